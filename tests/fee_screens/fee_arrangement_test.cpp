@@ -309,6 +309,30 @@ TEST_F(FeeArrangementTest, SteppingToAnEndKeepsTheKeyboardOnTheCount) {
     }
 }
 
+// A count out of range, submitted from the keyboard: the keyboard goes to the count, which says
+// "2-12" after its name, and nothing is sent; a count in range is said without it again.
+TEST_F(FeeArrangementTest, AnInvalidCountIsSaidWithTheFieldAndTheKeyboardGoesThere) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    fireAndForget(Navigator::instance().push([] { return new FeesArrangementCustomRequest(7, "INV-7"); }), "custom request");
+    auto *form = waitForPage<FeesArrangementCustomRequest>();
+    ASSERT_TRUE(form);
+    for (const char *bad : {"1", "13", ""}) {
+        form->countField()->setText(bad);
+        form->submitButton()->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), form->submitButton()) << bad;
+        QTest::keyClick(form->submitButton(), Qt::Key_Space);
+        EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == form->countField(); })) << bad;
+        EXPECT_EQ(form->countField()->accessibleDescription(), "2-12") << bad;
+    }
+    EXPECT_EQ(backend.count("fee_arrangements_submitCustomRequest"), 0);
+    form->countField()->setText("4");
+    backend.reply("fee_arrangements_submitCustomRequest", Json{{"success", false}, {"desc", "Not allowed"}});
+    await(form->submit());
+    EXPECT_EQ(backend.count("fee_arrangements_submitCustomRequest"), 1);
+    EXPECT_EQ(form->countField()->accessibleDescription(), "");
+}
+
 // The note's limit never keeps half of an emoji, which would reach the school as "?".
 TEST_F(FeeArrangementTest, TheNoteLimitKeepsWholeCharacters) {
     backend.reply("fee_arrangements_computePlans", Json{{"success", true}, {"data", Json{{"plans", Json::array()}}}});

@@ -189,8 +189,13 @@ QCoro::Task<> FeesArrangementCustomRequest::submit() {
     const QString invalid = validateCount();
     m_countError->setText(invalid);
     m_countError->setVisible(!invalid.isEmpty());
-    if (!invalid.isEmpty())
+    // The message is said with the field, and the keyboard goes to it: Submit pressed from the
+    // keyboard sent nothing and left nothing a screen reader would say.
+    m_count->setAccessibleDescription(invalid);
+    if (!invalid.isEmpty()) {
+        m_count->setFocus(Qt::OtherFocusReason);
         co_return;
+    }
     m_submitting = true;
     refresh();
     const QString note = m_note->toPlainText().trimmed();
