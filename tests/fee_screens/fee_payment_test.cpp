@@ -379,6 +379,26 @@ TEST_F(FeePaymentTest, OnlinePaymentOpensThePageAndWaitsForTheBackend) {
     EXPECT_EQ(backend.last("fees_processNetcashPayment")->field("notes"), "Term 2 tuition (INV-0102)");
 }
 
+// Verifying Payment closed with Cancel before the backend confirmed the payment says, as when its
+// checks run out, that it may still be processing: the browser's payment page may still be paid
+// there, and the invoice read again is still listed until it is.
+TEST_F(FeePaymentTest, AWatchCancelledUnconfirmedSaysThePaymentMayStillBeProcessing) {
+    auto *page = openPayment();
+    ASSERT_TRUE(page);
+    page->feeCards()[1]->tap();
+    backend.reply("fees_processNetcashPayment",
+                  parseJson(QByteArray(R"J({"success":true,"data":{"payment_url":"https://pay.example.test/nc?x=1","invoice_number":"NC-9"}})J")));
+    const int loads = backend.count("fees_getInvoices");
+    page->payButton()->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<PaymentPollingDialog>() != nullptr; }));
+    KitModal::top<PaymentPollingDialog>()->cancelButton()->handleTap();
+    ASSERT_TRUE(waitIdle(page));
+    EXPECT_TRUE(toastTexts().contains(
+        "Payment Processing: Your payment may still be processing. It will be confirmed automatically once complete."));
+    EXPECT_EQ(backend.count("fees_getInvoices"), loads + 1);
+    EXPECT_EQ(page->feeCards().size(), 2);
+}
+
 // A payment page whose address came back after the page had gone (closed, signed out) is not opened.
 TEST_F(FeePaymentTest, APaymentPageIsNotOpenedAfterThePageHasGone) {
     auto *page = openPayment();

@@ -429,7 +429,9 @@ QCoro::Task<> FeesPayment::payOnline(FormFields fields) {
     }
     if (!alive)
         co_return;
-    if (result == QLatin1String(PaymentPollingDialog::kTimeout))
+    // Closing the watch (Cancel, Escape) is not cancelling: the payment page is the browser's and
+    // may still be paid there, so it is unconfirmed, as after the last check without an answer.
+    if (result == QLatin1String(PaymentPollingDialog::kTimeout) || result == QLatin1String(PaymentPollingDialog::kCancel))
         PaymentNotices::processing();
     co_await loadFeeStructures();
     if (!alive)
