@@ -13,6 +13,7 @@
 #include "controllers/classroom/merit_award.h"
 #include "models/learners/time_table_model.h"
 #include "models/notes/merit_category_model.h"
+#include "recording_offline_queue.h"
 
 class ClassroomRulesTest : public ClassroomWorld {};
 
@@ -410,6 +411,49 @@ TEST_F(ClassroomRulesTest, MeritAwardSendsOnePerLearnerAndNamesTheFailures) {
     EXPECT_FALSE(never.ok);
     EXPECT_EQ(never.failed, QStringList{nameless.fullName.trimmed()});
     EXPECT_EQ(backend.count("addDiscipline"), before);
+}
+
+// Offline, the awards are kept to be sent later: said as saved offline, never as added, counted
+// as reached (a kept award is not sent to them again); beside another outcome it names whose
+// award waits.
+TEST_F(ClassroomRulesTest, MeritAwardKeptOfflineIsNotSaidAsAdded) {
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    MeritAward award("Merit", classes->gLearnesList.get());
+    award.choose("Helpful", {DisciplineModel::fromJson(Json{{"ID", "12"}, {"Beskrywing", "Helpful"}})});
+    award.setSignatures({"S1", "S2", "S3"}, {0, 0, 0}, {0, 0, 0});
+    const MeritAwardOutcome out = await(award.submit("401", "2001", true));
+    EXPECT_TRUE(out.ok);
+    EXPECT_EQ(queue.endpoints, (QStringList{"addDiscipline", "addDiscipline", "addDiscipline"}));
+    EXPECT_EQ(out.reachedIds, (QStringList{"11", "12", "13"}));
+    EXPECT_TRUE(out.succeeded.isEmpty());
+    EXPECT_EQ(toastTexts(), QStringList{"Saved offline: The merit will be sent once you are back online."});
+    setOnline(true);
+
+    struct Case {
+        const char *name;
+        MeritAwardOutcome o;
+        const char *text;
+    };
+    MeritAwardOutcome withFailure;
+    withFailure.queued = QStringList{"Zoe Steyn"};
+    withFailure.failed = QStringList{"Anele Mthembu"};
+    MeritAwardOutcome withNoReply;
+    withNoReply.queued = QStringList{"Zoe Steyn"};
+    withNoReply.noReply = QStringList{"Kagiso Radebe"};
+    const Case cases[] = {
+        {"a failure beside", withFailure,
+         "Not added for: Anele Mthembu. The demerit for Zoe Steyn will be sent once you are back online."},
+        {"no reply beside", withNoReply,
+         "The demerit for Zoe Steyn will be sent once you are back online. No reply came in time: the demerit may have been "
+         "added for Kagiso Radebe. Please check their merits before adding it again."},
+    };
+    for (const Case &c : cases) {
+        const auto m = MeritAward::outcomeMessage(c.o, false);
+        ASSERT_TRUE(m) << c.name;
+        EXPECT_EQ(m->text, c.text) << c.name;
+        EXPECT_NE(m->kind, MeritAward::Message::Kind::Success) << c.name;
+    }
 }
 
 TEST_F(ClassroomRulesTest, MeritTotalsAndCategories) {

@@ -9,6 +9,13 @@
 namespace merit_award_detail {
 QString plural(int n) { return n == 1 ? QString() : QStringLiteral("s"); }
 QString learnerWord(int n) { return QStringLiteral(" learner") + plural(n); }
+// "The merit will be sent once you are back online.", naming the learners when others had another outcome.
+QString offlineText(const MeritAwardOutcome &o, const QString &word) {
+    const bool alone = o.succeeded.isEmpty() && o.duplicates.isEmpty() && o.failed.isEmpty() && o.noReply.isEmpty();
+    return QStringLiteral("The ") + word +
+           (alone ? QString() : QStringLiteral(" for ") + o.queued.join(QStringLiteral(", "))) +
+           QStringLiteral(" will be sent once you are back online.");
+}
 } // namespace merit_award_detail
 
 MeritAward::MeritAward(QString title, const QList<LearnersModal> &learners, QString defaultNotes)
@@ -113,6 +120,7 @@ QString MeritAward::witnessText() const {
 
 std::optional<MeritAward::Message> MeritAward::outcomeMessage(const MeritAwardOutcome &o, bool isMerit) {
     using merit_award_detail::learnerWord;
+    using merit_award_detail::offlineText;
     const QString Word = isMerit ? QStringLiteral("Merit") : QStringLiteral("Demerit");
     const QString word = isMerit ? QStringLiteral("merit") : QStringLiteral("demerit");
     const int s = int(o.succeeded.size()), d = int(o.duplicates.size()), f = int(o.failed.size());
@@ -127,6 +135,8 @@ std::optional<MeritAward::Message> MeritAward::outcomeMessage(const MeritAwardOu
             said << QString::number(d) + QStringLiteral(" already received this ") + word + QStringLiteral(" in the last 5 minutes.");
         if (f > 0)
             said << notFor.trimmed();
+        if (!o.queued.isEmpty())
+            said << offlineText(o, word);
         said << QStringLiteral("No reply came in time: the ") + word + QStringLiteral(" may have been added for ") +
                     o.noReply.join(QStringLiteral(", ")) + QStringLiteral(". Please check their merits before adding it again.");
         Message m;
@@ -134,6 +144,23 @@ std::optional<MeritAward::Message> MeritAward::outcomeMessage(const MeritAwardOu
         m.title = QStringLiteral("Not Confirmed");
         m.text = said.join(QLatin1Char(' '));
         m.durationMs = 6000;
+        return m;
+    }
+    if (!o.queued.isEmpty()) {
+        // Not "added": the school has it only once this computer is back online.
+        QStringList said;
+        if (s > 0)
+            said << Word + QStringLiteral(" added for ") + QString::number(s) + learnerWord(s) + QLatin1Char('.');
+        if (d > 0)
+            said << QString::number(d) + QStringLiteral(" already received this ") + word + QStringLiteral(" in the last 5 minutes.");
+        if (f > 0)
+            said << notFor.trimmed();
+        said << offlineText(o, word);
+        Message m;
+        m.kind = f > 0 ? Message::Kind::Warning : Message::Kind::Success;
+        m.title = QStringLiteral("Saved offline");
+        m.text = said.join(QLatin1Char(' '));
+        m.durationMs = f > 0 ? 5000 : 3000;
         return m;
     }
     Message m;
@@ -214,14 +241,16 @@ QCoro::Task<MeritAwardOutcome> MeritAward::submit(QString classId, QString teach
             out.duplicates << names[qsizetype(i)];
         else if (outcome == QLatin1String("noReply"))
             out.noReply << names[qsizetype(i)];
+        else if (outcome == QLatin1String("queued"))
+            out.queued << names[qsizetype(i)];
         else
             out.failed << names[qsizetype(i)];
-        if (outcome == QLatin1String("success") || outcome == QLatin1String("duplicate"))
+        if (outcome == QLatin1String("success") || outcome == QLatin1String("duplicate") || outcome == QLatin1String("queued"))
             out.reachedIds << ids[qsizetype(i)];
         if (outcome == QLatin1String("noReply"))
             out.noReplyIds << ids[qsizetype(i)];
     }
-    out.ok = !out.succeeded.isEmpty() || (out.failed.isEmpty() && out.noReply.isEmpty());
+    out.ok = !out.succeeded.isEmpty() || !out.queued.isEmpty() || (out.failed.isEmpty() && out.noReply.isEmpty());
     if (const auto m = outcomeMessage(out, isMerit)) {
         const TopSnackBar::Kind kind = m->kind == Message::Kind::Success  ? TopSnackBar::Kind::Success
                                        : m->kind == Message::Kind::Error ? TopSnackBar::Kind::Error

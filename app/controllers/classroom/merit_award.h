@@ -21,9 +21,12 @@ struct MeritAwardOutcome {
     // Sent, but no reply came in time: the school may have recorded it, so it is neither called
     // failed nor sent again by itself.
     QStringList noReply;
-    QStringList reachedIds; // ids of the learners who have the award now (added, or already given)
+    // Kept offline to be sent later: the school does not have it yet, and it is not sent again.
+    QStringList queued;
+    QStringList reachedIds; // ids of the learners who have the award now (added, already given, or kept offline)
     QStringList noReplyIds; // ids of those in noReply
-    bool ok = false; // false when nobody is known to have received it and somebody failed or got no reply
+    // false when nobody is known to have received it (nor has it kept offline) and somebody failed or got no reply
+    bool ok = false;
 };
 
 class MeritAward {

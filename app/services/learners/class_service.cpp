@@ -472,6 +472,9 @@ QCoro::Task<QString> ClassService::processSingleDemerit(QString admissionNumber,
         Console::line(QStringLiteral("addDiscipline refused for ") + admissionNumber + QStringLiteral(": ") + r.refusal);
         co_return QStringLiteral("failed");
     }
+    // Kept offline to be sent later: the school does not have it yet.
+    if (r.kind == GatewayReply::Kind::Queued)
+        co_return QStringLiteral("queued");
     if (class_service_detail::isTrue(TypeUtil::field(r.value, "isDuplicate"))) {
         Console::line(QStringLiteral("addDiscipline duplicate for ") + admissionNumber);
         co_return QStringLiteral("duplicate");
@@ -491,17 +494,24 @@ QCoro::Task<bool> ClassService::addDiscipline(DisciplineAward award) {
     running.reserve(size_t(numbers.size()));
     for (const QString &n : numbers)
         running.push_back(processSingleDemerit(n, award));
-    QStringList succeeded, duplicates, failed;
+    QStringList succeeded, duplicates, failed, queued;
     for (qsizetype i = 0; i < numbers.size(); ++i) {
         const QString outcome = co_await std::move(running[size_t(i)]);
         if (outcome == QLatin1String("success"))
             succeeded << numbers[i];
         else if (outcome == QLatin1String("duplicate"))
             duplicates << numbers[i];
+        else if (outcome == QLatin1String("queued"))
+            queued << numbers[i];
         else
             failed << numbers[i];
     }
     const int s = int(succeeded.size()), d = int(duplicates.size()), f = int(failed.size());
+    if (s == 0 && d == 0 && f == 0 && !queued.isEmpty()) {
+        TopSnackBar::success(QStringLiteral("Saved offline"),
+                             QStringLiteral("The ") + word + QStringLiteral(" will be sent once you are back online."));
+        co_return true;
+    }
     if (s > 0)
         Console::line(QStringLiteral("✅ Added ") + QString::number(s) + QLatin1Char(' ') + words);
     if (d > 0)

@@ -99,7 +99,8 @@ public:
     // "addDiscipline", one request per learner, all at once; one summary message. False when
     // nobody succeeded and somebody failed (no message then); true otherwise.
     static QCoro::Task<bool> addDiscipline(DisciplineAward award);
-    // The outcome of one learner's request: "success", "duplicate" or "failed".
+    // The outcome of one learner's request: "success", "duplicate", "queued" (kept offline to be
+    // sent later), "noReply" or "failed".
     static QCoro::Task<QString> processSingleDemerit(QString admissionNumber, DisciplineAward award);
 
     // A write's answer that tells one not taken from one that went out and got no reply in time
