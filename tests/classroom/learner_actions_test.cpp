@@ -7,6 +7,7 @@
 #include "controllers/classroom/learner_actions.h"
 #include "controllers/classroom/learner_status.h"
 #include "core/clock.h"
+#include "recording_offline_queue.h"
 
 class LearnerActionsTest : public ClassroomWorld {
 protected:
@@ -306,6 +307,50 @@ TEST_F(LearnerActionsTest, AtSchoolAndBackInClassRollBackWhenNotConfirmed) {
             EXPECT_FALSE(c.marked(inList("13"))) << c.name << " " << status;
             EXPECT_EQ(inList("13").isPresent, false) << c.name << " " << status;
         }
+    }
+}
+
+// Offline the dialog's changes are kept to be sent later: each says "Saved offline" once it was
+// kept (after any toast shown before sending), is not put back, and nothing reaches the school.
+TEST_F(LearnerActionsTest, AChangeKeptOfflineSaysItWaitsToBeSent) {
+    const char *back = "Saved offline: The learner will be marked back once you are back online.";
+    struct Case {
+        const char *name;
+        const char *action;
+        std::function<void()> start;
+        const char *offline;
+    } cases[] = {
+        {"remove", "deleteLearnerFromClass", [this] { fireAndForget(LearnerActions::removeFromClass(inList("11")), "remove"); },
+         "Saved offline: The removal from the class will be sent once you are back online."},
+        {"at school", "addLearnersRollCall", [] { LearnerActions::atSchool("13"); },
+         "Saved offline: The learner will be marked present once you are back online."},
+        {"back in class", "backAtSchool", [] { LearnerActions::backInClassFromSheet("13", false); }, back},
+        {"absent", "addDailyActivity", [] { fireAndForget(LearnerActions::markAbsentWithoutReason("13", "Register", "Day 1"), "absent"); },
+         "Saved offline: The absence will be sent once you are back online."},
+        {"absent with a reason", "addDailyActivity",
+         [] {
+             fireAndForget(LearnerActions::markAbsentWithReason("13", "Register", "Day 1", "2026-03-09", "2026-03-09", reason("14", "Illness")),
+                           "absent");
+         },
+         "Saved offline: The absence will be sent once you are back online."},
+        // Last: its reload of the class, offline, leaves no learners to mark.
+        {"back at school", "backAtSchool",
+         [] { fireAndForget(LearnerActions::backToSchool("13", LearnerActions::BackToSchoolTexts::backAtSchool()), "back"); }, back},
+    };
+    for (const Case &c : cases) {
+        RecordingOfflineQueue queue;
+        setOnline(false);
+        toaster.shown.clear();
+        backend.clearRequests();
+        c.start();
+        ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(c.offline); })) << c.name << ": " << toastTexts().join(" | ").toStdString();
+        EXPECT_EQ(queue.endpoints, QStringList{QString::fromLatin1(c.action)}) << c.name;
+        EXPECT_EQ(backend.count(c.action), 0) << c.name;
+        EXPECT_EQ(toastTexts().last(), c.offline) << c.name;
+        for (const QString &t : toastTexts())
+            EXPECT_FALSE(t.contains("Failed") || t.contains("reverted") || t.contains("restored")) << c.name << ": " << t.toStdString();
+        Clock::advance(1500); // the reloads after a change that counts as done
+        setOnline(true);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "services/learners/learner_service.h"
 #include "services/learners/school_directory.h"
 #include "utils/k_toasties.h"
+#include "utils/top_snack_bar.h"
 
 namespace learner_actions_detail {
 // The titled bar at the bottom of the chat road: white on dark red.
@@ -59,6 +60,14 @@ void settleNoReply(const QString &what, const QString &text) {
     LearnerStatusOps::reloadClassManagement();
     KToasties::error(text);
 }
+// Kept offline to be sent later: the mark on the card (and any toast before the send) told of the
+// change on this computer; the teacher is told the school does not have it yet.
+void sayIfKeptOffline(const ClassService::Sent &sent, const QString &text) {
+    if (sent.ok && sent.queued)
+        TopSnackBar::success(QStringLiteral("Saved offline"), text);
+}
+const QString kMarkedBackOffline = QStringLiteral("The learner will be marked back once you are back online.");
+
 QString markedBackNoReply() {
     return QStringLiteral("No reply came in time: the learner may have been marked back. Please check the learner's status before "
                           "marking it again.");
@@ -71,6 +80,7 @@ QCoro::Task<> sendRollCallAtSchool(QString learnerId, StatusSnapshot snapshot) {
     const QString atSchool = QStringLiteral("At School");
     if (auto *c = classes())
         sent = co_await c->sendLearnersRollCall(ids, atSchool, atSchool);
+    sayIfKeptOffline(sent, QStringLiteral("The learner will be marked present once you are back online."));
     if (sent.ok)
         co_return;
     if (sent.outcomeUnknown) {
@@ -89,6 +99,7 @@ QCoro::Task<> sendBackInClass(QString learnerId, QString endTime, QString descri
     const QString noReason = QStringLiteral("");
     if (auto *c = classes())
         sent = co_await c->sendBackinClass(learnerId, endTime, description, noReason);
+    sayIfKeptOffline(sent, kMarkedBackOffline);
     if (sent.ok)
         co_return;
     if (sent.outcomeUnknown) {
@@ -180,6 +191,7 @@ QCoro::Task<bool> LearnerActions::backToSchool(QString learnerId, BackToSchoolTe
         const QString reason = texts.defaults ? QStringLiteral("Was late for class") : QStringLiteral("");
         sent = co_await c->sendBackinClass(learnerId, endTime, description, reason);
     }
+    learner_actions_detail::sayIfKeptOffline(sent, learner_actions_detail::kMarkedBackOffline);
     if (!sent.ok && sent.outcomeUnknown) {
         learner_actions_detail::settleNoReply(QStringLiteral("backAtSchool"), learner_actions_detail::markedBackNoReply());
         co_return false;
@@ -223,6 +235,7 @@ QCoro::Task<bool> LearnerActions::removeFromClass(LearnersModal learner) {
     KToasties::successful(QStringLiteral("Learner removed from class"));
     const ClassService::Sent sent = co_await c->sendDeleteLearnerFromClass(number, classId);
     const bool ok = sent.ok;
+    learner_actions_detail::sayIfKeptOffline(sent, QStringLiteral("The removal from the class will be sent once you are back online."));
     // The controller lives for the whole run; find it again after the wait.
     auto *again = learner_actions_detail::classes();
     if (!again)
@@ -280,6 +293,7 @@ QCoro::Task<bool> sendAbsence(QString learnerId, ClassController::DailyActivity 
     ClassService::Sent sent;
     if (auto *c = classes())
         sent = co_await c->sendDailyActivity(std::move(activity));
+    sayIfKeptOffline(sent, QStringLiteral("The absence will be sent once you are back online."));
     if (sent.ok)
         co_return true;
     if (sent.outcomeUnknown) {
