@@ -196,6 +196,16 @@ TEST_F(LearnerSheetActionsTest, AChangeKeptOfflineSaysItWaitsToBeSent) {
     EXPECT_EQ(queue.endpoints, QStringList{"addLearnersRollCall"});
     EXPECT_FALSE(toastTexts().join("|").contains("reverted"));
     setOnline(true);
+
+    // A removal from the class is said only after it went: kept offline it is no "Success".
+    RecordingOfflineQueue removals;
+    setOnline(false);
+    toaster.shown.clear();
+    EXPECT_TRUE(await(Sheet::removeFromClass(learner("11", "Zoe", "Steyn", "1101"), "401", "Grade 7A Mathematics")));
+    EXPECT_EQ(removals.endpoints, QStringList{"deleteLearnerFromClass"});
+    EXPECT_EQ(toastTexts(), QStringList{"Saved offline: Zoe Steyn's removal from Grade 7A Mathematics will be sent once you are back "
+                                        "online."});
+    setOnline(true);
 }
 
 TEST_F(LearnerSheetActionsTest, MarkPresentIsStartedNotAwaitedAndARefusalRollsBack) {

@@ -583,6 +583,12 @@ QCoro::Task<bool> LearnerSheetActions::removeFromClass(LearnersModal l, QString 
                       true);
         co_return false;
     }
+    if (ok && sent.queued) {
+        // Kept offline: the school still has the learner in the class.
+        TopSnackBar::success(QStringLiteral("Saved offline"), removalName(l) + QStringLiteral("'s removal from ") + className +
+                                                                  QStringLiteral(" will be sent once you are back online."));
+        co_return true;
+    }
     if (ok) {
         bar(QStringLiteral("Success"), removalName(l) + QStringLiteral(" removed from ") + className, kGreen, kWhite);
         if (c)
