@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "controllers/channels/channel_controller.h"
+#include "controllers/identity/user_controller.h"
 #include "controllers/settings/localization_controller.h"
 #include "controllers/settings/theme_controller.h"
 #include "accessibility_audit.h"
@@ -29,6 +31,7 @@
 #include "views/settings/localization_demo_page.h"
 #include "views/settings/terms_acceptance_page.h"
 #include "views/settings/terms_dialog.h"
+#include "widgets/buttons/k_button.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/help/context_help_button.h"
 #include "widgets/settings/grouped_settings_menu.h"
@@ -694,4 +697,49 @@ TEST_F(SettingsPagesTest, SettingsDialogsAreReadByTheirTitles) {
         Navigator::instance().back();
         ASSERT_TRUE(testutil::waitUntil([&] { return !Navigator::instance().isOverlayOpen(); }));
     }
+}
+
+// Continue goes off while the acceptance is out: pressed from the keyboard and refused (or failed),
+// the keyboard is back on it, so the next Space tries again (it went on to another control).
+TEST_F(SettingsPagesTest, ARefusedAcceptanceFromTheKeyboardLeavesTheKeyboardOnContinue) {
+    Di::putPermanent<UserController>().sessionUser.mutate([](UserModel &u) { u.id = "1001"; });
+    const struct {
+        const char *name;
+        Json reply;
+        const char *message;
+    } cases[] = {
+        {"refused", Json{{"success", false}, {"desc", "Try later"}},
+         "Could not save your acceptance. Please try again or log out and log back in."},
+        {"no data", Json{{"success", true}, {"data", nullptr}},
+         "Could not save your acceptance. Please try again or log out and log back in."},
+    };
+    auto *page = new TermsAcceptancePage(&host);
+    page->resize(800, 600);
+    page->show();
+    page->raise();
+    QApplication::setActiveWindow(&host);
+    auto *box = page->findChild<QCheckBox *>("termsAcceptBox");
+    auto *cont = page->findChild<KButton *>("termsContinue");
+    ASSERT_TRUE(box && cont);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Space);
+    ASSERT_TRUE(page->accepted.get());
+    ASSERT_TRUE(cont->isEnabled());
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        backend.reply("acceptTermsAndConditions", k.reply);
+        toaster.shown.clear();
+        const int sent = backend.count("acceptTermsAndConditions");
+        cont->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), cont);
+        QTest::keyClick(cont, Qt::Key_Space);
+        ASSERT_TRUE(page->submitting.get());
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->submitting.get(); }, 8000));
+        EXPECT_EQ(backend.count("acceptTermsAndConditions"), sent + 1);
+        ASSERT_FALSE(toaster.shown.isEmpty());
+        EXPECT_EQ(toaster.shown.last().message.toStdString(), k.message);
+        EXPECT_TRUE(page->accepted.get());
+        EXPECT_EQ(QApplication::focusWidget(), cont);
+    }
+    delete page;
 }

@@ -181,6 +181,11 @@ QCoro::Task<> TermsAcceptancePage::handleContinue() {
     if (!accepted.get() || submitting.get())
         co_return;
     QPointer<TermsAcceptancePage> alive(this);
+    // Continue goes off while the acceptance is out: the keyboard waits on the page and, when the
+    // page stays (a refusal, an error), is back on Continue, so Enter or Space tries again.
+    const bool fromKeyboard = m_continue->hasFocus();
+    if (fromKeyboard)
+        setFocus(Qt::OtherFocusReason);
     submitting.set(true);
     try {
         const QString sessionId = Di::find<UserController>().sessionUser.get().id;
@@ -216,6 +221,9 @@ QCoro::Task<> TermsAcceptancePage::handleContinue() {
         Console::line(QStringLiteral("Terms acceptance failed: ") + QString::fromUtf8(e.what()));
         terms_acceptance_page_detail::termsError(QStringLiteral("An error occurred. Please try again."));
     }
-    if (alive)
-        submitting.set(false);
+    if (!alive)
+        co_return;
+    submitting.set(false);
+    if (fromKeyboard && hasFocus())
+        m_continue->setFocus(Qt::OtherFocusReason);
 }
