@@ -32,6 +32,7 @@
 #include "views/settings/terms_acceptance_page.h"
 #include "views/settings/terms_dialog.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/kit_modal.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/help/context_help_button.h"
 #include "widgets/settings/grouped_settings_menu.h"
@@ -741,5 +742,32 @@ TEST_F(SettingsPagesTest, ARefusedAcceptanceFromTheKeyboardLeavesTheKeyboardOnCo
         EXPECT_TRUE(page->accepted.get());
         EXPECT_EQ(QApplication::focusWidget(), cont);
     }
+    delete page;
+}
+
+// On the terms page a click outside the terms dialog does not close it, and Escape did nothing
+// either, though the dialog has a close icon and Close: Escape now closes it as they do, and the
+// keyboard is back on the link that opened it.
+TEST_F(SettingsPagesTest, TheTermsDialogOnTheTermsPageClosesWithEscape) {
+    auto *page = new TermsAcceptancePage(&host);
+    page->resize(800, 600);
+    page->show();
+    page->raise();
+    QApplication::setActiveWindow(&host);
+    auto *link = page->findChild<QLabel *>("termsLink");
+    ASSERT_TRUE(link);
+    link->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), link);
+    QTest::keyClick(link, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return KitModal::top<TermsDialog>() != nullptr; }));
+    QTest::mouseClick(&host, Qt::LeftButton, {}, QPoint(4, 4)); // outside the dialog
+    QCoreApplication::processEvents();
+    ASSERT_NE(KitModal::top<TermsDialog>(), nullptr);
+    QWidget *inDialog = QApplication::focusWidget();
+    ASSERT_TRUE(inDialog && KitModal::top<TermsDialog>()->isAncestorOf(inDialog));
+    QTest::keyClick(inDialog, Qt::Key_Escape);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !Navigator::instance().isOverlayOpen() && !KitModal::top<TermsDialog>(); }));
+    EXPECT_FALSE(page->accepted.get());
+    EXPECT_EQ(QApplication::focusWidget(), link);
     delete page;
 }

@@ -201,5 +201,6 @@ QCoro::Task<> TermsDialog::show(bool dismissible) {
     auto *d = new TermsDialog();
     KitModal::Options o;
     o.dismissible = dismissible;
+    o.escapeCloses = true; // as its close icon and Close, also where a click outside does not close it
     co_await KitModal::show(d, o);
 }
