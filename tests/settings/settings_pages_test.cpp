@@ -771,3 +771,49 @@ TEST_F(SettingsPagesTest, TheTermsDialogOnTheTermsPageClosesWithEscape) {
     EXPECT_EQ(QApplication::focusWidget(), link);
     delete page;
 }
+
+// The language rows are read as a group of radio buttons, yet the arrows did nothing there: they
+// now move along the rows (Down from the search field to the first one found), choosing nothing.
+TEST_F(SettingsPagesTest, TheArrowsMoveAlongTheLanguageRows) {
+    auto &c = localization();
+    auto *page = new LanguageSelectionPage(&host);
+    auto *card = new LanguageSelectorWidget(&host);
+    page->resize(800, 600);
+    page->show();
+    QApplication::setActiveWindow(&host);
+    auto focused = [&] {
+        QWidget *f = QApplication::focusWidget();
+        return f ? f->objectName().toStdString() : std::string();
+    };
+    auto press = [&](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+    page->searchField()->setFocus();
+    press(Qt::Key_Down);
+    EXPECT_EQ(focused(), "languageRow_en");
+    const struct {
+        Qt::Key key;
+        const char *row;
+    } steps[] = {{Qt::Key_Down, "languageRow_af"}, {Qt::Key_Down, "languageRow_zu"}, {Qt::Key_Down, "languageRow_zu"},
+                 {Qt::Key_Up, "languageRow_af"},   {Qt::Key_Up, "languageRow_en"},   {Qt::Key_Up, "languageRow_en"}};
+    for (const auto &s : steps) {
+        press(s.key);
+        EXPECT_EQ(focused(), s.row);
+    }
+    QTest::keyClicks(page->searchField(), "zu");
+    QCoreApplication::processEvents(); // the rows found are shown
+    page->searchField()->setFocus();
+    press(Qt::Key_Down);
+    EXPECT_EQ(focused(), "languageRow_zu");
+
+    page->hide();
+    card->resize(400, 400);
+    card->show();
+    card->findChild<LanguageRow *>("languageRow_en")->setFocus();
+    press(Qt::Key_Down);
+    EXPECT_EQ(focused(), "languageRow_af");
+    press(Qt::Key_Up);
+    EXPECT_EQ(focused(), "languageRow_en");
+    EXPECT_EQ(c.currentLanguageCode(), "en");
+    EXPECT_FALSE(c.isChangingLanguage.get());
+    delete card;
+    delete page;
+}

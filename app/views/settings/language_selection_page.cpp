@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -63,6 +64,7 @@ LanguageSelectionPage::LanguageSelectionPage(QWidget *parent) : QWidget(parent) 
         if (m_controller)
             m_controller->clearSearch();
     });
+    m_search->installEventFilter(this); // Down goes on to the list
     col->addWidget(m_search);
 
     m_count = SettingsUi::label(QString(), 13, KitColors::mutedText);
@@ -105,6 +107,20 @@ LanguageSelectionPage::LanguageSelectionPage(QWidget *parent) : QWidget(parent) 
 LanguageSelectionPage::~LanguageSelectionPage() {
     if (m_controller)
         m_controller->clearSearch();
+}
+
+bool LanguageSelectionPage::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Down && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            const QList<LanguageRow *> shown = m_list->findChildren<LanguageRow *>(Qt::FindDirectChildrenOnly);
+            if (!shown.isEmpty()) {
+                LanguageRow::focusRow(shown.first());
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QList<LanguageRow *> LanguageSelectionPage::rows() const { return m_list->findChildren<LanguageRow *>(); }

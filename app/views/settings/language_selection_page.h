@@ -23,6 +23,9 @@ public:
     QList<LanguageRow *> rows() const;
     QWidget *emptyState() const { return m_empty; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void renderTexts();
     void renderList();

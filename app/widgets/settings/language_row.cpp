@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "widgets/input/k_small_spinner.h"
@@ -80,5 +81,33 @@ void LanguageRow::keyPressEvent(QKeyEvent *e) {
         tap();
         return;
     }
+    // The rows are one choice among languages: the arrows move along them, as in a group of radio
+    // buttons, without choosing (a choice switches the whole application).
+    if ((e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) && !(e->modifiers() & ~Qt::KeypadModifier)) {
+        if (LanguageRow *next = neighbour(e->key() == Qt::Key_Down ? 1 : -1))
+            focusRow(next);
+        e->accept();
+        return;
+    }
     QFrame::keyPressEvent(e);
+}
+
+LanguageRow *LanguageRow::neighbour(int step) const {
+    if (!parentWidget())
+        return nullptr;
+    const QList<LanguageRow *> rows = parentWidget()->findChildren<LanguageRow *>(Qt::FindDirectChildrenOnly);
+    const qsizetype at = rows.indexOf(const_cast<LanguageRow *>(this));
+    for (qsizetype i = at + step; at >= 0 && i >= 0 && i < rows.size(); i += step)
+        if (rows[i]->isVisible())
+            return rows[i];
+    return nullptr;
+}
+
+void LanguageRow::focusRow(LanguageRow *row) {
+    row->setFocus(Qt::OtherFocusReason);
+    for (QWidget *w = row->parentWidget(); w; w = w->parentWidget())
+        if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+            scroll->ensureWidgetVisible(row, 0, 8);
+            break;
+        }
 }

@@ -17,6 +17,10 @@ public:
     bool inert() const { return m_inert; }
     QString endMarkName() const { return m_mark; }
     void tap();
+    // The visible row `step` places after (negative: before) this one in its list, or null.
+    LanguageRow *neighbour(int step) const;
+    // Gives a row the keyboard and scrolls it into sight.
+    static void focusRow(LanguageRow *row);
 
 protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
