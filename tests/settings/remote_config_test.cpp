@@ -3,6 +3,7 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include "accessibility_audit.h"
 #include "plugins/plugins.h"
 #include "recording_url_launcher.h"
 #include "services/settings/remote_config_service.h"
@@ -294,4 +295,30 @@ TEST_F(RemoteConfigTest, StaleCacheFallbackShowsNoNotice) {
     ASSERT_TRUE(service.config.get().has_value());
     EXPECT_TRUE(service.config.get()->maintenanceEnabled);
     EXPECT_FALSE(service.blockingNotice.get().has_value());
+}
+
+// A notice takes the keyboard as it opens, and a screen reader said nothing for it (a container
+// without a name): each is a dialog named by its title.
+TEST_F(RemoteConfigTest, ANoticeIsReadAsADialogByItsTitle) {
+    const struct {
+        const char *name;
+        Json data;
+        const char *title;
+    } cases[] = {
+        {"maintenance", Json{{"maintenance", Json{{"enabled", true}, {"title", "Down for upgrades"}}}}, "Down for upgrades"},
+        {"forced update", Json{{"min_version", "2.0.0"}}, "Update Required"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        Di::resetForTests();
+        KvStore::instance().clear();
+        QWidget host;
+        auto *notice = showNotice(host, k.data);
+        ASSERT_TRUE(notice->isVisible());
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(notice);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->role(), QAccessible::Dialog);
+        EXPECT_EQ(a->text(QAccessible::Name).toStdString(), k.title);
+        EXPECT_EQ(testutil::accessibilityProblems(&host).join("\n").toStdString(), "");
+    }
 }

@@ -14,12 +14,15 @@
 #include "core/settings.h"
 #include "services/settings/remote_config_service.h"
 #include "utils/platform_utils.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/settings/settings_ui.h"
 
 RemoteConfigNotice::RemoteConfigNotice(RemoteConfigService &service, QWidget *host, QWidget *pages)
     : QWidget(host), m_service(&service), m_pages(pages) {
     setObjectName(QStringLiteral("remoteConfigNotice"));
     setFocusPolicy(Qt::StrongFocus);
+    // It takes the keyboard as it opens: a screen reader says it as a dialog, by its title.
+    KitAccessibility::setRole(this, QAccessible::Dialog);
     host->installEventFilter(this);
     connect(&service.blockingNotice, &Notifier::changed, this, &RemoteConfigNotice::render);
     // A Retry that finds maintenance still on keeps the notice: it shows the texts read now.
@@ -76,6 +79,7 @@ void RemoteConfigNotice::render() {
 
 void RemoteConfigNotice::buildMaintenance() {
     const RemoteConfig &c = *m_service->config.get();
+    setAccessibleName(c.maintenanceTitle);
     auto *l = new QVBoxLayout(m_card);
     l->setContentsMargins(24, 20, 24, 16);
     l->setSpacing(12);
@@ -121,6 +125,7 @@ void RemoteConfigNotice::showRetrying() {
 
 void RemoteConfigNotice::buildForceUpdate() {
     const RemoteConfig &c = *m_service->config.get();
+    setAccessibleName(c.forceUpdateTitle);
     auto *l = new QVBoxLayout(m_card);
     l->setContentsMargins(24, 20, 24, 16);
     l->setSpacing(12);
