@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QUrlQuery>
@@ -38,6 +39,7 @@
 #include "widgets/settings/grouped_settings_menu.h"
 #include "widgets/settings/language_row.h"
 #include "widgets/settings/language_selector_widget.h"
+#include "widgets/settings/settings_ui.h"
 #include "accessibility_audit.h"
 
 class SettingsPagesTest : public SettingsFixture {
@@ -816,4 +818,42 @@ TEST_F(SettingsPagesTest, TheArrowsMoveAlongTheLanguageRows) {
     EXPECT_FALSE(c.isChangingLanguage.get());
     delete card;
     delete page;
+}
+
+// A settings button takes a 2 px frame when it has the keyboard, and the frame took its room from
+// the label: the sign-out dialog opens on its first button, so a focused 'Yenqaba' (Decline in
+// isiZulu) lost its first letter, and 'Maybe Later' or 'Rate Quorvale' their ends, when reached
+// with Tab. The label reads the same with the keyboard on the button as without.
+TEST_F(SettingsPagesTest, AFocusedSettingsButtonKeepsItsWholeLabel) {
+    QApplication::setActiveWindow(&host);
+    // The label's ink: the dark grey text, darker than the fill and than the focus frame.
+    const auto ink = [](QPushButton *b) {
+        const QImage shot = b->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                n += qGray(shot.pixel(x, y)) < 110;
+        return n;
+    };
+    for (const char *text : {"Yenqaba", "Decline", "Gaan Voort", "Maybe Later", "Rate Quorvale", "Later"}) {
+        SCOPED_TRACE(text);
+        auto *row = new QWidget(&host);
+        auto *l = new QHBoxLayout(row);
+        auto *other = new QPushButton("x", row);
+        auto *b = SettingsUi::button(QString::fromUtf8(text), QColor(0xE0, 0xE0, 0xE0), QColor(0x42, 0x42, 0x42), row);
+        l->addStretch();
+        l->addWidget(other);
+        l->addWidget(b); // at its own width, as in a dialog's row of buttons
+        row->resize(600, 60);
+        row->show();
+        other->setFocus();
+        QCoreApplication::processEvents();
+        const int unfocused = ink(b);
+        b->setFocus(Qt::MouseFocusReason); // the :focus frame, without the kit's ring drawn over it
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(b->hasFocus());
+        EXPECT_GT(unfocused, 0);
+        EXPECT_EQ(ink(b), unfocused);
+        delete row;
+    }
 }

@@ -81,10 +81,12 @@ QPushButton *SettingsUi::button(const QString &text, const QColor &fill, const Q
     b->setAccessibleName(text);
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(36);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
+    // The focus frame's 2 px are kept in every state (in the fill's colour), so the keyboard's
+    // frame takes no room from the label.
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 2px solid %1; border-radius: 8px;"
                                     " padding: 8px 16px; font-weight: 600; }"
                                     "QPushButton:focus { outline: none; border: 2px solid %3; }"
-                                    "QPushButton:disabled { background: %4; }")
+                                    "QPushButton:disabled { background: %4; border-color: %4; }")
                          .arg(KitColors::css(fill), KitColors::css(textColor), KitColors::css(fill.darker(140)),
                               KitColors::css(fill.lighter(135))));
     return b;
