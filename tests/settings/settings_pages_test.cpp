@@ -857,3 +857,29 @@ TEST_F(SettingsPagesTest, AFocusedSettingsButtonKeepsItsWholeLabel) {
         delete row;
     }
 }
+
+// The display page's choices are taken with the radio at each row's end, and a screen reader said
+// only 'System', 'Light' or 'Dark (beta)', never what each does (the row's description beside it).
+TEST_F(SettingsPagesTest, DisplayChoicesAreSaidWithWhatTheyDo) {
+    Di::putPermanent<ThemeController>();
+    DisplaySettingsPage page;
+    page.resize(800, 600);
+    page.show();
+    const struct {
+        const char *mode, *name, *description;
+    } choices[] = {
+        {"system", "System", "Match your device setting"},
+        {"light", "Light", "Always use the light theme"},
+        {"dark", "Dark (beta)",
+         "Flips light backgrounds to dark while keeping brand colours and hues recognisable. Photos and logos stay original."},
+    };
+    for (const auto &c : choices) {
+        SCOPED_TRACE(c.mode);
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(page.choice(c.mode));
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->role(), QAccessible::RadioButton);
+        EXPECT_EQ(a->text(QAccessible::Name).toStdString(), c.name);
+        EXPECT_EQ(a->text(QAccessible::Description).toStdString(), c.description);
+    }
+    EXPECT_EQ(testutil::accessibilityProblems(&page), QStringList());
+}

@@ -85,6 +85,8 @@ DisplaySettingsPage::DisplaySettingsPage(QWidget *parent) : QWidget(parent) {
         auto *radio = new QRadioButton(row);
         radio->setObjectName(QStringLiteral("displayChoice_") + ThemeController::textOf(c.mode));
         radio->setAccessibleName(QString::fromUtf8(c.label));
+        // The keyboard is on the radio alone: a screen reader says what the choice does from it.
+        radio->setAccessibleDescription(QString::fromUtf8(c.description));
         row->radio = radio;
         group->addButton(radio);
         r->addWidget(radio);
