@@ -396,6 +396,8 @@ TEST_F(NewsControllerTest, AFailedReadOnlineShowsTheCachedCopyWithItsAge) {
         std::function<void()> script;
     };
     const Failure failures[] = {
+        {"an article that cannot be read",
+         [this] { backend.reply(QStringLiteral("getNewsV5"), ok(Json::array({article("6", "3"), Json{{"id", "7"}, {"status", "Published"}}}))); }},
         {"server error", [this] { backend.replyRaw(QStringLiteral("getNewsV5"), 500, "down", "text/plain"); }},
         {"dropped connection", [this] { backend.dropConnection(QStringLiteral("getNewsV5")); }},
     };

@@ -119,6 +119,12 @@ TEST_F(NewsServiceTest, FeedReplyShapes) {
     EXPECT_FALSE(await(NewsService::fetchNews(QStringLiteral("77"), QStringLiteral("1"), std::nullopt, false)).has_value());
     backend.replyRaw(QStringLiteral("getNewsV5"), 500, "oops", "text/plain");
     EXPECT_FALSE(await(NewsService::fetchNews(QStringLiteral("77"), QStringLiteral("1"), std::nullopt, false)).has_value());
+    // Nor is a reply that cannot be read: of an unexpected form, or with an article that is not one.
+    for (const Json &data : {Json(true), Json::array({Json{{"id", "1"}}, Json{{"id", "2"}, {"date", "soon"}}})}) {
+        backend.reply(QStringLiteral("getNewsV5"), ok(data));
+        EXPECT_FALSE(await(NewsService::fetchNews(QStringLiteral("77"), QStringLiteral("1"), std::nullopt, false)).has_value())
+            << dumpJsonText(data).toStdString();
+    }
     // Subscriptions: an empty text is an empty list, a map without a list is nothing.
     backend.reply(QStringLiteral("getNewsSubscriptions"), ok(""));
     EXPECT_EQ(await(NewsService::fetchNewsSubscriptions(QStringLiteral("1"), QStringLiteral("77"))),

@@ -37,7 +37,9 @@ int NewsCaller::schoolNumber() const {
     return n ? int(*n) : 0;
 }
 
-QList<NewsModel> NewsService::readNewsReply(const Json &value) {
+QList<NewsModel> NewsService::readNewsReply(const Json &value) { return tryReadNewsReply(value).value_or(QList<NewsModel>{}); }
+
+std::optional<QList<NewsModel>> NewsService::tryReadNewsReply(const Json &value) {
     // A list of articles is read where it is: normalising it or gathering its items first would
     // copy the whole feed.
     std::optional<Json> normalised;
@@ -45,7 +47,7 @@ QList<NewsModel> NewsService::readNewsReply(const Json &value) {
         normalised = TypeUtil::normalizeListResponse(value, QStringLiteral("getNews"));
     const Json &normal = normalised ? *normalised : value;
     if (normal.is_null() || (normal.is_array() && normal.empty()))
-        return {};
+        return QList<NewsModel>{}; // none: the backend says the category has no news
     Json gathered = Json::array();
     const Json *objects = &gathered;
     if (normal.is_array()) {
@@ -71,13 +73,14 @@ QList<NewsModel> NewsService::readNewsReply(const Json &value) {
         gathered.push_back(normal);
     } else {
         Console::line(QStringLiteral("Unexpected news response format: ") + TypeUtil::typeName(normal));
-        return {};
+        return std::nullopt;
     }
+    // A reply that cannot be read says nothing about the category's news: it is not "none".
     try {
         return readList<NewsModel>(*objects, QStringLiteral("getNewsV5"), OnBadItem::Fail);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error parsing news data: ") + QString::fromUtf8(e.what()));
-        return {};
+        return std::nullopt;
     }
 }
 
@@ -149,8 +152,9 @@ QCoro::Task<std::optional<QList<NewsModel>>> NewsService::fetchNews(QString scho
     if (!news_service_detail::answered(r))
         co_return std::nullopt;
     // A large feed is read into records off the window's thread.
-    QList<NewsModel> list = co_await OffThreadReader::read<QList<NewsModel>>(std::move(r.value), &NewsService::readNewsReply);
-    co_return list;
+    // One that cannot be read is a failed read, not an empty feed (which would even replace the
+    // offline copy).
+    co_return co_await OffThreadReader::read<std::optional<QList<NewsModel>>>(std::move(r.value), &NewsService::tryReadNewsReply);
 }
 
 // getNewsArchived

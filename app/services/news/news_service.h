@@ -84,7 +84,9 @@ public:
     static QCoro::Task<NewsWrite> updateNewsSubscriptionWrite(QString userId, QString schoolId, QString categoryId,
                                                               bool subscribe);
 
-    // Reply readers (no calls): one unreadable article empties the whole reply.
+    // Reply readers (no calls). A feed reply of an unexpected form or with one unreadable article
+    // cannot be read: none from tryReadNewsReply, an empty list from readNewsReply.
+    static std::optional<QList<NewsModel>> tryReadNewsReply(const Json &value);
     static QList<NewsModel> readNewsReply(const Json &value);
     static QList<NewsModel> readArchivedReply(const Json &value); // throws on an unreadable article
     static std::optional<QList<NewsCategory>> readCategoriesReply(const Json &value);
