@@ -678,6 +678,46 @@ TEST_F(NewsEditorTest, CategoryWritesShowRefusalsAndTheStoredList) {
     EXPECT_EQ(backend.count("deleteNewsCategory"), 2);
 }
 
+// Every write builds the list again: the keyboard comes back to the row button it left from (Edit
+// of the renamed category, Delete of the row taking a deleted category's place), not to nowhere.
+TEST_F(NewsEditorTest, TheKeyboardComesBackToTheCategoryRowItLeftFrom) {
+    start();
+    NewsController *c = news();
+    ManageCategoriesPage *page = open<ManageCategoriesPage>("/ManageCategoriesPage");
+    ASSERT_TRUE(testutil::waitUntil([c] { return c->newsCategories.get().size() == 2; }));
+    auto button = [page](const QString &name) -> QPushButton * {
+        for (QPushButton *b : page->findChildren<QPushButton *>())
+            if (b->accessibleName() == name && b->isVisible())
+                return b;
+        return nullptr;
+    };
+    ASSERT_TRUE(testutil::waitUntil([&] { return button("Edit Sport"); }));
+    button("Edit Sport")->setFocus();
+    QTest::keyClick(button("Edit Sport"), Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+    backend.reply("updateNewsCategory", ok(Json::object()));
+    backend.reply("getNewsCategory", ok(Json::array({Json{{"id", 3}, {"name", "Sports"}, {"SID", "77"}},
+                                                     Json{{"id", 4}, {"name", "Academics"}, {"SID", "77"}}})));
+    auto *field = Navigator::instance().topWidget()->findChild<QLineEdit *>("categoryNameField");
+    field->setText("Sports");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !Navigator::instance().isOverlayOpen() && button("Edit Sports"); }));
+    QTest::qWait(50);
+    EXPECT_EQ(page->window()->focusWidget(), button("Edit Sports"));
+
+    button("Delete Sports")->setFocus();
+    QTest::keyClick(button("Delete Sports"), Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+    backend.reply("deleteNewsCategory", ok(Json::object()));
+    backend.reply("getNewsCategory", ok(Json::array({Json{{"id", 4}, {"name", "Academics"}, {"SID", "77"}}})));
+    auto *yes = Navigator::instance().topWidget()->findChild<QAbstractButton *>("confirmYes");
+    yes->setFocus();
+    QTest::keyClick(yes, Qt::Key_Space);
+    EXPECT_TRUE(toasted("Success: Category deleted"));
+    QTest::qWait(50);
+    EXPECT_EQ(page->window()->focusWidget(), button("Delete Academics"));
+}
+
 // Categories that could not be read (refused, or no answer) are said to be so, with Retry: the
 // default category standing in for them is not listed to rename or delete (its id may be another
 // category's). Retry reads them again and lists them.

@@ -109,9 +109,63 @@ QCoro::Task<> ManageCategoriesPage::loadCategories() {
         Console::line(QStringLiteral("❌ Error loading categories: the categories could not be read"));
 }
 
+std::optional<ManageCategoriesPage::RowButton> ManageCategoriesPage::rowButtonOf(const QWidget *w) {
+    if (!w || !w->property("categoryId").isValid())
+        return std::nullopt;
+    return RowButton{w->objectName(), w->property("categoryId").toInt(), w->property("categoryRow").toInt()};
+}
+
+std::optional<ManageCategoriesPage::RowButton> ManageCategoriesPage::rowButtonInList(const QWidget *w) const {
+    return w && m_scroll && m_scroll->isAncestorOf(w) ? rowButtonOf(w) : std::nullopt;
+}
+
+void ManageCategoriesPage::returnToRowButton(const RowButton &was) {
+    // Not when the keyboard has gone on to another page or a dialog meanwhile.
+    QWidget *focused = window()->focusWidget();
+    if (focused && focused->isVisible() && focused != this && !isAncestorOf(focused))
+        return;
+    if (!focusRowButton(was)) {
+        m_rowFocus = was;
+        m_scroll->setFocus(Qt::OtherFocusReason); // waits on the list until its rows are back
+    }
+}
+
+bool ManageCategoriesPage::focusRowButton(const RowButton &was) {
+    QWidget *list = m_scroll ? m_scroll->widget() : nullptr;
+    if (!list)
+        return false;
+    const QList<QPushButton *> same = list->findChildren<QPushButton *>(was.name);
+    if (same.isEmpty() && list->findChildren<QWidget *>(QStringLiteral("categoryRow")).isEmpty()) {
+        if (!list->findChild<QWidget *>(QStringLiteral("noCategories")))
+            return false; // loading, or the read failed: its Retry is a control of its own
+        if (m_add)
+            m_add->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    QPushButton *to = nullptr;
+    for (QPushButton *b : same)
+        if (b->property("categoryId").toInt() == was.categoryId)
+            to = b;
+    for (QPushButton *b : same)
+        if (!to && b->property("categoryRow").toInt() >= was.row)
+            to = b;
+    if (!to && !same.isEmpty())
+        to = same.last();
+    if (to)
+        to->setFocus(Qt::OtherFocusReason);
+    return to != nullptr;
+}
+
 void ManageCategoriesPage::rebuild() {
     if (!m_scroll)
         return;
+    // A row button with the keyboard (or the list the keyboard waits on while it loads) goes with
+    // the list: the keyboard comes back to that button in the new one rather than to nowhere.
+    QWidget *focused = window()->focusWidget();
+    const bool keyboardInList = focused && (focused == m_scroll || m_scroll->isAncestorOf(focused));
+    if (keyboardInList)
+        if (const auto was = rowButtonOf(focused))
+            m_rowFocus = was;
     auto *news = Di::tryFind<NewsController>();
     auto *list = new QWidget;
     list->setObjectName(QStringLiteral("categoryList"));
@@ -137,6 +191,7 @@ void ManageCategoriesPage::rebuild() {
         none->setObjectName(QStringLiteral("noCategories"));
         l->addWidget(none, 0, Qt::AlignCenter);
     } else {
+        int at = 0;
         for (const NewsCategory &c : cats) {
             QVBoxLayout *col = nullptr;
             QWidget *card = NoteUi::card(&col, QStringLiteral("categoryRow"));
@@ -149,6 +204,11 @@ void ManageCategoriesPage::rebuild() {
             // A category's name is shown as written, never read as markup (which could load files).
             KitText::setPlainToolTip(edit, QStringLiteral("Edit ") + c.name);
             KitText::setPlainToolTip(del, QStringLiteral("Delete ") + c.name);
+            for (QPushButton *b : {edit, del}) {
+                b->setProperty("categoryId", c.id);
+                b->setProperty("categoryRow", at);
+            }
+            ++at;
             connect(edit, &QPushButton::clicked, this, [this, c] { fireAndForget(showCategoryDialog(c), QStringLiteral("Edit category")); });
             connect(del, &QPushButton::clicked, this, [this, c] { fireAndForget(deleteCategory(c), QStringLiteral("Delete category")); });
             row->addWidget(edit);
@@ -160,6 +220,10 @@ void ManageCategoriesPage::rebuild() {
     }
     l->addStretch();
     m_scroll->setWidget(list);
+    if (keyboardInList && m_rowFocus) {
+        const RowButton was = *std::exchange(m_rowFocus, std::nullopt);
+        returnToRowButton(was);
+    }
 }
 
 QCoro::Task<> ManageCategoriesPage::showCategoryDialog(std::optional<NewsCategory> category) {
@@ -262,6 +326,7 @@ QCoro::Task<bool> ManageCategoriesPage::saveCategory(QString name) {
 
 QCoro::Task<> ManageCategoriesPage::deleteCategory(NewsCategory category) {
     QPointer<ManageCategoriesPage> alive(this);
+    const std::optional<RowButton> pressed = rowButtonInList(window()->focusWidget());
     const bool yes = co_await NoteUi::confirm(QStringLiteral("Delete Category?"),
                                               QStringLiteral("Are you sure you want to delete ") + category.name + QStringLiteral("?"),
                                               QStringLiteral("Cancel"), QStringLiteral("Delete"));
@@ -276,11 +341,16 @@ QCoro::Task<> ManageCategoriesPage::deleteCategory(NewsCategory category) {
     if (ok) {
         m_changed = true;
         co_await loadCategories();
-        if (alive)
-            TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Category deleted"));
-        co_return;
+        if (!alive)
+            co_return;
+        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Category deleted"));
+    } else {
+        // The failure has been reported already, with the school's reason ("Failed to delete
+        // category: ..."): no second message.
+        co_await loadCategories();
+        if (!alive)
+            co_return;
     }
-    // The failure has been reported already, with the school's reason ("Failed to delete
-    // category: ..."): no second message.
-    co_await loadCategories();
+    if (pressed)
+        returnToRowButton(*pressed);
 }

@@ -26,7 +26,23 @@ public:
     QCoro::Task<> deleteCategory(NewsCategory category);
 
 private:
+    // A row's Edit or Delete button, by its name, its category and its row.
+    struct RowButton {
+        QString name;
+        int categoryId = 0;
+        int row = 0;
+    };
     void rebuild();
+    // Gives the keyboard to the row button it was on before the list was built again: the same
+    // button of the same category, else (the category deleted) of the row now in its place or the
+    // last row, else the Add button. False while the list shows no rows.
+    bool focusRowButton(const RowButton &was);
+    // The same once a delete started from that button has ended (the list was built again
+    // meanwhile), unless the keyboard has gone on to another page or dialog; while the list
+    // shows no rows the keyboard waits on it.
+    void returnToRowButton(const RowButton &was);
+    static std::optional<RowButton> rowButtonOf(const QWidget *w);
+    std::optional<RowButton> rowButtonInList(const QWidget *w) const;
     // The school whose categories are shown: the selected one, else the teacher record's; empty
     // while neither is known (nothing is read for no school).
     static QString schoolToRead();
@@ -36,4 +52,6 @@ private:
     std::optional<NewsCategory> m_editing;
     QScrollArea *m_scroll = nullptr;
     QPushButton *m_add = nullptr;
+    // The row button the keyboard is to come back to once the list has been built again.
+    std::optional<RowButton> m_rowFocus;
 };
