@@ -29,6 +29,7 @@
 #include "views/notes/attachment_slots_panel.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_switch.h"
+#include "widgets/input/k_text_field.h"
 #include "widgets/style/app_style.h"
 
 class NewsEditorTest : public NewsFixture {
@@ -518,6 +519,28 @@ TEST_F(NewsEditorTest, UpdatesTheSelectedArticleAndNamesItsVoiceNote) {
     EXPECT_EQ(uploads(), QStringList{"VoiceNotes/77_fail_news42.m4a"});
     EXPECT_TRUE(toasted("Error: Error uploading files: Failed to upload fail.m4a"));
     EXPECT_EQ(backend.count("updateNewsV5"), 0);
+}
+
+// A screen reader says a date button by its name in place of its text: the name carries the date
+// shown, also once another is picked.
+TEST_F(NewsEditorTest, DateButtonsSayTheirDates) {
+    start();
+    NewsController *c = news();
+    c->newsCategories.set({NewsCategory{4, "Academics"}});
+    NewsModel article = storedArticle();
+    article.publishingDate = QDateTime();
+    c->gNewsSelected.set(article);
+    AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
+    ASSERT_TRUE(page);
+    auto *publishing = page->findChild<QPushButton *>("publishingDateField");
+    auto *expiry = page->findChild<QPushButton *>("expiryDateField");
+    EXPECT_EQ(publishing->accessibleName(), "Publishing Date Select date");
+    EXPECT_EQ(expiry->accessibleName(), "Expiry Date 2027-01-31");
+    KTextField::setDatePicker([](QDate, QDate, QDate) -> QCoro::Task<std::optional<QDate>> { co_return QDate(2027, 2, 15); });
+    await(page->pickDate(false));
+    KTextField::setDatePicker(nullptr);
+    EXPECT_EQ(expiry->text(), "2027-02-15");
+    EXPECT_EQ(expiry->accessibleName(), "Expiry Date 2027-02-15");
 }
 
 // An article with more attachments than the editor has slots for keeps them all when only its

@@ -127,8 +127,7 @@ AddNewsPageImproved::AddNewsPageImproved(QWidget *parent) : QWidget(parent) {
     m_expiryText = today.addDays(7).toString(QStringLiteral("yyyy-MM-dd"));
     if (isEditMode())
         populateFieldsForEdit(article);
-    m_publishing->setText(m_publishingText.isEmpty() ? QStringLiteral("Select date") : m_publishingText);
-    m_expiry->setText(m_expiryText.isEmpty() ? QStringLiteral("Select date") : m_expiryText);
+    showDates();
     m_initial = snapshot();
     if (news) {
         connect(&news->newsCategories, &Notifier::changed, this, &AddNewsPageImproved::refreshCategories);
@@ -492,9 +491,22 @@ QCoro::Task<> AddNewsPageImproved::pickDate(bool publishing) {
     const std::optional<QDate> picked = co_await KTextField::selectDateTime();
     if (!alive || !picked)
         co_return;
-    const QString text = picked->toString(QStringLiteral("yyyy-MM-dd"));
-    (publishing ? m_publishingText : m_expiryText) = text;
-    (publishing ? m_publishing : m_expiry)->setText(text);
+    (publishing ? m_publishingText : m_expiryText) = picked->toString(QStringLiteral("yyyy-MM-dd"));
+    showDates();
+}
+
+void AddNewsPageImproved::showDates() {
+    // A screen reader says the button's name in place of its text: the name carries the date.
+    const struct {
+        QPushButton *button;
+        const QString &text;
+        QString label;
+    } fields[] = {{m_publishing, m_publishingText, QStringLiteral("Publishing Date")}, {m_expiry, m_expiryText, QStringLiteral("Expiry Date")}};
+    for (const auto &f : fields) {
+        const QString shown = f.text.isEmpty() ? QStringLiteral("Select date") : f.text;
+        f.button->setText(shown);
+        f.button->setAccessibleName(f.label + QLatin1Char(' ') + shown);
+    }
 }
 
 QString AddNewsPageImproved::validateForm() const {

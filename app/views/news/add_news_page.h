@@ -65,6 +65,8 @@ private:
     void arrange(int width);
     void replaceContentSelection(const QString &text, int caretAfter);
     void refreshCategories();
+    // The two date buttons show the dates chosen ("Select date" for none), and say them.
+    void showDates();
     // The category to select when the list holds none selected: the edited article's own (none
     // when it is not listed), else the first.
     std::optional<NewsCategory> initialCategory(const QList<NewsCategory> &cats) const;
