@@ -1044,6 +1044,23 @@ TEST_F(NewsEditorTest, FollowSwitchesWaitForCategoriesThatCouldBeRead) {
     EXPECT_EQ(backend.count("updateNewsSubscription"), 0);
 }
 
+// Opened before the school's categories were read, the screen reads them and offers their switches
+// rather than saying there are none.
+TEST_F(NewsEditorTest, FollowSwitchesOpenedBeforeTheCategoriesReadThem) {
+    start();
+    NewsController *c = news();
+    ASSERT_TRUE(c->newsCategories.get().isEmpty());
+    backend.reply("getNewsSubscriptions", ok(Json::array({Json{{"id", 1}, {"News_cat_id", "4"}, {"Following", "1"}}})));
+    backend.delay("getNewsCategory", 200);
+    auto page = std::make_unique<NewsNotificationSettings>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+    EXPECT_FALSE(page->findChild<QWidget *>("noCategories"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<KSwitch *>("followSwitch4"); }));
+    EXPECT_TRUE(page->findChild<KSwitch *>("followSwitch3"));
+    EXPECT_FALSE(page->findChild<QWidget *>("noCategories"));
+    EXPECT_EQ(backend.last("getNewsCategory")->field("SID"), "77");
+}
+
 // On, off and on again in quick succession: the first flip's refusal, answered last, does not
 // turn the switch off under the user's last choice.
 TEST_F(NewsEditorTest, FollowSwitchKeepsTheLastChoiceWhenAnEarlierFlipAnswersLate) {

@@ -32,8 +32,14 @@ NewsNotificationSettings::NewsNotificationSettings(QWidget *parent) : QWidget(pa
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
     l->addWidget(m_scroll, 1);
-    if (auto *news = Di::tryFind<NewsController>())
+    if (auto *news = Di::tryFind<NewsController>()) {
         connect(&news->newsCategories, &Notifier::changed, this, &NewsNotificationSettings::rebuild);
+        connect(&news->isCategoriesLoading, &Notifier::changed, this, &NewsNotificationSettings::rebuild);
+        // Opened before the school's categories were read: read them rather than say there are none.
+        const QString school = NewsController::caller().schoolId;
+        if (news->newsCategories.get().isEmpty() && !news->isCategoriesLoading.get() && !school.isEmpty())
+            fireAndForget(news->fetchNewsCategory(school), QStringLiteral("News categories"));
+    }
     rebuild();
     fireAndForget(loadData(), QStringLiteral("News subscriptions"));
 }
@@ -73,7 +79,7 @@ void NewsNotificationSettings::rebuild() {
     auto *l = new QVBoxLayout(list);
     auto *news = Di::tryFind<NewsController>();
     const QList<NewsCategory> cats = news ? news->newsCategories.get() : QList<NewsCategory>{};
-    if (m_loading) {
+    if (m_loading || (news && cats.isEmpty() && news->isCategoriesLoading.get())) {
         l->addWidget(NoteUi::label(QStringLiteral("Loading…"), 13, NoteUi::kGrey), 0, Qt::AlignCenter);
     } else if (m_loadFailed) {
         // Every switch off would claim the user follows nothing, and a flip would be made against
