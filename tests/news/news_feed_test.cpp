@@ -821,3 +821,31 @@ TEST_F(NewsFeedTest, AddButtonFollowsTheTeacherRecordThatArrivesLater) {
     users.teacherRecord.set(TeachersModel{}); // another school's record without the right
     EXPECT_TRUE(testutil::waitUntil([f] { return !f->findChild<QWidget *>(QStringLiteral("newsAdd")); }));
 }
+
+// A delete reached from the keyboard (the card's menu key, Delete News, Delete) reads the list
+// again and builds its cards anew: the keyboard comes to the card taking the deleted one's place,
+// not to nowhere.
+TEST_F(NewsFeedTest, TheKeyboardStaysInTheFeedAfterADelete) {
+    auto &c = enter(true);
+    c.newsCategories.set({NewsCategory{3, QStringLiteral("Sport")}});
+    c.gNewsChannels.set(news_feed_test_detail::articles(3));
+    NewsDetailsImproved *f = open();
+    f->chooseCategory(QStringLiteral("Sport"));
+    backend.reply(QStringLiteral("getNewsV5"), ok(Json::array({article("1", "3"), article("3", "3")})));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !c.isLoading.get() && f->builtCards().size() == 2; }));
+    backend.reply(QStringLiteral("getNewsV5"), ok(Json::array({article("3", "3")})));
+    backend.reply(QStringLiteral("deleteNews"), Json{{"success", true}, {"data", Json::object()}});
+    NewsCard *first = f->builtCards().first();
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Menu);
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+    QTest::keyClick(Navigator::instance().topWidget()->findChild<QPushButton *>(QStringLiteral("newsDeleteRow")), Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([] {
+        return Navigator::instance().isOverlayOpen() && Navigator::instance().topWidget()->findChild<QPushButton *>(QStringLiteral("newsDeleteConfirm"));
+    }));
+    QTest::keyClick(Navigator::instance().topWidget()->findChild<QPushButton *>(QStringLiteral("newsDeleteConfirm")), Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([this] { return toastTexts().contains(QStringLiteral("Success: News article deleted successfully")); }));
+    QTest::qWait(50);
+    ASSERT_EQ(f->builtCards().size(), 1);
+    EXPECT_EQ(f->window()->focusWidget(), f->builtCards().first());
+}

@@ -1117,9 +1117,35 @@ QWidget *NewsDetailsImproved::deleteNews(const NewsModel &article) {
     return dialog;
 }
 
+int NewsDetailsImproved::articleRowWithKeyboard() const {
+    QWidget *focused = window()->focusWidget();
+    for (int i = 0; focused && i < madeArticleRows(); ++i)
+        if (QWidget *slot = m_rows.value(m_firstArticleRow + i); slot && (slot == focused || slot->isAncestorOf(focused)))
+            return i;
+    return -1;
+}
+
+void NewsDetailsImproved::returnKeyboardToRow(int row) {
+    // Not when the keyboard has gone on to a control outside the feed meanwhile.
+    QWidget *focused = window()->focusWidget();
+    if (row < 0 || m_rowArticles.isEmpty() || (focused && focused->isVisible() && focused != this && !isAncestorOf(focused)))
+        return;
+    QWidget *slot = m_rows.value(m_firstArticleRow + std::min(row, int(m_rowArticles.size()) - 1));
+    auto *card = slot ? slot->findChild<NewsCard *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!card) {
+        m_list->setFocus(Qt::OtherFocusReason); // its row is not built yet: the keyboard stays on the list
+        return;
+    }
+    card->setFocus(Qt::OtherFocusReason);
+    m_list->ensureWidgetVisible(card);
+}
+
 QCoro::Task<> NewsDetailsImproved::confirmDelete(NewsModel article) {
     QPointer alive(this);
     Navigator::instance().backFrom(m_deleteDialog); // only the question closes, never what is on top of it
+    // The list read again below builds its cards anew: the keyboard on the article's card comes
+    // to the card taking its place.
+    const int keyboardRow = articleRowWithKeyboard();
     const QString failed = QStringLiteral("Failed to delete news article");
     try {
         if (article.id.isEmpty())
@@ -1130,9 +1156,11 @@ QCoro::Task<> NewsDetailsImproved::confirmDelete(NewsModel article) {
         if (outcome.outcomeUnknown) {
             // It may be gone already: the list is read again, so what is stored shows.
             co_await reloadCurrentView(true);
-            if (alive)
-                TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the article may have been deleted. "
-                                                                           "Please check the news feed before deleting it again."));
+            if (!alive)
+                co_return;
+            returnKeyboardToRow(keyboardRow);
+            TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the article may have been deleted. "
+                                                                       "Please check the news feed before deleting it again."));
             co_return;
         }
         if (!outcome.ok) {
@@ -1143,6 +1171,7 @@ QCoro::Task<> NewsDetailsImproved::confirmDelete(NewsModel article) {
         co_await reloadCurrentView(true);
         if (!alive)
             co_return;
+        returnKeyboardToRow(keyboardRow);
         TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("News article deleted successfully"));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Delete news failed: ") + QString::fromUtf8(e.what()));

@@ -105,6 +105,10 @@ private:
     QCoro::Task<> reloadCurrentView(bool overrideCategory);
     void startLoadForChoice();
     void placeOverlays();
+    // The article row whose card has the keyboard (-1 for none), and the keyboard given to the card
+    // of that row (the last one when the list is shorter now), unless it went outside the feed.
+    int articleRowWithKeyboard() const;
+    void returnKeyboardToRow(int row);
     void updateAddButton();
 
     NewsController *news() const;
