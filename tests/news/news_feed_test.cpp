@@ -28,6 +28,7 @@
 #include "utils/news/news_media.h"
 #include "views/home/home.h"
 #include "views/media/teacher_video_player_widget.h"
+#include "views/news/add_news_page.h"
 #include "views/news/contact_us_page.h"
 #include "views/news/news_card.h"
 #include "views/news/news_content_view.h"
@@ -848,4 +849,37 @@ TEST_F(NewsFeedTest, TheKeyboardStaysInTheFeedAfterADelete) {
     QTest::qWait(50);
     ASSERT_EQ(f->builtCards().size(), 1);
     EXPECT_EQ(f->window()->focusWidget(), f->builtCards().first());
+}
+
+// Back from the editor opened from the keyboard (the card's menu key, Edit News): the feed is read
+// again, the article comes back changed and the cards are built anew; the keyboard comes back to
+// the edited article's card.
+TEST_F(NewsFeedTest, TheKeyboardComesBackToTheEditedArticle) {
+    showAppOn(host, 1100, 800); // the editor's route
+    fireAndForget(Navigator::instance().push([] { return new QWidget; }), "base"); // what the editor goes back to
+    auto &c = enter(true);
+    c.newsCategories.set({NewsCategory{3, QStringLiteral("Sport")}});
+    backend.reply(QStringLiteral("getNewsV5"), ok(Json::array({article("1", "3"), article("2", "3")})));
+    NewsDetailsImproved *f = open();
+    f->chooseCategory(QStringLiteral("Sport"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !c.isLoading.get() && f->builtCards().size() == 2; }));
+    NewsCard *second = f->builtCards().last();
+    second->setFocus();
+    QTest::keyClick(second, Qt::Key_Menu);
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+    QTest::keyClick(Navigator::instance().topWidget()->findChild<QPushButton *>(QStringLiteral("newsEditRow")), Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentPage() &&
+                                                Navigator::instance().currentPage()->objectName() == QLatin1String("addNewsPage"); }));
+    const int reads = backend.count(QStringLiteral("getNewsV5"));
+    Json edited = article("2", "3");
+    edited["title"] = "Article 2, edited";
+    backend.reply(QStringLiteral("getNewsV5"), ok(Json::array({article("1", "3"), edited})));
+    auto *editor = qobject_cast<AddNewsPageImproved *>(Navigator::instance().currentPage());
+    ASSERT_TRUE(editor);
+    fireAndForget(editor->leave(), "Back");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(QStringLiteral("getNewsV5")) > reads && !c.isLoading.get() &&
+                                                 f->builtCards().size() == 2; }));
+    QTest::qWait(50);
+    EXPECT_EQ(f->window()->focusWidget(), f->builtCards().last());
+    EXPECT_EQ(f->builtCards().last()->article().title, QStringLiteral("Article 2, edited"));
 }

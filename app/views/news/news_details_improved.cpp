@@ -1072,11 +1072,20 @@ QCoro::Task<> NewsDetailsImproved::editNews(NewsModel article) {
                   QStringLiteral(", title = ") + article.title);
     if (auto *c = news())
         c->gNewsSelected.set(article);
+    // The refresh below builds the cards anew: the keyboard on the article's card comes back to it.
+    const int keyboardRow = articleRowWithKeyboard();
     co_await AppNavigation::toNamed(QStringLiteral("/AddNewsPage"));
     if (!alive)
         co_return;
     Console::line(QStringLiteral("DEBUG: Returned from edit page, refreshing news"));
     co_await refreshNews();
+    if (!alive || keyboardRow < 0)
+        co_return;
+    int row = keyboardRow;
+    for (int i = 0; i < m_rowArticles.size(); ++i)
+        if (m_rowArticles[i].id == article.id)
+            row = i;
+    returnKeyboardToRow(row);
 }
 
 QWidget *NewsDetailsImproved::deleteNews(const NewsModel &article) {
