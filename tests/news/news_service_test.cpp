@@ -125,6 +125,11 @@ TEST_F(NewsServiceTest, FeedReplyShapes) {
         EXPECT_FALSE(await(NewsService::fetchNews(QStringLiteral("77"), QStringLiteral("1"), std::nullopt, false)).has_value())
             << dumpJsonText(data).toStdString();
     }
+    // The archive: an empty text is an empty archive, an answer of another form is none.
+    backend.reply(QStringLiteral("getNewsArchived"), ok(""));
+    EXPECT_EQ(await(NewsService::fetchNewsArchived(QStringLiteral("3"), false)), std::optional<QList<NewsModel>>(QList<NewsModel>{}));
+    backend.reply(QStringLiteral("getNewsArchived"), ok(Json{{"id", "1"}}));
+    EXPECT_FALSE(await(NewsService::fetchNewsArchived(QStringLiteral("3"), false)).has_value());
     // Subscriptions: an empty text is an empty list, a map without a list is nothing.
     backend.reply(QStringLiteral("getNewsSubscriptions"), ok(""));
     EXPECT_EQ(await(NewsService::fetchNewsSubscriptions(QStringLiteral("1"), QStringLiteral("77"))),

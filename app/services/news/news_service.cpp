@@ -84,12 +84,14 @@ std::optional<QList<NewsModel>> NewsService::tryReadNewsReply(const Json &value)
     }
 }
 
-QList<NewsModel> NewsService::readArchivedReply(const Json &value) {
+std::optional<QList<NewsModel>> NewsService::readArchivedReply(const Json &value) {
     const Json normal = TypeUtil::normalizeListResponse(value, QStringLiteral("getNewsArchived"));
+    if (normal.is_null())
+        return QList<NewsModel>{};
+    // An answer of another form says nothing about the archive: it is not an empty one.
     if (!normal.is_array()) {
-        if (!normal.is_null())
-            Console::line(QStringLiteral("FixAddNews: Unexpected result type: ") + TypeUtil::typeName(normal));
-        return {};
+        Console::line(QStringLiteral("FixAddNews: Unexpected result type: ") + TypeUtil::typeName(normal));
+        return std::nullopt;
     }
     QList<NewsModel> out;
     for (const Json &item : normal)

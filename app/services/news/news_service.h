@@ -88,7 +88,8 @@ public:
     // cannot be read: none from tryReadNewsReply, an empty list from readNewsReply.
     static std::optional<QList<NewsModel>> tryReadNewsReply(const Json &value);
     static QList<NewsModel> readNewsReply(const Json &value);
-    static QList<NewsModel> readArchivedReply(const Json &value); // throws on an unreadable article
+    // None for an answer that is not a list; throws on an unreadable article.
+    static std::optional<QList<NewsModel>> readArchivedReply(const Json &value);
     static std::optional<QList<NewsCategory>> readCategoriesReply(const Json &value);
     static std::optional<QList<NewsSubscriptionModel>> readSubscriptionsReply(const Json &value);
 };
