@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "accessibility_audit.h"
+#include "recording_offline_queue.h"
 #include "controllers/home/panel_config_controller.h"
 #include "controllers/identity/parents_controller.h"
 #include "controllers/news/news_controller.h"
@@ -990,6 +991,27 @@ TEST_F(HomeScreensTest, PanelSwitchSavesAndAFailedSaveTurnsBack) {
     const QString told = toastTexts().join(" | ");
     EXPECT_TRUE(told.contains("No reply came in time: the change may have been saved")) << told.toStdString();
     EXPECT_FALSE(told.contains("Failed to save")) << told.toStdString();
+}
+
+// A change kept offline is not yet the school's: the page says it will be sent, not nothing.
+TEST_F(HomeScreensTest, APanelChangeKeptOfflineSaysItWillBeSent) {
+    enter("1");
+    Di::putPermanent<PanelConfigController>();
+    backend.reply("getPanelConfig", Json{{"success", true}, {"config", Json::array()}});
+    auto *page = open<PanelConfigPage>("/panelConfig");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading(); }));
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    toaster.shown.clear();
+    page->setItemVisible(3, "PayFees", false);
+    ASSERT_TRUE(testutil::waitUntil([&queue] { return !queue.endpoints.isEmpty(); }));
+    EXPECT_TRUE(testutil::waitUntil([this] {
+        return toastTexts().contains("Saved offline: The change will be sent once you are back online.");
+    })) << toastTexts().join(" | ").toStdString();
+    EXPECT_EQ(queue.endpoints, QStringList{"savePanelConfig"});
+    EXPECT_FALSE(page->isVisible(3, "PayFees"));
+    setOnline(true);
 }
 
 // A switch toggled from the keyboard rebuilds the lists: the focus stays on that item's switch.

@@ -49,7 +49,7 @@ QCoro::Task<PanelConfigService::Saved> PanelConfigService::savePanelConfig(QStri
     options.showLoadingIndicator = false;
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("savePanelConfig"), options);
     if (r.confirmedOrQueued())
-        co_return Saved{};
+        co_return Saved{std::nullopt, false, r.kind == GatewayReply::Kind::Queued};
     QString message = r.refused() ? r.refusal : r.error;
     if (message.isEmpty())
         message = QStringLiteral("The change was not saved");

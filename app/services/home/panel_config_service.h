@@ -15,10 +15,12 @@ QCoro::Task<std::optional<QList<Json>>> fetchPanelConfig(std::optional<int> scho
 QCoro::Task<std::optional<QList<Json>>> loadPanelConfig(QString sid);
 // "savePanelConfig" {"SID", "role_id", "item_type", "is_visible"}: `failure` is the backend's
 // refusal or failure text, none when the change was taken; `noReply` when it went out and no
-// reply came in time (it may have been saved).
+// reply came in time (it may have been saved); `queued` when it was kept offline to be sent later
+// (the school does not have it yet).
 struct Saved {
     std::optional<QString> failure;
     bool noReply = false;
+    bool queued = false;
 };
 QCoro::Task<Saved> savePanelConfig(QString sid, int roleId, QString itemType, bool visible);
 // The rule maps of a reply value (anything but a list of maps gives none).

@@ -150,7 +150,16 @@ QCoro::Task<> PanelConfigPage::save(int role, QString item, bool visible, bool o
     const QString sid = m_sid;
     const PanelConfigService::Saved saved = co_await PanelConfigService::savePanelConfig(sid, role, item, visible);
     const std::optional<QString> &failure = saved.failure;
-    if (failure && saved.noReply) {
+    if (saved.queued) {
+        // Kept to be sent once online: the school's panels still show the item as before.
+        ToastRequest t;
+        t.title = QStringLiteral("Saved offline");
+        t.message = QStringLiteral("The change will be sent once you are back online.");
+        t.argb = 0xFF2E7D32;
+        t.textArgb = 0xFFFFFFFF;
+        t.durationMs = 4000;
+        Toaster::post(t);
+    } else if (failure && saved.noReply) {
         // It may have been saved: the rules are read again rather than the switch turned back.
         Console::line(QStringLiteral("❌ Save panel config error: ") + *failure);
         ToastRequest t;
