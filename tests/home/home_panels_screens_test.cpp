@@ -5,6 +5,7 @@
 #include "test_pictures.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QContextMenuEvent>
@@ -1577,6 +1578,25 @@ TEST_F(HomePanelsScreensTest, AProgressCoveredAtTheReplyClosesOnceUncovered) {
         backend.delay(c.action, 0);
     }
     EXPECT_EQ(backend.count("addDailyActivity"), 1);
+}
+
+// The items open for the chosen child, shown by its blue border: a screen reader hears it as the
+// checked card, and the other children as not checked.
+TEST_F(HomePanelsScreensTest, AScreenReaderHearsWhichChildIsChosen) {
+    ParentsPanel *panel = openParents();
+    auto checkedStates = [panel] {
+        QList<bool> out;
+        for (KCardName *card : panel->childCards()) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(card->card());
+            EXPECT_TRUE(a && a->state().checkable);
+            out << (a && a->state().checked);
+        }
+        return out;
+    };
+    EXPECT_EQ(checkedStates(), (QList<bool>{true, false}));
+    panel->childCards()[1]->card()->setFocus();
+    QTest::keyClick(panel->childCards()[1]->card(), Qt::Key_Space);
+    EXPECT_EQ(checkedStates(), (QList<bool>{false, true}));
 }
 
 // A child chosen from the keyboard rebuilds the child cards: the focus stays on that child's card.

@@ -36,6 +36,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/cards/k_card_name.h"
 #include "widgets/dialogs/k_popup.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/safe_image.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
@@ -259,6 +260,9 @@ void ParentsPanel::rebuildChildren() {
                                    photo, placeholder, o, m_strip);
         card->setObjectName(QStringLiteral("childCard"));
         card->setAccessibleName(child.name);
+        // The items open for the chosen child: a screen reader hears which one that is, as the
+        // blue border shows it.
+        KitAccessibility::setChecked(card->card(), i == m_learnerSelected);
         KitText::setPlainToolTip(card, child.name + QStringLiteral(" (press and hold, or Shift+Enter, for options)"));
         m_stripLayout->addWidget(card);
         m_cards.append(card);
