@@ -28,6 +28,8 @@
 #include "controllers/home/absence_report.h"
 #include "core/async.h"
 #include "core/clock.h"
+#include "controllers/home/home_panel_items.h"
+#include "views/home/recent_actions_widget.h"
 #include "plugins/i_camera.h"
 #include "plugins/i_clipboard.h"
 #include "plugins/i_file_picker.h"
@@ -1578,6 +1580,38 @@ TEST_F(HomePanelsScreensTest, AProgressCoveredAtTheReplyClosesOnceUncovered) {
         backend.delay(c.action, 0);
     }
     EXPECT_EQ(backend.count("addDailyActivity"), 1);
+}
+
+// A chip pressed records its item again, which builds the chips anew: the keyboard goes to the new
+// chip of that item, and is there again once the page the chip opened is closed.
+TEST_F(HomePanelsScreensTest, ARecentChipPressedFromTheKeyboardKeepsTheFocus) {
+    ParentsPanel *panel = openParents();
+    for (const char *item : {"Marks", "BooksOut"})
+        HomePanelItems::track("parents", *PanelItemType::fromName(item), QString::fromLatin1(item));
+    auto *strip = panel->findChild<RecentActionsWidget *>();
+    ASSERT_TRUE(strip);
+    ASSERT_TRUE(testutil::waitUntil([strip] { return strip->chipLabels() == QStringList({"BooksOut", "Marks"}); }));
+    QApplication::setActiveWindow(panel->window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel->window()));
+    const auto chipOf = [strip](const char *item) -> QWidget * {
+        for (QWidget *chip : strip->findChildren<QWidget *>("recentChip"))
+            if (chip->isVisibleTo(strip) && chip->accessibleName() == QLatin1String(item))
+                return chip;
+        return nullptr;
+    };
+    ASSERT_TRUE(testutil::waitUntil([&chipOf] { return chipOf("Marks") != nullptr; }));
+    QPointer<QWidget> pressed = chipOf("Marks");
+    pressed->setFocus();
+    ASSERT_TRUE(testutil::waitUntil([&pressed] { return pressed && pressed->hasFocus(); }));
+    QTest::keyClick(pressed, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([panel] { return Navigator::instance().currentPage() != panel; }));
+    EXPECT_EQ(strip->chipLabels(), QStringList({"Marks", "BooksOut"}));
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([panel] { return Navigator::instance().currentPage() == panel; }));
+    testutil::waitUntil([] { return false; }, 100);
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus, chipOf("Marks")) << focus->objectName().toStdString();
 }
 
 // The items open for the chosen child, shown by its blue border: a screen reader hears it as the

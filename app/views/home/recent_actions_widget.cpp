@@ -74,6 +74,7 @@ RecentActionsWidget::RecentActionsWidget(const QString &panelSource, std::functi
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *rowWidget = new QWidget;
+    m_keyboard = KeyboardKeeper(rowWidget);
     m_row = new QHBoxLayout(rowWidget);
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(16);
@@ -86,6 +87,10 @@ RecentActionsWidget::RecentActionsWidget(const QString &panelSource, std::functi
 }
 
 void RecentActionsWidget::rebuild() {
+    // A chip pressed records its action again, which builds the chips anew: the keyboard goes to
+    // the new chip of the same action rather than out of the strip (also once the page or dialog
+    // the chip opened is closed).
+    m_keyboard.note();
     LayoutReset::clear(m_row);
     auto *c = Di::tryFind<RecentActionsController>();
     const QList<RecentActionModel> actions = c ? c->getRecentForPanel(m_panel) : QList<RecentActionModel>{};
@@ -95,6 +100,7 @@ void RecentActionsWidget::rebuild() {
         const Look look = lookFor(a.iconName);
         auto *chip = new QPushButton;
         chip->setObjectName(QStringLiteral("recentChip"));
+        chip->setProperty(KeyboardKeeper::kKey, a.actionId);
         chip->setAccessibleName(a.label);
         KitText::setPlainToolTip(chip, a.label);
         chip->setMinimumWidth(80);
@@ -116,13 +122,17 @@ void RecentActionsWidget::rebuild() {
         label->setText(label->fontMetrics().elidedText(a.label, Qt::ElideRight, 150));
         cl->addWidget(label, 0, Qt::AlignHCenter);
         const RecentActionModel action = a;
-        connect(chip, &QPushButton::clicked, this, [this, action] {
-            if (m_onTap)
-                m_onTap(action);
+        connect(chip, &QPushButton::clicked, this, [this, action, chip] {
+            m_keyboard.opening(chip);
+            // Copied first: the tap may rebuild the strip.
+            const std::function<void(const RecentActionModel &)> onTap = m_onTap;
+            if (onTap)
+                onTap(action);
         });
         m_row->addWidget(chip);
     }
     m_row->addStretch(1);
+    m_keyboard.restore();
 }
 
 QStringList RecentActionsWidget::chipLabels() const {

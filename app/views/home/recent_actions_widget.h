@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "models/home/recent_action_model.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class QHBoxLayout;
 
@@ -30,4 +31,5 @@ private:
     std::function<void(const RecentActionModel &)> m_onTap;
     QHBoxLayout *m_row = nullptr;
     QWidget *m_box = nullptr;
+    KeyboardKeeper m_keyboard{nullptr};
 };
