@@ -1614,6 +1614,38 @@ TEST_F(HomePanelsScreensTest, ARecentChipPressedFromTheKeyboardKeepsTheFocus) {
     EXPECT_EQ(focus, chipOf("Marks")) << focus->objectName().toStdString();
 }
 
+// A chip's label is at most two lines, the second cut with an ellipsis: a longer one (wrapped to a
+// third line) was cut through the middle by the chip's edge.
+TEST_F(HomePanelsScreensTest, RecentChipLabelsFitTheirChips) {
+    ParentsPanel *panel = openParents();
+    const struct {
+        const char *item;
+        const char *label;
+    } cases[] = {{"Marks", "Marks"},
+                 {"SportTimeTable", "Sport TimeTable and Fixtures for the Term"},
+                 {"MyForms", "Consentformsandindemnities"}};
+    for (const auto &c : cases)
+        HomePanelItems::track("parents", *PanelItemType::fromName(c.item), QString::fromLatin1(c.label));
+    auto *strip = panel->findChild<RecentActionsWidget *>();
+    ASSERT_TRUE(strip);
+    ASSERT_TRUE(testutil::waitUntil([strip] { return strip->chipLabels().size() == 3; }));
+    const auto shownLabels = [strip] {
+        QList<QLabel *> out;
+        for (QLabel *label : strip->findChildren<QLabel *>())
+            if (label->parentWidget()->objectName() == "recentChip" && label->isVisibleTo(strip) && label->text().size() > 1)
+                out.append(label);
+        return out;
+    };
+    ASSERT_TRUE(testutil::waitUntil([&shownLabels] { return shownLabels().size() == 3; }));
+    for (QLabel *label : shownLabels()) {
+        SCOPED_TRACE(label->parentWidget()->accessibleName().toStdString());
+        const int needed = label->hasHeightForWidth() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        EXPECT_LE(needed, label->height());
+        EXPECT_LE(label->geometry().bottom(), label->parentWidget()->height());
+        EXPECT_LE(label->text().count('\n'), 1);
+    }
+}
+
 // The items open for the chosen child, shown by its blue border: a screen reader hears it as the
 // checked card, and the other children as not checked.
 TEST_F(HomePanelsScreensTest, AScreenReaderHearsWhichChildIsChosen) {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "controllers/home/menu_access.h"
@@ -34,6 +35,25 @@ const ItemLook kLooks[] = {
     {"SignedOutToday", "exit_to_app", 0xfffbe9e7, 0xfff4511e}, {"PayFees", "payment", 0xffe8f5e9, 0xff43a047},
     {"Bookings", "storefront", 0xffede7f6, 0xff5e35b1},
 };
+
+// The label under a chip: at most two lines of `width`, the second cut with an ellipsis (a long
+// word is broken where it no longer fits).
+QString twoLines(const QString &text, const QFont &font, int width) {
+    const QFontMetrics fm(font);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < 2; line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines.append(lines.size() == 1 ? fm.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width)
+                                       : text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines.join(QLatin1Char('\n'));
+}
 } // namespace recent_actions_widget_detail
 
 RecentActionsWidget::Look RecentActionsWidget::lookFor(const QString &iconName) {
@@ -109,6 +129,7 @@ void RecentActionsWidget::rebuild() {
         chip->setFlat(true);
         auto *cl = new QVBoxLayout(chip);
         cl->setContentsMargins(0, 0, 0, 0);
+        cl->setSpacing(4); // the square and two lines of label within the chip's 95
         auto *square = MaterialIcons::label(look.icon, 28, QColor::fromRgba(look.iconColor), chip);
         square->setFixedSize(56, 56);
         square->setAlignment(Qt::AlignCenter);
@@ -116,10 +137,11 @@ void RecentActionsWidget::rebuild() {
                                   .arg(QColor::fromRgba(look.background).name(), QColor::fromRgba(look.iconColor).name()));
         cl->addWidget(square, 0, Qt::AlignHCenter);
         auto *label = KitText::plainLabel(QString(), chip);
-        label->setWordWrap(true);
+        label->setObjectName(QStringLiteral("recentChipLabel"));
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         label->setFixedWidth(80);
-        label->setText(label->fontMetrics().elidedText(a.label, Qt::ElideRight, 150));
+        // Wrapped by the label itself, a long name ran to a third line, cut in half by the chip.
+        label->setText(recent_actions_widget_detail::twoLines(a.label, label->font(), 80));
         cl->addWidget(label, 0, Qt::AlignHCenter);
         const RecentActionModel action = a;
         connect(chip, &QPushButton::clicked, this, [this, action, chip] {
