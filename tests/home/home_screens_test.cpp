@@ -47,6 +47,7 @@
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/input/k_switch.h"
 #include "widgets/static/load_failed_view.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 namespace home_screens_test_detail {
@@ -812,6 +813,34 @@ TEST_F(HomeScreensTest, AMenuCardChosenFromTheKeyboardKeepsTheFocus) {
     EXPECT_EQ(focus->accessibleName(), name);
 }
 
+// The legend above the cards lies on the page frame's coloured bar: each circle sits on a disc that
+// stands out from the bar, and differs from it (the compulsory blue was the bar's own, and its
+// circle did not show).
+TEST_F(HomeScreensTest, TheAssignLegendsCirclesShowOnTheBar) {
+    auto &c = enter("1");
+    backend.reply("getAllMenus", Json{{"success", true}, {"data", home_screens_test_detail::sampleMenu()}});
+    RolesModel teacher;
+    teacher.RoleID = "2";
+    teacher.RolDesc = "Teacher";
+    c.selectedRole.set(teacher);
+    host.resize(800, 600);
+    auto *page = open<MenuAssign>("/menuAssign");
+    ASSERT_TRUE(page);
+    testutil::waitUntil([] { return false; }, 400);
+    const QImage shot = host.grab().toImage();
+    const QList<QLabel *> icons = page->findChildren<QLabel *>("legendIcon");
+    ASSERT_EQ(icons.size(), 3);
+    for (QLabel *icon : icons) {
+        SCOPED_TRACE(icon->parentWidget()->findChildren<QLabel *>().last()->text().toStdString());
+        const QPoint centre = icon->mapTo(&host, icon->rect().center());
+        const QColor circle = shot.pixelColor(centre.x(), centre.y() - 7); // inside the circle, above its bar
+        const QColor round = shot.pixelColor(centre.x(), icon->mapTo(&host, QPoint(0, 1)).y()); // just above the circle
+        const QColor bar = shot.pixelColor(icon->mapTo(&host, QPoint(-3, 0)).x(), centre.y()); // the bar beside it
+        EXPECT_GE(KitColors::contrastRatio(circle, round), 1.2) << circle.name().toStdString() << " in " << round.name().toStdString();
+        EXPECT_GE(KitColors::contrastRatio(round, bar), 3.0) << round.name().toStdString() << " on " << bar.name().toStdString();
+    }
+}
+
 TEST_F(HomeScreensTest, AddWaitsForBothCataloguesAndAFailedOneSaysSoUntilRetried) {
     // The teacher role holds "Help" and, in the admin portal's catalogue (never shown), "Portal".
     // Without either catalogue the grants sent back would lack what the role holds.
@@ -1194,4 +1223,3 @@ TEST_F(HomeScreensTest, ChooseUserRoleSaysWhenTheRolesCouldNotBeLoaded) {
         Di::find<ChannelController>().gAllRoles.set({});
     }
 }
-

@@ -27,7 +27,12 @@ QWidget *legend(QRgb color, const QString &text) {
     auto *w = new QWidget;
     auto *l = new QHBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(MaterialIcons::label(MaterialIcons::removeCircle, 30, QColor::fromRgba(color), w));
+    QLabel *icon = MaterialIcons::label(MaterialIcons::removeCircle, 30, QColor::fromRgba(color), w);
+    icon->setObjectName(QStringLiteral("legendIcon"));
+    // On the page frame's coloured bar the compulsory blue is the bar's own: each circle sits on a
+    // white disc, so the three colours read as the cards show them.
+    icon->setStyleSheet(QStringLiteral("background: white; border-radius: 15px; color: %1;").arg(QColor::fromRgba(color).name()));
+    l->addWidget(icon);
     auto *label = new QLabel(text, w);
     // On the page frame's coloured bar, where dark text reads at about 4.2:1.
     label->setStyleSheet(QStringLiteral("color: white;"));
