@@ -35,6 +35,7 @@
 #include "views/home/menu_assign.h"
 #include "views/home/menu_card.h"
 #include "views/home/menu_options.h"
+#include "views/home/not_found_page.h"
 #include "views/home/recent_actions_widget.h"
 #include "utils/failed_api_tracker.h"
 #include "widgets/static/loading_indicator.h"
@@ -719,6 +720,26 @@ TEST_F(HomeScreensTest, MenuPageOfAnEntryWithoutANameKeepsItsTitleRowAndBackButt
     ASSERT_TRUE(frame->leftButton());
     EXPECT_TRUE(frame->leftButton()->isVisible());
     EXPECT_EQ(frame->headerBlock()->height(), usual);
+}
+
+// The "Whoops" page at the smallest and a large window: its logo ends above the title, which was
+// drawn over the logo in a window 600 high.
+TEST_F(HomeScreensTest, WhoopsTitleIsNotDrawnOverTheLogo) {
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.height());
+        host.resize(size);
+        QPointer<NotFoundPage> page;
+        fireAndForget(Navigator::instance().push([&page] { return page = new NotFoundPage; }), "whoops");
+        ASSERT_TRUE(testutil::waitUntil([&page] { return page && page->isVisible(); }));
+        testutil::waitUntil([] { return false; }, 350); // the page's fade and the logo's first steps
+        auto *logo = page->findChild<QWidget *>("notFoundLogo");
+        auto *title = page->findChild<QWidget *>("notFoundTitle");
+        ASSERT_TRUE(logo && title);
+        const int logoBottom = logo->mapTo(page, QPoint(0, logo->height())).y();
+        const int titleTop = title->mapTo(page, QPoint(0, 0)).y();
+        EXPECT_LE(logoBottom, titleTop);
+        EXPECT_GT(logo->height(), 0);
+    }
 }
 
 TEST_F(HomeScreensTest, CameraPageSaysItIsNotAvailable) {

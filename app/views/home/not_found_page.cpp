@@ -4,6 +4,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
 
 #include "controllers/identity/user_controller.h"
 #include "core/async.h"
@@ -146,8 +147,11 @@ void NotFoundPage::placeLogo() {
     const double t = m_anim ? m_anim->currentValue().toDouble() : 0.0;
     // From the bottom: the page height divided by 1.5 at one end, by 1.45 at the other.
     const double bottom = h / 1.5 + t * (h / 1.45 - h / 1.5);
-    const int logoHeight = std::max(0, int(m_body->height() - bottom));
-    m_logo->setGeometry(24, 0, std::max(0, w - 48), logoHeight);
     const int colHeight = m_column->sizeHint().height();
-    m_column->setGeometry(24, std::max(0, m_body->height() - 200 - colHeight), std::max(0, w - 48), colHeight);
+    const int colTop = std::max(0, m_body->height() - 200 - colHeight);
+    // On a low window (600 high) the column reaches up into the logo's place: the logo ends above
+    // it rather than under "Whoops".
+    const int logoHeight = std::clamp(int(m_body->height() - bottom), 0, std::max(0, colTop - 8));
+    m_logo->setGeometry(24, 0, std::max(0, w - 48), logoHeight);
+    m_column->setGeometry(24, colTop, std::max(0, w - 48), colHeight);
 }
