@@ -156,6 +156,37 @@ TEST_F(TeachersPanelTest, PanelChecksThePhotoAndShowsThePresence) {
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
 }
 
+// A check that failed is not a teacher without a photo of their own: the default picture shows, but
+// no selfie is offered to replace what may be their photo; a check that says there is none offers it.
+TEST_F(TeachersPanelTest, AFailedPhotoCheckOffersNoSelfieInPlaceOfThePhoto) {
+    const struct {
+        const char *name;
+        StandInReply reply;
+        bool offers;
+    } cases[] = {
+        {"none of their own", StandInReply::json(Json{{"success", true}, {"data", Json{{"success", true}, {"data", Json{{"hasCustomImage", false}}}}}}), true},
+        {"server error", StandInReply::json(Json{{"x", 1}}, 500), false},
+        {"refused", StandInReply::json(Json{{"success", false}, {"desc", "Try later"}}), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.replyWith("getTeacherProfileImage", [r = c.reply](const StandInRequest &) { return r; });
+        const int checks = backend.count("getTeacherProfileImage");
+        TeachersPanel panel;
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getTeacherProfileImage") == checks + 1; }));
+        testutil::waitUntil([] { return false; }, 150);
+        EXPECT_TRUE(panel.hasDefaultPhoto());
+        EXPECT_EQ(panel.offersNewPhoto(), c.offers);
+        EXPECT_EQ(panel.findChild<QWidget *>("teacherPhotoBadge") != nullptr, c.offers);
+        panel.onPhotoTapped();
+        EXPECT_EQ(Navigator::instance().isOverlayOpen(), c.offers);
+        if (Navigator::instance().isOverlayOpen()) {
+            Navigator::instance().back();
+            ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+        }
+    }
+}
+
 // A teacher record that could not be read (a server error, no answer) is not a teacher without
 // details: the panel says so with Retry, and a read that comes through takes the notice away.
 TEST_F(TeachersPanelTest, ATeacherRecordThatCouldNotBeReadOffersRetry) {

@@ -459,7 +459,7 @@ void TeachersPanel::rebuildDetails() {
     name->setWordWrap(true);
     name->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
     hl->addWidget(name);
-    if (m_defaultPhoto) {
+    if (offersNewPhoto()) {
         auto *badge = new QToolButton(photoBox);
         badge->setObjectName(QStringLiteral("teacherPhotoBadge"));
         // The whole header is the control (below); the badge only shows where to tap.
@@ -529,8 +529,9 @@ bool TeachersPanel::eventFilter(QObject *watched, QEvent *event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TeachersPanel::setDefaultPhoto() {
+void TeachersPanel::setDefaultPhoto(bool known) {
     m_defaultPhoto = true;
+    m_photoKnown = known;
     m_photo.clear();
     m_photoRound = QPixmap();
     rebuildDetails();
@@ -540,6 +541,7 @@ void TeachersPanel::setCustomPhoto(QByteArray bytes) {
     const bool same = !m_defaultPhoto && bytes == m_photo && !m_photoRound.isNull();
     m_photo = bytes;
     m_defaultPhoto = false;
+    m_photoKnown = true;
     if (!same) {
         m_photoRound = QPixmap();
         fireAndForget(decodePhoto(bytes), QStringLiteral("Teacher photo"));
@@ -582,9 +584,9 @@ QCoro::Task<> TeachersPanel::checkTeacherProfileImage() {
     // Another teacher record came meanwhile (another school): its own check decides.
     if (asked != m_photoChecksAsked)
         co_return;
-    if (!reply.delivered()) {
-        Console::line(QStringLiteral("Error checking teacher profile image: ") + reply.error);
-        setDefaultPhoto();
+    if (!reply.delivered() || reply.refused()) {
+        Console::line(QStringLiteral("Error checking teacher profile image: ") + (reply.refused() ? reply.refusal : reply.error));
+        setDefaultPhoto(false);
         co_return;
     }
     const std::optional<QByteArray> photo = customPhoto(reply.value);
@@ -598,7 +600,7 @@ QCoro::Task<> TeachersPanel::checkTeacherProfileImage() {
 }
 
 void TeachersPanel::onPhotoTapped() {
-    if (!m_defaultPhoto)
+    if (!offersNewPhoto())
         return;
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("profilePhotoDialog"));

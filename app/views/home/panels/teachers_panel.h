@@ -72,6 +72,8 @@ public:
     QList<TeacherMenuTile *> tiles() const { return m_tiles; }
     QLabel *presenceLabel() const { return m_presence; }
     bool hasDefaultPhoto() const { return m_defaultPhoto; }
+    // The default photo, known to be the teacher's: a tap on the header offers a selfie in its place.
+    bool offersNewPhoto() const { return m_defaultPhoto && m_photoKnown; }
     // How many times a stored photo was decoded for the header (once per photo, not per rebuild).
     int photoDecodes() const { return m_photoDecodes; }
     bool detailsExpanded() const { return m_expanded; }
@@ -89,7 +91,8 @@ private:
     void start();
     void rebuildDetails();
     void rebuildGrid();
-    void setDefaultPhoto();
+    // `known`: the school said the teacher has no photo of their own (not a check that failed).
+    void setDefaultPhoto(bool known = true);
     // Takes a custom photo: decoded once, on a worker, into the header's round picture.
     void setCustomPhoto(QByteArray bytes);
     QCoro::Task<> decodePhoto(QByteArray bytes);
@@ -98,6 +101,9 @@ private:
 
     bool m_expanded = true;
     bool m_defaultPhoto = true;
+    // Whether the school has said which photo the teacher has: until then (or after a check that
+    // failed) the default picture shows, but a selfie is not offered to replace a photo they may have.
+    bool m_photoKnown = false;
     QByteArray m_photo;
     QPixmap m_photoRound; // m_photo at its shown size; null until decoded
     int m_photoDecodes = 0;
