@@ -6,6 +6,7 @@
 #include "accessibility_audit.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
@@ -805,6 +806,23 @@ TEST_F(TimetablePagesTest, DayPagesNumberTeachingPeriodsAndShareTheChosenDay) {
 
     veziziz->adminPanelSettings.set(ChannelSettingsModel::fromJson(Json::object()));
     EXPECT_TRUE(again.dayButtons().isEmpty()); // loaded settings without a day count
+}
+
+// The day shown is told to a screen reader (checked), not only by its blue fill.
+TEST_F(TimetablePagesTest, TheDayShownIsSaidAsChecked) {
+    backend.reply("getLearnersTimeTable", ok(Json::array()));
+    TeacherTimeTablePage page("2001");
+    page.show();
+    for (int day : {0, 2}) {
+        page.chooseDay(day);
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.showsEmpty() && page.dayButtons().size() == 5; }));
+        for (int i = 0; i < 5; ++i) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(page.dayButtons()[i]);
+            ASSERT_TRUE(a);
+            EXPECT_TRUE(a->state().checkable) << i;
+            EXPECT_EQ(bool(a->state().checked), i == day) << day << " " << i;
+        }
+    }
 }
 
 // A language chosen while a day page is open underneath: its title and "no entries" text were

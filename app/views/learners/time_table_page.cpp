@@ -176,6 +176,9 @@ void TimeTablePage::rebuildDayButtons() {
         auto *b = new QPushButton(label);
         b->setObjectName(QStringLiteral("dayButton_") + QString::number(i + 1));
         b->setAccessibleName(label);
+        // The day shown is told by more than its fill: a screen reader says it as checked.
+        b->setCheckable(true);
+        b->setChecked(i == selected);
         b->setCursor(Qt::PointingHandCursor);
         b->setMinimumHeight(40);
         b->setStyleSheet(i == selected
