@@ -28,6 +28,7 @@
 #include "views/learners/time_table_page.h"
 #include "views/learners/timetable_dialogs.h"
 #include "widgets/learners/timetable_grid.h"
+#include "widgets/style/app_style.h"
 
 namespace timetable_pages_test_detail {
 Json entry(int day, int period, const char *klas, const char *vak, const char *id = "1", int breakTime = 0) {
@@ -1061,6 +1062,38 @@ TEST_F(TimetablePagesTest, ADayOrAClassChosenFromTheKeyboardKeepsTheFocus) {
         EXPECT_TRUE(QApplication::focusWidget()->isVisible()) << name;
     }
     EXPECT_EQ(set->hintText(), "Tap an empty slot to add Maths 11A. Tap a filled slot to remove it.");
+}
+
+// The ten class colours as names: on a chip not chosen (on its tint over the page), under white
+// on the chosen chip, and in a slot (on its tint over white, the chosen class's darker). Orange,
+// teal and olive read at 2.2 to 4.4:1 as the colours themselves.
+TEST_F(TimetablePagesTest, SetMyTimetableClassNamesReadInEveryClassColour) {
+    Json classes = Json::array();
+    Json week = Json::array();
+    for (int i = 0; i < 10; ++i) {
+        const std::string id = std::to_string(501 + i), name = "Class " + std::to_string(i + 1);
+        classes.push_back(classOf(id.c_str(), name.c_str()));
+        week.push_back(entry(i % 5 + 1, i / 5 + 1, id.c_str(), name.c_str(), std::to_string(i + 1).c_str()));
+    }
+    backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", week}});
+    backend.reply("getClassesTeacher", ok(classes));
+    auto page = open<TeacherTimetableSetPage>();
+    page->resize(1400, 900); // every chip on screen
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->width() == 1400 && page->classChips().size() == 10; }));
+    for (int chosen = -1; chosen < 10; ++chosen) {
+        if (chosen >= 0)
+            page->selectClass(QString::number(501 + chosen));
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->classChips().size() == 10 && page->classChips().last()->isVisible(); }));
+        QStringList faint; // the chips' names count: each is on a backdrop of its own
+        for (const testutil::FaintText &f : testutil::faintTextList(page.get()))
+            faint << f.text + QStringLiteral(" at ") + QString::number(f.ratio, 'f', 1);
+        EXPECT_EQ(faint, QStringList()) << chosen;
+        for (int i = 0; i < 10; ++i) {
+            const TimetableCell c = page->grid()->cell(i % 5 + 1, i / 5 + 1);
+            ASSERT_EQ(c.text, "Class " + QString::number(i + 1));
+            EXPECT_GE(KitColors::contrastRatio(c.textColor, KitColors::over(c.fill, Qt::white)), 4.5) << chosen << " " << i;
+        }
+    }
 }
 
 // A long class name in an 80-wide slot is drawn smaller rather than cut off at its edges, and the

@@ -373,13 +373,18 @@ void TeacherTimetableSetPage::apply() {
         chip->setFixedHeight(chipHeight - 8);
         QColor soft = colour;
         soft.setAlphaF(0.12);
+        // Several class colours read at under 4.5:1 as names (orange at 2.2:1 on its own tint over
+        // the page): the name takes a darker shade of its colour that reads, as the chosen chip's
+        // fill does under its white name. The border and the slots' fills keep the class colour.
+        const QColor ink = KitColors::darkenedToRead(colour, KitColors::over(soft, KitColors::pageBackground));
+        const QColor chosenFill = KitColors::darkenedToRead(colour, Qt::white);
         chip->setStyleSheet(chosen ? QStringLiteral("QPushButton { background: %1; color: white; border: 2px solid %1;"
                                                     " border-radius: 20px; padding: 0 16px; font-weight: 600; }")
-                                         .arg(colour.name())
-                                   : QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %2;"
+                                         .arg(chosenFill.name())
+                                   : QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
                                                     " border-radius: 20px; padding: 0 16px; font-weight: 600; }"
                                                     "QPushButton:focus { border-width: 2px; }")
-                                         .arg(KitColors::css(soft), colour.name()));
+                                         .arg(KitColors::css(soft), ink.name(), colour.name()));
         const QString id = c.id;
         connect(chip, &QPushButton::clicked, this, [this, id] { selectClass(id); });
         m_chipsRow->insertWidget(m_chipsRow->count() - 1, chip);
@@ -463,7 +468,7 @@ void TeacherTimetableSetPage::applyGrid() {
                 c.fill = KitColors::withAlpha(colour, mine ? 0.35 : 0.18);
                 c.border = mine ? colour : teacher_timetable_set_page_detail::kLightGrey;
                 c.borderWidth = mine ? 1.5 : 0.8;
-                c.textColor = colour;
+                c.textColor = KitColors::darkenedToRead(colour, KitColors::over(c.fill, Qt::white)); // as the chips' names
                 c.textSize = large ? 14 : 10;
                 c.pin = !e->klasLokaalId.isEmpty();
             } else {
