@@ -19,6 +19,7 @@
 #include "controllers/channels/channel_controller.h"
 #include "controllers/settings/localization_controller.h"
 #include "l10n/app_localizations.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 #include "routes/page_registry.h"
 #include "ui/navigator.h"
@@ -181,6 +182,31 @@ TEST_F(TimetablePagesTest, PlacingASlotAsksForAChipAndARoomAndMayForceAClash) {
     EXPECT_EQ(slot["ChannelID"], "501");
     EXPECT_EQ(slot["TeacherFullName"], "Mrs Thandi Mokoena");
     EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Success: Added successfully"); }));
+}
+
+// Both timetable dialogs read as a screen reader and the eye take them: every text at 4.5:1 or
+// better ("Add Anyway" was white on the warning orange at 2.4:1), the conflicts' bullets not read.
+TEST_F(TimetablePagesTest, TheTimetableDialogsReadWell) {
+    window.resize(800, 600);
+    for (bool conflicts : {true, false}) {
+        QCoro::Task<QVariant> shown = conflicts ? TimetableDialog::conflicts({"Room taken by 9A", "You already teach 8B in this slot"})
+                                                : TimetableDialog::confirmRemove("Remove Maths 10A from Mon, Period 1?");
+        ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+        QWidget *dialog = KitModal::openContents().last();
+        ASSERT_TRUE(testutil::waitUntil([&] { return dialog->isVisible(); }));
+        QStringList faint;
+        for (const testutil::FaintText &f : testutil::faintTextList(&window, dialog))
+            faint << f.text + QStringLiteral(" at ") + QString::number(f.ratio, 'f', 1);
+        EXPECT_EQ(faint, QStringList()) << conflicts;
+        EXPECT_EQ(testutil::accessibilityProblems(dialog), QStringList()) << conflicts;
+        QStringList read;
+        for (QLabel *l : dialog->findChildren<QLabel *>())
+            if (!KitAccessibility::isDecorative(l))
+                read << l->text();
+        EXPECT_FALSE(read.contains(QStringLiteral("●"))) << conflicts;
+        ASSERT_TRUE(pressDialogButton("timetableDialogCancel"));
+        EXPECT_EQ(await(std::move(shown)), QVariant(false));
+    }
 }
 
 TEST_F(TimetablePagesTest, AnAddTheBackendDidNotConfirmIsNotReportedAsAdded) {

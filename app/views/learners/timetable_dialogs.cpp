@@ -6,8 +6,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 #include "widgets/settings/settings_ui.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 namespace timetable_dialogs_detail {
@@ -46,6 +48,10 @@ void frame(QWidget *dialog, QWidget *title, QList<QWidget *> body, QPushButton *
     confirm->setDefault(true);
 }
 
+// The warning orange under white text (or as the bullets on white): the orange itself reads at
+// 2.4:1 there, this darker shade of it at 4.5:1.
+QColor orangeInk() { return KitColors::darkenedToRead(QColor(0xFB, 0x8C, 0x00), Qt::white); }
+
 const QString kFlat = QStringLiteral("QPushButton { border: none; padding: 6px 14px; color: #1565C0; font-weight: 600; }"
                                      "QPushButton:focus { border: 1px solid #424242; border-radius: 6px; }");
 } // namespace timetable_dialogs_detail
@@ -82,7 +88,8 @@ QCoro::Task<QVariant> TimetableDialog::conflicts(QStringList messages) {
         auto *row = new QHBoxLayout(line);
         row->setContentsMargins(4, 0, 0, 0);
         auto *dot = new QLabel(QStringLiteral("●"));
-        dot->setStyleSheet(QStringLiteral("color: #FB8C00; font-size: 8px;"));
+        dot->setStyleSheet(QStringLiteral("color: %1; font-size: 8px;").arg(orangeInk().name()));
+        KitAccessibility::setDecorative(dot); // a bullet, not read out before each conflict
         row->addWidget(dot, 0, Qt::AlignTop);
         auto *t = text(m, 13);
         t->setObjectName(QStringLiteral("timetableConflictLine"));
@@ -92,9 +99,10 @@ QCoro::Task<QVariant> TimetableDialog::conflicts(QStringList messages) {
     body << text(QStringLiteral("Do you want to add it anyway?"), 14);
     auto *cancel = button(d, QStringLiteral("Cancel"), "timetableDialogCancel", kFlat, false);
     auto *anyway = button(d, QStringLiteral("Add Anyway"), "timetableDialogConfirm",
-                          QStringLiteral("QPushButton { background: #FB8C00; color: white; border: none; border-radius: 6px;"
+                          QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
                                          " padding: 6px 14px; font-weight: 600; }"
-                                         "QPushButton:focus { border: 2px solid #424242; }"),
+                                         "QPushButton:focus { border: 2px solid #424242; }")
+                              .arg(orangeInk().name()),
                           true);
     frame(d, title, body, cancel, anyway);
     KitModal::Options o;
