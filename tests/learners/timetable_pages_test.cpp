@@ -493,6 +493,7 @@ TEST_F(TimetablePagesTest, ARemovalKeptOfflineLeavesTheGridAsTheTeacherLeftIt) {
     setOnline(false);
     backend.reply("getLearnersTimeTable", Json::object(), 500); // out of reach
     backend.clearRequests();
+    toaster.shown.clear();
 
     set->grid()->tapCell(2, 2);
     ASSERT_TRUE(pressDialogButton("timetableDialogConfirm"));
@@ -503,6 +504,8 @@ TEST_F(TimetablePagesTest, ARemovalKeptOfflineLeavesTheGridAsTheTeacherLeftIt) {
     testutil::waitUntil([] { return false; }, 200);
 
     EXPECT_EQ(queue.endpoints, (QStringList{"deleteTimeTableClassAllocated", "deleteTimeTableClassAllocated"}));
+    // The school does not have the removals yet: each editor says so, and nothing says removed.
+    EXPECT_EQ(toastTexts().join(" | "), "Success: Saved locally. Will sync when online. | Success: Saved locally. Will sync when online.");
     EXPECT_EQ(backend.count("getLearnersTimeTable"), 0);
     EXPECT_TRUE(manual->hasGrid());
     EXPECT_EQ(set->grid()->cell(2, 2).kind, TimetableCell::Kind::Empty);

@@ -620,7 +620,9 @@ QCoro::Task<> TeacherTimetableSetPage::removeEntry(TimeTableModel entry, int day
     if (!alive)
         co_return;
     if (outcome.ok && outcome.queued) {
-        // Kept offline, the grid could not be read again: the slot is shown as the teacher left it.
+        // Kept offline, the grid could not be read again: the slot is shown as the teacher left it,
+        // and the teacher is told the school does not have the removal yet.
+        KToasties::successful(outcome.message.isEmpty() ? QStringLiteral("Saved locally. Will sync when online.") : outcome.message);
         m_entries.removeIf([&](const TimeTableModel &e) { return e.dae == day && e.periode == period && !e.isBreak(); });
         apply();
         co_return;
