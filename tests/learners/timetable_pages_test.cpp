@@ -1125,6 +1125,32 @@ TEST_F(TimetablePagesTest, SetMyTimetableClassNamesReadInEveryClassColour) {
     }
 }
 
+// "Break" is written in its row's header and in each of its slots on the break grey: read at 4.5:1
+// or better there, by its darkest ink, as small and italic as it is.
+TEST_F(TimetablePagesTest, BreakSlotsAreReadable) {
+    TimetableGrid grid;
+    TimetableShape shape;
+    shape.days = 2;
+    shape.periods = 3;
+    shape.breakPeriods = {2};
+    shape.periodHeaders = TimeTableGrid::periodLabels(3, {2});
+    shape.dayHeaders = {"Mon", "Tue"};
+    grid.setShape(shape);
+    grid.resize(grid.tableSize() + QSize(4, 4));
+    grid.show();
+    const QImage picture = grid.grab().toImage();
+    for (int column : {0, 1, 2}) {
+        const QRect r = grid.visualRect(grid.model()->index(2, column)).adjusted(4, 4, -4, -4);
+        const QColor fill = picture.pixelColor(r.topLeft());
+        QColor darkest = fill;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (qGray(picture.pixel(x, y)) < qGray(darkest.rgb()))
+                    darkest = picture.pixelColor(x, y);
+        EXPECT_GE(KitColors::contrastRatio(darkest, fill), 4.5) << column << " " << darkest.name().toStdString() << " on " << fill.name().toStdString();
+    }
+}
+
 // A long class name in an 80-wide slot is drawn smaller rather than cut off at its edges, and the
 // whole name is the slot's tool tip; a short one keeps its size.
 TEST_F(TimetablePagesTest, ALongClassNameFitsItsSlot) {

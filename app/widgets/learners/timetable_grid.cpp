@@ -13,7 +13,8 @@
 
 namespace timetable_grid_detail {
 const QColor kLightGrey(0xE0, 0xE0, 0xE0);
-const QColor kGreyText(0x75, 0x75, 0x75);
+// "Break" on the break grey: #757575 read at 3.7 to 3.9:1 there as small italic text; this at 6.4:1.
+const QColor kGreyText(0x55, 0x55, 0x55);
 const QColor kBreakFill(0xEE, 0xEE, 0xEE);
 const QColor kTint(0xE3, 0xF2, 0xFD);
 } // namespace timetable_grid_detail
