@@ -1014,6 +1014,34 @@ TEST_F(TimetablePagesTest, TheGridKeepsTheKeyboardsSlotWhenItIsRebuilt) {
     EXPECT_EQ(page->grid()->currentIndex(), page->grid()->model()->index(4, 3));
 }
 
+// Tab into the grid lands on its first teaching slot, where Space places the chosen class, not on
+// the corner heading ("P / D"), where Enter and Space did nothing.
+TEST_F(TimetablePagesTest, TheKeyboardEntersTheGridOnItsFirstSlot) {
+    backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array({entry(1, 1, "", "Break", "b", 1)})}});
+    backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
+    auto page = open<TeacherTimetableSetPage>();
+    QApplication::setActiveWindow(page.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    page->selectClass("411");
+    auto *refresh = page->findChild<QToolButton *>(QStringLiteral("timetableRefresh"));
+    ASSERT_TRUE(refresh);
+    refresh->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(refresh, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), page->grid());
+    EXPECT_EQ(page->grid()->currentIndex(), page->grid()->model()->index(2, 1)); // Mon, P1 (period 1 is a break)
+    QTest::keyClick(page->grid(), Qt::Key_Space);
+    EXPECT_TRUE(testutil::waitUntil([&] { return page->roomMenu() != nullptr; }));
+    if (page->roomMenu())
+        page->roomMenu()->close();
+
+    // A slot the keyboard was on is kept when the keyboard comes back.
+    page->grid()->setCurrentIndex(page->grid()->model()->index(4, 3));
+    refresh->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(refresh, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), page->grid());
+    EXPECT_EQ(page->grid()->currentIndex(), page->grid()->model()->index(4, 3));
+}
+
 // Choosing a day (or a class chip) from the keyboard rebuilds the buttons: the focus stays on it,
 // so the next Tab or Space carries on from there.
 TEST_F(TimetablePagesTest, ADayOrAClassChosenFromTheKeyboardKeepsTheFocus) {

@@ -243,6 +243,21 @@ QSize TimetableGrid::tableSize() const {
     return {s.headerWidth + s.days * s.cellWidth + 2, s.headerHeight + s.periods * s.cellHeight + 2};
 }
 
+void TimetableGrid::focusInEvent(QFocusEvent *e) {
+    QTableView::focusInEvent(e);
+    // Reached with the keyboard for the first time, the table starts on its corner heading, where
+    // Enter and Space do nothing: it starts on the first slot of the first teaching period instead.
+    const QModelIndex at = currentIndex();
+    if (e->reason() == Qt::MouseFocusReason || (at.isValid() && (at.row() > 0 || at.column() > 0)))
+        return;
+    const TimetableShape &s = m_model->shape;
+    for (int p = 1; p <= s.periods && s.days > 0; ++p)
+        if (!s.breakPeriods.contains(p)) {
+            setCurrentIndex(m_model->index(p, 1));
+            return;
+        }
+}
+
 void TimetableGrid::keyPressEvent(QKeyEvent *e) {
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && m_model->isSlot(currentIndex())) {
         tapCell(currentIndex().column(), currentIndex().row());
