@@ -209,6 +209,26 @@ TEST_F(TimetablePagesTest, TheTimetableDialogsReadWell) {
     }
 }
 
+// A reload keeps the chosen class only while the teacher still has it: a class given to another
+// teacher meanwhile lost its chip but stayed chosen, so the next tap placed it.
+TEST_F(TimetablePagesTest, AClassNoLongerTheTeachersIsNoLongerChosen) {
+    backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array()}});
+    backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A"), classOf("412", "Maths 11A")})));
+    auto page = open<TeacherTimetableSetPage>();
+    page->selectClass("412");
+    await(page->loadAll());
+    ASSERT_TRUE(page->selectedClass()); // kept across a reload
+    EXPECT_EQ(page->selectedClass()->id, "412");
+
+    backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
+    await(page->loadAll());
+    EXPECT_FALSE(page->selectedClass());
+    EXPECT_EQ(page->hintText(), "Tap a chip above to select a class, then tap slots to place it.");
+    page->grid()->tapCell(1, 1);
+    EXPECT_EQ(toastTexts().last(), "Warning: Tap a class chip above first, then tap a slot");
+    EXPECT_EQ(page->roomMenu(), nullptr);
+}
+
 TEST_F(TimetablePagesTest, AnAddTheBackendDidNotConfirmIsNotReportedAsAdded) {
     backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array()}});
     backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));

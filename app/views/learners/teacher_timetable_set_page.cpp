@@ -249,6 +249,15 @@ QCoro::Task<> TeacherTimetableSetPage::loadAll() {
         m_entries = entries;
         m_classes = classes.value_or(QList<ClassesModel>());
         m_classesFailed = !classes;
+        // The class chosen stays chosen only while it is still among the teacher's classes as read
+        // now: one given to another teacher meanwhile had no chip, yet taps placed it.
+        if (m_selected && classes) {
+            std::optional<ClassesModel> still;
+            for (const ClassesModel &c : m_classes)
+                if (c.id == m_selected->id)
+                    still = c;
+            m_selected = still;
+        }
         m_rooms = rooms;
         m_roomsFailed = roomsFailed;
         m_breaks = TimeTableGrid::breakPeriods(entries);
