@@ -15,11 +15,15 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QToolButton>
 
 #include "core/clock.h"
 #include "fake_audio_player.h"
@@ -719,6 +723,49 @@ TEST_F(NotePagesTest, LearnerNotesFilterSortAndTheirLearnerOnly) {
     EXPECT_FALSE(page->findChild<QPushButton *>("editNoteButton")); // no card shown under "Exam"
     page->setCategory("All");
     EXPECT_TRUE(page->findChild<QPushButton *>("editNoteButton"));
+}
+
+// Five pictures in an 800-wide window: their tiles wrap onto a second row, and every card keeps
+// its right edge (the due date, the author and the note's buttons) inside the window.
+TEST_F(NotePagesTest, PictureTilesWrapInsideAnEightHundredWideWindow) {
+    host.resize(800, 600);
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "Sketches"}, {"LID", "7"}, {"TID", "2001"},
+                                                            {"TFullName", "Mrs T Mokoena"}, {"dueDate", "2026-02-01"}, {"notes", "Neat"},
+                                                            {"media", "a.png,b.png,c.png,d.png,e.png,f.pdf"}, {"pdfs", Json::array({"f.pdf"})},
+                                                            {"images", Json::array({"a.png", "b.png", "c.png", "d.png", "e.png"})}}})));
+    const struct {
+        const char *name;
+        std::function<QWidget *()> open;
+        const char *lastOnTheRight; // the card's rightmost control
+        int rows;                   // of picture tiles
+    } cases[] = {
+        {"learner notes", [this] { return push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); }); },
+         "showCommentButton", 2},
+        {"class notes", [this] { return push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, "My Class Notes"); }); },
+         "editNoteButton", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget *page = c.open();
+        ASSERT_TRUE(testutil::waitUntil([page] { return page->findChildren<QToolButton *>("imageTile").size() == 5; }));
+        settle(200);
+        auto *scroll = page->findChild<QScrollArea *>();
+        ASSERT_TRUE(scroll);
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+        EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+        const QList<QToolButton *> tiles = page->findChildren<QToolButton *>("imageTile");
+        QSet<int> rows;
+        for (QToolButton *t : tiles) {
+            rows.insert(t->mapTo(scroll->viewport(), QPoint(0, 0)).y());
+            EXPECT_LE(t->mapTo(scroll->viewport(), QPoint(t->width(), 0)).x(), scroll->viewport()->width());
+        }
+        EXPECT_EQ(rows.size(), c.rows);
+        auto *right = page->findChild<QPushButton *>(c.lastOnTheRight);
+        ASSERT_TRUE(right);
+        EXPECT_LE(right->mapTo(scroll->viewport(), QPoint(right->width(), 0)).x(), scroll->viewport()->width());
+        Navigator::instance().back();
+        settle();
+    }
 }
 
 // A note's texts come from its teacher; markup in them is shown, never obeyed.

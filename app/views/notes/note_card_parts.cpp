@@ -26,6 +26,7 @@
 #include "views/media/you_tube_embed_widget.h"
 #include "views/notes/fallback_media.h"
 #include "views/notes/note_ui.h"
+#include "widgets/builders/k_flow_layout.h"
 
 QWidget *NoteCardParts::content(const LearnerNotesModel &note) {
     auto *view = new QTextBrowser;
@@ -82,9 +83,10 @@ QCoro::Task<> NoteCardParts::openFile(QString name) {
 QWidget *NoteCardParts::fileTiles(const QStringList &names, QSize tile, bool pdfs, const QString &notFoundText) {
     auto *w = new QWidget;
     w->setObjectName(pdfs ? QStringLiteral("pdfTiles") : QStringLiteral("imageTiles"));
-    auto *l = new QHBoxLayout(w);
+    // Tiles wrap onto further rows: one row of five is wider than an 800-wide window and would
+    // widen the whole list past the window's edge.
+    auto *l = new KFlowLayout(w, 8, 8);
     l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(8);
     for (const QString &name : names) {
         if (name.trimmed().isEmpty())
             continue;
@@ -107,7 +109,6 @@ QWidget *NoteCardParts::fileTiles(const QStringList &names, QSize tile, bool pdf
         QObject::connect(b, &QToolButton::clicked, b, [name] { fireAndForget(openFile(name), QStringLiteral("Note file")); });
         l->addWidget(b);
     }
-    l->addStretch();
     return w;
 }
 
