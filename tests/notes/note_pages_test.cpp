@@ -844,6 +844,57 @@ TEST_F(NotePagesTest, LearnerNotesOpenedByKeyEditingForStaffOnly) {
     }
 }
 
+// The cards are built again when the notes are read again (a refresh, an added personalised
+// note): the keyboard stays on the same note's control rather than going with the old card.
+TEST_F(NotePagesTest, TheKeyboardStaysOnItsNoteWhenTheNotesAreReadAgain) {
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "Alpha"}, {"LID", "7"}, {"TID", "2001"}, {"dueDate", "2026-02-01"}},
+                                                       Json{{"id", "2"}, {"title", "Beta"}, {"LID", "7"}, {"TID", "2001"}, {"dueDate", "2026-01-01"}}})));
+    backend.reply("updateLearnerNotesV3", ok(true));
+    const auto onNote = [](QWidget *page, const char *name) -> QPushButton * { // the control of the note "Beta"
+        for (QPushButton *b : page->findChildren<QPushButton *>(name))
+            if (b->accessibleName().endsWith(" Beta"))
+                return b;
+        return nullptr;
+    };
+    const struct {
+        const char *name;
+        bool classNotes;
+        const char *control;
+        bool viaDialog; // the control opens the personalised-note dialog, which adds a note
+    } cases[] = {{"learner notes, refresh", false, "editNoteButton", false},
+                 {"learner notes, personalised note", false, "addCommentButton", true},
+                 {"class notes, refresh", true, "editNoteButton", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget *page = c.classNotes ? static_cast<QWidget *>(push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, "Notes"); }))
+                                     : push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
+        ASSERT_TRUE(testutil::waitUntil([&] { return onNote(page, c.control) != nullptr; }));
+        QPointer<QPushButton> before = onNote(page, c.control);
+        before->setFocus();
+        ASSERT_EQ(page->window()->focusWidget(), before.data());
+        if (c.viaDialog) {
+            QTest::keyClick(before, Qt::Key_Space);
+            QWidget *dialog = overlay();
+            ASSERT_TRUE(dialog);
+            auto *field = dialog->findChild<QLineEdit *>("personalNoteField");
+            QTest::keyClicks(field, "Well done");
+            QTest::keyClick(field, Qt::Key_Return);
+            ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+        } else if (c.classNotes) {
+            await(static_cast<ClassNotesPage *>(page)->loadNotes());
+        } else {
+            await(static_cast<LearnerNotesPage *>(page)->reload());
+        }
+        settle(100);
+        EXPECT_TRUE(before.isNull()); // the card was built again
+        QPushButton *after = onNote(page, c.control);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(page->window()->focusWidget(), after);
+        Navigator::instance().back();
+        settle();
+    }
+}
+
 // A refused personalised note leaves its dialog open with the text typed; a saved one closes it.
 TEST_F(NotePagesTest, PersonalisedNoteDialogStaysOpenUntilTheNoteIsSaved) {
     backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "A"}, {"LID", "7"}, {"dueDate", "2026-02-01"}}})));

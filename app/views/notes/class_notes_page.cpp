@@ -97,6 +97,7 @@ ClassNotesPage::ClassNotesPage(std::optional<int> teacherId, std::optional<int> 
     l->addLayout(bar);
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
+    m_keyboard = KeyboardKeeper(m_scroll);
     l->addWidget(m_scroll, 1);
     rebuild();
     fireAndForget(loadNotes(), QStringLiteral("Class notes"));
@@ -193,7 +194,9 @@ void ClassNotesPage::rebuild() {
             l->addWidget(card(n));
     }
     l->addStretch();
+    m_keyboard.note();
     m_scroll->setWidget(list);
+    m_keyboard.restore();
 }
 
 QWidget *ClassNotesPage::failedView(bool aboveNotes, const QString &message) {
@@ -219,7 +222,10 @@ QWidget *ClassNotesPage::card(const LearnerNotesModel &note) {
     if (canEditNote(note)) {
         QPushButton *edit = NoteUi::iconButton(MaterialIcons::edit, QStringLiteral("editNoteButton"), QStringLiteral("Edit Note"));
         edit->setToolTip(QStringLiteral("Edit Note"));
-        connect(edit, &QPushButton::clicked, this, [this, note] { fireAndForget(editNote(note), QStringLiteral("Edit note")); });
+        connect(edit, &QPushButton::clicked, this, [this, note, edit] {
+            m_keyboard.opening(edit);
+            fireAndForget(editNote(note), QStringLiteral("Edit note"));
+        });
         head->addWidget(edit);
     }
     head->addStretch();
@@ -259,14 +265,19 @@ QWidget *ClassNotesPage::card(const LearnerNotesModel &note) {
             col->addWidget(NoteUi::label(note.notes, 12));
         } else {
             QPushButton *add = NoteUi::button(QStringLiteral("Add Personalized Note"), QStringLiteral("addPersonalizedNote"));
-            connect(add, &QPushButton::clicked, this,
-                    [this, note] { fireAndForget(showAddPersonalizedNoteDialog(note), QStringLiteral("Personalised note")); });
+            connect(add, &QPushButton::clicked, this, [this, note, add] {
+                m_keyboard.opening(add);
+                fireAndForget(showAddPersonalizedNoteDialog(note), QStringLiteral("Personalised note"));
+            });
             col->addWidget(add);
         }
     }
-    // Every note card has these buttons (Edit Note, its attachments): each is said with its note's title.
-    for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+    // Every note card has these buttons (Edit Note, its attachments): each is said with its note's
+    // title, and is told from the other cards' by its note's id when the cards are built again.
+    for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
         KitAccessibility::nameAfter(b, note.title);
+        b->setProperty(KeyboardKeeper::kKey, note.id);
+    }
     return w;
 }
 

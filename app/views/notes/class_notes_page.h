@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/notes/learner_notes_model.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class QScrollArea;
 
@@ -42,4 +43,6 @@ private:
     QString m_category = QStringLiteral("All");
     bool m_newestFirst = true;
     QScrollArea *m_scroll = nullptr;
+    // The cards are built again at every load and filter: the keyboard stays on its note's control.
+    KeyboardKeeper m_keyboard{nullptr};
 };

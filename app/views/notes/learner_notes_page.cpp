@@ -95,6 +95,7 @@ LearnerNotesPage::LearnerNotesPage(QString learnerId, QWidget *parent) : QWidget
 
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
+    m_keyboard = KeyboardKeeper(m_scroll);
     l->addWidget(m_scroll, 1);
     connect(&m_controller->notes, &Notifier::changed, this, &LearnerNotesPage::rebuild);
     connect(&m_controller->isLoading, &Notifier::changed, this, &LearnerNotesPage::rebuild);
@@ -154,8 +155,10 @@ void LearnerNotesPage::rebuild() {
             l->addWidget(card(n));
     }
     l->addStretch();
+    m_keyboard.note();
     m_scroll->setWidget(list);
     m_list = list;
+    m_keyboard.restore();
 }
 
 QWidget *LearnerNotesPage::failedView(bool aboveNotes, const QString &message) {
@@ -187,11 +190,17 @@ QWidget *LearnerNotesPage::card(const LearnerNotesModel &note) {
     if (m_canEdit) {
         QPushButton *edit = NoteUi::iconButton(MaterialIcons::edit, QStringLiteral("editNoteButton"), QStringLiteral("Edit Note"));
         edit->setToolTip(QStringLiteral("Edit Note"));
-        connect(edit, &QPushButton::clicked, this, [this, note] { fireAndForget(editNote(note), QStringLiteral("Edit note")); });
+        connect(edit, &QPushButton::clicked, this, [this, note, edit] {
+            m_keyboard.opening(edit);
+            fireAndForget(editNote(note), QStringLiteral("Edit note"));
+        });
         head->addWidget(edit);
         QPushButton *add = NoteUi::iconButton(MaterialIcons::byName(QStringLiteral("add_comment")), QStringLiteral("addCommentButton"),
                                               QStringLiteral("Add Personalized Note"));
-        connect(add, &QPushButton::clicked, this, [this, note] { fireAndForget(addPersonalisedNote(note), QStringLiteral("Personalised note")); });
+        connect(add, &QPushButton::clicked, this, [this, note, add] {
+            m_keyboard.opening(add);
+            fireAndForget(addPersonalisedNote(note), QStringLiteral("Personalised note"));
+        });
         head->addWidget(add);
     }
     if (!note.notes.isEmpty()) {
@@ -216,9 +225,12 @@ QWidget *LearnerNotesPage::card(const LearnerNotesModel &note) {
     if (QWidget *media = NoteCardParts::mediaSection(note, wide ? QSize(150, 150) : QSize(120, 120)))
         col->addWidget(media);
     col->addWidget(NoteCardParts::content(note));
-    // Every note card has these buttons (Edit Note, its attachments): each is said with its note's title.
-    for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+    // Every note card has these buttons (Edit Note, its attachments): each is said with its note's
+    // title, and is told from the other cards' by its note's id when the cards are built again.
+    for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
         KitAccessibility::nameAfter(b, note.title);
+        b->setProperty(KeyboardKeeper::kKey, note.id);
+    }
     return w;
 }
 
@@ -272,4 +284,13 @@ QCoro::Task<> LearnerNotesPage::addPersonalisedNote(LearnerNotesModel note) {
     // Enter adds it too (a disabled Add, while the note is on its way, ignores it).
     connect(field, &QLineEdit::returnPressed, add, &QPushButton::click);
     co_await Navigator::instance().showDialog(box);
+    if (!alive)
+        co_return;
+    // The saved note's reload built the cards again under the dialog: the keyboard goes back to
+    // this note's button, not to whatever control followed the dialog.
+    for (QPushButton *b : m_scroll->findChildren<QPushButton *>(QStringLiteral("addCommentButton")))
+        if (b->property(KeyboardKeeper::kKey).toString() == note.id && b->isVisible()) {
+            b->setFocus(Qt::OtherFocusReason);
+            break;
+        }
 }

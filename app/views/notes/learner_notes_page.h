@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/notes/learner_notes_model.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class LearnerNotesController;
 class QLabel;
@@ -42,4 +43,6 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_header = nullptr;
     QWidget *m_list = nullptr;
+    // The cards are built again at every load and filter: the keyboard stays on its note's control.
+    KeyboardKeeper m_keyboard{nullptr};
 };
