@@ -1172,6 +1172,23 @@ TEST_F(NotePagesTest, ClassNotesRightsAndMediaItems) {
     EXPECT_FALSE(ClassNotesPage::canEditNote(mine));
 }
 
+// A teacher or class id that could not be read asks for nothing: without either, the school
+// answers every note it holds, and they showed as the teacher's own.
+TEST_F(NotePagesTest, ClassNotesWithoutATeacherOrClassAskForNoNotes) {
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "Someone else's"}, {"TID", "2002"}, {"dueDate", "2026-02-01"}}})));
+    ClassNotesPage *page = push<ClassNotesPage>([] { return new ClassNotesPage(std::nullopt, std::nullopt, QStringLiteral("My Class Notes")); });
+    ASSERT_TRUE(page);
+    await(page->loadNotes()); // a refresh too
+    settle(200);
+    EXPECT_EQ(backend.count("getLearnerNotesV3"), 0);
+    EXPECT_TRUE(page->filteredAndSortedNotes().isEmpty());
+    EXPECT_FALSE(page->isLoading());
+    auto *said = page->findChild<QLabel *>("notesOwnerUnknown");
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->text(), "Class notes cannot be shown: the teacher or class could not be read.");
+    EXPECT_EQ(page->findChild<NoContentWidget *>(), nullptr);
+}
+
 // The opening load is answered after a refresh asked for later: the refreshed list stays.
 TEST_F(NotePagesTest, ClassNotesKeepTheNewestLoadsList) {
     StandInReply older = StandInReply::json(ok(Json::array({Json{{"id", "1"}, {"title", "Before"}, {"TID", "2001"}, {"dueDate", "2026-02-01"}}})));

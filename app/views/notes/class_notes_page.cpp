@@ -106,6 +106,13 @@ ClassNotesPage::ClassNotesPage(std::optional<int> teacherId, std::optional<int> 
 QCoro::Task<> ClassNotesPage::loadNotes() {
     QPointer<ClassNotesPage> alive(this);
     const quint64 asked = ++m_loadsAsked;
+    if (!m_teacherId && !m_classId) {
+        // Neither id could be read: asked without them, the school would answer all its notes.
+        Console::line(QStringLiteral("Error loading notes: no teacher or class id"));
+        m_loading = false;
+        rebuild();
+        co_return;
+    }
     m_loading = true;
     rebuild();
     auto *learners = Di::tryFind<LearnerController>();
@@ -176,7 +183,12 @@ void ClassNotesPage::rebuild() {
     auto *list = new QWidget;
     list->setObjectName(QStringLiteral("classNoteList"));
     auto *l = new QVBoxLayout(list);
-    if (m_loading) {
+    if (!m_teacherId && !m_classId) {
+        QLabel *unknown = NoteUi::label(QStringLiteral("Class notes cannot be shown: the teacher or class could not be read."), 13,
+                                        NoteUi::kGrey);
+        unknown->setObjectName(QStringLiteral("notesOwnerUnknown"));
+        l->addWidget(unknown, 0, Qt::AlignCenter);
+    } else if (m_loading) {
         QLabel *wait = NoteUi::label(QStringLiteral("Loading…"), 13, NoteUi::kGrey);
         wait->setObjectName(QStringLiteral("loadingIndicator"));
         l->addWidget(wait, 0, Qt::AlignCenter);
