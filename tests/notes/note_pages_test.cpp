@@ -441,6 +441,40 @@ TEST_F(NotePagesTest, EditPageLoadsExistingMediaAndSendsTheWholeNote) {
     EXPECT_TRUE(again->findChild<QPushButton *>("updateNoteButton")->isEnabled());
 }
 
+// A note whose reply lists a kind of attachment only in its media text (no list of that kind, or
+// a text in its place) keeps those attachments when it is saved.
+TEST_F(NotePagesTest, EditPageKeepsAttachmentsListedOnlyInTheMediaText) {
+    backend.reply("updateLearnerNotesV3", ok(true));
+    const struct {
+        const char *name;
+        Json lists; // the kinds the reply lists
+        QList<QStringList> existing;
+        const char *sent;
+    } cases[] = {
+        {"no lists", Json::object(), {{"a.png"}, {"b.pdf"}, {"v.m4a"}, {"https://youtu.be/Frac7ions01"}, {"t.mp4"}},
+         "a.png,b.pdf,v.m4a,https://youtu.be/Frac7ions01,t.mp4"},
+        {"pictures as a text", Json{{"images", "a.png"}, {"pdfs", Json::array({"b.pdf"})}, {"voiceNotes", Json::array()},
+                                    {"youtubeUrls", Json::array()}, {"videos", Json::array()}},
+         {{"a.png"}, {"b.pdf"}, {}, {}, {}}, "a.png,b.pdf"},
+    };
+    push<QWidget>([] { return new QWidget; }); // a page below, for the editor to close onto
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Json reply{{"id", "56"}, {"title", "Essay"}, {"dueDate", "2026-01-05"}, {"LID", "7"},
+                   {"media", "a.png, b.pdf,v.m4a,https://youtu.be/Frac7ions01,t.mp4,0"}};
+        for (const auto &[k, v] : c.lists.items())
+            reply[k] = v;
+        const LearnerNotesModel note = LearnerNotesModel::fromJson(reply);
+        EditLearnerNotesPage *page = push<EditLearnerNotesPage>([note] { return new EditLearnerNotesPage(note); });
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->existing(), c.existing);
+        EXPECT_FALSE(page->hasUnsavedChanges());
+        await(page->saveNote());
+        EXPECT_EQ(backend.last("updateLearnerNotesV3")->field("media"), c.sent);
+        ASSERT_TRUE(testutil::waitUntil([page] { return Navigator::instance().currentPage() != page; }, 4000));
+    }
+}
+
 // What the edit page says for each outcome of the update: only a confirmed one is "updated"; one
 // kept offline is said as such (the learners still see the old note) and the page closes, as the
 // changes will be sent as typed; a refusal and a missing reply keep the page with the edits.

@@ -161,6 +161,24 @@ bool AttachmentSlots::hasErrors() const {
     return !voiceError.isEmpty();
 }
 
+AttachmentSlots::Kind AttachmentSlots::kindOf(const QString &entry) {
+    using namespace attachment_slots_detail;
+    const QString lower = entry.toLower();
+    if (lower.endsWith(QLatin1String(".pdf")))
+        return Kind::Pdf;
+    if (endsWithAny(lower, {".m4a", ".mp3", ".wav", ".aac"}))
+        return Kind::VoiceNote;
+    if (entry.contains(VideoLinks::mainDomain()) || entry.contains(VideoLinks::shortDomain()))
+        return Kind::VideoLink;
+    if (endsWithAny(lower, {".mp4", ".mov", ".avi", ".webm"}))
+        return Kind::TeacherVideo;
+    if (endsWithAny(lower, {".jpg", ".jpeg", ".png", ".gif", ".webp"}) || containsAny(entry, {"images/", ".jpg", ".jpeg", ".png"}))
+        return Kind::Picture;
+    if (containsAny(entry, {"pdfs/", ".pdf"}))
+        return Kind::Pdf;
+    return Kind::Picture;
+}
+
 AttachmentSlots::Loaded AttachmentSlots::loadExisting(const QString &mediaText, const QString &imageBase) {
     using namespace attachment_slots_detail;
     Loaded loaded;
@@ -175,29 +193,17 @@ AttachmentSlots::Loaded AttachmentSlots::loadExisting(const QString &mediaText, 
             aside << *slot;
         slot = entry;
     };
-    const QString mainDomain = VideoLinks::mainDomain();
-    const QString shortDomain = VideoLinks::shortDomain();
     for (const QString &piece : mediaText.split(QLatin1Char(','))) {
         const QString entry = piece.trimmed();
         if (entry.isEmpty())
             continue;
-        const QString lower = entry.toLower();
-        if (lower.endsWith(QLatin1String(".pdf")))
-            pdfEntries << entry;
-        else if (endsWithAny(lower, {".m4a", ".mp3", ".wav", ".aac"}))
-            take(voiceEntry, unplaced.voiceNotes, entry);
-        else if (entry.contains(mainDomain) || entry.contains(shortDomain))
-            take(linkEntry, unplaced.youTube, entry);
-        else if (endsWithAny(lower, {".mp4", ".mov", ".avi", ".webm"}))
-            take(videoEntry, unplaced.videos, entry);
-        else if (endsWithAny(lower, {".jpg", ".jpeg", ".png", ".gif", ".webp"}))
-            pictures << entry;
-        else if (containsAny(entry, {"images/", ".jpg", ".jpeg", ".png"}))
-            pictures << entry;
-        else if (containsAny(entry, {"pdfs/", ".pdf"}))
-            pdfEntries << entry;
-        else
-            pictures << entry;
+        switch (kindOf(entry)) {
+        case Kind::Pdf: pdfEntries << entry; break;
+        case Kind::VoiceNote: take(voiceEntry, unplaced.voiceNotes, entry); break;
+        case Kind::VideoLink: take(linkEntry, unplaced.youTube, entry); break;
+        case Kind::TeacherVideo: take(videoEntry, unplaced.videos, entry); break;
+        case Kind::Picture: pictures << entry; break;
+        }
     }
     for (int i = 0; i < pictures.size() && i < kSlots; ++i) {
         ImageSlot s;

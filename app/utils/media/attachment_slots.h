@@ -87,6 +87,10 @@ struct AttachmentSlots {
         int images = 0, pdfs = 0, voiceNotes = 0, youTube = 0, videos = 0;
     };
     Loaded loadExisting(const QString &mediaText, const QString &imageBase);
+
+    // What a stored entry is, by its name (an unknown kind counts as a picture).
+    enum class Kind { Picture, Pdf, VoiceNote, VideoLink, TeacherVideo };
+    static Kind kindOf(const QString &entry);
 };
 
 // Checks of a picked file before it takes a slot. Each answers the message shown on the slot,

@@ -17,6 +17,7 @@
 #include "core/console.h"
 #include "services/learners/learner_service.h"
 #include "ui/navigator.h"
+#include "utils/media/attachment_slots.h"
 #include "utils/media/upload_runner.h"
 #include "utils/media/video_links.h"
 #include "utils/notes/note_rules.h"
@@ -50,8 +51,24 @@ EditLearnerNotesPage::EditLearnerNotesPage(LearnerNotesModel note, QWidget *pare
     // A due date that did not read stays empty until one is picked (the note's stand-in date is for sorting).
     if (m_note.dueDateRead)
         m_due = m_note.dueDate.date().toString(QStringLiteral("yyyy-MM-dd"));
-    for (const auto *list : {&m_note.images, &m_note.pdfs, &m_note.voiceNotes, &m_note.youtubeUrls, &m_note.videos})
-        m_existing << (*list ? **list : QStringList());
+    // A kind the reply sent no list of (none, or a text in place of a list) is taken from the
+    // note's media text: left empty, the save would write the note without those attachments.
+    const QList<AttachmentSlots::Kind> kinds{AttachmentSlots::Kind::Picture, AttachmentSlots::Kind::Pdf, AttachmentSlots::Kind::VoiceNote,
+                                             AttachmentSlots::Kind::VideoLink, AttachmentSlots::Kind::TeacherVideo};
+    const std::optional<QStringList> *lists[] = {&m_note.images, &m_note.pdfs, &m_note.voiceNotes, &m_note.youtubeUrls, &m_note.videos};
+    for (int k = 0; k < 5; ++k) {
+        if (*lists[k]) {
+            m_existing << **lists[k];
+            continue;
+        }
+        QStringList fromMedia;
+        for (const QString &piece : m_note.media.split(QLatin1Char(','))) {
+            const QString entry = piece.trimmed();
+            if (!entry.isEmpty() && entry != QLatin1String("0") && AttachmentSlots::kindOf(entry) == kinds[k])
+                fromMedia << entry;
+        }
+        m_existing << fromMedia;
+    }
     Console::line(QStringLiteral("EditLearnerNotes: Received note data:\n  title: ") + m_note.title + QStringLiteral("\n  category: ") +
                   m_note.category + QStringLiteral("\n  media: ") + m_note.media);
     const char *const logged[] = {"images", "PDFs", "voice notes", "YouTube URLs", "teacher videos"};
