@@ -613,6 +613,38 @@ TEST_F(NotePagesTest, ANoteWhoseDueDateDidNotReadShowsNoneAndKeepsItWhenEdited) 
     EXPECT_FALSE(labels(cls).contains("Due " + today));
 }
 
+// The due-date button is said with the date it shows, on the add page and in the editor: its
+// name alone ("Due Date") left a screen reader user without the date.
+TEST_F(NotePagesTest, TheDueDateIsSaidWithTheDateShown) {
+    AddNotesPageImproved *add = openAddPage();
+    ASSERT_TRUE(add);
+    auto *field = add->findChild<QPushButton *>("dueDateField");
+    EXPECT_EQ(field->accessibleName(), "Due Date, " + Clock::now().date().addDays(7).toString("yyyy-MM-dd"));
+    nextDate = QDate(2026, 3, 9);
+    await(add->pickDueDate());
+    EXPECT_EQ(field->text(), "2026-03-09");
+    EXPECT_EQ(field->accessibleName(), "Due Date, 2026-03-09");
+
+    const struct {
+        const char *name;
+        Json note;
+        const char *shown, *said;
+    } cases[] = {{"a stored date", Json{{"id", "55"}, {"title", "Essay"}, {"dueDate", "2026-04-05"}}, "2026-04-05", "Due Date, 2026-04-05"},
+                 {"no date", Json{{"id", "55"}, {"title", "Essay"}}, "Select due date", "Due Date, not set"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const LearnerNotesModel note = LearnerNotesModel::fromJson(c.note);
+        EditLearnerNotesPage *page = push<EditLearnerNotesPage>([note] { return new EditLearnerNotesPage(note); });
+        ASSERT_TRUE(page);
+        auto *due = page->findChild<QPushButton *>("dueDateField");
+        EXPECT_EQ(due->text(), c.shown);
+        EXPECT_EQ(due->accessibleName(), c.said);
+        nextDate = QDate(2026, 3, 10);
+        await(page->pickDueDate());
+        EXPECT_EQ(due->accessibleName(), "Due Date, 2026-03-10");
+    }
+}
+
 TEST_F(NotePagesTest, LeaveRuleCountsEveryEditableField) {
     struct Edit {
         const char *what;

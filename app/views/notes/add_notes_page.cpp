@@ -82,7 +82,8 @@ AddNotesPageImproved::AddNotesPageImproved(QWidget *parent) : QWidget(parent) {
     bl->addWidget(m_title);
     bl->addWidget(NoteUi::sectionTitle(QStringLiteral("Due Date")));
     m_initialDue = Clock::now().date().addDays(7).toString(QStringLiteral("yyyy-MM-dd"));
-    m_dueDate = NoteUi::button(m_initialDue, QStringLiteral("dueDateField"), QStringLiteral("Due Date"));
+    m_dueDate = NoteUi::button(m_initialDue, QStringLiteral("dueDateField"));
+    NoteUi::showDueDate(m_dueDate, m_initialDue);
     m_dueDate->setToolTip(QStringLiteral("Select due date"));
     connect(m_dueDate, &QPushButton::clicked, this, [this] { fireAndForget(pickDueDate(), QStringLiteral("Due date")); });
     bl->addWidget(m_dueDate);
@@ -169,7 +170,7 @@ QCoro::Task<> AddNotesPageImproved::pickDueDate() {
     const std::optional<QDate> picked = co_await KTextField::selectDateTime();
     if (!alive || !picked)
         co_return;
-    m_dueDate->setText(picked->toString(QStringLiteral("yyyy-MM-dd")));
+    NoteUi::showDueDate(m_dueDate, picked->toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 QCoro::Task<> AddNotesPageImproved::handleSave() {

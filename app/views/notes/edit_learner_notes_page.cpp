@@ -106,8 +106,8 @@ EditLearnerNotesPage::EditLearnerNotesPage(LearnerNotesModel note, QWidget *pare
                                   NoteRules::categories().contains(m_note.category) ? m_note.category : QString(), QStringLiteral("Category"));
     m_categoryBox->setObjectName(QStringLiteral("categoryDropDown"));
     row->addWidget(m_categoryBox, 1);
-    m_dueDate = NoteUi::button(m_due.isEmpty() ? QStringLiteral("Select due date") : m_due, QStringLiteral("dueDateField"),
-                               QStringLiteral("Due Date"));
+    m_dueDate = NoteUi::button(QString(), QStringLiteral("dueDateField"));
+    NoteUi::showDueDate(m_dueDate, m_due);
     m_dueDate->setToolTip(QStringLiteral("Select due date"));
     connect(m_dueDate, &QPushButton::clicked, this, [this] { fireAndForget(pickDueDate(), QStringLiteral("Due date")); });
     row->addWidget(m_dueDate, 1);
@@ -271,7 +271,7 @@ QCoro::Task<> EditLearnerNotesPage::pickDueDate() {
     if (!alive || !picked)
         co_return;
     m_due = picked->toString(QStringLiteral("yyyy-MM-dd"));
-    m_dueDate->setText(m_due);
+    NoteUi::showDueDate(m_dueDate, m_due);
 }
 
 QCoro::Task<> EditLearnerNotesPage::saveNote() {

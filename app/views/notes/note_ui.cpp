@@ -48,6 +48,11 @@ QPushButton *NoteUi::button(const QString &text, const QString &objectName, cons
     return b;
 }
 
+void NoteUi::showDueDate(QPushButton *b, const QString &date) {
+    b->setText(date.isEmpty() ? QStringLiteral("Select due date") : date);
+    b->setAccessibleName(QStringLiteral("Due Date, ") + (date.isEmpty() ? QStringLiteral("not set") : date));
+}
+
 QPushButton *NoteUi::iconButton(char16_t icon, const QString &objectName, const QString &accessible, const QColor &color) {
     QPushButton *b = button(QString(), objectName, accessible);
     MaterialIcons::setButtonIcon(b, icon, color);

@@ -28,6 +28,9 @@ QLabel *sectionTitle(const QString &text);
 QWidget *card(QVBoxLayout **column, const QString &objectName = {});
 // A flat button with an accessible name (the text unless given), reachable by Tab.
 QPushButton *button(const QString &text, const QString &objectName, const QString &accessible = {});
+// Shows `date` on a due-date button ("Select due date" when empty) and names the button with it
+// ("Due Date, 2026-03-09"), so a screen reader tells the date and not only the field.
+void showDueDate(QPushButton *b, const QString &date);
 // The same as a flat icon (back, refresh, edit): `accessible` is its name and its tooltip.
 QPushButton *iconButton(char16_t icon, const QString &objectName, const QString &accessible, const QColor &color = kBrand);
 // Shows a menu button (filter, sort) as that flat icon.
