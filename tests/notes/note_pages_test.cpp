@@ -986,6 +986,29 @@ TEST_F(NotePagesTest, PersonalisedNoteDialogStaysOpenUntilTheNoteIsSaved) {
     EXPECT_EQ(backend.count("updateLearnerNotesV3"), 2);
 }
 
+// Add with nothing but blanks typed sends nothing: the blanks would have replaced the note's
+// personalised note.
+TEST_F(NotePagesTest, APersonalisedNoteOfBlanksIsNotSent) {
+    backend.reply("getLearnerNotesV3",
+                  ok(Json::array({Json{{"id", "1"}, {"title", "A"}, {"LID", "7"}, {"dueDate", "2026-02-01"}, {"notes", "Great work"}}})));
+    backend.reply("updateLearnerNotesV3", ok(true));
+    LearnerNotesPage *page = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->shownNotes().size() == 1; }));
+    page->findChild<QPushButton *>("addCommentButton")->click();
+    QWidget *dialog = overlay();
+    ASSERT_TRUE(dialog);
+    auto *field = dialog->findChild<QLineEdit *>("personalNoteField");
+    for (const char *typed : {"", "   "}) {
+        SCOPED_TRACE(typed);
+        field->setText(QString::fromLatin1(typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(press("personalNoteAdd"));
+        settle(200);
+        EXPECT_EQ(backend.count("updateLearnerNotesV3"), 0);
+        EXPECT_EQ(Navigator::instance().topWidget(), dialog);
+    }
+}
+
 // From the keyboard: the dialog opens with its field ready for typing and Enter adds the note,
 // once while it is on its way.
 TEST_F(NotePagesTest, PersonalisedNoteIsTypedAndAddedFromTheKeyboard) {

@@ -260,8 +260,8 @@ QCoro::Task<> LearnerNotesPage::addPersonalisedNote(LearnerNotesModel note) {
     QPointer<QPushButton> addGuard(add);
     connect(add, &QPushButton::clicked, box, [field, noteId, tag, addGuard] {
         const QString text = field->text();
-        if (text.isEmpty())
-            return; // nothing is sent for an empty note
+        if (text.trimmed().isEmpty())
+            return; // nothing is sent for an empty note: blanks would replace the note's personalised note
         if (!Di::tryFind<LearnerNotesController>(tag))
             return;
         addGuard->setEnabled(false);
