@@ -356,6 +356,33 @@ TEST_F(NotePagesTest, ChecksRunInOrder) {
     EXPECT_EQ(backend.count("addLearnerNotesV3"), 0);
 }
 
+// A picture or PDF removed from the keyboard: the remove mark goes with the file, and the
+// keyboard stays on that slot (it went on to the next slot, where Space replaced that file).
+TEST_F(NotePagesTest, RemovingAFileFromTheKeyboardKeepsTheKeyboardOnItsSlot) {
+    AddNotesPageImproved *page = openAddPage();
+    ASSERT_TRUE(page);
+    AttachmentSlotsPanel *panel = page->attachments();
+    pickImage(panel, 0, file(QStringLiteral("a.png"), png()));
+    pickImage(panel, 1, file(QStringLiteral("b.png"), png()));
+    pickPdf(panel, 0, file(QStringLiteral("a.pdf"), pdf()));
+    pickPdf(panel, 1, file(QStringLiteral("b.pdf"), pdf()));
+    for (const char *kind : {"image", "pdf"}) {
+        SCOPED_TRACE(kind);
+        auto *remove = panel->findChild<QPushButton *>(QStringLiteral("%1Remove1").arg(QString::fromLatin1(kind)));
+        ASSERT_TRUE(remove);
+        remove->setFocus();
+        ASSERT_EQ(page->window()->focusWidget(), remove);
+        QTest::keyClick(remove, Qt::Key_Space);
+        settle();
+        EXPECT_TRUE(remove->isHidden());
+        EXPECT_EQ(page->window()->focusWidget(), panel->findChild<QToolButton *>(QStringLiteral("%1Slot1").arg(QString::fromLatin1(kind))));
+    }
+    EXPECT_FALSE(page->runner()->media.images[0].filled());
+    EXPECT_TRUE(page->runner()->media.images[1].filled());
+    EXPECT_FALSE(page->runner()->media.pdfs[0].filled());
+    EXPECT_TRUE(page->runner()->media.pdfs[1].filled());
+}
+
 TEST_F(NotePagesTest, RefusedFilesShowOnTheirSlotAndTakeNothing) {
     AddNotesPageImproved *page = openAddPage();
     AttachmentSlotsPanel *panel = page->attachments();

@@ -308,6 +308,10 @@ QCoro::Task<> AttachmentSlotsPanel::pickPdf(int slot) {
 void AttachmentSlotsPanel::removeImage(int slot) {
     if (!m_runner || m_runner->isRunning())
         return;
+    // The remove mark hides with the file: the keyboard goes to its own slot, not on to the next
+    // slot (where Space would replace that slot's file).
+    if (m_imageRemove[slot]->hasFocus())
+        m_imageTiles[slot]->setFocus(Qt::OtherFocusReason);
     m_runner->media.clearImage(slot);
     m_imageRefused[slot].clear();
     refresh();
@@ -317,6 +321,8 @@ void AttachmentSlotsPanel::removeImage(int slot) {
 void AttachmentSlotsPanel::removePdf(int slot) {
     if (!m_runner || m_runner->isRunning())
         return;
+    if (m_pdfRemove[slot]->hasFocus())
+        m_pdfTiles[slot]->setFocus(Qt::OtherFocusReason);
     m_runner->media.clearPdf(slot);
     m_pdfRefused[slot].clear();
     refresh();
