@@ -126,8 +126,8 @@ std::optional<MeritAward::Message> MeritAward::outcomeMessage(const MeritAwardOu
     const int s = int(o.succeeded.size()), d = int(o.duplicates.size()), f = int(o.failed.size());
     const QString notFor = f > 0 ? QStringLiteral(" Not added for: ") + o.failed.join(QStringLiteral(", ")) + QLatin1Char('.')
                                  : QString();
-    if (!o.noReply.isEmpty()) {
-        // Whatever else happened, these may hold the award already: checked before it is given again.
+    // What each group of learners came to, in that order: added, already given, not added, kept offline.
+    const auto outcomes = [&] {
         QStringList said;
         if (s > 0)
             said << Word + QStringLiteral(" added for ") + QString::number(s) + learnerWord(s) + QLatin1Char('.');
@@ -137,6 +137,11 @@ std::optional<MeritAward::Message> MeritAward::outcomeMessage(const MeritAwardOu
             said << notFor.trimmed();
         if (!o.queued.isEmpty())
             said << offlineText(o, word);
+        return said;
+    };
+    if (!o.noReply.isEmpty()) {
+        // Whatever else happened, these may hold the award already: checked before it is given again.
+        QStringList said = outcomes();
         said << QStringLiteral("No reply came in time: the ") + word + QStringLiteral(" may have been added for ") +
                     o.noReply.join(QStringLiteral(", ")) + QStringLiteral(". Please check their merits before adding it again.");
         Message m;
@@ -148,14 +153,7 @@ std::optional<MeritAward::Message> MeritAward::outcomeMessage(const MeritAwardOu
     }
     if (!o.queued.isEmpty()) {
         // Not "added": the school has it only once this computer is back online.
-        QStringList said;
-        if (s > 0)
-            said << Word + QStringLiteral(" added for ") + QString::number(s) + learnerWord(s) + QLatin1Char('.');
-        if (d > 0)
-            said << QString::number(d) + QStringLiteral(" already received this ") + word + QStringLiteral(" in the last 5 minutes.");
-        if (f > 0)
-            said << notFor.trimmed();
-        said << offlineText(o, word);
+        const QStringList said = outcomes();
         Message m;
         m.kind = f > 0 ? Message::Kind::Warning : Message::Kind::Success;
         m.title = QStringLiteral("Saved offline");
