@@ -22,6 +22,8 @@ CameraPictureDialog::CameraPictureDialog(QWidget *parent) : QDialog(parent) {
     m_view = new QLabel(QStringLiteral("Starting the camera…"), this);
     m_view->setObjectName(QStringLiteral("cameraView"));
     m_view->setAccessibleName(QStringLiteral("Camera view"));
+    // The view shows the camera system's own error text (a device's name may be in it): never markup.
+    m_view->setTextFormat(Qt::PlainText);
     m_view->setAlignment(Qt::AlignCenter);
     m_view->setWordWrap(true);
     m_view->setMinimumSize(480, 360);

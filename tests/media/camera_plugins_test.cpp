@@ -290,6 +290,14 @@ TEST_F(CameraPluginsTest, StillPictureDialogTakesTheFrameOnViewOrNothing) {
     }
 }
 
+// The view shows the camera system's error text, which names the device: markup in it is shown as written.
+TEST_F(CameraPluginsTest, StillPictureDialogShowsTheCameraErrorAsWritten) {
+    CameraPictureDialog dialog;
+    auto *view = dialog.findChild<QLabel *>("cameraView");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->textFormat(), Qt::PlainText);
+}
+
 TEST_F(CameraPluginsTest, WithoutACameraEverythingAnswersUnavailableAndTheScreensKeepTheirFallbacks) {
     if (LinuxCameraStream::hasCamera())
         GTEST_SKIP() << "this machine has a camera";
