@@ -213,7 +213,7 @@ TEST_F(PaymentDashboardTest, TheFilterFieldsLineUp) {
     }
 }
 
-TEST_F(PaymentDashboardTest, FiltersSendWhatThePartSays) {
+TEST_F(PaymentDashboardTest, FiltersSendTheStatusAndDatesShown) {
     ParentPaymentDashboard *page = open();
     PaymentUi::setDatePicker([](QDate, QDate initial, QDate) -> QCoro::Task<std::optional<QDate>> { co_return initial.addDays(-10); });
     page->findChild<QPushButton *>("startDateField")->click();
@@ -226,15 +226,17 @@ TEST_F(PaymentDashboardTest, FiltersSendWhatThePartSays) {
     page->findChild<QPushButton *>("endDateField")->click();
     waitForRequests(pd::kInvoices, 3);
     EXPECT_EQ(backend.last(pd::kInvoices)->field("end_date"), "2026-05-22");
-    // A status alone after dates; a date again brings both dates back with it.
+    // A status chosen after dates is read with the dates the fields still show: the list was
+    // otherwise of every date while the fields said otherwise, and its next page of the dates.
     QComboBox *status = page->statusBox();
     status->setCurrentIndex(2);
     Q_EMIT status->activated(2);
     waitForRequests(pd::kInvoices, 4);
     auto r = backend.last(pd::kInvoices);
     EXPECT_EQ(r->field("status"), "PAID");
-    EXPECT_FALSE(r->hasField("start_date"));
-    EXPECT_FALSE(r->hasField("end_date"));
+    EXPECT_EQ(r->field("start_date"), "2026-05-22");
+    EXPECT_EQ(r->field("end_date"), "2026-05-22");
+    EXPECT_EQ(r->field("page"), "1");
     page->findChild<QPushButton *>("endDateField")->click();
     waitForRequests(pd::kInvoices, 5);
     r = backend.last(pd::kInvoices);

@@ -311,10 +311,9 @@ void ParentPaymentDashboard::selectStatus(std::optional<QString> status) {
     m_status = std::move(status);
     const int index = m_statusBox->findData(m_status.value_or(QString()));
     m_statusBox->setCurrentIndex(index < 0 ? 0 : index);
-    InvoiceFilters f;
-    f.status = m_status; // the chosen dates are not sent with a new status
+    // The dates shown stay in force: the list (and its sums) is of the status and the dates shown.
     if (PaymentController *c = controller())
-        fireAndForget(c->fetchInvoices(1, f), QStringLiteral("fetchInvoices"));
+        fireAndForget(c->fetchInvoices(1, filters()), QStringLiteral("fetchInvoices"));
 }
 
 void ParentPaymentDashboard::setStartDate(QDate d) {
