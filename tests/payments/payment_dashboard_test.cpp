@@ -309,6 +309,25 @@ TEST_F(PaymentDashboardTest, RetryReadsTheInvoicesOfTheFiltersShown) {
     EXPECT_EQ(status->currentIndex(), 2);
 }
 
+// An invoice listed without its id cannot be paid: the parent was asked to confirm the payment,
+// and after "Confirm Payment" nothing happened and nothing was said.
+TEST_F(PaymentDashboardTest, AnInvoiceWithoutItsIdIsRefusedBeforeTheConfirmation) {
+    Json noId = pd::invoice(5, "PENDING", "80.00", "2026-06-20");
+    noId.erase("invoice_id");
+    backend.reply(pd::kInvoices, pd::pageReply(Json::array({noId}), 1, 1, 1));
+    ParentPaymentDashboard *page = open();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(button(page, "payNow"));
+    button(page, "payNow")->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Invoice ID is missing"); }))
+        << toastTexts().join("|").toStdString();
+    EXPECT_EQ(KitModal::top<PaymentConfirmationDialog>(), nullptr);
+    EXPECT_EQ(backend.count(pd::kTx), 0);
+    EXPECT_EQ(backend.count(pd::kProcess), 0);
+    // Pay Now is free again for the next try.
+    ASSERT_TRUE(testutil::waitUntil([&] { return button(page, "payNow") && !button(page, "payNow")->isBusy(); }));
+}
+
 TEST_F(PaymentDashboardTest, PayingOpensTheCardGatewayPageAndReloadsWhenPaid) {
     ParentPaymentDashboard *page = open();
     backend.reply(pd::kTx, pd::parse(R"({"success":false,"desc":"No Ozow"})"));

@@ -539,8 +539,13 @@ QCoro::Task<> ParentPaymentDashboard::handlePayment(PaymentInvoiceModel invoice)
     const std::optional<WriteInFlight::Run> run = m_paying.start();
     if (!run)
         co_return;
+    // Without its id the invoice cannot be paid: said before the parent confirms, not after.
+    if (!invoice.invoiceId) {
+        PaymentController::showError(QStringLiteral("Invoice ID is missing"));
+        co_return;
+    }
     const bool confirmed = co_await PaymentConfirmationDialog::ask(invoice);
-    if (!alive || !confirmed || !invoice.invoiceId)
+    if (!alive || !confirmed)
         co_return;
     PaymentController *c = controller();
     const Json result = co_await c->processPayment(this, *invoice.invoiceId, invoice.totalAmount, invoice.invoiceNumber);
