@@ -986,6 +986,58 @@ TEST_F(MarksPagesTest, AMaxScoreThatIsNoNumberAbove0IsAskedAgain) {
     }
 }
 
+// A sub-task's weight the learner's total cannot read as a number ("12,5", "-5") left the sub-task
+// out of the total once stored: both sub-task dialogs ask again for it, and a decimal comma goes
+// out as a point; an empty weight still goes out as none.
+TEST_F(MarksPagesTest, ASubTaskWeightThatIsNoNumberIsAskedAgain) {
+    auto page = openCapture();
+    const SubjectCriterionModel exam = page->state().entries()[2].row, research = page->state().entries()[0].rows[0];
+    const struct {
+        const char *name;
+        std::function<QCoro::Task<>()> open;
+        const char *action;
+    } dialogs[] = {
+        {"add sub-task", [&] { return page->showAddActivityDialog(exam); }, "addSubjectCriteriaActivity"},
+        {"edit sub-task", [&] { return page->showEditActivityDialog(research); }, "updateSubjectCriteriaActivity"},
+    };
+    const struct {
+        const char *typed;
+        const char *sent; // none: asked again, nothing sent
+        bool weightSent = true;
+    } weights[] = {
+        {"-5", nullptr}, {"1.2.3", nullptr}, {"-", nullptr}, {",", nullptr},
+        {"12,5", "12.5"}, {" 50 ", "50"}, {"0", "0"}, {"", "", false},
+    };
+    for (const auto &dialog : dialogs) {
+        for (const auto &w : weights) {
+            SCOPED_TRACE(std::string(dialog.name) + " '" + w.typed + "'");
+            backend.reply(QString::fromLatin1(dialog.action), Json{{"success", true}});
+            const int before = backend.count(QString::fromLatin1(dialog.action));
+            auto open = dialog.open();
+            MarksDialog *d = openDialog();
+            ASSERT_TRUE(d);
+            d->fieldEdit(0)->setText("Test 2");
+            d->fieldEdit(1)->setText("40");
+            d->fieldEdit(2)->setText(QString::fromLatin1(w.typed));
+            ASSERT_TRUE(press("marksDialogConfirm"));
+            if (!w.sent) {
+                EXPECT_EQ(KitModal::top<MarksDialog>(), d);
+                EXPECT_EQ(d->errorText(), "Weight must be a number, e.g. 50 or 12.5");
+                EXPECT_EQ(backend.count(QString::fromLatin1(dialog.action)), before);
+                ASSERT_TRUE(press("marksDialogCancel"));
+                await(std::move(open));
+                continue;
+            }
+            await(std::move(open));
+            ASSERT_EQ(backend.count(QString::fromLatin1(dialog.action)), before + 1);
+            EXPECT_EQ(sentField(QString::fromLatin1(dialog.action), "Weight"), w.weightSent);
+            if (w.weightSent) {
+                EXPECT_EQ(sent(QString::fromLatin1(dialog.action), "Weight"), w.sent);
+            }
+        }
+    }
+}
+
 // Marks typed for a task or a sub-task that is then deleted go with it: they are not sent with
 // later saves under an id that no longer exists; a refused delete keeps them.
 TEST_F(MarksPagesTest, DeletingATaskDropsItsMarksNotSaved) {

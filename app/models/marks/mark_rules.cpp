@@ -191,6 +191,19 @@ std::optional<QString> MarkRules::realText(const QString &typed) {
     return weightingText(*v);
 }
 
+std::optional<QString> MarkRules::subTaskWeightText(const QString &typed) {
+    QString t = typed.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    const auto v = number(t);
+    if (!v || *v < 0)
+        return std::nullopt;
+    if (t.startsWith(QLatin1Char('+')))
+        t.remove(0, 1);
+    return t;
+}
+
+QString MarkRules::subTaskWeightProblem() { return QStringLiteral("Weight must be a number, e.g. 50 or 12.5"); }
+
 QString MarkRules::completionText(double fraction) {
     // Whole percents, never rounded up (99.6% done is not "100%"); 0.58 * 100 is 57.99... in
     // binary and still 58%.

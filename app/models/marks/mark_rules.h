@@ -85,6 +85,11 @@ std::optional<QString> realText(const QString &typed);
 // What is wrong with a typed maximum (a task's "Max Score" is a whole number, a sub-task's any
 // number; either above 0), said under the dialog's fields; none when it is usable or blank.
 std::optional<QString> maxScoreProblem(const QString &typed, bool whole);
+// A sub-task's typed weight as sent: trimmed, a decimal comma read as a point ("12,5" -> "12.5");
+// none when it is not a number of 0 or more. The learner's total reads the weight back as a
+// number, so one it cannot read would leave the sub-task out of it.
+std::optional<QString> subTaskWeightText(const QString &typed);
+QString subTaskWeightProblem();
 // A stored weighting in that same form, for a field that may be saved back unchanged (33.333
 // stays "33.333", not a rounded "33.3").
 QString weightingText(double weighting);

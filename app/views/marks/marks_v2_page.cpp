@@ -105,6 +105,15 @@ QString percentText(double w) { return w > 0 ? MarkRules::wholeOrOneDecimal(w) +
 void editFailed(const WriteOutcome &outcome, const char *failedText) {
     TopSnackBar::error(QStringLiteral("Error"), outcome.message.isEmpty() ? QString::fromUtf8(failedText) : outcome.message);
 }
+// A sub-task's weight is optional: an empty field sends none.
+std::optional<QString> weightProblem(const QString &typed) {
+    if (typed.trimmed().isEmpty() || MarkRules::subTaskWeightText(typed))
+        return std::nullopt;
+    return MarkRules::subTaskWeightProblem();
+}
+std::optional<QString> weightSent(const QString &typed) {
+    return typed.trimmed().isEmpty() ? std::nullopt : MarkRules::subTaskWeightText(typed);
+}
 } // namespace marks_v2_page_detail
 
 // The grid and the criteria bar read the capture state, a member that dies before the base class
@@ -1002,7 +1011,9 @@ QCoro::Task<> MarksV2Page::showAddActivityDialog(SubjectCriterionModel row) {
     add.accept = [](const QStringList &v) -> std::optional<QString> {
         if (v[0].isEmpty() || v[1].isEmpty())
             return QString();
-        return MarkRules::maxScoreProblem(v[1], false);
+        if (auto problem = MarkRules::maxScoreProblem(v[1], false))
+            return problem;
+        return marks_v2_page_detail::weightProblem(v[2]);
     };
     add.confirmWrite = [alive, row](QStringList v) { return addActivity(alive, row, std::move(v)); };
     QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")}, add};
@@ -1020,7 +1031,7 @@ QCoro::Task<bool> MarksV2Page::addActivity(QPointer<MarksV2Page> page, SubjectCr
         co_return false;
     if (!row.criterionId)
         co_return true; // no criterion to add it under: the dialog closes without a write
-    const std::optional<QString> weight = values[2].isEmpty() ? std::nullopt : std::optional<QString>(values[2].trimmed());
+    const std::optional<QString> weight = marks_v2_page_detail::weightSent(values[2]);
     const QString name = values[0].trimmed(), criterionId = QString::number(*row.criterionId), raw = values[1].trimmed();
     const WriteOutcome o = co_await MarksController::ensure().addSubjectCriteriaActivity(name, criterionId, raw, weight);
     if (page && !o.ok)
@@ -1036,7 +1047,11 @@ QCoro::Task<> MarksV2Page::showEditActivityDialog(SubjectCriterionModel row) {
         {QStringLiteral("Max Score"), {}, row.rawMark.value_or(QStringLiteral("100")), true, QStringLiteral("marksSubtaskMax")},
         {QStringLiteral("Weight"), {}, row.weight.value_or(QString()), true, QStringLiteral("marksSubtaskWeight")}};
     MarksDialogButton save{QStringLiteral("Save"), QStringLiteral("marksDialogConfirm"), false, true};
-    save.accept = [](const QStringList &v) { return MarkRules::maxScoreProblem(v[1], false); };
+    save.accept = [](const QStringList &v) -> std::optional<QString> {
+        if (auto problem = MarkRules::maxScoreProblem(v[1], false))
+            return problem;
+        return marks_v2_page_detail::weightProblem(v[2]);
+    };
     save.confirmWrite = [alive, row](QStringList v) { return updateActivity(alive, row, std::move(v)); };
     QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")},
                                      {QStringLiteral("Delete"), QStringLiteral("marksDialogDelete"), true}, save};
@@ -1075,7 +1090,7 @@ QCoro::Task<bool> MarksV2Page::updateActivity(QPointer<MarksV2Page> page, Subjec
         co_return false;
     if (!row.activityId)
         co_return true; // nothing to update: the dialog closes without a write
-    const std::optional<QString> weight = values[2].isEmpty() ? std::nullopt : std::optional<QString>(values[2].trimmed());
+    const std::optional<QString> weight = marks_v2_page_detail::weightSent(values[2]);
     const QString name = values[0].trimmed(), activityId = QString::number(*row.activityId), raw = values[1].trimmed();
     const WriteOutcome o = co_await MarksController::ensure().updateSubjectCriteriaActivity(name, activityId, raw, weight);
     if (page && !o.ok)
