@@ -986,6 +986,51 @@ TEST_F(MarksPagesTest, AMaxScoreThatIsNoNumberAbove0IsAskedAgain) {
     }
 }
 
+// A task saved without a maximum limited none of its marks (any mark typed was kept), and a
+// sub-task saved without one counted for nothing in the learner's total; a sub-task saved without
+// a name no longer read as a sub-task. Every dialog that sets them sends nothing until they are in.
+TEST_F(MarksPagesTest, ATaskOrSubTaskIsNotSavedWithoutItsMaximumOrName) {
+    auto page = openCapture();
+    const SubjectCriterionModel exam = page->state().entries()[2].row, research = page->state().entries()[0].rows[0];
+    SubjectModal maths;
+    maths.subjectId = 7;
+    maths.name = "Mathematics";
+    TaskManagementPage tasks(maths, "Grade 10");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !tasks.isLoading(); }));
+    const SubjectCriterionModel firstTask = tasks.tasks().value(0);
+    const struct {
+        const char *name;
+        std::function<QCoro::Task<>()> open;
+        QStringList typed; // an empty text clears the field
+        const char *action;
+    } cases[] = {
+        {"add criterion", [&] { return page->showAddCriterionDialog(); }, {"Oral", "20", " "}, "addSubjectCriterion"},
+        {"edit criterion", [&] { return page->showEditCriterionDialog(exam); }, {"Exam", "40", ""}, "updateSubjectCriterion"},
+        {"add task", [&] { return tasks.showAddTaskDialog(); }, {"Project", "20", ""}, "addSubjectCriterion"},
+        {"edit task", [&] { return tasks.showEditTaskDialog(firstTask); }, {"Test 1", "35", ""}, "updateSubjectCriterion"},
+        {"edit sub-task, no maximum", [&] { return page->showEditActivityDialog(research); }, {"Research", " ", "50"},
+         "updateSubjectCriteriaActivity"},
+        {"edit sub-task, no name", [&] { return page->showEditActivityDialog(research); }, {" ", "20", "50"},
+         "updateSubjectCriteriaActivity"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.reply(QString::fromLatin1(c.action), Json{{"success", true}});
+        const int before = backend.count(QString::fromLatin1(c.action));
+        auto open = c.open();
+        MarksDialog *d = openDialog();
+        ASSERT_TRUE(d);
+        for (int i = 0; i < c.typed.size(); ++i)
+            d->fieldEdit(i)->setText(c.typed[i]);
+        ASSERT_TRUE(press("marksDialogConfirm"));
+        EXPECT_EQ(KitModal::top<MarksDialog>(), d);
+        EXPECT_EQ(backend.count(QString::fromLatin1(c.action)), before);
+        ASSERT_TRUE(press("marksDialogCancel"));
+        await(std::move(open));
+        EXPECT_EQ(backend.count(QString::fromLatin1(c.action)), before);
+    }
+}
+
 // A sub-task's weight the learner's total cannot read as a number ("12,5", "-5") left the sub-task
 // out of the total once stored: both sub-task dialogs ask again for it, and a decimal comma goes
 // out as a point; an empty weight still goes out as none.

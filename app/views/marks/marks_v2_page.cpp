@@ -966,7 +966,7 @@ QCoro::Task<> MarksV2Page::showAddCriterionDialog() {
         {QStringLiteral("Max Score"), QStringLiteral("e.g. 100"), QStringLiteral("100"), true, QStringLiteral("marksCriterionScore")}};
     MarksDialogButton add{QStringLiteral("Add"), QStringLiteral("marksDialogConfirm"), false, true};
     add.accept = [](const QStringList &v) -> std::optional<QString> {
-        if (v[0].isEmpty() || v[1].isEmpty())
+        if (v[0].isEmpty() || v[1].isEmpty() || v[2].trimmed().isEmpty())
             return QString();
         if (!MarkRules::realText(v[1]))
             return QStringLiteral("Weighting must be a number, e.g. 40 or 12.5");
@@ -1048,6 +1048,10 @@ QCoro::Task<> MarksV2Page::showEditActivityDialog(SubjectCriterionModel row) {
         {QStringLiteral("Weight"), {}, row.weight.value_or(QString()), true, QStringLiteral("marksSubtaskWeight")}};
     MarksDialogButton save{QStringLiteral("Save"), QStringLiteral("marksDialogConfirm"), false, true};
     save.accept = [](const QStringList &v) -> std::optional<QString> {
+        // As in Add: a sub-task without a name reads back as no sub-task, one without a maximum
+        // limits no mark and counts for nothing in the total.
+        if (v[0].trimmed().isEmpty() || v[1].trimmed().isEmpty())
+            return QString();
         if (auto problem = MarkRules::maxScoreProblem(v[1], false))
             return problem;
         return marks_v2_page_detail::weightProblem(v[2]);
@@ -1109,6 +1113,8 @@ QCoro::Task<> MarksV2Page::showEditCriterionDialog(SubjectCriterionModel row) {
          QStringLiteral("marksCriterionScore")}};
     MarksDialogButton save{QStringLiteral("Save"), QStringLiteral("marksDialogConfirm"), false, true};
     save.accept = [](const QStringList &v) -> std::optional<QString> {
+        if (v[2].trimmed().isEmpty())
+            return QString(); // a task without a maximum limits no mark
         if (!v[1].trimmed().isEmpty() && !MarkRules::realText(v[1]))
             return QStringLiteral("Weighting must be a number, e.g. 40 or 12.5");
         return MarkRules::maxScoreProblem(v[2], true);

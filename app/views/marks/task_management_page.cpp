@@ -229,8 +229,8 @@ QCoro::Task<> TaskManagementPage::showAddTaskDialog() {
         {QStringLiteral("Max Score"), QStringLiteral("e.g. 100"), QStringLiteral("100"), true, QStringLiteral("taskScore")}};
     MarksDialogButton add{QStringLiteral("Add"), QStringLiteral("marksDialogConfirm"), false, true};
     add.accept = [](const QStringList &v) -> std::optional<QString> {
-        if (v[0].trimmed().isEmpty())
-            return QString();
+        if (v[0].trimmed().isEmpty() || v[2].trimmed().isEmpty())
+            return QString(); // a task without a maximum limits no mark
         if (auto problem = task_management_page_detail::weightingProblem(v[1]))
             return problem;
         return MarkRules::maxScoreProblem(v[2], true);
@@ -271,6 +271,8 @@ QCoro::Task<> TaskManagementPage::showEditTaskDialog(SubjectCriterionModel task)
          QStringLiteral("taskScore")}};
     MarksDialogButton save{QStringLiteral("Save"), QStringLiteral("marksDialogConfirm"), false, true};
     save.accept = [](const QStringList &v) -> std::optional<QString> {
+        if (v[2].trimmed().isEmpty())
+            return QString(); // a task without a maximum limits no mark
         if (auto problem = task_management_page_detail::weightingProblem(v[1]))
             return problem;
         return MarkRules::maxScoreProblem(v[2], true);
