@@ -986,6 +986,32 @@ TEST_F(MarksPagesTest, AMaxScoreThatIsNoNumberAbove0IsAskedAgain) {
     }
 }
 
+// Enter in a field of the task and sub-task dialogs did nothing, so a teacher at the keyboard had
+// to Tab to Add or Save; it presses them, and after a refusal the keyboard is still in the field.
+TEST_F(MarksPagesTest, EnterInADialogFieldPressesItsAction) {
+    auto page = openCapture();
+    const SubjectCriterionModel exam = page->state().entries()[2].row;
+    backend.reply("addSubjectCriteriaActivity", Json{{"success", true}});
+    auto open = page->showAddActivityDialog(exam);
+    MarksDialog *d = openDialog();
+    ASSERT_TRUE(d);
+    d->fieldEdit(0)->setText("Test 2");
+    d->fieldEdit(2)->setText("-5");
+    d->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d->window()));
+    d->fieldEdit(2)->setFocus();
+    QTest::keyClick(d->fieldEdit(2), Qt::Key_Return);
+    EXPECT_EQ(KitModal::top<MarksDialog>(), d);
+    EXPECT_EQ(d->errorText(), "Weight must be a number, e.g. 50 or 12.5");
+    EXPECT_EQ(QApplication::focusWidget(), d->fieldEdit(2));
+    EXPECT_EQ(backend.count("addSubjectCriteriaActivity"), 0);
+    d->fieldEdit(2)->setText("50");
+    QTest::keyClick(d->fieldEdit(2), Qt::Key_Enter);
+    await(std::move(open));
+    EXPECT_EQ(backend.count("addSubjectCriteriaActivity"), 1);
+    EXPECT_EQ(sent("addSubjectCriteriaActivity", "Activity"), "Test 2");
+}
+
 // A task saved without a maximum limited none of its marks (any mark typed was kept), and a
 // sub-task saved without one counted for nothing in the learner's total; a sub-task saved without
 // a name no longer read as a sub-task. Every dialog that sets them sends nothing until they are in.

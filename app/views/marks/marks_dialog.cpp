@@ -120,6 +120,18 @@ MarksDialog::MarksDialog(const QString &title, const QString &subtitle, QList<Ma
         m_buttons << b;
     }
     col->addLayout(row);
+    // Enter in a field presses the dialog's own action (Add, Save), as a dialog's default button
+    // would; the keyboard stays in the field, so a refusal can be corrected at once.
+    for (int i = 0; i < buttons.size(); ++i)
+        if (buttons[i].filled) {
+            QPushButton *action = m_buttons[i];
+            for (QLineEdit *edit : std::as_const(m_edits))
+                connect(edit, &QLineEdit::returnPressed, action, [action] {
+                    if (action->isEnabled())
+                        action->click();
+                });
+            break;
+        }
     if (!m_edits.isEmpty())
         m_edits.first()->setFocus();
 }
