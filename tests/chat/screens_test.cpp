@@ -1976,6 +1976,32 @@ TEST_F(ChatRoomsScreen, AFailedReadIsSaidWithRetryNotShownAsNone) {
     EXPECT_EQ(page->roomModel()->rowCount(), 1);
 }
 
+// A screen reader hears all a room's row shows: its kind (but for a class) and when its last
+// message came, besides its name, last message and counts.
+TEST_F(ChatRoomsScreen, EachRoomIsSaidWithItsKindAndTime) {
+    setUser("Class Teacher");
+    const Json last{{"sender_name", "Pieter"}, {"message_text", "See you"}, {"time_ago", "5m ago"}};
+    backend.reply("chat_getRooms",
+                  ok({{"rooms", Json::array({{{"room_id", 1}, {"room_name", "4A"}, {"room_type", "class"}, {"last_message", last}},
+                                             {{"room_id", 2}, {"room_name", "Grade 4"}, {"room_type", "grade"}, {"unread_count", 3},
+                                              {"last_message", last}},
+                                             {{"room_id", 3}, {"room_name", "Whole school"}, {"room_type", "school_wide"}},
+                                             {{"room_id", 4}, {"room_name", "Maths"}, {"room_type", "subject"}, {"is_moderator", true},
+                                              {"pending_moderation_count", 2}, {"last_message", last}}})}}));
+    auto *page = openRoute<ChatRoomsPage>("/chat-rooms");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->roomModel()->rowCount() == 4; }));
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(page->roomList());
+    ASSERT_TRUE(list && list->tableInterface());
+    const QStringList said{"4A, Pieter: See you, 5m ago", "Grade 4, Grade Chat, Pieter: See you, 5m ago, 3 unread",
+                           "Whole school, School-Wide, No messages yet", "Maths, Chat, Pieter: See you, 5m ago, 2 pending"};
+    for (int row = 0; row < said.size(); ++row) {
+        QAccessibleInterface *cell = list->tableInterface()->cellAt(row, 0);
+        ASSERT_TRUE(cell) << row;
+        EXPECT_EQ(cell->text(QAccessible::Name).toStdString(), said.at(row).toStdString()) << row;
+    }
+}
+
 TEST_F(ChatRoomsScreen, ManyRoomsScrollOnlyUpAndDown) {
     setUser("Class Teacher");
     Json rooms = Json::array();

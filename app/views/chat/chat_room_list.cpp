@@ -82,7 +82,13 @@ QVariant ChatRoomListModel::data(const QModelIndex &index, int role) const {
     case TypeLabelRole:
         return roomTypeLabel(r.roomType);
     case Qt::AccessibleTextRole: {
-        QString text = r.getDisplayName() + QStringLiteral(", ") + preview();
+        // All the row shows: the kind of room and when its last message came are said too.
+        QString text = r.getDisplayName();
+        if (const QString kind = roomTypeLabel(r.roomType); !kind.isEmpty())
+            text += QStringLiteral(", ") + kind;
+        text += QStringLiteral(", ") + preview();
+        if (r.lastMessage && !r.lastMessage->timeAgo.isEmpty())
+            text += QStringLiteral(", ") + r.lastMessage->timeAgo;
         if (unread)
             text += QStringLiteral(", ") + ChatUi::badgeCount(r.unreadCount) + QStringLiteral(" unread");
         if (!pendingBadge().isEmpty())
