@@ -2779,6 +2779,60 @@ TEST_F(ReportsScreen, AdministratorsDismissWithNotesAndSeeRefusals) {
     EXPECT_EQ(testutil::faintTexts(page, page->findChild<QLabel *>("emptyHeading")->parentWidget()).join("\n").toStdString(), "");
 }
 
+// Resolve or Dismiss pressed from the keyboard goes with the cards as the list is read again after
+// the decision: the keyboard comes back to the same report's button after a refusal, and to the
+// report left once the decision is taken, rather than Tab beginning again at the page's top.
+TEST_F(ReportsScreen, TheKeyboardStaysWithTheReportsAfterADecision) {
+    setSchool("501", "1", "Admin");
+    const auto report = [](int id, const char *who) {
+        return Json{{"report_id", id},      {"room_id", 12},          {"reported_user_id", 3000 + id}, {"reported_user_name", who},
+                    {"reported_by", 2001}, {"reported_by_name", "T"}, {"school_id", 501},              {"status", "pending"},
+                    {"message_text", "Hi"}};
+    };
+    backend.reply("chat_getReports", ok({{"reports", Json::array({report(7, "Kevin"), report(8, "Anna")})}}));
+    auto *page = openRoute<ReportsAdminPage>("/admin/reports");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->reports.get().size() == 2 && !page->isLoading.get(); }));
+    page->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page->window(), 1000));
+    const auto buttonOf = [&](const char *name, const QString &who) -> QWidget * {
+        for (QWidget *w : page->findChildren<QWidget *>(name))
+            if (w->accessibleName().contains(who))
+                return w;
+        return nullptr;
+    };
+    const auto focused = [&] {
+        QWidget *f = page->window()->focusWidget();
+        return f ? (f->objectName() + QLatin1Char(' ') + f->accessibleName()).toStdString() : std::string("none");
+    };
+    struct Case {
+        const char *button, *action;
+        Json reply;
+        Json left; // the reports read again after the decision
+        const char *told, *focusedOn;
+    };
+    for (const Case &c : {Case{"dismissButton", "dismiss", refusal("No"), Json(), "Error: Failed to dismiss report", "Anna"},
+                          Case{"resolveButton", "resolve", ok({{"data", {{"success", true}}}}), Json::array({report(7, "Kevin")}),
+                               "Success: Report resolved successfully", "Kevin"}}) {
+        SCOPED_TRACE(c.action);
+        backend.reply("chat_resolveReport", c.reply);
+        if (!c.left.is_null())
+            backend.reply("chat_getReports", ok({{"reports", c.left}}));
+        QWidget *pressed = buttonOf(c.button, "Anna");
+        ASSERT_TRUE(pressed);
+        pressed->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(pressed, Qt::Key_Space);
+        ASSERT_TRUE(overlay());
+        overlay()->findChild<QPlainTextEdit *>("resolutionNotes")->setPlainText("Spoke to the parent");
+        press("confirmResolve");
+        EXPECT_TRUE(toasted(c.told));
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading.get(); }));
+        settle(50);
+        QWidget *again = buttonOf(c.button, c.focusedOn);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(focused(), (QString::fromLatin1(c.button) + QLatin1Char(' ') + again->accessibleName()).toStdString());
+    }
+}
+
 // A resolution that went out and got no reply in time may have been made: the administrator is
 // told so, and the list is read again to show whether the report is still pending, rather than
 // "Failed to resolve report" with its buttons offered for a second press.

@@ -130,6 +130,7 @@ ReportsAdminPage::ReportsAdminPage(QWidget *parent) : QWidget(parent) {
                                                .icon = true,
                                                .fill = true}));
         m_stack->setMinimumHeight(300);
+        m_keyboard = KeyboardKeeper(m_stack);
         children << m_stack;
     }
     CustomAppBarOptions o;
@@ -187,6 +188,9 @@ QCoro::Task<> ReportsAdminPage::loadReports() {
 }
 
 void ReportsAdminPage::rebuildList() {
+    // The cards go while the list is read again (after a decision, a refused one too): the
+    // keyboard on a report's button waits on the page and goes to that report's new button.
+    m_keyboard.note();
     if (isLoading.get()) {
         m_stack->setCurrentIndex(0);
         return;
@@ -208,6 +212,7 @@ void ReportsAdminPage::rebuildList() {
     for (const ReportModel &r : reports.get())
         m_cards->addWidget(reportCard(r));
     m_stack->setCurrentIndex(2);
+    m_keyboard.restore();
 }
 
 QWidget *ReportsAdminPage::reportCard(const ReportModel &r) {
@@ -258,6 +263,8 @@ QWidget *ReportsAdminPage::reportCard(const ReportModel &r) {
         const QString about = ChatUi::aboutMessage(r.reportedUserName, r.messageText);
         KitAccessibility::nameAfter(rb, about);
         KitAccessibility::nameAfter(db, about);
+        rb->setProperty(KeyboardKeeper::kKey, r.reportId);
+        db->setProperty(KeyboardKeeper::kKey, r.reportId);
         if (m_decidedOffline.contains(r.reportId)) {
             l->addWidget(ChatUi::waitingToSend());
             rb->setDisabledState(true);

@@ -11,6 +11,7 @@
 
 #include "core/rx.h"
 #include "models/chat/report_model.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class QButtonGroup;
 class QStackedWidget;
@@ -49,4 +50,5 @@ private:
     QStackedWidget *m_stack = nullptr;
     QVBoxLayout *m_cards = nullptr;
     QWidget *m_empty = nullptr;
+    KeyboardKeeper m_keyboard{nullptr}; // a report's button stays with the keyboard as the list is built again
 };
