@@ -2564,6 +2564,63 @@ TEST_F(ModerationQueueScreen, ADecisionRemovesOnlyItsCard) {
     EXPECT_EQ(page.findChildren<QWidget *>("pendingCard").size(), 3);
 }
 
+// Approve pressed from the keyboard stays with the queue: on the same card after a refusal, and on
+// the card taking its place once the message is approved (the one before it when it was the last),
+// rather than the keyboard going with the card and Tab beginning again at the window's top.
+TEST_F(ModerationQueueScreen, TheKeyboardStaysWithTheQueueAfterADecision) {
+    setUser("Class Teacher");
+    Json queue = testutil::readFixture("chat/chat_pending_queue.json");
+    Json &pending = queue["pending_messages"];
+    for (const char *id : {"951", "952"}) {
+        Json m = pending[0];
+        m["message_id"] = id;
+        m["message_text"] = std::string("Message ") + id;
+        pending.push_back(m);
+    }
+    pending[0]["message_text"] = "Message 950";
+    backend.reply("chat_getPendingMessages", queue);
+    auto *rooms = openRoute<ChatRoomsPage>("/chat-rooms");
+    ASSERT_TRUE(rooms);
+    rooms->tabs()->setIndex(ChatRoomsPage::kPendingTab);
+    ASSERT_TRUE(testutil::waitUntil([&] { return chat->pendingMessages.get().size() == 3 && !chat->isLoadingPending.get(); }));
+    settle(50);
+    rooms->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rooms->window(), 1000));
+    const auto approveOf = [&](const char *text) -> QWidget * {
+        for (QWidget *w : rooms->findChildren<QWidget *>("approveButton"))
+            if (w->accessibleName().endsWith(QString::fromLatin1(text)))
+                return w;
+        return nullptr;
+    };
+    const auto focused = [&] {
+        QWidget *f = rooms->window()->focusWidget();
+        return f ? f->accessibleName().toStdString() : std::string("none");
+    };
+    struct Case {
+        const char *pressed;
+        Json reply;
+        qsizetype left;
+        const char *focusedOn;
+    };
+    for (const Case &c : {Case{"Message 951", refusal("No"), 3, "Message 951"}, Case{"Message 951", ok(), 2, "Message 952"},
+                          Case{"Message 952", ok(), 1, "Message 950"}}) {
+        SCOPED_TRACE(c.pressed);
+        backend.reply("chat_moderateMessage", c.reply);
+        backend.delay("chat_moderateMessage", 100);
+        QWidget *approve = approveOf(c.pressed);
+        ASSERT_TRUE(approve);
+        approve->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(approve, Qt::Key_Space);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("chat_moderateMessage").size() > 0; }));
+        settle(300);
+        ASSERT_EQ(chat->pendingMessages.get().size(), c.left);
+        QWidget *again = approveOf(c.focusedOn);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(focused(), again->accessibleName().toStdString());
+        backend.clearRequests();
+    }
+}
+
 TEST_F(ModerationQueueScreen, F5AndTheRefreshButtonReloadTheListAndTheTotals) {
     setUser("Class Teacher");
     backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));

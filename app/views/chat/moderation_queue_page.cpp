@@ -278,17 +278,35 @@ void ModerationQueuePage::rebuildList() {
     }
     if (kept.size() == list.size() && !m_shown.isEmpty()) {
         QList<QPointer<QWidget>> cards;
+        // A decided card's button with the keyboard hands it to the same button of the card taking
+        // its place (the one before it when it was the last): gone with its card, it was left nowhere.
+        QWidget *focus = window()->focusWidget();
+        QString focusedName;
+        qsizetype focusedAt = -1;
         for (int j = 0, k = 0; j < m_shown.size(); ++j) {
             if (k < kept.size() && kept[k] == j) {
                 cards << m_shownCards[j];
                 ++k;
             } else if (QWidget *gone = m_shownCards[j]) {
+                if (focus && gone->isAncestorOf(focus)) {
+                    focusedName = focus->objectName();
+                    focusedAt = cards.size();
+                }
                 m_cards->removeWidget(gone);
                 gone->deleteLater();
             }
         }
         m_shown = list;
         m_shownCards = cards;
+        if (focusedAt >= 0) {
+            QWidget *next = nullptr;
+            if (!cards.isEmpty()) {
+                QWidget *card = cards.at(std::min(focusedAt, cards.size() - 1));
+                next = card ? card->findChild<QWidget *>(focusedName) : nullptr;
+            }
+            // Nothing left to decide: the queue itself keeps it, so F5 still reloads.
+            (next && next->isEnabled() ? next : this)->setFocus(Qt::OtherFocusReason);
+        }
         return;
     }
     LayoutReset::clear(m_cards);
