@@ -485,6 +485,34 @@ TEST_F(ChatViewScreen, ARefusedSendShowsFailedAndTheBlockedCannotSend) {
     EXPECT_EQ(page->findChild<QLabel *>("blockedReason")->text(), "Reported by teacher");
 }
 
+// A blocked user's reason holding a long word (a pasted link) breaks over lines: it was cut at
+// the warning's edge in a window 800 wide, so the user could not read why they were blocked.
+TEST_F(ChatViewScreen, ALongBlockReasonKeepsTheWarningInTheWindow) {
+    const QSize before = host.size();
+    host.resize(800, 600);
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+    const QString word = QString(300, 'm');
+    BlockDetailsModel b;
+    b.blockedReason = word;
+    page->blockDetails.set(b);
+    page->isBlocked.set(true);
+    settle(100);
+    auto *contact = page->findChild<QWidget *>("contactAdmin");
+    ASSERT_TRUE(contact && contact->isVisible());
+    EXPECT_LE(contact->mapTo(&host, QPoint(contact->width(), 0)).x(), 800);
+    auto *reason = page->findChild<QLabel *>("blockedReason");
+    ASSERT_TRUE(reason);
+    EXPECT_LE(reason->mapTo(&host, QPoint(reason->width(), 0)).x(), 800);
+    // All of it is on the label, none cut at its edge.
+    const QRect lines = reason->fontMetrics().boundingRect(QRect(0, 0, reason->contentsRect().width(), 100000), Qt::TextWordWrap,
+                                                           reason->text());
+    EXPECT_LE(lines.width(), reason->contentsRect().width());
+    EXPECT_LE(lines.height(), reason->contentsRect().height());
+    EXPECT_TRUE(reason->accessibleName() == word) << "said as written";
+    EXPECT_EQ(QString(reason->text()).remove(QChar(0x200B)), word);
+    host.resize(before);
+}
+
 TEST_F(ChatViewScreen, ASendThatFailsAfterTheListWasReloadedStaysAsFailed) {
     backend.reply("chat_getMessages", ok({{"messages", Json::array({{{"message_id", 10}, {"sender_id", 88}}})}}));
     auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });

@@ -28,7 +28,8 @@ BlockedUserWarning::BlockedUserWarning(const BlockDetailsModel &blockDetails, st
     reasonBox->setStyleSheet(QStringLiteral("#reasonBox{background:white;border-radius:6px;}"));
     auto *rl = new QVBoxLayout(reasonBox);
     rl->addWidget(ChatUi::label(QStringLiteral("Reason:"), 13, QColor::fromRgba(0xFF212121), 700));
-    auto *reason = ChatUi::label(blockDetails.blockedReason, 13, QColor::fromRgba(0xFF212121));
+    // A long word (a pasted link) breaks over lines rather than being cut at the warning's edge.
+    auto *reason = ChatUi::wrapping(blockDetails.blockedReason, 13, QColor::fromRgba(0xFF212121));
     reason->setObjectName(QStringLiteral("blockedReason"));
     rl->addWidget(reason);
     l->addWidget(reasonBox);
