@@ -1,6 +1,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "accessibility_audit.h"
@@ -320,5 +321,37 @@ TEST_F(RemoteConfigTest, ANoticeIsReadAsADialogByItsTitle) {
         EXPECT_EQ(a->role(), QAccessible::Dialog);
         EXPECT_EQ(a->text(QAccessible::Name).toStdString(), k.title);
         EXPECT_EQ(testutil::accessibilityProblems(&host).join("\n").toStdString(), "");
+    }
+}
+
+// The notice holds the keyboard as it opens: Enter or Space presses its action (Retry, Update
+// Now) without a Tab to the button first; Escape still closes nothing.
+TEST_F(RemoteConfigTest, EnterOnANoticePressesItsAction) {
+    const struct {
+        const char *name;
+        Json data;
+        const char *action;
+        Qt::Key key;
+    } cases[] = {
+        {"maintenance, Enter", Json{{"maintenance", Json{{"enabled", true}}}}, "noticeRetry", Qt::Key_Return},
+        {"maintenance, Space", Json{{"maintenance", Json{{"enabled", true}}}}, "noticeRetry", Qt::Key_Space},
+        {"forced update, Enter", Json{{"min_version", "2.0.0"}}, "noticeUpdateNow", Qt::Key_Enter},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        Di::resetForTests();
+        KvStore::instance().clear();
+        QWidget host;
+        auto *notice = showNotice(host, k.data);
+        ASSERT_TRUE(notice->isVisible());
+        auto *action = notice->findChild<QPushButton *>(QString::fromLatin1(k.action));
+        ASSERT_TRUE(action);
+        QSignalSpy pressed(action, &QPushButton::clicked);
+        QTest::keyClick(notice, Qt::Key_Escape);
+        EXPECT_EQ(pressed.count(), 0);
+        QTest::keyClick(notice, k.key);
+        EXPECT_EQ(pressed.count(), 1);
+        EXPECT_TRUE(testutil::waitUntil([&] { return !notice->findChild<QPushButton *>("noticeRetry") ||
+                                                     notice->findChild<QPushButton *>("noticeRetry")->isEnabled(); }, 3000));
     }
 }

@@ -190,6 +190,16 @@ void RemoteConfigNotice::paintEvent(QPaintEvent *) {
 }
 
 void RemoteConfigNotice::keyPressEvent(QKeyEvent *e) {
+    // The notice itself holds the keyboard as it opens (said as a dialog by its title): Enter and
+    // Space press its one action, Retry or Update Now, as they would on the button.
+    const bool press = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space;
+    if (press && m_card && !e->isAutoRepeat()) {
+        for (const char *name : {"noticeRetry", "noticeUpdateNow"})
+            if (auto *action = m_card->findChild<QPushButton *>(QString::fromLatin1(name)); action && action->isEnabled()) {
+                action->click();
+                break;
+            }
+    }
     // Escape and the back keys do not close a blocking notice.
     e->accept();
 }
