@@ -2135,6 +2135,27 @@ TEST_F(ClassChatsScreen, TheTeacherRoadWithAndWithoutATeacher) {
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
 }
 
+// Refresh pressed while the classes are read: the older answer landing last neither brings back
+// the classes as they were nor ends the newer load's busy state.
+TEST_F(ClassChatsScreen, AnOlderLoadAnsweredLastChangesNothing) {
+    StandInReply before = StandInReply::json(ok({{"classes", Json::array({klass(44, 2001, 12, true)})}}));
+    before.delayMs = 600;
+    StandInReply now = StandInReply::json(ok({{"classes", Json::array({klass(44, 2001, 12, true), klass(45, 2002, 13, true)})}}));
+    now.delayMs = 200;
+    backend.replySequence("getLearnerClasses", {before, now});
+    ClassChatsTab tab;
+    fireAndForget(tab.loadClasses(), QStringLiteral("first load"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnerClasses") == 1; }));
+    fireAndForget(tab.loadClasses(), QStringLiteral("refresh"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return tab.learnerClassGroups.get().size() == 1; }));
+    EXPECT_EQ(tab.learnerClassGroups.get().at(0).classes.size(), 2);
+    EXPECT_FALSE(tab.isLoadingClasses.get());
+    QTest::qWait(600); // the first answer lands
+    ASSERT_EQ(tab.learnerClassGroups.get().size(), 1);
+    EXPECT_EQ(tab.learnerClassGroups.get().at(0).classes.size(), 2);
+    EXPECT_FALSE(tab.isLoadingClasses.get());
+}
+
 TEST_F(ClassChatsScreen, AReplyWithoutAUsableRoomIdOpensNothing) {
     backend.reply("getLearnerClasses", ok({{"classes", Json::array({klass(44, 2001, 12, true)})}}));
     ClassChatsTab tab;

@@ -226,6 +226,9 @@ bool ClassChatsTab::isClassVerified(const LearnerClassModel &c) const {
 QCoro::Task<> ClassChatsTab::loadClasses() {
     using namespace class_chats_tab_detail;
     QPointer<ClassChatsTab> alive(this);
+    // Refresh pressed while a load is out: the newest load decides (an older answer landing last
+    // would show the classes as they were) and ends the busy state.
+    const quint64 turn = ++m_loadTurn;
     isLoadingClasses.set(true);
     QList<LearnerClassGroup> groups;
     QStringList failed; // the learners whose classes got no answer
@@ -301,6 +304,8 @@ QCoro::Task<> ClassChatsTab::loadClasses() {
     } catch (const std::exception &e) {
         log(QStringLiteral("error: ") + QString::fromUtf8(e.what()));
     }
+    if (!alive || turn != m_loadTurn)
+        co_return;
     if (finished) {
         m_failedLearners = failed;
         m_childrenUnread = childrenUnread;

@@ -50,6 +50,7 @@ private:
     LoadFailedView *m_someFailed = nullptr; // over the classes that loaded, naming the learners whose did not
     QStringList m_failedLearners;
     bool m_childrenUnread = false; // the learners (a parent's children, or the user's own) could not be read
+    quint64 m_loadTurn = 0;        // loads started so far: only the newest one's answer is shown
     ChatUi::BusyIndicator m_busy;
     WriteInFlight m_action; // one class action at a time, held while the conversation it opened is shown
 };
