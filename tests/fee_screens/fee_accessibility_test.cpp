@@ -293,3 +293,26 @@ TEST_F(FeeAccessibilityTest, TheDashboardStatementsAndPaymentReadOnTheirBackgrou
     ASSERT_TRUE(testutil::waitUntil([&] { return payment->feeCards()[0]->hasFocus(); }));
     EXPECT_EQ(faintWithFilled(payment), "") << "payment";
 }
+
+// The statements' and history's Refresh is an icon on the page's grey: it reads at 3:1 there.
+TEST_F(FeeAccessibilityTest, TheRefreshIconsReadOnThePage) {
+    replyFixture("fees_getStatements", "statements.json");
+    const std::pair<const char *, const char *> pages[] = {{"/fees_statements", "statementsRefresh"}, {"/fees_history", "historyRefresh"}};
+    for (const auto &[route, name] : pages) {
+        SCOPED_TRACE(route);
+        QWidget *page = nullptr;
+        if (QString::fromLatin1(route) == QLatin1String("/fees_statements"))
+            page = open<FeesStatements>(route);
+        else
+            page = open<FeesHistory>(route);
+        ASSERT_TRUE(page);
+        KButton *refresh = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            refresh = page->findChild<KButton *>(QString::fromLatin1(name));
+            return refresh && refresh->isVisible();
+        }));
+        const QImage shot = window.grab().toImage();
+        const QColor behind = shot.pixelColor(refresh->mapTo(&window, QPoint(1, 1)) * shot.devicePixelRatio());
+        EXPECT_GE(KitColors::contrastRatio(refresh->options().textColor, behind), 3.0) << behind.name().toStdString();
+    }
+}

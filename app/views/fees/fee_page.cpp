@@ -10,6 +10,7 @@
 #include "services/fees/fees_wire.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/static/loading_indicator.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 namespace FeePage {
@@ -34,7 +35,9 @@ void showView(QStackedWidget *views, QWidget *loadingView, QWidget *errorView, Q
 }
 
 KButton *refreshButton(int width, const QString &objectName, std::function<void()> onTap) {
-    auto *reload = new KButton(QString(), {.onTap = std::move(onTap), .color = Qt::transparent, .textColor = QColor(0x32, 0x79, 0xB6),
+    // On the page's grey the blue icon read at 2.98:1; a darker shade of it reads at the 3:1 an icon needs.
+    static const QColor ink = KitColors::darkenedToRead(QColor(0x32, 0x79, 0xB6), KitColors::pageBackground, 3.0);
+    auto *reload = new KButton(QString(), {.onTap = std::move(onTap), .color = Qt::transparent, .textColor = ink,
                                            .width = width, .icon = MaterialIcons::refresh});
     reload->setObjectName(objectName);
     reload->setAccessibleName(QStringLiteral("Refresh"));
