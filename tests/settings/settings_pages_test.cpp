@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCheckBox>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -628,6 +629,28 @@ TEST_F(SettingsPagesTest, PagesFitSmallAndLargeWindows) {
             if (qEnvironmentVariableIsSet("SETTINGS_SHOTS"))
                 page->grab().save(QStringLiteral("/tmp/h18_%1_%2.png").arg(name).arg(size.width()));
         }
+    }
+}
+
+// A language row is said with both names it shows: its own ("IsiZulu") and, under it, the English
+// one ("Zulu"); a language whose names are one ("English") is said once.
+TEST_F(SettingsPagesTest, ALanguageRowIsSaidWithTheNamesItShows) {
+    localization();
+    LanguageSelectorWidget card;
+    card.resize(400, 400);
+    card.show();
+    for (LanguageRow *r : card.rows()) {
+        SCOPED_TRACE(r->objectName().toStdString());
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(r);
+        ASSERT_TRUE(a);
+        QStringList said{a->text(QAccessible::Name)};
+        if (!a->text(QAccessible::Description).isEmpty())
+            said << a->text(QAccessible::Description);
+        QStringList shown;
+        for (const char *name : {"languageName", "languageEnglishName"})
+            if (auto *l = r->findChild<QLabel *>(QString::fromLatin1(name)))
+                shown << l->text();
+        EXPECT_EQ(said.join(QStringLiteral(" / ")).toStdString(), shown.join(QStringLiteral(" / ")).toStdString());
     }
 }
 

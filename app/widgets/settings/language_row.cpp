@@ -17,6 +17,9 @@ LanguageRow::LanguageRow(const LocaleInfo &info, bool selected, bool busy, bool 
     : QFrame(parent), m_info(info), m_selected(selected), m_inert(inert), m_onTap(std::move(onTap)) {
     setObjectName(QStringLiteral("languageRow_") + info.languageCode());
     setAccessibleName(info.nativeName);
+    // The English name shown under it ("Zulu" under "IsiZulu") is said too.
+    if (info.name != info.nativeName)
+        setAccessibleDescription(info.name);
     // An inert row (while a change runs) ignores presses but keeps the keyboard: the row a
     // keyboard user chose is focused again when the list is drawn anew.
     setFocusPolicy(Qt::StrongFocus);
