@@ -3,13 +3,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QTextLayout>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
 
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 AssessmentUi::StatusStyle AssessmentUi::assessmentStatus(const QString &status, Page page) {
     if (status == QLatin1String("draft"))
@@ -112,23 +112,7 @@ private:
     QStringList shownLines(int width) const {
         if (width <= 0 || m_full.isEmpty())
             return {m_full};
-        QTextLayout layout(m_full, font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        QStringList out;
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            if (out.size() == m_lines - 1) {
-                // The last line takes the rest, cut with an ellipsis when it does not fit.
-                out << fontMetrics().elidedText(m_full.mid(line.textStart()), Qt::ElideRight, width);
-                break;
-            }
-            out << m_full.mid(line.textStart(), line.textLength()).trimmed();
-        }
-        layout.endLayout();
-        return out;
+        return KitText::linesWithin(m_full, font(), width, m_lines);
     }
 
     QString m_full;

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "controllers/home/menu_access.h"
@@ -36,24 +35,6 @@ const ItemLook kLooks[] = {
     {"Bookings", "storefront", 0xffede7f6, 0xff5e35b1},
 };
 
-// The label under a chip: at most two lines of `width`, the second cut with an ellipsis (a long
-// word is broken where it no longer fits).
-QString twoLines(const QString &text, const QFont &font, int width) {
-    const QFontMetrics fm(font);
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < 2; line = layout.createLine()) {
-        line.setLineWidth(width);
-        lines.append(lines.size() == 1 ? fm.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width)
-                                       : text.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    return lines.join(QLatin1Char('\n'));
-}
 } // namespace recent_actions_widget_detail
 
 RecentActionsWidget::Look RecentActionsWidget::lookFor(const QString &iconName) {
@@ -141,7 +122,7 @@ void RecentActionsWidget::rebuild() {
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         label->setFixedWidth(80);
         // Wrapped by the label itself, a long name ran to a third line, cut in half by the chip.
-        label->setText(recent_actions_widget_detail::twoLines(a.label, label->font(), 80));
+        label->setText(KitText::linesWithin(a.label, label->font(), 80, 2).join(QLatin1Char('\n')));
         cl->addWidget(label, 0, Qt::AlignHCenter);
         const RecentActionModel action = a;
         connect(chip, &QPushButton::clicked, this, [this, action, chip] {

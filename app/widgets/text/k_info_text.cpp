@@ -2,12 +2,12 @@
 
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/text/kit_text.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTextLayout>
 
 namespace k_info_text_detail {
 constexpr int kMinHeight = 48;
@@ -61,36 +61,11 @@ Qt::Alignment KInfoText::textAlignment() const {
 }
 
 QStringList KInfoText::layoutLines(int width) const {
-    QStringList out;
     // A line break in the text starts a new line: the layout takes only the line separator as one,
     // and a plain '\n' left in a line was drawn as further lines over the lines below it.
     QString text = shownText();
     text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator)).replace(QLatin1Char('\n'), QChar::LineSeparator);
-    if (width <= 0 || text.isEmpty())
-        return text.isEmpty() ? out : QStringList{text};
-    const QFont f = font();
-    const QFontMetricsF fm(f);
-    QTextLayout layout(text, f);
-    QTextOption opt;
-    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(opt);
-    layout.beginLayout();
-    const int maxLines = std::max(1, m_o.maxLines);
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (out.size() == maxLines - 1) {
-            // The last allowed line takes the rest of the text, cut with an ellipsis.
-            const QString rest = text.mid(line.textStart()).simplified();
-            out << fm.elidedText(rest, Qt::ElideRight, width);
-            break;
-        }
-        out << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return out;
+    return KitText::linesWithin(text, font(), width, m_o.maxLines);
 }
 
 QStringList KInfoText::visibleLines() const { return layoutLines(std::max(1, width())); }

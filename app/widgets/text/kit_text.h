@@ -2,8 +2,10 @@
 // Record text (names, titles, notes, messages) shown as written. A label left to decide its format,
 // and every tool tip, reads text that looks like markup as rich text: tags vanish or load files.
 #include <QString>
+#include <QStringList>
 
 class QColor;
+class QFont;
 class QLabel;
 class QWidget;
 
@@ -17,4 +19,7 @@ QLabel *styledLabel(const QString &text, int pointSize, const QColor &color, int
 // escaped (line breaks kept). Item models of the data layer call Formatters::plainToolTip, the same rule.
 QString plainToolTip(const QString &text);
 void setPlainToolTip(QWidget *w, const QString &text);
+// `text` broken into the lines that fit `width` in `font` (at word boundaries, a word too long for
+// a line where it no longer fits), at most `maxLines`, the last taking the rest cut with an ellipsis.
+QStringList linesWithin(const QString &text, const QFont &font, int width, int maxLines);
 } // namespace KitText
