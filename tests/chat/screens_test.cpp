@@ -2048,6 +2048,52 @@ TEST_F(ChatRoomsScreen, ManyRoomsScrollOnlyUpAndDown) {
     EXPECT_LE(list->visualRect(page->roomModel()->index(0)).right(), list->viewport()->width());
 }
 
+// Each read of the rooms (a poll) keeps the keyboard's row on its room wherever the room moved, or
+// on the same place when the room is gone, and the list where it was scrolled.
+TEST_F(ChatRoomsScreen, ARoomsReadKeepsTheKeyboardsRowAndTheScroll) {
+    setUser("Class Teacher");
+    auto roomsFrom = [](const std::vector<int> &ids) {
+        Json rooms = Json::array();
+        for (int i : ids)
+            rooms.push_back({{"room_id", i}, {"room_name", "Room " + std::to_string(i)}, {"room_type", "class"}});
+        return ok({{"rooms", rooms}});
+    };
+    std::vector<int> ids;
+    for (int i = 1; i <= 30; ++i)
+        ids.push_back(i);
+    backend.reply("chat_getRooms", roomsFrom(ids));
+    auto *page = openRoute<ChatRoomsPage>("/chat-rooms");
+    ASSERT_TRUE(page);
+    page->window()->resize(800, 600);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->roomModel()->rowCount() == 30; }));
+    settle(100);
+    QListView *list = page->roomList();
+    list->setFocus();
+    list->setCurrentIndex(page->roomModel()->index(20)); // room 21
+    list->scrollTo(list->currentIndex());
+    const int scrolled = list->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+
+    // Room 5 has a new message and comes first: room 21 is still the keyboard's, one row down.
+    std::vector<int> moved{5};
+    for (int i : ids)
+        if (i != 5)
+            moved.push_back(i);
+    backend.reply("chat_getRooms", roomsFrom(moved));
+    await(chat->refreshRooms(false));
+    settle(50);
+    ASSERT_TRUE(list->currentIndex().isValid());
+    EXPECT_EQ(page->roomModel()->room(list->currentIndex().row()).roomId, 21);
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+    EXPECT_TRUE(list->hasFocus());
+
+    // Room 21 is gone: the keyboard stays on the same place, now room 22.
+    moved.erase(std::find(moved.begin(), moved.end(), 21));
+    backend.reply("chat_getRooms", roomsFrom(moved));
+    await(chat->refreshRooms(false));
+    EXPECT_EQ(page->roomModel()->room(list->currentIndex().row()).roomId, 22);
+}
+
 TEST_F(ChatRoomsScreen, OneClickOpensOneConversation) {
     setUser("Parent");
     backend.reply("chat_getRooms", ok({{"rooms", Json::array({{{"room_id", 1}, {"room_name", "4A"}, {"room_type", "class"}},

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QListView>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -122,7 +123,23 @@ void ChatRoomsPage::showRooms() {
         m_chats->setCurrentIndex(0);
         return;
     }
+    // A read of the rooms (each poll) resets the list: the keyboard's row is kept by its room, or
+    // by its place when that room is gone, and the list is left where it was scrolled.
+    const QModelIndex was = m_list->currentIndex();
+    const int wasRoom = was.isValid() ? m_model->room(was.row()).roomId : 0;
+    const bool wasSelected = was.isValid() && m_list->selectionModel()->isSelected(was);
+    const int scrolled = m_list->verticalScrollBar()->value();
     m_model->setRooms(chat.gChatRooms.get());
+    if (was.isValid() && m_model->rowCount() > 0) {
+        int row = std::min(was.row(), m_model->rowCount() - 1);
+        for (int i = 0; i < m_model->rowCount(); ++i)
+            if (m_model->room(i).roomId == wasRoom) {
+                row = i;
+                break;
+            }
+        m_list->selectionModel()->setCurrentIndex(m_model->index(row), wasSelected ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
+    }
+    m_list->verticalScrollBar()->setValue(scrolled);
     if (chat.gChatRooms.get().isEmpty())
         m_chats->setCurrentIndex(chat.gRoomsLoadFailed.get() ? 3 : 1);
     else
