@@ -2716,6 +2716,53 @@ TEST_F(ModerationQueueScreen, TheKeyboardStaysWithTheQueueAfterADecision) {
     }
 }
 
+// A reload whose messages changed (they waited longer) builds the cards again: the keyboard stays
+// on the same message's button rather than going nowhere.
+TEST_F(ModerationQueueScreen, AReloadThatBuildsTheCardsAgainKeepsTheKeyboard) {
+    setUser("Class Teacher");
+    const auto queueWaited = [](int minutes) {
+        Json queue = testutil::readFixture("chat/chat_pending_queue.json");
+        Json &pending = queue["pending_messages"];
+        for (const char *id : {"951", "952"}) {
+            Json m = pending[0];
+            m["message_id"] = id;
+            m["message_text"] = std::string("Message ") + id;
+            pending.push_back(m);
+        }
+        for (Json &m : pending)
+            m["waiting_time_minutes"] = std::to_string(minutes);
+        return queue;
+    };
+    backend.reply("chat_getPendingMessages", queueWaited(30));
+    auto *rooms = openRoute<ChatRoomsPage>("/chat-rooms");
+    ASSERT_TRUE(rooms && rooms->queue());
+    rooms->tabs()->setIndex(ChatRoomsPage::kPendingTab);
+    ASSERT_TRUE(testutil::waitUntil([&] { return chat->pendingMessages.get().size() == 3 && !chat->isLoadingPending.get(); }));
+    settle(50);
+    rooms->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rooms->window(), 1000));
+    const auto buttonOf = [&](const char *name, const char *text) -> QWidget * {
+        for (QWidget *w : rooms->findChildren<QWidget *>(name))
+            if (w->accessibleName().endsWith(QString::fromLatin1(text)))
+                return w;
+        return nullptr;
+    };
+    for (const char *name : {"rejectButton", "approveButton"}) {
+        SCOPED_TRACE(name);
+        QWidget *before = buttonOf(name, "Message 952");
+        ASSERT_TRUE(before);
+        before->setFocus(Qt::TabFocusReason);
+        const QPointer<QWidget> old(before);
+        backend.reply("chat_getPendingMessages", queueWaited(name[0] == 'r' ? 31 : 32));
+        QTest::keyClick(rooms->queue(), Qt::Key_F5);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !old && !chat->isLoadingPending.get(); }));
+        settle(100);
+        QWidget *again = buttonOf(name, "Message 952");
+        ASSERT_TRUE(again);
+        EXPECT_EQ(rooms->window()->focusWidget(), again);
+    }
+}
+
 TEST_F(ModerationQueueScreen, F5AndTheRefreshButtonReloadTheListAndTheTotals) {
     setUser("Class Teacher");
     backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));

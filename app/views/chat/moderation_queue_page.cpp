@@ -148,6 +148,7 @@ ModerationQueuePage::ModerationQueuePage(QWidget *parent) : QWidget(parent) {
                                            .icon = true,
                                            .fill = true}));
     l->addWidget(m_stack, 1);
+    m_keyboard = KeyboardKeeper(m_stack);
 
     ChatController &chat = ChatController::to();
     connect(&chat.roomModerationStats, &Notifier::changed, this, &ModerationQueuePage::rebuildStats);
@@ -244,6 +245,7 @@ void ModerationQueuePage::rebuildStats() {
 void ModerationQueuePage::rebuildList() {
     const ChatController &chat = ChatController::to();
     if (chat.isLoadingPending.get()) {
+        m_keyboard.note();
         m_stack->setCurrentIndex(0);
         return;
     }
@@ -307,8 +309,10 @@ void ModerationQueuePage::rebuildList() {
             // Nothing left to decide: the queue itself keeps it, so F5 still reloads.
             (next && next->isEnabled() ? next : this)->setFocus(Qt::OtherFocusReason);
         }
+        m_keyboard.restore(); // back from the spinner
         return;
     }
+    m_keyboard.note();
     LayoutReset::clear(m_cards);
     m_shown = list;
     m_shownCards.clear();
@@ -318,6 +322,7 @@ void ModerationQueuePage::rebuildList() {
         m_cards->addWidget(c);
     }
     m_cards->addStretch();
+    m_keyboard.restore();
 }
 
 QWidget *ModerationQueuePage::card(const ChatPendingMessageModel &m) {
@@ -401,6 +406,8 @@ QWidget *ModerationQueuePage::card(const ChatPendingMessageModel &m) {
     auto *approve = new KButton(QStringLiteral("Approve"), approveO);
     approve->setObjectName(QStringLiteral("approveButton"));
     approve->setAccessibleName(QStringLiteral("Approve"));
+    reject->setProperty(KeyboardKeeper::kKey, m.messageId);
+    approve->setProperty(KeyboardKeeper::kKey, m.messageId);
     const QString about = ChatUi::aboutMessage(m.senderName, m.messageText); // every held message has both
     KitAccessibility::nameAfter(reject, about);
     KitAccessibility::nameAfter(approve, about);

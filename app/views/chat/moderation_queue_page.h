@@ -12,6 +12,7 @@
 
 #include "core/json.h"
 #include "models/chat/chat_pending_message_model.h"
+#include "widgets/utils/keyboard_keeper.h"
 #include "widgets/utils/write_in_flight.h"
 
 class QComboBox;
@@ -65,6 +66,7 @@ private:
     QHash<qint64, QString> m_unsentReasons;
     // Message ids whose decision the offline queue holds: their cards wait without buttons.
     QSet<qint64> m_decidedOffline;
+    KeyboardKeeper m_keyboard{nullptr}; // a card's button keeps the keyboard as the cards are built again
     void showDecidedOffline(qint64 messageId);
 };
 
