@@ -12,6 +12,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/k_info_text.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace close_guard_detail {
 class Guard : public QObject {
@@ -21,21 +22,25 @@ public:
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (watched != m_window || event->type() != QEvent::Close || m_closing || m_writesOut() <= 0)
+        if (watched != m_window || event->type() != QEvent::Close || m_closing)
+            return false;
+        const bool writing = m_writesOut() > 0;
+        if (!writing && !UnsavedInput::any())
             return false;
         event->ignore();
         if (!m_dialog || !KitModal::openContents().contains(m_dialog.data()))
-            fireAndForget(ask(), QStringLiteral("close guard"));
+            fireAndForget(ask(writing), QStringLiteral("close guard"));
         return true;
     }
 
 private:
-    QCoro::Task<> ask() {
+    QCoro::Task<> ask(bool writing) {
         QPointer<Guard> alive(this);
         auto *col = new QWidget;
         auto *lay = new QVBoxLayout(col);
         lay->setContentsMargins(0, 0, 0, 0);
-        auto *text = new KInfoText(QStringLiteral("A change is still being saved. If you close Quorvale now, it may not be saved."),
+        auto *text = new KInfoText(writing ? QStringLiteral("A change is still being saved. If you close Quorvale now, it may not be saved.")
+                                           : QStringLiteral("You have changes that are not saved. If you close Quorvale now, they will be lost."),
                                    {.alignment = Qt::AlignCenter});
         text->setObjectName(QStringLiteral("closeGuardMessage"));
         lay->addWidget(text);
@@ -49,7 +54,7 @@ private:
         rows->setObjectName(QStringLiteral("closeGuardButtons"));
         lay->addWidget(rows);
         lay->addSpacing(16);
-        QWidget *dialog = KPopup::dialogStatic(col, QStringLiteral("Still saving"));
+        QWidget *dialog = KPopup::dialogStatic(col, writing ? QStringLiteral("Still saving") : QStringLiteral("Unsaved changes"));
         m_dialog = dialog;
         const QVariant answer = co_await KitModal::show(dialog, {.dismissible = false, .escapeCloses = true});
         if (!alive)

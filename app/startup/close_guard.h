@@ -1,7 +1,8 @@
 #pragma once
 // Closing the main window while a change is still on its way to the backend asks first: the
 // change may not be saved if the program ends before the answer. Writes queued offline are kept
-// on disk and are not asked about.
+// on disk and are not asked about. So does closing it over a page holding unsaved input
+// (UnsavedInput).
 #include <functional>
 
 class QWidget;

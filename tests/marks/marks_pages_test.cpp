@@ -39,6 +39,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace marks_pages_test_detail {
 Json subject(int id, int subjectId, const char *name, int grade = 10, int custom = 0) {
@@ -1363,6 +1364,7 @@ TEST_F(MarksPagesTest, FirstMarksPageSavedLateClosesNothingOpenedOverIt) {
         ASSERT_TRUE(testutil::waitUntil([&] { return alive && !page->isLoading() && !page->tileTitles().isEmpty(); }));
         page->toggleTile(0);
         type(page->fieldsOfTile(0)[0], "60");
+        EXPECT_TRUE(UnsavedInput::any()) << "closing the window asks";
         // Saved, then something opened over the page while the reply was on its way.
         c.openOver();
         ASSERT_TRUE(testutil::waitUntil([&] { return nav.depth() == depth + 2; }));
@@ -1372,6 +1374,7 @@ TEST_F(MarksPagesTest, FirstMarksPageSavedLateClosesNothingOpenedOverIt) {
         const int saves = backend.count("addMarks");
         await(page->save());
         EXPECT_EQ(backend.count("addMarks"), saves + 1);
+        EXPECT_FALSE(UnsavedInput::any());
         QTest::qWait(50);
         EXPECT_EQ(nav.topWidget(), over);
         EXPECT_EQ(nav.depth(), depth + 2);

@@ -50,6 +50,7 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/static/no_content_widget.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace note_pages_test_detail {
 class LinkLauncher : public IUrlLauncher {
@@ -754,6 +755,7 @@ TEST_F(NotePagesTest, AddPageBackAsksBeforeTheNoteGoes) {
         ASSERT_TRUE(page);
         c.apply(page);
         EXPECT_EQ(page->hasUnsavedInput(), c.asks);
+        EXPECT_EQ(UnsavedInput::any(), c.asks) << "closing the window asks too";
         page->findChild<QPushButton *>("backButton")->click();
         if (c.asks) {
             ASSERT_TRUE(press("confirmNo")); // "Keep Editing"
@@ -765,6 +767,8 @@ TEST_F(NotePagesTest, AddPageBackAsksBeforeTheNoteGoes) {
         EXPECT_TRUE(testutil::waitUntil([page] { return Navigator::instance().currentPage() != page; }));
         EXPECT_EQ(backend.count("addLearnerNotesV3"), 0);
     }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(UnsavedInput::any()) << "the pages that went are forgotten";
 }
 
 // A stored video link opens the video's own watch address: a link without its scheme opened

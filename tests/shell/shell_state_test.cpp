@@ -24,6 +24,8 @@
 #include "startup/notifications.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/buttons/k_button_rows.h"
+#include "widgets/text/k_info_text.h"
+#include "widgets/utils/unsaved_input.h"
 #include "core/async.h"
 #include "utils/http_service.h"
 
@@ -222,6 +224,39 @@ TEST_F(StateTest, ClosingWhileAWriteIsOutAsksFirst) {
     other.show();
     CloseGuard::install(&other);
     EXPECT_TRUE(other.close());
+}
+
+// Closing the window over a page holding unsaved input asks too, saying what would be lost; once
+// the input is saved (or the page has gone) it closes at once.
+TEST_F(StateTest, ClosingOverUnsavedInputAsksFirst) {
+    fireAndForget(Navigator::instance().push([] { return new QWidget(); }), "base page");
+    bool typed = true;
+    auto page = std::make_unique<QObject>();
+    UnsavedInput::watch(page.get(), [&typed] { return typed; });
+    QWidget window;
+    window.show();
+    CloseGuard::install(&window);
+    auto asked = [] {
+        QWidget *top = Navigator::instance().topWidget();
+        return top ? top->findChild<KInfoText *>("closeGuardMessage") : nullptr;
+    };
+    EXPECT_FALSE(window.close());
+    ASSERT_TRUE(testutil::waitUntil([&] { return asked() != nullptr; }));
+    EXPECT_TRUE(asked()->text().contains("not saved"));
+    QPointer<QWidget> dialog = Navigator::instance().topWidget();
+    dialog->findChild<KButtonRows *>("closeGuardButtons")->leftButton()->click(); // Keep Open
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !dialog;
+    }));
+    EXPECT_TRUE(window.isVisible());
+
+    typed = false;
+    EXPECT_TRUE(window.close());
+    window.show();
+    typed = true;
+    page.reset();
+    EXPECT_TRUE(window.close());
 }
 
 // The start-up's reload of shared data reads the role catalogue when a session is stored (the

@@ -34,6 +34,7 @@
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace marks_page_detail {
 const PageRegistry::Add route(QStringLiteral("/MarksPage"), [](const RouteCtx &) { return new MarksPage(); });
@@ -47,6 +48,11 @@ QString key(int criterionId, const QString &learnerId) { return QString::number(
 } // namespace marks_page_detail
 
 MarksPage::MarksPage(QWidget *parent) : QWidget(parent) {
+    UnsavedInput::watch(this, [this] {
+        collectChangedValues();
+        return !m_saving && hasUnsavedMarks();
+    });
+
     setObjectName(QStringLiteral("marksPage"));
     if (auto *classes = Di::tryFind<ClassController>())
         m_allLearners = classes->gLearnesList.get();

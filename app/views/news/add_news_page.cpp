@@ -37,6 +37,7 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace add_news_page_detail {
 const PageRegistry::Add page(QStringLiteral("/AddNewsPage"), [](const RouteCtx &) { return new AddNewsPageImproved(); });
@@ -74,6 +75,8 @@ QString AddNewsPageImproved::voiceUploadName(const QString &fileName, const QStr
 }
 
 AddNewsPageImproved::AddNewsPageImproved(QWidget *parent) : QWidget(parent) {
+    UnsavedInput::watch(this, [this] { return !m_saving && hasUnsavedChanges(); });
+
     setObjectName(QStringLiteral("addNewsPage"));
     m_runner = new UploadRunner(this);
     m_allowed = NewsController::isNewsEditor();

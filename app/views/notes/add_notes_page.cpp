@@ -31,6 +31,7 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace add_notes_page_detail {
 const PageRegistry::Add page(QStringLiteral("/addNotesPage"), [](const RouteCtx &) { return new AddNotesPageImproved(); });
@@ -43,6 +44,8 @@ void setBusy(bool on) {
 } // namespace add_notes_page_detail
 
 AddNotesPageImproved::AddNotesPageImproved(QWidget *parent) : QWidget(parent) {
+    UnsavedInput::watch(this, [this] { return !m_saving && hasUnsavedInput(); });
+
     setObjectName(QStringLiteral("addNotesPage"));
     m_runner = new UploadRunner(this);
     auto *outer = new QGridLayout(this);

@@ -32,6 +32,7 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace edit_learner_notes_page_detail {
 const char *const kKinds[] = {"Images", "PDFs", "Voice Notes", "YouTube Videos", "Teacher Videos"};
@@ -45,6 +46,8 @@ QCoro::Task<> wait(int ms) {
 } // namespace edit_learner_notes_page_detail
 
 EditLearnerNotesPage::EditLearnerNotesPage(LearnerNotesModel note, QWidget *parent) : QWidget(parent), m_note(std::move(note)) {
+    UnsavedInput::watch(this, [this] { return !m_saving && hasUnsavedChanges(); });
+
     setObjectName(QStringLiteral("editLearnerNotesPage"));
     m_runner = new UploadRunner(this);
     m_category = m_note.category;
