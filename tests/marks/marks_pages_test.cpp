@@ -361,6 +361,7 @@ TEST_F(MarksPagesTest, SaveKeepsPendingMarksUntilEveryCallIsConfirmed) {
         EXPECT_EQ(sent("addMarks", "TeacherId"), "2001");
         EXPECT_TRUE(toastTexts().last().startsWith(c.toast)) << toastTexts().last().toStdString();
         EXPECT_EQ(page->state().hasPending(), !c.saved);
+        EXPECT_EQ(UnsavedInput::any(), !c.saved) << "closing the window asks while marks wait";
         EXPECT_EQ(page->markText(1), "33");
     }
     const int calls = backend.count("addMarks");

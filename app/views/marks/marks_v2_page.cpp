@@ -45,6 +45,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace marks_v2_page_detail {
 constexpr char16_t kAdd = 0xe145, kAddTask = 0xf23a, kDownload = 0xf090, kHistory = 0xe889, kCheck = 0xe86c,
@@ -125,6 +126,8 @@ MarksV2Page::~MarksV2Page() {
 }
 
 MarksV2Page::MarksV2Page(QWidget *parent) : QWidget(parent) {
+    UnsavedInput::watch(this, [this] { return !m_saving && m_state.hasPending(); });
+
     setObjectName(QStringLiteral("marksV2Page"));
     if (auto *classes = Di::tryFind<ClassController>())
         m_state.setLearners(classes->gLearnesList.get());
