@@ -60,31 +60,17 @@ ClassNotesPage::ClassNotesPage(std::optional<int> teacherId, std::optional<int> 
     connect(back, &QPushButton::clicked, this, [] { Navigator::instance().back(); });
     bar->addWidget(back);
     bar->addWidget(NoteUi::label(title, 18, NoteUi::kBrand, 600), 1);
-    auto *filter = new QToolButton;
-    filter->setObjectName(QStringLiteral("filterMenu"));
-    NoteUi::showAsIcon(filter, MaterialIcons::byName(QStringLiteral("filter_list")));
-    filter->setToolTip(QStringLiteral("Filter by Category"));
-    filter->setAccessibleName(QStringLiteral("Filter by Category"));
-    filter->setPopupMode(QToolButton::InstantPopup);
-    filter->setFocusPolicy(Qt::StrongFocus);
-    auto *fm = new QMenu(filter);
+    QToolButton *filter = NoteUi::menuButton(MaterialIcons::byName(QStringLiteral("filter_list")), QStringLiteral("filterMenu"),
+                                             QStringLiteral("Filter by Category"));
+    QMenu *fm = filter->menu();
     fm->addAction(QStringLiteral("All Categories"), this, [this] { setCategory(QStringLiteral("All")); });
     for (const char *c : {"Homework", "General", "Assignment", "Project"}) {
         const QString cat = QString::fromLatin1(c);
         fm->addAction(cat, this, [this, cat] { setCategory(cat); });
     }
-    filter->setMenu(fm);
-    auto *sort = new QToolButton;
-    sort->setObjectName(QStringLiteral("sortMenu"));
-    NoteUi::showAsIcon(sort, MaterialIcons::byName(QStringLiteral("sort")));
-    sort->setToolTip(QStringLiteral("Sort"));
-    sort->setAccessibleName(QStringLiteral("Sort"));
-    sort->setPopupMode(QToolButton::InstantPopup);
-    sort->setFocusPolicy(Qt::StrongFocus);
-    auto *sm = new QMenu(sort);
-    sm->addAction(QStringLiteral("Newest First"), this, [this] { setNewestFirst(true); });
-    sm->addAction(QStringLiteral("Oldest First"), this, [this] { setNewestFirst(false); });
-    sort->setMenu(sm);
+    QToolButton *sort = NoteUi::menuButton(MaterialIcons::byName(QStringLiteral("sort")), QStringLiteral("sortMenu"), QStringLiteral("Sort"));
+    sort->menu()->addAction(QStringLiteral("Newest First"), this, [this] { setNewestFirst(true); });
+    sort->menu()->addAction(QStringLiteral("Oldest First"), this, [this] { setNewestFirst(false); });
     QPushButton *refresh = NoteUi::iconButton(MaterialIcons::refresh, QStringLiteral("refreshButton"), QStringLiteral("Refresh"));
     refresh->setToolTip(QStringLiteral("Refresh"));
     connect(refresh, &QPushButton::clicked, this, [this] { fireAndForget(loadNotes(), QStringLiteral("Class notes")); });

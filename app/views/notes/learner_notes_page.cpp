@@ -67,28 +67,14 @@ LearnerNotesPage::LearnerNotesPage(QString learnerId, QWidget *parent) : QWidget
     m_chip = NoteUi::label(QString(), 13, KitColors::blue800, 600); // the brand blue is too light for small text on grey
     m_chip->setObjectName(QStringLiteral("categoryChip"));
     hl->addWidget(m_chip, 1);
-    auto *catMenu = new QToolButton;
-    catMenu->setObjectName(QStringLiteral("categoryMenu"));
-    NoteUi::showAsIcon(catMenu, MaterialIcons::byName(QStringLiteral("filter_list")));
-    catMenu->setToolTip(QStringLiteral("Select Category"));
-    catMenu->setAccessibleName(QStringLiteral("Select Category"));
-    catMenu->setPopupMode(QToolButton::InstantPopup);
-    catMenu->setFocusPolicy(Qt::StrongFocus);
-    auto *cm = new QMenu(catMenu);
+    QToolButton *catMenu = NoteUi::menuButton(MaterialIcons::byName(QStringLiteral("filter_list")), QStringLiteral("categoryMenu"),
+                                              QStringLiteral("Select Category"));
     for (const QString &cat : QStringList{QStringLiteral("All")} + NoteRules::categories())
-        cm->addAction(cat, this, [this, cat] { setCategory(cat); });
-    catMenu->setMenu(cm);
-    auto *sortMenu = new QToolButton;
-    sortMenu->setObjectName(QStringLiteral("sortMenu"));
-    NoteUi::showAsIcon(sortMenu, MaterialIcons::byName(QStringLiteral("sort")));
-    sortMenu->setToolTip(QStringLiteral("Sort Order"));
-    sortMenu->setAccessibleName(QStringLiteral("Sort Order"));
-    sortMenu->setPopupMode(QToolButton::InstantPopup);
-    sortMenu->setFocusPolicy(Qt::StrongFocus);
-    auto *sm = new QMenu(sortMenu);
-    sm->addAction(QStringLiteral("Newest First ↓"), this, [this] { setNewestFirst(true); });
-    sm->addAction(QStringLiteral("Oldest First ↑"), this, [this] { setNewestFirst(false); });
-    sortMenu->setMenu(sm);
+        catMenu->menu()->addAction(cat, this, [this, cat] { setCategory(cat); });
+    QToolButton *sortMenu =
+        NoteUi::menuButton(MaterialIcons::byName(QStringLiteral("sort")), QStringLiteral("sortMenu"), QStringLiteral("Sort Order"));
+    sortMenu->menu()->addAction(QStringLiteral("Newest First ↓"), this, [this] { setNewestFirst(true); });
+    sortMenu->menu()->addAction(QStringLiteral("Oldest First ↑"), this, [this] { setNewestFirst(false); });
     hl->addWidget(catMenu);
     hl->addWidget(sortMenu);
     l->addWidget(m_header);

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -62,11 +63,19 @@ QPushButton *NoteUi::iconButton(char16_t icon, const QString &objectName, const 
     return b;
 }
 
-void NoteUi::showAsIcon(QToolButton *b, char16_t icon) {
+QToolButton *NoteUi::menuButton(char16_t icon, const QString &objectName, const QString &accessible) {
+    auto *b = new QToolButton;
+    b->setObjectName(objectName);
+    b->setToolTip(accessible);
+    b->setAccessibleName(accessible);
+    b->setPopupMode(QToolButton::InstantPopup);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setMenu(new QMenu(b));
     MaterialIcons::setButtonIcon(b, icon, kBrand);
     b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     b->setAutoRaise(true);
     b->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    return b;
 }
 
 QCoro::Task<bool> NoteUi::confirm(QString title, QString text, QString noText, QString yesText) {

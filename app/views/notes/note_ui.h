@@ -33,8 +33,8 @@ QPushButton *button(const QString &text, const QString &objectName, const QStrin
 void showDueDate(QPushButton *b, const QString &date);
 // The same as a flat icon (back, refresh, edit): `accessible` is its name and its tooltip.
 QPushButton *iconButton(char16_t icon, const QString &objectName, const QString &accessible, const QColor &color = kBrand);
-// Shows a menu button (filter, sort) as that flat icon.
-void showAsIcon(QToolButton *b, char16_t icon);
+// A menu button (filter, sort) as that flat icon, its menu (empty) opening at a press or Space.
+QToolButton *menuButton(char16_t icon, const QString &objectName, const QString &accessible);
 // A question with two answers; true only for the "yes" button. Closing it otherwise is no.
 // Without a yes text it is a notice with one button.
 QCoro::Task<bool> confirm(QString title, QString text, QString noText, QString yesText);
