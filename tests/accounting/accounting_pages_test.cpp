@@ -554,6 +554,52 @@ TEST_F(AccountingPagesTest, PostingAsksToConfirmAndReportsTheOutcome) {
     EXPECT_EQ(backend.count("acc_postJournalEntry"), posts + 1);
 }
 
+// A draft whose own debits and credits differ is not posted: it would put the ledger out of
+// balance. Totals that agree, or that the entry does not give, are left to the confirmation.
+TEST_F(AccountingPagesTest, ADraftOutOfBalanceIsNotPosted) {
+    useRealNavigator();
+    Navigator::setAnimationsEnabled(false);
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    Navigator::instance().setHost(&host);
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[]})"));
+    JournalEntriesPage page;
+    const struct {
+        const char *totals;
+        const char *refusal; // empty: the confirmation opens
+    } cases[] = {
+        {R"("total_debit":1000,"total_credit":950)", "Entry JE-9 is out of balance by R 50.00 and cannot be posted: its debits and credits must be equal."},
+        {R"("total_debit":"1200.00","total_credit":"1250.50")", "Entry JE-9 is out of balance by R 50.50 and cannot be posted: its debits and credits must be equal."},
+        {R"("total_debit":0.01,"total_credit":0)", "Entry JE-9 is out of balance by R 0.01 and cannot be posted: its debits and credits must be equal."},
+        {R"("total_debit":1000,"total_credit":"1000.00")", ""},
+        {R"("total_debit":1000)", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.totals);
+        toaster.shown.clear();
+        const Json entry = js((std::string(R"({"id":9,"entry_number":"JE-9","status":"draft",)") + c.totals + "}").c_str());
+        fireAndForget(page.postEntry(entry), QStringLiteral("post"));
+        if (*c.refusal) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return !snacks().isEmpty(); }));
+            EXPECT_EQ(snacks(), QStringList{QString::fromUtf8(c.refusal)});
+            EXPECT_TRUE(KitModal::openContents().isEmpty());
+            continue;
+        }
+        QWidget *confirm = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            for (QWidget *w : KitModal::openContents())
+                if (w->objectName() == QLatin1String("confirmPostDialog"))
+                    confirm = w;
+            return confirm != nullptr;
+        }));
+        confirm->findChild<QPushButton *>("confirmPostCancel")->click();
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    }
+    EXPECT_EQ(backend.count("acc_postJournalEntry"), 0);
+}
+
 // A post or a new entry whose reply never came may have been done: "Failed" would invite doing
 // it a second time (a journal posted or entered twice), so the page says so instead, and the
 // editor is not kept to be saved again.

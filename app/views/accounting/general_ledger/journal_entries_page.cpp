@@ -60,6 +60,18 @@ QString amountOf(const Json &v) {
 
 std::optional<qint64> idOf(const Json &entry) { return AccountingValues::accountId(entry); }
 
+// How far the entry's own totals are apart; none when they agree or either is not given.
+std::optional<Money> outOfBalanceBy(const Json &entry) {
+    const Json &debit = TypeUtil::field(entry, "total_debit");
+    const Json &credit = TypeUtil::field(entry, "total_credit");
+    if (debit.is_null() || credit.is_null())
+        return std::nullopt;
+    Money gap = AccountingValues::amount(debit) - AccountingValues::amount(credit);
+    if (gap.isZero())
+        return std::nullopt;
+    return gap.isNegative() ? -gap : gap;
+}
+
 // The row's actions are cells of their own: "View", and "Post" for drafts.
 constexpr int kViewColumn = 5;
 constexpr int kPostColumn = 6;
@@ -540,6 +552,13 @@ QCoro::Task<> JournalEntriesPage::postEntry(Json entry) {
     const auto id = journal_entries_page_detail::idOf(entry);
     if (id && m_posting.contains(*id))
         co_return; // pressed again while its post is out: it is sent once
+    // A draft whose debits and credits differ would put the ledger out of balance once posted.
+    if (const auto gap = journal_entries_page_detail::outOfBalanceBy(entry)) {
+        AccountingUi::snack(QStringLiteral("Entry ") + number + QStringLiteral(" is out of balance by ") + AccountingValues::rand(*gap) +
+                                QStringLiteral(" and cannot be posted: its debits and credits must be equal."),
+                            AccountingUi::kRed, 6000);
+        co_return;
+    }
     const quint64 forgets = m_controller ? m_controller->schoolForgets() : 0;
     const bool yes = co_await journal_entries_page_detail::confirmPost(number);
     if (!alive || !yes)
