@@ -738,7 +738,12 @@ TEST_F(AccountingPagesTest, EditorSendsBalancedEntryAndKeepsInputOnFailure) {
     EXPECT_FALSE(editor.saveButton()->options().disabled);
     await(editor.save());
     EXPECT_EQ(backend.count("acc_createJournalEntry"), 0);
+    // Blanks alone are no description: the field says so and nothing else is checked or sent.
     find<KTextField>(&editor, "journalDescription")->controller()->setText("   ");
+    await(editor.save());
+    EXPECT_EQ(find<KTextField>(&editor, "journalDescription")->validate(), "Description is required");
+    EXPECT_TRUE(snacks().isEmpty());
+    find<KTextField>(&editor, "journalDescription")->controller()->setText("  Fees received ");
     await(editor.save());
     EXPECT_EQ(snacks().last(), "At least 2 valid lines required");
 
@@ -785,7 +790,7 @@ TEST_F(AccountingPagesTest, EditorSendsBalancedEntryAndKeepsInputOnFailure) {
     EXPECT_EQ(find<QLineEdit>(&editor, "journalDebit_0")->text(), "1500.00");
     const auto sent = backend.last("acc_createJournalEntry");
     ASSERT_TRUE(sent);
-    EXPECT_EQ(sent->field("description"), "");
+    EXPECT_EQ(sent->field("description"), "Fees received");
     EXPECT_EQ(sent->field("lines"),
               R"([{"account_id":2,"debit_amount":1500.0,"credit_amount":0.0,"description":""},)"
               R"({"account_id":9,"debit_amount":0.0,"credit_amount":1500.0,"description":""}])");

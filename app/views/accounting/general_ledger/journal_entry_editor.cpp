@@ -21,6 +21,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/toasts/form_checks.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace journal_entry_editor_detail {
@@ -74,7 +75,8 @@ JournalEntryEditor::JournalEntryEditor(QWidget *parent) : QWidget(parent) {
     dop.controller = &m_description;
     dop.hintText = QStringLiteral("Enter journal entry description");
     dop.keyboardType = KInputKind::Text;
-    dop.validator = [](const QString &t) { return t.isEmpty() ? QStringLiteral("Description is required") : QString(); };
+    // Blanks alone are no description: the entry would be stored without one.
+    dop.validator = [](const QString &t) { return FormChecks::isBlank(t) ? QStringLiteral("Description is required") : QString(); };
     m_descriptionField = new KTextField(QStringLiteral("Description *"), dop);
     m_descriptionField->setObjectName(QStringLiteral("journalDescription"));
     fl->addWidget(m_descriptionField);
