@@ -839,6 +839,51 @@ TEST_F(AccountingPagesTest, TabTakesTheEditorsLinesInTheirPlace) {
     EXPECT_EQ(tabsAfter("journalAutoPost", "journalSave"), "journalCancel");
 }
 
+// Remove Line pressed from the keyboard went with its line, and Qt handed the keyboard on down
+// the lines being taken away; it goes to the line taking the removed one's place (the one before
+// it for the last line), on its Remove Line while more than two lines are left, else on its
+// account. A line control with the keyboard keeps it when the chart is read again.
+TEST_F(AccountingPagesTest, RemoveLineFromTheKeyboardKeepsItOnTheLines) {
+    auto &c = Di::put<AccountingController>();
+    c.accounts.set(js(R"([{"id":2,"account_code":"1100","account_name":"Bank"}])"));
+    JournalEntryEditor editor;
+    editor.show();
+    QApplication::setActiveWindow(&editor);
+    for (int i = 0; i < 3; ++i)
+        editor.addLine(); // five lines
+    QTest::qWait(20);
+    const auto focusName = [] {
+        QWidget *f = QApplication::focusWidget();
+        return f ? f->objectName().toStdString() : std::string("no focus");
+    };
+    const struct {
+        const char *press;
+        const char *lands; // with the lines left
+        int lines;
+    } steps[] = {
+        {"journalRemove_1", "journalRemove_1", 4}, // the next line took its place
+        {"journalRemove_3", "journalRemove_2", 3}, // the last: the one before it
+        {"journalRemove_0", "journalAccount_0", 2}, // two left: Remove Line is off
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.press);
+        QWidget *remove = editor.findChild<QWidget *>(QString::fromLatin1(step.press));
+        ASSERT_TRUE(remove && remove->isEnabled());
+        remove->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), remove);
+        QTest::keyClick(remove, Qt::Key_Space);
+        ASSERT_EQ(editor.draft().lines.size(), step.lines);
+        EXPECT_EQ(focusName(), step.lands);
+        QTest::qWait(20);
+        EXPECT_EQ(focusName(), step.lands);
+    }
+    // The chart read again makes the lines anew: the keyboard stays on the same field.
+    QLineEdit *credit = editor.findChild<QLineEdit *>("journalCredit_1");
+    credit->setFocus(Qt::TabFocusReason);
+    c.accounts.set(js(R"([{"id":2,"account_code":"1100","account_name":"Bank"},{"id":3,"account_code":"4000","account_name":"Fees"}])"));
+    EXPECT_EQ(focusName(), "journalCredit_1");
+}
+
 // In an 800x600 window the editor asked for more height than the dialog is given: its Cancel and
 // Create Draft row lay over the end of the form, hiding the balance line and "Post immediately"
 // however far the form was scrolled. The form gives way and scrolls; on a large window it keeps

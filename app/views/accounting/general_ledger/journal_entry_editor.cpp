@@ -1,5 +1,7 @@
 #include "views/accounting/general_ledger/journal_entry_editor.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -110,6 +112,7 @@ JournalEntryEditor::JournalEntryEditor(QWidget *parent) : QWidget(parent) {
     columns->addSpacing(40);
     fl->addLayout(columns);
     m_linesBox = new QWidget();
+    m_linesKeyboard = KeyboardKeeper(m_linesBox);
     m_lines = new QVBoxLayout(m_linesBox);
     m_lines->setContentsMargins(0, 0, 0, 0);
     fl->addWidget(m_linesBox);
@@ -172,8 +175,8 @@ JournalEntryEditor::JournalEntryEditor(QWidget *parent) : QWidget(parent) {
     AccountingUi::closeAtSchoolSwitch(this, [self] { return self && self->m_saving; });
     auto &c = sharedAccountingController<AccountingController>();
     connect(&c.isLoading, &Notifier::changed, this, &JournalEntryEditor::refresh);
-    connect(&c.accounts, &Notifier::changed, this, &JournalEntryEditor::rebuildLines);
-    connect(&c.accountsFailed, &Notifier::changed, this, &JournalEntryEditor::rebuildLines);
+    connect(&c.accounts, &Notifier::changed, this, [this] { rebuildLines(); });
+    connect(&c.accountsFailed, &Notifier::changed, this, [this] { rebuildLines(); });
     rebuildLines();
 }
 
@@ -193,6 +196,11 @@ void JournalEntryEditor::addLine() {
 void JournalEntryEditor::removeLine(int index) {
     if (m_draft.lines.size() <= 2 || index < 0 || index >= m_draft.lines.size())
         return;
+    // Remove Line pressed from the keyboard goes with its line: the keyboard moves to the line
+    // taking its place (the one before it when it was the last), on its Remove Line while there
+    // are more than two lines, else on its account.
+    const QWidget *focus = window()->focusWidget();
+    const bool fromKeyboard = focus && focus->objectName() == QStringLiteral("journalRemove_%1").arg(index);
     m_draft.lines.removeAt(index);
     // The refused texts of the lines below move up with them.
     QMap<std::pair<int, int>, QString> refused;
@@ -200,10 +208,15 @@ void JournalEntryEditor::removeLine(int index) {
         if (it.key().first != index)
             refused.insert({it.key().first > index ? it.key().first - 1 : it.key().first, it.key().second}, it.value());
     m_refusedAmounts = refused;
-    rebuildLines();
+    const int next = std::min(index, int(m_draft.lines.size()) - 1);
+    rebuildLines(fromKeyboard ? QStringLiteral("%1_%2")
+                                    .arg(m_draft.lines.size() > 2 ? QStringLiteral("journalRemove") : QStringLiteral("journalAccount"))
+                                    .arg(next)
+                              : QString());
 }
 
-void JournalEntryEditor::rebuildLines() {
+void JournalEntryEditor::rebuildLines(const QString &keyboardTo) {
+    m_linesKeyboard.note();
     LayoutReset::clear(m_lines);
     Json offered = Json::array();
     const auto *chart = Di::tryFind<AccountingController>();
@@ -316,12 +329,17 @@ void JournalEntryEditor::rebuildLines() {
         col->addWidget(error);
         error->setVisible(!error->text().isEmpty()); // in its row now: shown there, not as a window of its own
         m_lines->addWidget(rowBox);
+        if (m_linesBox->isVisible())
+            rowBox->show(); // now, not from the event loop: its controls can take the keyboard at once
     }
     // Lines made again go to the end of the focus chain: Tab takes them after Add Line and before
     // "Post immediately", in the order they are shown, not after the Save button.
     tabOrder << m_autoPost;
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    m_linesKeyboard.restore();
+    if (QWidget *to = keyboardTo.isEmpty() ? nullptr : m_linesBox->findChild<QWidget *>(keyboardTo))
+        to->setFocus(Qt::TabFocusReason);
     refresh();
 }
 

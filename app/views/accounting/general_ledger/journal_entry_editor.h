@@ -10,6 +10,7 @@
 
 #include "controllers/forms/k_text_controller.h"
 #include "models/accounting/journal_draft.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class KButton;
 class KTextField;
@@ -34,7 +35,8 @@ public:
     KButton *saveButton() const { return m_save; }
 
 private:
-    void rebuildLines();
+    // keyboardTo: the line control to give the keyboard to once the lines are made again.
+    void rebuildLines(const QString &keyboardTo = {});
     void refresh();
     void typed(int line, bool debit, const QString &text);
 
@@ -46,6 +48,9 @@ private:
     QVBoxLayout *m_lines = nullptr;
     QWidget *m_addLine = nullptr;
     QWidget *m_linesBox = nullptr;
+    // The lines are made again (a line removed, the chart read again): the control that had the
+    // keyboard gives it to its new self.
+    KeyboardKeeper m_linesKeyboard{nullptr};
     QWidget *m_accountsFailed = nullptr; // the chart could not be read: said, with Retry
     QLabel *m_totalDebit = nullptr;
     QLabel *m_totalCredit = nullptr;
