@@ -2,6 +2,7 @@
 // the reconfigure rule that never sends untouched defaults, refused saves, completion from the
 // review, and the steps whose input needs checking (amounts, CSV, credentials, review rows).
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -730,6 +731,48 @@ TEST_F(SetupWizardTest, AmountsReadOrAreRefused) {
     EXPECT_EQ(c.setupFeeStructures.get().dump(),
               R"([{"name":"Monthly Tuition","amount":2500.5,"frequency":"monthly","category":"Tuition","vat_applicable":false}])");
     KitModal::close(dialog);
+}
+
+// A fee structure's bin pressed from the keyboard went with its row as the list was made again,
+// leaving the keyboard on no control; it goes to the bin of the row taking its place (the one
+// before it for the last row), and to Add Fee Structure once none is left.
+TEST_F(SetupWizardTest, AFeeStructureDeletedFromTheKeyboardKeepsItOnTheList) {
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    c.setupFeeStructures.set(js(R"([{"name":"Tuition","amount":2500.0,"frequency":"monthly","category":"School Fees"},
+                                    {"name":"Bus","amount":400.0,"frequency":"monthly","category":"Transport"},
+                                    {"name":"Camp","amount":900.0,"frequency":"annual","category":"School Fees"}])"));
+    Step06FeeStructures step(&c, [](bool) {});
+    step.show();
+    QApplication::setActiveWindow(&step);
+    QTest::qWait(20);
+    const auto focusName = [] {
+        QWidget *f = QApplication::focusWidget();
+        return f ? f->objectName().toStdString() : std::string("no focus");
+    };
+    const struct {
+        const char *press;
+        const char *lands;
+        const char *left; // the names of the fees left
+    } steps[] = {
+        {"removeFee_0", "removeFee_0", "Bus, Camp"},
+        {"removeFee_1", "removeFee_0", "Bus"},
+        {"removeFee_0", "addFeeStructureButton", ""},
+    };
+    for (const auto &st : steps) {
+        SCOPED_TRACE(st.press);
+        QWidget *bin = step.findChild<QWidget *>(QString::fromLatin1(st.press));
+        ASSERT_TRUE(bin);
+        bin->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), bin);
+        QTest::keyClick(bin, Qt::Key_Space);
+        QStringList names;
+        for (const Json &f : c.setupFeeStructures.get())
+            names << QString::fromStdString(f.value("name", std::string()));
+        EXPECT_EQ(names.join(", ").toStdString(), st.left);
+        EXPECT_EQ(focusName(), st.lands);
+        QTest::qWait(20);
+        EXPECT_EQ(focusName(), st.lands);
+    }
 }
 
 // The import method cards give their title and description the card's width, at 800x600 as in

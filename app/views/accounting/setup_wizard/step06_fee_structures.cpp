@@ -1,5 +1,7 @@
 #include "views/accounting/setup_wizard/step06_fee_structures.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -127,7 +129,10 @@ void Step06FeeStructures::rebuildList() {
         QWidget *r = SetupUi::row({AccountingUi::icon(0xe227, 22, QColor(AccountingUi::kPrimary)),
                                    SetupUi::stack({AccountingUi::text(name, 15, 600), subtitle}, 2), nullptr, right, remove},
                                   12);
-        m_list->addWidget(AccountingUi::card(r, QStringLiteral("feeStructure_%1").arg(i)));
+        QWidget *card = AccountingUi::card(r, QStringLiteral("feeStructure_%1").arg(i));
+        m_list->addWidget(card);
+        if (card->parentWidget() && card->parentWidget()->isVisible())
+            card->show(); // now, not from the event loop: its bin can take the keyboard at once
     }
 }
 
@@ -242,6 +247,18 @@ bool Step06FeeStructures::_saveFeeStructure() {
 void Step06FeeStructures::_removeFeeStructure(int position) {
     if (!m_c || position < 0 || position >= int(m_c->setupFeeStructures.get().size()))
         return;
+    // The bin pressed from the keyboard goes with its row as the list is made again: the keyboard
+    // moves to the bin of the row taking its place (the one before it for the last row), or to
+    // Add Fee Structure once none is left.
+    const QWidget *focus = window()->focusWidget();
+    const bool fromKeyboard = focus && focus->objectName() == QStringLiteral("removeFee_%1").arg(position);
     m_c->setupFeeStructures.mutate([&](Json &list) { list.erase(list.begin() + position); });
     m_c->markStepEdited(6);
+    if (!fromKeyboard)
+        return;
+    const int left = int(m_c->setupFeeStructures.get().size());
+    QWidget *next = left > 0 ? findChild<QWidget *>(QStringLiteral("removeFee_%1").arg(std::min(position, left - 1)))
+                             : findChild<QWidget *>(QStringLiteral("addFeeStructureButton"));
+    if (next)
+        next->setFocus(Qt::TabFocusReason);
 }
