@@ -1253,6 +1253,48 @@ TEST_F(SetupWizardTest, OpeningBalanceTablesShowTheRowsAndDeleteFromTheirLastCol
     EXPECT_FALSE(find<QTableView>(&step, "balancesTable"));
 }
 
+// Enter on a row's Delete took the table away as the balances were shown again, leaving the
+// keyboard on no control; it stays on the new table, on the Delete of the row taking the deleted
+// one's place (the one before it for the last row), and goes to Add once none is left.
+TEST_F(SetupWizardTest, AnOpeningBalanceDeletedFromTheKeyboardKeepsItOnTheTable) {
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    Step11OpeningBalances step(&c, [](bool) {});
+    step.resize(900, 900);
+    step.show();
+    QApplication::setActiveWindow(&step);
+    step.selectMethod("manual");
+    c.openingBalanceRows.set(js(R"([{"learner_number":"001","balance":100.0},{"learner_number":"002","balance":200.0},
+                                    {"learner_number":"003","balance":300.0}])"));
+    QTest::qWait(20);
+    const struct {
+        int row;         // the row whose Delete gets Enter
+        int current;     // the row the keyboard is on after it, -1: off the table
+        const char *left;
+    } steps[] = {{1, 1, "001, 003"}, {1, 0, "001"}, {0, -1, ""}};
+    for (const auto &st : steps) {
+        SCOPED_TRACE(st.row);
+        QTableView *table = find<QTableView>(&step, "balancesTable");
+        ASSERT_TRUE(table);
+        table->setFocus(Qt::TabFocusReason);
+        table->setCurrentIndex(table->model()->index(st.row, 4));
+        QTest::keyClick(table, Qt::Key_Return);
+        QStringList left;
+        for (const Json &e : c.openingBalanceRows.get())
+            left << QString::fromStdString(e.value("learner_number", std::string()));
+        EXPECT_EQ(left.join(", ").toStdString(), st.left);
+        QTest::qWait(20);
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        if (st.current < 0) {
+            EXPECT_EQ(focus->objectName().toStdString(), "manualAddButton");
+            continue;
+        }
+        EXPECT_EQ(focus, find<QTableView>(&step, "balancesTable"));
+        EXPECT_EQ(find<QTableView>(&step, "balancesTable")->currentIndex(),
+                  find<QTableView>(&step, "balancesTable")->model()->index(st.current, 4));
+    }
+}
+
 // Rows without a learner number are left out of the preview, and the user is told how many and
 // which, on the snack bar and on the preview itself.
 TEST_F(SetupWizardTest, OpeningBalanceRowsWithoutALearnerNumberAreCountedAndNamed) {

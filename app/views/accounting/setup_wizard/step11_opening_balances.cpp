@@ -483,8 +483,27 @@ void Step11OpeningBalances::_addManualEntry() {
 void Step11OpeningBalances::_removeOpeningBalance(int position) {
     if (!m_c || position < 0 || position >= int(m_c->openingBalanceRows.get().size()))
         return;
+    // Deleted from the keyboard (Enter on the row's Delete), the table goes as the entries are
+    // shown again: the keyboard stays on the new table, on the Delete of the row taking its place
+    // (the one before it for the last row), or goes to the step's add button once none is left.
+    const QWidget *focus = window()->focusWidget();
+    const bool fromKeyboard = focus && focus->objectName() == QLatin1String("balancesTable");
     m_c->openingBalanceRows.mutate([&](Json &list) { list.erase(list.begin() + position); });
     m_c->markStepEdited(11);
+    if (!fromKeyboard)
+        return;
+    const int left = int(m_c->openingBalanceRows.get().size());
+    if (auto *table = left > 0 ? findChild<QTableView *>(QStringLiteral("balancesTable")) : nullptr) {
+        table->show();
+        table->setFocus(Qt::TabFocusReason);
+        table->setCurrentIndex(table->model()->index(std::min(position, left - 1), 4));
+        return;
+    }
+    for (const char *name : {"manualAddButton", "chooseFileButton"})
+        if (auto *w = findChild<QWidget *>(QString::fromLatin1(name)); w && w->isEnabled()) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
 }
 
 void Step11OpeningBalances::_downloadTemplate() {
