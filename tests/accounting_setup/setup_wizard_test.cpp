@@ -617,6 +617,33 @@ TEST_F(SetupWizardTest, ATemplateAppliedWithNoReplyMayHaveBeenApplied) {
     EXPECT_EQ(backend.count("acc_applyChartTemplate"), 3);
 }
 
+// "Use School Template" pressed from the keyboard went as it turned into "Applying..." and back,
+// so after a refusal the keyboard was on no control; the button's new self takes it back.
+TEST_F(SetupWizardTest, TheTemplateButtonPressedFromTheKeyboardKeepsIt) {
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    backend.reply("acc_getSchoolTemplate", js(R"({"success":true,"data":[]})"));
+    Step03ChartOfAccounts step(&c, [](bool) {});
+    step.show();
+    QApplication::setActiveWindow(&step);
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        auto *b = step.findChild<QWidget *>("applyTemplateButton");
+        return b && b->isEnabled() && backend.count("acc_getSchoolTemplate") == 1;
+    }));
+    backend.reply("acc_applyChartTemplate", js(R"({"success":false})"));
+    QWidget *button = step.findChild<QWidget *>("applyTemplateButton");
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_applyChartTemplate") == 1; }));
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        auto *b = step.findChild<QWidget *>("applyTemplateButton");
+        return b && b->isEnabled();
+    }));
+    EXPECT_TRUE(testutil::waitUntil([&] {
+        QWidget *focus = QApplication::focusWidget();
+        return focus && focus->objectName() == QLatin1String("applyTemplateButton");
+    })) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "no focus");
+}
+
 // A template applied stays applied when the step is shown again (Next then Back, the review's
 // Edit): the button came back, and pressed again it asked the backend to make the school's chart
 // a second time. Another school's step offers it again.

@@ -68,6 +68,7 @@ Step03ChartOfAccounts::Step03ChartOfAccounts(AccountingSetupController *controll
         cl->addWidget(d::accountCategory(g));
     auto *action = new QWidget();
     m_actionLayout = new QVBoxLayout(action);
+    m_actionKeyboard = KeyboardKeeper(action);
     m_actionLayout->setContentsMargins(0, 8, 0, 0);
     cl->addWidget(action);
     column()->addWidget(AccountingUi::card(card, QStringLiteral("templateCard")));
@@ -94,6 +95,7 @@ void Step03ChartOfAccounts::rebuildAction() {
                   (m_isLoading ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(", templateApplied: ") +
                   (m_templateApplied ? QStringLiteral("true") : QStringLiteral("false")));
     m_pill->setVisible(m_templateApplied);
+    m_actionKeyboard.note();
     LayoutReset::clear(m_actionLayout);
     if (m_templateApplied) {
         m_actionLayout->addWidget(SetupUi::notice(QStringLiteral("Template applied! You can customize accounts after setup is complete."),
@@ -114,6 +116,7 @@ void Step03ChartOfAccounts::rebuildAction() {
     b->setObjectName(QStringLiteral("applyTemplateButton"));
     b->setAccessibleName(label);
     m_actionLayout->addWidget(b);
+    m_actionKeyboard.restore();
 }
 
 void Step03ChartOfAccounts::rebuildPreview() {

@@ -3,6 +3,7 @@
 // backend delivers them, and "Use School Template (Recommended)", which has the backend create
 // the chart at once.
 #include "views/accounting/setup_wizard/setup_step.h"
+#include "widgets/utils/keyboard_keeper.h"
 #include <qcoro/qcorotask.h>
 
 class QVBoxLayout;
@@ -24,5 +25,8 @@ private:
     bool m_templateApplied = false;
     QWidget *m_pill = nullptr;
     QVBoxLayout *m_actionLayout = nullptr;
+    // The template button is made again as it is applied: pressed from the keyboard, its new self
+    // takes the keyboard back.
+    KeyboardKeeper m_actionKeyboard{nullptr};
     QVBoxLayout *m_previewLayout = nullptr;
 };
