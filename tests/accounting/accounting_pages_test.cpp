@@ -1056,6 +1056,43 @@ TEST_F(AccountingPagesTest, LedgerPagingSumsAndArguments) {
     EXPECT_EQ(find<QComboBox>(&unlisted, "glAccount")->currentText(), "Retained Income");
 }
 
+// A From Date after the To Date asked the backend for a period that ends before it starts, and
+// its "No transactions found" with R 0.00 read as the ledger's answer; such a date is refused
+// with the reports' message and the period on show stays. A date that meets the other is taken.
+TEST_F(AccountingPagesTest, LedgerRefusesAPeriodThatEndsBeforeItStarts) {
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    backend.reply("acc_getGLTransactions", js(R"({"success":true,"total":0,"transactions":[]})"));
+    GLTransactionsPage page(js(R"({"from_date":"2025-03-01","to_date":"2025-03-31"})"));
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getGLTransactions") == 1 && !page.isLoading(); }));
+    const struct {
+        bool from;
+        const char *date;
+        bool taken;
+    } cases[] = {{true, "2025-04-01", false}, {false, "2025-02-28", false}, {true, "2025-03-31", true}, {false, "2025-03-31", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.date);
+        toaster.shown.clear();
+        const int loads = backend.count("acc_getGLTransactions");
+        const QDateTime d(QDate::fromString(QString::fromLatin1(c.date), Qt::ISODate), QTime(0, 0));
+        if (c.from)
+            page.setFromDate(d);
+        else
+            page.setToDate(d);
+        if (!c.taken) {
+            EXPECT_EQ(snacks(), QStringList{QString::fromLatin1(AccountingUi::kReversedPeriod)});
+            EXPECT_EQ(backend.count("acc_getGLTransactions"), loads);
+            EXPECT_FALSE(page.isLoading());
+            EXPECT_EQ(find<QPushButton>(&page, "glFromDate")->text(), "2025-03-01");
+            EXPECT_EQ(find<QPushButton>(&page, "glToDate")->text(), "2025-03-31");
+            continue;
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getGLTransactions") == loads + 1 && !page.isLoading(); }));
+        EXPECT_TRUE(snacks().isEmpty());
+        EXPECT_EQ(backend.last("acc_getGLTransactions")->field(c.from ? "from_date" : "to_date"), c.date);
+    }
+}
+
 TEST_F(AccountingPagesTest, LedgerSumsAndCellsKeepNegativeAmounts) {
     // A reversal sent as a negative amount is part of the page's sums and shows in its cell;
     // zero, missing and unreadable amounts leave the cell empty and add nothing.

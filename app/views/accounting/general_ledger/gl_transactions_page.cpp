@@ -295,12 +295,22 @@ void GLTransactionsPage::setAccount(std::optional<qint64> id) {
     m_page = 0;
     start();
 }
+// A period that ends before it starts holds no lines: "No transactions found" and R 0.00 would read
+// as the ledger's answer. The date is refused and the period on show stays.
 void GLTransactionsPage::setFromDate(const QDateTime &d) {
+    if (m_to.isValid() && d.date() > m_to.date()) {
+        AccountingUi::snack(AccountingUi::kReversedPeriod, AccountingUi::kRed, 4000);
+        return;
+    }
     m_from = d;
     m_page = 0;
     start();
 }
 void GLTransactionsPage::setToDate(const QDateTime &d) {
+    if (m_from.isValid() && d.date() < m_from.date()) {
+        AccountingUi::snack(AccountingUi::kReversedPeriod, AccountingUi::kRed, 4000);
+        return;
+    }
     m_to = d;
     m_page = 0;
     start();
