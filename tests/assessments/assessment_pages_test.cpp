@@ -210,6 +210,16 @@ TEST_F(AssessmentsTest, CreateNeedsClassAndSubjectAndAWholeTotal) {
     EXPECT_EQ(page.findChild<QLabel *>("createAssessmentTitleError")->text(), "Required");
     EXPECT_EQ(page.findChild<QLabel *>("createAssessmentTotalError")->text(), "Required");
     EXPECT_EQ(testutil::faintTexts(&page).join("\n").toStdString(), ""); // the messages read on the page
+    // A title of blanks alone is no title: it is refused as empty, not created without a name.
+    title->setText("   ");
+    total->setText("50");
+    create->click();
+    EXPECT_EQ(page.findChild<QLabel *>("createAssessmentTitleError")->text(), "Required");
+    EXPECT_TRUE(page.findChild<QLabel *>("createAssessmentTitleError")->isVisibleTo(&page));
+    QTest::qWait(50);
+    EXPECT_FALSE(backend.last("createAssessment"));
+    title->clear();
+    total->clear();
     // A total that is not a whole number is refused under the field, not turned into 100.
     QTest::keyClicks(title, "Term test");
     QTest::keyClicks(total, "12.5");

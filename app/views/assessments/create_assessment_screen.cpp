@@ -389,8 +389,10 @@ NewAssessment CreateAssessmentScreen::request() const {
 bool CreateAssessmentScreen::validate() {
     namespace d = create_assessment_screen_detail;
     bool ok = true;
-    d::showError(m_titleError, m_title->text().isEmpty() ? QStringLiteral("Required") : QString());
-    ok = ok && !m_title->text().isEmpty();
+    // A title of blanks alone is no title: the assessment would be listed without a name.
+    const bool noTitle = m_title->text().trimmed().isEmpty();
+    d::showError(m_titleError, noTitle ? QStringLiteral("Required") : QString());
+    ok = ok && !noTitle;
     if (m_total->text().isEmpty()) {
         d::showError(m_totalError, QStringLiteral("Required"));
         ok = false;
