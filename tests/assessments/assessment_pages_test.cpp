@@ -180,6 +180,37 @@ TEST_F(AssessmentsTest, ListCardsShowALongDescriptionAsTwoWholeLines) {
     }
 }
 
+// A card was said by its title alone, so two classes' copies of one paper sounded the same and
+// neither their status nor their marking progress was heard; each card is described with them.
+TEST_F(AssessmentsTest, AssessmentCardsAreToldApartByClassStatusAndProgress) {
+    Json a = paper(1, "Term test", "marking", 50, 3, 8);
+    Json b = paper(2, "Term test", "draft", 50, 0, 8);
+    b["KlasName"] = "Maths 10B";
+    const Json list = Json::array({a, b, Json{{"ID", 3}, {"Title", "Bare"}}});
+    controller(list);
+    backend.reply("getAssessments", ok(list));
+    const QStringList expected{"Term test | Mathematics • Maths 10A, Marking, 3/8 marked (38%)",
+                               "Term test | Mathematics • Maths 10B, Draft, 0/8 marked (0%)", "Bare | 0/0 marked (0%)"};
+    const auto described = [](QWidget &page, const char *cardName) {
+        QStringList out;
+        for (auto *card : page.findChildren<QWidget *>(QString::fromLatin1(cardName)))
+            if (card->isVisibleTo(&page))
+                out << card->accessibleName() + " | " + card->accessibleDescription();
+        return out;
+    };
+
+    AssessmentListScreen listPage;
+    listPage.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return listPage.cardTexts().size() == 3; }));
+    EXPECT_EQ(described(listPage, "assessmentCard"), expected);
+
+    AssessmentDashboard dashboard;
+    dashboard.resize(900, 800);
+    dashboard.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return dashboard.recentTexts().size() == 3; }));
+    EXPECT_EQ(described(dashboard, "assessmentRecentCard"), expected);
+}
+
 TEST_F(AssessmentsTest, CreateNeedsClassAndSubjectAndAWholeTotal) {
     controller();
     backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "411"}, {"VakPrefix", "Maths 10A"}, {"TID", "2001"}},

@@ -296,6 +296,9 @@ void AssessmentDashboard::renderRecent() {
         auto *card = new ClickableCard([this, i] { openRecent(i); });
         card->setObjectName(QStringLiteral("assessmentRecentCard"));
         card->setAccessibleName(a.title);
+        // Two classes' copies of one paper share a title: the card is told by its class, status and
+        // progress too, which it shows only as text beside the title and as a chip.
+        card->setAccessibleDescription(ui::cardDescription(a));
         card->setStyleSheet(QStringLiteral("#assessmentRecentCard { background: white; border: 1px solid #E0E0E0; border-radius: 12px; }"));
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(12, 12, 12, 12);

@@ -150,6 +150,9 @@ void AssessmentListScreen::render() {
         auto *card = new ClickableCard([this, i] { openCard(i); });
         card->setObjectName(QStringLiteral("assessmentCard"));
         card->setAccessibleName(a.title);
+        // Two classes' copies of one paper share a title: the card is told by its class, status and
+        // progress too, which it shows only as text beside the title and as a chip.
+        card->setAccessibleDescription(ui::cardDescription(a));
         card->setStyleSheet(QStringLiteral("#assessmentCard { background: white; border: 1px solid #E0E0E0; border-radius: 12px; }"
                                            " #assessmentCard:focus { border: 2px solid #3279B6; }"));
         auto *v = new QVBoxLayout(card);

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QStringList>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -58,6 +59,21 @@ int AssessmentUi::roundHalfUp(double value) { return int(std::floor(value + 0.5)
 QString AssessmentUi::progressText(const Assessment &a) {
     return QString::number(a.markedLearners.value_or(0)) + QStringLiteral("/") + QString::number(a.totalLearners.value_or(0)) +
            QStringLiteral(" marked (") + QString::number(roundHalfUp(progressPercent(a))) + QStringLiteral("%)");
+}
+
+QString AssessmentUi::cardDescription(const Assessment &a) {
+    QStringList where;
+    for (const QString &name : {a.subjectName, a.klasName})
+        if (!name.trimmed().isEmpty())
+            where << name.trimmed();
+    QStringList parts;
+    if (!where.isEmpty())
+        parts << where.join(QStringLiteral(" • "));
+    const QString status = a.status.trimmed().replace(QLatin1Char('_'), QLatin1Char(' '));
+    if (!status.isEmpty())
+        parts << status.left(1).toUpper() + status.mid(1).toLower();
+    parts << progressText(a);
+    return parts.join(QStringLiteral(", "));
 }
 
 QColor AssessmentUi::progressColor(double percent) { return percent == 100.0 ? kGreen : kBlue; }

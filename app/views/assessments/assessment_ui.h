@@ -65,6 +65,9 @@ double progressPercent(const Assessment &a);
 // number, halves upward.
 QString progressText(const Assessment &a);
 int roundHalfUp(double value);
+// What an assessment's card says to a screen reader besides its title: its subject and class,
+// its status and its marking progress ("Mathematics • Maths 10A, Completed, 5/5 marked (100%)").
+QString cardDescription(const Assessment &a);
 // The progress bar's colour: green at exactly 100, else blue.
 QColor progressColor(double percent);
 
