@@ -92,6 +92,35 @@ TEST_F(DriveSettingsTest, AStatusThatCouldNotBeReadIsNotDisconnected) {
     }
 }
 
+// The card said "Not connected" (and dropped Disconnect) when the status could not be read, for
+// a Drive that may be connected; it says the status is unknown until a read answers again.
+TEST_F(DriveSettingsTest, TheCardDoesNotCallAnUnreadStatusNotConnected) {
+    backend.reply("drive_getStatus", data(Json{{"connected", true}, {"drive_email", "principal@sample.school"}}));
+    auto page = std::make_unique<DriveSettingsPage>();
+    page->show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->headingText() == "Connected as principal@sample.school"; }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller()->refreshing.get(); }));
+    const auto line = [&] {
+        auto *l = page->findChild<QLabel *>("driveStatusLine");
+        return l ? l->text() : QString();
+    };
+    const auto refresh = [&] {
+        auto *b = page->findChild<QToolButton *>("driveRefresh");
+        ASSERT_TRUE(b && b->isEnabled());
+        b->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller()->refreshing.get(); }));
+    };
+    backend.reply("drive_getStatus", Json::object(), 500);
+    refresh();
+    EXPECT_EQ(page->headingText(), "Connection status unknown");
+    EXPECT_EQ(line(), "The Drive connection could not be checked. Refresh to try again.");
+
+    backend.reply("drive_getStatus", data(Json{{"connected", false}}));
+    refresh();
+    EXPECT_EQ(page->headingText(), "Not connected");
+    EXPECT_EQ(line(), "Connect once using the school Google account that should own uploaded files.");
+}
+
 // A status read still out when the Drive is disconnected was answered before the disconnect: it
 // does not show the Drive as connected again. Of two reads, the newer decides.
 TEST_F(DriveSettingsTest, AStatusReadOlderThanTheDisconnectChangesNothing) {

@@ -80,6 +80,7 @@ QCoro::Task<> DriveIntegrationController::refreshStatus(int schoolId) {
             refreshing.set(false);
             co_return;
         }
+        statusUnread.set(false);
         status.set(isTruthy(TypeUtil::field(data, "connected")) ? DriveStatus::Connected : DriveStatus::Disconnected);
         QString mail = d::text(data, "drive_email");
         if (TypeUtil::field(data, "drive_email").is_null())
@@ -94,6 +95,7 @@ QCoro::Task<> DriveIntegrationController::refreshStatus(int schoolId) {
             co_return;
         }
         d::logError("refreshStatus", e);
+        statusUnread.set(true);
         status.set(DriveStatus::Unknown);
         d::snack(QStringLiteral("Drive status unavailable"), QStringLiteral("Could not check the Drive connection right now."), false);
     }
@@ -142,6 +144,7 @@ QCoro::Task<> DriveIntegrationController::disconnect(int schoolId) {
         ++m_disconnectsDone; // a status read still out was answered before it: that read changes nothing
         email.set(QString());
         scope.set(QString());
+        statusUnread.set(false);
         status.set(DriveStatus::Disconnected);
         d::snack(QStringLiteral("Drive disconnected"), QStringLiteral("Your school Drive connection has been removed."), true);
     } catch (const DriveIntegrationService::NoReply &e) {

@@ -19,6 +19,9 @@ class DriveIntegrationController : public Controller {
     Q_OBJECT
 public:
     Rx<DriveStatus> status{DriveStatus::Unknown};
+    // The last status read failed: the status is unknown because it could not be read, not
+    // because none was asked for yet.
+    Rx<bool> statusUnread{false};
     Rx<QString> email;
     Rx<QString> scope; // held, not shown
     Rx<bool> refreshing{false};

@@ -107,7 +107,7 @@ DriveSettingsPage::DriveSettingsPage(QWidget *parent) : QWidget(parent) {
 
     for (Notifier *n : {static_cast<Notifier *>(&m_controller->status), static_cast<Notifier *>(&m_controller->email),
                         static_cast<Notifier *>(&m_controller->refreshing), static_cast<Notifier *>(&m_controller->connecting),
-                        static_cast<Notifier *>(&m_controller->disconnecting)})
+                        static_cast<Notifier *>(&m_controller->disconnecting), static_cast<Notifier *>(&m_controller->statusUnread)})
         connect(n, &Notifier::changed, this, [this] { render(); });
     render();
     QPointer<DriveSettingsPage> self(this);
@@ -201,13 +201,21 @@ QWidget *DriveSettingsPage::connectionCard() {
                     0, Qt::AlignTop);
     auto *texts = new QVBoxLayout();
     const QString mail = m_controller->email.get();
-    m_heading = connected ? QStringLiteral("Connected as ") + (mail.isEmpty() ? QStringLiteral("Google Drive") : mail) : QStringLiteral("Not connected");
+    // A status that could not be read is not a Drive that is not connected: the card said "Not
+    // connected" (and offered no Disconnect) for a Drive that may well be connected.
+    const bool unread = !connected && m_controller->status.get() == DriveStatus::Unknown && m_controller->statusUnread.get();
+    m_heading = connected ? QStringLiteral("Connected as ") + (mail.isEmpty() ? QStringLiteral("Google Drive") : mail)
+                : unread  ? QStringLiteral("Connection status unknown")
+                          : QStringLiteral("Not connected");
     auto *heading = StationKit::label(m_heading, QStringLiteral("font-weight: bold; font-size: 16px;"));
     heading->setObjectName(QStringLiteral("driveHeading"));
     texts->addWidget(heading);
-    texts->addWidget(StationKit::label(connected ? QStringLiteral("New gallery and resource uploads will be stored in your school Drive.")
-                                                 : QStringLiteral("Connect once using the school Google account that should own uploaded files."),
-                                       QStringLiteral("color: #424242;")));
+    const QString line = connected ? QStringLiteral("New gallery and resource uploads will be stored in your school Drive.")
+                         : unread  ? QStringLiteral("The Drive connection could not be checked. Refresh to try again.")
+                                   : QStringLiteral("Connect once using the school Google account that should own uploaded files.");
+    auto *lineLabel = StationKit::label(line, QStringLiteral("color: #424242;"));
+    lineLabel->setObjectName(QStringLiteral("driveStatusLine"));
+    texts->addWidget(lineLabel);
     head->addLayout(texts, 1);
     col->addLayout(head);
 
