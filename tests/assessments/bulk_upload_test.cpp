@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "core/clock.h"
@@ -331,6 +333,31 @@ TEST_F(BulkUploadTest, TheKeyboardStaysOnTheFileCardThroughItsSteps) {
     QTest::keyClick(clear, Qt::Key_Space);
     ASSERT_TRUE(testutil::waitUntil([&] { return screen.chooseButton() != nullptr; }));
     EXPECT_EQ(screen.focusWidget(), screen.chooseButton());
+}
+
+// A long file name without blanks, as scanners write them, stood on one line that widened the page
+// past an 800-wide window: "Remove file" and the cards' right edges went out of sight behind a
+// sideways scroll bar. The name breaks within the card, and is read and shown whole in its tip.
+TEST_F(BulkUploadTest, ALongFileNameStaysWithinTheWindow) {
+    const QString name = "Grade_10_Mathematics_Literacy_Controlled_Test_2_all_learners_scanned_2026-03-01_final_version_with_coversheets.pdf";
+    const QString path = folder("pdf") + "/" + name;
+    writePdf(path, 4000);
+    BulkUploadScreen screen(12, "Algebra");
+    screen.resize(800, 600);
+    screen.show();
+    pick(screen, path, name);
+    ASSERT_TRUE(screen.selectedFile());
+    auto *clear = screen.findChild<QWidget *>("bulkClearFile");
+    auto *label = screen.findChild<QLabel *>("bulkFileName");
+    ASSERT_TRUE(clear && label && screen.startButton());
+    QTest::qWait(50);
+    for (QWidget *w : {clear, static_cast<QWidget *>(label), static_cast<QWidget *>(screen.startButton())})
+        EXPECT_LE(w->mapTo(&screen, QPoint(w->width(), 0)).x(), screen.width()) << w->objectName().toStdString();
+    auto *scroll = screen.findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(label->accessibleName(), name);
+    EXPECT_EQ(label->toolTip(), name);
 }
 
 // The screen closed (Back) while the PDF went: its answer was dropped without a word, so the

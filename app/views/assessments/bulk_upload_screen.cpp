@@ -30,6 +30,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace bulk_upload_screen_detail {
@@ -390,8 +391,12 @@ QWidget *BulkUploadScreen::fileCard() {
     row->addWidget(AssessmentUi::iconLabel(d::kPdf, d::kRed, 32));
     auto *texts = new QVBoxLayout();
     const QString name = m_file->name.isEmpty() ? QStringLiteral("Unknown") : m_file->name;
-    auto *nameLabel = StationKit::label(name, QStringLiteral("font-weight: bold;"));
+    // A long name without blanks (scanners write them) is broken anywhere and cut after two lines:
+    // on one line it widened the page past the window, "Remove file" and the cards' right edges
+    // went out of sight behind a sideways scroll bar. The whole name is in its tool tip.
+    auto *nameLabel = AssessmentUi::clampedLabel(name, 2, QStringLiteral("font-weight: bold;"));
     nameLabel->setObjectName(QStringLiteral("bulkFileName"));
+    KitText::setPlainToolTip(nameLabel, name);
     texts->addWidget(nameLabel);
     texts->addWidget(StationKit::label(formatFileSize(m_file->size), QStringLiteral("color: %1;").arg(KitColors::mutedText.name())));
     row->addLayout(texts, 1);
