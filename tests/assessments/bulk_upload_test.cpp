@@ -1,6 +1,7 @@
 // Bulk script upload: the file checks (the 100 MiB boundary, empty, not a PDF, a damaged PDF),
 // the upload as a file part with its real progress, success only when confirmed, and the job's
 // status read on the test clock until it ends or the screen closes.
+#include "accessibility_audit.h"
 #include "assessments_test_world.h"
 
 #include <QFile>
@@ -358,6 +359,31 @@ TEST_F(BulkUploadTest, ALongFileNameStaysWithinTheWindow) {
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
     EXPECT_EQ(label->accessibleName(), name);
     EXPECT_EQ(label->toolTip(), name);
+}
+
+// The job's title was written in its status colour, and the green 'Processing Complete', orange
+// 'Completed with Warnings', red 'Processing Failed' and red 'Errors:' read at 2.2 to 3.7:1 on the
+// white cards; each now reads at 4.5:1 or better.
+TEST_F(BulkUploadTest, TheJobsOutcomeReadsOnItsCard) {
+    const QString path = folder("pdf") + "/class.pdf";
+    writePdf(path, 4000);
+    const Json errors{{"successfulUploads", 1},
+                      {"failedPages", 1},
+                      {"results", Json::array({Json{{"learnerName", "Anele Dube"}, {"pageRange", "1-3"}, {"pageCount", 3}}})},
+                      {"errors", Json::array({Json{{"page", 4}, {"error", "No QR code"}}})}};
+    for (const char *word : {"completed", "partial", "failed"}) {
+        SCOPED_TRACE(word);
+        BulkUploadScreen screen(12, "Algebra");
+        screen.resize(800, 1600); // every card in view
+        screen.show();
+        pick(screen, path, "class.pdf");
+        backend.reply("uploadBulkAssessmentPDF", Json{{"success", true}, {"data", {{"jobId", 9}}}});
+        backend.reply("getBulkProcessingStatus", status(word, 4, 4, errors));
+        await(screen.uploadFile());
+        ASSERT_TRUE(testutil::waitUntil([&] { return !screen.isPolling() && screen.processingStatus(); }));
+        QTest::qWait(50);
+        EXPECT_EQ(testutil::faintTexts(&screen).join("\n").toStdString(), "");
+    }
 }
 
 // The screen closed (Back) while the PDF went: its answer was dropped without a word, so the

@@ -458,7 +458,10 @@ QWidget *BulkUploadScreen::processingStatusCard() {
         head->addWidget(AssessmentUi::iconLabel(d::kWarning, color, 26));
     else
         head->addWidget(AssessmentUi::iconLabel(d::kHourglass, color, 26));
-    auto *title = StationKit::label(d::statusTitleOf(w), QStringLiteral("font-weight: bold; font-size: 16px; color: %1;").arg(AssessmentUi::hex(color)));
+    // The words take a darker shade of the status colour where the plain one reads under 4.5:1 on
+    // the white card (the green, orange and red at 2.2 to 3.7:1).
+    auto *title = StationKit::label(d::statusTitleOf(w), QStringLiteral("font-weight: bold; font-size: 16px; color: %1;")
+                                                             .arg(AssessmentUi::hex(AssessmentUi::fillUnderWhite(color))));
     title->setObjectName(QStringLiteral("bulkStatusTitle"));
     head->addWidget(title, 1);
     col->addLayout(head);
@@ -551,7 +554,8 @@ QWidget *BulkUploadScreen::resultsCard() {
     }
     const Json errors = d::list(s, "errors");
     if (!errors.empty()) {
-        col->addWidget(StationKit::label(QStringLiteral("Errors:"), QStringLiteral("font-weight: bold; color: %1;").arg(AssessmentUi::hex(d::kRed))));
+        col->addWidget(StationKit::label(QStringLiteral("Errors:"), QStringLiteral("font-weight: bold; color: %1;")
+                                                                       .arg(AssessmentUi::hex(AssessmentUi::fillUnderWhite(d::kRed)))));
         for (const Json &e : errors) {
             auto *row = new QHBoxLayout();
             row->addWidget(AssessmentUi::iconLabel(d::kError, d::kRed, 20), 0, Qt::AlignTop);
