@@ -1097,6 +1097,37 @@ TEST_F(AssessmentsTest, LearnerCardsFollowTheWindowsWidth) {
     }
 }
 
+// A learner's name longer than two lines at the card's width was wrapped whole into a box two
+// lines high and drawn centred in it: its first line's top and third line's foot were cut. It
+// shows as two whole lines, the second ending in "…", and is read whole.
+TEST_F(AssessmentsTest, ALongLearnerNameShowsAsTwoWholeLines) {
+    const QString longName = "Nomvula Precious Mthembu-Van der Westhuizen";
+    backend.reply("getMarkingProgress", ok(Json::object()));
+    backend.reply("getLearnersForMarking", ok(Json::array({script(5001, longName.toUtf8().constData(), "marked", 41),
+                                                           script(5002, "Thabo Nkosi", "uploaded")})));
+    LearnerListScreen page(Assessment::fromJson(paper(31, "Algebra", "published", 50, 1, 2)));
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.cardTexts().size() == 2; }));
+    const auto names = page.findChildren<QLabel *>("learnerCardName");
+    ASSERT_EQ(names.size(), 2);
+    const auto fits = [](QLabel *l, int lines) {
+        const QStringList shown = l->text().split(QLatin1Char('\n'));
+        if (shown.size() != lines || l->height() < l->fontMetrics().lineSpacing() * lines)
+            return false;
+        for (const QString &line : shown)
+            if (l->fontMetrics().horizontalAdvance(line) > l->contentsRect().width())
+                return false;
+        return true;
+    };
+    testutil::waitUntil([&] { return fits(names[0], 2); });
+    EXPECT_TRUE(fits(names[0], 2)) << names[0]->text().toStdString();
+    EXPECT_TRUE(names[0]->text().endsWith(QStringLiteral("…"))) << names[0]->text().toStdString();
+    EXPECT_EQ(names[0]->accessibleName(), longName);
+    EXPECT_EQ(names[1]->text(), "Thabo Nkosi"); // a short name stays on one line
+    EXPECT_EQ(page.cardTexts()[0], longName + " | 41/50");
+}
+
 // The assessment pages' chips (status, score, result, "Cloud Available", "AI accepted", "Awaiting
 // OCR") read at 4.5:1 or better: white on the plain green, grey and amber read at 2.0 to 2.7:1.
 TEST_F(AssessmentsTest, ChipsReadOnTheirFill) {

@@ -27,6 +27,7 @@
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace learner_list_screen_detail {
 // The route's argument must be an Assessment (a map is read as one); anything else opens the list.
@@ -335,7 +336,9 @@ void LearnerListScreen::buildGrid() {
         card->setStyleSheet(QStringLiteral("#learnerCard { background: white; border: 1px solid #E0E0E0; border-radius: 12px; }"
                                            " #learnerCard:focus { border: 2px solid #3279B6; }"));
         auto *v = new QVBoxLayout(card);
-        v->setAlignment(Qt::AlignCenter);
+        // Centred upright only: across, the column takes the card's width, so the name breaks at
+        // the card's edge and not at the width of its first words.
+        v->setAlignment(Qt::AlignVCenter);
         v->setSpacing(4);
         auto *circle = ui::iconBadge(style.icon, style.color, 26, 44, true);
         if (learnerHasAcceptedAISuggestion(l.id)) {
@@ -345,11 +348,12 @@ void LearnerListScreen::buildGrid() {
             badge->move(28, 0);
         }
         v->addWidget(circle, 0, Qt::AlignHCenter);
-        auto *name = ui::label(l.learnerFullName, QStringLiteral("font-weight: bold;"));
+        // At most two whole lines, the second cut with "…": a longer name wrapped whole into a box
+        // two lines high was drawn centred in it, its first line's top and third line's foot cut.
+        auto *name = ui::clampedLabel(l.learnerFullName, 2, QStringLiteral("font-weight: bold;"));
         name->setObjectName(QStringLiteral("learnerCardName"));
-        name->setAlignment(Qt::AlignCenter);
-        name->setWordWrap(true);
-        name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
+        name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        KitText::setPlainToolTip(name, l.learnerFullName);
         v->addWidget(name);
         auto *number = ui::label(l.learnerNumber, QStringLiteral("color: %1; font-size: 11px;").arg(KitColors::mutedText.name()));
         number->setAlignment(Qt::AlignCenter);
@@ -533,7 +537,7 @@ QStringList LearnerListScreen::cardTexts() const {
     if (!m_grid)
         return out;
     for (auto *card : m_grid->findChildren<ClickableCard *>(QStringLiteral("learnerCard"))) {
-        QString t = card->findChild<QLabel *>(QStringLiteral("learnerCardName"))->text();
+        QString t = card->findChild<QLabel *>(QStringLiteral("learnerCardName"))->accessibleName();
         if (auto *score = card->findChild<QLabel *>(QStringLiteral("learnerCardScore")))
             t += QStringLiteral(" | ") + score->text();
         if (card->findChild<QWidget *>(QStringLiteral("learnerCardAIBadge")))
