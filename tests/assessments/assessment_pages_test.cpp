@@ -308,6 +308,39 @@ TEST_F(AssessmentsTest, CreateNeedsClassAndSubjectAndAWholeTotal) {
     EXPECT_EQ(backend.count("createAssessment"), 2);
 }
 
+// "Create Assessment" pressed from the keyboard is off while the request is out, and the keyboard
+// went on to the next control, round to the app bar's Back: after a refusal the next Space left
+// the page and the form with it. The keyboard waits on the page and is back on the button.
+TEST_F(AssessmentsTest, CreatePressedFromTheKeyboardKeepsItThroughARefusal) {
+    controller();
+    backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "411"}, {"VakPrefix", "Maths 10A"}, {"TID", "2001"}}})));
+    backend.reply("getSubjectsFromKlas", Json{{"success", true}, {"data", Json::array({Json{{"Id", 1}, {"Subject_ID", 7}, {"Name", "Mathematics"}}})}});
+    backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", Json{{"connected", false}}}}));
+    CreateAssessmentScreen page;
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    auto *klas = page.findChild<QComboBox *>("createAssessmentClass");
+    auto *subject = page.findChild<QComboBox *>("createAssessmentSubject");
+    auto *create = page.findChild<KButton *>("createAssessmentCreate");
+    ASSERT_TRUE(testutil::waitUntil([&] { return klas->count() == 1; }));
+    klas->setCurrentIndex(0);
+    ASSERT_TRUE(testutil::waitUntil([&] { return subject->count() == 1 && subject->currentIndex() == 0; }));
+    page.findChild<QLineEdit *>("createAssessmentTitle")->setText("Term test");
+    page.findChild<QLineEdit *>("createAssessmentTotal")->setText("50");
+    ASSERT_TRUE(page.createEnabled());
+    backend.reply("createAssessment", refusal("Duplicate title"));
+    backend.delay("createAssessment", 100);
+    create->setFocus();
+    ASSERT_EQ(page.focusWidget(), create);
+    QTest::keyClick(create, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(backend.last("createAssessment")); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Failed to create assessment") && page.createEnabled(); }));
+    QTest::qWait(20);
+    ASSERT_TRUE(page.focusWidget());
+    EXPECT_EQ(page.focusWidget()->objectName().toStdString(), "createAssessmentCreate");
+}
+
 // A confirmed creation closes the create page only while it is on top: a dialog or a page the
 // teacher opened while the request was out stays, and so does the form under it.
 TEST_F(AssessmentsTest, CreatedAssessmentClosesOnlyItsOwnPage) {

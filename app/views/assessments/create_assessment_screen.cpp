@@ -430,6 +430,10 @@ void CreateAssessmentScreen::submit() {
 
 QCoro::Task<> CreateAssessmentScreen::create() {
     QPointer<CreateAssessmentScreen> alive(this);
+    // Turned off with the keyboard on it, the button handed the keyboard on round to the app
+    // bar's Back, and after a refusal the next Space left the page and the form with it.
+    if (window()->focusWidget() == m_create)
+        m_keyboard.note();
     m_creating = true;
     updateCreateState();
     m_create->setBusy(true);
@@ -440,6 +444,7 @@ QCoro::Task<> CreateAssessmentScreen::create() {
     m_creating = false;
     m_create->setBusy(false);
     updateCreateState();
+    m_keyboard.restore();
     if (created)
         Navigator::instance().backFrom(this); // only this page, never what was opened over it meanwhile
 }

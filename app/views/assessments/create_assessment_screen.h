@@ -10,6 +10,7 @@
 
 #include "models/learners/classes_model.h"
 #include "services/assessments/assessment_service.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class LoadFailedView;
 class AssessmentController;
@@ -74,5 +75,8 @@ private:
     QList<Section> m_sections;
     QString m_storageType = QStringLiteral("server");
     bool m_creating = false;
+    // "Create Assessment" pressed from the keyboard is off while the request is out: the keyboard
+    // waits on the page meanwhile and goes back to it.
+    KeyboardKeeper m_keyboard{this};
     int m_subjectLoad = 0;
 };
