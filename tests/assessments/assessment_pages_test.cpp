@@ -549,6 +549,49 @@ TEST_F(AssessmentsTest, TheLearnerGridKeepsTheKeyboardOnTheSameLearnerThroughARe
     nav.resetForTests();
 }
 
+// The list's cards are built again at each load, also at a load made by the learner list opened
+// from one of them: the card with the keyboard went with them, and Back from the learner list
+// left the keyboard nowhere (Tab began again at the page's top). The same assessment's new card
+// takes it back.
+TEST_F(AssessmentsTest, TheAssessmentListKeepsTheKeyboardOnTheSameCard) {
+    QWidget window;
+    showNavigatorOn(window, 900, 700);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    Navigator &nav = Navigator::instance();
+    const Json list = Json::array({paper(1, "Algebra", "published", 50, 1, 3), paper(2, "Functions", "draft", 50, 0, 3)});
+    AssessmentController &c = controller(list);
+    backend.reply("getAssessments", ok(list));
+    auto *page = new AssessmentListScreen();
+    fireAndForget(nav.push([page] { return page; }), "assessment list");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->cardTexts().size() == 2 && !c.isLoading.get(); }));
+    auto card = [&](const QString &name) -> QWidget * {
+        for (QWidget *w : page->findChildren<QWidget *>("assessmentCard"))
+            if (w->accessibleName() == name && w->isVisible())
+                return w;
+        return nullptr;
+    };
+    auto focused = [&] {
+        QWidget *f = window.focusWidget();
+        return f ? f->objectName() + "/" + f->accessibleName() : QString("(none)");
+    };
+    ASSERT_TRUE(testutil::waitUntil([&] { return card("Functions") != nullptr; }));
+    card("Functions")->setFocus();
+    await(c.fetchAssessments());
+    ASSERT_TRUE(testutil::waitUntil([&] { return card("Functions") != nullptr; }));
+    EXPECT_EQ(focused(), "assessmentCard/Functions");
+
+    QTest::keyClick(window.focusWidget(), Qt::Key_Return); // opens the assessment's learners
+    ASSERT_TRUE(testutil::waitUntil([&] { return routes.contains("push /assessments/2/learners"); }));
+    fireAndForget(nav.push([] { return new QLabel("learners"); }), "learner list");
+    ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentPage() != page; }));
+    await(c.fetchAssessments()); // a load under it builds the cards again
+    nav.back();
+    ASSERT_TRUE(testutil::waitUntil([&] { return focused() == "assessmentCard/Functions"; })) << focused().toStdString();
+    EXPECT_TRUE(page->isAncestorOf(window.focusWidget()));
+    nav.resetForTests();
+}
+
 TEST_F(AssessmentsTest, LearnerGridAndTheAIRunOverlayThatOutlivesNothing) {
     AssessmentController &c = controller();
     Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));

@@ -100,6 +100,12 @@ AssessmentListScreen::AssessmentListScreen(QWidget *parent) : QWidget(parent) {
 }
 
 void AssessmentListScreen::render() {
+    m_keyboard.note();
+    buildContent();
+    m_keyboard.restore();
+}
+
+void AssessmentListScreen::buildContent() {
     namespace ui = AssessmentUi;
     namespace d = assessment_list_screen_detail;
     AssessmentUi::discard(m_content);
@@ -149,6 +155,7 @@ void AssessmentListScreen::render() {
         const ui::StatusStyle style = ui::assessmentStatus(a.status, ui::Page::List);
         auto *card = new ClickableCard([this, i] { openCard(i); });
         card->setObjectName(QStringLiteral("assessmentCard"));
+        card->setProperty(KeyboardKeeper::kKey, a.id ? QVariant(*a.id) : QVariant(i));
         card->setAccessibleName(a.title);
         // Two classes' copies of one paper share a title: the card is told by its class, status and
         // progress too, which it shows only as text beside the title and as a chip.
@@ -208,6 +215,7 @@ void AssessmentListScreen::openCard(int index) {
     const QList<Assessment> list = m_controller->assessments.get();
     if (index < 0 || index >= list.size())
         return;
+    m_keyboard.opening(window()->focusWidget());
     LearnerListScreen::open(list[index]);
 }
 

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "widgets/utils/keyboard_keeper.h"
+
 class AssessmentController;
 class QVBoxLayout;
 
@@ -21,10 +23,14 @@ public:
     void openFilterDialog();
 
 private:
+    // The cards are built again at each load (also one under a learner list opened from here):
+    // the card with the keyboard, or the one that opened that list, gives it to its new self.
     void render();
+    void buildContent();
     void openCard(int index);
 
     AssessmentController *m_controller = nullptr;
     QVBoxLayout *m_host = nullptr;
     QWidget *m_content = nullptr;
+    KeyboardKeeper m_keyboard{this};
 };
