@@ -592,6 +592,50 @@ TEST_F(AssessmentsTest, TheAssessmentListKeepsTheKeyboardOnTheSameCard) {
     nav.resetForTests();
 }
 
+// The dashboard builds its recent cards again at each load and its quick actions again when the
+// cloud accounts are read (also under the page a card opened): the keyboard on a card went with it.
+TEST_F(AssessmentsTest, TheDashboardKeepsTheKeyboardOnTheSameCard) {
+    setRole("1");
+    QWidget window;
+    showNavigatorOn(window, 900, 700);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    Navigator &nav = Navigator::instance();
+    const Json list = Json::array({paper(1, "Algebra", "published", 50, 1, 3), paper(2, "Functions", "draft", 50, 0, 3)});
+    AssessmentController &c = controller(list);
+    backend.reply("getAssessments", ok(list));
+    backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", Json{{"connected", true}}}}));
+    auto *page = new AssessmentDashboard();
+    fireAndForget(nav.push([page] { return page; }), "dashboard");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->recentTexts().size() == 2 && !c.isLoading.get() && !c.isCheckingCloud.get(); }));
+    auto card = [&](const char *object, const QString &name) -> QWidget * {
+        for (QWidget *w : page->findChildren<QWidget *>(QString::fromLatin1(object)))
+            if (w->accessibleName() == name && w->isVisible())
+                return w;
+        return nullptr;
+    };
+    auto focused = [&] {
+        QWidget *f = window.focusWidget();
+        return f ? f->objectName() + "/" + f->accessibleName() : QString("(none)");
+    };
+    ASSERT_TRUE(testutil::waitUntil([&] { return card("assessmentRecentCard", "Functions") != nullptr; }));
+    card("assessmentRecentCard", "Functions")->setFocus();
+    await(c.fetchAssessments());
+    ASSERT_TRUE(testutil::waitUntil([&] { return card("assessmentRecentCard", "Functions") != nullptr; }));
+    EXPECT_EQ(focused(), "assessmentRecentCard/Functions");
+
+    card("assessmentQuickAction", "Cloud Storage")->setFocus();
+    QTest::keyClick(window.focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(testutil::waitUntil([&] { return routes.contains("push /assessments/cloud-setup"); }));
+    fireAndForget(nav.push([] { return new QLabel("cloud setup"); }), "cloud setup");
+    ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentPage() != page; }));
+    backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", Json{{"connected", false}}}}));
+    await(c.checkCloudAccounts()); // the quick actions are built again under it
+    nav.back();
+    ASSERT_TRUE(testutil::waitUntil([&] { return focused() == "assessmentQuickAction/Cloud Storage"; })) << focused().toStdString();
+    nav.resetForTests();
+}
+
 TEST_F(AssessmentsTest, LearnerGridAndTheAIRunOverlayThatOutlivesNothing) {
     AssessmentController &c = controller();
     Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));

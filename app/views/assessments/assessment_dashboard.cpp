@@ -161,6 +161,12 @@ void AssessmentDashboard::renderCounters() {
 }
 
 void AssessmentDashboard::renderQuickActions() {
+    m_keyboard.note();
+    buildQuickActions();
+    m_keyboard.restore();
+}
+
+void AssessmentDashboard::buildQuickActions() {
     namespace ui = AssessmentUi;
     for (QWidget *w : m_actions)
         AssessmentUi::discard(w);
@@ -185,8 +191,12 @@ void AssessmentDashboard::renderQuickActions() {
         if (!a.shown)
             continue;
         const QString route = a.route;
-        auto *card = new ClickableCard([route] { assessment_dashboard_detail::go(route); });
+        auto *card = new ClickableCard([this, route] {
+            m_keyboard.opening(window()->focusWidget());
+            assessment_dashboard_detail::go(route);
+        });
         card->setObjectName(QStringLiteral("assessmentQuickAction"));
+        card->setProperty(KeyboardKeeper::kKey, route);
         card->setAccessibleName(a.title);
         card->setStyleSheet(QStringLiteral("#assessmentQuickAction { border-radius: 16px; border: 1px solid rgba(%1,%2,%3,60);"
                                            " background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 rgba(%1,%2,%3,40),"
@@ -232,6 +242,12 @@ void AssessmentDashboard::resizeEvent(QResizeEvent *e) {
 }
 
 void AssessmentDashboard::renderRecent() {
+    m_keyboard.note();
+    buildRecent();
+    m_keyboard.restore();
+}
+
+void AssessmentDashboard::buildRecent() {
     namespace ui = AssessmentUi;
     AssessmentUi::discard(m_recentContent);
     m_recentContent = new QWidget();
@@ -295,6 +311,7 @@ void AssessmentDashboard::renderRecent() {
         const ui::StatusStyle style = ui::assessmentStatus(a.status, ui::Page::Dashboard);
         auto *card = new ClickableCard([this, i] { openRecent(i); });
         card->setObjectName(QStringLiteral("assessmentRecentCard"));
+        card->setProperty(KeyboardKeeper::kKey, a.id ? QVariant(*a.id) : QVariant(i));
         card->setAccessibleName(a.title);
         // Two classes' copies of one paper share a title: the card is told by its class, status and
         // progress too, which it shows only as text beside the title and as a chip.
@@ -330,6 +347,7 @@ void AssessmentDashboard::openRecent(int index) {
     const QList<Assessment> list = m_controller->assessments.get();
     if (index < 0 || index >= list.size())
         return;
+    m_keyboard.opening(window()->focusWidget());
     LearnerListScreen::open(list[index]);
 }
 

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "widgets/utils/keyboard_keeper.h"
+
 class AssessmentController;
 class QGridLayout;
 class QLabel;
@@ -39,8 +41,13 @@ protected:
 
 private:
     void renderCounters();
+    // The quick actions and the recent cards are built again as the cloud accounts and the list
+    // load: the card with the keyboard, or the one that opened the page on top, gives it to its
+    // new self.
     void renderQuickActions();
+    void buildQuickActions();
     void renderRecent();
+    void buildRecent();
     void layoutQuickActions();
     void openRecent(int index);
 
@@ -56,4 +63,5 @@ private:
     QWidget *m_recent = nullptr;
     QWidget *m_recentContent = nullptr;
     int m_columns = 2;
+    KeyboardKeeper m_keyboard{this};
 };
