@@ -667,6 +667,51 @@ TEST_F(MarksReportsPagesTest, AuditLogLoadMoreKeepsTheBuiltCards) {
     EXPECT_LT(top(page.cards()[99]), top(again));
 }
 
+// Undo pressed from the keyboard: while it runs every Undo is off, and once it is answered (refused,
+// or done and the log read again with its cards built anew) the keyboard is back on that change's
+// Undo, not handed on to "Load More" below the cards nor left on the page behind them.
+TEST_F(MarksReportsPagesTest, AuditLogUndoFromTheKeyboardKeepsItOnThatChange) {
+    const Json firstPage = ok(Json{{"entries", auditEntries(1, 5)}, {"totalCount", "60"}, {"hasMore", true}});
+    backend.reply("getMarksAuditLog", firstPage);
+    auto *page = new MarksAuditLogPage(Json::object());
+    fireAndForget(Navigator::instance().push([page] { return page; }), "audit log");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->cards().size() == 5 && page->undoButtons().at(2)->isVisible(); }));
+    const auto undoOf = [&](qint64 id) -> QPushButton * {
+        for (QPushButton *b : page->undoButtons())
+            if (b->property(KeyboardKeeper::kKey).toLongLong() == id)
+                return b;
+        return nullptr;
+    };
+    struct Case {
+        const char *what;
+        Json reply;
+        int reads; // of the log, after it
+    };
+    const Case cases[] = {{"refused", Json{{"success", false}, {"message", "Only your own changes can be undone"}}, 1},
+                          {"done", Json{{"success", true}, {"data", Json::object()}}, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        StandInReply answer = StandInReply::json(c.reply);
+        answer.delayMs = 200;
+        backend.replySequence("undoMark", {answer});
+        QPushButton *undo = undoOf(3);
+        ASSERT_TRUE(undo);
+        undo->setFocus();
+        QTest::keyClick(undo, Qt::Key_Space);
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<MarksDialog>() != nullptr; }));
+        QPushButton *confirm = KitModal::top<MarksDialog>()->findChild<QPushButton *>("auditUndoConfirm");
+        confirm->setFocus();
+        QTest::keyClick(confirm, Qt::Key_Space);
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->controller().undoing.get(); }));
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().undoing.get() && !page->controller().loading.get(); }));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getMarksAuditLog") == c.reads; }));
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->cards().size() == 5; }));
+        QApplication::processEvents();
+        EXPECT_TRUE(testutil::waitUntil([&] { return window.focusWidget() == undoOf(3); }))
+            << (window.focusWidget() ? window.focusWidget()->objectName().toStdString() : std::string("nothing"));
+    }
+}
+
 TEST_F(MarksReportsPagesTest, AnalyticsShowsFiguresWithoutInventedTrends) {
     const Json subjects = Json::array({Json{{"SubjectId", 7}, {"SubjectName", "Mathematics"}}, Json{{"SubjectId", 4}, {"SubjectName", "Physics"}}});
     const Json learners = Json::array({Json{{"name", "Ann"}, {"surname", "A"}, {"overallAverage", 72},

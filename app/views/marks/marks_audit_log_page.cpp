@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -145,6 +146,7 @@ MarksAuditLogPage::MarksAuditLogPage(const Json &arguments, QWidget *parent) : Q
     col->addWidget(filters);
 
     m_content = new QWidget();
+    m_keyboard = KeyboardKeeper(m_content);
     m_contentLayout = new QVBoxLayout(m_content);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
     m_contentLayout->setSpacing(10);
@@ -254,6 +256,7 @@ QWidget *MarksAuditLogPage::card(const Json &entry) {
     if (m_c.canUndo(entry)) {
         auto *undo = new QPushButton(QStringLiteral("Undo"));
         undo->setObjectName(QStringLiteral("auditUndo"));
+        undo->setProperty(KeyboardKeeper::kKey, QVariant::fromValue(MarksAudit::logId(entry).value_or(-1))); // which change's
         // Which change, among the cards' alike buttons: a learner's mark changed twice has two.
         const QString newMark = MarksAudit::text(entry, "newMark").value_or(QStringLiteral("-"));
         undo->setAccessibleName(QStringLiteral("Undo: ") + orDash(MarksAudit::text(entry, "learnerName")) + QStringLiteral(", ") +
@@ -277,6 +280,10 @@ QWidget *MarksAuditLogPage::card(const Json &entry) {
 
 void MarksAuditLogPage::render() {
     using namespace marks_audit_log_page_detail;
+    // An undo reads the log again: the keyboard goes back to that change's Undo once its card is
+    // built again (it was left on the page, and the next Tab reached the first card's Undo).
+    m_keyboard.note();
+    const auto drawn = qScopeGuard([this] { m_keyboard.restore(); });
     renderFilters();
     LayoutReset::clear(m_contentLayout);
     m_cards.clear();
@@ -386,11 +393,15 @@ void MarksAuditLogPage::renderPaging() {
 }
 
 void MarksAuditLogPage::renderUndoState() {
+    // Turned off while an undo runs, the Undo with the keyboard handed it on to the next control
+    // ("Load More", below the cards); it waits on the page and comes back when they are on again.
+    m_keyboard.note();
     const bool undoing = m_c.undoing.get();
     for (QPushButton *b : undoButtons()) {
         b->setEnabled(!undoing);
         b->setText(undoing ? QStringLiteral("Undoing…") : QStringLiteral("Undo"));
     }
+    m_keyboard.restore();
 }
 
 QString MarksAuditLogPage::resultsText() const {

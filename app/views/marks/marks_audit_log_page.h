@@ -69,6 +69,7 @@ private:
     QLabel *m_results = nullptr;
     QWidget *m_paging = nullptr; // holds the line under the cards
     KeyboardKeeper m_pagingKeyboard{nullptr}; // the keyboard stays on "Load More" built again
+    KeyboardKeeper m_keyboard{nullptr}; // and on a card's Undo (or Retry) built again, or off while an undo runs
     QString m_pagingText;
     QString m_contentText;
 };
