@@ -1543,6 +1543,34 @@ TEST_F(MarksPagesTest, MarkSetupOrangeTextsRead) {
     EXPECT_TRUE(testutil::faintTexts(&page).isEmpty()) << testutil::faintTexts(&page).join(" | ").toStdString();
 }
 
+// A subject's "Custom" badge and its "Not enabled for your school" line are said with its box,
+// the one control of the row a screen reader user reaches before ticking it.
+TEST_F(MarksPagesTest, MarkSetupSaysASubjectsBadgeAndStateWithItsBox) {
+    Json drama = subject(4, 91, "Drama", 10, 1);
+    drama["Selected"] = 0;
+    backend.reply("getSubjectsPerSchool", ok(Json::array({subject(1, 7, "Mathematics"), subject(9, 90, "Robotics", 10, 1), drama})));
+    MarkSetupPage page(Json{{"grade", "10"}, {"className", "10A"}});
+    page.show();
+    struct Case {
+        bool showAll;
+        QStringList said; // Mathematics, Robotics, Drama
+    };
+    const Case cases[] = {{false, {"", "Custom", "Custom"}}, {true, {"", "Custom", "Custom, Not enabled for your school"}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.showAll);
+        page.setShowAll(c.showAll);
+        QList<QCheckBox *> ticks;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            ticks = page.findChildren<QCheckBox *>(QStringLiteral("markSetupTick"));
+            return !page.isLoading() && ticks.size() == 3;
+        }));
+        QStringList said;
+        for (QCheckBox *t : ticks)
+            said << t->accessibleDescription();
+        EXPECT_EQ(said.join(" | ").toStdString(), c.said.join(" | ").toStdString());
+    }
+}
+
 TEST_F(MarksPagesTest, MarkSetupTicksTheClassSubjectsAndDoneKeepsThem) {
     backend.reply("getSubjectsPerSchool", ok(Json::array({subject(1, 7, "Mathematics"), subject(3, 1, "English"),
                                                           subject(9, 90, "Robotics", 10, 1)})));

@@ -286,9 +286,17 @@ QWidget *MarkSetupPage::subjectTile(const SubjectModal &s) {
                                                                    " border-radius: 6px; padding: 1px 6px;")));
     top->addStretch(1);
     names->addLayout(top);
-    if (m_showAll && !s.selected)
+    const bool notEnabled = m_showAll && !s.selected;
+    if (notEnabled)
         names->addWidget(mark_setup_page_detail::text(QStringLiteral("Not enabled for your school"),
                                                       QStringLiteral("color: #A84300; font-size: 12px;"), "markSetupNotEnabled"));
+    // The badge and the line under the name are said with the box, which alone has the keyboard.
+    QStringList said;
+    if (s.isCustom)
+        said << QStringLiteral("Custom");
+    if (notEnabled)
+        said << QStringLiteral("Not enabled for your school");
+    box->setAccessibleDescription(said.join(QStringLiteral(", ")));
     row->addLayout(names, 1);
     auto *tasks = new QToolButton();
     tasks->setObjectName(QStringLiteral("markSetupManageTasks"));
