@@ -3,6 +3,7 @@
 // card page with its PDF bar.
 #include "marks_test_world.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QLabel>
@@ -103,6 +104,17 @@ Json auditEntries(int from, int n) {
                             {"subjectName", "Maths"}, {"criterionDesc", "Test " + std::to_string(i)},
                             {"criterionScore", 50}, {"createdAt", "2026-03-02 10:15:00"}});
     return list;
+}
+// The checked states a screen reader hears of the buttons of those names, in order; "-" for one
+// that is not checkable.
+std::string checkedStates(QWidget *page, const QStringList &names) {
+    std::string out;
+    for (const QString &name : names) {
+        QWidget *w = page->findChild<QWidget *>(name);
+        QAccessibleInterface *a = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+        out += !a ? '?' : !a->state().checkable ? '-' : a->state().checked ? 'x' : 'o';
+    }
+    return out;
 }
 } // namespace marks_reports_pages_test_detail
 
@@ -796,6 +808,29 @@ TEST_F(MarksReportsPagesTest, AnalyticsKeepTheKeyboardOnTheFilterChosen) {
         QWidget *focus = QApplication::focusWidget();
         EXPECT_EQ((focus ? focus->objectName() : QString()).toStdString(), name);
     }
+}
+
+// The grade and term chosen are told to a screen reader (checked), not only by their blue fill.
+TEST_F(MarksReportsPagesTest, AnalyticsSayTheGradeAndTermChosenAsChecked) {
+    backend.reply("getMarksOverview", ok(Json{{"subjects", Json::array({Json{{"SubjectId", 7}, {"SubjectName", "Mathematics"}}})},
+                                              {"learners", Json::array()}}));
+    backend.reply("getClassMarksStatus", ok(Json{{"classes", Json::array({Json{{"grade", "7"}, {"learnerCount", 10}}})}}));
+    MarksAnalyticsDashboard page;
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.rankedNames().size() == 1; }));
+    QStringList grades, terms;
+    for (int g = 0; g <= 12; ++g)
+        grades << QStringLiteral("analyticsGrade_%1").arg(g);
+    for (int t = 1; t <= 3; ++t)
+        terms << QStringLiteral("analyticsTerm_%1").arg(t);
+    EXPECT_EQ(checkedStates(&page, grades), "oooooooxooooo");
+    EXPECT_EQ(checkedStates(&page, terms), "xoo");
+    page.selectGrade(0);
+    page.selectTerm(3);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.rankedNames().size() == 1; }));
+    EXPECT_EQ(checkedStates(&page, grades), "xoooooooooooo");
+    EXPECT_EQ(checkedStates(&page, terms), "oox");
 }
 
 TEST_F(MarksReportsPagesTest, AnalyticsOpenOnTheSchoolsLowestGradeWhenItHasNoGrade7) {

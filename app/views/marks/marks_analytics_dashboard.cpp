@@ -87,6 +87,9 @@ QPushButton *choice(const QString &text, bool selected, const QString &name) {
     auto *b = new QPushButton(text);
     b->setObjectName(name);
     b->setAccessibleName(text);
+    // The chosen grade or term is told by more than its fill: a screen reader says it as checked.
+    b->setCheckable(true);
+    b->setChecked(selected);
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(selected ? QStringLiteral("QPushButton { background: #1E40AF; color: white; border-radius: 12px; padding: 3px 10px; border: none; }")
                               : QStringLiteral("QPushButton { background: white; color: #334155; border-radius: 12px; padding: 3px 10px;"
