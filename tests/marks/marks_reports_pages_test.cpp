@@ -440,6 +440,23 @@ TEST_F(MarksReportsPagesTest, OverviewKeepsTheKeyboardOnTheChipOrClassChosen) {
     EXPECT_EQ((focus ? focus->accessibleName() : QString()).toStdString(), "Maths 11A");
 }
 
+// The status filter in force is told to a screen reader (checked), not only by its fill.
+TEST_F(MarksReportsPagesTest, OverviewSaysTheFilterChosenAsChecked) {
+    backend.reply("getClassMarksStatus",
+                  ok(Json{{"classes", Json::array({Json{{"klasId", "411"}, {"className", "Maths 10A"}, {"hasSubjectLinked", true}, {"learnerCount", 20}}})}}));
+    MarksOverviewPage page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.shownClasses().size() == 1 && page.findChild<QPushButton *>("overviewChip_all"); }));
+    const QStringList chips = {"overviewChip_all", "overviewChip_noSubject", "overviewChip_noSetup", "overviewChip_withSetup",
+                               "overviewChip_withMarks"};
+    EXPECT_EQ(checkedStates(&page, chips), "xoooo");
+    QPushButton *noSetup = page.findChild<QPushButton *>("overviewChip_noSetup");
+    noSetup->click();
+    EXPECT_EQ(checkedStates(&page, chips), "ooxoo");
+    page.findChild<QPushButton *>("overviewChip_noSetup")->click(); // the one in force, pressed again
+    EXPECT_EQ(checkedStates(&page, chips), "ooxoo");
+}
+
 TEST_F(MarksReportsPagesTest, OverviewOpensAClassOnlyOverItself) {
     Navigator &nav = Navigator::instance();
     for (const bool setup : {true, false})

@@ -361,6 +361,9 @@ void MarksOverviewPage::render() {
         b->setObjectName(QStringLiteral("overviewChip_") + c.filter);
         b->setAccessibleName(c.label);
         const bool active = m_filter == c.filter;
+        // The filter in force is told by more than its fill: a screen reader says it as checked.
+        b->setCheckable(true);
+        b->setChecked(active);
         b->setStyleSheet(active ? QStringLiteral("QPushButton { background: %1; color: white; border-radius: 14px; padding: 4px 12px; border: none; }")
                                       .arg(hex(ink(c.colour)))
                                 : QStringLiteral("QPushButton { background: white; color: %1; border-radius: 14px; padding: 4px 12px;"
