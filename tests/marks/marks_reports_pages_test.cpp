@@ -1135,6 +1135,22 @@ TEST_F(MarksReportsPagesTest, ReportCardWithoutLearnerOrTermsShowsItsStates) {
 // A term chip or another year chosen from the keyboard keeps the keyboard on it while the report
 // is drawn again (it went to Back, which the next Space or Enter pressed), and Tab walks the page
 // top to bottom: the year, the terms, the subjects, then the PDF bar's Download at the foot.
+// The term shown is told to a screen reader (checked), not only by its fill and bullet; pressed
+// again it stays so.
+TEST_F(MarksReportsPagesTest, ReportCardSaysTheTermShownAsChecked) {
+    backend.reply("reportCard_getMarksForLearner", testutil::readFixture("marks/reportCard_getMarksForLearner.json"));
+    ReportCardPage page(1, "501");
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.stateName() == "report" && page.findChild<QPushButton *>("reportCardTerm_2"); }));
+    const QStringList chips = {"reportCardTerm_1", "reportCardTerm_2"}; // Term 2 and Term 3, the released ones
+    EXPECT_EQ(checkedStates(&page, chips), "xo");
+    for (int press = 0; press < 2; ++press) {
+        page.findChild<QPushButton *>("reportCardTerm_2")->click();
+        ASSERT_EQ(page.termChips(), QStringList({"Term 2", "• Term 3"}));
+        EXPECT_EQ(checkedStates(&page, chips), "ox") << press;
+    }
+}
+
 TEST_F(MarksReportsPagesTest, ReportCardKeepsTheKeyboardOnTheTermOrYearChosen) {
     backend.reply("reportCard_getMarksForLearner", testutil::readFixture("marks/reportCard_getMarksForLearner.json"));
     ReportCardPage page(1, "501");

@@ -307,10 +307,16 @@ void ReportCardPage::render() {
         auto *chip = new QPushButton(KitKeyboard::shownAsWritten((on ? QStringLiteral("• ") : QString()) + t.name));
         chip->setObjectName(QStringLiteral("reportCardTerm_%1").arg(i));
         chip->setAccessibleName(t.name);
+        // The term shown is told by more than its fill and bullet: a screen reader says it as checked.
+        chip->setCheckable(true);
+        chip->setChecked(on);
         chip->setStyleSheet(on ? QStringLiteral("QPushButton { background: #1E40AF; color: white; font-weight: 700; border-radius: 14px; padding: 5px 14px; border: none; }")
                                : QStringLiteral("QPushButton { background: white; color: #334155; border-radius: 14px; padding: 5px 14px; border: 1px solid #CBD5E1; }"
                                                 "QPushButton:focus { border: 2px solid #1E40AF; }"));
-        connect(chip, &QPushButton::clicked, this, [this, i] { tapTerm(i); });
+        connect(chip, &QPushButton::clicked, this, [this, chip, i, on] {
+            chip->setChecked(on); // the term shown again draws nothing anew: it stays checked
+            tapTerm(i);
+        });
         chipRow->addWidget(chip);
     }
     chipRow->addStretch(1);
