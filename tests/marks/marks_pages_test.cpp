@@ -1827,6 +1827,49 @@ TEST_F(MarksPagesTest, MarkSetupSendsOneDeleteForACustomSubjectPressedTwice) {
     EXPECT_EQ(backend.count("deleteCustomSubject"), 1);
 }
 
+// A custom subject deleted from the keyboard: the keyboard goes to the box of the subject taking its
+// place (the one before it when it was the last, "Add Custom" when none is left), not to another
+// custom subject's Delete, where the next Space asked to delete that one.
+TEST_F(MarksPagesTest, MarkSetupDeleteFromTheKeyboardLeavesItOnTheNextSubjectsBox) {
+    const Json robotics = subject(11, 90, "Robotics", 10, 1), drama = subject(2, 91, "Drama", 10, 1), coding = subject(13, 92, "Coding", 10, 1);
+    backend.reply("getSubjectsPerSchool", ok(Json::array({robotics, drama, coding})));
+    backend.reply("deleteCustomSubject", Json{{"success", true}});
+    auto *page = new MarkSetupPage(Json{{"grade", "10"}, {"className", "10A"}});
+    fireAndForget(Navigator::instance().push([page] { return page; }), "mark setup");
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto control = [&](const char *name, int id) -> QWidget * {
+        for (QWidget *w : page->findChildren<QWidget *>(QString::fromLatin1(name)))
+            if (w->property(KeyboardKeeper::kKey) == QVariant(id) && w->isVisibleTo(page))
+                return w;
+        return nullptr;
+    };
+    struct Case {
+        int deleted;
+        Json left;        // the subjects read again after it
+        const char *then; // the control with the keyboard then, of subject `at`
+        int at;
+    };
+    const Case cases[] = {{2, Json::array({robotics, coding}), "markSetupTick", 13},
+                          {13, Json::array({robotics}), "markSetupTick", 11},
+                          {11, Json::array(), "markSetupAddCustom", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.deleted);
+        QWidget *del = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && (del = control("markSetupDeleteSubject", c.deleted)) && del->isVisible(); }));
+        del->setFocus();
+        backend.reply("getSubjectsPerSchool", ok(c.left));
+        QTest::keyClick(del, Qt::Key_Space);
+        ASSERT_TRUE(press("marksDialogDelete"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->subjects().size() == qsizetype(c.left.size()) && !page->isLoading(); }));
+        QWidget *expected = c.at ? control(c.then, c.at) : page->findChild<QWidget *>(c.then);
+        ASSERT_TRUE(expected);
+        EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == expected; }))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("nothing"));
+    }
+    EXPECT_EQ(backend.count("deleteCustomSubject"), 3);
+}
+
 // Tab goes through the task list in reading order, each card followed by its own Edit and Delete,
 // whose names say which task they act on (each was named only "Edit" or "Delete").
 TEST_F(MarksPagesTest, TaskManagementTabsThroughEachCardWithItsOwnButtons) {

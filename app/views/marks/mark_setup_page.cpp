@@ -50,6 +50,8 @@ QString argText(const Json &args, const char *key) {
         return QString::number(v.get<qint64>());
     return {};
 }
+// Which subject's control had the keyboard, among the tiles' alike ones.
+QVariant tileKey(const SubjectModal &s) { return s.id ? QVariant(*s.id) : QVariant(s.name.isEmpty() ? QStringLiteral("No Name") : s.name); }
 // Each word capitalised, as the field does while typing on a phone.
 QString subjectName(const QString &typed) {
     QStringList words = typed.trimmed().split(QLatin1Char(' '));
@@ -273,7 +275,7 @@ QWidget *MarkSetupPage::subjectTile(const SubjectModal &s) {
     box->setObjectName(QStringLiteral("markSetupTick"));
     box->setAccessibleName(name);
     box->setChecked(isTicked(s));
-    const QVariant key = s.id ? QVariant(*s.id) : QVariant(name); // which subject's control had the keyboard
+    const QVariant key = mark_setup_page_detail::tileKey(s);
     box->setProperty(KeyboardKeeper::kKey, key);
     connect(box, &QCheckBox::clicked, this, [this, s] { toggle(s); });
     auto *names = new QVBoxLayout();
@@ -384,10 +386,33 @@ QCoro::Task<> MarkSetupPage::confirmDeleteCustomSubject(SubjectModal s) {
             co_await loadSubjects();
         co_return;
     }
+    keyboardFromDeleted(s); // while its tile is still there
     if (isTicked(s))
         toggle(s);
     TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Subject \"") + s.name + QStringLiteral("\" deleted"));
     co_await loadSubjects();
+}
+
+// The keyboard on a deleted subject's control goes to the box of the subject taking its place (the
+// one before it when it was the last, "Add Custom" when none is left): left to the list read again,
+// it landed on the first custom subject's Delete, and the next Space asked to delete that one.
+void MarkSetupPage::keyboardFromDeleted(const SubjectModal &deleted) {
+    using namespace mark_setup_page_detail;
+    QWidget *focus = window()->focusWidget();
+    if (!focus || !m_list->isAncestorOf(focus) || focus->property(KeyboardKeeper::kKey) != tileKey(deleted))
+        return;
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < m_subjects.size() && at < 0; ++i)
+        if (tileKey(m_subjects[i]) == tileKey(deleted))
+            at = i;
+    const qsizetype next = at + 1 < m_subjects.size() ? at + 1 : at - 1;
+    if (at >= 0 && next >= 0)
+        for (QCheckBox *box : m_list->findChildren<QCheckBox *>(QStringLiteral("markSetupTick")))
+            if (box->property(KeyboardKeeper::kKey) == tileKey(m_subjects[next])) {
+                box->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+    m_addCustom->setFocus(Qt::OtherFocusReason);
 }
 
 void MarkSetupPage::showTaskManagement(const SubjectModal &subject) {

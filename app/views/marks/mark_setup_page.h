@@ -55,6 +55,7 @@ private:
     static QCoro::Task<bool> addCustomSubject(QPointer<MarkSetupPage> page, QStringList values);
     void renderSubjects();
     QWidget *subjectTile(const SubjectModal &s);
+    void keyboardFromDeleted(const SubjectModal &deleted);
     bool isTicked(const SubjectModal &s) const;
 
     Json m_args;
