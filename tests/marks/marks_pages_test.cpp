@@ -1870,6 +1870,51 @@ TEST_F(MarksPagesTest, MarkSetupDeleteFromTheKeyboardLeavesItOnTheNextSubjectsBo
     EXPECT_EQ(backend.count("deleteCustomSubject"), 3);
 }
 
+// A task deleted from the keyboard: the keyboard goes to the card of the task taking its place (the
+// one before it when it was the last, the add button when none is left), not to another task's
+// Delete, where the next Space asked to delete that one.
+TEST_F(MarksPagesTest, TaskManagementDeleteFromTheKeyboardLeavesItOnTheNextTasksCard) {
+    SubjectModal maths;
+    maths.subjectId = 7;
+    maths.name = "Mathematics";
+    const Json test = criterion(1, 7, "Test 1", 30, 50), exam = criterion(2, 9, "Exam", 40, 100), project = criterion(3, 11, "Project", 30, 100);
+    backend.reply("getSubjectCriteriaV2", ok(Json::array({test, exam, project})));
+    backend.reply("deleteSubjectCriterion", Json{{"success", true}});
+    auto *page = new TaskManagementPage(maths, "Grade 10");
+    fireAndForget(Navigator::instance().push([page] { return page; }), "tasks");
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto control = [&](const char *name, int criterionId) -> QWidget * {
+        for (QWidget *w : page->findChildren<QWidget *>(QString::fromLatin1(name)))
+            if (w->property(KeyboardKeeper::kKey) == QVariant(criterionId) && w->isVisibleTo(page))
+                return w;
+        return nullptr;
+    };
+    struct Case {
+        int deleted;
+        Json left;
+        const char *then; // the control with the keyboard then, of task `at`
+        int at;
+    };
+    const Case cases[] = {{9, Json::array({test, project}), "taskCard", 11}, {11, Json::array({test}), "taskCard", 7},
+                          {7, Json::array(), "taskAdd", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.deleted);
+        QWidget *del = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && (del = control("taskDelete", c.deleted)) && del->isVisible(); }));
+        del->setFocus();
+        backend.reply("getSubjectCriteriaV2", ok(c.left));
+        QTest::keyClick(del, Qt::Key_Space);
+        ASSERT_TRUE(press("marksDialogDelete"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->tasks().size() == qsizetype(c.left.size()) && !page->isLoading(); }));
+        QWidget *expected = c.at ? control(c.then, c.at) : page->findChild<QWidget *>(c.then);
+        ASSERT_TRUE(expected);
+        EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == expected; }))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("nothing"));
+    }
+    EXPECT_EQ(backend.count("deleteSubjectCriterion"), 3);
+}
+
 // Tab goes through the task list in reading order, each card followed by its own Edit and Delete,
 // whose names say which task they act on (each was named only "Edit" or "Delete").
 TEST_F(MarksPagesTest, TaskManagementTabsThroughEachCardWithItsOwnButtons) {

@@ -44,6 +44,10 @@ std::optional<QString> weightingProblem(const QString &typed) {
     return QStringLiteral("Weighting must be a number, e.g. 40 or 12.5");
 }
 QString weightingSent(const QString &typed) { return MarkRules::realText(typed).value_or(typed.trimmed()); }
+// Which task's control had the keyboard, among the cards' alike ones.
+QVariant cardKey(const SubjectCriterionModel &t) {
+    return t.criterionId ? QVariant(*t.criterionId) : QVariant(t.description.value_or(QStringLiteral("Untitled")));
+}
 } // namespace task_management_page_detail
 
 TaskManagementPage::TaskManagementPage(SubjectModal subject, QString gradeLabel, QWidget *parent)
@@ -60,6 +64,7 @@ TaskManagementPage::TaskManagementPage(SubjectModal subject, QString gradeLabel,
     add->setIcon(MaterialIcons::icon(0xe145, Qt::white, 24));
     add->setAutoRaise(true);
     connect(add, &QToolButton::clicked, this, [this] { fireAndForget(showAddTaskDialog(), QStringLiteral("add task")); });
+    m_add = add;
     outer->addWidget(new PlainAppBar(m_subject.name.isEmpty() ? QStringLiteral("Tasks") : m_subject.name, true, {add}, this));
     auto *body = new QWidget();
     m_keyboard = KeyboardKeeper(body);
@@ -187,7 +192,7 @@ void TaskManagementPage::render() {
             const QString name = t.description.value_or(QStringLiteral("Untitled"));
             auto *card = new QPushButton();
             card->setObjectName(QStringLiteral("taskCard"));
-            const QVariant key = t.criterionId ? QVariant(*t.criterionId) : QVariant(name); // which task's control had the keyboard
+            const QVariant key = cardKey(t);
             card->setProperty(KeyboardKeeper::kKey, key);
             card->setAccessibleName(name);
             card->setMinimumHeight(56);
@@ -321,6 +326,7 @@ QCoro::Task<> TaskManagementPage::confirmDeleteTask(SubjectCriterionModel task) 
         co_return;
     deleting.reset();
     if (o.ok) {
+        keyboardFromDeleted(task); // while its card is still there
         TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Task deleted"));
         co_await loadCriteria();
     } else {
@@ -328,4 +334,26 @@ QCoro::Task<> TaskManagementPage::confirmDeleteTask(SubjectCriterionModel task) 
         if (o.outcomeUnknown)
             co_await loadCriteria();
     }
+}
+
+// The keyboard on a deleted task's control goes to the card of the task taking its place (the one
+// before it when it was the last, the add button when none is left): left to the list read again,
+// it landed on the first task's Delete, and the next Space asked to delete that one.
+void TaskManagementPage::keyboardFromDeleted(const SubjectCriterionModel &deleted) {
+    using namespace task_management_page_detail;
+    QWidget *focus = window()->focusWidget();
+    if (!focus || !isAncestorOf(focus) || focus->property(KeyboardKeeper::kKey) != cardKey(deleted))
+        return;
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < m_tasks.size() && at < 0; ++i)
+        if (cardKey(m_tasks[i]) == cardKey(deleted))
+            at = i;
+    const qsizetype next = at + 1 < m_tasks.size() ? at + 1 : at - 1;
+    if (at >= 0 && next >= 0)
+        for (QPushButton *card : findChildren<QPushButton *>(QStringLiteral("taskCard")))
+            if (card->property(KeyboardKeeper::kKey) == cardKey(m_tasks[next])) {
+                card->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+    m_add->setFocus(Qt::OtherFocusReason);
 }

@@ -37,6 +37,7 @@ public:
 
 private:
     void render();
+    void keyboardFromDeleted(const SubjectCriterionModel &deleted);
     // The dialogs' writes, run while their dialog stays open: true once confirmed; a refusal or
     // failure shows its error.
     static QCoro::Task<bool> addTask(QPointer<TaskManagementPage> page, QStringList values);
@@ -52,6 +53,7 @@ private:
     QList<SubjectCriterionModel> m_tasks;
     KeysInFlight<int> m_deleting; // ids of the tasks whose delete is out
     QWidget *m_terms = nullptr;
+    QWidget *m_add = nullptr;
     // The term chips and task cards are built again for each term and load: the keyboard goes
     // back to the chip or card that had it (else it was left nowhere).
     KeyboardKeeper m_keyboard{nullptr};
