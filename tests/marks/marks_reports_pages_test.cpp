@@ -457,6 +457,33 @@ TEST_F(MarksReportsPagesTest, OverviewSaysTheFilterChosenAsChecked) {
     EXPECT_EQ(checkedStates(&page, chips), "ooxoo");
 }
 
+// A class with several subjects: their chips wrap onto lines of the card instead of running past its
+// edge, where the last ones were cut off; the card grows to hold them.
+TEST_F(MarksReportsPagesTest, OverviewCardShowsEverySubjectOfItsClass) {
+    const Json names = Json::array({"Mathematics", "Physical Sciences", "Life Sciences", "English Home Language"});
+    backend.reply("getClassMarksStatus", ok(Json{{"classes", Json::array({Json{{"klasId", "411"}, {"className", "Grade 10 Register"},
+                                                                                {"grade", 10}, {"hasSubjectLinked", true}, {"subjectNames", names},
+                                                                                {"learnerCount", 20}}})}}));
+    MarksOverviewPage page;
+    page.resize(800, 600);
+    page.show();
+    QPushButton *card = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (card = page.findChild<QPushButton *>("overviewClassCard")) && card->isVisible(); }));
+    QApplication::processEvents();
+    QStringList cut;
+    for (const char *name : {"Mathematics", "Physical Sciences", "Life Sciences", "English Home Language", "Gr 10"}) {
+        QLabel *chip = nullptr;
+        for (QLabel *l : card->findChildren<QLabel *>())
+            if (l->text().startsWith(QLatin1String(name)))
+                chip = l;
+        ASSERT_TRUE(chip) << name;
+        const QRect at(chip->mapTo(card, QPoint(0, 0)), chip->size());
+        if (!card->rect().contains(at) || chip->width() < chip->sizeHint().width())
+            cut << QString::fromLatin1(name);
+    }
+    EXPECT_EQ(cut.join(", ").toStdString(), "");
+}
+
 TEST_F(MarksReportsPagesTest, OverviewOpensAClassOnlyOverItself) {
     Navigator &nav = Navigator::instance();
     for (const bool setup : {true, false})

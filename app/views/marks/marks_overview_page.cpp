@@ -220,11 +220,15 @@ QWidget *MarksOverviewPage::classCard(const ClassMarksStatus &c) {
     col->addWidget(label((c.teacher.isEmpty() ? QStringLiteral("No teacher") : c.teacher),
                          QStringLiteral("color: #616161; font-size: 12px;")));
     if (c.hasSubjectLinked && !c.subjectNames.isEmpty()) {
-        auto *chips = new QHBoxLayout();
+        // On as many lines as they take: squeezed into one row of the card they were each cut short.
+        auto *chipBox = new QWidget();
+        auto *chips = new KFlowLayout(chipBox, 4, 4);
+        chips->setContentsMargins(0, 0, 0, 0);
         for (const QString &s : c.subjectNames)
             chips->addWidget(label(s, QStringLiteral("color: white; background: #3279B6; border-radius: 6px; padding: 1px 6px; font-size: 10px;")));
-        chips->addStretch(1);
-        col->addLayout(chips);
+        const QMargins m = col->contentsMargins();
+        chipBox->setFixedHeight(chips->heightForWidth(card->width() - m.left() - m.right())); // the card's height counts its lines
+        col->addWidget(chipBox);
     }
     QStringList meta;
     if (!c.grade.is_null())
