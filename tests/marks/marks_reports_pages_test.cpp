@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPdfDocument>
@@ -183,6 +184,36 @@ TEST_F(MarksReportsPagesTest, ExportSheetChoosesTermsAndFormatAndHandsOverEveryR
 
 // The preview is one stop for Tab: from it Tab goes on to the export button and Shift+Tab back to
 // the format chips (Tab walked its cells and never reached the button).
+// A heading wider than its column (a sub-task's, with its maximum) is shown on two lines within it,
+// not cut at both ends on one line ("erm1 - Investigation (Research) /5").
+TEST_F(MarksReportsPagesTest, ExportSheetHeadingsAreReadWhole) {
+    Json reply = exportReply(3);
+    reply["data"]["columns"][0]["description"] = "Investigation";
+    reply["data"]["columns"][0]["activityName"] = "Research";
+    const auto data = MarksExport::fromReply(reply, "Maths", std::nullopt);
+    ASSERT_TRUE(data);
+    MarksExportSheet sheet(*data, {});
+    sheet.setParent(&window);
+    sheet.resize(800, 600);
+    sheet.show();
+    QApplication::processEvents();
+    QHeaderView *head = sheet.table()->horizontalHeader();
+    const QFontMetrics fm(head->font());
+    bool wider = false;
+    QStringList cut;
+    for (int c = 0; c < head->count(); ++c) {
+        const QString text = sheet.table()->horizontalHeaderItem(c)->text();
+        const int room = head->sectionSize(c) - 8; // the sections' padding
+        wider = wider || fm.horizontalAdvance(text) > room;
+        const bool wraps = head->defaultAlignment() & Qt::TextWordWrap;
+        const QRect needs = fm.boundingRect(QRect(0, 0, room, 1000), Qt::AlignCenter | (wraps ? Qt::TextWordWrap : 0), text);
+        if (needs.width() > room || needs.height() > head->height() - 8)
+            cut << text;
+    }
+    EXPECT_TRUE(wider); // the case shown: a heading wider than its column
+    EXPECT_EQ(cut.join(" | ").toStdString(), "");
+}
+
 TEST_F(MarksReportsPagesTest, ExportSheetPreviewIsOneTabStop) {
     const auto data = MarksExport::fromReply(exportReply(3), "Maths", std::nullopt);
     ASSERT_TRUE(data);

@@ -96,6 +96,11 @@ MarksExportSheet::MarksExportSheet(MarksExportData data, QHash<QString, QString>
                                           "QHeaderView::section { background: #3279B6; color: white; font-weight: 700; font-size: 10px;"
                                           " padding: 4px; border: none; }"));
     m_table->setMinimumHeight(280);
+    // A heading wider than its column ("Term 1 - Investigation (Research) /50") goes on two lines
+    // instead of being cut at both ends, its maximum with it.
+    QHeaderView *head = m_table->horizontalHeader();
+    head->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+    head->setTextElideMode(Qt::ElideNone);
     col->addWidget(m_table, 1);
     m_showing = new QLabel();
     m_showing->setObjectName(QStringLiteral("marksExportShowing"));
@@ -161,6 +166,7 @@ void MarksExportSheet::refresh() {
         it.value()->setChecked(it.key() == m_format);
 
     const int shown = std::min(learners, kPreviewRows);
+    QHeaderView *head = m_table->horizontalHeader();
     m_table->clear();
     m_table->setColumnCount(int(header.size()));
     m_table->setRowCount(std::max(shown, 0));
@@ -178,8 +184,9 @@ void MarksExportSheet::refresh() {
             m_table->setItem(r, c, item);
         }
     }
-    m_table->horizontalHeader()->setMaximumSectionSize(180);
+    head->setMaximumSectionSize(180);
     m_table->resizeColumnsToContents();
+    head->setFixedHeight(head->fontMetrics().lineSpacing() * 2 + 12);
     m_showing->setVisible(learners > kPreviewRows);
     m_showing->setText(QStringLiteral("Showing %1 of %2 rows").arg(kPreviewRows).arg(learners));
 
