@@ -195,6 +195,41 @@ TEST_F(RollCallTest, DoneAgainAfterBackFromMarkAbsentSendsOnlyTheLearnersMarkedS
     EXPECT_EQ(backend.last("addLearnersRollCall")->field("LIDs"), "15,");
 }
 
+// Back from Mark Absent before the school has answered, Done again sent the same present learners a
+// second time; they are on their way, so nothing goes out again unless the first send fails.
+TEST_F(RollCallTest, DoneAgainWhileTheRollCallIsOnItsWaySendsItOnce) {
+    struct Case {
+        const char *name;
+        Json answer;
+        int sentAfterSecondDone;
+    } cases[] = {
+        {"taken", ok(), 1},
+        {"refused", Json{{"success", false}, {"desc", "Not allowed"}}, 2}, // a refusal may be sent again
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.clearRequests();
+        backend.reply("addLearnersRollCall", c.answer);
+        backend.delay("addLearnersRollCall", 600);
+        RollCallPage *page = openPage();
+        ASSERT_TRUE(page);
+        QPointer<RollCallPage> alive(page);
+        page->grid()->tapped(1); // Kagiso: mark removed
+        page->findChild<QAbstractButton *>("rollCallDone")->click();
+        ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<MarkAbsentPage *>(Navigator::instance().currentPage()); }));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addLearnersRollCall") == 1; }));
+        if (c.sentAfterSecondDone > 1) // the refusal comes back first
+            testutil::waitUntil([] { return false; }, 900);
+        Navigator::instance().back(); // Mark Absent's back arrow
+        ASSERT_TRUE(testutil::waitUntil([&] { return alive && Navigator::instance().currentPage() == alive.data(); }));
+        alive->findChild<QAbstractButton *>("rollCallDone")->click();
+        testutil::waitUntil([] { return false; }, 1500); // both sends answered
+        EXPECT_EQ(backend.count("addLearnersRollCall"), c.sentAfterSecondDone);
+        EXPECT_EQ(backend.last("addLearnersRollCall")->field("LIDs"), "11,15,");
+        Navigator::instance().resetForTests();
+    }
+}
+
 // Once Mark Absent has recorded the learners it goes back to the class page it came from: the
 // roll-call page (or the learner dialog's pop-up road) leaves nothing behind whose Done would
 // send the roll call and the absences a second time.

@@ -306,6 +306,11 @@ void RollCallSession::noteTaken(const QString &presentIds) {
         m_taken.insert(id);
 }
 
+void RollCallSession::forgetTaken(const QString &presentIds) {
+    for (const QString &id : presentIds.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        m_taken.remove(id);
+}
+
 QCoro::Task<ClassService::Sent> RollCallSession::addLearnerRollCall() {
     return sendPresent(presentIds(), markedCount());
 }

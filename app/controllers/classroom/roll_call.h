@@ -62,8 +62,10 @@ public:
     // again after coming back from the absence page sends only those marked since).
     QString presentIdsToSend() const;
     int toSendCount() const;
-    // The school took (or, offline, the device kept) the roll call of these ids.
+    // The roll call of these ids is on its way to the school (or, offline, kept on the device).
     void noteTaken(const QString &presentIds);
+    // Their send failed: Done sends them again.
+    void forgetTaken(const QString &presentIds);
     // Sends the marked learners ("addLearnersRollCall", no period and no day). `ok` when nothing
     // was to be sent, the backend confirmed or, offline, the roll call was kept to be sent later
     // (`queued`); otherwise the failure toast, the class page asked to reload (the device's marks
@@ -79,7 +81,7 @@ private:
     // Shows `isPresent` for the learner, remembering the status it had before the first change.
     void markShown(const QString &learnerId, bool isPresent);
     QHash<QString, LearnersModal> m_before; // learner id -> the class list's record before the taps
-    QSet<QString> m_taken;                  // ids whose roll call the school has from this page
+    QSet<QString> m_taken;                  // ids whose roll call the school has from this page, or is on its way
     QList<LearnersModal> m_classLearners;
     QList<LearnersModal> m_rollcall;
     QString m_search;

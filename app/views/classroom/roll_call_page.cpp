@@ -97,10 +97,12 @@ QCoro::Task<> finishAllPresent(QString presentIds, int count, QString classId, Q
     RollCallReporting::requestClassReload();
 }
 
+// The ids count as taken while they are on their way (Done again from back here does not send them
+// a second time); a send that fails gives them back to be sent again.
 QCoro::Task<> sendBeforeReporting(QString presentIds, int count, QPointer<RollCallSession> session, QString schoolId) {
     const ClassService::Sent sent = co_await RollCallSession::sendPresent(presentIds, count);
-    if (sent.ok && session) // back from the absence page, Done does not send these again
-        session->noteTaken(presentIds);
+    if (!sent.ok && session)
+        session->forgetTaken(presentIds);
     // Kept offline, the school does not have the present learners yet: said over the absence page.
     if (sent.queued && SchoolDirectory::selectedSid() == schoolId)
         TopSnackBar::success(QStringLiteral("Saved offline"), RollCallSession::savedOfflineText());
@@ -259,6 +261,7 @@ void RollCallPage::done() {
     m_session->keepMarks(); // sent now; a refusal reloads the class
     if (!m_unselected.isEmpty()) {
         // The present learners go right after this step; the mark absent page opens first.
+        m_session->noteTaken(ids);
         QPointer<RollCallSession> session(m_session);
         const QString schoolId = SchoolDirectory::selectedSid();
         QTimer::singleShot(0, qApp, [ids, count, session, schoolId] {
