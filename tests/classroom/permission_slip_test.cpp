@@ -382,3 +382,25 @@ TEST_F(PermissionSlipTest, ClassFormChecksItsFieldsAndCountsLearners) {
     EXPECT_EQ(form->endTime(), QTime(11, 15));
     EXPECT_EQ(form->endField()->text(), "11:15 AM");
 }
+
+// The time fields were said as 'Start Time' and 'End Time' alone, so a blind teacher never heard
+// the times the slip would carry; they are said with them, also after a time is picked.
+TEST_F(PermissionSlipTest, ClassFormTimeFieldsAreSaidWithTheirTimes) {
+    ASSERT_TRUE(ClassPermissionSlipForm::open({inList("11")}));
+    ClassPermissionSlipForm *form = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return top && (form = top->findChild<ClassPermissionSlipForm *>());
+    }));
+    EXPECT_EQ(form->startField()->accessibleName(), "Start Time, 10:30 AM");
+    EXPECT_EQ(form->endField()->accessibleName(), "End Time, 10:30 AM");
+    KDatePickers::setTimePicker(&permission_slip_test_detail::pickNext);
+    permission_slip_test_detail::nextTime = QTime(13, 5);
+    await(form->pickEnd());
+    EXPECT_EQ(form->endField()->accessibleName(), "End Time, 1:05 PM");
+    permission_slip_test_detail::nextTime = QTime(14, 0);
+    await(form->pickStart()); // the end follows a start moved past it
+    EXPECT_EQ(form->startField()->accessibleName(), "Start Time, 2:00 PM");
+    EXPECT_EQ(form->endField()->accessibleName(), "End Time, 2:00 PM");
+    KDatePickers::setTimePicker(nullptr);
+}

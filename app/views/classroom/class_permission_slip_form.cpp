@@ -170,6 +170,9 @@ void ClassPermissionSlipForm::syncBoxes() {
         b->setChecked(m_quickWhere == b->text());
     m_startField->setText(Formatters::formatTimeOfDay(m_start));
     m_endField->setText(Formatters::formatTimeOfDay(m_end));
+    // Said with the time it holds, not by its label alone.
+    m_startField->setAccessibleName(QStringLiteral("Start Time, ") + m_startField->text());
+    m_endField->setAccessibleName(QStringLiteral("End Time, ") + m_endField->text());
 }
 
 QCoro::Task<> ClassPermissionSlipForm::pickStart() {
