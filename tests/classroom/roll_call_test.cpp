@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -228,6 +229,44 @@ TEST_F(RollCallTest, DoneAgainWhileTheRollCallIsOnItsWaySendsItOnce) {
         EXPECT_EQ(backend.last("addLearnersRollCall")->field("LIDs"), "11,15,");
         Navigator::instance().resetForTests();
     }
+}
+
+// Back from Mark Absent to tick a learner found after all, Done again opened a Mark Absent with every
+// reason and date to pick again; the learners still listed keep what was picked for them.
+TEST_F(RollCallTest, ReasonsAndDatesPickedOnMarkAbsentOutlastBack) {
+    backend.reply("addLearnersRollCall", ok());
+    backend.reply("SAMS_getAbsentReasonsDropdown", ok(Json::array({Json{{"ID", "1"}, {"ReasonID", "R01"}, {"Reason", "Illness"}},
+                                                                     Json{{"ID", "2"}, {"ReasonID", "R02"}, {"Reason", "Dentist"}}})));
+    RollCallPage *page = openPage();
+    ASSERT_TRUE(page);
+    QPointer<RollCallPage> alive(page);
+    page->grid()->tapped(1); // Kagiso: mark removed
+    page->grid()->tapped(4); // Thabo: mark removed
+    page->findChild<QAbstractButton *>("rollCallDone")->click();
+    MarkAbsentPage *absent = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (absent = qobject_cast<MarkAbsentPage *>(Navigator::instance().currentPage())); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return absent->form()->reasons().size() == 2; }));
+    auto *kagisoBox = absent->findChild<QComboBox *>("absentReason0");
+    ASSERT_TRUE(kagisoBox);
+    kagisoBox->setCurrentIndex(2);
+    emit kagisoBox->activated(2); // Dentist, as chosen from the list
+    absent->form()->assign("15", "R01");
+    const QDate end = absent->form()->endDate().date().addDays(2);
+    absent->form()->pickEnd(end);
+    Navigator::instance().back(); // Mark Absent's back arrow
+    ASSERT_TRUE(testutil::waitUntil([&] { return alive && Navigator::instance().currentPage() == alive.data(); }));
+
+    alive->grid()->tapped(4); // Thabo was there after all
+    alive->findChild<QAbstractButton *>("rollCallDone")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { // the new page lists Kagiso alone
+        absent = qobject_cast<MarkAbsentPage *>(Navigator::instance().currentPage());
+        return absent && ids(absent->form()->learnerList()) == QStringList({"12"});
+    }));
+    ASSERT_TRUE(absent->form()->reasonFor("12").has_value());
+    EXPECT_EQ(absent->form()->reasonFor("12")->reason, "Dentist");
+    EXPECT_EQ(absent->findChild<QComboBox *>("absentReason0")->currentText(), "Dentist");
+    EXPECT_EQ(absent->form()->endDate().date(), end);
+    EXPECT_EQ(absent->form()->assignedCount(), 1); // Thabo's reason went with him
 }
 
 // Once Mark Absent has recorded the learners it goes back to the class page it came from: the

@@ -488,3 +488,45 @@ TEST_F(ScanRollCallTest, DoneEndingUnderADialogClosesNeither) {
     EXPECT_EQ(nav.currentPage(), page);
     EXPECT_EQ(nav.depth(), 3);
 }
+
+// Back from Mark Absent to scan one more card, Done again opened it with every reason to pick
+// again; the learners still left unscanned keep what was picked for them.
+TEST_F(ScanRollCallTest, ReasonsPickedOnMarkAbsentOutlastBack) {
+    backend.reply("SAMS_getAbsentReasonsDropdown", ok(Json::array({Json{{"ID", "1"}, {"ReasonID", "R01"}, {"Reason", "Illness"}}})));
+    MarkAbsentOpener::set({});
+    RollcallScanPage *page = open(Json{{"classId", "401"}, {"period", "Register"}, {"day", "Day 1"}});
+    ASSERT_TRUE(page);
+    QPointer<RollcallScanPage> alive(page);
+    auto toAbsent = [&]() -> MarkAbsentPage * {
+        fireAndForget(alive->handleDonePressed(), "done");
+        QAbstractButton *go = inOverlay("continueToAbsent");
+        if (!go)
+            return nullptr;
+        go->click();
+        MarkAbsentPage *absent = nullptr;
+        testutil::waitUntil([&] { return (absent = qobject_cast<MarkAbsentPage *>(Navigator::instance().currentPage())); });
+        return absent;
+    };
+    MarkAbsentPage *absent = toAbsent();
+    ASSERT_TRUE(absent);
+    ASSERT_TRUE(testutil::waitUntil([&] { return absent->form()->reasons().size() == 1; }));
+    absent->form()->assign("11", "R01");
+    absent->form()->assign("13", "R01");
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([&] { return alive && Navigator::instance().currentPage() == alive.data(); }));
+
+    backend.reply("getLeerdersSpecific", card("11", "Zoe Steyn", "1101"));
+    UniversalLearnerScanner *s = scanner(alive);
+    ASSERT_TRUE(s);
+    type(s, "1101"); // Zoe came in after all
+    ASSERT_EQ(alive->scanned().size(), 1);
+    Navigator::instance().back(); // the scanner
+    ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() == alive.data(); }));
+    absent = toAbsent();
+    ASSERT_TRUE(absent);
+    ASSERT_EQ(absent->form()->learnerList().size(), 1);
+    EXPECT_EQ(absent->form()->learnerList()[0].id, "13");
+    ASSERT_TRUE(absent->form()->reasonFor("13").has_value());
+    EXPECT_EQ(absent->form()->reasonFor("13")->reason, "Illness");
+    EXPECT_EQ(absent->form()->assignedCount(), 1);
+}

@@ -71,6 +71,7 @@ void MarkAbsentForm::assign(const QString &learnerId, const QString &reasonId) {
     for (const SasamsAbsentReasonsModel &r : reasons())
         if (r.reasonId == reasonId) {
             m_reasons[learnerId] = r;
+            storePicks();
             notify();
             return;
         }
@@ -81,6 +82,7 @@ void MarkAbsentForm::applyToAll(const QString &reasonId) {
         if (r.reasonId == reasonId) {
             for (auto it = m_reasons.begin(); it != m_reasons.end(); ++it)
                 it.value() = r;
+            storePicks();
             notify();
             return;
         }
@@ -89,6 +91,7 @@ void MarkAbsentForm::applyToAll(const QString &reasonId) {
 void MarkAbsentForm::clearAll() {
     for (auto it = m_reasons.begin(); it != m_reasons.end(); ++it)
         it.value() = std::nullopt;
+    storePicks();
     notify();
 }
 
@@ -101,6 +104,7 @@ void MarkAbsentForm::pickStart(const QDate &d) {
     m_start = QDateTime(d, m_start.time());
     if (m_end < m_start)
         m_end = m_start;
+    storePicks();
     notify();
 }
 
@@ -108,7 +112,35 @@ void MarkAbsentForm::pickEnd(const QDate &d) {
     if (!d.isValid())
         return;
     m_end = QDateTime(d, m_end.time());
+    storePicks();
     notify();
+}
+
+void MarkAbsentForm::keepPicksIn(std::shared_ptr<Picks> picks) {
+    m_picks = std::move(picks);
+    if (!m_picks)
+        return;
+    for (auto it = m_reasons.begin(); it != m_reasons.end(); ++it)
+        if (const auto kept = m_picks->reasons.constFind(it.key()); kept != m_picks->reasons.constEnd())
+            it.value() = *kept;
+    if (m_picks->start)
+        m_start = QDateTime(*m_picks->start, m_start.time());
+    if (m_picks->end)
+        m_end = QDateTime(*m_picks->end, m_end.time());
+    notify();
+}
+
+void MarkAbsentForm::storePicks() {
+    if (!m_picks)
+        return;
+    for (auto it = m_reasons.cbegin(); it != m_reasons.cend(); ++it) {
+        if (it.value())
+            m_picks->reasons.insert(it.key(), *it.value());
+        else
+            m_picks->reasons.remove(it.key());
+    }
+    m_picks->start = m_start.date();
+    m_picks->end = m_end.date();
 }
 
 QCoro::Task<> MarkAbsentForm::loadReasons() {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -42,6 +43,16 @@ public:
     // A start date after the end date moves the end date with it; an end date is taken as picked.
     void pickStart(const QDate &d);
     void pickEnd(const QDate &d);
+
+    // What the teacher picked, kept by the page that opened the form: back there and on to a new
+    // form, the reasons (of the learners it still lists) and the dates are not picked again.
+    struct Picks {
+        QMap<QString, SasamsAbsentReasonsModel> reasons; // learner id -> reason
+        std::optional<QDate> start;
+        std::optional<QDate> end;
+    };
+    // Starts from `picks` and keeps every later pick in it.
+    void keepPicksIn(std::shared_ptr<Picks> picks);
 
     // Loads the reasons when SaSamsController holds none yet.
     QCoro::Task<> loadReasons();
@@ -91,4 +102,6 @@ private:
     QDateTime m_start;
     QDateTime m_end;
     bool m_submitting = false;
+    std::shared_ptr<Picks> m_picks;
+    void storePicks();
 };

@@ -4,8 +4,10 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include "controllers/classroom/mark_absent.h"
 #include "models/learners/learners_modal.h"
 
 namespace MarkAbsentOpener {
@@ -13,6 +15,7 @@ using Opener = std::function<void(const QList<LearnersModal> &learners, bool sig
                                   const std::optional<QString> &day)>;
 // Null restores the default (the absence page).
 void set(Opener opener);
+// `picks`: the reasons and dates the caller keeps from its earlier absence pages (see MarkAbsentForm).
 void open(const QList<LearnersModal> &learners, bool signOut, const std::optional<QString> &period,
-          const std::optional<QString> &day);
+          const std::optional<QString> &day, std::shared_ptr<MarkAbsentForm::Picks> picks = {});
 } // namespace MarkAbsentOpener

@@ -57,9 +57,10 @@ QPushButton *dateButton(const QString &name, QWidget *owner) {
 } // namespace mark_absent_page_detail
 
 MarkAbsentPage::MarkAbsentPage(QList<LearnersModal> learners, bool signOut, std::optional<QString> period,
-                               std::optional<QString> day, QWidget *parent)
+                               std::optional<QString> day, std::shared_ptr<MarkAbsentForm::Picks> picks, QWidget *parent)
     : QWidget(parent), m_form(new MarkAbsentForm(std::move(learners), signOut, std::move(period), std::move(day), this)) {
     using namespace mark_absent_page_detail;
+    m_form->keepPicksIn(std::move(picks));
     setObjectName(QStringLiteral("markAbsentPage"));
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("#markAbsentPage{background:#FAFAFA;}"));

@@ -6,12 +6,13 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "controllers/classroom/mark_absent.h"
 #include "models/learners/learners_modal.h"
 
-class MarkAbsentForm;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -21,8 +22,10 @@ class QVBoxLayout;
 class MarkAbsentPage : public QWidget {
     Q_OBJECT
 public:
+    // `picks`: what the opener keeps of the teacher's picks on its earlier forms (none: nothing kept).
     MarkAbsentPage(QList<LearnersModal> learners, bool signOut, std::optional<QString> period = std::nullopt,
-                   std::optional<QString> day = std::nullopt, QWidget *parent = nullptr);
+                   std::optional<QString> day = std::nullopt, std::shared_ptr<MarkAbsentForm::Picks> picks = {},
+                   QWidget *parent = nullptr);
 
     MarkAbsentForm *form() const { return m_form; }
     QCoro::Task<> submit();

@@ -53,8 +53,10 @@ void closeOverlay() {
         KPopup::closeTop();
 }
 
-void openMarkAbsent(const QList<LearnersModal> &learners, bool signOut) {
-    std::function<QWidget *()> build = [learners, signOut] { return new MarkAbsentPage(learners, signOut); };
+void openMarkAbsent(const QList<LearnersModal> &learners, bool signOut, std::shared_ptr<MarkAbsentForm::Picks> picks = {}) {
+    std::function<QWidget *()> build = [learners, signOut, picks] {
+        return new MarkAbsentPage(learners, signOut, std::nullopt, std::nullopt, picks);
+    };
     fireAndForget(Navigator::instance().push(build), QStringLiteral("mark absent"));
 }
 
@@ -267,7 +269,7 @@ void RollCallPage::done() {
         QTimer::singleShot(0, qApp, [ids, count, session, schoolId] {
             fireAndForget(sendBeforeReporting(ids, count, session, schoolId), QStringLiteral("roll call"));
         });
-        openMarkAbsent(m_toReport, m_signOut);
+        openMarkAbsent(m_toReport, m_signOut, m_absencePicks);
         return;
     }
     const QString classId = roll_call_page_detail::classes()->selectedClass.get().id; // checked above

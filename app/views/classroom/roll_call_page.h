@@ -7,8 +7,10 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <memory>
 #include <qcoro/qcorotask.h>
 
+#include "controllers/classroom/mark_absent.h"
 #include "models/learners/learners_modal.h"
 #include "widgets/utils/keyboard_keeper.h"
 
@@ -61,4 +63,6 @@ private:
     QPushButton *m_retry = nullptr;
     QVBoxLayout *m_reportCards = nullptr;
     KeyboardKeeper m_reportKeyboard{nullptr}; // the keyboard stays on a report card built again
+    // The reasons and dates picked on the absence page Done opened, for the next one after Back.
+    std::shared_ptr<MarkAbsentForm::Picks> m_absencePicks = std::make_shared<MarkAbsentForm::Picks>();
 };

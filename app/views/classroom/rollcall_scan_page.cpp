@@ -642,7 +642,7 @@ QCoro::Task<> RollcallScanPage::handleDonePressed() {
                                              QStringLiteral("Keep scanning"), QStringLiteral("keepScanning"), false,
                                              QStringLiteral("Continue"), QStringLiteral("continueToAbsent"), true);
         if (alive && answer.typeId() == QMetaType::Bool && answer.toBool())
-            MarkAbsentOpener::open(left, false, m_period, m_day);
+            MarkAbsentOpener::open(left, false, m_period, m_day, m_absencePicks);
         co_return;
     }
     bar(QStringLiteral("All learners marked present"), ScanRollCall::scannedCountText(int(m_scanned.size())), kDoneGreen, 2000);

@@ -10,9 +10,11 @@
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "controllers/classroom/mark_absent.h"
 #include "core/json.h"
 #include "core/keys_in_flight.h"
 #include "models/learners/learners_modal.h"
@@ -76,6 +78,8 @@ private:
     bool m_rosterFailed = false;
     KeysInFlight<QString> m_recording; // learners whose roll call is on its way
     int m_count = 0;
+    // The reasons and dates picked on the absence page Done opened, for the next one after Back.
+    std::shared_ptr<MarkAbsentForm::Picks> m_absencePicks = std::make_shared<MarkAbsentForm::Picks>();
 
     CustomAppBar *m_bar = nullptr;
     QPushButton *m_done = nullptr;
