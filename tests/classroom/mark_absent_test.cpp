@@ -330,3 +330,24 @@ TEST_F(MarkAbsentTest, ASchoolSwitchOrASignOutForgetsTheReasonsAndThePick) {
         EXPECT_EQ(sasams->absentReasons.get()[0].reason, "Weather") << c.name;
     }
 }
+
+// A learner whose record names no register class showed 'None' under the name, as if that were
+// the class; the line is left out then, and a register class that is there still shows.
+TEST_F(MarkAbsentTest, ALearnerWithoutARegisterClassShowsNoneOfIt) {
+    const QList<LearnersModal> learners = {
+        LearnersModal::fromJson(Json{{"ID", "11"}, {"FullName", "Zoe Steyn"}}),
+        LearnersModal::fromJson(Json{{"ID", "12"}, {"FullName", "Kagiso Radebe"}, {"RegKlas", ""}}),
+        LearnersModal::fromJson(Json{{"ID", "13"}, {"FullName", "Anele Mthembu"}, {"RegKlas", "7B"}}),
+    };
+    MarkAbsentPage *page = openPage(learners, false);
+    ASSERT_TRUE(page);
+    QStringList shown;
+    for (int i = 0; i < 3; ++i) {
+        QWidget *card = page->findChild<QWidget *>(QStringLiteral("absentCard%1").arg(i));
+        ASSERT_TRUE(card);
+        for (QLabel *l : card->findChildren<QLabel *>())
+            if (l->objectName().isEmpty() && !l->text().isEmpty() && l->text() != "✔" && l->text().size() > 1)
+                shown << l->text();
+    }
+    EXPECT_EQ(shown, QStringList({"7B"}));
+}

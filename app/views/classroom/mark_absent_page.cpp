@@ -212,7 +212,8 @@ void MarkAbsentPage::rebuildCards() {
         QLabel *name = ClassroomUi::label(nameOf(l), 13, QColor(0x21, 0x21, 0x21), 600);
         name->setObjectName(QStringLiteral("absentName%1").arg(i));
         names->addWidget(name);
-        if (!l.regKlas.isNull())
+        // "None" stands for a record without a register class: nothing to show.
+        if (!l.regKlas.trimmed().isEmpty() && l.regKlas != QLatin1String("None"))
             names->addWidget(ClassroomUi::label(l.regKlas, 11, QColor(0x75, 0x75, 0x75)));
         row->addLayout(names, 1);
         auto *check = ClassroomUi::label(QStringLiteral("✔"), 14, QColor(0x43, 0xA0, 0x47));
