@@ -473,6 +473,36 @@ TEST_F(ClassroomScreensTest, AbsentWithoutReasonFormAsksForPeriodAndDayThenMarks
     EXPECT_EQ(backend.last("addDailyActivity")->field("day"), "Day 2");
 }
 
+// Late For Class marks the learner late and offers a demerit; when the demerit types could not be
+// read nothing opened and nothing was said, as for a school without demerits. Now the teacher is
+// told no demerit was added, while a school's answer of none still ends quietly.
+TEST_F(ClassroomScreensTest, LateForClassSaysWhenTheDemeritTypesCouldNotBeLoaded) {
+    backend.reply("backAtSchool", ok());
+    const QString unread = "Error: The demerit types could not be loaded: no demerit was added for being late.";
+    struct Case {
+        const char *name;
+        Json body;
+        int status;
+        bool said;
+    } cases[] = {
+        {"not read", Json{{"error", "down"}}, 500, true},
+        {"none at the school", ok(Json::array()), 200, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        toaster.shown.clear();
+        backend.clearRequests();
+        backend.reply("getAllDiscipline", c.body, c.status);
+        LearnerDialog::openBackInClassSheet("11");
+        ASSERT_TRUE(press("sheetLateForClass"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllDiscipline") >= 1 && backend.count("backAtSchool") == 1; }));
+        testutil::waitUntil([] { return false; }, 300);
+        EXPECT_EQ(toastTexts().contains(unread), c.said);
+        EXPECT_TRUE(toastTexts().contains("Success: Marked late for class"));
+        EXPECT_FALSE(Navigator::instance().isOverlayOpen()); // no demerit form
+    }
+}
+
 // An absence the school did not take (refused, or no reply) closes its form as before, but the
 // next form of that kind for the learner starts with what was filled in; once recorded, or for
 // another learner, a form starts empty.

@@ -126,6 +126,8 @@ public:
     // Only the newest getDiscipline call's reply changes disciplineList: an earlier search answered
     // late is not kept.
     QCoro::Task<QList<DisciplineModel>> getDiscipline(bool positive, QString search);
+    // The types for a search (nullopt: not read); the newest search's answer is kept in disciplineList.
+    QCoro::Task<std::optional<QList<DisciplineModel>>> fetchDisciplineTypes(bool positive, QString search);
     QCoro::Task<QStringList> getDisciplineList(QString search);
     // The same names, nullopt when the types could not be read (a refusal or no answer).
     QCoro::Task<std::optional<QStringList>> searchDisciplineList(QString search);
@@ -179,8 +181,6 @@ private:
     bool m_classChangeNoReply = false;
     quint64 m_classesAsked = 0;    // calls of fetchTeacherClasses so far (a school switch counts too)
     QString m_classesOf;           // "teacher|type" of the classes classesList holds from a load ("" for none)
-    // The types for a search (nullopt: not read); the newest search's answer is kept in disciplineList.
-    QCoro::Task<std::optional<QList<DisciplineModel>>> fetchDisciplineTypes(bool positive, QString search);
     quint64 m_disciplineAsked = 0; // calls of getDiscipline so far
     quint64 m_activitiesAsked = 0; // calls of fetchDailyActivitiesRange so far
     quint64 m_learnersAsked = 0;   // calls of getChildrenPerClass and getAllLearners so far (a school switch counts too)

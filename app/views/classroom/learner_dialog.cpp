@@ -70,7 +70,13 @@ QCoro::Task<> lateForClassDemerit(LearnersModal learner) {
     auto *c = classes();
     if (!c)
         co_return;
-    const QList<DisciplineModel> types = co_await c->getDiscipline(false, QStringLiteral(""));
+    const std::optional<QList<DisciplineModel>> read = co_await c->fetchDisciplineTypes(false, QStringLiteral(""));
+    if (!read) {
+        // Not "no demerit types": the learner is marked late, but no demerit could be offered.
+        KToasties::error(QStringLiteral("The demerit types could not be loaded: no demerit was added for being late."));
+        co_return;
+    }
+    const QList<DisciplineModel> types = *read;
     if (types.isEmpty())
         co_return;
     if (auto *again = classes())
