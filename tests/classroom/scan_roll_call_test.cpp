@@ -530,3 +530,20 @@ TEST_F(ScanRollCallTest, ReasonsPickedOnMarkAbsentOutlastBack) {
     EXPECT_EQ(absent->form()->reasonFor("13")->reason, "Illness");
     EXPECT_EQ(absent->form()->assignedCount(), 1);
 }
+
+// A screen reader heard the Done button as "Done (0/3)", numbers without what they count.
+TEST_F(ScanRollCallTest, DoneIsSaidWithWhatItCounts) {
+    RollcallScanPage *page = open(Json{{"classId", "401"}, {"period", "Register"}, {"day", "Day 1"}});
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->doneButton()->text(), "Done (0/3)");
+    EXPECT_EQ(page->doneButton()->accessibleName(), "Done, 0 of 3 learners scanned");
+    backend.reply("getLeerdersSpecific", card("11", "Zoe Steyn", "1101"));
+    UniversalLearnerScanner *s = scanner(page);
+    ASSERT_TRUE(s);
+    type(s, "1101");
+    EXPECT_EQ(page->doneButton()->accessibleName(), "Done, 1 of 3 learners scanned");
+
+    RollcallScanPage *atSchool = open(Json::object());
+    ASSERT_TRUE(atSchool);
+    EXPECT_EQ(atSchool->doneButton()->accessibleName(), "Done");
+}

@@ -251,7 +251,9 @@ void RollcallScanPage::redraw() {
     m_bar->titleLabel()->setText(titleText());
     m_done->setText(m_atSchool ? QStringLiteral("Done")
                                : QStringLiteral("Done (%1/%2)").arg(m_scanned.size()).arg(m_roster.size()));
-    m_done->setAccessibleName(m_done->text());
+    // Read out, "Done (2/3)" says nothing of what the two numbers count.
+    m_done->setAccessibleName(m_atSchool ? m_done->text()
+                                         : QStringLiteral("Done, %1 of %2 learners scanned").arg(m_scanned.size()).arg(m_roster.size()));
     m_slotText->setText(slotText());
     m_slot->setAccessibleName(QStringLiteral("Period and day: ") + slotText());
     m_banner->setVisible(m_atSchool);
