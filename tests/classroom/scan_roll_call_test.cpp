@@ -547,3 +547,26 @@ TEST_F(ScanRollCallTest, DoneIsSaidWithWhatItCounts) {
     ASSERT_TRUE(atSchool);
     EXPECT_EQ(atSchool->doneButton()->accessibleName(), "Done");
 }
+
+// While the class's learners were still being read, a learner found by hand was refused with
+// "Failed to load learners", though nothing had failed; the manual look-up waits for the class, as
+// Start Scanning does, and a class that did not load can still be tried again from it.
+TEST_F(ScanRollCallTest, TheManualLookUpWaitsForTheClassesLearners) {
+    backend.delay("getChildrenDetails", 800);
+    fireAndForget(Navigator::instance().offAllNamed("/rollcallScan", RouteArgs(Json{{"classId", "401"}, {"period", "Register"},
+                                                                                   {"day", "Day 1"}})), "open");
+    RollcallScanPage *page = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (page = qobject_cast<RollcallScanPage *>(Navigator::instance().currentPage())); }));
+    auto *manual = page->findChild<QAbstractButton *>("manualLookup");
+    ASSERT_TRUE(manual);
+    EXPECT_FALSE(page->isReady());
+    EXPECT_FALSE(manual->isEnabled());
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->isReady(); }));
+    EXPECT_TRUE(manual->isEnabled());
+
+    backend.delay("getChildrenDetails", 0);
+    backend.replyRaw("getChildrenDetails", 500, "Internal Server Error", "text/plain");
+    RollcallScanPage *failed = open(Json{{"classId", "401"}, {"period", "Register"}, {"day", "Day 1"}});
+    ASSERT_TRUE(failed && failed->rosterFailed());
+    EXPECT_TRUE(failed->findChild<QAbstractButton *>("manualLookup")->isEnabled());
+}

@@ -183,13 +183,13 @@ RollcallScanPage::RollcallScanPage(Json arguments, QWidget *parent) : QWidget(pa
 
     QVBoxLayout *recentCol = nullptr;
     col->addWidget(card(QStringLiteral("Recently Scanned Learners"), &recentCol));
-    auto *manual = new QPushButton(QString(QChar(0xe8b6)) + QStringLiteral("  Can't scan? Find learner manually"));
-    manual->setObjectName(QStringLiteral("manualLookup"));
-    manual->setAccessibleName(QStringLiteral("Can't scan? Find learner manually"));
-    manual->setFocusPolicy(Qt::StrongFocus);
-    manual->setStyleSheet(QStringLiteral("QPushButton { padding: 8px; border: 1px solid #3279B6; border-radius: 8px; color: #3279B6; }"));
-    connect(manual, &QPushButton::clicked, this, [this] { fireAndForget(openManualLookup(), QStringLiteral("manual lookup")); });
-    recentCol->addWidget(manual);
+    m_manual = new QPushButton(QString(QChar(0xe8b6)) + QStringLiteral("  Can't scan? Find learner manually"));
+    m_manual->setObjectName(QStringLiteral("manualLookup"));
+    m_manual->setAccessibleName(QStringLiteral("Can't scan? Find learner manually"));
+    m_manual->setFocusPolicy(Qt::StrongFocus);
+    m_manual->setStyleSheet(QStringLiteral("QPushButton { padding: 8px; border: 1px solid #3279B6; border-radius: 8px; color: #3279B6; }"));
+    connect(m_manual, &QPushButton::clicked, this, [this] { fireAndForget(openManualLookup(), QStringLiteral("manual lookup")); });
+    recentCol->addWidget(m_manual);
     m_list = new QVBoxLayout;
     recentCol->addLayout(m_list);
     col->addStretch(1);
@@ -258,6 +258,8 @@ void RollcallScanPage::redraw() {
     m_slot->setAccessibleName(QStringLiteral("Period and day: ") + slotText());
     m_banner->setVisible(m_atSchool);
     m_start->setEnabled(m_atSchool || (m_ready && !rollcall_scan_page_detail::selectedClassId().isEmpty()));
+    // A learner found by hand while the class still loads could not be checked against it.
+    m_manual->setEnabled(m_atSchool || m_ready);
     m_total->setText(QString::number(m_count));
     m_elapsed->setText(ScanRollCall::elapsedText(Clock::nowMs() - m_start0.toMSecsSinceEpoch()));
     rebuildList();

@@ -87,6 +87,7 @@ private:
     QLabel *m_slotText = nullptr;
     QWidget *m_banner = nullptr;
     QPushButton *m_start = nullptr;
+    QPushButton *m_manual = nullptr;
     QLabel *m_total = nullptr;
     QLabel *m_elapsed = nullptr;
     QVBoxLayout *m_list = nullptr;
