@@ -191,6 +191,52 @@ TEST_F(ReportPagesTest, AgingTotalsTooLargeToHoldFailTheLoad) {
     }
 }
 
+// Refresh pressed while a load is out: the older reply landing last put back the invoices as
+// they were (or, failing, told of a failure with a bar over the figures just read), and the
+// first reply to land took the spinner down while the newer load was still out.
+TEST_F(ReportPagesTest, AgingShowsOnlyTheNewestLoad) {
+    const Json before = ok(Json::array({Json{{"invoice_number", "A1"}, {"balance_due", 250}, {"due_date", "2026-03-31"}}}));
+    const Json after = ok(Json::array({Json{{"invoice_number", "A1"}, {"balance_due", 250}, {"due_date", "2026-03-31"}},
+                                       Json{{"invoice_number", "B1"}, {"balance_due", 750}, {"due_date", "2026-03-01"}}}));
+    backend.reply("fees_getFeeReport", before);
+    auto page = open<FeesAdminAging>();
+    ASSERT_EQ(page->totalLabel()->text(), "R 250.00");
+    struct Case {
+        const char *what;
+        StandInReply older;
+    };
+    StandInReply lateOld = StandInReply::json(before);
+    lateOld.delayMs = 400;
+    StandInReply lateFailure = StandInReply::json(ok(Json::object())); // not a list
+    lateFailure.delayMs = 400;
+    for (const Case &c : {Case{"older reply", lateOld}, Case{"older failure", lateFailure}}) {
+        SCOPED_TRACE(c.what);
+        backend.replySequence("fees_getFeeReport", {c.older, StandInReply::json(after)});
+        toaster.shown.clear();
+        const int sent = backend.count("fees_getFeeReport");
+        auto first = page->loadAgingData();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeReport") == sent + 1; }));
+        await(page->loadAgingData());
+        EXPECT_EQ(page->totalLabel()->text(), "R 1000.00");
+        await(std::move(first));
+        EXPECT_EQ(page->totalLabel()->text(), "R 1000.00");
+        EXPECT_FALSE(page->isLoading());
+        EXPECT_TRUE(page->bucketCards()[0]->isVisible());
+        EXPECT_TRUE(toaster.shown.isEmpty());
+    }
+    // The older answered first: the spinner stays until the newer reply is in.
+    StandInReply slow = StandInReply::json(before);
+    slow.delayMs = 400;
+    backend.replySequence("fees_getFeeReport", {StandInReply::json(after), slow});
+    auto older = page->loadAgingData();
+    auto newer = page->loadAgingData();
+    await(std::move(older));
+    EXPECT_TRUE(page->isLoading());
+    await(std::move(newer));
+    EXPECT_FALSE(page->isLoading());
+    EXPECT_EQ(page->totalLabel()->text(), "R 250.00");
+}
+
 TEST_F(ReportPagesTest, ReportsLoadTheLastThirtyDaysAndSwitchTypesWithoutLoading) {
     backend.reply("fees_getFeeReport", ok(Json::array({Json{{"date", "2026-03-02"}, {"student", "Ann Oak"}, {"amount", 250.0},
                                                             {"method", "EFT"}, {"status", "completed"}}})));

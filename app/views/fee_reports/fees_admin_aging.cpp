@@ -213,6 +213,7 @@ FeesAdminAging::FeesAdminAging(QWidget *parent) : QWidget(parent) {
 
 QCoro::Task<> FeesAdminAging::loadAgingData() {
     QPointer<FeesAdminAging> alive(this);
+    const quint64 asked = ++m_loadsAsked;
     delete m_failureShown; // the last failure's bar: this load tells anew
     m_failureShown = nullptr;
     m_loading = true;
@@ -238,6 +239,8 @@ QCoro::Task<> FeesAdminAging::loadAgingData() {
         if (!alive)
             co_return;
     }
+    if (asked != m_loadsAsked)
+        co_return; // a newer load is out: its reply decides
     m_loading = false;
     m_loadFailed = !placed;
     if (placed)

@@ -22,6 +22,8 @@ class FeesAdminAging : public QWidget {
 public:
     explicit FeesAdminAging(QWidget *parent = nullptr);
 
+    // Only the newest call's reply changes the buckets, ends the spinner or tells of a failure:
+    // an older load answered late (Refresh pressed while one was out) is dropped.
     QCoro::Task<> loadAgingData();
     void selectBucket(const QString &key); // ignored for an empty bucket
     void clearSelection();
@@ -45,6 +47,7 @@ private:
     bool m_loading = false;
     QList<AgingBucket> m_buckets; // empty until the first good load
     bool m_loadFailed = false;    // the newest load failed
+    quint64 m_loadsAsked = 0;     // calls of loadAgingData so far
     std::optional<QString> m_selected;
     // Lives while the failure bar may be up: gone when a new load starts or the page closes, so
     // the bar (which waits for its Retry) does not stay over other screens nor hold back their messages.
