@@ -468,6 +468,39 @@ TEST_F(CollectionPagesTest, TheKeyboardStaysOnTheCardReadAgain) {
     }
 }
 
+// A case or plan card was said by its number alone ("Case #701"), so a screen reader user going
+// from card to card heard nothing of the stage, status or balance, nor how much of a plan is paid.
+TEST_F(CollectionPagesTest, CaseAndPlanCardsAreSaidAsShown) {
+    backend.reply("fees_getCollectionCases",
+                  ok(Json::array({Json{{"case_id", 701}, {"invoice_number", "INV-0042"}, {"stage", "legal"}, {"status", "open"},
+                                       {"balance_due", 2450}, {"next_action_date", "2026-03-05"}, {"assigned_to", "Ms Dlamini"}},
+                                  Json{{"case_id", 702}, {"stage", "reminder"}, {"status", "in_progress"}, {"balance_due", "99.5"}}})));
+    backend.reply("fees_getPaymentPlans",
+                  ok(Json::array({Json{{"plan_id", 601}, {"status", "active"}, {"frequency", "monthly"}, {"number_of_installments", 3},
+                                       {"total_amount", 1500}, {"amount_paid", 500}, {"notes", "Agreed at the office"}},
+                                  Json{{"plan_id", 602}, {"status", "defaulted"}, {"frequency", "weekly"}, {"number_of_installments", 4},
+                                       {"total_amount", 1000}, {"amount_paid", 125}}})));
+    auto cases = open<FeesAdminCollections>();
+    auto plans = open<FeesAdminPaymentPlans>();
+    const struct {
+        QWidget *page;
+        const char *card;
+        const char *said;
+    } rows[] = {
+        {cases.get(), "caseCard0", "Case #701, Invoice #INV-0042, Legal Action, Open, Balance Due R 2450.00, Next Action Mar 05, Assigned to: Ms Dlamini"},
+        {cases.get(), "caseCard1", "Case #702, Invoice #N/A, Reminder Sent, In Progress, Balance Due R 99.50"},
+        {plans.get(), "planCard0", "Plan #601, Monthly • 3 installments, Active, R 500.00 / R 1500.00, 33% paid"},
+        {plans.get(), "planCard1", "Plan #602, Weekly • 4 installments, Defaulted, R 125.00 / R 1000.00, 13% paid"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.card);
+        auto *card = row.page->findChild<FeeTapCard *>(row.card);
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->accessibleName().toStdString(), row.said);
+    }
+    EXPECT_EQ(plans->findChild<FeeTapCard *>("planCard0")->accessibleDescription(), "Agreed at the office");
+}
+
 TEST_F(CollectionPagesTest, ThousandsOfRowsAreOneViewWithoutRowWidgets) {
     Json payments = Json::array();
     for (int i = 0; i < 3000; ++i)

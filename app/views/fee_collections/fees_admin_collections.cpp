@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QStringList>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -153,15 +154,25 @@ void FeesAdminCollections::renderList() {
 
 QWidget *FeesAdminCollections::buildCollectionCaseCard(const CollectionCase &c, int index) {
     using namespace fees_admin_collections_detail;
+    const QString title = QStringLiteral("Case #") + QString::number(c.caseId);
+    const QString invoiceText = QStringLiteral("Invoice #") + (c.invoiceNumber.isNull() ? QStringLiteral("N/A") : c.invoiceNumber);
+    const QString balance = MoneyFormat{.grouping = false}.format(c.balanceDue);
+    const QString nextAction = c.nextActionDate.isNull() ? QString() : CollectionLabels::dateOrText(c.nextActionDate, QStringLiteral("MMM dd"));
+    // Said as the card shows it: the case number alone told a screen reader user nothing of the
+    // stage, status or balance they were choosing by.
+    QStringList said{title, invoiceText, c.getStageDisplay(), c.getStatusDisplay(), QStringLiteral("Balance Due ") + balance};
+    if (!c.nextActionDate.isNull())
+        said << QStringLiteral("Next Action ") + nextAction;
+    if (!c.assignedTo.isNull())
+        said << QStringLiteral("Assigned to: ") + c.assignedTo;
     QVBoxLayout *l = nullptr;
-    FeeTapCard *card = CollectionsUi::tapCard(QStringLiteral("Case #") + QString::number(c.caseId), QStringLiteral("caseCard") + QString::number(index), 8,
+    FeeTapCard *card = CollectionsUi::tapCard(said.join(QStringLiteral(", ")), QStringLiteral("caseCard") + QString::number(index), 8,
                                               CollectionsUi::opener(this, &FeesAdminCollections::showCaseDetails, c), &l);
     card->setProperty(KeyboardKeeper::kKey, c.caseId);
     auto *top = new QHBoxLayout;
     auto *left = new QVBoxLayout;
-    left->addWidget(AccountingUi::text(QStringLiteral("Case #") + QString::number(c.caseId), 15, 700));
-    QLabel *invoice = AccountingUi::text(QStringLiteral("Invoice #") + (c.invoiceNumber.isNull() ? QStringLiteral("N/A") : c.invoiceNumber),
-                                         13, 400, kMuted);
+    left->addWidget(AccountingUi::text(title, 15, 700));
+    QLabel *invoice = AccountingUi::text(invoiceText, 13, 400, kMuted);
     invoice->setObjectName(QStringLiteral("caseInvoice"));
     left->addWidget(invoice);
     top->addLayout(left, 1);
@@ -177,12 +188,12 @@ QWidget *FeesAdminCollections::buildCollectionCaseCard(const CollectionCase &c, 
     auto *figures = new QHBoxLayout;
     auto *due = new QVBoxLayout;
     due->addWidget(AccountingUi::text(QStringLiteral("Balance Due"), 11, 400, kMuted));
-    due->addWidget(AccountingUi::text(MoneyFormat{.grouping = false}.format(c.balanceDue), 15, 700, kRed));
+    due->addWidget(AccountingUi::text(balance, 15, 700, kRed));
     figures->addLayout(due, 1);
     if (!c.nextActionDate.isNull()) {
         auto *next = new QVBoxLayout;
         next->addWidget(AccountingUi::text(QStringLiteral("Next Action"), 11, 400, kMuted), 0, Qt::AlignRight);
-        QLabel *date = AccountingUi::text(CollectionLabels::dateOrText(c.nextActionDate, QStringLiteral("MMM dd")), 14, 600);
+        QLabel *date = AccountingUi::text(nextAction, 14, 600);
         date->setObjectName(QStringLiteral("caseNextAction"));
         next->addWidget(date, 0, Qt::AlignRight);
         figures->addLayout(next);

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QStringList>
 #include <QVBoxLayout>
 #include <cmath>
 #include <functional>
@@ -144,24 +145,31 @@ QWidget *FeesAdminPaymentPlans::buildPaymentPlanCard(const PaymentPlan &plan, in
     const CollectionLabels::Label status = CollectionLabels::planStatus(plan.status);
     const QColor tone = CollectionsUi::color(status.argb);
     const double percent = plan.getProgressPercentage();
+    const QString title = QStringLiteral("Plan #") + QString::number(plan.planId);
+    const QString schedule = CollectionLabels::frequency(plan.frequency) + QStringLiteral(" • ") +
+                             QString::number(plan.numberOfInstallments) + QStringLiteral(" installments");
+    const MoneyFormat plain{.grouping = false};
+    const QString figuresText = plain.format(plan.amountPaid) + QStringLiteral(" / ") + plain.format(plan.totalAmount);
+    // Said as the card shows it: the plan number alone told a screen reader user nothing of the
+    // plan's status or how much of it is paid.
+    const QStringList said{title, schedule, status.text, figuresText, percentText(percent) + QStringLiteral(" paid")};
     QVBoxLayout *l = nullptr;
-    FeeTapCard *card = CollectionsUi::tapCard(QStringLiteral("Plan #") + QString::number(plan.planId), QStringLiteral("planCard") + QString::number(index), 6,
+    FeeTapCard *card = CollectionsUi::tapCard(said.join(QStringLiteral(", ")), QStringLiteral("planCard") + QString::number(index), 6,
                                               CollectionsUi::opener(this, &FeesAdminPaymentPlans::showPlanDetails, plan), &l);
     card->setProperty(KeyboardKeeper::kKey, plan.planId);
+    if (!plan.notes.isEmpty())
+        card->setAccessibleDescription(plan.notes);
     auto *top = new QHBoxLayout;
     auto *left = new QVBoxLayout;
-    left->addWidget(AccountingUi::text(QStringLiteral("Plan #") + QString::number(plan.planId), 15, 700));
-    left->addWidget(AccountingUi::text(CollectionLabels::frequency(plan.frequency) + QStringLiteral(" • ") +
-                                           QString::number(plan.numberOfInstallments) + QStringLiteral(" installments"),
-                                       13, 400, kMuted));
+    left->addWidget(AccountingUi::text(title, 15, 700));
+    left->addWidget(AccountingUi::text(schedule, 13, 400, kMuted));
     top->addLayout(left, 1);
     QLabel *badge = CollectionsUi::badge(status.text, status.argb, false, 12);
     badge->setObjectName(QStringLiteral("planStatusBadge"));
     top->addWidget(badge, 0, Qt::AlignTop);
     l->addLayout(top);
     auto *figures = new QHBoxLayout;
-    const MoneyFormat plain{.grouping = false};
-    QLabel *paid = AccountingUi::text(plain.format(plan.amountPaid) + QStringLiteral(" / ") + plain.format(plan.totalAmount), 14);
+    QLabel *paid = AccountingUi::text(figuresText, 14);
     paid->setObjectName(QStringLiteral("planFigures"));
     figures->addWidget(paid, 1);
     QLabel *pct = AccountingUi::text(percentText(percent), 14, 700, tone);
