@@ -367,6 +367,38 @@ TEST_F(CollectionPagesTest, RegisterDialogErrorsAreSaid) {
 // A reversal or credit with no reply in time may have been done. When the list could not be read
 // again, the old row came back with "Reverse" or "Apply" live, inviting the same money to be
 // moved twice; the row now says it was sent until a list read after it shows its state.
+// A payment's row was said by its amount, method and date alone, so a blind user choosing which
+// payment to reverse never heard its notes (whose payment it is) nor why a reversed one was
+// reversed, and a credit's row never said where the credit came from or when.
+TEST_F(CollectionPagesTest, RegisterRowsAreSaidWithWhatTheCardShows) {
+    backend.reply("fees_getPaymentHistory",
+                  ok(Json::array({Json{{"payment_id", 9}, {"amount", 2450}, {"payment_method", "eft"}, {"payment_date", "2026-12-31"},
+                                       {"status", "completed"}, {"notes", "Sipho Dlamini - December tuition"}},
+                                  Json{{"payment_id", 10}, {"amount", 20}, {"payment_method", "card"}, {"payment_date", "2026-12-02"},
+                                       {"status", "reversed"}, {"reversal_reason", "Bounced"}},
+                                  Json{{"payment_id", 11}, {"amount", 75}, {"payment_method", "cash"}, {"payment_date", "2026-12-03"},
+                                       {"status", "completed"}}})));
+    backend.reply("fees_getAccountCredits",
+                  ok(Json::array({Json{{"credit_id", 2}, {"parent_name", "Sipho Dlamini"}, {"balance", 250}, {"source_type", "overpayment"},
+                                       {"source_invoice_number", "INV-0042"}, {"created_at", "2026-12-20"}}})));
+    auto page = open<FeesAdminPaymentsPage>();
+    const struct {
+        CardListView *view;
+        int row;
+        const char *said;
+    } rows[] = {
+        {page->paymentsView(), 0, "R 2,450.00, EFT • 2026-12-31, Sipho Dlamini - December tuition, press Enter to reverse"},
+        {page->paymentsView(), 1, "R 20.00, CARD • 2026-12-02, Reversed: Bounced"},
+        {page->paymentsView(), 2, "R 75.00, CASH • 2026-12-03, press Enter to reverse"},
+        {page->creditsView(), 0, "R 250.00, Sipho Dlamini, Overpayment • INV-0042, 2026-12-20, press Enter to apply"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.said);
+        const QModelIndex index = r.view->model()->index(r.row, 0);
+        EXPECT_EQ(index.data(Qt::AccessibleTextRole).toString().toStdString(), r.said);
+    }
+}
+
 TEST_F(CollectionPagesTest, AWriteWithNoReplyIsNotOfferedAgainUntilTheListIsRead) {
     HttpService::instance().options().receiveTimeoutMs = 300;
     const Json payments = ok(Json::array({Json{{"payment_id", 9}, {"amount", 100}, {"payment_method", "eft"}, {"status", "completed"}}}));

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QStringList>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <functional>
@@ -50,6 +51,30 @@ QString source(const AccountCredit &c) {
 }
 
 QString paymentLine(const FeePayment &p) { return p.paymentMethod.toUpper() + QStringLiteral(" • ") + p.paymentDate; }
+
+QString sourceLine(const AccountCredit &c) { return source(c) + QStringLiteral(" • ") + c.sourceInvoiceNumber; }
+
+// What a screen reader says of a row: the lines the card shows, then what Enter does. The notes
+// (whose payment it is), the reversal's reason and a credit's source and date are on the card, so
+// they are said too.
+QString paymentSaid(const FeePayment &p, bool unsure) {
+    QStringList said{MoneyFormat{}.format(p.amount), paymentLine(p)};
+    if (!p.notes.isEmpty())
+        said << p.notes;
+    if (reversed(p))
+        said << (p.reversalReason.isEmpty() ? QStringLiteral("Reversed") : QStringLiteral("Reversed: ") + p.reversalReason);
+    else
+        said << (unsure ? QStringLiteral("reversal sent: refresh to see its state") : QStringLiteral("press Enter to reverse"));
+    return said.join(QStringLiteral(", "));
+}
+
+QString creditSaid(const AccountCredit &c, bool unsure) {
+    QStringList said{MoneyFormat{}.format(c.balance), c.parentName, sourceLine(c)};
+    if (!c.createdAt.isEmpty())
+        said << c.createdAt;
+    said << (unsure ? QStringLiteral("credit sent: refresh to see its state") : QStringLiteral("press Enter to apply"));
+    return said.join(QStringLiteral(", "));
+}
 
 QFont cardFont(int px, int weight = 400) {
     QFont f;
@@ -116,10 +141,7 @@ FeesAdminPaymentsPage::FeesAdminPaymentsPage(QWidget *parent) : QWidget(parent) 
         if (!self || row >= self->m_register->payments().size())
             return QString();
         const FeePayment &p = self->m_register->payments().at(row);
-        return MoneyFormat{}.format(p.amount) + QStringLiteral(", ") + paymentLine(p) +
-               (reversed(p)                                            ? QStringLiteral(", Reversed")
-                : self->m_register->reversalUnsure(p.paymentId) ? QStringLiteral(", reversal sent: refresh to see its state")
-                                                                        : QStringLiteral(", press Enter to reverse"));
+        return paymentSaid(p, self->m_register->reversalUnsure(p.paymentId));
     };
     m_payments->paintRow = [self](QPainter *p, const QRect &r, int row, bool current) {
         if (self)
@@ -146,9 +168,7 @@ FeesAdminPaymentsPage::FeesAdminPaymentsPage(QWidget *parent) : QWidget(parent) 
         if (!self || row >= self->m_register->credits().size())
             return QString();
         const AccountCredit &c = self->m_register->credits().at(row);
-        return MoneyFormat{}.format(c.balance) + QStringLiteral(", ") + c.parentName +
-               (self->m_register->creditUnsure(c.creditId) ? QStringLiteral(", credit sent: refresh to see its state")
-                                                           : QStringLiteral(", press Enter to apply"));
+        return creditSaid(c, self->m_register->creditUnsure(c.creditId));
     };
     m_credits->paintRow = [self](QPainter *p, const QRect &r, int row, bool current) {
         if (self)
@@ -301,7 +321,7 @@ void FeesAdminPaymentsPage::paintCredit(QPainter *p, const QRect &r, int row, bo
     p->setFont(cardFont(12));
     p->setPen(kMuted);
     p->drawText(QRect(left, y, width, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetrics(p->font()).elidedText(source(c) + QStringLiteral(" • ") + c.sourceInvoiceNumber, Qt::ElideRight, width));
+                QFontMetrics(p->font()).elidedText(sourceLine(c), Qt::ElideRight, width));
     y += 18;
     p->setFont(cardFont(11));
     p->drawText(QRect(left, y, width, 16), Qt::AlignLeft | Qt::AlignVCenter, c.createdAt);
