@@ -399,6 +399,29 @@ TEST_F(CollectionPagesTest, RegisterRowsAreSaidWithWhatTheCardShows) {
     }
 }
 
+// The rows took the list's width when they were first laid out: the credits, read while their tab
+// was hidden, and any list after the window was made narrower, had cards wider than the view, cut
+// at the right ("Apply", "Reverse", the amounts) behind a sideways scroll bar.
+TEST_F(CollectionPagesTest, RegisterCardsKeepToTheListsWidth) {
+    backend.reply("fees_getPaymentHistory", ok(Json::array({Json{{"payment_id", 9}, {"amount", 100}, {"payment_method", "eft"}, {"status", "completed"}}})));
+    backend.reply("fees_getAccountCredits", ok(Json::array({Json{{"credit_id", 2}, {"parent_name", "Sipho Dlamini"}, {"balance", 250}}})));
+    auto page = open<FeesAdminPaymentsPage>();
+    QTabBar *tabs = page->findChild<QTabBar *>();
+    ASSERT_TRUE(tabs);
+    const auto fits = [](CardListView *view) {
+        QCoreApplication::processEvents();
+        const QRect row = view->rowRect(0);
+        return row.isValid() && row.right() < view->viewport()->width() && !view->horizontalScrollBar()->isVisible();
+    };
+    tabs->setCurrentIndex(1);
+    EXPECT_TRUE(testutil::waitUntil([&] { return fits(page->creditsView()); })) << page->creditsView()->rowRect(0).width() << " in "
+                                                                              << page->creditsView()->viewport()->width();
+    tabs->setCurrentIndex(0);
+    page->resize(760, 600);
+    EXPECT_TRUE(testutil::waitUntil([&] { return fits(page->paymentsView()); })) << page->paymentsView()->rowRect(0).width() << " in "
+                                                                               << page->paymentsView()->viewport()->width();
+}
+
 TEST_F(CollectionPagesTest, AWriteWithNoReplyIsNotOfferedAgainUntilTheListIsRead) {
     HttpService::instance().options().receiveTimeoutMs = 300;
     const Json payments = ok(Json::array({Json{{"payment_id", 9}, {"amount", 100}, {"payment_method", "eft"}, {"status", "completed"}}}));

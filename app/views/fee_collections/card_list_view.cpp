@@ -64,6 +64,10 @@ CardListView::CardListView(const QString &accessibleName, QWidget *parent) : QLi
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Rows take the list's width: laid out again whenever it changes (a narrower window, a tab
+    // shown at another width than it was read at), so no card runs on behind a sideways scroll bar.
+    setResizeMode(QListView::Adjust);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
