@@ -636,6 +636,25 @@ TEST_F(PlansTest, CreateSendsTheFieldsInOrderWithTheOpeningDay) {
                            "before running it again.");
 }
 
+// An outstanding invoice listed without its id was offered and its plan went out for invoice 0.
+TEST_F(PlansTest, AnInvoiceWithoutItsIdGetsNoPlan) {
+    Json noId = invoice(0, "2025-01-01", "issued", 600);
+    noId.erase("invoice_id");
+    backend.reply("fees_getFeeReport", ok(Json::array({noId, invoice(42, "2025-01-01", "issued", 300)})));
+    backend.reply("fees_createPaymentPlan", ok(Json{{"plan_id", 8}}));
+    CreatePlanForm form;
+    await(form.loadOutstandingInvoices());
+    ASSERT_EQ(form.invoices().size(), 2);
+    form.selectInvoice(0);
+    EXPECT_FALSE(await(form.createPlan(QString())));
+    EXPECT_EQ(lastToast(), ": Invoice ID is missing");
+    EXPECT_EQ(backend.count("fees_createPaymentPlan"), 0);
+    EXPECT_FALSE(form.isSubmitting());
+    form.selectInvoice(1);
+    EXPECT_TRUE(await(form.createPlan(QString())));
+    EXPECT_EQ(backend.count("fees_createPaymentPlan"), 1);
+}
+
 class CasesTest : public CollectionsTest {};
 
 TEST_F(CasesTest, FiltersAndTheNoteActivity) {

@@ -137,6 +137,11 @@ QCoro::Task<bool> CreatePlanForm::createPlan(QString notes) {
         CollectionNotice::show(CollectionNotice::Tone::Warning, QStringLiteral("Please select an invoice"));
         co_return false;
     }
+    if (m_selected->invoiceId <= 0) {
+        // An invoice listed without its id names none: the plan would go out for invoice 0.
+        CollectionNotice::show(CollectionNotice::Tone::Warning, QStringLiteral("Invoice ID is missing"));
+        co_return false;
+    }
     if (m_installments < kMinInstallments || m_installments > kMaxInstallments) {
         CollectionNotice::show(CollectionNotice::Tone::Warning, QStringLiteral("Choose between 2 and 12 installments"));
         co_return false;
