@@ -905,7 +905,7 @@ TEST_F(CollectionPagesTest, HubAndCollectionsTextsAreReadable) {
         hub.show();
         ASSERT_TRUE(testutil::waitUntil([&] { return labelText(&hub, "figurePaymentRate") == "75.0%"; }));
         ASSERT_TRUE(testutil::waitUntil([&] { return labelText(&hub, "uninvoicedLine").startsWith(uninvoiced ? "3" : "All"); }));
-        EXPECT_EQ(faint(&hub, {"3 learner(s) without invoices this month", "3"}), "");
+        EXPECT_EQ(faint(&hub, {"3 learner(s) without invoices this month"}), ""); // the count's badge reads on its orange
     }
 
     backend.reply("fees_getCollectionCases",
@@ -917,8 +917,9 @@ TEST_F(CollectionPagesTest, HubAndCollectionsTextsAreReadable) {
                                                                         {"performed_by", "Mrs Dlamini"}}})}}})));
     auto page = open<FeesAdminCollections>();
     ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QWidget *>("caseCard0"); }));
-    // The counters, the total, the balance and the stage and status badges are in their colours.
-    EXPECT_EQ(faint(page.get(), {"1", "R 2450.00", "Reminder Sent", "Open"}), "");
+    // The counters, the total, the balance and the stage and status badges are in shades of their
+    // colours that read (white on the reminder amber was 1.6:1, the orange count 2.2:1).
+    EXPECT_EQ(faint(page.get(), {}), "");
     page->findChild<FeeTapCard *>("caseCard0")->tap();
     auto *dialog = topDialog<CollectionCaseDetailsDialog>();
     ASSERT_TRUE(dialog);

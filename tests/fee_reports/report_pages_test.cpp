@@ -104,7 +104,7 @@ TEST_F(ReportPagesTest, AgingPlacesTheOutstandingReportInBucketsAndOpensOne) {
 // page's message and Retry, the earlier buckets stay, and the summary is shown (the spinner
 // stayed up with no message).
 // The summary and every bucket's view read at 4.5:1 or better on their card, page or tinted
-// header; only the buckets' own colours (their amounts, the overdue pills) keep their colours.
+// header, the buckets' amounts included; only the overdue pills keep their red.
 TEST_F(ReportPagesTest, AgingTextsAreReadable) {
     Json rows = Json::array();
     int n = 0;
@@ -113,12 +113,8 @@ TEST_F(ReportPagesTest, AgingTextsAreReadable) {
     backend.reply("fees_getFeeReport", ok(rows));
     auto page = open<FeesAdminAging>();
     ASSERT_EQ(page->totalLabel()->text(), "R 1500.00");
-    const auto faint = [&] {
-        QStringList found = testutil::faintTexts(page.get());
-        for (QLabel *amount : page->findChildren<QLabel *>("agingAmount")) // a bucket's amount, in its colour
-            found.removeIf([&](const QString &f) { return f.startsWith('"' + amount->text() + '"'); });
-        return found.join("\n").toStdString();
-    };
+    // The buckets' amounts too, in shades of their colours that read (the amber was 1.6:1).
+    const auto faint = [&] { return testutil::faintTexts(page.get()).join("\n").toStdString(); };
     EXPECT_EQ(faint(), "");
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);

@@ -37,10 +37,14 @@ private:
 namespace CollectionsUi {
 QColor color(quint32 argb) { return QColor::fromRgba(argb); }
 
+QColor ink(quint32 argb) { return ink(color(argb)); }
+QColor ink(const QColor &c) { return KitColors::darkenedToRead(c, Qt::white); }
+
 QLabel *badge(const QString &text, quint32 argb, bool tinted, int radius) {
     auto *l = KitText::plainLabel(text);
     const QColor c = color(argb);
-    const QString fill = tinted ? QStringLiteral("rgba(%1,%2,%3,51)").arg(c.red()).arg(c.green()).arg(c.blue()) : c.name();
+    // Filled, the white label reads on it: a light fill (the reminder amber) is darkened until it does.
+    const QString fill = tinted ? QStringLiteral("rgba(%1,%2,%3,51)").arg(c.red()).arg(c.green()).arg(c.blue()) : ink(c).name();
     // Tinted, the text is the colour on its own tint: a light status colour (grey, green) is
     // darkened just enough to read there, on white as on the light grey cards.
     const QColor tint = KitColors::over(KitColors::withAlpha(c, 51 / 255.0), KitColors::greyBox);
@@ -153,7 +157,7 @@ void showDialog(QWidget *dialog, const QString &what) {
 
 QVBoxLayout *counter(QWidget *w, QLabel **value, const QColor &color, const QString &caption, const QString &name) {
     auto *l = new QVBoxLayout(w);
-    *value = AccountingUi::text(QStringLiteral("0"), 28, 700, color);
+    *value = AccountingUi::text(QStringLiteral("0"), 28, 700, ink(color));
     (*value)->setObjectName(name);
     (*value)->setAccessibleName(caption);
     (*value)->setAlignment(Qt::AlignCenter);

@@ -17,6 +17,10 @@ class QVBoxLayout;
 
 namespace CollectionsUi {
 QColor color(quint32 argb);
+// The colour for a text on white, or a fill under white text: the colour itself where it reads at
+// 4.5:1, else its hue darkened just enough (an amber or a light green reads at under 3:1).
+QColor ink(quint32 argb);
+QColor ink(const QColor &c);
 // A rounded badge: filled (white bold text) or tinted (20 % of the colour, text in the colour).
 QLabel *badge(const QString &text, quint32 argb, bool tinted, int radius = 12);
 // Single-choice chips: (key, label) pairs; the checked one follows `selected`. Each chip has its

@@ -35,7 +35,7 @@ QWidget *statCard(const QString &caption, QLabel **value, char16_t icon, quint32
     top->addWidget(AccountingUi::icon(icon, 18, CollectionsUi::color(argb)));
     top->addWidget(AccountingUi::text(caption, 13, 400, kMuted), 1);
     l->addLayout(top);
-    *value = AccountingUi::text(QStringLiteral("0"), 26, 700, CollectionsUi::color(argb));
+    *value = AccountingUi::text(QStringLiteral("0"), 26, 700, CollectionsUi::ink(argb));
     (*value)->setObjectName(name);
     (*value)->setAccessibleName(caption);
     l->addWidget(*value);
@@ -70,7 +70,7 @@ FeesAdminCollections::FeesAdminCollections(QWidget *parent) : QWidget(parent) {
     auto *totalBox = new QWidget;
     auto *tl = new QVBoxLayout(totalBox);
     tl->addWidget(AccountingUi::text(QStringLiteral("Total Outstanding in Collections"), 13, 400, kMuted));
-    m_total = AccountingUi::text(QString(), 26, 700, kRed);
+    m_total = AccountingUi::text(QString(), 26, 700, CollectionsUi::ink(kRed));
     m_total->setObjectName(QStringLiteral("collectionsTotal"));
     m_total->setAccessibleName(QStringLiteral("Total Outstanding in Collections"));
     tl->addWidget(m_total);
@@ -188,7 +188,7 @@ QWidget *FeesAdminCollections::buildCollectionCaseCard(const CollectionCase &c, 
     auto *figures = new QHBoxLayout;
     auto *due = new QVBoxLayout;
     due->addWidget(AccountingUi::text(QStringLiteral("Balance Due"), 11, 400, kMuted));
-    due->addWidget(AccountingUi::text(balance, 15, 700, kRed));
+    due->addWidget(AccountingUi::text(balance, 15, 700, CollectionsUi::ink(kRed)));
     figures->addLayout(due, 1);
     if (!c.nextActionDate.isNull()) {
         auto *next = new QVBoxLayout;

@@ -172,7 +172,7 @@ QWidget *FeesAdminPaymentPlans::buildPaymentPlanCard(const PaymentPlan &plan, in
     QLabel *paid = AccountingUi::text(figuresText, 14);
     paid->setObjectName(QStringLiteral("planFigures"));
     figures->addWidget(paid, 1);
-    QLabel *pct = AccountingUi::text(percentText(percent), 14, 700, tone);
+    QLabel *pct = AccountingUi::text(percentText(percent), 14, 700, CollectionsUi::ink(tone));
     pct->setObjectName(QStringLiteral("planPercent"));
     figures->addWidget(pct);
     l->addLayout(figures);

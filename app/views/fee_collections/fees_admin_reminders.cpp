@@ -250,7 +250,7 @@ void FeesAdminReminders::paintInvoice(QPainter *p, const QRect &r, int row, bool
     const QRect chip(left, y, chipWidth, 20);
     QPainterPath cp;
     cp.addRoundedRect(QRectF(chip), 10, 10);
-    p->fillPath(cp, QColor::fromRgba(CollectionLabels::agingColor(days)));
+    p->fillPath(cp, CollectionsUi::ink(CollectionLabels::agingColor(days))); // under white text
     p->setPen(Qt::white);
     p->drawText(chip, Qt::AlignCenter, aging);
 

@@ -126,7 +126,8 @@ FeesAdminAging::FeesAdminAging(QWidget *parent) : QWidget(parent) {
         left->addWidget(count);
         row->addLayout(left, 1);
         auto *right = new QVBoxLayout();
-        auto *amount = text(QString(), 16, bucketColor(key), 700);
+        // The bucket's colour, darkened where it would not read on the white card (the amber at 1.6:1).
+        auto *amount = text(QString(), 16, KitColors::darkenedToRead(bucketColor(key), Qt::white), 700);
         amount->setObjectName(QStringLiteral("agingAmount"));
         amount->setAlignment(Qt::AlignRight);
         auto *share = text(QString(), 13, KitColors::mutedText);
