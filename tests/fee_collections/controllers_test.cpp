@@ -263,6 +263,23 @@ TEST_F(RegisterTest, AnOlderLoadAnsweredLateDoesNotReplaceTheNewerList) {
     EXPECT_EQ(reg.credits().first().balance, Money::fromCents(25000));
 }
 
+// A payment or credit listed without its id was reversed or applied as number 0.
+TEST_F(RegisterTest, APaymentOrCreditWithoutItsIdIsNotSent) {
+    PaymentsRegisterController reg;
+    backend.reply("fees_reversePayment", ok(Json{{"new_balance_due", 0}}));
+    backend.reply("fees_applyCredit", ok(Json::object()));
+    const PaymentsRegisterController::Outcome reversal = await(reg.reversePayment(payment(0), QStringLiteral("Captured twice")));
+    EXPECT_FALSE(reversal.ok);
+    EXPECT_EQ(reversal.error, "Payment ID is missing");
+    const PaymentsRegisterController::Outcome applied = await(reg.applyCredit(credit(0, 25000), "12", "100", ""));
+    EXPECT_FALSE(applied.ok);
+    EXPECT_EQ(applied.error, "Credit ID is missing");
+    EXPECT_EQ(backend.count("fees_reversePayment"), 0);
+    EXPECT_EQ(backend.count("fees_applyCredit"), 0);
+    EXPECT_FALSE(reg.isReversing());
+    EXPECT_FALSE(reg.isApplying());
+}
+
 TEST_F(RegisterTest, RefusedOrFailedWritesAreErrorsWithoutThePrefix) {
     PaymentsRegisterController reg;
     backend.reply("fees_reversePayment", refusal("Already reversed"));

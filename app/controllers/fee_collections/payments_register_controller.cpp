@@ -96,6 +96,8 @@ QCoro::Task<PaymentsRegisterController::Outcome> PaymentsRegisterController::rev
     const QString reason = reasonText.trimmed();
     if (reason.isEmpty())
         co_return Outcome{false, QString::fromLatin1(kReasonRequired)};
+    if (payment.paymentId <= 0) // listed without its id: the reversal would go out for payment 0
+        co_return Outcome{false, QString::fromLatin1(kNoPaymentId)};
     if (m_reversing)
         co_return Outcome{false, QString::fromLatin1(kBusy)};
     if (m_reversalsUnsure.contains(payment.paymentId))
@@ -161,6 +163,8 @@ PaymentsRegisterController::applyCredit(AccountCredit credit, QString invoiceTex
     const auto checked = checkCredit(credit, invoiceText, amountText, notesText);
     if (const QString *error = std::get_if<QString>(&checked))
         co_return Outcome{false, *error};
+    if (credit.creditId <= 0) // listed without its id: the credit would go out as credit 0
+        co_return Outcome{false, QString::fromLatin1(kNoCreditId)};
     if (m_applying)
         co_return Outcome{false, QString::fromLatin1(kBusy)};
     if (m_creditsUnsure.contains(credit.creditId))

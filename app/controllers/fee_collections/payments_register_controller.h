@@ -73,6 +73,8 @@ public:
     static constexpr const char *kInvalidInvoice = "Valid invoice ID required";
     static constexpr const char *kInvalidAmount = "Valid amount required";
     static constexpr const char *kAboveCredit = "Amount cannot be more than the available credit";
+    static constexpr const char *kNoPaymentId = "Payment ID is missing";
+    static constexpr const char *kNoCreditId = "Credit ID is missing";
     static constexpr const char *kBusy = "A request is already running";
     static constexpr const char *kUnsure = "It may already be done: refresh the list to see its state";
 
