@@ -23,6 +23,7 @@
 #include "views/fee_reports/fees_admin_reports.h"
 #include "views/fee_reports/fees_help_page.h"
 #include "utils/fee_collections/collection_notice.h"
+#include "widgets/style/app_style.h"
 #include "widgets/toasts/toast_host.h"
 
 namespace report_pages_test_detail {
@@ -231,6 +232,40 @@ TEST_F(ReportPagesTest, AgingShowsOnlyTheNewestLoad) {
     await(std::move(newer));
     EXPECT_FALSE(page->isLoading());
     EXPECT_EQ(page->totalLabel()->text(), "R 250.00");
+}
+
+// The report cards' green amounts and status chips read at 2.6:1 and the amber amount due at 2.0:1
+// on the white card: every text of every card, and every chip's label on its fill, reads at 4.5:1.
+TEST_F(ReportPagesTest, ReportCardsAreReadable) {
+    const struct {
+        const char *type;
+        Json row;
+    } reports[] = {
+        {"payments", Json{{"date", "2026-03-02"}, {"student", "Ann Oak"}, {"amount", 250.0}, {"method", "EFT"}, {"status", "completed"}}},
+        {"outstanding", Json{{"student", "Ben Ash"}, {"grade", "Grade 3"}, {"amount", 900}, {"due_date", "2026-03-01"}, {"days_overdue", 0}}},
+        {"outstanding", Json{{"student", "Cy Elm"}, {"grade", "Grade 4"}, {"amount", 400}, {"due_date", "2026-02-01"}, {"days_overdue", 58}}},
+        {"summary", Json{{"category", "Tuition"}, {"amount", 1200.0}, {"percentage", "60%"}}},
+    };
+    backend.reply("fees_getFeeReport", ok(Json::array()));
+    auto page = open<FeesAdminReports>();
+    for (const auto &r : reports) {
+        SCOPED_TRACE(r.row.dump());
+        page->setReportType(QString::fromLatin1(r.type));
+        backend.reply("fees_getFeeReport", ok(Json::array({r.row})));
+        ASSERT_TRUE(await(page->loadReportData()));
+        ASSERT_EQ(page->cardList()->count(), 1);
+        QStringList faint;
+        for (const FeeCardLine &line : page->cardList()->cards().first().lines) {
+            for (const FeeCardText *t : {&line.left, &line.right})
+                if (!t->text.isEmpty() && KitColors::contrastRatio(t->color, Qt::white) < 4.5)
+                    faint << t->text;
+            for (const QList<FeeCardChip> *chips : {&line.chips, &line.rightChips})
+                for (const FeeCardChip &c : *chips)
+                    if (KitColors::contrastRatio(c.foreground, c.background) < 4.5)
+                        faint << c.text;
+        }
+        EXPECT_EQ(faint.join(", ").toStdString(), "");
+    }
 }
 
 TEST_F(ReportPagesTest, ReportsLoadTheLastThirtyDaysAndSwitchTypesWithoutLoading) {

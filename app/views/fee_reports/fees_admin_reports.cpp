@@ -26,6 +26,7 @@
 #include "widgets/cards/k_rounded_container.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/relabel_on_language.h"
 
@@ -34,9 +35,12 @@ const PageRegistry::Add page(QStringLiteral("/fees_admin_reports"), [](const Rou
 
 const QColor kDark(0x21, 0x21, 0x21);
 const QColor kGrey(0x75, 0x75, 0x75);
-const QColor kGreen = QColor::fromRgba(0xFF5CB75C);
-const QColor kAmber = QColor::fromRgba(0xFFEEAD4D);
-const QColor kRed(0xE5, 0x39, 0x35);
+// The green, amber and red of the cards, each darkened just enough to read on the white card (as
+// text) or under white text (as a chip): the green read at 2.6:1, the amber at 2.0:1.
+QColor readable(const QColor &c) { return KitColors::darkenedToRead(c, Qt::white); }
+QColor green() { return readable(QColor::fromRgba(0xFF5CB75C)); }
+QColor amber() { return readable(QColor::fromRgba(0xFFEEAD4D)); }
+QColor red() { return readable(QColor(0xE5, 0x39, 0x35)); }
 
 QString amountLabel() { return AppLocalizations::of().amount(); }
 QString dueDateLabel() { return AppLocalizations::of().dueDate(); }
@@ -47,12 +51,12 @@ FeeCard card(const QString &type, const Json &row) {
     if (type == QLatin1String("payments")) {
         FeeCardLine l1;
         l1.left = {text(row, "student"), kDark, 15, true};
-        l1.rightChips << FeeCardChip{text(row, "status"), kGreen, Qt::white, true};
+        l1.rightChips << FeeCardChip{text(row, "status"), green(), Qt::white, true};
         FeeCardLine l2;
         l2.left = {amountLabel(), kGrey, 12};
         l2.right = {QStringLiteral("Date"), kGrey, 12};
         FeeCardLine l3;
-        l3.left = {text(row, "amount"), kGreen, 15, true};
+        l3.left = {text(row, "amount"), green(), 15, true};
         l3.right = {text(row, "date"), kDark, 14};
         FeeCardLine l4;
         l4.left = {QStringLiteral("Method: ") + text(row, "method"), kGrey, 13};
@@ -62,20 +66,20 @@ FeeCard card(const QString &type, const Json &row) {
         FeeCardLine l1;
         l1.left = {text(row, "student"), kDark, 15, true};
         if (days > 0)
-            l1.rightChips << FeeCardChip{QString::number(days) + QStringLiteral(" days overdue"), kRed, Qt::white, true};
+            l1.rightChips << FeeCardChip{QString::number(days) + QStringLiteral(" days overdue"), red(), Qt::white, true};
         FeeCardLine l2;
         l2.left = {text(row, "grade"), kGrey, 13};
         FeeCardLine l3;
         l3.left = {QStringLiteral("Amount Due"), kGrey, 12};
         l3.right = {dueDateLabel(), kGrey, 12};
         FeeCardLine l4;
-        l4.left = {text(row, "amount"), days > 0 ? kRed : kAmber, 15, true};
+        l4.left = {text(row, "amount"), days > 0 ? red() : amber(), 15, true};
         l4.right = {text(row, "due_date"), kDark, 14};
         c.lines << l1 << l2 << l3 << l4;
     } else {
         FeeCardLine l1;
         l1.left = {text(row, "category"), kDark, 15, true};
-        l1.right = {text(row, "amount"), kGreen, 15, true};
+        l1.right = {text(row, "amount"), green(), 15, true};
         FeeCardLine l2;
         l2.left = {text(row, "percentage"), kGrey, 13};
         c.lines << l1 << l2;
