@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTabBar>
 #include <QTest>
@@ -589,7 +590,14 @@ TEST_F(CollectionPagesTest, RemindersPageSelectsRowsAndSendsInOrder) {
     view->pressRow(1499);
     view->setCurrentIndex(view->model()->index(3, 0));
     view->setFocus();
+    // The ticked row's new text is told (a repaint alone left a screen reader saying nothing).
+    QSignalSpy changed(view->model(), &QAbstractItemModel::dataChanged);
     QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_EQ(view->model()->index(3, 0).data(Qt::AccessibleTextRole).toString(),
+              "Invoice #INV-4, Due: Mar 05, 2025, 117 days overdue, R 1500.00, selected");
+    ASSERT_FALSE(changed.isEmpty());
+    EXPECT_LE(changed.last().at(0).toModelIndex().row(), 3);
+    EXPECT_GE(changed.last().at(1).toModelIndex().row(), 3);
     EXPECT_EQ(send->text(), "Send 2 Reminders");
     EXPECT_EQ(labelText(page.get(), "selectedCount"), "2");
     page->findChild<QPushButton *>("reminderType_final")->click();

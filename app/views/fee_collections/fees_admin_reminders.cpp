@@ -197,7 +197,9 @@ void FeesAdminReminders::render() {
         m_shownRows = rows;
         m_list->cards()->reload();
     } else {
-        m_list->viewport()->update();
+        // Not a repaint alone: a row ticked or unticked is told to a screen reader, which said
+        // nothing of it (the row's text says "selected" or "not selected").
+        m_list->cards()->refreshAll();
     }
     m_list->setMinimumHeight(qBound(200, rows * m_list->rowHeight + 8, 560));
 }
