@@ -423,6 +423,42 @@ TEST_F(CollectionPagesTest, RegisterCardsKeepToTheListsWidth) {
                                                                                << page->paymentsView()->viewport()->width();
 }
 
+// The register's painted cards: the white "Apply" stood on a green at 2.8:1, the credit's green
+// amount read at 2.8:1 on the white card and the red "Reverse" at 3.2:1 on its light red pill.
+TEST_F(CollectionPagesTest, RegisterButtonsAndAmountsAreReadable) {
+    backend.reply("fees_getPaymentHistory", ok(Json::array({Json{{"payment_id", 9}, {"amount", 100}, {"payment_method", "eft"}, {"status", "completed"}}})));
+    backend.reply("fees_getAccountCredits", ok(Json::array({Json{{"credit_id", 2}, {"parent_name", "Sipho Dlamini"}, {"balance", 250}}})));
+    auto page = open<FeesAdminPaymentsPage>();
+    QTabBar *tabs = page->findChild<QTabBar *>();
+    ASSERT_TRUE(tabs);
+    const auto darkest = [](const QImage &img, const QRect &r) {
+        QColor found = Qt::white;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (img.pixelColor(x, y).lightnessF() < found.lightnessF())
+                    found = img.pixelColor(x, y);
+        return found;
+    };
+    for (const int tab : {0, 1}) {
+        SCOPED_TRACE(tab);
+        tabs->setCurrentIndex(tab);
+        CardListView *view = tab == 0 ? page->paymentsView() : page->creditsView();
+        ASSERT_TRUE(testutil::waitUntil([&] { return view->isVisible() && view->rowRect(0).isValid(); }));
+        QCoreApplication::processEvents();
+        const QImage img = view->viewport()->grab().toImage();
+        const QRect row = view->rowRect(0);
+        const QRect pill = view->actionRect(row, 0);
+        ASSERT_FALSE(pill.isEmpty());
+        const QColor fill = img.pixelColor(pill.left() + 8, pill.center().y());
+        if (tab == 0) { // red text on a light red pill
+            EXPECT_GE(KitColors::contrastRatio(darkest(img, pill.adjusted(4, 4, -4, -4)), fill), 4.5);
+        } else { // white text on a green pill, and the green amount on the white card
+            EXPECT_GE(KitColors::contrastRatio(Qt::white, fill), 4.5) << fill.name().toStdString();
+            EXPECT_GE(KitColors::contrastRatio(darkest(img, QRect(row.left() + 24, row.top() + 14, 120, 22)), Qt::white), 4.5);
+        }
+    }
+}
+
 TEST_F(CollectionPagesTest, AWriteWithNoReplyIsNotOfferedAgainUntilTheListIsRead) {
     HttpService::instance().options().receiveTimeoutMs = 300;
     const Json payments = ok(Json::array({Json{{"payment_id", 9}, {"amount", 100}, {"payment_method", "eft"}, {"status", "completed"}}}));

@@ -25,6 +25,7 @@
 #include "widgets/builders/app_bar_page.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/static/load_failed_view.h"
+#include "widgets/style/app_style.h"
 
 namespace fees_admin_payments_page_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_admin_payments"), [](const RouteCtx &) { return new FeesAdminPaymentsPage(); });
@@ -35,6 +36,11 @@ const QColor kMuted(0xFF757575);
 const QColor kBlue(0xFF3279B6);
 const QColor kRed(0xFFF44336);
 const QColor kGreen(0xFF4CAF50);
+// The red and green as texts on the white card or the light red pill, and the green under the
+// white "Apply": the shades of them that read there at 4.5:1 (the green read at 2.8:1).
+QColor redInk() { return CollectionsUi::ink(kRed); }
+QColor greenInk() { return CollectionsUi::ink(kGreen); }
+const QColor kReversePill(0xFFFFEBEE);
 
 bool reversed(const FeePayment &p) { return p.status == QLatin1String("reversed"); }
 
@@ -280,7 +286,7 @@ void FeesAdminPaymentsPage::paintPayment(QPainter *p, const QRect &r, int row, b
                 QFontMetrics(p->font()).elidedText(paymentLine(pay), Qt::ElideRight, width));
     y += 20;
     if (isReversed && !pay.reversalReason.isEmpty()) {
-        p->setPen(kRed);
+        p->setPen(redInk());
         p->drawText(QRect(left, y, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetrics(p->font()).elidedText(QStringLiteral("Reversed: ") + pay.reversalReason, Qt::ElideRight, width));
         y += 20;
@@ -296,7 +302,8 @@ void FeesAdminPaymentsPage::paintPayment(QPainter *p, const QRect &r, int row, b
     else if (m_register->reversalUnsure(pay.paymentId))
         pill(p, button, QStringLiteral("Sent"), QColor(0xFFEEEEEE), kMuted);
     else
-        pill(p, button, QStringLiteral("Reverse"), m_register->isReversing() ? QColor(0xFFF5F5F5) : QColor(0xFFFFEBEE), kRed);
+        pill(p, button, QStringLiteral("Reverse"), m_register->isReversing() ? QColor(0xFFF5F5F5) : kReversePill,
+             KitColors::darkenedToRead(kRed, kReversePill));
 }
 
 void FeesAdminPaymentsPage::paintCredit(QPainter *p, const QRect &r, int row, bool current) const {
@@ -310,7 +317,7 @@ void FeesAdminPaymentsPage::paintCredit(QPainter *p, const QRect &r, int row, bo
     const int width = button.left() - 12 - left;
     int y = r.top() + 14;
     p->setFont(cardFont(17, 700));
-    p->setPen(kGreen);
+    p->setPen(greenInk());
     p->drawText(QRect(left, y, width, 22), Qt::AlignLeft | Qt::AlignVCenter, MoneyFormat{}.format(c.balance));
     y += 24;
     p->setFont(cardFont(14));
@@ -328,5 +335,5 @@ void FeesAdminPaymentsPage::paintCredit(QPainter *p, const QRect &r, int row, bo
     if (m_register->creditUnsure(c.creditId))
         pill(p, button, QStringLiteral("Sent"), QColor(0xFFEEEEEE), kMuted);
     else
-        pill(p, button, QStringLiteral("Apply"), m_register->isApplying() ? QColor(0xFFA5D6A7) : kGreen, Qt::white);
+        pill(p, button, QStringLiteral("Apply"), m_register->isApplying() ? QColor(0xFFA5D6A7) : greenInk(), Qt::white);
 }
