@@ -105,7 +105,7 @@ TEST_F(ReportPagesTest, AgingPlacesTheOutstandingReportInBucketsAndOpensOne) {
 // page's message and Retry, the earlier buckets stay, and the summary is shown (the spinner
 // stayed up with no message).
 // The summary and every bucket's view read at 4.5:1 or better on their card, page or tinted
-// header, the buckets' amounts included; only the overdue pills keep their red.
+// header, the buckets' amounts and the overdue pills' white words included.
 TEST_F(ReportPagesTest, AgingTextsAreReadable) {
     Json rows = Json::array();
     int n = 0;
@@ -114,8 +114,17 @@ TEST_F(ReportPagesTest, AgingTextsAreReadable) {
     backend.reply("fees_getFeeReport", ok(rows));
     auto page = open<FeesAdminAging>();
     ASSERT_EQ(page->totalLabel()->text(), "R 1500.00");
-    // The buckets' amounts too, in shades of their colours that read (the amber was 1.6:1).
-    const auto faint = [&] { return testutil::faintTexts(page.get()).join("\n").toStdString(); };
+    // The buckets' amounts too, in shades of their colours that read (the amber was 1.6:1), and the
+    // painted pills of a bucket's invoices ("30 days overdue" was white on a red at 3.7:1).
+    const auto faint = [&] {
+        QStringList found = testutil::faintTexts(page.get());
+        for (const FeeCard &card : page->invoiceList()->cards())
+            for (const FeeCardLine &line : card.lines)
+                for (const FeeCardChip &chip : line.chips)
+                    if (KitColors::contrastRatio(chip.foreground, chip.background) < 4.5)
+                        found << chip.text;
+        return found.join("\n").toStdString();
+    };
     EXPECT_EQ(faint(), "");
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);

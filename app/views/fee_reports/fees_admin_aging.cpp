@@ -49,7 +49,8 @@ FeeCard invoiceCard(const FeeInvoice &inv) {
     second.left = {dueText(inv), KitColors::mutedText, 13};
     second.left.icon = MaterialIcons::byName(QStringLiteral("calendar_today"));
     if (inv.getDaysOverdue() > 0)
-        second.chips << FeeCardChip{inv.getAgingDisplay(), kRed, Qt::white, true};
+        // The red darkened under the white words, which read at 3.7:1 on the red itself.
+        second.chips << FeeCardChip{inv.getAgingDisplay(), KitColors::darkenedToRead(kRed, Qt::white), Qt::white, true};
     c.lines << second;
     if (!inv.status.isEmpty()) {
         FeeCardLine third;
