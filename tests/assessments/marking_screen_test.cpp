@@ -28,6 +28,7 @@
 #include "widgets/documents/k_pdf_page.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace marking_screen_test_detail {
 QByteArray scriptPdf(const QString &text) {
@@ -308,6 +309,7 @@ TEST_F(MarkingScreenTest, BackAsksBeforeDroppingMarksNotSaved) {
         if (typed) {
             page->markField(1)->selectAll();
             QTest::keyClicks(page->markField(1), "9");
+            EXPECT_TRUE(UnsavedInput::any()) << "closing the window asks too";
             back->click();
             ASSERT_TRUE(answerDiscard(false)); // No: the page and the typed mark stay
             EXPECT_EQ(nav.currentPage(), page);
@@ -315,6 +317,7 @@ TEST_F(MarkingScreenTest, BackAsksBeforeDroppingMarksNotSaved) {
             back->click();
             ASSERT_TRUE(answerDiscard(true));
         } else {
+            EXPECT_FALSE(UnsavedInput::any());
             back->click();
             EXPECT_FALSE(nav.isOverlayOpen());
         }

@@ -44,6 +44,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace marking_screen_detail {
 // The route table opens the list instead when either id is missing, unreadable or 0.
@@ -84,6 +85,7 @@ QPushButton *segment(const QString &text, QWidget *parent) {
 MarkingScreen::MarkingScreen(int assessmentId, int learnerId, QWidget *parent)
     : QWidget(parent), m_assessmentId(assessmentId), m_learnerId(learnerId) {
     setObjectName(QStringLiteral("markingScreen"));
+    UnsavedInput::watch(this, [this] { return !(m_edits == m_editsSaved); });
     m_controller = &AssessmentController::ensure();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
