@@ -216,6 +216,38 @@ TEST(RoleChoice, RequestModeAddsLearnerAndBusDriverOnceAndSkipsEmptyNames) {
         EXPECT_EQ(RoleSelect::choiceTexts(RoleSelect::offered(c.catalogue, c.isUser)), c.texts) << c.texts.join(",").toStdString();
 }
 
+// Every request card has the same Approve and Decline (or Remove): each is said with the person
+// and role it decides on, so a blind administrator moving by Tab approves the request meant.
+TEST_F(IdentityPagesTest, RequestCardButtonsAreSaidWithTheirRequester) {
+    auto person = [](const char *uPerm, const char *status, const char *name, const char *surname, const char *email,
+                     const char *role) {
+        return RolesModel::fromJson(Json{{"RolDesc", role}, {"RoleID", "2"}, {"uPermissionID", uPerm}, {"UID", uPerm},
+                                         {"Name", name}, {"Surname", surname}, {"Email", email}, {"Status", status}});
+    };
+    users->roleRequests.set({person("81", "0", "Lerato", "Nkosi", "l@x", "Teacher"), person("82", "0", "Johan", "van Wyk", "j@x", "Teacher"),
+                             person("83", "0", "", "", "anon@x", "Teacher"), person("84", "1", "Sipho", "Dube", "s@x", "Teacher"),
+                             person("85", "1", "Anele", "Zulu", "a@x", "Secretary")});
+    RoleList pending(false, &host);
+    RoleList existing(true, &host);
+    const struct {
+        RoleList *list;
+        const char *button;
+        QStringList names;
+    } cases[] = {
+        {&pending, "approveRole", {"Approve Lerato Nkosi, Teacher", "Approve Johan van Wyk, Teacher", "Approve anon@x, Teacher"}},
+        {&pending, "declineRole", {"Decline Lerato Nkosi, Teacher", "Decline Johan van Wyk, Teacher", "Decline anon@x, Teacher"}},
+        {&existing, "removeRole", {"Remove Sipho Dube, Teacher", "Remove Anele Zulu, Secretary"}},
+    };
+    for (const auto &c : cases) {
+        QStringList names;
+        for (KButton *b : c.list->findChildren<KButton *>(c.button))
+            names << b->accessibleName();
+        EXPECT_EQ(names.join(" | ").toStdString(), c.names.join(" | ").toStdString()) << c.button;
+    }
+    EXPECT_EQ(testutil::alikeNamedControls(&pending).join("; ").toStdString(), "");
+    EXPECT_EQ(testutil::alikeNamedControls(&existing).join("; ").toStdString(), "");
+}
+
 TEST_F(IdentityPagesTest, ReviewPageEmptiesOldRequestsLoadsTheChosenRoleAndApproves) {
     await(channels->fetchAllRolesOnce());
     users->roleRequests.set({RolesModel::fromJson(request("1", "2", "0"))});

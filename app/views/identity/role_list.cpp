@@ -13,6 +13,7 @@
 #include "views/identity/identity_snacks.h"
 #include "views/identity/identity_ui.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/static/content_not_found.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
@@ -50,6 +51,17 @@ QCoro::Task<> decide(QPointer<RoleList> list, bool approve, QString uPermissionI
                            QStringLiteral("No reply came in time: the decision may have been taken. Please check the requests, "
                                           "read again, before deciding again."),
                            IdentitySnacks::Tint::Caution, 6000);
+}
+// Whose request a card holds, and for which role: "Lerato Nkosi, Teacher" (the e-mail address
+// when the request has no name).
+QString requester(const RolesModel &r) {
+    QString who = QStringList{r.Name, r.Surname}.join(QLatin1Char(' ')).trimmed();
+    if (who.isEmpty())
+        who = r.Email.trimmed();
+    const QString role = r.RolDesc.trimmed();
+    if (role.isEmpty())
+        return who;
+    return who.isEmpty() ? role : who + QStringLiteral(", ") + role;
 }
 } // namespace role_list_detail
 
@@ -116,22 +128,29 @@ void RoleList::rebuild() {
         cl->addWidget(KitText::plainLabel(r.Email));
         auto *row = new QHBoxLayout;
         const QString uPerm = r.uPermissionID;
+        QList<KButton *> actions;
         if (m_existing) {
             if (r.RoleID == QLatin1String("1") && r.UID == me) {
                 row->addWidget(IdentityUi::button(QStringLiteral("Admin Account"), 0xFF9E9E9E, QStringLiteral("adminAccount"), [] {}));
             } else {
-                row->addWidget(IdentityUi::button(QStringLiteral("Remove"), 0xFF57607A, QStringLiteral("removeRole"), [this, uPerm] {
+                actions << IdentityUi::button(QStringLiteral("Remove"), 0xFF57607A, QStringLiteral("removeRole"), [this, uPerm] {
                     fireAndForget(role_list_detail::decide(this, false, uPerm, role_list_detail::shownRole(), QString()),
                                   "requestRoleDelete");
-                }));
+                });
             }
         } else {
-            row->addWidget(IdentityUi::button(QStringLiteral("Decline"), 0xFFF44336, QStringLiteral("declineRole"), [this, uPerm] {
+            actions << IdentityUi::button(QStringLiteral("Decline"), 0xFFF44336, QStringLiteral("declineRole"), [this, uPerm] {
                 fireAndForget(role_list_detail::decide(this, false, uPerm, role_list_detail::shownRole(), QString()), "requestRoleDelete");
-            }));
-            row->addWidget(IdentityUi::button(QStringLiteral("Approve"), 0xFF3279B6, QStringLiteral("approveRole"), [this, uPerm] {
+            });
+            actions << IdentityUi::button(QStringLiteral("Approve"), 0xFF3279B6, QStringLiteral("approveRole"), [this, uPerm] {
                 fireAndForget(role_list_detail::decide(this, true, uPerm, role_list_detail::shownRole(), QString()), "requestRoleApprove");
-            }));
+            });
+        }
+        // Every card has the same buttons: each is said with the person and role it decides on
+        // ("Approve Lerato Nkosi, Teacher"), so a reader moving by Tab knows whose request it is.
+        for (KButton *b : actions) {
+            KitAccessibility::nameAfter(b, role_list_detail::requester(r));
+            row->addWidget(b);
         }
         cl->addLayout(row);
         cards << card;
