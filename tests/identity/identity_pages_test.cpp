@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
@@ -962,6 +963,42 @@ TEST_F(IdentityPagesTest, TheInvitationCodeShowsWholeInItsPopUp) {
         KPopup::closeTop();
         ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
     }
+}
+
+// Generate New Code (or Try Again) pressed from the keyboard goes with the code's part as it is
+// built anew: the new part's button has the keyboard again, so a second Space asks again.
+TEST_F(IdentityPagesTest, AskingForAnotherInvitationCodeFromTheKeyboardKeepsItOnTheButton) {
+    const Json code{{"success", true}, {"data", Json{{"qr_string", "QV-INV-501"}, {"expires_in_seconds", 900}}}};
+    const Json refused{{"success", false}, {"desc", "Invitations are closed"}};
+    backend.replySequence("generateTeacherInvitation", {StandInReply{200, dumpJson(code)}, StandInReply{200, dumpJson(code)},
+                                                        StandInReply{200, dumpJson(refused)}, StandInReply{200, dumpJson(code)}});
+    host.activateWindow();
+    TeacherInvitationQRDialog::open();
+    TeacherInvitationQRDialog *dialog = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        dialog = overlay() ? overlay()->findChild<TeacherInvitationQRDialog *>() : nullptr;
+        return dialog && dialog->qrCode();
+    }));
+    const struct {
+        const char *press, *then;
+        int asked;
+    } steps[] = {{"invitationRegenerate", "invitationRegenerate", 2},
+                 {"invitationRegenerate", "invitationTryAgain", 3},
+                 {"invitationTryAgain", "invitationRegenerate", 4}};
+    for (const auto &step : steps) {
+        QPointer<KButton> pressed = dialog->findChild<KButton *>(step.press);
+        ASSERT_TRUE(pressed) << step.press;
+        pressed->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(pressed->hasFocus()) << step.press;
+        QTest::keyClick(pressed, Qt::Key_Space);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("generateTeacherInvitation") == step.asked && !dialog->isLoading(); }))
+            << step.press;
+        QCoreApplication::processEvents();
+        QWidget *now = host.window()->focusWidget();
+        EXPECT_TRUE(now && now != pressed && now->objectName() == step.then)
+            << step.press << " -> " << (now ? now->objectName().toStdString() : std::string("nothing"));
+    }
+    KPopup::closeTop();
 }
 
 // A new code asked for while the old one runs out is shown, not "Invitation expired"; of two

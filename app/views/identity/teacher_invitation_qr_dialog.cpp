@@ -19,6 +19,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/qr/k_qr_code.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
@@ -121,6 +122,21 @@ void TeacherInvitationQRDialog::tick() {
 }
 
 void TeacherInvitationQRDialog::buildContent() {
+    buildParts();
+    // Generate New Code or Try Again pressed from the keyboard goes with the part built anew, and
+    // the keyboard waits on the dialog meanwhile: the part's new button takes it back, so Enter or
+    // Space asks again and Tab goes on from there.
+    QWidget *focused = window() ? window()->focusWidget() : nullptr;
+    if (focused != this || !KitKeyboard::parkedAfterPress(this))
+        return;
+    const QString action = m_message.isEmpty() ? QStringLiteral("invitationRegenerate") : QStringLiteral("invitationTryAgain");
+    if (auto *button = findChild<KButton *>(action)) {
+        KitKeyboard::clearParked(this);
+        button->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TeacherInvitationQRDialog::buildParts() {
     using namespace teacher_invitation_qr_dialog_detail;
     LayoutReset::clear(m_body);
     m_countdown = nullptr;

@@ -35,6 +35,7 @@ public:
 private:
     void tick();
     void buildContent();
+    void buildParts();
 
     bool m_loading = true;
     QString m_qr;
