@@ -2217,3 +2217,32 @@ TEST_F(IdentityPagesTest, ProfileCaptionsReadOnThePage) {
     ASSERT_TRUE(account && account->isVisibleTo(&host));
     EXPECT_EQ(testutil::faintTexts(&host, account).join("\n").toStdString(), "");
 }
+
+// In a window 800 x 600 the parent form, its load failure said and every check's message shown,
+// stands taller than its tab: the fields keep their height (their labels whole, not squeezed to a
+// strip) and the tab scrolls down to Update.
+TEST_F(IdentityPagesTest, ProfileParentFormKeepsItsFieldsWholeIn800x600) {
+    host.resize(800, 600);
+    selectSchool("3");
+    parents->recordUnread.set(true);
+    auto *page = open<MyProfile>("/myProfile");
+    ASSERT_TRUE(page);
+    page->findChild<KTabController *>()->animateTo(1);
+    auto *update = page->findChild<KButton *>("parentUpdate");
+    ASSERT_TRUE(update);
+    ASSERT_TRUE(testutil::waitUntil([&] { return update->isVisible(); }));
+    update->handleTap(); // the fields are empty: each required one says so
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->findChildren<KTextField *>().isEmpty(); }));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    for (int i = 0; i < 6; ++i) {
+        auto *field = page->findChild<KTextField *>(QStringLiteral("parentDetail%1").arg(i));
+        ASSERT_TRUE(field) << i;
+        EXPECT_GE(field->height(), field->sizeHint().height()) << i;
+    }
+    auto *scroll = page->findChild<QScrollArea *>("parentTabScroll");
+    ASSERT_TRUE(scroll);
+    scroll->ensureWidgetVisible(update);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(update->visibleRegion().boundingRect(), update->rect());
+}

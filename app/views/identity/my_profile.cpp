@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -92,6 +93,20 @@ QWidget *row(const QString &title, const QString &subtitle, QWidget *trailing) {
         KitAccessibility::nameAfter(b, title);
     return w;
 }
+// A tab's content in a scroll area. The tabs are as tall as the window leaves them: in one 600
+// high the parent form with its checks' messages (or its load failure) stood taller, and the
+// fields were squeezed until their labels were cut; the form now keeps its height and scrolls.
+QWidget *scrolled(QWidget *content) {
+    auto *s = new QScrollArea;
+    s->setObjectName(content->objectName() + QStringLiteral("Scroll"));
+    s->setFrameShape(QFrame::NoFrame);
+    s->setWidgetResizable(true);
+    s->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    s->setFocusPolicy(Qt::NoFocus); // Tab goes from control to control; the area follows
+    s->setStyleSheet(KitColors::transparentScrollAreaCss());
+    s->setWidget(content);
+    return s;
+}
 } // namespace my_profile_detail
 
 QWidget *qrWithCode(const QString &code) {
@@ -167,9 +182,9 @@ MyProfile::MyProfile(bool completeDetails, QWidget *parent) : QWidget(parent), m
     }
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    QList<KTabEntry> tabs{{L("Account", "Rekening", "I-akhawunti"), accountTab()}};
+    QList<KTabEntry> tabs{{L("Account", "Rekening", "I-akhawunti"), scrolled(accountTab())}};
     if (m_parentTab)
-        tabs << KTabEntry{L("Parents Panel", "Ouers Paneel", "Iphaneli Yabazali"), parentTab()};
+        tabs << KTabEntry{L("Parents Panel", "Ouers Paneel", "Iphaneli Yabazali"), scrolled(parentTab())};
     m_tabs = new KTabController(int(tabs.size()), m_parentTab && completeDetails ? 1 : 0, this);
     CustomAppBarOptions o;
     o.topTabs = tabs;
