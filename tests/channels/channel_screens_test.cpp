@@ -3,6 +3,7 @@
 #include "channels_fixture.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 
 #include "controllers/forms/k_text_controller.h"
 #include "core/async.h"
@@ -993,6 +995,33 @@ TEST_F(ChannelScreensTest, TryingAgainAfterARefusedCreateUploadsTheLogoOnce) {
     await(form.chooseLogo());
     await(form.add());
     EXPECT_EQ(backend.count("universalUpload"), 2);
+}
+
+// The logo chosen (the default one, or the user's own picture) is said as checked, not told by the
+// button's blue alone: a blind user hears which logo the school will get, and that one is chosen.
+TEST_F(ChannelScreensTest, TheChosenLogoIsSaidAsChecked) {
+    Plugins::registerPlugin<IFilePicker>(std::make_shared<channel_screens_test_detail::OnePicture>());
+    start();
+    ChannelCreateView form;
+    const auto checked = [](KButton *b) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(b);
+        return a && a->state().checkable && a->state().checked;
+    };
+    const struct {
+        const char *step;
+        std::function<void()> act;
+        bool own, byDefault;
+    } steps[] = {
+        {"nothing chosen yet", [] {}, false, false},
+        {"default logo", [&form] { form.defaultLogoButton()->handleTap(); }, false, true},
+        {"own picture", [&form, this] { await(form.chooseLogo()); }, true, false},
+        {"default again", [&form] { form.defaultLogoButton()->handleTap(); }, false, true},
+    };
+    for (const auto &step : steps) {
+        step.act();
+        EXPECT_EQ(checked(form.chooseLogoButton()), step.own) << step.step;
+        EXPECT_EQ(checked(form.defaultLogoButton()), step.byDefault) << step.step;
+    }
 }
 
 // A logo goes up only when it is a picture of at most 10 MB: anything else is refused when it is

@@ -140,12 +140,15 @@ void ChannelCreateView::updateLogoButtons() {
         ? KitEnv::localized(QStringLiteral("Chosen"), QStringLiteral("Gekies"), QStringLiteral("Kukhethiwe"))
         : KitEnv::localized(QStringLiteral("Choose Logo"), QStringLiteral("Kies Logo"), QStringLiteral("Khetha Ilogo"));
     // The buttons' colours are fixed when they are made: new ones replace the old.
-    auto replace = [this](KButton *&button, const QString &text, const QColor &color, const QString &name) {
+    auto replace = [this](KButton *&button, const QString &text, const QColor &color, const QString &name, bool chosen) {
         KButtonOptions o = button->options();
         o.color = color;
         auto *next = new KButton(text, o, this);
         next->setObjectName(name);
         next->setAccessibleName(text);
+        // The logo chosen is told by more than the button's blue: a screen reader says it checked.
+        next->setCheckable(true);
+        next->setChecked(chosen);
         const bool hadFocus = button->hasFocus();
         delete m_logoRow->replaceWidget(button, next); // the old button's layout item is ours to free
         button->hide();
@@ -154,8 +157,10 @@ void ChannelCreateView::updateLogoButtons() {
         if (hadFocus)
             next->setFocus();
     };
-    replace(m_choose, chooseText, m_picked && m_logoPath.isEmpty() ? KitColors::primary : kGrey, QStringLiteral("chooseLogo"));
-    replace(m_default, QStringLiteral("Default Logo"), m_logoPath.isEmpty() ? kGrey : KitColors::primary, QStringLiteral("defaultLogo"));
+    const bool ownChosen = m_picked && m_logoPath.isEmpty();
+    replace(m_choose, chooseText, ownChosen ? KitColors::primary : kGrey, QStringLiteral("chooseLogo"), ownChosen);
+    replace(m_default, QStringLiteral("Default Logo"), m_logoPath.isEmpty() ? kGrey : KitColors::primary, QStringLiteral("defaultLogo"),
+            !m_logoPath.isEmpty());
 }
 
 QCoro::Task<> ChannelCreateView::chooseLogo() {

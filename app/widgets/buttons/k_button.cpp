@@ -49,6 +49,10 @@ public:
         QAccessible::State s = QAccessibleWidget::state();
         if (button()->isDown())
             s.pressed = true;
+        if (button()->isCheckable()) { // a choice among buttons: which one is chosen is said
+            s.checkable = true;
+            s.checked = button()->isChecked();
+        }
         if (button()->showsBusy()) {
             s.busy = true;
             s.disabled = true;
