@@ -1096,6 +1096,42 @@ TEST_F(IdentityPagesTest, CompleteProfileSaysAFailedSaveOnceAndInWords) {
     }
 }
 
+// The form is built anew as a save starts and as it ends: after Enter in the last field (or Save &
+// Continue pressed from the keyboard) and a refusal, the keyboard is back where it was, in the
+// field to correct or on the button, not left on the page.
+TEST_F(IdentityPagesTest, CompleteProfileKeepsTheKeyboardWhereItWasThroughARefusedSave) {
+    selectSchool("3");
+    backend.reply("getParentCompleteness",
+                  Json{{"success", true}, {"data", Json{{"is_complete", false}, {"missing_fields", Json::array({"cell", "email"})}}}});
+    backend.reply("updateParentProfile", Json{{"success", false}, {"desc", "Cell in use"}});
+    host.activateWindow();
+    CompleteParentProfile::open();
+    CompleteParentProfile *page = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        page = qobject_cast<CompleteParentProfile *>(Navigator::instance().currentPage());
+        return page && !page->isLoading() && page->field("email");
+    }));
+    page->field("cell")->controller()->setText("0821234567");
+    const struct {
+        const char *on;
+        std::function<QWidget *()> control;
+    } cases[] = {{"the last field", [&] { return page->field("email")->editor(); }},
+                 {"Save & Continue", [&] { return static_cast<QWidget *>(page->saveButton()); }}};
+    int sent = 0;
+    for (const auto &c : cases) {
+        QWidget *control = c.control();
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control->hasFocus()) << c.on;
+        QTest::keyClick(control, Qt::Key_Return);
+        ++sent;
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("updateParentProfile") == sent && !page->isSaving(); })) << c.on;
+        QCoreApplication::processEvents();
+        QWidget *now = host.window()->focusWidget();
+        EXPECT_EQ(now, c.control()) << c.on << ": " << (now ? now->objectName().toStdString() : std::string("nothing"));
+        EXPECT_EQ(page->field("cell")->text(), "0821234567");
+    }
+}
+
 // Unread, the missing details are unknown: the page says so with Retry instead of a form of no
 // inputs whose save would send only the ids. A save that got no reply may have been taken: the
 // details are read again, what was typed stays, and nothing is sent twice.

@@ -22,6 +22,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
@@ -141,6 +142,44 @@ QList<KDropDown *> CompleteParentProfile::relationshipRows() const {
 }
 
 void CompleteParentProfile::rebuild() {
+    // The form is built anew as a save starts and as it ends: the control with the keyboard (a
+    // field, a relationship or Save & Continue) is found again by its name and place, and the
+    // keyboard goes back to it, so a refused save leaves the user in the field to correct. While
+    // the save is out the keyboard waits on the page (Save & Continue takes none then).
+    QString keyboardOn;
+    qsizetype place = -1;
+    QWidget *focused = window() ? window()->focusWidget() : nullptr;
+    for (QWidget *w = focused; w && w != this && isAncestorOf(w); w = w->parentWidget()) {
+        const QString name = w->objectName();
+        if (name.startsWith(QLatin1String("parentField_")) || name == QLatin1String("relationshipRow") ||
+            name == QLatin1String("saveAndContinue")) {
+            keyboardOn = name;
+            place = findChildren<QWidget *>(name).indexOf(w);
+            break;
+        }
+    }
+    if (keyboardOn.isEmpty() && focused && focused == m_body->parentWidget() && KitKeyboard::parkedAfterPress(focused)) {
+        keyboardOn = m_keyboardOn;
+        place = m_keyboardPlace;
+    }
+    m_keyboardOn.clear();
+    buildForm();
+    if (keyboardOn.isEmpty())
+        return;
+    QWidget *again = findChildren<QWidget *>(keyboardOn).value(place);
+    if (auto *field = qobject_cast<KTextField *>(again))
+        again = field->editor();
+    else if (auto *drop = qobject_cast<KDropDown *>(again))
+        again = drop->combo();
+    if (again && again->isEnabled()) {
+        again->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    m_keyboardOn = keyboardOn; // for the next build, once the control takes the keyboard again
+    m_keyboardPlace = place;
+}
+
+void CompleteParentProfile::buildForm() {
     LayoutReset::clear(m_body);
     m_save = nullptr;
     if (m_loading) {

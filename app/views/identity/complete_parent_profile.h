@@ -46,6 +46,7 @@ public:
 
 private:
     void rebuild();
+    void buildForm();
     bool missing(const char *key) const { return m_missing.contains(QString::fromLatin1(key)); }
     // Learners shown in relationship rows: (numeric id, name).
     QList<QPair<qint64, QString>> rowLearners() const;
@@ -60,4 +61,6 @@ private:
     bool m_saving = false;
     QVBoxLayout *m_body = nullptr;
     KButton *m_save = nullptr;
+    QString m_keyboardOn;        // the control the keyboard goes back to once it can take it again
+    qsizetype m_keyboardPlace = -1;
 };
