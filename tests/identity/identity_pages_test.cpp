@@ -9,10 +9,12 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <functional>
+#include <optional>
 #include <qcoro/qcorotimer.h>
 
 #include "controllers/forms/k_text_controller.h"
@@ -44,6 +46,7 @@
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/builders/k_pagination_with_custom_app_bar.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/qr/k_qr_code.h"
@@ -599,6 +602,33 @@ TEST_F(IdentityPagesTest, ALinkWithoutAReplyIsNotToldAsFailedAndTheSchoolsAreRea
     EXPECT_EQ(learner.idField()->text(), "0801015009087");
     EXPECT_GT(backend.count("getUserChannelV2"), schools);
     EXPECT_FALSE(learner.linkButton()->isBusy());
+}
+
+// Link Learner Account says why nothing was linked under its field, in red: a screen reader is
+// told it too (an empty ID number, a refusal, no reply).
+TEST_F(IdentityPagesTest, TheLearnerLinkSheetSaysItsErrorToAScreenReader) {
+    QStringList said;
+    KitAccessibility::setAnnouncementObserver([&said](QWidget *, const QString &text) { said << text; });
+    const auto stopListening = qScopeGuard([] { KitAccessibility::setAnnouncementObserver({}); });
+    LearnerLinkSheet learner(QStringLiteral("501"));
+    const struct {
+        const char *idNumber;
+        std::optional<Json> reply;
+        const char *error;
+    } cases[] = {
+        {"", std::nullopt, "Please enter your ID number"},
+        {"0801015009087", Json{{"success", false}, {"message", "Learner not at this school"}}, "Learner not at this school"},
+        {"0801015009087", Json{{"success", false}}, "Learner not found with this ID number"},
+    };
+    for (const auto &c : cases) {
+        said.clear();
+        learner.idField()->controller()->setText(c.idNumber);
+        if (c.reply)
+            backend.reply("quickLinkLearner", *c.reply);
+        await(learner.link());
+        EXPECT_EQ(learner.errorLine()->text(), c.error);
+        EXPECT_EQ(said, QStringList{c.error}) << c.error;
+    }
 }
 
 // The school's words are said once: the gateway shows a reply's "desc", and the parent's link

@@ -26,6 +26,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/input/k_text_field.h"
@@ -322,6 +323,9 @@ QCoro::Task<> LearnerLinkSheet::link() {
     auto setError = [this](const QString &e) {
         m_error->setText(e);
         m_error->setVisible(!e.isEmpty());
+        // Said, not only shown in red under the field: a screen reader hears why nothing was linked.
+        if (!e.isEmpty())
+            KitAccessibility::announce(m_error);
     };
     const QString idNumber = m_ctrl->text().trimmed();
     if (idNumber.isEmpty()) {
