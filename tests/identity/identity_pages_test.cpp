@@ -3,6 +3,7 @@
 #include "sample_session.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QBuffer>
 #include <QThread>
 #include <QImage>
@@ -250,6 +251,20 @@ TEST_F(IdentityPagesTest, RequestCardButtonsAreSaidWithTheirRequester) {
     }
     EXPECT_EQ(testutil::alikeNamedControls(&pending).join("; ").toStdString(), "");
     EXPECT_EQ(testutil::alikeNamedControls(&existing).join("; ").toStdString(), "");
+}
+
+// The signed-in administrator's own role shows an inactive "Admin Account": not reached by Tab and
+// said as unavailable, rather than a button that does nothing when pressed.
+TEST_F(IdentityPagesTest, TheAdministratorsOwnRoleShowsAnInactiveAdminAccount) {
+    users->roleRequests.set({RolesModel::fromJson(request("72", "1", "1", "1001"))});
+    RoleList existing(true, &host);
+    auto *own = existing.findChild<KButton *>("adminAccount");
+    ASSERT_TRUE(own);
+    EXPECT_FALSE(own->isEnabled());
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(own);
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->state().disabled);
+    EXPECT_TRUE(existing.findChildren<KButton *>("removeRole").isEmpty());
 }
 
 TEST_F(IdentityPagesTest, ReviewPageEmptiesOldRequestsLoadsTheChosenRoleAndApproves) {

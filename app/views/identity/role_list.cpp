@@ -131,7 +131,11 @@ void RoleList::rebuild() {
         QList<KButton *> actions;
         if (m_existing) {
             if (r.RoleID == QLatin1String("1") && r.UID == me) {
-                row->addWidget(IdentityUi::button(QStringLiteral("Admin Account"), 0xFF9E9E9E, QStringLiteral("adminAccount"), [] {}));
+                // The administrator's own role cannot be removed here: the button is inactive (out
+                // of the Tab order, said as unavailable), not a button that does nothing.
+                KButton *own = IdentityUi::button(QStringLiteral("Admin Account"), 0xFF9E9E9E, QStringLiteral("adminAccount"), [] {});
+                own->setDisabledState(true);
+                row->addWidget(own);
             } else {
                 actions << IdentityUi::button(QStringLiteral("Remove"), 0xFF57607A, QStringLiteral("removeRole"), [this, uPerm] {
                     fireAndForget(role_list_detail::decide(this, false, uPerm, role_list_detail::shownRole(), QString()),
