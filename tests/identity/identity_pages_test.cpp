@@ -646,6 +646,21 @@ TEST_F(IdentityPagesTest, TheLearnerLinkSheetSaysItsErrorToAScreenReader) {
     }
 }
 
+// The sheet's red line under the ID number reads on the sheet (#D32F2F read at 3.2:1 there).
+TEST_F(IdentityPagesTest, TheLearnerLinkErrorReadsOnItsSheet) {
+    host.resize(800, 600);
+    fireAndForget(KPopup::kShowBottomSheet(new LearnerLinkSheet(QStringLiteral("501"))), "learner sheet");
+    QWidget *top = overlay();
+    ASSERT_TRUE(top);
+    auto *sheet = top->findChild<LearnerLinkSheet *>();
+    ASSERT_TRUE(sheet);
+    await(sheet->link()); // no ID number: the line says so
+    ASSERT_TRUE(testutil::waitUntil([&] { return sheet->errorLine()->isVisible(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testutil::faintTexts(&host).join("; ").toStdString(), "");
+    KPopup::closeTop();
+}
+
 // The school's words are said once: the gateway shows a reply's "desc", and the parent's link
 // sheet adds its own text only when the school gave none (or other words of its own).
 TEST_F(IdentityPagesTest, TheParentLinkSaysTheSchoolsWordsOnce) {

@@ -306,7 +306,8 @@ LearnerLinkSheet::LearnerLinkSheet(QString schoolId, QWidget *parent) : QWidget(
     m_id = new KTextField(QStringLiteral("ID Number"), o);
     m_id->setObjectName(QStringLiteral("learnerIdNumber"));
     l->addWidget(m_id);
-    m_error = IdentityUi::text(QString(), QStringLiteral("color: #D32F2F; font-size: 12px;"));
+    // The kit's red for what is wrong with a field: the lighter #D32F2F read at 3.2:1 on the sheet.
+    m_error = IdentityUi::text(QString(), QStringLiteral("color: %1; font-size: 12px;").arg(KitColors::red.name()));
     m_error->setObjectName(QStringLiteral("learnerLinkError"));
     m_error->hide();
     l->addWidget(m_error);
