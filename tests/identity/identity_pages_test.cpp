@@ -976,10 +976,15 @@ TEST_F(IdentityPagesTest, TeacherInvitationCountsDownAndExpires) {
     EXPECT_EQ(dialog.countdownLabel()->text(), "Expires in 01:01");
     Clock::advance(1000);
     EXPECT_EQ(dialog.countdownLabel()->text(), "Expires in 01:00");
-    EXPECT_TRUE(dialog.countdownLabel()->styleSheet().contains("#009688"));
+    // Teal with a minute or more left, red in the last minute, each in the shade white reads on.
+    const QString teal = KitColors::darkenedToRead(QColor(0x00, 0x96, 0x88), Qt::white).name();
+    const QString red = KitColors::darkenedToRead(QColor(0xF4, 0x43, 0x36), Qt::white).name();
+    for (const QString &fill : {teal, red})
+        EXPECT_GE(KitColors::contrastRatio(QColor(fill), Qt::white), 4.5) << fill.toStdString();
+    EXPECT_TRUE(dialog.countdownLabel()->styleSheet().contains(teal)) << dialog.countdownLabel()->styleSheet().toStdString();
     Clock::advance(1000);
     EXPECT_EQ(dialog.countdownLabel()->text(), "Expires in 00:59");
-    EXPECT_TRUE(dialog.countdownLabel()->styleSheet().contains("#F44336"));
+    EXPECT_TRUE(dialog.countdownLabel()->styleSheet().contains(red)) << dialog.countdownLabel()->styleSheet().toStdString();
     Clock::advance(60000);
     EXPECT_EQ(dialog.message(), "Invitation expired");
     EXPECT_TRUE(dialog.qrText().isEmpty());

@@ -21,13 +21,17 @@
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/qr/k_qr_code.h"
+#include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace teacher_invitation_qr_dialog_detail {
+// The countdown's pill: teal while a minute or more is left, red in the last minute. White on the
+// plain teal and red read at 3.7:1; each takes the darker shade of its colour that reads at 4.5:1.
 QString pillStyle(int seconds) {
+    const QColor fill = QColor::fromRgba(seconds >= 60 ? 0xFF009688 : 0xFFF44336);
     return QStringLiteral("border-radius: 12px; padding: 4px 12px; color: white; background: %1;")
-        .arg(seconds >= 60 ? QStringLiteral("#009688") : QStringLiteral("#F44336"));
+        .arg(KitColors::darkenedToRead(fill, Qt::white).name());
 }
 } // namespace teacher_invitation_qr_dialog_detail
 
