@@ -852,6 +852,26 @@ TEST_F(SectionsTest, WhereaboutsEventsFiltersAndCards) {
     EXPECT_EQ(WhereaboutsSectionView::initials(learner(R"({"name":"ann","surname":""})")), "A?");
 }
 
+// A learner of the full list is said as the card shows them: a reader moving down "All Learners"
+// heard the names alone, never who was absent or signed out.
+TEST_F(SectionsTest, WhereaboutsLearnersAreSaidWithTheirStatusAndGrade) {
+    const auto learner = [](const char *json) { return WhereaboutsStatus::fromJson(j(json)); };
+    const QList<WhereaboutsStatus> people{
+        learner(R"({"id":"1","name":"Ann","surname":"Dube","grade":"8","admission_number":"A001","status":"absent","status_badge":"ABSENT"})"),
+        learner(R"({"id":"2","name":"Ben","surname":"Khumalo","grade":"9","status":"signed_out"})")};
+    const QStringList said{"Ann Dube: ABSENT, Grade 8, A001", "Ben Khumalo: SIGNED_OUT, Grade 9"};
+    WhereaboutsListModel model(people);
+    for (int i = 0; i < people.size(); ++i) {
+        EXPECT_EQ(model.data(model.index(i), Qt::AccessibleTextRole).toString(), said[i]);
+        EXPECT_EQ(model.data(model.index(i), Qt::DisplayRole).toString(), people[i].fullName());
+    }
+    auto *view = new WhereaboutsSectionView({}, &window);
+    view->setData(WhereaboutsSummary::fromJson(j(R"({"total_learners":2})")), people, QStringLiteral("all"), QStringLiteral("all"));
+    const QList<QPushButton *> cards = view->findChildren<QPushButton *>(QStringLiteral("learnerCard"));
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_EQ(cards[0]->accessibleName(), said[0]);
+}
+
 TEST_F(SectionsTest, WhereaboutsPhotoIsDecodedAfterThePaintAtTheCardSize) {
     const QByteArray jpeg = testutil::pictureBytes(Qt::darkBlue);
     Settings::setOverride(QStringLiteral("dashboard_uploads_base"), backend.origin() + "/uploads/");

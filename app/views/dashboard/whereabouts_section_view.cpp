@@ -103,7 +103,7 @@ class CardButton : public QPushButton {
 public:
     CardButton(const WhereaboutsListModel *model, int row, QWidget *parent) : QPushButton(parent), m_model(model), m_row(row) {
         setObjectName(QStringLiteral("learnerCard"));
-        setAccessibleName(model->learner(row).fullName() + QStringLiteral(": ") + badgeText(model->learner(row)));
+        setAccessibleName(WhereaboutsSectionView::spokenCard(model->learner(row)));
         setFixedHeight(kCardHeight);
         setFocusPolicy(Qt::StrongFocus);
         connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
@@ -132,8 +132,10 @@ int WhereaboutsListModel::rowCount(const QModelIndex &parent) const { return par
 QVariant WhereaboutsListModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= m_learners.size())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+    if (role == Qt::DisplayRole)
         return m_learners[index.row()].fullName();
+    if (role == Qt::AccessibleTextRole) // the painted card, not the name alone
+        return WhereaboutsSectionView::spokenCard(m_learners[index.row()]);
     return {};
 }
 
@@ -187,6 +189,14 @@ QString WhereaboutsSectionView::photoAddress(const QString &photo, const QString
     if (!base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
     return base + QStringLiteral("channels/") + schoolId + QStringLiteral("/Fotos/") + QString::fromUtf8(QUrl::toPercentEncoding(file));
+}
+
+QString WhereaboutsSectionView::spokenCard(const WhereaboutsStatus &l) {
+    QString spoken = l.fullName().trimmed() + QStringLiteral(": ") + whereabouts_section_view_detail::badgeText(l) +
+                     QStringLiteral(", Grade ") + l.grade;
+    if (!l.admissionNumber.trimmed().isEmpty())
+        spoken += QStringLiteral(", ") + l.admissionNumber.trimmed();
+    return spoken;
 }
 
 QString WhereaboutsSectionView::initials(const WhereaboutsStatus &l) {

@@ -64,6 +64,9 @@ public:
     static QString photoAddress(const QString &photo, const QString &schoolId);
     // Initials of a learner's name and surname ("?" for a missing part).
     static QString initials(const WhereaboutsStatus &learner);
+    // What a screen reader says for a learner's card: the name, the status badge, the grade and
+    // the admission number, as the card shows them.
+    static QString spokenCard(const WhereaboutsStatus &learner);
     // The timeline's events of the learners, earliest first.
     static QList<Json> timelineEvents(const QList<WhereaboutsStatus> &learners);
     // Count-card columns for a window width: 5 above 1200, 3 above 600, else 2.
