@@ -470,6 +470,20 @@ TEST_F(SectionsTest, AcademicChartCategoriesAndAttentionList) {
     EXPECT_EQ(texts(&subjects, "subjectAssessments").last(), "null assessments");
 }
 
+// A learner needing attention is said as the row shows them: a reader heard the name alone, never
+// whether the learner fails or is at risk, nor the average.
+TEST_F(SectionsTest, LearnersNeedingAttentionAreSaidWithTheirStandingAndAverage) {
+    AcademicSectionView s([](const QString &) {}, [](const QString &) {});
+    s.setData(j(R"({"failing_learners":[{"learner_id":"5003","full_name":"Nomsa Zulu","grade":"12","average_mark":38,"total_assessments":12}],
+                    "at_risk_learners":[{"learner_id":"5004","name":"Ayesha","average_mark":"55.24"}]})"),
+              Json::object(), QString());
+    QStringList said;
+    for (const QPushButton *row : s.findChildren<QPushButton *>("atRiskRow"))
+        said << row->accessibleName();
+    EXPECT_EQ(said, QStringList({"Nomsa Zulu, Failing, 38.0% average, Grade 12, 12 assessments",
+                                 "Ayesha, At Risk, 55.2% average, Grade ?, 0 assessments"}));
+}
+
 TEST_F(SectionsTest, LearnerListShowsAverageOrTaskCounts) {
     QStringList marks, viewed;
     const Json academic = data("getAcademicStats");

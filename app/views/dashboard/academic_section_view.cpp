@@ -322,7 +322,13 @@ QWidget *AcademicSectionView::attention() {
         const QColor color = failing ? QColor(0xF44336) : QColor(0xFF9800);
         const QString id = attentionId(l);
         const QString name = attentionName(l);
-        auto *row = DashboardParts::tapRow(c, QStringLiteral("atRiskRow"), name, true,
+        const QString status = failing ? QStringLiteral("Failing") : QStringLiteral("At Risk");
+        const QString gradeLine = QStringLiteral("Grade ") + SectionValues::textAt(l, "grade", QStringLiteral("?")) + QStringLiteral(" • ") +
+                                  SectionValues::textAt(l, "total_assessments", QStringLiteral("0")) + QStringLiteral(" assessments");
+        // Said as the row shows it: the chip, the average and the grade line are painted labels.
+        const QString spoken = name + QStringLiteral(", ") + status + QStringLiteral(", ") + SectionValues::oneDecimal(avg) +
+                               QStringLiteral("% average, ") + QString(gradeLine).replace(QStringLiteral(" • "), QStringLiteral(", "));
+        auto *row = DashboardParts::tapRow(c, QStringLiteral("atRiskRow"), spoken, true,
                                            id.isEmpty() ? std::function<void()>() : std::function<void()>([this, id] {
                                                const auto f = m_onViewLearner;
                                                if (f)
@@ -341,14 +347,12 @@ QWidget *AcademicSectionView::attention() {
         auto *texts = new QVBoxLayout;
         auto *top = new QHBoxLayout;
         top->addWidget(DashboardParts::passive(DashboardParts::text(name, row, QStringLiteral("font-weight: 600;"), QStringLiteral("learnerName"))));
-        top->addWidget(DashboardParts::passive(DashboardParts::badge(failing ? QStringLiteral("Failing") : QStringLiteral("At Risk"),
+        top->addWidget(DashboardParts::passive(DashboardParts::badge(status,
                                                                      KitColors::withAlpha(color, 0.15), color, row, QStringLiteral("statusChip"))));
         top->addStretch();
         texts->addLayout(top);
-        texts->addWidget(DashboardParts::passive(DashboardParts::text(
-            QStringLiteral("Grade ") + SectionValues::textAt(l, "grade", QStringLiteral("?")) + QStringLiteral(" • ") +
-                SectionValues::textAt(l, "total_assessments", QStringLiteral("0")) + QStringLiteral(" assessments"),
-            row, QStringLiteral("color: #757575;"), QStringLiteral("learnerSubtitle"))));
+        texts->addWidget(DashboardParts::passive(
+            DashboardParts::text(gradeLine, row, QStringLiteral("color: #757575;"), QStringLiteral("learnerSubtitle"))));
         h->addLayout(texts, 1);
         auto *avgBox = new QVBoxLayout;
         avgBox->addWidget(DashboardParts::passive(DashboardParts::text(SectionValues::oneDecimal(avg) + QLatin1Char('%'), row,
