@@ -933,6 +933,43 @@ TEST_F(LearnerDetailsPageTest, NoRecordIsAFailureWithRetry) {
     }
 }
 
+// Refresh and Retry pressed from the keyboard put their view away for the spinner's: the keyboard
+// was left nowhere once the load was over (Tab began again at the window's top). It comes back to
+// Refresh once the record shows, or to Retry when it could not be loaded.
+TEST_F(LearnerDetailsPageTest, TheKeyboardComesBackToRefreshOrRetryOnceItHasLoaded) {
+    backend.reply("getDashboardLearnerDetails", fixture("getDashboardLearnerDetails.json"));
+    LearnerDetailsPage::open(QStringLiteral("5005"), QStringLiteral("2026"), QString());
+    LearnerDetailsPage *page = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (page = qobject_cast<LearnerDetailsPage *>(Navigator::instance().currentPage())); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->viewShown() == QLatin1String("loaded"); }));
+    window.activateWindow();
+    auto *refresh = page->findChild<QToolButton *>(QStringLiteral("learnerRefresh"));
+    auto *retry = page->findChild<QAbstractButton *>(QStringLiteral("learnerDetailsRetry"));
+    ASSERT_TRUE(refresh && retry);
+    const struct {
+        const char *name;
+        QAbstractButton *pressed;
+        Json reply;
+        const char *view;
+        QAbstractButton *expected;
+    } cases[] = {{"refresh, refused", refresh, j(R"({"success":false,"desc":"No access"})"), "error", retry},
+                 {"retry, loaded", retry, fixture("getDashboardLearnerDetails.json"), "loaded", refresh},
+                 {"refresh, loaded", refresh, fixture("getDashboardLearnerDetails.json"), "loaded", refresh}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.reply("getDashboardLearnerDetails", c.reply);
+        backend.delay("getDashboardLearnerDetails", 200);
+        c.pressed->setFocus();
+        ASSERT_TRUE(testutil::waitUntil([&] { return c.pressed->hasFocus(); }));
+        QTest::keyClick(c.pressed, Qt::Key_Space);
+        EXPECT_EQ(page->viewShown(), QStringLiteral("loading"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->viewShown() == QLatin1String(c.view); }));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == c.expected; }))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("none"));
+    }
+}
+
 TEST_F(LearnerDetailsPageTest, FiguresAndCaptionsReadOnEveryTab) {
     backend.reply("getDashboardLearnerDetails", fixture("getDashboardLearnerDetails.json"));
     LearnerDetailsPage page(QStringLiteral("5005"), QStringLiteral("2026"), QString());

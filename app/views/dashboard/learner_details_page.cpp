@@ -1,5 +1,7 @@
 #include "learner_details_page.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -272,6 +274,7 @@ LearnerDetailsPage::LearnerDetailsPage(QString learnerId, QString year, std::opt
     refresh->setFocusPolicy(Qt::StrongFocus);
     connect(refresh, &QToolButton::clicked, this, [this] { fireAndForget(loadLearnerDetails(), QStringLiteral("learner details")); });
     barRow->addWidget(refresh);
+    m_refresh = refresh;
     lv->addWidget(bar);
     m_summary = new QWidget(m_loaded);
     new QHBoxLayout(m_summary);
@@ -302,6 +305,13 @@ QString LearnerDetailsPage::viewShown() const {
 
 QCoro::Task<> LearnerDetailsPage::loadLearnerDetails() {
     QPointer alive(this);
+    // Refresh or Retry goes away with its view while the spinner shows: the keyboard waits on the
+    // page (it went on to the app bar's Back, whose next Space left the page).
+    const QWidget *focus = QApplication::focusWidget();
+    if (focus && (focus == m_refresh || focus == m_errorBox->retryButton())) {
+        setFocus(Qt::OtherFocusReason);
+        m_keyboardParked = true;
+    }
     m_errorBox->setMessage(QString());
     m_views->setCurrentWidget(m_loadingView);
     try {
@@ -315,10 +325,12 @@ QCoro::Task<> LearnerDetailsPage::loadLearnerDetails() {
         if (!details.is_object() || details.empty()) {
             m_errorBox->setMessage(QStringLiteral("Failed to load learner details: no record came for this learner"));
             m_views->setCurrentWidget(m_errorView);
+            giveBackKeyboard();
             co_return;
         }
         showDetails(details);
         m_views->setCurrentWidget(m_loaded);
+        giveBackKeyboard();
     } catch (const std::exception &e) {
         const QString text = QString::fromUtf8(e.what());
         dashboardDebug(QStringLiteral("Error loading learner details: ") + text);
@@ -326,7 +338,20 @@ QCoro::Task<> LearnerDetailsPage::loadLearnerDetails() {
             co_return;
         m_errorBox->setMessage(QStringLiteral("Failed to load learner details: ") + text);
         m_views->setCurrentWidget(m_errorView);
+        giveBackKeyboard();
     }
+}
+
+void LearnerDetailsPage::giveBackKeyboard() {
+    if (!m_keyboardParked)
+        return;
+    m_keyboardParked = false;
+    const QWidget *focus = QApplication::focusWidget();
+    if (focus && focus != this && !m_loadingView->isAncestorOf(focus))
+        return; // the keyboard was taken elsewhere meanwhile
+    QWidget *target = m_views->currentWidget() == m_errorView ? static_cast<QWidget *>(m_errorBox->retryButton()) : m_refresh;
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 void LearnerDetailsPage::showDetails(const Json &details) {

@@ -41,6 +41,9 @@ public:
 
 private:
     void showDetails(const Json &details);
+    // After a load from Refresh or Retry: the keyboard, parked on the page meanwhile, goes to the
+    // shown view's Refresh or Retry.
+    void giveBackKeyboard();
 
     QString m_learnerId;
     QString m_year;
@@ -55,4 +58,6 @@ private:
     QLabel *m_subtitle = nullptr;
     QTabWidget *m_tabs = nullptr;
     QWidget *m_summary = nullptr;
+    QWidget *m_refresh = nullptr;
+    bool m_keyboardParked = false;
 };
