@@ -555,6 +555,11 @@ TEST_F(SectionsTest, TermCompletionCardsAndDialog) {
     EXPECT_EQ(dialog->findChildren<QWidget *>("teacherCard").size(), 2);
     EXPECT_EQ(texts(dialog, "teacherBadge"), QStringList({"99.9%", "100.0%"}));
     EXPECT_EQ(texts(dialog, "teacherSubtitle").first(), "1 subject • 310/336 marks");
+    // A reader hears the counts and the badge with the teacher's name (it heard the name alone).
+    const QList<QPushButton *> heads = dialog->findChildren<QPushButton *>("teacherHeader");
+    ASSERT_EQ(heads.size(), 2);
+    EXPECT_EQ(heads.first()->accessibleName(),
+              "Mr Jacobs, 1 subject, 310/336 marks, 99.9% complete");
     EXPECT_EQ(texts(dialog, "subjectPercent"), QStringList({"75%"}));
     dialog->tabs()->setCurrentIndex(0);
     dialog->tabs()->setCurrentIndex(1);

@@ -185,7 +185,6 @@ QWidget *TermCompletionDialog::teachersTab(const Json &teachers) {
         head->setFlat(true);
         head->setCheckable(true);
         const QString name = textAt(teacher, "teacher_name", QStringLiteral("Unknown"));
-        head->setAccessibleName(name);
         head->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; }"));
         auto *h = new QHBoxLayout(head);
         h->setContentsMargins(0, 0, 0, 0);
@@ -194,11 +193,15 @@ QWidget *TermCompletionDialog::teachersTab(const Json &teachers) {
         auto *texts = new QVBoxLayout;
         texts->addWidget(DashboardParts::passive(DashboardParts::text(name, head, QStringLiteral("font-weight: 600;"), QStringLiteral("teacherName"))));
         const qint64 taught = SectionValues::wholeAt(teacher, "subjects_taught");
+        const QString marks = textAt(teacher, "total_marks_entered", QStringLiteral("0")) + QLatin1Char('/') +
+                              textAt(teacher, "total_marks_expected", QStringLiteral("0")) + QStringLiteral(" marks");
         texts->addWidget(DashboardParts::passive(DashboardParts::text(
-            SectionValues::counted(taught, QStringLiteral("subject")) + QStringLiteral(" • ") +
-                textAt(teacher, "total_marks_entered", QStringLiteral("0")) + QLatin1Char('/') +
-                textAt(teacher, "total_marks_expected", QStringLiteral("0")) + QStringLiteral(" marks"),
-            head, QStringLiteral("color: %1;").arg(KitColors::mutedText.name()), QStringLiteral("teacherSubtitle"))));
+            SectionValues::counted(taught, QStringLiteral("subject")) + QStringLiteral(" • ") + marks, head,
+            QStringLiteral("color: %1;").arg(KitColors::mutedText.name()), QStringLiteral("teacherSubtitle"))));
+        // Said as the header shows it: the counts and the badge are painted labels.
+        head->setAccessibleName(name + QStringLiteral(", ") + SectionValues::counted(taught, QStringLiteral("subject")) +
+                                QStringLiteral(", ") + marks + QStringLiteral(", ") + SectionValues::oneDecimal(overall) +
+                                QStringLiteral("% complete"));
         h->addLayout(texts, 1);
         h->addWidget(DashboardParts::passive(DashboardParts::badge(SectionValues::oneDecimal(overall) + QLatin1Char('%'), color, Qt::white,
                                                                    head, QStringLiteral("teacherBadge"))));
