@@ -38,6 +38,8 @@
 #include "views/dashboard/whereabouts_section_view.h"
 #include "views/dashboard/drill_down_modal.h"
 #include "views/dashboard/learner_details_page.h"
+#include "views/dashboard/learner_list_dialog.h"
+#include "views/dashboard/learner_rows_view.h"
 #include "views/dashboard/missing_assignments_dialog.h"
 #include "views/dashboard/term_completion_dialog.h"
 #include "views/dashboard/principal_dashboard.h"
@@ -646,6 +648,37 @@ TEST_F(DashboardPageTest, LearnerRowsWithoutAValidIdOpenNoDetailsPage) {
     views[3]->click();
     ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<LearnerDetailsPage *>(Navigator::instance().currentPage()); }));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("getDashboardLearnerDetails").has_value(); }));
+}
+
+// Input Marks of a category's learner sent without an id asked for the missing tasks of no learner,
+// and the school's answer for nobody came back as "No missing assignments found" for a learner
+// whose row says three are missing; nothing is asked for now, and the user is told why.
+TEST_F(DashboardPageTest, InputMarksForALearnerWithoutAValidIdAsksForNothing) {
+    backend.reply("getAcademicStats", ok(j(R"({"incomplete_assessments_count":2,"incomplete_assessments":[
+        {"full_name":"No Id","missing_assessments":3},{"full_name":"Ann Dube","learner_id":"5002","missing_assessments":1}]})")));
+    backend.reply("getMissingAssignments", ok(j(R"({"success":true,"missing_assignments":[]})")));
+    PrincipalDashboard *page = openPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    QCoreApplication::processEvents();
+    const auto openList = [&] {
+        for (QPushButton *card : page->academicView()->findChildren<QPushButton *>(QStringLiteral("categoryCard")))
+            if (card->property("category").toString() == QLatin1String("Incomplete"))
+                card->click();
+        return waitModal<LearnerListDialog>();
+    };
+    LearnerListDialog *list = openList();
+    ASSERT_TRUE(list);
+    emit list->rows()->actionPressed(0, LearnerListDialog::InputMarks);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }));
+    EXPECT_TRUE(toastTexts().last().contains(QStringLiteral("This learner's record has no valid learner id.")));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(backend.last("getMissingAssignments"));
+    list = openList();
+    ASSERT_TRUE(list);
+    emit list->rows()->actionPressed(1, LearnerListDialog::InputMarks);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("getMissingAssignments").has_value(); }));
+    EXPECT_EQ(backend.last("getMissingAssignments")->field("learner_id"), QStringLiteral("5002"));
 }
 
 // The alerts and the four components appear once their first load has ended, and stay while

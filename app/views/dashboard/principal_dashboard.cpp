@@ -526,10 +526,24 @@ QCoro::Task<> PrincipalDashboard::openDrillDown(DrillDownPlan plan) {
                   QStringLiteral("drill-down"));
 }
 
+std::optional<QString> PrincipalDashboard::usableLearnerId(const QString &learnerId) {
+    // A row sent without its learner's id would ask for no learner (or learner 0): the details
+    // page failed with a Retry that could never help, and the missing marks came back as none.
+    const QString id = learnerId.trimmed();
+    if (id.isEmpty() || id == QLatin1String("null") || id == QLatin1String("0")) {
+        SnackbarUtils::showErrorSnackbar(this, QStringLiteral("This learner's record has no valid learner id."));
+        return std::nullopt;
+    }
+    return id;
+}
+
 void PrincipalDashboard::showInputMarks(const QString &learnerId) {
+    const std::optional<QString> id = usableLearnerId(learnerId);
+    if (!id)
+        return;
     const std::optional<QString> term = m_ctrl->selectedTerm.isEmpty() ? std::nullopt : std::optional<QString>(m_ctrl->selectedTerm);
     QPointer<PrincipalDashboard> page(this);
-    fireAndForget(MissingAssignmentsDialog::showFor(QPointer<QWidget>(this), learnerId, term, m_ctrl->selectedYear,
+    fireAndForget(MissingAssignmentsDialog::showFor(QPointer<QWidget>(this), *id, term, m_ctrl->selectedYear,
                                                     [page] {
                                                         if (page)
                                                             fireAndForget(page->m_ctrl->loadSection(QStringLiteral("academic")),
@@ -546,13 +560,8 @@ void PrincipalDashboard::setWhereaboutsFilters(const QString &status, const QStr
 }
 
 void PrincipalDashboard::openLearner(const QString &learnerId) {
-    // A row sent without its learner's id would open a page that asks for no learner (or learner 0).
-    const QString id = learnerId.trimmed();
-    if (id.isEmpty() || id == QLatin1String("null") || id == QLatin1String("0")) {
-        SnackbarUtils::showErrorSnackbar(this, QStringLiteral("This learner's record has no valid learner id."));
-        return;
-    }
-    LearnerDetailsPage::open(id, m_ctrl->selectedYear, m_ctrl->selectedTerm);
+    if (const std::optional<QString> id = usableLearnerId(learnerId))
+        LearnerDetailsPage::open(*id, m_ctrl->selectedYear, m_ctrl->selectedTerm);
 }
 
 QCoro::Task<> PrincipalDashboard::handleFeeTap(QString category) {

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "controllers/dashboard/drill_down_plan.h"
@@ -93,6 +94,8 @@ private:
     QCoro::Task<> openDrillDown(DrillDownPlan plan);
     // The learner details page for the dashboard's year and term.
     void openLearner(const QString &learnerId);
+    // The id trimmed, or nothing (said to the user) for a row without a usable learner id.
+    std::optional<QString> usableLearnerId(const QString &learnerId);
     // The missing-marks input for a learner; a confirmed save reloads the academic section.
     void showInputMarks(const QString &learnerId);
     // Sets the whereabouts filters and reloads that section.
