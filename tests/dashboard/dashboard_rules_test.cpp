@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <cmath>
 
 #include "backend_test.h"
 #include "controllers/dashboard/principal_dashboard_controller.h"
@@ -13,6 +14,7 @@
 #include "models/dashboard/drill_down_table_model.h"
 #include "models/dashboard/learner_details.h"
 #include "models/dashboard/priority_alerts.h"
+#include "models/dashboard/section_values.h"
 #include "models/dashboard/section_load_state.h"
 #include "models/dashboard/whereabouts_status.h"
 #include "models/dashboard/whereabouts_summary.h"
@@ -162,6 +164,14 @@ TEST_F(DashboardRulesTest, CurrencyText) {
                            {"null", "R0.00"}, {"-20", "R-20.00"}, {"\"1,234.50\"", "R0.00"}, {"\"NaN\"", "R0.00"},
                            {"[1]", "R0.00"}})
         EXPECT_EQ(PrincipalDashboardController::formatCurrency(j(in)), QString::fromLatin1(out)) << in;
+}
+
+// A completion short of the whole never reads 100%: a term at 99.6 with marks still missing
+// passed for complete.
+TEST_F(DashboardRulesTest, CompletionPercentsShortOfTheWholeNeverReadAHundred) {
+    for (auto [in, out] : {std::pair{99.6, "99%"}, {99.99, "99%"}, {100.0, "100%"}, {100.4, "100%"}, {74.6, "75%"},
+                           {74.4, "74%"}, {0.0, "0%"}, {std::nan(""), "0%"}})
+        EXPECT_EQ(SectionValues::wholePercent(in), QString::fromLatin1(out)) << in;
 }
 
 TEST_F(DashboardRulesTest, LearnerDetailRules) {

@@ -530,9 +530,10 @@ TEST_F(SectionsTest, TermCompletionCardsAndDialog) {
     EXPECT_TRUE(tappable(cards[1]));
     EXPECT_FALSE(cards[0]->isEnabled()); // opens nothing: no button to press or to reach with Tab
     EXPECT_TRUE(cards[1]->isEnabled());
-    EXPECT_EQ(cards[1]->findChild<DashboardRing *>()->centreText(), "100%");
+    // 99.6 with learners still incomplete is no 100%.
+    EXPECT_EQ(cards[1]->findChild<DashboardRing *>()->centreText(), "99%");
     // A reader hears the painted figure and the banner with the card's name.
-    EXPECT_EQ(cards[1]->accessibleName(), "Term 2: Not Started, 100% complete, 3 incomplete");
+    EXPECT_EQ(cards[1]->accessibleName(), "Term 2: Not Started, 99% complete, 3 incomplete");
     EXPECT_FALSE(cards[0]->findChild<QLabel *>("stat_Teachers"));
     EXPECT_TRUE(cards[1]->findChild<QLabel *>("stat_Teachers"));
     EXPECT_FALSE(cards[2]->findChild<QLabel *>("stat_Learners"));

@@ -70,6 +70,15 @@ QString textAt(const Json &map, const char *key, const QString &absent) { return
 
 QString oneDecimal(double v) { return QString::number(std::isfinite(v) ? v : 0, 'f', 1); }
 
+QString wholePercent(double v) {
+    if (!std::isfinite(v))
+        v = 0;
+    qint64 n = std::llround(v);
+    if (n >= 100 && v < 100)
+        n = 99;
+    return QString::number(n) + QLatin1Char('%');
+}
+
 QString money(double amount, int decimals) {
     if (!std::isfinite(amount))
         amount = 0;

@@ -30,6 +30,9 @@ QString textAt(const Json &map, const char *key, const QString &absent);
 
 // One decimal ("66.7"); a value that is not finite reads 0.0.
 QString oneDecimal(double v);
+// A completion to the nearest whole percent ("75%"), except that one short of the whole never
+// reads "100%" (99.6 is "99%"): a term with marks still missing would pass for complete.
+QString wholePercent(double v);
 // "R" with thousands grouped by commas and the given decimals: R12,345.60, -R5.00, R12,346.
 QString money(double amount, int decimals);
 // "<n> <word>" with an "s" unless n is 1.

@@ -221,7 +221,7 @@ QWidget *TermCompletionDialog::teachersTab(const Json &teachers) {
             auto *bar = new DashboardBar(pct / 100.0, SectionValues::completionColor(pct), details, 6);
             bar->setFixedWidth(100);
             line->addWidget(bar);
-            line->addWidget(DashboardParts::text(QString::number(std::llround(pct)) + QLatin1Char('%'), details, QString(),
+            line->addWidget(DashboardParts::text(SectionValues::wholePercent(pct), details, QString(),
                                                  QStringLiteral("subjectPercent")));
             dv->addLayout(line);
         }

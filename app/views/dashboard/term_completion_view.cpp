@@ -104,7 +104,7 @@ QWidget *TermCompletionView::termCard(const Json &term) {
     head->addWidget(DashboardParts::passive(DashboardParts::badge(status.label, KitColors::withAlpha(status.color, 0.12), status.color,
                                                                   card, QStringLiteral("statusChip"))));
     v->addLayout(head);
-    auto *ring = new DashboardRing(percent / 100.0, status.color, QString::number(std::llround(percent)) + QLatin1Char('%'), card, 84);
+    auto *ring = new DashboardRing(percent / 100.0, status.color, SectionValues::wholePercent(percent), card, 84);
     ring->setAttribute(Qt::WA_TransparentForMouseEvents);
     v->addWidget(ring, 0, Qt::AlignHCenter);
     if (SectionValues::wholeAt(term, "total_subjects") > 0) {
