@@ -1048,6 +1048,19 @@ TEST_F(LearnerDetailsPageTest, BookingOpensOnlyWebAddresses) {
     EXPECT_EQ(toastTexts().value(2),
               "Error: Could not open the booking page. Please open https://bookings.example.org/meet?d=2 in your browser.");
 }
+// Each open detention's booking button is said with its detention: two open were two buttons
+// alike to a screen reader, which could not tell which meeting each would book.
+TEST_F(LearnerDetailsPageTest, EachBookingButtonIsNamedByItsDetention) {
+    backend.reply("getDashboardLearnerDetails", ok(j(R"({"basic_info":{"full_name":"Sipho"},"parent_meeting_settings":{"enabled":true},
+        "pending_detentions":[{"detention_number":2,"booking_url":"https://bookings.example.org/2"},
+                              {"detention_number":3,"booking_url":"https://bookings.example.org/3"}]})")));
+    LearnerDetailsPage page(QStringLiteral("5005"), QStringLiteral("2026"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.viewShown() == QLatin1String("loaded"); }));
+    QStringList names;
+    for (const QPushButton *b : page.findChildren<QPushButton *>(QStringLiteral("bookMeeting")))
+        names << b->accessibleName();
+    EXPECT_EQ(names, QStringList({"Book a meeting with the school for Detention #2", "Book a meeting with the school for Detention #3"}));
+}
 } // namespace dashboard_screens_test_detail
 
 

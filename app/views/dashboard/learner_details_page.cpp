@@ -448,7 +448,9 @@ void LearnerDetailsPage::showDetails(const Json &details) {
             if (!booked && !url.isEmpty()) {
                 auto *book = new QPushButton(QStringLiteral("Book a meeting with the school"), band);
                 book->setObjectName(QStringLiteral("bookMeeting"));
-                book->setAccessibleName(QStringLiteral("Book a meeting with the school"));
+                // Named by its detention: with two open, a reader heard two buttons alike.
+                book->setAccessibleName(QStringLiteral("Book a meeting with the school for Detention #") +
+                                        TypeUtil::textForm(member(d, "detention_number").is_null() ? Json(0) : member(d, "detention_number")));
                 connect(book, &QPushButton::clicked, this,
                         [this, url] { fireAndForget(openBookingUrl(url), QStringLiteral("booking page")); });
                 bv->addWidget(book);
