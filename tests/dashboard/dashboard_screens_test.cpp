@@ -448,6 +448,44 @@ TEST_F(DashboardPageTest, KeyMetricsThatCouldNotBeLoadedAreNoZeros) {
     EXPECT_EQ(page->metricValue(3)->text(), QStringLiteral("64.8%"));
 }
 
+// The key metrics' Retry pressed from the keyboard goes with the message while the head counts are
+// read again: the keyboard went on to the next section's Refresh, so the next Space reloaded the
+// term completion. It waits on the block now, and is back on Retry when they fail again.
+TEST_F(DashboardPageTest, TheKeyMetricsRetryKeepsTheKeyboardOnTheBlock) {
+    backend.reply("getStudentStats", j(R"({"success":false,"desc":"No access"})"));
+    PrincipalDashboard *page = openPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    QCoreApplication::processEvents();
+    window.activateWindow();
+    QAbstractButton *retry = page->metricsFailed()->retryButton();
+    QWidget *block = page->metricsFailed()->parentWidget();
+    const auto focused = [] {
+        const QWidget *w = QApplication::focusWidget();
+        return w ? (w->objectName() + QStringLiteral(" / ") + w->accessibleName()).toStdString() : std::string("none");
+    };
+    const struct {
+        const char *name;
+        Json reply;
+        QWidget *expected;
+    } cases[] = {{"refused again", j(R"({"success":false,"desc":"No access"})"), retry},
+                 {"loaded", ok(j(R"({"total_learners":842,"total_teachers":46,"average_mark":64.8})")), block}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.reply("getStudentStats", c.reply);
+        backend.delay("getStudentStats", 200);
+        retry->setFocus();
+        ASSERT_TRUE(testutil::waitUntil([&] { return retry->hasFocus(); }));
+        QTest::keyClick(retry, Qt::Key_Space);
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->controller().sectionState(QStringLiteral("students")).status == LoadStatus::loading; }));
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }));
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == c.expected; })) << focused();
+    }
+    EXPECT_EQ(page->metricValue(0)->text(), QStringLiteral("842"));
+}
+
 // The attendance rate and the average mark come from their own sections: one that could not be
 // loaded is a dash and the failure with Retry, not "0%", and the subject block says it could not
 // be loaded rather than that there is no data.

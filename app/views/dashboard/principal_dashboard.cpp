@@ -1,5 +1,7 @@
 #include "principal_dashboard.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -412,7 +414,29 @@ void PrincipalDashboard::sync() {
     m_metricValues[2]->setText(figure(attendance ? member(*attendance, "overall_rate") : nullptr, QStringLiteral("%"),
                                       QStringLiteral("0%"), {"students", "attendance"}));
     m_metricValues[3]->setText(figure(member(stats, "average_mark"), QStringLiteral("%"), QStringLiteral("0%"), {"students", "academic"}));
+    // Retry pressed from the keyboard goes with the message while the figures are read again:
+    // the keyboard waits on the block (it went on to the next section's Refresh, whose Space then
+    // reloaded that section), and comes back to Retry when they could not be loaded again.
+    const QWidget *focus = QApplication::focusWidget();
+    if (!anyDash && focus && m_metricsFailed->isAncestorOf(focus)) {
+        m_metrics->setFocus(Qt::OtherFocusReason);
+        m_metricsKeyboardParked = true;
+    }
     m_metricsFailed->setVisible(anyDash);
+    if (m_metricsKeyboardParked) {
+        const QWidget *now = QApplication::focusWidget();
+        bool reading = false;
+        for (const char *key : {"students", "attendance", "academic", "teacher"})
+            reading = reading || c.sectionState(QString::fromLatin1(key)).status == LoadStatus::loading;
+        if (now != m_metrics) {
+            m_metricsKeyboardParked = false; // taken elsewhere meanwhile
+        } else if (anyDash) {
+            m_metricsFailed->retryButton()->setFocus(Qt::OtherFocusReason);
+            m_metricsKeyboardParked = false;
+        } else if (!reading) {
+            m_metricsKeyboardParked = false; // the figures came: the keyboard stays on the block
+        }
+    }
 
     // A component appears once its first load has ended and stays through later reloads (its
     // frame shows the spinner): hidden meanwhile, the page below it jumped up and back.

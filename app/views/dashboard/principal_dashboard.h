@@ -113,6 +113,7 @@ private:
     QList<QLabel *> m_metricValues;
     LoadFailedView *m_metricsFailed = nullptr;
     bool m_metricsOneRow = false;
+    bool m_metricsKeyboardParked = false; // on the block while its Retry's reads run
     QHash<QString, DashboardSection *> m_sections;
     QHash<QString, SectionTimeSelector *> m_selectors;
     QStringList m_components; // shown once their first load has ended
