@@ -509,6 +509,17 @@ TEST_F(SectionsTest, LearnerListShowsAverageOrTaskCounts) {
     EXPECT_EQ(rowTexts(failing.rows(), &LearnerRow::badge), QStringList({"42.5%", ""}));
     EXPECT_EQ(failing.rows()->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(),
               "Pieter van der Merwe, Average: 42.5% • 12 assessments, 42.5%");
+    // A learner sent without an id offers neither action: each would ask for no learner.
+    LearnerListDialog unknown(QStringLiteral("Incomplete"), j(R"([{"full_name":"No Id","missing_assessments":2},
+                                                                  {"full_name":"Zero Id","learner_id":0,"missing_assessments":1}])"),
+                              QColor(0x9C27B0), [&](const QString &id) { viewed << id; }, [&](const QString &id) { marks << id; });
+    for (int row = 0; row < 2; ++row)
+        for (int action : {int(LearnerListDialog::InputMarks), int(LearnerListDialog::ViewDetails)}) {
+            EXPECT_EQ(cellText(unknown.rows(), row, action), "No action") << row << " " << action;
+            clickCell(unknown.rows(), row, action);
+        }
+    EXPECT_EQ(viewed, QStringList({"5006"}));
+    EXPECT_EQ(marks, QStringList({"5002"}));
 }
 
 TEST_F(SectionsTest, TermCompletionCardsAndDialog) {
@@ -549,7 +560,10 @@ TEST_F(SectionsTest, TermCompletionCardsAndDialog) {
     ASSERT_TRUE(dialog->learnerRows());
     EXPECT_EQ(rowTexts(dialog->learnerRows(), &LearnerRow::badge), QStringList({"7/9", "8/9"}));
     EXPECT_EQ(rowTexts(dialog->learnerRows(), &LearnerRow::subtitle).first(), "7 completed • 2 missing");
-    EXPECT_EQ(cellText(dialog->learnerRows(), 1, 0), "View Learner Details Emma Botha");
+    EXPECT_EQ(cellText(dialog->learnerRows(), 0, 0), "View Learner Details Lerato Mokoena");
+    // Emma Botha came without an id: no View Learner Details (it closed the dialog only to say so).
+    EXPECT_EQ(cellText(dialog->learnerRows(), 1, 0), "No action");
+    EXPECT_FALSE(dialog->learnerRows()->row(1).offersAction(0));
     // The teachers' cards are made when their tab is first opened.
     EXPECT_TRUE(dialog->findChildren<QWidget *>("teacherCard").isEmpty());
     dialog->tabs()->setCurrentIndex(1);

@@ -90,6 +90,11 @@ QString money(double amount, int decimals) {
     return (negative ? QStringLiteral("-R") : QStringLiteral("R")) + digits;
 }
 
+bool usableLearnerId(const QString &id) {
+    const QString t = id.trimmed();
+    return !t.isEmpty() && t != QLatin1String("null") && t != QLatin1String("0");
+}
+
 QString counted(qint64 n, const QString &word) {
     return QString::number(n) + QLatin1Char(' ') + word + (n == 1 ? QString() : QStringLiteral("s"));
 }

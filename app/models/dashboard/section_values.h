@@ -35,6 +35,9 @@ QString oneDecimal(double v);
 QString wholePercent(double v);
 // "R" with thousands grouped by commas and the given decimals: R12,345.60, -R5.00, R12,346.
 QString money(double amount, int decimals);
+// Whether a learner id from a row names a learner: not empty, "null" or "0" (a row sent without
+// its id would ask for no learner).
+bool usableLearnerId(const QString &id);
 // "<n> <word>" with an "s" unless n is 1.
 QString counted(qint64 n, const QString &word);
 

@@ -69,7 +69,10 @@ LearnerListDialog::LearnerListDialog(const QString &title, const Json &learners,
             r.badgeForeground = mark;
         }
         const Json &missing = SectionValues::at(entry, "missing_assessments");
-        r.offers = {!missing.is_null() && SectionValues::real(missing) > 0, true}; // Input Marks, View Details
+        // Input Marks, View Details; neither for a learner sent without an id (they would ask for
+        // no learner and only say so).
+        const bool known = SectionValues::usableLearnerId(r.id);
+        r.offers = {known && !missing.is_null() && SectionValues::real(missing) > 0, known};
         rows << std::move(r);
     }
     m_rows = new LearnerRowsView({{DashboardParts::icon("edit"), QColor(0xF57C00), QStringLiteral("Input Marks")},

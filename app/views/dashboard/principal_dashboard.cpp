@@ -21,6 +21,7 @@
 #include "core/async.h"
 #include "models/dashboard/dashboard_periods.h"
 #include "models/dashboard/priority_alerts.h"
+#include "models/dashboard/section_values.h"
 #include "routes/page_registry.h"
 #include "services/dashboard/dashboard_service.h"
 #include "ui/after_frame.h"
@@ -554,7 +555,7 @@ std::optional<QString> PrincipalDashboard::usableLearnerId(const QString &learne
     // A row sent without its learner's id would ask for no learner (or learner 0): the details
     // page failed with a Retry that could never help, and the missing marks came back as none.
     const QString id = learnerId.trimmed();
-    if (id.isEmpty() || id == QLatin1String("null") || id == QLatin1String("0")) {
+    if (!SectionValues::usableLearnerId(id)) {
         SnackbarUtils::showErrorSnackbar(this, QStringLiteral("This learner's record has no valid learner id."));
         return std::nullopt;
     }

@@ -141,6 +141,9 @@ QWidget *TermCompletionDialog::learnersTab(const Json &learners, const QString &
         r.badge = done + QLatin1Char('/') + totalSubjects;
         r.badgeBackground = QColor(0xFFE0B2);
         r.badgeForeground = QColor(0xE65100);
+        // No View Learner Details for a learner sent without an id: it closed the dialog only to
+        // say the record has no valid id.
+        r.offers = {SectionValues::usableLearnerId(r.id)};
         rows << std::move(r);
     }
     m_learnerRows = new LearnerRowsView({{DashboardParts::icon("visibility"), QColor(0x1976D2), QStringLiteral("View Learner Details")}},
