@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QMap>
@@ -1019,6 +1020,39 @@ TEST_F(MissingMarksTest, SavesOnlyConfirmedMarksInRangeUnderTheTeacher) {
 
 // A typed mark that is not a number (a decimal comma, letters) was left out while the others went
 // and "Marks saved successfully" followed: it is refused under its field and nothing is sent.
+// Save Marks pressed from the keyboard is turned off while the marks are checked and sent: the
+// keyboard went on to the dialog's Close, so after any refusal the next Space closed the dialog and
+// the typed marks were lost. It now goes to the mark to correct, or back to Save Marks.
+TEST_F(MissingMarksTest, AfterARefusalTheKeyboardIsOnTheMarkToCorrectOrOnSave) {
+    int saved = 0;
+    window.activateWindow();
+    QPointer<MissingAssignmentsDialog> dialog = open(j(R"({"full_name":"Ann","internal_id":"L-9"})"), &saved);
+    backend.reply("addMarks", Json{{"success", false}, {"message", "Term closed"}});
+    const struct {
+        const char *name;
+        const char *first; // typed in the first two fields
+        const char *second;
+        QWidget *expected;
+    } cases[] = {{"all blank", "", "", dialog->field("9101")},
+                 {"out of range", "30", "41", dialog->field("9104")},
+                 {"refused", "45", "", dialog->saveButton()}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog->field("9101")->setText(QString::fromLatin1(c.first));
+        dialog->field("9102")->clear();
+        dialog->field("9104")->setText(QString::fromLatin1(c.second));
+        dialog->saveButton()->setFocus();
+        ASSERT_TRUE(testutil::waitUntil([&] { return dialog->saveButton()->hasFocus(); }));
+        QTest::keyClick(dialog->saveButton(), Qt::Key_Space);
+        ASSERT_TRUE(testutil::waitUntil([&] { return dialog && !dialog->isSaving(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), c.expected)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("none"));
+    }
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(saved, 0);
+}
+
 TEST_F(MissingMarksTest, AMarkThatIsNoNumberIsRefusedNotDropped) {
     for (const char *typed : {"45,5", "abc", "4 5"}) {
         SCOPED_TRACE(typed);

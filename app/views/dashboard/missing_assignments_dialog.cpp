@@ -1,5 +1,6 @@
 #include "missing_assignments_dialog.h"
 
+#include <QApplication>
 #include <QDoubleValidator>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -196,11 +197,26 @@ bool MissingAssignmentsDialog::collect(QHash<QString, QString> *typed) {
 }
 
 void MissingAssignmentsDialog::setSaving(bool saving) {
+    // Save turned off with the keyboard on it handed the keyboard on to the dialog's Close, whose
+    // next Space closed the dialog and lost the typed marks: it waits on the dialog instead.
+    if (saving && QApplication::focusWidget() == m_save) {
+        setFocus(Qt::OtherFocusReason);
+        m_keyboardParked = true;
+    }
     m_saving = saving;
     KitModal::setBusy(this, saving);
     m_save->setEnabled(!saving);
     m_cancel->setEnabled(!saving);
     m_save->setText(saving ? QStringLiteral("Saving...") : QStringLiteral("Save Marks"));
+}
+
+void MissingAssignmentsDialog::giveBackKeyboard(QWidget *to) {
+    if (!m_keyboardParked)
+        return;
+    m_keyboardParked = false;
+    const QWidget *focus = QApplication::focusWidget();
+    if (to && (!focus || focus == this))
+        to->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<> MissingAssignmentsDialog::saveMarks() {
@@ -212,6 +228,16 @@ QCoro::Task<> MissingAssignmentsDialog::saveMarks() {
     if (!collect(&typed)) {
         SnackbarUtils::showErrorSnackbar(this, QStringLiteral("Some marks are out of range or not numbers"));
         setSaving(false);
+        QWidget *wrong = nullptr; // the first mark to correct, in the list's order
+        for (const Json &a : m_assignments) {
+            const QString key = criterionKey(a);
+            const QLabel *error = fieldError(key);
+            if (error && !error->isHidden()) {
+                wrong = field(key);
+                break;
+            }
+        }
+        giveBackKeyboard(wrong ? wrong : m_save);
         co_return;
     }
     const Json &learnerKeyValue = SectionValues::at(m_learner, "internal_id");
@@ -220,12 +246,14 @@ QCoro::Task<> MissingAssignmentsDialog::saveMarks() {
     if (payload.empty()) {
         missing_assignments_dialog_detail::note(QStringLiteral("Please enter at least one mark"));
         setSaving(false);
+        giveBackKeyboard(m_assignments.empty() ? static_cast<QWidget *>(m_save) : field(criterionKey(m_assignments.front())));
         co_return;
     }
     // Marks filed under no learner or no teacher would be lost or misattributed: not sent.
     if (learnerKey.isEmpty()) {
         SnackbarUtils::showErrorSnackbar(this, QStringLiteral("Failed to save marks: the learner has no record key"));
         setSaving(false);
+        giveBackKeyboard(m_save);
         co_return;
     }
     auto *users = Di::tryFind<UserController>();
@@ -233,6 +261,7 @@ QCoro::Task<> MissingAssignmentsDialog::saveMarks() {
     if (teacherId.isEmpty() || teacherId == QLatin1String("0")) {
         SnackbarUtils::showErrorSnackbar(this, QStringLiteral("Failed to save marks: no teacher record for the signed-in user"));
         setSaving(false);
+        giveBackKeyboard(m_save);
         co_return;
     }
     const QString dataString = dumpJsonText(payload);
@@ -267,6 +296,7 @@ QCoro::Task<> MissingAssignmentsDialog::saveMarks() {
     }
     SnackbarUtils::showErrorSnackbar(this, outcome.message.isEmpty() ? QStringLiteral("Failed to save marks")
                                                                      : QStringLiteral("Failed to save marks: ") + outcome.message);
+    giveBackKeyboard(m_save);
 }
 
 QCoro::Task<> MissingAssignmentsDialog::showFor(QPointer<QWidget> screen, QString learnerId, std::optional<QString> term, QString year,

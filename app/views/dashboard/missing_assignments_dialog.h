@@ -45,6 +45,9 @@ public:
 
 private:
     void setSaving(bool saving);
+    // After a save that kept the dialog open: the keyboard, parked on the dialog while Save was
+    // off, goes to `to` (a field to correct, or Save) when it was on Save.
+    void giveBackKeyboard(QWidget *to);
     // The typed texts; false (with the fields' errors shown) when a mark lies outside its range.
     bool collect(QHash<QString, QString> *typed);
 
@@ -57,4 +60,5 @@ private:
     QPushButton *m_cancel = nullptr;
     QPushButton *m_close = nullptr;
     bool m_saving = false;
+    bool m_keyboardParked = false;
 };
