@@ -804,6 +804,29 @@ TEST_F(DashboardPageTest, TheKeyboardComesBackToTheSectionsRefreshOnceItHasLoade
     kept->removeEventFilter(&outs);
 }
 
+// New alert counts (F5, a reload of attendance) build the alert rows anew: the row that had the
+// keyboard went with its old self and the keyboard was left nowhere. It stays on the same row.
+TEST_F(DashboardPageTest, AnAlertRowKeepsTheKeyboardWhenTheCountsChange) {
+    PrincipalDashboard *page = openPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    QCoreApplication::processEvents();
+    window.activateWindow();
+    QPushButton *row = page->alerts()->row(QStringLiteral("late_arrivals"));
+    ASSERT_TRUE(row && row->isEnabled());
+    row->setFocus();
+    ASSERT_TRUE(testutil::waitUntil([&] { return row->hasFocus(); }));
+    backend.reply("getAttendanceStats", ok(j(R"({"late_arrivals":9,"attendance":{"overall_rate":92.3}})")));
+    QTest::keyClick(row, Qt::Key_F5);
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QPushButton *now = page->alerts()->row(QStringLiteral("late_arrivals"));
+        return now && now->accessibleName() == QLatin1String("Late Arrivals: 9") && !page->controller().isLoading();
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == page->alerts()->row(QStringLiteral("late_arrivals")); }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("none"));
+}
+
 // The whereabouts filters chosen from the keyboard rebuild the section and read it again: the
 // keyboard stays on the card or filter chosen (it went onto the first card, 'Total Learners',
 // whose Space then cleared the filter), and Clear Filters, gone with the filters, hands it to the

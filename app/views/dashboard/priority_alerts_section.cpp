@@ -68,8 +68,17 @@ void PriorityAlertsSection::setData(const Json &alertData) {
 
 void PriorityAlertsSection::rebuild() {
     using namespace priority_alerts_section_detail;
-    for (QWidget *g : m_groups)
+    // New counts (a reload, F5) build the rows anew: the row that had the keyboard went with its
+    // old self and left the keyboard nowhere. It waits on the card and goes to the row's new self.
+    const QWidget *focus = window()->focusWidget();
+    for (const QWidget *g : std::as_const(m_groups))
+        if (focus && g->isAncestorOf(focus))
+            m_keyboard.note();
+    for (QWidget *g : m_groups) {
+        g->hide();
+        g->setParent(nullptr); // out of the card at once, so only the new rows are found again
         g->deleteLater();
+    }
     m_groups.clear();
     m_levels.clear();
     const auto &groups = PriorityAlerts::groups();
@@ -159,6 +168,7 @@ void PriorityAlertsSection::rebuild() {
         m_groups << card;
     }
     m_cards->setDirection(sideBySide() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_keyboard.restore();
 }
 
 QPushButton *PriorityAlertsSection::row(const QString &key) const {

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "core/json.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class QBoxLayout;
 class QPushButton;
@@ -38,4 +39,5 @@ private:
     QBoxLayout *m_cards = nullptr;
     QList<QWidget *> m_groups;
     QStringList m_levels;
+    KeyboardKeeper m_keyboard{this}; // the alert row that had the keyboard, across a rebuild
 };
