@@ -442,7 +442,13 @@ TEST_F(DashboardPageTest, KeyMetricsThatCouldNotBeLoadedAreNoZeros) {
     ASSERT_FALSE(page->metricsFailed()->isHidden());
     EXPECT_EQ(page->metricsFailed()->message(), QStringLiteral("The key metrics could not be loaded."));
     backend.reply("getStudentStats", ok(j(R"({"total_learners":842,"total_teachers":46,"average_mark":64.8})")));
+    backend.delay("getStudentStats", 300);
     page->metricsFailed()->retryButton()->click();
+    // While they are read again the figures are not yet known: no school of 0 learners meanwhile.
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->controller().sectionState(QStringLiteral("students")).status == LoadStatus::loading; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->metricValue(0)->text(), QStringLiteral("—"));
+    EXPECT_EQ(page->metricValue(1)->text(), QStringLiteral("—"));
     ASSERT_TRUE(testutil::waitUntil([&] { return page->metricValue(0)->text() == QLatin1String("842"); }));
     EXPECT_TRUE(page->metricsFailed()->isHidden());
     EXPECT_EQ(page->metricValue(3)->text(), QStringLiteral("64.8%"));

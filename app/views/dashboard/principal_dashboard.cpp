@@ -401,6 +401,10 @@ void PrincipalDashboard::sync() {
             anyDash = true;
             return none;
         }
+        // Not read yet (Retry after a failure, a reload): a dash, not "0 learners" meanwhile.
+        for (const char *key : sources)
+            if (c.sectionState(QString::fromLatin1(key)).status == LoadStatus::loading)
+                return none;
         return absent;
     };
     const auto member = [](const Json &map, const char *key) -> const Json * {
