@@ -7,12 +7,14 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_pagination_with_custom_app_bar.h"
 #include "widgets/builders/page_frame_env.h"
+#include "widgets/buttons/k_small_button.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "controllers/forms/k_text_controller.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -498,6 +500,47 @@ TEST_F(PaginationTest, ASwitchOrReloadEmptiesTheSearchField) {
         EXPECT_EQ(page.searchText(), "") << name;
         EXPECT_EQ(field->text(), "") << name;
         EXPECT_EQ(page.records().value(0).toString(), "r0") << name; // the list unfiltered
+    }
+}
+
+// The list switches under the search tell a screen reader which list is shown: radio buttons, the
+// current one checked, whether the list changes by a click, the arrow keys or the page itself.
+TEST_F(PaginationTest, TheListShownIsSaidAsTheCheckedSwitch) {
+    FakeList teachers, users;
+    KPagiantionWithCustomAppBar page({teachers.loader(), users.loader()}, {labels(), labels()}, "All Roles",
+                                     {.tabsUnderSearch = {"Teachers", "Users"}});
+    page.resize(700, 600);
+    page.show();
+    advance(1000);
+    const QList<KSmallButton *> switches = page.findChildren<KSmallButton *>();
+    ASSERT_EQ(switches.size(), 2);
+    auto said = [&] {
+        QStringList out;
+        for (KSmallButton *b : switches) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(b);
+            out << QStringLiteral("%1 %2 %3")
+                       .arg(a->text(QAccessible::Name), a->role() == QAccessible::RadioButton ? "radio" : "other",
+                            a->state().checked ? "checked" : "-");
+        }
+        return out.join(", ");
+    };
+    EXPECT_EQ(said(), "Teachers radio checked, Users radio -");
+    const std::vector<std::pair<const char *, std::function<void()>>> moves{
+        {"click the shown list's switch", [&] { QTest::mouseClick(switches[0], Qt::LeftButton); }},
+        {"click the other", [&] { QTest::mouseClick(switches[1], Qt::LeftButton); }},
+        {"arrow back", [&] {
+             switches[1]->setFocus();
+             QTest::keyClick(switches[1], Qt::Key_Left);
+         }},
+        {"switched by the page", [&] { page.switchList(1); }},
+    };
+    const QStringList expected{"Teachers radio checked, Users radio -", "Teachers radio -, Users radio checked",
+                               "Teachers radio checked, Users radio -", "Teachers radio -, Users radio checked"};
+    for (size_t i = 0; i < moves.size(); ++i) {
+        moves[i].second();
+        advance(0);
+        EXPECT_EQ(said(), expected[int(i)]) << moves[i].first;
+        EXPECT_EQ(page.currentList(), said().startsWith("Teachers radio checked") ? 0 : 1) << moves[i].first;
     }
 }
 

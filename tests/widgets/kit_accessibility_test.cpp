@@ -297,7 +297,7 @@ TEST_F(AccessibilityTest, TheKitsControlsSayWhatTheyAre) {
          {"EditableText: Learner", "Button: Scan QR code"}},
         {"tappable info text", [] { return new KInfoText("Forgot password", {.onTap = [] {}}); }, {"Link: Forgot password"}},
         {"plain info text", [] { return new KInfoText("Only words"); }, {}},
-        {"small button", [] { return new KSmallButton("Term 1", [] {}); }, {"Button: Term 1"}},
+        {"small button", [] { return new KSmallButton("Term 1", [] {}); }, {"RadioButton: Term 1"}},
         {"floating button with an icon only", [] { return new KFloatingActionButton("", MaterialIcons::edit, Qt::blue, [] {}); },
          {"Button: Edit"}},
         {"switch", [] { return new KSwitch(true, [](bool) {}, "Notifications"); }, {"CheckBox: Notifications"}},

@@ -7,11 +7,27 @@ KSmallButton::KSmallButton(const QString &text, std::function<void()> onTap, boo
     : QAbstractButton(parent), m_selected(selected) {
     KitKeyboard::ensureInstalled();
     setText(text);
+    setCheckable(true);
+    setAutoExclusive(true);
+    setChecked(selected);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
         if (onTap)
             onTap();
     });
+}
+
+void KSmallButton::setSelected(bool s) {
+    m_selected = s;
+    if (!s && isChecked()) {
+        // The checked button of a row refuses to be unchecked: the owner may select none.
+        setAutoExclusive(false);
+        setChecked(false);
+        setAutoExclusive(true);
+    } else {
+        setChecked(s);
+    }
+    update();
 }
 
 QFont KSmallButton::labelFont() const {
