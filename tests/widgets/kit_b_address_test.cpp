@@ -1,5 +1,6 @@
 // Address search against the stand-in geocoding host.
 #include "backend_test.h"
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -179,6 +180,22 @@ TEST_F(AddressFixture, FailuresEndQuietly) {
     type("x");
     settle();
     EXPECT_FALSE(field->panelShown());
+}
+
+// A suggestion is read by its address and area alone: the pin before it is an icon, not a
+// character (a "black circle") said first.
+TEST_F(AddressFixture, ASuggestionIsReadByItsAddress) {
+    type("kerk");
+    settle();
+    ASSERT_TRUE(field->panelShown());
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(field->panel());
+    ASSERT_TRUE(list);
+    QStringList said;
+    for (int i = 0; i < list->childCount(); ++i)
+        said << list->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(said, QStringList({"12, Kerk Street, Stellenbosch, 7600\nDorp, Stellenbosch",
+                                 "Rondebosch Park, Cape Town\nRondebosch, City of Cape Town"}));
+    EXPECT_FALSE(field->panel()->item(0)->icon().isNull());
 }
 
 TEST_F(AddressFixture, ResultsWithoutFocusShowNoPanel) {

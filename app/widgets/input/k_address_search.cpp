@@ -21,6 +21,7 @@
 #include "widgets/kit_env.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/cell_press.h"
 
@@ -229,11 +230,12 @@ void KAddressSearch::showPanel() {
     panel->setFocusPolicy(Qt::NoFocus); // a click on a row must not take the focus from the field
     panel->setStyleSheet("QListWidget { background: white; border-radius: 10px; border: 1px solid #E0E0E0; }"
                          "QListWidget::item { border-bottom: 1px solid #EEEEEE; padding: 10px 14px; }");
+    // A pin in front of each address is an icon, not a character a screen reader would read out.
+    panel->setIconSize(QSize(18, 18));
+    const QIcon pin = MaterialIcons::icon(KitIcons::locationOn, KitColors::primary, 18);
     for (const KAddressResult &r : m_results) {
         const QString second = QStringList{r.suburb, r.city}.filter(QRegularExpression(".+")).join(", ");
-        auto *it = new QListWidgetItem(QString(QChar(char16_t(0x25CF))) + "  " + r.displayName +
-                                           (second.isEmpty() ? QString() : "\n" + second),
-                                       panel);
+        auto *it = new QListWidgetItem(pin, r.displayName + (second.isEmpty() ? QString() : "\n" + second), panel);
         it->setData(Qt::UserRole, int(panel->count() - 1));
     }
     // Chosen by a click, or from the field: Up and Down move the current row, Enter takes it.
