@@ -1,6 +1,7 @@
 #include "widgets/kit_accessibility.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -439,6 +440,22 @@ void announce(QWidget *w) {
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
         observer(w, a ? a->text(QAccessible::Name) : QString());
     }
+}
+
+void sayCurrentRow(QAbstractItemView *view, const QModelIndex &index) {
+    if (!view || !index.isValid())
+        return;
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view);
+    QAccessibleTableInterface *table = list ? list->tableInterface() : nullptr;
+    QAccessibleInterface *cell = table ? table->cellAt(index.row(), index.column()) : nullptr;
+    const int child = cell ? list->indexOfChild(cell) : -1;
+    if (child < 0)
+        return;
+    QAccessibleEvent event(view, QAccessible::Focus);
+    event.setChild(child);
+    QAccessible::updateAccessibility(&event);
+    if (const auto observer = kit_accessibility_detail::observer())
+        observer(view, cell->text(QAccessible::Name));
 }
 
 void setAnnouncementObserver(AnnouncementObserver o) { kit_accessibility_detail::observer() = std::move(o); }

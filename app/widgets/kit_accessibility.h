@@ -24,6 +24,8 @@
 #include <functional>
 
 class QAbstractButton;
+class QAbstractItemView;
+class QModelIndex;
 class QWidget;
 
 namespace KitAccessibility {
@@ -58,6 +60,11 @@ void announce(QWidget *w);
 // desktop's accessibility bridge hears them through QAccessible.
 using AnnouncementObserver = std::function<void(QWidget *w, const QString &text)>;
 void setAnnouncementObserver(AnnouncementObserver observer);
+
+// Says the row or cell `index` of `view` as the one now current, as the view does itself while it
+// has the focus: for a list driven from elsewhere (a search box steering its rows). The
+// announcement observer hears the row's name.
+void sayCurrentRow(QAbstractItemView *view, const QModelIndex &index);
 
 // The title a dialog or bottom sheet content is announced with (KitModal and the pop-ups set it).
 void setDialogTitle(QWidget *content, const QString &title);

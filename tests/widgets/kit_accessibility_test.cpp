@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
@@ -36,6 +37,7 @@
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_caption_drop_down.h"
 #include "widgets/input/k_searchable_dropdown.h"
+#include "widgets/input/search_sheet.h"
 #include "widgets/input/k_switch.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/plain_app_bar.h"
@@ -736,5 +738,46 @@ TEST_F(AccessibilityTest, APageThatOpensIsReadByItsTitle) {
         EXPECT_EQ(a11y(page)->text(QAccessible::Name), r.name) << r.what;
         nav.back();
         settle();
+    }
+}
+
+// A list steered from its search box (Up and Down there, the typing focus staying in the box) says
+// each row it makes current, as the list would if it had the focus itself.
+TEST_F(AccessibilityTest, ARowSteeredFromTheSearchBoxIsSaid) {
+    struct Row {
+        const char *what;
+        std::function<std::pair<QWidget *, QLineEdit *>()> build;
+    };
+    const QStringList entries{"Bonitas", "Discovery", "GEMS"};
+    const QList<Row> rows = {
+        {"searchable drop-down",
+         [&] {
+             auto *d = new SearchableDropdownDialog("Medical Aid", entries, QString());
+             return std::pair<QWidget *, QLineEdit *>{d, d->searchField()};
+         }},
+        {"search sheet",
+         [&] {
+             auto *d = new SearchSheet("Medical Aid", QString(), entries);
+             return std::pair<QWidget *, QLineEdit *>{d, d->searchField()};
+         }},
+    };
+    QStringList said;
+    KitAccessibility::setAnnouncementObserver([&said](QWidget *w, const QString &text) {
+        if (qobject_cast<QAbstractItemView *>(w))
+            said << text;
+    });
+    for (const Row &r : rows) {
+        auto [content, box] = r.build();
+        place(content);
+        QApplication::setActiveWindow(window.get());
+        box->setFocus();
+        settle();
+        ASSERT_TRUE(box->hasFocus()) << r.what;
+        said.clear();
+        for (Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up})
+            QTest::keyClick(box, k);
+        EXPECT_TRUE(box->hasFocus()) << r.what;
+        EXPECT_EQ(said, QStringList({"Bonitas", "Discovery", "Bonitas"})) << r.what;
+        delete content;
     }
 }

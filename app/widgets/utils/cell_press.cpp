@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <memory>
 
+#include "widgets/kit_accessibility.h"
+
 namespace cell_press_detail {
 // Lives as the view's child: the box forgets it when the view goes.
 class Steer : public QObject {
@@ -38,6 +40,10 @@ public:
             m_view->setCurrentIndex(next);
             m_view->scrollTo(next);
             m_view->viewport()->update();
+            // The view says its current row only while it has the focus itself; steered from the
+            // box, the row would change unheard.
+            if (!m_view->hasFocus())
+                KitAccessibility::sayCurrentRow(m_view, next);
             return true;
         }
         case Qt::Key_Return:
