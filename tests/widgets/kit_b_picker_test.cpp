@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "core/async.h"
@@ -16,6 +17,7 @@
 #include "widgets/input/k_searchable_dropdown.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
+#include "widgets/text/k_elided_label.h"
 #include "accessibility_audit.h"
 #include "test_util.h"
 
@@ -521,6 +523,28 @@ TEST_F(KSearchableDropdownTest, FilterCustomRowAndResult) {
     dlg->closeWithoutChoice();
     testutil::await(std::move(third));
     EXPECT_EQ(ctrl.text(), "Bonitas");
+}
+
+// A long value (a custom text) is cut with an ellipsis on its one line: the field still fits a
+// narrow column, with its arrow in view, and the whole value is its tool tip and what is read.
+TEST_F(KSearchableDropdownTest, ALongValueIsCutToTheFieldsWidth) {
+    KTextController ctrl;
+    QWidget column;
+    auto *lay = new QVBoxLayout(&column);
+    auto *field = new KSearchableDropdown("Medical Aid", {"Bonitas"}, &ctrl);
+    lay->addWidget(field);
+    const QString value = QStringLiteral("Government Employees Medical Scheme, Emerald Value option for the whole family");
+    ctrl.setText(value);
+    column.resize(360, 200);
+    column.show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(field->minimumSizeHint().width(), 360);
+    EXPECT_LE(field->width(), 360);
+    auto *shown = field->findChild<KElidedLabel *>("value");
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->shownText().endsWith(QChar(0x2026))) << shown->shownText().toStdString();
+    EXPECT_EQ(shown->toolTip(), value);
+    EXPECT_EQ(field->accessibleDescription(), value);
 }
 
 // The kit's choosers are driven from their search box: Up and Down move the current row (held at

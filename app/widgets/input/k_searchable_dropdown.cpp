@@ -16,6 +16,7 @@
 #include "widgets/kit_env.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
+#include "widgets/text/k_elided_label.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/cell_press.h"
 
@@ -48,7 +49,9 @@ KSearchableDropdown::KSearchableDropdown(const QString &label, const QStringList
     auto *caption = KitText::plainLabel(label, box);
     caption->setStyleSheet("color: #3279B6; font-size: 12px; font-weight: 600;");
     col->addWidget(caption);
-    m_value = KitText::plainLabel(QString(), box);
+    // One line cut with an ellipsis: a long value (a custom text) neither widens the field past
+    // the window nor hides the arrow; the whole value stays its tool tip and description.
+    m_value = new KElidedLabel(QString(), box);
     m_value->setObjectName("value");
     col->addWidget(m_value);
     row->addLayout(col, 1);
