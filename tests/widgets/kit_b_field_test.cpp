@@ -482,6 +482,35 @@ TEST(KMultiSelectChips, ShowsOptionsThenExtrasAndReportsNewLists) {
     chips.setSelected({});
     EXPECT_EQ(chips.countText(), "Tap to select");
 }
+// A chip is read by its entry alone (the tick drawn before a selected one is not read out) and
+// says whether it is selected, following what the caller keeps selected rather than the click.
+TEST(KMultiSelectChips, AChipIsReadByItsEntryAndSaysItIsSelected) {
+    KMultiSelectChips *chips = nullptr;
+    bool keep = true;
+    chips = new KMultiSelectChips("Conditions", {"ADHD", "Asthma"}, {"Asthma"}, [&](const QStringList &l) {
+        if (keep)
+            chips->setSelected(l);
+    });
+    const std::unique_ptr<KMultiSelectChips> owner(chips);
+    auto said = [&] {
+        QStringList out;
+        for (const char *entry : {"ADHD", "Asthma"}) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(chips->chip(entry));
+            out << a->text(QAccessible::Name) + (a->state().checkable ? (a->state().checked ? ": checked" : ": not checked") : "");
+        }
+        return out.join(", ");
+    };
+    EXPECT_EQ(said(), "ADHD: not checked, Asthma: checked");
+    chips->chip("ADHD")->click();
+    EXPECT_EQ(said(), "ADHD: checked, Asthma: checked");
+    chips->chip("Asthma")->click();
+    EXPECT_EQ(said(), "ADHD: checked, Asthma: not checked");
+    keep = false; // a caller that takes no change: the chips stay as they were
+    chips->chip("ADHD")->click();
+    chips->chip("Asthma")->click();
+    EXPECT_EQ(said(), "ADHD: checked, Asthma: not checked");
+}
+
 // The keyboard focus stays where the user is: on the chip just toggled with Space (the caller
 // answers with setSelected), on the add chip when the free entry closes or when an unselected free
 // entry goes.

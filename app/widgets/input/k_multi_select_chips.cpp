@@ -153,9 +153,18 @@ void KMultiSelectChips::rebuild() {
             b = new QPushButton(m_chipBox);
             b->setProperty("entry", e);
             b->setCursor(Qt::PointingHandCursor);
-            connect(b, &QPushButton::clicked, this, [this, e] { toggleEntry(e); });
+            // Read by its entry and said checked while selected (the tick drawn is not read out).
+            b->setAccessibleName(e);
+            b->setCheckable(true);
+            connect(b, &QPushButton::clicked, this, [this, e] {
+                toggleEntry(e);
+                // Checked follows the selection the caller keeps, not the click.
+                if (QAbstractButton *c = chip(e))
+                    c->setChecked(m_selected.contains(e));
+            });
         }
         b->setText(sel ? QString(QChar(char16_t(0x2713))) + " " + e : e);
+        b->setChecked(sel);
         b->setProperty("selected", sel);
         b->setStyleSheet(chipStyle(sel));
         m_flow->addWidget(b);
