@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "core/clock.h"
@@ -196,6 +197,24 @@ TEST_F(AddressFixture, ASuggestionIsReadByItsAddress) {
     EXPECT_EQ(said, QStringList({"12, Kerk Street, Stellenbosch, 7600\nDorp, Stellenbosch",
                                  "Rondebosch Park, Cape Town\nRondebosch, City of Cape Town"}));
     EXPECT_FALSE(field->panel()->item(0)->icon().isNull());
+}
+
+// Clear pressed from the keyboard hides with the text: the keyboard is back in the field.
+TEST_F(AddressFixture, ClearFromTheKeyboardLeavesItInTheField) {
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *after = new QLineEdit(&window); // the next control in the Tab order
+    after->setGeometry(10, 300, 100, 30);
+    after->show();
+    field->input()->setFocus();
+    type("kerk");
+    auto *clear = field->findChild<QToolButton *>("clear");
+    ASSERT_TRUE(clear && clear->isVisible());
+    clear->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(clear, Qt::Key_Space);
+    EXPECT_EQ(ctrl.text(), "");
+    EXPECT_FALSE(clear->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), field->input());
 }
 
 TEST_F(AddressFixture, ResultsWithoutFocusShowNoPanel) {

@@ -462,6 +462,29 @@ TEST(KitCLearnerSearchModal, ClearButtonDropsTheWaitingSearch) {
     EXPECT_EQ(sheet->learners().size(), 2);
 }
 
+// Clear pressed from the keyboard hides with the text it cleared: the keyboard is back in the box,
+// ready for the next search, rather than moved on to the sheet's next control.
+TEST(KitCLearnerSearchModal, ClearFromTheKeyboardLeavesItInTheBox) {
+    FakeDirectory dir;
+    dir.answers[""] = {learner("Thandi", "Mokoena")};
+    dir.answers["m"] = {learner("Mandla", "Zulu")};
+    auto *sheet = new LearnerSearchModal("Learner", "", 300);
+    Host host(900, sheet);
+    sheet->setGeometry(10, 10, 880, 680);
+    QApplication::setActiveWindow(&host.window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host.window));
+    ASSERT_TRUE(testutil::waitUntil([&] { return sheet->resultState() == "list"; }));
+    sheet->searchBox()->setFocus();
+    QTest::keyClicks(sheet->searchBox(), "m");
+    ASSERT_TRUE(testutil::waitUntil([&] { return dir.queries.size() == 2 && sheet->resultState() == "list"; }));
+    ASSERT_TRUE(sheet->clearButton()->isVisible());
+    sheet->clearButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sheet->clearButton(), Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return dir.queries.size() == 3 && sheet->resultState() == "list"; }));
+    EXPECT_FALSE(sheet->clearButton()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), sheet->searchBox());
+}
+
 TEST(KitCLearnerSearchModal, EmptyResultAndNoSchool) {
     FakeDirectory dir;
     dir.sid = "0";
