@@ -525,6 +525,49 @@ TEST_F(KSearchableDropdownTest, FilterCustomRowAndResult) {
     EXPECT_EQ(ctrl.text(), "Bonitas");
 }
 
+// Try again pressed from the keyboard goes while its search runs: the keyboard is back in the
+// search box (inline and in the sheet), from where the suggestions found are chosen.
+TEST_F(FixedAutoCompleteTest, TryAgainFromTheKeyboardLeavesItInTheSearchBox) {
+    FlakyLoader loader;
+    KTextController ctrl;
+    QWidget window;
+    window.resize(800, 600);
+    auto *f = new FixedAutoComplete(&ctrl, [](const QString &) {}, loader.fn(), "Supplier", false, 300, &window);
+    new QLineEdit(&window); // the next control in the Tab order
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *input = f->inlineField()->findChild<QLineEdit *>("input");
+    input->setFocus();
+    QTest::keyClicks(input, "ac");
+    advance(300);
+    ASSERT_TRUE(f->searchFailed());
+    auto *retry = f->findChild<QPushButton *>("searchRetry");
+    retry->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(retry, Qt::Key_Space);
+    advance(0);
+    EXPECT_EQ(f->suggestions(), QStringList({"Acme", "Apex"}));
+    EXPECT_EQ(QApplication::focusWidget(), input) << "inline";
+
+    loader.failures = 1;
+    loader.found = {"Acme", "Apex"}; // handed over by the answer before
+    QWidget sheetWindow;
+    sheetWindow.resize(400, 700);
+    auto *sheet = new SearchSheet("Supplier", "", loader.fn(), 300, &sheetWindow);
+    sheet->resize(400, 700);
+    sheetWindow.show();
+    QApplication::setActiveWindow(&sheetWindow);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheetWindow));
+    advance(0);
+    ASSERT_TRUE(sheet->showsFailure());
+    retry = sheet->findChild<QPushButton *>("searchRetry");
+    retry->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(retry, Qt::Key_Space);
+    advance(0);
+    EXPECT_EQ(sheet->rows(), QStringList({"Acme", "Apex"}));
+    EXPECT_EQ(QApplication::focusWidget(), sheet->searchField()) << "sheet";
+}
+
 // A long value (a custom text) is cut with an ellipsis on its one line: the field still fits a
 // narrow column, with its arrow in view, and the whole value is its tool tip and what is read.
 TEST_F(KSearchableDropdownTest, ALongValueIsCutToTheFieldsWidth) {
