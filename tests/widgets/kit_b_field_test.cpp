@@ -346,6 +346,27 @@ TEST(KDropDown, PlaceholderFirstAndPickRules) {
     EXPECT_EQ(empty.items(), QStringList{"Please select"});
 }
 
+// The value a drop-down is given before its entries are read (or while a list read again lacks
+// it) is shown once the entries list it, instead of being lost to "Please select".
+TEST(KDropDown, AValueShowsOnceTheEntriesListIt) {
+    KDropDown dd({}, [](const QString &) {}, "Grade 7");
+    struct Step {
+        QStringList items;
+        QString shown;
+    };
+    const QList<Step> steps = {
+        {{"Grade 6", "Grade 7"}, "Grade 7"},
+        {{"Grade 6"}, "Please select"},
+        {{"Grade 7", "Grade 8"}, "Grade 7"},
+    };
+    EXPECT_EQ(dd.shownValue(), "Please select");
+    for (const Step &s : steps) {
+        dd.setItems(s.items);
+        EXPECT_EQ(dd.shownValue(), s.shown) << s.items.join(",").toStdString();
+        EXPECT_EQ(dd.combo()->currentText(), s.shown) << s.items.join(",").toStdString();
+    }
+}
+
 TEST(KCaptionDropDown, ShowsOnlyWhatTheCallerPassesBack) {
     QString got;
     KCaptionDropDown dd("Frequency", {"monthly", "quarterly", "term", "annually"}, "monthly",

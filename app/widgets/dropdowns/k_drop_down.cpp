@@ -77,13 +77,15 @@ void KDropDown::setValue(const QString &value) {
     rebuild();
 }
 
-QString KDropDown::shownValue() const { return m_value.isEmpty() ? placeholder : m_value; }
+// A value not among the entries shows "Please select" but is kept: entries that come later
+// (read after the drop-down was made, or read again) show it once they list it.
+QString KDropDown::shownValue() const {
+    return m_value.isEmpty() || !m_items.contains(m_value) ? placeholder : m_value;
+}
 
 void KDropDown::rebuild() {
     if (m_items.isEmpty() || !m_items.contains(placeholder))
         m_items.prepend(placeholder);
-    if (!m_value.isEmpty() && !m_items.contains(m_value))
-        m_value = placeholder;
     const QSignalBlocker block(m_combo);
     m_combo->clear();
     m_combo->addItems(m_items);
