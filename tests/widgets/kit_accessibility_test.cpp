@@ -781,3 +781,30 @@ TEST_F(AccessibilityTest, ARowSteeredFromTheSearchBoxIsSaid) {
         delete content;
     }
 }
+
+// The entry a search list marks as the current choice (a tick drawn after it) is read by the entry,
+// with "Selected" as its description, not with the tick's name.
+TEST_F(AccessibilityTest, TheCurrentChoiceOfASearchListIsSaidInWords) {
+    const QStringList entries{"Bonitas", "Discovery", "GEMS"};
+    struct Row {
+        const char *what;
+        QWidget *content;
+        QStringList said; // name|description of each row listed
+    };
+    const QList<Row> rows = {
+        {"searchable drop-down", new SearchableDropdownDialog("Medical Aid", entries, "Discovery"),
+         {"Bonitas|", "Discovery|Selected", "GEMS|"}},
+        {"search sheet (opened on its current text)", new SearchSheet("Medical Aid", "Discovery", entries),
+         {"Discovery|Selected"}},
+    };
+    for (const auto &[what, content, expected] : rows) {
+        place(content);
+        auto *list = content->findChild<QAbstractItemView *>();
+        ASSERT_TRUE(list) << what;
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(list);
+        QStringList said;
+        for (int i = 0; i < a->childCount(); ++i)
+            said << a->child(i)->text(QAccessible::Name) + "|" + a->child(i)->text(QAccessible::Description);
+        EXPECT_EQ(said, expected) << what;
+    }
+}

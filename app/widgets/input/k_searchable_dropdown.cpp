@@ -178,6 +178,10 @@ void SearchableDropdownDialog::render() {
         const bool sel = i == m_selected;
         auto *it = new QListWidgetItem(sel ? i + QStringLiteral("  \u2714") : i, m_list);
         it->setData(Qt::UserRole, i);
+        // Read by the entry, the tick drawn after the chosen one said in words.
+        it->setData(Qt::AccessibleTextRole, i);
+        if (sel)
+            it->setData(Qt::AccessibleDescriptionRole, QStringLiteral("Selected"));
         QFont f = m_list->font();
         f.setPixelSize(15);
         f.setWeight(sel ? QFont::DemiBold : QFont::Normal);

@@ -235,6 +235,10 @@ void SearchSheet::render() {
         const bool current = r == m_initial;
         auto *it = new QListWidgetItem(r + (current ? QStringLiteral("  \u2713") : QString()), m_list);
         it->setData(Qt::UserRole, r);
+        // Read by the entry, the tick drawn after the current one said in words.
+        it->setData(Qt::AccessibleTextRole, r);
+        if (current)
+            it->setData(Qt::AccessibleDescriptionRole, QStringLiteral("Selected"));
         QFont f = m_list->font();
         f.setPixelSize(15);
         f.setBold(current);
