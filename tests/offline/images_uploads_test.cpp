@@ -444,4 +444,22 @@ TEST_F(Banner, TextsFollowTheCounts) {
     EXPECT_EQ(QueueDetailsSheet::formatDateTime("bad", now), "Unknown");
     EXPECT_EQ(QueueDetailsSheet::formatDateTime(now.addSecs(-7200).toString(Qt::ISODate), now), "2h ago");
 }
+// Reached with Tab the bar is said by its name: what it shows is said with it.
+TEST_F(Banner, AScreenReaderHearsWhatTheBarShows) {
+    Di::putPermanent<FailedApiTracker>();
+    IOfflineWriteQueue::setInstance(nullptr);
+    auto *q = &Di::putPermanent<OfflineQueueManager>();
+    testutil::await(q->initialize());
+    OfflineBanner banner;
+    const auto said = [&] {
+        testutil::await(banner.checkStatus());
+        return banner.accessibleName().toStdString();
+    };
+    testutil::await(q->queueOperation("addMerit", "POST", Json{{"n", 1}}, 1, "77", {}));
+    testutil::await(q->queueOperation("addMerit", "POST", Json{{"n", 2}}, 1, "77", {}));
+    EXPECT_EQ(said(), "Connection status: Connected, 2 operations queued");
+    Di::find<FailedApiTracker>().trackFailedCall("getThing", "x", Json{{"SID", 1}});
+    EXPECT_EQ(said(), "Connection status: Connected, 1 item failed to load");
+}
+
 } // namespace images_uploads_test

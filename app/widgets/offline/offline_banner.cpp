@@ -186,6 +186,11 @@ void OfflineBanner::render() {
     const QString sub = subtitle();
     m_subtitle->setText(sub);
     m_subtitle->setVisible(!sub.isEmpty());
+    // Reached with Tab, the bar is said by its name alone: what it shows goes with it. Set only
+    // when it changes, as a reader may say a new name again (the bar refreshes every 5 seconds).
+    const QString said = QStringLiteral("Connection status: ") + title() + (sub.isEmpty() ? QString() : QStringLiteral(", ") + sub);
+    if (accessibleName() != said)
+        setAccessibleName(said);
     m_spinner->setVisible(m_syncing);
     m_retry->setVisible(!m_syncing && waiting);
     m_menu->setVisible(!m_syncing && waiting);
