@@ -1,12 +1,16 @@
 #include "offline_fixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <vector>
 
 #include "utils/failed_api_tracker.h"
@@ -462,4 +466,33 @@ TEST_F(Banner, AScreenReaderHearsWhatTheBarShows) {
     EXPECT_EQ(said(), "Connection status: Connected, 1 item failed to load");
 }
 
+// Retry pressed from the keyboard goes while the sync runs; the keyboard stays on the bar and is
+// back on Retry when the sync has ended with writes still waiting.
+TEST_F(Banner, RetryFromTheKeyboardKeepsTheKeyboard) {
+    IOfflineWriteQueue::setInstance(nullptr);
+    auto *q = &Di::putPermanent<OfflineQueueManager>();
+    testutil::await(q->initialize());
+    testutil::await(q->queueOperation("addMerit", "POST", Json{{"n", 1}}, 1, "77", {}));
+    QWidget host;
+    auto *lay = new QVBoxLayout(&host);
+    auto *banner = new OfflineBanner(&host);
+    lay->addWidget(banner);
+    auto *after = new QPushButton(QStringLiteral("After"), &host);
+    lay->addWidget(after);
+    host.resize(800, 600);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    testutil::await(banner->checkStatus());
+    banner->retryButton()->setFocus();
+    ASSERT_TRUE(banner->retryButton()->hasFocus());
+    backend.replyRaw("addMerit", 500, "down", "text/plain");
+    backend.delay("addMerit", 200);
+    QTest::keyClick(banner->retryButton(), Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return banner->isSyncing(); }));
+    EXPECT_TRUE(banner->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !banner->isSyncing(); }, 20000));
+    EXPECT_EQ(banner->queuedCount(), 1);
+    EXPECT_TRUE(banner->retryButton()->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+}
 } // namespace images_uploads_test

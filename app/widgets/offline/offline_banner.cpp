@@ -191,10 +191,27 @@ void OfflineBanner::render() {
     const QString said = QStringLiteral("Connection status: ") + title() + (sub.isEmpty() ? QString() : QStringLiteral(", ") + sub);
     if (accessibleName() != said)
         setAccessibleName(said);
+    const bool buttons = !m_syncing && waiting;
+    // Retry pressed from the keyboard goes while the sync runs: the bar holds the keyboard
+    // meanwhile and gives it back to the button when it returns.
+    if (!buttons && isVisible()) {
+        for (QToolButton *b : {m_retry, m_menu}) {
+            if (b->hasFocus()) {
+                m_focusBack = b;
+                setFocus(Qt::OtherFocusReason);
+            }
+        }
+    }
     m_spinner->setVisible(m_syncing);
-    m_retry->setVisible(!m_syncing && waiting);
-    m_menu->setVisible(!m_syncing && waiting);
+    m_retry->setVisible(buttons);
+    m_menu->setVisible(buttons);
     m_retry->setEnabled(m_online);
+    if (buttons && m_focusBack) {
+        QWidget *back = m_focusBack->isEnabled() ? m_focusBack.data() : m_menu;
+        if (hasFocus())
+            back->setFocus(Qt::OtherFocusReason);
+        m_focusBack = nullptr;
+    }
     update();
 }
 

@@ -3,6 +3,7 @@
 // writes, failed reads), with "Retry", a "Clear Cache" menu and, on a tap, the queue's details.
 // Takes no space while online with nothing waiting. Refreshes itself every 5 seconds.
 #include <QDateTime>
+#include <QPointer>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -53,4 +54,5 @@ private:
     QProgressBar *m_spinner = nullptr;
     QToolButton *m_retry = nullptr;
     QToolButton *m_menu = nullptr;
+    QPointer<QWidget> m_focusBack; // the button the bar holds the keyboard for while it is hidden
 };
