@@ -495,4 +495,19 @@ TEST_F(Banner, RetryFromTheKeyboardKeepsTheKeyboard) {
     EXPECT_EQ(banner->queuedCount(), 1);
     EXPECT_TRUE(banner->retryButton()->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
 }
+// "Sync Now" with no connection sends nothing, and says so instead of nothing at all.
+TEST_F(Banner, ASyncThatCouldNotRunSaysWhy) {
+    IOfflineWriteQueue::setInstance(nullptr);
+    auto *q = &Di::putPermanent<OfflineQueueManager>();
+    testutil::await(q->initialize());
+    testutil::await(q->queueOperation("addMerit", "POST", Json{{"n", 1}}, 1, "77", {}));
+    OfflineBanner banner;
+    testutil::await(banner.checkStatus());
+    setOnline(false);
+    testutil::await(banner.manualSync());
+    EXPECT_EQ(toastTexts().join(" | ").toStdString(), "Not Synced: No internet connection - will retry later");
+    EXPECT_EQ(q->getPendingOperations().size(), 1);
+    EXPECT_FALSE(banner.isSyncing());
+    setOnline(true);
+}
 } // namespace images_uploads_test

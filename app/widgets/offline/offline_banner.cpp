@@ -272,16 +272,23 @@ QCoro::Task<> OfflineBanner::manualSync() {
     try {
         int succeeded = 0;
         int failed = 0;
-        if (auto *tracker = Di::tryFind<FailedApiTracker>(); tracker && tracker->hasFailedCalls()) {
-            const Json r = co_await tracker->retryAllFailedCalls();
+        // Why a run did not go ahead at all ("No internet connection - will retry later").
+        QString notRun;
+        const auto take = [&](const Json &r) {
             succeeded += count(r, "succeeded");
             failed += count(r, "failed");
+            const Json &m = TypeUtil::field(r, "message");
+            if (TypeUtil::field(r, "success") == Json(false) && m.is_string() && notRun.isEmpty())
+                notRun = jsonString(m);
+        };
+        if (auto *tracker = Di::tryFind<FailedApiTracker>(); tracker && tracker->hasFailedCalls()) {
+            const Json r = co_await tracker->retryAllFailedCalls();
+            take(r);
         }
         if (alive && m_queued > 0) {
             if (auto *q = Di::tryFind<OfflineQueueManager>()) {
                 const Json r = co_await q->processQueue();
-                succeeded += count(r, "succeeded");
-                failed += count(r, "failed");
+                take(r);
             }
         }
         if (alive) {
@@ -297,6 +304,9 @@ QCoro::Task<> OfflineBanner::manualSync() {
                          kOrange90, 4000);
             else if (failed > 0)
                 topSnack(QStringLiteral("Sync Failed"), QStringLiteral("Could not load data. Check your connection."), kRed90, 3000);
+            // Nothing was tried (no connection): said too, or "Sync Now" read as a sync that ran.
+            else if (!notRun.isEmpty())
+                topSnack(QStringLiteral("Not Synced"), notRun, kOrange90, 3000);
             co_await checkStatus();
         }
     } catch (const std::exception &e) {
