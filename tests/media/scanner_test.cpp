@@ -79,11 +79,14 @@ public:
     }
     QCoro::Task<PermissionStatus> request(Permission) override {
         ++asked;
+        if (requestMs > 0)
+            co_await Clock::delay(requestMs);
         co_return answer;
     }
     QCoro::Task<bool> openAppSettings() override { co_return false; }
     PermissionStatus answer = PermissionStatus::Granted;
     int asked = 0;
+    int requestMs = 0; // how long the user takes to answer, on the test clock
 };
 
 class FakeBeeper : public IAudioPlayer {
@@ -488,6 +491,45 @@ TEST_F(ScannerTest, CameraStartsOnResumeWithTheBackCameraAndFramesReachTheHandle
     cameras->cameras = {{"only", CameraDescription::Lens::External, 0}};
     testutil::await(s.flipCamera());
     EXPECT_EQ(cameras->made.size(), 3);
+}
+
+// The camera's permission is asked on resume, and the application goes inactive, paused or
+// active again while the user answers: the camera then runs once, and not at all when paused.
+TEST_F(ScannerTest, ACameraStartOvertakenWhileThePermissionIsAskedLeavesOneCameraAtMost) {
+    using L = UniversalLearnerScanner::Lifecycle;
+    struct Case {
+        const char *name;
+        QList<L> whileAsked;
+        int running;
+    };
+    const QList<Case> cases{
+        {"resumed again", {L::Inactive, L::Resumed}, 1},
+        {"paused", {L::Paused}, 0},
+        {"paused and resumed", {L::Paused, L::Resumed}, 1},
+    };
+    cameras->cameras = {{"back", CameraDescription::Lens::Back, 90}};
+    permissions->requestMs = 1000;
+    for (const Case &c : cases) {
+        cameras->made.clear();
+        UniversalLearnerScanner::Options o;
+        o.onScanned = [](const QString &) {};
+        UniversalLearnerScanner s(o);
+        s.handleLifecycle(L::Resumed);
+        advance(300);
+        for (const L state : c.whileAsked)
+            s.handleLifecycle(state);
+        advance(3000);
+        testutil::waitUntil([] { return false; }, 50);
+        int running = 0, idle = 0;
+        for (const auto &camera : cameras->made) {
+            if (camera->disposed)
+                continue;
+            ++(camera->onFrame ? running : idle);
+        }
+        EXPECT_EQ(running, c.running) << c.name;
+        EXPECT_EQ(idle, 0) << c.name << ": a camera made and never released";
+        EXPECT_EQ(s.hasCamera(), c.running == 1) << c.name;
+    }
 }
 
 TEST_F(ScannerTest, TheDesktopBodyIsAPlaceholderAndTheModesAreOff) {

@@ -298,24 +298,25 @@ void UniversalLearnerScanner::startStream() {
 
 QCoro::Task<> UniversalLearnerScanner::initCamera() {
     QPointer<UniversalLearnerScanner> alive(this);
+    const int turn = ++m_cameraTurn;
     try {
         if (const auto permissions = Plugins::get<IPermissions>()) {
             const PermissionStatus s = co_await permissions->request(Permission::Camera);
-            if (!alive || s != PermissionStatus::Granted)
+            if (!alive || turn != m_cameraTurn || s != PermissionStatus::Granted)
                 co_return;
         }
         const auto stream = Plugins::get<ICameraStream>();
         if (!stream)
             co_return;
         const QList<CameraDescription> cameras = co_await stream->availableCameras();
-        if (!alive || cameras.isEmpty())
+        if (!alive || turn != m_cameraTurn || cameras.isEmpty())
             co_return;
         const CameraDescription chosen = universal_learner_scanner_detail::cameraWith(cameras, CameraDescription::Lens::Back);
         m_current = chosen;
         m_camera = stream->createController(chosen);
         const auto camera = m_camera;
         co_await camera->initialize();
-        if (!alive)
+        if (!alive || turn != m_cameraTurn)
             co_return;
         m_recogniser = Plugins::get<IBarcodeDecoder>();
         startStream();
@@ -342,15 +343,16 @@ QCoro::Task<> UniversalLearnerScanner::releaseCamera() {
 
 QCoro::Task<> UniversalLearnerScanner::flipCamera() {
     QPointer<UniversalLearnerScanner> alive(this);
+    const int turn = ++m_cameraTurn;
     try {
         const auto stream = Plugins::get<ICameraStream>();
         if (!stream)
             co_return;
         const QList<CameraDescription> cameras = co_await stream->availableCameras();
-        if (!alive || cameras.size() <= 1)
+        if (!alive || turn != m_cameraTurn || cameras.size() <= 1)
             co_return;
         co_await releaseCamera();
-        if (!alive)
+        if (!alive || turn != m_cameraTurn)
             co_return;
         const bool toBack = !m_current || m_current->lens != CameraDescription::Lens::Back;
         const auto target = toBack ? CameraDescription::Lens::Back : CameraDescription::Lens::Front;
@@ -359,7 +361,7 @@ QCoro::Task<> UniversalLearnerScanner::flipCamera() {
         m_camera = stream->createController(chosen);
         const auto camera = m_camera;
         co_await camera->initialize();
-        if (!alive)
+        if (!alive || turn != m_cameraTurn)
             co_return;
         update();
         startStream();
@@ -372,9 +374,12 @@ QCoro::Task<> UniversalLearnerScanner::flipCamera() {
 void UniversalLearnerScanner::handleLifecycle(Lifecycle state) {
     if (state == Lifecycle::Resumed && !m_camera) {
         fireAndForget(initCamera(), QStringLiteral("Scanner camera"));
-    } else if (state == Lifecycle::Paused && m_camera) {
-        fireAndForget(releaseCamera(), QStringLiteral("Scanner camera release"));
-        m_camera.reset();
+    } else if (state == Lifecycle::Paused) {
+        ++m_cameraTurn; // a start or flip still under way goes no further
+        if (m_camera) {
+            fireAndForget(releaseCamera(), QStringLiteral("Scanner camera release"));
+            m_camera.reset();
+        }
     }
 }
 

@@ -76,6 +76,9 @@ private:
     Options m_o;
     std::shared_ptr<ICameraStreamController> m_camera;
     std::optional<CameraDescription> m_current;
+    // Each start, flip and pause of the camera takes a turn: a start or flip overtaken while it
+    // waits (paused, resumed again, flipped) stops there, so no second camera is left running.
+    int m_cameraTurn = 0;
     std::shared_ptr<IBarcodeDecoder> m_recogniser;
     bool m_detecting = false;
     bool m_processing = false;
