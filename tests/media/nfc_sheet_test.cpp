@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include "backend_test.h"
@@ -81,6 +83,42 @@ TEST_F(NfcSheetTest, WithoutAReaderTheButtonHidesAndTheSheetEndsAtOnce) {
     EXPECT_EQ(sheet.messageText(), "No NFC reader found. Connect the reader and try again.");
     EXPECT_TRUE(sheet.tryAgainShown());
     EXPECT_EQ(sheet.closeText(), "Close");
+}
+
+// Try Again pressed from the keyboard hides while the scan runs; without a reader (this desktop)
+// the scan ends at once, with a silent one after the time limit. Either way the keyboard waits
+// on the sheet, never on Close (whose next Space would close it), and is back on Try Again.
+TEST_F(NfcSheetTest, TryAgainFromTheKeyboardKeepsTheKeyboardOnTheSheet) {
+    for (const bool reader : {false, true}) {
+        Clock::setManual(QDateTime::currentDateTime());
+        if (reader)
+            Plugins::registerPlugin<INfc>(std::make_shared<nfc_sheet_test_detail::SilentReader>());
+        QWidget host;
+        auto *sheet = new NfcScanSheet("Scan NFC Tag", &host);
+        new QVBoxLayout(&host);
+        host.layout()->addWidget(sheet);
+        host.resize(800, 600);
+        host.show();
+        host.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+        auto task = sheet->startScan();
+        advance(NfcScanSheet::kTimeLimitMs + 500);
+        await(std::move(task), 2000);
+        auto *tryAgain = sheet->findChild<QPushButton *>("nfcTryAgain");
+        auto *close = sheet->findChild<QPushButton *>("nfcClose");
+        ASSERT_TRUE(tryAgain && close && sheet->tryAgainShown());
+        // The keys go to the window's own focus (another window may be the active one).
+        tryAgain->setFocus();
+        QTest::keyClick(tryAgain, Qt::Key_Space);
+        if (reader) {
+            EXPECT_TRUE(sheet->isScanning());
+            EXPECT_EQ(host.focusWidget(), sheet) << "while scanning";
+            advance(NfcScanSheet::kTimeLimitMs + 500);
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return sheet->tryAgainShown(); })) << reader;
+        EXPECT_EQ(host.focusWidget(), tryAgain) << (reader ? "silent reader" : "no reader");
+        EXPECT_NE(host.focusWidget(), close);
+    }
 }
 
 // A reader that is there but read no tag in time: no tag detected.

@@ -33,6 +33,7 @@ QCoro::Task<> openAndPass(std::function<void(const QString &)> onTag) {
 
 NfcScanSheet::NfcScanSheet(const QString &title, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("nfcScanSheet"));
+    setFocusPolicy(Qt::ClickFocus); // holds the keyboard while Try Again is hidden
     auto *l = new QVBoxLayout(this);
     auto *heading = new QLabel(title, this);
     heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
@@ -72,7 +73,20 @@ void NfcScanSheet::refresh() {
         m_message->setText(QStringLiteral("Tag detected!"));
     else
         m_message->setText(m_error);
-    m_tryAgain->setHidden(m_scanning || m_uid.has_value());
+    // Try Again pressed from the keyboard hides while the scan runs: the keyboard waits on the
+    // sheet rather than passing on to Cancel (where the next Space would close the sheet), and is
+    // back on Try Again when it shows again.
+    const bool hideTryAgain = m_scanning || m_uid.has_value();
+    if (hideTryAgain && window()->focusWidget() == m_tryAgain) {
+        m_tryAgainFocusWaits = true;
+        setFocus(Qt::OtherFocusReason);
+    }
+    m_tryAgain->setHidden(hideTryAgain);
+    if (!hideTryAgain && m_tryAgainFocusWaits) {
+        m_tryAgainFocusWaits = false;
+        if (window()->focusWidget() == this)
+            m_tryAgain->setFocus(Qt::OtherFocusReason);
+    }
     m_close->setText(m_scanning ? QStringLiteral("Cancel") : QStringLiteral("Close"));
     m_close->setAccessibleName(m_close->text());
 }

@@ -44,6 +44,7 @@ private:
     bool m_scanning = true;
     std::optional<QString> m_uid;
     QString m_error;
+    bool m_tryAgainFocusWaits = false; // Try Again had the keyboard when it hid
 };
 
 namespace NfcScan {
