@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 
 #include "accessibility_audit.h"
 #include "core/async.h"
@@ -176,6 +178,63 @@ TEST_F(TeacherVideoTest, RefusedFilesAndFailedUploadsAttachNothing) {
     EXPECT_TRUE(panel.findChild<QPushButton *>("teacherVideoPick")->isEnabled());
     EXPECT_EQ(backend.count("universalUpload"), 1);
     EXPECT_TRUE(added.isEmpty());
+}
+
+// Select Video File turns off while the video uploads and Remove goes with the video: pressed
+// from the keyboard, the keyboard waits on the panel (never on the page's next control, where
+// the next Space would press it) and then lands on the control in their place.
+TEST_F(TeacherVideoTest, TheKeyboardStaysOnThePanelThroughAnUploadAndARemove) {
+    signIn();
+    QPointer<TeacherVideoUploadWidget> panel;
+    QPointer<QPushButton> save;
+    fireAndForget(Navigator::instance().push([&] {
+        auto *page = new QWidget;
+        auto *l = new QVBoxLayout(page);
+        panel = new TeacherVideoUploadWidget({}, page);
+        l->addWidget(panel);
+        save = new QPushButton(QStringLiteral("Save Note"), page);
+        l->addWidget(save);
+        return page;
+    }),
+                  "page");
+    ASSERT_TRUE(testutil::waitUntil([&] { return panel && panel->isVisible(); }));
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // The keys go to the window's own focus (a toast may have made another window the active one).
+    QWidget *pickButton = panel->findChild<QPushButton *>("teacherVideoPick");
+    QWidget *removeButton = panel->findChild<QPushButton *>("teacherVideoRemove");
+    ASSERT_TRUE(pickButton && removeButton);
+    backend.delay("universalUpload", 400);
+    const auto upload = [&](bool stored) {
+        if (stored)
+            backend.replyWith("universalUpload", [](const StandInRequest &r) {
+                return StandInReply::json(Json{{"success", true}, {"data", Json{{"fileName", r.field("fileName")}}}});
+            });
+        else
+            backend.reply("universalUpload", Json{{"success", false}, {"desc", "Disk full"}});
+        picker->next = {file("lesson.mp4", "DATA")};
+        pickButton->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(pickButton, Qt::Key_Space);
+        ASSERT_TRUE(answer("termsYes"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return panel->isUploading(); }));
+        EXPECT_NE(window.focusWidget(), save) << "while uploading";
+        EXPECT_EQ(window.focusWidget(), panel) << "while uploading";
+        ASSERT_TRUE(testutil::waitUntil([&] { return !panel->isUploading(); }));
+        QCoreApplication::processEvents();
+    };
+    upload(false);
+    EXPECT_EQ(panel->errorText(), "Upload failed: Server upload failed");
+    EXPECT_EQ(window.focusWidget(), pickButton) << "after a failed upload";
+    upload(true);
+    ASSERT_TRUE(panel->video().has_value());
+    EXPECT_EQ(window.focusWidget(), removeButton) << "after the video was stored";
+
+    QTest::keyClick(removeButton, Qt::Key_Space);
+    ASSERT_TRUE(answer("confirmYes"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !panel->video().has_value(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.focusWidget(), pickButton) << "after Remove";
+    EXPECT_NE(window.focusWidget(), save);
 }
 
 // A video that went out without a reply may be on the server: the panel says so instead of

@@ -150,6 +150,9 @@ void TeacherVideoUploadWidget::setVideo(std::optional<MediaAttachment> video) {
 
 void TeacherVideoUploadWidget::refresh() {
     using namespace teacher_video_upload_widget_detail;
+    // The window's own focus: the application has none while another window (a toast) is active.
+    QWidget *focused = window()->focusWidget();
+    const bool keyboardHere = focused && (focused == this || isAncestorOf(focused));
     const bool has = m_video.has_value();
     const QColor accent = has ? MediaPanelUi::kGreen600 : m_primary;
     MediaPanelUi::paintBox(m_box, m_background, accent, has ? 0.5 : 0.3);
@@ -169,6 +172,16 @@ void TeacherVideoUploadWidget::refresh() {
     m_percent->setText(QString::number(int(m_progress * 100)) + QStringLiteral("% uploaded"));
     m_error->setText(m_errorText);
     m_error->setVisible(!m_errorText.isEmpty());
+    // The keyboard on the panel stays on it as its buttons turn off or hide: it waits on the
+    // panel while the video uploads, then goes to Remove (stored) or Select Video File (failed,
+    // or the video removed), never on to whatever follows the panel.
+    if (keyboardHere) {
+        QWidget *target = m_uploading ? static_cast<QWidget *>(this) : has ? static_cast<QWidget *>(m_remove) : m_pick;
+        QWidget *now = window()->focusWidget();
+        const bool stillHere = now && (now == this || isAncestorOf(now)) && now->isVisible() && now->isEnabled();
+        if (!stillHere || (now == this && target != this))
+            target->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TeacherVideoUploadWidget::rebuildPreview() {
@@ -337,11 +350,15 @@ QCoro::Task<> TeacherVideoUploadWidget::removeVideo() {
     QPointer<TeacherVideoUploadWidget> alive(this);
     if (!m_video)
         co_return;
+    const bool fromKeyboard = window()->focusWidget() == m_remove;
     const bool yes = co_await NoteUi::confirm(QStringLiteral("Remove Teacher Video"), QStringLiteral("Are you sure you want to remove this video?"),
                                               QStringLiteral("Cancel"), QStringLiteral("Remove"));
     if (!alive || !yes)
         co_return;
     clearVideo();
+    // Remove is gone with the video: the keyboard goes to Select Video File in its place.
+    if (fromKeyboard)
+        m_pick->setFocus(Qt::OtherFocusReason);
     auto removed = m_o.onVideoRemoved;
     if (removed)
         removed();
