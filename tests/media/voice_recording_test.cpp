@@ -2,14 +2,18 @@
 // recording into an attachment.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include "controllers/identity/user_controller.h"
+#include "core/async.h"
 #include "core/di.h"
 #include "fake_audio_player.h"
 #include "plugins/i_audio_player.h"
@@ -213,6 +217,53 @@ TEST_F(VoiceRecordingTest, PanelRecordsAttachesDeletesAndNeverReplacesANoteWithA
     EXPECT_EQ(deleted, 1);
     EXPECT_TRUE(toasted("Success: Voice note deleted"));
     EXPECT_EQ(status->text(), "Tap to record");
+}
+
+// Record and Stop pressed from the keyboard turn the button off while the recorder starts or
+// stops, the button then hides under the recorded note, and Delete goes with the note: the
+// keyboard waits on the panel and lands on Stop, Play and Record in turn, never on the page's
+// next control (where the next Space, meant to stop the recording, would press it).
+TEST_F(VoiceRecordingTest, TheKeyboardStaysOnThePanelThroughRecordStopAndDelete) {
+    QPointer<VoiceRecordingWidget> panel;
+    QPointer<QPushButton> save;
+    fireAndForget(Navigator::instance().push([&] {
+        auto *page = new QWidget;
+        auto *l = new QVBoxLayout(page);
+        panel = new VoiceRecordingWidget({}, page);
+        l->addWidget(panel);
+        save = new QPushButton(QStringLiteral("Save Note"), page);
+        l->addWidget(save);
+        return page;
+    }),
+                  "page");
+    ASSERT_TRUE(testutil::waitUntil([&] { return panel && panel->isVisible(); }));
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // The keys go to the window's own focus (a toast may have made another window the active one).
+    QWidget *record = panel->findChild<QPushButton *>("recordButton");
+    QWidget *play = panel->findChild<QPushButton *>("playVoiceButton");
+    QWidget *remove = panel->findChild<QPushButton *>("deleteVoiceButton");
+    ASSERT_TRUE(record && play && remove);
+    recorder->startDelayMs = 1000;
+    record->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(record, Qt::Key_Space);
+    EXPECT_EQ(window.focusWidget(), panel) << "while the recorder starts";
+    tick(1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return panel->isRecording(); }));
+    EXPECT_EQ(window.focusWidget(), record) << "on Stop";
+
+    QTest::keyClick(record, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return panel->voiceNote().has_value(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.focusWidget(), play) << "with the note recorded";
+
+    remove->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(remove, Qt::Key_Space);
+    ASSERT_TRUE(answer("confirmYes"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !panel->voiceNote().has_value(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.focusWidget(), record) << "with the note deleted";
+    EXPECT_NE(window.focusWidget(), save);
 }
 
 // A computer without a microphone is told so, not that a permission is missing; a refused
