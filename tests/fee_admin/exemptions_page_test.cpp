@@ -274,7 +274,13 @@ TEST_F(ExemptionsPageTest, MeansTestShowsTheVerdictOnSuccessAndAnErrorOtherwise)
     EXPECT_EQ(backend.count("fees_calculateMeansTest"), 0);
     for (const char *bad : {"1 500", "R1500", "abc", "250000,50", "1,5", "-250000", "25,00,000"})
         EXPECT_EQ(MeansTestCalculator::incomeError(bad), "Please enter a valid number") << bad;
-    EXPECT_EQ(MeansTestCalculator::dependentsError("2.5"), "Please enter a valid number");
+    for (const char *bad : {"2.5", "-1", "-3"})
+        EXPECT_EQ(MeansTestCalculator::dependentsError(bad), "Please enter a valid number") << bad;
+    EXPECT_EQ(MeansTestCalculator::dependentsError("0"), "");
+    calc.income()->setText("250000");
+    calc.dependents()->setText("-2"); // a household cannot have fewer than no dependents
+    await(calc.calculateMeansTest());
+    EXPECT_EQ(backend.count("fees_calculateMeansTest"), 0);
 
     backend.reply("fees_calculateMeansTest",
                   Json{{"success", true}, {"qualifies_for_exemption", true}, {"exemption_type", "full"}, {"exemption_percentage", 12.5},

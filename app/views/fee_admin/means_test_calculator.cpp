@@ -35,8 +35,9 @@ std::optional<Money> readIncome(const QString &text) {
         return std::nullopt;
     }
 }
+// A number of dependents: a whole number, none below zero.
 std::optional<qint64> readCount(const QString &text) {
-    static const QRegularExpression whole(QStringLiteral("^-?[0-9]{1,9}$"));
+    static const QRegularExpression whole(QStringLiteral("^[0-9]{1,9}$"));
     if (!whole.match(text).hasMatch())
         return std::nullopt;
     return text.toLongLong();
