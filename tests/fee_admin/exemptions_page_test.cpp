@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QPdfDocument>
 #include <QStandardPaths>
+#include <functional>
 
 #include "accessibility_audit.h"
 #include "controllers/forms/k_text_controller.h"
@@ -340,6 +341,29 @@ TEST_F(ExemptionsPageTest, ReportSendsItsChoicesAndShowsTheFigures) {
     await(reports.generateReport());
     EXPECT_EQ(lastToast(), "Error: Failed to generate DoE report");
     EXPECT_FALSE(reports.result().has_value());
+}
+
+TEST_F(ExemptionsPageTest, AReportForChoicesChangedWhileItWasMadeIsNotShownUnderTheNewOnes) {
+    // The 2026 figures landing after 2025 was chosen read as 2025's.
+    DoEReportsSection reports;
+    backend.reply("fees_generateDoEReport",
+                  Json{{"success", true}, {"report_type", "annual"}, {"period", "2026"}, {"statistics", {{"total_learners", 412}}}});
+    backend.delay("fees_generateDoEReport", 200);
+    const std::function<void()> changes[] = {[&] { reports.selectYear(2025); }, [&] { reports.selectType("exemption_summary"); },
+                                             [&] { reports.selectQuarter(3); }};
+    for (const auto &change : changes) {
+        reports.selectType("annual");
+        reports.selectYear(2026);
+        fireAndForget(reports.generateReport(), "report");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_generateDoEReport") > 0 && reports.isGenerating(); }));
+        change();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !reports.isGenerating(); }));
+        EXPECT_FALSE(reports.result().has_value());
+        EXPECT_TRUE(reports.resultTexts().isEmpty());
+        EXPECT_TRUE(reports.button()->isEnabled());
+    }
+    await(reports.generateReport()); // nothing changed while this one was made
+    EXPECT_TRUE(reports.result().has_value());
 }
 
 TEST_F(ExemptionsPageTest, TabsMakeTheCalculatorAndReportsAfreshEachTime) {

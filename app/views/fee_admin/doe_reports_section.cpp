@@ -144,6 +144,7 @@ DoEReportsSection::DoEReportsSection(QWidget *parent) : QWidget(parent) {
 
 void DoEReportsSection::selectType(const QString &value) {
     m_type = value;
+    ++m_choices;
     m_result.reset();
     for (QAbstractButton *b : m_types->buttons())
         if (b->objectName() == QStringLiteral("doeType_") + value)
@@ -153,12 +154,14 @@ void DoEReportsSection::selectType(const QString &value) {
 
 void DoEReportsSection::selectYear(int year) {
     m_year = year;
+    ++m_choices;
     m_result.reset();
     refresh();
 }
 
 void DoEReportsSection::selectQuarter(int quarter) {
     m_quarter = quarter;
+    ++m_choices;
     m_result.reset();
     refresh();
 }
@@ -185,6 +188,7 @@ QCoro::Task<> DoEReportsSection::generateReport() {
     refresh();
     const QString type = *m_type;
     const int year = m_year;
+    const int choices = m_choices;
     std::optional<qint64> quarter;
     if (m_quarter)
         quarter = *m_quarter;
@@ -193,7 +197,9 @@ QCoro::Task<> DoEReportsSection::generateReport() {
                                                                     QStringLiteral("Failed to generate report: "));
     if (!alive)
         co_return;
-    m_result = std::move(reply); // none when it failed
+    // A report for choices changed meanwhile is not the one now asked for: it is not shown.
+    if (choices == m_choices)
+        m_result = std::move(reply); // none when it failed
     m_generating = false;
     refresh();
 }

@@ -48,6 +48,7 @@ private:
     std::optional<QString> m_type;
     int m_year = 0;
     std::optional<int> m_quarter;
+    int m_choices = 0; // counts the changes of type, year and quarter
     std::optional<Json> m_result;
     QStringList m_resultTexts;
 
