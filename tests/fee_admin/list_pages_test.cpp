@@ -352,6 +352,54 @@ TEST_F(ListPagesTest, AListThatCouldNotBeReadIsNotNoneFoundAndAFailedReloadKeeps
     }
 }
 
+TEST_F(ListPagesTest, AnEarlierLoadAnsweringLastDoesNotPutBackTheOlderList) {
+    // A slow first read landing after the read that followed a save showed the list without the
+    // entry just saved, inviting it to be added twice.
+    namespace d = list_pages_test_detail;
+    struct Case {
+        const char *name, *action;
+        Json before, after;
+        std::function<std::unique_ptr<QWidget>()> make;
+        std::function<void(QWidget *)> reload;
+        std::function<bool(QWidget *)> loading;
+    };
+    auto listPage = [](auto *tag) {
+        using P = std::remove_pointer_t<decltype(tag)>;
+        return std::function<std::unique_ptr<QWidget>()>([] { return std::unique_ptr<QWidget>(new P()); });
+    };
+    auto reloadList = [](QWidget *w) { static_cast<FeeAdminListPage *>(w)->load(); };
+    auto listLoading = [](QWidget *w) { return static_cast<FeeAdminListPage *>(w)->isLoading(); };
+    const Json category1{{"category_id", 3}, {"name", "Transport"}}, category2{{"category_id", 4}, {"name", "Sport"}};
+    const Case cases[] = {
+        {"structures", "fees_getFeeStructures", Json::array({d::structure(7, "Tuition", 1500, 1, "Annual")}),
+         Json::array({d::structure(7, "Tuition", 1500, 1, "Annual"), d::structure(8, "Sport levy", 250, 0, nullptr)}),
+         listPage(static_cast<FeesAdminStructures *>(nullptr)), reloadList, listLoading},
+        {"discounts", "fees_getDiscounts", Json::array({d::discount("1", 10, nullptr)}),
+         Json::array({d::discount("1", 10, nullptr), d::discount("2", 5, nullptr)}), listPage(static_cast<FeesAdminDiscounts *>(nullptr)),
+         reloadList, listLoading},
+        {"categories", "fees_getCategories", Json::array({category1}), Json::array({category1, category2}),
+         listPage(static_cast<FeesAdminCategoriesPage *>(nullptr)),
+         [](QWidget *w) { fireAndForget(static_cast<FeesAdminCategoriesPage *>(w)->loadCategories(), "categories"); },
+         [](QWidget *w) { return static_cast<FeesAdminCategoriesPage *>(w)->isLoading(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInReply slow = StandInReply::json(ok(c.before));
+        slow.delayMs = 400;
+        backend.replySequence(c.action, {slow, StandInReply::json(ok(c.after))});
+        const int asked = backend.count(c.action);
+        auto page = c.make();
+        page->resize(1000, 800);
+        page->show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == asked + 1; }));
+        c.reload(page.get());
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == asked + 2 && !c.loading(page.get()); }));
+        QTest::qWait(600); // the first read's answer has come by now
+        EXPECT_FALSE(c.loading(page.get()));
+        EXPECT_EQ(page->findChildren<QWidget *>("feeAdminCard").size(), 2);
+    }
+}
+
 TEST_F(ListPagesTest, CategoryMapKeysOrderFlagsAndIdOnlyOnUpdate) {
     backend.reply("fees_getCategories",
                   ok(Json::array({Json{{"category_id", 4}, {"name", "Sport"}, {"color", "#4CAF50"}, {"icon", "pool"}, {"is_taxable", 0},

@@ -29,6 +29,7 @@ FeeAdminListPage::FeeAdminListPage(Texts texts, QWidget *parent) : QWidget(paren
 }
 
 void FeeAdminListPage::load() {
+    ++m_loadSeq;
     m_loading = true;
     m_panel->showLoading();
     requestList();
@@ -204,10 +205,20 @@ QHBoxLayout *FeeAdminListPage::cardTop(const QString &name, const QString &chip)
     return top;
 }
 
+std::function<void(const QList<FeeAdminListPage::Row> &)> FeeAdminListPage::onListed() {
+    QPointer<FeeAdminListPage> self(this);
+    const int seq = m_loadSeq;
+    return [self, seq](const QList<Row> &rows) {
+        if (self && seq == self->m_loadSeq)
+            self->listed(rows);
+    };
+}
+
 std::function<void(const QString &)> FeeAdminListPage::onListError() {
     QPointer<FeeAdminListPage> self(this);
-    return [self](const QString &error) {
-        if (!self)
+    const int seq = m_loadSeq;
+    return [self, seq](const QString &error) {
+        if (!self || seq != self->m_loadSeq)
             return;
         self->m_listFailed = true;
         self->failed(self->m_t.loadError, error, false);

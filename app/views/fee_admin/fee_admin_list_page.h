@@ -82,14 +82,15 @@ protected:
     // The top line of a card: the name in bold, a green chip at the top right.
     static QHBoxLayout *cardTop(const QString &name, const QString &chip);
 
-    // The callbacks a request answers through; each holds the page weakly.
+    // The callbacks a request answers through; each holds the page weakly. The list's two answer
+    // for the newest load only: an earlier load's reply landing later is dropped.
+    std::function<void(const QList<Row> &)> onListed();
     std::function<void(const QString &)> onListError();
     std::function<void(const QString &)> onSaveError(bool update);
     std::function<void(const Json &)> onSaved(bool update);
     std::function<void(const QString &)> onDeleteError();
     std::function<void()> onDeleted();
 
-    void listed(const QList<Row> &rows);
     void failed(const QString &prefix, const QString &text, bool reopenSheet);
     void noReply(const QString &job, bool reopenSheet);
     void saved(bool update);
@@ -101,10 +102,12 @@ private:
     // The required fields and checkInput; false (with the notice shown) when the form is refused.
     bool inputAccepted();
     void showRows();
+    void listed(const QList<Row> &rows);
 
     Texts m_t;
     QList<Row> m_rows;
     bool m_loading = false;
+    int m_loadSeq = 0; // counts the loads started
     bool m_listRead = false;   // a list has been read; a failed reload keeps it
     bool m_listFailed = false; // the newest list read failed
     QList<KTextController *> m_fields;

@@ -91,11 +91,13 @@ FeesAdminCategoriesPage::FeesAdminCategoriesPage(QWidget *parent) : QWidget(pare
 
 QCoro::Task<> FeesAdminCategoriesPage::loadCategories() {
     QPointer<FeesAdminCategoriesPage> alive(this);
+    // Only the newest load's answer counts: an earlier one landing later would show an older list.
+    const int seq = ++m_loadSeq;
     m_loading = true;
     m_panel->showLoading();
     try {
         const Json list = co_await services::FeesService::instance().getCategories();
-        if (!alive)
+        if (!alive || seq != m_loadSeq)
             co_return;
         QList<FeeCategory> read;
         for (const Json &item : list) {
@@ -107,7 +109,7 @@ QCoro::Task<> FeesAdminCategoriesPage::loadCategories() {
         m_categoriesRead = true;
         m_loadFailed = false;
     } catch (const std::exception &e) {
-        if (!alive)
+        if (!alive || seq != m_loadSeq)
             co_return;
         m_loadFailed = true;
         FeeAdminUi::notice(QStringLiteral("Error loading categories: ") + fees_admin_categories_page_detail::errorText(e), true);

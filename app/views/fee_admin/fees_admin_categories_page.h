@@ -73,6 +73,7 @@ private:
     QWidget *buildCard(const FeeCategory &c);
 
     bool m_loading = false;
+    int m_loadSeq = 0; // counts the loads started
     bool m_categoriesRead = false; // a list has been read; a failed reload keeps it
     bool m_loadFailed = false;     // the newest read failed
     QList<FeeCategory> m_categories;

@@ -90,18 +90,16 @@ FeeAdminListPage::Row FeesAdminDiscounts::displayRow(const Json &discount) {
 }
 
 void FeesAdminDiscounts::requestList() {
-    QPointer<FeesAdminDiscounts> self(this);
+    auto listed = onListed();
     fees::FeesService svc;
     svc.setContext(this);
     svc.getDiscounts(
         onListError(),
-        [self](const Json &maps) {
-            if (!self)
-                return;
+        [listed](const Json &maps) {
             QList<Row> rows;
             for (const Json &m : maps)
                 rows << displayRow(m);
-            self->listed(rows);
+            listed(rows);
         });
 }
 

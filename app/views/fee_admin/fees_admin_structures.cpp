@@ -81,18 +81,16 @@ QString FeesAdminStructures::amountLabel() {
 }
 
 void FeesAdminStructures::requestList() {
-    QPointer<FeesAdminStructures> self(this);
+    auto listed = onListed();
     fees::FeesService svc;
     svc.setContext(this);
     svc.getFeeStructures(
         onListError(),
-        [self](const QList<FeeStructure> &list) {
-            if (!self)
-                return;
+        [listed](const QList<FeeStructure> &list) {
             QList<Row> rows;
             for (const FeeStructure &s : list)
                 rows << displayRow(s);
-            self->listed(rows);
+            listed(rows);
         });
 }
 
