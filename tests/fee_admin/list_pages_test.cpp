@@ -105,6 +105,40 @@ TEST_F(ListPagesTest, StructureInputThatFailsItsCheckSendsNothing) {
     EXPECT_TRUE(page->panel()->isShowingEmpty());
 }
 
+TEST_F(ListPagesTest, ARequiredFieldOfBlanksAloneIsMissing) {
+    // A name of blanks passed as filled in and was listed as an empty card.
+    backend.reply("fees_getFeeStructures", ok(Json::array()));
+    backend.reply("fees_getDiscounts", ok(Json::array()));
+    backend.reply("fees_getCategories", ok(Json::array()));
+    auto structures = open<FeesAdminStructures>();
+    auto discounts = open<FeesAdminDiscounts>();
+    struct Case {
+        FeeAdminListPage *page;
+        int blankField;
+        const char *texts[4];
+    } cases[] = {
+        {structures.get(), 0, {"Tuition", "", "1500", "Term"}},
+        {structures.get(), 3, {"Tuition", "", "1500", "Term"}},
+        {discounts.get(), 0, {"Sibling", "", "10", "Second child"}},
+        {discounts.get(), 3, {"Sibling", "", "10", "Second child"}},
+    };
+    for (const Case &c : cases) {
+        c.page->clearForm();
+        for (int i = 0; i < 4; ++i)
+            c.page->field(i)->setText(c.blankField == i ? "   " : c.texts[i]);
+        c.page->save();
+        EXPECT_EQ(lastToast(), "Error: Please fill in all required fields") << c.blankField;
+        EXPECT_EQ(c.page->field(c.blankField)->text(), "   ");
+    }
+    auto categories = open<FeesAdminCategoriesPage>();
+    categories->nameField()->setText(" \t ");
+    await(categories->saveCategory());
+    EXPECT_EQ(lastToast(), "Error: Please enter a category name");
+    EXPECT_EQ(backend.count("fees_createFeeStructure"), 0);
+    EXPECT_EQ(backend.count("fees_createDiscount"), 0);
+    EXPECT_EQ(backend.count("fees_createCategory"), 0);
+}
+
 // A refused write: the backend's words in the error notice, the form kept and shown again, no reload.
 TEST_F(ListPagesTest, RefusedStructureWritesAreErrorsThatKeepTheForm) {
     backend.reply("fees_getFeeStructures", ok(Json::array({list_pages_test_detail::structure(7, "Tuition", 1500, 1, "Annual")})));

@@ -137,7 +137,7 @@ QCoro::Task<> FeeAdminListPage::openSheet() {
 
 bool FeeAdminListPage::inputAccepted() {
     for (int i = 0; i < m_t.fields.size(); ++i)
-        if (m_t.fields[i].required && m_fields[i]->text().isEmpty()) {
+        if (m_t.fields[i].required && m_fields[i]->text().trimmed().isEmpty()) { // blanks alone are no entry
             FeeAdminUi::notice(QStringLiteral("Please fill in all required fields"), true);
             return false;
         }

@@ -292,7 +292,7 @@ Json FeesAdminCategoriesPage::categoryMap() const {
 }
 
 bool FeesAdminCategoriesPage::inputAccepted() {
-    if (m_name->text().isEmpty()) {
+    if (m_name->text().trimmed().isEmpty()) { // blanks alone are no name
         FeeAdminUi::notice(QStringLiteral("Please enter a category name"), true);
         return false;
     }
