@@ -242,6 +242,24 @@ TEST_F(ExemptionsPageTest, CertificateIsAPdfInTheDocumentsFolderHandedToTheViewe
     EXPECT_GT(generated, generating);
 }
 
+TEST_F(ExemptionsPageTest, ACertificatePressedAgainWhileItIsMadeIsAskedForOnce) {
+    backend.reply("fees_getFeeExemptions", ok(Json::array({exemptions_page_test_detail::exemption(1, "approved", "quintile", "Lerato")})));
+    backend.reply("fees_generateExemptionCertificate",
+                  Json{{"success", true}, {"certificate_html", "<p>Certificate</p>"}, {"certificate_reference", "EXM-2025-0001"}});
+    backend.delay("fees_generateExemptionCertificate", 300);
+    auto page = open<FeesAdminExemptions>();
+    auto *download = page->cards().first()->findChild<QPushButton *>("exemptionDownload");
+    ASSERT_TRUE(download);
+    download->click();
+    download->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return viewer->opened.size() == 1; }));
+    QTest::qWait(400);
+    EXPECT_EQ(backend.count("fees_generateExemptionCertificate"), 1);
+    EXPECT_EQ(viewer->opened.size(), 1);
+    await(page->generateCertificate(page->exemptions().first())); // once made, it can be asked for again
+    EXPECT_EQ(backend.count("fees_generateExemptionCertificate"), 2);
+}
+
 TEST_F(ExemptionsPageTest, CertificateReplyTooLargeOrRefusedWritesNothing) {
     const QString folder = ExemptionCertificate::documentsFolder();
     struct Case {

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -450,8 +451,16 @@ void FeesAdminExemptions::showExemptionDetails(const FeeExemption &exemption) {
 
 QCoro::Task<> FeesAdminExemptions::generateCertificate(FeeExemption exemption) {
     QPointer<FeesAdminExemptions> alive(this);
-    FeeAdminUi::notice(QStringLiteral("Generating certificate..."), false);
     const qint64 id = exemption.exemptionId;
+    // A second press while the certificate is being made asks for it again and opens it twice.
+    if (m_certificatesOut.contains(id))
+        co_return;
+    m_certificatesOut.insert(id);
+    const auto done = qScopeGuard([alive, id] {
+        if (alive)
+            alive->m_certificatesOut.remove(id);
+    });
+    FeeAdminUi::notice(QStringLiteral("Generating certificate..."), false);
     try {
         const Json reply = co_await services::FeesService::instance().generateExemptionCertificate(id);
         if (!alive)

@@ -4,6 +4,7 @@
 // more tabs, the means-test calculator and the education-department reports.
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -58,6 +59,7 @@ private:
     int m_loadSerial = 0;
     Json m_shownFilters;       // the filters m_list was read for; null before any
     bool m_loadFailed = false; // the newest load failed
+    QSet<qint64> m_certificatesOut; // exemptions whose certificate is being made
 
     QLabel *m_pending = nullptr;
     QLabel *m_approved = nullptr;
