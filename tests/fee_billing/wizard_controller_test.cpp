@@ -372,8 +372,14 @@ TEST_F(WizardControllerTest, ResultsReadBadEntriesAndRetryMergesTheFailedLearner
 
 TEST_F(WizardControllerTest, AddParentSendsTrimmedDetailsAndOptionalContacts) {
     backend.reply("fees_addParentToLearner", ok(Json{{"parent_id", 9}}));
-    EXPECT_FALSE(await(wizard->addParent(12, "", "Steyn", "", "")));
-    EXPECT_EQ(lastToast(), "Error: Name and surname are required");
+    // Blanks alone are no name: sent trimmed they added a parent without one.
+    const struct {
+        const char *name, *surname;
+    } missing[] = {{"", "Steyn"}, {"Anna", ""}, {"   ", "Steyn"}, {"Anna", " \t "}};
+    for (const auto &c : missing) {
+        EXPECT_FALSE(await(wizard->addParent(12, c.name, c.surname, "", ""))) << c.name << "|" << c.surname;
+        EXPECT_EQ(lastToast(), "Error: Name and surname are required") << c.name << "|" << c.surname;
+    }
     EXPECT_EQ(backend.count("fees_addParentToLearner"), 0);
 
     EXPECT_TRUE(await(wizard->addParent(12, " Anna ", "Steyn ", "  ", " 082 555 0101")));

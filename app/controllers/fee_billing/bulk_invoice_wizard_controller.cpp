@@ -449,7 +449,8 @@ QCoro::Task<> BulkInvoiceWizardController::retryFailedLearners() {
 QCoro::Task<bool> BulkInvoiceWizardController::addParent(qint64 learnerId, QString name, QString surname, QString email,
                                                          QString cell) {
     QPointer alive(this);
-    if (name.isEmpty() || surname.isEmpty()) {
+    // Blanks alone are no name: they are sent trimmed, and would add a parent without one.
+    if (name.trimmed().isEmpty() || surname.trimmed().isEmpty()) {
         BillingNotice::show(QStringLiteral("Name and surname are required"), true);
         co_return false;
     }
