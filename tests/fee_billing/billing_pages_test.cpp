@@ -24,6 +24,7 @@
 #include "views/fee_billing/fees_uninvoiced_learners_page.h"
 #include "views/fee_billing/invoice_template_form.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/input/k_text_field.h"
 #include "widgets/kit_env.h"
 
 namespace billing_pages_test_detail {
@@ -530,6 +531,40 @@ TEST_F(BillingPagesTest, StatementRunsSendThePeriodAndOpenOnlyWebLinks) {
         EXPECT_TRUE(page.statusIsError());
     }
     EXPECT_EQ(launcher->opened.size(), 1);
+}
+
+// A picked date that would end the period before it starts is refused: such a period has no
+// transactions, so its statements (every parent's in a bulk run) would be regenerated empty.
+TEST_F(BillingPagesTest, APickedDateThatWouldEndThePeriodBeforeItStartsIsRefused) {
+    setNow(2024, 3, 31, 15);
+    FeesStatementGenerator page;
+    page.show();
+    page.findChild<QPushButton *>("preset_previous_month")->click(); // 01 Feb to 29 Feb
+    QDate next;
+    KTextField::setDatePicker([&next](QDate, QDate, QDate) -> QCoro::Task<std::optional<QDate>> { co_return next; });
+    const struct {
+        bool start;
+        QDate picked;
+        bool taken;
+    } cases[] = {{true, QDate(2024, 3, 10), false}, {false, QDate(2024, 1, 15), false},
+                 {true, QDate(2024, 2, 29), true},  {false, QDate(2024, 2, 28), false}, {false, QDate(2024, 3, 5), true}};
+    QDate from(2024, 2, 1), to(2024, 2, 29);
+    for (const auto &c : cases) {
+        next = c.picked;
+        await(page.selectDate(c.start));
+        if (c.taken)
+            (c.start ? from : to) = c.picked;
+        EXPECT_EQ(page.periodStart().date(), from) << c.picked.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(page.periodEnd().date(), to) << c.picked.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(page.statusMessage(), c.taken ? "" : "The From date must be on or before the To date.")
+            << c.picked.toString(Qt::ISODate).toStdString();
+    }
+    EXPECT_EQ(page.selectedPreset(), "custom");
+    page.parentIdField()->setText("42");
+    backend.reply("fees_generateStatementPdf", ok(Json{{"closing_balance", 80}}));
+    await(page.generateSingleStatement());
+    EXPECT_EQ(sent("fees_generateStatementPdf", "date_from"), "2024-02-29");
+    EXPECT_EQ(sent("fees_generateStatementPdf", "date_to"), "2024-03-05");
 }
 
 // The single statement's card belongs to the parent and period it was made for: typed over while it

@@ -227,6 +227,18 @@ QCoro::Task<> FeesStatementGenerator::selectDate(bool start) {
     const auto picked = co_await KTextField::pickDate(QDate(2020, 1, 1), shownDay, last);
     if (!alive || !picked)
         co_return;
+    // A period ending before it starts has no transactions: its statements would go out empty
+    // (and the bulk run regenerates every parent's).
+    const QDate otherEnd = (start ? m_end : m_start).toLocalTime().date();
+    const QString reversed = QStringLiteral("The From date must be on or before the To date.");
+    if (start ? *picked > otherEnd : *picked < otherEnd) {
+        showStatus(reversed, true);
+        co_return;
+    }
+    if (m_status == reversed) { // answered by this date
+        m_status.clear();
+        m_statusError = false;
+    }
     (start ? m_start : m_end) = QDateTime(*picked, QTime(0, 0), Qt::LocalTime);
     m_preset = QStringLiteral("custom");
     refresh();
