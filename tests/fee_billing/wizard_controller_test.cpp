@@ -109,6 +109,13 @@ TEST_F(WizardControllerTest, EachStepChecksItsChoiceBeforeMovingOn) {
     EXPECT_FALSE(wizard->nextStep());
     EXPECT_EQ(lastToast(), "Error: Please enter a due date");
     EXPECT_EQ(wizard->currentStep(), 2);
+    // Text that is no date would be every invoice's due date.
+    for (const char *notADate : {"next Friday", "31/01/2026", "2026-02-30", "2026-1-5", " 2026-01-30"}) {
+        wizard->dueDate = QString::fromLatin1(notADate);
+        EXPECT_FALSE(wizard->nextStep()) << notADate;
+        EXPECT_EQ(lastToast(), "Error: Please enter the due date as YYYY-MM-DD") << notADate;
+        EXPECT_EQ(wizard->currentStep(), 2) << notADate;
+    }
     wizard->previousStep();
     EXPECT_EQ(wizard->currentStep(), 1);
     EXPECT_EQ(wizard->selectedStructureIds(), ids({7}));
@@ -127,7 +134,7 @@ TEST_F(WizardControllerTest, PreviewAndGenerationSendTheChoicesAutoEmailOnlyWhen
     wizard->includeVat = false;
     wizard->autoEmail = false;
     wizard->paymentTerms = "14";
-    wizard->dueDate = "next Friday";
+    wizard->dueDate = "2031-05-09";
     ASSERT_TRUE(wizard->nextStep());
     EXPECT_TRUE(wizard->isLoading());
     ASSERT_TRUE(testutil::waitUntil([&] { return !wizard->isLoading(); }));
@@ -139,7 +146,7 @@ TEST_F(WizardControllerTest, PreviewAndGenerationSendTheChoicesAutoEmailOnlyWhen
                                               "payment_terms_days", "include_discounts", "include_vat"}));
     EXPECT_EQ(valuesSent(preview, "fee_structure_ids"), (QStringList{"7", "3"}));
     EXPECT_EQ(valuesSent(preview, "learner_ids"), (QStringList{"11", "12", "13"}));
-    EXPECT_EQ(sent(preview, "due_date"), "next Friday");
+    EXPECT_EQ(sent(preview, "due_date"), "2031-05-09");
     EXPECT_EQ(sent(preview, "payment_terms_days"), "14");
     EXPECT_EQ(sent(preview, "include_discounts"), "1");
     EXPECT_EQ(sent(preview, "include_vat"), "0");

@@ -248,6 +248,9 @@ bool BulkInvoiceWizardController::nextStep() {
         problem = QStringLiteral("Please select at least one grade");
     else if (m_step == 2 && dueDate.isEmpty())
         problem = QStringLiteral("Please enter a due date");
+    // Typed text that is no date would go on every invoice of the batch as its due date.
+    else if (m_step == 2 && !BillingRules::isDueDate(dueDate))
+        problem = BillingRules::dueDateProblem();
     if (!problem.isEmpty()) {
         BillingNotice::show(problem, true);
         return false;

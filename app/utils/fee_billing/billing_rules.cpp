@@ -1,5 +1,6 @@
 #include "utils/fee_billing/billing_rules.h"
 
+#include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
@@ -51,6 +52,10 @@ QString frequencyLabel(const QString &frequency) {
 QString dateAfter(const QDateTime &now, int days) {
     return now.addSecs(qint64(days) * 24 * 3600).toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
 }
+
+bool isDueDate(const QString &text) { return QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid(); }
+
+QString dueDateProblem() { return QStringLiteral("Please enter the due date as YYYY-MM-DD"); }
 
 std::optional<Period> presetPeriod(const QString &key, const QDateTime &now) {
     using billing_rules_detail::midnight;

@@ -28,6 +28,10 @@ QString formatDate(const QString &text);
 QString frequencyLabel(const QString &frequency);
 // The local date `days` × 24 hours after `now`, as "yyyy-MM-dd".
 QString dateAfter(const QDateTime &now, int days);
+// A due date as the backend takes it: a real day written "yyyy-MM-dd" ("2026-02-30" is none).
+bool isDueDate(const QString &text);
+// What a due date field that fails isDueDate says.
+QString dueDateProblem();
 
 // A statement period. Starts are at local midnight.
 struct Period {
