@@ -319,8 +319,20 @@ TEST_F(BillingPagesTest, UninvoicedInvoiceDialogPreviewsVatInCentsAndSendsTheIte
     EXPECT_EQ(dialog->previewLines(), (QStringList{"Subtotal: R 1000.10", "VAT (15%): R 150.02", "Total: R 1150.12"}));
     dialog->findChild<QCheckBox *>("invoiceIncludeVat")->click();
     EXPECT_EQ(dialog->previewLines(), (QStringList{"Subtotal: R 1000.10", "Total: R 1000.10"}));
+    // Typed text that is no date is not sent as the invoice's due date.
+    auto *due = dialog->findChild<QLineEdit *>("invoiceDueDate");
+    const QString offered = due->text();
+    for (const char *notADate : {"next Friday", "31/01/2026", "2026-02-30", ""}) {
+        due->setText(QString::fromLatin1(notADate));
+        dialog->createButton()->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(lastToast(), "Error: Please enter the due date as YYYY-MM-DD") << notADate;
+    }
+    EXPECT_EQ(backend.count("fees_createInvoice"), 0);
+    due->setText(offered);
     dialog->createButton()->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_createInvoice") == 1; }));
+    EXPECT_EQ(sent("fees_createInvoice", "due_date"), offered);
     const QString a = "fees_createInvoice";
     EXPECT_EQ(sent(a, "learner_id"), "5003");
     EXPECT_EQ(sent(a, "parent_id"), "12");

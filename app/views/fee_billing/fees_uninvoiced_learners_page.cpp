@@ -152,8 +152,14 @@ UninvoicedInvoiceDialog::UninvoicedInvoiceDialog(const Json &row, const QList<Fe
     buttons->addWidget(cancel);
     KButtonOptions o;
     o.onTap = [self] {
-        if (self && !self->m_chosen.isEmpty())
-            emit self->createPressed();
+        if (!self || self->m_chosen.isEmpty())
+            return;
+        // Typed text that is no date would be the invoice's due date.
+        if (!BillingRules::isDueDate(self->dueDate())) {
+            BillingNotice::show(BillingRules::dueDateProblem(), true);
+            return;
+        }
+        emit self->createPressed();
     };
     m_create = new KButton(QStringLiteral("Create Invoice"), o);
     m_create->setObjectName(QStringLiteral("invoiceCreate"));
