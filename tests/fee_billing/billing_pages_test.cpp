@@ -948,7 +948,18 @@ TEST_F(BillingPagesTest, TemplateFormSendsItsFieldsAndKeepsThemWhenTheSaveFails)
     form->setStructureSelected(3, true);
     form->setGradeSelected("Grade 9", true);
     form->setGradeSelected("Grade 8", true);
+    // A recurring template needs a day that periods have.
     form->setRecurring(true);
+    for (const char *day : {"45", "0", "", "1.5", "x"}) {
+        form->dayField()->controller()->setText(QString::fromLatin1(day));
+        await(form->saveTemplate());
+        EXPECT_EQ(backend.count("fees_createInvoiceTemplate"), 0) << day;
+        EXPECT_EQ(form->dayField()->validate(), "Must be a day from 1 to 31") << day;
+    }
+    for (const char *day : {"1", "31", " 15 "}) {
+        form->dayField()->controller()->setText(QString::fromLatin1(day));
+        EXPECT_EQ(form->dayField()->validate(), "") << day;
+    }
     form->dayField()->controller()->setText("45");
     form->setRecurring(false);
     await(form->saveTemplate());

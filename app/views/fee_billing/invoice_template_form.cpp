@@ -127,7 +127,13 @@ InvoiceTemplateForm::InvoiceTemplateForm(std::optional<InvoiceTemplate> editing,
                                    [this](const QString &v) { m_frequency = v; }, m_frequency, QStringLiteral("Frequency"));
     m_frequencyBox->setObjectName(QStringLiteral("templateFrequency"));
     m_day = field(QStringLiteral("Day of Period"), QStringLiteral("1-31"), KInputKind::Number,
-                  isEdit ? QString::number(t.recurrenceDay) : QStringLiteral("1"), QStringLiteral("templateDay"));
+                  isEdit ? QString::number(t.recurrenceDay) : QStringLiteral("1"), QStringLiteral("templateDay"),
+                  [](const QString &v) {
+                      // A day no period has (0, 45, none) would never bill, or bill on a day the backend picks.
+                      bool ok = false;
+                      const int day = v.trimmed().toInt(&ok);
+                      return ok && day >= 1 && day <= 31 ? QString() : QStringLiteral("Must be a day from 1 to 31");
+                  });
     rc->addWidget(m_frequencyBox, 1);
     rc->addWidget(m_day, 1);
     column << m_recurrenceRow;
@@ -321,7 +327,12 @@ QCoro::Task<> InvoiceTemplateForm::saveTemplate() {
     m_terms->markChecked();
     const bool nameOk = m_name->validate().isEmpty();
     const bool termsOk = m_terms->validate().isEmpty();
-    if (!nameOk || !termsOk)
+    bool dayOk = true; // the day is sent only for a recurring template
+    if (m_recurring) {
+        m_day->markChecked();
+        dayOk = m_day->validate().isEmpty();
+    }
+    if (!nameOk || !termsOk || !dayOk)
         co_return;
     if (m_structureIds.isEmpty()) {
         BillingNotice::show(QStringLiteral("Please select at least one fee structure"), true);
