@@ -937,6 +937,13 @@ TEST_F(BillingPagesTest, TemplateFormSendsItsFieldsAndKeepsThemWhenTheSaveFails)
     auto *form = page->showTemplateFormDialog();
     form->saveButton()->click();
     EXPECT_EQ(backend.count("fees_createInvoiceTemplate"), 0);
+    // Blanks alone are no name: the template would be listed without one.
+    form->setStructureSelected(7, true);
+    form->nameField()->controller()->setText("   ");
+    await(form->saveTemplate());
+    EXPECT_EQ(backend.count("fees_createInvoiceTemplate"), 0);
+    EXPECT_EQ(form->nameField()->validate(), "Name is required");
+    form->setStructureSelected(7, false);
     form->nameField()->controller()->setText("Term fees");
     form->termsField()->controller()->setText("30.5");
     await(form->saveTemplate());

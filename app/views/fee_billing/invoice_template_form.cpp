@@ -62,7 +62,7 @@ InvoiceTemplateForm::InvoiceTemplateForm(std::optional<InvoiceTemplate> editing,
     column << section(QStringLiteral("Basic Information"));
     m_name = field(QStringLiteral("Template Name"), QStringLiteral("e.g., Monthly School Fees"), KInputKind::Text,
                    isEdit ? t.name : QString(), QStringLiteral("templateName"),
-                   [](const QString &v) { return v.isEmpty() ? QStringLiteral("Name is required") : QString(); }, true);
+                   [](const QString &v) { return v.trimmed().isEmpty() ? QStringLiteral("Name is required") : QString(); }, true);
     m_description = field(QStringLiteral("Description"), QStringLiteral("Optional description"), KInputKind::Multiline,
                           isEdit ? t.description : QString(), QStringLiteral("templateDescription"));
     column << m_name << m_description;
