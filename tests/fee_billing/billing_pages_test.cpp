@@ -1049,6 +1049,14 @@ TEST_F(BillingPagesTest, FamilyEditKeepsTheBillingEmailAndTheStoredAddress) {
     page->openCreateForm();
     page->form()->findChild<QAbstractButton *>("familyFormSave")->click();
     EXPECT_EQ(lastToast(), "Error: Please fill in required fields");
+    // Blanks alone are no code or name.
+    for (const auto &[code, name] : {std::pair{"   ", "Naidoo"}, std::pair{"FAM003", " "}}) {
+        page->form()->findChild<QLineEdit *>("familyFormCode")->setText(code);
+        page->form()->findChild<QLineEdit *>("familyFormName")->setText(name);
+        page->form()->findChild<QAbstractButton *>("familyFormSave")->click();
+        EXPECT_EQ(lastToast(), "Error: Please fill in required fields") << code << "|" << name;
+        EXPECT_FALSE(page->isLoading()) << code << "|" << name; // nothing on its way
+    }
     page->form()->findChild<QLineEdit *>("familyFormCode")->setText("FAM003");
     page->form()->findChild<QLineEdit *>("familyFormName")->setText("Naidoo");
     page->form()->findChild<QAbstractButton *>("familyFormSave")->click();

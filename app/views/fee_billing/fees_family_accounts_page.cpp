@@ -521,7 +521,8 @@ void FeesFamilyAccountsPage::saveFamilyAccount() {
     std::optional<WriteInFlight::Run> started = m_saving.start();
     if (!started)
         return;
-    if (m_formTexts.familyCode.isEmpty() || m_formTexts.familyName.isEmpty()) {
+    // Blanks alone are no code or name: the account would be listed (and matched on import) without one.
+    if (m_formTexts.familyCode.trimmed().isEmpty() || m_formTexts.familyName.trimmed().isEmpty()) {
         BillingNotice::show(QStringLiteral("Please fill in required fields"), true);
         return;
     }
