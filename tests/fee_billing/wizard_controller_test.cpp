@@ -116,6 +116,16 @@ TEST_F(WizardControllerTest, EachStepChecksItsChoiceBeforeMovingOn) {
         EXPECT_EQ(lastToast(), "Error: Please enter the due date as YYYY-MM-DD") << notADate;
         EXPECT_EQ(wizard->currentStep(), 2) << notADate;
     }
+    // Save as Template asked for without a name: said, not left unsaved without a word.
+    wizard->dueDate = "2031-05-09";
+    wizard->shouldSaveTemplate = true;
+    for (const char *blank : {"", "   "}) {
+        wizard->templateName = QString::fromLatin1(blank);
+        EXPECT_FALSE(wizard->nextStep()) << blank;
+        EXPECT_EQ(lastToast(), "Error: Please enter a template name") << blank;
+        EXPECT_EQ(wizard->currentStep(), 2) << blank;
+    }
+    wizard->shouldSaveTemplate = false;
     wizard->previousStep();
     EXPECT_EQ(wizard->currentStep(), 1);
     EXPECT_EQ(wizard->selectedStructureIds(), ids({7}));

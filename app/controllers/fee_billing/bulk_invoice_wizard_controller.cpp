@@ -251,6 +251,9 @@ bool BulkInvoiceWizardController::nextStep() {
     // Typed text that is no date would go on every invoice of the batch as its due date.
     else if (m_step == 2 && !BillingRules::isDueDate(dueDate))
         problem = BillingRules::dueDateProblem();
+    // Asked for, a template without a name was left unsaved without a word.
+    else if (m_step == 2 && shouldSaveTemplate && templateName.trimmed().isEmpty())
+        problem = QStringLiteral("Please enter a template name");
     if (!problem.isEmpty()) {
         BillingNotice::show(problem, true);
         return false;
