@@ -910,6 +910,43 @@ TEST_F(AssessmentsTest, TheKeyboardStaysWithTheChildCardAndGoesToTheResults) {
     EXPECT_TRUE(page.resultsView()->isAncestorOf(page.focusWidget()));
 }
 
+// Two children in a row laid out for three: the cards took the whole row between them (each half
+// the window, 950 wide at 1920x1080, a small badge alone in a wide white box). Each card keeps one
+// column's width, as it does when the row is full.
+TEST_F(AssessmentsTest, ChildCardsKeepAColumnsWidthWhenTheRowIsNotFull) {
+    controller();
+    auto child = [](const char *id, const char *name) {
+        LearnersModal l;
+        l.id = QString::fromLatin1(id);
+        l.fullName = QString::fromLatin1(name);
+        return l;
+    };
+    backend.reply("getLearnerAssessments", ok(Json::array()));
+    struct Case {
+        int width, children;
+    } cases[] = {{800, 2}, {800, 3}, {1920, 2}, {1920, 4}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " wide, " + std::to_string(c.children) + " children");
+        QList<LearnersModal> kids;
+        for (int i = 0; i < c.children; ++i)
+            kids << child(std::to_string(7001 + i).c_str(), ("Child " + std::to_string(i + 1)).c_str());
+        channels->channelLearners.set(kids);
+        ParentAssessmentDashboard page;
+        page.resize(c.width, 600);
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.childNames().size() == c.children; }));
+        QTest::qWait(20);
+        const QList<QWidget *> cards = page.findChildren<QWidget *>("parentChildCard");
+        ASSERT_FALSE(cards.isEmpty());
+        const int row = cards.first()->parentWidget()->width(); // the grid's own width
+        const int full = (row - 12 * (page.columns() - 1)) / page.columns(); // a full row's card
+        for (QWidget *card : cards) { // (an empty column takes no spacing)
+            EXPECT_GE(card->width(), full - 1) << card->accessibleName().toStdString();
+            EXPECT_LE(card->width(), row / page.columns() + 1) << card->accessibleName().toStdString();
+        }
+    }
+}
+
 // A long title or class name wraps in its card at 800x600: the card, and its status chip, stay
 // inside the window.
 TEST_F(AssessmentsTest, LongTitlesWrapInsideTheWindow) {

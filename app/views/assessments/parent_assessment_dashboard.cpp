@@ -190,6 +190,8 @@ void ParentAssessmentDashboard::renderContent() {
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(12);
     m_columns = columnsFor(width() - 32);
+    for (int c = 0; c < m_columns; ++c) // a row not full keeps its cards one column wide
+        grid->setColumnStretch(c, 1);
     for (int i = 0; i < n; ++i) {
         const LearnersModal &l = kids[i];
         auto *card = new ClickableCard([this, i] { choose(i); });
