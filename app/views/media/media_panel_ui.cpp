@@ -39,6 +39,18 @@ void MediaPanelUi::snack(const QString &title, const QString &message, const QCo
     Toaster::post({title, message, background.rgba(), ToastRequest::Position::Bottom, durationMs, false, 0xFFFFFFFF});
 }
 
+bool MediaPanelUi::keyboardOn(const QWidget *panel) {
+    const QWidget *focused = panel->window()->focusWidget();
+    return focused && (focused == panel || panel->isAncestorOf(focused));
+}
+
+void MediaPanelUi::keepKeyboard(QWidget *panel, QWidget *target) {
+    const QWidget *now = panel->window()->focusWidget();
+    const bool stillHere = now && (now == panel || panel->isAncestorOf(now)) && now->isVisible() && now->isEnabled();
+    if (!stillHere || (now == panel && target != panel))
+        target->setFocus(Qt::OtherFocusReason);
+}
+
 QWidget *MediaPanelUi::iconRow(char16_t icon, const QColor &iconColor, QLabel *text) {
     auto *w = new QWidget;
     auto *l = new QHBoxLayout(w);

@@ -26,6 +26,13 @@ void setRoundButton(QPushButton *button, char16_t icon, int diameter, const QCol
 void snack(const QString &title, const QString &message, const QColor &background, int durationMs);
 // A row with an icon glyph in front of a text.
 QWidget *iconRow(char16_t icon, const QColor &iconColor, QLabel *text);
+// Whether the window's keyboard is on `panel` or one of its controls (the window's own focus: the
+// application has none while another window, a toast, is active).
+bool keyboardOn(const QWidget *panel);
+// A keyboard that was on `panel` stays on it as its buttons turn off, hide or go with what they
+// act on: `target` takes it (the panel itself while busy), unless it is still on a shown, enabled
+// control of the panel; never on whatever follows the panel.
+void keepKeyboard(QWidget *panel, QWidget *target);
 
 // The rounded box a panel draws in: `owner` gets a margin-free layout holding a frame of `boxName`,
 // whose own column (margins 16, the spacing given) the panel fills.

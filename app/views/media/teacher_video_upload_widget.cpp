@@ -150,9 +150,7 @@ void TeacherVideoUploadWidget::setVideo(std::optional<MediaAttachment> video) {
 
 void TeacherVideoUploadWidget::refresh() {
     using namespace teacher_video_upload_widget_detail;
-    // The window's own focus: the application has none while another window (a toast) is active.
-    QWidget *focused = window()->focusWidget();
-    const bool keyboardHere = focused && (focused == this || isAncestorOf(focused));
+    const bool keyboardHere = MediaPanelUi::keyboardOn(this);
     const bool has = m_video.has_value();
     const QColor accent = has ? MediaPanelUi::kGreen600 : m_primary;
     MediaPanelUi::paintBox(m_box, m_background, accent, has ? 0.5 : 0.3);
@@ -175,13 +173,8 @@ void TeacherVideoUploadWidget::refresh() {
     // The keyboard on the panel stays on it as its buttons turn off or hide: it waits on the
     // panel while the video uploads, then goes to Remove (stored) or Select Video File (failed,
     // or the video removed), never on to whatever follows the panel.
-    if (keyboardHere) {
-        QWidget *target = m_uploading ? static_cast<QWidget *>(this) : has ? static_cast<QWidget *>(m_remove) : m_pick;
-        QWidget *now = window()->focusWidget();
-        const bool stillHere = now && (now == this || isAncestorOf(now)) && now->isVisible() && now->isEnabled();
-        if (!stillHere || (now == this && target != this))
-            target->setFocus(Qt::OtherFocusReason);
-    }
+    if (keyboardHere)
+        MediaPanelUi::keepKeyboard(this, m_uploading ? static_cast<QWidget *>(this) : has ? static_cast<QWidget *>(m_remove) : m_pick);
 }
 
 void TeacherVideoUploadWidget::rebuildPreview() {

@@ -213,9 +213,7 @@ void VoiceRecordingWidget::setVoiceNote(std::optional<MediaAttachment> note) {
 
 void VoiceRecordingWidget::refresh() {
     using namespace voice_recording_widget_detail;
-    // The window's own focus: the application has none while another window (a toast) is active.
-    QWidget *focused = window()->focusWidget();
-    const bool keyboardHere = focused && (focused == this || isAncestorOf(focused));
+    const bool keyboardHere = MediaPanelUi::keyboardOn(this);
     const bool has = m_note.has_value();
     const QColor accent = m_recording ? MediaPanelUi::kRed : m_primary;
     MediaPanelUi::paintBox(m_box, m_background, accent, m_recording ? 0.5 : 0.3);
@@ -244,13 +242,8 @@ void VoiceRecordingWidget::refresh() {
     // The keyboard on the panel stays on it as the record button turns off (a start or stop under
     // way) or hides (a note recorded), and as Delete goes with the note: it waits on the panel,
     // then lands on the button in their place, never on whatever follows the panel.
-    if (keyboardHere) {
-        QWidget *target = m_busy ? static_cast<QWidget *>(this) : showRecord ? static_cast<QWidget *>(m_record) : m_play;
-        QWidget *now = window()->focusWidget();
-        const bool stillHere = now && (now == this || isAncestorOf(now)) && now->isVisible() && now->isEnabled();
-        if (!stillHere || (now == this && target != this))
-            target->setFocus(Qt::OtherFocusReason);
-    }
+    if (keyboardHere)
+        MediaPanelUi::keepKeyboard(this, m_busy ? static_cast<QWidget *>(this) : showRecord ? static_cast<QWidget *>(m_record) : m_play);
 }
 
 void VoiceRecordingWidget::showError(const QString &message) { MediaPanelUi::snack(QStringLiteral("Error"), message, MediaPanelUi::kRed, 3000); }
