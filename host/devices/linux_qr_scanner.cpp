@@ -39,6 +39,8 @@ QCoro::Task<> LinuxQrScannerController::start() {
         throw;
     }
     m_reported.clear();
+    ++m_session;
+    m_scanning = true;
     const std::weak_ptr<LinuxQrScannerController> weak = weak_from_this();
     camera->startStream([weak](const CameraFrame &frame) {
         if (const auto scanner = weak.lock())
@@ -48,6 +50,7 @@ QCoro::Task<> LinuxQrScannerController::start() {
 
 QCoro::Task<> LinuxQrScannerController::stop() {
     const auto self = shared_from_this();
+    endSession();
     if (const auto camera = m_camera)
         co_await camera->stopStream();
 }
@@ -55,6 +58,7 @@ QCoro::Task<> LinuxQrScannerController::stop() {
 QCoro::Task<> LinuxQrScannerController::dispose() {
     const auto self = shared_from_this();
     m_onCode = {};
+    endSession();
     if (const auto camera = m_camera) {
         m_camera.reset();
         co_await camera->stopStream();
@@ -62,13 +66,19 @@ QCoro::Task<> LinuxQrScannerController::dispose() {
     }
 }
 
+void LinuxQrScannerController::endSession() {
+    // A frame still decoding belongs to the session that ended: its codes are not reported.
+    m_scanning = false;
+    ++m_session;
+}
+
 void LinuxQrScannerController::handleFrame(const CameraFrame &frame) {
-    if (m_decoding || frame.planes.isEmpty() || frame.width <= 0 || frame.height <= 0)
+    if (!m_scanning || m_decoding || frame.planes.isEmpty() || frame.width <= 0 || frame.height <= 0)
         return;
     const CameraPlane &y = frame.planes.first();
     m_decoding = true;
     const std::weak_ptr<LinuxQrScannerController> weak = weak_from_this();
-    QThreadPool::globalInstance()->start([weak, luminance = y.bytes, width = frame.width, height = frame.height,
+    QThreadPool::globalInstance()->start([weak, session = m_session, luminance = y.bytes, width = frame.width, height = frame.height,
                                           bytesPerRow = y.bytesPerRow] {
         QStringList codes;
         try {
@@ -78,16 +88,18 @@ void LinuxQrScannerController::handleFrame(const CameraFrame &frame) {
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [weak, codes] {
+            [weak, session, codes] {
                 if (const auto scanner = weak.lock())
-                    scanner->finishDecode(codes);
+                    scanner->finishDecode(session, codes);
             },
             Qt::QueuedConnection);
     });
 }
 
-void LinuxQrScannerController::finishDecode(const QStringList &codes) {
+void LinuxQrScannerController::finishDecode(unsigned session, const QStringList &codes) {
     m_decoding = false;
+    if (!m_scanning || session != m_session)
+        return;
     for (const QString &code : codes) {
         if (code.isEmpty() || m_reported.contains(code))
             continue;

@@ -25,13 +25,16 @@ public:
     bool isDecoding() const { return m_decoding; }
 
 private:
-    void finishDecode(const QStringList &codes);
+    void endSession();
+    void finishDecode(unsigned session, const QStringList &codes);
 
     std::shared_ptr<ICameraStream> m_cameras;
     std::function<void(const QString &)> m_onCode;
     std::shared_ptr<ICameraStreamController> m_camera;
     QSet<QString> m_reported; // this session's codes
     bool m_decoding = false;
+    bool m_scanning = false; // between start and stop
+    unsigned m_session = 0;  // which session a decoding frame came from
 };
 
 class LinuxQrScanner : public IQrScanner {

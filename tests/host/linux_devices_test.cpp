@@ -1,0 +1,73 @@
+// The desktop's device plug-ins driven without a device: the live code scanner fed through a stand-in
+// camera stream.
+#include <gtest/gtest.h>
+
+#include "devices/linux_qr_scanner.h"
+#include "devices/linux_yuv_frames.h"
+#include "test_util.h"
+#include "widgets/qr/k_qr_code.h"
+
+namespace linux_devices_test_detail {
+class StandInStreamController : public ICameraStreamController {
+public:
+    QCoro::Task<> initialize() override { co_return; }
+    bool isInitialized() const override { return true; }
+    void startStream(std::function<void(const CameraFrame &)> f) override { onFrame = std::move(f); }
+    QCoro::Task<> stopStream() override {
+        onFrame = {};
+        co_return;
+    }
+    QCoro::Task<> dispose() override { co_return; }
+    std::function<void(const CameraFrame &)> onFrame;
+};
+
+class StandInStream : public ICameraStream {
+public:
+    QCoro::Task<QList<CameraDescription>> availableCameras() override {
+        co_return QList<CameraDescription>{CameraDescription{"rear", CameraDescription::Lens::Back, 0}};
+    }
+    std::shared_ptr<ICameraStreamController> createController(const CameraDescription &) override {
+        made = std::make_shared<StandInStreamController>();
+        return made;
+    }
+    std::shared_ptr<StandInStreamController> made;
+};
+
+CameraFrame qrFrame(const QString &text) { return YuvFrames::fromImage(QrCode::image(text, 240)); }
+} // namespace linux_devices_test_detail
+
+// A frame still decoding when the scan stops (the code was confirmed, the page closed) reports
+// nothing afterwards, neither while stopped nor in the session started next.
+TEST(LinuxQrScanner, AFrameDecodingWhenTheScanStopsReportsNothingLater) {
+    using namespace linux_devices_test_detail;
+    const auto stream = std::make_shared<StandInStream>();
+    QStringList codes;
+    const auto scanner = std::make_shared<LinuxQrScannerController>(stream, [&codes](const QString &c) { codes << c; });
+    const struct {
+        const char *what;
+        bool startAgain;
+    } cases[] = {{"stopped", false}, {"started again", true}};
+    for (const auto &c : cases) {
+        codes.clear();
+        testutil::await(scanner->start());
+        ASSERT_TRUE(stream->made && stream->made->onFrame);
+        const auto onFrame = stream->made->onFrame;
+        onFrame(qrFrame(QStringLiteral("LRN-0042")));
+        ASSERT_TRUE(scanner->isDecoding());
+        testutil::await(scanner->stop());
+        if (c.startAgain)
+            testutil::await(scanner->start());
+        ASSERT_TRUE(testutil::waitUntil([&] { return !scanner->isDecoding(); }));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(codes.isEmpty()) << c.what;
+        if (c.startAgain) {
+            // The new session still reports the code once it is on view again.
+            stream->made->onFrame(qrFrame(QStringLiteral("LRN-0042")));
+            ASSERT_TRUE(testutil::waitUntil([&] { return !scanner->isDecoding(); }));
+            EXPECT_EQ(codes, QStringList{"LRN-0042"});
+            testutil::await(scanner->stop());
+        }
+    }
+    testutil::await(scanner->dispose());
+}
+
