@@ -1,5 +1,6 @@
 #include "devices/linux_camera_dialog.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QCamera>
 #include <QCameraDevice>
@@ -22,6 +23,8 @@ CameraPictureDialog::CameraPictureDialog(QWidget *parent) : QDialog(parent) {
     m_view = new QLabel(QStringLiteral("Starting the camera…"), this);
     m_view->setObjectName(QStringLiteral("cameraView"));
     m_view->setAccessibleName(QStringLiteral("Camera view"));
+    // The name hides the text the view shows: what it says (starting, a failure) is its description.
+    m_view->setAccessibleDescription(m_view->text());
     // The view shows the camera system's own error text (a device's name may be in it): never markup.
     m_view->setTextFormat(Qt::PlainText);
     m_view->setAlignment(Qt::AlignCenter);
@@ -81,6 +84,9 @@ void CameraPictureDialog::showProblem(const QString &text) {
     m_take->setEnabled(false);
     m_view->setPixmap(QPixmap());
     m_view->setText(QStringLiteral("The camera could not be started: ") + (text.isEmpty() ? QStringLiteral("unknown error") : text));
+    m_view->setAccessibleDescription(m_view->text());
+    QAccessibleEvent alert(m_view, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 void CameraPictureDialog::frameArrived(const QVideoFrame &frame) {
@@ -88,6 +94,8 @@ void CameraPictureDialog::frameArrived(const QVideoFrame &frame) {
         return;
     m_last = frame;
     m_take->setEnabled(true);
+    if (!m_view->accessibleDescription().isEmpty())
+        m_view->setAccessibleDescription(QString()); // the picture is on view
     // Frames may come faster than they are drawn: one repaint at a time, of the newest frame.
     if (m_repaintPending)
         return;

@@ -1,7 +1,13 @@
 // The desktop's device plug-ins driven without a device: the live code scanner fed through a stand-in
-// camera stream.
+// camera stream, the still-picture dialog without a camera to start.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QCameraDevice>
+#include <QLabel>
+#include <QPushButton>
+
+#include "devices/linux_camera_dialog.h"
 #include "devices/linux_qr_scanner.h"
 #include "devices/linux_yuv_frames.h"
 #include "test_util.h"
@@ -71,3 +77,22 @@ TEST(LinuxQrScanner, AFrameDecodingWhenTheScanStopsReportsNothingLater) {
     testutil::await(scanner->dispose());
 }
 
+// The view is named "Camera view", which hides the words it shows: a blind user heard the name alone
+// whether the camera was starting or could not be started.
+TEST(CameraPictureDialog, WhatTheViewSaysIsItsDescription) {
+    CameraPictureDialog dialog;
+    dialog.show();
+    auto *view = dialog.findChild<QLabel *>("cameraView");
+    ASSERT_NE(view, nullptr);
+    const auto description = [view] {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(view);
+        return a ? a->text(QAccessible::Description) : QString();
+    };
+    EXPECT_EQ(description().toStdString(), "Starting the camera…");
+    dialog.startCamera(QCameraDevice()); // no camera behind it
+    ASSERT_TRUE(testutil::waitUntil([&] { return dialog.viewText().startsWith("The camera could not be started: "); }, 3000))
+        << dialog.viewText().toStdString();
+    EXPECT_EQ(description().toStdString(), dialog.viewText().toStdString());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(view)->text(QAccessible::Name).toStdString(), "Camera view");
+    EXPECT_FALSE(dialog.takeButton()->isEnabled());
+}
