@@ -398,21 +398,10 @@ QCoro::Task<> MarkSetupPage::confirmDeleteCustomSubject(SubjectModal s) {
 // it landed on the first custom subject's Delete, and the next Space asked to delete that one.
 void MarkSetupPage::keyboardFromDeleted(const SubjectModal &deleted) {
     using namespace mark_setup_page_detail;
-    QWidget *focus = window()->focusWidget();
-    if (!focus || !m_list->isAncestorOf(focus) || focus->property(KeyboardKeeper::kKey) != tileKey(deleted))
-        return;
-    qsizetype at = -1;
-    for (qsizetype i = 0; i < m_subjects.size() && at < 0; ++i)
-        if (tileKey(m_subjects[i]) == tileKey(deleted))
-            at = i;
-    const qsizetype next = at + 1 < m_subjects.size() ? at + 1 : at - 1;
-    if (at >= 0 && next >= 0)
-        for (QCheckBox *box : m_list->findChildren<QCheckBox *>(QStringLiteral("markSetupTick")))
-            if (box->property(KeyboardKeeper::kKey) == tileKey(m_subjects[next])) {
-                box->setFocus(Qt::OtherFocusReason);
-                return;
-            }
-    m_addCustom->setFocus(Qt::OtherFocusReason);
+    QList<QVariant> keys;
+    for (const SubjectModal &s : m_subjects)
+        keys << tileKey(s);
+    KeyboardKeeper::toNeighbour(m_list, keys, tileKey(deleted), QStringLiteral("markSetupTick"), m_addCustom);
 }
 
 void MarkSetupPage::showTaskManagement(const SubjectModal &subject) {

@@ -341,19 +341,8 @@ QCoro::Task<> TaskManagementPage::confirmDeleteTask(SubjectCriterionModel task) 
 // it landed on the first task's Delete, and the next Space asked to delete that one.
 void TaskManagementPage::keyboardFromDeleted(const SubjectCriterionModel &deleted) {
     using namespace task_management_page_detail;
-    QWidget *focus = window()->focusWidget();
-    if (!focus || !isAncestorOf(focus) || focus->property(KeyboardKeeper::kKey) != cardKey(deleted))
-        return;
-    qsizetype at = -1;
-    for (qsizetype i = 0; i < m_tasks.size() && at < 0; ++i)
-        if (cardKey(m_tasks[i]) == cardKey(deleted))
-            at = i;
-    const qsizetype next = at + 1 < m_tasks.size() ? at + 1 : at - 1;
-    if (at >= 0 && next >= 0)
-        for (QPushButton *card : findChildren<QPushButton *>(QStringLiteral("taskCard")))
-            if (card->property(KeyboardKeeper::kKey) == cardKey(m_tasks[next])) {
-                card->setFocus(Qt::OtherFocusReason);
-                return;
-            }
-    m_add->setFocus(Qt::OtherFocusReason);
+    QList<QVariant> keys;
+    for (const SubjectCriterionModel &t : m_tasks)
+        keys << cardKey(t);
+    KeyboardKeeper::toNeighbour(this, keys, cardKey(deleted), QStringLiteral("taskCard"), m_add);
 }

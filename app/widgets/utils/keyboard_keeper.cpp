@@ -101,3 +101,20 @@ void KeyboardKeeper::backFromCover() {
     if (again && again->isEnabled())
         again->setFocus(Qt::OtherFocusReason);
 }
+
+void KeyboardKeeper::toNeighbour(QWidget *rows, const QList<QVariant> &keys, const QVariant &gone, const QString &name,
+                                 QWidget *none) {
+    QWidget *focus = rows->window()->focusWidget();
+    if (!focus || !rows->isAncestorOf(focus) || focus->property(kKey) != gone)
+        return;
+    const qsizetype at = keys.indexOf(gone);
+    const qsizetype next = at + 1 < keys.size() ? at + 1 : at - 1;
+    if (at >= 0 && next >= 0)
+        for (QWidget *w : rows->findChildren<QWidget *>(name))
+            if (w->property(kKey) == keys.at(next)) {
+                w->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+    if (none)
+        none->setFocus(Qt::OtherFocusReason);
+}

@@ -3,6 +3,7 @@
 // controls anew loses the control that had the keyboard with them, and the keyboard is left
 // nowhere (Tab begins again at the page's top).
 #include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -28,6 +29,11 @@ public:
     // self takes the keyboard; without one, the control named `standIn` (a list's "New" button in
     // place of its empty state's).
     void opening(QWidget *control, const QString &standIn = {});
+    // A row is deleted while the keyboard is on one of its controls (kKey `gone`; `keys` are the
+    // rows' keys in order, the deleted one among them): the control named `name` of the row taking
+    // its place (the one before it when it was the last) takes the keyboard, `none` when no row is
+    // left. Left to the rows built again, it would land on another row's same control (its Delete).
+    static void toNeighbour(QWidget *rows, const QList<QVariant> &keys, const QVariant &gone, const QString &name, QWidget *none);
 
 private:
     QWidget *findAgain(const QString &name, const QVariant &key) const;
