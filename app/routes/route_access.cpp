@@ -39,6 +39,35 @@ const QHash<QString, RouteAccess::Rule> &rules() {
                                   "/assessments/:assessmentId/mark/:learnerId", "/assessments/bulk-upload",
                                   "/assessments/scanning-station"})
             own(route, staff, {QStringLiteral("/assessments")});
+        // The school's books and fee administration: administrators, or whoever the school's menu
+        // gives one of the finance pages to (each hub opens the others).
+        const QStringList financeHubs{QStringLiteral("/accounting_dashboard"), QStringLiteral("/fees_admin_dashboard"),
+                                      QStringLiteral("/fees_invoice_templates"), QStringLiteral("/fees_bulk_invoice_wizard"),
+                                      QStringLiteral("/fees_uninvoiced_learners"), QStringLiteral("/fees_statement_generator"),
+                                      QStringLiteral("/fees_family_accounts"), QStringLiteral("/admin/reports/fees")};
+        for (const char *route :
+             {"/accounting_dashboard", "/accounting_chart_of_accounts", "/accounting_journal_entries",
+              "/accounting_gl_transactions", "/accounting_bank_accounts", "/accounting_bank_reconciliation",
+              "/accounting_debtors_dashboard", "/accounting_age_analysis", "/accounting_balance_sheet",
+              "/accounting_income_statement", "/accounting_trial_balance", "/accounting_vat_report",
+              "/accounting_year_end", "/fees_admin_dashboard", "/fees_admin_aging", "/fees_admin_categories",
+              "/fees_admin_collections", "/fees_admin_discounts", "/fees_admin_exemptions", "/fees_admin_payment_plans",
+              "/fees_admin_payments", "/fees_admin_reminders", "/fees_admin_reports", "/fees_admin_settings",
+              "/fees_admin_structures", "/fees_bank_import", "/fees_sage_import", "/fees_invoice_templates",
+              "/fees_bulk_invoice_wizard", "/fees_uninvoiced_learners", "/fees_statement_generator",
+              "/fees_family_accounts", "/manual_payments_admin", "/admin/reports/fees"})
+            own(route, admin, financeHubs);
+        // The school's menu offers the setup to teachers as well.
+        own("/accounting_setup_wizard", staff, financeHubs);
+        // Every learner of the school and the school's activities: staff.
+        own("/LearnerManagementPage", staff);
+        own("/ClassManagementPage", staff,
+            {QStringLiteral("/teacherClasses"), QStringLiteral("/rollCallPage"), QStringLiteral("/LearnerManagementPage")});
+        const QStringList activityPages{QStringLiteral("/actEvents"), QStringLiteral("/actAttendance"),
+                                        QStringLiteral("/CreateActivity"), QStringLiteral("/CreateActivityType"),
+                                        QStringLiteral("/ImprovedNewEvent")};
+        for (const QString &route : activityPages)
+            t.insert(route, rule(staff, activityPages));
         return t;
     }();
     return table;

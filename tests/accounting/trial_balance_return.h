@@ -6,12 +6,19 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "controllers/channels/channel_controller.h"
+#include "core/di.h"
 #include "test_util.h"
 #include "ui/navigator.h"
 #include "views/accounting/reports/trial_balance_page.h"
 
 namespace accounting_test {
 inline void expectKeyboardBackFromTrialBalance(QWidget &window, QWidget *page, QWidget *control) {
+    // The trial balance opens for the school's administrators only.
+    auto *channels = Di::tryFind<ChannelController>();
+    if (!channels)
+        channels = &Di::put<ChannelController>();
+    channels->selectedChannel.set(ChannelsModel::fromJson(Json{{"ChannelID", "77"}, {"roleId", "1"}}));
     const QString name = control->objectName();
     control->setFocus();
     ASSERT_EQ(window.focusWidget(), control);

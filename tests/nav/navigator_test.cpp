@@ -533,7 +533,9 @@ TEST_F(NavigatorTest, PagesMeantForARoleOpenOnlyForItOrWhatTheMenuGrants) {
         return m;
     };
     int built = 0;
-    for (const char *key : {"/roleManagement", "/marksAuditLog", "/EditUser", "/assessments/list", "/assessments/parent/:learnerId"})
+    for (const char *key : {"/roleManagement", "/marksAuditLog", "/EditUser", "/assessments/list", "/assessments/parent/:learnerId",
+                            "/accounting_age_analysis", "/fees_admin_payments", "/accounting_setup_wizard",
+                            "/LearnerManagementPage", "/CreateActivity", "/fees_statements"})
         page(QString::fromLatin1(key), [&](const RouteCtx &) { ++built; });
     struct Case {
         const char *route, *roleId, *link;
@@ -556,6 +558,18 @@ TEST_F(NavigatorTest, PagesMeantForARoleOpenOnlyForItOrWhatTheMenuGrants) {
         {"/assessments/parent/5", "3", "9", {}, ""},
         // A parent's page without its learner falls back to the staff list: refused too.
         {"/assessments/parent/x", "3", "9", {}, "You need a permission of Administrator,Teacher,"},
+        // The school's books: administrators, or a finance role the menu gives one of its hubs.
+        {"/accounting_age_analysis", "4", "9", {}, "You need a permission of Administrator,"},
+        {"/accounting_age_analysis", "2", "9", {}, "You need a permission of Administrator,"},
+        {"/accounting_age_analysis", "6", "9", {entryTo("/accounting_dashboard", "6")}, ""},
+        {"/fees_admin_payments", "6", "9", {entryTo("/fees_admin_dashboard", "6")}, ""},
+        {"/fees_admin_payments", "3", "9", {}, "You need a permission of Administrator,"},
+        {"/accounting_setup_wizard", "2", "9", {}, ""},
+        // Every learner's record and the school's activities: staff.
+        {"/LearnerManagementPage", "4", "9", {}, "You need a permission of Administrator,Teacher,"},
+        {"/CreateActivity", "4", "9", {}, "You need a permission of Administrator,Teacher,"},
+        {"/CreateActivity", "7", "9", {entryTo("/actEvents", "7")}, ""},
+        {"/fees_statements", "3", "9", {}, ""}, // the parent's own
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.route) + " as " + c.roleId);
