@@ -61,8 +61,13 @@ const QHash<QString, RouteAccess::Rule> &rules() {
         own("/accounting_setup_wizard", staff, financeHubs);
         // Every learner of the school and the school's activities: staff.
         own("/LearnerManagementPage", staff);
-        own("/ClassManagementPage", staff,
-            {QStringLiteral("/teacherClasses"), QStringLiteral("/rollCallPage"), QStringLiteral("/LearnerManagementPage")});
+        // A class's roll call, timetable and the teacher's own pages: staff, or a role the menu
+        // gives the class pages to (a coach's team).
+        const QStringList classPages{QStringLiteral("/teacherClasses"), QStringLiteral("/rollCallPage"),
+                                     QStringLiteral("/LearnerManagementPage"), QStringLiteral("/teacherTimeTablePage")};
+        for (const char *route : {"/ClassManagementPage", "/teacherClasses", "/rollCallPage", "/rollcallScan",
+                                  "/TimeTableManualPage", "/teacherTimeTablePage", "/teacherTimetableSet", "/teachersPresent"})
+            own(route, staff, classPages);
         const QStringList activityPages{QStringLiteral("/actEvents"), QStringLiteral("/actAttendance"),
                                         QStringLiteral("/CreateActivity"), QStringLiteral("/CreateActivityType"),
                                         QStringLiteral("/ImprovedNewEvent")};
