@@ -59,6 +59,8 @@ const QHash<QString, RouteAccess::Rule> &rules() {
             own(route, admin, financeHubs);
         // The school's menu offers the setup to teachers as well.
         own("/accounting_setup_wizard", staff, financeHubs);
+        // The gym entrance's member search and visits: whoever the menu gives it to.
+        own("/accessControlAdminPage", admin);
         // Every learner of the school and the school's activities: staff.
         own("/LearnerManagementPage", staff);
         // A class's roll call, timetable and the teacher's own pages: staff, or a role the menu

@@ -535,7 +535,8 @@ TEST_F(NavigatorTest, PagesMeantForARoleOpenOnlyForItOrWhatTheMenuGrants) {
     int built = 0;
     for (const char *key : {"/roleManagement", "/marksAuditLog", "/EditUser", "/assessments/list", "/assessments/parent/:learnerId",
                             "/accounting_age_analysis", "/fees_admin_payments", "/accounting_setup_wizard",
-                            "/LearnerManagementPage", "/CreateActivity", "/fees_statements", "/rollCallPage"})
+                            "/LearnerManagementPage", "/CreateActivity", "/fees_statements", "/rollCallPage",
+                            "/accessControlAdminPage"})
         page(QString::fromLatin1(key), [&](const RouteCtx &) { ++built; });
     struct Case {
         const char *route, *roleId, *link;
@@ -572,6 +573,8 @@ TEST_F(NavigatorTest, PagesMeantForARoleOpenOnlyForItOrWhatTheMenuGrants) {
         {"/fees_statements", "3", "9", {}, ""}, // the parent's own
         {"/rollCallPage", "4", "9", {}, "You need a permission of Administrator,Teacher,"},
         {"/rollCallPage", "8", "9", {entryTo("/teacherClasses", "8")}, ""},
+        {"/accessControlAdminPage", "4", "9", {}, "You need a permission of Administrator,"},
+        {"/accessControlAdminPage", "11", "9", {entryTo("accessControlAdminPage", "11")}, ""}, // the gym's administrator
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.route) + " as " + c.roleId);
