@@ -252,7 +252,7 @@ TEST_F(PermissionSlipTest, ASlipKeptOfflineIsNotReportedAsProcessed) {
 }
 
 // The class form had gone when its slip was refused: opened again by the same teacher for the same
-// learners it has the reason and place (once), and "Success" was never shown.
+// learners at the same school it has the reason and place (once), and "Success" was never shown.
 TEST_F(PermissionSlipTest, ClassFormKeepsARefusedSlipForTheNextOpening) {
     backend.reply("addDailyActivity", refused("Not allowed"));
     const auto openForm = [](const QList<LearnersModal> &learners) -> ClassPermissionSlipForm * {
@@ -283,6 +283,15 @@ TEST_F(PermissionSlipTest, ClassFormKeepsARefusedSlipForTheNextOpening) {
     form = openForm({inList("11")}); // other learners: an empty form
     ASSERT_TRUE(form);
     EXPECT_EQ(form->reasonField()->text(), "");
+    ASSERT_TRUE(closeForm());
+    // The same learner ids at another school are other learners: an empty form there.
+    const auto schoolOfTheTest = HttpService::instance().hooks().schoolId;
+    HttpService::instance().hooks().schoolId = [] { return QStringLiteral("502"); };
+    form = openForm({inList("11"), inList("12")});
+    HttpService::instance().hooks().schoolId = schoolOfTheTest;
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->reasonField()->text(), "");
+    EXPECT_EQ(form->whereField()->text(), "");
     ASSERT_TRUE(closeForm());
     form = openForm({inList("11"), inList("12")});
     ASSERT_TRUE(form);

@@ -7,6 +7,7 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "core/toaster.h"
+#include "services/learners/school_directory.h"
 
 namespace permission_slip_detail {
 bool on(const std::optional<bool> &flag) { return flag.value_or(false); }
@@ -149,7 +150,8 @@ QCoro::Task<ClassService::Sent> PermissionSlip::send(Slip slip) {
 
 PermissionSlip::Sender PermissionSlip::currentSender() {
     auto *users = Di::tryFind<UserController>();
-    return Sender{QPointer<ClassController>(Di::tryFind<ClassController>()), users ? users->sessionUser.get().id : QString()};
+    return Sender{QPointer<ClassController>(Di::tryFind<ClassController>()), users ? users->sessionUser.get().id : QString(),
+                  SchoolDirectory::selectedSid()};
 }
 
 void PermissionSlip::keepUnsent(const Slip &slip, const Sender &sender) {
@@ -163,7 +165,7 @@ std::optional<PermissionSlip::Unsent> PermissionSlip::takeUnsent(const QList<Lea
         return std::nullopt;
     const Sender now = currentSender();
     if (!k->sender.classes || k->sender.classes != now.classes || k->sender.userId.isEmpty() || k->sender.userId != now.userId ||
-        k->learnerIds != permission_slip_detail::idsWithIds(learners))
+        k->sender.schoolId != now.schoolId || k->learnerIds != permission_slip_detail::idsWithIds(learners))
         return std::nullopt;
     const Unsent kept = k->slip;
     k.reset();

@@ -76,19 +76,20 @@ inline const QString kNoReply = QStringLiteral("No reply came in time: the permi
                                                "the learners' status before creating it again.");
 
 // A slip that was not confirmed keeps its reason and place, in memory only, for the next time the
-// same user opens the slip page or the class form for the same learners: the screen had gone
-// before the sending failed. One slip is kept, and it is handed out once.
+// same user opens the slip page or the class form for the same learners at the same school: the
+// screen had gone before the sending failed. One slip is kept, and it is handed out once.
 struct Sender {
     QPointer<ClassController> classes; // the class page the slip was made on
     QString userId;                    // the signed-in user
+    QString schoolId;                  // the school selected (learner ids are the school's own)
 };
-// The class page and user of now; taken when the sending starts.
+// The class page, user and school of now; taken when the sending starts.
 Sender currentSender();
 void keepUnsent(const Slip &slip, const Sender &sender);
 struct Unsent {
     QString reason, where;
 };
-// The kept slip when it was made by the signed-in user on the current class page for these
-// learners (those with an id, in order); it is then no longer kept.
+// The kept slip when it was made by the signed-in user on the current class page at the selected
+// school for these learners (those with an id, in order); it is then no longer kept.
 std::optional<Unsent> takeUnsent(const QList<LearnersModal> &learners);
 } // namespace PermissionSlip
