@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QApplication>
+#include <QTest>
 
 #include "classroom_world.h"
 #include "recording_offline_queue.h"
@@ -350,4 +352,32 @@ TEST_F(MarkAbsentTest, ALearnerWithoutARegisterClassShowsNoneOfIt) {
                 shown << l->text();
     }
     EXPECT_EQ(shown, QStringList({"7B"}));
+}
+
+// The submit button pressed from the keyboard is off while the records go: the keyboard waits on
+// the page rather than passing on to another control (which the next key would press), and is
+// back on the button when the records come back unrecorded.
+TEST_F(MarkAbsentTest, TheKeyboardStaysOnSubmitThroughARunThatFails) {
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        backend.reply("addDailyActivity", refused("Closed"));
+        backend.delay("addDailyActivity", 300);
+        toaster.shown.clear();
+        MarkAbsentPage *page = openPage(three(), false);
+        ASSERT_TRUE(page);
+        page->form()->applyToAll("R01");
+        auto *submit = page->findChild<QAbstractButton *>("markAbsentSubmit");
+        auto *back = page->findChild<QAbstractButton *>("markAbsentBack");
+        ASSERT_TRUE(submit && back);
+        QApplication::setActiveWindow(&host);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+        submit->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(submit->hasFocus());
+        QTest::keyClick(submit, key);
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->form()->submitting(); })) << key;
+        EXPECT_FALSE(back->hasFocus()) << key;
+        EXPECT_TRUE(page->isAncestorOf(host.focusWidget())) << key;
+        ASSERT_TRUE(toasted("Error: 2 learners could not be recorded. They are still listed: send them again.")) << key;
+        EXPECT_TRUE(submit->isEnabled()) << key;
+        EXPECT_TRUE(submit->hasFocus()) << key;
+    }
 }

@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "controllers/classroom/classroom_texts.h"
 #include "controllers/classroom/mark_absent.h"
@@ -162,8 +163,9 @@ MarkAbsentPage::MarkAbsentPage(QList<LearnersModal> learners, bool signOut, std:
     col->addWidget(scroll, 1);
 
     // Submit.
-    auto *footer = new QWidget;
+    auto *footer = m_footer = new QWidget;
     footer->setObjectName(QStringLiteral("markAbsentFooter"));
+    footer->setFocusPolicy(Qt::ClickFocus); // holds the keyboard while the submit button is off
     footer->setAttribute(Qt::WA_StyledBackground, true);
     footer->setStyleSheet(QStringLiteral("#markAbsentFooter{background:white;border-top:1px solid #E0E0E0;}"));
     auto *fl = new QHBoxLayout(footer);
@@ -264,7 +266,17 @@ void MarkAbsentPage::refresh() {
     m_clearAll->setVisible(assigned > 0);
     auto *sasams = Di::tryFind<SaSamsController>();
     m_reasonsFailed->setVisible(reasons == 0 && sasams && sasams->reasonsFailed.get());
-    m_submit->setEnabled(!m_form->submitting());
+    // The submit button is off while the records go. Pressed from the keyboard, it would hand the
+    // keyboard on to another control of the page, which the next Space or Enter would press; the
+    // keyboard waits on the footer and is back on the button when it is on again.
+    const bool submitting = m_form->submitting();
+    if (submitting && m_submit->hasFocus()) {
+        m_submitFocusWaits = true;
+        m_footer->setFocus(Qt::OtherFocusReason);
+    }
+    m_submit->setEnabled(!submitting);
+    if (!submitting && std::exchange(m_submitFocusWaits, false) && window()->focusWidget() == m_footer)
+        m_submit->setFocus(Qt::OtherFocusReason);
     m_submit->setText(m_form->submitting() ? QStringLiteral("⏳") : MarkAbsentForm::buttonText(n));
     m_submit->setAccessibleName(MarkAbsentForm::buttonText(n));
 }

@@ -47,6 +47,8 @@ private:
     QWidget *m_reasonsFailed = nullptr; // the reasons could not be read: says so, with Retry
     QVBoxLayout *m_cards = nullptr;
     QPushButton *m_submit = nullptr;
+    QWidget *m_footer = nullptr;
+    bool m_submitFocusWaits = false; // the submit button had the keyboard when it was turned off
     struct Card {
         QString learnerId;
         QWidget *frame = nullptr;
