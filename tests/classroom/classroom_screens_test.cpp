@@ -253,6 +253,25 @@ TEST_F(ClassroomScreensTest, ACardShowsNoNextLessonFromTheOneTimetableDayLastOpe
     Clock::reset();
 }
 
+// A class card is said with what it shows: the next lesson and the register-class dot, whose
+// colour alone tells a register class, as well as the subject, grade and count.
+TEST_F(ClassroomScreensTest, AClassCardIsSaidWithItsNextLessonAndRegisterClass) {
+    struct Case {
+        const char *name;
+        const char *regKlas;
+        std::optional<QString> next;
+        const char *said; // after "<subject>, <grade>, 3 learners"
+    } cases[] = {{"a register class with a lesson today", "1", QStringLiteral("Today 10:30"), ", next lesson Today 10:30, register class"},
+                 {"a subject class without a timetable", "0", std::nullopt, ""},
+                 {"a subject class meeting tomorrow", "0", QStringLiteral("Tomorrow 8:00"), ", next lesson Tomorrow 8:00"}};
+    for (const Case &c : cases) {
+        ClassesModel cls = classes->selectedClass.get();
+        cls.regKlas = QString::fromLatin1(c.regKlas);
+        ClassSummaryCard card(cls, {}, 3, false, c.next);
+        EXPECT_EQ(card.accessibleName(), card.subject() + ", " + card.grade() + ", 3 learners" + c.said) << c.name;
+    }
+}
+
 TEST_F(ClassroomScreensTest, ClassPageKeepsAskingForPagesWhileTheCardsFitTheWindow) {
     // 30 learners in pages of 20 and 10: on a tall window nothing can be scrolled, yet all show.
     host.resize(1300, 2400);

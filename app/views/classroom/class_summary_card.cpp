@@ -20,7 +20,10 @@ ClassSummaryCard::ClassSummaryCard(const ClassesModel &cls, const QList<Learners
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(152);
+    // Said with what it shows: the next lesson and the register-class dot (a colour alone) too.
     setAccessibleName(m_subject + QStringLiteral(", ") + m_grade + (m_count ? QStringLiteral(", ") + countText() : QString()) +
+                      (m_next ? QStringLiteral(", next lesson ") + *m_next : QString()) +
+                      (m_status == ClassCardStatus::Green ? QStringLiteral(", register class") : QString()) +
                       (selected ? QStringLiteral(", selected") : QString()));
 }
 
