@@ -682,6 +682,34 @@ TEST_F(ClassroomScreensTest, ActivitiesRangeNeverGoesOutBackwards) {
     }
 }
 
+// The Daily Activities page follows the chosen learner, not every change of the class controller
+// (a reload, a selection cleared): such a change kept the learner yet made the view again, the
+// range picked back to 1 January - today and read once more.
+TEST_F(ClassroomScreensTest, ActivitiesPageKeepsItsRangeThroughAClassChangeForTheSameLearner) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 25), QTime(10, 0)));
+    backend.reply("getDailyActivitiesRange", ok(Json::array()));
+    KTextField::setDatePicker([](QDate, QDate, QDate) -> QCoro::Task<std::optional<QDate>> { co_return QDate(2026, 3, 5); });
+    classes->selectedLearner.set(inList("11"));
+    auto *page = openRoute<DailyActivitiesPage>("/dailyActivitiesPage");
+    ASSERT_TRUE(page && page->view());
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getDailyActivitiesRange") == 1 && !page->view()->isLoading(); }));
+    await(page->view()->pickStart());
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getDailyActivitiesRange") == 2 && !page->view()->isLoading(); }));
+    DailyActivitiesView *shown = page->view();
+    classes->update();
+    testutil::waitUntil([] { return false; }, 50); // anything the change set off
+    EXPECT_EQ(page->view(), shown);
+    EXPECT_EQ(classes->rangeStartController.text(), "2026-03-05");
+    EXPECT_EQ(backend.count("getDailyActivitiesRange"), 2);
+    // Another learner: the view is made for that learner.
+    classes->selectedLearner.set(inList("12"));
+    classes->update();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->view() != shown && backend.count("getDailyActivitiesRange") == 3; }));
+    EXPECT_EQ(page->view()->learnerId(), 12);
+    EXPECT_EQ(backend.last("getDailyActivitiesRange")->field("LID"), "12");
+    Clock::reset();
+}
+
 TEST_F(ClassroomScreensTest, ActivitiesThatCouldNotBeLoadedAreNotNone) {
     backend.reply("getDailyActivitiesRange", Json{{"success", false}, {"desc", "No access"}});
     DailyActivitiesView view(31);

@@ -270,10 +270,14 @@ DailyActivitiesPage::DailyActivitiesPage(QWidget *parent) : QWidget(parent) {
 }
 
 void DailyActivitiesPage::rebuild() {
-    if (m_view)
-        m_view->deleteLater();
     const QString id = daily_activities_view_detail::classes().selectedLearner.get().id;
     const qint64 learnerId = id.isEmpty() ? 0 : TypeUtil::toInt(Json(id));
+    // The class controller changes for much else (a reload, a selection cleared): the view is made
+    // again only for another learner, keeping the range picked and the keyboard in it.
+    if (m_view && m_view->learnerId() == learnerId)
+        return;
+    if (m_view)
+        m_view->deleteLater();
     m_view = new DailyActivitiesView(learnerId);
     m_slot->addWidget(m_view);
 }
