@@ -203,6 +203,37 @@ TEST_F(LearnerSheetScreensTest, PermissionSlipRefusesAbsentLearnersAndSendsTheTy
     EXPECT_TRUE(toasted("Success: Permission slip processed for Kagiso Radebe"));
 }
 
+// The sheet's date and time fields are said with the date or time they show, not their caption
+// alone, also after one is picked.
+TEST_F(LearnerSheetScreensTest, DateAndTimeFieldsAreSaidWithTheirValues) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(10, 30, 40)));
+    auto *sheet = openSheet(inList("12"));
+    ASSERT_TRUE(sheet);
+    runAction(sheet, "signOutAction");
+    auto *form = inOverlay<SheetAttendanceForm>("signOutAtOfficeForm");
+    ASSERT_TRUE(form);
+    for (QPushButton *field : {form->startField(), form->endField()}) {
+        ASSERT_FALSE(field->text().isEmpty());
+        const QString caption = field == form->startField() ? "Start Date" : "End Date";
+        EXPECT_EQ(field->accessibleName(), caption + ", " + field->text());
+    }
+    KPopup::closeTop();
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+
+    sheet = openSheet(inList("12"));
+    ASSERT_TRUE(sheet);
+    runAction(sheet, "permissionSlipChip");
+    auto *slip = inOverlay<PermissionSlipForm>("permissionSlipForm");
+    ASSERT_TRUE(slip);
+    EXPECT_EQ(slip->startField()->accessibleName(), "Start Time, " + slip->startField()->text());
+    auto *end = slip->findChild<QPushButton *>("slipEndTime");
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->accessibleName(), "End Time, " + end->text());
+    slip->setStartTime(QTime(9, 5));
+    EXPECT_EQ(slip->startField()->text(), "9:05 AM");
+    EXPECT_EQ(slip->startField()->accessibleName(), "Start Time, 9:05 AM");
+}
+
 // The sheet's absence, sign-out and permission forms stay open and busy while their send is out: a
 // refused send leaves the form as it was filled in (the learner's status put back and the user
 // told), and only a send the backend took closes it.

@@ -225,6 +225,7 @@ QPushButton *pickerField(const QString &caption, const QString &objectName, std:
     f->setObjectName(objectName);
     f->setAccessibleName(caption);
     f->setToolTip(caption);
+    f->setProperty("pickerCaption", caption);
     f->setIcon(MaterialIcons::icon(0xe935, QColor(0x1E, 0x40, 0xAF), 18));
     f->setCursor(Qt::PointingHandCursor);
     f->setMinimumHeight(40);
@@ -232,6 +233,14 @@ QPushButton *pickerField(const QString &caption, const QString &objectName, std:
                                     "padding:6px 10px;color:#0F172A;}QPushButton:focus{border:2px solid #1E40AF;}"));
     QObject::connect(f, &QPushButton::clicked, f, [open] { open(); });
     return f;
+}
+
+// A picker field shows its value and is said with it ("Start Date, 2026-03-05"): its caption
+// alone would hide the date or time chosen from a screen reader.
+void showPicked(QPushButton *field, const QString &value) {
+    const QString caption = field->property("pickerCaption").toString();
+    field->setText(value);
+    field->setAccessibleName(value.isEmpty() ? caption : caption + QStringLiteral(", ") + value);
 }
 
 // A caption above a field.
@@ -773,9 +782,9 @@ SheetAttendanceForm::SheetAttendanceForm(LearnersModal learner, Kind kind, QWidg
 
 void SheetAttendanceForm::showDates() {
     if (m_startField)
-        m_startField->setText(m_startDate);
+        learner_sheet_detail::showPicked(m_startField, m_startDate);
     if (m_endField)
-        m_endField->setText(m_endDate);
+        learner_sheet_detail::showPicked(m_endField, m_endDate);
 }
 
 void SheetAttendanceForm::chooseReason(const QString &reason) { AbsentReasonDrop::choose(reason); }
@@ -879,8 +888,8 @@ PermissionSlipForm::PermissionSlipForm(LearnersModal learner, QWidget *parent)
                                [this] { fireAndForget(pickTime(true), QStringLiteral("start time")); });
     m_endField = pickerField(QStringLiteral("End Time"), QStringLiteral("slipEndTime"),
                              [this] { fireAndForget(pickTime(false), QStringLiteral("end time")); });
-    m_startField->setText(Formatters::formatTimeOfDay(m_start));
-    m_endField->setText(Formatters::formatTimeOfDay(m_end));
+    showPicked(m_startField, Formatters::formatTimeOfDay(m_start));
+    showPicked(m_endField, Formatters::formatTimeOfDay(m_end));
     times->addWidget(captioned(QStringLiteral("Start Time"), m_startField));
     times->addWidget(captioned(QStringLiteral("End Time"), m_endField));
     col->addLayout(times);
@@ -896,7 +905,7 @@ PermissionSlipForm::PermissionSlipForm(LearnersModal learner, QWidget *parent)
 
 void PermissionSlipForm::setStartTime(const QTime &t) {
     m_start = t;
-    m_startField->setText(Formatters::formatTimeOfDay(t));
+    learner_sheet_detail::showPicked(m_startField, Formatters::formatTimeOfDay(t));
 }
 
 void PermissionSlipForm::refreshBoxes() {
@@ -925,7 +934,7 @@ QCoro::Task<> PermissionSlipForm::pickTime(bool start) {
         setStartTime(*picked);
     } else {
         m_end = *picked;
-        m_endField->setText(Formatters::formatTimeOfDay(*picked));
+        learner_sheet_detail::showPicked(m_endField, Formatters::formatTimeOfDay(*picked));
     }
 }
 
