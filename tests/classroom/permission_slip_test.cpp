@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QApplication>
+#include <QTest>
 
 #include <functional>
 
@@ -412,4 +414,36 @@ TEST_F(PermissionSlipTest, ClassFormTimeFieldsAreSaidWithTheirTimes) {
     EXPECT_EQ(form->startField()->accessibleName(), "Start Time, 2:00 PM");
     EXPECT_EQ(form->endField()->accessibleName(), "End Time, 2:00 PM");
     KDatePickers::setTimePicker(nullptr);
+}
+
+// Enter in a slip form's Reason goes on to Where, and Enter in Where adds the slip as Add does
+// (Enter did nothing in either field), on the slip page and in the class form.
+TEST_F(PermissionSlipTest, EnterGoesOnToWhereThenAddsTheSlip) {
+    backend.reply("addDailyActivity", ok());
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    const auto typeAndEnter = [](QLineEdit *reason, QLineEdit *where) {
+        reason->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(reason, "Sick");
+        QTest::keyClick(reason, Qt::Key_Return);
+        EXPECT_TRUE(where->hasFocus());
+        QTest::keyClicks(where, "Office");
+        QTest::keyClick(where, Qt::Key_Return);
+    };
+    classes->selectedLearners.set({inList("11")});
+    PermissionSlipPage *page = openPage();
+    ASSERT_TRUE(page);
+    typeAndEnter(page->reasonField(), page->whereField());
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == 1; }));
+    EXPECT_EQ(backend.last("addDailyActivity")->field("Where"), "Office");
+
+    ASSERT_TRUE(ClassPermissionSlipForm::open({inList("12")}));
+    ClassPermissionSlipForm *form = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return top && (form = top->findChild<ClassPermissionSlipForm *>());
+    }));
+    typeAndEnter(form->reasonField(), form->whereField());
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == 2; }));
+    EXPECT_EQ(backend.last("addDailyActivity")->field("LIDs"), "12,");
 }

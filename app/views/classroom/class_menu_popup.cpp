@@ -30,6 +30,7 @@
 #include "views/notes/class_notes_page.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/fixed_auto_complete.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -395,6 +396,7 @@ AdmissionNumberPrompt::AdmissionNumberPrompt(LearnersModal learner, QWidget *par
     m_field->setObjectName(QStringLiteral("admissionField"));
     m_field->setAccessibleName(QStringLiteral("Admission number"));
     m_field->setPlaceholderText(QStringLiteral("e.g., 12345"));
+    connect(m_field, &QLineEdit::returnPressed, m_field, [f = m_field] { KitKeyboard::submitFrom(f); }); // Enter saves
     col->addWidget(m_field);
     auto *row = new QHBoxLayout;
     row->addWidget(ClassroomUi::button(QStringLiteral("Cancel"), QStringLiteral("admissionCancel"), QColor(0xE0, 0xE0, 0xE0),
@@ -403,6 +405,7 @@ AdmissionNumberPrompt::AdmissionNumberPrompt(LearnersModal learner, QWidget *par
     QPushButton *saveButton = ClassroomUi::button(QStringLiteral("Save"), QStringLiteral("admissionSave"), ClassroomUi::kBrand,
                                                   [self] { if (self) fireAndForget(self->save(), QStringLiteral("admission number")); });
     m_saving.showOn(saveButton);
+    KitKeyboard::setMainButton(saveButton); // Enter in the number saves it
     row->addWidget(saveButton);
     col->addLayout(row);
     m_field->setFocus();

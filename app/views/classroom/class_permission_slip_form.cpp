@@ -26,6 +26,7 @@
 #include "views/classroom/classroom_ui.h"
 #include "widgets/calendar/k_date_pickers.h"
 #include "widgets/dialogs/k_popup.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/utils/relabel_on_language.h"
 
 namespace class_permission_slip_form_detail {
@@ -103,6 +104,9 @@ ClassPermissionSlipForm::ClassPermissionSlipForm(QList<LearnersModal> learners, 
     m_where->setPlaceholderText(QStringLiteral("Where"));
     m_where->setAccessibleName(QStringLiteral("Where"));
     col->addWidget(m_where);
+    // Enter in Reason goes on to Where, and in Where presses Add.
+    for (QLineEdit *f : {m_reason, m_where})
+        QObject::connect(f, &QLineEdit::returnPressed, f, [f] { KitKeyboard::submitFrom(f); });
     for (const char *preset : {"Bathroom", "Office", "To Teacher"}) {
         auto *b = new QCheckBox(QString::fromUtf8(preset));
         b->setObjectName(QStringLiteral("form ") + b->text());
@@ -138,6 +142,7 @@ ClassPermissionSlipForm::ClassPermissionSlipForm(QList<LearnersModal> learners, 
     auto *row = new QHBoxLayout;
     QPushButton *cancel = ClassroomUi::button(QString(), QStringLiteral("formCancel"), ClassroomUi::kBrand, [] { KPopup::closeTop(); });
     QPushButton *addButton = ClassroomUi::button(QString(), QStringLiteral("formAdd"), ClassroomUi::kBrand, [this] { add(); });
+    KitKeyboard::setMainButton(addButton); // Enter in Reason goes on to Where, Enter in Where adds
     row->addWidget(cancel);
     row->addWidget(addButton);
     outer->addLayout(row);

@@ -38,6 +38,7 @@
 #include "views/classroom/learner_grid.h"
 #include "views/media/universal_learner_scanner.h"
 #include "widgets/dialogs/k_popup.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "views/media/face_enrollment_page.h"
 #include "widgets/dropdowns/k_drop_down.h"
@@ -86,6 +87,8 @@ QLineEdit *field(const QString &label, const QString &name) {
     f->setObjectName(name);
     f->setAccessibleName(label);
     f->setPlaceholderText(label);
+    // Enter goes on to the next field, and in the last one presses the form's main button.
+    QObject::connect(f, &QLineEdit::returnPressed, f, [f] { KitKeyboard::submitFrom(f); });
     return f;
 }
 
@@ -725,6 +728,7 @@ void LearnerManagementPage::openAddLearnerDialog() {
             fireAndForget(addLearner(self, l, dialog, std::move(*run)), QStringLiteral("add learner"));
     });
     adding.showOn(confirm);
+    KitKeyboard::setMainButton(confirm); // Enter goes on through the fields, then adds
     row->addWidget(confirm);
     form->addRow(row);
     fireAndForget(KPopup::popUp(QStringLiteral("Add New Learner"), {w}), QStringLiteral("add learner dialog"));
@@ -855,6 +859,7 @@ void LearnerManagementPage::openAddClassPopup(int tab) {
         }(self, popup, QPointer<QLineEdit>(name), name->text(), typeId, source->id, std::move(*run)), QStringLiteral("create class"));
     });
     creating.showOn(create);
+    KitKeyboard::setMainButton(create); // Enter in the name creates the class
     col->addWidget(create);
     fireAndForget(KPopup::popUp(QStringLiteral("Add New Class - ") + type.title, {w}), QStringLiteral("add class"));
 }

@@ -40,6 +40,7 @@
 #include "widgets/dialogs/safe_bottom_sheet.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/safe_image.h"
 #include "widgets/style/material_icons.h"
@@ -858,6 +859,8 @@ PermissionSlipForm::PermissionSlipForm(LearnersModal learner, QWidget *parent)
         f->setObjectName(name);
         f->setPlaceholderText(label);
         f->setAccessibleName(label);
+        // Enter in Reason goes on to Where, and in Where presses Add.
+        QObject::connect(f, &QLineEdit::returnPressed, f, [f] { KitKeyboard::submitFrom(f); });
         col->addWidget(f);
         return f;
     };
@@ -899,6 +902,7 @@ PermissionSlipForm::PermissionSlipForm(LearnersModal learner, QWidget *parent)
                                            [] { KPopup::closeTop(); }));
     QPushButton *addButton = ClassroomUi::button(QStringLiteral("Add"), QStringLiteral("slipAdd"), QColor(0x1E, 0x40, 0xAF), [this] { add(); });
     m_sending.showOn(addButton);
+    KitKeyboard::setMainButton(addButton); // Enter in Reason goes on to Where, Enter in Where adds
     buttons->addWidget(addButton);
     col->addLayout(buttons);
 }

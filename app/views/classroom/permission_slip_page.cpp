@@ -20,6 +20,7 @@
 #include "ui/navigator.h"
 #include "views/classroom/classroom_ui.h"
 #include "widgets/builders/custom_app_bar.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/toasts/form_checks.h"
 
 namespace permission_slip_page_detail {
@@ -41,6 +42,8 @@ QLineEdit *field(const QString &hint, const QString &name) {
     f->setPlaceholderText(hint);
     f->setAccessibleName(hint);
     f->setMinimumHeight(40);
+    // Enter goes on to the next field, and in the last one presses Add.
+    QObject::connect(f, &QLineEdit::returnPressed, f, [f] { KitKeyboard::submitFrom(f); });
     return f;
 }
 
@@ -115,7 +118,9 @@ PermissionSlipPage::PermissionSlipPage(QWidget *parent) : QWidget(parent) {
     for (const QString &preset : PermissionSlip::pagePresets(PermissionSlip::selectedSchoolId()))
         box(preset, m_where, m_whereBoxes);
     col->addWidget(ClassroomUi::divider());
-    col->addWidget(ClassroomUi::button(QStringLiteral("Add"), QStringLiteral("slipAdd"), ClassroomUi::kBrand, [this] { add(); }));
+    QPushButton *addButton = ClassroomUi::button(QStringLiteral("Add"), QStringLiteral("slipAdd"), ClassroomUi::kBrand, [this] { add(); });
+    KitKeyboard::setMainButton(addButton); // Enter in Reason goes on to Where, Enter in Where adds
+    col->addWidget(addButton);
     col->addStretch(1);
     connect(m_reason, &QLineEdit::textChanged, this, &PermissionSlipPage::syncBoxes);
     connect(m_where, &QLineEdit::textChanged, this, &PermissionSlipPage::syncBoxes);
