@@ -1,5 +1,6 @@
 // KButton tap rules (debounce, disabled, busy), its look rules, the smaller buttons, and the guard
 // that keeps a button to one write at a time.
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -296,5 +297,42 @@ TEST(WriteInFlight, OneRunAtATimeShownOnItsButtonsAndEndedOnEveryWayOut) {
         kept = gone.start();
     }
     kept.reset();
+}
+
+// A plain button pressed from the keyboard is turned off while its write is out: the keyboard
+// waits beside it instead of passing on to the next control (which the next key would press), and
+// is back on the button when the write ends, unless it was taken elsewhere meanwhile.
+TEST(WriteInFlight, TheKeyboardWaitsForTheButtonItPressed) {
+    for (const bool movedMeanwhile : {false, true}) {
+        QWidget window;
+        auto *form = new QWidget(&window);
+        auto *layout = new QVBoxLayout(form);
+        auto *field = new QLineEdit;
+        auto *create = new QPushButton("Create");
+        auto *cancel = new QPushButton("Cancel");
+        for (QWidget *w : {static_cast<QWidget *>(field), static_cast<QWidget *>(create), static_cast<QWidget *>(cancel)}) {
+            w->setFocusPolicy(Qt::StrongFocus);
+            layout->addWidget(w);
+        }
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        WriteInFlight guard;
+        guard.showOn(create);
+        create->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(create->hasFocus());
+        {
+            const auto run = guard.start();
+            ASSERT_TRUE(run);
+            EXPECT_FALSE(create->isEnabled());
+            EXPECT_FALSE(cancel->hasFocus()) << movedMeanwhile;
+            EXPECT_FALSE(field->hasFocus()) << movedMeanwhile;
+            if (movedMeanwhile)
+                field->setFocus(Qt::TabFocusReason);
+        }
+        EXPECT_TRUE(create->isEnabled());
+        EXPECT_EQ(create->hasFocus(), !movedMeanwhile) << movedMeanwhile;
+        EXPECT_EQ(field->hasFocus(), movedMeanwhile) << movedMeanwhile;
+    }
 }
 } // namespace kit_b_button_test

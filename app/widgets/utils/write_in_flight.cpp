@@ -1,22 +1,42 @@
 #include "widgets/utils/write_in_flight.h"
 
 #include <QAbstractButton>
+#include <utility>
 
 #include "widgets/buttons/k_button.h"
+#include "widgets/kit_keyboard.h"
 
 struct WriteInFlight::State {
     bool running = false;
     QList<QPointer<QAbstractButton>> buttons;
     QList<QPointer<QAbstractButton>> disabled; // plain buttons this guard disabled, to enable again
+    // A plain button pressed from the keyboard: turned off, it would hand the keyboard on to the
+    // next control, which the next Space or Enter would press (a dialog's Cancel, a page's Back).
+    // The keyboard waits on the button's parent and is back on the button when it is on again.
+    QPointer<QAbstractButton> keyboardWaits;
+    QPointer<QWidget> parkedOn;
 
     void show(QAbstractButton *b, bool busy) {
         if (auto *k = qobject_cast<KButton *>(b)) {
             k->setBusy(busy);
         } else if (busy && b->isEnabled()) {
+            if (b->hasFocus() && b->parentWidget()) {
+                keyboardWaits = b;
+                parkedOn = b->parentWidget();
+                KitKeyboard::parkOn(parkedOn);
+            }
             b->setEnabled(false);
             disabled << b;
         } else if (!busy && disabled.removeAll(b) > 0) {
             b->setEnabled(true);
+            if (keyboardWaits == b) {
+                const QPointer<QWidget> parked = std::exchange(parkedOn, nullptr);
+                keyboardWaits = nullptr;
+                KitKeyboard::clearParked(parked);
+                // Unless the keyboard has been taken elsewhere meanwhile.
+                if (parked && parked->hasFocus())
+                    b->setFocus(Qt::OtherFocusReason);
+            }
         }
     }
     void prune() {
