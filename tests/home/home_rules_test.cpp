@@ -263,6 +263,31 @@ TEST_F(PanelConfigTest, LateRulesOfTheSchoolLeftAreNotShownUnderTheNewOne) {
     EXPECT_EQ(KvStore::instance().value("panel_config_501").size(), 1u);
 }
 
+// A switch saved clears the rules and reads them again: a read asked before the save, answering
+// after that newer read, does not put back (nor cache for the hour) the rules the save changed.
+TEST_F(PanelConfigTest, AnOlderReadOfTheSameSchoolAnsweringLateIsDropped) {
+    const auto marks = [](const char *visible, int delayMs) {
+        StandInReply r = StandInReply::json(
+            Json{{"success", true}, {"config", Json::array({Json{{"role_id", "4"}, {"item_type", "Marks"}, {"is_visible", visible}}})}});
+        r.delayMs = delayMs;
+        return r;
+    };
+    backend.replySequence("getPanelConfig", {marks("1", 300), marks("0", 0)});
+    auto &c = panels();
+    auto before = c.loadConfig("501"); // out when the switch is saved
+    c.clearConfig();
+    auto after = c.loadConfig("501");
+    EXPECT_TRUE(c.reading.get());
+    await(std::move(after));
+    EXPECT_FALSE(c.isItemVisible(4, "Marks"));
+    await(std::move(before));
+    EXPECT_EQ(backend.count("getPanelConfig"), 2);
+    EXPECT_FALSE(c.isItemVisible(4, "Marks"));
+    EXPECT_FALSE(c.reading.get());
+    EXPECT_EQ(KvStore::instance().value("panel_config_501"),
+              Json::array({Json{{"role_id", "4"}, {"item_type", "Marks"}, {"is_visible", "0"}}}));
+}
+
 // The controller says while it fetches the held school's rules, and stops once that read has
 // ended, however it ended; a read still out for a school left behind does not count.
 TEST_F(PanelConfigTest, SaysWhileTheHeldSchoolsRulesAreRead) {

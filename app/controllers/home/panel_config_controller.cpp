@@ -75,11 +75,19 @@ QCoro::Task<> PanelConfigController::loadConfig(QString sid) {
         bool isNumber = false;
         const int n = sid.toInt(&isNumber);
         m_fetchingSid = sid;
+        const quint64 asked = ++m_reads;
+        m_newestRead.insert(sid, asked);
         reading.set(true);
         const std::optional<QList<Json>> answer =
             co_await PanelConfigService::fetchPanelConfig(isNumber ? std::optional<int>(n) : std::nullopt);
         if (!alive)
             co_return;
+        // A read of this school asked after this one (a switch saved meanwhile clears the rules
+        // and asks again) holds the newer rules: this answer, older whenever it comes, is dropped
+        // rather than shown and cached for the hour over them.
+        if (m_newestRead.value(sid) != asked)
+            co_return;
+        m_newestRead.remove(sid);
         const QList<Json> rules = answer.value_or(QList<Json>());
         if (m_fetchingSid == sid)
             m_fetchingSid.clear();

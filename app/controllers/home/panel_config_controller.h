@@ -1,6 +1,7 @@
 #pragma once
 // The selected school's panel visibility rules, cached in the key-value store for an hour per
 // school ("panel_config_<SID>" and its "_time"). Rules only hide: an item without a rule shows.
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -36,4 +37,6 @@ public:
 
 private:
     QString m_fetchingSid; // the school whose rules are being read now
+    quint64 m_reads = 0;   // reads asked so far
+    QHash<QString, quint64> m_newestRead; // per school, the read asked last (only its answer counts)
 };
