@@ -3,6 +3,7 @@
 #include "channels/channels_fixture.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -832,6 +833,52 @@ TEST_F(HomeScreensTest, AMenuCardChosenFromTheKeyboardKeepsTheFocus) {
     ASSERT_TRUE(focus);
     EXPECT_TRUE(page->cards().contains(qobject_cast<MenuCard *>(focus)));
     EXPECT_EQ(focus->accessibleName(), name);
+}
+
+// Whether an entry is granted shows only in its card's colour: a screen reader hears each card as
+// checked or not, and a compulsory one as compulsory, following the presses.
+TEST_F(HomeScreensTest, AMenuCardSaysWhetherItsEntryIsGranted) {
+    auto &c = enter("1");
+    Json all = home_screens_test_detail::sampleMenu();
+    all[0]["displayMenu"][0]["mStatus"] = "1"; // My Classes: granted
+    all[2]["overrideRole"] = "2";               // Elections: compulsory for teachers
+    backend.reply("getAllMenus", Json{{"success", true}, {"data", all}});
+    RolesModel teacher;
+    teacher.RoleID = "2";
+    teacher.RolDesc = "Teacher";
+    c.selectedRole.set(teacher);
+    auto *page = open<MenuAssign>("/menuAssign");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->menusReady(); }));
+    page->toggleExpanded(0);
+    const auto said = [page](const QString &name) -> std::optional<std::pair<QAccessible::State, QString>> {
+        for (MenuCard *card : page->cards())
+            if (card->accessibleName() == name)
+                if (QAccessibleInterface *a = QAccessible::queryAccessibleInterface(card))
+                    return std::pair{a->state(), a->text(QAccessible::Description)};
+        return std::nullopt;
+    };
+    ASSERT_TRUE(testutil::waitUntil([&] { return said("Assessments").has_value(); }));
+    struct Case {
+        const char *name;
+        bool checked;
+        const char *description;
+    };
+    const auto check = [&](const QList<Case> &cases) {
+        for (const Case &k : cases) {
+            SCOPED_TRACE(k.name);
+            const auto s = said(QString::fromLatin1(k.name));
+            ASSERT_TRUE(s.has_value());
+            EXPECT_TRUE(s->first.checkable);
+            EXPECT_EQ(bool(s->first.checked), k.checked);
+            EXPECT_EQ(s->second, QString::fromLatin1(k.description));
+        }
+    };
+    check({{"My Classes", true, ""}, {"Assessments", false, ""}, {"Help", false, ""}, {"Elections", true, "Compulsory"}});
+    page->toggle("12");
+    page->toggle("11");
+    testutil::waitUntil([] { return false; }, 30); // the cards are built again after the press
+    check({{"My Classes", false, ""}, {"Assessments", true, ""}});
 }
 
 // The legend above the cards lies on the page frame's coloured bar: each circle sits on a disc that

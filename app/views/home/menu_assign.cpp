@@ -160,15 +160,32 @@ void MenuAssign::showLoadState() {
     m_add->setDisabledState(!menusReady());
 }
 
+bool MenuAssign::isCompulsory(const MenuModel &entry) const {
+    if (entry.override_ == QLatin1String("1"))
+        return true;
+    return m_isRole && entry.overrideRole.split(QLatin1Char(',')).contains(m_assigneeRoleId);
+}
+
 QColor MenuAssign::colorFor(const MenuModel &entry) const {
-    bool compulsory = entry.override_ == QLatin1String("1");
-    if (!compulsory && m_isRole)
-        compulsory = entry.overrideRole.split(QLatin1Char(',')).contains(m_assigneeRoleId);
-    if (compulsory)
+    if (isCompulsory(entry))
         return QColor::fromRgba(kCompulsory);
     if (!entry.ID.isNull() && m_selected.contains(entry.ID))
         return QColor::fromRgba(kSelected);
     return QColor(Qt::white);
+}
+
+MenuCard *MenuAssign::entryCard(const MenuModel &entry, bool trailingCheck, std::optional<QMargins> margin) {
+    const QString id = entry.ID;
+    auto *card = new MenuCard(entry.Naam, colorFor(entry), [this, id] { toggle(id); }, trailingCheck, margin);
+    card->setProperty(KeyboardKeeper::kKey, id);
+    // The colour alone says whether the entry is granted: a screen reader hears it as checked or
+    // not, and a compulsory one as such.
+    const bool compulsory = isCompulsory(entry);
+    card->setCheckable(true);
+    card->setChecked(compulsory || (!id.isNull() && m_selected.contains(id)));
+    if (compulsory)
+        card->setAccessibleDescription(QStringLiteral("Compulsory"));
+    return card;
 }
 
 void MenuAssign::rebuild() {
@@ -194,10 +211,7 @@ void MenuAssign::rebuild() {
     for (int i = 0; i < menu.size(); ++i) {
         const MenuModel &top = menu[i];
         if (top.displayMenu.isEmpty()) {
-            const QString id = top.ID;
-            auto *card = new MenuCard(top.Naam, colorFor(top), [this, id] { toggle(id); }, false, QMargins());
-            card->setProperty(KeyboardKeeper::kKey, id);
-            m_menu->addWidget(card);
+            m_menu->addWidget(entryCard(top, false, QMargins()));
             continue;
         }
         auto *panel = new QWidget;
@@ -212,10 +226,7 @@ void MenuAssign::rebuild() {
         pl->addWidget(header);
         if (open)
             for (const MenuModel &child : top.displayMenu) {
-                const QString id = child.ID;
-                auto *card = new MenuCard(child.Naam, colorFor(child), [this, id] { toggle(id); }, true);
-                card->setProperty(KeyboardKeeper::kKey, id);
-                pl->addWidget(card);
+                pl->addWidget(entryCard(child, true, std::nullopt));
                 pl->addSpacing(15);
             }
         m_menu->addWidget(panel);

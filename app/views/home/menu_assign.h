@@ -4,8 +4,10 @@
 // selection also carries the admin-portal grants, which are not shown, so "Add" waits until both
 // catalogues are in; when either fails the page says "Failed to load menus" and offers "Retry".
 #include <QList>
+#include <QMargins>
 #include <QStringList>
 #include <QWidget>
+#include <optional>
 
 #include "models/identity/roles_model.h"
 #include "widgets/utils/keyboard_keeper.h"
@@ -44,7 +46,10 @@ private:
     void rebuild();
     void fetchMenus(bool main, bool adminPortal);
     void showLoadState();
+    bool isCompulsory(const class MenuModel &entry) const;
     QColor colorFor(const class MenuModel &entry) const;
+    // The card of one menu entry, which the press grants or takes back.
+    MenuCard *entryCard(const class MenuModel &entry, bool trailingCheck, std::optional<QMargins> margin);
 
     QStringList m_selected;
     QList<int> m_expanded;
