@@ -1136,6 +1136,36 @@ TEST_F(HomeScreensTest, APanelSwitchToggledFromTheKeyboardKeepsTheFocus) {
     EXPECT_EQ(focus, now->knob());
 }
 
+// A save without a reply reads the rules again, "Loading..." standing in for the switches a
+// moment: the keyboard waits and is back on that item's switch once they are shown again, not
+// nowhere (Tab began again at the page's top).
+TEST_F(HomeScreensTest, APanelSwitchKeepsTheKeyboardWhileTheRulesAreReadAgain) {
+    enter("1");
+    Di::putPermanent<PanelConfigController>();
+    backend.reply("getPanelConfig", Json{{"success", true}, {"config", Json::array()}});
+    StandInReply cut = StandInReply::json(Json{{"success", true}});
+    cut.truncate = true;
+    backend.replySequence("savePanelConfig", {cut});
+    auto *page = open<PanelConfigPage>("/panelConfig");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading(); }));
+    QApplication::setActiveWindow(page->window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page->window()));
+    testutil::waitUntil([] { return false; }, 50);
+    auto *sw = page->findChild<KSwitch *>(QStringLiteral("panelSwitch_4_Marks"));
+    ASSERT_TRUE(sw);
+    sw->knob()->setFocus();
+    const int reads = backend.count("getPanelConfig");
+    backend.delay("getPanelConfig", 200);
+    QTest::keyClick(sw->knob(), Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->isLoading(); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getPanelConfig") > reads && !page->isLoading(); }));
+    testutil::waitUntil([] { return false; }, 50);
+    auto *now = page->findChild<KSwitch *>(QStringLiteral("panelSwitch_4_Marks"));
+    ASSERT_TRUE(now);
+    EXPECT_EQ(QApplication::focusWidget(), now->knob());
+}
+
 // Rules that could not be read are no school without rules: every tab says so, with Retry, and
 // offers no switch, so a default shown as "visible" is never saved over a rule the school keeps.
 TEST_F(HomeScreensTest, PanelPermissionsThatCouldNotBeLoadedOfferNoSwitchToSave) {

@@ -82,6 +82,7 @@ QMap<int, QHash<QString, bool>> PanelConfigPage::readVisibility(const QList<Json
 
 PanelConfigPage::PanelConfigPage(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("panelConfigPage"));
+    m_keyboard = KeyboardKeeper(this);
     m_visibility = readVisibility({});
     m_tabs = new KTabController(int(panelRoles().size()), 0, this);
     QList<KTabEntry> entries;
@@ -193,13 +194,10 @@ QCoro::Task<> PanelConfigPage::save(int role, QString item, bool visible, bool o
 }
 
 void PanelConfigPage::rebuild() {
-    // A switch toggled from the keyboard rebuilds the lists: the focus goes to the new switch of
-    // the same item rather than out of the list.
-    QString focused;
-    for (KSwitch *sw : findChildren<KSwitch *>())
-        if (sw->hasFocus() || sw->knob()->hasFocus())
-            focused = sw->objectName();
-    KSwitch *refocus = nullptr;
+    // A switch toggled from the keyboard rebuilds the lists, and a reading of the rules (after a
+    // save without a reply, another school) puts "Loading..." in their place: the keyboard waits
+    // on the page and goes to the new switch of the same item rather than out of the list.
+    m_keyboard.note();
     for (int r = 0; r < m_lists.size(); ++r) {
         QVBoxLayout *list = m_lists[r];
         LayoutReset::clear(list);
@@ -281,16 +279,12 @@ void PanelConfigPage::rebuild() {
             sw->setObjectName(QStringLiteral("panelSwitch_%1_%2").arg(role).arg(itemName));
             sw->setAccessibleName(text);
             sw->knob()->setAccessibleName(text);
+            sw->knob()->setProperty(KeyboardKeeper::kKey, sw->objectName());
             row->addWidget(sw);
-            if (!focused.isEmpty() && sw->objectName() == focused)
-                refocus = sw;
             card->addLayout(row);
         }
         closeGroup();
         list->addStretch(1);
     }
-    if (refocus) {
-        refocus->show(); // a hidden widget would not take the focus
-        refocus->knob()->setFocus(Qt::OtherFocusReason);
-    }
+    m_keyboard.restore();
 }

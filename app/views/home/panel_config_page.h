@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class KTabController;
 class CustomAppBar;
@@ -49,4 +50,5 @@ private:
     QMap<int, QHash<QString, bool>> m_visibility;
     KTabController *m_tabs = nullptr;
     QList<class QVBoxLayout *> m_lists;
+    KeyboardKeeper m_keyboard{nullptr}; // the switch that had the keyboard takes it again once rebuilt
 };
