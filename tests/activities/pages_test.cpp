@@ -256,6 +256,24 @@ TEST_F(ActivityPages, EditingAnEventSendsItsStoredRolesBackWhateverTheRoleCatalo
     }
 }
 
+TEST_F(ActivityPages, EditingAnEventKeepsEachOfTwoSameNamedTeachers) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0))); // the list's own first load waits
+    backend.reply("updateActivities", ok(Json::array()));
+    Json e = pages_test_detail::event("1", "Gala", "2026-03-05 14:00:00", "2026-03-05 16:00:00");
+    e["allowedTDetails"] = "Ann Smith,Ann Smith,Cole";
+    e["allowedTID"] = "7,9,11";
+    e["responsibleTDetails"] = "Ben Dube,Ben Dube";
+    e["responsibleTID"] = "12,15";
+    ActEvents page;
+    ASSERT_TRUE(page.openEdit(ActivitiesModel::fromJson(e)));
+    ASSERT_TRUE(page.editForm());
+    EXPECT_TRUE(await(page.editForm()->save()));
+    const auto sent = backend.last("updateActivities");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->field("allowedTID"), "7,9,11");
+    EXPECT_EQ(sent->field("responsibleTID"), "12,15");
+}
+
 TEST_F(ActivityPages, EventCardsFollowTheNewestSearchWhenAnOlderOneIsAnsweredLate) {
     Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0))); // the list's own first load waits
     const Json school = Json::array({pages_test_detail::event("1", "Gala", "2026-03-05 14:00:00", "2026-03-05 16:00:00"),

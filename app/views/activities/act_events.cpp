@@ -52,14 +52,15 @@ KButton *button(const QString &text, const char *name, std::function<void()> onT
     return b;
 }
 
-// Teachers from parallel name and id lists: each name gets the id at the position where that name
-// first occurs, "0" where the id list is shorter.
+// Teachers from parallel name and id lists: each name gets the id at its own position, so two
+// teachers of one name keep their own ids. Past the end of the id list a name takes the id at the
+// position where it first occurs, else "0".
 QList<TeachersModel> teachersOf(const QStringList &names, const QStringList &ids) {
     QList<TeachersModel> out;
-    for (const QString &n : names) {
-        const qsizetype at = names.indexOf(n);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const qsizetype at = i < ids.size() ? i : names.indexOf(names.at(i));
         TeachersModel t;
-        t.name = n;
+        t.name = names.at(i);
         t.id = at < ids.size() ? ids.at(at) : QStringLiteral("0");
         out << t;
     }
