@@ -481,6 +481,68 @@ TEST_F(ActivityPages, TicketSaleStaysOpenWhenRefusedAndChecksItsFields) {
     EXPECT_EQ(sent->field("SID"), "77");
 }
 
+// "Create Event", "Create Ticket Sale" and "Reserve" pressed from the keyboard are off while their
+// write is out, and the keyboard went on to another control: after a refusal the next Space
+// pressed that one. The keyboard waits on the form and is back on the button.
+TEST_F(ActivityPages, SaveButtonsPressedFromTheKeyboardKeepItThroughARefusal) {
+    const auto type = [](QWidget *form, const char *field, const char *text) {
+        QTest::keyClicks(form->findChild<KTextField *>(field)->findChild<QLineEdit *>(), text);
+    };
+    struct Case {
+        const char *button;
+        QString action;
+        std::function<std::unique_ptr<QWidget>()> make;
+    };
+    const QList<Case> cases{
+        {"createEvent", "addActivities",
+         [&type] {
+             auto page = std::make_unique<ImprovedNewEvent>();
+             type(page.get(), "eventName", "Gala");
+             type(page.get(), "eventLocation", "GYM");
+             return std::unique_ptr<QWidget>(std::move(page));
+         }},
+        {"createTicket", "marketplace_admin_createProduct",
+         [&type] {
+             auto dialog = std::make_unique<CreateTicketDialog>(ActivitiesModel::fromJson(Json{{"act_id", "1"}, {"name", "Gala"}}));
+             type(dialog.get(), "ticketPrice", "25");
+             type(dialog.get(), "ticketCount", "40");
+             return std::unique_ptr<QWidget>(std::move(dialog));
+         }},
+        {"reserveActivity", rest("/activity-schedules"),
+         [this] {
+             bookAtFieldA();
+             Activity rugby;
+             rugby.actId = 5;
+             rugby.actName = "Rugby 16/o";
+             scheduling->activities.set({rugby});
+             auto dialog = std::make_unique<AddActivityDialog>(QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
+             dialog->chooseActivity("Rugby 16/o");
+             return std::unique_ptr<QWidget>(std::move(dialog));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button);
+        const std::unique_ptr<QWidget> form = c.make();
+        backend.reply(c.action, refused("Not now"));
+        backend.delay(c.action, 100);
+        form->resize(700, 600);
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        auto *button = form->findChild<KButton *>(c.button);
+        ASSERT_TRUE(button && button->isEnabled());
+        button->setFocus();
+        ASSERT_EQ(form->focusWidget(), button);
+        const int before = backend.count(c.action);
+        QTest::keyClick(button, Qt::Key_Space);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == before + 1; }));
+        ASSERT_TRUE(testutil::waitUntil([&] { return button->isEnabled(); }));
+        QTest::qWait(20);
+        ASSERT_TRUE(form->focusWidget());
+        EXPECT_EQ(form->focusWidget()->objectName().toStdString(), c.button);
+    }
+}
+
 // The day a ticket sale names is the event's day on the device's calendar, as everywhere else,
 // also for a time sent in UTC or with an offset that falls on another UTC day.
 TEST_F(ActivityPages, TicketSaleNamesTheEventsLocalDay) {

@@ -540,6 +540,10 @@ QCoro::Task<bool> AddActivityDialog::reserve() {
         KToasties::error(QStringLiteral("End time must be after start time"));
         co_return false;
     }
+    // Turned off with the keyboard on it, the button handed the keyboard on round to the first
+    // field, so after a refusal the next Space went into the activity's name, not to "Reserve".
+    if (window()->focusWidget() == m_reserve)
+        m_keyboard.note();
     m_saving = true;
     refresh();
     const QDate day = m_tapped.date();
@@ -553,6 +557,7 @@ QCoro::Task<bool> AddActivityDialog::reserve() {
         co_return r.stored;
     m_saving = false;
     refresh();
+    m_keyboard.restore();
     const bool added = r.stored && r.conflicts.isEmpty();
     if (added || r.outcomeUnknown)
         KitModal::close(this); // only while this pop-up is still the one shown

@@ -14,6 +14,7 @@
 
 #include "models/activities/activity_schedule.h"
 #include "widgets/calendar/calendar_entry.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class KButton;
 class KCalendarController;
@@ -101,4 +102,7 @@ private:
     QLineEdit *m_endField = nullptr;
     QLineEdit *m_usage = nullptr;
     bool m_saving = false;
+    // "Reserve" pressed from the keyboard is off while the booking is sent: the keyboard waits on
+    // the dialog meanwhile and goes back to the button.
+    KeyboardKeeper m_keyboard{this};
 };

@@ -168,12 +168,17 @@ QCoro::Task<bool> CreateTicketDialog::createTicket() {
                            QStringLiteral("Another school was chosen since this event was listed; the ticket sale was not created."));
         co_return false;
     }
+    // Turned off with the keyboard on it, the button handed the keyboard on round to the first
+    // field, so after a refusal the next Space went into the price, not to the button.
+    if (window()->focusWidget() == m_create)
+        m_keyboard.note();
     setSaving(true);
     Json product = productParams();
     const MarketplaceAdminService::ProductOutcome out = co_await MarketplaceAdminService::createProduct(std::move(product));
     if (!alive)
         co_return out.ok;
     setSaving(false);
+    m_keyboard.restore();
     if (out.outcomeUnknown) {
         // The product may be on sale already: no kept dialog to put it on sale a second time.
         Navigator::instance().closeWhenOnTop(this);

@@ -9,6 +9,7 @@
 
 #include "core/json.h"
 #include "models/activities/activities_model.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class KButton;
 class KTextController;
@@ -42,4 +43,7 @@ private:
     KButton *m_cancel = nullptr;
     KButton *m_create = nullptr;
     bool m_saving = false;
+    // "Create Ticket Sale" pressed from the keyboard is off (with "Cancel") while the sale is sent:
+    // the keyboard waits on the dialog meanwhile and goes back to the button.
+    KeyboardKeeper m_keyboard{this};
 };

@@ -229,6 +229,10 @@ QCoro::Task<bool> ImprovedNewEvent::saveEvent() {
     auto *events = Di::tryFind<ActivitiesController>();
     if (!events)
         co_return false;
+    // Turned off with the keyboard on it, the button handed the keyboard on round to the first
+    // field, so after a refusal the next Space went into the event's name, not to the button.
+    if (window()->focusWidget() == m_save)
+        m_keyboard.note();
     m_saving = true;
     m_save->setBusy(true);
     m_save->setDisabledState(true);
@@ -248,6 +252,7 @@ QCoro::Task<bool> ImprovedNewEvent::saveEvent() {
     m_save->setBusy(false);
     m_save->setDisabledState(false);
     m_save->setText(QStringLiteral("Create Event"));
+    m_keyboard.restore();
     if (w.outcomeUnknown) {
         // The event may be stored already: no kept form to create it a second time.
         KToasties::error(QStringLiteral("No reply came in time: the event may have been created. Please check the events "

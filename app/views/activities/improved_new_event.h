@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+#include "widgets/utils/keyboard_keeper.h"
+
 class KButton;
 class KTextController;
 class KTextField;
@@ -45,4 +47,7 @@ private:
     QDateTime m_start;
     QDateTime m_end;
     bool m_saving = false;
+    // "Create Event" pressed from the keyboard is off while the event is sent: the keyboard waits
+    // on the page meanwhile and goes back to the button.
+    KeyboardKeeper m_keyboard{this};
 };
