@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -540,6 +541,28 @@ TEST_F(ActivityPages, SaveButtonsPressedFromTheKeyboardKeepItThroughARefusal) {
         QTest::qWait(20);
         ASSERT_TRUE(form->focusWidget());
         EXPECT_EQ(form->focusWidget()->objectName().toStdString(), c.button);
+    }
+}
+
+// An event type or description of blanks alone is none: the sale would be listed without it.
+TEST_F(ActivityPages, TicketSaleRefusesAnEventTypeOrDescriptionOfBlanks) {
+    struct Case {
+        const char *field;
+        const char *message;
+    };
+    for (const Case &c : {Case{"ticketEventType", "Please enter an event type"}, Case{"ticketDescription", "Please enter a description"}}) {
+        SCOPED_TRACE(c.field);
+        CreateTicketDialog dialog(ActivitiesModel::fromJson(Json{{"act_id", "1"}, {"name", "Gala"}}));
+        QTest::keyClicks(dialog.findChild<KTextField *>("ticketPrice")->findChild<QLineEdit *>(), "25");
+        QTest::keyClicks(dialog.findChild<KTextField *>("ticketCount")->findChild<QLineEdit *>(), "40");
+        auto *field = dialog.findChild<KTextField *>(c.field);
+        if (auto *line = qobject_cast<QLineEdit *>(field->editor()))
+            line->setText("   ");
+        else
+            qobject_cast<QPlainTextEdit *>(field->editor())->setPlainText("  \n ");
+        EXPECT_FALSE(await(dialog.createTicket()));
+        EXPECT_EQ(backend.count("marketplace_admin_createProduct"), 0);
+        EXPECT_EQ(field->validate().toStdString(), c.message);
     }
 }
 

@@ -25,7 +25,8 @@ namespace create_ticket_dialog_detail {
 QString datePart(const ActivitiesModel &e) {
     return e.dateStart ? e.dateStart->toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
-QString required(const QString &text, const char *message) { return text.isEmpty() ? QString::fromUtf8(message) : QString(); }
+// Blanks alone are no event type or description: the sale would be listed without one.
+QString required(const QString &text, const char *message) { return text.trimmed().isEmpty() ? QString::fromUtf8(message) : QString(); }
 
 QString selectedSchool() {
     auto *channels = Di::tryFind<ChannelController>();
