@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -2144,6 +2145,59 @@ TEST_F(ActivityPages, CheckInSaysWhenTodaysActivitiesCouldNotBeRead) {
         ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->todayActivities().size() == 1; }));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(page->findChild<QWidget *>("activitiesLoadFailed"));
+    }
+}
+
+// A package, an event or an activity chosen with the keyboard builds the page (or its part) again,
+// and the keyboard was left on the page: Tab began again at its top. It stays on the field it
+// chose with, which is built anew.
+TEST_F(ActivityPages, AChoiceMadeWithTheKeyboardKeepsItOnTheFieldBuiltAgain) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
+    backend.reply("gymMember", refused("none"));
+    backend.reply("gymPackages", ok(Json::array({Json{{"ID", "1"}, {"Description", "Monthly"}, {"Duration", "1"}},
+                                                 Json{{"ID", "2"}, {"Description", "Yearly"}, {"Duration", "12"}}})));
+    backend.reply("gymVisits", ok(Json::array()));
+    backend.reply("getActivities", ok(Json::array({pages_test_detail::event("1", "Rugby", "2026-03-05 07:00:00", "2026-03-05 10:00:00", "FIELD_A"),
+                                                   pages_test_detail::event("2", "Chess", "2026-03-05 07:00:00", "2026-03-05 10:00:00", "LIBRARY")})));
+    struct Case {
+        const char *field;  // the kit field chosen with
+        const char *editor; // its control that has the keyboard
+        std::function<std::unique_ptr<QWidget>()> make;
+        std::function<void(QWidget *page, QWidget *editor)> choose;
+    };
+    const auto keyDown = [](QWidget *, QWidget *editor) { QTest::keyClick(editor, Qt::Key_Down); };
+    const QList<Case> cases{
+        {"gymPackages", "combo", [] { return std::unique_ptr<QWidget>(std::make_unique<AccessControlPage>()); }, keyDown},
+        {"activityDropDown", "combo", [] { return std::unique_ptr<QWidget>(std::make_unique<ActivityQRScannerPage>()); }, keyDown},
+        {"attendanceActivities", "input", [] { return std::unique_ptr<QWidget>(std::make_unique<ActAttendance>()); },
+         [](QWidget *page, QWidget *) { static_cast<ActAttendance *>(page)->chooseActivity("Chess"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field);
+        const std::unique_ptr<QWidget> page = c.make();
+        page->resize(900, 700);
+        page->show();
+        page->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+        // Ready to choose: shown, and a drop-down with its entries.
+        QWidget *field = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            field = page->findChild<QWidget *>(c.field);
+            auto *combo = field ? field->findChild<QComboBox *>(c.editor) : nullptr;
+            return field && field->isVisible() && (!combo || combo->count() > 2);
+        }));
+        QWidget *editor = field->findChild<QWidget *>(c.editor);
+        ASSERT_TRUE(editor);
+        editor->setFocus();
+        ASSERT_EQ(page->focusWidget(), editor);
+        c.choose(page.get(), editor);
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QWidget *>(c.field) != field; })); // built again
+        QTest::qWait(20);
+        QWidget *focus = page->focusWidget();
+        ASSERT_TRUE(focus);
+        EXPECT_EQ(focus->objectName().toStdString(), c.editor);
+        const QWidget *again = page->findChild<QWidget *>(c.field);
+        EXPECT_TRUE(again && again->isAncestorOf(focus));
     }
 }
 

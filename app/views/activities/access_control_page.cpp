@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -164,6 +165,10 @@ QCoro::Task<> AccessControlPage::startDatePicker() {
 
 void AccessControlPage::render() {
     using namespace access_control_page_detail;
+    // A package chosen with the keyboard (or a reply coming in) builds the view again: without
+    // this the keyboard was left on the page, and Tab began again at its top.
+    m_keyboard.note();
+    const auto restore = qScopeGuard([this] { m_keyboard.restore(); });
     LayoutReset::clear(m_body);
     AccessControlController *c = ctrl();
     const AccessControlModel &m = c->member.get();

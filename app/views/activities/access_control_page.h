@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/activities/gym_records.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class KButton;
 class QVBoxLayout;
@@ -56,4 +57,6 @@ private:
     bool m_visitsLoaded = false;
     bool m_applying = false;
     bool m_memberFailed = false; // the page's last read of the membership failed
+    // The page is built again on every choice and reply: the keyboard stays on the control it was on.
+    KeyboardKeeper m_keyboard{this};
 };

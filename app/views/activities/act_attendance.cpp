@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <tuple>
@@ -102,6 +103,10 @@ QPair<QList<ActivitiesModel>, QStringList> pickable(const QList<ActivitiesModel>
 } // namespace act_attendance_detail
 
 void ActAttendance::renderActivities() {
+    // An activity chosen with the keyboard (or the list read again) builds the part again: without
+    // this the keyboard was left on the page, and Tab began again at its top.
+    m_keyboard.note();
+    const auto restore = qScopeGuard([this] { m_keyboard.restore(); });
     LayoutReset::clear(m_activityLayout);
     QList<ActivitiesModel> named;
     QStringList names;

@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/activities/activities_model.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class KButton;
 class QVBoxLayout;
@@ -40,4 +41,6 @@ private:
     KButton *m_nfcButton = nullptr;
     std::optional<ActivitiesModel> m_selected;
     bool m_nfc = false;
+    // The activity part is built again on every choice and reply: the keyboard stays on its field.
+    KeyboardKeeper m_keyboard{this};
 };

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -300,6 +301,10 @@ void ActivityQRScannerPageV2::resetAndReload() {
 
 void ActivityQRScannerPageV2::render() {
     using namespace activity_qr_scanner_pages_detail;
+    // An activity chosen with the keyboard (or "Refresh Activities" pressed) builds the page again:
+    // without this the keyboard was left on the page, and Tab began again at its top.
+    m_keyboard.note();
+    const auto restore = qScopeGuard([this] { m_keyboard.restore(); });
     LayoutReset::clear(m_body);
     if (m_loading) {
         m_body->addWidget(label(QStringLiteral("Loading activities..."), "checkInLoading"));
@@ -494,6 +499,10 @@ QCoro::Task<> ActivityQRScannerPage::loadCurrentLearner() {
 
 void ActivityQRScannerPage::render() {
     using namespace activity_qr_scanner_pages_detail;
+    // An activity chosen with the keyboard (or "Refresh Activities" pressed) builds the page again:
+    // without this the keyboard was left on the page, and Tab began again at its top.
+    m_keyboard.note();
+    const auto restore = qScopeGuard([this] { m_keyboard.restore(); });
     LayoutReset::clear(m_body);
     if (m_loading) {
         m_body->addWidget(label(QStringLiteral("Loading activities..."), "checkInLoading"));

@@ -14,6 +14,7 @@
 
 #include "core/json.h"
 #include "models/activities/activities_model.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class QVBoxLayout;
 
@@ -58,6 +59,8 @@ protected:
     QMap<QString, bool> m_checkedIn; // the value: kept offline to be sent later
     QSet<QString> m_checkingIn;
     QPointer<QWidget> m_picker;      // the activity selection dialog shown, if any
+    // The page is built again on every choice and reply: the keyboard stays on the control it was on.
+    KeyboardKeeper m_keyboard{this};
 };
 
 class ActivityQRScannerPageV2 : public ActivityCheckInBase {
