@@ -618,6 +618,31 @@ TEST_F(ActivityPages, AddTaskPressedAgainWhileItIsOutAddsItOnce) {
     Navigator::instance().resetForTests();
 }
 
+// A task title or description of blanks alone is none: the task would be listed as "Untitled
+// Task" (or with "No description"); Add asks for it and sends nothing.
+TEST_F(ActivityPages, AddTaskRefusesATitleOrDescriptionOfBlanks) {
+    TeachersModel teacher;
+    teacher.id = "3001";
+    teacher.fullName = "Thandi Mokoena";
+    Di::find<ChannelController>().channelTeachers.set({teacher});
+    backend.reply("addActivitiesTasks", ok(Json::array()));
+    QWidget host;
+    ActEvents page;
+    for (const char *field : {"taskTitle", "taskDescription"}) {
+        SCOPED_TRACE(field);
+        QWidget *dialog = openAddTaskDialog(page, host);
+        ASSERT_TRUE(dialog);
+        fillChairsTask(dialog);
+        dialog->findChild<QLineEdit *>(field)->setText("   ");
+        toaster.shown.clear();
+        dialog->findChild<KButton *>("addTask")->click();
+        EXPECT_TRUE(toastTexts().join('|').contains("Please fill in all fields: title, description, and responsible teacher."));
+        EXPECT_EQ(backend.count("addActivitiesTasks"), 0);
+        EXPECT_TRUE(Navigator::instance().isOverlayOpen());
+        Navigator::instance().resetForTests();
+    }
+}
+
 // An event's tasks that could not be read are said to be so, with Retry, not "No tasks
 // available." (the event may well have tasks); an event the backend gives none still says that.
 TEST_F(ActivityPages, TasksThatCouldNotBeReadAreNotNoTasks) {

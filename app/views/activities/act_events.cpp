@@ -432,7 +432,8 @@ void ActEvents::showAddTaskDialog(const QString &actId) {
         const QString shown = teacherField->value();
         const qsizetype at = names.indexOf(shown);
         const QString teacherId = at >= 0 && !teachers.at(at).id.isNull() ? teachers.at(at).id : QString();
-        if (title->text().isEmpty() || description->text().isEmpty() || teacherId.isEmpty()) {
+        // Blanks alone are no title or description: the task would be listed as "Untitled Task".
+        if (title->text().trimmed().isEmpty() || description->text().trimmed().isEmpty() || teacherId.isEmpty()) {
             TopSnackBar::warning(QStringLiteral("Validation Error"),
                                  QStringLiteral("Please fill in all fields: title, description, and responsible teacher."));
             return;
