@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -353,5 +354,49 @@ TEST_F(RemoteConfigTest, EnterOnANoticePressesItsAction) {
         EXPECT_EQ(pressed.count(), 1);
         EXPECT_TRUE(testutil::waitUntil([&] { return !notice->findChild<QPushButton *>("noticeRetry") ||
                                                      notice->findChild<QPushButton *>("noticeRetry")->isEnabled(); }, 3000));
+    }
+}
+
+// The notice takes the keyboard from the page; once Retry finds the application usable again the
+// hidden notice kept it and swallowed every key. The keyboard goes back to the control that had it
+// (or, when that control has gone meanwhile, to the page, so Tab goes on there).
+TEST_F(RemoteConfigTest, TheKeyboardGoesBackToThePageWhenTheNoticeCloses) {
+    using remote_config_test_detail::kPath;
+    for (const bool controlStays : {true, false}) {
+        SCOPED_TRACE(controlStays ? "the control stays" : "the control went");
+        Di::resetForTests();
+        KvStore::instance().clear();
+        backend.reply(kPath, remote_config_test_detail::reply(Json{{"maintenance", Json{{"enabled", true}}}}));
+        QWidget host;
+        host.resize(800, 600);
+        auto *pages = new QWidget(&host);
+        pages->resize(800, 600);
+        auto *open = new QPushButton("Open", pages);
+        int opened = 0;
+        QObject::connect(open, &QPushButton::clicked, [&] { ++opened; });
+        host.show();
+        QApplication::setActiveWindow(&host);
+        open->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), open);
+        Di::putPermanent<RemoteConfigService>();
+        auto *notice = RemoteConfigNotice::attach(&host, pages);
+        load();
+        ASSERT_TRUE(testutil::waitUntil([&] { return notice->isVisible(); }, 3000));
+        ASSERT_TRUE(notice->hasFocus());
+        if (!controlStays)
+            delete open;
+
+        backend.reply(kPath, remote_config_test_detail::reply(Json::object()));
+        QTest::keyClick(notice, Qt::Key_Return); // Retry
+        ASSERT_TRUE(testutil::waitUntil([&] { return !notice->isVisible() && pages->isEnabled(); }, 3000));
+        QWidget *focused = QApplication::focusWidget();
+        EXPECT_NE(focused, notice);
+        if (controlStays) {
+            EXPECT_EQ(focused, open);
+            QTest::keyClick(focused, Qt::Key_Space);
+            EXPECT_EQ(opened, 1);
+        } else {
+            EXPECT_EQ(focused, pages);
+        }
     }
 }

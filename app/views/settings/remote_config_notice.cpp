@@ -1,5 +1,6 @@
 #include "views/settings/remote_config_notice.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@
 #include "services/settings/remote_config_service.h"
 #include "utils/platform_utils.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/settings/settings_ui.h"
 
 RemoteConfigNotice::RemoteConfigNotice(RemoteConfigService &service, QWidget *host, QWidget *pages)
@@ -56,10 +58,24 @@ void RemoteConfigNotice::render() {
     m_card = nullptr;
     const auto notice = m_service ? m_service->blockingNotice.get() : std::nullopt;
     if (!notice || !m_service->config.get()) {
-        hide();
+        // The keyboard goes back to the page: hidden, the notice kept it and took every key.
+        QWidget *focused = QApplication::focusWidget();
+        const bool hadKeyboard = focused && (focused == this || isAncestorOf(focused));
         if (m_pages)
             m_pages->setEnabled(true);
+        hide();
+        if (hadKeyboard) {
+            if (m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled())
+                m_returnFocus->setFocus(Qt::OtherFocusReason);
+            else
+                KitKeyboard::parkOn(m_pages);
+        }
+        m_returnFocus = nullptr;
         return;
+    }
+    if (!isVisible()) {
+        QWidget *focused = QApplication::focusWidget();
+        m_returnFocus = focused && m_pages && m_pages->isAncestorOf(focused) ? focused : nullptr;
     }
     if (m_pages)
         m_pages->setEnabled(false);

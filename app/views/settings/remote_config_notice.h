@@ -34,5 +34,6 @@ private:
     static QCoro::Task<> openDownloadPage(QPointer<QLabel> openFailed);
     QPointer<RemoteConfigService> m_service;
     QPointer<QWidget> m_pages;
+    QPointer<QWidget> m_returnFocus; // the page's control that had the keyboard before the notice
     QFrame *m_card = nullptr;
 };
