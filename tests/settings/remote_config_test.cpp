@@ -60,6 +60,26 @@ TEST(RemoteConfigRecord, ReadsLoosely) {
     EXPECT_THROW(RemoteConfig::fromJson(Json{{"maintenance", "on"}}), std::runtime_error);
 }
 
+// A notice's texts left blank on the backend (an empty field of its form) showed a blank card, with
+// no title to read and Retry alone: a blank text counts as absent and the notice keeps its own.
+TEST(RemoteConfigRecord, BlankNoticeTextsKeepTheDefaults) {
+    const RemoteConfig c = RemoteConfig::fromJson(
+        Json{{"force_update_title", ""},
+             {"force_update_message", "  "},
+             {"maintenance", Json{{"enabled", true}, {"title", ""}, {"message", " \n "}, {"estimated_end", ""}}}});
+    const RemoteConfig defaults = RemoteConfig::fromJson(Json::object());
+    EXPECT_TRUE(c.maintenanceEnabled);
+    EXPECT_EQ(c.maintenanceTitle, defaults.maintenanceTitle);
+    EXPECT_EQ(c.maintenanceMessage, defaults.maintenanceMessage);
+    EXPECT_FALSE(c.estimatedEnd.has_value());
+    EXPECT_EQ(c.forceUpdateTitle, defaults.forceUpdateTitle);
+    EXPECT_EQ(c.forceUpdateMessage, defaults.forceUpdateMessage);
+    // Texts with words stay as sent.
+    const RemoteConfig s = RemoteConfig::fromJson(Json{{"maintenance", Json{{"title", " Upgrade "}, {"estimated_end", 0}}}});
+    EXPECT_EQ(s.maintenanceTitle, " Upgrade ");
+    EXPECT_EQ(s.estimatedEnd.value_or(""), "0");
+}
+
 TEST(RemoteConfigVersions, Comparisons) {
     const QList<std::tuple<QString, QString, bool>> cases{
         {"1.9.62", "1.10.0", true}, {"2.0", "1.9.9", false},    {"1.9", "1.9.0", false},
@@ -308,6 +328,7 @@ TEST_F(RemoteConfigTest, ANoticeIsReadAsADialogByItsTitle) {
         const char *title;
     } cases[] = {
         {"maintenance", Json{{"maintenance", Json{{"enabled", true}, {"title", "Down for upgrades"}}}}, "Down for upgrades"},
+        {"maintenance, blank title", Json{{"maintenance", Json{{"enabled", true}, {"title", ""}}}}, "Maintenance"},
         {"forced update", Json{{"min_version", "2.0.0"}}, "Update Required"},
     };
     for (const auto &k : cases) {
