@@ -92,6 +92,44 @@ TEST_F(FeeArrangementTest, AtMostFourPlansThenTheCustomCard) {
     EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
 }
 
+// Qt hands a double click to a widget as a click and then a second press and release: a double
+// click on a plan card or on "Need a different plan?" taps it once, so one page is pushed (two
+// request forms stacked could each send the request).
+TEST_F(FeeArrangementTest, ADoubleClickOnACardOpensOnePage) {
+    const auto doubleClick = [](QWidget *w) {
+        const QPoint at = w->rect().center();
+        QTest::mouseClick(w, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(w, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(w, Qt::LeftButton, {}, at);
+    };
+    backend.reply("fee_arrangements_computePlans",
+                  Json{{"success", true}, {"data", Json{{"plans", Json::array({fat::plan("3 months", 3, 1000, 2250, true)})}}}});
+    for (const char *which : {"plan", "custom"}) {
+        auto *page = openPlans(Json{{"invoice_id", 812}, {"invoice_number", "INV-812"}, {"balance_due", 5500}});
+        ASSERT_TRUE(page && !page->planCards().isEmpty() && page->customRequestCard()) << which;
+        FeeTapCard *card = QByteArray(which) == "plan" ? page->planCards()[0] : page->customRequestCard();
+        const int depth = Navigator::instance().depth();
+        doubleClick(card);
+        EXPECT_TRUE(testutil::waitUntil([depth] { return Navigator::instance().depth() > depth; })) << which;
+        testutil::waitUntil([] { return false; }, 100);
+        EXPECT_EQ(Navigator::instance().depth(), depth + 1) << which;
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([page] { return Navigator::instance().currentPage() == page; })) << which;
+    }
+    // A card pressed from the keyboard still taps at once, and a plain click taps once.
+    int taps = 0;
+    FeeTapCard card(QStringLiteral("Card"));
+    card.onTap = [&taps] { ++taps; };
+    card.resize(200, 60);
+    card.show();
+    QTest::mouseClick(&card, Qt::LeftButton, {}, card.rect().center());
+    EXPECT_EQ(taps, 1);
+    doubleClick(&card);
+    EXPECT_EQ(taps, 2);
+    QTest::keyClick(&card, Qt::Key_Return);
+    EXPECT_EQ(taps, 3);
+}
+
 TEST_F(FeeArrangementTest, FailuresShowTheMessageWithoutItsPrefix) {
     backend.reply("fee_arrangements_computePlans", Json{{"success", false}, {"desc", "No access"}});
     auto *page = openPlans(Json{{"invoice_id", 5}, {"invoice_number", "INV-5"}});

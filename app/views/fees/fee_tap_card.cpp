@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <utility>
 
 #include "widgets/kit_accessibility.h"
 
@@ -33,12 +34,28 @@ void FeeTapCard::tap() {
 }
 
 void FeeTapCard::mouseReleaseEvent(QMouseEvent *e) {
+    if (e->button() == Qt::LeftButton && std::exchange(m_doubleClicked, false)) {
+        e->accept();
+        return;
+    }
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) {
         tap();
         e->accept();
         return;
     }
     QFrame::mouseReleaseEvent(e);
+}
+
+// Qt takes the second press of a double click for a press of its own, and its release tapped the
+// card again: the page it opens (a plan, the custom request, an invoice's plans) was pushed twice.
+// The first click has already tapped it.
+void FeeTapCard::mouseDoubleClickEvent(QMouseEvent *e) {
+    if (e->button() == Qt::LeftButton) {
+        m_doubleClicked = true;
+        e->accept();
+        return;
+    }
+    QFrame::mouseDoubleClickEvent(e);
 }
 
 void FeeTapCard::keyPressEvent(QKeyEvent *e) {

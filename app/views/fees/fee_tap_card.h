@@ -1,7 +1,7 @@
 #pragma once
 // A card of the fee screens that does something when tapped: a white rounded box around its
 // content, reachable by Tab and pressed with Enter or Space, with an optional coloured border
-// (the selected card).
+// (the selected card). A double click taps it once.
 #include <QColor>
 #include <QFrame>
 #include <functional>
@@ -19,6 +19,7 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
 
@@ -26,4 +27,5 @@ private:
     QColor m_border;
     int m_borderWidth = 0;
     bool m_elevated = false;
+    bool m_doubleClicked = false; // the release to come ends a double click's second press
 };
