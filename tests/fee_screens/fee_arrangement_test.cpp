@@ -130,6 +130,49 @@ TEST_F(FeeArrangementTest, ADoubleClickOnACardOpensOnePage) {
     EXPECT_EQ(taps, 3);
 }
 
+// The dashboard's "Plan" and the statement's "Make an arrangement" double clicked: the invoice's
+// plans open once, not a second plans page over the first.
+TEST_F(FeeArrangementTest, ADoubleClickOnPlanOrMakeAnArrangementOpensOnePlansPage) {
+    replyFixture("fees_getFeeDashboardStats", "dashboard_stats.json");
+    // One outstanding invoice, so "Make an arrangement" opens its plans at once.
+    backend.reply("fees_getStatements",
+                  Json{{"success", true},
+                       {"data", Json::array({Json{{"statement_number", "STM-1"},
+                                                  {"invoices", Json::array({Json{{"invoice_id", 812}, {"invoice_number", "INV-812"},
+                                                                                 {"issue_date", "2025-06-01"}, {"net_amount", 900},
+                                                                                 {"balance_due", 900}}})}}})}});
+    backend.reply("fee_arrangements_computePlans", Json{{"success", true}, {"data", Json{{"plans", Json::array()}}}});
+    const auto doubleClick = [](QWidget *w) {
+        const QPoint at = w->rect().center();
+        QTest::mouseClick(w, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(w, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(w, Qt::LeftButton, {}, at);
+    };
+    struct Case {
+        const char *route, *button;
+    };
+    for (const Case c : {Case{"/fees_dashboard", "feesPlanChip"}, Case{"/fees_statements", "statementsArrange"}}) {
+        fireAndForget(Navigator::instance().offAllNamed(c.route), "open");
+        KButton *button = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            button = Navigator::instance().currentPage() ? Navigator::instance().currentPage()->findChild<KButton *>(c.button) : nullptr;
+            return button && button->isVisible() && backend.count("fees_getStatements") > 0;
+        })) << c.route;
+        testutil::waitUntil([] { return false; }, 100);
+        const int depth = Navigator::instance().depth();
+        doubleClick(button);
+        EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<FeesArrangementPlans *>(Navigator::instance().currentPage()); })) << c.route;
+        testutil::waitUntil([] { return false; }, 100);
+        EXPECT_EQ(Navigator::instance().depth(), depth + 1) << c.route;
+    }
+    // Another invoice's plans still open over them.
+    FeesArrangementPlans::openFor(Json{{"invoice_id", 813}});
+    EXPECT_TRUE(testutil::waitUntil([] {
+        auto *top = qobject_cast<FeesArrangementPlans *>(Navigator::instance().currentPage());
+        return top && top->target().invoiceId == 813;
+    }));
+}
+
 TEST_F(FeeArrangementTest, FailuresShowTheMessageWithoutItsPrefix) {
     backend.reply("fee_arrangements_computePlans", Json{{"success", false}, {"desc", "No access"}});
     auto *page = openPlans(Json{{"invoice_id", 5}, {"invoice_number", "INV-5"}});

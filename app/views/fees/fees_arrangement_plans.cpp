@@ -89,6 +89,10 @@ void FeesArrangementPlans::openFor(const Json &invoice) {
         FeeSnack::show(FeeSnack::Kind::Error, QStringLiteral("Could not find the invoice for this arrangement."));
         return;
     }
+    // Already open on top (the second press of a double click on "Plan" or "Make an arrangement"):
+    // not a second plans page over the first.
+    if (auto *top = qobject_cast<FeesArrangementPlans *>(Navigator::instance().currentPage()); top && top->target().invoiceId == id)
+        return;
     FeeArrangementTarget t;
     t.invoiceId = id;
     t.invoiceNumber = FeeScreenReaders::text(TypeUtil::field(invoice, "invoice_number"));

@@ -31,6 +31,7 @@ public:
 
     // Pushes the plans of an invoice row: its "invoice_id" must be a positive whole number, else
     // the error snack bar "Could not find the invoice for this arrangement." and nothing opens.
+    // Nothing is pushed while that invoice's plans are the page on top.
     static void openFor(const Json &invoice);
     // "Invoice INV-7", or "Invoice 812" when the number is empty.
     static QString invoiceLine(const QString &invoiceNumber, qint64 invoiceId);
