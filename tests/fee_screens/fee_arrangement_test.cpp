@@ -15,6 +15,7 @@
 #include "views/fees/fees_arrangement_plan_detail.h"
 #include "views/fees/fees_arrangement_plans.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 
 namespace fee_arrangement_test {
@@ -355,6 +356,30 @@ TEST_F(FeeArrangementTest, ASubmitPressedFromTheKeyboardKeepsTheKeyboardOnIt) {
     ASSERT_TRUE(testutil::waitUntil([&] { return !form->isSubmitting(); }));
     EXPECT_FALSE(form->isThankYouShown());
     EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == submit; }));
+}
+
+// A request sent from the keyboard: the form gives way to "Request Sent", and the keyboard, which
+// was on Submit, stays in the page (it was nowhere, so Tab began at the window's top) while a
+// screen reader says that the request was sent (it heard nothing at all).
+TEST_F(FeeArrangementTest, ASentRequestIsSaidAndTheKeyboardStaysInThePage) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QStringList said;
+    KitAccessibility::setAnnouncementObserver([&said](QWidget *, const QString &text) { said << text; });
+    fireAndForget(Navigator::instance().push([] { return new FeesArrangementCustomRequest(7, "INV-7"); }), "custom request");
+    auto *form = waitForPage<FeesArrangementCustomRequest>();
+    ASSERT_TRUE(form);
+    StandInReply sent = StandInReply::json(Json{{"success", true}, {"data", Json{{"status", "pending"}}}});
+    sent.delayMs = 200;
+    backend.replySequence("fee_arrangements_submitCustomRequest", {sent});
+    form->submitButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->submitButton(), Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return form->isThankYouShown(); }));
+    QWidget *focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused && form->isAncestorOf(focused) && focused->isVisible()) << (focused ? focused->metaObject()->className() : "none");
+    EXPECT_TRUE(said.join("|").contains("Your request has been sent for review.")) << said.join("|").toStdString();
+    EXPECT_TRUE(said.join("|").contains("The school's finance office will contact you.")) << said.join("|").toStdString();
+    KitAccessibility::setAnnouncementObserver({});
 }
 
 // A step button pressed from the keyboard up to its end goes off: the keyboard stays on the count,

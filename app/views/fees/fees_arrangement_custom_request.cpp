@@ -1,5 +1,6 @@
 #include "views/fees/fees_arrangement_custom_request.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +27,8 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_accessibility.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/settings/settings_ui.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -274,10 +277,18 @@ void FeesArrangementCustomRequest::showThankYou() {
     c->addWidget(text);
     column->addWidget(card);
     CustomAppBar *old = m_frame;
+    QWidget *focused = QApplication::focusWidget();
+    const bool keyboardHere = focused && old->isAncestorOf(focused);
     layout()->addWidget(d::page(&m_frame, QStringLiteral("Request Sent"), content, this));
     layout()->removeWidget(old);
     m_frame->show();
+    // The keyboard was on Submit, which goes with the form: it stays in the page, on the
+    // confirmation, rather than nowhere (Tab began again at the window's top).
+    if (keyboardHere)
+        KitKeyboard::parkOn(card);
     old->hide();
     old->deleteLater();
     setObjectName(QStringLiteral("CustomRequestThankYouScreen"));
+    // The page changes in place: a screen reader hears that the request went, as it would a message.
+    KitAccessibility::announce(card);
 }
