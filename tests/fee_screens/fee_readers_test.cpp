@@ -207,7 +207,7 @@ TEST(FeeTransactions, RelatedRowsAndOutstandingInvoices) {
 TEST(FeeTransactions, DashboardFiguresAreExact) {
     const Json statements = frt::statementsFixture();
     const QList<FeeTransaction> all = FeeTransactions::build(statements, frt::kNow, false);
-    // invoiced 4000 + 250 + 5500 + 500, paid 5500, owed 6000: base 11500, 47.8 %.
+    // invoiced 4000 + 250 + 5500 - 500 (a credit note), paid 5500, owed 6000: base 11500, 47.8 %.
     const FeePaidShare share = FeeTransactions::paidShare(all, frt::rand(6000));
     EXPECT_EQ(share.percent, 48);
     EXPECT_NEAR(share.fraction, 5500.0 / 11500.0, 1e-12);
@@ -233,6 +233,41 @@ TEST(FeeTransactions, DashboardFiguresAreExact) {
         pay.amount = -frt::rand(c.paid);
         list << inv << pay;
         EXPECT_EQ(FeeTransactions::paidShare(list, frt::rand(c.owed)).percent, c.percent) << c.invoiced << " " << c.paid << " " << c.owed;
+    }
+}
+
+// A credit note takes off what was invoiced and a refund off what was paid: an account paid up
+// after a credit note is 100 % paid, not 82 % beside an amount owed of R 0.00.
+TEST(FeeTransactions, CreditNotesAndRefundsCountAgainstThePaidShare) {
+    struct Row {
+        FeeTransactionType type;
+        double amount; // signed as in the list: charges positive, payments negative
+    };
+    struct Case {
+        const char *name;
+        QList<Row> rows;
+        double owed;
+        int percent;
+    };
+    using T = FeeTransactionType;
+    const Case cases[] = {
+        {"paid up after a credit note", {{T::Invoice, 10000}, {T::Invoice, -1000}, {T::Payment, -9000}}, 0, 100},
+        {"a credit note and some owed", {{T::Invoice, 10000}, {T::Invoice, -2000}, {T::Payment, -4000}}, 4000, 50},
+        {"a refund of part of a payment", {{T::Invoice, 10000}, {T::Payment, -4000}, {T::Payment, 1000}}, 7000, 30},
+        {"only a refund", {{T::Invoice, 1000}, {T::Payment, 500}}, 1500, 0},
+    };
+    for (const Case &c : cases) {
+        QList<FeeTransaction> list;
+        for (const Row &r : c.rows) {
+            FeeTransaction t;
+            t.type = r.type;
+            t.amount = frt::rand(r.amount);
+            list << t;
+        }
+        const FeePaidShare share = FeeTransactions::paidShare(list, frt::rand(c.owed));
+        EXPECT_EQ(share.percent, c.percent) << c.name;
+        EXPECT_GE(share.fraction, 0.0) << c.name;
+        EXPECT_LE(share.fraction, 1.0) << c.name;
     }
 }
 

@@ -212,12 +212,15 @@ Json FeeTransactions::outstandingInvoices(const Json &statement) {
 }
 
 FeePaidShare FeeTransactions::paidShare(const QList<FeeTransaction> &all, Money owed) {
-    namespace d = fee_transactions_detail;
-    // Sums in 128 bits: many large amounts cannot overflow.
+    // Signed sums, in 128 bits so many large amounts cannot overflow: a credit note takes off what
+    // was invoiced and a refund off what was paid (counted as magnitudes they added to them, and an
+    // account paid up after a credit note read as less than fully paid).
     __int128 invoiced = 0, paid = 0;
     for (const FeeTransaction &t : all) {
-        const qint64 cents = d::magnitude(t.amount).cents();
-        (t.type == FeeTransactionType::Payment ? paid : invoiced) += cents;
+        if (t.type == FeeTransactionType::Payment)
+            paid -= t.amount.cents();
+        else
+            invoiced += t.amount.cents();
     }
     const __int128 base = std::max(invoiced, paid + owed.cents());
     FeePaidShare share;
@@ -225,6 +228,8 @@ FeePaidShare FeeTransactions::paidShare(const QList<FeeTransaction> &all, Money 
         share.fraction = owed > Money() ? 0.0 : 1.0;
     } else if (paid >= base) {
         share.fraction = 1.0;
+    } else if (paid <= 0) {
+        share.fraction = 0.0;
     } else {
         share.fraction = double(paid) / double(base);
         share.percent = int((paid * 200 + base) / (base * 2)); // halves away from zero

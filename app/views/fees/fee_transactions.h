@@ -67,7 +67,8 @@ Money runningBalance(const Json &statements);
 // A statement's invoice rows whose "balance_due" is above 0.
 Json outstandingInvoices(const Json &statement);
 
-// The dashboard: what share of what was invoiced has been paid, given what is still owed.
+// The dashboard: what share of what was invoiced (less credit notes) has been paid (less refunds),
+// given what is still owed.
 FeePaidShare paidShare(const QList<FeeTransaction> &all, Money owed);
 // The earliest "due_date" of an invoice with a balance due above 0.
 std::optional<QDateTime> nextDueDate(const Json &statements);
