@@ -262,6 +262,12 @@ TEST_F(SampleBackendTest, FeeSchoolOfOneParentKeepsItsWritesForTheRun) {
     const Answer plans = call({{"path", "fee_arrangements_computePlans"}, {"SID", "502"}, {"invoice_id", "103"}});
     ASSERT_EQ(plans.body["data"]["plans"].size(), 2u);
     EXPECT_EQ(plans.body["data"]["plans"][0]["total_after_adjustments"], 850.0);
+    // The count takes in the deposit: the deposit and the later instalments add up to the total.
+    for (const Json &plan : plans.body["data"]["plans"]) {
+        const double later = plan["instalment_amount"].get<double>() * (plan["num_instalments"].get<int>() - 1);
+        EXPECT_NEAR(plan["deposit_amount"].get<double>() + later, plan["total_after_adjustments"].get<double>(), 0.001) << plan.dump();
+        EXPECT_GT(plan["deposit_amount"].get<double>(), 0.0) << plan.dump();
+    }
 
     // A category is kept for the run, then edited and deleted.
     const Answer created = call({{"path", "fees_createCategory"}, {"SID", "502"}, {"name", "Sport"}, {"is_taxable", "0"}});

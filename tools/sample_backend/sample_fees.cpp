@@ -216,16 +216,19 @@ Json saveFamily(Json &list, const StandInRequest &r, bool create, int &nextId) {
     return ok(*f, create ? QStringLiteral("Family account created") : QStringLiteral("Family account updated"));
 }
 
-// Instalment plans for a balance: three and six months, the first recommended.
+// Instalment plans for a balance: three and six months, the first recommended. The count takes in
+// the deposit, the first payment, which is the balance less the later ones, so that the payments
+// add up to the balance.
 Json plansFor(const Json &invoice) {
     const Money balance = amountOf(invoice, "balance_due");
     Json plans = Json::array();
     const QDate start = QDate::currentDate().addMonths(1);
     for (int n : {3, 6}) {
         const Money instalment = Money::fromCents((balance.cents() + n - 1) / n);
+        const Money deposit = Money::fromCents(balance.cents() - instalment.cents() * (n - 1));
         plans.push_back(Json{{"label", QStringLiteral("%1 monthly instalments").arg(n)},
                              {"num_instalments", n},
-                             {"deposit_amount", 0.0},
+                             {"deposit_amount", deposit.toJson()},
                              {"instalment_amount", instalment.toJson()},
                              {"total_after_adjustments", balance.toJson()},
                              {"auto_approves", n == 3},
