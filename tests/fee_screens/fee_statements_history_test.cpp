@@ -1,6 +1,7 @@
 // The statement and payment history screens through their widgets: the running balance, filters,
 // month groups, the detail sheet, the way to an arrangement, a long history, and the history's
 // cards and totals.
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -202,6 +203,41 @@ TEST_F(FeeStatementsTest, ArrowKeysScrollThePageToTheRowReached) {
         QTest::keyClick(list, Qt::Key_Up);
         EXPECT_TRUE(rowShown()) << "up " << k;
     }
+}
+
+// A reload (F5, or the newest statement coming in) while the keyboard is on a row keeps it on that
+// transaction, where it moved to, rather than on no row, from where the next arrow began at the top.
+TEST_F(FeeStatementsTest, AReloadKeepsTheKeyboardOnItsRow) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    replyFixture("fees_getStatements", "statements.json");
+    auto *page = open<FeesStatements>("/fees_statements");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->currentView() == "list"; }));
+    FeeTransactionList *list = page->list();
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    const FeeTransaction *on = list->transactions()->transactionAt(list->currentIndex().row());
+    ASSERT_TRUE(on);
+    const QString reached = list->currentIndex().data().toString();
+
+    QTest::keyClick(list, Qt::Key_F5);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getStatements") == 2 && !page->isLoading(); }));
+    ASSERT_TRUE(list->currentIndex().isValid());
+    EXPECT_EQ(list->currentIndex().data().toString(), reached);
+
+    // A new invoice on top of the list: the keyboard stays on the same transaction, a row further down.
+    Json reply = testutil::readFixture("fee_screens/statements.json");
+    reply["data"][0]["invoices"].push_back(Json{{"invoice_id", 9}, {"invoice_number", "INV-9"}, {"description", "Camp"},
+                                                {"issue_date", "2025-06-10"}, {"net_amount", 300}, {"balance_due", 300}});
+    backend.reply("fees_getStatements", reply);
+    const int before = list->currentIndex().row();
+    QTest::keyClick(list, Qt::Key_F5);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getStatements") == 3 && !page->isLoading(); }));
+    ASSERT_TRUE(list->currentIndex().isValid());
+    EXPECT_EQ(list->currentIndex().data().toString(), reached);
+    EXPECT_GT(list->currentIndex().row(), before);
+    EXPECT_EQ(QApplication::focusWidget(), list);
 }
 
 TEST_F(FeeStatementsTest, FiveYearsOfMonthlyStatementsStayQuick) {

@@ -7,6 +7,8 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "views/fees/fee_page.h"
 #include "views/fees/fee_screen_readers.h"
@@ -259,8 +261,22 @@ FeeTransactionList::FeeTransactionList(bool fitContents, QWidget *parent)
 }
 
 void FeeTransactionList::setGroups(FeeTransactionModel::List list, const QList<FeeMonthGroup> &groups) {
+    // The rows are made anew (a reload, the newest statement coming in): the keyboard's row would
+    // be lost with them, and the next arrow began again at the top. It stays on the same
+    // transaction (the same reply row), else on the row where it was.
+    const int wasRow = hasFocus() ? currentIndex().row() : -1;
+    std::optional<std::pair<FeeTransactionType, Json>> was;
+    if (const FeeTransaction *t = m_model->transactionAt(wasRow))
+        was.emplace(t->type, t->source);
     m_model->setGroups(std::move(list), groups);
     fit();
+    if (wasRow < 0 || m_model->rowCount() == 0)
+        return;
+    int row = -1;
+    for (int i = 0; was && i < m_model->rowCount() && row < 0; ++i)
+        if (const FeeTransaction *t = m_model->transactionAt(i); t && t->type == was->first && t->source == was->second)
+            row = i;
+    setCurrentIndex(m_model->index(row >= 0 ? row : std::min(wasRow, m_model->rowCount() - 1)));
 }
 
 void FeeTransactionList::activateRow(int row) {
