@@ -249,3 +249,17 @@ TEST_F(FeeDashboardTest, AScreenReaderHearsTheAmountOwedAsOneFigure) {
     EXPECT_TRUE(cents->state().invisible);
     EXPECT_EQ(page->heroText(), "R 12,345.67");
 }
+
+// The payment trend is drawn only: a screen reader heard its heading and "On track" and nothing of
+// the payments it shows. The line is said with each month's payments.
+TEST_F(FeeDashboardTest, AScreenReaderHearsThePaymentTrendsMonths) {
+    replyFixture("fees_getFeeDashboardStats", "dashboard_stats.json");
+    replyFixture("fees_getStatements", "statements.json");
+    auto *page = open<FeesDashboard>("/fees_dashboard");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->currentView() == "data" && page->transactions().size() == 6; }));
+    QAccessibleInterface *line = QAccessible::queryAccessibleInterface(page->findChild<QWidget *>("feesSparkline"));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text(QAccessible::Name),
+              "Payments of the last six months: January 2025 R 4,000, February 2025 R 0, March 2025 R 0, April 2025 R 0, "
+              "May 2025 R 1,500, June 2025 R 0");
+}

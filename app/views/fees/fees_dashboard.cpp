@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QStackedWidget>
+#include <QStringList>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -329,9 +330,18 @@ void FeesDashboard::refresh() {
     m_trendCard->setVisible(payments >= 2);
     if (payments >= 2) {
         QList<double> values;
-        for (Money m : trend())
+        // The line is drawn only: a screen reader is told the months' payments it shows.
+        QStringList spoken;
+        const QDate today = Clock::now().date();
+        QDate month = QDate(today.year(), today.month(), 1).addMonths(-5);
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        for (Money m : trend()) {
             values.append(m.toDouble());
+            spoken << english.toString(month, QStringLiteral("MMMM yyyy")) + QLatin1Char(' ') + FeeScreenReaders::currency(m, false);
+            month = month.addMonths(1);
+        }
         m_sparkline->setValues(values);
+        m_sparkline->setAccessibleName(QStringLiteral("Payments of the last six months: ") + spoken.join(QStringLiteral(", ")));
     }
 }
 
