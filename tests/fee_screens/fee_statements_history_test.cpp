@@ -205,6 +205,49 @@ TEST_F(FeeStatementsTest, ArrowKeysScrollThePageToTheRowReached) {
     }
 }
 
+// A transaction's detail sheet taller than its share of an 800x600 window (an invoice paid in many
+// parts): the keyboard scrolls it down to its last related row (the sheet has no control, so the
+// keys went nowhere and the rows below were out of reach), and Escape still closes it.
+TEST_F(FeeStatementsTest, TheKeyboardScrollsADetailSheetToItsEnd) {
+    Json payments = Json::array();
+    for (int k = 0; k < 8; ++k)
+        payments.push_back(Json{{"payment_id", 100 + k}, {"invoice_id", 1}, {"amount", 500}, {"payment_method", "eft"},
+                                {"payment_date", QDate(2025, 2, 1).addDays(k).toString(Qt::ISODate)}});
+    backend.reply("fees_getStatements",
+                  Json{{"success", true},
+                       {"data", Json::array({Json{{"statement_number", "STM-1"},
+                                                  {"invoices", Json::array({Json{{"invoice_id", 1}, {"invoice_number", "INV-1"},
+                                                                                 {"description", "Term 1 tuition"}, {"issue_date", "2025-01-10"},
+                                                                                 {"net_amount", 4000}, {"status", "paid"}}})},
+                                                  {"payments", payments}}})}});
+    window.resize(800, 600);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *page = open<FeesStatements>("/fees_statements");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->transactions().size() == 9; }));
+    FeeTransactionList *list = page->list();
+    list->setFocus(Qt::TabFocusReason);
+    for (int row = 0; row < list->transactions()->rowCount(); ++row)
+        if (const FeeTransaction *t = list->transactions()->transactionAt(row); t && t->reference == "INV-1")
+            list->setCurrentIndex(list->transactions()->index(row));
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+    QWidget *sheet = KitModal::openContents().last();
+    auto *scroll = sheet->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    ASSERT_TRUE(testutil::waitUntil([&] { return scroll->isVisible() && scroll->verticalScrollBar()->maximum() > 0; }));
+    const QList<QWidget *> rows = sheet->findChildren<QWidget *>("statementRelatedRow");
+    ASSERT_EQ(rows.size(), 9);
+    for (int k = 0; k < 4; ++k)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
+    const QPoint lastTop = rows.last()->mapTo(scroll->viewport(), QPoint(0, 0));
+    EXPECT_LE(lastTop.y() + rows.last()->height(), scroll->viewport()->height());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == list; }));
+}
+
 // A reload (F5, or the newest statement coming in) while the keyboard is on a row keeps it on that
 // transaction, where it moved to, rather than on no row, from where the next arrow began at the top.
 TEST_F(FeeStatementsTest, AReloadKeepsTheKeyboardOnItsRow) {

@@ -319,6 +319,11 @@ void FeesStatements::showTransactionDetails(const FeeTransaction &t) {
     scroll->setFrameShape(QFrame::NoFrame);
     // The sheet's white shows through.
     scroll->setStyleSheet(KitColors::transparentScrollAreaCss());
+    // The sheet has no control of its own: the keyboard is on its content, so the arrows and Page
+    // Down reach the rows below its fold (the keys went nowhere, and those rows were out of reach).
+    scroll->setProperty("kitScrollFocus", true);
+    scroll->setFocusPolicy(Qt::StrongFocus);
+    scroll->setAccessibleName(t.title);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(20, 12, 20, 20);
