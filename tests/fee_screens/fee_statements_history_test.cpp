@@ -426,6 +426,41 @@ TEST_F(FeeHistoryTest, ARefusedOrOvertakenLoadIsNoEmptyHistory) {
 
 // Every text of the history reads at 4.5:1 or better where it stands: captions, amounts, the
 // owed and settled summary, the empty card, and each status badge on its tint.
+// At 800x600 a long history runs below the window, and the page held no control past Refresh: Tab
+// stayed there, so a keyboard user saw the first payments only and never the summary. Tab now goes
+// through each payment and the summary's figures, the page following, each read with what it shows.
+TEST_F(FeeHistoryTest, TheKeyboardReachesEveryPaymentAndTheSummary) {
+    Json payments = Json::array();
+    for (int k = 0; k < 10; ++k)
+        payments.push_back(Json{{"payment_id", 100 + k}, {"invoice_number", QString("INV-%1").arg(k)}, {"amount", 250},
+                                {"payment_method", "eft"}, {"status", "completed"}, {"payment_date", "2025-03-01"},
+                                {"invoice_balance", k == 9 ? 400 : 0}});
+    backend.reply("fees_getPaymentHistory", Json{{"success", true}, {"data", payments}});
+    window.resize(800, 600);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *page = open<FeesHistory>("/fees_history");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->cardState() == "list"; }));
+    auto *scroll = page->findChild<QScrollArea *>("appBarBody");
+    ASSERT_TRUE(scroll);
+    ASSERT_TRUE(testutil::waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
+    page->findChild<KButton *>("historyRefresh")->setFocus(Qt::TabFocusReason);
+    QStringList reached;
+    for (int k = 0; k < 12; ++k) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *f = QApplication::focusWidget();
+        ASSERT_TRUE(f && page->isAncestorOf(f)) << k;
+        reached << f->accessibleName();
+        QTest::qWait(10);
+        const QPoint top = f->mapTo(scroll->viewport(), QPoint(0, 0));
+        EXPECT_TRUE(top.y() >= 0 && top.y() + f->height() <= scroll->viewport()->height()) << f->accessibleName().toStdString();
+    }
+    EXPECT_EQ(reached.first(), "Invoice #INV-0, R 250.00, Completed, 2025-03-01, eft");
+    EXPECT_EQ(reached[9], "Invoice #INV-9, R 250.00, Completed, 2025-03-01, eft");
+    EXPECT_EQ(reached[10], "Total Paid This Year: R 2500.00");
+    EXPECT_EQ(reached[11], "Outstanding Balance: R 400.00");
+}
+
 TEST_F(FeeHistoryTest, TextsReadOnTheirBackgrounds) {
     const Json owing = parseJson(QByteArray(R"J({"success": true, "data": [
         {"payment_id": 1, "invoice_number": "INV-7", "amount": 300, "payment_method": "eft", "payment_date": "2025-02-01", "status": "completed", "invoice_balance": 600},

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include "core/async.h"
@@ -70,7 +71,10 @@ FeesHistory::FeesHistory(QWidget *parent) : QWidget(parent) {
     summaryColumn->addWidget(SettingsUi::label(QStringLiteral("Payment Summary"), 16, d::kInk, 700));
     auto *tiles = new QHBoxLayout;
     auto *paidTile = new QWidget;
+    m_paidTile = paidTile;
     paidTile->setObjectName(QStringLiteral("historyPaidTile"));
+    // The summary's figures take the keyboard too: below the payments, they were out of its reach.
+    paidTile->setFocusPolicy(Qt::StrongFocus);
     paidTile->setAttribute(Qt::WA_StyledBackground);
     paidTile->setStyleSheet(QStringLiteral("#historyPaidTile { background: rgba(92,183,92,25); border-radius: 10px; }"));
     auto *paid = new QVBoxLayout(paidTile);
@@ -84,6 +88,7 @@ FeesHistory::FeesHistory(QWidget *parent) : QWidget(parent) {
     tiles->addWidget(paidTile, 1);
     m_outstandingTile = new QWidget;
     m_outstandingTile->setObjectName(QStringLiteral("historyOutstandingTile"));
+    m_outstandingTile->setFocusPolicy(Qt::StrongFocus);
     m_outstandingTile->setAttribute(Qt::WA_StyledBackground);
     auto *owed = new QVBoxLayout(m_outstandingTile);
     auto *owedHead = new QHBoxLayout;
@@ -218,7 +223,18 @@ QWidget *FeesHistory::buildPaymentCard(const Json &payment) {
     right->addWidget(methodLabel, 0, Qt::AlignRight);
     bottom->addLayout(right);
     column->addLayout(bottom);
-    card->setAccessibleName(headline + QStringLiteral(", ") + amount->text());
+    // Each payment takes the keyboard, so Tab walks the list and the page follows (it held no
+    // control below Refresh, and the payments past the window's foot were out of a keyboard's reach);
+    // it is read with what it shows.
+    card->setFocusPolicy(Qt::StrongFocus);
+    QStringList spoken{headline, amount->text()};
+    if (!status.isEmpty())
+        spoken << statusLabel(status);
+    const QString when = R::text(TypeUtil::field(payment, "payment_date"));
+    if (!when.isEmpty())
+        spoken << when;
+    spoken << methodLabel->text();
+    card->setAccessibleName(spoken.join(QStringLiteral(", ")));
     return card;
 }
 
@@ -255,6 +271,8 @@ void FeesHistory::refresh() {
     m_summary->setVisible(!m_loading && !m_payments.empty());
     m_paidYear->setText(moneyText(m_totals.paidThisYear));
     m_outstanding->setText(moneyText(m_totals.outstanding));
+    m_paidTile->setAccessibleName(QStringLiteral("Total Paid This Year: ") + m_paidYear->text());
+    m_outstandingTile->setAccessibleName(QStringLiteral("Outstanding Balance: ") + m_outstanding->text());
     const bool owing = m_totals.outstanding > Money();
     const QColor tone = owing ? d::kAmber : d::kGreen;
     m_outstanding->setStyleSheet(QStringLiteral("color: %1;").arg((owing ? d::kAmberText : d::kGreenText).name()));

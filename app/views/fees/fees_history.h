@@ -47,5 +47,6 @@ private:
     QLabel *m_paidYear = nullptr;
     QLabel *m_outstanding = nullptr;
     QLabel *m_outstandingIcon = nullptr;
+    QWidget *m_paidTile = nullptr;
     QWidget *m_outstandingTile = nullptr;
 };
