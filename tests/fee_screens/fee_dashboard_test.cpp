@@ -263,3 +263,29 @@ TEST_F(FeeDashboardTest, AScreenReaderHearsThePaymentTrendsMonths) {
               "Payments of the last six months: January 2025 R 4,000, February 2025 R 0, March 2025 R 0, April 2025 R 0, "
               "May 2025 R 1,500, June 2025 R 0");
 }
+
+// At 800x600 the payment trend is the page's last card, under the floating pay button, and nothing
+// in it took the keyboard: Tab went from "View full statement" to the pay button and the trend
+// stayed hidden behind it. The trend now takes the keyboard, and the page brings it clear.
+TEST_F(FeeDashboardTest, TheKeyboardBringsThePaymentTrendClearOfThePayButton) {
+    replyFixture("fees_getFeeDashboardStats", "dashboard_stats.json");
+    replyFixture("fees_getStatements", "statements.json");
+    window.resize(800, 600);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *page = open<FeesDashboard>("/fees_dashboard");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->currentView() == "data" && page->transactions().size() == 6; }));
+    QTest::qWait(20);
+    auto *floating = page->findChild<KButton *>("feesFloatingPay");
+    auto *trend = page->findChild<QWidget *>("feesTrendCard");
+    auto *more = page->findChild<KButton *>("feesViewStatement");
+    more->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(more, Qt::Key_Tab);
+    QWidget *reached = window.focusWidget();
+    ASSERT_TRUE(reached && trend->isAncestorOf(reached)) << (reached ? reached->objectName().toStdString() : "none");
+    EXPECT_TRUE(reached->accessibleName().startsWith("Payments of the last six months: ")) << reached->accessibleName().toStdString();
+    QTest::qWait(20);
+    EXPECT_LT(trend->mapTo(page, QPoint(0, trend->height())).y(), floating->geometry().top());
+    QTest::keyClick(reached, Qt::Key_Tab);
+    EXPECT_EQ(window.focusWidget(), floating);
+}

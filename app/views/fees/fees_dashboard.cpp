@@ -229,6 +229,9 @@ QWidget *FeesDashboard::buildTrend() {
     head->addWidget(SettingsUi::label(QStringLiteral("On track"), 12, d::kGreen, 700));
     column->addLayout(head);
     m_sparkline = new FeeSparkline(m_trendCard);
+    // The trend is the page's last card, under the floating pay button: it takes the keyboard, so
+    // Tab brings it clear of the button (nothing in it did, and it stayed hidden behind it).
+    m_sparkline->setFocusPolicy(Qt::StrongFocus);
     column->addWidget(m_sparkline);
     return m_trendCard;
 }
