@@ -731,6 +731,62 @@ TEST_F(TimetablePagesTest, AnEditorShowsItsNewestLoadNotALateEarlierOne) {
     EXPECT_FALSE(page->isLoading());
 }
 
+// The slot was taken off elsewhere (another device, the office) after the grid was read: the school
+// refuses the removal, and both editors say so and read the grid again, so the slot shows what the
+// school holds rather than the class, which every further try refused again. A removal that never
+// reached the school leaves the grid as it is.
+TEST_F(TimetablePagesTest, ARefusedRemovalShowsTheSlotAsTheSchoolHoldsIt) {
+    TeachersModel teacher;
+    teacher.id = QStringLiteral("2001");
+    classes->selectedTeacher.set(teacher);
+    classes->selectedClass.set(ClassesModel::fromJson(classOf("411", "Maths 10A")));
+    backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
+    const Json held{{"success", true}, {"data", Json::array({entry(2, 3, "411", "Maths 10A", "77")})}};
+    const Json goneElsewhere{{"success", true}, {"data", Json::array()}};
+    auto set = open<TeacherTimetableSetPage>();
+    auto manual = open<TimeTableManualPage>();
+    struct Editor {
+        const char *name;
+        TimetableGrid *grid;
+        std::function<bool()> filled;
+        std::function<bool()> loading;
+        std::function<void()> reload;
+    };
+    const Editor editors[] = {
+        {"Set My Timetable", set->grid(), [&] { return set->entryAt(2, 3).has_value(); }, [&] { return set->isLoading(); },
+         [&] { await(set->loadAll()); }},
+        {"manual editor", manual->grid(), [&] { return !manual->slotText(2, 3).isEmpty(); }, [&] { return manual->isLoading(); },
+         [&] { await(manual->loadTimetableData()); }},
+    };
+    for (const Editor &e : editors) {
+        // A server error: nothing reached the timetable, and the grid is left as it is.
+        backend.reply("getLearnersTimeTable", held);
+        e.reload();
+        ASSERT_TRUE(e.filled()) << e.name;
+        backend.reply("deleteTimeTableClassAllocated", Json{{"success", false}, {"desc", "Server error"}}, 500);
+        int reads = backend.count("getLearnersTimeTable");
+        qsizetype said = toastTexts().count("Error: Failed to remove entry");
+        e.grid->tapCell(2, 3);
+        ASSERT_TRUE(pressDialogButton("timetableDialogConfirm")) << e.name;
+        ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().count("Error: Failed to remove entry") > said; })) << e.name;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(backend.count("getLearnersTimeTable"), reads) << e.name;
+        EXPECT_TRUE(e.filled()) << e.name;
+
+        // Refused: the slot is read again, and found empty.
+        backend.reply("deleteTimeTableClassAllocated", refusal("That slot is no longer on the timetable"));
+        backend.reply("getLearnersTimeTable", goneElsewhere);
+        reads = backend.count("getLearnersTimeTable");
+        said = toastTexts().count("Error: That slot is no longer on the timetable");
+        e.grid->tapCell(2, 3);
+        ASSERT_TRUE(pressDialogButton("timetableDialogConfirm")) << e.name;
+        ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().count("Error: That slot is no longer on the timetable") > said; }))
+            << e.name;
+        EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnersTimeTable") > reads && !e.loading(); })) << e.name;
+        EXPECT_FALSE(e.filled()) << e.name;
+    }
+}
+
 TEST_F(TimetablePagesTest, TheManualEditorRemovesTheClassTheSlotShows) {
     // Two entries in one slot: the later one is drawn, and is the one a tap removes.
     backend.reply("getLearnersTimeTable",

@@ -643,8 +643,10 @@ QCoro::Task<> TeacherTimetableSetPage::removeEntry(TimeTableModel entry, int day
     KToasties::error(outcome.outcomeUnknown     ? TimetableDialog::noReplyText(false)
                      : outcome.message.isEmpty() ? QStringLiteral("Failed to remove entry")
                                                 : outcome.message);
-    // No reply may still mean the school removed it: the grid is read again to show the slot as
-    // the school holds it.
-    if (outcome.outcomeUnknown)
+    // No reply may still mean the school removed it, and a refusal (a text only comes with the
+    // school's answer) may be for a slot changed elsewhere ("no longer on the timetable"): the grid
+    // is read again to show the slot as the school holds it. One that never reached the school
+    // leaves the grid as it is.
+    if (outcome.outcomeUnknown || !outcome.message.isEmpty())
         fireAndForget(loadAll(), QStringLiteral("Set My Timetable"));
 }

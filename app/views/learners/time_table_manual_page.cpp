@@ -428,9 +428,10 @@ QCoro::Task<> TimeTableManualPage::removeTimeTableEntry(int day, int period) {
         KToasties::error(outcome.outcomeUnknown     ? TimetableDialog::noReplyText(false)
                          : outcome.message.isEmpty() ? QStringLiteral("Failed to remove entry")
                                                     : outcome.message);
-        // No reply may still mean the school removed it: the grid is read again to show the slot
-        // as the school holds it.
-        if (outcome.outcomeUnknown)
+        // No reply may still mean the school removed it, and a refusal (a text only comes with the
+        // school's answer) may be for a slot changed elsewhere: the grid is read again to show the
+        // slot as the school holds it. One that never reached the school leaves the grid as it is.
+        if (outcome.outcomeUnknown || !outcome.message.isEmpty())
             fireAndForget(loadTimetableData(), QStringLiteral("Teacher Timetable"));
         co_return;
     }
