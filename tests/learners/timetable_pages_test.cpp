@@ -787,6 +787,29 @@ TEST_F(TimetablePagesTest, ARefusedRemovalShowsTheSlotAsTheSchoolHoldsIt) {
     }
 }
 
+// The manual editor's slot was filled elsewhere (in "Set My Timetable", say) after its grid was
+// read: the school refuses the add, and the grid is read again, so the slot shows the class the
+// school holds rather than an empty slot every add to which is refused.
+TEST_F(TimetablePagesTest, ARefusedAddInTheManualEditorShowsTheSlotAsTheSchoolHoldsIt) {
+    TeachersModel teacher;
+    teacher.id = QStringLiteral("2001");
+    classes->selectedTeacher.set(teacher);
+    classes->selectedClass.set(ClassesModel::fromJson(classOf("411", "Maths 10A")));
+    backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array()}});
+    auto page = open<TimeTableManualPage>();
+    ASSERT_EQ(page->slotText(3, 4), "");
+    backend.reply("addTimeTableClassAllocated", refusal("You already teach Maths 10A in this slot"));
+    backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array({entry(3, 4, "411", "Maths 10A", "81")})}});
+    const int reads = backend.count("getLearnersTimeTable");
+    page->grid()->tapCell(3, 4);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->roomMenu() != nullptr && !page->roomMenu()->actions().isEmpty(); }));
+    page->roomMenu()->actions()[0]->trigger();
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: You already teach Maths 10A in this slot"); }));
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnersTimeTable") > reads && !page->isLoading(); }));
+    EXPECT_EQ(page->slotText(3, 4), "Maths 10A");
+    EXPECT_EQ(page->selectedSlot(), std::nullopt); // not marked as the slot just placed
+}
+
 TEST_F(TimetablePagesTest, TheManualEditorRemovesTheClassTheSlotShows) {
     // Two entries in one slot: the later one is drawn, and is the one a tap removes.
     backend.reply("getLearnersTimeTable",

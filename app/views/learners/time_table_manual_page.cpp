@@ -348,9 +348,11 @@ QCoro::Task<> TimeTableManualPage::addTimeTableEntry(int day, int period, ClassL
         KToasties::error(outcome.outcomeUnknown     ? TimetableDialog::noReplyText(true)
                          : outcome.message.isEmpty() ? QStringLiteral("Failed to add entry")
                                                     : outcome.message);
-        // No reply may still mean the school stored it: the grid is read again, so the slot shows
-        // what the school holds and is not offered for a second add of the same class.
-        if (outcome.outcomeUnknown)
+        // No reply may still mean the school stored it, and a refusal (a text only comes with the
+        // school's answer) may be for a slot filled elsewhere meanwhile: the grid is read again, so
+        // the slot shows what the school holds and is not offered for a second add of the same
+        // class. One that never reached the school leaves the grid as it is.
+        if (outcome.outcomeUnknown || !outcome.message.isEmpty())
             fireAndForget(loadTimetableData(), QStringLiteral("Teacher Timetable"));
         co_return;
     }
