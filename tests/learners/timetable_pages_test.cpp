@@ -937,6 +937,52 @@ TEST_F(TimetablePagesTest, DayPagesNumberTeachingPeriodsAndShareTheChosenDay) {
     EXPECT_TRUE(again.dayButtons().isEmpty()); // loaded settings without a day count
 }
 
+// A day past the school's day count: kept by the teacher's page from a day chosen before the
+// school's settings came (five buttons until then), or left chosen when they came. It was read
+// with no button checked and its nothing said as "No timetable entries found"; the first day is
+// shown instead.
+TEST_F(TimetablePagesTest, ADayPastTheSchoolsDayCountIsNotShown) {
+    backend.reply("getLearnersTimeTable", ok(Json::array({entry(1, 1, "411", "Maths 10A")})));
+    auto checkedDay = [](const TimeTablePage &page) {
+        int checked = -1;
+        for (int i = 0; i < page.dayButtons().size(); ++i)
+            if (page.dayButtons()[i]->isChecked())
+                checked = i;
+        return checked;
+    };
+    veziziz->adminPanelSettings.set(ChannelSettingsModel::fromJson(Json{{"timeTableDays", "3"}}));
+    struct Case {
+        const char *what;
+        int chosen; // 0-based
+    };
+    for (const Case &c : {Case{"past the count", 4}, Case{"the last day", 2}}) {
+        classes->selectedTimetableDay = c.chosen;
+        const int before = backend.count("getLearnersTimeTable");
+        TeacherTimeTablePage page("2001");
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnersTimeTable") > before && !page.isWaiting(); })) << c.what;
+        const int shown = c.chosen == 2 ? 2 : 0;
+        EXPECT_EQ(sent("getLearnersTimeTable", "selectedDay"), QString::number(shown + 1)) << c.what;
+        EXPECT_EQ(classes->selectedTimetableDay, shown) << c.what;
+        EXPECT_EQ(checkedDay(page), shown) << c.what;
+    }
+
+    // Day 5 chosen while the count was not known, then the settings say three days.
+    veziziz->adminPanelSettings.set(ChannelSettingsModel());
+    TimeTablePage page("5001");
+    page.show();
+    ASSERT_EQ(page.dayButtons().size(), 5);
+    page.chooseDay(4);
+    ASSERT_TRUE(testutil::waitUntil([&] { return sent("getLearnersTimeTable", "selectedDay") == "5" && !page.isWaiting(); }));
+    const int before = backend.count("getLearnersTimeTable");
+    veziziz->adminPanelSettings.set(ChannelSettingsModel::fromJson(Json{{"timeTableDays", "3"}}));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnersTimeTable") > before && !page.isWaiting(); }));
+    EXPECT_EQ(sent("getLearnersTimeTable", "selectedDay"), "1");
+    EXPECT_EQ(page.dayButtons().size(), 3);
+    EXPECT_EQ(checkedDay(page), 0);
+    EXPECT_EQ(page.rowTexts().size(), 1);
+}
+
 // The day shown is told to a screen reader (checked), not only by its blue fill.
 TEST_F(TimetablePagesTest, TheDayShownIsSaidAsChecked) {
     backend.reply("getLearnersTimeTable", ok(Json::array()));

@@ -60,8 +60,8 @@ TimeTablePage::TimeTablePage(QString lid, QString whose, std::function<QString()
     if (auto *cc = Di::tryFind<ClassController>())
         connect(cc, &Notifier::changed, this, &TimeTablePage::reload);
     if (auto *veziziz = Di::tryFind<VezizizController>()) {
-        connect(&veziziz->adminPanelSettings, &Notifier::changed, this, &TimeTablePage::rebuildDayButtons);
-        connect(veziziz, &Notifier::changed, this, &TimeTablePage::rebuildDayButtons);
+        connect(&veziziz->adminPanelSettings, &Notifier::changed, this, &TimeTablePage::onDayCountChanged);
+        connect(veziziz, &Notifier::changed, this, &TimeTablePage::onDayCountChanged);
         // The day count is the selected school's: loaded when not held yet (a sign-in during the run).
         if (!veziziz->holdsSelectedSchool() && SchoolDirectory::isSchoolSelected(SchoolDirectory::selectedSid()))
             fireAndForget(veziziz->fetchVezizizAdmin(), QStringLiteral("fetchVezizizAdmin"));
@@ -147,7 +147,14 @@ void TimeTablePage::setLid(const QString &lid) {
     reload();
 }
 
-void TimeTablePage::rebuildDayButtons() {
+void TimeTablePage::onDayCountChanged() {
+    // The day shown may be past the new count: the pages then show the first day (read afresh).
+    if (rebuildDayButtons())
+        if (auto *cc = Di::tryFind<ClassController>())
+            cc->update();
+}
+
+bool TimeTablePage::rebuildDayButtons() {
     // A day chosen from the keyboard rebuilds the buttons: the focus goes to the new button of the
     // same day, not out of the row. The window's focus is asked, not the application's: a late
     // reply may rebuild them while another window is active, and the focus is there on return.
@@ -170,6 +177,12 @@ void TimeTablePage::rebuildDayButtons() {
     const std::optional<int> configured = veziziz ? veziziz->adminPanelSettings.get().timeTableDays : std::nullopt;
     const int days = TimeTableGrid::boundedCount(configured.value_or(5), TimeTableGrid::kMaxDays);
     auto *cc = Di::tryFind<ClassController>();
+    // A day past the school's count (chosen before its settings came, or on the teacher's page,
+    // which opens on the day chosen last) had no button to say it was shown, and its read found
+    // nothing, said as a day without entries: the first day is shown instead.
+    const bool pastTheCount = cc && days > 0 && cc->selectedTimetableDay >= days;
+    if (pastTheCount)
+        cc->selectedTimetableDay = 0; // the caller reads the day
     const int selected = cc ? cc->selectedTimetableDay : 0;
     for (int i = 0; i < days; ++i) {
         const QString label = QStringLiteral("Day ") + QString::number(i + 1);
@@ -194,6 +207,7 @@ void TimeTablePage::rebuildDayButtons() {
             b->setFocus(Qt::OtherFocusReason);
         }
     }
+    return pastTheCount;
 }
 
 void TimeTablePage::chooseDay(int index) {

@@ -61,7 +61,9 @@ private:
     void build();
     // The texts in the language in force (the day shown stays as it is).
     void relabel();
-    void rebuildDayButtons();
+    // True when the day chosen was past the day count and is now the first day.
+    bool rebuildDayButtons();
+    void onDayCountChanged();
     QCoro::Task<> fetchDay();
     void showEntries(const QList<TimeTableModel> &entries);
 
