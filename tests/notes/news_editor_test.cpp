@@ -1088,6 +1088,39 @@ TEST_F(NewsEditorTest, FollowSwitchKeepsTheLastChoiceWhenAnEarlierFlipAnswersLat
     delete page;
 }
 
+// Two flips of one switch whose first reply comes last: the feed follows what the page shows.
+TEST_F(NewsEditorTest, TheFeedKeepsTheLastConfirmedFlipWhenAnEarlierOneAnswersLate) {
+    start();
+    NewsController *c = news();
+    c->newsCategories.set({NewsCategory{4, "Academics"}});
+    backend.reply("getNewsSubscriptions", ok(Json::array()));
+    const struct {
+        const char *name;
+        bool secondRefused;
+        bool followed; // the page's switch and the feed's choice at the end
+    } cases[] = {{"both confirmed", false, false}, {"the second refused", true, true}};
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.name);
+        c->newsSubscriptions.set({});
+        auto *page = new NewsNotificationSettings;
+        ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading(); }));
+        StandInReply first = StandInReply::json(ok(Json::object()));
+        first.delayMs = 600;
+        StandInReply second = StandInReply::json(t.secondRefused ? refused("Busy") : ok(Json::object()));
+        second.delayMs = 100;
+        backend.clearRequests();
+        backend.replySequence("updateNewsSubscription", {first, second});
+        auto on = page->toggleSubscription(NewsCategory{4, "Academics"}, true);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("updateNewsSubscription") == 1; }));
+        auto off = page->toggleSubscription(NewsCategory{4, "Academics"}, false);
+        await(std::move(off));
+        await(std::move(on));
+        EXPECT_EQ(page->isFollowing(4), t.followed);
+        EXPECT_EQ(c->followedCategoryIds().contains("4"), t.followed);
+        delete page;
+    }
+}
+
 // Choices that could not be read are not shown as "every category off".
 TEST_F(NewsEditorTest, FollowSwitchesAreNotShownOffWhenTheChoicesCouldNotBeRead) {
     start();

@@ -141,11 +141,15 @@ QCoro::Task<> NewsNotificationSettings::toggleSubscription(NewsCategory category
     m_following[id] = value;
     rebuild();
     const NewsCaller who = NewsController::caller();
+    const std::shared_ptr<QMap<QString, quint64>> confirmed = m_confirmed;
     const NewsWrite w = co_await NewsService::updateNewsSubscriptionWrite(who.userId, who.schoolId, id, value);
-    // A confirmed choice is the feed's too (its followed news left the category out, or kept it).
-    if (w.ok)
+    // A confirmed choice is the feed's too (its followed news left the category out, or kept it),
+    // unless a later flip of the same switch was confirmed first.
+    if (w.ok && flip > confirmed->value(id, 0)) {
+        confirmed->insert(id, flip);
         if (auto *news = Di::tryFind<NewsController>(); news && NewsController::caller().schoolId == who.schoolId)
             news->setFollowing(id, value);
+    }
     if (!alive || w.ok || m_flips.value(id) != flip)
         co_return;
     if (w.outcomeUnknown) {

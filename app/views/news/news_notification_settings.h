@@ -4,6 +4,7 @@
 // and says so, unless the user has flipped that switch again meanwhile (the last choice stands). Choices that could not be read are not shown as all off: the screen says so and offers to read them again.
 #include <QMap>
 #include <QWidget>
+#include <memory>
 #include <qcoro/qcorotask.h>
 
 #include "models/news/news_category.h"
@@ -26,6 +27,10 @@ private:
     // Per category, the number of the newest flip: only its reply may turn the switch back, so a
     // late reply to an earlier flip never undoes the user's last choice.
     QMap<QString, quint64> m_flips;
+    // Per category, the newest flip the school confirmed: the feed takes a confirmation only when
+    // it is newer, so a late one for an earlier flip never overrides the last confirmed choice
+    // (kept apart from the page, for replies that come after it has closed).
+    std::shared_ptr<QMap<QString, quint64>> m_confirmed = std::make_shared<QMap<QString, quint64>>();
     bool m_loading = true;
     bool m_loadFailed = false;
     QScrollArea *m_scroll = nullptr;
