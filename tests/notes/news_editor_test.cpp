@@ -543,6 +543,40 @@ TEST_F(NewsEditorTest, DateButtonsSayTheirDates) {
     EXPECT_EQ(expiry->accessibleName(), "Expiry Date 2027-02-15");
 }
 
+// An article that expires before it is published would reach no reader: it is not sent.
+TEST_F(NewsEditorTest, AnExpiryBeforeThePublishingDateIsRefused) {
+    start();
+    news()->newsCategories.set({NewsCategory{4, "Academics"}});
+    backend.reply("addNewsV5", ok(Json::object()));
+    AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
+    ASSERT_TRUE(page && page->isAllowed());
+    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Sports day"));
+    page->findChild<QPlainTextEdit *>("contentField")->setPlainText(QStringLiteral("Bring a hat."));
+    const QString refusal = QStringLiteral("The expiry date must be on or after the publishing date");
+    const struct {
+        QDate publishing, expiry;
+        bool refused;
+    } cases[] = {{QDate(2027, 2, 10), QDate(2027, 2, 1), true},
+                 {QDate(2027, 2, 10), QDate(2027, 2, 10), false},
+                 {QDate(2027, 2, 10), QDate(2027, 3, 1), false}};
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.expiry.toString(Qt::ISODate).toStdString());
+        for (const bool publishing : {true, false}) {
+            const QDate d = publishing ? t.publishing : t.expiry;
+            KTextField::setDatePicker([d](QDate, QDate, QDate) -> QCoro::Task<std::optional<QDate>> { co_return d; });
+            await(page->pickDate(publishing));
+        }
+        KTextField::setDatePicker(nullptr);
+        EXPECT_EQ(page->validateForm(), t.refused ? refusal : QString());
+    }
+    KTextField::setDatePicker([](QDate, QDate, QDate) -> QCoro::Task<std::optional<QDate>> { co_return QDate(2027, 1, 1); });
+    await(page->pickDate(false));
+    KTextField::setDatePicker(nullptr);
+    await(page->saveNews());
+    EXPECT_TRUE(toasted("Error: " + refusal));
+    EXPECT_EQ(backend.count("addNewsV5"), 0);
+}
+
 // An article with more attachments than the editor has slots for keeps them all when only its
 // title is edited.
 TEST_F(NewsEditorTest, AnEditedArticleKeepsTheAttachmentsTheSlotsCannotHold) {

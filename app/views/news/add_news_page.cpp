@@ -523,6 +523,11 @@ QString AddNewsPageImproved::validateForm() const {
         return QStringLiteral("Please add an expiry date");
     if (m_publishingText.trimmed().isEmpty())
         return QStringLiteral("Please add a publishing date");
+    // Expired before it is published, the article would be shown to no reader at all.
+    const QDate publishing = QDate::fromString(m_publishingText.trimmed(), QStringLiteral("yyyy-MM-dd"));
+    const QDate expiry = QDate::fromString(m_expiryText.trimmed(), QStringLiteral("yyyy-MM-dd"));
+    if (publishing.isValid() && expiry.isValid() && expiry < publishing)
+        return QStringLiteral("The expiry date must be on or after the publishing date");
     return {};
 }
 
