@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "controllers/news/news_controller.h"
 #include "core/async.h"
@@ -443,6 +444,34 @@ TEST_F(NewsFeedTest, CardShowsTitleChipDatesStatusAndMedia) {
     EXPECT_TRUE(card.compactHeader());
     card.resize(600, 300);
     EXPECT_FALSE(card.compactHeader());
+}
+
+// Tabbing through the feed, the card with the keyboard can be seen: a ring inside its edge (and
+// inside a staff member's status border), gone when the keyboard moves on.
+TEST_F(NewsFeedTest, TheCardWithTheKeyboardShowsIt) {
+    for (const bool teacher : {false, true}) {
+        SCOPED_TRACE(teacher ? "staff" : "parent");
+        QWidget window;
+        auto *l = new QVBoxLayout(&window);
+        auto *card = new NewsCard(NewsModel::fromJson(parseJson(R"({"title":"T","status":"Done"})")), {}, teacher, false, false, {});
+        auto *other = new QPushButton(QStringLiteral("Next"));
+        l->addWidget(card);
+        l->addWidget(other);
+        window.resize(500, 300);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        const QPoint edge(teacher ? 4 : 1, card->height() / 2);
+        other->setFocus();
+        testutil::waitUntil([] { return false; }, 20);
+        const QColor without = card->grab().toImage().pixelColor(edge);
+        card->setFocus();
+        ASSERT_TRUE(testutil::waitUntil([card] { return card->hasFocus(); }));
+        EXPECT_EQ(card->grab().toImage().pixelColor(edge), NewsCard::kFocusRing);
+        EXPECT_NE(without, NewsCard::kFocusRing);
+        other->setFocus();
+        testutil::waitUntil([] { return false; }, 20);
+        EXPECT_EQ(card->grab().toImage().pixelColor(edge), without);
+    }
 }
 
 // Titles and category names come from staff; every parent's feed shows them as written.

@@ -201,6 +201,13 @@ void NewsCard::paintEvent(QPaintEvent *) {
         p.setPen(Qt::NoPen);
         p.drawRoundedRect(QRectF(rect()), 12, 12);
     }
+    // The card with the keyboard shows it, inside any status border.
+    if (hasFocus()) {
+        const qreal inset = m_border.isValid() ? 4 : 1.5;
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(kFocusRing, 3));
+        p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 10, 10);
+    }
 }
 
 void NewsCard::resizeEvent(QResizeEvent *e) {

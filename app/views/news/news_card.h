@@ -1,8 +1,9 @@
 #pragma once
 // One article of the feed: title, category chip and dates, the content and the media block.
-// Staff see a border in the article's status colour. A long press (or the context-menu key)
-// asks for the article's actions. The card paints its own background and builds only the header
-// form its width needs; the other form is made if the card is resized across kCompactBelow.
+// Staff see a border in the article's status colour; the card with the keyboard shows a ring.
+// A long press (or the context-menu key) asks for the article's actions. The card paints its own
+// background and builds only the header form its width needs; the other form is made if the card
+// is resized across kCompactBelow.
 #include <QFrame>
 #include <QList>
 
@@ -18,6 +19,8 @@ class NewsCard : public QFrame {
 public:
     // Below this width the header is compact: title, then the chip and the end date.
     static constexpr int kCompactBelow = 600;
+    // The ring drawn round the card that has the keyboard.
+    static inline const QColor kFocusRing{0x32, 0x79, 0xB6};
 
     // The header form and the content's text width follow the parent's width when there is one.
     NewsCard(const NewsModel &article, const QList<NewsCategory> &categories, bool isTeacher, bool narrow, bool medium,
