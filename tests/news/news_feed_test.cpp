@@ -3,9 +3,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -805,6 +807,36 @@ TEST_F(NewsFeedTest, ContactPageShowsNotAvailableForBlankValues) {
         EXPECT_EQ(card->verticalScrollBar()->isVisible(), scrolls) << height;
         EXPECT_LE(card->geometry().bottom(), page.height()) << height;
     }
+}
+
+// Long details get the card's width to wrap in: at 800x600 the card spans 90 % of the page and
+// (at most 90 % of the screen's) and shows every detail, the website last, without a scroll bar.
+TEST_F(NewsFeedTest, ContactCardTakesThePageWidthForLongDetails) {
+    start();
+    ChannelInfoModel info;
+    info.Contact = QStringLiteral("Mrs N. Dlamini, Principal's office, 12 Long Street, Johannesburg 2001");
+    info.Email = QStringLiteral("office@sample-school.example.org");
+    info.Tel = QStringLiteral("011 555 0101");
+    info.Website = QStringLiteral("https://sample-school.example.org/about/contact-details");
+    Di::find<ChannelController>().channelInfo.set(info);
+    backend.reply(QStringLiteral("getChannelInfo"), ok(Json{{"Contact", info.Contact}, {"Email", info.Email}, {"Tel", info.Tel},
+                                                             {"Website", info.Website}}));
+    ContactUsPage page;
+    page.resize(800, 600);
+    page.show();
+    testutil::waitUntil([] { return false; }, 100);
+    auto *card = page.findChild<QScrollArea *>(QStringLiteral("contactCard"));
+    ASSERT_TRUE(card);
+    const int widest = QGuiApplication::primaryScreen()->availableSize().width() * 90 / 100;
+    EXPECT_EQ(card->width(), std::min(720, widest));
+    EXPECT_FALSE(card->verticalScrollBar()->isVisible());
+    const QList<QLabel *> values = page.findChildren<QLabel *>(QStringLiteral("contactValue"));
+    ASSERT_EQ(values.size(), 4);
+    const QRect website(values.last()->mapTo(card->viewport(), QPoint(0, 0)), values.last()->size());
+    EXPECT_TRUE(card->viewport()->rect().contains(website)) << website.y() << " " << card->viewport()->height();
+    page.resize(500, 600);
+    testutil::waitUntil([] { return false; }, 50);
+    EXPECT_EQ(card->width(), std::min(450, widest));
 }
 
 // A school profile that could not be read (refused, or no answer) is said to be so, with Retry,

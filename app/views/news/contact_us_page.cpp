@@ -40,18 +40,19 @@ ContactUsPage::ContactUsPage(QWidget *parent) : QWidget(parent) {
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 16, 0, 0);
     auto *area = new QScrollArea(this);
+    m_area = area;
     area->setObjectName(QStringLiteral("contactCard"));
     area->setWidgetResizable(true);
     area->setStyleSheet(QStringLiteral("QScrollArea#contactCard { background: white; border-radius: 12px; border: 1px solid #e0e0e0; }"));
     m_card = new QWidget(area);
     m_cardLayout = new QVBoxLayout(m_card);
     area->setWidget(m_card);
-    // As tall as its details (scrolling only when the page is shorter than they are), at most 90 %
-    // of the screen's width.
+    // As tall as its details (scrolling only when the page is shorter than they are); 90 % of the
+    // page's width (resizeEvent), at most 90 % of the screen's.
     const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableSize() : QSize(1280, 800);
-    area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    area->setMaximumWidth(screen.width() * 90 / 100);
-    col->addWidget(area, 0, Qt::AlignHCenter | Qt::AlignTop);
+    area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    m_widest = screen.width() * 90 / 100;
+    col->addWidget(area, 0, Qt::AlignTop);
     col->addStretch(1);
     if (auto *channels = Di::tryFind<ChannelController>()) {
         connect(&channels->selectedChannel, &Notifier::changed, this, [this] { rebuild(); });
@@ -63,6 +64,14 @@ ContactUsPage::ContactUsPage(QWidget *parent) : QWidget(parent) {
         if (auto *channels = Di::tryFind<ChannelController>())
             fireAndForget(channels->fetchChannelInfo(), QStringLiteral("School information"));
     });
+}
+
+void ContactUsPage::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    // Left at the width its wrapped details ask for, the card was a narrow column that scrolled
+    // its details on a page with room to spare. The margins centre it, and never hold the page wider.
+    const int side = (width() - qMin(width() * 90 / 100, m_widest)) / 2;
+    layout()->setContentsMargins(side, 16, side, 0);
 }
 
 QString ContactUsPage::shownValue(const QString &value) {

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 class ContactUsPage : public QWidget {
@@ -14,8 +15,13 @@ public:
     static QString shownValue(const QString &value);
     QString schoolName() const;
 
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
 private:
     void rebuild();
+    QScrollArea *m_area = nullptr;
+    int m_widest = 0; // 90 % of the screen's width
     QWidget *m_card = nullptr;
     QVBoxLayout *m_cardLayout = nullptr;
 };
