@@ -438,6 +438,41 @@ TEST_F(NewsControllerTest, AFailedReadOnlineShowsTheCachedCopyWithItsAge) {
     }
 }
 
+// A read that failed online is said even when the copy shown is young (a young copy offline has
+// no notice) and, with no copy kept, is not called offline.
+TEST_F(NewsControllerTest, AFailedReadIsSaidOverAYoungCopyAndWithoutOne) {
+    waitForTheOpeningLoad();
+    Clock::setManual(QDateTime(QDate(2026, 12, 17), QTime(9, 0)));
+    backend.replyRaw(QStringLiteral("getNewsV5"), 500, "down", "text/plain");
+    news->newsCategories.set({NewsCategory{3, QStringLiteral("Sport")}});
+    news->newsSubscriptions.set({NewsSubscriptionModel{1, 1001, 77, QStringLiteral("3"), true, {}, {}}});
+    const struct {
+        const char *name;
+        bool kept;
+        QStringList shown;
+        const char *notice;
+    } cases[] = {{"a copy kept 5 min ago", true, {"5"}, "The news could not be refreshed (cached 5 min ago)"},
+                 {"no copy kept", false, {}, "The news could not be loaded"}};
+    for (const auto &c : cases) {
+        KvStore::instance().remove(NewsController::cacheKey("77"));
+        KvStore::instance().remove(NewsController::categoryCacheKey("77", "3"));
+        if (c.kept) {
+            const Json kept = Json::array({NewsModel::fromJson(article("5", "3")).toJson()});
+            await(DataCacheManager::cacheData(kept, NewsController::cacheKey("77"), QStringLiteral("77"), 30));
+            await(DataCacheManager::cacheData(kept, NewsController::categoryCacheKey("77", "3"), QStringLiteral("77"), 30));
+            Clock::advance(5 * 60 * 1000);
+        }
+        for (const bool followed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (followed ? ", followed categories" : ", one category"));
+            news->gNewsChannels.set({NewsModel::fromJson(article("1", "3"))});
+            await(followed ? news->fetchNewsFromFollowedCategories(QStringLiteral("77"))
+                           : news->fetchNews(QStringLiteral("77"), NewsCategory{3, QStringLiteral("Sport")}, true));
+            EXPECT_EQ(feedIds(), c.shown);
+            EXPECT_EQ(news->newsNotice.get(), std::optional<QString>(QString::fromUtf8(c.notice)));
+        }
+    }
+}
+
 // Followed categories of which only some answered: the feed shows what came, says that the
 // list may be incomplete, and keeps the offline copy of the whole feed as it was.
 TEST_F(NewsControllerTest, AFollowedCategoryThatFailedIsSaidNotShownAsNoNews) {

@@ -308,18 +308,24 @@ void NewsController::writeCache(const QList<NewsModel> &articles, const QString 
     fireAndForget(DataCacheManager::storeWhenPrinted(std::move(printing), key), QStringLiteral("News cache"));
 }
 
-void NewsController::loadNewsFromCache(const QString &key, quint64 load) {
+void NewsController::loadNewsFromCache(const QString &key, quint64 load, bool readFailed) {
     try {
         const auto entry = DataCacheManager::getCachedData(key);
         if (!entry || !entry->data.is_array()) {
             gNewsChannels.set({});
-            newsNotice.set(QStringLiteral("No news data available offline"));
+            newsNotice.set(readFailed ? QStringLiteral("The news could not be loaded") : QStringLiteral("No news data available offline"));
         } else {
             QList<NewsModel> list;
             for (const Json &item : entry->data)
                 list.append(NewsModel::fromJson(item));
             gNewsChannels.set(activeOnly(list, Clock::now().date(), false));
-            newsNotice.set(entry->stalenessWarning());
+            // A young copy has no age warning: after a failed read it would pass for the news just read.
+            std::optional<QString> notice = entry->stalenessWarning();
+            if (!notice && readFailed) {
+                const QString age = entry->ageMinutes < 1 ? QStringLiteral("just now") : entry->ageString();
+                notice = QStringLiteral("The news could not be refreshed (cached ") + age + QLatin1Char(')');
+            }
+            newsNotice.set(notice);
         }
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Error parsing cached news: ") + QString::fromUtf8(e.what()));
@@ -349,7 +355,7 @@ QCoro::Task<> NewsController::fetchNews(QString schoolId, std::optional<NewsCate
         if (!alive || asked != m_feedLoads)
             co_return; // gone, or the feed was asked for something else meanwhile: that load decides
         if (!online) {
-            loadNewsFromCache(key, asked);
+            loadNewsFromCache(key, asked, false);
             co_return;
         }
         const auto flag = publishingDateFlag();
@@ -359,7 +365,7 @@ QCoro::Task<> NewsController::fetchNews(QString schoolId, std::optional<NewsCate
             co_return;
         if (!reply) {
             // A failed read shows the last good copy with its notice, not an empty feed.
-            loadNewsFromCache(key, asked);
+            loadNewsFromCache(key, asked, true);
             co_return;
         }
         const QList<NewsModel> active = activeOnly(*reply, Clock::now().date(), true);
@@ -375,7 +381,7 @@ QCoro::Task<> NewsController::fetchNews(QString schoolId, std::optional<NewsCate
             co_return;
         endFeedLoad(asked);
         Console::line(QStringLiteral("fetchNews exception: ") + QString::fromUtf8(e.what()));
-        loadNewsFromCache(key, asked);
+        loadNewsFromCache(key, asked, true);
     }
 }
 
@@ -447,7 +453,7 @@ QCoro::Task<> NewsController::runFollowed(QString schoolId, std::shared_ptr<Run>
         if (!alive || !isNewestFeedLoad(run->feedLoad))
             co_return; // gone, or the feed was asked for something else meanwhile: that load decides
         if (!online) {
-            loadNewsFromCache(key, run->feedLoad);
+            loadNewsFromCache(key, run->feedLoad, false);
             co_return;
         }
         if (newsSubscriptions.get().isEmpty()) {
@@ -478,7 +484,7 @@ QCoro::Task<> NewsController::runFollowed(QString schoolId, std::shared_ptr<Run>
                 co_return;
             if (fan->answered == 0) {
                 // No category answered: the last good copy with its notice, not an empty feed.
-                loadNewsFromCache(key, run->feedLoad);
+                loadNewsFromCache(key, run->feedLoad, true);
                 co_return;
             }
             QList<NewsModel> list = activeOnly(fan->collected, Clock::now().date(), true);
@@ -502,7 +508,7 @@ QCoro::Task<> NewsController::runFollowed(QString schoolId, std::shared_ptr<Run>
             co_return;
         endFeedLoad(run->feedLoad);
         Console::line(QStringLiteral("❌ fetchNewsFromFollowedCategories exception: ") + QString::fromUtf8(e.what()));
-        loadNewsFromCache(key, run->feedLoad);
+        loadNewsFromCache(key, run->feedLoad, true);
     }
 }
 
@@ -519,7 +525,7 @@ QCoro::Task<bool> NewsController::fallbackToDefaultCategory(QString schoolId, st
             co_return false;
         if (!reply) {
             // A failed read shows the followed feed's last good copy, as offline does.
-            loadNewsFromCache(cacheKey(schoolId), run->feedLoad);
+            loadNewsFromCache(cacheKey(schoolId), run->feedLoad, true);
             co_return false;
         }
         gNewsChannels.set(activeOnly(*reply, Clock::now().date(), true));

@@ -122,7 +122,9 @@ private:
     // or a newer one, ends. Ending an older one changes nothing.
     quint64 beginFeedLoad();
     void endFeedLoad(quint64 load);
-    void loadNewsFromCache(const QString &key, quint64 load);
+    // The kept copy in place of articles that were not read: offline, or (`readFailed`) a read
+    // that failed or was refused, which the notice then says even of a young copy.
+    void loadNewsFromCache(const QString &key, quint64 load, bool readFailed);
     QCoro::Task<> loadInitialData();
     // True when the default category's articles were read and shown.
     QCoro::Task<bool> fallbackToDefaultCategory(QString schoolId, std::shared_ptr<Run> run);
