@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -1023,6 +1025,32 @@ TEST_F(NewsEditorTest, FollowStatesAreReadable) {
     ASSERT_EQ(rows.size(), 2);
     for (QWidget *row : rows)
         EXPECT_EQ(testutil::faintTexts(page.get(), row).join("\n").toStdString(), "");
+}
+
+// A long category name wraps beside its switch at 800x600: the switch stays in the window, named
+// by the category, and the name is shown once.
+TEST_F(NewsEditorTest, ALongCategoryNameLeavesItsSwitchInTheWindow) {
+    start();
+    const QString name = QStringLiteral("Sport, cultural and extra-curricular activities of the senior and further education "
+                                        "and training phases");
+    news()->newsCategories.set({NewsCategory{4, name}});
+    backend.reply("getNewsSubscriptions", ok(Json::array()));
+    auto page = std::make_unique<NewsNotificationSettings>();
+    page->resize(800, 600);
+    page->show();
+    ASSERT_TRUE(testutil::waitUntil([&page] { return !page->isLoading(); }));
+    QCoreApplication::processEvents();
+    auto *sw = page->findChild<KSwitch *>("followSwitch4");
+    auto *area = page->findChild<QScrollArea *>();
+    ASSERT_TRUE(sw && area);
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    const QRect knob(sw->knob()->mapTo(area->viewport(), QPoint(0, 0)), sw->knob()->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(knob)) << knob.x() << "+" << knob.width();
+    EXPECT_EQ(sw->knob()->accessibleName(), name);
+    int shown = 0;
+    for (QLabel *l : page->findChildren<QLabel *>())
+        shown += l->isVisible() && l->text() == name;
+    EXPECT_EQ(shown, 1);
 }
 
 // The list is built again at each flip: the switch flipped from the keyboard went, and the

@@ -120,8 +120,11 @@ void NewsNotificationSettings::rebuild() {
             state->setObjectName(QStringLiteral("subscriptionState"));
             texts->addWidget(state);
             row->addLayout(texts, 1);
-            auto *sw = new KSwitch(on, [this, c](bool v) { fireAndForget(toggleSubscription(c, v), QStringLiteral("Follow switch")); }, c.name);
+            // The name beside it says which category it follows: the switch is named by it, not
+            // labelled with it a second time (an unwrapped label as wide as the name).
+            auto *sw = new KSwitch(on, [this, c](bool v) { fireAndForget(toggleSubscription(c, v), QStringLiteral("Follow switch")); });
             sw->setObjectName(QStringLiteral("followSwitch%1").arg(c.id));
+            sw->knob()->setAccessibleName(c.name);
             row->addWidget(sw);
             col->addLayout(row);
             l->addWidget(card);
