@@ -427,17 +427,19 @@ TEST_F(NewsFeedTest, CardShowsTitleChipDatesStatusAndMedia) {
         bool teacher;
         const char *title, *chip, *border;
         bool media;
+        const char *said; // the card's description
     } cases[] = {
-        {R"({"title":"It\\'s here","category":"3","status":"Editor","image":"a.jpg","images":["a.jpg"]})", true, "It's here", "Sport", "#ff9800", true},
-        {R"({"category":"8","status":"Done","images":["a.jpg"]})", true, "No Title", "General", "#4caf50", false},
-        {R"({"title":"T"})", true, "T", "General", "#9e9e9e", false},
-        {R"({"title":"T","status":"Done"})", false, "T", "General", "", false},
+        {R"({"title":"It\\'s here","category":"3","status":"Editor","image":"a.jpg","images":["a.jpg"]})", true, "It's here", "Sport", "#ff9800", true, "Status: Editor"},
+        {R"({"category":"8","status":"Done","images":["a.jpg"]})", true, "No Title", "General", "#4caf50", false, "Status: Done"},
+        {R"({"title":"T"})", true, "T", "General", "#9e9e9e", false, "Status: none"},
+        {R"({"title":"T","status":"Done"})", false, "T", "General", "", false, ""},
     };
     for (const Case &c : cases) {
         NewsCard card(NewsModel::fromJson(parseJson(c.json)), cats, c.teacher, false, false, {});
         EXPECT_EQ(card.findChild<QLabel *>(QStringLiteral("newsTitle"))->text(), QString::fromUtf8(c.title)) << c.json;
         EXPECT_EQ(NewsCard::categoryName(card.article(), cats), QString::fromUtf8(c.chip)) << c.json;
         EXPECT_EQ(card.property("borderColor").toString(), QString::fromUtf8(c.border)) << c.json;
+        EXPECT_EQ(card.accessibleDescription(), QString::fromUtf8(c.said)) << c.json; // what the border shows, said
         EXPECT_EQ(card.findChild<NewsMediaBlock *>() != nullptr, c.media) << c.json;
     }
     NewsCard card(NewsModel::fromJson(parseJson(R"({"title":"T","date":"2026-03-05"})")), cats, true, false, false, {});

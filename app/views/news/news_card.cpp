@@ -57,8 +57,12 @@ NewsCard::NewsCard(const NewsModel &article, const QList<NewsCategory> &categori
     setObjectName(QStringLiteral("newsCard"));
     setAccessibleName(QStringLiteral("News article ") + shownTitle(article));
     setFocusPolicy(Qt::StrongFocus);
-    if (isTeacher)
+    if (isTeacher) {
         m_border = statusColor(article.status);
+        // The border's colour is the status for those who see it; a screen reader says it.
+        setAccessibleDescription(QStringLiteral("Status: ") +
+                                 (article.status ? NewsStatusText::name(*article.status) : QStringLiteral("none")));
+    }
     setProperty("borderColor", isTeacher ? m_border.name() : QString());
 
     m_column = new QVBoxLayout(this);
