@@ -324,6 +324,34 @@ TEST_F(NewsFeedTest, CompactBarChipFollowsTheModeChosenFromIt) {
     EXPECT_TRUE(f->isScrolled()) << "the choice is shown without scrolling back up";
 }
 
+// Two categories of one name are two choices in the menu: the second loads its own news and is
+// the one marked as chosen.
+TEST_F(NewsFeedTest, CategoriesOfOneNameAreChosenByTheirOwnEntry) {
+    auto &c = enter(true);
+    c.newsCategories.set({NewsCategory{1, QStringLiteral("Whole School")}, NewsCategory{3, QStringLiteral("Sport")},
+                          NewsCategory{7, QStringLiteral("Sport")}});
+    NewsDetailsImproved *f = open();
+    QMenu *menu = f->findChild<QToolButton *>(QStringLiteral("newsMiniCategoryMenu"))->menu();
+    auto entries = [menu] {
+        emit menu->aboutToShow();
+        QList<QAction *> out;
+        for (QAction *a : menu->actions())
+            if (a->text() == QStringLiteral("Sport"))
+                out << a;
+        return out;
+    };
+    ASSERT_EQ(entries().size(), 2);
+    const int asked = backend.count(QStringLiteral("getNewsV5"));
+    entries()[1]->trigger();
+    ASSERT_TRUE(f->selectedCategory());
+    EXPECT_EQ(f->selectedCategory()->id, 7);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(QStringLiteral("getNewsV5")) > asked; }));
+    EXPECT_EQ(backend.last(QStringLiteral("getNewsV5"))->field(QStringLiteral("category")), QStringLiteral("7"));
+    const QList<QAction *> again = entries();
+    EXPECT_FALSE(again[0]->isChecked());
+    EXPECT_TRUE(again[1]->isChecked());
+}
+
 TEST_F(NewsFeedTest, RenamedChosenCategoryStaysChosenUnderItsNewName) {
     auto &c = enter(true);
     NewsDetailsImproved *f = open();

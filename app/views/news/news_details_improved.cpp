@@ -520,9 +520,10 @@ QWidget *NewsDetailsImproved::categoryMenuButton(bool withAllFollowed) {
                 if (cat.name.isEmpty())
                     continue;
                 QAction *a = menu->addAction(KitKeyboard::shownAsWritten(cat.name)); // an "&" is no shortcut
-                mark(a, m_selectedCategory && m_selectedCategory->name == cat.name);
-                const QString name = cat.name;
-                connect(a, &QAction::triggered, this, [this, name] { chooseCategory(name); });
+                // By id: two categories of one name are still two choices.
+                mark(a, m_selectedCategory && m_selectedCategory->id == cat.id);
+                const int id = cat.id;
+                connect(a, &QAction::triggered, this, [this, id] { chooseCategoryId(id); });
             }
     });
     b->setMenu(menu);
@@ -533,16 +534,31 @@ void NewsDetailsImproved::chooseCategory(const QString &value) {
     if (value == allFollowed()) {
         m_selectedCategory.reset();
         m_showAllFollowed = true;
-    } else {
-        m_selectedCategory.reset();
-        if (auto *c = news())
-            for (const NewsCategory &cat : c->newsCategories.get())
-                if (cat.name == value) {
-                    m_selectedCategory = cat;
-                    break;
-                }
-        m_showAllFollowed = false;
+        showChoice();
+        return;
     }
+    if (auto *c = news())
+        for (const NewsCategory &cat : c->newsCategories.get())
+            if (cat.name == value)
+                return chooseCategoryId(cat.id);
+    m_selectedCategory.reset();
+    m_showAllFollowed = false;
+    showChoice();
+}
+
+void NewsDetailsImproved::chooseCategoryId(int id) {
+    m_selectedCategory.reset();
+    if (auto *c = news())
+        for (const NewsCategory &cat : c->newsCategories.get())
+            if (cat.id == id) {
+                m_selectedCategory = cat;
+                break;
+            }
+    m_showAllFollowed = false;
+    showChoice();
+}
+
+void NewsDetailsImproved::showChoice() {
     rebuildHeaderContent();
     startLoadForChoice();
     if (auto *c = news())

@@ -57,7 +57,8 @@ public:
     // Actions (also reached through the controls).
     QCoro::Task<> initializeNews();
     QCoro::Task<> refreshNews();
-    void chooseCategory(const QString &value); // a category's name, or "All Followed"
+    void chooseCategory(const QString &value); // a category's name (the first of that name), or "All Followed"
+    void chooseCategoryId(int id);
     void setShowCalendar(bool on);
     QWidget *showOptionsMenu();
     void toggleArchived(bool archived);
@@ -104,6 +105,8 @@ private:
     QWidget *optionsButton();
     QCoro::Task<> reloadCurrentView(bool overrideCategory);
     void startLoadForChoice();
+    // The header and the load for the mode just chosen.
+    void showChoice();
     void placeOverlays();
     // The article row whose card has the keyboard (-1 for none), and the keyboard given to the card
     // of that row (the last one when the list is shorter now), unless it went outside the feed.
