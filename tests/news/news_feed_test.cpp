@@ -942,6 +942,30 @@ TEST_F(NewsFeedTest, TheKeyboardStaysInTheFeedAfterADelete) {
     EXPECT_EQ(f->window()->focusWidget(), f->builtCards().first());
 }
 
+// F5 with the keyboard on a card reads the feed again and builds its cards anew: the keyboard
+// comes back to that article's card, where it stands in the list read.
+TEST_F(NewsFeedTest, TheKeyboardComesBackToItsArticleAfterARefresh) {
+    auto &c = enter(true);
+    c.newsCategories.set({NewsCategory{3, QStringLiteral("Sport")}});
+    NewsDetailsImproved *f = open();
+    backend.reply(QStringLiteral("getNewsV5"), ok(Json::array({article("1", "3"), article("2", "3"), article("3", "3")})));
+    f->chooseCategory(QStringLiteral("Sport"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !c.isLoading.get() && f->builtCards().size() == 3; }));
+    // A new article heads the list read again.
+    backend.reply(QStringLiteral("getNewsV5"), ok(Json::array({article("4", "3"), article("1", "3"), article("2", "3"), article("3", "3")})));
+    NewsCard *second = f->builtCards()[1];
+    ASSERT_EQ(second->article().id, QStringLiteral("2"));
+    second->setFocus();
+    const int asked = backend.count(QStringLiteral("getNewsV5"));
+    QTest::keyClick(second, Qt::Key_F5);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(QStringLiteral("getNewsV5")) > asked && !c.isLoading.get() &&
+                                                  f->builtCards().size() == 4; }));
+    QTest::qWait(50);
+    auto *card = qobject_cast<NewsCard *>(f->window()->focusWidget());
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->article().id, QStringLiteral("2"));
+}
+
 // Back from the editor opened from the keyboard (the card's menu key, Edit News): the feed is read
 // again, the article comes back changed and the cards are built anew; the keyboard comes back to
 // the edited article's card.

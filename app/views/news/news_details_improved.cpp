@@ -938,6 +938,20 @@ QCoro::Task<> NewsDetailsImproved::refreshNews() {
     }
 }
 
+QCoro::Task<> NewsDetailsImproved::refreshKeepingKeyboard() {
+    QPointer alive(this);
+    const int keyboardRow = articleRowWithKeyboard();
+    const QString id = keyboardRow >= 0 ? m_rowArticles.value(keyboardRow).id : QString();
+    co_await refreshNews();
+    if (!alive || keyboardRow < 0)
+        co_return;
+    int row = keyboardRow;
+    for (int i = 0; i < m_rowArticles.size(); ++i)
+        if (m_rowArticles[i].id == id)
+            row = i;
+    returnKeyboardToRow(row);
+}
+
 QCoro::Task<> NewsDetailsImproved::addNews() {
     QPointer alive(this);
     if (auto *c = news())
@@ -1320,7 +1334,7 @@ void NewsDetailsImproved::paintEvent(QPaintEvent *) {
 
 void NewsDetailsImproved::keyPressEvent(QKeyEvent *e) {
     if (e->key() == Qt::Key_F5) {
-        fireAndForget(refreshNews(), QStringLiteral("Refresh news"));
+        fireAndForget(refreshKeepingKeyboard(), QStringLiteral("Refresh news"));
         return;
     }
     QWidget::keyPressEvent(e);

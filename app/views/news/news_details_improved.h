@@ -57,6 +57,9 @@ public:
     // Actions (also reached through the controls).
     QCoro::Task<> initializeNews();
     QCoro::Task<> refreshNews();
+    // F5: the same, with the keyboard brought back to the article whose card had it (the cards
+    // are built anew).
+    QCoro::Task<> refreshKeepingKeyboard();
     void chooseCategory(const QString &value); // a category's name (the first of that name), or "All Followed"
     void chooseCategoryId(int id);
     void setShowCalendar(bool on);
