@@ -865,6 +865,33 @@ TEST_F(NotePagesTest, PictureTilesWrapInsideAnEightHundredWideWindow) {
     }
 }
 
+// A note may hold any number of stored attachments: on the editor at 800x600 they wrap onto
+// further rows, and the form (its title field, its Current Media) stays inside the window.
+TEST_F(NotePagesTest, EditPageCurrentMediaWrapsInsideAnEightHundredWideWindow) {
+    host.resize(800, 600);
+    const LearnerNotesModel note = LearnerNotesModel::fromJson(
+        Json{{"id", "55"}, {"title", "Sketches"}, {"LID", "7"}, {"dueDate", "2026-02-01"},
+             {"images", Json::array({"p1.png", "p2.png", "p3.png", "p4.png", "p5.png", "p6.png", "p7.png"})},
+             {"pdfs", Json::array({"one.pdf", "two.pdf", "three.pdf", "four.pdf", "five.pdf", "six.pdf", "seven.pdf"})}});
+    EditLearnerNotesPage *page = push<EditLearnerNotesPage>([note] { return new EditLearnerNotesPage(note); });
+    ASSERT_TRUE(page);
+    settle(200);
+    auto *scroll = page->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+    const QList<QPushButton *> removes = page->findChildren<QPushButton *>("existingRemove");
+    ASSERT_EQ(removes.size(), 14);
+    QSet<int> rows;
+    for (QPushButton *r : removes) {
+        EXPECT_LE(r->mapTo(scroll->viewport(), QPoint(r->width(), 0)).x(), scroll->viewport()->width());
+        rows.insert(r->mapTo(scroll->widget(), QPoint(0, 0)).y());
+    }
+    EXPECT_GE(rows.size(), 3); // the pictures and the PDFs each take more than one row
+    auto *title = page->findChild<QLineEdit *>("titleField");
+    EXPECT_LE(title->mapTo(scroll->viewport(), QPoint(title->width(), 0)).x(), scroll->viewport()->width());
+}
+
 // A note's texts come from its teacher; markup in them is shown, never obeyed.
 // A note's text box is as high as its text: a one-line note's box left some 190 pixels empty
 // under it; a long one stops at the limit and scrolls.

@@ -29,6 +29,7 @@
 #include "views/notes/note_ui.h"
 #include "views/notes/rich_text_box.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/builders/k_flow_layout.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
@@ -187,7 +188,11 @@ void EditLearnerNotesPage::buildExistingMedia() {
             continue;
         col->addWidget(NoteUi::label(QStringLiteral("%1 (%2)").arg(QString::fromLatin1(kKinds[kind])).arg(items.size()), 13,
                                      QColor(0x21, 0x21, 0x21), 700));
-        auto *row = new QHBoxLayout;
+        // The items wrap onto further rows: a note may hold any number of them, and one row of
+        // six pictures is wider than an 800-wide window (the whole form then scrolled sideways).
+        auto *rowBox = new QWidget;
+        auto *row = new KFlowLayout(rowBox, 8, 8);
+        row->setContentsMargins(0, 0, 0, 0);
         for (int i = 0; i < items.size(); ++i) {
             const QString item = items[i];
             auto *chip = new QWidget;
@@ -219,8 +224,7 @@ void EditLearnerNotesPage::buildExistingMedia() {
             cl->addWidget(remove);
             row->addWidget(chip);
         }
-        row->addStretch();
-        col->addLayout(row);
+        col->addWidget(rowBox);
     }
 }
 
