@@ -384,6 +384,38 @@ TEST_F(NotePagesTest, RemovingAFileFromTheKeyboardKeepsTheKeyboardOnItsSlot) {
     EXPECT_TRUE(page->runner()->media.pdfs[1].filled());
 }
 
+// The editor's current media removed one after another from the keyboard: the keyboard goes to
+// the Remove of the item taking the removed one's place (of the next kind when its kind is empty),
+// Tab reaches the items left before the new media, and with none left it is on the first slot.
+TEST_F(NotePagesTest, RemovingCurrentMediaFromTheKeyboardKeepsTheKeyboardOnTheItems) {
+    const LearnerNotesModel note = LearnerNotesModel::fromJson(Json{{"id", "55"}, {"title", "Essay"}, {"LID", "7"}, {"dueDate", "2026-02-01"},
+                                                                    {"images", Json::array({"p1.png", "p2.png"})},
+                                                                    {"pdfs", Json::array({"a.pdf"})}});
+    EditLearnerNotesPage *page = push<EditLearnerNotesPage>([note] { return new EditLearnerNotesPage(note); });
+    ASSERT_TRUE(page);
+    auto focused = [page] {
+        QWidget *f = page->window()->focusWidget();
+        return f ? f->accessibleName() : QString();
+    };
+    auto press = [this, page](int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(page->window()->focusWidget(), Qt::Key(key), mods);
+        settle();
+    };
+    page->findChildren<QPushButton *>("existingRemove").first()->setFocus();
+    ASSERT_EQ(focused(), "Remove p1.png");
+    press(Qt::Key_Space);
+    EXPECT_EQ(page->existing()[0], QStringList{"p2.png"});
+    EXPECT_EQ(focused(), "Remove p2.png");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), "PDFs: a.pdf"); // the next item, not the new media
+    press(Qt::Key_Backtab);
+    press(Qt::Key_Space);
+    EXPECT_EQ(focused(), "Remove a.pdf");
+    press(Qt::Key_Space);
+    EXPECT_EQ(page->existing(), (QList<QStringList>{{}, {}, {}, {}, {}}));
+    EXPECT_EQ(page->window()->focusWidget(), page->attachments()->imageTile(0));
+}
+
 TEST_F(NotePagesTest, RefusedFilesShowOnTheirSlotAndTakeNothing) {
     AddNotesPageImproved *page = openAddPage();
     AttachmentSlotsPanel *panel = page->attachments();

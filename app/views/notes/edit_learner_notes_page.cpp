@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <qcoro/qcorotimer.h>
 
@@ -37,6 +38,8 @@
 
 namespace edit_learner_notes_page_detail {
 const char *const kKinds[] = {"Images", "PDFs", "Voice Notes", "YouTube Videos", "Teacher Videos"};
+// A current item's Remove carries its place: QPoint(kind, index).
+constexpr const char *kMediaAt = "noteMediaAt";
 
 QCoro::Task<> wait(int ms) {
     QTimer t;
@@ -174,6 +177,7 @@ bool EditLearnerNotesPage::openVideoLink(const QString &link) {
 void EditLearnerNotesPage::buildExistingMedia() {
     using edit_learner_notes_page_detail::kKinds;
     LayoutReset::clear(m_existingLayout);
+    QList<QWidget *> made; // the items' controls, in the order Tab should reach them
     bool any = false;
     for (const QStringList &l : m_existing)
         any = any || !l.isEmpty();
@@ -220,19 +224,50 @@ void EditLearnerNotesPage::buildExistingMedia() {
             });
             cl->addWidget(open);
             QPushButton *remove = NoteUi::button(QStringLiteral("✕"), QStringLiteral("existingRemove"), QStringLiteral("Remove ") + item);
+            remove->setProperty(edit_learner_notes_page_detail::kMediaAt, QPoint(kind, i));
             connect(remove, &QPushButton::clicked, this, [this, kind, i] { removeExisting(kind, i); });
             cl->addWidget(remove);
+            made << open << remove;
             row->addWidget(chip);
         }
         col->addWidget(rowBox);
     }
+    // Built again after a removal, the items would come last in Tab's order, after the new media.
+    if (m_panel)
+        LayoutReset::tabBefore(made, m_panel->imageTile(0));
 }
 
 void EditLearnerNotesPage::removeExisting(int kind, int index) {
     if (kind < 0 || kind >= m_existing.size() || index < 0 || index >= m_existing[kind].size())
         return;
+    QWidget *focus = window()->focusWidget();
+    const bool hadKeyboard = focus && m_existingBox->isAncestorOf(focus);
     m_existing[kind].removeAt(index);
     buildExistingMedia();
+    if (!hadKeyboard)
+        return;
+    // The keyboard goes to the Remove of the item taking the removed one's place (the one before
+    // it when it was the last of its kind, else the nearest kind's), so the next item can be
+    // removed or passed by; with none left, to the first new picture slot.
+    const auto removeAt = [this](int k, int i) -> QWidget * {
+        for (QPushButton *b : m_existingBox->findChildren<QPushButton *>(QStringLiteral("existingRemove")))
+            if (b->property(edit_learner_notes_page_detail::kMediaAt).toPoint() == QPoint(k, i))
+                return b;
+        return nullptr;
+    };
+    QWidget *next = removeAt(kind, index);
+    if (!next && index > 0)
+        next = removeAt(kind, index - 1);
+    for (int k = kind + 1; !next && k < m_existing.size(); ++k)
+        if (!m_existing[k].isEmpty())
+            next = removeAt(k, 0);
+    for (int k = kind - 1; !next && k >= 0; --k)
+        if (!m_existing[k].isEmpty())
+            next = removeAt(k, int(m_existing[k].size()) - 1);
+    if (!next && m_panel)
+        next = m_panel->imageTile(0);
+    if (next)
+        next->setFocus(Qt::TabFocusReason);
 }
 
 EditLearnerNotesPage::Snapshot EditLearnerNotesPage::snapshot() const {
