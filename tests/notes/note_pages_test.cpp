@@ -39,6 +39,7 @@
 #include "views/media/voice_recording_widget.h"
 #include "views/notes/add_notes_page.h"
 #include "widgets/documents/k_pdf_document.h"
+#include "widgets/documents/k_pdf_page.h"
 #include "views/notes/attachment_slots_panel.h"
 #include "views/notes/class_notes_page.h"
 #include "views/media/teacher_video_upload_widget.h"
@@ -1528,6 +1529,58 @@ TEST_F(NotePagesTest, MediaThatCouldNotBeFetchedIsNotCalledMissing) {
         EXPECT_EQ(image->findChild<QLabel *>("fallbackImageText")->text(), FallbackImage::kUnreachableText);
         EXPECT_EQ(image->accessibleName(), FallbackImage::kUnreachableText);
         delete image;
+    }
+}
+
+// Retry on a PDF's page pressed from the keyboard hides while the PDF is asked for again: the
+// keyboard waits and is back on Retry when it fails again, on the document when it opens (it
+// went on to Back, which the next Space pressed, closing the page).
+TEST_F(NotePagesTest, RetryOnAPdfPageKeepsTheKeyboard) {
+    KPdfDocument letter;
+    letter.paragraph(QStringLiteral("Term letter"));
+    const QByteArray readable = letter.finish();
+    const struct {
+        const char *what;
+        bool foundOnRetry;
+        const char *focused; // what has the keyboard once the retry answered
+    } cases[] = {{"still failing", false, "Retry loading the PDF"}, {"found on the retry", true, "document"}};
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("retried%1.pdf").arg(++n);
+        auto found = std::make_shared<bool>(false);
+        for (const char *folder : {"Notes", "News"})
+            backend.replyWith(QStringLiteral("/media/77/%1/").arg(QString::fromLatin1(folder)) + name, [found, readable](const StandInRequest &) {
+                if (!*found)
+                    return StandInReply::json(Json{{"error", "busy"}}, 503);
+                StandInReply r;
+                r.body = readable;
+                r.contentType = "application/pdf";
+                return r;
+            });
+        fireAndForget(NoteCardParts::openFile(name), "open");
+        ASSERT_TRUE(testutil::waitUntil([] {
+            QWidget *p = Navigator::instance().currentPage();
+            return p && p->findChild<FallbackPdfViewer *>();
+        }));
+        QWidget *page = Navigator::instance().currentPage();
+        auto *viewer = page->findChild<FallbackPdfViewer *>();
+        ASSERT_TRUE(testutil::waitUntil([viewer] { return viewer->state() == FallbackPdfViewer::State::Unreachable; }));
+        auto *retry = viewer->findChild<QPushButton *>("fallbackPdfRetry");
+        retry->setFocus();
+        ASSERT_EQ(page->window()->focusWidget(), retry);
+        *found = c.foundOnRetry;
+        QTest::keyClick(retry, Qt::Key_Space);
+        EXPECT_NE(page->window()->focusWidget(), page->findChild<QPushButton *>("backButton"));
+        ASSERT_TRUE(testutil::waitUntil([viewer] { return viewer->state() != FallbackPdfViewer::State::Loading; }));
+        QWidget *focused = page->window()->focusWidget();
+        ASSERT_TRUE(focused);
+        if (c.foundOnRetry)
+            EXPECT_TRUE(viewer->pdf()->isAncestorOf(focused)) << focused->objectName().toStdString();
+        else
+            EXPECT_EQ(focused->accessibleName(), c.focused);
+        Navigator::instance().backFrom(page);
+        settle();
     }
 }
 

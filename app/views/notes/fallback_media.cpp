@@ -1,5 +1,6 @@
 #include "views/notes/fallback_media.h"
 
+#include <QAbstractScrollArea>
 #include <QLabel>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -17,6 +18,7 @@
 #include "ui/navigator.h"
 #include "utils/http_service.h"
 #include "utils/top_snack_bar.h"
+#include "widgets/kit_keyboard.h"
 #include "views/notes/note_ui.h"
 #include "widgets/style/app_style.h"
 #include "widgets/documents/k_pdf_page.h"
@@ -143,6 +145,10 @@ FallbackPdfViewer::FallbackPdfViewer(QString primary, QString fallback, QWidget 
     l->addWidget(m_text);
     QPushButton *retry = NoteUi::button(QStringLiteral("Retry"), QStringLiteral("fallbackPdfRetry"), QStringLiteral("Retry loading the PDF"));
     connect(retry, &QPushButton::clicked, this, [this] {
+        // Retry hides while the PDF is asked for again: the keyboard waits on the viewer (it went
+        // on to Back, which the next Space pressed) and comes back to what the answer shows.
+        if (m_retry->hasFocus())
+            KitKeyboard::parkOn(this);
         // Both folders are asked again, from the first.
         m_usedFallback = false;
         m_current = m_primary;
@@ -166,6 +172,13 @@ void FallbackPdfViewer::setState(State s) {
     m_text->setVisible(s != State::Shown);
     m_retry->setVisible(s == State::Unreachable);
     m_pdf->setVisible(s == State::Shown);
+    if (s != State::Loading && window()->focusWidget() == this && KitKeyboard::parkedAfterPress(this)) {
+        KitKeyboard::clearParked(this);
+        if (s == State::Unreachable)
+            m_retry->setFocus(Qt::OtherFocusReason);
+        else if (auto *view = m_pdf->findChild<QAbstractScrollArea *>(); view && s == State::Shown)
+            view->setFocus(Qt::OtherFocusReason);
+    }
     Q_EMIT stateChanged(s);
 }
 
