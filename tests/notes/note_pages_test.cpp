@@ -1369,6 +1369,29 @@ TEST_F(NotePagesTest, ClassNotesWithoutATeacherOrClassAskForNoNotes) {
     EXPECT_EQ(page->findChild<NoContentWidget *>(), nullptr);
 }
 
+// A learner notes page opened for a learner whose id could not be read asks for nothing: asked
+// without a learner, the school answers every note it holds, shown as that learner's.
+TEST_F(NotePagesTest, LearnerNotesWithoutALearnerAskForNoNotes) {
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "Someone else's"}, {"LID", "12"}, {"dueDate", "2026-02-01"}}})));
+    for (const char *id : {"", "  "}) {
+        SCOPED_TRACE(std::string("learner id '") + id + "'");
+        const QString learner = QString::fromLatin1(id);
+        LearnerNotesPage *page = push<LearnerNotesPage>([learner] { return new LearnerNotesPage(learner); });
+        ASSERT_TRUE(page);
+        await(page->reload()); // a refresh too
+        settle(200);
+        EXPECT_EQ(backend.count("getLearnerNotesV3"), 0);
+        EXPECT_TRUE(page->shownNotes().isEmpty());
+        EXPECT_FALSE(page->findChild<QWidget *>("learnerNoteCard"));
+        auto *said = page->findChild<QLabel *>("notesOwnerUnknown");
+        ASSERT_TRUE(said);
+        EXPECT_EQ(said->text(), "Learner notes cannot be shown: the learner could not be read.");
+        EXPECT_EQ(page->findChild<NoContentWidget *>(), nullptr);
+        Navigator::instance().back();
+        settle();
+    }
+}
+
 // The opening load is answered after a refresh asked for later: the refreshed list stays.
 TEST_F(NotePagesTest, ClassNotesKeepTheNewestLoadsList) {
     StandInReply older = StandInReply::json(ok(Json::array({Json{{"id", "1"}, {"title", "Before"}, {"TID", "2001"}, {"dueDate", "2026-02-01"}}})));

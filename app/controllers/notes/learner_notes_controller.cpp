@@ -12,6 +12,13 @@
 QCoro::Task<> LearnerNotesController::fetchNotes(QString learnerId) {
     QPointer<LearnerNotesController> alive(this);
     const quint64 asked = ++m_loadsAsked;
+    if (learnerId.trimmed().isEmpty()) {
+        // Asked without a learner, the school would answer every note it holds as this learner's.
+        Console::line(QStringLiteral("Learner notes: no learner id, nothing asked"));
+        notes.set({});
+        isLoading.set(false);
+        co_return;
+    }
     isLoading.set(true);
     auto *learners = Di::tryFind<LearnerController>();
     if (!learners) {

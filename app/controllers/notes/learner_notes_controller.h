@@ -20,6 +20,7 @@ public:
     Rx<bool> loadFailed{false};
 
     // The learner's notes through the learner controller's loader; a failed load keeps the notes.
+    // Nothing is asked without a learner id (the school would answer all its notes).
     // Only the newest load's reply is kept, and only it ends the loading state: an earlier one
     // answered late (a pull-to-refresh before a save's reload, say) changes nothing.
     QCoro::Task<> fetchNotes(QString learnerId);

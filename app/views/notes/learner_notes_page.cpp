@@ -118,7 +118,11 @@ void LearnerNotesPage::rebuild() {
     auto *l = new QVBoxLayout(list);
     const bool loading = m_controller->isLoading.get();
     m_header->setVisible(!loading && !m_controller->notes.get().isEmpty());
-    if (loading) {
+    if (m_learnerId.trimmed().isEmpty()) {
+        QLabel *unknown = NoteUi::label(QStringLiteral("Learner notes cannot be shown: the learner could not be read."), 13, NoteUi::kGrey);
+        unknown->setObjectName(QStringLiteral("notesOwnerUnknown"));
+        l->addWidget(unknown, 0, Qt::AlignCenter);
+    } else if (loading) {
         QLabel *wait = NoteUi::label(QStringLiteral("Loading…"), 13, NoteUi::kGrey);
         wait->setObjectName(QStringLiteral("loadingIndicator"));
         l->addWidget(wait, 0, Qt::AlignCenter);
