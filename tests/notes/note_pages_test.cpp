@@ -925,6 +925,35 @@ TEST_F(NotePagesTest, EditPageCurrentMediaWrapsInsideAnEightHundredWideWindow) {
     EXPECT_LE(title->mapTo(scroll->viewport(), QPoint(title->width(), 0)).x(), scroll->viewport()->width());
 }
 
+// A note whose reply names its attachments only in its media text (no lists, or a text in place of
+// a list) shows them by kind: the learner's notes showed none at all, and the class notes drew its
+// voice note and videos as pictures "not found", with nothing to play them from.
+TEST_F(NotePagesTest, AttachmentsNamedOnlyInTheMediaTextAreShownByKind) {
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "Fractions"}, {"LID", "7"}, {"TID", "2001"},
+                                                            {"dueDate", "2026-02-01"}, {"images", "a.png"},
+                                                            {"media", "a.png, b.pdf,v.m4a,https://youtu.be/Frac7ions01,t.mp4,0"}}})));
+    LearnerNotesPage *list = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
+    ASSERT_TRUE(testutil::waitUntil([list] { return list->shownNotes().size() == 1; }));
+    QStringList heads;
+    for (QLabel *h : list->findChildren<QLabel *>("mediaHeader"))
+        heads << h->text();
+    EXPECT_EQ(heads, (QStringList{"Images (1)", "PDFs (1)", "Voice Notes (1)", "YouTube Videos (1)", "Teacher Videos (1)"}));
+    ClassNotesPage *cls = push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, QStringLiteral("My Class Notes")); });
+    ASSERT_TRUE(testutil::waitUntil([cls] { return !cls->isLoading() && cls->findChild<QWidget *>("classNoteCard"); }));
+    const struct {
+        const char *page;
+        QWidget *shown;
+    } pages[] = {{"learner notes", list}, {"class notes", cls}};
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.page);
+        EXPECT_EQ(p.shown->findChildren<QToolButton *>("imageTile").size(), 1);
+        EXPECT_EQ(p.shown->findChildren<QToolButton *>("pdfTile").size(), 1);
+        const QList<QPushButton *> play = p.shown->findChildren<QPushButton *>("playVoiceNote");
+        ASSERT_EQ(play.size(), 1);
+        EXPECT_TRUE(play.first()->accessibleName().startsWith("Play voice note v.m4a"));
+    }
+}
+
 // A note's texts come from its teacher; markup in them is shown, never obeyed.
 // A note's text box is as high as its text: a one-line note's box left some 190 pixels empty
 // under it; a long one stops at the limit and scrolls.
@@ -1330,7 +1359,7 @@ TEST_F(NotePagesTest, ClassNotesRightsAndMediaItems) {
     EXPECT_EQ(ClassNotesPage::gridItems(withAll), (QStringList{"a.jpg", "b.pdf"}));
     LearnerNotesModel listsMissing;
     listsMissing.media = QStringLiteral("a.jpg, v.m4a");
-    EXPECT_EQ(ClassNotesPage::gridItems(listsMissing), (QStringList{"a.jpg", "v.m4a"})); // nothing tells them apart
+    EXPECT_EQ(ClassNotesPage::gridItems(listsMissing), QStringList{"a.jpg"}); // the voice note told by its kind
     backend.reply("getLearnerNotesV3",
                   ok(Json::array({Json{{"id", "9"}, {"title", "A"}, {"TID", "2001"}, {"dueDate", "2026-02-01"},
                                        {"media", "a.jpg,b.pdf,v.m4a,clip.mp4"}, {"images", Json::array({"a.jpg"})},

@@ -5,6 +5,7 @@
 
 #include "controllers/channels/channel_controller.h"
 #include "core/di.h"
+#include "utils/media/attachment_slots.h"
 #include "utils/news/news_rich_text.h"
 #include "utils/urls.h"
 
@@ -85,5 +86,26 @@ QStringList NoteRules::nonBlank(const std::optional<QStringList> &list) {
         for (const QString &e : *list)
             if (!e.trimmed().isEmpty())
                 out << e;
+    return out;
+}
+
+QList<QStringList> NoteRules::mediaLists(const LearnerNotesModel &note) {
+    using Kind = AttachmentSlots::Kind;
+    const Kind kinds[] = {Kind::Picture, Kind::Pdf, Kind::VoiceNote, Kind::VideoLink, Kind::TeacherVideo};
+    const std::optional<QStringList> *lists[] = {&note.images, &note.pdfs, &note.voiceNotes, &note.youtubeUrls, &note.videos};
+    QList<QStringList> out;
+    for (int k = 0; k < 5; ++k) {
+        if (*lists[k]) {
+            out << **lists[k];
+            continue;
+        }
+        QStringList fromMedia;
+        for (const QString &piece : note.media.split(QLatin1Char(','))) {
+            const QString entry = piece.trimmed();
+            if (!entry.isEmpty() && entry != QLatin1String("0") && AttachmentSlots::kindOf(entry) == kinds[k])
+                fromMedia << entry;
+        }
+        out << fromMedia;
+    }
     return out;
 }

@@ -55,4 +55,8 @@ QString learnerIds(const QList<LearnersModal> &learners);
 QString cutName(const QString &name, int max, int keep);
 // The first entries of a note's list that are not blank.
 QStringList nonBlank(const std::optional<QStringList> &list);
+// A note's pictures, PDFs, voice notes, video links and teacher videos, in that order: each kind's
+// list as the reply sent it, or, for a kind it sent no list of (none, or a text in its place), the
+// entries of that kind in the note's media text (empty ones and "0" left out).
+QList<QStringList> mediaLists(const LearnerNotesModel &note);
 } // namespace NoteRules

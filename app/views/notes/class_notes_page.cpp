@@ -154,10 +154,10 @@ QStringList ClassNotesPage::mediaItems(const QString &media) {
 
 QStringList ClassNotesPage::gridItems(const LearnerNotesModel &note) {
     QSet<QString> elsewhere;
-    for (const std::optional<QStringList> *list : {&note.voiceNotes, &note.youtubeUrls, &note.videos})
-        if (*list)
-            for (const QString &e : **list)
-                elsewhere.insert(e.trimmed());
+    const QList<QStringList> lists = NoteRules::mediaLists(note);
+    for (int kind = 2; kind < 5; ++kind) // voice notes, video links, teacher videos
+        for (const QString &e : lists[kind])
+            elsewhere.insert(e.trimmed());
     QStringList out;
     for (const QString &item : mediaItems(note.media))
         if (!elsewhere.contains(item))
@@ -240,17 +240,20 @@ QWidget *ClassNotesPage::card(const LearnerNotesModel &note) {
     const QStringList items = gridItems(note);
     if (!items.isEmpty())
         col->addWidget(NoteCardParts::fileTiles(items, QSize(140, 140), false, QStringLiteral("Image not found")));
-    if (note.youtubeUrls && !note.youtubeUrls->isEmpty()) {
+    // A kind the reply sent no list of is read from the media text: else its voice notes and
+    // videos stood in the grid as pictures "not found", with no section to play them from.
+    const QList<QStringList> lists = NoteRules::mediaLists(note);
+    if (!lists[3].isEmpty()) {
         col->addWidget(NoteUi::label(QStringLiteral("YouTube Videos"), 13, QColor(0x42, 0x42, 0x42), 600));
-        col->addWidget(NoteCardParts::videoLinks(*note.youtubeUrls));
+        col->addWidget(NoteCardParts::videoLinks(lists[3]));
     }
-    if (note.voiceNotes && !note.voiceNotes->isEmpty()) {
+    if (!lists[2].isEmpty()) {
         col->addWidget(NoteUi::label(QStringLiteral("Voice Notes"), 13, QColor(0x42, 0x42, 0x42), 600));
-        col->addWidget(NoteCardParts::voiceNotes(*note.voiceNotes));
+        col->addWidget(NoteCardParts::voiceNotes(lists[2]));
     }
-    if (note.videos && !note.videos->isEmpty()) {
+    if (!lists[4].isEmpty()) {
         col->addWidget(NoteUi::label(QStringLiteral("Videos"), 13, QColor(0x42, 0x42, 0x42), 600));
-        col->addWidget(NoteCardParts::teacherVideos(*note.videos));
+        col->addWidget(NoteCardParts::teacherVideos(lists[4]));
     }
     if (class_notes_page_detail::roleId() != QLatin1String("4")) {
         if (!note.notes.isEmpty()) {

@@ -25,7 +25,8 @@ public:
     // The media text's items: split at ",", trimmed, empty items and "0" dropped.
     static QStringList mediaItems(const QString &media);
     // The media grid's items: those of `media` that the note's voice-note, video-link and
-    // teacher-video lists do not name (those have their own sections).
+    // teacher-video lists (or, without such a list, the media text's entries of that kind) do not
+    // name (those have their own sections).
     static QStringList gridItems(const LearnerNotesModel &note);
     QCoro::Task<> editNote(LearnerNotesModel note);
     QCoro::Task<> showAddPersonalizedNoteDialog(LearnerNotesModel note);

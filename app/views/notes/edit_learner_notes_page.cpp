@@ -60,22 +60,7 @@ EditLearnerNotesPage::EditLearnerNotesPage(LearnerNotesModel note, QWidget *pare
         m_due = m_note.dueDate.date().toString(QStringLiteral("yyyy-MM-dd"));
     // A kind the reply sent no list of (none, or a text in place of a list) is taken from the
     // note's media text: left empty, the save would write the note without those attachments.
-    const QList<AttachmentSlots::Kind> kinds{AttachmentSlots::Kind::Picture, AttachmentSlots::Kind::Pdf, AttachmentSlots::Kind::VoiceNote,
-                                             AttachmentSlots::Kind::VideoLink, AttachmentSlots::Kind::TeacherVideo};
-    const std::optional<QStringList> *lists[] = {&m_note.images, &m_note.pdfs, &m_note.voiceNotes, &m_note.youtubeUrls, &m_note.videos};
-    for (int k = 0; k < 5; ++k) {
-        if (*lists[k]) {
-            m_existing << **lists[k];
-            continue;
-        }
-        QStringList fromMedia;
-        for (const QString &piece : m_note.media.split(QLatin1Char(','))) {
-            const QString entry = piece.trimmed();
-            if (!entry.isEmpty() && entry != QLatin1String("0") && AttachmentSlots::kindOf(entry) == kinds[k])
-                fromMedia << entry;
-        }
-        m_existing << fromMedia;
-    }
+    m_existing = NoteRules::mediaLists(m_note);
     Console::line(QStringLiteral("EditLearnerNotes: Received note data:\n  title: ") + m_note.title + QStringLiteral("\n  category: ") +
                   m_note.category + QStringLiteral("\n  media: ") + m_note.media);
     const char *const logged[] = {"images", "PDFs", "voice notes", "YouTube URLs", "teacher videos"};

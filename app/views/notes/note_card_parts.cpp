@@ -204,27 +204,25 @@ QWidget *NoteCardParts::teacherVideos(const QStringList &names) {
 }
 
 QWidget *NoteCardParts::mediaSection(const LearnerNotesModel &note, QSize tile) {
-    struct Part {
-        const std::optional<QStringList> *list;
-        const char *title;
-        int kind;
-    };
-    const Part parts[] = {{&note.images, "Images", 0}, {&note.pdfs, "PDFs", 1}, {&note.voiceNotes, "Voice Notes", 2},
-                          {&note.youtubeUrls, "YouTube Videos", 3}, {&note.videos, "Teacher Videos", 4}};
+    const char *const titles[] = {"Images", "PDFs", "Voice Notes", "YouTube Videos", "Teacher Videos"};
+    // A kind the reply sent no list of is read from the note's media text: shown from the lists
+    // alone, such a note's attachments were not shown at all.
+    const QList<QStringList> lists = NoteRules::mediaLists(note);
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("noteMedia"));
     auto *l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
     bool any = false;
-    for (const Part &p : parts) {
-        if (!*p.list || (*p.list)->isEmpty())
+    for (int kind = 0; kind < 5; ++kind) {
+        const QStringList &list = lists[kind];
+        if (list.isEmpty())
             continue;
         any = true;
-        QLabel *head = NoteUi::label(QStringLiteral("%1 (%2)").arg(QString::fromLatin1(p.title)).arg((*p.list)->size()), 13, NoteUi::kBrand, 700);
+        QLabel *head = NoteUi::label(QStringLiteral("%1 (%2)").arg(QString::fromLatin1(titles[kind])).arg(list.size()), 13, NoteUi::kBrand, 700);
         head->setObjectName(QStringLiteral("mediaHeader"));
         l->addWidget(head);
-        const QStringList items = NoteRules::nonBlank(*p.list);
-        switch (p.kind) {
+        const QStringList items = NoteRules::nonBlank(list);
+        switch (kind) {
         case 0: l->addWidget(fileTiles(items, tile, false, QStringLiteral("Not found"))); break;
         case 1: l->addWidget(fileTiles(items, tile, true, QStringLiteral("Not found"))); break;
         case 2: l->addWidget(voiceNotes(items)); break;
