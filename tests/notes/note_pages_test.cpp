@@ -27,6 +27,7 @@
 
 #include "core/clock.h"
 #include "fake_audio_player.h"
+#include "models/media/media_attachment.h"
 #include "plugins/i_url_launcher.h"
 #include "plugins/plugins.h"
 #include "routes/page_registry.h"
@@ -171,6 +172,61 @@ TEST_F(NotePagesTest, AFailedUploadStopsTheSaveWithEverythingKept) {
     await(page->handleSave());
     EXPECT_EQ(uploads(), QStringList{"News/c.pdf"});
     EXPECT_EQ(backend.last("addLearnerNotesV3")->field("media"), "srv-a.png,srv-c.pdf");
+}
+
+// A file or recording whose upload failed is sent again by the next Save: the save refused with
+// "Remove or replace the attachments marked in red", so a recording had to be deleted and made
+// again, a picture or PDF picked again. A file refused when picked still blocks the save.
+TEST_F(NotePagesTest, ASaveAfterAFailedUploadSendsTheFileAgain) {
+    const struct {
+        const char *what;
+        std::function<void(AddNotesPageImproved *)> attach;
+        const char *sent; // the note's media once the upload worked
+    } cases[] = {
+        {"picture", [this](AddNotesPageImproved *p) { pickImage(p->attachments(), 0, file(QStringLiteral("rec.png"), png())); }, "srv-rec.png"},
+        {"PDF", [this](AddNotesPageImproved *p) { pickPdf(p->attachments(), 0, file(QStringLiteral("rec.pdf"), pdf())); }, "srv-rec.pdf"},
+        {"voice note",
+         [](AddNotesPageImproved *p) {
+             MediaAttachment a = MediaAttachment::createVoiceNoteAttachment(QStringLiteral("rec.m4a"), 4, 6);
+             a.localData = QByteArrayLiteral("AUDIO!");
+             p->runner()->media.setVoiceNote(a);
+         },
+         "srv-rec.m4a"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        AddNotesPageImproved *page = openAddPage();
+        ASSERT_TRUE(page);
+        page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+        c.attach(page);
+        failing->insert(QStringLiteral("rec.png"));
+        failing->insert(QStringLiteral("rec.pdf"));
+        failing->insert(QStringLiteral("rec.m4a"));
+        toaster.shown.clear();
+        backend.clearRequests();
+        await(page->handleSave());
+        EXPECT_EQ(backend.count("addLearnerNotesV3"), 0);
+        EXPECT_EQ(Navigator::instance().currentPage(), page);
+        failing->clear();
+        toaster.shown.clear();
+        await(page->handleSave());
+        EXPECT_EQ(toastTexts(), QStringList{"Success: Note saved successfully"});
+        ASSERT_EQ(backend.count("addLearnerNotesV3"), 1);
+        EXPECT_EQ(backend.last("addLearnerNotesV3")->field("media"), c.sent);
+        settle();
+        Navigator::instance().back(); // the blank page under it
+        settle();
+    }
+
+    // A picture refused when picked is no upload to try again: it still has to go.
+    AddNotesPageImproved *page = openAddPage();
+    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+    pickImage(page->attachments(), 0, file(QStringLiteral("notes.png"), QByteArrayLiteral("not a picture")));
+    toaster.shown.clear();
+    backend.clearRequests();
+    await(page->handleSave());
+    EXPECT_EQ(toastTexts(), QStringList{"Error: Remove or replace the attachments marked in red"});
+    EXPECT_EQ(backend.count("universalUpload") + backend.count("addLearnerNotesV3"), 0);
 }
 
 // Save while the teacher video is still on its way up would hand the note over without it.

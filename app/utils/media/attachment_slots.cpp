@@ -161,6 +161,16 @@ bool AttachmentSlots::hasErrors() const {
     return !voiceError.isEmpty();
 }
 
+bool AttachmentSlots::hasRefusals() const {
+    for (const ImageSlot &s : images)
+        if (!s.error.isEmpty() && !s.uploadFailed)
+            return true;
+    for (const PdfSlot &s : pdfs)
+        if (!s.error.isEmpty() && !s.uploadFailed)
+            return true;
+    return false;
+}
+
 AttachmentSlots::Kind AttachmentSlots::kindOf(const QString &entry) {
     using namespace attachment_slots_detail;
     const QString lower = entry.toLower();

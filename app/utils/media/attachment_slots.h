@@ -22,6 +22,7 @@ struct ImageSlot {
     bool isExisting = false;
     bool uploaded = false; // the bytes already lie on the server under `name`
     QString error;         // why the slot's file was refused or failed to upload
+    bool uploadFailed = false; // `error` is a failed upload's: the next run sends the file again
     bool filled() const { return !bytes.isEmpty() || !existingUrl.isEmpty() || isExisting; }
     bool pendingUpload() const { return !bytes.isEmpty() && !uploaded; }
 };
@@ -33,6 +34,7 @@ struct PdfSlot {
     bool picked = false;
     bool uploaded = false;
     QString error;
+    bool uploadFailed = false; // as ImageSlot::uploadFailed
     bool filled() const { return picked || !name.isEmpty(); }
     bool pendingUpload() const { return picked && !uploaded; }
 };
@@ -77,6 +79,9 @@ struct AttachmentSlots {
     std::optional<QString> mediaText() const;
     // Any slot carries an error.
     bool hasErrors() const;
+    // A slot holds a refused file, to be removed or replaced before a save. A file whose upload
+    // failed (and the voice note's) is not one: the next run sends it again.
+    bool hasRefusals() const;
 
     // Puts an article's stored entries into the slots (pictures and PDFs at most five each; the
     // last voice note, video link and teacher video win; the rest are kept in `unplaced`). The

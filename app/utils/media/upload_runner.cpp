@@ -124,12 +124,14 @@ QCoro::Task<UploadRunResult> UploadRunner::run(UploadRunnerSettings settings, QS
             Console::line(QStringLiteral("Error uploading image ") + localName);
             fail(localName, sent);
             media.images[size_t(i)].error = result.message;
+            media.images[size_t(i)].uploadFailed = true;
             break;
         }
         const QString stored = sent.name;
         media.images[size_t(i)].name = stored;
         media.images[size_t(i)].uploaded = true;
         media.images[size_t(i)].error.clear();
+        media.images[size_t(i)].uploadFailed = false;
         Q_EMIT progressChanged(++done, total);
         Q_EMIT slotsChanged();
         if (!settings.thumbnails)
@@ -152,6 +154,7 @@ QCoro::Task<UploadRunResult> UploadRunner::run(UploadRunnerSettings settings, QS
                 media.images[size_t(i)].uploaded = false;
                 fail(thumbName, thumbSent);
                 media.images[size_t(i)].error = result.message;
+                media.images[size_t(i)].uploadFailed = true;
             }
             continue;
         }
@@ -192,11 +195,13 @@ QCoro::Task<UploadRunResult> UploadRunner::run(UploadRunnerSettings settings, QS
             if (!tooLarge.isEmpty())
                 result.message = tooLarge;
             media.pdfs[size_t(i)].error = result.message;
+            media.pdfs[size_t(i)].uploadFailed = tooLarge.isEmpty(); // one grown too large stays refused
             break;
         }
         media.pdfs[size_t(i)].name = sent.name;
         media.pdfs[size_t(i)].uploaded = true;
         media.pdfs[size_t(i)].error.clear();
+        media.pdfs[size_t(i)].uploadFailed = false;
         Q_EMIT progressChanged(++done, total);
         Q_EMIT slotsChanged();
     }

@@ -267,10 +267,12 @@ QCoro::Task<> AttachmentSlotsPanel::pickImage(int slot) {
     m_imageRefused[slot].clear();
     if (!pick->error.isEmpty()) {
         // The slot keeps what it held; a good file there stays ready to save.
-        if (held.filled() && held.error.isEmpty())
+        if (held.filled() && held.error.isEmpty()) {
             m_imageRefused[slot] = pick->error;
-        else
+        } else {
             held.error = pick->error;
+            held.uploadFailed = false; // a refusal, not an upload to try again
+        }
         refresh();
         co_return;
     }
@@ -293,10 +295,12 @@ QCoro::Task<> AttachmentSlotsPanel::pickPdf(int slot) {
     PdfSlot &held = m_runner->media.pdfs[size_t(slot)];
     m_pdfRefused[slot].clear();
     if (!pick->error.isEmpty()) {
-        if (held.filled() && held.error.isEmpty())
+        if (held.filled() && held.error.isEmpty()) {
             m_pdfRefused[slot] = pick->error;
-        else
+        } else {
             held.error = pick->error;
+            held.uploadFailed = false; // a refusal, not an upload to try again
+        }
         refresh();
         co_return;
     }

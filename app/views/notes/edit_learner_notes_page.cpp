@@ -309,7 +309,9 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
         TopSnackBar::warning(QStringLiteral("Validation Error"), QStringLiteral("Please enter a title"));
         co_return;
     }
-    if (m_runner->media.hasErrors()) {
+    // A file refused when picked blocks the save; one whose upload failed is sent again (a
+    // recording would otherwise have to be deleted and made again to be sent at all).
+    if (m_runner->media.hasRefusals()) {
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Remove or replace the attachments marked in red"));
         co_return;
     }
