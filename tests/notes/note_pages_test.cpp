@@ -473,6 +473,47 @@ TEST_F(NotePagesTest, RemovingCurrentMediaFromTheKeyboardKeepsTheKeyboardOnTheIt
     EXPECT_EQ(page->window()->focusWidget(), page->attachments()->imageTile(0));
 }
 
+// Save Note and Update Note pressed from the keyboard turn off while the note goes out: the
+// keyboard went on to Back (add page) or into the Title, which the keys then typed into (and the
+// title was sent with them); it now waits on the page and is back on the button after a refusal.
+TEST_F(NotePagesTest, SavingFromTheKeyboardKeepsTheKeyboardOffTheForm) {
+    backend.delay("addLearnerNotesV3", 300);
+    backend.reply("addLearnerNotesV3", refused("Locked"));
+    backend.delay("updateLearnerNotesV3", 300);
+    backend.reply("updateLearnerNotesV3", refused("Locked"));
+    const struct {
+        const char *page;
+        std::function<QWidget *()> open;
+        const char *button;
+    } cases[] = {
+        {"add note", [this]() -> QWidget * { return openAddPage(); }, "saveNoteButton"},
+        {"edit note", [this]() -> QWidget * { return push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); }); },
+         "updateNoteButton"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.page);
+        QWidget *page = c.open();
+        ASSERT_TRUE(page);
+        auto *title = page->findChild<QLineEdit *>("titleField");
+        title->setText(QStringLiteral("Essay"));
+        auto *save = page->findChild<QPushButton *>(c.button);
+        save->setFocus();
+        ASSERT_EQ(page->window()->focusWidget(), save);
+        QTest::keyClick(save, Qt::Key_Space);
+        ASSERT_FALSE(save->isEnabled()); // on its way
+        QWidget *waiting = page->window()->focusWidget();
+        EXPECT_NE(waiting, page->findChild<QPushButton *>("backButton"));
+        EXPECT_NE(waiting, title);
+        if (waiting)
+            QTest::keyClicks(waiting, QStringLiteral("xy"));
+        EXPECT_EQ(title->text(), "Essay");
+        ASSERT_TRUE(testutil::waitUntil([save] { return save->isEnabled(); }, 4000));
+        EXPECT_EQ(page->window()->focusWidget(), save);
+        Navigator::instance().backFrom(page);
+        settle();
+    }
+}
+
 TEST_F(NotePagesTest, RefusedFilesShowOnTheirSlotAndTakeNothing) {
     AddNotesPageImproved *page = openAddPage();
     AttachmentSlotsPanel *panel = page->attachments();

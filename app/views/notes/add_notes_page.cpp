@@ -223,7 +223,7 @@ QCoro::Task<> AddNotesPageImproved::handleSave() {
         co_return;
     }
     m_saving = true;
-    m_save->setEnabled(false);
+    NoteUi::setSaving(m_save, true, this);
     setBusy(true);
 
     if (m_runner->media.hasPendingUploads() || m_runner->media.hasTeacherVideo) {
@@ -248,7 +248,7 @@ QCoro::Task<> AddNotesPageImproved::handleSave() {
             // The note is not handed over with a file that is not on the server.
             TopSnackBar::error(QStringLiteral("Error"), uploaded.message);
             m_saving = false;
-            m_save->setEnabled(true);
+            NoteUi::setSaving(m_save, false, this);
             setBusy(false);
             co_return;
         }
@@ -293,5 +293,5 @@ QCoro::Task<> AddNotesPageImproved::handleSave() {
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to save note"));
     }
     m_saving = false;
-    m_save->setEnabled(true);
+    NoteUi::setSaving(m_save, false, this);
 }

@@ -324,12 +324,12 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
         co_return;
     }
     m_saving = true;
-    m_save->setEnabled(false);
+    NoteUi::setSaving(m_save, true, this);
     m_save->setText(QStringLiteral("Updating..."));
     // `asIs`: the text is shown without the "failed" lead (a file that may be stored after all).
     auto stop = [this](const QString &error, bool asIs = false) {
         m_saving = false;
-        m_save->setEnabled(true);
+        NoteUi::setSaving(m_save, false, this);
         m_save->setText(QStringLiteral("Update Note"));
         TopSnackBar::error(QStringLiteral("Error"), asIs ? error : QStringLiteral("Failed to update note: ") + error);
     };
@@ -366,7 +366,7 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
     if (!sent.ok && sent.outcomeUnknown) {
         // The changes may be stored: "failed" would be wrong. Everything typed stays.
         m_saving = false;
-        m_save->setEnabled(true);
+        NoteUi::setSaving(m_save, false, this);
         m_save->setText(QStringLiteral("Update Note"));
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the changes may have been saved. Please "
                                                                    "check the note before saving it again."));
