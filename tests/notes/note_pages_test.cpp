@@ -1766,6 +1766,44 @@ TEST_F(NotePagesTest, NamesWithAddressCharactersAreFetchedUnderTheirOwnName) {
     EXPECT_FALSE(voice.hasFragment() || voice.hasQuery());
 }
 
+// The content's Bold, Italic and Underline show (and a screen reader says) whether they are on
+// for the text at the caret.
+TEST_F(NotePagesTest, TheContentToolbarSaysWhatIsOnAtTheCaret) {
+    RichTextBox box;
+    QTextEdit *edit = box.editor();
+    const struct {
+        const char *button;
+        std::function<void(QTextCharFormat &)> mark;
+    } tools[] = {
+        {"boldButton", [](QTextCharFormat &f) { f.setFontWeight(QFont::Bold); }},
+        {"italicButton", [](QTextCharFormat &f) { f.setFontItalic(true); }},
+        {"underlineButton", [](QTextCharFormat &f) { f.setFontUnderline(true); }},
+    };
+    for (const auto &t : tools) {
+        SCOPED_TRACE(t.button);
+        edit->clear();
+        auto *b = box.findChild<QPushButton *>(t.button);
+        ASSERT_TRUE(b);
+        EXPECT_TRUE(b->isCheckable());
+        EXPECT_FALSE(b->isChecked());
+        b->click();
+        EXPECT_TRUE(b->isChecked());
+        b->click();
+        EXPECT_FALSE(b->isChecked());
+        QTextCursor c(edit->document());
+        c.insertText(QStringLiteral("plain "));
+        QTextCharFormat marked;
+        t.mark(marked);
+        c.insertText(QStringLiteral("marked"), marked);
+        c.setPosition(10);
+        edit->setTextCursor(c);
+        EXPECT_TRUE(b->isChecked());
+        c.setPosition(3);
+        edit->setTextCursor(c);
+        EXPECT_FALSE(b->isChecked());
+    }
+}
+
 TEST_F(NotePagesTest, RichTextSurvivesNotePageAndEditPage) {
     AddNotesPageImproved *page = openAddPage();
     page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Essay"));

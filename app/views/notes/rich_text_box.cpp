@@ -1,6 +1,7 @@
 #include "views/notes/rich_text_box.h"
 
 #include <QHBoxLayout>
+#include <QList>
 #include <QPushButton>
 #include <QTextCharFormat>
 #include <QTextDocument>
@@ -25,9 +26,14 @@ RichTextBox::RichTextBox(QWidget *parent) : QWidget(parent) {
         const char *text, *name, *accessible;
         int kind;
     };
+    QList<QPushButton *> tools;
     for (const Tool &t : {Tool{"B", "boldButton", "Bold", 0}, Tool{"I", "italicButton", "Italic", 1}, Tool{"U", "underlineButton", "Underline", 2}}) {
         QPushButton *b = NoteUi::button(QString::fromLatin1(t.text), QString::fromLatin1(t.name), QString::fromLatin1(t.accessible));
         b->setFixedWidth(36);
+        // Shown (and said) as on or off for the text at the caret: without it nobody could tell,
+        // and a screen reader said "Bold" alike either way.
+        b->setCheckable(true);
+        tools << b;
         const int kind = t.kind;
         connect(b, &QPushButton::clicked, this, [this, kind] {
             QTextCharFormat f;
@@ -43,6 +49,15 @@ RichTextBox::RichTextBox(QWidget *parent) : QWidget(parent) {
         });
         bar->addWidget(b);
     }
+    const auto follow = [tools](const QTextCharFormat &f) {
+        tools[0]->setChecked(f.fontWeight() >= QFont::Bold);
+        tools[1]->setChecked(f.fontItalic());
+        tools[2]->setChecked(f.fontUnderline());
+    };
+    connect(m_edit, &QTextEdit::currentCharFormatChanged, this, follow);
+    // A press that changes nothing at the caret (the format was already so) still shows what is.
+    for (QPushButton *b : tools)
+        connect(b, &QPushButton::clicked, this, [this, follow] { follow(m_edit->currentCharFormat()); });
     bar->addStretch();
     l->addLayout(bar);
     l->addWidget(m_edit, 1);
