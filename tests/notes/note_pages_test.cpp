@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include <QApplication>
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -424,6 +425,11 @@ TEST_F(NotePagesTest, RemovingAFileFromTheKeyboardKeepsTheKeyboardOnItsSlot) {
     pickImage(panel, 1, file(QStringLiteral("b.png"), png()));
     pickPdf(panel, 0, file(QStringLiteral("a.pdf"), pdf()));
     pickPdf(panel, 1, file(QStringLiteral("b.pdf"), pdf()));
+    // Another window is the active one: the press still comes from this window's keyboard (a
+    // screen reader's press), and the keyboard stays on the slot all the same.
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
     for (const char *kind : {"image", "pdf"}) {
         SCOPED_TRACE(kind);
         auto *remove = panel->findChild<QPushButton *>(QStringLiteral("%1Remove1").arg(QString::fromLatin1(kind)));

@@ -313,8 +313,9 @@ void AttachmentSlotsPanel::removeImage(int slot) {
     if (!m_runner || m_runner->isRunning())
         return;
     // The remove mark hides with the file: the keyboard goes to its own slot, not on to the next
-    // slot (where Space would replace that slot's file).
-    if (m_imageRemove[slot]->hasFocus())
+    // slot (where Space would replace that slot's file). The window is asked, not the application:
+    // the press may reach a window that is not the active one (a screen reader's press).
+    if (window()->focusWidget() == m_imageRemove[slot])
         m_imageTiles[slot]->setFocus(Qt::OtherFocusReason);
     m_runner->media.clearImage(slot);
     m_imageRefused[slot].clear();
@@ -325,7 +326,7 @@ void AttachmentSlotsPanel::removeImage(int slot) {
 void AttachmentSlotsPanel::removePdf(int slot) {
     if (!m_runner || m_runner->isRunning())
         return;
-    if (m_pdfRemove[slot]->hasFocus())
+    if (window()->focusWidget() == m_pdfRemove[slot])
         m_pdfTiles[slot]->setFocus(Qt::OtherFocusReason);
     m_runner->media.clearPdf(slot);
     m_pdfRefused[slot].clear();
