@@ -132,6 +132,36 @@ TEST_F(NewsEditorTest, CreatesAnArticleWithItsAttachments) {
     testutil::waitUntil([] { return false; }, 100);
 }
 
+// A picture whose upload failed is sent again by the next Publish; only a file refused when picked
+// has to be removed or replaced (the save refused every later Publish with "marked in red").
+TEST_F(NewsEditorTest, APublishAfterAFailedUploadSendsThePictureAgain) {
+    start();
+    news()->currentCategoryId = QStringLiteral("4");
+    backend.reply("addNewsV5", ok(Json::object()));
+    auto failing = std::make_shared<bool>(true);
+    backend.replyWith(QStringLiteral("universalUpload"), [failing](const StandInRequest &r) {
+        if (*failing)
+            return StandInReply::json(Json{{"success", false}});
+        return StandInReply::json(Json{{"success", true}, {"data", Json{{"fileName", "srv-" + r.field(QStringLiteral("fileName"))}}}});
+    });
+    AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
+    ASSERT_TRUE(page && page->isAllowed());
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedCategory().has_value(); }));
+    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Term letter"));
+    page->findChild<QPlainTextEdit *>("contentField")->setPlainText(QStringLiteral("See the picture."));
+    page->runner()->media.setImage(0, "a.png", QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="));
+    recordNavigation();
+    await(page->saveNews());
+    EXPECT_EQ(backend.count("addNewsV5"), 0);
+    *failing = false;
+    toaster.shown.clear();
+    await(page->saveNews());
+    EXPECT_FALSE(toastTexts().contains("Error: Remove or replace the attachments marked in red"));
+    ASSERT_EQ(backend.count("addNewsV5"), 1);
+    EXPECT_EQ(backend.last("addNewsV5")->field("media"), "srv-a.png");
+    testutil::waitUntil([] { return false; }, 100);
+}
+
 // The save's delayed reload puts the article's category in the feed only when the feed shows that
 // category: in All Followed, another category or the archive, it would show that category's
 // articles under the feed's own heading.

@@ -584,7 +584,8 @@ QCoro::Task<> AddNewsPageImproved::saveNews() {
         TopSnackBar::error(QStringLiteral("Error"), problem, 4000);
         co_return;
     }
-    if (m_runner->media.hasErrors()) {
+    // A file refused when picked blocks the save; one whose upload failed is sent again.
+    if (m_runner->media.hasRefusals()) {
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Remove or replace the attachments marked in red"), 4000);
         co_return;
     }
