@@ -576,7 +576,8 @@ TEST_F(PaymentDashboardTest, HistoryLoadsOnceByTabAndShowsItsCards) {
     ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QLabel *>("historyCount"); }));
     EXPECT_EQ(page->findChild<QLabel *>("historyCount")->text(), "3 Payments");
     EXPECT_EQ(pd::texts(page->historyArea(), "paymentAmount"), (QStringList{"R 150.00", "R 20.00", "R 5.50"}));
-    EXPECT_EQ(pd::texts(page->historyArea(), "paymentStatus"), (QStringList{"Refunded", "Reversed", "Unknown"}));
+    // A status in capitals is said as its colour shows it: "COMPLETED" is Completed, not Unknown.
+    EXPECT_EQ(pd::texts(page->historyArea(), "paymentStatus"), (QStringList{"Refunded", "Reversed", "Completed"}));
     EXPECT_EQ(pd::texts(page->historyArea(), "paymentDate"), (QStringList{"02 Nov 2024", "", "soon"}));
     EXPECT_EQ(pd::texts(page->historyArea(), "paymentMethod"), (QStringList{"card", "N/A", "N/A"}));
     EXPECT_EQ(pd::texts(page->historyArea(), "paymentReference"), QStringList{"Ref: REF-1"});

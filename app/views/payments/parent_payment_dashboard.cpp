@@ -720,7 +720,10 @@ QWidget *ParentPaymentDashboard::buildPaymentCard(const FeePayment &payment) {
     QLabel *amount = PaymentUi::text(MoneyFormat{.grouping = false}.format(payment.amount), 18, kInk, 700);
     amount->setObjectName(QStringLiteral("paymentAmount"));
     top->addWidget(amount, 1);
-    top->addWidget(PaymentUi::badge(payment.getStatusDisplay(), getPaymentStatusColor(payment.status), QStringLiteral("paymentStatus")));
+    // The badge's word is read in any case, as its colour is: "COMPLETED" read "Unknown" on green.
+    FeePayment shown = payment;
+    shown.status = payment.status.toLower();
+    top->addWidget(PaymentUi::badge(shown.getStatusDisplay(), getPaymentStatusColor(payment.status), QStringLiteral("paymentStatus")));
     col->addLayout(top);
     auto *divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
