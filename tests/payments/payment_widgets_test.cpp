@@ -81,7 +81,8 @@ TEST_F(PaymentWidgetsTest, SelectorOffersWhatTheSchoolAllows) {
     };
     const Case cases[] = {
         {R"({"success":true,"data":{"payment_gateway_type":"manual"}})", 200, "netcash", {"manual"}, {"Only Option"}, "manual"},
-        {R"({"success":true,"data":{"payment_gateway_type":"netcash"}})", 200, "manual", {"netcash"}, {""}, "manual"},
+        // Online only: the owner's pay-at-office is not kept, which showed no option chosen.
+        {R"({"success":true,"data":{"payment_gateway_type":"netcash"}})", 200, "manual", {"netcash"}, {""}, "netcash"},
         {R"({"success":true,"data":{"payment_gateway_type":"both"}})", 200, "netcash", {"netcash", "manual"}, {"Instant", ""}, "netcash"},
         {R"({"success":true,"settings":{"payment_gateway_type":"manual"}})", 200, "netcash", {"manual"}, {"Only Option"}, "manual"},
         {R"({"success":true,"data":{}})", 200, "netcash", {"netcash", "manual"}, {"Instant", ""}, "netcash"},

@@ -147,8 +147,12 @@ QCoro::Task<> PaymentMethodSelector::loadPaymentSettings() {
             type = TypeUtil::textForm(t);
     }
     m_gatewayType = type;
+    // A school with one method has it chosen: left with the owner's other method, a school that
+    // takes online payments only showed no option chosen and the owner recorded a pay-at-office order.
     if (type == QLatin1String(kOffice))
         m_selection = QString::fromLatin1(kOffice);
+    else if (type == QLatin1String(kOnline))
+        m_selection = QString::fromLatin1(kOnline);
     m_loading = false;
     rebuild();
     const auto notify = m_onSelected;

@@ -2,7 +2,8 @@
 // The payer's choice between paying online ("netcash") and paying at the school's finance office
 // ("manual"), offering only what the selected school allows. The school's gateway type is read
 // once when the selector is created; the owner hears the selection once when that read ends (so
-// it learns a forced "manual") and again each time the payer picks another option.
+// it learns the method of a school that offers only one) and again each time the payer picks
+// another option.
 #include <QColor>
 #include <QFrame>
 #include <QString>
