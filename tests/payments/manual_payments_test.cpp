@@ -274,6 +274,28 @@ TEST_F(ManualPaymentsTest, ARefusedConfirmationFromTheKeyboardLeavesTheKeyboardO
     EXPECT_EQ(QApplication::focusWidget(), confirm);
 }
 
+// Enter after the receipt number did nothing, so the clerk had to Tab on to the notes; it goes on
+// to them now, and confirms nothing on its own.
+TEST_F(ManualPaymentsTest, EnterInTheReceiptNumberGoesOnToTheNotes) {
+    backend.reply(mp::kList, mp::listReply(mp::kTwo));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ManualPaymentsAdminPage *page = open();
+    ManualPaymentConfirmDialog *dialog = startConfirm(page);
+    ASSERT_TRUE(dialog);
+    QLineEdit *receipt = dialog->receiptField();
+    ASSERT_TRUE(testutil::waitUntil([&] { return receipt->isVisible(); }));
+    receipt->setFocus();
+    ASSERT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == receipt; }));
+    QTest::keyClicks(receipt, "REC-7");
+    QTest::keyClick(receipt, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), dialog->notesField());
+    QTest::qWait(20);
+    EXPECT_EQ(backend.count(mp::kConfirm), 0);
+    EXPECT_EQ(KitModal::top<ManualPaymentConfirmDialog>(), dialog);
+    EXPECT_EQ(receipt->text(), "REC-7");
+}
+
 TEST_F(ManualPaymentsTest, ARefusedOrFailedConfirmationKeepsTheDialogAndWhatWasTyped) {
     backend.reply(mp::kList, mp::listReply(mp::kTwo));
     ManualPaymentsAdminPage *page = open();

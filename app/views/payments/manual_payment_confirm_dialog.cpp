@@ -18,6 +18,7 @@
 #include "views/payments/payment_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/toasts/snackbar_utils.h"
 
@@ -70,6 +71,8 @@ ManualPaymentConfirmDialog::ManualPaymentConfirmDialog(Json payment, QWidget *pa
     m_notes->setTabChangesFocus(true);
     m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 2 + 16);
     l->addWidget(m_notes);
+    // Enter after the receipt number goes on to the notes (it did nothing).
+    connect(m_receipt, &QLineEdit::returnPressed, m_receipt, [this] { KitKeyboard::submitFrom(m_receipt); });
 
     auto *row = new QHBoxLayout;
     row->addStretch();
