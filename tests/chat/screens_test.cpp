@@ -643,6 +643,24 @@ TEST_F(ChatViewScreen, TabFollowsTheScreenAfterItsPartsAreRebuilt) {
     EXPECT_TRUE(focused->accessibleName().endsWith("collapsed")) << focused->accessibleName().toStdString(); // the new header
 }
 
+// Remove on the file chip pressed from the keyboard hides the chip with the keyboard on it: the
+// keyboard goes on in the composer, not to another control of the screen.
+TEST_F(ChatViewScreen, RemovingTheAttachmentFromTheKeyboardLeavesItInTheComposer) {
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+    ASSERT_TRUE(page);
+    page->attachFile(file(1024));
+    auto *remove = page->findChild<QWidget *>("removeAttachment");
+    ASSERT_TRUE(remove && remove->isVisibleTo(page));
+    settle(50);
+    remove->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(page->window()->focusWidget(), remove);
+    QTest::keyClick(remove, Qt::Key_Space);
+    settle(50);
+    EXPECT_FALSE(page->selectedFile().has_value());
+    EXPECT_FALSE(remove->isVisibleTo(page));
+    EXPECT_EQ(page->window()->focusWidget(), page->composer());
+}
+
 TEST_F(ChatViewScreen, ModeratorsAllowAndReportHeldMessages) {
     const Json held = Json::array({{{"pending_id", 17}, {"sender_id", 3001}, {"sender_name", "Pieter"}, {"message_text", "Hi"}},
                                    {{"pending_id", 18}, {"sender_id", 3002}, {"sender_name", "Anna"}, {"message_text", "Yo"}}});

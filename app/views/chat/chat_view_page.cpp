@@ -606,7 +606,12 @@ void ChatViewPage::attachFile(const PickedFile &file) {
 
 void ChatViewPage::removeAttachment() {
     m_selectedFile.reset();
+    // Remove pressed from the keyboard: the keyboard goes on in the composer, rather than to
+    // whatever control Qt picks once the chip hides with it.
+    const bool hadFocus = m_fileChip->isAncestorOf(window()->focusWidget());
     m_fileChip->hide();
+    if (hadFocus)
+        m_input->setFocus(KitKeyboard::focusRingShown() ? Qt::TabFocusReason : Qt::OtherFocusReason);
 }
 
 QCoro::Task<> ChatViewPage::sendMessage() {
