@@ -917,6 +917,37 @@ TEST_F(ChatViewScreen, BubblesPlaceFailedRetryAndAttachmentsOnlyWhenBothAreSet) 
     EXPECT_EQ(ChatMessageListModel::statusText("other"), "");
 }
 
+// What a screen reader says of a bubble: all it shows, the sender's role badge and the state of
+// one's own message included.
+TEST(ChatMessageListModel, ABubbleIsSaidWithAllItShows) {
+    struct Case {
+        Json message;
+        bool sending, failed;
+        const char *said;
+    };
+    const QList<Case> cases{
+        {{{"sender_id", 88}, {"sender_name", "Mr Smith"}, {"sender_type", "teacher"}, {"message_text", "Trip on Friday"}}, false, false,
+         "Mr Smith, Teacher, Trip on Friday, 09:05"},
+        {{{"sender_id", 89}, {"sender_name", "Office"}, {"sender_type", "admin"}, {"message_text", "Closed"}}, false, false,
+         "Office, Admin, Closed, 09:05"},
+        {{{"sender_id", 90}, {"sender_name", "Anna"}, {"sender_type", "parent"}, {"message_text", "Thanks"}}, false, false,
+         "Anna, Thanks, 09:05"},
+        {{{"sender_id", 1001}, {"sender_type", "teacher"}, {"message_text", "Hi"}, {"moderation_status", "approved"}}, true, false,
+         "You, Hi, 09:05, Sending"},
+        {{{"sender_id", 1001}, {"sender_type", "parent"}, {"message_text", "Hi"}, {"moderation_status", "pending"}}, false, true,
+         "You, Hi, 09:05, Failed to send, Awaiting approval"},
+    };
+    for (const Case &c : cases) {
+        Json j = c.message;
+        j["message_id"] = 5;
+        j["created_at"] = "2026-03-02T09:05:00";
+        ChatMessageModel m = ChatMessageModel::fromJson(j, 1001);
+        m.isSending = c.sending;
+        m.isFailed = c.failed;
+        EXPECT_EQ(ChatMessageListModel::accessibleText(m), c.said);
+    }
+}
+
 // The list model follows the controller's list (newest first) by the cheapest change that keeps
 // its rows equal to it: older messages become rows at the top, newer ones rows at the bottom.
 TEST(ChatMessageListModel, RowsFollowTheControllersListOldestAtTheTop) {

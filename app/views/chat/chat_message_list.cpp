@@ -227,6 +227,9 @@ QColor ChatMessageListModel::senderColor(const QString &t) {
 QString ChatMessageListModel::accessibleText(const ChatMessageModel &m) {
     QStringList parts;
     parts << (m.isMine ? QStringLiteral("You") : m.senderName);
+    // The role badge beside someone else's name: a teacher's word is told from a parent's.
+    if (const QString badge = senderBadge(m.senderType); !m.isMine && !badge.isEmpty())
+        parts << badge;
     if (!m.messageText.isEmpty())
         parts << m.messageText;
     if (ChatBubbleDelegate::showsAttachment(m))
