@@ -25,6 +25,7 @@ constexpr int kPassword = 1 << 13;
 constexpr double kPadding = 2;
 constexpr double kMultilineAutoSize = 12;
 constexpr double kSmallestSize = 4;
+constexpr int kFitSteps = 16;
 
 QColor colourOf(const std::vector<double> &c) {
     auto unit = [](double v) { return std::clamp(v, 0.0, 1.0); };
@@ -193,7 +194,20 @@ QPDFObjectHandle PdfTextAppearance::draw(QPDF &pdf, const PdfTextLook &look) {
             double size = look.fontSize;
             if (size <= 0) {
                 if (look.multiline) {
+                    // The usual size, smaller while the wrapped lines run past the box's foot:
+                    // text drawn below it would be lost from the page.
                     size = kMultilineAutoSize;
+                    for (int step = 0; step < kFitSteps && size > kSmallestSize; ++step) {
+                        font.setPointSizeF(size);
+                        const QRectF needed = QFontMetricsF(font, &writer).boundingRect(inner, int(Qt::AlignTop | Qt::TextWordWrap), text);
+                        if (needed.height() <= inner.height() && needed.width() <= inner.width())
+                            break;
+                        // Wrapped text takes room as the square of its size, a word too long for a line
+                        // as its size: a few steps get there, even for a long text.
+                        const double byHeight = std::sqrt(inner.height() / std::max(needed.height(), 1.0));
+                        const double byWidth = inner.width() / std::max(needed.width(), 1.0);
+                        size = std::max(kSmallestSize, size * std::clamp(std::min(byHeight, byWidth), 0.5, 0.95));
+                    }
                 } else {
                     // As tall as the box allows, then smaller until the text fits its width.
                     font.setPointSizeF(100);

@@ -215,3 +215,38 @@ TEST(LinuxPdfDocumentWriter, BytesThatAreNoPdfDoNotOpen) {
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(writer.open(QByteArray()), nullptr);
 }
+
+TEST(LinuxPdfDocumentWriter, TextOfSeveralLinesIsSizedToStayInsideItsBox) {
+    QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/media/excursion_note.pdf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray form = f.readAll();
+    // A box of several lines whose size is left to the writer: a short reason at the usual size,
+    // one of many lines smaller, never running past the box's foot.
+    const QString shortReason = QStringLiteral("Dentist at 10:00, LASTWORD");
+    QString longReason;
+    for (int i = 0; i < 6; ++i)
+        longReason += QStringLiteral("Lerato has a follow-up appointment at the clinic in town and returns after lunch. ");
+    longReason += QStringLiteral("LASTWORD");
+    for (const QString &reason : {shortReason, longReason}) {
+        SCOPED_TRACE(reason.size());
+        LinuxPdfDocumentWriter writer;
+        const std::unique_ptr<IPdfDocument> doc = writer.open(form);
+        ASSERT_TRUE(doc);
+        ASSERT_EQ(doc->fields().size(), 2);
+        const QRectF box = doc->fields()[1].bounds;
+        ASSERT_TRUE(doc->setText(1, reason));
+        const std::optional<QByteArray> flat = doc->saveFlattened();
+        ASSERT_TRUE(flat);
+        QBuffer buffer;
+        buffer.setData(*flat);
+        buffer.open(QIODevice::ReadOnly);
+        QPdfDocument pdf;
+        pdf.load(&buffer);
+        ASSERT_EQ(pdf.pageCount(), 1);
+        const QString text = pdf.getAllText(0).text();
+        const qsizetype last = text.lastIndexOf(QStringLiteral("LASTWORD"));
+        ASSERT_GE(last, 0) << text.toStdString();
+        const QRectF drawn = pdf.getSelectionAtIndex(0, int(last), 8).boundingRectangle();
+        EXPECT_TRUE(box.contains(drawn)) << drawn.y() << " " << drawn.bottom() << " in " << box.y() << " " << box.bottom();
+    }
+}

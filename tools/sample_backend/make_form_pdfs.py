@@ -49,7 +49,8 @@ class Pdf:
 
 
 def form(title, lines, fields, signed=None):
-    """fields: (kind, name, label, value); kind "text", "sig" or "button". signed: name -> text
+    """fields: (kind, name, label, value); kind "text", "memo" (several lines, sized to fit), "sig"
+    or "button". signed: name -> text
     drawn into the page for a signed copy (values shown as page text, signatures as a scribble)."""
     pdf = Pdf()
     helv = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>")
@@ -64,7 +65,7 @@ def form(title, lines, fields, signed=None):
     y -= 16
     annots = []
     for kind, name, label, value in fields:
-        height = 60 if kind == "sig" else 22
+        height = 60 if kind == "sig" else 44 if kind == "memo" else 22
         rect = (200, y - height, 520, y)
         ops.append("BT /F1 10 Tf 56 %d Td (%s) Tj ET" % (y - 15, esc(label)))
         ops.append("0.6 G 0.8 w %d %d %d %d re S" % (rect[0], rect[1], rect[2] - rect[0], rect[3] - rect[1]))
@@ -80,6 +81,8 @@ def form(title, lines, fields, signed=None):
                 entry += " /FT /Tx /DA (/Helv 11 Tf 0 g) /MK << /BC [0.6 0.6 0.6] >>"
                 if value:
                     entry += " /V (%s)" % esc(value)
+            elif kind == "memo":
+                entry += " /FT /Tx /Ff 4096 /DA (/Helv 0 Tf 0 g) /MK << /BC [0.6 0.6 0.6] >>"
             elif kind == "sig":
                 entry += " /FT /Sig"
             else:
@@ -149,9 +152,15 @@ TEST_FORM = ("Permission Slip", ["A small form for the tests."], [
     ("sig", "guardian_signature_required", "Guardian signature", ""),
 ])
 
+NOTE_FORM = ("Excursion Note", ["A form with a box of several lines, for the tests."], [
+    ("text", "learner_name", "Learner", ""),
+    ("memo", "reason", "Reason", ""),
+])
+
 if __name__ == "__main__":
     write("tests/fixtures/sample_school/media/pdfs/Indemnity.pdf", form(*INDEMNITY))
     write("tests/fixtures/sample_school/media/pdfs/Medical.pdf", form(*MEDICAL))
     write("tests/fixtures/sample_school/media/pdfs/Rules.pdf", form(*RULES))
     write("tests/fixtures/sample_school/media/pdfs_signed/Indemnity_17.pdf", form(*INDEMNITY, signed=SIGNED))
     write("tests/fixtures/media/permission_slip.pdf", form(*TEST_FORM))
+    write("tests/fixtures/media/excursion_note.pdf", form(*NOTE_FORM))
