@@ -15,6 +15,7 @@ LinuxQrScannerController::~LinuxQrScannerController() = default;
 
 QCoro::Task<> LinuxQrScannerController::start() {
     const auto self = shared_from_this(); // kept while the camera starts
+    const unsigned asked = m_session;     // a stop or dispose meanwhile moves it on
     if (!m_camera) {
         const auto cameras = m_cameras;
         QList<CameraDescription> found;
@@ -37,6 +38,13 @@ QCoro::Task<> LinuxQrScannerController::start() {
         if (m_camera == camera)
             m_camera.reset();
         throw;
+    }
+    // Stopped or disposed while the camera was starting (the page left): it is not left running,
+    // unless a start made after that stop has it streaming.
+    if (asked != m_session || m_camera != camera) {
+        if (m_camera == camera && !m_scanning)
+            co_await camera->stopStream();
+        co_return;
     }
     m_reported.clear();
     ++m_session;

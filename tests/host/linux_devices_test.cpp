@@ -6,6 +6,8 @@
 #include <QCameraDevice>
 #include <QLabel>
 #include <QPushButton>
+#include <chrono>
+#include <qcoro/qcorotimer.h>
 
 #include "devices/linux_camera_dialog.h"
 #include "devices/linux_qr_scanner.h"
@@ -16,7 +18,10 @@
 namespace linux_devices_test_detail {
 class StandInStreamController : public ICameraStreamController {
 public:
-    QCoro::Task<> initialize() override { co_return; }
+    QCoro::Task<> initialize() override {
+        if (slowStart)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(50)); // a camera taking its time
+    }
     bool isInitialized() const override { return true; }
     void startStream(std::function<void(const CameraFrame &)> f) override { onFrame = std::move(f); }
     QCoro::Task<> stopStream() override {
@@ -25,6 +30,7 @@ public:
     }
     QCoro::Task<> dispose() override { co_return; }
     std::function<void(const CameraFrame &)> onFrame;
+    bool slowStart = false;
 };
 
 class StandInStream : public ICameraStream {
@@ -34,9 +40,11 @@ public:
     }
     std::shared_ptr<ICameraStreamController> createController(const CameraDescription &) override {
         made = std::make_shared<StandInStreamController>();
+        made->slowStart = slowStart;
         return made;
     }
     std::shared_ptr<StandInStreamController> made;
+    bool slowStart = false;
 };
 
 CameraFrame qrFrame(const QString &text) { return YuvFrames::fromImage(QrCode::image(text, 240)); }
@@ -75,6 +83,36 @@ TEST(LinuxQrScanner, AFrameDecodingWhenTheScanStopsReportsNothingLater) {
         }
     }
     testutil::await(scanner->dispose());
+}
+
+// The scan stopped or closed while its camera was still starting (the page left at once): the
+// camera does not go on to stream, and no code is reported.
+TEST(LinuxQrScanner, AScanStoppedWhileItsCameraStartsStaysOff) {
+    using namespace linux_devices_test_detail;
+    for (const bool dispose : {false, true}) {
+        SCOPED_TRACE(dispose ? "disposed" : "stopped");
+        const auto stream = std::make_shared<StandInStream>();
+        stream->slowStart = true;
+        QStringList codes;
+        const auto scanner = std::make_shared<LinuxQrScannerController>(stream, [&codes](const QString &c) { codes << c; });
+        QCoro::Task<> starting = scanner->start();
+        ASSERT_TRUE(stream->made);
+        testutil::await(dispose ? scanner->dispose() : scanner->stop());
+        testutil::await(std::move(starting));
+        EXPECT_FALSE(stream->made->onFrame);
+        if (const auto onFrame = stream->made->onFrame) {
+            onFrame(qrFrame(QStringLiteral("LRN-0042")));
+            testutil::waitUntil([&] { return !scanner->isDecoding(); });
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(codes.isEmpty());
+        if (!dispose) {
+            // Started again, it scans.
+            testutil::await(scanner->start());
+            ASSERT_TRUE(stream->made->onFrame);
+            testutil::await(scanner->dispose());
+        }
+    }
 }
 
 // The view is named "Camera view", which hides the words it shows: a blind user heard the name alone
