@@ -162,6 +162,66 @@ TEST_F(BillingPagesTest, WizardTabReachesAStepsRowsBeforeItsButtons) {
     EXPECT_EQ(tabs("wizardGrade_8", 3), (QStringList{"wizardGrade_9", "wizardBack1", "wizardNext1"}));
 }
 
+// Walked with the keyboard alone, each step change (NEXT, BACK, a refused preview) puts the keyboard
+// on the new step's first control, at 800x600 as at 1920x1080. It stayed on the hidden card's
+// button, so the next Space pressed that hidden NEXT again and skipped a step unseen.
+TEST_F(BillingPagesTest, WizardStepsTakeTheKeyboardAsTheyChange) {
+    Di::put<LearnerController>().channelLearners.set(numberedLearners(4, [](int i) { return QString::number(8 + i % 2); }));
+    backend.reply("fees_getFeeStructures", ok(Json::array({structure(7, "Tuition", 1500), structure(3, "Pack", "350.00")})));
+    backend.reply("fees_previewBulkInvoices", refusal("Preview unavailable"));
+    backend.delay("fees_previewBulkInvoices", 150);
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        auto page = open<FeesBulkInvoiceWizard>();
+        page->resize(size);
+        page->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+        const auto keyboardOn = [] {
+            QWidget *f = QApplication::focusWidget();
+            if (!f)
+                return QStringLiteral("<none>");
+            while (!f->objectName().startsWith(QLatin1String("wizard")) && f->parentWidget())
+                f = f->parentWidget();
+            return f->objectName() + (f->isVisible() ? QString() : QStringLiteral(" (hidden)"));
+        };
+        const auto press = [&](Qt::Key key) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QTest::qWait(10);
+        };
+        page->findChild<QWidget *>("wizardStructure_7")->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Space);
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        ASSERT_EQ(keyboardOn(), "wizardNext0");
+        press(Qt::Key_Space);
+        ASSERT_EQ(page->shownStep(), 1);
+        EXPECT_EQ(keyboardOn(), "wizardTarget_all");
+        press(Qt::Key_Space); // no hidden NEXT pressed again
+        EXPECT_EQ(page->shownStep(), 1);
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        ASSERT_EQ(keyboardOn(), "wizardNext1");
+        press(Qt::Key_Space);
+        ASSERT_EQ(page->shownStep(), 2);
+        EXPECT_EQ(keyboardOn(), "wizardDueDate");
+        page->findChild<QWidget *>("wizardBack2")->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Space);
+        ASSERT_EQ(page->shownStep(), 1);
+        EXPECT_EQ(keyboardOn(), "wizardTarget_all");
+        EXPECT_TRUE(page->findChild<QAbstractButton *>("wizardTarget_all")->isChecked());
+        page->findChild<QWidget *>("wizardNext1")->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Space);
+        page->findChild<QWidget *>("wizardNext2")->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Space);
+        ASSERT_EQ(page->shownStep(), 3);
+        EXPECT_EQ(keyboardOn(), "wizardBack3");
+        // The refused preview goes back to the details, and so does the keyboard.
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->shownStep() == 2; }));
+        EXPECT_EQ(keyboardOn(), "wizardDueDate");
+        EXPECT_TRUE(lastToast().startsWith("Error: Error generating preview")) << lastToast().toStdString();
+    }
+}
+
 
 // BACK from a preview still being calculated shows the invoice details at once (the whole page
 // stood behind a spinner until the preview answered), and that late answer is not taken.

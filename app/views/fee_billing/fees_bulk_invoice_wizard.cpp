@@ -1,5 +1,6 @@
 #include "views/fee_billing/fees_bulk_invoice_wizard.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDate>
@@ -603,6 +604,11 @@ void FeesBulkInvoiceWizard::refresh() {
         m_learnerModel->reload();
         applyPreSelection();
     }
+    // A step change from inside the card going out of sight (NEXT, BACK, a refused preview) left the
+    // keyboard on a hidden control, whose NEXT the next Space pressed again: it goes to the new step.
+    QWidget *leaving = m_steps->widget(m_steps->currentIndex());
+    QWidget *keyboard = QApplication::focusWidget();
+    const bool follow = step != m_steps->currentIndex() && leaving && keyboard && leaving->isAncestorOf(keyboard);
     m_steps->setCurrentIndex(step);
     refreshStepper();
     switch (step) {
@@ -624,6 +630,23 @@ void FeesBulkInvoiceWizard::refresh() {
     default:
         break;
     }
+    if (follow)
+        focusStep(step);
+}
+
+// The keyboard on the step's first control in Tab order, else on its card.
+void FeesBulkInvoiceWizard::focusStep(int step) {
+    QWidget *card = m_steps->widget(step);
+    if (!card)
+        return;
+    QWidget *start = window();
+    for (QWidget *w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
+        if (card->isAncestorOf(w) && w->isVisibleTo(card) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    card->setFocus(Qt::OtherFocusReason);
 }
 
 // The uninvoiced learners page hands over its choice: those learners, ticked one by one, under

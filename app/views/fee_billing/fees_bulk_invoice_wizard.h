@@ -73,6 +73,7 @@ private:
     void refreshStep3();
     void refreshStep4();
     void refreshStep5();
+    void focusStep(int step);
     void applyPreSelection();
 
     BulkInvoiceWizardController *m_wizard = nullptr;
