@@ -222,6 +222,46 @@ TEST_F(BillingPagesTest, WizardStepsTakeTheKeyboardAsTheyChange) {
     }
 }
 
+// Generate Invoices and Retry Failed pressed from the keyboard turn off while the run is out; the
+// keyboard was left on no control, and after a refusal Space reached nothing. It now waits on the
+// step and is back on the button once the run is refused.
+TEST_F(BillingPagesTest, WizardRunsRefusedGiveTheKeyboardBackToTheirButton) {
+    Di::put<LearnerController>().channelLearners.set(numberedLearners(3, [](int) { return QStringLiteral("8"); }));
+    backend.reply("fees_getFeeStructures", ok(Json::array({structure(7, "Tuition", 1500)})));
+    backend.reply("fees_previewBulkInvoices", ok(Json{{"invoice_count", 3}}));
+    auto page = open<FeesBulkInvoiceWizard>();
+    page->resize(800, 600);
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    page->findChild<QCheckBox *>("wizardStructure_7")->click();
+    page->findChild<QAbstractButton *>("wizardNext0")->click();
+    page->findChild<QAbstractButton *>("wizardNext1")->click();
+    page->findChild<QAbstractButton *>("wizardNext2")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->shownStep() == 3 && !page->wizard()->isLoading(); }));
+    const auto focusName = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("<none>"); };
+    const Json partly = Json{{"generated_count", 1}, {"failed_count", 1},
+                             {"failed_learners", Json::array({Json{{"learner_id", 1001}, {"reason", "Account locked"}}})}};
+    for (const char *name : {"wizardGenerate", "resultRetry"}) {
+        SCOPED_TRACE(name);
+        backend.reply("fees_generateBulkInvoices", refusal("Billing is closed"));
+        backend.delay("fees_generateBulkInvoices", 200);
+        auto *button = page->findChild<KButton *>(QString::fromLatin1(name));
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Space);
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->wizard()->isGenerating(); }));
+        EXPECT_NE(focusName(), "<none>");
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->wizard()->isGenerating(); }));
+        EXPECT_EQ(focusName(), QString::fromLatin1(name));
+        // Then a run that goes through in part, for the results' Retry Failed.
+        backend.reply("fees_generateBulkInvoices", ok(partly));
+        backend.delay("fees_generateBulkInvoices", 0);
+        if (page->shownStep() == 3) {
+            QTest::keyClick(button, Qt::Key_Space);
+            ASSERT_TRUE(testutil::waitUntil([&] { return page->shownStep() == 4; }));
+        }
+    }
+}
+
 
 // BACK from a preview still being calculated shows the invoice details at once (the whole page
 // stood behind a spinner until the preview answered), and that late answer is not taken.

@@ -15,6 +15,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "controllers/forms/k_text_controller.h"
 #include "core/async.h"
@@ -824,8 +825,26 @@ void FeesBulkInvoiceWizard::refreshStep4() {
         m_previewTarget->setText(QStringLiteral("All learners (") + QString::number(m_wizard->loadedLearners().size()) + QStringLiteral(")"));
     const bool generating = m_wizard->isGenerating();
     m_generate->setText(generating ? QStringLiteral("Generating...") : QStringLiteral("Generate Invoices"));
-    m_generate->setDisabledState(generating);
+    keepKeyboardWhileOff(m_generate, generating, m_generateKeyboardWaits);
     m_previewBack->setEnabled(!generating);
+}
+
+// A button pressed from the keyboard that turns off while its run is out handed the keyboard on to
+// no control, so after a refusal keys reached nothing: the keyboard waits on the button's card and
+// is back on the button when it is on again (on the step's first control when it has gone).
+void FeesBulkInvoiceWizard::keepKeyboardWhileOff(KButton *button, bool off, bool &waits) {
+    QWidget *card = m_steps->widget(m_steps->currentIndex());
+    if (off && button->hasFocus() && card) {
+        waits = true;
+        card->setFocus(Qt::OtherFocusReason);
+    }
+    button->setDisabledState(off);
+    if (!off && std::exchange(waits, false) && card && QApplication::focusWidget() == card) {
+        if (button->isVisible())
+            button->setFocus(Qt::OtherFocusReason);
+        else
+            focusStep(m_steps->currentIndex()); // nothing left to retry
+    }
 }
 
 void FeesBulkInvoiceWizard::refreshStep5() {
@@ -884,7 +903,7 @@ void FeesBulkInvoiceWizard::refreshStep5() {
     m_parentNote->setVisible(anyWithoutParent);
     m_retry->setVisible(!list.isEmpty());
     m_retry->setText(m_wizard->isGenerating() ? QStringLiteral("Retrying...") : QStringLiteral("Retry Failed"));
-    m_retry->setDisabledState(m_wizard->isGenerating());
+    keepKeyboardWhileOff(m_retry, m_wizard->isGenerating(), m_retryKeyboardWaits);
 }
 
 void FeesBulkInvoiceWizard::showAddParentDialog(qint64 learnerId, const QString &learnerName) {

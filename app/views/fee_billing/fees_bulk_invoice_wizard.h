@@ -74,6 +74,7 @@ private:
     void refreshStep4();
     void refreshStep5();
     void focusStep(int step);
+    void keepKeyboardWhileOff(KButton *button, bool off, bool &waits);
     void applyPreSelection();
 
     BulkInvoiceWizardController *m_wizard = nullptr;
@@ -116,4 +117,5 @@ private:
     QVBoxLayout *m_failedRows = nullptr;
     QLabel *m_parentNote = nullptr;
     KButton *m_retry = nullptr;
+    bool m_generateKeyboardWaits = false, m_retryKeyboardWaits = false;
 };
