@@ -698,3 +698,60 @@ TEST_F(ImportPagesTest, AccountingImportTabGoesDownTheMappingThenToTheButtons) {
     }
     EXPECT_EQ(reached, (QStringList{"box 2", "box 3", "sagePreviewTable", "sageImportBack", "sageImportNext"}));
 }
+
+// Walked with the keyboard alone, the buttons that go forward keep it: Next turned off while the
+// families or invoices were read, or gave way to Start Import or Done, and the keyboard went on
+// to Back, which the next Space pressed (a step back instead of the import).
+TEST_F(ImportPagesTest, TheKeyboardStaysOnTheButtonsThatGoForward) {
+    using namespace import_pages_test_detail;
+    const auto focusName = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("<none>"); };
+    const auto pressOn = [&](const QString &name, QWidget *page) {
+        auto *b = page->findChild<QWidget *>(name);
+        EXPECT_EQ(focusName().toStdString(), name.toStdString());
+        if (b && focusName() == name)
+            QTest::keyClick(b, Qt::Key_Space);
+    };
+    {
+        FeesSageImportPage page;
+        page.resize(800, 600);
+        page.show();
+        page.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+        await(page.readFile(file("sage.csv", "Account,Name\nA1,One\nA2,Two\n"), 30));
+        backend.reply("fees_getFamilyAccounts", ok(Json{{"families", Json::array()}}));
+        backend.delay("fees_getFamilyAccounts", 100);
+        backend.reply("fees_createFamilyAccount", ok(Json{{"family_id", 30}}));
+        page.findChild<QWidget *>("sageImportNext")->setFocus(Qt::TabFocusReason);
+        pressOn("sageImportNext", &page);
+        ASSERT_EQ(page.step(), 2);
+        pressOn("sageImportNext", &page);
+        ASSERT_EQ(page.step(), 3);
+        waitIdle(page);
+        pressOn("sageImportNext", &page);
+        ASSERT_EQ(page.step(), 4);
+        pressOn("sageImportStart", &page);
+        EXPECT_TRUE(testutil::waitUntil([&] { return !page.isImporting() && page.processed() == 2; }));
+        EXPECT_EQ(focusName().toStdString(), "sageImportDone");
+    }
+    {
+        FeesBankImportPage page;
+        page.resize(800, 600);
+        page.show();
+        page.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+        await(page.readFile(file("fnb.csv", kStatement), qint64(qstrlen(kStatement))));
+        waitIdle(page);
+        page.setPeriod(QDate(2026, 1, 1), QDate(2026, 1, 31));
+        backend.reply("fees_getFeeReport", ok(outstanding()));
+        backend.delay("fees_getFeeReport", 100);
+        page.findChild<QWidget *>("bankImportNext")->setFocus(Qt::TabFocusReason);
+        pressOn("bankImportNext", &page);
+        ASSERT_EQ(page.step(), 2);
+        pressOn("bankImportNext", &page);
+        ASSERT_EQ(page.step(), 3);
+        waitIdle(page);
+        pressOn("bankImportNext", &page);
+        ASSERT_EQ(page.step(), 4);
+        EXPECT_EQ(focusName().toStdString(), "bankImportDone");
+    }
+}

@@ -755,8 +755,10 @@ void FeesBankImportPage::refresh() {
         m_confirmList->setCards(m_matchedCards);
     }
 
+    m_forwardKeyboard.before(this, {m_next, m_done});
     m_back->setVisible(m_step > 1);
     m_next->setVisible(m_step < 4);
     m_next->setDisabledState(!canProceed());
     m_done->setVisible(m_step == 4);
+    m_forwardKeyboard.after(this, {m_next, m_done});
 }

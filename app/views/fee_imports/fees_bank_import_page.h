@@ -144,4 +144,5 @@ private:
     KButton *m_back = nullptr;
     KButton *m_next = nullptr;
     KButton *m_done = nullptr;
+    ImportWizard::ForwardKeyboard m_forwardKeyboard;
 };

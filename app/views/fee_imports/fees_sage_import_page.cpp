@@ -517,10 +517,12 @@ void FeesSageImportPage::refresh() {
                                                        QStringLiteral(" in the file were not recorded: record them in the fees pages or your accounting package."));
     m_notRecorded->setVisible(!notRecorded.isEmpty());
 
+    m_forwardKeyboard.before(this, {m_next, m_start, m_done});
     m_back->setVisible(m_step > 1 && !m_importing);
     m_next->setVisible(m_step < 4);
     m_next->setDisabledState(!canProceed());
     m_start->setVisible(m_step == 4 && families && !m_importing && !m_passDone);
     m_start->setDisabledState(m_importing || m_passDone || m_preview.families.isEmpty());
     m_done->setVisible(m_step == 4 && (finished || !families));
+    m_forwardKeyboard.after(this, {m_next, m_start, m_done});
 }

@@ -115,4 +115,5 @@ private:
     KButton *m_next = nullptr;
     KButton *m_start = nullptr;
     KButton *m_done = nullptr;
+    ImportWizard::ForwardKeyboard m_forwardKeyboard;
 };

@@ -1,5 +1,6 @@
 #include "views/fee_imports/import_wizard_frame.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -224,6 +225,27 @@ QString problemList(const QString &heading, const QStringList &problems) {
     return out;
 }
 } // namespace ImportWizard
+
+void ImportWizard::ForwardKeyboard::before(QWidget *page, const QList<KButton *> &forward) {
+    QWidget *now = QApplication::focusWidget();
+    if (now && forward.contains(now)) {
+        waits = true;
+        page->setFocus(Qt::OtherFocusReason);
+    } else if (now != page) {
+        waits = false; // the keyboard has gone elsewhere meanwhile
+    }
+}
+
+void ImportWizard::ForwardKeyboard::after(QWidget *page, const QList<KButton *> &forward) {
+    if (!waits || QApplication::focusWidget() != page)
+        return;
+    for (KButton *b : forward)
+        if (b->isVisibleTo(page) && b->isEnabled()) {
+            waits = false;
+            b->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+}
 
 ImportStepIndicator::ImportStepIndicator(const QStringList &labels, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("importSteps"));

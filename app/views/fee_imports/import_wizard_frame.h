@@ -97,6 +97,18 @@ KButton *endNavigation(QVBoxLayout *column, QHBoxLayout *row, const QString &don
 QString problemList(const QString &heading, const QStringList &problems);
 } // namespace ImportWizard
 
+// The keyboard on the buttons that go forward (Next, the page's own, Done) as they turn off or give
+// way to one another: left to itself it went on to Back, which the next Space pressed. Between
+// before() and after() the page shows its buttons; the keyboard waits on the page meanwhile and
+// goes to the first of `forward` that is shown and on (it waits on while none is).
+namespace ImportWizard {
+struct ForwardKeyboard {
+    bool waits = false;
+    void before(QWidget *page, const QList<KButton *> &forward);
+    void after(QWidget *page, const QList<KButton *> &forward);
+};
+} // namespace ImportWizard
+
 // Four numbered circles joined by lines; circle n is active from step n on.
 class ImportStepIndicator : public QWidget {
 public:
