@@ -1,6 +1,5 @@
 #include "views/fee_billing/fees_bulk_invoice_wizard.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDate>
@@ -608,7 +607,7 @@ void FeesBulkInvoiceWizard::refresh() {
     // A step change from inside the card going out of sight (NEXT, BACK, a refused preview) left the
     // keyboard on a hidden control, whose NEXT the next Space pressed again: it goes to the new step.
     QWidget *leaving = m_steps->widget(m_steps->currentIndex());
-    QWidget *keyboard = QApplication::focusWidget();
+    QWidget *keyboard = window()->focusWidget(); // the window's keyboard, active or not
     const bool follow = step != m_steps->currentIndex() && leaving && keyboard && leaving->isAncestorOf(keyboard);
     m_steps->setCurrentIndex(step);
     refreshStepper();
@@ -834,12 +833,12 @@ void FeesBulkInvoiceWizard::refreshStep4() {
 // is back on the button when it is on again (on the step's first control when it has gone).
 void FeesBulkInvoiceWizard::keepKeyboardWhileOff(KButton *button, bool off, bool &waits) {
     QWidget *card = m_steps->widget(m_steps->currentIndex());
-    if (off && button->hasFocus() && card) {
+    if (off && window()->focusWidget() == button && card) {
         waits = true;
         card->setFocus(Qt::OtherFocusReason);
     }
     button->setDisabledState(off);
-    if (!off && std::exchange(waits, false) && card && QApplication::focusWidget() == card) {
+    if (!off && std::exchange(waits, false) && card && window()->focusWidget() == card) {
         if (button->isVisible())
             button->setFocus(Qt::OtherFocusReason);
         else

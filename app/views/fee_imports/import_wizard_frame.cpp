@@ -1,6 +1,5 @@
 #include "views/fee_imports/import_wizard_frame.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -227,7 +226,7 @@ QString problemList(const QString &heading, const QStringList &problems) {
 } // namespace ImportWizard
 
 void ImportWizard::ForwardKeyboard::before(QWidget *page, const QList<KButton *> &forward) {
-    QWidget *now = QApplication::focusWidget();
+    QWidget *now = page->window()->focusWidget(); // the window's keyboard, active or not
     if (now && forward.contains(now)) {
         waits = true;
         page->setFocus(Qt::OtherFocusReason);
@@ -237,7 +236,7 @@ void ImportWizard::ForwardKeyboard::before(QWidget *page, const QList<KButton *>
 }
 
 void ImportWizard::ForwardKeyboard::after(QWidget *page, const QList<KButton *> &forward) {
-    if (!waits || QApplication::focusWidget() != page)
+    if (!waits || page->window()->focusWidget() != page)
         return;
     for (KButton *b : forward)
         if (b->isVisibleTo(page) && b->isEnabled()) {
