@@ -1016,7 +1016,9 @@ TEST_F(MarksPagesTest, EnterInADialogFieldPressesItsAction) {
 
 // A task saved without a maximum limited none of its marks (any mark typed was kept), and a
 // sub-task saved without one counted for nothing in the learner's total; a sub-task saved without
-// a name no longer read as a sub-task. Every dialog that sets them sends nothing until they are in.
+// a name no longer read as a sub-task, nor one added with a name of blanks alone (sent trimmed),
+// and a task added so was listed without a name. Every dialog that sets them sends nothing until
+// they are in.
 TEST_F(MarksPagesTest, ATaskOrSubTaskIsNotSavedWithoutItsMaximumOrName) {
     auto page = openCapture();
     const SubjectCriterionModel exam = page->state().entries()[2].row, research = page->state().entries()[0].rows[0];
@@ -1040,6 +1042,11 @@ TEST_F(MarksPagesTest, ATaskOrSubTaskIsNotSavedWithoutItsMaximumOrName) {
          "updateSubjectCriteriaActivity"},
         {"edit sub-task, no name", [&] { return page->showEditActivityDialog(research); }, {" ", "20", "50"},
          "updateSubjectCriteriaActivity"},
+        // Blanks alone are no name: they went out trimmed, as a task or sub-task without one.
+        {"add criterion, blank description", [&] { return page->showAddCriterionDialog(); }, {"   ", "20", "50"},
+         "addSubjectCriterion"},
+        {"add sub-task, blank name", [&] { return page->showAddActivityDialog(exam); }, {"  ", "20", ""},
+         "addSubjectCriteriaActivity"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -969,7 +969,8 @@ QCoro::Task<> MarksV2Page::showAddCriterionDialog() {
         {QStringLiteral("Max Score"), QStringLiteral("e.g. 100"), QStringLiteral("100"), true, QStringLiteral("marksCriterionScore")}};
     MarksDialogButton add{QStringLiteral("Add"), QStringLiteral("marksDialogConfirm"), false, true};
     add.accept = [](const QStringList &v) -> std::optional<QString> {
-        if (v[0].isEmpty() || v[1].isEmpty() || v[2].trimmed().isEmpty())
+        // A description of blanks goes out trimmed: a task without a name.
+        if (v[0].trimmed().isEmpty() || v[1].isEmpty() || v[2].trimmed().isEmpty())
             return QString();
         if (!MarkRules::realText(v[1]))
             return QStringLiteral("Weighting must be a number, e.g. 40 or 12.5");
@@ -1012,7 +1013,8 @@ QCoro::Task<> MarksV2Page::showAddActivityDialog(SubjectCriterionModel row) {
         {QStringLiteral("Weight (optional)"), QStringLiteral("e.g. 50"), {}, true, QStringLiteral("marksSubtaskWeight")}};
     MarksDialogButton add{QStringLiteral("Add"), QStringLiteral("marksDialogConfirm"), false, true};
     add.accept = [](const QStringList &v) -> std::optional<QString> {
-        if (v[0].isEmpty() || v[1].isEmpty())
+        // A name of blanks goes out trimmed: a sub-task without a name reads back as none.
+        if (v[0].trimmed().isEmpty() || v[1].trimmed().isEmpty())
             return QString();
         if (auto problem = MarkRules::maxScoreProblem(v[1], false))
             return problem;
