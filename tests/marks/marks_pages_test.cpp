@@ -12,6 +12,7 @@
 #include <QPdfDocument>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTabBar>
 #include <QPointer>
@@ -36,6 +37,7 @@
 #include "views/marks/marks_v2_page.h"
 #include "views/marks/task_management_page.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
@@ -1063,6 +1065,53 @@ TEST_F(MarksPagesTest, ATaskOrSubTaskIsNotSavedWithoutItsMaximumOrName) {
         ASSERT_TRUE(press("marksDialogCancel"));
         await(std::move(open));
         EXPECT_EQ(backend.count(QString::fromLatin1(c.action)), before);
+    }
+}
+
+// Add or Save with a required field empty did nothing, without a word; the dialog names the fields
+// left empty, and a screen reader is told that and every other refusal under the fields.
+TEST_F(MarksPagesTest, ADialogSaysWhatItWaitsForAndAScreenReaderHearsIt) {
+    QStringList said;
+    KitAccessibility::setAnnouncementObserver([&said](QWidget *, const QString &text) { said << text; });
+    const auto stopListening = qScopeGuard([] { KitAccessibility::setAnnouncementObserver({}); });
+    auto page = openCapture();
+    const SubjectCriterionModel exam = page->state().entries()[2].row, research = page->state().entries()[0].rows[0];
+    SubjectModal maths;
+    maths.subjectId = 7;
+    maths.name = "Mathematics";
+    TaskManagementPage tasks(maths, "Grade 10");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !tasks.isLoading(); }));
+    MarkSetupPage setup(Json{{"grade", "10"}});
+    const struct {
+        const char *name;
+        std::function<QCoro::Task<>()> open;
+        QStringList typed; // an empty text clears the field
+        const char *error;
+    } cases[] = {
+        {"add criterion", [&] { return page->showAddCriterionDialog(); }, {"", "", "100"}, "Please fill in: Description, Weighting %"},
+        {"add sub-task", [&] { return page->showAddActivityDialog(exam); }, {"Quiz", "", ""}, "Please fill in: Max Score"},
+        {"edit sub-task", [&] { return page->showEditActivityDialog(research); }, {" ", "", "50"},
+         "Please fill in: Subtask Name, Max Score"},
+        {"edit criterion", [&] { return page->showEditCriterionDialog(exam); }, {"Exam", "40", ""}, "Please fill in: Max Score"},
+        {"add task", [&] { return tasks.showAddTaskDialog(); }, {"", "20", ""}, "Please fill in: Description, Max Score"},
+        {"add custom subject", [&] { return setup.showAddCustomSubjectDialog(); }, {"  "}, "Please fill in: Subject Name"},
+        {"a weight that is no number", [&] { return page->showAddActivityDialog(exam); }, {"Quiz", "20", "-5"},
+         "Weight must be a number, e.g. 50 or 12.5"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto open = c.open();
+        MarksDialog *d = openDialog();
+        ASSERT_TRUE(d);
+        for (int i = 0; i < c.typed.size(); ++i)
+            d->fieldEdit(i)->setText(c.typed[i]);
+        said.clear();
+        ASSERT_TRUE(press("marksDialogConfirm"));
+        EXPECT_EQ(KitModal::top<MarksDialog>(), d);
+        EXPECT_EQ(d->errorText(), c.error);
+        EXPECT_TRUE(said.join("|").contains(c.error)) << said.join("|").toStdString();
+        ASSERT_TRUE(press("marksDialogCancel"));
+        await(std::move(open));
     }
 }
 

@@ -328,7 +328,7 @@ QCoro::Task<> MarkSetupPage::showAddCustomSubjectDialog() {
     if (m_grade.isEmpty())
         co_return;
     QList<MarksDialogField> fields{{QStringLiteral("Subject Name"), QStringLiteral("e.g. Robotics, Drama, Life Skills"), {}, false,
-                                    QStringLiteral("markSetupSubjectName")}};
+                                    QStringLiteral("markSetupSubjectName"), true}};
     MarksDialogButton add{QStringLiteral("Add"), QStringLiteral("marksDialogConfirm"), false, true};
     add.accept = [](const QStringList &v) -> std::optional<QString> {
         if (v[0].trimmed().isEmpty())

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/async.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -67,6 +68,7 @@ MarksDialog::MarksDialog(const QString &title, const QString &subtitle, QList<Ma
         col->addWidget(label);
         col->addWidget(edit);
         m_edits << edit;
+        m_required << (f.required ? f.label : QString());
     }
     m_error = KitText::plainLabel(QString());
     m_error->setObjectName(QStringLiteral("marksDialogError"));
@@ -95,8 +97,7 @@ MarksDialog::MarksDialog(const QString &title, const QString &subtitle, QList<Ma
             const QStringList values = self->values();
             if (accept) {
                 if (const auto refusal = accept(values)) {
-                    self->m_error->setText(*refusal);
-                    self->m_error->setVisible(!refusal->isEmpty());
+                    self->showRefusal(refusal->isEmpty() ? self->missingText(values) : *refusal);
                     return;
                 }
             }
@@ -146,6 +147,22 @@ QPushButton *MarksDialog::button(const QString &label) const {
 void MarksDialog::setWriting(bool writing) {
     for (QPushButton *b : m_buttons)
         b->setEnabled(!writing);
+}
+
+// Without a word Add or Save seemed to do nothing, and a screen reader said nothing either.
+void MarksDialog::showRefusal(const QString &text) {
+    m_error->setText(text);
+    m_error->setVisible(!text.isEmpty());
+    if (!text.isEmpty())
+        KitAccessibility::announce(m_error);
+}
+
+QString MarksDialog::missingText(const QStringList &values) const {
+    QStringList empty;
+    for (int i = 0; i < m_required.size() && i < values.size(); ++i)
+        if (!m_required[i].isEmpty() && values[i].trimmed().isEmpty())
+            empty << m_required[i];
+    return empty.isEmpty() ? QString() : QStringLiteral("Please fill in: ") + empty.join(QStringLiteral(", "));
 }
 
 QString MarksDialog::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }

@@ -27,6 +27,7 @@ struct MarksDialogField {
     QString initial;
     bool number = false;  // a numbers keyboard: digits, "." and "-" only
     QString objectName;
+    bool required = false; // named in the refusal when left empty (see MarksDialogButton::accept)
 };
 
 struct MarksDialogButton {
@@ -35,7 +36,8 @@ struct MarksDialogButton {
     bool red = false;
     bool filled = false;
     // Asked before the dialog closes on this button: none lets it close; a text keeps it open
-    // and is shown under the fields (an empty text: nothing happens).
+    // and is shown under the fields, and said to a screen reader (an empty text: a required field
+    // is empty, and the text names the required fields left empty).
     std::function<std::optional<QString>(const QStringList &values)> accept;
     // The write behind this button, run once `accept` lets the texts through. While it runs the
     // buttons are disabled; true closes the dialog on this button, false keeps it open as typed
@@ -71,8 +73,12 @@ public:
 
 private:
     void setWriting(bool writing);
+    void showRefusal(const QString &text);
+    // "Please fill in: ..." with the required fields left empty in `values`; "" when none is.
+    QString missingText(const QStringList &values) const;
 
     QList<QLineEdit *> m_edits;
+    QStringList m_required; // the labels of the required fields, "" for the others
     QList<QPushButton *> m_buttons;
     class QLabel *m_error = nullptr;
     std::shared_ptr<marks_dialog_detail::Pending> m_pending; // outlives the dialog: its answer and a write still running

@@ -964,9 +964,9 @@ void MarksV2Page::readAgainAfterNoReply(QPointer<MarksV2Page> page, const WriteO
 QCoro::Task<> MarksV2Page::showAddCriterionDialog() {
     QPointer<MarksV2Page> alive(this);
     QList<MarksDialogField> fields{
-        {QStringLiteral("Description"), QStringLiteral("e.g. Exam, Classwork, Oral"), {}, false, QStringLiteral("marksCriterionDescription")},
-        {QStringLiteral("Weighting %"), QStringLiteral("e.g. 40 for 40%"), {}, true, QStringLiteral("marksCriterionWeighting")},
-        {QStringLiteral("Max Score"), QStringLiteral("e.g. 100"), QStringLiteral("100"), true, QStringLiteral("marksCriterionScore")}};
+        {QStringLiteral("Description"), QStringLiteral("e.g. Exam, Classwork, Oral"), {}, false, QStringLiteral("marksCriterionDescription"), true},
+        {QStringLiteral("Weighting %"), QStringLiteral("e.g. 40 for 40%"), {}, true, QStringLiteral("marksCriterionWeighting"), true},
+        {QStringLiteral("Max Score"), QStringLiteral("e.g. 100"), QStringLiteral("100"), true, QStringLiteral("marksCriterionScore"), true}};
     MarksDialogButton add{QStringLiteral("Add"), QStringLiteral("marksDialogConfirm"), false, true};
     add.accept = [](const QStringList &v) -> std::optional<QString> {
         // A description of blanks goes out trimmed: a task without a name.
@@ -1008,8 +1008,8 @@ QCoro::Task<bool> MarksV2Page::addCriterion(QPointer<MarksV2Page> page, QStringL
 QCoro::Task<> MarksV2Page::showAddActivityDialog(SubjectCriterionModel row) {
     QPointer<MarksV2Page> alive(this);
     QList<MarksDialogField> fields{
-        {QStringLiteral("Subtask Name"), QStringLiteral("e.g. Test 1, Assignment 2"), {}, false, QStringLiteral("marksSubtaskName")},
-        {QStringLiteral("Max Score"), QStringLiteral("e.g. 100"), QStringLiteral("100"), true, QStringLiteral("marksSubtaskMax")},
+        {QStringLiteral("Subtask Name"), QStringLiteral("e.g. Test 1, Assignment 2"), {}, false, QStringLiteral("marksSubtaskName"), true},
+        {QStringLiteral("Max Score"), QStringLiteral("e.g. 100"), QStringLiteral("100"), true, QStringLiteral("marksSubtaskMax"), true},
         {QStringLiteral("Weight (optional)"), QStringLiteral("e.g. 50"), {}, true, QStringLiteral("marksSubtaskWeight")}};
     MarksDialogButton add{QStringLiteral("Add"), QStringLiteral("marksDialogConfirm"), false, true};
     add.accept = [](const QStringList &v) -> std::optional<QString> {
@@ -1048,8 +1048,8 @@ QCoro::Task<bool> MarksV2Page::addActivity(QPointer<MarksV2Page> page, SubjectCr
 QCoro::Task<> MarksV2Page::showEditActivityDialog(SubjectCriterionModel row) {
     QPointer<MarksV2Page> alive(this);
     QList<MarksDialogField> fields{
-        {QStringLiteral("Subtask Name"), {}, row.activityName(), false, QStringLiteral("marksSubtaskName")},
-        {QStringLiteral("Max Score"), {}, row.rawMark.value_or(QStringLiteral("100")), true, QStringLiteral("marksSubtaskMax")},
+        {QStringLiteral("Subtask Name"), {}, row.activityName(), false, QStringLiteral("marksSubtaskName"), true},
+        {QStringLiteral("Max Score"), {}, row.rawMark.value_or(QStringLiteral("100")), true, QStringLiteral("marksSubtaskMax"), true},
         {QStringLiteral("Weight"), {}, row.weight.value_or(QString()), true, QStringLiteral("marksSubtaskWeight")}};
     MarksDialogButton save{QStringLiteral("Save"), QStringLiteral("marksDialogConfirm"), false, true};
     save.accept = [](const QStringList &v) -> std::optional<QString> {
@@ -1115,7 +1115,7 @@ QCoro::Task<> MarksV2Page::showEditCriterionDialog(SubjectCriterionModel row) {
         {QStringLiteral("Weighting %"), {}, row.weighting ? MarkRules::weightingText(*row.weighting) : QString(), true,
          QStringLiteral("marksCriterionWeighting")},
         {QStringLiteral("Max Score"), {}, row.criterionScore ? QString::number(*row.criterionScore) : QStringLiteral("100"), true,
-         QStringLiteral("marksCriterionScore")}};
+         QStringLiteral("marksCriterionScore"), true}};
     MarksDialogButton save{QStringLiteral("Save"), QStringLiteral("marksDialogConfirm"), false, true};
     save.accept = [](const QStringList &v) -> std::optional<QString> {
         if (v[2].trimmed().isEmpty())

@@ -229,9 +229,9 @@ void TaskManagementPage::render() {
 QCoro::Task<> TaskManagementPage::showAddTaskDialog() {
     QPointer<TaskManagementPage> alive(this);
     QList<MarksDialogField> fields{
-        {QStringLiteral("Description"), QStringLiteral("e.g. Test 1, Assignment, Project"), {}, false, QStringLiteral("taskDescription")},
+        {QStringLiteral("Description"), QStringLiteral("e.g. Test 1, Assignment, Project"), {}, false, QStringLiteral("taskDescription"), true},
         {QStringLiteral("Weighting %"), QStringLiteral("e.g. 40 for 40%"), {}, true, QStringLiteral("taskWeighting")},
-        {QStringLiteral("Max Score"), QStringLiteral("e.g. 100"), QStringLiteral("100"), true, QStringLiteral("taskScore")}};
+        {QStringLiteral("Max Score"), QStringLiteral("e.g. 100"), QStringLiteral("100"), true, QStringLiteral("taskScore"), true}};
     MarksDialogButton add{QStringLiteral("Add"), QStringLiteral("marksDialogConfirm"), false, true};
     add.accept = [](const QStringList &v) -> std::optional<QString> {
         if (v[0].trimmed().isEmpty() || v[2].trimmed().isEmpty())
@@ -273,7 +273,7 @@ QCoro::Task<> TaskManagementPage::showEditTaskDialog(SubjectCriterionModel task)
         {QStringLiteral("Weighting %"), {}, task.weighting ? MarkRules::weightingText(*task.weighting) : QString(), true,
          QStringLiteral("taskWeighting")},
         {QStringLiteral("Max Score"), {}, task.criterionScore ? QString::number(*task.criterionScore) : QStringLiteral("100"), true,
-         QStringLiteral("taskScore")}};
+         QStringLiteral("taskScore"), true}};
     MarksDialogButton save{QStringLiteral("Save"), QStringLiteral("marksDialogConfirm"), false, true};
     save.accept = [](const QStringList &v) -> std::optional<QString> {
         if (v[2].trimmed().isEmpty())
