@@ -2389,6 +2389,38 @@ TEST_F(MarksPagesTest, EnterTakesTheMarkAndGoesOnToTheNextLearner) {
     EXPECT_EQ(page->markGrid()->currentIndex().row(), 2);
 }
 
+// Escape in a mark field gives up what was typed there: the field holds what it held when it
+// opened (the stored mark, or nothing), and the keyboard stays on that learner.
+TEST_F(MarksPagesTest, EscapeInAMarkFieldPutsBackWhatItHeld) {
+    auto page = openCapture();
+    MarksCriteriaBar *bar = page->criteriaBar();
+    QTest::mouseClick(bar->viewport(), Qt::LeftButton, {}, bar->visualRect(bar->model()->index(1, 0)).center());
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->state().selectedCriterion == 1; }));
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    QTest::qWait(300); // the page's reads land
+    const struct {
+        int learner;
+        const char *typed, *held;
+    } cases[] = {{0, "3", "45"}, {1, "12", ""}, {0, "", "45"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        QLineEdit *field = page->markEditor(c.learner);
+        ASSERT_TRUE(field);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, c.typed);
+        ASSERT_EQ(page->markText(c.learner), c.typed);
+        ASSERT_EQ(page->markGrid()->currentIndex().row(), c.learner);
+        QTest::keyClick(field, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page->markText(c.learner), c.held);
+        EXPECT_EQ(page->markGrid()->currentIndex().row(), c.learner);
+        EXPECT_TRUE(page->markGrid()->hasFocus() || page->markGrid()->isAncestorOf(QApplication::focusWidget()));
+    }
+}
+
 // A read of the page's landing while a mark is typed shows the rows anew: the field stays open on
 // its learner with what was typed, and the next keys go on into it.
 TEST_F(MarksPagesTest, AReadLandingWhileAMarkIsTypedKeepsTheFieldOpen) {

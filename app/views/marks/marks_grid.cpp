@@ -14,6 +14,8 @@
 namespace marks_grid_detail {
 // Set on a field closed by Enter: the view tells it from Tab on the last learner.
 constexpr const char *kEnterKey = "marksClosedByEnter";
+// The text a field held when it opened, which Escape puts back.
+constexpr const char *kOpenedWith = "marksOpenedWith";
 QString noteText() { return QStringLiteral("Not a number: it is saved as typed"); }
 QFont smallFont(const QFont &base) {
     QFont f = base;
@@ -318,6 +320,17 @@ bool MarksGridDelegate::eventFilter(QObject *object, QEvent *event) {
             Q_EMIT closeEditor(editor, QAbstractItemDelegate::EditNextItem);
             return true;
         }
+        // Escape gives up what was typed: every keystroke already went into the marks, so the
+        // field's opening text goes back in (left alone, the mark typed stayed and was saved).
+        if (editor && key == Qt::Key_Escape) {
+            const QString opened = editor->property(marks_grid_detail::kOpenedWith).toString();
+            if (editor->text() != opened) {
+                editor->setText(opened);
+                Q_EMIT commitData(editor);
+            }
+            Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+            return true;
+        }
     }
     return QStyledItemDelegate::eventFilter(object, event);
 }
@@ -330,6 +343,7 @@ QWidget *MarksGridDelegate::createEditor(QWidget *parent, const QStyleOptionView
     edit->setProperty(KeyboardKeeper::kKey, index.row()); // the learner's field takes the keyboard back after a reload
     edit->setAccessibleName(index.data(Qt::AccessibleTextRole).toString());
     edit->setPlaceholderText(index.data(MarksGridModel::PlaceholderRole).toString());
+    edit->setProperty(marks_grid_detail::kOpenedWith, index.data(Qt::EditRole).toString());
     // Every change goes through the field rules at once, as typed: the limit shows in the field
     // and the learner's total and the criterion's completion follow.
     const QPersistentModelIndex at(index);
