@@ -4,6 +4,7 @@
 #include "fee_admin_world.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QColorDialog>
 #include <QLineEdit>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include "views/fee_admin/fees_admin_categories_page.h"
 #include "views/fee_admin/fees_admin_discounts.h"
 #include "views/fee_admin/fees_admin_structures.h"
+#include "ui/navigator.h"
 #include "utils/http_service.h"
 #include "widgets/input/k_text_field.h"
 
@@ -627,3 +629,62 @@ TEST_F(ListPagesTest, PagesAndSheetsAreUsableWithAScreenReaderAndTheKeyboard) {
     EXPECT_EQ(testutil::accessibilityProblems(categories->sheet()).join("\n").toStdString(), "");
 }
 
+
+// A card's Edit or Delete pressed from the keyboard reads the list again, which builds the cards
+// anew: the keyboard comes back to that button of the same entry, of the entry taking a deleted
+// one's place (the one before it for the last), or to the add button once none is left.
+TEST_F(ListPagesTest, TheKeyboardComesBackToItsCardAfterAWriteReadsTheListAgain) {
+    using list_pages_test_detail::structure;
+    const Json three = Json::array({structure(7, "Tuition", 1500, 1, "Annual"), structure(8, "Sport", 300, 1, "Term"),
+                                    structure(9, "Transport", 800, 1, "Monthly")});
+    struct Case {
+        const char *name;
+        int card;           // whose button is pressed
+        const char *button; // feeAdminEdit or feeAdminDelete
+        const char *confirm;
+        Json after;       // the list read after the write
+        int expectedCard; // -1: the add button
+    };
+    const Case cases[] = {
+        {"edit", 1, "feeAdminEdit", "feeAdminSheetSave",
+         Json::array({structure(7, "Tuition", 1500, 1, "Annual"), structure(8, "Sports", 350, 1, "Term"), structure(9, "Transport", 800, 1, "Monthly")}), 1},
+        {"delete a middle one", 1, "feeAdminDelete", "feeAdminConfirmDelete",
+         Json::array({structure(7, "Tuition", 1500, 1, "Annual"), structure(9, "Transport", 800, 1, "Monthly")}), 1},
+        {"delete the last one", 2, "feeAdminDelete", "feeAdminConfirmDelete",
+         Json::array({structure(7, "Tuition", 1500, 1, "Annual"), structure(8, "Sport", 300, 1, "Term")}), 1},
+        {"delete the only one left", 0, "feeAdminDelete", "feeAdminConfirmDelete", Json::array(), -1},
+    };
+    backend.reply("fees_updateFeeStructure", ok(Json::object(), "Updated"));
+    backend.reply("fees_deleteFeeStructure", ok(Json::object(), "Deleted"));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.reply("fees_getFeeStructures", ok(QString(c.name) == "delete the only one left"
+                                                      ? Json::array({structure(7, "Tuition", 1500, 1, "Annual")})
+                                                      : three));
+        QPointer<FeesAdminStructures> page;
+        Navigator::instance().push([&page] { return page = new FeesAdminStructures; });
+        ASSERT_TRUE(testutil::waitUntil([&] { return page && !page->isLoading() && !page->rows().isEmpty(); }));
+        const int reads = backend.count("fees_getFeeStructures");
+        auto pressed = page->panel()->rowsBox()->findChildren<QPushButton *>(c.button);
+        ASSERT_GT(pressed.size(), c.card);
+        pressed[c.card]->setFocus();
+        ASSERT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == pressed[c.card]; }));
+        QTest::keyClick(pressed[c.card], Qt::Key_Space);
+        backend.reply("fees_getFeeStructures", ok(c.after));
+        ASSERT_TRUE(press(c.confirm));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeStructures") == reads + 1 && !page->isLoading(); }));
+        QCoreApplication::processEvents();
+        QWidget *expected = page->findChild<QWidget *>("feeAdminAdd");
+        if (c.expectedCard >= 0) {
+            const auto now = page->panel()->rowsBox()->findChildren<QPushButton *>(c.button);
+            ASSERT_GT(now.size(), c.expectedCard);
+            expected = now[c.expectedCard];
+        }
+        EXPECT_EQ(QApplication::focusWidget(), expected)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "no control");
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page || !page->isVisible(); }));
+    }
+}

@@ -83,8 +83,10 @@ void FeeAdminListPage::showRows() {
         return;
     }
     QList<QWidget *> cards;
-    for (const Row &r : m_rows)
+    for (const Row &r : m_rows) {
         cards << buildCard(r);
+        cards.last()->setProperty("feeAdminRowKey", r.value(QStringLiteral("id")));
+    }
     m_panel->showRows(cards);
 }
 
@@ -163,9 +165,11 @@ void FeeAdminListPage::save() {
 
 QCoro::Task<> FeeAdminListPage::remove(QString id) {
     QPointer<FeeAdminListPage> alive(this);
+    const QPointer<QWidget> pressed = window()->focusWidget();
     const bool yes = co_await FeeAdminUi::confirmDelete(m_t.deleteTitle, m_t.deleteText);
     if (!alive || !yes)
         co_return;
+    m_panel->holdFocus(pressed);
     m_loading = true;
     m_panel->showLoading();
     try {

@@ -8,7 +8,9 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "core/toaster.h"
 #include "widgets/builders/app_bar_page.h"
@@ -132,7 +134,45 @@ FeeAdminUi::ListPanel::ListPanel(const QString &heading, char16_t emptyIcon, con
     col->addWidget(m_stack);
 }
 
-void FeeAdminUi::ListPanel::showLoading() { m_stack->setCurrentIndex(0); }
+void FeeAdminUi::ListPanel::showLoading() {
+    holdFocus(window()->focusWidget());
+    m_stack->setCurrentIndex(0);
+}
+
+void FeeAdminUi::ListPanel::holdFocus(QWidget *pressed) {
+    if (!pressed || !m_rows->isAncestorOf(pressed) || pressed->objectName().isEmpty())
+        return;
+    for (int i = 0; i < m_rowsLayout->count(); ++i) {
+        QWidget *row = m_rowsLayout->itemAt(i)->widget();
+        if (row && row->isAncestorOf(pressed)) {
+            m_held = HeldFocus{pressed->objectName(), row->property("feeAdminRowKey").toString(), i};
+            setFocus(Qt::OtherFocusReason); // waits here while the rows are out of sight
+            return;
+        }
+    }
+}
+
+void FeeAdminUi::ListPanel::returnFocus() {
+    const std::optional<HeldFocus> held = std::exchange(m_held, std::nullopt);
+    // Not when the keyboard has gone on elsewhere meanwhile.
+    if (!held || window()->focusWidget() != this)
+        return;
+    QList<QWidget *> rows;
+    for (int i = 0; i < m_rowsLayout->count(); ++i)
+        if (QWidget *row = m_rowsLayout->itemAt(i)->widget())
+            rows << row;
+    QWidget *row = nullptr;
+    for (QWidget *r : rows)
+        if (!held->key.isEmpty() && r->property("feeAdminRowKey").toString() == held->key)
+            row = r;
+    if (!row && !rows.isEmpty())
+        row = rows.value(std::min<int>(held->row, int(rows.size()) - 1));
+    QWidget *to = row ? row->findChild<QWidget *>(held->button) : nullptr;
+    if (!to && rows.isEmpty())
+        to = m_emptyFocus;
+    if (to)
+        to->setFocus(Qt::OtherFocusReason);
+}
 bool FeeAdminUi::ListPanel::isShowingLoading() const { return m_stack->currentIndex() == 0; }
 bool FeeAdminUi::ListPanel::isShowingEmpty() const { return m_stack->currentIndex() == 1; }
 bool FeeAdminUi::ListPanel::isShowingFailed() const { return m_failed && m_stack->currentWidget() == m_failed; }
@@ -151,6 +191,7 @@ void FeeAdminUi::ListPanel::showFailed(const QString &message, std::function<voi
     }
     m_failed->setMessage(message);
     m_stack->setCurrentWidget(m_failed);
+    m_held.reset(); // Retry is the next control from here
 }
 
 void FeeAdminUi::ListPanel::showRows(const QList<QWidget *> &rows) {
@@ -158,6 +199,7 @@ void FeeAdminUi::ListPanel::showRows(const QList<QWidget *> &rows) {
     for (QWidget *w : rows)
         m_rowsLayout->addWidget(w);
     m_stack->setCurrentIndex(rows.isEmpty() ? 1 : 2);
+    returnFocus();
 }
 
 FeeAdminUi::FormSheet::FormSheet(const QString &title, const QList<QWidget *> &column, const QString &saveLabel,
@@ -332,6 +374,7 @@ void listPage(QWidget *page, const QString &pageTitle, const QString &heading, c
     auto *add = addButton(addName);
     QObject::connect(add, &QPushButton::clicked, page, std::move(onAdd));
     header->addWidget(add);
+    panel->setEmptyFocus(add);
     col->addLayout(header);
     col->addWidget(panel);
     col->addStretch(1);

@@ -73,7 +73,22 @@ public:
     bool isShowingFailed() const;
     QWidget *rowsBox() const { return m_rows; }
 
+    // The keyboard on a row's button goes with the rows as they are read again: it waits on the
+    // panel meanwhile and comes back to the button of that name in the row of the same key (a
+    // row's "feeAdminRowKey" property), else in the row that took its place, else to `emptyFocus`.
+    // `pressed` is the button a write started from when the keyboard has left it for a dialog.
+    void holdFocus(QWidget *pressed);
+    void setEmptyFocus(QWidget *w) { m_emptyFocus = w; }
+
 private:
+    struct HeldFocus {
+        QString button, key;
+        int row = 0;
+    };
+    void returnFocus();
+
+    std::optional<HeldFocus> m_held;
+    QPointer<QWidget> m_emptyFocus;
     QStackedWidget *m_stack = nullptr;
     LoadFailedView *m_failed = nullptr;
     std::function<void()> m_retry;

@@ -132,8 +132,10 @@ void FeesAdminCategoriesPage::showList() {
         return;
     }
     QList<QWidget *> cards;
-    for (const FeeCategory &c : m_categories)
+    for (const FeeCategory &c : m_categories) {
         cards << buildCard(c);
+        cards.last()->setProperty("feeAdminRowKey", QString::number(c.categoryId));
+    }
     m_panel->showRows(cards);
 }
 
@@ -340,9 +342,11 @@ QCoro::Task<> FeesAdminCategoriesPage::saveCategory() {
 
 QCoro::Task<> FeesAdminCategoriesPage::deleteCategory(qint64 id, qint64 structureCount) {
     QPointer<FeesAdminCategoriesPage> alive(this);
+    const QPointer<QWidget> pressed = window()->focusWidget();
     const bool yes = co_await FeeAdminUi::confirmDelete(QStringLiteral("Delete Category"), deleteMessage(structureCount));
     if (!alive || !yes)
         co_return;
+    m_panel->holdFocus(pressed);
     m_loading = true;
     m_panel->showLoading();
     bool reload = false;
