@@ -111,6 +111,24 @@ TEST_F(ExemptionsPageTest, FiltersSendTheirValuesAndCountsFollowTheList) {
     EXPECT_EQ(lastToast(), "Error: Failed to load exemptions");
 }
 
+// A screen reader reaches an exemption's card alone, none of its labels: it is said with its
+// status, whether it is active (a badge), its category, value and end date.
+TEST_F(ExemptionsPageTest, ACardIsSaidWithWhatItShows) {
+    namespace d = exemptions_page_test_detail;
+    backend.reply("fees_getFeeExemptions", ok(Json::array({d::exemption(1, "approved", "quintile", "Lerato", "2027-12-31"),
+                                                           d::exemption(2, "pending", "section_40", nullptr),
+                                                           d::exemption(3, "approved", "sibling", "Ayanda", "2025-12-31")})));
+    auto page = open<FeesAdminExemptions>();
+    const QStringList names{"Lerato, Approved, Active", "Learner #3102, Pending Approval", "Ayanda, Approved"};
+    const QStringList descriptions{"Quintile 1-3 (DoE), 40% Exemption, Valid Until Dec 31, 2027", "section_40, 40% Exemption",
+                                   "Sibling Discount, 40% Exemption, Valid Until Dec 31, 2025"};
+    ASSERT_EQ(page->cards().size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(page->cards()[i]->accessibleName(), names[i]);
+        EXPECT_EQ(page->cards()[i]->accessibleDescription(), descriptions[i]);
+    }
+}
+
 TEST_F(ExemptionsPageTest, ExemptionsThatCouldNotBeReadAreNotNoneFound) {
     // "No exemptions found" and counts of 0 over a failed read read as no applications waiting.
     namespace d = exemptions_page_test_detail;

@@ -375,7 +375,13 @@ QWidget *FeesAdminExemptions::buildExemptionCard(const FeeExemption &e) {
     });
     card->setObjectName(QStringLiteral("exemptionCard"));
     const QString name = e.learnerName.isNull() ? QStringLiteral("Learner #") + QString::number(e.learnerId) : e.learnerName;
-    card->setAccessibleName(name + QStringLiteral(", ") + e.getStatusDisplay());
+    // Said with what the card shows, the ACTIVE badge and the value among it, since a screen
+    // reader reaches the card alone and none of its labels.
+    card->setAccessibleName(name + QStringLiteral(", ") + e.getStatusDisplay() + (e.isActive() ? QStringLiteral(", Active") : QString()));
+    QStringList said{e.getCategoryDisplay(), e.getExemptionValue()};
+    if (!e.endDate.isNull())
+        said << QStringLiteral("Valid Until ") + ExemptionDetailsDialog::displayDate(e.endDate);
+    card->setAccessibleDescription(said.join(QStringLiteral(", ")));
     card->setAttribute(Qt::WA_StyledBackground);
     card->setStyleSheet(QStringLiteral("#exemptionCard { background: white; border: 1px solid #E0E0E0; border-radius: 10px; }"
                                        "#exemptionCard:focus { border: 2px solid #3279B6; }"));
