@@ -2,8 +2,12 @@
 // load keeps saving off until a retry succeeds.
 #include "fee_admin_world.h"
 
+#include <QApplication>
+#include <QPointer>
+
 #include "accessibility_audit.h"
 #include "controllers/forms/k_text_controller.h"
+#include "ui/navigator.h"
 #include "views/fee_admin/fees_admin_settings.h"
 #include "widgets/input/k_text_field.h"
 
@@ -204,4 +208,34 @@ TEST_F(SettingsPageTest, PageIsUsableWithAScreenReaderAndTheKeyboard) {
     backend.reply("fees_getSettings", ok(Json{{"vat_registered", 1}}));
     auto page = open<FeesAdminSettings>();
     EXPECT_EQ(testutil::accessibilityProblems(page.get()).join("\n").toStdString(), "");
+}
+
+// Save Settings pressed from the keyboard is off while the save is out: the keyboard waits beside
+// it instead of going on to a field (which the next Space typed into), and is back on it after
+// the save, saved or refused.
+TEST_F(SettingsPageTest, SavePressedFromTheKeyboardKeepsTheKeyboardThroughTheSave) {
+    backend.reply("fees_getSettings", ok(Json{{"payment_terms", "Pay by the 7th."}, {"default_vat_rate", 15}}));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QPointer<FeesAdminSettings> page;
+    Navigator::instance().push([&page] { return page = new FeesAdminSettings; });
+    ASSERT_TRUE(testutil::waitUntil([&] { return page && page->isLoaded() && page->saveButton()->isVisible(); }));
+    for (const Json &reply : {ok(Json{{"saved", true}}), refusal("Locked")}) {
+        backend.reply("fees_updateSettings", reply);
+        backend.delay("fees_updateSettings", 200);
+        const int sent = backend.count("fees_updateSettings");
+        QPushButton *save = page->saveButton();
+        save->setFocus();
+        ASSERT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == save; }));
+        QTest::keyClick(save, Qt::Key_Space);
+        ASSERT_TRUE(page->isSaving());
+        QWidget *waiting = QApplication::focusWidget();
+        ASSERT_TRUE(waiting);
+        QTest::keyClick(waiting, Qt::Key_Space); // a second press while the save is out reaches no field
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page || (backend.count("fees_updateSettings") == sent + 1 && !page->isSaving()); }));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(page) << "the second Space left the page";
+        EXPECT_EQ(QApplication::focusWidget(), save) << reply.dump();
+        EXPECT_EQ(page->paymentNotice()->text(), "Pay by the 7th.");
+    }
 }

@@ -22,6 +22,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/input/k_switch.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 
@@ -276,6 +277,14 @@ QCoro::Task<> FeesAdminSettings::saveSettings() {
         FeeAdminUi::titledNotice(QStringLiteral("Validation Error"), QStringLiteral("Please enter a VAT rate of 100 or less"), true, Top);
         co_return;
     }
+    // Pressed from the keyboard, Save goes off while the save is out and would hand the keyboard
+    // on to the next control (the page's first field, which the next Space would type into); the
+    // keyboard waits beside it and is back on it when the save ends.
+    QPointer<QWidget> parked;
+    if (m_save->hasFocus()) {
+        parked = m_save->parentWidget();
+        KitKeyboard::parkOn(parked);
+    }
     m_saving = true;
     refresh();
     Json map = settingsMap();
@@ -293,4 +302,10 @@ QCoro::Task<> FeesAdminSettings::saveSettings() {
         co_return;
     m_saving = false;
     refresh();
+    if (parked) {
+        const bool waiting = parked->hasFocus(); // unless the keyboard was taken elsewhere meanwhile
+        KitKeyboard::clearParked(parked);
+        if (waiting)
+            m_save->setFocus(Qt::OtherFocusReason);
+    }
 }
