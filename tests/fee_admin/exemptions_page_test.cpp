@@ -18,6 +18,7 @@
 #include "core/clock.h"
 #include "plugins/i_pdf_viewer.h"
 #include "plugins/plugins.h"
+#include "ui/navigator.h"
 #include "views/fee_admin/doe_reports_section.h"
 #include "views/fee_admin/exemption_certificate.h"
 #include "views/fee_admin/exemption_details_dialog.h"
@@ -302,6 +303,34 @@ TEST_F(ExemptionsPageTest, CertificateReplyTooLargeOrRefusedWritesNothing) {
     }
     EXPECT_TRUE(viewer->opened.isEmpty());
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+}
+
+// 'Calculate Eligibility' pressed from the keyboard is off while the test is out: the keyboard
+// waits beside it instead of going on to another control, and is back on it with the answer.
+TEST_F(ExemptionsPageTest, MeansTestPressedFromTheKeyboardKeepsTheKeyboardOnItsButton) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QPointer<MeansTestCalculator> calc;
+    Navigator::instance().push([&calc] { return calc = new MeansTestCalculator; });
+    ASSERT_TRUE(testutil::waitUntil([&] { return calc && calc->isVisible(); }));
+    calc->income()->setText("250000");
+    for (const Json &reply : {Json{{"success", true}, {"qualifies_for_exemption", false}}, refusal("Locked")}) {
+        backend.reply("fees_calculateMeansTest", reply);
+        backend.delay("fees_calculateMeansTest", 200);
+        const int sent = backend.count("fees_calculateMeansTest");
+        auto *button = calc->findChild<QPushButton *>("meansTestCalculate");
+        button->setFocus();
+        ASSERT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == button; }));
+        QTest::keyClick(button, Qt::Key_Space);
+        ASSERT_FALSE(button->isEnabled());
+        ASSERT_TRUE(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); // a second press while the test is out presses nothing
+        ASSERT_TRUE(testutil::waitUntil([&] { return !calc || (backend.count("fees_calculateMeansTest") == sent + 1 && button->isEnabled()); }));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(calc) << "the second Space left the page";
+        EXPECT_EQ(QApplication::focusWidget(), button) << reply.dump();
+        EXPECT_EQ(calc->income()->text(), "250000");
+    }
 }
 
 TEST_F(ExemptionsPageTest, MeansTestShowsTheVerdictOnSuccessAndAnErrorOtherwise) {

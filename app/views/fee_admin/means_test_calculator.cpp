@@ -15,6 +15,7 @@
 #include "views/fee_admin/fee_admin_ui.h"
 #include "widgets/cards/k_rounded_container.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/style/material_icons.h"
 
 namespace means_test_calculator_detail {
@@ -123,12 +124,21 @@ QCoro::Task<> MeansTestCalculator::calculateMeansTest() {
     QPointer<MeansTestCalculator> alive(this);
     if (m_calculating)
         co_return;
+    const bool pressedHere = m_button->hasFocus(); // before the checks, which take the keyboard to a field
     const bool incomeOk = m_incomeField->validate().isEmpty();
     const bool dependentsOk = m_dependentsField->validate().isEmpty();
     if (!incomeOk || !dependentsOk)
         co_return;
     const Money income = *means_test_calculator_detail::readIncome(m_income->text());
     const qint64 dependents = *means_test_calculator_detail::readCount(m_dependents->text());
+    // Pressed from the keyboard, the button goes off while the test is out and would hand the
+    // keyboard on to the next control (the page's Back, which the next Space would press); the
+    // keyboard waits beside it and is back on it with the answer.
+    QPointer<QWidget> parked;
+    if (pressedHere) {
+        parked = m_button->parentWidget();
+        KitKeyboard::parkOn(parked);
+    }
     m_calculating = true;
     m_result.reset();
     showResult();
@@ -140,6 +150,12 @@ QCoro::Task<> MeansTestCalculator::calculateMeansTest() {
     m_result = std::move(reply); // none when it failed
     m_calculating = false;
     showResult();
+    if (parked) {
+        const bool waiting = parked->hasFocus(); // unless the keyboard was taken elsewhere meanwhile
+        KitKeyboard::clearParked(parked);
+        if (waiting)
+            m_button->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void MeansTestCalculator::showResult() {
