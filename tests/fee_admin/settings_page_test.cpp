@@ -159,6 +159,33 @@ TEST_F(SettingsPageTest, FailedLoadKeepsSavingOffUntilARetryLoads) {
     EXPECT_FALSE(page->retryButton()->isVisibleTo(page.get()));
 }
 
+// Retry pressed from the keyboard: the spinner takes the form's place, and the keyboard went on to
+// whatever Qt found next; it waits on the page, is back on Retry when the read fails again and
+// stays on the page when the settings come.
+TEST_F(SettingsPageTest, RetryPressedFromTheKeyboardKeepsTheKeyboardOnThePage) {
+    backend.reply("fees_getSettings", Json{{"success", false}, {"desc", "Server busy"}});
+    QPointer<FeesAdminSettings> page;
+    Navigator::instance().push([&page] { return page = new FeesAdminSettings; });
+    ASSERT_TRUE(testutil::waitUntil([&] { return page && !page->isLoading() && page->retryButton()->isVisible(); }));
+    for (const bool loads : {false, true}) {
+        SCOPED_TRACE(loads ? "loads" : "fails again");
+        if (loads)
+            backend.reply("fees_getSettings", ok(Json{{"bank_details", "Real bank"}}));
+        backend.delay("fees_getSettings", 200);
+        page->retryButton()->setFocus();
+        ASSERT_EQ(window.focusWidget(), page->retryButton());
+        QTest::keyClick(page->retryButton(), Qt::Key_Space);
+        ASSERT_TRUE(page->isLoading());
+        EXPECT_EQ(window.focusWidget(), page.get());
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+        QCoreApplication::processEvents();
+        if (loads)
+            EXPECT_EQ(window.focusWidget(), page.get());
+        else
+            EXPECT_EQ(window.focusWidget(), page->retryButton());
+    }
+}
+
 // A body that is not JSON is a refusal too, never a map of blank settings to save over the real ones.
 TEST_F(SettingsPageTest, TextBodyOnLoadIsAFailedLoad) {
     struct Case {

@@ -189,6 +189,11 @@ FeesAdminSettings::FeesAdminSettings(QWidget *parent) : QWidget(parent) {
 }
 
 void FeesAdminSettings::refresh() {
+    // A read again (Retry) puts the spinner over the form: the keyboard waits on the page and goes
+    // back to Retry when the read fails again (it stays on the page when the form comes: Tab goes
+    // on into it).
+    if (m_loading)
+        m_keeper.note();
     m_stack->setCurrentIndex(m_loading ? 0 : 1);
     m_vatField->setEnabled(m_vatRegistered);
     m_vatSwitch->setValue(m_vatRegistered);
@@ -197,6 +202,8 @@ void FeesAdminSettings::refresh() {
     m_save->setText(m_saving ? QStringLiteral("Saving...") : QStringLiteral("Save Settings"));
     m_save->setEnabled(!m_saving && m_loaded);
     m_loadFailed->setVisible(!m_loading && !m_loaded);
+    if (!m_loading && !m_loaded)
+        m_keeper.restore();
 }
 
 bool FeesAdminSettings::validateVatNumber(const QString &text) {

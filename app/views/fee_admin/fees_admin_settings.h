@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class KTextController;
 class KTextField;
@@ -68,6 +69,7 @@ private:
     KTextController *m_notice, *m_methods, *m_vatNumber, *m_company, *m_address, *m_bank, *m_footer, *m_rate;
 
     QStackedWidget *m_stack = nullptr;
+    KeyboardKeeper m_keeper{this}; // Retry pressed from the keyboard: the spinner shows in its place
     KTextField *m_vatField = nullptr;
     KTextField *m_rateField = nullptr;
     KSwitch *m_vatSwitch = nullptr;
