@@ -236,6 +236,22 @@ void parkOn(QWidget *part) {
     part->setFocus(Qt::OtherFocusReason);
 }
 
+void setOffKeepingKeyboard(QAbstractButton *button, bool off, QWidget *part) {
+    if (!button)
+        return;
+    if (off) {
+        if (part && button->window()->focusWidget() == button)
+            parkOn(part);
+        button->setEnabled(false);
+        return;
+    }
+    button->setEnabled(true);
+    if (part && part->window()->focusWidget() == part && parkedAfterPress(part)) {
+        clearParked(part);
+        button->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void clearParked(QWidget *focused) {
     if (focused)
         focused->setProperty(kit_keyboard_detail::kParked, QVariant());

@@ -32,6 +32,11 @@ bool parkedAfterPress(const QWidget *focused);
 void clearParked(QWidget *focused);
 // Parks the keyboard on `part` (a page's body whose controls are about to go), marked as above.
 void parkOn(QWidget *part);
+// A button turned off while its work is out (a save): pressed from the keyboard, turning off would
+// hand the keyboard on to the next control, which the next Space or Enter would press. Off, the
+// keyboard waits on `part` (the button's card or page); on again, it is back on the button unless
+// it was taken elsewhere meanwhile. The window is asked, active or not.
+void setOffKeepingKeyboard(QAbstractButton *button, bool off, QWidget *part);
 
 // Marks a button as its form's main button (what Enter in the form's last field presses).
 void setMainButton(QAbstractButton *button, bool main = true);

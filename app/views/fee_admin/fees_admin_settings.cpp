@@ -284,14 +284,9 @@ QCoro::Task<> FeesAdminSettings::saveSettings() {
         FeeAdminUi::titledNotice(QStringLiteral("Validation Error"), QStringLiteral("Please enter a VAT rate of 100 or less"), true, Top);
         co_return;
     }
-    // Pressed from the keyboard, Save goes off while the save is out and would hand the keyboard
-    // on to the next control (the page's first field, which the next Space would type into); the
-    // keyboard waits beside it and is back on it when the save ends.
-    QPointer<QWidget> parked;
-    if (m_save->hasFocus()) {
-        parked = m_save->parentWidget();
-        KitKeyboard::parkOn(parked);
-    }
+    // Save goes off while the save is out; pressed from the keyboard, the keyboard waits beside it
+    // (else it went into the page's first field, which the next Space typed into).
+    KitKeyboard::setOffKeepingKeyboard(m_save, true, m_save->parentWidget());
     m_saving = true;
     refresh();
     Json map = settingsMap();
@@ -309,10 +304,5 @@ QCoro::Task<> FeesAdminSettings::saveSettings() {
         co_return;
     m_saving = false;
     refresh();
-    if (parked) {
-        const bool waiting = parked->hasFocus(); // unless the keyboard was taken elsewhere meanwhile
-        KitKeyboard::clearParked(parked);
-        if (waiting)
-            m_save->setFocus(Qt::OtherFocusReason);
-    }
+    KitKeyboard::setOffKeepingKeyboard(m_save, false, m_save->parentWidget());
 }

@@ -124,21 +124,15 @@ QCoro::Task<> MeansTestCalculator::calculateMeansTest() {
     QPointer<MeansTestCalculator> alive(this);
     if (m_calculating)
         co_return;
-    const bool pressedHere = m_button->hasFocus(); // before the checks, which take the keyboard to a field
     const bool incomeOk = m_incomeField->validate().isEmpty();
     const bool dependentsOk = m_dependentsField->validate().isEmpty();
     if (!incomeOk || !dependentsOk)
         co_return;
     const Money income = *means_test_calculator_detail::readIncome(m_income->text());
     const qint64 dependents = *means_test_calculator_detail::readCount(m_dependents->text());
-    // Pressed from the keyboard, the button goes off while the test is out and would hand the
-    // keyboard on to the next control (the page's Back, which the next Space would press); the
-    // keyboard waits beside it and is back on it with the answer.
-    QPointer<QWidget> parked;
-    if (pressedHere) {
-        parked = m_button->parentWidget();
-        KitKeyboard::parkOn(parked);
-    }
+    // The button goes off while the test is out; pressed from the keyboard, the keyboard waits
+    // beside it (else it went on to the income field, which the next Space typed into).
+    KitKeyboard::setOffKeepingKeyboard(m_button, true, m_button->parentWidget());
     m_calculating = true;
     m_result.reset();
     showResult();
@@ -150,12 +144,7 @@ QCoro::Task<> MeansTestCalculator::calculateMeansTest() {
     m_result = std::move(reply); // none when it failed
     m_calculating = false;
     showResult();
-    if (parked) {
-        const bool waiting = parked->hasFocus(); // unless the keyboard was taken elsewhere meanwhile
-        KitKeyboard::clearParked(parked);
-        if (waiting)
-            m_button->setFocus(Qt::OtherFocusReason);
-    }
+    KitKeyboard::setOffKeepingKeyboard(m_button, false, m_button->parentWidget());
 }
 
 void MeansTestCalculator::showResult() {

@@ -26,6 +26,7 @@
 #include "utils/top_snack_bar.h"
 #include "views/notes/attachment_slots_panel.h"
 #include "views/notes/note_ui.h"
+#include "widgets/kit_keyboard.h"
 #include "views/notes/rich_text_box.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
@@ -223,7 +224,7 @@ QCoro::Task<> AddNotesPageImproved::handleSave() {
         co_return;
     }
     m_saving = true;
-    NoteUi::setSaving(m_save, true, this);
+    KitKeyboard::setOffKeepingKeyboard(m_save, true, this);
     setBusy(true);
 
     if (m_runner->media.hasPendingUploads() || m_runner->media.hasTeacherVideo) {
@@ -248,7 +249,7 @@ QCoro::Task<> AddNotesPageImproved::handleSave() {
             // The note is not handed over with a file that is not on the server.
             TopSnackBar::error(QStringLiteral("Error"), uploaded.message);
             m_saving = false;
-            NoteUi::setSaving(m_save, false, this);
+            KitKeyboard::setOffKeepingKeyboard(m_save, false, this);
             setBusy(false);
             co_return;
         }
@@ -293,5 +294,5 @@ QCoro::Task<> AddNotesPageImproved::handleSave() {
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to save note"));
     }
     m_saving = false;
-    NoteUi::setSaving(m_save, false, this);
+    KitKeyboard::setOffKeepingKeyboard(m_save, false, this);
 }

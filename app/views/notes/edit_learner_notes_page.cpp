@@ -28,6 +28,7 @@
 #include "views/notes/fallback_media.h"
 #include "views/notes/note_card_parts.h"
 #include "views/notes/note_ui.h"
+#include "widgets/kit_keyboard.h"
 #include "views/notes/rich_text_box.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/builders/k_flow_layout.h"
@@ -324,12 +325,12 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
         co_return;
     }
     m_saving = true;
-    NoteUi::setSaving(m_save, true, this);
+    KitKeyboard::setOffKeepingKeyboard(m_save, true, this);
     m_save->setText(QStringLiteral("Updating..."));
     // `asIs`: the text is shown without the "failed" lead (a file that may be stored after all).
     auto stop = [this](const QString &error, bool asIs = false) {
         m_saving = false;
-        NoteUi::setSaving(m_save, false, this);
+        KitKeyboard::setOffKeepingKeyboard(m_save, false, this);
         m_save->setText(QStringLiteral("Update Note"));
         TopSnackBar::error(QStringLiteral("Error"), asIs ? error : QStringLiteral("Failed to update note: ") + error);
     };
@@ -366,7 +367,7 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
     if (!sent.ok && sent.outcomeUnknown) {
         // The changes may be stored: "failed" would be wrong. Everything typed stays.
         m_saving = false;
-        NoteUi::setSaving(m_save, false, this);
+        KitKeyboard::setOffKeepingKeyboard(m_save, false, this);
         m_save->setText(QStringLiteral("Update Note"));
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the changes may have been saved. Please "
                                                                    "check the note before saving it again."));

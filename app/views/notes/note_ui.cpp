@@ -49,20 +49,6 @@ QPushButton *NoteUi::button(const QString &text, const QString &objectName, cons
     return b;
 }
 
-void NoteUi::setSaving(QPushButton *b, bool saving, QWidget *page) {
-    if (saving) {
-        if (b->window()->focusWidget() == b) // also while the window is not the active one
-            KitKeyboard::parkOn(page);
-        b->setEnabled(false);
-        return;
-    }
-    b->setEnabled(true);
-    if (page->window()->focusWidget() == page && KitKeyboard::parkedAfterPress(page)) {
-        KitKeyboard::clearParked(page);
-        b->setFocus(Qt::OtherFocusReason);
-    }
-}
-
 void NoteUi::showDueDate(QPushButton *b, const QString &date) {
     b->setText(date.isEmpty() ? QStringLiteral("Select due date") : date);
     b->setAccessibleName(QStringLiteral("Due Date, ") + (date.isEmpty() ? QStringLiteral("not set") : date));

@@ -28,10 +28,6 @@ QLabel *sectionTitle(const QString &text);
 QWidget *card(QVBoxLayout **column, const QString &objectName = {});
 // A flat button with an accessible name (the text unless given), reachable by Tab.
 QPushButton *button(const QString &text, const QString &objectName, const QString &accessible = {});
-// Turns a page's save button off while its save runs, and on again. Off, the button would hand
-// the keyboard to the next control (Back, or a field the keys then typed into): the keyboard, when
-// on it, waits on `page` and comes back to the button when it is on again.
-void setSaving(QPushButton *b, bool saving, QWidget *page);
 // Shows `date` on a due-date button ("Select due date" when empty) and names the button with it
 // ("Due Date, 2026-03-09"), so a screen reader tells the date and not only the field.
 void showDueDate(QPushButton *b, const QString &date);

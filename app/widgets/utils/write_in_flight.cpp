@@ -10,33 +10,17 @@ struct WriteInFlight::State {
     bool running = false;
     QList<QPointer<QAbstractButton>> buttons;
     QList<QPointer<QAbstractButton>> disabled; // plain buttons this guard disabled, to enable again
-    // A plain button pressed from the keyboard: turned off, it would hand the keyboard on to the
-    // next control, which the next Space or Enter would press (a dialog's Cancel, a page's Back).
-    // The keyboard waits on the button's parent and is back on the button when it is on again.
-    QPointer<QAbstractButton> keyboardWaits;
-    QPointer<QWidget> parkedOn;
 
     void show(QAbstractButton *b, bool busy) {
         if (auto *k = qobject_cast<KButton *>(b)) {
             k->setBusy(busy);
         } else if (busy && b->isEnabled()) {
-            if (b->hasFocus() && b->parentWidget()) {
-                keyboardWaits = b;
-                parkedOn = b->parentWidget();
-                KitKeyboard::parkOn(parkedOn);
-            }
-            b->setEnabled(false);
+            // Pressed from the keyboard, the keyboard waits beside it (else a dialog's Cancel or a
+            // page's Back took it, and the next Space pressed that).
+            KitKeyboard::setOffKeepingKeyboard(b, true, b->parentWidget());
             disabled << b;
         } else if (!busy && disabled.removeAll(b) > 0) {
-            b->setEnabled(true);
-            if (keyboardWaits == b) {
-                const QPointer<QWidget> parked = std::exchange(parkedOn, nullptr);
-                keyboardWaits = nullptr;
-                KitKeyboard::clearParked(parked);
-                // Unless the keyboard has been taken elsewhere meanwhile.
-                if (parked && parked->hasFocus())
-                    b->setFocus(Qt::OtherFocusReason);
-            }
+            KitKeyboard::setOffKeepingKeyboard(b, false, b->parentWidget());
         }
     }
     void prune() {
