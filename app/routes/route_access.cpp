@@ -35,6 +35,8 @@ const QHash<QString, RouteAccess::Rule> &rules() {
         // Marks and assessments: staff only (parents have their own pages).
         for (const char *route : {"/MarkSetupPage", "/MarksPage", "/marksOverview", "/marksAnalytics", "/marksAuditLog"})
             own(route, staff);
+        // The assessment dashboard lists the school's assessments; the menu may offer it to others.
+        own("/assessments", staff);
         for (const char *route : {"/assessments/list", "/assessments/create", "/assessments/:id/learners",
                                   "/assessments/:assessmentId/mark/:learnerId", "/assessments/bulk-upload",
                                   "/assessments/scanning-station"})

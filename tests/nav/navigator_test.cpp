@@ -533,7 +533,7 @@ TEST_F(NavigatorTest, PagesMeantForARoleOpenOnlyForItOrWhatTheMenuGrants) {
         return m;
     };
     int built = 0;
-    for (const char *key : {"/roleManagement", "/marksAuditLog", "/EditUser", "/assessments/list", "/assessments/parent/:learnerId",
+    for (const char *key : {"/roleManagement", "/marksAuditLog", "/EditUser", "/assessments", "/assessments/list", "/assessments/parent/:learnerId",
                             "/accounting_age_analysis", "/fees_admin_payments", "/accounting_setup_wizard",
                             "/LearnerManagementPage", "/CreateActivity", "/fees_statements", "/rollCallPage",
                             "/accessControlAdminPage"})
@@ -556,6 +556,8 @@ TEST_F(NavigatorTest, PagesMeantForARoleOpenOnlyForItOrWhatTheMenuGrants) {
         {"/marksAuditLog", "", "", {}, "You need a permission of Administrator,Teacher,"},
         {"/EditUser", "7", "9", {entryTo("accessControlAdminPage", "7")}, ""},
         {"/assessments/list", "6", "9", {entryTo("/assessments", "6")}, ""},
+        {"/assessments", "3", "9", {}, "You need a permission of Administrator,Teacher,"},
+        {"/assessments", "3", "9", {entryTo("/assessments", "3")}, ""},
         {"/assessments/parent/5", "3", "9", {}, ""},
         // A parent's page without its learner falls back to the staff list: refused too.
         {"/assessments/parent/x", "3", "9", {}, "You need a permission of Administrator,Teacher,"},
