@@ -15,6 +15,7 @@
 #include <QSlider>
 #include <QTabBar>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 #include "accessibility_audit.h"
@@ -26,6 +27,7 @@
 #include "controllers/fee_collections/payments_register_controller.h"
 #include "controllers/settings/localization_controller.h"
 #include "core/di.h"
+#include "models/fees/collection_case.h"
 #include "ui/navigator.h"
 #include "utils/http_service.h"
 #include "views/fee_collections/apply_credit_dialog.h"
@@ -397,6 +399,64 @@ TEST_F(CollectionPagesTest, RegisterRowsAreSaidWithWhatTheCardShows) {
         SCOPED_TRACE(r.said);
         const QModelIndex index = r.view->model()->index(r.row, 0);
         EXPECT_EQ(index.data(Qt::AccessibleTextRole).toString().toStdString(), r.said);
+    }
+}
+
+// A reversal or an applied credit leaves the list as long as it was: the rows' new texts are told,
+// not only repainted, so a screen reader no longer says 'press Enter to reverse' of the payment
+// just reversed, or the balance a credit had before part of it was applied.
+TEST_F(CollectionPagesTest, RegisterRowsChangedByAWriteAreToldAnew) {
+    const auto payment = [](int id, const char *status) {
+        Json p{{"payment_id", id}, {"amount", 100}, {"payment_method", "eft"}, {"payment_date", "2026-12-03"}, {"status", status}};
+        if (QByteArray(status) == "reversed")
+            p["reversal_reason"] = "Captured twice";
+        return p;
+    };
+    const auto credit = [](double balance) {
+        return Json{{"credit_id", 2}, {"parent_name", "Sipho Dlamini"}, {"balance", balance}, {"source_type", "overpayment"},
+                    {"source_invoice_number", "INV-0042"}, {"created_at", "2026-12-20"}};
+    };
+    backend.reply("fees_getPaymentHistory", ok(Json::array({payment(9, "completed"), payment(11, "completed")})));
+    backend.reply("fees_getAccountCredits", ok(Json::array({credit(250)})));
+    auto page = open<FeesAdminPaymentsPage>();
+    backend.reply("fees_reversePayment", ok(Json{{"new_balance_due", 100}}));
+    backend.reply("fees_applyCredit", ok(Json::object()));
+    const struct {
+        const char *reload;
+        CardListView *view;
+        int row;
+        Json after;
+        const char *said;
+    } cases[] = {
+        {"fees_getPaymentHistory", page->paymentsView(), 1, ok(Json::array({payment(9, "completed"), payment(11, "reversed")})),
+         "R 100.00, EFT • 2026-12-03, Reversed: Captured twice"},
+        {"fees_getAccountCredits", page->creditsView(), 0, ok(Json::array({credit(150)})),
+         "R 150.00, Sipho Dlamini, Overpayment • INV-0042, 2026-12-20, press Enter to apply"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reload);
+        backend.reply(c.reload, c.after);
+        const int reloads = backend.count(c.reload);
+        QSignalSpy changed(c.view->model(), &QAbstractItemModel::dataChanged);
+        c.view->pressAction(c.row);
+        if (c.view == page->paymentsView()) {
+            auto *dialog = topDialog<ReversePaymentDialog>();
+            ASSERT_TRUE(dialog);
+            dialog->reasonField()->setPlainText("Captured twice");
+            dialog->confirmButton()->click();
+        } else {
+            auto *dialog = topDialog<ApplyCreditDialog>();
+            ASSERT_TRUE(dialog);
+            dialog->invoiceField()->setText("12");
+            dialog->amountField()->setText("100");
+            dialog->applyButton()->click();
+        }
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }, 5000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.reload) > reloads && !page->isLoading(); }, 5000));
+        EXPECT_EQ(c.view->model()->index(c.row, 0).data(Qt::AccessibleTextRole).toString().toStdString(), c.said);
+        ASSERT_FALSE(changed.isEmpty()) << "the row's new text was never told";
+        EXPECT_LE(changed.last().at(0).toModelIndex().row(), c.row);
+        EXPECT_GE(changed.last().at(1).toModelIndex().row(), c.row);
     }
 }
 

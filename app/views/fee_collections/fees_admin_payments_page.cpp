@@ -248,18 +248,20 @@ void FeesAdminPaymentsPage::render() {
     }
     m_paymentsStack->setCurrentIndex(m_register->paymentsBusy() ? 0 : payments > 0 ? 2 : paymentsUnread ? 3 : 1);
     m_creditsStack->setCurrentIndex(m_register->creditsBusy() ? 0 : credits > 0 ? 2 : creditsUnread ? 3 : 1);
-    // Rows are rebuilt only when a load replaced a list; a write in flight only repaints.
+    // Rows are rebuilt only when a load brought another number of them; otherwise their texts are
+    // told anew, not only repainted: a payment reversed, a credit partly applied or a write marked
+    // 'Sent' keeps its row, and a screen reader kept saying 'press Enter to reverse' or the old balance.
     if (!m_register->paymentsBusy() && payments != m_shownPayments) {
         m_shownPayments = payments;
         m_payments->cards()->reload();
     } else {
-        m_payments->viewport()->update();
+        m_payments->cards()->refreshAll();
     }
     if (!m_register->creditsBusy() && credits != m_shownCredits) {
         m_shownCredits = credits;
         m_credits->cards()->reload();
     } else {
-        m_credits->viewport()->update();
+        m_credits->cards()->refreshAll();
     }
 }
 
