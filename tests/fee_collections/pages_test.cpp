@@ -460,6 +460,90 @@ TEST_F(CollectionPagesTest, RegisterRowsChangedByAWriteAreToldAnew) {
     }
 }
 
+// The main buttons of the register's, plans' and collections' dialogs and the reminders' Send go
+// off while their write is out: pressed from the keyboard, the keyboard went on to a field (the
+// reason, the invoice id, the note), the invoice picker or the invoice list, where the next Space
+// typed, opened the picker or ticked an invoice instead of trying again after a refusal. It waits
+// beside the button now and is back on it once the refusal shows.
+TEST_F(CollectionPagesTest, TheKeyboardWaitsForARefusedWrite) {
+    setToday(2025, 6, 30);
+    backend.reply("fees_getPaymentHistory",
+                  ok(Json::array({Json{{"payment_id", 9}, {"amount", 100}, {"payment_method", "eft"}, {"status", "completed"}}})));
+    backend.reply("fees_getAccountCredits", ok(Json::array({Json{{"credit_id", 2}, {"parent_name", "Sipho Dlamini"}, {"balance", 250}}})));
+    backend.reply("fees_getPaymentPlans", ok(Json::array()));
+    backend.reply("fees_getFeeReport", ok(Json::array({Json{{"invoice_id", 42}, {"invoice_number", "INV-0042"}, {"due_date", "2025-03-05"},
+                                                            {"status", "issued"}, {"balance_due", 1000}}})));
+    auto register_ = open<FeesAdminPaymentsPage>();
+    auto plans = open<FeesAdminPaymentPlans>();
+    auto reminders = open<FeesAdminReminders>();
+    for (const char *write : {"fees_reversePayment", "fees_applyCredit", "fees_createPaymentPlan", "fees_addCollectionActivity",
+                              "fees_sendPaymentReminders"}) {
+        backend.replyRaw(write, 500, "down", "text/plain");
+        backend.delay(write, 300);
+    }
+    const struct {
+        const char *write;
+        std::function<QAbstractButton *()> open; // fills in the dialog or page; its button
+    } cases[] = {
+        {"fees_reversePayment",
+         [&]() -> QAbstractButton * {
+             register_->paymentsView()->pressAction(0);
+             auto *d = topDialog<ReversePaymentDialog>();
+             d->reasonField()->setPlainText("Captured twice");
+             return d->confirmButton();
+         }},
+        {"fees_applyCredit",
+         [&]() -> QAbstractButton * {
+             register_->creditsView()->pressAction(0);
+             auto *d = topDialog<ApplyCreditDialog>();
+             d->invoiceField()->setText("12");
+             return d->applyButton();
+         }},
+        {"fees_createPaymentPlan",
+         [&]() -> QAbstractButton * {
+             plans->showCreatePlanDialog();
+             auto *d = topDialog<CreatePaymentPlanDialog>();
+             testutil::waitUntil([&] { return d->invoicePicker()->count() == 1; });
+             d->invoicePicker()->setCurrentIndex(0);
+             return d->createButton();
+         }},
+        {"fees_addCollectionActivity",
+         [&]() -> QAbstractButton * {
+             CollectionCase c;
+             c.caseId = 701;
+             CollectionsUi::showDialog(new CollectionCaseDetailsDialog(c, {}), QStringLiteral("collection case"));
+             auto *d = topDialog<CollectionCaseDetailsDialog>();
+             d->noteField()->setPlainText("Called the parent");
+             return d->addButton();
+         }},
+        {"fees_sendPaymentReminders",
+         [&]() -> QAbstractButton * {
+             reminders->invoicesView()->pressRow(0);
+             return reminders->findChild<KButton *>("sendRemindersButton");
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.write);
+        QAbstractButton *button = c.open();
+        ASSERT_TRUE(button);
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(button->window()->focusWidget(), button);
+        QTest::keyClick(button, Qt::Key_Space);
+        ASSERT_FALSE(button->isEnabled());
+        QWidget *waiting = button->window()->focusWidget();
+        EXPECT_FALSE(qobject_cast<QLineEdit *>(waiting) || qobject_cast<QPlainTextEdit *>(waiting) ||
+                     qobject_cast<QComboBox *>(waiting) || qobject_cast<QAbstractButton *>(waiting) ||
+                     qobject_cast<QAbstractItemView *>(waiting))
+            << (waiting ? waiting->metaObject()->className() : "none");
+        ASSERT_TRUE(testutil::waitUntil([&] { return button->isEnabled(); }, 5000));
+        EXPECT_EQ(button->window()->focusWidget(), button);
+        EXPECT_EQ(backend.count(c.write), 1);
+        for (QWidget *w : KitModal::openContents())
+            KitModal::close(w);
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    }
+}
+
 // The rows took the list's width when they were first laid out: the credits, read while their tab
 // was hidden, and any list after the window was made narrower, had cards wider than the view, cut
 // at the right ("Apply", "Reverse", the amounts) behind a sideways scroll bar.

@@ -13,6 +13,7 @@
 #include "utils/money/money_format.h"
 #include "views/accounting/accounting_ui.h"
 #include "views/fee_collections/collections_ui.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
 
@@ -125,7 +126,9 @@ QCoro::Task<> CollectionCaseDetailsDialog::addActivity() {
     if (text.trimmed().isEmpty())
         co_return;
     m_submitting = true;
-    m_add->setEnabled(false);
+    // Pressed from the keyboard, the button going off handed the keyboard on, back into the note,
+    // where the next Space typed; it waits on the dialog and is back on the button after a failure.
+    KitKeyboard::setOffKeepingKeyboard(m_add, true, this);
     m_add->setText(QStringLiteral("Adding…"));
     KitModal::setBusy(this, true); // stays to tell the note's outcome and reload the case list
     const CollectionsController::NoteResult result = co_await CollectionsController::addNote(m_case.caseId, text, this);
@@ -133,7 +136,7 @@ QCoro::Task<> CollectionCaseDetailsDialog::addActivity() {
         co_return;
     KitModal::setBusy(this, false);
     m_submitting = false;
-    m_add->setEnabled(true);
+    KitKeyboard::setOffKeepingKeyboard(m_add, false, this);
     m_add->setText(QStringLiteral("Add Note"));
     // No reply in time: the dialog's activities were read before the note went out and cannot show
     // whether it landed, so it closes and the cases are read again rather than offer a second send.

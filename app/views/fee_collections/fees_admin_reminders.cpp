@@ -24,6 +24,7 @@
 #include "widgets/builders/app_bar_page.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/static/load_failed_view.h"
 
 namespace fees_admin_reminders_detail {
@@ -191,7 +192,14 @@ void FeesAdminReminders::render() {
     m_selectAll->setAccessibleName(m_reminders->selectAllLabel());
     m_send->setText(m_reminders->sendLabel());
     m_send->setAccessibleName(m_reminders->sendLabel());
-    m_send->setDisabledState(m_reminders->isSending());
+    // Off while the reminders go out: pressed from the keyboard, the keyboard went on to the invoice
+    // list, where the next Space ticked or unticked an invoice; it waits beside the button instead.
+    const bool sending = m_reminders->isSending();
+    if (sending)
+        KitKeyboard::setOffKeepingKeyboard(m_send, true, m_send->parentWidget());
+    m_send->setDisabledState(sending);
+    if (!sending)
+        KitKeyboard::setOffKeepingKeyboard(m_send, false, m_send->parentWidget());
     m_stack->setCurrentIndex(m_reminders->isLoading() ? 0 : rows > 0 ? 2 : nothingRead ? 3 : 1);
     if (!m_reminders->isLoading() && rows != m_shownRows) {
         m_shownRows = rows;

@@ -16,6 +16,7 @@
 #include "utils/money/money_format.h"
 #include "views/accounting/accounting_ui.h"
 #include "views/fee_collections/collections_ui.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
@@ -208,8 +209,10 @@ void CreatePaymentPlanDialog::render() {
     m_frequency->setSelected(m_form->frequency());
     const bool submitting = m_form->isSubmitting();
     KitModal::setBusy(this, submitting);
+    // Off while the plan goes out: pressed from the keyboard, the keyboard waits on the dialog and
+    // is back on the button after a refusal, instead of going on to the invoice picker.
+    KitKeyboard::setOffKeepingKeyboard(m_create, submitting || m_form->invoicesFailed(), this);
     m_cancel->setEnabled(!submitting);
-    m_create->setEnabled(!submitting && !m_form->invoicesFailed());
     m_create->setText(submitting ? QStringLiteral("Creating…") : QStringLiteral("Create Plan"));
 }
 

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "widgets/kit_accessibility.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 
 namespace RegisterDialog {
@@ -18,8 +19,10 @@ CollectionsUi::DialogFoot foot(QWidget *dialog, QVBoxLayout *into, const QString
 
 void setSubmitting(QWidget *dialog, QPushButton *cancel, QPushButton *confirm, bool on, const QString &confirmText) {
     KitModal::setBusy(dialog, on);
+    // Pressed from the keyboard, the button going off handed the keyboard on to a field, where the
+    // next keys typed into the reason or the invoice id; it waits on the dialog and comes back.
+    KitKeyboard::setOffKeepingKeyboard(confirm, on, dialog);
     cancel->setEnabled(!on);
-    confirm->setEnabled(!on);
     confirm->setText(confirmText);
 }
 
