@@ -460,6 +460,61 @@ TEST_F(CollectionPagesTest, RegisterRowsChangedByAWriteAreToldAnew) {
     }
 }
 
+// A list read again with other rows was rebuilt and the keyboard's row was lost with it: after a
+// credit was used up, or a payment came in above the one the keyboard was on, Enter pressed
+// nothing and Down began again at the top. The row now stays on its record, or goes to the one
+// taking its place.
+TEST_F(CollectionPagesTest, TheKeyboardsRowStaysOnItsRecordWhenTheListIsReadAgain) {
+    const auto payment = [](int id) {
+        return Json{{"payment_id", id}, {"amount", id}, {"payment_method", "eft"}, {"payment_date", "2026-12-03"}, {"status", "completed"}};
+    };
+    const auto credit = [](int id) {
+        return Json{{"credit_id", id}, {"parent_name", "Parent " + std::to_string(id)}, {"balance", 50}};
+    };
+    backend.reply("fees_getPaymentHistory", ok(Json::array({payment(9), payment(11)})));
+    backend.reply("fees_getAccountCredits", ok(Json::array({credit(801), credit(802), credit(803)})));
+    auto page = open<FeesAdminPaymentsPage>();
+    backend.reply("fees_applyCredit", ok(Json::object()));
+    const struct {
+        const char *what, *reload;
+        CardListView *view;
+        int row;
+        Json after;
+        int rowAfter;
+        const char *saidStart;
+    } cases[] = {
+        {"a payment read above it", "fees_getPaymentHistory", page->paymentsView(), 1,
+         ok(Json::array({payment(12), payment(9), payment(11)})), 2, "R 11.00"},
+        {"the credit used up", "fees_getAccountCredits", page->creditsView(), 1, ok(Json::array({credit(801), credit(803)})), 1,
+         "R 50.00, Parent 803"},
+        {"the last credit used up", "fees_getAccountCredits", page->creditsView(), 1, ok(Json::array({credit(801)})), 0,
+         "R 50.00, Parent 801"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.view->setFocus();
+        c.view->setCurrentIndex(c.view->model()->index(c.row, 0));
+        backend.reply(c.reload, c.after);
+        const int reloads = backend.count(c.reload);
+        if (c.view == page->paymentsView()) {
+            page->findChild<QAbstractButton *>("paymentsRefresh")->click();
+        } else {
+            c.view->pressAction(c.row);
+            auto *dialog = topDialog<ApplyCreditDialog>();
+            ASSERT_TRUE(dialog);
+            dialog->invoiceField()->setText("12");
+            dialog->applyButton()->click();
+            ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }, 5000));
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.reload) > reloads && !page->isLoading(); }, 5000));
+        ASSERT_EQ(c.view->model()->rowCount(), int(c.after["data"].size()));
+        ASSERT_TRUE(c.view->currentIndex().isValid());
+        EXPECT_EQ(c.view->currentIndex().row(), c.rowAfter);
+        EXPECT_TRUE(c.view->currentIndex().data(Qt::AccessibleTextRole).toString().startsWith(c.saidStart))
+            << c.view->currentIndex().data(Qt::AccessibleTextRole).toString().toStdString();
+    }
+}
+
 // The main buttons of the register's, plans' and collections' dialogs and the reminders' Send go
 // off while their write is out: pressed from the keyboard, the keyboard went on to a field (the
 // reason, the invoice id, the note), the invoice picker or the invoice list, where the next Space

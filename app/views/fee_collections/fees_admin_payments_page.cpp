@@ -110,6 +110,30 @@ void pill(QPainter *p, const QRect &r, const QString &text, const QColor &fill, 
     p->drawText(r, Qt::AlignCenter, text);
 }
 
+// Shows the rows of a list read again. Rows are rebuilt only when they are other records;
+// otherwise their texts are told anew, not only repainted: a payment reversed, a credit partly
+// applied or a write marked 'Sent' keeps its row, and a screen reader kept saying 'press Enter to
+// reverse' or the old balance. Rebuilt, the keyboard's row stays on its record (a payment read
+// above it moved it down), or goes to the one taking its place when it left (a credit used up),
+// instead of being lost, so Enter no longer pressed nothing and Down began again at the top.
+void showRows(CardListView *view, QList<qint64> &shown, QList<qint64> ids) {
+    if (ids == shown) {
+        view->cards()->refreshAll();
+        return;
+    }
+    const QModelIndex current = view->currentIndex();
+    const int row = current.isValid() ? current.row() : -1;
+    const qint64 id = row >= 0 && row < shown.size() ? shown.at(row) : 0;
+    shown = std::move(ids);
+    view->cards()->reload();
+    if (row < 0 || shown.isEmpty())
+        return;
+    qsizetype at = id > 0 ? shown.indexOf(id) : -1;
+    if (at < 0)
+        at = qMin<qsizetype>(row, shown.size() - 1);
+    view->setCurrentIndex(view->model()->index(int(at), 0));
+}
+
 QWidget *tabPage(QStackedWidget **stack, const QString &emptyText, const QString &emptyName, CardListView *view,
                  QWidget *refresh, QWidget *failed) {
     auto *page = new QWidget;
@@ -248,21 +272,13 @@ void FeesAdminPaymentsPage::render() {
     }
     m_paymentsStack->setCurrentIndex(m_register->paymentsBusy() ? 0 : payments > 0 ? 2 : paymentsUnread ? 3 : 1);
     m_creditsStack->setCurrentIndex(m_register->creditsBusy() ? 0 : credits > 0 ? 2 : creditsUnread ? 3 : 1);
-    // Rows are rebuilt only when a load brought another number of them; otherwise their texts are
-    // told anew, not only repainted: a payment reversed, a credit partly applied or a write marked
-    // 'Sent' keeps its row, and a screen reader kept saying 'press Enter to reverse' or the old balance.
-    if (!m_register->paymentsBusy() && payments != m_shownPayments) {
-        m_shownPayments = payments;
-        m_payments->cards()->reload();
-    } else {
-        m_payments->cards()->refreshAll();
-    }
-    if (!m_register->creditsBusy() && credits != m_shownCredits) {
-        m_shownCredits = credits;
-        m_credits->cards()->reload();
-    } else {
-        m_credits->cards()->refreshAll();
-    }
+    QList<qint64> paymentIds, creditIds;
+    for (const FeePayment &p : m_register->payments())
+        paymentIds << p.paymentId;
+    for (const AccountCredit &c : m_register->credits())
+        creditIds << c.creditId;
+    fees_admin_payments_page_detail::showRows(m_payments, m_shownPayments, std::move(paymentIds));
+    fees_admin_payments_page_detail::showRows(m_credits, m_shownCredits, std::move(creditIds));
 }
 
 void FeesAdminPaymentsPage::paintPayment(QPainter *p, const QRect &r, int row, bool current) const {

@@ -2,6 +2,7 @@
 // The payments register ("/fees_admin_payments"): a tab of the school's fee payments, each
 // reversible with a reason, and a tab of the parents' account credits, each applicable to an
 // invoice. Both lists are painted rows of one view, so thousands of payments scroll freely.
+#include <QList>
 #include <QWidget>
 
 class CardListView;
@@ -31,6 +32,7 @@ private:
     QStackedWidget *m_creditsStack = nullptr;
     CardListView *m_payments = nullptr;
     CardListView *m_credits = nullptr;
-    int m_shownPayments = -1;
-    int m_shownCredits = -1;
+    // The ids of the rows each view shows, in order.
+    QList<qint64> m_shownPayments;
+    QList<qint64> m_shownCredits;
 };
