@@ -341,6 +341,34 @@ TEST_F(CollectionPagesTest, ApplyCreditDialogChecksThenSendsOnce) {
     EXPECT_TRUE(toastTexts().contains(": R 100.00 credit applied"));
 }
 
+// Enter after the invoice id applied the credit at once, with the whole balance the amount field
+// is filled in with, before the amount was seen; Enter goes on from field to field and applies the
+// credit only from the last one.
+TEST_F(CollectionPagesTest, ApplyCreditEnterGoesOnAndAppliesFromTheLastField) {
+    backend.reply("fees_getPaymentHistory", ok(Json::array()));
+    backend.reply("fees_getAccountCredits", ok(Json::array({Json{{"credit_id", 2}, {"parent_name", "Sipho Dlamini"}, {"balance", 250}}})));
+    backend.reply("fees_applyCredit", ok(Json::object()));
+    auto page = open<FeesAdminPaymentsPage>();
+    page->creditsView()->pressAction(0);
+    auto *dialog = topDialog<ApplyCreditDialog>();
+    ASSERT_TRUE(dialog);
+    dialog->invoiceField()->setFocus();
+    QTest::keyClicks(dialog->invoiceField(), "12");
+    QTest::keyClick(dialog->invoiceField(), Qt::Key_Return);
+    QTest::qWait(50);
+    EXPECT_EQ(backend.count("fees_applyCredit"), 0);
+    EXPECT_EQ(dialog->focusWidget(), dialog->amountField());
+    dialog->amountField()->setText("100");
+    QTest::keyClick(dialog->amountField(), Qt::Key_Return);
+    QTest::qWait(50);
+    EXPECT_EQ(backend.count("fees_applyCredit"), 0);
+    EXPECT_EQ(dialog->focusWidget(), dialog->notesField());
+    QTest::keyClick(dialog->notesField(), Qt::Key_Return);
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<ApplyCreditDialog>() == nullptr; }));
+    EXPECT_EQ(backend.count("fees_applyCredit"), 1);
+    EXPECT_EQ(backend.last("fees_applyCredit")->field("amount"), "100.0");
+}
+
 // The reversal and apply-credit dialogs show a refusal or a check that failed only as red text:
 // a screen reader said nothing, so its user, hearing no error, could take the press as done.
 TEST_F(CollectionPagesTest, RegisterDialogErrorsAreSaid) {

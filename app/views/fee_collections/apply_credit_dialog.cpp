@@ -13,6 +13,7 @@
 #include "views/accounting/accounting_ui.h"
 #include "views/fee_collections/collections_ui.h"
 #include "views/fee_collections/register_dialog.h"
+#include "widgets/kit_keyboard.h"
 
 namespace apply_credit_dialog_detail {
 QLineEdit *field(const QString &name, const QString &accessible, const QString &hint) {
@@ -58,8 +59,11 @@ ApplyCreditDialog::ApplyCreditDialog(PaymentsRegisterController *register_, Acco
     m_error = foot.error;
     m_cancel = foot.cancel;
     m_apply = foot.confirm;
+    // Enter goes on to the next field and applies the credit only from the last one: Enter after the
+    // invoice id applied it at once, with the whole balance the amount is filled in with unseen.
+    KitKeyboard::setMainButton(m_apply);
     for (QLineEdit *f : {m_invoice, m_amount, m_notes})
-        connect(f, &QLineEdit::returnPressed, this, [this] { fireAndForget(apply(), QStringLiteral("apply credit")); });
+        connect(f, &QLineEdit::returnPressed, f, [f] { KitKeyboard::submitFrom(f); });
 }
 
 void ApplyCreditDialog::setSubmitting(bool on) {
