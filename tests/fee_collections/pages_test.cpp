@@ -1251,3 +1251,39 @@ TEST_F(CollectionPagesTest, PlanDetailsFitA600PixelWindowAndScroll) {
     // and green ones read at 2.2:1).
     EXPECT_EQ(testutil::faintTexts(&window, dialog).join("\n").toStdString(), "");
 }
+
+// A case with a long history in a window of 800×600: above the note lie only texts, so from the
+// keyboard the note was all Tab reached, and the activities it scrolled away could not be brought
+// back. The body itself takes the focus now, and the keys scroll it.
+TEST_F(CollectionPagesTest, CaseDetailsScrollFromTheKeyboard) {
+    window.resize(800, 600);
+    CollectionCase c;
+    c.caseId = 701;
+    QList<CollectionActivity> activities;
+    for (int i = 0; i < 8; ++i) {
+        CollectionActivity a;
+        a.activityType = QStringLiteral("call");
+        a.description = QStringLiteral("Called the parent; promised to pay by month end");
+        a.performedBy = QStringLiteral("Mrs Mokoena");
+        activities << a;
+    }
+    c.activities = activities;
+    CollectionsUi::showDialog(new CollectionCaseDetailsDialog(c, {}), QStringLiteral("collection case"));
+    auto *dialog = topDialog<CollectionCaseDetailsDialog>();
+    ASSERT_TRUE(dialog);
+    QTest::qWait(50);
+    auto *scroll = dialog->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    dialog->addButton()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 6 && !scroll->hasFocus(); ++i)
+        QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(scroll->hasFocus()) << "Tab never reached the case's details";
+    scroll->verticalScrollBar()->setValue(0);
+    QTest::keyClick(scroll, Qt::Key_PageDown);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    QTest::keyClick(scroll, Qt::Key_Home);
+    QTest::keyClick(scroll, Qt::Key_Down);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(testutil::accessibilityProblems(dialog).join("\n").toStdString(), "");
+}

@@ -102,6 +102,13 @@ CollectionCaseDetailsDialog::CollectionCaseDetailsDialog(CollectionCase c, std::
     m_note->setFixedHeight(m_note->fontMetrics().lineSpacing() * 3 + 16);
     bl->addWidget(m_note);
     QWidget *scroll = CollectionsUi::dialogScroll(body, 540);
+    // Above the note lie only texts: from the keyboard the note was all Tab reached, and the
+    // activities it scrolled away could not be brought back. The body takes the focus itself and
+    // scrolls with the arrow and page keys.
+    scroll->setObjectName(QStringLiteral("caseDetailsScroll"));
+    scroll->setProperty("kitScrollFocus", true);
+    scroll->setFocusPolicy(Qt::StrongFocus);
+    scroll->setAccessibleName(QStringLiteral("Case details"));
 
     auto *close = new QPushButton(QStringLiteral("Close"));
     close->setObjectName(QStringLiteral("caseClose"));
