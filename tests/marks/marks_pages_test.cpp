@@ -22,6 +22,7 @@
 #include <functional>
 
 #include "accessibility_audit.h"
+#include "recording_offline_queue.h"
 #include "nav/auth_middleware.h"
 #include "routes/app_pages.h"
 #include "core/async.h"
@@ -1881,6 +1882,84 @@ TEST_F(MarksPagesTest, MarkSetupSendsOneDeleteForACustomSubjectPressedTwice) {
     await(std::move(second));
     await(std::move(first));
     EXPECT_EQ(backend.count("deleteCustomSubject"), 1);
+}
+
+// Offline, Mark Setup's writes are kept on this computer to be sent later: the school has none of
+// them yet, so none is told as done, the ticks stay as the teacher left them and the lists (which
+// cannot be read offline) stay as they are.
+TEST_F(MarksPagesTest, MarkSetupWritesKeptOfflineAreNotToldAsDone) {
+    backend.reply("getSubjectsPerSchool", ok(Json::array({subject(1, 7, "Mathematics"), subject(9, 90, "Robotics", 10, 1)})));
+    auto *page = new MarkSetupPage(Json{{"grade", "10"}, {"className", "10A"}});
+    Navigator::instance().push([page] { return page; });
+    QPointer<MarkSetupPage> alive(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->subjects().size() == 2 && page->selectedSubjectIds().size() == 2; }));
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    backend.clearRequests();
+    toaster.shown.clear();
+
+    auto adding = page->showAddCustomSubjectDialog();
+    MarksDialog *d = openDialog();
+    ASSERT_TRUE(d);
+    d->fieldEdit(0)->setText("drama");
+    ASSERT_TRUE(press("marksDialogConfirm"));
+    await(std::move(adding));
+    EXPECT_EQ(toastTexts().join(" | ").toStdString(), "Saved offline: Saved locally. Will sync when online.");
+
+    toaster.shown.clear();
+    const SubjectModal robotics = page->subjects()[1];
+    page->toggle(robotics);
+    ASSERT_EQ(page->selectedSubjectIds(), (QList<int>{1, 2, 9}));
+    auto deleting = page->confirmDeleteCustomSubject(robotics);
+    ASSERT_TRUE(press("marksDialogDelete"));
+    await(std::move(deleting));
+    EXPECT_EQ(toastTexts().join(" | ").toStdString(), "Saved offline: Saved locally. Will sync when online.");
+    EXPECT_EQ(page->subjects().size(), 2); // the school still has it
+    EXPECT_EQ(page->selectedSubjectIds(), (QList<int>{1, 2})); // not linked to the class once it goes
+
+    toaster.shown.clear();
+    await(page->done());
+    EXPECT_EQ(toastTexts().join(" | ").toStdString(), "Saved offline: Saved locally. Will sync when online.");
+    EXPECT_EQ(queue.endpoints, (QStringList{"addCustomSubject", "deleteCustomSubject", "addSubjectToVak"}));
+    EXPECT_EQ(backend.count("getSubjectsPerSchool"), 0);
+    setOnline(true);
+}
+
+// Offline, a task added, edited or deleted is kept on this computer to be sent later: it is not told
+// as added, updated or deleted, and the term's tasks (which cannot be read offline) stay shown.
+TEST_F(MarksPagesTest, TaskManagementWritesKeptOfflineAreNotToldAsDone) {
+    SubjectModal maths;
+    maths.subjectId = 7;
+    maths.name = "Mathematics";
+    backend.reply("getSubjectCriteriaV2", ok(Json::array({criterion(1, 7, "Test 1", 40, 50)})));
+    TaskManagementPage page(maths, "Grade 10");
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.tasks().size() == 1; }));
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    backend.clearRequests();
+    const std::function<QCoro::Task<>()> steps[] = {
+        [&] { return page.showAddTaskDialog(); }, [&] { return page.showEditTaskDialog(page.tasks()[0]); },
+        [&] { return page.confirmDeleteTask(page.tasks()[0]); }};
+    const char *buttons[] = {"marksDialogConfirm", "marksDialogConfirm", "marksDialogDelete"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(buttons[i]);
+        toaster.shown.clear();
+        QCoro::Task<> step = steps[i]();
+        MarksDialog *d = openDialog();
+        ASSERT_TRUE(d);
+        if (i == 0) {
+            d->fieldEdit(0)->setText("Test 2");
+            d->fieldEdit(1)->setText("30");
+        }
+        ASSERT_TRUE(press(buttons[i]));
+        await(std::move(step));
+        EXPECT_EQ(toastTexts().join(" | ").toStdString(), "Saved offline: Saved locally. Will sync when online.");
+        EXPECT_EQ(page.cardTexts(), (QStringList{"Test 1 | Weight: 40.0%  |  Max: 50"}));
+    }
+    EXPECT_EQ(queue.endpoints, (QStringList{"addSubjectCriterion", "updateSubjectCriterion", "deleteSubjectCriterion"}));
+    EXPECT_EQ(backend.count("getSubjectCriteriaV2"), 0);
+    setOnline(true);
 }
 
 // A custom subject deleted from the keyboard: the keyboard goes to the box of the subject taking its

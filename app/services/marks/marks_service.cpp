@@ -57,6 +57,7 @@ template QList<SubjectModal> MarksService::readRows<SubjectModal>(const Json &, 
 WriteOutcome MarksService::outcome(const GatewayReply &reply, const QString &noReply) {
     WriteOutcome out;
     out.ok = reply.confirmedOrQueued();
+    out.queued = reply.kind == GatewayReply::Kind::Queued;
     if (out.ok)
         return out;
     out.outcomeUnknown = !reply.delivered() && reply.outcomeUnknown;

@@ -19,6 +19,7 @@
 #include "utils/top_snack_bar.h"
 #include "views/marks/marks_class.h"
 #include "views/marks/marks_dialog.h"
+#include "views/marks/marks_texts.h"
 #include "views/marks/task_management_page.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/plain_app_bar.h"
@@ -343,6 +344,11 @@ QCoro::Task<> MarkSetupPage::showAddCustomSubjectDialog() {
         co_await MarksDialog::ask(title, subtitleText, fields, buttons);
     if (!alive || a.button != 1)
         co_return;
+    if (m_addKeptOffline) {
+        // The school does not have it yet, and the grade's subjects cannot be read again offline.
+        TopSnackBar::success(QStringLiteral("Saved offline"), MarksTexts::savedOffline());
+        co_return;
+    }
     const QString name = mark_setup_page_detail::subjectName(a.values[0]);
     TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Custom subject \"") + name + QStringLiteral("\" added"));
     co_await loadSubjects();
@@ -354,6 +360,8 @@ QCoro::Task<bool> MarkSetupPage::addCustomSubject(QPointer<MarkSetupPage> page, 
     const QString name = mark_setup_page_detail::subjectName(values[0]);
     const QString grade = MarkRules::gradeNumber(page->m_grade);
     const WriteOutcome o = co_await MarksController::ensure().addCustomSubject(grade, name);
+    if (page)
+        page->m_addKeptOffline = o.ok && o.queued;
     if (page && !o.ok)
         TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to add subject") : o.message);
     if (page && o.outcomeUnknown) // it may be there: the list behind the dialog shows it
@@ -384,6 +392,14 @@ QCoro::Task<> MarkSetupPage::confirmDeleteCustomSubject(SubjectModal s) {
         TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to delete subject") : o.message);
         if (o.outcomeUnknown)
             co_await loadSubjects();
+        co_return;
+    }
+    if (o.queued) {
+        // Kept offline: the school still has the subject and its tile stays, unticked, as it will
+        // be once the delete is sent; the list cannot be read again offline.
+        if (isTicked(s))
+            toggle(s);
+        TopSnackBar::success(QStringLiteral("Saved offline"), MarksTexts::savedOffline());
         co_return;
     }
     keyboardFromDeleted(s); // while its tile is still there
@@ -438,6 +454,8 @@ QCoro::Task<> MarkSetupPage::done() {
         TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to save the class's subjects") : o.message);
         co_return; // the ticks stay as the teacher left them (also after no reply: the text says to check)
     }
+    if (o.queued) // the class's subjects are linked once the computer is back online
+        TopSnackBar::success(QStringLiteral("Saved offline"), MarksTexts::savedOffline());
     Json names = Json::array();
     for (const QString &n : m_selectedNames)
         names.push_back(n);

@@ -64,6 +64,7 @@ private:
     bool m_loading = false;
     bool m_failed = false;
     bool m_classSubjectsKnown = false;
+    bool m_addKeptOffline = false; // the last custom subject added was kept offline, not yet at the school
     int m_loadGeneration = 0;
     QList<SubjectModal> m_subjects;
     QStringList m_selectedNames;

@@ -45,3 +45,5 @@ QString MarksTexts::learnerLabel(const QString &admissionNumber, const QString &
     const QString number = admissionNumber.trimmed();
     return number.isEmpty() ? fullName : number + QStringLiteral(" - ") + fullName;
 }
+
+QString MarksTexts::savedOffline() { return QStringLiteral("Saved locally. Will sync when online."); }

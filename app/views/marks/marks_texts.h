@@ -18,6 +18,9 @@ QString search();       // "Search"
 QString discardQuestion(); // the question asked before pending marks are discarded
 // A learner row's label: "<admission number> - <full name>", just the name when there is no number.
 QString learnerLabel(const QString &admissionNumber, const QString &fullName);
+// A write kept on this computer to be sent later (the school does not have it yet), in the
+// offline queue's own words: "Saved locally. Will sync when online."
+QString savedOffline();
 // What a screen reader calls a task (criterion): its description, "Untitled task" when it has none.
 QString taskName(const QString &description);
 } // namespace MarksTexts

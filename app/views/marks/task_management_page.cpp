@@ -15,6 +15,7 @@
 #include "models/marks/mark_rules.h"
 #include "utils/top_snack_bar.h"
 #include "views/marks/marks_dialog.h"
+#include "views/marks/marks_texts.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/static/load_failed_view.h"
@@ -247,6 +248,11 @@ QCoro::Task<> TaskManagementPage::showAddTaskDialog() {
     const MarksDialogAnswer a = co_await MarksDialog::ask(title, subtitleText, fields, buttons);
     if (!alive || a.button != 1)
         co_return;
+    if (m_keptOffline) {
+        // The school does not have it yet, and the term's tasks cannot be read again offline.
+        TopSnackBar::success(QStringLiteral("Saved offline"), MarksTexts::savedOffline());
+        co_return;
+    }
     TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Task added"));
     co_await loadCriteria();
 }
@@ -259,6 +265,8 @@ QCoro::Task<bool> TaskManagementPage::addTask(QPointer<TaskManagementPage> page,
     const QString grade = page->gradeNum(), term = QStringLiteral("Term") + page->termNumber(), year = page->m_dataYear;
     const WriteOutcome o =
         co_await MarksController::ensure().addSubjectCriterion(score, year, description, grade, subjectId, term, weighting);
+    if (page)
+        page->m_keptOffline = o.ok && o.queued;
     if (page && !o.ok)
         TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to add task") : o.message);
     if (page && o.outcomeUnknown) // it may have been done: the list behind the dialog is read again
@@ -289,6 +297,11 @@ QCoro::Task<> TaskManagementPage::showEditTaskDialog(SubjectCriterionModel task)
     const MarksDialogAnswer a = co_await MarksDialog::ask(title, subtitleText, fields, buttons);
     if (!alive || a.button != 1)
         co_return;
+    if (m_keptOffline) {
+        // The school does not have it yet, and the term's tasks cannot be read again offline.
+        TopSnackBar::success(QStringLiteral("Saved offline"), MarksTexts::savedOffline());
+        co_return;
+    }
     TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Task updated"));
     co_await loadCriteria();
 }
@@ -299,6 +312,8 @@ QCoro::Task<bool> TaskManagementPage::updateTask(QPointer<TaskManagementPage> pa
     const QString score = values[2].trimmed(), description = values[0].trimmed(), weighting = task_management_page_detail::weightingSent(values[1]);
     const QString id = task.id ? QString::number(*task.id) : QString();
     const WriteOutcome o = co_await MarksController::ensure().updateSubjectCriterion(score, description, id, weighting);
+    if (page)
+        page->m_keptOffline = o.ok && o.queued;
     if (page && !o.ok)
         TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to update task") : o.message);
     if (page && o.outcomeUnknown) // it may have been done: the list behind the dialog is read again
@@ -325,7 +340,11 @@ QCoro::Task<> TaskManagementPage::confirmDeleteTask(SubjectCriterionModel task) 
     if (!alive)
         co_return;
     deleting.reset();
-    if (o.ok) {
+    if (o.ok && o.queued) {
+        // Kept offline: the school still has the task, so its card stays; the list cannot be read
+        // again offline.
+        TopSnackBar::success(QStringLiteral("Saved offline"), MarksTexts::savedOffline());
+    } else if (o.ok) {
         keyboardFromDeleted(task); // while its card is still there
         TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Task deleted"));
         co_await loadCriteria();

@@ -49,6 +49,7 @@ private:
     int m_term = 0;
     bool m_loading = true;
     bool m_failed = false; // the term's tasks did not load
+    bool m_keptOffline = false; // the last add or edit was kept offline, not yet at the school
     int m_generation = 0;
     QList<SubjectCriterionModel> m_tasks;
     KeysInFlight<int> m_deleting; // ids of the tasks whose delete is out
