@@ -664,6 +664,33 @@ TEST_F(MarksReportsPagesTest, AuditLogSearchesLoadsMoreAndReportsARefusedUndo) {
     EXPECT_EQ(sent("undoMark", "caller_tid"), "2001");
 }
 
+// A search is over the loaded pages only: when none of them matches while more pages wait, the
+// page says none was found among those and still offers "Load More", whose page may hold them.
+TEST_F(MarksReportsPagesTest, AuditLogSearchWithoutAMatchYetStillLoadsMore) {
+    Json later = auditEntries(50, 2);
+    later[0]["learnerName"] = "Zoe Steyn";
+    backend.replySequence("getMarksAuditLog",
+                          {StandInReply::json(ok(Json{{"entries", auditEntries(0, 50)}, {"totalCount", "52"}, {"hasMore", true}})),
+                           StandInReply::json(ok(Json{{"entries", later}, {"totalCount", "52"}, {"hasMore", false}}))});
+    MarksAuditLogPage page(Json::object());
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.cards().size() == 50; }));
+    QTest::keyClicks(page.searchField(), "zoe");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.cards().isEmpty(); }));
+    EXPECT_EQ(page.contentText(), "No audit entries found\nTry adjusting your filters");
+    EXPECT_EQ(page.resultsText(), "Showing 0 of 50 loaded entries (52 total)");
+    EXPECT_EQ(page.pagingText(), "Load More  (50 of 52)");
+    QPushButton *more = page.findChild<QPushButton *>("auditLoadMore");
+    ASSERT_TRUE(more);
+    more->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.cards().size() == 1; }));
+    EXPECT_EQ(page.controller().shownEntries.get().at(0)["learnerName"], "Zoe Steyn");
+    EXPECT_EQ(page.contentText(), ""); // no more "none found" over the match
+    EXPECT_EQ(page.resultsText(), "Showing 1 of 52 loaded entries (52 total)");
+    EXPECT_EQ(page.pagingText(), "All 52 entries loaded");
+}
+
 // A failed load shows its message with Retry in place of the cards; Retry (by the keyboard) asks again.
 TEST_F(MarksReportsPagesTest, AuditLogFailureOffersRetry) {
     backend.replySequence("getMarksAuditLog",

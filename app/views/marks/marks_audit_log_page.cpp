@@ -315,6 +315,9 @@ void MarksAuditLogPage::render() {
         return;
     }
     const QList<Json> shown = m_c.shownEntries.get();
+    // A search that none of the loaded pages matches has looked through those pages only: the
+    // results line and "Load More" stay, so the later pages can still be searched.
+    const bool morePages = m_c.hasMore.get() || m_c.loadingMore.get();
     if (shown.isEmpty()) {
         m_contentText = QStringLiteral("No audit entries found");
         m_contentLayout->addWidget(MaterialIcons::label(0xe889, 40, QColor(0x9E, 0x9E, 0x9E)), 0, Qt::AlignHCenter);
@@ -323,7 +326,8 @@ void MarksAuditLogPage::render() {
             m_contentText += QStringLiteral("\nTry adjusting your filters");
             m_contentLayout->addWidget(centred(label(QStringLiteral("Try adjusting your filters"), QStringLiteral("color: %1;").arg(KitColors::mutedText.name()))));
         }
-        return;
+        if (m_c.entries.get().isEmpty() || !morePages)
+            return;
     }
     m_results = label(resultsText(), QStringLiteral("font-style: italic; color: #616161; font-size: 12px;"), "auditResults");
     m_contentLayout->addWidget(m_results);
@@ -344,7 +348,9 @@ void MarksAuditLogPage::render() {
 
 void MarksAuditLogPage::showEntries() {
     const QList<Json> shown = m_c.shownEntries.get();
-    const bool grown = m_listShown && shown.size() >= m_built.size() && std::equal(m_built.cbegin(), m_built.cend(), shown.cbegin());
+    // Cards are added below the built ones; the first matches of a search end its "none found".
+    const bool grown = m_listShown && !m_built.isEmpty() && shown.size() >= m_built.size() &&
+                       std::equal(m_built.cbegin(), m_built.cend(), shown.cbegin());
     if (!grown) {
         render();
         return;
