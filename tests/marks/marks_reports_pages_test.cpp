@@ -1203,6 +1203,31 @@ TEST_F(MarksReportsPagesTest, ReportCardPdfWaitsWhileAnotherYearLoads) {
     EXPECT_EQ(bar->savedLabel()->text(), "Saved: ReportCard_Term_2_2024.pdf");
 }
 
+// "Download" pressed from the keyboard is off while the report is made and fetched: the keyboard
+// waits on the bar (it went on to the page's Back, which the next Space pressed) and is back on
+// the button once the report is saved.
+TEST_F(MarksReportsPagesTest, ReportCardDownloadFromTheKeyboardKeepsItOnTheButton) {
+    serveReportCardAndPdf();
+    QTemporaryDir folder;
+    auto *page = new ReportCardPage(1, "501");
+    fireAndForget(Navigator::instance().push([page] { return page; }), "report card");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->stateName() == "report"; }));
+    ReportCardPdfBar *bar = page->pdfBar();
+    bar->setFolder(folder.path());
+    QPushButton *download = bar->mainButton();
+    window.activateWindow();
+    download->setFocus();
+    ASSERT_TRUE(testutil::waitUntil([&] { return window.focusWidget() == download; }));
+    backend.delay("reportCard_generateReportPDF", 300);
+    QTest::keyClick(download, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !download->isEnabled(); }));
+    QWidget *meanwhile = window.focusWidget();
+    EXPECT_TRUE(meanwhile == bar) << (meanwhile ? meanwhile->objectName().toStdString() : "none");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !bar->savedPath().isEmpty(); }));
+    EXPECT_TRUE(testutil::waitUntil([&] { return window.focusWidget() == download; }));
+    EXPECT_TRUE(download->isEnabled());
+}
+
 TEST_F(MarksReportsPagesTest, ReportCardWithoutLearnerOrTermsShowsItsStates) {
     auto noIds = std::make_unique<ReportCardPage>(0, "");
     ASSERT_TRUE(testutil::waitUntil([&] { return noIds->stateName() == "empty"; }));

@@ -127,9 +127,24 @@ void ReportCardPdfBar::refresh() {
         m_main->setIcon(MaterialIcons::icon(0xe415, Qt::white, 20));
     }
     m_main->setAccessibleName(busy() ? m_main->text() : QStringLiteral("Download ") + m_current.name + QStringLiteral(" report"));
-    m_main->setEnabled(!waiting());
     m_more->setVisible(!m_others.isEmpty());
-    m_more->setEnabled(!waiting());
+    // Pressed from the keyboard, a button turned off while the report is made handed the keyboard
+    // on to the next control (the page's Back), which the next Space pressed: it waits on the bar
+    // and is back on the button that had it.
+    const bool off = waiting();
+    if (off != m_off) {
+        m_off = off;
+        if (off) {
+            QWidget *had = window()->focusWidget();
+            m_keyboardFrom = had == m_more ? static_cast<QWidget *>(m_more) : m_main;
+            KitKeyboard::setOffKeepingKeyboard(m_main, true, this);
+            KitKeyboard::setOffKeepingKeyboard(m_more, true, this);
+        } else {
+            QAbstractButton *back = m_keyboardFrom == m_more && m_more->isVisible() ? static_cast<QAbstractButton *>(m_more) : m_main;
+            KitKeyboard::setOffKeepingKeyboard(back == m_main ? static_cast<QAbstractButton *>(m_more) : m_main, false, nullptr);
+            KitKeyboard::setOffKeepingKeyboard(back, false, this);
+        }
+    }
     m_share->setVisible(!m_savedPath.isEmpty());
 }
 

@@ -9,6 +9,7 @@
 
 #include "models/marks/report_card_model.h"
 
+class QAbstractButton;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -47,6 +48,8 @@ private:
     ReportTermModel m_current;
     QList<ReportTermModel> m_others;
     bool m_busy = false;
+    bool m_off = false;               // the main and three-dot buttons are off (waiting())
+    QPointer<QWidget> m_keyboardFrom; // which of the two had the keyboard when they went off
     QString m_savedPath;
     std::optional<ReportTermModel> m_savedTerm;
     QString m_savedYear; // the saved report's year, not the one picked since
