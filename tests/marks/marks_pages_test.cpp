@@ -373,6 +373,37 @@ TEST_F(MarksPagesTest, SaveKeepsPendingMarksUntilEveryCallIsConfirmed) {
     EXPECT_EQ(backend.count("addMarks"), calls);
 }
 
+// Offline, marks saved on either capture page are kept on this computer to be sent later: the
+// school does not have them yet, so they are not told as saved (the first marks page closed
+// without a word).
+TEST_F(MarksPagesTest, MarksSavedOfflineAreNotToldAsSaved) {
+    auto page = openCapture();
+    await(page->selectEntry(1));
+    type(page->markEditor(1), "33");
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    toaster.shown.clear();
+    await(page->submitAllMarks());
+    EXPECT_EQ(toastTexts().join(" | ").toStdString(), "Saved offline: Saved locally. Will sync when online.");
+    EXPECT_EQ(queue.endpoints, QStringList{"addMarks"});
+    EXPECT_FALSE(page->state().hasPending()); // in the offline queue now, not sent twice
+    setOnline(true);
+
+    auto *first = new MarksPage();
+    Navigator::instance().push([first] { return first; });
+    QPointer<MarksPage> alive(first);
+    ASSERT_TRUE(testutil::waitUntil([&] { return alive && !first->isLoading() && !first->tileTitles().isEmpty(); }));
+    first->toggleTile(1);
+    type(first->fieldsOfTile(1)[1], "40");
+    setOnline(false);
+    toaster.shown.clear();
+    await(first->save());
+    EXPECT_TRUE(testutil::waitUntil([&] { return !alive || Navigator::instance().currentPage() != first; })); // it closes, as once saved
+    EXPECT_EQ(toastTexts().join(" | ").toStdString(), "Saved offline: Saved locally. Will sync when online.");
+    EXPECT_EQ(queue.endpoints, (QStringList{"addMarks", "addMarks"}));
+    setOnline(true);
+}
+
 // A save that went out and got no reply in time may have stored the marks: it is not told as
 // failed, the marks stay typed and pending, the subject is read again and nothing is sent twice.
 // The page stays on the criterion and sub-task the teacher was on.

@@ -205,6 +205,8 @@ QCoro::Task<WriteOutcome> MarksController::saveMarks(QString criterionData, QStr
             co_return o;
         if (!o.ok)
             result = o;
+        else
+            result.queued = o.queued;
     }
     if (!subTaskData.isEmpty()) {
         const WriteOutcome o = co_await MarksService::addMarksFromAssignment(subTaskData, teacher);
@@ -212,6 +214,8 @@ QCoro::Task<WriteOutcome> MarksController::saveMarks(QString criterionData, QStr
             result = o;
         else if (!o.ok && o.outcomeUnknown)
             result.outcomeUnknown = true;
+        else if (o.ok && result.ok)
+            result.queued = result.queued || o.queued; // some of the marks are not at the school yet
     }
     co_return result;
 }

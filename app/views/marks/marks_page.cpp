@@ -375,7 +375,10 @@ QCoro::Task<> MarksPage::save() {
         // Only this page: a dialog opened meanwhile, or a page opened over it, stays. The page
         // then remembers what it saved, so Back or a term change does not ask to discard it.
         m_savedMarks = data;
-        if (!Navigator::instance().backFrom(this))
+        const bool closed = Navigator::instance().backFrom(this);
+        if (o.queued) // kept on this computer to be sent later: said also as the page closes
+            TopSnackBar::success(QStringLiteral("Saved offline"), MarksTexts::savedOffline());
+        else if (!closed)
             TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Marks saved"));
         co_return;
     }

@@ -860,7 +860,12 @@ QCoro::Task<> MarksV2Page::submitAllMarks() {
     const WriteOutcome outcome = co_await MarksController::ensure().saveMarks(criterionData, subTaskData);
     if (!alive)
         co_return;
-    if (outcome.ok) {
+    if (outcome.ok && outcome.queued) {
+        // Kept on this computer to be sent later: the school does not have them yet. They are in
+        // the offline queue, so they leave the page's, and are not told as saved.
+        m_state.forgetSaved(sentCriterion, sentSubTask);
+        TopSnackBar::success(QStringLiteral("Saved offline"), MarksTexts::savedOffline());
+    } else if (outcome.ok) {
         m_state.forgetSaved(sentCriterion, sentSubTask);
         TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Marks saved successfully"));
     } else if (outcome.outcomeUnknown) {
