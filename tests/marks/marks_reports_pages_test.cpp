@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -689,6 +690,29 @@ TEST_F(MarksReportsPagesTest, AuditLogSearchWithoutAMatchYetStillLoadsMore) {
     EXPECT_EQ(page.contentText(), ""); // no more "none found" over the match
     EXPECT_EQ(page.resultsText(), "Showing 1 of 52 loaded entries (52 total)");
     EXPECT_EQ(page.pagingText(), "All 52 entries loaded");
+}
+
+// The date buttons are said with the date picked, which the log is limited to (a screen reader
+// heard "From date" alike whether a date was set or not).
+TEST_F(MarksReportsPagesTest, AuditLogDateButtonsAreSaidWithTheirDate) {
+    backend.reply("getMarksAuditLog", ok(Json{{"entries", auditEntries(1, 2)}, {"totalCount", "2"}, {"hasMore", false}}));
+    MarksAuditLogPage::setDatePicker([](QDate, QString) -> QCoro::Task<std::optional<QDate>> { co_return QDate(2026, 3, 2); });
+    const auto reset = qScopeGuard([] { MarksAuditLogPage::setDatePicker({}); });
+    MarksAuditLogPage page(Json::object());
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.cards().size() == 2; }));
+    auto *from = page.findChild<QPushButton *>("auditFrom");
+    auto *to = page.findChild<QPushButton *>("auditTo");
+    ASSERT_TRUE(from && to);
+    EXPECT_EQ(from->accessibleName(), "From date");
+    from->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.controller().dateFrom.get().has_value(); }));
+    EXPECT_EQ(from->text(), "02/03/2026");
+    EXPECT_EQ(from->accessibleName(), "From date, 02/03/2026");
+    EXPECT_EQ(to->accessibleName(), "To date");
+    page.clearButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.controller().dateFrom.get().has_value(); }));
+    EXPECT_EQ(from->accessibleName(), "From date");
 }
 
 // A failed load shows its message with Retry in place of the cards; Retry (by the keyboard) asks again.

@@ -204,6 +204,9 @@ void MarksAuditLogPage::renderFilters() {
     restyle(m_from, style(m_c.dateFrom.get().has_value())); // every key of the search comes here
     m_to->setText(m_c.dateTo.get() ? m_c.dateTo.get()->toString(shown) : QStringLiteral("To"));
     restyle(m_to, style(m_c.dateTo.get().has_value()));
+    // Said with the date picked, which the log is limited to: the name alone hid it.
+    m_from->setAccessibleName(m_c.dateFrom.get() ? QStringLiteral("From date, ") + m_c.dateFrom.get()->toString(shown) : QStringLiteral("From date"));
+    m_to->setAccessibleName(m_c.dateTo.get() ? QStringLiteral("To date, ") + m_c.dateTo.get()->toString(shown) : QStringLiteral("To date"));
     m_clear->setVisible(m_c.hasActiveFilters());
 }
 
