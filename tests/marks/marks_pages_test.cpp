@@ -1707,6 +1707,31 @@ TEST_F(MarksPagesTest, MarkSetupTicksTheClassSubjectsAndDoneKeepsThem) {
     EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<MarksPage *>(Navigator::instance().currentPage()) != nullptr; }));
 }
 
+// The grade the marks overview hands over chooses that grade only when it names one: a class sent
+// without a grade ("") or with one of another form chose "Grade " and asked for its subjects.
+TEST_F(MarksPagesTest, MarkSetupChoosesOnlyAGradeItOffers) {
+    backend.reply("getSubjectsPerSchool", ok(Json::array({subject(1, 7, "Mathematics")})));
+    const struct {
+        Json grade;
+        const char *label; // "" for none chosen
+    } cases[] = {{"0", "Grade R"}, {0, "Grade R"}, {"10", "Grade 10"}, {10.0, "Grade 10"}, {" 12 ", "Grade 12"},
+                 {"", ""}, {"13", ""}, {"Gr 8", ""}, {10.5, ""}, {Json::array(), ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.grade.dump());
+        backend.clearRequests();
+        MarkSetupPage page(Json{{"grade", c.grade}, {"className", "10A"}});
+        EXPECT_EQ(page.grade(), c.label);
+        if (*c.label) {
+            EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("getSubjectsPerSchool") == 1; }));
+            EXPECT_EQ(sent("getSubjectsPerSchool", "Grade"), c.label);
+        } else {
+            EXPECT_EQ(page.statusText(), "Please select a grade to display subjects.");
+            testutil::waitUntil([] { return false; }, 50);
+            EXPECT_EQ(backend.count("getSubjectsPerSchool"), 0);
+        }
+    }
+}
+
 // A subject ticked from the keyboard keeps the keyboard on its box (it went to Back, which the
 // next Space pressed, leaving the page and its ticks), and Tab goes on to the next subject.
 TEST_F(MarksPagesTest, MarkSetupTicksFromTheKeyboardOneAfterAnother) {

@@ -7,6 +7,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
+#include <optional>
 
 #include "controllers/learners/class_controller.h"
 #include "controllers/marks/marks_controller.h"
@@ -50,6 +52,19 @@ QString argText(const Json &args, const char *key) {
     if (v.is_number_integer())
         return QString::number(v.get<qint64>());
     return {};
+}
+// The grade label of the "grade" argument ("0" or 0 is Grade R, 10 or 10.0 Grade 10); none
+// unless it names one of the grades offered: a class without a grade ("", or a text of another
+// form) chose "Grade " and asked for that grade's subjects, and a real (10.0) did the same.
+std::optional<QString> gradeOf(const Json &args) {
+    const Json &v = args.is_object() && args.contains("grade") ? args["grade"] : Json();
+    QString text = argText(args, "grade");
+    if (v.is_number_float() && std::isfinite(v.get<double>()) && std::trunc(v.get<double>()) == v.get<double>())
+        text = QString::number(qint64(v.get<double>()));
+    const QString label = MarkRules::gradeLabel(text.trimmed());
+    if (text.trimmed().isEmpty() || !MarkRules::gradeLabels().contains(label))
+        return std::nullopt;
+    return label;
 }
 // Which subject's control had the keyboard, among the tiles' alike ones.
 QVariant tileKey(const SubjectModal &s) { return s.id ? QVariant(*s.id) : QVariant(s.name.isEmpty() ? QStringLiteral("No Name") : s.name); }
@@ -149,8 +164,8 @@ MarkSetupPage::MarkSetupPage(Json args, QWidget *parent) : QWidget(parent), m_ar
     outer->addLayout(bottom);
 
     fireAndForget(loadClassSubjects(), QStringLiteral("class subjects"));
-    if (m_args.is_object() && m_args.contains("grade") && !m_args["grade"].is_null())
-        chooseGrade(MarkRules::gradeLabel(argText(m_args, "grade")));
+    if (const std::optional<QString> grade = gradeOf(m_args))
+        chooseGrade(*grade);
 }
 
 QString MarkSetupPage::statusText() const { return m_status->isHidden() ? QString() : m_status->text(); }
