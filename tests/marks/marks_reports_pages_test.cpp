@@ -715,6 +715,29 @@ TEST_F(MarksReportsPagesTest, AuditLogDateButtonsAreSaidWithTheirDate) {
     EXPECT_EQ(from->accessibleName(), "From date");
 }
 
+// "Clear" pressed from the keyboard goes once nothing is left to clear: the keyboard goes to the
+// search field, where the filters start again (it went on to the first card's Undo, which the next
+// Space offered to undo).
+TEST_F(MarksReportsPagesTest, AuditLogClearFromTheKeyboardLeavesItOnTheSearch) {
+    backend.reply("getMarksAuditLog", ok(Json{{"entries", auditEntries(1, 3)}, {"totalCount", "3"}, {"hasMore", false}}));
+    auto *page = new MarksAuditLogPage(Json::object());
+    fireAndForget(Navigator::instance().push([page] { return page; }), "audit log");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->cards().size() == 3; }));
+    window.activateWindow();
+    QTest::keyClicks(page->searchField(), "ben");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->cards().size() == 1; }));
+    QPushButton *clear = page->clearButton();
+    ASSERT_TRUE(clear->isVisible());
+    clear->setFocus();
+    ASSERT_TRUE(testutil::waitUntil([&] { return window.focusWidget() == clear; }));
+    QTest::keyClick(clear, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->cards().size() == 3; }));
+    QApplication::processEvents();
+    EXPECT_TRUE(clear->isHidden());
+    QWidget *now = window.focusWidget();
+    EXPECT_EQ(now, page->searchField()) << (now ? std::string(now->metaObject()->className()) + " " + now->objectName().toStdString() + " " + now->accessibleName().toStdString() : "none");
+}
+
 // A failed load shows its message with Retry in place of the cards; Retry (by the keyboard) asks again.
 TEST_F(MarksReportsPagesTest, AuditLogFailureOffersRetry) {
     backend.replySequence("getMarksAuditLog",

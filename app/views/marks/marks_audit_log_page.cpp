@@ -170,6 +170,10 @@ MarksAuditLogPage::MarksAuditLogPage(const Json &arguments, QWidget *parent) : Q
     connect(m_from, &QPushButton::clicked, this, [this] { fireAndForget(pickDate(true), QStringLiteral("audit from date")); });
     connect(m_to, &QPushButton::clicked, this, [this] { fireAndForget(pickDate(false), QStringLiteral("audit to date")); });
     connect(m_clear, &QPushButton::clicked, this, [this] {
+        // "Clear" goes with the filters: pressed from the keyboard, the keyboard went on to the
+        // first card's Undo, which the next Space offered to undo. It goes to the search instead.
+        if (window()->focusWidget() == m_clear)
+            m_search->setFocus(Qt::OtherFocusReason);
         m_search->blockSignals(true);
         m_search->clear();
         m_search->blockSignals(false);
