@@ -1275,6 +1275,33 @@ TEST_F(MarksReportsPagesTest, ReportCardDownloadFromTheKeyboardKeepsItOnTheButto
     EXPECT_TRUE(download->isEnabled());
 }
 
+// The other terms' sheet is headed "Other terms" and said by it: its buttons alone did not say
+// what they were a choice of.
+TEST_F(MarksReportsPagesTest, ReportCardOtherTermsSheetIsTitled) {
+    serveReportCardAndPdf();
+    Json report = testutil::readFixture("marks/reportCard_getMarksForLearner.json");
+    report["data"]["terms"][2]["subjects"] = report["data"]["terms"][1]["subjects"]; // Term 3 marked too
+    backend.reply("reportCard_getMarksForLearner", report);
+    auto *page = new ReportCardPage(1, "501");
+    fireAndForget(Navigator::instance().push([page] { return page; }), "report card");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->stateName() == "report"; }));
+    ReportCardPdfBar *bar = page->pdfBar();
+    ASSERT_TRUE(bar->moreButton()->isVisibleTo(bar));
+    auto choosing = bar->openOtherTerms();
+    QWidget *sheet = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (sheet = window.findChild<QWidget *>("marksOptionsSheet")) != nullptr; }));
+    EXPECT_EQ(sheet->accessibleName(), "Other terms");
+    auto *title = sheet->findChild<QLabel *>("marksOptionsTitle");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), "Other terms");
+    auto *option = sheet->findChild<QPushButton *>("marksOption0");
+    ASSERT_TRUE(option);
+    EXPECT_EQ(option->text(), "Download Term 3 report");
+    KitModal::close(sheet);
+    await(std::move(choosing));
+    EXPECT_EQ(backend.count("reportCard_generateReportPDF"), 0);
+}
+
 TEST_F(MarksReportsPagesTest, ReportCardWithoutLearnerOrTermsShowsItsStates) {
     auto noIds = std::make_unique<ReportCardPage>(0, "");
     ASSERT_TRUE(testutil::waitUntil([&] { return noIds->stateName() == "empty"; }));

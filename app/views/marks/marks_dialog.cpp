@@ -198,13 +198,20 @@ QCoro::Task<bool> MarksDialog::confirmDelete(QString title, QString message, QSt
     co_return a.button == 1;
 }
 
-QCoro::Task<int> MarksDialog::choose(QList<QPair<char16_t, QString>> entries) {
+QCoro::Task<int> MarksDialog::choose(QList<QPair<char16_t, QString>> entries, QString title) {
     auto *sheet = new QWidget();
     sheet->setObjectName(QStringLiteral("marksOptionsSheet"));
     sheet->setAttribute(Qt::WA_StyledBackground);
     sheet->setStyleSheet(QStringLiteral("#marksOptionsSheet { background: white; }"));
     auto *col = new QVBoxLayout(sheet);
     col->setContentsMargins(8, 12, 8, 12);
+    if (!title.isEmpty()) {
+        sheet->setAccessibleName(title);
+        QLabel *heading = KitText::plainLabel(title);
+        heading->setObjectName(QStringLiteral("marksOptionsTitle"));
+        heading->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 16px; padding: 0 10px 4px 10px;"));
+        col->addWidget(heading);
+    }
     for (int i = 0; i < entries.size(); ++i) {
         auto *b = new QPushButton(entries[i].second);
         b->setObjectName(QStringLiteral("marksOption%1").arg(i));

@@ -188,7 +188,9 @@ QCoro::Task<> ReportCardPdfBar::openOtherTerms() {
     for (const ReportTermModel &t : m_others)
         entries.append({char16_t(0xe415), QStringLiteral("Download ") + t.name + QStringLiteral(" report")});
     const QList<ReportTermModel> others = m_others;
-    const int chosen = co_await MarksDialog::choose(entries);
+    // Under its title: the sheet's buttons alone did not say what they were a choice of.
+    const QString title = QStringLiteral("Other terms");
+    const int chosen = co_await MarksDialog::choose(entries, title);
     if (!alive || chosen < 0 || chosen >= others.size())
         co_return;
     co_await downloadAndSave(others[chosen]);
