@@ -29,6 +29,7 @@
 #include "views/accounting/setup_wizard/step06_fee_structures.h"
 #include "views/accounting/setup_wizard/step08_payment_gateway.h"
 #include "views/accounting/setup_wizard/step09_vat_settings.h"
+#include "views/accounting/setup_wizard/step10_compliance.h"
 #include "views/accounting/setup_wizard/step11_opening_balances.h"
 #include "views/accounting/setup_wizard/step12_review_complete.h"
 #include "widgets/buttons/k_button.h"
@@ -1383,5 +1384,42 @@ TEST_F(SetupWizardTest, AnOpeningBalancePreviewSurvivesLeavingTheStep) {
     EXPECT_TRUE(qobject_cast<Step11OpeningBalances *>(w->stepScreen())->previewRows().empty());
     EXPECT_FALSE(find<QTableView>(w->stepScreen(), "previewTable"));
 }
+// A retention stepper pressed from the keyboard up to its limit turns off: the keyboard goes to
+// the other button of its row, never on to the next row, where the next Space changed the next
+// period (plus at 10 years went on to the Payments' minus).
+TEST_F(SetupWizardTest, ARetentionStepperAtItsLimitKeepsTheKeyboardInItsRow) {
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    c.invoiceRetentionYears.set(9);
+    c.paymentRetentionYears.set(2);
+    Step10Compliance step(&c, [](bool) {});
+    step.resize(900, 1400);
+    step.show();
+    QCoreApplication::processEvents();
+    const struct {
+        const char *button, *then;
+        Rx<qint64> *value;
+        qint64 limit;
+    } cases[] = {
+        {"invoiceRetentionPlus", "invoiceRetentionMinus", &c.invoiceRetentionYears, 10},
+        {"paymentRetentionMinus", "paymentRetentionPlus", &c.paymentRetentionYears, 1},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.button);
+        auto *pressed = find<QPushButton>(&step, k.button);
+        ASSERT_TRUE(pressed);
+        pressed->setFocus(Qt::TabFocusReason);
+        const qint64 invoices = c.invoiceRetentionYears.get(), payments = c.paymentRetentionYears.get();
+        QTest::keyClick(pressed, Qt::Key_Space);
+        EXPECT_EQ(k.value->get(), k.limit);
+        EXPECT_FALSE(pressed->isEnabled());
+        QWidget *focus = step.window()->focusWidget();
+        ASSERT_TRUE(focus);
+        EXPECT_EQ(focus->objectName().toStdString(), k.then);
+        // The next Space moves this row's period back, and no other.
+        QTest::keyClick(focus, Qt::Key_Space);
+        EXPECT_EQ(c.invoiceRetentionYears.get(), invoices);
+        EXPECT_EQ(c.paymentRetentionYears.get(), payments);
+    }
+    EXPECT_EQ(c.auditLogRetentionYears.get(), 3);
+}
 } // namespace setup_wizard_test
-

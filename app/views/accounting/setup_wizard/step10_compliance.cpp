@@ -56,8 +56,17 @@ QWidget *retentionRow(const QString &label, Rx<qint64> &value, char16_t icon, qu
     auto *b = badge(color, name + QStringLiteral("Badge"));
     const auto refresh = [b, minus, plus, &value] {
         b->setText(QString::number(value.get()) + QStringLiteral(" years"));
-        minus->setEnabled(value.get() > 1);
-        plus->setEnabled(value.get() < 10);
+        const bool fewer = value.get() > 1, more = value.get() < 10;
+        // A button turned off at its limit with the keyboard on it hands the keyboard to the other
+        // button of its row: left to Qt it went on to the next control (the next row's minus), where
+        // the next Space changed another period.
+        const QWidget *focus = minus->window()->focusWidget();
+        if (focus == minus && !fewer && more)
+            plus->setFocus(Qt::OtherFocusReason);
+        else if (focus == plus && !more && fewer)
+            minus->setFocus(Qt::OtherFocusReason);
+        minus->setEnabled(fewer);
+        plus->setEnabled(more);
     };
     QObject::connect(minus, &QPushButton::clicked, minus, [c, &value] {
         if (c && value.get() > 1) {
