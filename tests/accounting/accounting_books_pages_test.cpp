@@ -1659,4 +1659,46 @@ TEST_F(AccountingBooksPagesTest, DebtorsDashboardAndAgeAnalysis) {
     ASSERT_TRUE(testutil::waitUntil([&] { return !age.isLoading(); }));
     Clock::reset();
 }
+// The first or last page reached with its pager button pressed from the keyboard turns that
+// button off: the keyboard goes across the page text to Next or Previous, not on to another
+// control ("Rows per page" on the ledger, "Import Statement" on the reconciliation).
+TEST_F(AccountingBooksPagesTest, APagerButtonTurnedOffAtTheEndKeepsTheKeyboardOnThePager) {
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    backend.reply("acc_getGLTransactions", js(R"({"success":true,"total":120,"transactions":[{"debit_amount":1}]})"));
+    backend.reply("acc_getBankTransactions", js(R"({"success":true,"data":{"total":120,"transactions":[{"id":11,"amount":10}]}})"));
+    backend.reply("acc_getReconciliationSummary", js(R"({"success":true,"data":{"summary":{}}})"));
+    GLTransactionsPage ledger;
+    BankReconciliationPage reconcile(js(R"({"id":5,"account_name":"Main"})"));
+    const struct {
+        QWidget *page;
+        const char *pressed, *then;
+        int pageAfter;
+        std::function<bool()> loading;
+        std::function<int()> current;
+    } cases[] = {
+        {&ledger, "glLastPage", "glPrevPage", 2, [&] { return ledger.isLoading(); }, [&] { return ledger.currentPage(); }},
+        {&ledger, "glFirstPage", "glNextPage", 0, [&] { return ledger.isLoading(); }, [&] { return ledger.currentPage(); }},
+        {&reconcile, "reconcileLast", "reconcilePrev", 2, [&] { return reconcile.isLoading(); }, [&] { return reconcile.currentPage(); }},
+        {&reconcile, "reconcileFirst", "reconcileNext", 0, [&] { return reconcile.isLoading(); },
+         [&] { return reconcile.currentPage(); }},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.pressed);
+        k.page->resize(1000, 800);
+        k.page->show();
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            auto *b = find<QPushButton>(k.page, k.pressed);
+            return !k.loading() && b && b->isVisible() && b->isEnabled();
+        }));
+        auto *pressed = find<QPushButton>(k.page, k.pressed);
+        pressed->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(k.page->window()->focusWidget(), pressed);
+        QTest::keyClick(pressed, Qt::Key_Space);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !k.loading() && k.current() == k.pageAfter; }));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(pressed->isEnabled());
+        QWidget *focus = k.page->window()->focusWidget();
+        EXPECT_EQ(focus ? focus->objectName().toStdString() : "no focus", k.then);
+    }
+}
 } // namespace accounting_books_pages_test

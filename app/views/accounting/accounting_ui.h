@@ -75,6 +75,12 @@ QCoro::Task<std::optional<QDate>> pickDate(QDate first, QDate initial, QDate las
 // A date field: the date as "yyyy-MM-dd" (or `none`) with a calendar icon, pressed like a button.
 QPushButton *dateButton(const QString &accessibleName, const QString &objectName);
 void showDate(QPushButton *button, const std::optional<QDate> &date, const QString &none = QStringLiteral("Select"));
+// A pager's buttons on or off by where the page shown stands: First and Previous while there is a
+// page before it, Next and Last while there is one after it. A button turned off with the keyboard
+// on it (the first or last page reached from it) hands the keyboard across the page text, to Next
+// or Previous: left to Qt it went on to another control ("Rows per page" on the ledger, "Import
+// Statement" on the reconciliation), where the next Space opened that instead.
+void setPagerButtons(QPushButton *first, QPushButton *previous, QPushButton *next, QPushButton *last, bool before, bool after);
 // When `controller` forgets its school (another school selected, or a sign-out) while `page` is
 // open: `forgotten` at once (the page drops what it showed of the last school), then after the
 // next frame, while a session is held, `reload` (the page reads the new school's data).

@@ -660,9 +660,6 @@ void BankReconciliationPage::rebuild() {
     const qint64 total = m_controller->transactionsTotal.get();
     m_pager->setVisible(pages > 1);
     m_pageText->setText(QStringLiteral("Page %1 of %2 (%3 total)").arg(m_page + 1).arg(pages).arg(total));
-    m_first->setEnabled(m_page > 0);
-    m_prev->setEnabled(m_page > 0);
-    m_next->setEnabled(m_page < pages - 1);
-    m_lastPage->setEnabled(m_page < pages - 1);
+    AccountingUi::setPagerButtons(m_first, m_prev, m_next, m_lastPage, m_page > 0, m_page < pages - 1);
     refreshSelection();
 }

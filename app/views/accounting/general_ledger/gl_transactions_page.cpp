@@ -405,9 +405,6 @@ void GLTransactionsPage::rebuild() {
     const int pages = totalPages();
     m_pager->setVisible(pages > 1);
     m_pageText->setText(QStringLiteral("Page %1 of %2 (%3 total)").arg(m_page + 1).arg(pages).arg(m_failed ? unknown : QString::number(total)));
-    m_first->setEnabled(m_page >= 1);
-    m_prev->setEnabled(m_page >= 1);
-    m_next->setEnabled(m_page < pages - 1);
-    m_last->setEnabled(m_page < pages - 1);
+    AccountingUi::setPagerButtons(m_first, m_prev, m_next, m_last, m_page >= 1, m_page < pages - 1);
     m_sizes->setCurrentIndex(m_sizes->findData(m_pageSize));
 }
