@@ -1701,4 +1701,31 @@ TEST_F(AccountingBooksPagesTest, APagerButtonTurnedOffAtTheEndKeepsTheKeyboardOn
         EXPECT_EQ(focus ? focus->objectName().toStdString() : "no focus", k.then);
     }
 }
+// "Reconcile 2 selected" pressed from the keyboard goes once the lines are reconciled (nothing is
+// selected then): the keyboard goes to the lines, rather than being left on no control.
+TEST_F(AccountingBooksPagesTest, ABulkReconcileFromTheKeyboardLeavesItOnTheLines) {
+    backend.reply("acc_getBankTransactions", js(R"({"success":true,"data":{"total":3,"transactions":[
+        {"id":11,"amount":10},{"id":12,"amount":20},{"id":13,"amount":30}]}})"));
+    backend.reply("acc_getReconciliationSummary", js(R"({"success":true,"data":{"summary":{}}})"));
+    backend.reply("acc_reconcileTransaction", js(R"({"success":true})"));
+    BankReconciliationPage page(js(R"({"id":5,"account_name":"Main"})"));
+    page.resize(1000, 800);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.table()->model()->rowCount() == 3; }));
+    page.setSelected(11, true);
+    page.setSelected(12, true);
+    auto *bulk = find<QPushButton>(&page, "reconcileBulk");
+    ASSERT_TRUE(testutil::waitUntil([&] { return bulk->isVisible(); }));
+    bulk->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(page.window()->focusWidget(), bulk);
+    const int loads = backend.count("acc_getBankTransactions");
+    QTest::keyClick(bulk, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getBankTransactions") > loads && !page.isLoading(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(backend.count("acc_reconcileTransaction"), 2);
+    EXPECT_FALSE(bulk->isVisibleTo(&page));
+    QWidget *focus = page.window()->focusWidget();
+    EXPECT_EQ(focus ? focus->objectName().toStdString() : "no focus", "reconcileTable");
+    EXPECT_TRUE(page.selection().isEmpty());
+}
 } // namespace accounting_books_pages_test

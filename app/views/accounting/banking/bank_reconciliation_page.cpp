@@ -457,6 +457,10 @@ QCoro::Task<> BankReconciliationPage::reconcileSelected() {
         unknown += answer.outcomeUnknown ? 1 : 0;
     }
     m_selected.clear();
+    // The button goes with the selection: the keyboard that pressed it (parked beside it while the
+    // lines were sent) goes to the lines, instead of staying on no control once they are read again.
+    if (QWidget *focus = window()->focusWidget(); focus && (focus == m_bulk || focus == m_bulk->parentWidget()) && m_table->isVisible())
+        m_table->setFocus(Qt::OtherFocusReason);
     start();
     // Green only when every selected line was reconciled: a count short of the selection is a
     // failure for the lines left over. Lines without a reply may be reconciled: the list read
