@@ -793,4 +793,39 @@ TEST_F(AccountingReportsPagesTest, TheHintsOfAnEmptyReportReadOnThePage) {
         page->hide();
     }
 }
+// The year-end action pressed from the keyboard is built again as "Processing..." and again when
+// the run ends: after a refusal the keyboard is back on the action to try again, not on no control;
+// a Retry pressed from the keyboard that reads the status gives it to Refresh.
+TEST_F(AccountingReportsPagesTest, TheYearEndActionKeepsTheKeyboardThroughARun) {
+    backend.reply("acc_getYearEndStatus", js(R"({"success":true,"data":{"financial_year":{"id":"2025","name":"FY 2025"},
+        "summary":{"ready_for_year_end":true}}})"));
+    backend.reply("acc_runYearEnd", js(R"({"success":false,"desc":"Locked"})"));
+    backend.delay("acc_runYearEnd", 50);
+    YearEndPage page;
+    page.resize(900, 800);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return text(&page, "yearName") == "FY 2025"; }));
+    ASSERT_TRUE(testutil::waitUntil([&] { auto *a = find<KButton>(&page, "yearEndAction"); return a && a->isVisible(); }));
+    QPointer<KButton> pressed = find<KButton>(&page, "yearEndAction");
+    pressed->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(page.window()->focusWidget(), pressed.data());
+    await(page.runYearEnd(false)); // as the confirmation hands the keyboard back to the action
+    EXPECT_EQ(lastSnack(), "Year-end processing failed. Please try again.");
+    QCoreApplication::processEvents();
+    QWidget *focus = page.window()->focusWidget();
+    EXPECT_EQ(focus ? focus->objectName().toStdString() : "no focus", "yearEndAction");
+    EXPECT_TRUE(focus && focus->isVisible() && focus != pressed.data());
+
+    backend.replyRaw("acc_getYearEndStatus", 500, "down", "text/plain");
+    Di::find<AccountingReportsController>().forgetSchool(); // the status held goes: the page reads it again
+    ASSERT_TRUE(testutil::waitUntil([&] { auto *r = find<QPushButton>(&page, "yearEndRetry"); return r && r->isVisible(); }));
+    backend.reply("acc_getYearEndStatus", js(R"({"success":true,"data":{"financial_year":{"id":"2025","name":"FY 2025"}}})"));
+    auto *retry = find<QPushButton>(&page, "yearEndRetry");
+    retry->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(retry, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return text(&page, "yearName") == "FY 2025"; }));
+    QCoreApplication::processEvents();
+    focus = page.window()->focusWidget();
+    EXPECT_EQ(focus ? focus->objectName().toStdString() : "no focus", "yearEndRefresh");
+}
 } // namespace accounting_reports_pages_test

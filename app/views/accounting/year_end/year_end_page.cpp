@@ -141,6 +141,7 @@ YearEndPage::YearEndPage(QWidget *parent) : QWidget(parent) {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(new CustomAppBar(QStringLiteral("Year-End Processing"), o));
+    m_keyboard = KeyboardKeeper(this);
     for (Rx<Json> *f : {&m_controller->financialYear, &m_controller->yearEndChecklist, &m_controller->yearEndSummary})
         connect(f, &Notifier::changed, this, &YearEndPage::rebuild);
     connect(&m_controller->isYearEndProcessing, &Notifier::changed, this, &YearEndPage::rebuild);
@@ -327,12 +328,22 @@ QCoro::Task<> YearEndPage::showResult(Json result) {
 }
 
 void YearEndPage::rebuild() {
-    using namespace year_end_page_detail;
+    // The control with the keyboard (the action pressed, Retry) is hidden under the spinner or built
+    // again below: the keyboard waits on the page and goes back to that control's new self, or to
+    // Refresh where it has none (a Retry that read the status).
+    m_keyboard.note();
     if (!m_controller || m_statusLoads > 0 || m_reloading) {
         m_stack->setCurrentIndex(0);
         return;
     }
     m_stack->setCurrentIndex(1);
+    fillContent();
+    m_keyboard.restore({{QStringLiteral("yearEndRetry"), QStringLiteral("yearEndRefresh")},
+                        {QStringLiteral("yearEndAction"), QStringLiteral("yearEndRefresh")}});
+}
+
+void YearEndPage::fillContent() {
+    using namespace year_end_page_detail;
     LayoutReset::clear(m_contentLayout);
     const Json year = m_controller->financialYear.get();
     if (m_failed && year.empty()) {

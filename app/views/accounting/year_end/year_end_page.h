@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class AccountingReportsController;
 class QStackedWidget;
@@ -38,6 +39,7 @@ private:
     QCoro::Task<> runYearEnd(bool force, std::optional<NamedYear> named);
     NamedYear heldYear() const;
     void rebuild();
+    void fillContent();
     void schoolChanged();
 
     QPointer<AccountingReportsController> m_controller;
@@ -51,4 +53,5 @@ private:
     QStackedWidget *m_stack = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
+    KeyboardKeeper m_keyboard{nullptr};
 };
