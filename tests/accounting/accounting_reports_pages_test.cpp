@@ -828,4 +828,44 @@ TEST_F(AccountingReportsPagesTest, TheYearEndActionKeepsTheKeyboardThroughARun) 
     focus = page.window()->focusWidget();
     EXPECT_EQ(focus ? focus->objectName().toStdString() : "no focus", "yearEndRefresh");
 }
+// Generate pressed from the keyboard is off while the report is out: the keyboard waits beside it
+// and is back on it with the report (or the failure), never handed on to the From Date, where the
+// next Space opened the calendar instead of generating again.
+TEST_F(AccountingReportsPagesTest, GeneratePressedFromTheKeyboardHasItBackWithTheReport) {
+    Clock::setManual(QDateTime(QDate(2025, 6, 30), QTime(9, 0)));
+    backend.reply("acc_getTrialBalance", golden("trial_balance.json"));
+    backend.reply("acc_getVatReport", golden("vat_report.json"));
+    for (const char *action : {"acc_getTrialBalance", "acc_getVatReport"})
+        backend.delay(action, 50);
+    TrialBalancePage trial;
+    VatReportPage vat;
+    const struct {
+        QWidget *page;
+        const char *generate, *action;
+        bool refused;
+    } cases[] = {
+        {&trial, "reportGenerate", "acc_getTrialBalance", false},
+        {&trial, "reportGenerate", "acc_getTrialBalance", true},
+        {&vat, "vatGenerate", "acc_getVatReport", false},
+        {&vat, "vatGenerate", "acc_getVatReport", true},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::string(k.generate) + (k.refused ? " refused" : ""));
+        if (k.refused)
+            backend.reply(k.action, js(R"({"success":false})"));
+        k.page->resize(900, 800);
+        k.page->show();
+        auto *generate = find<QPushButton>(k.page, k.generate);
+        ASSERT_TRUE(testutil::waitUntil([&] { return generate->isVisible() && generate->isEnabled(); }));
+        generate->setFocus(Qt::TabFocusReason);
+        const int asked = backend.count(k.action);
+        QTest::keyClick(generate, Qt::Key_Space);
+        EXPECT_FALSE(generate->isEnabled());
+        QWidget *waiting = k.page->window()->focusWidget();
+        EXPECT_TRUE(waiting && waiting->isAncestorOf(generate)) << (waiting ? waiting->objectName().toStdString() : "no focus");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(k.action) > asked && generate->isEnabled(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(k.page->window()->focusWidget(), generate);
+    }
+}
 } // namespace accounting_reports_pages_test

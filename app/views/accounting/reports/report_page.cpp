@@ -18,6 +18,7 @@
 #include "widgets/utils/layout_reset.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_floating_action_button.h"
+#include "widgets/kit_keyboard.h"
 
 namespace report_page_detail {
 
@@ -182,7 +183,9 @@ QDate ReportPage::generatedDate(const QDate &field) const {
 void ReportPage::rebuild() {
     if (!m_generate)
         return;
-    m_generate->setEnabled(!m_generating);
+    // Off while a report is out: pressed from the keyboard, it keeps the keyboard beside it and
+    // has it back with the report, instead of handing it on to whatever control Qt finds next.
+    KitKeyboard::setOffKeepingKeyboard(m_generate, m_generating, m_generate->parentWidget());
     m_export->setVisible(m_generated);
     if (m_generating) {
         m_stack->setCurrentIndex(1);

@@ -10,6 +10,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "views/accounting/accounting_ui.h"
+#include "widgets/kit_keyboard.h"
 
 VatPeriodBar::VatPeriodBar(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("VatPeriodBar"));
@@ -131,6 +132,7 @@ void VatPeriodBar::setState(State s) {
 void VatPeriodBar::refresh() {
     AccountingUi::showDate(m_fromButton, m_from);
     AccountingUi::showDate(m_toButton, m_to);
-    m_generate->setEnabled(m_state != State::Generating);
+    // Off while the report is out, keeping the keyboard beside it when it was pressed from there.
+    KitKeyboard::setOffKeepingKeyboard(m_generate, m_state == State::Generating, m_generate->parentWidget());
     m_failure->setVisible(m_state == State::Failed);
 }
