@@ -773,3 +773,39 @@ TEST_F(RollCallTest, TheLoadingNoticeReads) {
     EXPECT_EQ(faint.join("; ").toStdString(), "");
     backend.delay("getChildrenDetails", 0);
 }
+
+// Retry hides while the class is read again: pressed from the keyboard, the keyboard waited on
+// Back, so the next Space closed the page instead of trying again.
+TEST_F(RollCallTest, RetryPressedFromTheKeyboardKeepsTheKeyboardOnThePage) {
+    const Json loaded = ok(Json::array({row("11", "Zoe Steyn"), row("12", "Kagiso Radebe"), row("15", "Thabo Khumalo")}));
+    backend.reply("getChildrenDetails", loaded);
+    fireAndForget(Navigator::instance().offAllNamed("/ClassManagementPage"), "class page");
+    ASSERT_TRUE(testutil::waitUntil([this] { return inList("15").id == "15"; }));
+    ASSERT_TRUE(waitForQuietLoads());
+    backend.replyRaw("getChildrenDetails", 500, "Internal Server Error", "text/plain");
+    fireAndForget(Navigator::instance().toNamed("/rollCallPage"), "open");
+    RollCallPage *page = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        page = qobject_cast<RollCallPage *>(Navigator::instance().currentPage());
+        return page && page->session()->loadFailed();
+    }));
+    QAbstractButton *retry = page->findChild<QAbstractButton *>("rollCallRetry");
+    host.activateWindow();
+    retry->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(testutil::waitUntil([&] { return retry->hasFocus(); }));
+
+    // Fails again: the keyboard waits on the page meanwhile and is back on Retry.
+    backend.delay("getChildrenDetails", 300);
+    QTest::keyClick(retry, Qt::Key_Space);
+    EXPECT_EQ(host.focusWidget(), page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->session()->loadFailed(); }));
+    EXPECT_EQ(host.focusWidget(), retry);
+
+    // Loads: the page stays and the keyboard is on the learners.
+    backend.reply("getChildrenDetails", loaded);
+    backend.delay("getChildrenDetails", 300);
+    QTest::keyClick(host.focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->session()->loaded(); }));
+    EXPECT_EQ(Navigator::instance().currentPage(), page);
+    EXPECT_EQ(host.focusWidget(), page->grid());
+}

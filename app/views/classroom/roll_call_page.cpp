@@ -35,6 +35,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 #include "widgets/style/app_style.h"
@@ -162,8 +163,13 @@ void RollCallPage::buildListMode() {
     m_empty->setAlignment(Qt::AlignCenter);
 
     // A failed load offers another try; the page stays until the class is known.
-    m_retry = ClassroomUi::button(QStringLiteral("Retry"), QStringLiteral("rollCallRetry"), ClassroomUi::kBrand,
-                                  [this] { fireAndForget(m_session->load(), QStringLiteral("roll call class retry")); });
+    m_retry = ClassroomUi::button(QStringLiteral("Retry"), QStringLiteral("rollCallRetry"), ClassroomUi::kBrand, [this] {
+        // Retry hides while the class is read again: the keyboard waits on the page (it went on to
+        // Back, which the next Space pressed) and comes back to what the answer shows.
+        if (m_retry->hasFocus())
+            KitKeyboard::parkOn(this);
+        fireAndForget(m_session->load(), QStringLiteral("roll call class retry"));
+    });
     m_retry->setVisible(false);
 
     m_grid = new LearnerGridView;
@@ -225,6 +231,15 @@ void RollCallPage::refreshList() {
                                                                            : QStringLiteral("No learner matches the search")));
     m_retry->setVisible(failed);
     m_grid->setVisible(m_session->loaded() && !shown.isEmpty()); // no empty white panel under the notice
+    if ((failed || m_session->loaded()) && window()->focusWidget() == this && KitKeyboard::parkedAfterPress(this)) {
+        KitKeyboard::clearParked(this);
+        if (failed)
+            m_retry->setFocus(Qt::OtherFocusReason);
+        else if (m_grid->isVisibleTo(this))
+            m_grid->setFocus(Qt::OtherFocusReason);
+        else
+            m_search->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void RollCallPage::openMenu() {
