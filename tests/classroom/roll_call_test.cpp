@@ -16,6 +16,7 @@
 #include "accessibility_audit.h"
 #include "classroom_world.h"
 #include "recording_offline_queue.h"
+#include "controllers/classroom/learner_status.h"
 #include "controllers/classroom/mark_absent.h"
 #include "controllers/classroom/roll_call.h"
 #include "controllers/settings/localization_controller.h"
@@ -140,6 +141,34 @@ TEST_F(RollCallTest, TheCountsAreSaidWithWhatTheyCount) {
     page->session()->toggle(page->session()->classLearners()[0]);
     EXPECT_EQ(marked->accessibleName(), "Marked present: 2 of 5");
     EXPECT_EQ(unmarked->accessibleName(), "Not marked: 3");
+}
+
+// A card is said (and its dot drawn) with the status the taps give the learner, as the class page
+// shows it: a learner the school had absent, ticked, was still said as 'Absent' beside 'selected'.
+TEST_F(RollCallTest, ACardIsSaidWithTheStatusItsTickGave) {
+    RollCallPage *page = openPage();
+    ASSERT_TRUE(page);
+    LearnerGridModel *grid = page->grid()->gridModel();
+    const auto said = [grid](int row) { return grid->data(grid->index(row), Qt::AccessibleTextRole).toString(); };
+    ASSERT_EQ(grid->at(2).id, "13"); // Anele, absent at the school
+    EXPECT_EQ(said(2), "Anele Mthembu, Absent");
+    const struct {
+        int row;
+        const char *after;
+    } taps[] = {{2, "Anele Mthembu, Present, selected"},  // ticked from the keyboard: marked present
+                {0, "Zoe Steyn, Not Sure"},               // mark removed
+                {0, "Zoe Steyn, Present, selected"}};     // and given back
+    for (const auto &t : taps) {
+        page->grid()->setCurrentIndex(grid->index(t.row));
+        page->grid()->setFocus();
+        QTest::keyClick(page->grid(), Qt::Key_Space);
+        EXPECT_EQ(said(t.row), t.after);
+        EXPECT_EQ(LearnerStatusOps::badgeColor(grid->at(t.row)), LearnerStatusOps::badgeColor(inList(grid->at(t.row).id))) << t.after;
+    }
+    // Marks and what Done hands on are those of the loaded class: Anele is sent, nobody else changes.
+    QStringList marked = ids(page->session()->rollcallList());
+    marked.sort();
+    EXPECT_EQ(marked, QStringList({"11", "12", "13", "15"}));
 }
 
 TEST_F(RollCallTest, DoneSendsThePresentLearnersAndHandsTheOthersToMarkAbsent) {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFrame>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,6 +60,23 @@ void openMarkAbsent(const QList<LearnersModal> &learners, bool signOut, std::sha
         return new MarkAbsentPage(learners, signOut, std::nullopt, std::nullopt, picks);
     };
     fireAndForget(Navigator::instance().push(build), QStringLiteral("mark absent"));
+}
+
+// The cards as the class page shows its learners: a tap changes the learner's status in the
+// class's list (marked present, mark removed), and the card is drawn and said with it.
+QList<LearnersModal> withStatusesNow(QList<LearnersModal> rows) {
+    auto *c = classes();
+    if (!c)
+        return rows;
+    const QList<LearnersModal> &now = c->gLearnesList.get();
+    QHash<QString, qsizetype> at;
+    for (qsizetype i = 0; i < now.size(); ++i)
+        if (!now[i].id.isEmpty())
+            at.insert(now[i].id, i);
+    for (LearnersModal &l : rows)
+        if (const auto it = at.constFind(l.id); !l.id.isEmpty() && it != at.constEnd())
+            l = now[*it];
+    return rows;
 }
 
 QLabel *countBox(const QString &name, const QColor &fill) {
@@ -205,13 +223,13 @@ void RollCallPage::buildListMode() {
 
     connect(m_session, &Notifier::changed, this, [this] { refreshList(); });
     if (c)
-        connect(c, &Notifier::changed, this, [this] { m_grid->gridModel()->refreshSelection(); });
+        connect(c, &Notifier::changed, this, [this] { refreshList(); });
     refreshList();
 }
 
 void RollCallPage::refreshList() {
     const QList<LearnersModal> shown = m_session->shown();
-    m_grid->gridModel()->setLearners(shown);
+    m_grid->gridModel()->setLearners(roll_call_page_detail::withStatusesNow(shown));
     m_grid->gridModel()->refreshSelection();
     const int marked = m_session->markedCount();
     const int total = m_session->totalCount();
