@@ -86,6 +86,19 @@ TEST_F(MarkAbsentTest, ReasonsAndDatesFollowThePicks) {
     EXPECT_EQ(form.endDate().date(), QDate(2026, 3, 10));
 }
 
+// A screen reader hears what the bar's count counts, and it follows the picks.
+TEST_F(MarkAbsentTest, TheReasonCountIsSaidWithWhatItCounts) {
+    MarkAbsentPage *page = openPage({learner("11", "Zoe", "Steyn", "1101"), learner("12", "Kagiso", "Radebe", "1102")}, false);
+    ASSERT_TRUE(page);
+    auto *badge = page->findChild<QLabel *>("markAbsentBadge");
+    ASSERT_TRUE(badge);
+    page->form()->assign("11", "R01");
+    EXPECT_EQ(badge->text(), "1 / 2");
+    EXPECT_EQ(badge->accessibleName(), "Reasons picked: 1 of 2");
+    page->form()->applyToAll("R-2");
+    EXPECT_EQ(badge->accessibleName(), "Reasons picked: 2 of 2");
+}
+
 TEST_F(MarkAbsentTest, AnEndBeforeTheStartIsRefusedAndNothingIsSent) {
     backend.reply("addDailyActivity", ok());
     struct Case {

@@ -245,6 +245,8 @@ void MarkAbsentPage::refresh() {
         rebuildCards();
     const int assigned = m_form->assignedCount();
     m_badge->setText(MarkAbsentForm::badgeText(assigned, n));
+    // Read out alone, "1 / 2" says nothing of what it counts.
+    m_badge->setAccessibleName(QStringLiteral("Reasons picked: %1 of %2").arg(assigned).arg(n));
     m_badge->setVisible(assigned > 0);
     m_selected->setText(MarkAbsentForm::selectedText(n));
     m_startButton->setText(ClassroomTexts::tr("Start Date") + QStringLiteral("\n📅 ") + m_form->startDate().toString(QStringLiteral("dd MMM yyyy")));
