@@ -298,6 +298,45 @@ TEST_F(RollCallTest, ReasonsAndDatesPickedOnMarkAbsentOutlastBack) {
     EXPECT_EQ(absent->form()->assignedCount(), 1); // Thabo's reason went with him
 }
 
+// Some records of Mark Absent failed and the teacher went Back: Done again handed over the
+// learners recorded already, with their reasons kept, so one press recorded them a second time.
+TEST_F(RollCallTest, DoneAgainAfterSomeAbsencesFailedHandsOverOnlyTheLearnersNotRecorded) {
+    backend.reply("addLearnersRollCall", ok());
+    backend.reply("SAMS_getAbsentReasonsDropdown", ok(Json::array({Json{{"ID", "1"}, {"ReasonID", "R01"}, {"Reason", "Illness"}}})));
+    backend.replyWith("addDailyActivity", [](const StandInRequest &r) {
+        return StandInReply::json(r.field("LIDs") == "15" ? refused("Closed") : ok());
+    });
+    RollCallPage *page = openPage();
+    ASSERT_TRUE(page);
+    QPointer<RollCallPage> alive(page);
+    page->grid()->tapped(1); // Kagiso: mark removed
+    page->grid()->tapped(4); // Thabo: mark removed
+    page->findChild<QAbstractButton *>("rollCallDone")->click();
+    MarkAbsentPage *absent = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (absent = qobject_cast<MarkAbsentPage *>(Navigator::instance().currentPage())); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return absent->form()->reasons().size() == 1; }));
+    absent->form()->applyToAll("R01");
+    fireAndForget(absent->submit(), "submit");
+    ASSERT_TRUE(testutil::waitUntil([&] { return ids(absent->form()->learnerList()) == QStringList({"15"}); })); // Thabo's failed
+    EXPECT_EQ(backend.count("addDailyActivity"), 2);
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([&] { return alive && Navigator::instance().currentPage() == alive.data(); }));
+
+    backend.clearRequests();
+    alive->findChild<QAbstractButton *>("rollCallDone")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        absent = qobject_cast<MarkAbsentPage *>(Navigator::instance().currentPage());
+        return absent != nullptr; // the first one was closed by Back
+    }));
+    EXPECT_EQ(ids(absent->form()->learnerList()), QStringList({"15"})); // Kagiso is recorded already
+    backend.replyWith("addDailyActivity", [](const StandInRequest &) { return StandInReply::json(ok()); });
+    fireAndForget(absent->submit(), "submit again");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == 1; }));
+    testutil::waitUntil([] { return false; }, 200);
+    ASSERT_EQ(backend.count("addDailyActivity"), 1);
+    EXPECT_EQ(backend.last("addDailyActivity")->field("LIDs"), "15");
+}
+
 // Once Mark Absent has recorded the learners it goes back to the class page it came from: the
 // roll-call page (or the learner dialog's pop-up road) leaves nothing behind whose Done would
 // send the roll call and the absences a second time.

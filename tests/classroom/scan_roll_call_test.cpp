@@ -531,6 +531,40 @@ TEST_F(ScanRollCallTest, ReasonsPickedOnMarkAbsentOutlastBack) {
     EXPECT_EQ(absent->form()->assignedCount(), 1);
 }
 
+// Some absences failed and the teacher went Back: Done again handed over the learners recorded
+// already too, so the next press recorded them twice.
+TEST_F(ScanRollCallTest, DoneAgainAfterSomeAbsencesFailedHandsOverOnlyTheLearnersNotRecorded) {
+    backend.reply("SAMS_getAbsentReasonsDropdown", ok(Json::array({Json{{"ID", "1"}, {"ReasonID", "R01"}, {"Reason", "Illness"}}})));
+    backend.replyWith("addDailyActivity", [](const StandInRequest &r) {
+        return StandInReply::json(r.field("LIDs") == "13" ? refused("Closed") : ok());
+    });
+    MarkAbsentOpener::set({});
+    RollcallScanPage *page = open(Json{{"classId", "401"}, {"period", "Register"}, {"day", "Day 1"}});
+    ASSERT_TRUE(page);
+    QPointer<RollcallScanPage> alive(page);
+    auto toAbsent = [&]() -> MarkAbsentPage * {
+        fireAndForget(alive->handleDonePressed(), "done");
+        QAbstractButton *go = inOverlay("continueToAbsent");
+        if (!go)
+            return nullptr;
+        go->click();
+        MarkAbsentPage *absent = nullptr;
+        testutil::waitUntil([&] { return (absent = qobject_cast<MarkAbsentPage *>(Navigator::instance().currentPage())); });
+        return absent;
+    };
+    MarkAbsentPage *absent = toAbsent();
+    ASSERT_TRUE(absent);
+    fireAndForget(absent->submit(), "submit");
+    ASSERT_TRUE(testutil::waitUntil([&] { return absent->form()->learnerList().size() == 1; })); // Anele's failed
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([&] { return alive && Navigator::instance().currentPage() == alive.data(); }));
+
+    absent = toAbsent();
+    ASSERT_TRUE(absent);
+    ASSERT_EQ(absent->form()->learnerList().size(), 1); // Zoe is recorded already
+    EXPECT_EQ(absent->form()->learnerList()[0].id, "13");
+}
+
 // A screen reader heard the Done button as "Done (0/3)", numbers without what they count.
 TEST_F(ScanRollCallTest, DoneIsSaidWithWhatItCounts) {
     RollcallScanPage *page = open(Json{{"classId", "401"}, {"period", "Register"}, {"day", "Day 1"}});

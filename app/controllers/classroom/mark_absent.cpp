@@ -202,6 +202,8 @@ QCoro::Task<MarkAbsentForm::Outcome> MarkAbsentForm::submit() {
     for (size_t i = 0; i < running.size(); ++i) {
         const mark_absent_detail::Recorded r = co_await std::move(running[i]);
         if (r == mark_absent_detail::Recorded::Yes || r == mark_absent_detail::Recorded::Queued) {
+            if (alive && m_picks)
+                m_picks->recorded.insert(list[qsizetype(i)].learnerId);
             ++out.recorded;
             out.queued += r == mark_absent_detail::Recorded::Queued ? 1 : 0;
             continue;

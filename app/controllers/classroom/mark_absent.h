@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -50,6 +51,8 @@ public:
         QMap<QString, SasamsAbsentReasonsModel> reasons; // learner id -> reason
         std::optional<QDate> start;
         std::optional<QDate> end;
+        // Learners a form recorded (or kept offline to send): not handed over again after Back.
+        QSet<QString> recorded;
     };
     // Starts from `picks` and keeps every later pick in it.
     void keepPicksIn(std::shared_ptr<Picks> picks);

@@ -290,6 +290,9 @@ void RollCallPage::done() {
         return;
     }
     m_unselected = m_session->learnersToReport();
+    // Learners the absence page recorded already (Back after some of its records failed) are
+    // not handed over again: a second press would record them twice.
+    m_unselected.removeIf([this](const LearnersModal &l) { return m_absencePicks->recorded.contains(l.id); });
     m_toReport = m_unselected;
     const QString ids = m_session->presentIdsToSend();
     const int count = m_session->toSendCount();

@@ -640,7 +640,10 @@ QCoro::Task<> RollcallScanPage::handleDonePressed() {
             co_return;
         }
     }
-    const QList<LearnersModal> left = ScanRollCall::unscanned(m_roster, m_scanned);
+    QList<LearnersModal> left = ScanRollCall::unscanned(m_roster, m_scanned);
+    // Learners the absence page recorded already (Back after some of its records failed) are
+    // not handed over again: a second press would record them twice.
+    left.removeIf([this](const LearnersModal &l) { return m_absencePicks->recorded.contains(l.id); });
     if (!left.isEmpty()) {
         const QVariant answer = co_await ask(QStringLiteral("Mark unscanned as absent?"), ScanRollCall::unscannedText(int(left.size())),
                                              QStringLiteral("Keep scanning"), QStringLiteral("keepScanning"), false,
