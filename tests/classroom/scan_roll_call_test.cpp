@@ -185,6 +185,10 @@ TEST_F(ScanRollCallTest, AScanOfARecordWithoutAFullNameNamesTheLearner) {
         {"5801", Json{{"ID", "58"}, {"Toelatingsnommer", "5801"}}, ok(), "Success: 5801 marked present"},
         {"5601", Json{{"ID", "56"}, {"Name", "Sipho"}, {"Surname", "Dlamini"}, {"Toelatingsnommer", "5601"}}, ok(),
          "Already Scanned: Sipho Dlamini has already been marked present"},
+        {"5901", Json{{"ID", "59"}, {"Name", "Lindi"}, {"Toelatingsnommer", "5901"}, {"_isOnBus", true}}, ok(),
+         "On Bus: Lindi is currently on the bus"},
+        {"6001", Json{{"ID", "60"}, {"Toelatingsnommer", "6001"}, {"_isSignedOutAtOffice", true}}, ok(),
+         "Signed Out at Office: 6001 has been signed out at the office"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
@@ -194,6 +198,16 @@ TEST_F(ScanRollCallTest, AScanOfARecordWithoutAFullNameNamesTheLearner) {
         type(s, c.code);
         EXPECT_TRUE(toasted(c.said)) << toastTexts().join("|").toStdString();
     }
+    // The scanned list names them too, and says 'Unknown' for what the record does not hold.
+    Navigator::instance().back(); // the scanner
+    ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() == page; }));
+    auto *list = page->findChild<PersonListView *>("scannedList");
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->row(0).title, "5801");
+    EXPECT_EQ(list->row(0).detail, "Grade: Unknown \u00B7 Name: Unknown \u00B7 Surname: Unknown \u00B7 Admission #: 5801");
+    EXPECT_EQ(list->row(1).title, "Sipho Dlamini");
+    EXPECT_EQ(list->row(1).detail, "Grade: Unknown \u00B7 Name: Sipho \u00B7 Surname: Dlamini \u00B7 Admission #: 5601");
 }
 
 // A scan whose roll call got no reply in time (a proxy's 504) may be recorded: it is not called
@@ -604,3 +618,4 @@ TEST_F(ScanRollCallTest, TheManualLookUpWaitsForTheClassesLearners) {
     ASSERT_TRUE(failed && failed->rosterFailed());
     EXPECT_TRUE(failed->findChild<QAbstractButton *>("manualLookup")->isEnabled());
 }
+

@@ -85,7 +85,12 @@ QString ScanRollCall::savedOfflineText(const LearnersModal &l) {
     return who + QStringLiteral(" will be marked present once you are back online.");
 }
 
-QString ScanRollCall::nameOf(const LearnersModal &l) { return l.fullName.isNull() ? l.name : l.fullName; }
+// A record read without a key holds "" there: an empty full name is none.
+QString ScanRollCall::nameOf(const LearnersModal &l) {
+    if (!l.fullName.trimmed().isEmpty())
+        return l.fullName;
+    return l.name.trimmed().isEmpty() ? shownName(l) : l.name;
+}
 
 QString ScanRollCall::shownName(const LearnersModal &l) {
     const QString full = l.fullName.trimmed();
@@ -100,9 +105,9 @@ QString ScanRollCall::shownName(const LearnersModal &l) {
 
 QString ScanRollCall::absentPromptText(const LearnersModal &l) {
     QString who = l.fullName;
-    if (who.isNull())
+    if (who.trimmed().isEmpty())
         who = l.name;
-    if (who.isNull())
+    if (who.trimmed().isEmpty())
         who = QStringLiteral("This learner");
     const QString why = l.absentReason.isEmpty() ? QString() : QStringLiteral(" (") + l.absentReason + QLatin1Char(')');
     return who + QStringLiteral(" is marked absent") + why +

@@ -38,7 +38,7 @@ Json atSchoolRequest(const QString &learnerId, const std::optional<QString> &per
 // Ok when confirmed; outcomeUnknown when no reply came in time (the learner may be marked).
 QCoro::Task<ClassService::Sent> markLearnerAtSchool(QString learnerId, std::optional<QString> period, std::optional<QString> day);
 
-// The learner's name as the messages give it: the full name, else the name.
+// The learner's name as the messages give it: the full name, else the name, else shownName.
 QString nameOf(const LearnersModal &l);
 // The learner as the scan's outcome names them: the full name, else the name and surname, else the
 // admission number, else "The learner" (a record without a full name is still told apart).

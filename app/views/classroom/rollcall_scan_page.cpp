@@ -55,7 +55,8 @@ QString selectedClassId() {
     return c ? c->selectedClass.get().id : QString();
 }
 QString what(const std::exception &e) { return QString::fromUtf8(e.what()); }
-QString orUnknown(const QString &v) { return v.isNull() ? QStringLiteral("Unknown") : v; }
+// A record read without the key holds "" there.
+QString orUnknown(const QString &v) { return v.trimmed().isEmpty() ? QStringLiteral("Unknown") : v; }
 
 // The learner's demerit with notes filled in, for one learner.
 void startDemerit(const LearnersModal &l, const QString &notes) {
@@ -277,7 +278,7 @@ void RollcallScanPage::rebuildList() {
     QList<KPersonRow> rows;
     for (const LearnersModal &l : m_scanned) {
         KPersonRow r;
-        r.title = l.fullName.isNull() ? l.name + QLatin1Char(' ') + l.surname : l.fullName;
+        r.title = ScanRollCall::shownName(l);
         r.badges = {KPersonBadge{QStringLiteral("Present"), QColor(0x4C, 0xAF, 0x50)}};
         if (m_keptOffline.contains(l.id)) // not with the school yet
             r.badges << KPersonBadge{QStringLiteral("Saved offline"), QColor(0xD9, 0x77, 0x06)};
@@ -608,7 +609,9 @@ QCoro::Task<> RollcallScanPage::openManualLookup() {
     const bool ok = co_await processLearner(*picked);
     if (!alive || !ok)
         co_return;
-    const QString who = picked->fullName.isNull() ? QStringLiteral("this learner") : picked->fullName;
+    const QString who = picked->fullName.trimmed().isEmpty() && (picked->name + picked->surname).trimmed().isEmpty()
+                            ? QStringLiteral("this learner")
+                            : ScanRollCall::shownName(*picked);
     const QVariant answer = co_await ask(QStringLiteral("No QR Card?"),
                                          QStringLiteral("Give ") + who + QStringLiteral(" a demerit for not having their QR card?"),
                                          QStringLiteral("No"), QStringLiteral("noCardNo"), false, QStringLiteral("Yes"),
