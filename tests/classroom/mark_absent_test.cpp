@@ -367,6 +367,30 @@ TEST_F(MarkAbsentTest, ALearnerWithoutARegisterClassShowsNoneOfIt) {
     EXPECT_EQ(shown, QStringList({"7B"}));
 }
 
+// A record without a full name stood on the page as a card without a name, its reason box said as
+// 'Reason for ' alone.
+TEST_F(MarkAbsentTest, ALearnerWithoutAFullNameIsStillNamed) {
+    const struct {
+        Json record;
+        const char *name;
+    } cases[] = {{Json{{"ID", "11"}, {"FullName", "Zoe Steyn"}}, "Zoe Steyn"},
+                 {Json{{"ID", "12"}, {"Name", "Kagiso"}, {"Surname", "Radebe"}}, "Kagiso Radebe"},
+                 {Json{{"ID", "13"}, {"FullName", ""}, {"Name", "Anele"}}, "Anele"},
+                 {Json{{"ID", "14"}, {"Toelatingsnommer", "1104"}}, "1104"}};
+    QList<LearnersModal> learners;
+    for (const auto &c : cases)
+        learners << LearnersModal::fromJson(c.record);
+    MarkAbsentPage *page = openPage(learners, false);
+    ASSERT_TRUE(page);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        auto *name = page->findChild<QLabel *>(QStringLiteral("absentName%1").arg(i));
+        auto *box = page->findChild<QComboBox *>(QStringLiteral("absentReason%1").arg(i));
+        ASSERT_TRUE(name && box);
+        EXPECT_EQ(name->text(), cases[i].name);
+        EXPECT_EQ(box->accessibleName(), QStringLiteral("Reason for ") + cases[i].name);
+    }
+}
+
 // The submit button pressed from the keyboard is off while the records go: the keyboard waits on
 // the page rather than passing on to another control (which the next key would press), and is
 // back on the button when the records come back unrecorded.

@@ -31,10 +31,12 @@ using ClassroomTexts::tr;
 const QColor kRed700 = QColor(0xD3, 0x2F, 0x2F);
 const QColor kDeepOrange = QColor(0xFF, 0x57, 0x22);
 
+// A record read without the key holds "" there: an empty full name is none.
 QString nameOf(const LearnersModal &l) {
-    if (!l.fullName.isNull())
+    if (!l.fullName.trimmed().isEmpty())
         return l.fullName;
-    return (l.name + QLatin1Char(' ') + l.surname).trimmed();
+    const QString joined = (l.name.trimmed() + QLatin1Char(' ') + l.surname.trimmed()).trimmed();
+    return joined.isEmpty() ? l.toelatingsnommer.trimmed() : joined;
 }
 
 QLabel *avatar(const LearnersModal &l) {
