@@ -1074,8 +1074,8 @@ TEST_F(MissingMarksTest, AMarkThatIsNoNumberIsRefusedNotDropped) {
     }
 }
 
-// While the marks are saved, Escape and a click outside leave the dialog, so the success note and
-// the dashboard's reload still follow the answer.
+// While the marks are saved, Escape, a click outside and the cross leave the dialog, so the success
+// note (or the refusal) and the dashboard's reload still follow the answer.
 TEST_F(MissingMarksTest, TheDialogStaysWhileTheMarksAreSaved) {
     int saved = 0;
     QPointer<MissingAssignmentsDialog> dialog = open(j(R"({"full_name":"Ann","internal_id":"L-9"})"), &saved);
@@ -1088,6 +1088,9 @@ TEST_F(MissingMarksTest, TheDialogStaysWhileTheMarksAreSaved) {
     auto saving = dialog->saveMarks();
     QTest::keyClick(dialog->field("9101"), Qt::Key_Escape);
     QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(2, 2));
+    auto *cross = dialog->findChild<QPushButton *>(QStringLiteral("missingClose"));
+    ASSERT_TRUE(cross);
+    QTest::mouseClick(cross, Qt::LeftButton);
     QTest::qWait(20);
     EXPECT_TRUE(dialog && KitModal::openContents().contains(dialog.data()));
     await(std::move(saving));

@@ -207,6 +207,9 @@ void MissingAssignmentsDialog::setSaving(bool saving) {
     KitModal::setBusy(this, saving);
     m_save->setEnabled(!saving);
     m_cancel->setEnabled(!saving);
+    // The cross too: closed while the marks were out, the dialog took their answer with it, so a
+    // refusal was never told and the section not read again after a save.
+    m_close->setEnabled(!saving);
     m_save->setText(saving ? QStringLiteral("Saving...") : QStringLiteral("Save Marks"));
 }
 
