@@ -245,6 +245,44 @@ TEST_F(SectionsTest, DisciplineFiguresTrendDetentionsAndTaps) {
     EXPECT_TRUE(testutil::waitUntil([&] { return s.summariesSideBySide(); }));
 }
 
+// The white figure of a bar more than half filled stands on the fill: at the track's end it was
+// white on light grey, unreadable on every grade's bar but the longest. A fill too short to hold
+// it leaves the figure dark on the track.
+TEST_F(SectionsTest, ABarsWhiteFigureReadsOnItsFill) {
+    const struct {
+        int width;
+        double fraction;
+        bool onFill; // else dark on the track
+    } cases[] = {{400, 0.6, true}, {400, 0.85, true}, {400, 1.0, true}, {60, 0.6, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 px at %2").arg(c.width).arg(c.fraction).toStdString());
+        const auto render = [&c](const QString &figure) {
+            DashboardBar bar(c.fraction, QColor(0xFF9800), nullptr, 24);
+            bar.resize(c.width, 24);
+            bar.setText(figure, Qt::white);
+            QImage image(bar.size(), QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            bar.render(&image);
+            return image;
+        };
+        const QImage plain = render(QString()), figured = render(QStringLiteral("R16,911"));
+        int drawn = 0, offFill = 0, dark = 0;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x) {
+                if (plain.pixel(x, y) == figured.pixel(x, y))
+                    continue;
+                ++drawn;
+                offFill += x >= int(c.width * c.fraction) ? 1 : 0;
+                dark += qGray(figured.pixel(x, y)) < 100 ? 1 : 0;
+            }
+        EXPECT_GT(drawn, 0);
+        if (c.onFill)
+            EXPECT_EQ(offFill, 0);
+        else
+            EXPECT_GT(dark, 0);
+    }
+}
+
 TEST_F(SectionsTest, FeeCollectionRateMoneySharesAndBars) {
     QStringList taps;
     FeeCollectionSection s([&](const QString &k) { taps << k; });

@@ -1,6 +1,7 @@
 #include "dashboard_parts.h"
 
 #include <QBoxLayout>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -258,8 +259,20 @@ void DashboardBar::paintEvent(QPaintEvent *) {
         font.setBold(true);
         font.setPixelSize(std::max(9, m_height - 10));
         p.setFont(font);
-        p.setPen(m_textColor);
-        p.drawText(r.adjusted(4, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter, m_text);
+        QRectF box = r.adjusted(4, 0, -6, 0);
+        QColor pen = m_textColor;
+        // A text that does not read on the track (white over a bar more than half filled) ends
+        // where the fill ends: at the track's end it stood white on light grey, unreadable, for
+        // every bar short of the longest. When the fill is too short to hold it, it goes dark.
+        if (KitColors::contrastRatio(m_textColor, m_track) < 3.0) {
+            const double fillRight = r.left() + r.width() * f - 6;
+            if (fillRight - QFontMetricsF(font).horizontalAdvance(m_text) >= box.left())
+                box.setRight(fillRight);
+            else
+                pen = QColor(0, 0, 0, 222);
+        }
+        p.setPen(pen);
+        p.drawText(box, Qt::AlignRight | Qt::AlignVCenter, m_text);
     }
 }
 
