@@ -49,6 +49,7 @@
 #include "widgets/charts/k_bar_chart.h"
 #include "widgets/charts/k_pie_chart.h"
 #include "widgets/kit_modal.h"
+#include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
 
 namespace dashboard_sections_test_detail {
@@ -981,6 +982,18 @@ protected:
         return dialog;
     }
 };
+
+// 'Save Marks' is white on the orange of the dialog: plain orange 700 read at 2.7:1.
+TEST_F(MissingMarksTest, SaveMarksReadsOnItsOrange) {
+    int saved = 0;
+    MissingAssignmentsDialog *dialog = open(j(R"({"full_name":"Ann","internal_id":"L-9"})"), &saved);
+    QPushButton *save = dialog->saveButton();
+    ASSERT_TRUE(testutil::waitUntil([&] { return save->isVisible() && save->width() > 20; }));
+    const QImage face = save->grab().toImage();
+    const QColor fill = face.pixelColor(4, face.height() / 2);
+    EXPECT_GE(KitColors::contrastRatio(Qt::white, fill), 4.5) << fill.name().toStdString();
+    KitModal::close(dialog);
+}
 
 TEST_F(MissingMarksTest, PayloadFilesMarksByTermCriterionAndLearner) {
     QHash<QString, QString> typed{{"9101", " 45 "}, {"9102", "abc"}, {"9103", "7.5"}, {"9104", "30"}};

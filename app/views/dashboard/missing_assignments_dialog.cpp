@@ -147,8 +147,10 @@ MissingAssignmentsDialog::MissingAssignmentsDialog(Json learner, Json assignment
     m_save = new QPushButton(MaterialIcons::icon(DashboardParts::icon("save"), Qt::white), QStringLiteral("Save Marks"), this);
     m_save->setObjectName(QStringLiteral("saveMarks"));
     m_save->setAccessibleName(QStringLiteral("Save Marks"));
-    m_save->setStyleSheet(QStringLiteral("QPushButton { background: #F57C00; color: white; border-radius: 6px; padding: 6px 14px; }"
-                                         "QPushButton:disabled { background: #BDBDBD; }"));
+    // The orange in a shade its white words read on (plain orange 700 gave 2.7:1).
+    m_save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 6px 14px; }"
+                                         "QPushButton:disabled { background: #BDBDBD; }")
+                              .arg(DashboardParts::ink(QColor(0xF57C00)).name()));
     connect(m_save, &QPushButton::clicked, this, [this] { fireAndForget(saveMarks(), QStringLiteral("save marks")); });
     buttons->addWidget(m_save);
     column->addLayout(buttons);
