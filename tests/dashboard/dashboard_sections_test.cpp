@@ -284,6 +284,34 @@ TEST_F(SectionsTest, ABarsWhiteFigureReadsOnItsFill) {
     }
 }
 
+// On the orange of the fee bars (and the light red of the incident bars) a white figure read at 2.2
+// (3.7):1: it is dark there; on a dark fill it stays white.
+TEST_F(SectionsTest, ABarsFigureReadsOnALightFill) {
+    const struct {
+        QColor fill;
+        bool white; // the figure's strokes stay white
+    } cases[] = {{QColor(0xFF9800), false}, {QColor(0xEF5350), false}, {QColor(0x1B5E20), true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fill.name().toStdString());
+        const auto render = [&c](const QString &figure) {
+            DashboardBar bar(1.0, c.fill, nullptr, 24);
+            bar.resize(400, 24);
+            bar.setText(figure, Qt::white);
+            QImage image(bar.size(), QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            bar.render(&image);
+            return image;
+        };
+        const QImage plain = render(QString()), figured = render(QStringLiteral("R23,199"));
+        int light = 0;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x)
+                if (plain.pixel(x, y) != figured.pixel(x, y) && qGray(figured.pixel(x, y)) > 230)
+                    ++light;
+        EXPECT_EQ(light > 0, c.white);
+    }
+}
+
 TEST_F(SectionsTest, FeeCollectionRateMoneySharesAndBars) {
     QStringList taps;
     FeeCollectionSection s([&](const QString &k) { taps << k; });

@@ -264,12 +264,18 @@ void DashboardBar::paintEvent(QPaintEvent *) {
         // A text that does not read on the track (white over a bar more than half filled) ends
         // where the fill ends: at the track's end it stood white on light grey, unreadable, for
         // every bar short of the longest. When the fill is too short to hold it, it goes dark.
+        const QColor dark(0x21, 0x21, 0x21);
         if (KitColors::contrastRatio(m_textColor, m_track) < 3.0) {
             const double fillRight = r.left() + r.width() * f - 6;
-            if (fillRight - QFontMetricsF(font).horizontalAdvance(m_text) >= box.left())
+            if (fillRight - QFontMetricsF(font).horizontalAdvance(m_text) >= box.left()) {
                 box.setRight(fillRight);
-            else
+                // White on a light fill (orange, light red) reads at 2.2 to 3.7:1: dark there.
+                if (KitColors::contrastRatio(m_textColor, m_fill) < 4.5 &&
+                    KitColors::contrastRatio(dark, m_fill) > KitColors::contrastRatio(m_textColor, m_fill))
+                    pen = dark;
+            } else {
                 pen = QColor(0, 0, 0, 222);
+            }
         }
         p.setPen(pen);
         p.drawText(box, Qt::AlignRight | Qt::AlignVCenter, m_text);
