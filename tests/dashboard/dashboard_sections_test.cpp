@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <ctime>
 
+#include "accessibility_audit.h"
 #include "backend_test.h"
 #include "test_pictures.h"
 #include "controllers/identity/user_controller.h"
@@ -536,6 +537,38 @@ TEST_F(SectionsTest, AcademicChartCategoriesAndAttentionList) {
     subjects.setStats(academic);
     EXPECT_EQ(texts(&subjects, "subjectAverage"), QStringList({"80.0%", "0.0%"}));
     EXPECT_EQ(texts(&subjects, "subjectAssessments").last(), "null assessments");
+}
+
+// The little round figures (a subject's rank, a grade's number, an absent learner's grade) read at
+// 4.5:1 or better: white on the colours of the marks read at 2.1 to 3.7:1, orange on cream at 2.5:1,
+// red on pink at 3.2:1.
+TEST_F(SectionsTest, RoundFiguresReadOnTheirDisc) {
+    const Json stats = j(R"({"subject_performance":[{"subject_name":"Maths","average_mark":82},{"subject_name":"English","average_mark":72},
+                               {"subject_name":"Science","average_mark":61},{"subject_name":"History","average_mark":52},
+                               {"subject_name":"Art","average_mark":30}],
+                             "marks_by_grade":[{"grade":"8","average_mark":66}],
+                             "attendance":{"present_count":5,"absent_count":1},"absent_learners_count":1,
+                             "absent_learners":[{"full_name":"Ann Dube","grade":"9","learner_id":"1","absent_days":2}]})");
+    auto *subjects = new SubjectPerformanceBlock(&window);
+    subjects->setStats(stats);
+    auto *academic = new AcademicSectionView([](const QString &) {}, [](const QString &) {}, &window);
+    academic->setData(stats, stats, QStringLiteral("Term 1"));
+    auto *attendance = new AttendanceSectionView([](const QString &) {}, &window);
+    attendance->setData(stats);
+    for (QWidget *view : {static_cast<QWidget *>(subjects), static_cast<QWidget *>(academic), static_cast<QWidget *>(attendance)}) {
+        SCOPED_TRACE(view->metaObject()->className());
+        view->resize(760, view->sizeHint().height());
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+        QStringList faint;
+        for (const testutil::FaintText &f : testutil::faintTextList(view))
+            for (const QLabel *disc : view->findChildren<QLabel *>(QStringLiteral("avatar")))
+                if (disc->text() == f.text)
+                    faint << QStringLiteral("%1 at %2:1").arg(f.text).arg(f.ratio, 0, 'f', 2);
+        EXPECT_TRUE(faint.isEmpty()) << faint.join(QStringLiteral(", ")).toStdString();
+        EXPECT_FALSE(view->findChildren<QLabel *>(QStringLiteral("avatar")).isEmpty());
+        view->hide();
+    }
 }
 
 // A learner needing attention is said as the row shows them: a reader heard the name alone, never

@@ -229,7 +229,8 @@ QWidget *AcademicSectionView::gradesAndDistribution() {
         line->setObjectName(QStringLiteral("gradeLine"));
         auto *h = new QHBoxLayout(line);
         h->setContentsMargins(0, 2, 0, 2);
-        h->addWidget(DashboardParts::avatar(SectionValues::textAt(g, "grade", QStringLiteral("?")), QColor(0xF57C00), QColor(0xFFF3E0), line));
+        h->addWidget(DashboardParts::avatar(SectionValues::textAt(g, "grade", QStringLiteral("?")), DashboardParts::ink(QColor(0xF57C00)),
+                                            QColor(0xFFF3E0), line));
         auto *texts = new QVBoxLayout;
         texts->addWidget(DashboardParts::text(SectionValues::textAt(g, "average_mark", QStringLiteral("0")) + QStringLiteral("% average"),
                                               line, QStringLiteral("font-weight: 600;"), QStringLiteral("gradeAverage")));

@@ -231,7 +231,8 @@ QWidget *AttendanceSectionView::absentLearners() {
         row->setObjectName(QStringLiteral("absentLearner"));
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 2, 0, 2);
-        h->addWidget(DashboardParts::avatar(SectionValues::textAt(entry, "grade", QStringLiteral("?")), kRed, QColor(0xFFEBEE), row));
+        h->addWidget(DashboardParts::avatar(SectionValues::textAt(entry, "grade", QStringLiteral("?")), DashboardParts::ink(kRed),
+                                            QColor(0xFFEBEE), row));
         auto *texts = new QVBoxLayout;
         const QString name = SectionValues::textAt(entry, "full_name", QStringLiteral("Unknown"));
         texts->addWidget(DashboardParts::text(name, row, QStringLiteral("font-weight: 600;"), QStringLiteral("learnerName")));

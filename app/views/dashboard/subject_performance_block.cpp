@@ -65,7 +65,8 @@ void SubjectPerformanceBlock::rebuild() {
         line->setObjectName(QStringLiteral("subjectLine"));
         auto *h = new QHBoxLayout(line);
         h->setContentsMargins(0, 2, 0, 2);
-        h->addWidget(DashboardParts::avatar(QString::number(rank), Qt::white, SectionValues::markColor(avg), line));
+        // The mark colour in a shade its white rank reads on (light green and orange gave 2.1:1).
+        h->addWidget(DashboardParts::avatar(QString::number(rank), Qt::white, DashboardParts::ink(SectionValues::markColor(avg)), line));
         auto *texts = new QVBoxLayout;
         texts->addWidget(DashboardParts::text(SectionValues::textAt(s, "subject_name", QStringLiteral("Unknown")), line,
                                               QStringLiteral("font-weight: 600;"), QStringLiteral("subjectName")));
