@@ -43,6 +43,7 @@
 #include "views/dashboard/staff_performance_section.h"
 #include "views/dashboard/subject_performance_block.h"
 #include "views/dashboard/teacher_stats_view.h"
+#include "views/dashboard/priority_alerts_section.h"
 #include "views/dashboard/term_completion_dialog.h"
 #include "views/dashboard/term_completion_view.h"
 #include "views/dashboard/whereabouts_section_view.h"
@@ -537,6 +538,43 @@ TEST_F(SectionsTest, AcademicChartCategoriesAndAttentionList) {
     subjects.setStats(academic);
     EXPECT_EQ(texts(&subjects, "subjectAverage"), QStringList({"80.0%", "0.0%"}));
     EXPECT_EQ(texts(&subjects, "subjectAssessments").last(), "null assessments");
+}
+
+// The alert levels, the zero counts, the term's status chip and banner and the figure in its ring
+// read at 4.5:1 or better: white on orange 'MODERATE' read at 2.2:1, 'In Progress' on its tint at
+// 1.95:1, a zero at 4.0:1 on its grey, the ring's '97%' in plain blue at 3.1:1.
+TEST_F(SectionsTest, StatusWordsAndFiguresReadOnTheirTint) {
+    auto *alerts = new PriorityAlertsSection([] {}, [](const QString &, const QString &) {}, &window);
+    alerts->setData(j(R"({"late_arrivals":7,"absent_without_reason":4,"truancy_patterns":2,"pending_incidents":0,
+                          "active_suspensions":0,"repeat_offenders":0,"signed_out":1,"not_marked":3,"late_needing_followup":2})"));
+    auto *terms = new TermCompletionView([] { return QStringLiteral("2026"); }, [](const QString &) {}, &window);
+    terms->setData(j(R"({"terms":[{"term":"Term 1","status":"completed","completion_percentage":100,"learners_with_incomplete_count":0},
+                                  {"term":"Term 3","status":"almost_complete","completion_percentage":97,"learners_with_incomplete_count":3},
+                                  {"term":"Term 4","status":"in_progress","completion_percentage":41,"learners_with_incomplete_count":60}]})"));
+    for (QWidget *view : {static_cast<QWidget *>(alerts), static_cast<QWidget *>(terms)}) {
+        SCOPED_TRACE(view->metaObject()->className());
+        view->resize(760, view->sizeHint().height());
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+        QStringList faint;
+        for (const testutil::FaintText &f : testutil::faintTextList(view))
+            faint << QStringLiteral("%1 at %2:1").arg(f.text).arg(f.ratio, 0, 'f', 2);
+        EXPECT_TRUE(faint.isEmpty()) << faint.join(QStringLiteral(", ")).toStdString();
+        view->hide();
+    }
+    for (const QColor &colour : {QColor(0x2196F3), QColor(0xFF9800)}) {
+        SCOPED_TRACE(colour.name().toStdString());
+        DashboardRing ring(0.97, colour, QStringLiteral("97%"), nullptr, 84);
+        QImage image(ring.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        ring.render(&image);
+        QColor darkest = Qt::white;
+        for (int y = 30; y < 54; ++y) // the hole of the ring, where the figure is
+            for (int x = 24; x < 60; ++x)
+                if (qGray(image.pixel(x, y)) < qGray(darkest.rgb()))
+                    darkest = image.pixelColor(x, y);
+        EXPECT_GE(KitColors::contrastRatio(darkest, Qt::white), 4.5) << darkest.name().toStdString();
+    }
 }
 
 // The little round figures (a subject's rank, a grade's number, an absent learner's grade) read at

@@ -307,6 +307,6 @@ void DashboardRing::paintEvent(QPaintEvent *) {
     font.setBold(true);
     font.setPixelSize(std::max(10, height() / 5));
     p.setFont(font);
-    p.setPen(m_color);
+    p.setPen(DashboardParts::ink(m_color)); // the plain colour (blue, orange) read at 2.2 to 3.1:1 on white
     p.drawText(rect(), Qt::AlignCenter, m_centre);
 }

@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "models/dashboard/priority_alerts.h"
+#include "views/dashboard/dashboard_parts.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
@@ -109,8 +110,9 @@ void PriorityAlertsSection::rebuild() {
         titles->addWidget(title);
         auto *badge = new QLabel(level.text, card);
         badge->setObjectName(QStringLiteral("alertLevel"));
+        // The level's colour in a shade its white words read on (orange gave 2.2:1, grey 2.7:1).
         badge->setStyleSheet(QStringLiteral("background: %1; color: white; font-weight: 700; border-radius: 6px; padding: 1px 6px;")
-                                 .arg(level.color.name()));
+                                 .arg(DashboardParts::ink(level.color).name()));
         titles->addWidget(badge, 0, Qt::AlignLeft);
         head->addLayout(titles, 1);
         cardColumn->addLayout(head);
@@ -128,7 +130,7 @@ void PriorityAlertsSection::rebuild() {
             row->setAccessibleName(label + QStringLiteral(": ") + (noData ? QStringLiteral("no data") : QString::number(count)));
             auto *rowLayout = new QHBoxLayout(row);
             rowLayout->setContentsMargins(4, 2, 4, 2);
-            QColor fill(0xEEEEEE), ink(0x757575);
+            QColor fill(0xEEEEEE), ink(0x616161); // a zero: #757575 read at 4.0:1 on the grey
             if (active && r.information) {
                 fill = QColor(0xBBDEFB);
                 ink = QColor(0x0D47A1);

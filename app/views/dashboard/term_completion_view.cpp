@@ -101,8 +101,10 @@ QWidget *TermCompletionView::termCard(const Json &term) {
     head->addWidget(DashboardParts::passive(MaterialIcons::label(DashboardParts::icon("calendar_today"), 18, QColor(0x388E3C), card)));
     head->addWidget(DashboardParts::passive(DashboardParts::text(name, card, QStringLiteral("font-weight: 700; color: #212121;"), QStringLiteral("termName"))), 1);
     head->addWidget(DashboardParts::passive(MaterialIcons::label(MaterialIcons::byName(status.icon), 16, status.color, card)));
-    head->addWidget(DashboardParts::passive(DashboardParts::badge(status.label, KitColors::withAlpha(status.color, 0.12), status.color,
-                                                                  card, QStringLiteral("statusChip"))));
+    // The chip's and the banner's words in a shade of their colour that reads on its tint (the
+    // plain colours gave 1.95 to 3.6:1).
+    head->addWidget(DashboardParts::passive(DashboardParts::badge(status.label, KitColors::withAlpha(status.color, 0.12),
+                                                                  DashboardParts::ink(status.color), card, QStringLiteral("statusChip"))));
     v->addLayout(head);
     auto *ring = new DashboardRing(percent / 100.0, status.color, SectionValues::wholePercent(percent), card, 84);
     ring->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -131,7 +133,7 @@ QWidget *TermCompletionView::termCard(const Json &term) {
     auto *banner = DashboardParts::passive(DashboardParts::text(
         bannerText,
         card, QStringLiteral("background: %1; color: %2; border-radius: 6px; padding: 6px; font-weight: 600;")
-                  .arg(KitColors::css(KitColors::withAlpha(tone, 0.12)), tone.name()),
+                  .arg(KitColors::css(KitColors::withAlpha(tone, 0.12)), DashboardParts::ink(tone).name()),
         QStringLiteral("termBanner")));
     v->addWidget(banner);
     if (tappable)
