@@ -1776,6 +1776,51 @@ TEST_F(IdentityPagesTest, TeacherDialogKeepsWhatWasTypedUntilTheTeacherIsSaved) 
     EXPECT_EQ(backend.count("addTeacher"), 3);
 }
 
+// An e-mail, name or surname of blanks alone is missing: the dialog names each, sends nothing and
+// stays open with what was typed.
+TEST_F(IdentityPagesTest, TeacherDialogRefusesBlankFields) {
+    fireAndForget(Navigator::instance().offAllNamed("/QRCodeGene"), "base");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; }));
+    backend.reply("addTeacher", Json{{"success", true}});
+    backend.reply("updateTeacher", Json{{"success", true}});
+    const struct {
+        const char *email, *name, *surname;
+        QString lines;
+    } cases[] = {
+        {"  ", "Nomsa", "Zulu", "Email required"},
+        {"n@x", "\t", "Zulu", "Name required"},
+        {"n@x", "Nomsa", "   ", "Surame required"},
+        {" ", " ", " ", "Email required\nName required\nSurame required"},
+    };
+    for (bool edit : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(edit ? "edit " : "new ") + c.lines.toStdString());
+            const Json teacher = edit ? Json{{"ID", "31"}, {"Email", "t@x"}, {"Name", "Thabo"}, {"Surname", "Mokoena"}} : Json::object();
+            RoleManagement::onTeachersEC(dumpJsonText(teacher), edit);
+            QWidget *dialog = overlay();
+            ASSERT_TRUE(dialog);
+            auto field = [dialog](const char *label) { return dialog->findChild<KTextField *>(QString("formField_") + label)->controller(); };
+            field("Email")->setText(c.email);
+            field("Name")->setText(c.name);
+            field("Surname")->setText(c.surname);
+            dialog->findChild<KButton *>("saveTeacher")->handleTap();
+            QWidget *check = nullptr;
+            ASSERT_TRUE(testutil::waitUntil([&] {
+                check = Navigator::instance().topWidget();
+                return check && check != dialog && !dialog->isAncestorOf(check);
+            }));
+            auto *message = check->findChild<KInfoText *>("dialogMessage");
+            ASSERT_TRUE(message);
+            EXPECT_EQ(message->text(), c.lines);
+            QTest::qWait(50);
+            EXPECT_EQ(backend.count("addTeacher"), 0);
+            EXPECT_EQ(backend.count("updateTeacher"), 0);
+            while (Navigator::instance().isOverlayOpen())
+                KPopup::closeTop();
+        }
+    }
+}
+
 // Enter in the last field of a pop-up or sheet form sends it, as its button does: the new
 // teacher, the user's new name (never the block beside it), the school e-mail for the code, the
 // code, the learner's ID number.

@@ -23,6 +23,7 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/toasts/form_checks.h"
 #include "widgets/utils/write_in_flight.h"
 
 namespace users_pages_detail {
@@ -254,12 +255,14 @@ void RoleManagement::onTeachersEC(const QString &teacherJson, bool isEdit) {
     const QPointer<QWidget> dialog(box);
     KButton *save = IdentityUi::button(isEdit ? QStringLiteral("Update") : QStringLiteral("Create"), 0xFF3279B6, QStringLiteral("saveTeacher"),
                                     [c, id, isEdit, dialog] {
+                                        // A field of blanks alone is empty: sent, it made a teacher without
+                                        // a name or an address.
                                         QStringList missing;
-                                        if (c[1]->text().isEmpty())
+                                        if (FormChecks::isBlank(c[1]->text()))
                                             missing << QStringLiteral("Email required");
-                                        if (c[2]->text().isEmpty())
+                                        if (FormChecks::isBlank(c[2]->text()))
                                             missing << QStringLiteral("Name required");
-                                        if (c[3]->text().isEmpty())
+                                        if (FormChecks::isBlank(c[3]->text()))
                                             missing << QStringLiteral("Surame required");
                                         if (!missing.isEmpty()) {
                                             fireAndForget(KPopup::error(missing.join(QLatin1Char('\n'))), "teacher check");
