@@ -1956,6 +1956,51 @@ TEST_F(IdentityPagesTest, RoleUserChangesSayWhatTheyCameToAndReadTheListAgain) {
     }
 }
 
+// A change of a user kept offline to be sent later is said as kept, never as made: the school
+// does not have it yet. The user editor closes, as the save will send what was typed; the list
+// is not read again.
+TEST_F(IdentityPagesTest, UserChangesKeptOfflineAreNotSaidAsMade) {
+    auto &misc = Di::putPermanent<MiscellaneousController>();
+    RecordingOfflineQueue queue;
+    fireAndForget(Navigator::instance().offAllNamed("/QRCodeGene"), "base");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; }));
+    setOnline(false);
+    users->editedUser.set(UserModel::fromJson(Json{{"ID", "1002"}, {"Name", "Sipho"}, {"Surname", "Dube"}, {"Geslag", "Male"}}));
+    fireAndForget(Navigator::instance().toNamed("/EditUser"), "open");
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<EditUser *>(Navigator::instance().currentPage()); }));
+    auto *page = qobject_cast<EditUser *>(Navigator::instance().currentPage());
+    page->surname()->setText("Dlamini");
+    await(page->save());
+    EXPECT_EQ(queue.endpoints, QStringList{"updateUser"});
+    EXPECT_EQ(toastTexts(), QStringList{"Saved offline: The user's details will be sent once you are back online."});
+    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; }));
+
+    const QString user = dumpJsonText(Json{{"ID", "1002"}, {"Title", "Mr"}, {"Name", "Sipho"}, {"Surname", "Dube"}, {"Email", "s@x"}});
+    const struct {
+        bool block;
+        QString toast;
+    } cases[] = {{false, "Saved offline: The changes will be sent once you are back online."},
+                 {true, "Saved offline: The user will be blocked once you are back online."}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.block ? "block" : "update");
+        toaster.shown.clear();
+        misc.pagesToRefresh.set({});
+        RoleManagement::onUserEdit(user);
+        QWidget *dialog = overlay();
+        ASSERT_TRUE(dialog);
+        dialog->findChild<KButton *>(c.block ? "blockUser" : "updateRoleUser")->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !toaster.shown.empty(); }));
+        QTest::qWait(50);
+        EXPECT_EQ(toastTexts(), QStringList{c.toast});
+        EXPECT_FALSE(misc.pagesToRefresh.get().contains("All Roles"));
+        while (Navigator::instance().isOverlayOpen())
+            KPopup::closeTop();
+    }
+    EXPECT_EQ(queue.endpoints.size(), 3);
+    EXPECT_EQ(backend.count("updateUser"), 0);
+    setOnline(true);
+}
+
 // A save whose reply was lost (a proxy's time-out, a reply broken off) may have added the teacher:
 // it is not reported as "not saved" with Create offered again, which would add them twice.
 TEST_F(IdentityPagesTest, TeacherWhoseSaveGotNoReplyIsNotOfferedAgain) {

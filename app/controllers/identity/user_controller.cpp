@@ -1132,6 +1132,8 @@ QCoro::Task<UserController::UserUpdate> UserController::updateUser(QString userI
         update();
         if (saved == UserService::UserSaved::NoReply)
             co_return UserUpdate::NoReply;
+        if (saved == UserService::UserSaved::Queued)
+            co_return UserUpdate::Queued;
         if (saved == UserService::UserSaved::Refused)
             co_return UserUpdate::Refused;
         co_return saved == UserService::UserSaved::Yes ? UserUpdate::Saved : UserUpdate::NotSaved;

@@ -139,8 +139,9 @@ public:
         std::optional<QString> Cell;
     };
     // Saved when the backend took the change; Refused when it refused it with words the gateway
-    // has shown; NoReply when it went out and no reply came, so it may have been made.
-    enum class UserUpdate { Saved, NotSaved, Refused, NoReply };
+    // has shown; NoReply when it went out and no reply came, so it may have been made; Queued
+    // when it was kept offline, to be sent once the connection is back.
+    enum class UserUpdate { Saved, NotSaved, Refused, NoReply, Queued };
     QCoro::Task<UserUpdate> updateUser(QString userId, UserChanges changes = {});
 
     // Stops restores that are running from navigating (the splash screen gives up on them).

@@ -312,6 +312,9 @@ QCoro::Task<std::optional<QList<CptdModel>>> UserService::requestCPTDOptions(Jso
 
 QCoro::Task<UserService::UserSaved> UserService::updateUserService(Json params) {
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateUser"));
+    // Kept offline: the stand-in reply says "success", yet the school does not have the change.
+    if (r.kind == GatewayReply::Kind::Queued)
+        co_return UserSaved::Queued;
     if (!r.delivered() && r.outcomeUnknown)
         co_return UserSaved::NoReply;
     // A refused change is no change, whatever substitute value the gateway handed on.

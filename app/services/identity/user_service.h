@@ -87,8 +87,8 @@ public:
     // "updateUser" {"ID", "Name", "Surname", "Status", "Geslag", "Cellnr", "Photo", "firebaseToken"}:
     // No on failure, on a refusal and when the reply says "success" false; Refused for a refusal
     // whose words the gateway has shown already; NoReply when it went out in full and no reply
-    // came, so the change may have been made.
-    enum class UserSaved { Yes, No, Refused, NoReply };
+    // came, so the change may have been made; Queued when it was kept offline, to be sent later.
+    enum class UserSaved { Yes, No, Refused, NoReply, Queued };
     static QCoro::Task<UserSaved> updateUserService(Json params);
 
     // The sign-in parameters as a diagnostic line shows them (password, token and e-mail masked).

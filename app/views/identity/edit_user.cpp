@@ -219,6 +219,14 @@ QCoro::Task<> EditUser::save() {
                              false, 6000);
         co_return;
     }
+    if (outcome == UserController::UserUpdate::Queued) {
+        // Kept offline: the school does not have it yet. The page closes, as the save will send
+        // what was typed.
+        IdentitySnacks::show(true, QStringLiteral("Saved offline"),
+                             QStringLiteral("The user's details will be sent once you are back online."), false, 4000);
+        Navigator::instance().backFrom(this);
+        co_return;
+    }
     if (outcome != UserController::UserUpdate::Saved) {
         // The page stays with what was typed. A refusal's reason the gateway has shown already.
         if (outcome != UserController::UserUpdate::Refused)

@@ -192,6 +192,10 @@ QCoro::Task<> changeUser(QString id, UserController::UserChanges changes, bool b
                                      : QStringLiteral("No reply came in time: the changes may have been saved. Please check the user "
                                                       "before saving again."),
                                IdentitySnacks::Tint::Caution, 6000);
+    else if (outcome == UserController::UserUpdate::Queued) // kept offline: the school does not have it yet
+        IdentitySnacks::show(true, QStringLiteral("Saved offline"),
+                             block ? QStringLiteral("The user will be blocked once you are back online.")
+                                   : QStringLiteral("The changes will be sent once you are back online."));
     else if (outcome == UserController::UserUpdate::NotSaved) // a refusal's reason the gateway has shown already
         IdentitySnacks::show(false, block ? QStringLiteral("Block Failed") : QStringLiteral("Update Failed"),
                              block ? QStringLiteral("The user could not be blocked. Please try again.")
