@@ -2032,6 +2032,35 @@ TEST_F(IdentityPagesTest, TeacherWhoseSaveGotNoReplyIsNotOfferedAgain) {
     }
 }
 
+// A teacher kept offline to be sent later is said as kept: the dialog closed without a word, as
+// after a save, though the school did not have the teacher yet.
+TEST_F(IdentityPagesTest, TeacherKeptOfflineIsSaidAsKept) {
+    auto &misc = Di::putPermanent<MiscellaneousController>();
+    RecordingOfflineQueue queue;
+    fireAndForget(Navigator::instance().offAllNamed("/QRCodeGene"), "base");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; }));
+    setOnline(false);
+    for (bool edit : {false, true}) {
+        SCOPED_TRACE(edit ? "update" : "create");
+        toaster.shown.clear();
+        misc.pagesToRefresh.set({});
+        const Json teacher = edit ? Json{{"ID", "31"}, {"Email", "t@x"}, {"Name", "Thabo"}, {"Surname", "Mokoena"}} : Json::object();
+        RoleManagement::onTeachersEC(dumpJsonText(teacher), edit);
+        QWidget *dialog = overlay();
+        ASSERT_TRUE(dialog);
+        auto field = [dialog](const char *label) { return dialog->findChild<KTextField *>(QString("formField_") + label)->controller(); };
+        field("Email")->setText("n@x");
+        field("Name")->setText("Nomsa");
+        field("Surname")->setText("Zulu");
+        dialog->findChild<KButton *>("saveTeacher")->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+        EXPECT_EQ(toastTexts(), QStringList{"Saved offline: The teacher will be saved once you are back online."});
+        EXPECT_FALSE(misc.pagesToRefresh.get().contains("All Roles"));
+    }
+    EXPECT_EQ(queue.endpoints, (QStringList{"addTeacher", "updateTeacher"}));
+    setOnline(true);
+}
+
 // A page that could not be read (refused, no reply) is not an empty one. A first page says so,
 // with Retry, instead of "No content found"; a later one keeps the rows, is not asked for again
 // on scrolling, and offers Retry instead of "You have fetched all of the content".

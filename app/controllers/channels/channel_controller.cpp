@@ -1374,7 +1374,8 @@ QCoro::Task<std::optional<QList<UserModel>>> ChannelController::fetchUsersChanne
 QCoro::Task<ChannelServices::TeacherSave> ChannelController::createTeacher(Json params) {
     QPointer<ChannelController> alive(this);
     const ChannelServices::TeacherSave saved = co_await ChannelServices::createTeachersChannels(std::move(params));
-    if (!alive || saved == ChannelServices::TeacherSave::NotSaved || saved == ChannelServices::TeacherSave::Refused)
+    if (!alive || saved == ChannelServices::TeacherSave::NotSaved || saved == ChannelServices::TeacherSave::Refused ||
+        saved == ChannelServices::TeacherSave::Queued)
         co_return saved;
     update();
     // Also after no reply: the list shows whether the teacher was saved.
@@ -1385,7 +1386,8 @@ QCoro::Task<ChannelServices::TeacherSave> ChannelController::createTeacher(Json 
 QCoro::Task<ChannelServices::TeacherSave> ChannelController::updateTeacher(Json params) {
     QPointer<ChannelController> alive(this);
     const ChannelServices::TeacherSave saved = co_await ChannelServices::updateTeachersChannels(std::move(params));
-    if (!alive || saved == ChannelServices::TeacherSave::NotSaved || saved == ChannelServices::TeacherSave::Refused)
+    if (!alive || saved == ChannelServices::TeacherSave::NotSaved || saved == ChannelServices::TeacherSave::Refused ||
+        saved == ChannelServices::TeacherSave::Queued)
         co_return saved;
     update();
     addPagesToRefresh({QStringLiteral("All Roles")});

@@ -287,6 +287,8 @@ QCoro::Task<std::optional<QList<UserModel>>> ChannelServices::fetchUsersChannels
 
 namespace channel_services_detail {
 ChannelServices::TeacherSave teacherSaveOf(const GatewayReply &r) {
+    if (r.kind == GatewayReply::Kind::Queued)
+        return ChannelServices::TeacherSave::Queued;
     if (r.accepted())
         return ChannelServices::TeacherSave::Saved;
     if (ReplyText::refusalShown(r))

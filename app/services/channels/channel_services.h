@@ -88,10 +88,10 @@ public:
     // "getAllUsers" {"SID", "pageSize", "pageIndex", "search"}: none on failure.
     static QCoro::Task<std::optional<QList<UserModel>>> fetchUsersChannels(QString schoolId, int pageSize,
                                                                            int pageIndex, QString search);
-    // How a teacher save ended: taken (or queued offline), not taken, refused with the backend's
-    // reason (which the gateway has shown), or no reply came after it went out in full, so the
-    // backend may have saved the teacher.
-    enum class TeacherSave { Saved, NotSaved, Refused, NoReply };
+    // How a teacher save ended: taken, not taken, refused with the backend's reason (which the
+    // gateway has shown), no reply came after it went out in full, so the backend may have saved
+    // the teacher, or kept offline to be sent once the connection is back (not saved yet).
+    enum class TeacherSave { Saved, NotSaved, Refused, NoReply, Queued };
     // "addTeacher" / "updateTeacher" with the caller's map.
     static QCoro::Task<TeacherSave> createTeachersChannels(Json params);
     static QCoro::Task<TeacherSave> updateTeachersChannels(Json params);

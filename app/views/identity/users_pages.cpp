@@ -162,6 +162,12 @@ QCoro::Task<> saveTeacher(Json params, bool isEdit, QPointer<QWidget> dialog) {
             IdentitySnacks::show(false, QStringLiteral("Error"), QStringLiteral("The teacher was not saved. Please try again."));
         co_return;
     }
+    if (saved == ChannelServices::TeacherSave::Queued) {
+        // Kept offline: the school does not have the teacher yet. The dialog closes, as the save
+        // will send what was typed.
+        IdentitySnacks::show(true, QStringLiteral("Saved offline"),
+                             QStringLiteral("The teacher will be saved once you are back online."));
+    }
     if (saved == ChannelServices::TeacherSave::NoReply) {
         // Not "not saved": the backend may have the teacher, and Create pressed again would add
         // them twice. The dialog closes and the list, read again, shows whether it was saved.
