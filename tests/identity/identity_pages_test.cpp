@@ -379,6 +379,46 @@ TEST_F(IdentityPagesTest, RoleRequestsAndDecisionsThatDidNotGoThroughSaySoOnce) 
     }
 }
 
+// A role request, approval or decline kept offline to be sent later said nothing at all, as after a
+// request sent (and a decision cleared the requests, read again in vain); each is said as kept, and
+// the request decided on stays on show.
+TEST_F(IdentityPagesTest, RoleRequestsAndDecisionsKeptOfflineAreSaidAsKept) {
+    RecordingOfflineQueue queue;
+    await(channels->fetchAllRolesOnce());
+    auto *review = open<RequestRoleAccept>("/requestRoleAccept");
+    ASSERT_TRUE(review);
+    backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array({request("71", "2", "0")})}});
+    await(users->retryRoleRequests());
+    ASSERT_TRUE(testutil::waitUntil([&] { return review->pendingList()->cardCount() == 1; }));
+    setOnline(false);
+    for (const char *button : {"approveRole", "declineRole"}) {
+        SCOPED_TRACE(button);
+        toaster.shown.clear();
+        backend.clearRequests();
+        review->pendingList()->findChild<KButton *>(button)->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }));
+        QTest::qWait(50);
+        EXPECT_EQ(toastTexts(), QStringList{"Saved offline: The decision will be sent once you are back online."});
+        EXPECT_EQ(review->pendingList()->cardCount(), 1);
+        EXPECT_EQ(backend.count("requestRoleExisting"), 0);
+    }
+    EXPECT_EQ(queue.endpoints, (QStringList{"requestRoleApprove", "requestRoleDelete"}));
+
+    setOnline(true);
+    auto *page = open<RequestRolePage>("/requestRole");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->block()->roleSelect()->dropDown()->items().contains("Secretary"); }));
+    page->block()->roleSelect()->dropDown()->pick("Secretary");
+    setOnline(false);
+    toaster.shown.clear();
+    page->block()->requestButton()->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->block()->requestButton()->isBusy(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(toastTexts(), QStringList{"Saved offline: Your request will be sent once you are back online."});
+    EXPECT_EQ(queue.endpoints.last(), "requestRole");
+    setOnline(true);
+}
+
 // Another role chosen whose requests fail to load: the last role's cards do not stay under the
 // failure notice, where they read as the new role's. A failed reload of the same role keeps them.
 TEST_F(IdentityPagesTest, ReviewPageShowsNoneOfTheLastRolesRequestsWhenTheChosenRolesFailToLoad) {

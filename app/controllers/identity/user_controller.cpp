@@ -906,6 +906,8 @@ QCoro::Task<UserController::RoleRequestOutcome> UserController::requestRole(QStr
         }
         if (sent == UserService::RoleRequestSent::Refused)
             co_return RoleRequestOutcome::Refused;
+        if (sent == UserService::RoleRequestSent::Queued)
+            co_return RoleRequestOutcome::Queued;
         if (sent != UserService::RoleRequestSent::Sent)
             co_return RoleRequestOutcome::NotSent;
         update();
@@ -1015,6 +1017,8 @@ QCoro::Task<UserController::RoleRequestOutcome> UserController::decideRoleReques
             co_return RoleRequestOutcome::NoReply;
         if (sent == UserService::RoleRequestSent::Refused)
             co_return RoleRequestOutcome::Refused;
+        if (sent == UserService::RoleRequestSent::Queued)
+            co_return RoleRequestOutcome::Queued;
         co_return sent == UserService::RoleRequestSent::Sent ? RoleRequestOutcome::Sent : RoleRequestOutcome::NotSent;
     } catch (const std::exception &e) {
         Console::line((approve ? QStringLiteral("requestRoleApprove error: ") : QStringLiteral("requestRoleDelete error: ")) +

@@ -101,8 +101,9 @@ public:
     // role that got no reply, the user's own requests are read first: one that reached the school
     // is not asked for twice (AskedAlready), and when they cannot be read nothing is sent (NotChecked).
     // Refused: the backend said no with its reason, which the gateway has shown; NotSent: it did not
-    // go through (failed on the way, refused without a reason), which the caller says.
-    enum class RoleRequestOutcome { Sent, NotSent, Refused, NoReply, AskedAlready, NotChecked };
+    // go through (failed on the way, refused without a reason), which the caller says; Queued: kept
+    // offline, to be sent once the connection is back (the school does not have it yet).
+    enum class RoleRequestOutcome { Sent, NotSent, Refused, NoReply, AskedAlready, NotChecked, Queued };
     QCoro::Task<RoleRequestOutcome> requestRole(QString roleId);
     // One page of the school's requests and roles; replaces roleRequests. Empty on an error, which
     // leaves roleRequests as it was when they answer the same school, role, user and search, and
@@ -114,8 +115,8 @@ public:
     QCoro::Task<> retryRoleRequests();
     // Approve or remove a request; when the backend took it, or no reply came so that it may have,
     // page 0 of that role (or user) reloads, unless other requests (another role's) were asked for
-    // meanwhile: those stay. Sent, NotSent, Refused or NoReply (AskedAlready, nothing sent, while the
-    // same request is deciding).
+    // meanwhile: those stay. Sent, NotSent, Refused, NoReply or Queued (kept offline: nothing is read
+    // again) (AskedAlready, nothing sent, while the same request is deciding).
     QCoro::Task<RoleRequestOutcome> requestRoleApprove(QString uPermissionID, QString role);
     QCoro::Task<RoleRequestOutcome> requestRoleDelete(QString uPermissionID, QString role = {}, QString uID = {});
 

@@ -240,6 +240,9 @@ QCoro::Task<bool> UserService::postWrite(Json params, QString action) {
 
 QCoro::Task<UserService::RoleRequestSent> UserService::roleWrite(Json params, QString action) {
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), std::move(action));
+    // Kept offline: the stand-in reply says "success", yet the school does not have it.
+    if (r.kind == GatewayReply::Kind::Queued)
+        co_return RoleRequestSent::Queued;
     if (r.accepted())
         co_return RoleRequestSent::Sent;
     if (ReplyText::refusalShown(r))

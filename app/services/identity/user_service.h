@@ -61,10 +61,10 @@ public:
     enum class AccountDeletion { Deleted, NotDeleted, Refused, NoReply };
     static QCoro::Task<AccountDeletion> userDelete(Json params);
 
-    // Role requests. "requestRole" {"SID", "Role", "UID"}: taken (or queued offline), not taken,
-    // refused with the backend's reason (which the gateway has shown), or no reply came after it
-    // went out in full, so the school may have the request.
-    enum class RoleRequestSent { Sent, NotSent, Refused, NoReply };
+    // Role requests. "requestRole" {"SID", "Role", "UID"}: taken, not taken, refused with the
+    // backend's reason (which the gateway has shown), no reply came after it went out in full, so
+    // the school may have the request, or kept offline to be sent once the connection is back.
+    enum class RoleRequestSent { Sent, NotSent, Refused, NoReply, Queued };
     static QCoro::Task<RoleRequestSent> requestRole(Json params);
     // "requestRoleExisting" {"SID", "UID", "Role", "pageIndex", "pageSize", "search"}: the requests
     // and roles of the school; none on failure, on a refusal or when an item cannot be read.

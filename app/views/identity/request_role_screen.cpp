@@ -145,6 +145,9 @@ QCoro::Task<> RequestRoleBlock::askSchool(QString roleId) {
     else if (outcome == Outcome::AskedAlready)
         IdentitySnacks::show(true, QStringLiteral("Request Role"),
                              QStringLiteral("The school has your request for this role. It was not sent again."));
+    else if (outcome == Outcome::Queued)
+        IdentitySnacks::show(true, QStringLiteral("Saved offline"),
+                             QStringLiteral("Your request will be sent once you are back online."));
     else if (outcome == Outcome::NotChecked)
         IdentitySnacks::show(false, QStringLiteral("Error"),
                              QStringLiteral("Your earlier request could not be checked, so nothing was sent. Please try again."));

@@ -45,6 +45,9 @@ QCoro::Task<> decide(QPointer<RoleList> list, bool approve, QString uPermissionI
     if (outcome == Outcome::NotSent)
         IdentitySnacks::show(false, QStringLiteral("Error"),
                              QStringLiteral("The decision could not be sent. Please try again."));
+    if (outcome == Outcome::Queued) // kept offline: the request stays on show until the school has it
+        IdentitySnacks::show(true, QStringLiteral("Saved offline"),
+                             QStringLiteral("The decision will be sent once you are back online."));
     if (outcome != Outcome::NoReply)
         co_return;
     IdentitySnacks::tinted(QStringLiteral("No reply"),
