@@ -2113,6 +2113,7 @@ TEST_F(IdentityPagesTest, PagedListsTellAFailedPageFromAnEmptyOne) {
         bool failed;
     } kinds[] = {{"empty", empty, 200, false},
                  {"refused", Json{{"error", "down"}}, 500, true},
+                 {"refused by the school", Json{{"success", false}, {"desc", "No access"}}, 200, true},
                  {"no reply", Json{{"success", true}}, 504, true}};
     const auto people = [](const QString &from, int n) {
         Json page = Json::array();

@@ -280,9 +280,10 @@ QCoro::Task<std::optional<QList<UserModel>>> ChannelServices::fetchUsersChannels
     Json params{{"SID", schoolId}, {"pageSize", pageSize}, {"pageIndex", pageIndex}, {"search", search}};
     const QString action = QStringLiteral("getAllUsers");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), action);
-    if (!r.delivered())
+    // A refusal's stand-in is an empty list: it is not a school without users.
+    if (!r.accepted())
         co_return std::nullopt;
-    co_return ServiceHelpers::readReplyList<UserModel>(r.value, action);
+    co_return ServiceHelpers::tryReadReplyList<UserModel>(r.value, action);
 }
 
 namespace channel_services_detail {

@@ -85,7 +85,8 @@ public:
     // "getLeerdersSpecific" {"SID", "Toelatingsnommer"}: the learner, an empty record when the
     // backend knows none by that code, none when no answer came.
     static QCoro::Task<std::optional<LearnersModal>> fetchLeerdersSpecific(QString code, QString schoolId);
-    // "getAllUsers" {"SID", "pageSize", "pageIndex", "search"}: none on failure.
+    // "getAllUsers" {"SID", "pageSize", "pageIndex", "search"}: none on failure, on a refusal and
+    // for a reply with a user that cannot be read.
     static QCoro::Task<std::optional<QList<UserModel>>> fetchUsersChannels(QString schoolId, int pageSize,
                                                                            int pageIndex, QString search);
     // How a teacher save ended: taken, not taken, refused with the backend's reason (which the
