@@ -574,23 +574,30 @@ TEST_F(ChannelScreensTest, ASearchWithoutAnAnswerSaysSoAndRetries) {
     ChannelSearchJoinView *join = p->joinView();
     ASSERT_TRUE(testutil::waitUntil([&] { return join->findChild<QLabel *>("searchEmptyTitle") != nullptr; }));
     auto &channels = Di::find<ChannelController>();
-    backend.reply("searchChannels", Json{{"success", true}, {"data", Json{{"channels", Json::array()}, {"total", 0}}}}, 500);
-    join->performSearch();
-    LoadFailedView *failed = nullptr;
-    ASSERT_TRUE(testutil::waitUntil([&] {
-        return !channels.isSearching.get() && (failed = join->findChild<LoadFailedView *>("searchLoadFailed")) != nullptr;
-    }));
-    EXPECT_FALSE(join->findChild<QLabel *>("searchEmptyTitle"));
-    EXPECT_EQ(failed->message(), "Organizations could not be loaded.");
+    // A server error, and a refusal (whose stand-in is no page of hits): neither is "none found".
+    const StandInReply failures[] = {
+        StandInReply::json(Json{{"success", true}, {"data", Json{{"channels", Json::array()}, {"total", 0}}}}, 500),
+        StandInReply::json(Json{{"success", false}, {"desc", "Search is closed for maintenance"}})};
+    for (const StandInReply &failure : failures) {
+        SCOPED_TRACE(failure.status);
+        backend.replySequence("searchChannels", {failure});
+        join->performSearch();
+        LoadFailedView *failed = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            return !channels.isSearching.get() && (failed = join->findChild<LoadFailedView *>("searchLoadFailed")) != nullptr;
+        }));
+        EXPECT_FALSE(join->findChild<QLabel *>("searchEmptyTitle"));
+        EXPECT_EQ(failed->message(), "Organizations could not be loaded.");
 
-    backend.reply("searchChannels",
-                  Json{{"success", true},
-                       {"data", Json{{"channels", Json::array({Json{{"ID", "513"}, {"SchoolName", "Hill School"}}})}, {"total", 1}}}});
-    const int asked = backend.count("searchChannels");
-    failed->retryButton()->click();
-    ASSERT_TRUE(testutil::waitUntil([&] { return join->findChildren<KChannelsCard *>().size() == 1; }));
-    EXPECT_EQ(backend.count("searchChannels"), asked + 1);
-    EXPECT_FALSE(join->findChild<LoadFailedView *>("searchLoadFailed"));
+        backend.reply("searchChannels",
+                      Json{{"success", true},
+                           {"data", Json{{"channels", Json::array({Json{{"ID", "513"}, {"SchoolName", "Hill School"}}})}, {"total", 1}}}});
+        const int asked = backend.count("searchChannels");
+        failed->retryButton()->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return join->findChildren<KChannelsCard *>().size() == 1; }));
+        EXPECT_EQ(backend.count("searchChannels"), asked + 1);
+        EXPECT_FALSE(join->findChild<LoadFailedView *>("searchLoadFailed"));
+    }
 }
 
 TEST_F(ChannelScreensTest, AFurtherPageAddsItsCardsAmongThoseShownAndKeepsThem) {

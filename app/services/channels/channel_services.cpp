@@ -173,6 +173,9 @@ QCoro::Task<std::optional<ChannelSearchPage>> ChannelServices::searchChannels(QS
         Console::line(QStringLiteral("searchChannels failed: ") + r.error);
         co_return std::nullopt;
     }
+    // A refusal's stand-in is no page of hits: read as one, it said no organization was found.
+    if (r.refused())
+        co_return std::nullopt;
     co_return readSearchPage(r.value);
 }
 

@@ -59,7 +59,8 @@ public:
     static QCoro::Task<std::optional<QList<MenuModel>>> fetchAllMenus(Json params);
 
     // "searchChannels" {"country", "UID", "search", "org_type", "page", "limit" "20"}: one page of
-    // hits; none when the call failed. A malformed reply is an empty page with a total of 0.
+    // hits; none when the call failed or was refused. A malformed reply is an empty page with a
+    // total of 0.
     static QCoro::Task<std::optional<ChannelSearchPage>> searchChannels(QString country, QString orgType, int page,
                                                                         QString search, QString userId);
     // "addChannel" {"UID", "ID"}: joined only when the backend confirmed the membership; NoReply when
