@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -274,5 +277,48 @@ TEST_F(AddressFixture, OnlyTheNewestSearchsReplyIsShown) {
     EXPECT_FALSE(field->panelShown());
     EXPECT_TRUE(field->results().isEmpty());
     EXPECT_FALSE(field->isLoading());
+}
+// In a form that scrolls, the list of addresses stays under the field as the form is scrolled or
+// the window resized, and is hidden while the field is out of sight.
+TEST_F(AddressFixture, ThePanelFollowsTheFieldAsTheFormScrolls) {
+    QWidget form;
+    form.resize(600, 400);
+    auto *scroll = new QScrollArea(&form);
+    scroll->setGeometry(0, 0, 600, 400);
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *lay = new QVBoxLayout(content);
+    lay->addSpacing(150);
+    auto *inForm = new KAddressSearch("Address", &ctrl, {}, content);
+    lay->addWidget(inForm);
+    lay->addSpacing(1200);
+    scroll->setWidget(content);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    inForm->input()->setFocus();
+    QTest::keyClicks(inForm->input(), "kerk");
+    Clock::advance(500);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !inForm->isLoading(); }));
+    ASSERT_TRUE(inForm->panelShown());
+    QListWidget *panel = inForm->panel();
+    auto underTheField = [&] { return inForm->mapTo(&form, QPoint(0, inForm->height() + 4)); };
+    EXPECT_EQ(panel->pos(), underTheField());
+
+    scroll->verticalScrollBar()->setValue(100);
+    EXPECT_TRUE(inForm->panelShown());
+    EXPECT_EQ(panel->pos(), underTheField());
+
+    scroll->verticalScrollBar()->setValue(400); // the field is above the viewport now
+    EXPECT_FALSE(panel->isVisible());
+    scroll->verticalScrollBar()->setValue(0);
+    EXPECT_TRUE(inForm->panelShown());
+    EXPECT_EQ(panel->pos(), underTheField());
+
+    form.resize(450, 400);
+    scroll->resize(450, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->width(), inForm->width());
+    EXPECT_EQ(panel->pos(), underTheField());
 }
 } // namespace kit_b_address_test

@@ -245,11 +245,34 @@ void KAddressSearch::showPanel() {
             selectResult(m_results.at(i));
     });
     CellPress::steerFrom(m_input, panel);
-    const QPoint pos = mapTo(top, QPoint(0, height() + 4));
-    panel->setGeometry(pos.x(), pos.y(), width(), qMin(280, int(m_results.size()) * 56 + 4));
-    panel->show();
-    panel->raise();
     m_panel = panel;
+    // Scrolling the form moves an ancestor of the field, not the field within it.
+    for (QWidget *w = this; w; w = w->parentWidget()) {
+        if (!m_watched.contains(w)) {
+            w->installEventFilter(this);
+            m_watched.append(w);
+        }
+    }
+    placePanel();
+}
+
+void KAddressSearch::placePanel() {
+    if (!m_panel)
+        return;
+    QWidget *top = m_panel->parentWidget();
+    // The part of the field inside every ancestor (a scroll area's viewport among them).
+    QRect seen(mapTo(top, QPoint(0, 0)), size());
+    for (QWidget *p = parentWidget(); p && p != top; p = p->parentWidget())
+        seen &= QRect(p->mapTo(top, QPoint(0, 0)), p->size());
+    seen &= top->rect();
+    if (!isVisible() || seen.isEmpty()) {
+        m_panel->hide();
+        return;
+    }
+    const QPoint pos = mapTo(top, QPoint(0, height() + 4));
+    m_panel->setGeometry(pos.x(), pos.y(), width(), qMin(280, int(m_results.size()) * 56 + 4));
+    m_panel->show();
+    m_panel->raise();
 }
 
 void KAddressSearch::removePanel() {
@@ -289,6 +312,10 @@ void KAddressSearch::clear() {
 bool KAddressSearch::eventFilter(QObject *o, QEvent *e) {
     if (o == m_input && e->type() == QEvent::FocusOut)
         removePanel();
+    const auto type = e->type();
+    if (m_panel && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide) &&
+        m_watched.contains(qobject_cast<QWidget *>(o)))
+        placePanel();
     // Escape closes the list of addresses (and a search still out, which would open it again),
     // keeping the text; with no list it goes on to the page or dialog, as anywhere else.
     if (o == m_input && e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape &&

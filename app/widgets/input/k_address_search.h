@@ -52,6 +52,9 @@ private:
     void onTextChanged(const QString &text);
     QCoro::Task<> search(QString query);
     void showPanel();
+    // Keeps the panel under the field as the form scrolls or the window is resized, hidden while
+    // the field is scrolled out of sight.
+    void placePanel();
     void removePanel();
     void renderTile();
     // Leaves the searches on their way unanswered (a newer text, a choice, a cleared field).
@@ -70,4 +73,5 @@ private:
     QLabel *m_tile = nullptr;
     QToolButton *m_clear = nullptr;
     QPointer<QListWidget> m_panel;
+    QList<QPointer<QWidget>> m_watched; // the field and its ancestors, whose moves place the panel
 };
