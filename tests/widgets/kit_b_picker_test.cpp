@@ -699,4 +699,48 @@ TEST_F(KeyboardChoiceTest, EnterOnTheFocusedListChoosesItsRow) {
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(chosen, QStringList{"ab two"});
 }
+// A suggestion clicked, or chosen with Enter on the list reached with Tab, takes the list's
+// keyboard away as the list hides: the keyboard is back in the field, not on the form's next control.
+TEST_F(KeyboardChoiceTest, AChoiceOnTheListGivesTheKeyboardBackToTheField) {
+    ScriptedLoader loader;
+    KTextController ctrl;
+    QStringList chosen;
+    QWidget window;
+    window.resize(800, 600);
+    auto *lay = new QVBoxLayout(&window);
+    auto *f = new FixedAutoComplete(&ctrl, [&](const QString &t) { chosen << t; }, loader.fn(), "Supplier", false, 300);
+    lay->addWidget(f);
+    auto *next = new QLineEdit(&window);
+    next->setObjectName("nextField");
+    lay->addWidget(next);
+    lay->addStretch();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *box = f->inlineField()->findChild<QLineEdit *>("input");
+    auto *list = f->findChild<QListWidget *>("suggestions");
+    const std::function<void()> choices[] = {
+        [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center()); },
+        [&] {
+            QTest::keyClick(box, Qt::Key_Tab);
+            ASSERT_EQ(window.focusWidget(), list);
+            list->setCurrentRow(1);
+            QTest::keyClick(list, Qt::Key_Return);
+        },
+    };
+    int n = 0;
+    for (const auto &choose : choices) {
+        SCOPED_TRACE(n++);
+        box->setFocus();
+        box->clear();
+        QTest::keyClicks(box, "ab");
+        advance(300);
+        ASSERT_TRUE(list->isVisible());
+        choose();
+        advance(0);
+        EXPECT_EQ(chosen.value(n - 1), "ab two");
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_EQ(window.focusWidget(), box);
+    }
+}
 } // namespace kit_b_picker_test

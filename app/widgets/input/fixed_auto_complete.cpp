@@ -228,6 +228,10 @@ void FixedAutoComplete::retry() {
 
 void FixedAutoComplete::onSuggestionSelected(const QString &text) {
     Console::line(QStringLiteral("FixedAutoComplete: suggestion tapped"));
+    // Chosen by a click on the list or Enter on it, the list has the keyboard and hides with the
+    // choice: the keyboard goes back to the field rather than on to the next control of the form.
+    if (window()->focusWidget() == m_box && m_field->editor())
+        m_field->editor()->setFocus(Qt::OtherFocusReason);
     if (m_ctrl)
         m_ctrl->setText(text);
     // The searches of the text typed before the choice, waiting or on their way, no longer count.
