@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QApplication>
 #include <gtest/gtest.h>
 #include <memory>
 #include <zlib.h>
@@ -396,6 +397,39 @@ TEST_F(SaveFixture, PdfPageZoomKeepsThePageInView) {
         QCoreApplication::processEvents();
         EXPECT_EQ(page.currentPage(), 2) << s.name;
         EXPECT_EQ(label->text(), third) << s.name;
+    }
+}
+
+// A toolbar button pressed from the keyboard up to its end turns off: the keyboard goes to the
+// button that goes back the other way, never on to the next one (Zoom out after the last page,
+// Fit to width after the largest scale), which the next Space would press.
+TEST_F(SaveFixture, PdfPageButtonAtItsEndLeavesTheKeyboardOnItsCounterpart) {
+    KPdfDocument doc;
+    doc.table(marksTable(60));
+    KPdfPage page;
+    page.resize(800, 600);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(page.setDocument(doc.finish(), "marks.pdf"));
+    ASSERT_GE(page.pageCount(), 2);
+    QCoreApplication::processEvents();
+    auto button = [&](const char *name) { return page.findChild<QToolButton *>(name); };
+    struct Case {
+        const char *pressed, *counterpart;
+    };
+    for (const Case &c : {Case{"pdfNext", "pdfPrevious"}, Case{"pdfPrevious", "pdfNext"}, Case{"pdfZoomIn", "pdfZoomOut"},
+                          Case{"pdfZoomOut", "pdfZoomIn"}}) {
+        SCOPED_TRACE(c.pressed);
+        QToolButton *pressed = button(c.pressed);
+        ASSERT_TRUE(pressed->isEnabled());
+        pressed->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 40 && pressed->isEnabled(); ++i) {
+            QTest::keyClick(pressed, Qt::Key_Space);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_FALSE(pressed->isEnabled()) << "at its end";
+        EXPECT_EQ(page.focusWidget(), button(c.counterpart));
     }
 }
 
