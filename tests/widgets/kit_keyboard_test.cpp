@@ -593,6 +593,67 @@ TEST_F(KeyboardTest, ACardsOwnButtonsComeRightAfterTheCard) {
     EXPECT_EQ(tabbing(top, expected.size() - 1), expected);
 }
 
+// A toast's button reached with the keyboard (past the page's last control): pressed, or its time
+// over once the keyboard has left it, the bar goes and the keyboard is back where it came from,
+// never handed on to the window's first control (the page's Back), which the next Space presses.
+// While the keyboard is on the button, the bar stays.
+TEST(ToastKeyboard, TheKeyboardOnABarsButtonGoesBackWhereItCameFrom) {
+    QWidget window;
+    window.resize(800, 600);
+    auto *lay = new QVBoxLayout(&window);
+    auto *back = new QPushButton("Back", &window);
+    auto *first = new QLineEdit(&window);
+    auto *last = new QLineEdit(&window);
+    for (QWidget *w : {static_cast<QWidget *>(back), static_cast<QWidget *>(first), static_cast<QWidget *>(last)})
+        lay->addWidget(w);
+    lay->addStretch();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ToastHost host(&window);
+    int pressed = 0;
+    auto post = [&](int durationMs) {
+        ToastRequest t{QString(), "Failed to load aging data.", 0xFFF44336};
+        t.durationMs = durationMs;
+        t.actionLabel = "Retry";
+        t.onAction = [&pressed] { ++pressed; };
+        Toaster::post(t);
+        EXPECT_TRUE(host.current() && host.current()->actionButton());
+        return host.current()->actionButton();
+    };
+
+    // Pressed with Space.
+    QPushButton *retry = post(24 * 60 * 60 * 1000);
+    last->setFocus();
+    QTest::keyClick(last, Qt::Key_Tab);
+    ASSERT_EQ(window.focusWidget(), retry);
+    QTest::keyClick(retry, Qt::Key_Space);
+    EXPECT_EQ(pressed, 1);
+    EXPECT_FALSE(host.current());
+    EXPECT_EQ(window.focusWidget(), last);
+
+    // Its time over while the keyboard is on it: it stays until the keyboard leaves it.
+    retry = post(50);
+    first->setFocus();
+    retry->setFocus(Qt::BacktabFocusReason);
+    QTest::qWait(200);
+    ASSERT_TRUE(host.current());
+    EXPECT_EQ(window.focusWidget(), retry);
+    last->setFocus(Qt::MouseFocusReason);
+    EXPECT_FALSE(host.current());
+    EXPECT_EQ(window.focusWidget(), last);
+
+    // Taken away by a newer toast that replaces it.
+    retry = post(24 * 60 * 60 * 1000);
+    first->setFocus();
+    retry->setFocus(Qt::TabFocusReason);
+    ToastRequest replacing{QString(), "Saved", 0xFF4CAF50};
+    replacing.replaceShown = true;
+    Toaster::post(replacing);
+    EXPECT_EQ(window.focusWidget(), first);
+    EXPECT_EQ(pressed, 1);
+}
+
 TEST(ToastText, EveryToastReadsOnItsBackground) {
     QWidget window;
     window.resize(800, 600);

@@ -1,5 +1,6 @@
 #include "widgets/toasts/toast_host.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -185,7 +186,8 @@ void ToastBar::paintEvent(QPaintEvent *) {
 
 ToastHost::ToastHost(QWidget *window) : QObject(window), m_window(window) {
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &ToastHost::dismissCurrent);
+    connect(&m_timer, &QTimer::timeout, this, &ToastHost::timeUp);
+    connect(qApp, &QApplication::focusChanged, this, &ToastHost::keyboardMoved);
     if (window)
         window->installEventFilter(this);
     Toaster::install(this);
@@ -239,20 +241,58 @@ void ToastHost::cancelAll() {
     m_stacked.clear();
     m_queue.clear();
     m_timer.stop();
-    if (m_current)
-        m_current->deleteLater();
+    m_timeUp = false;
+    ToastBar *bar = m_current;
     m_current = nullptr;
+    if (bar) {
+        giveKeyboardBack(bar);
+        bar->hide();
+        bar->deleteLater();
+    }
 }
 
 void ToastHost::dismissCurrent() {
     m_timer.stop();
-    if (m_current) {
-        m_current->hide();
-        m_current->deleteLater();
+    m_timeUp = false;
+    ToastBar *bar = m_current;
+    m_current = nullptr; // first: the keyboard given back below must not dismiss it again
+    if (bar) {
+        giveKeyboardBack(bar);
+        bar->hide();
+        bar->deleteLater();
     }
-    m_current = nullptr;
     if (!m_queue.isEmpty())
         showNext();
+}
+
+void ToastHost::giveKeyboardBack(ToastBar *bar) {
+    QWidget *focus = m_window ? m_window->window()->focusWidget() : nullptr;
+    QWidget *back = m_keyboardBefore;
+    m_keyboardBefore = nullptr;
+    if (!focus || !bar->isAncestorOf(focus))
+        return;
+    if (back && back->isVisible() && back->isEnabled() && !bar->isAncestorOf(back))
+        back->setFocus(Qt::OtherFocusReason);
+}
+
+void ToastHost::timeUp() {
+    QWidget *focus = m_window ? m_window->window()->focusWidget() : nullptr;
+    if (m_current && focus && m_current->isAncestorOf(focus)) {
+        m_timeUp = true;
+        return;
+    }
+    dismissCurrent();
+}
+
+void ToastHost::keyboardMoved(QWidget *old, QWidget *now) {
+    if (!m_current)
+        return;
+    const bool into = now && m_current->isAncestorOf(now);
+    const bool from = old && m_current->isAncestorOf(old);
+    if (into && !from)
+        m_keyboardBefore = old;
+    else if (from && !into && m_timeUp)
+        dismissCurrent();
 }
 
 void ToastHost::showNext() {
@@ -262,6 +302,7 @@ void ToastHost::showNext() {
     if (m_queue.isEmpty() || !m_window)
         return;
     const ToastRequest toast = m_queue.takeFirst();
+    m_keyboardBefore = nullptr;
     m_current = new ToastBar(toast, m_window);
     connect(m_current, &ToastBar::actionPressed, this, &ToastHost::dismissCurrent);
     if (toast.owner) {

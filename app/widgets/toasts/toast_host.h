@@ -63,6 +63,12 @@ private:
     void showNext();
     void place();
     void dismissCurrent();
+    // The bar's time is over: it goes, unless its button has the keyboard (then once that leaves it).
+    void timeUp();
+    void keyboardMoved(QWidget *old, QWidget *now);
+    // Before a bar holding the keyboard goes: the keyboard goes back to where it came from, as a
+    // hidden or deleted bar would hand it on to the window's next control (the page's Back) or to none.
+    void giveKeyboardBack(ToastBar *bar);
     void showStacked(const ToastRequest &toast);
     void placeStacked();
 
@@ -71,4 +77,6 @@ private:
     QList<ToastRequest> m_queue;
     QList<QPointer<QWidget>> m_stacked;
     QTimer m_timer;
+    QPointer<QWidget> m_keyboardBefore; // where the keyboard was before it went to the shown bar
+    bool m_timeUp = false;              // the shown bar stays only while it holds the keyboard
 };
