@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QAccessible>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -209,5 +210,20 @@ TEST(KCondition, ChosenFaceGrowsAndTakesItsColour) {
     EXPECT_EQ(excellent.faceColor().rgba(), 0xFF4CAF50u);
     EXPECT_EQ(good.faceSize(), 50);
     EXPECT_EQ(GoodAveBad_Icons(7, 7, {}).label(), "");
+}
+
+// The face chosen is told by its size and colour alone on screen: a screen reader hears it as
+// pressed, the others as not, and follows a new choice.
+TEST(KCondition, TheChosenFaceIsSaidAsPressed) {
+    using KCondition::GoodAveBad_Icons;
+    GoodAveBad_Icons bad(1, 2, {}), good(2, 2, {}), excellent(3, 2, {});
+    auto said = [](GoodAveBad_Icons &f) {
+        const QAccessible::State s = QAccessible::queryAccessibleInterface(&f)->state();
+        return QString(s.checkable ? (s.checked ? "pressed" : "not pressed") : "not a choice");
+    };
+    EXPECT_EQ(QStringList({said(bad), said(good), said(excellent)}), QStringList({"not pressed", "pressed", "not pressed"}));
+    for (auto *f : {&bad, &good, &excellent})
+        f->setCurrent(3);
+    EXPECT_EQ(QStringList({said(bad), said(good), said(excellent)}), QStringList({"not pressed", "not pressed", "pressed"}));
 }
 } // namespace kit_b_card_test

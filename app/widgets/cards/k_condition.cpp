@@ -65,6 +65,8 @@ void GoodAveBad_Icons::setCurrent(int current) {
 }
 
 void GoodAveBad_Icons::render() {
+    // The chosen face is drawn larger and in its colour; a screen reader hears it as pressed.
+    KitAccessibility::setChecked(this, m_level == m_current);
     m_face->setFont(KitIcons::font(faceSize()));
     m_face->setText(QString(QChar(k_condition_detail::faceOf(m_level).icon)));
     m_face->setStyleSheet("color: " + KitColors::css(faceColor()) + ";");
