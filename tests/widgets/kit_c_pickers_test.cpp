@@ -1,5 +1,6 @@
 // The learner field, learner picker and teacher picker: form choice, debounced searching, stale
 // replies, empty and failing searches, the texts shown and the choice handed to the caller.
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -814,6 +815,54 @@ TEST(KitCTeacherPicker, FailedOrSchoollessSearchShowsNoTeachers) {
     EXPECT_TRUE(dir.teacherCalls.isEmpty());
     EXPECT_EQ(none.resultState(), "empty");
     EXPECT_EQ(none.emptyText(), "No teachers found");
+}
+
+// The learner field in its tap-to-search form and the teacher box are read by their label: what
+// they hold (the text, the learner or teacher chosen, or the hint) is said after it, as a drop-down's
+// value, and follows each choice.
+TEST(KitCPickers, WhatTheTriggerHoldsIsSaidAfterItsLabel) {
+    FakeDirectory dir;
+    dir.answers[""] = {learner("Thandi", "Mokoena"), learner("Sipho", "Dlamini")};
+    TeachersModel lindi = teacher("Ms", "Lindi", "Dube");
+    lindi.afkorting = "LD";
+    dir.teachers = QList<TeachersModel>{lindi};
+    KTextController learnerText(QStringLiteral("Thandi")), teacherText;
+    auto *learners = new LearnerAutoComplete({.controller = &learnerText, .label = "Learner", .useModal = true});
+    auto *teachers = new TeacherAutoCompleteModal({.controller = &teacherText, .label = "Teachers"});
+    QWidget *learnerTrigger = learners->modalTrigger();
+    QWidget *teacherBox = teachers->findChild<QWidget *>("teacherBox");
+    ASSERT_TRUE(learnerTrigger && teacherBox);
+    auto said = [](QWidget *w) {
+        QAccessibleInterface *i = QAccessible::queryAccessibleInterface(w);
+        return i->text(QAccessible::Name) + " | " + i->text(QAccessible::Description);
+    };
+    Host host(900, learners);
+    teachers->setParent(&host.window);
+    teachers->setGeometry(10, 120, 880, 80);
+    teachers->show();
+    EXPECT_EQ(said(learnerTrigger), "Learner | Thandi");
+    EXPECT_EQ(said(teacherBox), "Teachers | Tap to search teachers...");
+
+    fireAndForget(learners->openSearchModal(), "test");
+    ASSERT_TRUE(testutil::waitUntil([] {
+        auto *s = KitModal::top<LearnerSearchModal>();
+        return s && s->resultState() == "list";
+    }));
+    KitModal::top<LearnerSearchModal>()->list()->activateRow(1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return learnerText.text() == "Sipho Dlamini"; }));
+    EXPECT_EQ(said(learnerTrigger), "Learner | Sipho Dlamini");
+
+    fireAndForget(teachers->openSearchModal(), "test");
+    ASSERT_TRUE(testutil::waitUntil([] {
+        auto *s = KitModal::top<TeacherSearchModal>();
+        return s && s->resultState() == "list";
+    }));
+    KitModal::top<TeacherSearchModal>()->list()->activateRow(0);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !teachers->boxInitials().isEmpty(); }));
+    EXPECT_EQ(said(teacherBox), "Teachers | Ms Lindi Dube, LD");
+    learnerText.clear();
+    EXPECT_EQ(said(learnerTrigger), "Learner | Tap to search learners...");
+    closeAllModals();
 }
 
 } // namespace kit_c_pickers_test

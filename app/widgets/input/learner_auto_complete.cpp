@@ -210,6 +210,8 @@ void LearnerAutoComplete::refreshTrigger() {
         m_triggerText->setText(text);
         KTextStyle{QString(), KitColors::black, 15, 500}.applyTo(m_triggerText);
     }
+    // Named by its label; what it holds is said after it, as a drop-down's value.
+    m_trigger->setAccessibleDescription(m_triggerText->text());
 }
 
 QString LearnerAutoComplete::triggerText() const { return m_triggerText->text(); }

@@ -95,6 +95,9 @@ void TeacherAutoCompleteModal::refresh() {
         KTextStyle{QString(), KitColors::black, 15, 600}.applyTo(m_text);
         m_code->setText(m_chosen->afkorting);
         m_code->setVisible(!m_chosen->afkorting.isEmpty());
+        // Named by its label; the teacher chosen is said after it, as a drop-down's value.
+        m_box->setAccessibleDescription(m_text->text() +
+                                        (m_chosen->afkorting.isEmpty() ? QString() : QStringLiteral(", ") + m_chosen->afkorting));
         return;
     }
     m_initials->hide();
@@ -107,6 +110,7 @@ void TeacherAutoCompleteModal::refresh() {
         m_text->setText(text);
         KTextStyle{QString(), KitColors::black, 15, 400}.applyTo(m_text);
     }
+    m_box->setAccessibleDescription(m_text->text());
 }
 
 QCoro::Task<> TeacherAutoCompleteModal::openSearchModal() {
