@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QHeaderView>
 #include <QScrollArea>
 #include <QStandardItemModel>
@@ -28,7 +29,12 @@
 #include "widgets/buttons/k_outlined_button.h"
 #include "widgets/buttons/k_small_button.h"
 #include "widgets/dialogs/k_popup.h"
+#include "core/clock.h"
+#include "widgets/input/fixed_auto_complete.h"
+#include "widgets/input/k_address_search.h"
 #include "widgets/input/k_multi_select_chips.h"
+#include "widgets/input/learner_search_modal.h"
+#include "widgets/input/search_sheet.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
@@ -652,6 +658,77 @@ TEST(ToastKeyboard, TheKeyboardOnABarsButtonGoesBackWhereItCameFrom) {
     Toaster::post(replacing);
     EXPECT_EQ(window.focusWidget(), first);
     EXPECT_EQ(pressed, 1);
+}
+
+// A button of a picker that hides as it is pressed (Clear, Try again, the free entry's Cancel) hands
+// the keyboard back to the picker's box; pressed while another window is the active one (a screen
+// reader's press), the window's own keyboard is asked, not the application's, and it is handed back too.
+TEST(PickerKeyboard, AHidingButtonGivesTheWindowsKeyboardBackWhileAnotherWindowIsActive) {
+    Clock::setManual(QDateTime(QDate(2025, 3, 15), QTime(9, 0)));
+    const KSearchLoader failing = [](QString) -> QCoro::Task<std::optional<QStringList>> { co_return std::nullopt; };
+    struct Case {
+        const char *name;
+        // Builds the picker in the window; gives the button pressed and the control the keyboard goes to.
+        std::function<std::pair<QAbstractButton *, QWidget *>(QWidget *)> build;
+    };
+    const Case cases[] = {
+        {"address search, Clear",
+         [](QWidget *w) {
+             auto *f = new KAddressSearch("Address", nullptr, {}, w);
+             f->input()->setText("12 Kerk");
+             return std::pair<QAbstractButton *, QWidget *>{f->findChild<QToolButton *>("clear"), f->input()};
+         }},
+        {"multi-select chips, the free entry's Cancel",
+         [](QWidget *w) {
+             auto *c = new KMultiSelectChips("Conditions", {"Asthma"}, {}, {}, w);
+             c->findChild<QPushButton *>("addCustom")->click();
+             return std::pair<QAbstractButton *, QWidget *>{c->findChild<QToolButton *>("cancelCustom"),
+                                                            c->findChild<QPushButton *>("addCustom")};
+         }},
+        {"pick-from-list field, Try again",
+         [&failing](QWidget *w) {
+             KTextController *ctrl = new KTextController({}, w);
+             auto *f = new FixedAutoComplete(ctrl, {}, failing, "Supplier", false, 300, w);
+             QTest::keyClicks(f->inlineField()->editor(), "ab");
+             Clock::advance(300);
+             QCoreApplication::processEvents();
+             return std::pair<QAbstractButton *, QWidget *>{f->findChild<QPushButton *>("searchRetry"), f->inlineField()->editor()};
+         }},
+        {"learner search sheet, Clear",
+         [](QWidget *w) {
+             auto *sheet = new LearnerSearchModal("Learner", "Thandi", 300, w);
+             return std::pair<QAbstractButton *, QWidget *>{sheet->findChild<QToolButton *>("sheetClear"), sheet->searchBox()};
+         }},
+        {"search sheet, Try again",
+         [&failing](QWidget *w) {
+             auto *sheet = new SearchSheet("Sport", "", failing, 300, w);
+             return std::pair<QAbstractButton *, QWidget *>{sheet->findChild<QPushButton *>("searchRetry"), sheet->searchField()};
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(800, 600);
+        auto *lay = new QVBoxLayout(&window);
+        window.show();
+        const auto [button, box] = c.build(&window);
+        for (QObject *o : window.children())
+            if (auto *part = qobject_cast<QWidget *>(o))
+                lay->addWidget(part);
+        QCoreApplication::processEvents();
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        ASSERT_TRUE(button && box);
+        ASSERT_TRUE(button->isVisible());
+        button->setFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(window.focusWidget(), button);
+        button->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.focusWidget(), box);
+    }
+    Clock::reset();
 }
 
 TEST(ToastText, EveryToastReadsOnItsBackground) {

@@ -2,7 +2,6 @@
 
 #include "widgets/kit_accessibility.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -220,7 +219,7 @@ void FixedAutoComplete::renderSuggestions() {
 void FixedAutoComplete::retry() {
     // Pressed from the keyboard, Try again hides while the search runs: the keyboard goes back to
     // the field, from where the suggestions are chosen.
-    if (m_failedLine->isAncestorOf(QApplication::focusWidget()) && m_field->editor())
+    if (m_failedLine->isAncestorOf(window()->focusWidget()) && m_field->editor())
         m_field->editor()->setFocus(Qt::OtherFocusReason);
     m_timer->stop();
     fireAndForget(getSuggestions(m_pending), "FixedAutoComplete suggestions");

@@ -298,7 +298,7 @@ void KAddressSearch::selectResult(const KAddressResult &chosen) {
 
 void KAddressSearch::clear() {
     // Pressed from the keyboard, Clear hides with the text: the keyboard goes back to the field.
-    if (m_clear->hasFocus())
+    if (window()->focusWidget() == m_clear)
         m_input->setFocus(Qt::OtherFocusReason);
     m_skip = true;
     dropPendingSearches();

@@ -1,6 +1,5 @@
 #include "widgets/input/k_multi_select_chips.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -178,7 +177,7 @@ void KMultiSelectChips::rebuild() {
     for (QPushButton *o : old) {
         if (m_chips.contains(o))
             continue;
-        if (o->hasFocus() && m_addChip->isVisible())
+        if (window()->focusWidget() == o && m_addChip->isVisible())
             m_addChip->setFocus(Qt::OtherFocusReason);
         o->hide();
         o->deleteLater();
@@ -234,7 +233,7 @@ void KMultiSelectChips::cancelAdding() {
 
 void KMultiSelectChips::closeAdding() {
     // The focus was in the free entry (or on its buttons): it goes back to the add chip.
-    const bool hadFocus = m_inputRow->isAncestorOf(QApplication::focusWidget());
+    const bool hadFocus = m_inputRow->isAncestorOf(window()->focusWidget());
     m_adding = false;
     rebuild();
     if (hadFocus)

@@ -135,7 +135,7 @@ PersonSearchSheet::PersonSearchSheet(const Texts &texts, const QString &initialQ
     connect(m_clear, &QToolButton::clicked, this, [this] {
         // Pressed from the keyboard, the button hides with the text: the keyboard goes back to the
         // box for the next search, not on to whatever follows in the Tab order.
-        if (m_clear->hasFocus())
+        if (window()->focusWidget() == m_clear)
             m_search->setFocus(Qt::OtherFocusReason);
         m_debounce->stop(); // the text typed before the clear is no longer wanted
         m_pending.clear();

@@ -1,6 +1,5 @@
 #include "widgets/input/search_sheet.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -201,7 +200,7 @@ void SearchSheet::retry() {
         return;
     // Pressed from the keyboard, Try again goes with the failure while the search runs: the
     // keyboard goes back to the search box, from where the results are chosen.
-    if (QWidget *f = QApplication::focusWidget(); f && f != m_search && isAncestorOf(f))
+    if (QWidget *f = window()->focusWidget(); f && f != m_search && isAncestorOf(f))
         m_search->setFocus(Qt::OtherFocusReason);
     m_timer->stop();
     fireAndForget(fetch(m_search->text()), "SearchSheet fetch");
