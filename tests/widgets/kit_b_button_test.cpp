@@ -97,6 +97,38 @@ TEST(KButton, FollowingTheBusyFlagShowsDotsAndBlocksASecondTap) {
     KitEnv::setBusyFlag(nullptr);
 }
 
+// A label too long for its button is cut with an ellipsis: the whole label is then the tool tip
+// (gone once the button is wide enough); a tool tip the caller gave is kept either way.
+TEST(KButton, ACutLabelIsWholeInItsToolTip) {
+    const QString label = QStringLiteral("Generate Invoices for the Selected Learners");
+    struct Case {
+        const char *name;
+        int width;
+        QString callersTip;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"cut", 150, {}, label},
+        {"whole", 600, {}, {}},
+        {"cut, with the caller's tip", 150, "Bill them", "Bill them"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KButton b(label, {.onTap = [] {}, .width = c.width});
+        if (!c.callersTip.isEmpty())
+            b.setToolTip(c.callersTip);
+        b.grab();
+        EXPECT_EQ(b.toolTip(), c.expected);
+    }
+    KButton grows(label, {.onTap = [] {}});
+    grows.resize(150, grows.height());
+    grows.grab();
+    EXPECT_EQ(grows.toolTip(), label);
+    grows.resize(600, grows.height());
+    grows.grab();
+    EXPECT_EQ(grows.toolTip(), "");
+}
+
 TEST(KButton, LabelColourRule) {
     struct Case {
         QRgb fill;

@@ -1,5 +1,7 @@
 #include "widgets/buttons/k_button.h"
 
+#include "widgets/text/kit_text.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
@@ -100,6 +102,16 @@ void ensureAccessible() {
         return;
     done = true;
     QAccessible::installFactory(accessibleFactory);
+}
+// The whole label as the tool tip while it is cut with an ellipsis; a tip the caller gave is kept.
+void refreshCutLabelTip(KButton *b, const QString &shown) {
+    static const char *const kOwnTip = "kitCutLabelTip"; // the tip the button set itself, if any
+    const QString own = b->property(kOwnTip).toString();
+    const QString wanted = shown == b->text() ? QString() : KitText::plainToolTip(b->text());
+    if (wanted == own || (!b->toolTip().isEmpty() && b->toolTip() != own))
+        return;
+    b->setProperty(kOwnTip, wanted);
+    b->setToolTip(wanted);
 }
 } // namespace k_button_detail
 
@@ -270,6 +282,7 @@ void KButton::paintEvent(QPaintEvent *) {
     const QFontMetrics fm(f);
     const int iconW = m_o.icon ? k_button_detail::kIconSize + 8 : 0;
     const QString label = shownLabel();
+    k_button_detail::refreshCutLabelTip(this, label);
     const qreal contentW = iconW + fm.horizontalAdvance(label);
     qreal x = inner.center().x() - contentW / 2;
     if (m_o.icon) {
