@@ -613,6 +613,48 @@ TEST_F(MarkingScreenTest, TheAIPanelKeepsTheKeyboardOnItsCards) {
     EXPECT_EQ(focused(), "aiPanelToggle");
 }
 
+// Adjust on a suggestion goes to the section's mark field: pressed with the mouse or the keyboard,
+// the field takes the keyboard and the next keys are the section's mark, in place of the one there.
+TEST_F(MarkingScreenTest, AdjustHandsTheKeyboardToTheSectionsMarkField) {
+    const Json paper{{"ID", 31}, {"Title", "Algebra test"}, {"TotalMarks", 50}, {"AIMarkingEnabled", 1}, {"MemoExtracted", 1}};
+    Json s1 = section(1, "Question 1", 20, 15);
+    s1["AISuggestedMark"] = 18;
+    Json s2 = section(2, "Question 2", 30);
+    s2["AISuggestedMark"] = 21.5;
+    backend.reply("requestAIMarking", ok(Json::array({s1, s2})));
+    auto page = open();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    AssessmentController::ensure().currentAssessment.set(Assessment::fromJson(paper));
+    page->setAIPanelOpen(true);
+    page->requestAISuggestions();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2"); }, 8000));
+    auto adjustOf = [&](int id) {
+        return page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_" + QString::number(id))->adjustButton();
+    };
+    const struct {
+        int section;
+        bool keyboard;
+        const char *typed, *mark;
+    } cases[] = {{2, false, "7", "7.0"}, {1, true, "6.5", "6.5"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.section);
+        QPushButton *adjust = adjustOf(c.section);
+        if (c.keyboard) {
+            adjust->setFocus();
+            QTest::keyClick(adjust, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(adjust, Qt::LeftButton);
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->focusWidget() == page->markField(c.section); }, 8000))
+            << (page->focusWidget() ? page->focusWidget()->objectName().toStdString() : "(none)");
+        EXPECT_EQ(page->focusedSectionId(), c.section);
+        QTest::keyClicks(page->focusWidget(), c.typed); // over the mark there
+        const auto held = AssessmentController::ensure().currentLearnerScript.get();
+        EXPECT_EQ(MarkingScreen::canonicalMark((*held->sections)[c.section - 1].marksAwarded), c.mark);
+    }
+}
+
 // Suggestions that land while a mark is typed build the marks panel again: the field keeps the
 // keyboard and what is typed, so the next keys go on with the mark ("7." then "5" is 7.5).
 TEST_F(MarkingScreenTest, AMarkBeingTypedKeepsItsFieldWhenSuggestionsLand) {

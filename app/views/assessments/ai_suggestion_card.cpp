@@ -259,8 +259,9 @@ AISuggestionCard::AISuggestionCard(const AssessmentSection &section, bool isAcce
     m_adjust->setAccessibleName(QStringLiteral("Adjust"));
     m_adjust->setFlat(true);
     connect(m_adjust, &QPushButton::clicked, this, [this] {
-        if (m_actions.onAdjust)
-            m_actions.onAdjust();
+        const std::function<void()> go = m_actions.onGoToMark ? m_actions.onGoToMark : m_actions.onAdjust;
+        if (go)
+            go();
     });
     // Each card's controls are told apart from the other cards' by their section, so the keyboard
     // finds its own control again when the cards are built anew.

@@ -76,6 +76,8 @@ private:
 struct AISuggestionActions {
     std::function<void()> onAccept;
     std::function<void()> onAdjust;
+    // The Adjust button: the section's mark field takes the keyboard (onAdjust when none is given).
+    std::function<void()> onGoToMark;
     std::function<void(const QString &)> onExtractedTextChanged;
     std::function<void()> onNext;     // none for a section without id
     std::function<void()> onPrevious; // none for a section without id

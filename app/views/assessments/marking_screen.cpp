@@ -799,6 +799,21 @@ void MarkingScreen::focusSection(std::optional<int> sectionId) {
             field->setCursorPosition(int(field->text().size()));
 }
 
+void MarkingScreen::adjustSection(int sectionId) {
+    focusSection(sectionId);
+    // Left on the button, the mark typed next went nowhere: the teacher had to find the field.
+    QLineEdit *field = m_markFields.value(sectionId);
+    if (!field || !field->isEnabled())
+        return;
+    for (QWidget *w = field->parentWidget(); w; w = w->parentWidget())
+        if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+            scroll->ensureWidgetVisible(field);
+            break;
+        }
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll(); // the mark typed next replaces the one there
+}
+
 void MarkingScreen::moveFocus(int sectionId, bool forward) {
     const auto script = m_controller->currentLearnerScript.get();
     if (!script || !script->sections)
@@ -929,6 +944,10 @@ void MarkingScreen::renderAIPanel() {
             };
             if (id) {
                 const int sid = *id;
+                actions.onGoToMark = [self, sid] {
+                    if (self)
+                        self->adjustSection(sid);
+                };
                 actions.onAccept = [self, sid] {
                     if (self)
                         fireAndForget(self->acceptAndFocus(sid), QStringLiteral("accept AI suggestion"));

@@ -69,6 +69,8 @@ public:
     void setAIPanelOpen(bool open);
     std::optional<int> focusedSectionId() const { return m_focusedSectionId; }
     void focusSection(std::optional<int> sectionId);
+    // Adjust on a suggestion: the section is highlighted and its mark field takes the keyboard.
+    void adjustSection(int sectionId);
     void moveFocus(int sectionId, bool forward);
     void requestAISuggestions();
     QWidget *aiPanel() const { return m_aiPanel; }
