@@ -3,6 +3,7 @@
 // signs in again before it replaces the backend's account, and the page per role.
 #include "accessibility_audit.h"
 #include "assessments_test_world.h"
+#include "recording_offline_queue.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -340,6 +341,27 @@ TEST_F(CloudStorageTest, DisconnectWithoutAReplyIsNotToldAsFailed) {
     EXPECT_EQ(backend.count("disconnectCloudAccount"), 1);
     EXPECT_EQ(backend.count("getCloudAccountStatus"), checks + 1);
     ASSERT_TRUE(testutil::waitUntil([&] { return page.statusChipText() == "Not Connected"; }));
+}
+
+// Offline, a disconnect or a folder test is not kept to be sent later: kept, each was told as done
+// ('Disconnected', 'Test Successful') while nothing had reached the school.
+TEST_F(CloudStorageTest, OfflineDisconnectAndFolderTestFailAndAreNeverKeptForLater) {
+    setRole("1");
+    RecordingOfflineQueue queue;
+    backend.reply("getCloudAccountStatus", status(Clock::now().addSecs(3600)));
+    backend.reply("disconnectCloudAccount", Json::object(), 503);
+    backend.reply("testGoogleDriveSetup", Json::object(), 503);
+    setOnline(false);
+    await(CloudStorageSetupScreen::disconnectProvider());
+    await(CloudStorageSetupScreen::testFolderCreation());
+    setOnline(true);
+    EXPECT_TRUE(queue.endpoints.isEmpty()) << queue.endpoints.join(',').toStdString();
+    const QString said = toastTexts().join('|');
+    EXPECT_TRUE(said.contains("Disconnect Failed: Failed to disconnect Google Drive")) << said.toStdString();
+    EXPECT_TRUE(said.contains("Test Failed: ")) << said.toStdString();
+    EXPECT_FALSE(said.contains("Disconnected: ")) << said.toStdString();
+    EXPECT_FALSE(said.contains("Test Successful")) << said.toStdString();
+    EXPECT_FALSE(AssessmentController::ensure().isDisconnecting.get());
 }
 
 // The status chip's words read on its tint (they were green at 2.2:1 and grey at 4.0:1).

@@ -2,6 +2,7 @@
 // address opened only over https, the refresh when the application becomes active again while
 // the page is open, the disconnect, and the administrators-only page.
 #include "assessments_test_world.h"
+#include "recording_offline_queue.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -170,6 +171,26 @@ TEST_F(DriveSettingsTest, ADisconnectWithoutAReplyIsNotToldAsFailed) {
         << toastTexts().join('|').toStdString();
     EXPECT_FALSE(toastTexts().join('|').contains("Disconnect failed"));
     EXPECT_EQ(c.status.get(), DriveStatus::Disconnected);
+    EXPECT_FALSE(c.disconnecting.get());
+}
+
+// Offline, the disconnect is not kept to be sent later: kept, it was told as 'Drive disconnected'
+// and the card turned to 'Not connected' while the school's Drive stayed connected.
+TEST_F(DriveSettingsTest, AnOfflineDisconnectFailsAndIsNeverKeptForLater) {
+    DriveIntegrationController &c = Di::put<DriveIntegrationController>();
+    backend.reply("drive_getStatus", data(Json{{"connected", true}, {"drive_email", "drive@school"}}));
+    await(c.refreshStatus(501));
+    ASSERT_EQ(c.status.get(), DriveStatus::Connected);
+    RecordingOfflineQueue queue;
+    backend.reply("drive_disconnect", Json::object(), 503);
+    setOnline(false);
+    await(c.disconnect(501));
+    setOnline(true);
+    EXPECT_TRUE(queue.endpoints.isEmpty()) << queue.endpoints.join(',').toStdString();
+    EXPECT_TRUE(toastTexts().join('|').contains("Disconnect failed")) << toastTexts().join('|').toStdString();
+    EXPECT_FALSE(toastTexts().join('|').contains("Drive disconnected"));
+    EXPECT_EQ(c.status.get(), DriveStatus::Connected);
+    EXPECT_EQ(c.email.get(), "drive@school");
     EXPECT_FALSE(c.disconnecting.get());
 }
 

@@ -468,8 +468,11 @@ QCoro::Task<AssessmentService::Written> AssessmentService::saveCloudAccountOutco
 QCoro::Task<std::optional<Json>> AssessmentService::testGoogleDriveSetup(QString folderName) {
     namespace d = assessment_service_detail;
     Json params{{"TestType", "create_folder"}, {"FolderName", folderName}};
+    // A test is done now or not at all: kept offline, it was told as passed, and its folder made later.
+    CallOptions options = d::wholeReply();
+    options.bypassOfflineQueue = true;
     const GatewayReply r =
-        co_await HttpService::instance().send(std::move(params), QStringLiteral("testGoogleDriveSetup"), d::wholeReply());
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("testGoogleDriveSetup"), std::move(options));
     d::logFailure("testGoogleDriveSetup", r);
     co_return d::wholeMap(r);
 }
@@ -482,8 +485,11 @@ QCoro::Task<std::optional<Json>> AssessmentService::disconnectCloudAccount() {
 QCoro::Task<AssessmentService::Written> AssessmentService::disconnectCloudAccountOutcome() {
     namespace d = assessment_service_detail;
     Json params{{"Provider", "google_drive"}};
+    // Sent now or failed: a copy kept offline was told as "Disconnected" while the drive stayed connected.
+    CallOptions options = d::wholeReply();
+    options.bypassOfflineQueue = true;
     const GatewayReply r =
-        co_await HttpService::instance().send(std::move(params), QStringLiteral("disconnectCloudAccount"), d::wholeReply());
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("disconnectCloudAccount"), std::move(options));
     d::logFailure("disconnectCloudAccount", r);
     co_return Written{d::wholeMap(r), !r.delivered() && r.outcomeUnknown};
 }

@@ -45,10 +45,14 @@ QCoro::Task<QString> DriveIntegrationService::getAuthUrl(int schoolId) {
 QCoro::Task<> DriveIntegrationService::disconnect(int schoolId) {
     namespace d = drive_integration_service_detail;
     Json params = d::schoolParams(schoolId);
-    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("drive_disconnect"), d::quiet());
+    // Sent now or failed: a copy kept offline was told as removed while the school's Drive stayed
+    // connected until it went out.
+    CallOptions options = d::quiet();
+    options.bypassOfflineQueue = true;
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("drive_disconnect"), std::move(options));
     if (!r.delivered() && r.outcomeUnknown)
         throw NoReply(r.error.toStdString());
-    if (!r.confirmedOrQueued()) {
+    if (!r.confirmed()) {
         const QString why = r.kind == GatewayReply::Kind::Failed ? r.error : (r.refusal.isEmpty() ? QStringLiteral("refused") : r.refusal);
         throw std::runtime_error(why.toStdString());
     }
