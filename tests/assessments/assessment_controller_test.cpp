@@ -717,6 +717,41 @@ TEST_F(AssessmentsTest, StorageChoicesFollowConnectedDrives) {
     EXPECT_EQ(c.availableStorageTypes().first().label, "Server Storage (Default)");
 }
 
+// An older read of the cloud accounts answered after a newer one (the read after a disconnect)
+// does not put the drive back, and the check is not over while the newer read is out.
+TEST_F(AssessmentsTest, AnOlderCloudAccountsReadAnsweredLateChangesNothing) {
+    AssessmentController &c = controller();
+    StandInReply before = StandInReply::json(ok(Json{{"googleDrive", Json{{"connected", true}, {"email", "admin@school.example"}}}}));
+    before.delayMs = 500;
+    StandInReply after = StandInReply::json(ok(Json{{"googleDrive", Json{{"connected", false}}}}));
+    after.delayMs = 150;
+    backend.replySequence("getCloudAccountStatus", {before, after});
+    auto older = c.checkCloudAccounts();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getCloudAccountStatus") == 1; }));
+    auto newer = c.checkCloudAccounts();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getCloudAccountStatus") == 2; }));
+    await(std::move(newer));
+    EXPECT_FALSE(c.isCheckingCloud.get());
+    await(std::move(older));
+    EXPECT_FALSE(c.hasGoogleDrive());
+    EXPECT_FALSE(c.cloudCheckFailed.get());
+    EXPECT_FALSE(c.isCheckingCloud.get());
+
+    // The older one out when the newer answers first keeps the check on until the newer one ends.
+    StandInReply slow = StandInReply::json(ok(Json{{"googleDrive", Json{{"connected", true}}}}));
+    slow.delayMs = 500;
+    StandInReply quick = StandInReply::json(ok(Json{{"googleDrive", Json{{"connected", false}}}}));
+    backend.replySequence("getCloudAccountStatus", {quick, slow});
+    auto first = c.checkCloudAccounts();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getCloudAccountStatus") == 3; }));
+    auto second = c.checkCloudAccounts();
+    await(std::move(first));
+    EXPECT_TRUE(c.isCheckingCloud.get());
+    await(std::move(second));
+    EXPECT_FALSE(c.isCheckingCloud.get());
+    EXPECT_TRUE(c.hasGoogleDrive());
+}
+
 TEST_F(AssessmentsTest, AnotherSchoolLeavesNothingOfTheLastOneAndItsLateRepliesAreDropped) {
     AssessmentController &c = controller(Json::array({Json{{"ID", 1}, {"Title", "Grade 5 test"}}}));
     Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));

@@ -95,6 +95,7 @@ void AssessmentController::forgetSchool() {
     ++m_progressAsked;
     ++m_scriptAsked;
     ++m_suggestionsAsked;
+    ++m_cloudAsked;
     classFilter.reset();
     subjectFilter.reset();
     statusFilter.reset();
@@ -215,19 +216,21 @@ QCoro::Task<bool> AssessmentController::createAssessment(NewAssessment assessmen
 
 QCoro::Task<> AssessmentController::checkCloudAccounts() {
     QPointer<AssessmentController> alive(this);
-    const quint64 session = m_session;
+    const quint64 asked = ++m_cloudAsked;
     isCheckingCloud.set(true);
     Json accounts = assessment_controller_detail::noCloud();
     bool failed = true;
     try {
         const auto result = co_await AssessmentService::getCloudAccountStatus();
-        if (!alive || session != m_session)
-            co_return; // the last school's accounts
+        // Asked again meanwhile (a connect or disconnect read them anew), or the last school's:
+        // an older answer landing last put back the accounts from before the change.
+        if (!alive || asked != m_cloudAsked)
+            co_return;
         if (result)
             accounts = *result;
         failed = !result;
     } catch (const std::exception &e) {
-        if (!alive || session != m_session)
+        if (!alive || asked != m_cloudAsked)
             co_return;
         assessment_controller_detail::logError("checkCloudAccounts", e);
     }

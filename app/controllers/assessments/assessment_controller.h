@@ -170,6 +170,7 @@ private:
     quint64 m_progressAsked = 0;    // calls of fetchMarkingProgress so far
     quint64 m_scriptAsked = 0;      // calls of loadLearnerScript so far
     quint64 m_suggestionsAsked = 0; // calls of requestAISuggestions so far
+    quint64 m_cloudAsked = 0;       // calls of checkCloudAccounts so far
     QSet<int> m_learnerAssessmentsFailed;
     QMap<int, quint64> m_learnerAssessmentsAsked; // calls of fetchLearnerAssessments per learner
     int m_learnersAssessmentId = 0;
