@@ -472,6 +472,54 @@ TEST_F(MarkingScreenTest, SuggestionCardsFitTheAIPanel) {
     }
 }
 
+// A long learner's name and a section named by its whole question: on one line each ran past the
+// marks panel's edge (the name's end cut off) and made a suggestion card wider than the AI panel,
+// which scrolled sideways with the section's name and the reasoning cut at its edge.
+TEST_F(MarkingScreenTest, LongNamesWrapInsideTheMarksAndAIPanels) {
+    const QString learner = QStringLiteral("Nomvula Precious Mthembu-Van der Westhuizen");
+    const char *question = "Question 1: Solve the simultaneous equations and check both answers";
+    const Json paper{{"ID", 31}, {"Title", "Algebra test"}, {"TotalMarks", 50}, {"AIMarkingEnabled", 1}, {"MemoExtracted", 1}};
+    Json s1 = section(1, question, 20, 15);
+    s1["AISuggestedMark"] = 18;
+    s1["AIReasoning"] = "Both equations are set up correctly, with a sign slip in the elimination step.";
+    backend.reply("getLearnerScript", ok(script(7, "Nomvula Precious Mthembu-Van der Westhuizen", Json::array({s1}))));
+    backend.reply("requestAIMarking", ok(Json::array({s1})));
+    // Whole: on its lines at the label's width, and the label inside `box`.
+    auto shownWhole = [](QLabel *label, QWidget *box) {
+        const QRect at(label->mapTo(box, QPoint(0, 0)), label->size());
+        const bool inside = at.left() >= 0 && at.right() < box->width();
+        const bool fits = label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()
+                                            : label->fontMetrics().horizontalAdvance(label->text()) <= label->width();
+        return inside && fits;
+    };
+    for (const int width : {800, 1280}) {
+        SCOPED_TRACE(width);
+        auto page = open(7, width);
+        AssessmentController::ensure().currentAssessment.set(Assessment::fromJson(paper));
+        page->setAIPanelOpen(true);
+        page->requestAISuggestions();
+        AISuggestionCard *card = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && (card = page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_1")); }, 8000));
+        QTest::qWait(50);
+        auto *name = page->findChild<QLabel *>("markingLearnerName");
+        ASSERT_TRUE(name);
+        EXPECT_EQ(name->text(), learner);
+        EXPECT_TRUE(shownWhole(name, name->parentWidget()));
+        auto *sectionName = page->findChild<QLabel *>("markingSectionName");
+        ASSERT_TRUE(sectionName);
+        EXPECT_TRUE(shownWhole(sectionName, sectionName->parentWidget()));
+        auto *scroll = page->aiPanel()->findChild<QScrollArea *>();
+        ASSERT_TRUE(scroll);
+        EXPECT_LE(card->width(), scroll->viewport()->width());
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+        auto *cardName = card->findChild<QLabel *>("aiSectionName");
+        ASSERT_TRUE(cardName);
+        EXPECT_TRUE(shownWhole(cardName, card));
+        for (auto *panelScroll : name->parentWidget()->findChildren<QScrollArea *>())
+            EXPECT_FALSE(panelScroll->horizontalScrollBar()->isVisible());
+    }
+}
+
 TEST_F(MarkingScreenTest, PanelAcceptsCorrectsAndAnswersTheKeyboard) {
     Json paper{{"ID", 31}, {"Title", "Algebra test"}, {"TotalMarks", 50}, {"AIMarkingEnabled", 1}, {"MemoExtracted", 0}};
     AssessmentController &c = AssessmentController::ensure();

@@ -214,8 +214,12 @@ AISuggestionCard::AISuggestionCard(const AssessmentSection &section, bool isAcce
     auto *right = new QVBoxLayout;
     auto *head = new QHBoxLayout;
     auto *name = new QLabel(section.sectionName.isEmpty() ? QStringLiteral("Section") : section.sectionName, this);
+    name->setObjectName(QStringLiteral("aiSectionName"));
     name->setTextFormat(Qt::PlainText);
     name->setStyleSheet(QStringLiteral("font-weight:bold;"));
+    // A long section name wraps: on one line it made the card wider than the AI panel, which then
+    // scrolled sideways with the name and the reasoning cut at its edge.
+    name->setWordWrap(true);
     head->addWidget(name, 1);
     if (isAccepted)
         head->addWidget(AssessmentUi::chip(QStringLiteral("✓ AI accepted"), AssessmentUi::kGreen, Qt::white, this));

@@ -459,6 +459,8 @@ void MarkingScreen::renderPanel() {
     name->setObjectName(QStringLiteral("markingLearnerName"));
     name->setTextFormat(Qt::PlainText);
     kHeadingStyle().applyTo(name);
+    // A long name wraps: on one line it ran past the panel's edge and its end was cut off.
+    name->setWordWrap(true);
     col->addWidget(name);
     col->addWidget(AssessmentUi::label(script->learnerNumber, QStringLiteral("color: %1;").arg(KitColors::mutedText.name()), m_panel));
     auto *title = new QLabel(script->assessmentTitle, m_panel);
@@ -539,7 +541,10 @@ QWidget *MarkingScreen::buildSectionCard(int index) {
     card->setStyleSheet(QStringLiteral("QFrame{background:white;border-radius:8px;}"));
     auto *col = new QVBoxLayout(card);
     auto *head = new QHBoxLayout;
-    head->addWidget(AssessmentUi::label(s.sectionName, QStringLiteral("font-weight:bold;"), card), 1);
+    auto *sectionName = AssessmentUi::label(s.sectionName, QStringLiteral("font-weight:bold;"), card);
+    sectionName->setObjectName(QStringLiteral("markingSectionName"));
+    sectionName->setWordWrap(true); // a question's whole wording widened the panel past its edge
+    head->addWidget(sectionName, 1);
     if (s.acceptedAISuggestion)
         head->addWidget(AssessmentUi::chip(QStringLiteral("AI accepted"), AssessmentUi::kPurple, Qt::white, card));
     col->addLayout(head);
