@@ -295,6 +295,39 @@ TEST_F(BulkUploadTest, StatusReadsRefusedInARowAreSaidAndRetriedOnRequest) {
     EXPECT_FALSE(screen.isPolling());
 }
 
+// A second PDF sent after the first job ended: while the new job's status cannot be read, the
+// first job's 'Processing Complete', its results and Done are not shown as the new PDF's outcome.
+TEST_F(BulkUploadTest, AnEarlierJobsOutcomeIsNotShownForANewJobWhoseStatusCannotBeRead) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+    const QString path = folder("pdf") + "/class.pdf";
+    writePdf(path, 4000);
+    BulkUploadScreen screen(12, "Algebra");
+    pick(screen, path, "class.pdf");
+    backend.replySequence("uploadBulkAssessmentPDF", {StandInReply::json(Json{{"success", true}, {"data", {{"jobId", 9}}}}),
+                                                      StandInReply::json(Json{{"success", true}, {"data", {{"jobId", 10}}}})});
+    const StandInReply refused = StandInReply::json(Json{{"success", false}, {"message", "Busy"}});
+    const Json results{{"successfulUploads", 2}, {"results", Json::array({Json{{"learnerName", "Anele Dube"}, {"pageRange", "1-3"}, {"pageCount", 3}}})}};
+    backend.replySequence("getBulkProcessingStatus", {StandInReply::json(status("completed", 6, 6, results)), refused});
+    await(screen.uploadFile());
+    ASSERT_TRUE(testutil::waitUntil([&] { return screen.findChild<QPushButton *>("bulkDone") != nullptr; }));
+
+    await(screen.uploadFile()); // the file stays chosen: the teacher sends it again
+    ASSERT_EQ(backend.requests("uploadBulkAssessmentPDF").size(), 2);
+    for (int read = 1; read <= BulkUploadScreen::kMaxUnreadStatus; ++read) {
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("getBulkProcessingStatus").size() == 1 + read; }));
+        QTest::qWait(150); // the refusal is taken in before the next tick
+        if (read < BulkUploadScreen::kMaxUnreadStatus)
+            Clock::advance(BulkUploadScreen::kPollMs);
+    }
+    ASSERT_TRUE(testutil::waitUntil([&] { return screen.isStatusUnread(); }));
+    EXPECT_EQ(backend.last("getBulkProcessingStatus")->field("JobID"), "10");
+    QTest::qWait(50);
+    EXPECT_TRUE(screen.findChild<QLabel *>("bulkStatusUnreadText"));
+    EXPECT_FALSE(screen.findChild<QLabel *>("bulkStatusTitle"));
+    EXPECT_FALSE(screen.findChild<QPushButton *>("bulkDone"));
+    EXPECT_TRUE(screen.retryStatusButton());
+}
+
 // Each step builds the file card again, and the control used from the keyboard went with it (Tab
 // began again at the page's top): a chosen file hands the keyboard to "Start Upload", a refused
 // upload gives it back to the new "Start Upload", and removing the file to "Choose PDF File".

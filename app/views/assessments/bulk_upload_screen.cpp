@@ -313,6 +313,7 @@ QCoro::Task<> BulkUploadScreen::checkProcessingStatus() {
     m_statusUnread = false;
     const Json &data = TypeUtil::field(*reply, "data");
     m_status = data.is_object() ? std::optional<Json>(data) : std::nullopt;
+    m_statusJob = job;
     if (bulk_upload_screen_detail::isFinal(bulk_upload_screen_detail::word(m_status)))
         stopStatusPolling();
     render();
@@ -360,8 +361,10 @@ void BulkUploadScreen::render() {
     if (m_statusUnread)
         m_dynamic->addWidget(statusUnreadCard());
     // The job's last status, unless it is a waiting one that can no longer be read: its spinner
-    // would say the job is followed when it is not.
-    if (m_status && !(m_statusUnread && !d::isFinal(d::word(m_status)))) {
+    // would say the job is followed when it is not. Nor is an earlier job's outcome shown under a
+    // new job's status that cannot be read: it read as the outcome of the PDF just sent.
+    const bool stale = m_statusUnread && (!d::isFinal(d::word(m_status)) || m_statusJob != m_jobId);
+    if (m_status && !stale) {
         m_dynamic->addWidget(processingStatusCard());
         const QString w = d::word(m_status);
         if (w == QLatin1String("completed") || w == QLatin1String("partial"))

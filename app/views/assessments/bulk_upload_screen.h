@@ -93,5 +93,6 @@ private:
     bool m_statusUnread = false; // so many that the screen stopped asking
     ClockTimer *m_statusTimer = nullptr;
     std::optional<Json> m_status;
+    std::optional<qint64> m_statusJob; // the job m_status is of
     KeyboardKeeper m_keyboard{this}; // the keyboard stays on a control built again
 };
