@@ -703,6 +703,30 @@ TEST_F(MarkingScreenTest, AdjustHandsTheKeyboardToTheSectionsMarkField) {
     }
 }
 
+// Moving by Tab a screen reader heard 'Accept AI suggestion', 'Adjust' and 'View what the AI read
+// for this section' alike on every card: each is said with its section now.
+TEST_F(MarkingScreenTest, TheSuggestionCardsControlsAreSaidWithTheirSection) {
+    const Json paper{{"ID", 31}, {"Title", "Algebra test"}, {"TotalMarks", 50}, {"AIMarkingEnabled", 1}, {"MemoExtracted", 1}};
+    Json s1 = section(1, "Question 1", 20, 15);
+    s1["AISuggestedMark"] = 18;
+    s1["AcceptedAISuggestion"] = 1;
+    Json s2 = section(2, "Question 2", 30);
+    s2["AISuggestedMark"] = 21.5;
+    backend.reply("requestAIMarking", ok(Json::array({s1, s2})));
+    auto page = open();
+    AssessmentController::ensure().currentAssessment.set(Assessment::fromJson(paper));
+    page->setAIPanelOpen(true);
+    page->requestAISuggestions();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2"); }, 8000));
+    auto *second = page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2");
+    EXPECT_EQ(second->acceptButton()->accessibleName(), "Accept AI suggestion for Question 2");
+    EXPECT_EQ(second->adjustButton()->accessibleName(), "Adjust the mark for Question 2");
+    EXPECT_EQ(second->preview()->findChild<QToolButton *>("ai_extracted_line")->accessibleName(), "View what the AI read for Question 2");
+    EXPECT_EQ(second->preview()->field()->accessibleName(), "Extracted text for Question 2");
+    auto *first = page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_1");
+    EXPECT_EQ(first->acceptButton()->accessibleName(), "AI suggestion for Question 1 already accepted");
+}
+
 // Suggestions that land while a mark is typed build the marks panel again: the field keeps the
 // keyboard and what is typed, so the next keys go on with the mark ("7." then "5" is 7.5).
 TEST_F(MarkingScreenTest, AMarkBeingTypedKeepsItsFieldWhenSuggestionsLand) {

@@ -160,6 +160,11 @@ ExtractedTextPreview::ExtractedTextPreview(const QString &text, std::function<vo
     showLine();
 }
 
+void ExtractedTextPreview::setSectionName(const QString &name) {
+    m_row->setAccessibleName(QStringLiteral("View what the AI read for ") + name);
+    m_field->setAccessibleName(QStringLiteral("Extracted text for ") + name);
+}
+
 bool ExtractedTextPreview::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_row && event->type() == QEvent::Resize)
         showLine();
@@ -192,10 +197,13 @@ AISuggestionCard::AISuggestionCard(const AssessmentSection &section, bool isAcce
     : QFrame(parent), m_section(section), m_accepted(isAccepted), m_actions(std::move(actions)) {
     const QString total = section.totalMarks ? QString::number(*section.totalMarks) : QStringLiteral("?");
     const QString mark = AiSuggestionText::markText(section.aiSuggestedMark);
+    // The cards' controls are said with their section: moving by Tab a screen reader heard
+    // "Accept AI suggestion" and "Adjust" alike on every card, not which section they would mark.
+    const QString said = section.sectionName.isEmpty() ? QStringLiteral("section") : section.sectionName;
     setObjectName(QStringLiteral("ai_suggestion_") + QString::number(section.id.value_or(-1)));
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("AI suggestion for %1 — %2 out of %3, confidence %4")
-                          .arg(section.sectionName.isEmpty() ? QStringLiteral("section") : section.sectionName, mark, total,
+                          .arg(said, mark, total,
                                section.aiConfidence.isEmpty() ? QStringLiteral("unknown") : section.aiConfidence));
     setStyleSheet(isFocused ? QStringLiteral("AISuggestionCard{background:white;border:2px solid #6C4BD0;border-radius:14px;}")
                             : QStringLiteral("AISuggestionCard{background:white;border:1px solid rgba(108,75,208,40);border-radius:14px;}"));
@@ -249,18 +257,20 @@ AISuggestionCard::AISuggestionCard(const AssessmentSection &section, bool isAcce
     top->addLayout(right, 1);
     col->addLayout(top);
     m_preview = new ExtractedTextPreview(section.aiExtractedText, m_actions.onExtractedTextChanged, this);
+    m_preview->setSectionName(said);
     col->addWidget(m_preview);
     auto *buttons = new QHBoxLayout;
     m_accept = new QPushButton(MaterialIcons::icon(MaterialIcons::check, Qt::white, 16),
                                isAccepted ? QStringLiteral("Accepted") : QStringLiteral("Accept"), this);
     m_accept->setObjectName(QStringLiteral("ai_accept_button"));
-    m_accept->setAccessibleName(isAccepted ? QStringLiteral("AI suggestion already accepted") : QStringLiteral("Accept AI suggestion"));
+    m_accept->setAccessibleName(isAccepted ? QStringLiteral("AI suggestion for %1 already accepted").arg(said)
+                                           : QStringLiteral("Accept AI suggestion for %1").arg(said));
     m_accept->setEnabled(!isAccepted);
     m_accept->setStyleSheet(QStringLiteral("QPushButton{background:#6C4BD0;color:white;padding:6px 12px;}QPushButton:disabled{background:#BDBDBD;}"));
     connect(m_accept, &QPushButton::clicked, this, &AISuggestionCard::handleAccept);
     m_adjust = new QPushButton(QStringLiteral("Adjust"), this);
     m_adjust->setObjectName(QStringLiteral("ai_adjust_button"));
-    m_adjust->setAccessibleName(QStringLiteral("Adjust"));
+    m_adjust->setAccessibleName(QStringLiteral("Adjust the mark for %1").arg(said));
     m_adjust->setFlat(true);
     connect(m_adjust, &QPushButton::clicked, this, [this] {
         const std::function<void()> go = m_actions.onGoToMark ? m_actions.onGoToMark : m_actions.onAdjust;

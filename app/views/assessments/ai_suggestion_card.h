@@ -59,6 +59,8 @@ public:
     bool isExpanded() const { return m_expanded; }
     void toggle();
     QPlainTextEdit *field() const { return m_field; }
+    // Said with the section it belongs to: each card of the panel has one.
+    void setSectionName(const QString &name);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
