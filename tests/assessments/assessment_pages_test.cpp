@@ -311,6 +311,46 @@ TEST_F(AssessmentsTest, CreateNeedsClassAndSubjectAndAWholeTotal) {
 // "Create Assessment" pressed from the keyboard is off while the request is out, and the keyboard
 // went on to the next control, round to the app bar's Back: after a refusal the next Space left
 // the page and the form with it. The keyboard waits on the page and is back on the button.
+// Tab goes through the form as it stands: made after the rest of it, a section's fields came after
+// 'Create Assessment', so Tab from its marks left the form and Tab from 'Add Section' skipped every
+// section; and the classes' Retry under Class came after Storage Location.
+TEST_F(AssessmentsTest, TabGoesThroughTheFormInTheOrderItShows) {
+    controller();
+    CreateAssessmentScreen page;
+    page.resize(800, 600);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    auto *add = page.findChild<QPushButton *>("createAssessmentAddSection");
+    ASSERT_TRUE(add);
+    add->setFocus();
+    QTest::keyClick(add, Qt::Key_Space);
+    QTest::keyClick(add, Qt::Key_Space);
+    QTest::qWait(20); // the new cards are shown
+    const QList<QLineEdit *> names = page.findChildren<QLineEdit *>("createAssessmentSectionName");
+    const QList<QLineEdit *> marks = page.findChildren<QLineEdit *>("createAssessmentSectionMarks");
+    ASSERT_EQ(names.size(), 2);
+    ASSERT_EQ(marks.size(), 2);
+    auto field = [&](const char *name) { return page.findChild<QWidget *>(name); };
+    auto *retry = page.findChild<LoadFailedView *>("createAssessmentClassFailed")->retryButton();
+    ASSERT_TRUE(testutil::waitUntil([&] { return retry->isVisible(); })); // the classes were not answered
+    // The form top to bottom (the classes' Retry under Class), each section's name and marks, Add
+    // Section: forward, then back.
+    // The subject is off until a class is chosen.
+    const QList<QWidget *> order{field("createAssessmentClass"), retry, field("createAssessmentTitle"),
+                                 field("createAssessmentDescription"), field("createAssessmentTotal"), field("createAssessmentStorage"),
+                                 field("createAssessmentSetupCloud"), names[0], marks[0], names[1], marks[1], add};
+    order.first()->setFocus();
+    for (int i = 1; i < order.size(); ++i) {
+        QTest::keyClick(page.focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(page.focusWidget(), order[i]) << i << " " << (page.focusWidget() ? page.focusWidget()->objectName().toStdString() : "(none)");
+    }
+    for (int i = int(order.size()) - 2; i >= 0; --i) {
+        QTest::keyClick(page.focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(page.focusWidget(), order[i]) << i << " " << (page.focusWidget() ? page.focusWidget()->objectName().toStdString() : "(none)");
+    }
+}
+
 TEST_F(AssessmentsTest, CreatePressedFromTheKeyboardKeepsItThroughARefusal) {
     controller();
     backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "411"}, {"VakPrefix", "Maths 10A"}, {"TID", "2001"}}})));

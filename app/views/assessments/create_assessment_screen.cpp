@@ -189,7 +189,7 @@ CreateAssessmentScreen::CreateAssessmentScreen(QWidget *parent) : QWidget(parent
     form->addLayout(m_sectionsLayout);
     m_sectionsError = d::errorLabel("createAssessmentSectionsError");
     form->addWidget(m_sectionsError);
-    auto *add = new QPushButton(MaterialIcons::icon(ui::Icon::add, ui::kBlue, 18), QStringLiteral("Add Section"));
+    auto *add = m_addSection = new QPushButton(MaterialIcons::icon(ui::Icon::add, ui::kBlue, 18), QStringLiteral("Add Section"));
     add->setObjectName(QStringLiteral("createAssessmentAddSection"));
     add->setAccessibleName(QStringLiteral("Add Section"));
     connect(add, &QPushButton::clicked, this, [this] { addSection(); });
@@ -212,7 +212,9 @@ CreateAssessmentScreen::CreateAssessmentScreen(QWidget *parent) : QWidget(parent
     bottom->addWidget(m_create, 1);
     outer->addLayout(bottom);
 
-    setTabOrder(m_class, m_subject);
+    // The classes' Retry where it stands, under Class: it came after Storage Location.
+    setTabOrder(m_class, m_classFailed->retryButton());
+    setTabOrder(m_classFailed->retryButton(), m_subject);
     setTabOrder(m_subject, m_title);
     setTabOrder(m_title, m_description);
     setTabOrder(m_description, m_total);
@@ -349,6 +351,12 @@ void CreateAssessmentScreen::addSection() {
     row->addWidget(name, 1);
     row->addWidget(marks);
     m_sectionsLayout->addWidget(card);
+    // Tab follows the form: made after the rest of it, the section's fields came after 'Create
+    // Assessment', so Tab from a section's marks left the form and 'Add Section' skipped them.
+    setTabOrder(m_lastSectionField ? m_lastSectionField : m_setupCloud, name);
+    setTabOrder(name, marks);
+    setTabOrder(marks, m_addSection);
+    m_lastSectionField = marks;
     name->setFocus();
 }
 

@@ -69,6 +69,8 @@ private:
     QLabel *m_cloudBadge = nullptr;
     QPushButton *m_setupCloud = nullptr;
     QVBoxLayout *m_sectionsLayout = nullptr;
+    QPushButton *m_addSection = nullptr;
+    QWidget *m_lastSectionField = nullptr; // the last section's marks, where Tab goes on to the next one's name
     KButton *m_create = nullptr;
     QList<ClassesModel> m_classes;
     QList<SubjectModal> m_subjects;
