@@ -5,6 +5,7 @@
 #include "accessibility_audit.h"
 #include "assessments_test_world.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -698,6 +699,12 @@ TEST_F(AssessmentsTest, LearnerGridAndTheAIRunOverlayThatOutlivesNothing) {
     EXPECT_EQ(described, QStringList({"Thabo Nkosi: Marked, 42/50", "Lerato Mahlangu: Uploaded, to mark", "Sipho Zulu: Not uploaded",
                                       "Annika Botha: Marking in progress"}));
     ASSERT_TRUE(testutil::waitUntil([&] { return (page->summaryTexts()) == (QStringList({"Total: 4", "Marked: 1", "To Mark: 2", "Class Average: 83.2%"})); }));
+    // Each figure as a screen reader hears it: with its caption (named by the caption alone, the
+    // figure itself was never heard).
+    QStringList heard;
+    for (auto *figure : page->findChildren<QLabel *>(QStringLiteral("learnerListFigure")))
+        heard << QAccessible::queryAccessibleInterface(figure)->text(QAccessible::Name);
+    EXPECT_EQ(heard, QStringList({"Total: 4", "Marked: 1", "To Mark: 2"}));
     ASSERT_TRUE(page->bulkButton());
     EXPECT_EQ(page->bulkButton()->toolTip(), "AI-mark 1 uploaded script");
     EXPECT_TRUE(page->bulkButton()->isEnabled());

@@ -254,7 +254,10 @@ void LearnerListScreen::renderSummary() {
         cell->addWidget(ui::iconLabel(f.icon, f.color, 24), 0, Qt::AlignHCenter);
         auto *value = ui::label(QString::number(f.value), QStringLiteral("font-size: 22px; font-weight: bold;"));
         value->setObjectName(QStringLiteral("learnerListFigure"));
-        value->setAccessibleName(QString::fromLatin1(f.label));
+        value->setProperty("figure", QString::fromLatin1(f.label));
+        // Said with its figure: named by its caption alone, a screen reader heard "Total" and then
+        // "Total" again, and never how many.
+        value->setAccessibleName(QString::fromLatin1(f.label) + QStringLiteral(": ") + QString::number(f.value));
         cell->addWidget(value, 0, Qt::AlignHCenter);
         cell->addWidget(ui::label(QString::fromLatin1(f.label), QStringLiteral("color: #616161; font-size: 12px;")), 0, Qt::AlignHCenter);
         row->addLayout(cell, 1);
@@ -526,7 +529,7 @@ QStringList LearnerListScreen::summaryTexts() const {
     if (!m_summary)
         return out;
     for (auto *l : m_summary->findChildren<QLabel *>(QStringLiteral("learnerListFigure")))
-        out << l->accessibleName() + QStringLiteral(": ") + l->text();
+        out << l->property("figure").toString() + QStringLiteral(": ") + l->text();
     if (auto *avg = m_summary->findChild<QLabel *>(QStringLiteral("learnerListAverage")))
         out << avg->text();
     return out;
