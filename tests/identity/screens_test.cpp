@@ -359,11 +359,13 @@ TEST_F(SignInKeyboardTest, TabFollowsTheScreenAndEnterSignsIn) {
     EXPECT_TRUE(editor("loginPassword")->hasFocus());
     EXPECT_EQ(backend.count("loginUserV2"), 0);
     QTest::keyClicks(editor("loginPassword"), "sample");
+    // Held before the press: the hand-off after the sign-in may close the page while the wait below
+    // still polls (a loaded machine).
+    QPointer<KButton> button(login->signInButton());
     QTest::keyClick(editor("loginPassword"), Qt::Key_Return);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("loginUserV2") == 1; }));
     EXPECT_EQ(backend.last("loginUserV2")->field("GooglePassword"), "sample");
     // The sign-in runs to its end (the hand-off navigates) before the next test.
-    QPointer<KButton> button(login->signInButton());
     EXPECT_TRUE(testutil::waitUntil([&] { return !button || !button->isBusy(); }, 8000));
 }
 
