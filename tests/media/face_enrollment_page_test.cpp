@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include "backend_test.h"
 #include "controllers/learners/class_controller.h"
@@ -107,6 +108,39 @@ TEST_F(FaceEnrollmentPageTest, PassEnrolsTheOthersCountsFailuresAndSyncsOnceAtTh
     EXPECT_FALSE(p.isEnrolling());
     EXPECT_EQ(text("enrolledBadge"), "2 / 4");
     EXPECT_EQ(text("enrollSummary"), "1 of 3 enrolled, 1 failed");
+}
+
+// Each learner of a pass changes its row: the list stays where the user had it (scrolled down,
+// the keyboard on a learner), not back at the top for every learner enrolled.
+TEST_F(FaceEnrollmentPageTest, APassKeepsTheListsScrollAndTheKeyboardsRow) {
+    Json learners = Json::array();
+    for (int i = 0; i < 30; ++i)
+        learners.push_back(Json{{"ID", std::to_string(2001 + i)}, {"Name", "Learner " + std::to_string(i)}, {"Surname", "Dlamini"}});
+    backend.reply("getAllLearners", Json{{"success", true}, {"data", learners}});
+    FaceEnrollmentPage &p = open();
+    p.resize(800, 600);
+    p.show();
+    auto *list = p.findChild<QListView *>("faceLearnerList");
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->model()->rowCount(), 30);
+    list->setFocus();
+    const QModelIndex row = list->model()->index(20, 0);
+    list->setCurrentIndex(row);
+    list->scrollTo(row, QAbstractItemView::PositionAtCenter);
+    QCoreApplication::processEvents();
+    const int scrolled = list->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    QList<int> rows, scrolls;
+    fake->onEnroll = [&] {
+        rows << list->currentIndex().row();
+        scrolls << list->verticalScrollBar()->value();
+    };
+    await(p.enrollAll());
+    rows << list->currentIndex().row();
+    scrolls << list->verticalScrollBar()->value();
+    EXPECT_EQ(rows, QList<int>(31, 20));
+    EXPECT_EQ(scrolls, QList<int>(31, scrolled));
+    EXPECT_EQ(list->currentIndex().data(Qt::AccessibleTextRole).toString(), "Learner 20 Dlamini, Enrolled");
 }
 
 // Learners that could not be read (an error status, or a body that is no JSON) are not "0

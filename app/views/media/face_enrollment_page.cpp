@@ -521,20 +521,31 @@ void FaceEnrollmentPage::rebuild() {
     m_summary->setStyleSheet(QStringLiteral("color: %1;").arg(textShade(summaryColour).name()));
     m_summary->setVisible(!summary.isEmpty());
 
-    m_model->clear();
-    for (const LearnersModal &l : filteredLearners()) {
+    // The same learners as the rows shown (a pass moving on to the next learner): the rows are
+    // updated where they stand, so the list keeps its scroll position and the keyboard its row
+    // rather than going back to the top for every learner enrolled.
+    const QList<LearnersModal> shown = filteredLearners();
+    bool sameRows = m_model->rowCount() == shown.size();
+    for (qsizetype i = 0; sameRows && i < shown.size(); ++i)
+        sameRows = m_model->item(int(i))->data(IdRole).toString() == shown[i].id;
+    if (!sameRows)
+        m_model->clear();
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const LearnersModal &l = shown[i];
         const EnrollStatus s = status(l.id);
         const QColor colour = s == EnrollStatus::Enrolled ? kGreen
                               : s == EnrollStatus::Failed ? kRed
                               : s == EnrollStatus::Processing ? kBlue
                                                               : kGrey;
-        auto *item = new QStandardItem(displayName(l));
+        QStandardItem *item = sameRows ? m_model->item(int(i)) : new QStandardItem;
+        item->setText(displayName(l));
         item->setData(colour, ColourRole);
         item->setData(l.id, IdRole);
         item->setData(photoUrl(l), PhotoRole);
         item->setData(int(s), StatusRole);
         item->setData(statusText(l.id), StatusTextRole);
         item->setData(displayName(l) + QStringLiteral(", ") + statusText(l.id), Qt::AccessibleTextRole);
-        m_model->appendRow(item);
+        if (!sameRows)
+            m_model->appendRow(item);
     }
 }
