@@ -400,6 +400,32 @@ TEST_F(PdfFormTest, AStoredFormOpensWithoutADownload) {
     EXPECT_EQ(screen->textValues().size(), 3);
 }
 
+// The access pages name a form as the school lists it, ".pdf" and all: the copy a submit kept
+// under that name is the one the form opens with again, not a fresh blank download.
+TEST_F(PdfFormTest, AFormSubmittedUnderItsPdfNameOpensAgainFilledIn) {
+    PdfScreen *screen = open(QStringLiteral("Permission.pdf"));
+    ASSERT_TRUE(screen);
+    typeTexts(screen, {{"parent_name_required", "Naledi Mokoena"}});
+    sign(screen, {"parent_signature_required", "guardian_signature_required"});
+    press(screen, "pdfSubmit");
+    EXPECT_EQ(dialogText(), "Form Submitted: The form has been submitted successfully.");
+    ASSERT_TRUE(getFormData("Permission.pdf"));
+    const QByteArray submitted = *getFormData("Permission.pdf");
+    pressOk();
+    ASSERT_TRUE(testutil::await(std::move(*page), 5000).toBool());
+    ASSERT_EQ(backend.count(kFormPath), 1);
+
+    screen = open(QStringLiteral("Permission.pdf"));
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(backend.count(kFormPath), 1) << "the blank form was fetched again";
+    const auto values = screen->textValues();
+    const auto name = std::find_if(values.begin(), values.end(), [](const auto &p) { return p.first == "parent_name_required"; });
+    ASSERT_NE(name, values.end());
+    EXPECT_EQ(name->second, "Naledi Mokoena");
+    EXPECT_TRUE(screen->pdfBytes() && !screen->pdfBytes()->isEmpty());
+    EXPECT_EQ(*getFormData("Permission.pdf"), submitted);
+}
+
 TEST_F(PdfFormTest, AFormWithoutFieldsSubmitsAtOnce) {
     QByteArray plain;
     {

@@ -247,6 +247,10 @@ QString PdfScreen::pdfAddress() const {
 
 QCoro::Task<std::optional<QByteArray>> PdfScreen::loadPdfFromInternet() {
     QPointer<PdfScreen> alive(this);
+    // A submit stores the filled copy under the name as given ("Indemnity.pdf" too), so that is
+    // where it is looked for first; the name without ".pdf" finds a copy kept under it.
+    if (std::optional<QByteArray> stored = getFormData(m_fileName))
+        co_return stored;
     if (std::optional<QByteArray> stored = getFormData(pdf_screen_detail::stripPdf(m_fileName)))
         co_return stored;
     const QString address = pdfAddress();
