@@ -241,6 +241,19 @@ TEST_F(PdfFormTest, SubmitChecksRequiredTextsAndEverySignature) {
     EXPECT_EQ(Navigator::instance().currentPage()->findChild<PdfScreen *>(), nullptr);
 }
 
+TEST_F(PdfFormTest, ARequiredTextOfBlanksAloneIsNotFilledIn) {
+    PdfScreen *screen = open();
+    ASSERT_TRUE(screen);
+    sign(screen, {"parent_signature_required", "guardian_signature_required"});
+    for (const char *blanks : {"   ", " \t "}) {
+        typeTexts(screen, {{"parent_name_required", QString::fromLatin1(blanks)}});
+        press(screen, "pdfSubmit");
+        ASSERT_EQ(dialogText(), "Incomplete Form: Please fill in all required fields and signatures.") << '"' << blanks << '"';
+        pressOk();
+        EXPECT_FALSE(getFormData("Permission"));
+    }
+}
+
 TEST_F(PdfFormTest, ARequiredTextTheFormAlreadyFillsCountsAsFilled) {
     auto writer = std::make_shared<FakeWriter>();
     Plugins::registerPlugin<IPdfDocumentWriter>(writer);

@@ -493,7 +493,8 @@ QCoro::Task<> PdfScreen::editSignatures() {
 bool PdfScreen::isFormComplete() const {
     for (const QString &field : m_requiredTextFields) {
         const auto held = std::find_if(m_textValues.begin(), m_textValues.end(), [&field](const auto &p) { return p.first == field; });
-        if (held == m_textValues.end() || held->second.isEmpty())
+        // Blanks alone fill in nothing: the form would go with the required answer missing.
+        if (held == m_textValues.end() || held->second.trimmed().isEmpty())
             return false;
     }
     for (const QString &field : m_requiredSignatureFields)
