@@ -47,6 +47,7 @@
 #include "views/home/panels/medical_aid_dialog.h"
 #include "views/home/panels/panel_item_views.h"
 #include "views/home/panels/panel_tile_grid.h"
+#include "widgets/text/kit_text.h"
 #include "views/home/panels/parents_panel.h"
 #include "views/home/panels/pickup_countdown_dialog.h"
 #include "views/home/panels/teachers_panel.h"
@@ -267,6 +268,15 @@ TEST_F(HomePanelsScreensTest, ADoubleClickOnATileOpensOnePage) {
     tile.show();
     doubleClick(&tile);
     EXPECT_EQ(taps, 1);
+}
+
+// A tile's label may come from a downloaded language file: its tool tip shows it as written.
+TEST_F(HomePanelsScreensTest, ATilesToolTipShowsItsLabelAsWritten) {
+    for (const QString &label : {QStringLiteral("<b>Books Out</b>"), QStringLiteral("<img src=\"x.png\">"), QStringLiteral("Marks")}) {
+        PanelTile tile(PanelItemType::Panel::Learners, ItemType::BooksOut, label);
+        EXPECT_EQ(tile.toolTip(), KitText::plainToolTip(label)) << label.toStdString();
+        EXPECT_EQ(tile.accessibleName(), label);
+    }
 }
 
 // Until the school's rules are read the grid says "Loading..." and offers no tile, rather than

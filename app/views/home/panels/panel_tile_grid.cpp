@@ -12,13 +12,14 @@
 
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 PanelTile::PanelTile(PanelItemType::Panel panel, ItemType type, const QString &label, QWidget *parent)
     : QAbstractButton(parent), m_panel(panel), m_type(type), m_label(label) {
     KitKeyboard::ensureInstalled();
     setObjectName(QStringLiteral("panelTile_") + PanelItemType::name(type));
     setAccessibleName(label);
-    setToolTip(label);
+    KitText::setPlainToolTip(this, label);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setText(label);
