@@ -429,6 +429,35 @@ TEST_F(OfflineQueue, UnconfirmedReplyWaitsForTheUser) {
     }
 }
 
+// A 200 reply in which the backend says it did not do the write (an expired session, an unknown
+// action, its database out of reach) is an ordinary failed run: sent again by the next runs and,
+// after the third, failed as not saved, never as a change that may already be saved.
+TEST_F(OfflineQueue, AnsweredFailureIsRetriedAndNeverSaidAsMaybeSaved) {
+    const std::tuple<const char *, QByteArray, QByteArray, QString> cases[] = {
+        {"session expired", R"({"code":401,"desc":"Session expired"})", "application/json", "Unauthorized: Session expired"},
+        {"unknown action", R"({"code":404})", "application/json", "Route not found: addHomework"},
+        {"database down", "could not connect database", "text/html", "Database connection error"},
+    };
+    for (const auto &[name, body, type, error] : cases) {
+        SCOPED_TRACE(name);
+        queue->clearFailedOperations();
+        backend.clearRequests();
+        const QString id = enqueue("addHomework", Json{{"title", "Ch 3"}});
+        backend.replyRaw("addHomework", 200, body, type);
+        for (int run = 1; run <= 3; ++run) {
+            EXPECT_EQ(process()["failed"], 1) << run;
+            EXPECT_EQ(backend.count("addHomework"), run);
+            EXPECT_EQ(queue->getPendingOperations().size(), run < 3 ? 1 : 0) << run;
+        }
+        const auto failed = queue->getFailedOperations();
+        ASSERT_EQ(failed.size(), 1);
+        EXPECT_EQ(failed[0].id, id);
+        EXPECT_FALSE(OfflineQueueManager::mayHaveBeenSaved(failed[0]));
+        EXPECT_TRUE(failed[0].errorMessage.startsWith(error)) << failed[0].errorMessage.toStdString();
+        EXPECT_EQ(toaster.shown.last().message, "New Homework could not be saved. Tap to retry.");
+    }
+}
+
 TEST_F(OfflineQueue, ReplaysOnlyForTheOwningUserAndSchool) {
     enqueue("addMerit", Json{{"n", 1}});
     owner = {"u2", "77"};

@@ -707,7 +707,9 @@ QCoro::Task<Json> OfflineQueueManager::executeOperation(QueuedOperation op) {
         case GatewayReply::Kind::Failed:
             // A success status the gateway does not take as a reply ("201 Created", "204 No
             // Content") says the backend did it: it waits for the user rather than being resent.
-            if (r.status >= 200 && r.status < 300)
+            // A 200 judged a failure is the backend saying it did not (an expired session, an
+            // unknown action, its database out of reach): that is an ordinary failed run.
+            if (r.status > 200 && r.status < 300)
                 co_return Json{{"success", false}, {"error", QStringLiteral("The server did not confirm the change")}, {"outcomeUnknown", true}};
             break;
         }
