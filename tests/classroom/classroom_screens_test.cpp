@@ -1229,6 +1229,23 @@ TEST_F(ClassroomScreensTest, MeritsPageTotals) {
     EXPECT_TRUE(page.showsEmpty());
 }
 
+// Opened for no learner (a record without an id), the page reads nobody's merits and says why,
+// instead of asking for learner '' and calling the answer "No merits available".
+TEST_F(ClassroomScreensTest, MeritsPageForNoLearnerReadsNothingAndSaysSo) {
+    for (const QString &id : {QString(), QStringLiteral("  ")}) {
+        backend.reply("getLearnerMerits", ok(Json::array()));
+        const int before = backend.count("getLearnerMerits");
+        MeritsPage page(id);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(backend.count("getLearnerMerits"), before) << '"' << id.toStdString() << '"';
+        EXPECT_FALSE(page.showsEmpty());
+        auto *text = page.findChild<QLabel *>("noMerits");
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->text(), "This learner's record has no valid learner id.");
+    }
+}
+
 TEST_F(ClassroomScreensTest, MeritsThatCouldNotBeLoadedAreNotNone) {
     backend.reply("getLearnerMerits", Json{{"success", false}, {"desc", "No access"}});
     MeritsPage page("11");

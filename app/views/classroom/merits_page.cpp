@@ -67,6 +67,13 @@ MeritsPage::MeritsPage(QString learnerId, QWidget *parent) : QWidget(parent), m_
 
 QCoro::Task<> MeritsPage::load() {
     QPointer<MeritsPage> alive(this);
+    if (m_learnerId.trimmed().isEmpty()) { // opened for no learner: nobody to read for, which is not "no merits"
+        m_loading = false;
+        m_failed = false;
+        m_list.clear();
+        render();
+        co_return;
+    }
     m_loading = true;
     render();
     std::optional<QList<LearnerMeritsModel>> list;
@@ -87,7 +94,7 @@ QString MeritsPage::badgeText(const LearnerMeritsModel &m) {
 
 QString MeritsPage::meritTotalText() const { return QStringLiteral("+") + QString::number(MeritTotals::of(m_list).merits); }
 QString MeritsPage::demeritTotalText() const { return QString::number(MeritTotals::of(m_list).demerits); }
-bool MeritsPage::showsEmpty() const { return !m_loading && m_list.isEmpty(); }
+bool MeritsPage::showsEmpty() const { return !m_loading && !m_failed && !m_learnerId.trimmed().isEmpty() && m_list.isEmpty(); }
 
 QStringList MeritsPage::badgeTexts() const {
     QStringList out;
@@ -102,6 +109,13 @@ void MeritsPage::render() {
         QLabel *busy = ClassroomUi::label(QStringLiteral("Loading..."), 13, QColor(0x75, 0x75, 0x75));
         busy->setAlignment(Qt::AlignCenter);
         m_body->addWidget(busy, 1);
+        return;
+    }
+    if (m_learnerId.trimmed().isEmpty()) {
+        QLabel *none = ClassroomUi::label(QStringLiteral("This learner's record has no valid learner id."), 16, QColor(0x42, 0x42, 0x42));
+        none->setObjectName(QStringLiteral("noMerits"));
+        none->setAlignment(Qt::AlignCenter);
+        m_body->addWidget(none, 1);
         return;
     }
     if (m_failed) {
