@@ -1,7 +1,11 @@
 #include "linux_pdf_document_writer.h"
 #include "pdf_text_appearance.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -144,7 +148,7 @@ public:
     bool drawImage(int page, const QByteArray &encoded, const QRectF &rect) override {
         if (page < 0 || size_t(page) >= m_pages.size() || rect.isEmpty())
             return false;
-        const QImage decoded = QImage::fromData(encoded);
+        const QImage decoded = decodedFor(encoded, rect.size());
         if (decoded.isNull())
             return false;
         try {
@@ -249,6 +253,29 @@ private:
     }
 
     bool isText(int field) const { return field >= 0 && field < m_fields.size() && m_fields[field].kind == PdfFormField::Kind::TextBox; }
+
+    // The image at no more pixels than the rectangle shows at 300 per inch: a photo of many
+    // megapixels is otherwise copied pixel by pixel into the page (hundreds of megabytes, the
+    // window frozen while it is packed) for a box a few centimetres wide. It is stretched into the
+    // rectangle anyway, so each side is reduced on its own.
+    static QImage decodedFor(const QByteArray &encoded, const QSizeF &points) {
+        const QSize most(std::max(1, int(std::ceil(points.width() * 300 / 72))),
+                         std::max(1, int(std::ceil(points.height() * 300 / 72))));
+        QBuffer buffer;
+        buffer.setData(encoded);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QSize full = reader.size();
+        // Read smaller where the format can (a JPEG decodes straight to the smaller size).
+        if (full.isValid() && (full.width() > most.width() || full.height() > most.height()))
+            reader.setScaledSize(full.boundedTo(most));
+        QImage image = reader.read();
+        if (image.isNull())
+            return image;
+        if (image.width() > most.width() || image.height() > most.height())
+            image = image.scaled(image.size().boundedTo(most), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return image;
+    }
 
     QPDFObjectHandle::Rectangle mediaBox(int page) {
         QPDFObjectHandle box = m_pages[size_t(page)].getMediaBox();

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfSelection>
+#include <QRegularExpression>
+#include <cmath>
 #include <optional>
 #include <gtest/gtest.h>
 
@@ -206,6 +208,44 @@ TEST(LinuxPdfDocumentWriter, DrawsAnImageKeepingItsTransparency) {
     const std::unique_ptr<IPdfDocument> again = writer.open(*saved);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->fields().size(), 6);
+}
+
+TEST(LinuxPdfDocumentWriter, ALargePictureIsKeptAtNoMorePixelsThanItsBoxShows) {
+    LinuxPdfDocumentWriter writer;
+    const std::unique_ptr<IPdfDocument> doc = writer.open(fixture());
+    ASSERT_TRUE(doc);
+    const QRectF field = doc->fields()[4].bounds;
+    // A photo of six megapixels for a box a few centimetres wide: left half black, right half clear.
+    QImage image(3000, 2000, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter(&image).fillRect(0, 0, 1500, 2000, Qt::black);
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    image.save(&b, "PNG");
+
+    ASSERT_TRUE(doc->drawImage(0, png, field));
+    const std::optional<QByteArray> saved = doc->save();
+    ASSERT_TRUE(saved);
+    const int mostWide = int(std::ceil(field.width() * 300 / 72)), mostHigh = int(std::ceil(field.height() * 300 / 72));
+    const QString text = QString::fromLatin1(*saved);
+    int images = 0;
+    for (const QRegularExpressionMatch &m : QRegularExpression(QStringLiteral("<<[^>]*/Subtype /Image[^>]*>>")).globalMatch(text)) {
+        ++images;
+        const QString dict = m.captured(0);
+        const int wide = QRegularExpression(QStringLiteral("/Width (\\d+)")).match(dict).captured(1).toInt();
+        const int high = QRegularExpression(QStringLiteral("/Height (\\d+)")).match(dict).captured(1).toInt();
+        EXPECT_GT(wide, 0);
+        EXPECT_LE(wide, mostWide) << dict.toStdString();
+        EXPECT_LE(high, mostHigh) << dict.toStdString();
+    }
+    EXPECT_EQ(images, 2); // the picture and its transparency
+    // Still the same picture in the box.
+    const QImage page = render(*saved);
+    const QRectF left(field.left(), field.top(), field.width() / 2, field.height());
+    const QRectF right = left.translated(field.width() / 2, 0);
+    EXPECT_GT(darkPixels(page, inner(left)), int(inner(left).width() * inner(left).height() * 0.9));
+    EXPECT_EQ(darkPixels(page, inner(right)), 0);
 }
 
 TEST(LinuxPdfDocumentWriter, BytesThatAreNoPdfDoNotOpen) {
