@@ -128,6 +128,45 @@ TEST_F(FeeStatementsTest, EmptyStatesAndArrangements) {
     EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
 }
 
+// Six outstanding invoices at 800x600: more than the sheet's share of the window holds. Each card
+// the keyboard reaches is shown whole, at its own height, inside the sheet, the last one too.
+TEST_F(FeeStatementsTest, EveryInvoiceToArrangeCanBeReachedAt800x600) {
+    Json six = Json::array();
+    for (int id = 1; id <= 6; ++id)
+        six.push_back(Json{{"invoice_id", id}, {"invoice_number", QStringLiteral("INV-%1").arg(id).toStdString()}, {"balance_due", 800},
+                           {"due_date", "2025-07-01"}});
+    backend.reply("fees_getStatements", Json{{"success", true}, {"data", Json::array({Json{{"invoices", six}}})}});
+    backend.reply("fee_arrangements_computePlans", Json{{"success", true}, {"data", Json{{"plans", Json::array()}}}});
+    window.resize(800, 600);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *page = open<FeesStatements>("/fees_statements");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->footerShown(); }));
+    page->findChild<KButton *>("statementsArrange")->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+    QWidget *sheet = KitModal::openContents().last();
+    ASSERT_TRUE(testutil::waitUntil([&] { return sheet->isVisible(); }));
+    const auto cards = sheet->findChildren<FeeTapCard *>("statementChooseCard");
+    ASSERT_EQ(cards.size(), 6);
+    cards.first()->setFocus(Qt::TabFocusReason);
+    for (int k = 0; k < cards.size(); ++k) {
+        if (k > 0)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), cards[k]) << k;
+        QApplication::processEvents();
+        // Whole, not pressed flat to fit the sheet (its number and balance cut through).
+        EXPECT_GE(cards[k]->height(), cards[k]->minimumSizeHint().height()) << k;
+        const QRect shown(cards[k]->mapTo(sheet, QPoint(0, 0)), cards[k]->size());
+        EXPECT_TRUE(sheet->rect().contains(shown)) << k << ": card at y " << shown.y() << "-" << shown.bottom() << ", sheet "
+                                                   << sheet->height() << " high";
+        EXPECT_EQ(cards[k]->visibleRegion().boundingRect(), cards[k]->rect()) << k;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    auto *plans = waitForPage<FeesArrangementPlans>();
+    ASSERT_TRUE(plans);
+    EXPECT_EQ(plans->target().invoiceId, 6);
+}
+
 // A refused read is a failed load, never an account with no statements and a zero balance; a
 // load overtaken by a newer one (pull, Retry) changes nothing when it ends.
 TEST_F(FeeStatementsTest, ARefusedOrOvertakenLoadIsNoEmptyAccount) {

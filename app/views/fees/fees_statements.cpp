@@ -1,5 +1,6 @@
 #include "views/fees/fees_statements.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -406,6 +407,23 @@ void FeesStatements::chooseInvoiceForArrangement(const Json &invoices) {
     auto *line = SettingsUi::label(QStringLiteral("Pick one of the %1 outstanding invoices to arrange.").arg(invoices.size()), 13, d::kMuted);
     line->setObjectName(QStringLiteral("statementChooseLine"));
     column->addWidget(line);
+    // The sheet stops at part of the window's height: the cards scroll under the heading, and the
+    // one the keyboard reaches is brought into view (pressed into the sheet, four or more cards at
+    // 800x600 were squashed flat, their numbers and balances cut through).
+    auto *scroll = new QScrollArea(sheet);
+    scroll->setObjectName(QStringLiteral("statementChooseScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(KitColors::transparentScrollAreaCss());
+    auto *list = new QWidget;
+    auto *cards = new QVBoxLayout(list);
+    cards->setContentsMargins(0, 0, 0, 0);
+    cards->setSpacing(8);
+    connect(qApp, &QApplication::focusChanged, scroll, [scroll, list](QWidget *, QWidget *now) {
+        if (now && list->isAncestorOf(now))
+            scroll->ensureWidgetVisible(now, 0, 4);
+    });
     for (const Json &inv : invoices) {
         const QString number = R::text(TypeUtil::field(inv, "invoice_number"));
         const QString title = number.isEmpty() ? QStringLiteral("Invoice") : QStringLiteral("Invoice #") + number;
@@ -413,7 +431,7 @@ void FeesStatements::chooseInvoiceForArrangement(const Json &invoices) {
         const QString due = R::text(TypeUtil::field(inv, "due_date"));
         if (!due.isEmpty())
             subtitle += QStringLiteral(" · Due ") + due;
-        auto *card = new FeeTapCard(title + QStringLiteral(", ") + subtitle, sheet);
+        auto *card = new FeeTapCard(title + QStringLiteral(", ") + subtitle, list);
         card->setObjectName(QStringLiteral("statementChooseCard"));
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(12, 10, 12, 10);
@@ -428,8 +446,11 @@ void FeesStatements::chooseInvoiceForArrangement(const Json &invoices) {
             KitModal::close(sheet);
             FeesArrangementPlans::openFor(copy);
         };
-        column->addWidget(card);
+        cards->addWidget(card);
     }
+    cards->addStretch();
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
     KitModal::Options o;
     o.sheet = true;
     o.escapeCloses = true;
