@@ -361,7 +361,7 @@ QCoro::Task<> MarkSetupPage::showAddCustomSubjectDialog() {
         co_return;
     if (m_addKeptOffline) {
         // The school does not have it yet, and the grade's subjects cannot be read again offline.
-        TopSnackBar::success(QStringLiteral("Saved offline"), MarksTexts::savedOffline());
+        MarksTexts::tellSavedOffline();
         co_return;
     }
     const QString name = mark_setup_page_detail::subjectName(a.values[0]);
@@ -414,7 +414,7 @@ QCoro::Task<> MarkSetupPage::confirmDeleteCustomSubject(SubjectModal s) {
         // be once the delete is sent; the list cannot be read again offline.
         if (isTicked(s))
             toggle(s);
-        TopSnackBar::success(QStringLiteral("Saved offline"), MarksTexts::savedOffline());
+        MarksTexts::tellSavedOffline();
         co_return;
     }
     keyboardFromDeleted(s); // while its tile is still there
@@ -470,7 +470,7 @@ QCoro::Task<> MarkSetupPage::done() {
         co_return; // the ticks stay as the teacher left them (also after no reply: the text says to check)
     }
     if (o.queued) // the class's subjects are linked once the computer is back online
-        TopSnackBar::success(QStringLiteral("Saved offline"), MarksTexts::savedOffline());
+        MarksTexts::tellSavedOffline();
     Json names = Json::array();
     for (const QString &n : m_selectedNames)
         names.push_back(n);

@@ -377,7 +377,7 @@ QCoro::Task<> MarksPage::save() {
         m_savedMarks = data;
         const bool closed = Navigator::instance().backFrom(this);
         if (o.queued) // kept on this computer to be sent later: said also as the page closes
-            TopSnackBar::success(QStringLiteral("Saved offline"), MarksTexts::savedOffline());
+            MarksTexts::tellSavedOffline();
         else if (!closed)
             TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Marks saved"));
         co_return;

@@ -1,6 +1,7 @@
 #include "views/marks/marks_texts.h"
 
 #include "l10n/app_localizations.h"
+#include "utils/top_snack_bar.h"
 
 namespace marks_texts_detail {
 QString pick(const char *en, const char *af, const char *zu) {
@@ -47,3 +48,5 @@ QString MarksTexts::learnerLabel(const QString &admissionNumber, const QString &
 }
 
 QString MarksTexts::savedOffline() { return QStringLiteral("Saved locally. Will sync when online."); }
+
+void MarksTexts::tellSavedOffline() { TopSnackBar::success(QStringLiteral("Saved offline"), savedOffline()); }

@@ -21,6 +21,8 @@ QString learnerLabel(const QString &admissionNumber, const QString &fullName);
 // A write kept on this computer to be sent later (the school does not have it yet), in the
 // offline queue's own words: "Saved locally. Will sync when online."
 QString savedOffline();
+// Says so in the top bar: "Saved offline" with the text above.
+void tellSavedOffline();
 // What a screen reader calls a task (criterion): its description, "Untitled task" when it has none.
 QString taskName(const QString &description);
 } // namespace MarksTexts

@@ -864,7 +864,7 @@ QCoro::Task<> MarksV2Page::submitAllMarks() {
         // Kept on this computer to be sent later: the school does not have them yet. They are in
         // the offline queue, so they leave the page's, and are not told as saved.
         m_state.forgetSaved(sentCriterion, sentSubTask);
-        TopSnackBar::success(QStringLiteral("Saved offline"), MarksTexts::savedOffline());
+        MarksTexts::tellSavedOffline();
     } else if (outcome.ok) {
         m_state.forgetSaved(sentCriterion, sentSubTask);
         TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Marks saved successfully"));

@@ -250,7 +250,7 @@ QCoro::Task<> TaskManagementPage::showAddTaskDialog() {
         co_return;
     if (m_keptOffline) {
         // The school does not have it yet, and the term's tasks cannot be read again offline.
-        TopSnackBar::success(QStringLiteral("Saved offline"), MarksTexts::savedOffline());
+        MarksTexts::tellSavedOffline();
         co_return;
     }
     TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Task added"));
@@ -299,7 +299,7 @@ QCoro::Task<> TaskManagementPage::showEditTaskDialog(SubjectCriterionModel task)
         co_return;
     if (m_keptOffline) {
         // The school does not have it yet, and the term's tasks cannot be read again offline.
-        TopSnackBar::success(QStringLiteral("Saved offline"), MarksTexts::savedOffline());
+        MarksTexts::tellSavedOffline();
         co_return;
     }
     TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Task updated"));
@@ -343,7 +343,7 @@ QCoro::Task<> TaskManagementPage::confirmDeleteTask(SubjectCriterionModel task) 
     if (o.ok && o.queued) {
         // Kept offline: the school still has the task, so its card stays; the list cannot be read
         // again offline.
-        TopSnackBar::success(QStringLiteral("Saved offline"), MarksTexts::savedOffline());
+        MarksTexts::tellSavedOffline();
     } else if (o.ok) {
         keyboardFromDeleted(task); // while its card is still there
         TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Task deleted"));
