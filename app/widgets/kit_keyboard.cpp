@@ -252,6 +252,33 @@ void setOffKeepingKeyboard(QAbstractButton *button, bool off, QWidget *part) {
     }
 }
 
+void setSwitches(std::initializer_list<Switch> switches, QWidget *fallback) {
+    const auto staysOn = [&switches](const QWidget *w) {
+        for (const Switch &s : switches)
+            if (s.button == w)
+                return s.on;
+        return w && w->isEnabled();
+    };
+    QWidget *focus = nullptr;
+    for (const Switch &s : switches) {
+        if (s.on)
+            s.button->setEnabled(true);
+        if (!focus)
+            focus = s.button->window()->focusWidget();
+    }
+    for (const Switch &s : switches) {
+        if (s.on || s.button != focus)
+            continue;
+        QWidget *to = s.instead && staysOn(s.instead) ? s.instead : fallback;
+        if (to)
+            to->setFocus(Qt::OtherFocusReason);
+        break;
+    }
+    for (const Switch &s : switches)
+        if (!s.on)
+            s.button->setEnabled(false);
+}
+
 void clearParked(QWidget *focused) {
     if (focused)
         focused->setProperty(kit_keyboard_detail::kParked, QVariant());

@@ -9,6 +9,7 @@
 // Kit widgets call ensureInstalled() when they are built; it installs one application event filter.
 #include <QList>
 #include <QString>
+#include <initializer_list>
 
 class QWidget;
 class QAbstractButton;
@@ -37,6 +38,16 @@ void parkOn(QWidget *part);
 // keyboard waits on `part` (the button's card or page); on again, it is back on the button unless
 // it was taken elsewhere meanwhile. The window is asked, active or not.
 void setOffKeepingKeyboard(QAbstractButton *button, bool off, QWidget *part);
+// Buttons turned on or off together at an end (a pager at its first or last page, a stepper at its
+// limit, a zoom at its largest scale): one pressed from the keyboard up to its end would hand the
+// keyboard on to the next control, which the next Space would press. It goes to the button's
+// `instead` (the one going back the other way) when that stays on, else to `fallback` if given.
+struct Switch {
+    QAbstractButton *button;
+    bool on;
+    QWidget *instead = nullptr;
+};
+void setSwitches(std::initializer_list<Switch> switches, QWidget *fallback = nullptr);
 
 // Marks a button as its form's main button (what Enter in the form's last field presses).
 void setMainButton(QAbstractButton *button, bool main = true);

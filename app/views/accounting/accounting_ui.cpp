@@ -242,20 +242,7 @@ void showDate(QPushButton *button, const std::optional<QDate> &date, const QStri
 }
 
 void setPagerButtons(QPushButton *first, QPushButton *previous, QPushButton *next, QPushButton *last, bool before, bool after) {
-    const QWidget *focus = first->window()->focusWidget();
-    QPushButton *to = nullptr;
-    if (!before && after && (focus == first || focus == previous))
-        to = next;
-    else if (!after && before && (focus == next || focus == last))
-        to = previous;
-    if (to) {
-        to->setEnabled(true);
-        to->setFocus(Qt::OtherFocusReason);
-    }
-    first->setEnabled(before);
-    previous->setEnabled(before);
-    next->setEnabled(after);
-    last->setEnabled(after);
+    KitKeyboard::setSwitches({{first, before, next}, {previous, before, next}, {next, after, previous}, {last, after, previous}});
 }
 
 void onSchoolForgotten(QWidget *page, AccountingSharedController *controller, std::function<void()> forgotten,

@@ -19,6 +19,7 @@
 #include "core/async.h"
 #include "utils/documents/document_saver.h"
 #include "utils/top_snack_bar.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
@@ -205,43 +206,15 @@ void KPdfPage::refreshControls() {
     m_pageLabel->setText(n ? QStringLiteral("%1 / %2").arg(cur + 1).arg(n) : QString());
     m_pageLabel->setAccessibleName(n ? QStringLiteral("Page %1 of %2").arg(cur + 1).arg(n) : QString());
     const qreal zoom = n ? shownZoom() : 1.0;
-    // A button pressed from the keyboard up to its end (the last page, the largest scale) turns off,
-    // and Qt would hand the keyboard on to the next button, which the next Space presses (Zoom out
-    // after Next page, Fit to width after Zoom in). The keyboard goes to the button that goes back
-    // the other way, or to the document when that is off too.
-    struct Control {
-        QToolButton *button;
-        bool on;
-        QToolButton *counterpart;
-    };
-    const Control controls[] = {
-        {m_prev, n && cur > 0, m_next},
-        {m_next, n && cur < n - 1, m_prev},
-        {m_zoomIn, n && zoom < k_pdf_page_detail::kMaxZoom, m_zoomOut},
-        {m_zoomOut, n && zoom > k_pdf_page_detail::kMinZoom, m_zoomIn},
-        {m_fit, n > 0, nullptr},
-        {m_save, n > 0, nullptr},
-    };
-    for (const Control &c : controls)
-        if (c.on)
-            c.button->setEnabled(true);
-    auto staysOn = [&controls](const QToolButton *b) {
-        for (const Control &c : controls)
-            if (c.button == b)
-                return c.on;
-        return false;
-    };
-    QWidget *focus = window()->focusWidget();
-    for (const Control &c : controls)
-        if (!c.on && c.button == focus) {
-            if (staysOn(c.counterpart))
-                c.counterpart->setFocus(Qt::OtherFocusReason);
-            else
-                m_view->setFocus(Qt::OtherFocusReason);
-        }
-    for (const Control &c : controls)
-        if (!c.on)
-            c.button->setEnabled(false);
+    // Pressed from the keyboard up to its end, a button hands the keyboard to the one going back the
+    // other way (left to Qt, the next Space zoomed out after the last page), or to the document.
+    KitKeyboard::setSwitches({{m_prev, n && cur > 0, m_next},
+                              {m_next, n && cur < n - 1, m_prev},
+                              {m_zoomIn, n && zoom < k_pdf_page_detail::kMaxZoom, m_zoomOut},
+                              {m_zoomOut, n && zoom > k_pdf_page_detail::kMinZoom, m_zoomIn},
+                              {m_fit, n > 0},
+                              {m_save, n > 0}},
+                             m_view);
 }
 
 void KPdfPage::save() {

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "views/accounting/accounting_ui.h"
+#include "widgets/kit_keyboard.h"
 
 namespace step10_compliance_detail {
 QLabel *badge(quint32 color, const QString &name) {
@@ -56,17 +57,9 @@ QWidget *retentionRow(const QString &label, Rx<qint64> &value, char16_t icon, qu
     auto *b = badge(color, name + QStringLiteral("Badge"));
     const auto refresh = [b, minus, plus, &value] {
         b->setText(QString::number(value.get()) + QStringLiteral(" years"));
-        const bool fewer = value.get() > 1, more = value.get() < 10;
-        // A button turned off at its limit with the keyboard on it hands the keyboard to the other
-        // button of its row: left to Qt it went on to the next control (the next row's minus), where
-        // the next Space changed another period.
-        const QWidget *focus = minus->window()->focusWidget();
-        if (focus == minus && !fewer && more)
-            plus->setFocus(Qt::OtherFocusReason);
-        else if (focus == plus && !more && fewer)
-            minus->setFocus(Qt::OtherFocusReason);
-        minus->setEnabled(fewer);
-        plus->setEnabled(more);
+        // At its limit a button hands the keyboard to the other of its row (left to Qt it went on to
+        // the next row's minus, where the next Space changed another period).
+        KitKeyboard::setSwitches({{minus, value.get() > 1, plus}, {plus, value.get() < 10, minus}});
     };
     QObject::connect(minus, &QPushButton::clicked, minus, [c, &value] {
         if (c && value.get() > 1) {
