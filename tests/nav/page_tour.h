@@ -654,6 +654,8 @@ protected:
                     unnamed << label + QStringLiteral(": ") + o;
         });
         std::cout << "Buttons and menu entries pressed: " << pressed << " on " << tour.visited << " pages\n";
+        for (const QString &n : std::as_const(tour.notVisited))
+            std::cout << "  not visited: " << n.toStdString() << '\n';
         if (backendGone)
             return; // the tour stopped where the backend went
         EXPECT_GT(tour.visited, 100);
@@ -669,35 +671,54 @@ protected:
         Navigator &nav = Navigator::instance();
         const QString base = QStringLiteral("/tourBase");
         // A page below each one, so that pages show their back buttons.
-        fireAndForget(nav.push([] {
-            auto *w = new QWidget;
-            w->setObjectName(QStringLiteral("tourBase"));
-            return w;
-        }), "base");
+        // The base comes back when a page cleared the stack (a late answer of an earlier press may
+        // open a school's home or the school picker in place of everything).
+        const auto putBase = [&] {
+            if (nav.hasPage(base))
+                return true;
+            fireAndForget(nav.push([] {
+                auto *w = new QWidget;
+                w->setObjectName(QStringLiteral("tourBase"));
+                return w;
+            }), "base");
+            return testutil::waitUntil([&] { return nav.currentRoute() == base; });
+        };
         Tour tour;
-        if (!testutil::waitUntil([&] { return nav.currentRoute() == base; })) {
+        if (!putBase()) {
             tour.notVisited << QStringLiteral("the base page (never shown)");
             return tour;
         }
         QSet<QString> names, tableKeys, seen;
         const auto open = [&](const QString &label, const std::function<void()> &go) {
             lastStep = QStringLiteral("opening ") + label;
-            go();
-            testutil::waitUntil([&] { return nav.currentRoute() != base; }, 500);
-            const RouteCtx *ctx = nav.currentCtx();
-            const QString key = ctx && ctx->entry ? ctx->builderKey : label; // pushed pages have no entry
-            QPointer<QWidget> page = nav.currentPage();
-            if (!seen.contains(key)) {
+            // A page sent away at once is opened once more: what sent it away may have been a late
+            // answer to a press on an earlier page, not the page itself.
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                if (!putBase())
+                    break;
+                go();
+                testutil::waitUntil([&] { return nav.currentRoute() != base; }, 500);
+                const RouteCtx *ctx = nav.currentCtx();
+                const QString key = ctx && ctx->entry ? ctx->builderKey : label; // pushed pages have no entry
+                QPointer<QWidget> page = nav.currentPage();
+                if (seen.contains(key))
+                    break;
                 testutil::waitUntil([] { return false; }, 30); // replies come back, the page settles
                 dropDeleted();
-                if (!page || page != nav.currentPage())
+                if (!page || page != nav.currentPage()) {
+                    if (attempt == 0) {
+                        nav.backUntil(base);
+                        testutil::waitUntil([] { return false; }, 100);
+                        continue;
+                    }
                     tour.notVisited << label + QStringLiteral(" (left for ") + nav.currentRoute() + QLatin1Char(')');
-                else if (page->objectName() == QLatin1String("notAvailablePage"))
+                } else if (page->objectName() == QLatin1String("notAvailablePage")) {
                     tour.notVisited << label + QStringLiteral(" (its builder failed)");
-                else {
+                } else {
                     seen.insert(key);
                     visit(label, page);
                 }
+                break;
             }
             nav.backUntil(base);
             QCoreApplication::processEvents();
