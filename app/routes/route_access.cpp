@@ -72,7 +72,8 @@ const QHash<QString, RouteAccess::Rule> &rules() {
         for (const char *route : {"/ClassManagementPage", "/teacherClasses", "/rollCallPage", "/rollcallScan",
                                   "/TimeTableManualPage", "/teacherTimeTablePage", "/teacherTimetableSet", "/teachersPresent"})
             own(route, staff, classPages);
-        const QStringList activityPages{QStringLiteral("/actEvents"), QStringLiteral("/actAttendance"),
+        // "/actEventsDebug" is the events page under a second name: it keeps the same rule.
+        const QStringList activityPages{QStringLiteral("/actEvents"), QStringLiteral("/actEventsDebug"), QStringLiteral("/actAttendance"),
                                         QStringLiteral("/CreateActivity"), QStringLiteral("/CreateActivityType"),
                                         QStringLiteral("/ImprovedNewEvent")};
         for (const QString &route : activityPages)

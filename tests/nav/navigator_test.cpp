@@ -535,7 +535,7 @@ TEST_F(NavigatorTest, PagesMeantForARoleOpenOnlyForItOrWhatTheMenuGrants) {
     int built = 0;
     for (const char *key : {"/roleManagement", "/marksAuditLog", "/EditUser", "/assessments", "/assessments/list", "/assessments/parent/:learnerId",
                             "/accounting_age_analysis", "/fees_admin_payments", "/accounting_setup_wizard",
-                            "/LearnerManagementPage", "/CreateActivity", "/fees_statements", "/rollCallPage",
+                            "/LearnerManagementPage", "/CreateActivity", "/actEventsDebug", "/fees_statements", "/rollCallPage",
                             "/accessControlAdminPage"})
         page(QString::fromLatin1(key), [&](const RouteCtx &) { ++built; });
     struct Case {
@@ -572,6 +572,9 @@ TEST_F(NavigatorTest, PagesMeantForARoleOpenOnlyForItOrWhatTheMenuGrants) {
         {"/LearnerManagementPage", "4", "9", {}, "You need a permission of Administrator,Teacher,"},
         {"/CreateActivity", "4", "9", {}, "You need a permission of Administrator,Teacher,"},
         {"/CreateActivity", "7", "9", {entryTo("/actEvents", "7")}, ""},
+        // The events page under its second name: its ticket sales and new events stay staff's.
+        {"/actEventsDebug", "4", "9", {}, "You need a permission of Administrator,Teacher,"},
+        {"/actEventsDebug", "7", "9", {entryTo("/actEvents", "7")}, ""},
         {"/fees_statements", "3", "9", {}, ""}, // the parent's own
         {"/rollCallPage", "4", "9", {}, "You need a permission of Administrator,Teacher,"},
         {"/rollCallPage", "8", "9", {entryTo("/teacherClasses", "8")}, ""},
