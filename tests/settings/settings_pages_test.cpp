@@ -474,6 +474,25 @@ TEST_F(SettingsPagesTest, SettingsMenuShowsAnAmpersandOfADownloadedText) {
     AppLocalizations::clearMerged("en");
 }
 
+// The sign-out dialog's buttons take their texts from the catalogue, which a downloaded file
+// refines: an "&" there is shown and said, not taken for a shortcut letter.
+TEST_F(SettingsPagesTest, SignOutDialogShowsAnAmpersandOfADownloadedText) {
+    localization();
+    ASSERT_EQ(AppLocalizations::mergeLanguageData("en", Json{{"decline", "Stay & Work"}, {"continueText", "Sign&Out"}}), 2);
+    fireAndForget(SettingsDialogs::confirmSignOut({}), "sign out");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+    for (const QString &written : {QStringLiteral("Stay & Work"), QStringLiteral("Sign&Out")}) {
+        auto *button = host.findChild<QPushButton *>(QStringLiteral("dialogButton_") + written);
+        ASSERT_NE(button, nullptr) << written.toStdString();
+        EXPECT_TRUE(QKeySequence::mnemonic(button->text()).isEmpty()) << written.toStdString(); // no shortcut letter
+        EXPECT_EQ(button->text().toStdString(), QString(written).replace("&", "&&").toStdString()); // drawn with its "&"
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name).toStdString(), written.toStdString());
+    }
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    AppLocalizations::clearMerged("en");
+}
+
 TEST_F(SettingsPagesTest, SettingsMenuEntriesAndThemeToggle) {
     auto &theme = Di::putPermanent<ThemeController>();
     localization();

@@ -11,6 +11,7 @@
 
 #include "ui/navigator.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
@@ -77,7 +78,9 @@ QLabel *SettingsUi::icon(const char *name, int px, const QColor &color, QWidget 
 }
 
 QPushButton *SettingsUi::button(const QString &text, const QColor &fill, const QColor &textColor, QWidget *parent) {
-    auto *b = new QPushButton(text, parent);
+    // A text from a downloaded language file may hold "&": shown as written, not taken as the
+    // mark of a shortcut letter.
+    auto *b = new QPushButton(KitKeyboard::shownAsWritten(text), parent);
     b->setAccessibleName(text);
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(36);

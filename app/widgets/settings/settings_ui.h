@@ -15,7 +15,7 @@ namespace SettingsUi {
 QLabel *label(const QString &text, int px, const QColor &color, int weight = 400, QWidget *parent = nullptr);
 // A Material icon by its published name ("dark_mode").
 QLabel *icon(const char *name, int px, const QColor &color, QWidget *parent = nullptr);
-// A flat push button with an accessible name equal to its text.
+// A flat push button showing `text` as written ("&" included), and named by it.
 QPushButton *button(const QString &text, const QColor &fill, const QColor &textColor, QWidget *parent = nullptr);
 // A round badge with a step number (1, 2, 3 ...) in white on the accent colour.
 QLabel *numberBadge(int number, const QColor &accent, QWidget *parent = nullptr);
