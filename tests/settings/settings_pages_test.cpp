@@ -37,6 +37,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/help/context_help_button.h"
+#include "widgets/settings/dark_mode_prompt_banner.h"
 #include "widgets/settings/grouped_settings_menu.h"
 #include "widgets/settings/language_row.h"
 #include "widgets/settings/language_selector_widget.h"
@@ -742,6 +743,32 @@ TEST_F(SettingsPagesTest, SettingsDialogsAreReadByTheirTitles) {
         Navigator::instance().back();
         ASSERT_TRUE(testutil::waitUntil([&] { return !Navigator::instance().isOverlayOpen(); }));
     }
+}
+
+// Tab reaches the dark mode tip's two buttons, not its text: each is said with what it is about,
+// not as a bare "Try it" and "Close" at the top of the home screen.
+TEST_F(SettingsPagesTest, TheDarkModeTipsButtonsSayWhatTheyAreAbout) {
+    DarkModePromptBanner banner(&host);
+    banner.resize(800, 40);
+    banner.show();
+    ASSERT_TRUE(banner.isVisible());
+    const struct {
+        const char *button;
+        const char *name;
+        const char *description;
+    } cases[] = {
+        {"darkModeTryIt", "Try Dark mode", "Try Dark mode — easier on the eyes"},
+        {"darkModePromptClose", "Close the Dark mode tip", ""},
+    };
+    for (const auto &k : cases) {
+        auto *button = banner.findChild<QAbstractButton *>(k.button);
+        ASSERT_NE(button, nullptr) << k.button;
+        QAccessibleInterface *said = QAccessible::queryAccessibleInterface(button);
+        EXPECT_EQ(said->text(QAccessible::Name).toStdString(), k.name);
+        EXPECT_EQ(said->text(QAccessible::Description).toStdString(), k.description);
+    }
+    EXPECT_EQ(banner.findChild<QPushButton *>("darkModeTryIt")->text(), "Try it"); // as shown
+    EXPECT_EQ(testutil::accessibilityProblems(&banner), QStringList());
 }
 
 // Continue goes off while the acceptance is out: pressed from the keyboard and refused (or failed),

@@ -42,12 +42,16 @@ DarkModePromptBanner::DarkModePromptBanner(QWidget *parent) : QFrame(parent) {
     row->addWidget(text, 1);
     auto *tryButton = SettingsUi::button(QStringLiteral("Try it"), Qt::white, QColor(0x26, 0x32, 0x38));
     tryButton->setObjectName(QStringLiteral("darkModeTryIt"));
+    // Moving by Tab a screen reader says the buttons alone, never the bar's text: each says what
+    // it is about.
+    tryButton->setAccessibleName(QStringLiteral("Try Dark mode"));
+    tryButton->setAccessibleDescription(text->text());
     tryButton->setMinimumHeight(28);
     connect(tryButton, &QPushButton::clicked, this, &DarkModePromptBanner::tryIt);
     row->addWidget(tryButton);
     auto *close = new QToolButton(this);
     close->setObjectName(QStringLiteral("darkModePromptClose"));
-    close->setAccessibleName(QStringLiteral("Close"));
+    close->setAccessibleName(QStringLiteral("Close the Dark mode tip"));
     close->setIcon(MaterialIcons::icon(MaterialIcons::close, Qt::white, 18));
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, &DarkModePromptBanner::dismiss);
