@@ -629,6 +629,24 @@ TEST_F(SettingsPagesTest, ContextHelpDialogListsTheSteps) {
     EXPECT_EQ(tab.y(), 200 - 40);
 }
 
+// The feature help's steps are light grey cards on the dialog's white: the body showed the
+// window's grey instead, on which the cards could not be told apart.
+TEST_F(SettingsPagesTest, ContextHelpStepsStandOnTheDialogsWhite) {
+    QWidget window;
+    window.resize(800, 600);
+    QWidget *card = ContextHelpButton::buildHelpDialog(ContextHelp{"Bus routes", "Plan the routes.", {"Add a route"}}, 480);
+    card->setParent(&window);
+    card->resize(500, 400);
+    window.show();
+    QCoreApplication::processEvents();
+    auto *step = card->findChild<QFrame *>("helpDialogStep");
+    ASSERT_NE(step, nullptr);
+    const QImage shot = card->grab().toImage();
+    const QPoint beside = step->mapTo(card, QPoint(-8, step->height() / 2)); // the body's margin
+    EXPECT_EQ(shot.pixelColor(beside).name().toStdString(), "#ffffff");
+    EXPECT_EQ(shot.pixelColor(step->mapTo(card, QPoint(step->width() / 2, 2))).name().toStdString(), "#f5f5f5");
+}
+
 // Every page fits a small window; SETTINGS_SHOTS=1 keeps pictures of them under /tmp.
 TEST_F(SettingsPagesTest, PagesFitSmallAndLargeWindows) {
     localization();

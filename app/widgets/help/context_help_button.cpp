@@ -184,6 +184,11 @@ QWidget *ContextHelpButton::buildHelpDialog(const ContextHelp &help, int maxHeig
     col->addWidget(tip);
     col->addStretch(1);
     scroll->setWidget(body);
+    // The card's white shows through the body: the window's grey there hid the light grey step
+    // cards and squared off the card's lower corners.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
     return card;
 }
