@@ -547,6 +547,27 @@ TEST_F(SettingsPagesTest, SettingsMenuInTheHeaderIsALargeTargetOffTheEdge) {
     EXPECT_GE(frame.width() - 1 - r.right(), 8); // a margin from the window's right edge
 }
 
+// The back arrow of the language and translation pages is drawn at full size in a target large
+// enough to hit, not at a tool button's 16 px in 24 by 23.
+TEST_F(SettingsPagesTest, TheLanguagePagesBackArrowIsALargeTarget) {
+    localization();
+    const QList<QPair<QString, std::function<QWidget *()>>> pages{
+        {"language", [] { return new LanguageSelectionPage(); }},
+        {"demo", [] { return new LocalizationDemoPage(); }},
+    };
+    for (const auto &[name, make] : pages) {
+        std::unique_ptr<QWidget> page(make());
+        page->resize(800, 600);
+        page->show();
+        QCoreApplication::processEvents();
+        auto *back = page->findChild<QToolButton *>("pageBack");
+        ASSERT_NE(back, nullptr) << name.toStdString();
+        EXPECT_EQ(back->iconSize(), QSize(24, 24)) << name.toStdString();
+        EXPECT_GE(back->width(), 36) << name.toStdString();
+        EXPECT_GE(back->height(), 36) << name.toStdString();
+    }
+}
+
 // The 36 px settings button adds nothing to the header: a title row with it is as tall as one
 // with a menu of its own, with the wide and the narrow title.
 TEST_F(SettingsPagesTest, SettingsMenuAddsNothingToTheHeadersHeight) {

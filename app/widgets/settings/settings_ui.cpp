@@ -126,6 +126,10 @@ QWidget *SettingsUi::pageBar(const char *iconName, bool centredTitle, QLabel **t
     back->setObjectName(QStringLiteral("pageBack"));
     back->setAccessibleName(QStringLiteral("Back"));
     back->setIcon(MaterialIcons::icon(MaterialIcons::arrowBack, Qt::white, 24));
+    // Drawn at the 24 px it is made at (a tool button's own is 16 px) in a finger-sized target.
+    back->setIconSize(QSize(24, 24));
+    back->setMinimumSize(36, 36);
+    back->setCursor(Qt::PointingHandCursor);
     back->setAutoRaise(true);
     QObject::connect(back, &QToolButton::clicked, bar, [] { Navigator::instance().back(); });
     row->addWidget(back);
