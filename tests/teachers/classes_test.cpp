@@ -3,6 +3,7 @@
 #include "teachers_fixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDateTime>
 #include <QLabel>
 #include <QPointer>
@@ -295,6 +296,28 @@ TEST_F(ClassesTest, EachCardsMergeAndDeleteAreSaidWithItsClass) {
             names << b->accessibleName();
     EXPECT_EQ(names, QStringList({"Merge into another class 10a maths", "Merge into another class 10b maths", "Delete class 10a maths",
                                   "Delete class 10b maths"}));
+}
+
+// A class type chosen from the keyboard: the type tiles are drawn again to show the choice, and
+// the keyboard stays on the tile pressed rather than going nowhere (Tab began at the page's top).
+TEST_F(ClassesTest, AClassTypeChosenFromTheKeyboardKeepsTheKeyboard) {
+    QWidget window;
+    const QPointer<TeacherClassesPage> page = showTwoClasses(window);
+    ASSERT_TRUE(page);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (const char *name : {"classTypeSport", "classTypeAdmin", "classTypeAcademic"}) {
+        auto *tile = page->findChild<QAbstractButton *>(QString::fromLatin1(name));
+        ASSERT_TRUE(tile) << name;
+        tile->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tile, Qt::Key_Space);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus) << name;
+        EXPECT_EQ(focus->objectName().toStdString(), name);
+        EXPECT_TRUE(qobject_cast<QAbstractButton *>(focus) && qobject_cast<QAbstractButton *>(focus)->isChecked()) << name;
+    }
 }
 
 TEST_F(ClassesTest, LearnerClassesPageStatesAndRoom) {

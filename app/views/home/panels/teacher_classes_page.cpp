@@ -157,6 +157,9 @@ TeacherClassesPage::TeacherClassesPage(QWidget *parent) : QWidget(parent) {
 }
 
 void TeacherClassesPage::renderTypes() {
+    // A type chosen from the keyboard draws the tiles again: the keyboard goes to the new tile of
+    // that type rather than nowhere.
+    m_keyboard.note();
     LayoutReset::clear(m_types);
     const QList<ClassType> &types = classTypes();
     for (int i = 0; i < types.size(); ++i) {
@@ -184,6 +187,7 @@ void TeacherClassesPage::renderTypes() {
         connect(tile, &QToolButton::clicked, this, [this, i] { onClassTypeChanged(i); });
         m_types->addWidget(tile, 1);
     }
+    m_keyboard.restore();
 }
 
 void TeacherClassesPage::onClassTypeChanged(int index) {

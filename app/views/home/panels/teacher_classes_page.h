@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/learners/classes_model.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -57,4 +58,5 @@ private:
     bool changing(const ClassesModel &c) const { return m_changing.contains(c.id); }
     QHBoxLayout *m_types = nullptr;
     QVBoxLayout *m_list = nullptr;
+    KeyboardKeeper m_keyboard{this};
 };
