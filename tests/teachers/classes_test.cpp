@@ -320,6 +320,62 @@ TEST_F(ClassesTest, AClassTypeChosenFromTheKeyboardKeepsTheKeyboard) {
     }
 }
 
+// The class list built again with the keyboard in it: read again (as when a class's page is
+// closed) the keyboard is back on that class's card; a class deleted from the keyboard hands it to
+// the card after it (the one before, for the last), the last one gone to the class type chosen.
+TEST_F(ClassesTest, TheClassListKeepsTheKeyboardWhenItIsBuiltAgain) {
+    QWidget window;
+    backend.reply("getClassesTeacher", ok(Json::array({cls("301", "10a maths"), cls("302", "10b maths"), cls("303", "10c maths")})));
+    showNavigatorOn(window, 800, 600);
+    QPointer<TeacherClassesPage> page;
+    fireAndForget(Navigator::instance().push([&page] { return page = new TeacherClassesPage; }), "classes");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page && page->isVisible() && page->classes().size() == 3 && !page->isLoading(); }));
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto widgetOf = [&page](const char *name, const char *id) -> QWidget * {
+        for (QWidget *w : page->findChildren<QWidget *>(QString::fromLatin1(name)))
+            if (w->isVisible() && (QLatin1String(name) == QLatin1String("classCard") ? w : w->parentWidget())->property("keyboardKey") ==
+                                      QString::fromLatin1(id))
+                return w;
+        return nullptr;
+    };
+    const auto settled = [&] {
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testutil::waitUntil([] { return false; }, 30);
+    };
+    const auto focused = [] { return QApplication::focusWidget(); };
+
+    QWidget *card = widgetOf("classCard", "302");
+    ASSERT_TRUE(card);
+    card->setFocus(Qt::TabFocusReason);
+    await(page->loadTeacherClasses());
+    settled();
+    EXPECT_EQ(focused(), widgetOf("classCard", "302"));
+
+    backend.reply("deleteClassesV2", ok());
+    const struct {
+        const char *id, *then;
+    } deletes[] = {{"302", "303"}, {"303", "301"}, {"301", "classTypeAcademic"}};
+    for (const auto &d : deletes) {
+        SCOPED_TRACE(d.id);
+        QWidget *del = widgetOf("deleteClass", d.id);
+        ASSERT_TRUE(del);
+        del->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(del, Qt::Key_Space);
+        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+        auto *confirm = Navigator::instance().topWidget()->findChild<QAbstractButton *>(QStringLiteral("deleteConfirm"));
+        ASSERT_TRUE(confirm);
+        confirm->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->classes().size() == 0 || !widgetOf("classCard", d.id); }));
+        settled();
+        QWidget *expected = QByteArray(d.then).startsWith("classType") ? page->findChild<QWidget *>(QString::fromLatin1(d.then))
+                                                                       : widgetOf("classCard", d.then);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(focused(), expected) << (focused() ? focused()->objectName().toStdString() : "nowhere");
+    }
+}
+
 TEST_F(ClassesTest, LearnerClassesPageStatesAndRoom) {
     backend.reply("getLearnerClasses", Json{{"success", true}, {"classes", Json::array()}});
     ClassesPage empty("7001");

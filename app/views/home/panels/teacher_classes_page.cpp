@@ -70,6 +70,13 @@ QWidget *dialogBox(const QString &title, const QString &iconName, QRgb iconColou
     l->addLayout(head);
     return box;
 }
+// The keyboard on a card's Merge or Delete goes to the card itself.
+void keyboardToCard(QWidget *page) {
+    QWidget *focus = page->window()->focusWidget();
+    QWidget *card = focus && page->isAncestorOf(focus) ? focus->parentWidget() : nullptr;
+    if (card && card->objectName() == QLatin1String("classCard"))
+        card->setFocus(Qt::OtherFocusReason);
+}
 void closeIfTop(QWidget *box, const QVariant &result = {}) { Navigator::instance().backFrom(box, result); }
 KButton *button(const QString &text, const char *name, QColor fill, QColor ink, std::function<void()> tap, QWidget *parent) {
     KButtonOptions o;
@@ -231,6 +238,17 @@ QCoro::Task<> TeacherClassesPage::loadTeacherClasses() {
 }
 
 void TeacherClassesPage::renderClasses() {
+    // The list is built again after a class's page is closed (the classes are read again), a
+    // delete or a merge: the keyboard goes to the new card of its class rather than nowhere. From
+    // a card's Merge or Delete it goes to the card itself: left on the name alone, it could land
+    // on another class's Delete.
+    teacher_classes_page_detail::keyboardToCard(this);
+    m_keyboard.note();
+    fillClasses();
+    m_keyboard.restore();
+}
+
+void TeacherClassesPage::fillClasses() {
     LayoutReset::clear(m_list);
     if (m_loading) {
         auto *spinner = new QProgressBar(this);
@@ -284,6 +302,7 @@ QWidget *TeacherClassesPage::classCard(const ClassesModel &c) {
     const ClassType type = classTypes().value(m_type);
     auto *card = new QToolButton(this);
     card->setObjectName(QStringLiteral("classCard"));
+    card->setProperty(KeyboardKeeper::kKey, c.id);
     card->setAccessibleName(nameOf(c, QStringLiteral("Unknown Class")));
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     card->setMinimumHeight(68);
@@ -394,7 +413,17 @@ QCoro::Task<> TeacherClassesPage::deleteClass(ClassesModel c) {
             co_await loadTeacherClasses();
         co_return;
     }
-    const QString id = c.id;
+    removeShown(c.id);
+}
+
+void TeacherClassesPage::removeShown(const QString &id) {
+    // The keyboard on the class that goes moves to the card after it (before it, for the last).
+    QList<QVariant> keys;
+    for (const ClassesModel &x : std::as_const(m_classes))
+        keys.append(x.id);
+    teacher_classes_page_detail::keyboardToCard(this);
+    const QString typeTile = QStringLiteral("classType") + classTypes().value(m_type).label;
+    KeyboardKeeper::toNeighbour(this, keys, id, QStringLiteral("classCard"), findChild<QWidget *>(typeTile));
     m_classes.removeIf([&id](const ClassesModel &x) { return x.id == id; });
     renderClasses();
 }
@@ -509,7 +538,5 @@ QCoro::Task<> TeacherClassesPage::mergeClasses(ClassesModel source, ClassesModel
             co_await loadTeacherClasses();
         co_return;
     }
-    const QString id = source.id;
-    m_classes.removeIf([&id](const ClassesModel &x) { return x.id == id; });
-    renderClasses();
+    removeShown(source.id);
 }

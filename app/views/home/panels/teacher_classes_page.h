@@ -46,6 +46,8 @@ public:
 private:
     void renderTypes();
     void renderClasses();
+    void fillClasses();
+    void removeShown(const QString &id);
     QWidget *classCard(const ClassesModel &c);
 
     int m_type = 0;
