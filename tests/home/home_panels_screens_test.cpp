@@ -1763,6 +1763,48 @@ TEST_F(HomePanelsScreensTest, LearnerClassesThatCouldNotBeReadAreNotNone) {
     }
 }
 
+// Retry on a learner's classes pressed from the keyboard: the button goes with the message while
+// the classes are read again, and the keyboard went with it (Tab began again at the window's top).
+// Failed again, the new Retry has it; read, it stays on the page, Tab going on to the first class.
+TEST_F(HomePanelsScreensTest, RetryOnALearnersClassesKeepsTheKeyboard) {
+    const Json classes{{"success", true},
+                       {"classes", Json::array({Json{{"class_id", 301}, {"class_name", "10A Maths"}, {"teacher_id", 2001},
+                                                     {"teacher_name", "Mr Dlamini"}}})}};
+    const StandInReply failed = StandInReply::json(Json::object(), 500);
+    backend.replySequence("getLearnerClasses", {failed, failed, StandInReply::json(classes)});
+    ClassesPage page(QStringLiteral("7001"));
+    page.resize(800, 600);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.findChild<QAbstractButton *>(QStringLiteral("classesRetry")); }));
+    const auto pressRetry = [&page] {
+        auto *retry = page.findChild<QAbstractButton *>(QStringLiteral("classesRetry"));
+        if (!retry)
+            return false;
+        retry->setFocus(Qt::TabFocusReason);
+        const QPointer<QAbstractButton> pressed(retry);
+        QTest::keyClick(retry, Qt::Key_Space);
+        return testutil::waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !page.isLoading() && !pressed;
+        });
+    };
+    const auto focusName = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nowhere"; };
+    ASSERT_TRUE(pressRetry());
+    ASSERT_TRUE(testutil::waitUntil([] {
+        return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == QLatin1String("classesRetry");
+    })) << focusName();
+    ASSERT_TRUE(pressRetry());
+    ASSERT_TRUE(testutil::waitUntil([&page] { return page.findChild<QWidget *>(QStringLiteral("chatWithTeacher")); }));
+    testutil::waitUntil([] { return false; }, 30);
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && page.isAncestorOf(focus)) << focusName();
+    if (focus->objectName() != QLatin1String("chatWithTeacher"))
+        QTest::keyClick(focus, Qt::Key_Tab);
+    EXPECT_EQ(focusName(), "chatWithTeacher");
+}
+
 // A sick note that went out and got no reply in time may be at the school already: the parent is
 // told so and to check first, rather than "Please try again" (a second submit reports the absence
 // twice). A refusal still asks to try again.

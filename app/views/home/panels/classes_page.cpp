@@ -23,6 +23,7 @@
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -101,29 +102,21 @@ void ClassesPage::render() {
         return;
     }
     if (!m_message.isEmpty()) {
-        auto *box = new QWidget;
-        auto *bl = new QVBoxLayout(box);
-        bl->addStretch(1);
-        bl->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("error_outline")), 64, QColor(0xE5, 0x39, 0x35)), 0,
-                      Qt::AlignHCenter);
-        auto *m = new QLabel(m_message);
-        m->setTextFormat(Qt::PlainText);
-        m->setObjectName(QStringLiteral("classesMessage"));
-        m->setAlignment(Qt::AlignCenter);
-        m->setWordWrap(true);
-        bl->addWidget(m);
+        // The kit's view for it: a Retry pressed from the keyboard leaves the keyboard on the page
+        // (on the new Retry when the read fails again), not nowhere as the button went.
+        LoadFailedOptions o;
+        o.objectName = QStringLiteral("classesLoadFailed");
+        o.messageName = QStringLiteral("classesMessage");
+        o.retryName = QStringLiteral("classesRetry");
+        o.retryAccessibleName = QStringLiteral("Retry loading classes");
+        o.icon = true;
+        o.fill = true;
         QPointer<ClassesPage> self(this);
-        KButtonOptions o;
-        o.onTap = [self] {
+        o.onRetry = [self] {
             if (self)
                 fireAndForget(self->loadClasses(), QStringLiteral("Learner classes"));
         };
-        auto *retry = new KButton(QStringLiteral("Retry"), o);
-        retry->setObjectName(QStringLiteral("classesRetry"));
-        retry->setAccessibleName(QStringLiteral("Retry"));
-        bl->addWidget(retry, 0, Qt::AlignHCenter);
-        bl->addStretch(1);
-        m_body->addWidget(box, 1);
+        m_body->addWidget(new LoadFailedView(m_message, o), 1);
         return;
     }
     auto *scroll = new QScrollArea;
