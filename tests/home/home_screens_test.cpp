@@ -1321,3 +1321,30 @@ TEST_F(HomeScreensTest, ChooseUserRoleSaysWhenTheRolesCouldNotBeLoaded) {
         Di::find<ChannelController>().gAllRoles.set({});
     }
 }
+
+// Retry on "Choose User / Role" pressed from the keyboard: once the roles come the Retry is hidden,
+// and Qt handed the keyboard on to the next control, "Verified User", which the next Space opened.
+// The keyboard goes to the role list just filled; Retry that fails again keeps it.
+TEST_F(HomeScreensTest, RetryOnTheRolesHandsTheKeyboardToTheRoleList) {
+    enter("1");
+    const Json roles{{"success", true}, {"data", Json::array({Json{{"ID", "1"}, {"RolDesc", "Teacher"}, {"RoleID", "2"}}})}};
+    const StandInReply refused = StandInReply::json(Json{{"success", false}, {"desc", "No access"}});
+    backend.replySequence("getPermCategories", {refused, refused, StandInReply::json(roles)});
+    auto *page = open<ChooseAssignGroup>("/chooseAssignGroup");
+    ASSERT_TRUE(page);
+    QApplication::setActiveWindow(page->window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page->window()));
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->rolesRetry()->isVisibleTo(page); }, 3000));
+    page->rolesRetry()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(page->rolesRetry(), Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getPermCategories") == 2; }, 3000));
+    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(page->rolesRetry()->isVisibleTo(page));
+    EXPECT_EQ(QApplication::focusWidget(), page->rolesRetry());
+    QTest::keyClick(page->rolesRetry(), Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->roleDropDown()->items().contains("Teacher"); }, 3000));
+    EXPECT_FALSE(page->rolesRetry()->isVisibleTo(page));
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_TRUE(focus == page->roleDropDown() || page->roleDropDown()->isAncestorOf(focus)) << focus->objectName().toStdString();
+}

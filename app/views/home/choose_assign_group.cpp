@@ -1,5 +1,6 @@
 #include "choose_assign_group.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -96,9 +97,13 @@ void ChooseAssignGroup::refreshRoles() {
     Console::line(descriptions.isEmpty() ? QStringLiteral("No roles available.")
                                          : QStringLiteral("Available roles: ") + descriptions.join(QStringLiteral(", ")));
     const bool failed = descriptions.isEmpty() && c && c->rolesLoadFailed.get();
+    m_roles->setItems(descriptions);
+    // Hidden with the keyboard on it, Retry would hand it on to "Verified User" (the next Space
+    // would open it): the keyboard goes to the roles just read.
+    if (!failed && m_rolesRetry->hasFocus())
+        m_roles->combo()->setFocus(Qt::OtherFocusReason);
     m_rolesError->setVisible(failed);
     m_rolesRetry->setVisible(failed);
-    m_roles->setItems(descriptions);
     if (!m_selectedRoleDesc.isEmpty())
         m_roles->setValue(m_selectedRoleDesc);
 }
