@@ -1348,3 +1348,41 @@ TEST_F(HomeScreensTest, RetryOnTheRolesHandsTheKeyboardToTheRoleList) {
     ASSERT_TRUE(focus);
     EXPECT_TRUE(focus == page->roleDropDown() || page->roleDropDown()->isAncestorOf(focus)) << focus->objectName().toStdString();
 }
+
+// Retry on "Assign Permissions" pressed from the keyboard: once the catalogue comes the Retry is
+// hidden, and Qt handed the keyboard on to whatever control came next. It goes to the first menu
+// card, the top of what was just read.
+TEST_F(HomeScreensTest, RetryOnTheAssignCataloguesHandsTheKeyboardToTheFirstCard) {
+    auto &c = enter("1");
+    const StandInReply ok = StandInReply::json(Json{{"success", true}, {"data", home_screens_test_detail::sampleMenu()}});
+    const StandInReply refused = StandInReply::json(Json{{"success", false}, {"desc", "No access"}});
+    bool failing = true;
+    backend.replyWith("getAllMenus", [&](const StandInRequest &r) {
+        return failing && r.field("adminPortal") != QLatin1String("1") ? refused : ok;
+    });
+    RolesModel teacher;
+    teacher.RoleID = "2";
+    teacher.RolDesc = "Teacher";
+    c.selectedRole.set(teacher);
+    auto *page = open<MenuAssign>("/menuAssign");
+    ASSERT_TRUE(page);
+    QApplication::setActiveWindow(page->window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page->window()));
+    auto *retry = page->findChild<KButton *>("menusRetry");
+    ASSERT_TRUE(retry);
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->menusFailed(); }));
+    testutil::waitUntil([] { return false; }, 50);
+    retry->setFocus(Qt::TabFocusReason);
+    failing = false;
+    QTest::keyClick(retry, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->menusReady(); }));
+    testutil::waitUntil([] { return false; }, 50);
+    EXPECT_FALSE(retry->isVisibleTo(page));
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    const QList<MenuCard *> cards = page->cards();
+    ASSERT_FALSE(cards.isEmpty());
+    EXPECT_EQ(focus->objectName().toStdString(), "menuCardHeader") << focus->metaObject()->className() << " "
+                                                                    << focus->accessibleName().toStdString();
+    EXPECT_EQ(focus->accessibleName(), "classroom");
+}

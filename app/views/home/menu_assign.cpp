@@ -11,6 +11,7 @@
 #include "core/clock.h"
 #include "core/di.h"
 #include "routes/page_registry.h"
+#include "ui/focus_order.h"
 #include "views/home/menu_card.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
@@ -78,6 +79,7 @@ MenuAssign::MenuAssign(QWidget *parent) : QWidget(parent) {
     auto *col = new QVBoxLayout(body);
     auto *menu = new QWidget(body);
     m_menu = new QVBoxLayout(menu);
+    m_menuBody = menu;
     m_menuKeyboard = KeyboardKeeper(menu);
     m_menu->setContentsMargins(0, 0, 0, 0);
     m_menu->setSpacing(8);
@@ -155,9 +157,35 @@ bool MenuAssign::menusFailed() const {
 
 void MenuAssign::showLoadState() {
     const bool failed = menusFailed();
+    // Hidden with the keyboard on it, a Retry would keep the keyboard out of sight.
+    const bool fromRetry = !failed && m_retry->hasFocus();
     m_loadError->setVisible(failed);
     m_retry->setVisible(failed);
     m_add->setDisabledState(!menusReady());
+    if (fromRetry) {
+        m_keyboardFromRetry = true;
+        keyboardFromRetry();
+    }
+}
+
+void MenuAssign::keyboardFromRetry(bool once) {
+    if (!m_keyboardFromRetry)
+        return;
+    QWidget *focus = window()->focusWidget();
+    if (focus != m_retry && focus != m_menuBody) {
+        m_keyboardFromRetry = false; // the user has moved it meanwhile
+        return;
+    }
+    const QList<QWidget *> controls = FocusOrder::of(m_menuBody);
+    if (controls.isEmpty()) {
+        // Until the cards are built, or shown (a layout shows its new cards from the event loop).
+        m_menuBody->setFocus(Qt::OtherFocusReason);
+        if (!once)
+            Clock::singleShot(0, this, [this] { keyboardFromRetry(true); });
+        return;
+    }
+    m_keyboardFromRetry = false;
+    controls.first()->setFocus(Qt::OtherFocusReason);
 }
 
 bool MenuAssign::isCompulsory(const MenuModel &entry) const {
@@ -232,6 +260,7 @@ void MenuAssign::rebuild() {
         m_menu->addWidget(panel);
     }
     m_menuKeyboard.restore();
+    keyboardFromRetry();
 }
 
 void MenuAssign::toggle(const QString &id) {

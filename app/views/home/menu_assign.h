@@ -46,6 +46,8 @@ private:
     void rebuild();
     void fetchMenus(bool main, bool adminPortal);
     void showLoadState();
+    // The keyboard on a Retry hidden as its catalogue came: to the menu's first card.
+    void keyboardFromRetry(bool once = false);
     bool isCompulsory(const class MenuModel &entry) const;
     QColor colorFor(const class MenuModel &entry) const;
     // The card of one menu entry, which the press grants or takes back.
@@ -58,6 +60,8 @@ private:
     bool m_fetchStarted = false; // the catalogues were asked for by this page
     QString m_assigneeName, m_assigneeUserId, m_assigneeRoleId;
     QVBoxLayout *m_menu = nullptr;
+    QWidget *m_menuBody = nullptr;
+    bool m_keyboardFromRetry = false; // waits on the menu body for the cards of the catalogue read
     KeyboardKeeper m_menuKeyboard{nullptr}; // the keyboard stays on the card built again
     QLabel *m_loadError = nullptr;
     KButton *m_retry = nullptr;
