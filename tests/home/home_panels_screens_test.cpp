@@ -1805,6 +1805,34 @@ TEST_F(HomePanelsScreensTest, RetryOnALearnersClassesKeepsTheKeyboard) {
     EXPECT_EQ(focusName(), "chatWithTeacher");
 }
 
+// A learner's item tapped while the learner's record is not there (still loading, or it could not
+// be read) opens nothing; it stayed marked as chosen, and once the record was in, the same tile
+// tapped again still opened nothing (the choice had not changed). The choice is let go, so the
+// next tap opens it.
+TEST_F(HomePanelsScreensTest, ALearnerItemTappedBeforeTheRecordCameOpensOnTheNextTap) {
+    LearnersPanel *panel = openLearnersPanel();
+    ASSERT_TRUE(panel);
+    auto &users = Di::find<UserController>();
+    const LearnersModal record = users.learnerRecord.get();
+    users.learnerRecord.set(LearnersModal{});
+    backend.reply("getSpecificUserBooks", ok(Json::array({Json{{"Bname", "Maths"}, {"Department", "Maths"}, {"Grade", "7"}, {"ISBN", "1"}}})));
+    const QList<PanelItemType::PanelItem> items = panel->items();
+    const int books = int(std::find_if(items.begin(), items.end(), [](const PanelItemType::PanelItem &p) { return p.first == "BooksOut"; }) -
+                          items.begin());
+    ASSERT_LT(books, items.size());
+    panel->tapItem(books);
+    testutil::waitUntil([] { return false; }, 50);
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+    EXPECT_EQ(Di::find<MiscellaneousController>().selectedMenuItem.get(), -1);
+    EXPECT_EQ(backend.count("getSpecificUserBooks"), 0);
+
+    users.learnerRecord.set(record);
+    panel->tapItem(books);
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+    EXPECT_TRUE(testutil::waitUntil([this] { return backend.count("getSpecificUserBooks") == 1; }));
+    EXPECT_EQ(sent("getSpecificUserBooks", "LID"), "7003");
+}
+
 // A sick note that went out and got no reply in time may be at the school already: the parent is
 // told so and to check first, rather than "Please try again" (a second submit reports the absence
 // twice). A refusal still asks to try again.

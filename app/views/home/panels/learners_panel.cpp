@@ -174,8 +174,12 @@ void LearnersPanel::tapItem(int index) {
 void LearnersPanel::handleItemTap(ItemType type, const QString &label) {
     using namespace learners_panel_detail;
     const LearnersModal me = learner();
-    if (me.id.isEmpty())
+    if (me.id.isEmpty()) {
+        // Nothing opens without the learner's record; the choice is let go, or the same tile
+        // tapped again once the record is in would change nothing and open nothing.
+        clearSelection();
         return;
+    }
     HomePanelItems::track(QStringLiteral("learner"), type, label);
     switch (type) {
     case ItemType::Marks:
