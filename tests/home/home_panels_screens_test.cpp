@@ -1632,7 +1632,7 @@ TEST_F(HomePanelsScreensTest, RecentChipLabelsFitTheirChips) {
         const char *item;
         const char *label;
     } cases[] = {{"Marks", "Marks"},
-                 {"SportTimeTable", "Sport TimeTable and Fixtures for the Term"},
+                 {"TimeTable", "Sport TimeTable and Fixtures for the Term"}, // an item the parents' grid offers
                  {"MyForms", "Consentformsandindemnities"}};
     for (const auto &c : cases)
         HomePanelItems::track("parents", *PanelItemType::fromName(c.item), QString::fromLatin1(c.label));
@@ -1831,6 +1831,37 @@ TEST_F(HomePanelsScreensTest, ALearnerItemTappedBeforeTheRecordCameOpensOnTheNex
     ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
     EXPECT_TRUE(testutil::waitUntil([this] { return backend.count("getSpecificUserBooks") == 1; }));
     EXPECT_EQ(sent("getSpecificUserBooks", "LID"), "7003");
+}
+
+// The "Recently Used" chips of a parent's and a learner's panel: a chip of an item the school has
+// hidden since (its panel rules) stayed in the strip and opened nothing; only the items the grid
+// offers have chips, and a chip comes back when the school shows its item again.
+TEST_F(HomePanelsScreensTest, RecentChipsOfItemsTheSchoolHidesAreNotOffered) {
+    backend.reply("getPanelConfig", Json{{"success", true}, {"config", Json::array()}});
+    auto &rules = Di::putPermanent<PanelConfigController>();
+    ASSERT_TRUE(testutil::waitUntil([&rules] { return !rules.reading.get(); }, 3000));
+    const struct {
+        const char *panelSource, *role;
+        std::function<QWidget *()> open;
+    } panels[] = {{"parents", "3", [this] { return static_cast<QWidget *>(openParents()); }},
+                  {"learner", "4", [this] { return static_cast<QWidget *>(openLearnersPanel()); }}};
+    for (const auto &p : panels) {
+        SCOPED_TRACE(p.panelSource);
+        rules.configList.set({});
+        QWidget *panel = p.open();
+        ASSERT_TRUE(panel);
+        for (const char *item : {"Marks", "BooksOut"})
+            HomePanelItems::track(QString::fromLatin1(p.panelSource), *PanelItemType::fromName(item), QString::fromLatin1(item));
+        auto *strip = panel->findChild<RecentActionsWidget *>();
+        ASSERT_TRUE(strip);
+        ASSERT_TRUE(testutil::waitUntil([strip] { return strip->chipLabels() == QStringList({"BooksOut", "Marks"}); }));
+        rules.configList.set({Json{{"role_id", p.role}, {"item_type", "BooksOut"}, {"is_visible", "0"}}});
+        EXPECT_TRUE(testutil::waitUntil([strip] { return strip->chipLabels() == QStringList({"Marks"}); }))
+            << strip->chipLabels().join(',').toStdString();
+        rules.configList.set({});
+        EXPECT_TRUE(testutil::waitUntil([strip] { return strip->chipLabels() == QStringList({"BooksOut", "Marks"}); }))
+            << strip->chipLabels().join(',').toStdString();
+    }
 }
 
 // A sick note that went out and got no reply in time may be at the school already: the parent is

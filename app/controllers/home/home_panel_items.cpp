@@ -58,3 +58,10 @@ std::optional<int> HomePanelItems::positionOf(const RecentActionModel &action, c
             return i;
     return std::nullopt;
 }
+
+bool HomePanelItems::offers(const RecentActionModel &action, const QList<PanelItemType::PanelItem> &items) {
+    for (const PanelItemType::PanelItem &item : items)
+        if (item.first == action.iconName)
+            return true;
+    return false;
+}

@@ -24,4 +24,7 @@ void track(const QString &panelSource, ItemType type, const QString &label);
 // The first position of the action's item in the list; none when no item has that name or the
 // list does not offer it.
 std::optional<int> positionOf(const RecentActionModel &action, const QList<PanelItemType::PanelItem> &items);
+// Whether the list offers the action's item (without positionOf's console line for a name that is
+// no item).
+bool offers(const RecentActionModel &action, const QList<PanelItemType::PanelItem> &items);
 } // namespace HomePanelItems

@@ -94,7 +94,15 @@ void RecentActionsWidget::rebuild() {
     m_keyboard.note();
     LayoutReset::clear(m_row);
     auto *c = Di::tryFind<RecentActionsController>();
-    const QList<RecentActionModel> actions = c ? c->getRecentForPanel(m_panel) : QList<RecentActionModel>{};
+    QList<RecentActionModel> actions;
+    if (c && m_offered) {
+        // The newest of those still offered, up to the strip's ten.
+        for (const RecentActionModel &a : c->recentActions.get())
+            if (a.panelSource == m_panel && m_offered(a) && actions.size() < RecentActionsController::kMaxPerPanel)
+                actions.append(a);
+    } else if (c) {
+        actions = c->getRecentForPanel(m_panel);
+    }
     m_box->setVisible(!actions.isEmpty());
     setVisible(!actions.isEmpty());
     for (const RecentActionModel &a : actions) {
@@ -136,6 +144,11 @@ void RecentActionsWidget::rebuild() {
     }
     m_row->addStretch(1);
     m_keyboard.restore();
+}
+
+void RecentActionsWidget::setOffered(std::function<bool(const RecentActionModel &)> offered) {
+    m_offered = std::move(offered);
+    rebuild();
 }
 
 QStringList RecentActionsWidget::chipLabels() const {

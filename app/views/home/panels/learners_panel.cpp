@@ -86,10 +86,13 @@ LearnersPanel::LearnersPanel(QWidget *parent) : QWidget(parent) {
     m_recordFailed->hide();
     l->addWidget(m_recordFailed, 0, Qt::AlignHCenter);
     QPointer<LearnersPanel> self(this);
-    l->addWidget(new RecentActionsWidget(QStringLiteral("learner"), [self](const RecentActionModel &a) {
+    m_recent = new RecentActionsWidget(QStringLiteral("learner"), [self](const RecentActionModel &a) {
         if (self)
             self->onRecentActionTap(a);
-    }, content));
+    }, content);
+    // Only chips of the items the grid offers: one the school hides would open nothing.
+    m_recent->setOffered([self](const RecentActionModel &a) { return self && HomePanelItems::offers(a, self->m_items); });
+    l->addWidget(m_recent);
     m_grid = new PanelTileGrid(PanelItemType::Panel::Learners, content);
     l->addWidget(m_grid);
     l->addStretch(1);
@@ -148,6 +151,7 @@ void LearnersPanel::rebuildCard() {
 
 void LearnersPanel::rebuildDisplayItems() {
     m_items = HomePanelItems::learnersItems();
+    m_recent->refresh();
     QPointer<LearnersPanel> self(this);
     m_grid->setItems(m_items, [self](int index) {
         if (self)

@@ -10,6 +10,7 @@
 
 class KCardName;
 class PanelTileGrid;
+class RecentActionsWidget;
 class QVBoxLayout;
 
 class LearnersPanel : public QWidget {
@@ -40,6 +41,7 @@ private:
 
     QList<PanelItemType::PanelItem> m_items;
     PanelTileGrid *m_grid = nullptr;
+    RecentActionsWidget *m_recent = nullptr;
     KCardName *m_card = nullptr;
     QVBoxLayout *m_cardSlot = nullptr;
     QWidget *m_recordFailed = nullptr; // the learner's record could not be read: message and Retry

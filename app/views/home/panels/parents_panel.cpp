@@ -157,10 +157,13 @@ ParentsPanel::ParentsPanel(QWidget *parent) : QWidget(parent) {
     l->addWidget(m_loading);
 
     QPointer<ParentsPanel> self(this);
-    l->addWidget(new RecentActionsWidget(QStringLiteral("parents"), [self](const RecentActionModel &a) {
+    m_recent = new RecentActionsWidget(QStringLiteral("parents"), [self](const RecentActionModel &a) {
         if (self)
             self->onRecentActionTap(a);
-    }, content));
+    }, content);
+    // Only chips of the items the grid offers: one the school hides would open nothing.
+    m_recent->setOffered([self](const RecentActionModel &a) { return self && HomePanelItems::offers(a, self->m_items); });
+    l->addWidget(m_recent);
 
     m_grid = new PanelTileGrid(PanelItemType::Panel::Parents, content);
     m_grid->setMaximumWidth(700);
@@ -300,6 +303,7 @@ void ParentsPanel::onTypeChange() {
     const QString role = channels ? channels->selectedChannel.get().roleId : QString();
     if (const std::optional<QList<PanelItemType::PanelItem>> items = HomePanelItems::parentsItems(role)) {
         m_items = *items;
+        m_recent->refresh();
         if (auto *m = misc()) {
             m->menuItems.set(m_items);
             if (m->selectedMenuItem.get() >= m_items.size())

@@ -14,6 +14,7 @@
 
 class KCardName;
 class PanelTileGrid;
+class RecentActionsWidget;
 class QHBoxLayout;
 class QLabel;
 class QWidget;
@@ -72,4 +73,5 @@ private:
     QLabel *m_loading = nullptr;
     class LoadFailedView *m_recordFailed = nullptr; // the children could not be read: said, with Retry
     PanelTileGrid *m_grid = nullptr;
+    RecentActionsWidget *m_recent = nullptr;
 };
