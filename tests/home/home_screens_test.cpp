@@ -1386,3 +1386,28 @@ TEST_F(HomeScreensTest, RetryOnTheAssignCataloguesHandsTheKeyboardToTheFirstCard
                                                                     << focus->accessibleName().toStdString();
     EXPECT_EQ(focus->accessibleName(), "classroom");
 }
+
+// A switch turned off, on and off again before the first save was answered: the first save,
+// refused last, turned the switch back on (its state before it), though the newest save had hidden
+// the item at the school. A refusal turns the switch back only when it is its newest save.
+TEST_F(HomeScreensTest, ALateRefusalOfAnOlderSaveDoesNotTurnBackANewerChange) {
+    enter("1");
+    Di::putPermanent<PanelConfigController>();
+    backend.reply("getPanelConfig", Json{{"success", true}, {"config", Json::array()}});
+    StandInReply refusedLate = StandInReply::json(Json{{"success", false}, {"desc", "Locked"}});
+    refusedLate.delayMs = 400;
+    const StandInReply ok = StandInReply::json(Json{{"success", true}});
+    backend.replySequence("savePanelConfig", {refusedLate, ok, ok});
+    auto *page = open<PanelConfigPage>("/panelConfig");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading(); }));
+    for (const bool visible : {false, true, false}) {
+        page->setItemVisible(4, "Marks", visible);
+        testutil::waitUntil([] { return false; }, 20);
+    }
+    ASSERT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Error: Failed to save: Locked"); }, 3000));
+    testutil::waitUntil([] { return false; }, 50);
+    EXPECT_EQ(backend.count("savePanelConfig"), 3);
+    EXPECT_EQ(backend.requests("savePanelConfig").last().field("is_visible"), QStringLiteral("0"));
+    EXPECT_FALSE(page->isVisible(4, "Marks"));
+}

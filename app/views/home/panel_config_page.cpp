@@ -149,6 +149,9 @@ void PanelConfigPage::setItemVisible(int role, const QString &item, bool visible
 QCoro::Task<> PanelConfigPage::save(int role, QString item, bool visible, bool old) {
     QPointer alive(this);
     const QString sid = m_sid;
+    const QString key = QString::number(role) + QLatin1Char('/') + item;
+    const quint64 asked = ++m_saves;
+    m_newestSave.insert(key, asked);
     const PanelConfigService::Saved saved = co_await PanelConfigService::savePanelConfig(sid, role, item, visible);
     const std::optional<QString> &failure = saved.failure;
     if (saved.queued) {
@@ -175,7 +178,9 @@ QCoro::Task<> PanelConfigPage::save(int role, QString item, bool visible, bool o
             fireAndForget(load(), QStringLiteral("Panel permissions"));
     } else if (failure) {
         Console::line(QStringLiteral("❌ Save panel config error: ") + *failure);
-        if (alive && sid == m_sid) {
+        // A newer save of the same switch (turned again meanwhile) holds its state: this refusal,
+        // answered after it was sent, does not turn it back over that one.
+        if (alive && sid == m_sid && m_newestSave.value(key) == asked) {
             m_visibility[role][item] = old;
             rebuild();
         }

@@ -47,6 +47,9 @@ private:
     bool m_loadFailed = false;
     QString m_sid;      // the school whose rules are shown
     quint64 m_loads = 0; // loads so far; only the newest one's reply is shown
+    // The newest save of each switch ("role/item"): only its refusal turns the switch back.
+    QHash<QString, quint64> m_newestSave;
+    quint64 m_saves = 0;
     QMap<int, QHash<QString, bool>> m_visibility;
     KTabController *m_tabs = nullptr;
     QList<class QVBoxLayout *> m_lists;
