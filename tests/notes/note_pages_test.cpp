@@ -684,6 +684,32 @@ TEST_F(NotePagesTest, EditPageSaysEachOutcomeOfTheUpdate) {
     }
 }
 
+// A title emptied or of spaces alone is no title: nothing is sent (the note's title would be
+// blanked on every card); one with words is sent as typed.
+TEST_F(NotePagesTest, EditPageSendsNoBlankTitle) {
+    backend.reply("updateLearnerNotesV3", ok(true));
+    const struct {
+        const char *typed;
+        bool sent;
+    } cases[] = {{"", false}, {"   ", false}, {" Essay ", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        toaster.shown.clear();
+        backend.clearRequests();
+        push<QWidget>([] { return new QWidget; });
+        QPointer<EditLearnerNotesPage> page = push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); });
+        ASSERT_TRUE(page);
+        page->findChild<QLineEdit *>("titleField")->setText(QString::fromLatin1(c.typed));
+        await(page->saveNote());
+        EXPECT_EQ(backend.count("updateLearnerNotesV3"), c.sent ? 1 : 0);
+        if (c.sent)
+            EXPECT_EQ(backend.last("updateLearnerNotesV3")->field("title"), " Essay ");
+        else
+            EXPECT_EQ(toastTexts(), QStringList{"Validation Error: Please enter a title"});
+        Navigator::instance().resetForTests();
+    }
+}
+
 // Stored content this editor cannot read shows empty, and an edit of anything else sends it back
 // as stored; typing into the content replaces it.
 TEST_F(NotePagesTest, ContentThatDidNotReadIsKeptUnlessTheContentIsEdited) {

@@ -306,7 +306,8 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
     QPointer<EditLearnerNotesPage> alive(this);
     if (m_saving)
         co_return;
-    if (m_title->text().isEmpty()) {
+    // A title of spaces alone would replace the note's title with blanks on every card.
+    if (m_title->text().trimmed().isEmpty()) {
         TopSnackBar::warning(QStringLiteral("Validation Error"), QStringLiteral("Please enter a title"));
         co_return;
     }
