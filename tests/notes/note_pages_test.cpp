@@ -335,6 +335,42 @@ TEST_F(NotePagesTest, ANoteConfirmedAfterThePageWasLeftClosesNothingElse) {
     EXPECT_TRUE(toasted("Success: Note saved successfully"));
 }
 
+// Back while the note goes out leaves at once, the save carrying the note: a refusal (or no reply)
+// that comes after is still said, as the success is; silence read as saved.
+TEST_F(NotePagesTest, ANoteRefusedAfterThePageWasLeftIsStillSaid) {
+    HttpService::instance().options().receiveTimeoutMs = 600;
+    StandInReply refusal = StandInReply::json(refused("Closed for the term"));
+    refusal.delayMs = 300;
+    StandInReply silent = StandInReply::json(ok(true));
+    silent.delayMs = 2000;
+    const struct {
+        const char *name;
+        StandInReply reply;
+        const char *said;
+    } cases[] = {
+        {"refused", refusal, "Error: Failed to save note"},
+        {"no reply", silent, "Error: No reply came in time: the note may have been saved. Please check the learners' notes before "
+                             "saving it again."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        toaster.shown.clear();
+        backend.replySequence("addLearnerNotesV3", {c.reply});
+        AddNotesPageImproved *page = openAddPage();
+        page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+        const int sent = backend.count("addLearnerNotesV3");
+        auto saving = page->handleSave();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addLearnerNotesV3") == sent + 1; }));
+        page->findChild<QPushButton *>("backButton")->click(); // no question: the save carries the note
+        settle();
+        ASSERT_NE(Navigator::instance().currentPage(), page);
+        await(std::move(saving));
+        EXPECT_TRUE(toasted(c.said)) << toastTexts().join("|").toStdString();
+        EXPECT_FALSE(toastTexts().contains("Success: Note saved successfully"));
+        Navigator::instance().resetForTests();
+    }
+}
+
 // Leaving the page while its files go up: the app-wide busy flag (every kit button waits on it)
 // is off again once the upload answers.
 TEST_F(NotePagesTest, LeavingDuringTheUploadsLeavesTheAppNotBusy) {

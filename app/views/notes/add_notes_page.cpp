@@ -283,8 +283,8 @@ QCoro::Task<> AddNotesPageImproved::handleSave() {
             TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Note saved successfully"));
         co_return;
     }
-    if (!alive)
-        co_return;
+    // Said also when the page was left while the note went out: Back then promised that the save
+    // carries the note, and silence would read as saved.
     if (sent.outcomeUnknown) {
         // The note may be with the learners already: "failed" would invite a second copy for
         // each of them. What was typed stays.
@@ -293,6 +293,8 @@ QCoro::Task<> AddNotesPageImproved::handleSave() {
     } else {
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to save note"));
     }
+    if (!alive)
+        co_return;
     m_saving = false;
     KitKeyboard::setOffKeepingKeyboard(m_save, false, this);
 }
