@@ -384,11 +384,33 @@ TEST_F(NotePagesTest, LeavingDuringTheUploadsLeavesTheAppNotBusy) {
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("universalUpload") == 1; }));
     EXPECT_TRUE(misc.isLoading.get());
     page->findChild<QPushButton *>("backButton")->click();
+    ASSERT_TRUE(press("confirmYes")); // "Discard Changes": the note has not gone yet
     await(std::move(saving));
     settle();
     EXPECT_FALSE(alive);
     EXPECT_FALSE(misc.isLoading.get());
     EXPECT_EQ(backend.count("addLearnerNotesV3"), 0);
+}
+
+// Back while the note's files still go up: the note has not gone yet, and leaving would drop it
+// without a word. Back asks first; kept, the note goes out with its file once the upload is done.
+TEST_F(NotePagesTest, BackWhileTheFilesGoUpAsksBeforeTheNoteIsDropped) {
+    AddNotesPageImproved *page = openAddPage();
+    QPointer<AddNotesPageImproved> alive(page);
+    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+    pickImage(page->attachments(), 0, file(QStringLiteral("a.png"), png()));
+    backend.delay("universalUpload", 400);
+    auto saving = page->handleSave();
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("universalUpload") == 1; }));
+    page->findChild<QPushButton *>("backButton")->click();
+    ASSERT_TRUE(press("confirmNo")); // "Keep Editing"
+    await(std::move(saving));
+    settle();
+    EXPECT_FALSE(alive) << "closed by the save once the note was saved";
+    ASSERT_EQ(backend.count("addLearnerNotesV3"), 1);
+    EXPECT_EQ(backend.last("addLearnerNotesV3")->field("title"), "Worksheet");
+    EXPECT_TRUE(backend.last("addLearnerNotesV3")->field("media").contains("srv-a.png"));
+    EXPECT_TRUE(toasted("Success: Note saved successfully"));
 }
 
 // Save while a voice note is still being recorded would go out without it, and closing the page

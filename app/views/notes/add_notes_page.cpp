@@ -160,10 +160,12 @@ bool AddNotesPageImproved::hasUnsavedInput() const {
 
 QCoro::Task<> AddNotesPageImproved::leave() {
     QPointer<AddNotesPageImproved> alive(this);
-    // A save under way carries what was typed and says how it went.
-    if (!m_saving && hasUnsavedInput()) {
+    // A note handed over goes out with the save, which says how it went. Until then (its files
+    // still going up) leaving drops it, as it would unsaved input.
+    if (!m_handedOver && hasUnsavedInput()) {
         const bool discard = co_await NoteUi::confirmDiscardChanges();
-        if (!alive || !discard)
+        // The note may have been saved while the question was open: the page then goes either way.
+        if (!alive || (!discard && !m_saved))
             co_return;
     }
     Navigator::instance().backFrom(this);
@@ -259,6 +261,7 @@ QCoro::Task<> AddNotesPageImproved::handleSave() {
     const QString teacherId = users ? users->teacherRecord.get().id : QString();
     auto *classes = Di::tryFind<ClassController>();
     ClassService::Sent sent;
+    m_handedOver = true;
     if (classes && !teacherId.isEmpty()) {
         const QString title = m_title->text();
         const QString description = NoteRules::plainText(*m_content->document());
@@ -273,9 +276,12 @@ QCoro::Task<> AddNotesPageImproved::handleSave() {
     }
     setBusy(false);
     if (sent.ok) {
-        // Closed only while it is still the page shown: the user may have gone back meanwhile.
-        if (alive)
+        // Closed only while it is still the page shown: the user may have gone back meanwhile
+        // (or still be asked whether to leave, and leaves on either answer).
+        if (alive) {
+            m_saved = true;
             Navigator::instance().backFrom(this);
+        }
         if (sent.queued) // the learners do not have it yet
             TopSnackBar::success(QStringLiteral("Saved offline"),
                                  QStringLiteral("The note will be sent to the learners once you are back online."));
@@ -296,5 +302,6 @@ QCoro::Task<> AddNotesPageImproved::handleSave() {
     if (!alive)
         co_return;
     m_saving = false;
+    m_handedOver = false;
     KitKeyboard::setOffKeepingKeyboard(m_save, false, this);
 }

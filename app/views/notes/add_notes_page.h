@@ -38,6 +38,8 @@ private:
     QString m_category = QLatin1String(kDefaultCategory);
     QString m_initialDue;
     bool m_saving = false;
+    bool m_handedOver = false; // the save has handed the note to the class controller
+    bool m_saved = false;      // and it was confirmed (or kept to be sent)
     bool m_uploading = false;
     QString m_progressText;
     UploadRunner *m_runner = nullptr;
