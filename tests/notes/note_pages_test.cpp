@@ -953,6 +953,34 @@ TEST_F(NotePagesTest, BackAfterASavedUpdateAsksNothing) {
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
 }
 
+// Back pressed in the pause after 'Learner note updated successfully' (the page would close
+// itself a moment later): the learner's notes are read again, as when the page closes itself; they
+// showed the note as it was before the update.
+TEST_F(NotePagesTest, BackAfterAnUpdateShowsTheNoteAsUpdated) {
+    const auto notesWith = [](const char *title) {
+        return ok(Json::array({Json{{"id", "55"}, {"title", title}, {"LID", "7"}, {"TID", "2001"}, {"dueDate", "2026-02-01"}}}));
+    };
+    backend.reply("getLearnerNotesV3", notesWith("Essay"));
+    backend.reply("updateLearnerNotesV3", ok(true));
+    LearnerNotesPage *list = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
+    ASSERT_TRUE(testutil::waitUntil([list] { return list->findChild<QPushButton *>("editNoteButton"); }));
+    list->findChild<QPushButton *>("editNoteButton")->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<EditLearnerNotesPage *>(Navigator::instance().currentPage()); }));
+    auto *page = qobject_cast<EditLearnerNotesPage *>(Navigator::instance().currentPage());
+    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Essay, second draft"));
+    backend.reply("getLearnerNotesV3", notesWith("Essay, second draft"));
+    const int reads = backend.count("getLearnerNotesV3");
+    fireAndForget(page->saveNote(), "save");
+    ASSERT_TRUE(toasted("Success: Learner note updated successfully"));
+    page->findChild<QPushButton *>("backButton")->click();
+    ASSERT_TRUE(testutil::waitUntil([list] { return Navigator::instance().currentPage() == list; }));
+    EXPECT_TRUE(testutil::waitUntil([this, reads] { return backend.count("getLearnerNotesV3") == reads + 1; }));
+    EXPECT_TRUE(testutil::waitUntil([list] {
+        auto *title = list->findChild<QLabel *>("noteTitle");
+        return title && title->text() == "Essay, second draft";
+    }));
+}
+
 // Back on the add page with anything typed, chosen or picked asks first (it was all lost without
 // a word); with nothing there it leaves at once.
 TEST_F(NotePagesTest, AddPageBackAsksBeforeTheNoteGoes) {

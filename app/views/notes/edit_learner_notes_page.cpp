@@ -283,8 +283,10 @@ QCoro::Task<bool> EditLearnerNotesPage::confirmDiscardChanges() {
 QCoro::Task<> EditLearnerNotesPage::leave() {
     QPointer<EditLearnerNotesPage> alive(this);
     const bool go = co_await confirmDiscardChanges();
+    // Left in the pause after an update, the page still says the note changed: the notes list
+    // reads it again (it showed the note as it was before).
     if (alive && go)
-        Navigator::instance().backFrom(this);
+        Navigator::instance().backFrom(this, m_updated ? QVariant(true) : QVariant());
 }
 
 QCoro::Task<> EditLearnerNotesPage::pickDueDate() {
@@ -379,6 +381,7 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
         co_return;
     }
     m_saving = false;
+    m_updated = true;
     m_initial = snapshot();
     m_savedMedia = m_runner->media.mediaText();
     if (sent.queued) // the learners still see the note as it was
