@@ -1456,6 +1456,42 @@ TEST_F(NotePagesTest, ClassNotesPersonalisedNoteSaysEachOutcome) {
     }
 }
 
+// A note the school sent without its id: a personalised note or an update for it named no note,
+// and the school's "done" was said as the note's (it kept none of it). Nothing is sent; it says why.
+TEST_F(NotePagesTest, ANoteWithoutAnIdIsNotWrittenAsIfSaved) {
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"title", "No id"}, {"TID", "2001"}, {"dueDate", "2026-02-01"}}})));
+    backend.reply("updateLearnerNotesV3", ok(true)); // a school that answers "done" for no note at all
+    const QString said = QStringLiteral("Error: This note cannot be changed: the school sent it without its id.");
+    {
+        SCOPED_TRACE("class notes, personalised note");
+        ClassNotesPage *page = push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, QStringLiteral("My Class Notes")); });
+        ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading() && page->findChild<QPushButton *>("addPersonalizedNote"); }));
+        page->findChild<QPushButton *>("addPersonalizedNote")->click();
+        QWidget *dialog = overlay();
+        ASSERT_TRUE(dialog);
+        dialog->findChild<QPlainTextEdit *>("personalNoteField")->setPlainText("Well done");
+        ASSERT_TRUE(press("personalNoteAdd"));
+        EXPECT_TRUE(toasted(said)) << toastTexts().join("|").toStdString();
+        EXPECT_FALSE(toastTexts().contains("Success: Personalized note added"));
+        EXPECT_TRUE(Navigator::instance().isOverlayOpen()) << "the text stays";
+        Navigator::instance().resetForTests();
+    }
+    {
+        SCOPED_TRACE("edit page");
+        toaster.shown.clear();
+        LearnerNotesModel note = storedNote(QString());
+        note.id = QString();
+        push<QWidget>([] { return new QWidget; });
+        QPointer<EditLearnerNotesPage> page = push<EditLearnerNotesPage>([note] { return new EditLearnerNotesPage(note); });
+        ASSERT_TRUE(page);
+        page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Essay, second draft"));
+        await(page->saveNote());
+        EXPECT_EQ(toastTexts(), QStringList{said});
+        EXPECT_EQ(Navigator::instance().currentPage(), page.data());
+    }
+    EXPECT_EQ(backend.count("updateLearnerNotesV3"), 0);
+}
+
 // The personalised note is stored even when its dialog was cancelled while it was out: the user
 // is told, and the page reloads so the card no longer offers to add one. A save that lands with
 // the dialog open closes only the dialog.

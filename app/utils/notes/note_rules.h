@@ -19,6 +19,9 @@ QStringList categories(); // "Homework", "Class Test", "General", "Exam"
 
 // Said under "Saved offline" when a personalised note is kept to be sent later.
 inline const QString personalNoteOfflineText = QStringLiteral("The personalized note will be added once you are back online.");
+// A note the school sent without its id: a write for it names no note, and the school's "done"
+// would say nothing of this one.
+inline const QString noteWithoutIdText = QStringLiteral("This note cannot be changed: the school sent it without its id.");
 
 // The selected school's id, "0" without one.
 QString schoolId();

@@ -319,6 +319,10 @@ QCoro::Task<> ClassNotesPage::showAddPersonalizedNoteDialog(LearnerNotesModel no
             TopSnackBar::warning(QStringLiteral("Note"), QStringLiteral("Please enter a note"));
             return;
         }
+        if (noteId.trimmed().isEmpty()) {
+            TopSnackBar::error(QStringLiteral("Error"), NoteRules::noteWithoutIdText);
+            return;
+        }
         auto *learners = Di::tryFind<LearnerController>();
         auto *users = Di::tryFind<UserController>();
         if (!learners)

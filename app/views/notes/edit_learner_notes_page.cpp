@@ -313,6 +313,10 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
         TopSnackBar::warning(QStringLiteral("Validation Error"), QStringLiteral("Please enter a title"));
         co_return;
     }
+    if (m_note.id.trimmed().isEmpty()) {
+        TopSnackBar::error(QStringLiteral("Error"), NoteRules::noteWithoutIdText);
+        co_return;
+    }
     // A file refused when picked blocks the save; one whose upload failed is sent again (a
     // recording would otherwise have to be deleted and made again to be sent at all).
     if (m_runner->media.hasRefusals()) {
