@@ -2013,6 +2013,35 @@ TEST_F(NotePagesTest, EveryNoteScreenNamesItsControls) {
     audit(push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); }), "edit note");
 }
 
+// Each card's text is said with its note's title: moving by Tab a screen reader heard "Note
+// content" alike on every card, never whose text it was.
+TEST_F(NotePagesTest, EachNotesTextIsSaidWithItsNote) {
+    const QString text = QStringLiteral(R"([{"insert":"Read chapter 4\n"}])");
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "Essay"}, {"LID", "7"}, {"TID", "2001"},
+                                                            {"dueDate", "2026-02-01"}, {"descriptionJSON", text}},
+                                                       Json{{"id", "2"}, {"title", "Fractions test"}, {"LID", "7"}, {"TID", "2001"},
+                                                            {"dueDate", "2026-02-03"}, {"descriptionJSON", text}}})));
+    const struct {
+        const char *name;
+        std::function<QWidget *()> open;
+    } cases[] = {
+        {"learner notes", [this] { return push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); }); }},
+        {"class notes", [this] { return push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, "My Class Notes"); }); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget *page = c.open();
+        ASSERT_TRUE(testutil::waitUntil([page] { return page->findChildren<QTextBrowser *>("noteContent").size() == 2; }));
+        QStringList names;
+        for (QTextBrowser *t : page->findChildren<QTextBrowser *>("noteContent"))
+            names << t->accessibleName();
+        names.sort();
+        EXPECT_EQ(names, (QStringList{"Note content Essay", "Note content Fractions test"}));
+        Navigator::instance().back();
+        settle();
+    }
+}
+
 // A voice note played from a notes page stops when the page goes (it played on after the page
 // was left); one played without a page to follow is left alone.
 TEST_F(NotePagesTest, AVoiceNoteStopsWithThePageItWasPlayedFrom) {

@@ -27,11 +27,15 @@
 #include "views/notes/fallback_media.h"
 #include "views/notes/note_ui.h"
 #include "widgets/builders/k_flow_layout.h"
+#include "widgets/kit_accessibility.h"
 
 QWidget *NoteCardParts::content(const LearnerNotesModel &note) {
     auto *view = new QTextBrowser;
     view->setObjectName(QStringLiteral("noteContent"));
-    view->setAccessibleName(QStringLiteral("Note content"));
+    // Every card has one: said with its note's title, as the cards' buttons are, else a screen
+    // reader moving by Tab heard "Note content" alike on every card.
+    const QString title = KitAccessibility::withoutIcons(note.title);
+    view->setAccessibleName(title.isEmpty() ? QStringLiteral("Note content") : QStringLiteral("Note content ") + title);
     view->setOpenLinks(false);
     view->setFrameShape(QFrame::NoFrame);
     if (!note.descriptionJSON.isEmpty()) {
