@@ -2013,6 +2013,38 @@ TEST_F(NotePagesTest, EveryNoteScreenNamesItsControls) {
     audit(push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); }), "edit note");
 }
 
+// A personalised note of a few paragraphs in an 800x600 window: the dialog showing it is held to
+// the window, and the text was pressed into it, cut off above and below. It scrolls inside now,
+// from its first words to its last, with Close in reach.
+TEST_F(NotePagesTest, ALongPersonalisedNoteCanBeReadWhole) {
+    host.resize(800, 600);
+    QString text;
+    for (int i = 0; i < 60; ++i)
+        text += QStringLiteral("Thabo worked hard this term on reading and must keep practising. ");
+    text += QStringLiteral("The end.");
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "Essay"}, {"LID", "7"}, {"TID", "2001"},
+                                                            {"dueDate", "2026-02-01"}, {"notes", text}}})));
+    LearnerNotesPage *page = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->findChild<QPushButton *>("showCommentButton"); }));
+    page->findChild<QPushButton *>("showCommentButton")->click();
+    QWidget *dialog = overlay();
+    ASSERT_TRUE(dialog);
+    settle(100);
+    QLabel *words = nullptr;
+    for (QLabel *l : dialog->findChildren<QLabel *>())
+        if (l->text() == text)
+            words = l;
+    ASSERT_TRUE(words);
+    EXPECT_GE(words->height(), words->heightForWidth(words->width())) << "every line laid out, none pressed away";
+    auto *area = qobject_cast<QScrollArea *>(words->parentWidget() ? words->parentWidget()->parentWidget() : nullptr);
+    ASSERT_TRUE(area) << "the text scrolls inside the dialog";
+    EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+    auto *close = dialog->findChild<QPushButton *>("confirmNo");
+    ASSERT_TRUE(close);
+    const QRect shown(close->mapTo(&host, QPoint(0, 0)), close->size());
+    EXPECT_TRUE(host.rect().contains(shown));
+}
+
 // Each card's text is said with its note's title: moving by Tab a screen reader heard "Note
 // content" alike on every card, never whose text it was.
 TEST_F(NotePagesTest, EachNotesTextIsSaidWithItsNote) {

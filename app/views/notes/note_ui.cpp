@@ -5,15 +5,40 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariant>
 
 #include "ui/navigator.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/style/app_style.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+
+namespace note_ui_detail {
+// The words of a notice or question: as high as they are at the width they get, scrolling inside
+// when the window has less room. A dialog is held to the window, and a long text (a personalised
+// note of a few paragraphs) was pressed into it, cut off above and below with no way to read it.
+class TextScroll : public QScrollArea {
+public:
+    explicit TextScroll(QLabel *text) {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setStyleSheet(KitColors::transparentScrollAreaCss());
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        setWidget(text);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return widget()->heightForWidth(w); }
+    QSize sizeHint() const override { return widget()->sizeHint(); }
+    QSize minimumSizeHint() const override {
+        return QSize(100, qMin(widget()->sizeHint().height(), 3 * fontMetrics().height()));
+    }
+};
+} // namespace note_ui_detail
 
 QLabel *NoteUi::label(const QString &text, int pt, const QColor &color, int weight) {
     return KitText::styledLabel(text, pt, color, weight);
@@ -84,7 +109,9 @@ QCoro::Task<bool> NoteUi::confirm(QString title, QString text, QString noText, Q
     box->setMinimumWidth(320);
     auto *l = new QVBoxLayout(box);
     l->addWidget(label(title, 16, QColor(0x21, 0x21, 0x21), 700));
-    l->addWidget(label(text));
+    QLabel *words = label(text);
+    words->setObjectName(QStringLiteral("confirmText"));
+    l->addWidget(new note_ui_detail::TextScroll(words), 1);
     auto *row = new QHBoxLayout;
     row->addStretch();
     QPushButton *no = button(noText, QStringLiteral("confirmNo"));
