@@ -413,6 +413,40 @@ TEST_F(NotePagesTest, BackWhileTheFilesGoUpAsksBeforeTheNoteIsDropped) {
     EXPECT_TRUE(toasted("Success: Note saved successfully"));
 }
 
+// Closing the window while a note's files go up: the note (or the changes) is still only on the
+// page, and the uploads are no writes the window asks about, so it closed without a word and the
+// note was gone. It asks, as with unsaved input; once the note itself is out, that write is asked.
+TEST_F(NotePagesTest, ClosingTheWindowWhileTheFilesGoUpAsksFirst) {
+    backend.reply("updateLearnerNotesV3", ok(true));
+    const struct {
+        const char *name;
+        std::function<QWidget *()> open;
+        std::function<QCoro::Task<>(QWidget *)> save;
+    } cases[] = {
+        {"add note", [this] { return openAddPage(); },
+         [](QWidget *p) { return qobject_cast<AddNotesPageImproved *>(p)->handleSave(); }},
+        {"edit note", [this] { return push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); }); },
+         [](QWidget *p) { return qobject_cast<EditLearnerNotesPage *>(p)->saveNote(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.clearRequests();
+        QWidget *page = c.open();
+        ASSERT_TRUE(page);
+        page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+        AttachmentSlotsPanel *panel = page->findChild<AttachmentSlotsPanel *>();
+        pickImage(panel, 0, file(QStringLiteral("a.png"), png()));
+        backend.delay("universalUpload", 300);
+        auto saving = c.save(page);
+        ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("universalUpload") == 1; }));
+        EXPECT_TRUE(UnsavedInput::any()) << "closing the window asks";
+        await(std::move(saving));
+        backend.delay("universalUpload", 0);
+        Navigator::instance().resetForTests();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // Save while a voice note is still being recorded would go out without it, and closing the page
 // would then discard the recording: nothing is sent until it is stopped.
 TEST_F(NotePagesTest, SaveWaitsUntilTheRecordingIsStopped) {

@@ -45,7 +45,9 @@ void setBusy(bool on) {
 } // namespace add_notes_page_detail
 
 AddNotesPageImproved::AddNotesPageImproved(QWidget *parent) : QWidget(parent) {
-    UnsavedInput::watch(this, [this] { return !m_saving && hasUnsavedInput(); });
+    // While its files go up the note is still only here (the uploads are no gateway writes the
+    // window asks about); once handed over, its write is.
+    UnsavedInput::watch(this, [this] { return !m_handedOver && hasUnsavedInput(); });
 
     setObjectName(QStringLiteral("addNotesPage"));
     m_runner = new UploadRunner(this);

@@ -51,7 +51,9 @@ QCoro::Task<> wait(int ms) {
 } // namespace edit_learner_notes_page_detail
 
 EditLearnerNotesPage::EditLearnerNotesPage(LearnerNotesModel note, QWidget *parent) : QWidget(parent), m_note(std::move(note)) {
-    UnsavedInput::watch(this, [this] { return !m_saving && hasUnsavedChanges(); });
+    // While the new files go up the changes are still only here (the uploads are no gateway writes
+    // the window asks about); the update itself is.
+    UnsavedInput::watch(this, [this] { return (!m_saving || m_runner->isRunning()) && hasUnsavedChanges(); });
 
     setObjectName(QStringLiteral("editLearnerNotesPage"));
     m_runner = new UploadRunner(this);
