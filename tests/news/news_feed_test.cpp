@@ -998,3 +998,51 @@ TEST_F(NewsFeedTest, TheKeyboardComesBackToTheEditedArticle) {
     EXPECT_EQ(f->window()->focusWidget(), f->builtCards().last());
     EXPECT_EQ(f->builtCards().last()->article().title, QStringLiteral("Article 2, edited"));
 }
+
+// A category chosen from the header's menu, the News/Calendar toggle pressed or the documents link
+// arriving builds the header anew: the keyboard stays on the control it was on.
+TEST_F(NewsFeedTest, TheKeyboardStaysOnTheHeaderControlThatChangedIt) {
+    auto &c = enter(true);
+    c.gNewsChannels.set(news_feed_test_detail::articles(2));
+    NewsDetailsImproved *f = open();
+    auto header = [f] { return f->findChild<QWidget *>(QStringLiteral("newsHeader")); };
+    auto control = [&](const char *name) { return header()->findChild<QAbstractButton *>(QString::fromLatin1(name)); };
+    auto settle = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    };
+    struct Case {
+        const char *name;
+        const char *control;
+        std::function<void()> press;
+    } cases[] = {
+        {"a category chosen from the menu", "newsCategoryMenu",
+         [&] {
+             QMenu *menu = control("newsCategoryMenu")->findChild<QMenu *>();
+             emit menu->aboutToShow();
+             for (QAction *a : menu->actions())
+                 if (a->text() == QStringLiteral("Sport"))
+                     a->trigger();
+         }},
+        {"Calendar pressed", "newsToggleCalendar", [&] { QTest::keyClick(control("newsToggleCalendar"), Qt::Key_Space); }},
+        {"News pressed", "newsToggleNews", [&] { QTest::keyClick(control("newsToggleNews"), Qt::Key_Space); }},
+        {"the documents link arriving", "newsOptions",
+         [&] {
+             backend.reply(QStringLiteral("getDriveLink"), ok(Json{{"drive_url", "https://docs.example.org/school"}}));
+             fireAndForget(f->loadSchoolDocumentsUrl(), "documents");
+             ASSERT_TRUE(testutil::waitUntil([&] { return control("newsDocuments") != nullptr; }));
+         }},
+    };
+    for (const Case &k : cases) {
+        QAbstractButton *before = control(k.control);
+        ASSERT_TRUE(before) << k.name;
+        before->setFocus();
+        k.press();
+        settle();
+        QWidget *now = f->window()->focusWidget();
+        ASSERT_TRUE(now) << k.name << ": the keyboard went with the old header";
+        EXPECT_EQ(now->objectName(), QString::fromLatin1(k.control)) << k.name;
+        EXPECT_TRUE(header()->isAncestorOf(now)) << k.name;
+    }
+}
+

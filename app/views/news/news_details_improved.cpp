@@ -416,7 +416,11 @@ void NewsDetailsImproved::rebuildHeaderContent() {
             calendar->setChecked(m_showCalendar);
         return;
     }
+    // The control with the keyboard goes with the old content: its new self takes the keyboard over.
+    QString keyboardOn;
     if (m_headerContent) {
+        if (QWidget *focused = window()->focusWidget(); focused && m_headerContent->isAncestorOf(focused))
+            keyboardOn = focused->objectName();
         l->removeWidget(m_headerContent);
         m_headerContent->deleteLater();
         m_headerContent = nullptr;
@@ -473,6 +477,15 @@ void NewsDetailsImproved::rebuildHeaderContent() {
         h->addWidget(categoryMenuButton(false));
     h->addWidget(optionsButton());
     l->addWidget(m_headerContent);
+    if (!keyboardOn.isEmpty()) {
+        // A control the new content has not (the chip's menu in calendar mode) leaves it on the
+        // options button, which every form of the header has.
+        QWidget *to = m_headerContent->findChild<QWidget *>(keyboardOn);
+        if (!to || to->isHidden())
+            to = m_headerContent->findChild<QWidget *>(QStringLiteral("newsOptions"));
+        if (to)
+            to->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QWidget *NewsDetailsImproved::modeChip() {
