@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <functional>
 
 #include "controllers/news/news_controller.h"
 #include "core/clock.h"
@@ -311,6 +312,37 @@ TEST_F(NewsControllerTest, UnreadableCategoryAnswerCreatesNoDefaultCategory) {
         EXPECT_EQ(news->newsCategories.get(), QList<NewsCategory>{NewsCategory::defaultCategory()});
     }
     EXPECT_EQ(backend.count(QStringLiteral("addNewsCategory")), 0);
+}
+
+// A read of the categories that fails (no answer, a refusal, an answer that cannot be read) keeps
+// the school's categories already held: the default one in their place would file every article
+// of the feed under "General" and turn the feed's chosen category into "Whole School".
+TEST_F(NewsControllerTest, ACategoryReadThatFailsKeepsTheCategoriesHeld) {
+    const QList<NewsCategory> school{NewsCategory{3, QStringLiteral("Sport")}, NewsCategory{4, QStringLiteral("Drama")}};
+    backend.reply(QStringLiteral("getNewsCategory"), ok(Json::array({Json{{"id", 3}, {"name", "Sport"}}, Json{{"id", 4}, {"name", "Drama"}}})));
+    ASSERT_TRUE(await(news->fetchNewsCategory(QStringLiteral("77"))));
+    ASSERT_EQ(news->newsCategories.get(), school);
+    const struct {
+        const char *name;
+        std::function<void()> answer;
+    } failures[] = {
+        {"a server error", [this] { backend.replyRaw(QStringLiteral("getNewsCategory"), 500, "down", "text/plain"); }},
+        {"a refusal", [this] { backend.reply(QStringLiteral("getNewsCategory"), refused("Try later")); }},
+        {"an answer that cannot be read", [this] { backend.reply(QStringLiteral("getNewsCategory"), ok("categories")); }},
+    };
+    for (const auto &f : failures) {
+        f.answer();
+        EXPECT_TRUE(await(news->fetchNewsCategory(QStringLiteral("77")))) << f.name;
+        EXPECT_EQ(news->newsCategories.get(), school) << f.name;
+        EXPECT_TRUE(news->categoriesUnread) << f.name << ": the pages that edit them still say the read failed";
+        EXPECT_TRUE(news->categoriesStandIn) << f.name << ": the next refresh reads them again";
+    }
+    EXPECT_EQ(backend.count(QStringLiteral("addNewsCategory")), 0);
+    backend.reply(QStringLiteral("getNewsCategory"), ok(Json::array({Json{{"id", 3}, {"name", "Athletics"}}})));
+    EXPECT_TRUE(await(news->fetchNewsCategory(QStringLiteral("77"))));
+    EXPECT_EQ(news->newsCategories.get(), (QList<NewsCategory>{NewsCategory{3, QStringLiteral("Athletics")}}));
+    EXPECT_FALSE(news->categoriesUnread);
+    EXPECT_FALSE(news->categoriesStandIn);
 }
 
 TEST_F(NewsControllerTest, LargeFeedIsKeptWholeForOfflineUse) {

@@ -595,7 +595,12 @@ QCoro::Task<bool> NewsController::fetchNewsCategory(QString schoolId) {
         // Another school selected meanwhile (or signed out): nothing of this reply is kept.
         auto current = [&] { return forgets == m_forgets && caller().schoolId == who.schoolId; };
         QList<NewsCategory> list = reply.value_or(QList<NewsCategory>{});
-        if (list.isEmpty() && current()) {
+        // A read that failed says nothing new: the school's categories held stay (the default one
+        // in their place would rename every article's category and the feed's choice).
+        const bool keepHeld = !reply && current() && who.schoolId == schoolId && !newsCategories.get().isEmpty();
+        if (keepHeld)
+            list = newsCategories.get();
+        else if (list.isEmpty() && current()) {
             // Created on the backend only when it confirmed the school has none; a read that failed
             // or could not be read shows the default category without asking for a new one.
             if (reply && who.schoolId == schoolId) {

@@ -76,10 +76,11 @@ public:
     // The school's categories; a school the backend confirms has none gets "Whole School" (only
     // while it is the selected school). A second caller for the same school waits for the
     // running load. A reply that lands after the selected school changed is not kept.
-    // The categories held are the default one standing in for a read that failed.
+    // The categories held stand in for a read that failed (the default one, or those read
+    // before it): the next refresh reads them again.
     bool categoriesStandIn = false;
     // The newest read of the categories was refused or got no answer: what is held stands in for
-    // them and names no stored category (a page that renames or deletes them says so instead).
+    // them and may name no stored category (a page that renames or deletes them says so instead).
     bool categoriesUnread = false;
     QCoro::Task<bool> fetchNewsCategory(QString schoolId);
     QCoro::Task<bool> createNewsCategory(NewsCategory category);
