@@ -3,9 +3,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -38,6 +41,7 @@
 #include "views/news/news_details_improved.h"
 #include "views/news/news_media_block.h"
 #include "views/news/news_notification_settings.h"
+#include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/static/load_failed_view.h"
 
 namespace news_feed_test_detail {
@@ -1046,3 +1050,35 @@ TEST_F(NewsFeedTest, TheKeyboardStaysOnTheHeaderControlThatChangedIt) {
     }
 }
 
+// The news editor's category box lists two categories of one name as two entries: the second one
+// picked is the one the article is filed under, not the first of that name.
+TEST_F(NewsFeedTest, TheEditorFilesTheArticleUnderTheSameNamedCategoryPicked) {
+    auto &c = enter(true);
+    c.newsCategories.set({NewsCategory{1, QStringLiteral("Whole School")}, NewsCategory{3, QStringLiteral("Sport")},
+                          NewsCategory{7, QStringLiteral("Sport")}});
+    backend.reply(QStringLiteral("addNewsV5"), ok(Json::object()));
+    auto page = std::make_unique<AddNewsPageImproved>();
+    page->resize(1000, 700);
+    page->show();
+    auto *box = page->findChild<KDropDown *>(QStringLiteral("categoryDropDown"));
+    ASSERT_TRUE(box);
+    QComboBox *combo = box->combo();
+    struct Case {
+        int entry; // among the categories listed
+        int filed;
+    } cases[] = {{2, 7}, {1, 3}, {0, 1}};
+    for (const Case &k : cases) {
+        const int index = combo->findText(QStringLiteral("Please select")) == 0 ? k.entry + 1 : k.entry;
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+        ASSERT_TRUE(page->selectedCategory()) << k.entry;
+        EXPECT_EQ(page->selectedCategory()->id, k.filed) << k.entry;
+    }
+    combo->setCurrentIndex(combo->findText(QStringLiteral("Please select")) == 0 ? 3 : 2);
+    emit combo->activated(combo->currentIndex());
+    page->findChild<QLineEdit *>(QStringLiteral("titleField"))->setText(QStringLiteral("Match day"));
+    page->findChild<QPlainTextEdit *>(QStringLiteral("contentField"))->setPlainText(QStringLiteral("Kick-off at ten."));
+    await(page->saveNews());
+    ASSERT_EQ(backend.count(QStringLiteral("addNewsV5")), 1);
+    EXPECT_EQ(backend.last(QStringLiteral("addNewsV5"))->field(QStringLiteral("category")), QStringLiteral("7"));
+}

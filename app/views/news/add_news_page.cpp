@@ -1,6 +1,7 @@
 #include "views/news/add_news_page.h"
 
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QResizeEvent>
 #include <QTextCursor>
@@ -471,6 +472,14 @@ void AddNewsPageImproved::selectCategory(const QString &name) {
     if (cats.isEmpty())
         return;
     m_categoryPicked = true;
+    // Two categories of one name are two entries: the one picked is told by its place in the box
+    // ("Please select" first), not by its name alone.
+    const QComboBox *box = m_categoryBox->combo();
+    const int at = box->currentIndex() - (box->itemText(0) == KDropDown::placeholder ? 1 : 0);
+    if (at >= 0 && at < cats.size() && cats[at].name == name && box->itemText(box->currentIndex()) == name) {
+        m_selected = cats[at];
+        return;
+    }
     m_selected = cats.first();
     for (const NewsCategory &c : cats)
         if (c.name == name) {
