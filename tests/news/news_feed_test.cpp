@@ -1082,3 +1082,29 @@ TEST_F(NewsFeedTest, TheEditorFilesTheArticleUnderTheSameNamedCategoryPicked) {
     ASSERT_EQ(backend.count(QStringLiteral("addNewsV5")), 1);
     EXPECT_EQ(backend.last(QStringLiteral("addNewsV5"))->field(QStringLiteral("category")), QStringLiteral("7"));
 }
+
+// A voice note's play button is said with its article's title, so a screen reader moving through
+// the feed hears which article's note it would play; an article's several notes are numbered.
+TEST_F(NewsFeedTest, VoiceNotePlayButtonsSayWhichArticleTheyPlay) {
+    enter(true);
+    struct Case {
+        const char *title;
+        QStringList notes;
+        QStringList names;
+    } cases[] = {
+        {"Sports day", {QStringLiteral("rec.m4a")}, {QStringLiteral("Play voice note of Sports day")}},
+        {"Choir", {QStringLiteral("a.m4a"), QStringLiteral("b.mp3")},
+         {QStringLiteral("Play voice note 1 of Choir"), QStringLiteral("Play voice note 2 of Choir")}},
+    };
+    for (const Case &k : cases) {
+        NewsModel a;
+        a.title = QString::fromUtf8(k.title);
+        a.voiceNotes = k.notes;
+        a.images = QStringList{QStringLiteral("pic.jpg")};
+        NewsMediaBlock block(a, false, false, {});
+        QStringList names;
+        for (QPushButton *play : block.findChildren<QPushButton *>(QStringLiteral("newsVoicePlay")))
+            names << play->accessibleName();
+        EXPECT_EQ(names, k.names) << k.title;
+    }
+}

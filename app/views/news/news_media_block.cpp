@@ -12,6 +12,7 @@
 #include "utils/news/news_media.h"
 #include "views/media/teacher_video_player_widget.h"
 #include "views/media/you_tube_embed_widget.h"
+#include "views/news/news_card.h"
 #include "views/news/news_card_parts.h"
 #include "widgets/safe_image.h"
 #include "widgets/style/material_icons.h"
@@ -31,7 +32,7 @@ QLabel *semiBold(const QString &text, QWidget *parent) {
 } // namespace news_media_block_detail
 
 NewsMediaBlock::NewsMediaBlock(const NewsModel &article, bool narrow, bool medium, NewsMediaActions actions, QWidget *parent)
-    : QWidget(parent), m_narrow(narrow), m_medium(medium), m_actions(std::move(actions)) {
+    : QWidget(parent), m_narrow(narrow), m_medium(medium), m_actions(std::move(actions)), m_title(NewsCard::shownTitle(article)) {
     setObjectName(QStringLiteral("newsMedia"));
     const NewsMedia::Entries entries = NewsMedia::collect(article);
     auto *col = new QVBoxLayout(this);
@@ -42,6 +43,8 @@ NewsMediaBlock::NewsMediaBlock(const NewsModel &article, bool narrow, bool mediu
     }
     col->addWidget(news_media_block_detail::semiBold(QStringLiteral("Attachments"), this));
     col->addSpacing(12);
+    for (const QString &entry : entries.grid)
+        m_voiceNotes += NewsMedia::detectMediaType(entry) == MediaType::voiceNote ? 1 : 0;
     if (!entries.grid.isEmpty()) {
         m_gridCount = int(entries.grid.size());
         m_grid = new QWidget(this);
@@ -72,6 +75,12 @@ void NewsMediaBlock::resizeEvent(QResizeEvent *e) {
     QWidget::resizeEvent(e);
     if (m_grid)
         m_grid->setFixedHeight(NewsMedia::gridHeight(m_gridCount, e->size().width(), m_narrow, m_medium));
+}
+
+QString NewsMediaBlock::voiceNoteName() {
+    ++m_voiceNamed;
+    const QString which = m_voiceNotes > 1 ? QStringLiteral(" ") + QString::number(m_voiceNamed) : QString();
+    return QStringLiteral("Play voice note") + which + QStringLiteral(" of ") + m_title;
 }
 
 QWidget *NewsMediaBlock::youTubeItem(const QString &entry) {
@@ -121,7 +130,7 @@ QWidget *NewsMediaBlock::tile(const QString &entry) {
         auto *play = new QPushButton(MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("play_arrow")), QColor(0x32, 0x79, 0xB6)),
                                      QString(), box);
         play->setObjectName(QStringLiteral("newsVoicePlay"));
-        play->setAccessibleName(QStringLiteral("Play voice note"));
+        play->setAccessibleName(voiceNoteName());
         play->setProperty("address", url);
         connect(play, &QPushButton::clicked, this, [this, url] {
             if (m_actions.playVoiceNote)

@@ -32,10 +32,15 @@ protected:
 
 private:
     QWidget *tile(const QString &entry);
+    // The play button's name: with the article's title, so the notes of a feed are told apart.
+    QString voiceNoteName();
     QWidget *youTubeItem(const QString &entry);
 
     bool m_narrow, m_medium;
     NewsMediaActions m_actions;
     QWidget *m_grid = nullptr;
     int m_gridCount = 0;
+    QString m_title;     // the article's title as its card shows it
+    int m_voiceNotes = 0; // of this article
+    int m_voiceNamed = 0; // voice-note tiles made so far
 };
