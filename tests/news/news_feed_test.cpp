@@ -635,9 +635,10 @@ TEST_F(NewsFeedTest, ContentLinksOpenOnlyWebAndMailAddresses) {
     EXPECT_TRUE(testutil::waitUntil([this] { return launcher->opened.size() == 1; }));
     EXPECT_EQ(launcher->opened, QStringList{QStringLiteral("https://a.org/x")});
 
+    // A message that does not decode is shown as written, not as an empty article.
     NewsContentView broken(QStringLiteral(R"([{"insert":"a\"b"}])"));
-    EXPECT_TRUE(broken.isRichDocument());
-    EXPECT_TRUE(broken.toPlainText().isEmpty());
+    EXPECT_FALSE(broken.isRichDocument());
+    EXPECT_EQ(broken.toPlainText(), QStringLiteral(R"([{"insert":"a\"b"}])"));
     NewsContentView refused(QStringLiteral(R"([{"delete":1},{"insert":"\n"}])"));
     EXPECT_FALSE(refused.isRichDocument()); // shown as plain text instead
     NewsContentView plain(QStringLiteral("Mail office@sample.school"));
@@ -1107,4 +1108,24 @@ TEST_F(NewsFeedTest, VoiceNotePlayButtonsSayWhichArticleTheyPlay) {
             names << play->accessibleName();
         EXPECT_EQ(names, k.names) << k.title;
     }
+}
+
+// A message that only looks like rich text (it opens with "[" and holds the word "insert") but does
+// not decode is the article's words all the same: the card shows them as written, links and all,
+// rather than an empty body.
+TEST_F(NewsFeedTest, AMessageThatDoesNotDecodeIsShownAsWritten) {
+    const char *messages[] = {
+        "[Reminder] Please insert your child's name on the form at www.sample.school/forms",
+        "[{\"insert\":\"Tour on Friday\"}",
+        "[{\"insert\":\"half an ar",
+    };
+    for (const char *m : messages) {
+        const QString text = QString::fromUtf8(m);
+        NewsContentView view(text, nullptr, 400); // laid out at a card's width
+        EXPECT_FALSE(view.isRichDocument()) << m;
+        EXPECT_EQ(view.toPlainText(), text) << m;
+        EXPECT_GT(view.sizeHint().height(), 20) << m;
+    }
+    NewsContentView linked(QString::fromUtf8(messages[0]));
+    EXPECT_TRUE(linked.toHtml().contains(QStringLiteral("https://www.sample.school/forms")));
 }

@@ -34,16 +34,20 @@ NewsContentView::NewsContentView(const QString &message, QWidget *parent, int te
     if (textWidth > 0)
         document()->setTextWidth(textWidth - 2 * m_inset);
 
-    // An empty message is an empty rich text; a message that looks like rich text but does not
-    // decode gives an empty view; one that decodes but cannot be built is shown as plain text.
+    // An empty message is an empty rich text. A message that looks like rich text but does not
+    // decode (plain text that opens with "[", a quote escaped once) or that decodes but cannot be
+    // built is shown as plain text, as written: an empty view would hide the article's words.
     if (looksRich) {
         Json ops = NewsRichText::convertToAutoLinkifiedJson(message.isEmpty() ? QStringLiteral("[{\"insert\":\"\\n\"}]") : message);
+        const bool decoded = !ops.empty();
         NewsRichText::finishOperations(ops);
-        try {
-            NewsRichText::buildDocument(ops, *document());
-            m_rich = true;
-        } catch (const std::exception &e) {
-            Console::line(QStringLiteral("News content could not be shown as rich text: ") + QString::fromUtf8(e.what()));
+        if (decoded) {
+            try {
+                NewsRichText::buildDocument(ops, *document());
+                m_rich = true;
+            } catch (const std::exception &e) {
+                Console::line(QStringLiteral("News content could not be shown as rich text: ") + QString::fromUtf8(e.what()));
+            }
         }
     }
     if (!m_rich) {
