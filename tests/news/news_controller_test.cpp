@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "controllers/news/news_controller.h"
+#include "core/async.h"
 #include "core/clock.h"
 #include "models/record_fields.h"
 #include "news_fixture.h"
@@ -343,6 +344,37 @@ TEST_F(NewsControllerTest, ACategoryReadThatFailsKeepsTheCategoriesHeld) {
     EXPECT_EQ(news->newsCategories.get(), (QList<NewsCategory>{NewsCategory{3, QStringLiteral("Athletics")}}));
     EXPECT_FALSE(news->categoriesUnread);
     EXPECT_FALSE(news->categoriesStandIn);
+}
+
+// A category read asked after a write (a category added, renamed or deleted) does not join a read
+// sent before the write: its list is the one kept, and the older read landing after it changes
+// nothing; who waited for the older read gets the newer list.
+TEST_F(NewsControllerTest, ACategoryReadAfterAWriteIsNotAnsweredByTheOneBeforeIt) {
+    int asked = 0;
+    backend.replyWith(QStringLiteral("getNewsCategory"), [&asked](const StandInRequest &) {
+        const bool first = asked++ == 0;
+        Json list = Json::array({Json{{"id", 3}, {"name", "Sport"}}});
+        if (!first)
+            list.push_back(Json{{"id", 9}, {"name", "Chess"}}); // added meanwhile
+        StandInReply reply = StandInReply::json(ok(list));
+        reply.delayMs = first ? 400 : 0;
+        return reply;
+    });
+    const QList<NewsCategory> after{NewsCategory{3, QStringLiteral("Sport")}, NewsCategory{9, QStringLiteral("Chess")}};
+    QCoro::Task<bool> opening = news->fetchNewsCategory(QStringLiteral("77")); // the page's read, on its way
+    bool joinedDone = false;
+    fireAndForget([](NewsController *c, bool *done) -> QCoro::Task<> { // a caller that joins it
+        co_await c->fetchNewsCategory(QStringLiteral("77"));
+        *done = true;
+    }(news, &joinedDone), "joined");
+    ASSERT_TRUE(testutil::waitUntil([&] { return asked == 1; }));
+    EXPECT_TRUE(await(news->fetchNewsCategory(QStringLiteral("77"), true)));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(news->newsCategories.get(), after);
+    EXPECT_TRUE(await(std::move(opening)));
+    ASSERT_TRUE(testutil::waitUntil([&] { return joinedDone; }));
+    EXPECT_EQ(news->newsCategories.get(), after) << "the older read landed last and put its list back";
+    EXPECT_FALSE(news->isCategoriesLoading.get());
 }
 
 TEST_F(NewsControllerTest, LargeFeedIsKeptWholeForOfflineUse) {

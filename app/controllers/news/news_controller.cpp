@@ -570,9 +570,9 @@ QCoro::Task<> NewsController::fetchNewsArchived(std::optional<NewsCategory> cate
     }
 }
 
-QCoro::Task<bool> NewsController::fetchNewsCategory(QString schoolId) {
+QCoro::Task<bool> NewsController::fetchNewsCategory(QString schoolId, bool fresh) {
     QPointer alive(this);
-    if (m_categoriesRun && m_categoriesRun->schoolId == schoolId) {
+    if (!fresh && m_categoriesRun && m_categoriesRun->schoolId == schoolId) {
         auto running = m_categoriesRun;
         co_await news_controller_detail::waitFor(running);
         co_return running->result;
@@ -580,6 +580,7 @@ QCoro::Task<bool> NewsController::fetchNewsCategory(QString schoolId) {
     auto run = std::make_shared<Run>();
     run->schoolId = schoolId;
     m_categoriesRun = run;
+    const quint64 read = ++m_categoryReads;
     const quint64 forgets = m_forgets;
     // Who asks, taken now: the default category belongs to the school asked for, not to one
     // selected while the read was out.
@@ -592,8 +593,9 @@ QCoro::Task<bool> NewsController::fetchNewsCategory(QString schoolId) {
             run->done.fire();
             co_return false;
         }
-        // Another school selected meanwhile (or signed out): nothing of this reply is kept.
-        auto current = [&] { return forgets == m_forgets && caller().schoolId == who.schoolId; };
+        // Another school selected meanwhile (or signed out), or a newer read started after a
+        // write: nothing of this reply is kept.
+        auto current = [&] { return forgets == m_forgets && caller().schoolId == who.schoolId && read == m_categoryReads; };
         QList<NewsCategory> list = reply.value_or(QList<NewsCategory>{});
         // A read that failed says nothing new: the school's categories held stay (the default one
         // in their place would rename every article's category and the feed's choice).
@@ -612,7 +614,21 @@ QCoro::Task<bool> NewsController::fetchNewsCategory(QString schoolId) {
             }
             list = {NewsCategory::defaultCategory()};
         }
-        if (current()) {
+        if (read != m_categoryReads && forgets == m_forgets) {
+            // A newer read, started after a write, sets the list: who waited for this one waits for
+            // it, or is answered as it was when it has ended already.
+            const std::shared_ptr<Run> newer = m_categoriesRun;
+            if (newer && newer != run && newer->schoolId == schoolId) {
+                co_await news_controller_detail::waitFor(newer);
+                if (!alive) {
+                    run->done.fire();
+                    co_return false;
+                }
+                run->result = newer->result;
+            } else {
+                run->result = caller().schoolId == who.schoolId;
+            }
+        } else if (current()) {
             // A stand-in for a read that failed: the next refresh reads the categories again.
             categoriesStandIn = !reply || who.schoolId != schoolId;
             categoriesUnread = !reply;
@@ -664,7 +680,7 @@ QCoro::Task<bool> NewsController::updateNewsCategory(NewsCategory category) {
         if (!alive)
             co_return ok;
         if (ok && currentNewsSid)
-            co_await fetchNewsCategory(*currentNewsSid);
+            co_await fetchNewsCategory(*currentNewsSid, true);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("updateNewsCategory error: ") + QString::fromUtf8(e.what()));
     }
@@ -682,7 +698,7 @@ QCoro::Task<bool> NewsController::deleteNewsCategory(NewsCategory category) {
         if (!alive)
             co_return ok;
         if (ok && currentNewsSid)
-            co_await fetchNewsCategory(*currentNewsSid);
+            co_await fetchNewsCategory(*currentNewsSid, true);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("deleteNewsCategory error: ") + QString::fromUtf8(e.what()));
     }

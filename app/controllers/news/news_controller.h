@@ -75,14 +75,16 @@ public:
     QCoro::Task<> fetchNewsArchived(std::optional<NewsCategory> category);
     // The school's categories; a school the backend confirms has none gets "Whole School" (only
     // while it is the selected school). A second caller for the same school waits for the
-    // running load. A reply that lands after the selected school changed is not kept.
+    // running load, unless `fresh` (asked after a write: the running load was sent before it), and
+    // then only the newest read sets the list. A reply that lands after the selected school
+    // changed is not kept.
     // The categories held stand in for a read that failed (the default one, or those read
     // before it): the next refresh reads them again.
     bool categoriesStandIn = false;
     // The newest read of the categories was refused or got no answer: what is held stands in for
     // them and may name no stored category (a page that renames or deletes them says so instead).
     bool categoriesUnread = false;
-    QCoro::Task<bool> fetchNewsCategory(QString schoolId);
+    QCoro::Task<bool> fetchNewsCategory(QString schoolId, bool fresh = false);
     QCoro::Task<bool> createNewsCategory(NewsCategory category);
     QCoro::Task<NewsWrite> createNewsCategoryWrite(NewsCategory category);
     QCoro::Task<bool> updateNewsCategory(NewsCategory category);
@@ -139,4 +141,5 @@ private:
     int m_loadsOut = 0;         // other loads still out
     quint64 m_feedChanges = 0;  // changes of the shown articles, by whoever made them
     quint64 m_forgets = 0;      // sign-outs and school switches so far: a load started before one keeps nothing
+    quint64 m_categoryReads = 0; // reads of the categories started so far: only the newest sets them
 };

@@ -495,7 +495,7 @@ QCoro::Task<> AddNewsPageImproved::manageCategories() {
         co_return;
     auto *news = Di::tryFind<NewsController>();
     if (news)
-        co_await news->fetchNewsCategory(add_news_page_detail::schoolId());
+        co_await news->fetchNewsCategory(add_news_page_detail::schoolId(), true);
 }
 
 QCoro::Task<> AddNewsPageImproved::pickDate(bool publishing) {

@@ -91,7 +91,7 @@ QString ManageCategoriesPage::schoolToRead() {
     return u ? u->teacherRecord.get().sid : QString();
 }
 
-QCoro::Task<> ManageCategoriesPage::loadCategories() {
+QCoro::Task<> ManageCategoriesPage::loadCategories(bool fresh) {
     QPointer<ManageCategoriesPage> alive(this);
     auto *news = Di::tryFind<NewsController>();
     if (!news || !m_allowed)
@@ -104,7 +104,7 @@ QCoro::Task<> ManageCategoriesPage::loadCategories() {
         rebuild();
         co_return;
     }
-    const bool ok = co_await news->fetchNewsCategory(school);
+    const bool ok = co_await news->fetchNewsCategory(school, fresh);
     if (alive && !ok)
         Console::line(QStringLiteral("❌ Error loading categories: the categories could not be read"));
 }
@@ -320,7 +320,7 @@ QCoro::Task<bool> ManageCategoriesPage::saveCategory(QString name) {
         m_changed = true;
     }
     // The stored state, whatever happened.
-    co_await loadCategories();
+    co_await loadCategories(true);
     co_return ok;
 }
 
@@ -340,14 +340,14 @@ QCoro::Task<> ManageCategoriesPage::deleteCategory(NewsCategory category) {
         co_return;
     if (ok) {
         m_changed = true;
-        co_await loadCategories();
+        co_await loadCategories(true);
         if (!alive)
             co_return;
         TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Category deleted"));
     } else {
         // The failure has been reported already, with the school's reason ("Failed to delete
         // category: ..."): no second message.
-        co_await loadCategories();
+        co_await loadCategories(true);
         if (!alive)
             co_return;
     }

@@ -18,7 +18,8 @@ public:
     explicit ManageCategoriesPage(QWidget *parent = nullptr);
     bool isAllowed() const { return m_allowed; }
 
-    QCoro::Task<> loadCategories();
+    // `fresh`: after a write, never joining a read sent before it.
+    QCoro::Task<> loadCategories(bool fresh = false);
     // Opens the add (no category) or edit dialog.
     QCoro::Task<> showCategoryDialog(std::optional<NewsCategory> category = std::nullopt);
     // Saves `name` as a new category or as the remembered one's new name; true when stored.
