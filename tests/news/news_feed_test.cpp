@@ -1129,3 +1129,15 @@ TEST_F(NewsFeedTest, AMessageThatDoesNotDecodeIsShownAsWritten) {
     NewsContentView linked(QString::fromUtf8(messages[0]));
     EXPECT_TRUE(linked.toHtml().contains(QStringLiteral("https://www.sample.school/forms")));
 }
+
+// Each card's article text is said with its title, not "Article text" alike on every card.
+TEST_F(NewsFeedTest, EachCardsTextIsSaidWithItsTitle) {
+    auto &c = enter(false);
+    c.gNewsChannels.set(news_feed_test_detail::articles(2));
+    NewsDetailsImproved *f = open();
+    ASSERT_TRUE(testutil::waitUntil([f] { return f->builtCards().size() == 2; }));
+    QStringList names;
+    for (NewsCard *card : f->builtCards())
+        names << card->findChild<NewsContentView *>()->accessibleName();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Text of Article 1"), QStringLiteral("Text of Article 2")}));
+}

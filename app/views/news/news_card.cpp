@@ -75,7 +75,10 @@ NewsCard::NewsCard(const NewsModel &article, const QList<NewsCategory> &categori
     // Laid out once at the width it will be shown at, when that is known.
     const QMargins m = m_column->contentsMargins();
     const int textWidth = width > 0 ? width - m.left() - m.right() : -1;
-    m_column->addWidget(new NewsContentView(article.message, this, textWidth));
+    auto *content = new NewsContentView(article.message, this, textWidth);
+    // Said with its article's title: "Article text" alike on every card told a screen reader nothing.
+    content->setAccessibleName(QStringLiteral("Text of ") + shownTitle(article));
+    m_column->addWidget(content);
 
     if (!article.image.isEmpty())
         m_column->addWidget(new NewsMediaBlock(article, narrow, medium, std::move(actions), this));
