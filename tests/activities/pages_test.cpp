@@ -1437,6 +1437,25 @@ TEST_F(ActivityPages, NotesOfAParentUseTheFirstLearnerId) {
     EXPECT_EQ(sent->field("date_from"), "2026-03-05");
 }
 
+// A note whose due date is missing or does not read was shown as due at this moment, a day long:
+// a parent saw homework due today that had no date at all.
+TEST_F(ActivityPages, SchoolCalendarNotesWithoutADueDateAreNotShownAsDueNow) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(9, 30)));
+    const auto note = [](const char *id, Json due) {
+        Json n{{"id", id}, {"title", "Essay"}, {"category", "homework"}, {"LID", "12"}};
+        if (!due.is_null())
+            n["dueDate"] = std::move(due);
+        return n;
+    };
+    backend.reply("getParentLearnerNotesV3",
+                  ok(Json::array({note("1", "2026-03-06"), note("2", Json()), note("3", "soon"), note("4", "")})));
+    const QList<SchoolCalendarEntry> notes =
+        await(SchoolCalendarSources::academicEntries(true, QStringLiteral("12"), QDate(2026, 3, 5), SchoolCalendarSources::Range::Month));
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes[0].id, "note_1_lid_12");
+    EXPECT_EQ(notes[0].start, QDateTime(QDate(2026, 3, 6), QTime(0, 0)));
+}
+
 TEST_F(ActivityPages, BookingSlotsAndDialog) {
     auto meeting = [](QTime from, QTime to) {
         Meeting m;

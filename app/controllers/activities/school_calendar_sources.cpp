@@ -289,7 +289,8 @@ QCoro::Task<std::optional<QList<SchoolCalendarEntry>>> SchoolCalendarSources::re
         co_return std::nullopt;
     }
     for (const LearnerNotesModel &n : *notes)
-        out << noteEntry(n);
+        if (n.dueDateRead) // a due date that did not read is no due date: the note would sit at this moment
+            out << noteEntry(n);
     co_return out;
 }
 
