@@ -286,6 +286,51 @@ TEST_F(Scheduling, TheBookingFiltersSayWhenTheLocationsOrTypesCouldNotBeRead) {
     EXPECT_TRUE(scheduling->typesReadFailed.get());
 }
 
+// Left open over a school switch, the booking filters offered "All" alone and the calendar showed
+// the days empty, as if the school had no fields, types or bookings; both read the school chosen since.
+TEST_F(Scheduling, TheBookingFiltersAndCalendarReadTheSchoolChosenSince) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 4), QTime(9, 0)));
+    const auto bySchool = [](Json last, Json next) {
+        return [last, next](const StandInRequest &r) { return StandInReply::json(ok(r.field("school_id") == "77" ? last : next)); };
+    };
+    backend.replyWith(rest("/activity-types"), bySchool(Json::array({Json{{"act_type_id", 1}, {"act_type_name", "Rugby"}}}),
+                                                        Json::array({Json{{"act_type_id", 2}, {"act_type_name", "Hockey"}},
+                                                                     Json{{"act_type_id", 4}, {"act_type_name", "Netball"}}})));
+    backend.replyWith(rest("/locations"), bySchool(Json::array({Json{{"loc_id", 3}, {"loc_name", "Field A"}}}),
+                                                   Json::array({Json{{"loc_id", 8}, {"loc_name", "Pool"}}, Json{{"loc_id", 9}, {"loc_name", "Court"}}})));
+    backend.replyWith(rest("/activity/valid/schedules"),
+                      bySchool(Json::array({schedule(1, "2026-03-04", "10:00:00", "11:00:00", 3, 1)}),
+                               Json::array({schedule(2, "2026-03-04", "14:00:00", "15:00:00", 9, 2)})));
+    SportCalendar filters;
+    CalendarComponent calendar;
+    const auto comboCount = [&filters](const char *name) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the lists built before
+        auto *combo = filters.findChild<QComboBox *>(name);
+        return combo ? combo->count() : 0;
+    };
+    const auto subjects = [&calendar] {
+        QStringList out;
+        for (const CalendarEntry &e : calendar.calendar()->entries())
+            out << e.subject;
+        return out;
+    };
+    ASSERT_TRUE(testutil::waitUntil([&] { return comboCount("locationFilter") == 2 && comboCount("typeFilter") == 2; }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return subjects() == QStringList{"Practice 1"}; }));
+
+    auto &channels = Di::find<ChannelController>();
+    ChannelsModel next = channels.selectedChannel.get();
+    next.ChannelID = QStringLiteral("78");
+    signIn(QString::fromLatin1(kToken), next.ChannelID); // the gateway's school too
+    channels.selectedChannel.set(next);
+    EXPECT_TRUE(testutil::waitUntil([&] { return comboCount("locationFilter") == 3 && comboCount("typeFilter") == 3; }));
+    EXPECT_TRUE(testutil::waitUntil([&] { return subjects() == QStringList{"Practice 2"}; })) << subjects().join('|').toStdString();
+    const auto asked = backend.last(rest("/activity/valid/schedules"));
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->field("school_id"), "78");
+    EXPECT_EQ(asked->field("date_from"), "2026-03-04");
+    EXPECT_EQ(asked->field("date_to"), "2026-03-04");
+}
+
 TEST_F(Scheduling, APickersListKeepsTheNewestTextsReply) {
     // Each list is asked for "s" (answered last) and then for "an"; a tapped suggestion is looked
     // up in the kept list, so it must be the one of "an", while each call still answers its own.

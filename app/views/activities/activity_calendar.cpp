@@ -105,6 +105,12 @@ SportCalendar::SportCalendar(QWidget *parent) : QWidget(parent) {
     m_body = new QVBoxLayout(this);
     render();
     fireAndForget(load(), QStringLiteral("sport calendar filters"));
+    // At a switch the controller forgets the last school's types and locations: "All" alone would
+    // stand for a school without them, so the school chosen since is read.
+    ChannelController::onSchoolChanged(this, [this] {
+        render();
+        fireAndForget(load(), QStringLiteral("sport calendar filters"));
+    });
 }
 
 QCoro::Task<> SportCalendar::load() {
@@ -265,6 +271,11 @@ CalendarComponent::CalendarComponent(QWidget *parent) : QWidget(parent), m_valid
     connect(m_calendar, &KCalendarView::tapped, this, &CalendarComponent::onTap);
     connect(m_calendar, &KCalendarView::visibleDatesChanged, this,
             [this](const QList<QDate> &dates) { fireAndForget(onVisibleDates(dates), QStringLiteral("booking schedules")); });
+    // At a switch the controller forgets the last school's bookings: the days shown are read again
+    // for the school chosen since, not left empty as if nothing were booked.
+    ChannelController::onSchoolChanged(this, [this] {
+        fireAndForget(onVisibleDates(m_calendar->visibleDates()), QStringLiteral("booking schedules"));
+    });
     showMeetings();
     fireAndForget(onVisibleDates(m_calendar->visibleDates()), QStringLiteral("booking schedules"));
 }
