@@ -1456,6 +1456,34 @@ TEST_F(ActivityPages, SchoolCalendarNotesWithoutADueDateAreNotShownAsDueNow) {
     EXPECT_EQ(notes[0].start, QDateTime(QDate(2026, 3, 6), QTime(0, 0)));
 }
 
+// A schedule until 00:00 (or past it) was a moment at its start: drawn as nothing and, on a tap at
+// one of its evening hours, counted as no booking, so the slot was offered as free.
+TEST_F(ActivityPages, AScheduleUntilMidnightOccupiesItsEveningHours) {
+    struct Case {
+        const char *from, *to;
+        QDateTime end;
+        QTime tapped; // an hour it occupies
+    };
+    const Case cases[] = {
+        {"18:00:00", "00:00:00", QDateTime(QDate(2026, 3, 5), QTime(0, 0)), QTime(23, 0)},
+        {"22:00:00", "01:30:00", QDateTime(QDate(2026, 3, 5), QTime(1, 30)), QTime(23, 0)},
+        {"14:30:00", "16:00:00", QDateTime(QDate(2026, 3, 4), QTime(16, 0)), QTime(15, 0)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.to);
+        const std::optional<Meeting> m = Meeting::fromSchedule(ValidSchedule::fromJson(
+            Json{{"activity_date", "2026-03-04"}, {"start_time", c.from}, {"end_time", c.to}, {"location_id", 3},
+                 {"activity", Json{{"act_id", 1}, {"act_name", "Evening nets"}}}}));
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->from.date(), QDate(2026, 3, 4));
+        EXPECT_EQ(m->to, c.end);
+        EXPECT_EQ(CalendarComponent::existingIn({*m}, QDateTime(QDate(2026, 3, 4), c.tapped)).size(), 1);
+        const QList<CalendarEntry> drawn = CalendarComponent::entriesOf({*m});
+        ASSERT_EQ(drawn.size(), 1);
+        EXPECT_GT(drawn[0].start.secsTo(drawn[0].end), 3600);
+    }
+}
+
 TEST_F(ActivityPages, BookingSlotsAndDialog) {
     auto meeting = [](QTime from, QTime to) {
         Meeting m;

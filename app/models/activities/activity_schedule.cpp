@@ -99,9 +99,13 @@ std::optional<Meeting> Meeting::fromSchedule(const ValidSchedule &s) {
     if (s.activityDate.isNull() || s.startTime.isNull() || s.endTime.isNull())
         return std::nullopt;
     const QDateTime from = QDateTime::fromString(s.activityDate + QLatin1Char(' ') + s.startTime, fmt);
-    const QDateTime to = QDateTime::fromString(s.activityDate + QLatin1Char(' ') + s.endTime, fmt);
+    QDateTime to = QDateTime::fromString(s.activityDate + QLatin1Char(' ') + s.endTime, fmt);
     if (!from.isValid() || !to.isValid())
         return std::nullopt;
+    // The times are of one occurrence, start to end: an end before the start is on the next
+    // day (an evening practice until 00:00), not a moment at the start that leaves its hours free.
+    if (to < from)
+        to = to.addDays(1);
     Meeting m;
     // A blank colour text is no colour, as the filter panel reads it.
     if (!s.activity.activityType.actColor.trimmed().isEmpty()) {
