@@ -1575,6 +1575,49 @@ TEST_F(ActivityPages, AConfirmedBookingClosesOnlyItsOwnPopUp) {
     Navigator::instance().resetForTests();
 }
 
+// A reservation answered with schedules under "conflicting_schedules", none of them marked, closed
+// the booking pop-up without a word, as a booking made; it is not booked, and the pop-up stays.
+TEST_F(ActivityPages, AReservationAnsweredWithUnmarkedClashesKeepsItsPopUp) {
+    useRealNavigator();
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    Navigator::setAnimationsEnabled(false);
+    Navigator::instance().setHost(&host);
+    LocationModel fieldA;
+    fieldA.locId = 3;
+    scheduling->selectedLocation.set(fieldA);
+    Activity rugby;
+    rugby.actId = 5;
+    rugby.actName = "Rugby 16/o";
+    scheduling->activities.set({rugby});
+    const Json clash{{"act_sched_id", 8}, {"activity_date", "2026-03-04"}, {"start_time", "10:00:00"}, {"end_time", "11:00:00"},
+                     {"location_id", 3}, {"activity", Json{{"act_id", 6}, {"act_name", "Hockey 1st"}}}};
+    backend.reply(rest("/activity-schedules"), Json{{"success", true}, {"conflicting_schedules", Json::array({clash})}});
+    backend.reply(rest("/activity/valid/schedules"), ok(Json::array()));
+    auto *calendar = new CalendarComponent();
+    fireAndForget(Navigator::instance().push([calendar] { return calendar; }), "calendar");
+    ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() == calendar; }));
+    calendar->openAddActivity(QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
+    QPointer<AddActivityDialog> dialog;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return (dialog = top ? top->findChild<AddActivityDialog *>() : nullptr) != nullptr;
+    }));
+    dialog->chooseActivity("Rugby 16/o");
+    dialog->findChild<KButton *>("reserveActivity")->click();
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count(rest("/activity-schedules")) == 1; }));
+    EXPECT_TRUE(testutil::waitUntil([this] {
+        return toastTexts().join('|').contains("Unable to add the schedule: it clashes with other bookings at this location");
+    })) << toastTexts().join('|').toStdString();
+    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_FALSE(toastTexts().contains("Success: Successfully Added"));
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(Navigator::instance().isOverlayOpen());
+    EXPECT_EQ(dialog->reserveLabel(), "Reserve (Rugby 16/o)"); // the choice kept for another try
+    Navigator::instance().resetForTests();
+}
+
 TEST_F(ActivityPages, AnActivityFromTheLastHourEndsOnItsOwnDay) {
     LocationModel fieldA;
     fieldA.locId = 3;

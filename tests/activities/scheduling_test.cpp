@@ -390,6 +390,10 @@ TEST_F(Scheduling, ABookingIsAddedOnlyWhenStoredAndConflictsAreShown) {
                                  {"conflicting_schedules", Json::array({schedule(7, "2026-03-04", "10:00:00", "11:00:00", 3, 1, true),
                                                                         schedule(8, "2026-03-04", "10:00:00", "11:00:00", 3, 1)})}}),
          true, 1, false},
+        // Schedules under "conflicting_schedules" none of which is marked: no more booked than with one marked.
+        {StandInReply::json(Json{{"success", true},
+                                 {"conflicting_schedules", Json::array({schedule(8, "2026-03-04", "10:00:00", "11:00:00", 3, 1)})}}),
+         true, 0, false},
         // Clashes whose records do not read (an id sent as text) are clashes all the same.
         {StandInReply::json(Json{{"success", true}, {"conflicting_schedules", Json::array({[] {
                                      Json s = schedule(7, "2026-03-04", "10:00:00", "11:00:00", 3, 1, true);
@@ -409,6 +413,11 @@ TEST_F(Scheduling, ABookingIsAddedOnlyWhenStoredAndConflictsAreShown) {
         EXPECT_EQ(result.conflicts.size(), c.conflicts);
         EXPECT_EQ(conflicts.count(), c.conflicts ? 1 : 0);
         EXPECT_EQ(toastTexts().contains("Success: Successfully Added"), c.added) << toastTexts().join('|').toStdString();
+        EXPECT_EQ(result.added, c.added);
+        if (c.stored && !c.added && !c.conflicts) { // nothing else says it was not booked
+            EXPECT_TRUE(toastTexts().join('|').contains("Unable to add the schedule: it clashes with other bookings at this location"))
+                << toastTexts().join('|').toStdString();
+        }
     }
     const auto sent = backend.last(rest("/activity-schedules"));
     EXPECT_EQ(sent->method, "POST");

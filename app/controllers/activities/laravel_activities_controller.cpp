@@ -331,6 +331,7 @@ QCoro::Task<LaravelActivitiesController::StoreResult> LaravelActivitiesControlle
         if (s.isConflicting)
             result.conflicts << s;
     if (reply->isEmpty()) {
+        result.added = true;
         co_await fetchActivitiesPerLocation();
         if (!alive)
             co_return result;
@@ -342,6 +343,8 @@ QCoro::Task<LaravelActivitiesController::StoreResult> LaravelActivitiesControlle
     }
     if (!result.conflicts.isEmpty())
         Q_EMIT conflictsFound(result.conflicts);
+    else // schedules named as the booking's clashes, none of them marked: it is not booked either
+        KToasties::error(QStringLiteral("Unable to add the schedule: it clashes with other bookings at this location"));
     update();
     co_return result;
 }

@@ -85,11 +85,12 @@ public:
         bool stored = false;
         QList<ValidSchedule> conflicts;
         bool outcomeUnknown = false; // not known to be stored, but it went out and no reply came
+        bool added = false;          // booked without clashes: "Successfully Added" was said
     };
     // Books the activity at the selected location. Without conflicts it reloads the schedules and
     // says "Successfully Added" (the booking pop-up then closes itself); conflicts are answered
-    // (and signalled). One that got no readable reply may be booked: it says so, and the schedules
-    // are read again.
+    // (and signalled); clashing schedules listed without a mark are no booking either, and it says
+    // so. One that got no readable reply may be booked: it says so, and the schedules are read again.
     QCoro::Task<StoreResult> storeActivitiesPerLocation(QDate validStart, QDate validUntil, int activityId,
                                                         QDateTime endTime, QDate startDate, QDateTime startTime);
 

@@ -569,8 +569,9 @@ QCoro::Task<bool> AddActivityDialog::reserve() {
     m_saving = false;
     refresh();
     m_keyboard.restore();
-    const bool added = r.stored && r.conflicts.isEmpty();
-    if (added || r.outcomeUnknown)
+    // Only a booking said to be added closes the pop-up: one answered with clashes (marked or not)
+    // keeps it, with the choices, for another time or activity.
+    if (r.added || r.outcomeUnknown)
         KitModal::close(this); // only while this pop-up is still the one shown
-    co_return added;
+    co_return r.added;
 }
