@@ -1316,6 +1316,11 @@ TEST_F(ActivityPages, SchoolCalendarNotesThatCouldNotBeReadAreNotNoNotes) {
     view.selectTab(SchoolCalendarSources::Tab::Culture);
     view.selectTab(SchoolCalendarSources::Tab::Academic);
     EXPECT_TRUE(testutil::waitUntil([&] { return area->currentWidget() == view.calendar() && view.calendar()->entries().size() == 1; }));
+    // All, shown before without its notes, reads them again when chosen again: kept, it showed the
+    // month without them once the message had gone, as if there were none.
+    view.selectTab(SchoolCalendarSources::Tab::All);
+    EXPECT_TRUE(testutil::waitUntil([&] { return area->currentWidget() == view.calendar() && view.calendar()->entries().size() == 2; }));
+    EXPECT_EQ(backend.count("getParentLearnerNotesV3"), 4); // All, Academic twice, All again
 }
 
 // The event types' legend: every run of its text, the small grey explanations included, reads at

@@ -197,6 +197,7 @@ TabbedCalendarView::TabbedCalendarView(std::function<void()> onNewsSelected, QWi
         ++m_school;
         m_tabs->forget();
         m_notesRangeOf.clear();
+        m_notesUnread.clear();
         showLoad();
     });
     connect(m_controller, &KCalendarController::displayDateChanged, this, &TabbedCalendarView::followDates);
@@ -262,6 +263,7 @@ void TabbedCalendarView::followDates() {
         if (kept == m_notesRangeOf.constEnd() || (kept->first <= from && to <= kept->second))
             continue;
         m_notesRangeOf.remove(tab);
+        m_notesUnread.remove(tab);
         ++m_tabTurn[tab];
         m_tabs->forget(tab);
         shownTab = shownTab || tab == m_tab;
@@ -312,8 +314,10 @@ QCoro::Task<QList<SchoolCalendarEntry>> TabbedCalendarView::loadTab(Tab tab) {
     const std::optional<QList<SchoolCalendarEntry>> notesRead = co_await std::move(notesLoad);
     if (!alive)
         co_return news;
-    if (!notesRead && stillWanted())
+    if (!notesRead && stillWanted()) {
         TopSnackBar::error(QStringLiteral("Error"), QString::fromLatin1(tabbed_calendar_view_detail::kNotesUnread));
+        m_notesUnread.insert(tab); // the tab is read again when it is chosen again
+    }
     const QList<SchoolCalendarEntry> notes = notesRead.value_or(QList<SchoolCalendarEntry>{});
     const QList<SchoolCalendarEntry> sport = co_await std::move(sportLoad);
     if (!alive)
@@ -325,9 +329,11 @@ void TabbedCalendarView::selectTab(Tab tab) {
     if (tab == m_tab)
         return;
     m_tab = tab;
-    // A tab whose load failed is read again when it is chosen again.
-    if (SchoolCalendarLoad *kept = m_tabs->loadFor(tab); kept->done && !kept->error.isEmpty()) {
+    // A tab whose load failed is read again when it is chosen again, as is one shown without its
+    // notes (they could not be read): kept, it showed the dates without them, as if there were none.
+    if (SchoolCalendarLoad *kept = m_tabs->loadFor(tab); kept->done && (!kept->error.isEmpty() || m_notesUnread.contains(tab))) {
         m_notesRangeOf.remove(tab);
+        m_notesUnread.remove(tab);
         ++m_tabTurn[tab];
         m_tabs->forget(tab);
     }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <qcoro/qcorotask.h>
@@ -66,4 +67,5 @@ private:
     int m_school = 0; // bumped on a school switch: loads of the last school stop asking
     QMap<Tab, std::pair<QString, QString>> m_notesRangeOf; // the notes' dates of each kept load holding notes
     QMap<Tab, int> m_tabTurn;                              // bumped when a tab's load is dropped for other dates
+    QSet<Tab> m_notesUnread;                               // kept loads that hold all but their notes (unread)
 };
