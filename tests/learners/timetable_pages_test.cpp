@@ -941,6 +941,28 @@ TEST_F(TimetablePagesTest, DayPagesNumberTeachingPeriodsAndShareTheChosenDay) {
 // school's settings came (five buttons until then), or left chosen when they came. It was read
 // with no button checked and its nothing said as "No timetable entries found"; the first day is
 // shown instead.
+// A day whose entries come in another order than their periods (as a school's timetable is added
+// to over the year): the day lists them by period, each numbered as its place in the day, rather
+// than period 4 at the top numbered "1" and the break after the period that follows it.
+TEST_F(TimetablePagesTest, ADayIsListedInTheOrderOfItsPeriods) {
+    Json day = Json::array({entry(1, 4, "413", "Life Sciences 10A"), entry(1, 1, "411", "English 10A"), entry(1, 3, "412", "Maths 10A"),
+                            entry(1, 2, "", "Break", "b", 1)});
+    day[0]["PeriodeStart"] = "10:15";
+    day[1]["PeriodeStart"] = "07:45";
+    day[2]["PeriodeStart"] = "09:30";
+    day[3]["PeriodeStart"] = "08:30";
+    backend.reply("getLearnersTimeTable", ok(day));
+    TimeTablePage page("5001");
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isWaiting(); }));
+    const QStringList rows = page.rowTexts();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_TRUE(rows[0].startsWith("1|07:45|08:30|English 10A")) << rows[0].toStdString();
+    EXPECT_EQ(rows[1], "08:30|BREAK TIME|08:30");
+    EXPECT_TRUE(rows[2].startsWith("2|09:30|08:30|Maths 10A")) << rows[2].toStdString();
+    EXPECT_TRUE(rows[3].startsWith("3|10:15|08:30|Life Sciences 10A")) << rows[3].toStdString();
+}
+
 TEST_F(TimetablePagesTest, ADayPastTheSchoolsDayCountIsNotShown) {
     backend.reply("getLearnersTimeTable", ok(Json::array({entry(1, 1, "411", "Maths 10A")})));
     auto checkedDay = [](const TimeTablePage &page) {

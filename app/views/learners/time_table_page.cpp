@@ -7,6 +7,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "controllers/identity/user_controller.h"
 #include "controllers/learners/class_controller.h"
@@ -287,8 +288,16 @@ QList<QString> TimeTablePage::displayNumbers(const QList<TimeTableModel> &entrie
     return out;
 }
 
-void TimeTablePage::showEntries(const QList<TimeTableModel> &entries) {
+void TimeTablePage::showEntries(const QList<TimeTableModel> &received) {
     using time_table_page_detail::text;
+    // Listed by period (the reply need not be): a day read top to bottom is the day in order, and
+    // the numbers count its teaching periods in that order. Entries of one period keep their order;
+    // one without a whole-number period goes last.
+    QList<TimeTableModel> entries = received;
+    std::stable_sort(entries.begin(), entries.end(), [](const TimeTableModel &a, const TimeTableModel &b) {
+        const int pa = a.periode.value_or(-1), pb = b.periode.value_or(-1);
+        return (pa >= 1 && pb >= 1) ? pa < pb : (pa >= 1 && pb < 1);
+    });
     while (m_rows->count() > 1) {
         QLayoutItem *item = m_rows->takeAt(0);
         delete item->widget();

@@ -65,7 +65,7 @@ private:
     bool rebuildDayButtons();
     void onDayCountChanged();
     QCoro::Task<> fetchDay();
-    void showEntries(const QList<TimeTableModel> &entries);
+    void showEntries(const QList<TimeTableModel> &received);
 
     QString m_lid;
     QString m_whose;
