@@ -18,6 +18,7 @@
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/settings/localization_controller.h"
+#include "core/async.h"
 #include "l10n/app_localizations.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
@@ -808,6 +809,78 @@ TEST_F(TimetablePagesTest, ARefusedAddInTheManualEditorShowsTheSlotAsTheSchoolHo
     EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnersTimeTable") > reads && !page->isLoading(); }));
     EXPECT_EQ(page->slotText(3, 4), "Maths 10A");
     EXPECT_EQ(page->selectedSlot(), std::nullopt); // not marked as the slot just placed
+}
+
+// In "Set My Timetable" the slot was filled elsewhere after the grid was read (the teacher's other
+// device, the class's editor): the school answers with a clash with the teacher's own class, or
+// refuses the add outright. Either way the grid is read again and shows the slot as the school
+// holds it, rather than an empty slot that meets the same clash at every try (and whose "Add
+// Anyway" books the teacher twice).
+TEST_F(TimetablePagesTest, ARefusedAddInSetMyTimetableShowsTheSlotAsTheSchoolHoldsIt) {
+    backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
+    const Json clash{{"success", false},
+                     {"type", "conflict"},
+                     {"conflicts", Json::array({Json{{"message", "You already teach Maths 10A in this slot"}}})},
+                     {"desc", "Scheduling conflict"}};
+    const struct {
+        const char *name;
+        Json reply;
+        const char *said; // the toast, or none when the conflict dialog shows
+    } cases[] = {
+        {"a clash, cancelled", clash, nullptr},
+        {"a refusal", refusal("That slot is taken"), "Error: That slot is taken"},
+    };
+    for (const auto &c : cases) {
+        backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array()}});
+        auto page = open<TeacherTimetableSetPage>();
+        page->selectClass("411");
+        ASSERT_FALSE(page->entryAt(3, 4)) << c.name;
+        backend.reply("addTimeTableClassAllocated", c.reply);
+        backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array({entry(3, 4, "411", "Maths 10A", "81")})}});
+        const int reads = backend.count("getLearnersTimeTable");
+        page->grid()->tapCell(3, 4);
+        ASSERT_TRUE(page->roomMenu()) << c.name;
+        page->roomMenu()->actions()[0]->trigger();
+        if (c.said) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QString::fromLatin1(c.said)); })) << c.name;
+        } else {
+            ASSERT_TRUE(pressDialogButton("timetableDialogCancel")) << c.name;
+        }
+        EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnersTimeTable") > reads && !page->isLoading(); }))
+            << c.name;
+        ASSERT_TRUE(page->entryAt(3, 4)) << c.name;
+        EXPECT_EQ(page->grid()->cell(3, 4).text, "Maths 10A") << c.name;
+        EXPECT_EQ(backend.count("addTimeTableClassAllocated"), 1) << c.name; // nothing forced
+        backend.clearRequests();
+    }
+
+    // From the keyboard: after Cancel and the read, the keyboard is on the grid's slot again.
+    backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array()}});
+    TeacherTimetableSetPage *page = nullptr;
+    fireAndForget(Navigator::instance().push([&page] { return page = new TeacherTimetableSetPage; }), "Set My Timetable");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page && page->isVisible() && !page->isLoading(); }));
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    page->selectClass("411");
+    page->grid()->setFocus(Qt::TabFocusReason);
+    page->grid()->setCurrentIndex(page->grid()->model()->index(4, 3));
+    backend.reply("addTimeTableClassAllocated", clash);
+    backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array({entry(3, 4, "411", "Maths 10A", "81")})}});
+    const int reads = backend.count("getLearnersTimeTable");
+    QTest::keyClick(page->grid(), Qt::Key_Space);
+    ASSERT_TRUE(page->roomMenu());
+    page->roomMenu()->actions()[0]->trigger();
+    page->roomMenu()->close();
+    ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+    QWidget *dialog = KitModal::openContents().last();
+    QApplication::setActiveWindow(&window); // the menu, closed, hands the window no activation offscreen
+    ASSERT_TRUE(testutil::waitUntil([&] { return dialog->isVisible() && QApplication::focusWidget() && dialog->isAncestorOf(QApplication::focusWidget()); }));
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), "timetableDialogCancel");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnersTimeTable") > reads && !page->isLoading(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), page->grid());
+    EXPECT_EQ(page->grid()->currentIndex(), page->grid()->model()->index(4, 3));
 }
 
 TEST_F(TimetablePagesTest, TheManualEditorRemovesTheClassTheSlotShows) {

@@ -594,8 +594,14 @@ QCoro::Task<> TeacherTimetableSetPage::addEntry(int day, int period, ClassLokaal
                     messages << text;
             }
             const QVariant answer = co_await TimetableDialog::conflicts(messages);
-            if (!alive || !answer.isValid() || !answer.toBool())
+            if (!alive)
                 co_return;
+            if (!answer.isValid() || !answer.toBool()) {
+                // The clash may be with a class placed in the slot elsewhere since the grid was
+                // read: the grid is read again, so the slot shows it rather than looking free.
+                fireAndForget(loadAll(), QStringLiteral("Set My Timetable"));
+                co_return;
+            }
             force = true; // "Add Anyway"
             continue;
         }
@@ -606,6 +612,10 @@ QCoro::Task<> TeacherTimetableSetPage::addEntry(int day, int period, ClassLokaal
         }
         const Json &desc = TypeUtil::field(*reply, "desc");
         KToasties::error(desc.is_null() ? QStringLiteral("Failed to add entry") : TypeUtil::textForm(desc));
+        // The school's refusal (its text) may be for a slot changed elsewhere: the grid is read
+        // again to show the slot as the school holds it.
+        if (!desc.is_null())
+            fireAndForget(loadAll(), QStringLiteral("Set My Timetable"));
         co_return;
     }
 }
