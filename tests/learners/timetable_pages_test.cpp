@@ -401,6 +401,34 @@ TEST_F(TimetablePagesTest, ASlotTappedAgainWhileItsAddIsOutIsAddedOnce) {
     EXPECT_TRUE(set->roomMenu() && set->roomMenu()->isVisible());
 }
 
+// The teacher chose another chip while an add was out (to place it next): the clash answered for
+// the first class is about that class, and "Add Anyway" forces that class into the slot, not the
+// chip chosen since, which the school never checked for the slot.
+TEST_F(TimetablePagesTest, AddAnywayPlacesTheClassTheClashWasAbout) {
+    backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array()}});
+    backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A"), classOf("412", "Maths 11A")})));
+    StandInReply clash = StandInReply::json(Json{
+        {"success", false}, {"type", "conflict"}, {"conflicts", Json::array({Json{{"message", "The room is taken by 9A (Mr Dlamini)"}}})}});
+    clash.delayMs = 300;
+    backend.replySequence("addTimeTableClassAllocated", {clash, StandInReply::json(Json{{"success", true}, {"desc", "Timetable slot added"}})});
+    auto page = open<TeacherTimetableSetPage>();
+    page->selectClass("411");
+    page->grid()->tapCell(2, 5);
+    ASSERT_TRUE(page->roomMenu());
+    page->roomMenu()->actions()[0]->trigger();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addTimeTableClassAllocated") == 1; }));
+    page->selectClass("412");
+    ASSERT_TRUE(pressDialogButton("timetableDialogConfirm"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addTimeTableClassAllocated") == 2; }));
+    const auto sent = backend.requests("addTimeTableClassAllocated");
+    EXPECT_EQ(sent[1].field("force"), "1");
+    const Json forced = parseJson(sent[1].field("params").toUtf8())[0];
+    EXPECT_EQ(forced["KlasID"], "411");
+    EXPECT_EQ(forced["VakPrefix"], "Maths 10A");
+    EXPECT_EQ(forced["Dae"], "2");
+    EXPECT_EQ(forced["Periode"], "5");
+}
+
 // An add that got no reply in time may have been stored: the grid is read again and shows the
 // slot as the school holds it, so the class is not offered for the same slot a second time.
 TEST_F(TimetablePagesTest, AnAddWithoutAReplyIsReadBackNotOfferedAgain) {

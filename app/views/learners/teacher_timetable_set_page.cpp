@@ -556,19 +556,22 @@ QCoro::Task<> TeacherTimetableSetPage::addEntry(int day, int period, ClassLokaal
     const auto writing = m_slotsWriting.start(qMakePair(day, period));
     if (!writing)
         co_return;
+    if (!m_selected || m_selected->id.isEmpty()) {
+        KToasties::error(QStringLiteral("Select a class first"));
+        co_return;
+    }
+    // The class chosen when the room was picked: "Add Anyway" forces the class the clash was
+    // about, not a chip chosen while the add was out.
+    const ClassesModel klass = *m_selected;
     bool force = false;
     while (true) {
-        if (!m_selected || m_selected->id.isEmpty()) {
-            KToasties::error(QStringLiteral("Select a class first"));
-            co_return;
-        }
         TimeTableGrid::Slot slot;
-        slot.klasId = m_selected->id;
+        slot.klasId = klass.id;
         slot.dae = day;
         slot.periode = period;
         slot.klasLokaalId = room.id.isNull() ? QStringLiteral("0") : room.id;
         slot.channelId = SchoolDirectory::selectedSid();
-        slot.vakPrefix = teacher_timetable_set_page_detail::orEmpty(m_selected->vakPrefix);
+        slot.vakPrefix = teacher_timetable_set_page_detail::orEmpty(klass.vakPrefix);
         slot.teacherFullName = teacherName();
         Json params = TimeTableGrid::slotParams(slot, force);
         const std::optional<Json> reply = co_await ClassService::addTimeTableClassAllocatedRaw(std::move(params));
