@@ -726,6 +726,15 @@ TEST_F(TimetablePagesTest, SetMyTimetableSaysWhenTheTeachersClassesCouldNotBeLoa
     ASSERT_TRUE(noClasses);
     EXPECT_TRUE(noClasses->isVisibleTo(page.get()));
     EXPECT_EQ(noClasses->text(), "Your classes could not be loaded. Tap Refresh to try again.");
+    // A tap on the teacher's own slot, or on an empty one, says so too: not that the slot is
+    // another teacher's, nor to tap a chip there is none of.
+    for (const int period : {1, 2}) {
+        toaster.shown.clear();
+        page->grid()->tapCell(1, period);
+        EXPECT_EQ(toastTexts(), QStringList{"Error: Your classes could not be loaded. Tap Refresh to try again."}) << period;
+        EXPECT_EQ(page->roomMenu(), nullptr) << period;
+        EXPECT_TRUE(KitModal::openContents().isEmpty()) << period;
+    }
 
     // Confirmed none, or the backend's refusal (its word that there are none).
     for (const Json &none : {ok(Json::array()), refusal("No classes")}) {

@@ -502,6 +502,12 @@ void TeacherTimetableSetPage::onCellTapped(int day, int period, QPoint globalPos
         KToasties::warning(QStringLiteral("This slot is still being saved"));
         return;
     }
+    if (m_classesFailed) {
+        // Without the teacher's classes no slot can be told to be theirs, nor a class chosen: a
+        // slot of their own is not said to be another teacher's.
+        KToasties::error(QStringLiteral("Your classes could not be loaded. Tap Refresh to try again."));
+        return;
+    }
     if (const auto e = entryAt(day, period)) {
         bool ours = false;
         for (const ClassesModel &c : m_classes)
