@@ -97,10 +97,12 @@ int main(int argc, char **argv) {
     double recordsMs = 1e9;
     for (int round = 0; round < 5; ++round) {
         t.start();
-        const auto rows = MarksService::readRows<SubjectCriterionModel>(parseJson(criteriaBytes)["data"], QStringLiteral("bench"));
+        const auto rows = MarksService::readRows<SubjectCriterionModel>(parseJson(criteriaBytes)["data"], QStringLiteral("bench"))
+                              .value_or(QList<SubjectCriterionModel>{});
         QList<LearnerCriterionData> marks;
         for (const QByteArray &b : marksBytes)
-            marks += MarksService::readRows<LearnerCriterionData>(parseJson(b)["data"], QStringLiteral("bench"));
+            marks += MarksService::readRows<LearnerCriterionData>(parseJson(b)["data"], QStringLiteral("bench"))
+                         .value_or(QList<LearnerCriterionData>{});
         recordsMs = std::min(recordsMs, ms(t));
     }
 
@@ -116,10 +118,12 @@ int main(int argc, char **argv) {
     double loadMs = 1e9;
     for (int round = 0; round < 5; ++round) {
         t.start();
-        const auto rows = MarksService::readRows<SubjectCriterionModel>(parseJson(criteriaBytes)["data"], QStringLiteral("bench"));
+        const auto rows = MarksService::readRows<SubjectCriterionModel>(parseJson(criteriaBytes)["data"], QStringLiteral("bench"))
+                              .value_or(QList<SubjectCriterionModel>{});
         QList<LearnerCriterionData> marks;
         for (const QByteArray &b : marksBytes)
-            marks += MarksService::readRows<LearnerCriterionData>(parseJson(b)["data"], QStringLiteral("bench"));
+            marks += MarksService::readRows<LearnerCriterionData>(parseJson(b)["data"], QStringLiteral("bench"))
+                         .value_or(QList<LearnerCriterionData>{});
         page->showLoaded(rows, marks);
         QCoreApplication::processEvents(); // laid out and painted
         loadMs = std::min(loadMs, ms(t));

@@ -55,7 +55,9 @@ TEST_F(MarksTest, CriterionRowsAreReadStrictlyAndOneBadRowEmptiesTheList) {
         backend.reply("getSubjectCriteriaV2", ok(bad));
         EXPECT_TRUE(await(marks->getSubjectCriteria("10", "55", "1", "2026")).isEmpty()) << c.key;
         EXPECT_TRUE(consoleHas("getSubjectCriteriaV2: row 1")) << c.key;
-        EXPECT_TRUE(marks->criterionRows.get().isEmpty()) << c.key;
+        // Not read, which is not "no rows": a screen says so, and the rows held stay.
+        EXPECT_EQ(await(marks->findSubjectCriteria("10", "55", "1", "2026")), std::nullopt) << c.key;
+        EXPECT_EQ(marks->criterionRows.get().size(), 2) << c.key;
     }
 }
 

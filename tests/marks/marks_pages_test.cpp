@@ -460,12 +460,18 @@ TEST_F(MarksPagesTest, ASaveWithoutAReplyIsNotToldAsFailedAndKeepsTheTypedMarks)
 TEST_F(MarksPagesTest, MarksThatCannotBeReadAreNotShownAsEmptyFields) {
     const StandInReply refused = StandInReply::json(refusal("Server busy"));
     const StandInReply failed = StandInReply::json(ok(Json::array()), 500);
+    // A row that cannot be read (a mark sent as a number): the marks are not known either.
+    const StandInReply unreadableMark = StandInReply::json(ok(Json::array({Json{{"LearnerId", "S100"}, {"CriterionId", "7"}, {"Mark", 45}}})));
+    const StandInReply unreadableSubTaskMark = StandInReply::json(
+        ok(Json::array({Json{{"id", "1"}, {"ActivityID", "31"}, {"LearnerID", "T2"}, {"CriterionID", "8"}, {"RawMark", -1},
+                             {"Datayear", "2026"}, {"SID", "501"}}})));
     struct Case {
         const char *action;
         StandInReply failure;
         int entry; // 0: the grouped "Project", 1: "Test"
-    } cases[] = {{"getMarks", refused, 1}, {"getMarks", failed, 1}, {"getMarksAssignments", refused, 0},
-                 {"getMarksAssignments", failed, 0}};
+    } cases[] = {{"getMarks", refused, 1},           {"getMarks", failed, 1},
+                 {"getMarks", unreadableMark, 1},    {"getMarksAssignments", refused, 0},
+                 {"getMarksAssignments", failed, 0}, {"getMarksAssignments", unreadableSubTaskMark, 0}};
     const Json marks = ok(Json::array({Json{{"LearnerId", "S100"}, {"CriterionId", "7"}, {"Mark", "45"}}}));
     const Json subTaskMarks = ok(Json::array({Json{{"id", "1"}, {"ActivityID", "31"}, {"LearnerID", "T2"}, {"CriterionID", "8"},
                                                    {"RawMark", "-1"}, {"Datayear", "2026"}, {"SID", "501"}}}));
@@ -570,7 +576,10 @@ TEST_F(MarksPagesTest, SubTasksSharingANameKeepTheirOwnMarks) {
 // tapping the term again loads them. On the capture page the failure has a Retry of its own.
 TEST_F(MarksPagesTest, TasksThatDidNotLoadAreNotShownAsNoTasks) {
     const QString failed = "The tasks could not be loaded.";
-    const StandInReply failures[] = {StandInReply::json(refusal("Server busy")), StandInReply::json(ok(Json::array()), 500)};
+    Json unreadable = criterion(1, 7, "Test", 30, 50);
+    unreadable["CriterionScore"] = "50"; // a row that cannot be read: the tasks are not known
+    const StandInReply failures[] = {StandInReply::json(refusal("Server busy")), StandInReply::json(ok(Json::array()), 500),
+                                     StandInReply::json(ok(Json::array({criterion(4, 9, "Exam", 40, 100), unreadable})))};
     SubjectModal maths;
     maths.subjectId = 7;
     maths.name = "Mathematics";
@@ -1580,6 +1589,7 @@ TEST_F(MarksPagesTest, SubjectsThatDidNotLoadAreNotShownAsNoSubjects) {
     } cases[] = {
         {"refused", StandInReply::json(refusal("Server busy")), false},
         {"server error", StandInReply::json(ok(Json::array()), 500), false},
+        {"a row that cannot be read", StandInReply::json(ok(Json::array({subject(1, 7, "Mathematics"), Json{{"Id", "x"}}}))), false},
         {"confirmed none", StandInReply::json(ok(Json::array())), true},
     };
     for (const Case &c : cases) {
@@ -1707,6 +1717,22 @@ TEST_F(MarksPagesTest, MarkSetupTicksTheClassSubjectsAndDoneKeepsThem) {
     EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<MarksPage *>(Navigator::instance().currentPage()) != nullptr; }));
 }
 
+// The class's subjects could not be read (a row of the reply cannot be): "Done" does not replace
+// them with the ticks alone, which would unlink every subject nobody ticked again.
+TEST_F(MarksPagesTest, MarkSetupDoneWaitsForTheClassSubjects) {
+    backend.reply("getSubjectsPerSchool", ok(Json::array({subject(1, 7, "Mathematics"), subject(3, 1, "English")})));
+    backend.reply("getSubjectsFromKlas", ok(Json::array({subject(1, 7, "Mathematics"), Json{{"Id", "x"}}})));
+    MarkSetupPage page(Json{{"grade", "10"}});
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSubjectsFromKlas") >= 1 && !page.isLoading() && page.subjects().size() == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page.selectedSubjectIds().isEmpty());
+    page.toggle(page.subjects()[1]);
+    await(page.done());
+    EXPECT_EQ(backend.count("addSubjectToVak"), 0);
+    EXPECT_EQ(toastTexts().last(), "Error: The class's subjects could not be loaded. Please try again.");
+}
+
 // The grade the marks overview hands over chooses that grade only when it names one: a class sent
 // without a grade ("") or with one of another form chose "Grade " and asked for its subjects.
 TEST_F(MarksPagesTest, MarkSetupChoosesOnlyAGradeItOffers) {
@@ -1777,7 +1803,8 @@ TEST_F(MarksPagesTest, MarkSetupSubjectsThatCannotBeReadAreNotNone) {
         bool drop;
     };
     for (const Case &c : {Case{"refused", Json{{"success", false}, {"desc", "No access"}}, 200, false},
-                          Case{"error status", Json::object(), 500, false}, Case{"no answer", Json::object(), 200, true}}) {
+                          Case{"error status", Json::object(), 500, false}, Case{"no answer", Json::object(), 200, true},
+                          Case{"a row that cannot be read", ok(Json::array({subject(1, 7, "Mathematics"), Json{{"Id", "x"}}})), 200, false}}) {
         SCOPED_TRACE(c.name);
         backend.reset();
         auto *classes = Di::tryFind<ClassController>();

@@ -23,7 +23,7 @@ CallOptions list() {
 } // namespace marks_service_detail
 
 template <class T>
-QList<T> MarksService::readRows(const Json &value, const QString &label) {
+std::optional<QList<T>> MarksService::readRows(const Json &value, const QString &label) {
     QList<T> out;
     // A list of maps (every good reply) is read where it lies; anything else takes the shared
     // list rules first (which copy it).
@@ -42,17 +42,18 @@ QList<T> MarksService::readRows(const Json &value, const QString &label) {
         } catch (const std::exception &e) {
             Console::line(QStringLiteral("ServiceHelpers.listHandler error in ") + label + QStringLiteral(": row ") +
                           QString::number(row) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-            return {};
+            // The list is not known: read as none, the rows the reply does hold would look absent.
+            return std::nullopt;
         }
         ++row;
     }
     return out;
 }
 
-template QList<SubjectCriterionModel> MarksService::readRows<SubjectCriterionModel>(const Json &, const QString &);
-template QList<LearnerCriterionData> MarksService::readRows<LearnerCriterionData>(const Json &, const QString &);
-template QList<LearnerMarksAssignment> MarksService::readRows<LearnerMarksAssignment>(const Json &, const QString &);
-template QList<SubjectModal> MarksService::readRows<SubjectModal>(const Json &, const QString &);
+template std::optional<QList<SubjectCriterionModel>> MarksService::readRows<SubjectCriterionModel>(const Json &, const QString &);
+template std::optional<QList<LearnerCriterionData>> MarksService::readRows<LearnerCriterionData>(const Json &, const QString &);
+template std::optional<QList<LearnerMarksAssignment>> MarksService::readRows<LearnerMarksAssignment>(const Json &, const QString &);
+template std::optional<QList<SubjectModal>> MarksService::readRows<SubjectModal>(const Json &, const QString &);
 
 WriteOutcome MarksService::outcome(const GatewayReply &reply, const QString &noReply) {
     WriteOutcome out;
@@ -221,8 +222,11 @@ QCoro::Task<std::optional<ClassSubjects>> MarksService::fetchSubjectsFromKlasWit
                                                                  marks_service_detail::wholeReply());
     if (!r.confirmed() || !r.value.is_object())
         co_return std::nullopt;
+    auto subjects = readRows<SubjectModal>(TypeUtil::field(r.value, "data"), QStringLiteral("getSubjectsFromKlas"));
+    if (!subjects)
+        co_return std::nullopt;
     ClassSubjects out;
-    out.subjects = readRows<SubjectModal>(TypeUtil::field(r.value, "data"), QStringLiteral("getSubjectsFromKlas"));
+    out.subjects = std::move(*subjects);
     const Json &auto_ = TypeUtil::field(r.value, "autoDetected");
     out.autoDetected = auto_.is_boolean() && auto_.get<bool>();
     const Json &grade = TypeUtil::field(r.value, "grade");

@@ -89,8 +89,8 @@ public:
     // The same for a create: when no reply came after it went out, the backend may have made the
     // record, and the message says to check before adding it again (`job`: "adding the task").
     static WriteOutcome createOutcome(const GatewayReply &reply, const QString &job);
-    // Rows read strictly: the first row that cannot be read empties the list (console line with
-    // the label, the row's position and the error).
+    // Rows read strictly: the first row that cannot be read makes the list unread, none (console
+    // line with the label, the row's position and the error).
     template <class T>
-    static QList<T> readRows(const Json &value, const QString &label);
+    static std::optional<QList<T>> readRows(const Json &value, const QString &label);
 };
