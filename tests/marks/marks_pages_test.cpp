@@ -667,6 +667,69 @@ TEST_F(MarksPagesTest, TermChangeAsksOnlyForPendingSubTaskMarksAndKeepsCriterion
     EXPECT_EQ(page->state().criterionDataString(), R"({"0":{"7":{"S100":"45","T2":"30"}}})");
 }
 
+// The term shown and the sub-task listed are said as checked, not told by their fill alone; a
+// press the question turns down ("No") leaves the check where the term is, and a sub-task card
+// says its maximum and weight. The first marks page's term chips keep their check the same way.
+TEST_F(MarksPagesTest, TheTermAndSubTaskShownAreSaidAsChecked) {
+    const auto said = [](QWidget *page, const QStringList &names) {
+        std::string out;
+        for (const QString &name : names) {
+            QWidget *w = page->findChild<QWidget *>(name);
+            QAccessibleInterface *a = w && w->isVisible() ? QAccessible::queryAccessibleInterface(w) : nullptr;
+            out += !a ? '?' : !a->state().checkable ? '-' : a->state().checked ? 'x' : 'o';
+        }
+        return out;
+    };
+    const QStringList terms{"marksTerm0", "marksTerm1", "marksTerm2", "marksTerm3"};
+    auto page = openCapture();
+    const auto cards = [&page] { // the strip of this render (the last one's waits for its deletion)
+        std::string out;
+        for (QPushButton *card : page->subTaskCards()) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(card);
+            out += !a->state().checkable ? '-' : a->state().checked ? 'x' : 'o';
+        }
+        return out;
+    };
+    EXPECT_EQ(said(page.get(), terms), "xooo");
+    EXPECT_EQ(cards(), "xo");
+    ASSERT_EQ(page->subTaskCards().size(), 2);
+    EXPECT_EQ(page->subTaskCards()[1]->accessibleDescription(), "Total: 20, Weight: 50");
+
+    for (const char *pass : {"chosen", "pressed again"}) {
+        SCOPED_TRACE(pass);
+        page->subTaskCards()[1]->click(); // the list drills down to its marks
+        page->setDrillDown(false);
+        EXPECT_EQ(cards(), "ox");
+    }
+
+    // A sub-task mark pending: Term 2 asks first, and "No" keeps Term 1 the one checked.
+    type(page->markEditor(0), "12");
+    page->findChild<QPushButton *>("marksTerm1")->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+    EXPECT_EQ(said(page.get(), terms), "xooo");
+    KitModal::close(KitModal::openContents().last());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(said(page.get(), terms), "xooo");
+    page->findChild<QPushButton *>("marksTerm0")->click(); // the term shown, pressed again
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+    EXPECT_EQ(said(page.get(), terms), "xooo");
+
+    MarksPage first;
+    first.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return first.tileTitles().size() == 3 && first.findChild<QPushButton *>("marksPageTerm0"); }));
+    const QStringList firstTerms{"marksPageTerm0", "marksPageTerm1", "marksPageTerm2", "marksPageTerm3"};
+    EXPECT_EQ(said(&first, firstTerms), "xooo");
+    first.findChild<QPushButton *>("marksPageTerm0")->click(); // the term shown, pressed again
+    EXPECT_EQ(said(&first, firstTerms), "xooo");
+    first.toggleTile(0);
+    type(first.fieldsOfTile(0).value(0), "12");
+    first.findChild<QPushButton *>("marksPageTerm2")->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+    KitModal::close(KitModal::openContents().last());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(said(&first, firstTerms), "xooo");
+}
+
 // A subject or term chosen from the keyboard keeps the keyboard on the tab bar or the chip while
 // the subject loads (it went on to Save, which the next Space or Enter pressed), on the capture
 // page and on the first marks page.

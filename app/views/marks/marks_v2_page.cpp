@@ -423,7 +423,13 @@ void MarksV2Page::updateTermChips() {
         m_termChips.clear();
         for (int i = 0; i < labels.size(); ++i) {
             auto *chip = chipButton(labels[i], QStringLiteral("marksTerm%1").arg(i), chipStyle(i == m_state.selectedTerm));
-            connect(chip, &QPushButton::clicked, this, [this, i] { tapTerm(i); });
+            // The term shown is told by more than its fill: a screen reader says it as checked.
+            chip->setCheckable(true);
+            chip->setChecked(i == m_state.selectedTerm);
+            connect(chip, &QPushButton::clicked, this, [this, chip, i] {
+                chip->setChecked(i == m_state.selectedTerm); // a press alone chooses no term: "No" to the question keeps it
+                tapTerm(i);
+            });
             m_termLayout->insertWidget(i, chip);
             m_termChips << chip;
         }
@@ -432,10 +438,14 @@ void MarksV2Page::updateTermChips() {
         m_chipSelected = m_state.selectedTerm;
     }
     if (m_chipSelected != m_state.selectedTerm) {
-        if (QPushButton *old = m_termChips.value(m_chipSelected))
+        if (QPushButton *old = m_termChips.value(m_chipSelected)) {
             old->setStyleSheet(chipStyle(false));
-        if (QPushButton *now = m_termChips.value(m_state.selectedTerm))
+            old->setChecked(false);
+        }
+        if (QPushButton *now = m_termChips.value(m_state.selectedTerm)) {
             now->setStyleSheet(chipStyle(true));
+            now->setChecked(true);
+        }
         m_chipSelected = m_state.selectedTerm;
     }
 }
@@ -483,6 +493,12 @@ QWidget *MarksV2Page::subTaskStrip() {
         auto *card = new QPushButton();
         card->setObjectName(QStringLiteral("marksSubtask%1").arg(i));
         card->setAccessibleName(name);
+        // The sub-task whose marks are listed is told by more than its fill, and its maximum and
+        // weight, drawn inside the card, are said with it.
+        card->setCheckable(true);
+        card->setChecked(selected);
+        card->setAccessibleDescription(MarksTexts::total() + QStringLiteral(": ") + r.rawMark.value_or(QString()) +
+                                       QStringLiteral(", ") + MarksTexts::weight() + QStringLiteral(": ") + r.weight.value_or(QString()));
         card->setMinimumSize(110, 72);
         card->setCursor(Qt::PointingHandCursor);
         card->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -498,7 +514,10 @@ QWidget *MarksV2Page::subTaskStrip() {
                              QStringLiteral("color: %1; font-size: 11px;").arg(ink)));
         col->addWidget(label(MarksTexts::weight() + QStringLiteral(" : ") + r.weight.value_or(QString()),
                              QStringLiteral("color: %1; font-size: 11px;").arg(ink)));
-        connect(card, &QPushButton::clicked, this, [this, i] { fireAndForget(selectSubTask(i), QStringLiteral("marks subtask")); });
+        connect(card, &QPushButton::clicked, this, [this, card, selected, i] {
+            card->setChecked(selected); // the one chosen stays checked when pressed again
+            fireAndForget(selectSubTask(i), QStringLiteral("marks subtask"));
+        });
         connect(card, &QPushButton::customContextMenuRequested, this, [this, r] {
             fireAndForget(showEditActivityDialog(r), QStringLiteral("edit subtask"));
         });
