@@ -1153,6 +1153,11 @@ TEST_F(MarksPagesTest, ATaskOrSubTaskIsNotSavedWithoutItsMaximumOrName) {
          "addSubjectCriterion"},
         {"add sub-task, blank name", [&] { return page->showAddActivityDialog(exam); }, {"  ", "20", ""},
          "addSubjectCriteriaActivity"},
+        // An edit that clears the description would leave the task without its name.
+        {"edit criterion, blank description", [&] { return page->showEditCriterionDialog(exam); }, {"  ", "40", "100"},
+         "updateSubjectCriterion"},
+        {"edit task, no description", [&] { return tasks.showEditTaskDialog(firstTask); }, {"", "35", "100"},
+         "updateSubjectCriterion"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -2294,6 +2299,7 @@ TEST_F(MarksPagesTest, TaskManagementAddsEditsAndDeletesWithRefusals) {
     ASSERT_TRUE(d);
     EXPECT_EQ(d->fieldEdit(1)->text(), "");
     EXPECT_EQ(d->fieldEdit(2)->text(), "100");
+    d->fieldEdit(0)->setText("Oral"); // a task is not saved without its name
     d->fieldEdit(1)->setText("40%");
     ASSERT_TRUE(press("marksDialogConfirm"));
     EXPECT_EQ(d->errorText(), "Weighting must be a number, e.g. 40 or 12.5");

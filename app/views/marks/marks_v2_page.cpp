@@ -1135,15 +1135,17 @@ QCoro::Task<bool> MarksV2Page::updateActivity(QPointer<MarksV2Page> page, Subjec
 QCoro::Task<> MarksV2Page::showEditCriterionDialog(SubjectCriterionModel row) {
     QPointer<MarksV2Page> alive(this);
     QList<MarksDialogField> fields{
-        {QStringLiteral("Description"), {}, row.description.value_or(QString()), false, QStringLiteral("marksCriterionDescription")},
+        {QStringLiteral("Description"), {}, row.description.value_or(QString()), false, QStringLiteral("marksCriterionDescription"), true},
         {QStringLiteral("Weighting %"), {}, row.weighting ? MarkRules::weightingText(*row.weighting) : QString(), true,
          QStringLiteral("marksCriterionWeighting")},
         {QStringLiteral("Max Score"), {}, row.criterionScore ? QString::number(*row.criterionScore) : QStringLiteral("100"), true,
          QStringLiteral("marksCriterionScore"), true}};
     MarksDialogButton save{QStringLiteral("Save"), QStringLiteral("marksDialogConfirm"), false, true};
     save.accept = [](const QStringList &v) -> std::optional<QString> {
-        if (v[2].trimmed().isEmpty())
-            return QString(); // a task without a maximum limits no mark
+        // As in Add: a description cleared (or of blanks) would leave the task without a name, and
+        // one without a maximum limits no mark.
+        if (v[0].trimmed().isEmpty() || v[2].trimmed().isEmpty())
+            return QString();
         if (!v[1].trimmed().isEmpty() && !MarkRules::realText(v[1]))
             return QStringLiteral("Weighting must be a number, e.g. 40 or 12.5");
         return MarkRules::maxScoreProblem(v[2], true);

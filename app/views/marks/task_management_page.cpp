@@ -277,15 +277,17 @@ QCoro::Task<bool> TaskManagementPage::addTask(QPointer<TaskManagementPage> page,
 QCoro::Task<> TaskManagementPage::showEditTaskDialog(SubjectCriterionModel task) {
     QPointer<TaskManagementPage> alive(this);
     QList<MarksDialogField> fields{
-        {QStringLiteral("Description"), {}, task.description.value_or(QString()), false, QStringLiteral("taskDescription")},
+        {QStringLiteral("Description"), {}, task.description.value_or(QString()), false, QStringLiteral("taskDescription"), true},
         {QStringLiteral("Weighting %"), {}, task.weighting ? MarkRules::weightingText(*task.weighting) : QString(), true,
          QStringLiteral("taskWeighting")},
         {QStringLiteral("Max Score"), {}, task.criterionScore ? QString::number(*task.criterionScore) : QStringLiteral("100"), true,
          QStringLiteral("taskScore"), true}};
     MarksDialogButton save{QStringLiteral("Save"), QStringLiteral("marksDialogConfirm"), false, true};
     save.accept = [](const QStringList &v) -> std::optional<QString> {
-        if (v[2].trimmed().isEmpty())
-            return QString(); // a task without a maximum limits no mark
+        // As in Add: a description cleared (or of blanks) would leave the task without a name, and
+        // one without a maximum limits no mark.
+        if (v[0].trimmed().isEmpty() || v[2].trimmed().isEmpty())
+            return QString();
         if (auto problem = task_management_page_detail::weightingProblem(v[1]))
             return problem;
         return MarkRules::maxScoreProblem(v[2], true);
