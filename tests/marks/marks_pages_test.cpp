@@ -341,6 +341,27 @@ TEST_F(MarksPagesTest, TheDrillDownHeaderReadsOnThePage) {
     EXPECT_TRUE(faint.isEmpty()) << faint.join("\n").toStdString();
 }
 
+// The term, sub-task and criterion chosen, and a learner's total chip, are written on fills of
+// their own: each reads at 4.5:1 or better (white on the light blue read at 1.8:1, on the chips'
+// orange, grey and green at 2.2 to 3.3:1, on the chosen criterion's blue at 3.7:1).
+TEST_F(MarksPagesTest, TheChosenTermSubTaskAndTotalsReadOnTheirFills) {
+    auto page = openCapture();
+    const auto faint = [&page] {
+        QCoreApplication::processEvents(); // a new strip is shown by a queued call
+        QStringList out;
+        for (const testutil::FaintText &f : testutil::faintTextList(page.get()))
+            out << QStringLiteral("\"%1\" at %2:1").arg(f.text).arg(f.ratio, 0, 'f', 2);
+        return out.join("\n").toStdString();
+    };
+    EXPECT_EQ(faint(), ""); // the chosen term chip and sub-task card
+    await(page->selectSubTask(1));
+    EXPECT_EQ(faint(), ""); // the drill-down's sub-task chip
+    using State = MarkRules::GroupedTotal::State;
+    for (const State state : {State::None, State::Partial, State::Complete})
+        EXPECT_GE(KitColors::contrastRatio(Qt::white, MarksGridDelegate::chipFill(state)), 4.5) << int(state);
+    EXPECT_GE(KitColors::contrastRatio(Qt::white, MarksCriteriaDelegate::selectedFill()), 4.5);
+}
+
 TEST_F(MarksPagesTest, SaveKeepsPendingMarksUntilEveryCallIsConfirmed) {
     auto page = openCapture();
     await(page->selectEntry(1));

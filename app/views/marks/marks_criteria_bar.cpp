@@ -83,6 +83,10 @@ Qt::ItemFlags MarksCriteriaModel::flags(const QModelIndex &index) const {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
+// A blue dark enough for the white words and percentage on it to read at 4.5:1 or better (the
+// lighter one read at 3.7:1).
+QColor MarksCriteriaDelegate::selectedFill() { return QColor(0x15, 0x65, 0xC0); }
+
 QSize MarksCriteriaDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
     using namespace marks_criteria_bar_detail;
     const QString weighting = index.data(MarksCriteriaModel::WeightingRole).toString();
@@ -100,9 +104,9 @@ void MarksCriteriaDelegate::paint(QPainter *p, const QStyleOptionViewItem &optio
     const QRect card = option.rect.adjusted(0, 0, -kGap, 0);
     QPainterPath path;
     path.addRoundedRect(QRectF(card).adjusted(1, 1, -1, -1), 8, 8);
-    p->fillPath(path, selected ? QColor(0x1E, 0x88, 0xE5) : QColor(Qt::white));
+    p->fillPath(path, selected ? selectedFill() : QColor(Qt::white));
     if (focus)
-        p->strokePath(path, QPen(selected ? QColor(0x0D, 0x47, 0xA1) : QColor(0x61, 0x61, 0x61), 2));
+        p->strokePath(path, QPen(selected ? QColor(0x21, 0x21, 0x21) : QColor(0x61, 0x61, 0x61), 2));
     else if (!selected)
         p->strokePath(path, QPen(QColor(0xBD, 0xBD, 0xBD), 1));
     const QColor ink = selected ? QColor(Qt::white) : QColor(0x21, 0x21, 0x21);

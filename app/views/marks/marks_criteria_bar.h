@@ -37,6 +37,8 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // The chosen card's fill, under white words.
+    static QColor selectedFill();
     static constexpr int kCardHeight = 64;
     static constexpr int kGap = 6;
 };

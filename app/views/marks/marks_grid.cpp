@@ -204,6 +204,19 @@ bool MarksGridModel::setData(const QModelIndex &index, const QVariant &value, in
 
 MarksGridDelegate::MarksGridDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
+QColor MarksGridDelegate::chipFill(MarkRules::GroupedTotal::State state) {
+    // Green, grey and orange dark enough for the chip's white figures to read at 4.5:1 or better
+    // (the lighter ones read at 2.2 to 3.3:1).
+    switch (state) {
+    case MarkRules::GroupedTotal::State::Complete:
+        return QColor(0x2E, 0x7D, 0x32);
+    case MarkRules::GroupedTotal::State::None:
+        return QColor(0x61, 0x61, 0x61);
+    default:
+        return QColor(0xA8, 0x43, 0x00);
+    }
+}
+
 QRect MarksGridDelegate::fieldRect(const QRect &cell, int fieldHeight) {
     return QRect(cell.left() + 8, cell.top() + (cell.height() - fieldHeight) / 2, kFieldWidth, fieldHeight);
 }
@@ -257,10 +270,7 @@ void MarksGridDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, c
         const QString text = index.data(Qt::DisplayRole).toString();
         if (text.isEmpty())
             break;
-        const auto state = MarkRules::GroupedTotal::State(index.data(MarksGridModel::ChipStateRole).toInt());
-        const QColor fill = state == MarkRules::GroupedTotal::State::Complete ? QColor(0x43, 0xA0, 0x47)
-                            : state == MarkRules::GroupedTotal::State::None   ? QColor(0x9E, 0x9E, 0x9E)
-                                                                              : QColor(0xFB, 0x8C, 0x00);
+        const QColor fill = chipFill(MarkRules::GroupedTotal::State(index.data(MarksGridModel::ChipStateRole).toInt()));
         const QFontMetrics fm(option.font);
         const int w = fm.horizontalAdvance(text) + 16, h = fm.height() + 4;
         const QRect chip(cell.right() - 4 - w, cell.top() + (cell.height() - h) / 2, w, h);

@@ -74,6 +74,8 @@ public:
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool eventFilter(QObject *object, QEvent *event) override;
 
+    // The fill of a learner's total chip, under white figures.
+    static QColor chipFill(MarkRules::GroupedTotal::State state);
     // Where the mark field sits in its cell.
     static QRect fieldRect(const QRect &cell, int fieldHeight);
     // The row height a learner needs for its lines and its field.

@@ -86,7 +86,8 @@ QPushButton *iconButton(char16_t icon, const QColor &bg, const QString &name, co
     return b;
 }
 QString chipStyle(bool selected) {
-    return selected ? QStringLiteral("QPushButton { background: #90CAF9; color: white; border: 2px solid #1E88E5; border-radius: 16px;"
+    // The light blue of the one chosen takes the darkest blue words: white on it read at 1.8:1.
+    return selected ? QStringLiteral("QPushButton { background: #90CAF9; color: #0D47A1; border: 2px solid #1E88E5; border-radius: 16px;"
                                      " padding: 4px 14px; font-weight: 600; } QPushButton:focus { border-color: #0D47A1; }")
                     : QStringLiteral("QPushButton { background: white; color: black; border: 2px solid #E0E0E0; border-radius: 16px;"
                                      " padding: 4px 14px; } QPushButton:focus { border-color: #616161; }");
@@ -502,10 +503,11 @@ QWidget *MarksV2Page::subTaskStrip() {
         card->setMinimumSize(110, 72);
         card->setCursor(Qt::PointingHandCursor);
         card->setContextMenuPolicy(Qt::CustomContextMenu);
-        card->setStyleSheet(selected ? QStringLiteral("QPushButton { background: #90CAF9; border: 2px solid #1E88E5; border-radius: 8px; }")
+        card->setStyleSheet(selected ? QStringLiteral("QPushButton { background: #90CAF9; border: 2px solid #1E88E5; border-radius: 8px; }"
+                                                      "QPushButton:focus { border-color: #0D47A1; }")
                                      : QStringLiteral("QPushButton { background: white; border: 1px solid #BDBDBD; border-radius: 8px; }"
                                                       "QPushButton:focus { border: 2px solid #616161; }"));
-        const QString ink = selected ? QStringLiteral("white") : QStringLiteral("black");
+        const QString ink = selected ? QStringLiteral("#0D47A1") : QStringLiteral("black"); // white read at 1.8:1 on the light blue
         auto *col = new QVBoxLayout(card);
         col->setContentsMargins(8, 4, 8, 4);
         col->setSpacing(1);
@@ -582,7 +584,7 @@ QWidget *MarksV2Page::breadcrumb() {
         if (m_state.selectedSubTask->rawMark)
             text += QStringLiteral(" <small>/") + m_state.selectedSubTask->rawMark->toHtmlEscaped() + QStringLiteral("</small>");
         auto *chip = label(text,
-                           QStringLiteral("background: #90CAF9; color: white; border: 1px solid #1E88E5; border-radius: 12px; padding: 3px 10px;"),
+                           QStringLiteral("background: #90CAF9; color: #0D47A1; border: 1px solid #1E88E5; border-radius: 12px; padding: 3px 10px;"),
                            "marksBreadcrumbActivity");
         chip->setTextFormat(Qt::RichText);
         row->addWidget(chip);
