@@ -135,6 +135,8 @@ TEST_F(MarksTest, TypedMarksAreLimitedByTheirMaximum) {
         {"-1", "20", "-1", "-1"},          {"5", "0", "0", "0"},          {"   ", "100", "", ""},
         {"5", "-5", "0", "0"}, // a stored maximum below 0 makes no mark below 0
         {" 45 ", "50", "45", "45"},
+        // A sub-task's maximum of two decimals is kept as it is: rounded, 12.55 was 12.6, above it.
+        {"13", "12.55", "13", "12.55"}, {"99", "7.25", "99", "7.25"},
         // Digits of other scripts are no mark digits: a sub-task keeps the plain ones only.
         {"\u0661\u0662", "20", "\u0661\u0662", ""}, {"1\uFF12", "20", "1\uFF12", "1"},
     };
@@ -192,6 +194,11 @@ TEST_F(MarksTest, GroupedTotalsAndCompletion) {
     const QStringList m{"40", "10"};
     int i = 0;
     EXPECT_EQ(MarkRules::groupedTotal(example, [&](const SubjectCriterionModel &) { return m[i++]; }).chipText(), "68/100");
+    // A total that is whole though the sum is off by a binary digit: 1/3 x 50 + 2/3 x 50 is 50.
+    const auto thirds = rows(Json::array({row(1, 8, "P", 60, 100, "X", "3", "50", 1), row(2, 8, "P", 60, 100, "Y", "3", "50", 2)}));
+    const QStringList t{"1", "2"};
+    i = 0;
+    EXPECT_EQ(MarkRules::groupedTotal(thirds, [&](const SubjectCriterionModel &) { return t[i++]; }).chipText(), "50/100");
     // No weights (or zero raw marks): the entered count.
     const auto unweighted = rows(Json::array({row(1, 8, "P", 60, 100, "X", "0", nullptr, 1), row(2, 8, "P", 60, 100, "Y", "20", "0", 2)}));
     EXPECT_EQ(MarkRules::groupedTotal(unweighted, [](const SubjectCriterionModel &) { return QStringLiteral("5"); }).chipText(), "2/2");

@@ -45,7 +45,10 @@ bool MarkRules::isAbsent(const QString &text) {
 QString MarkRules::wholeOrOneDecimal(double value) {
     if (mark_rules_detail::isWhole(value))
         return mark_rules_detail::wholeText(value);
-    return QString::number(value, 'f', 1);
+    // A sum that is whole but off by the last binary digit (1/3 x 50 + 2/3 x 50 is 49.99999...)
+    // reads as the whole number, not "50.0".
+    const QString text = QString::number(value, 'f', 1);
+    return text.endsWith(QLatin1String(".0")) ? text.chopped(2) : text;
 }
 
 QString MarkRules::limitCriterionMark(const QString &typed, std::optional<int> score) {
@@ -89,8 +92,11 @@ QString MarkRules::limitSubTaskMark(const QString &typed, const std::optional<QS
     if (v < 0)
         return QStringLiteral("0");
     const auto max = number(rawMark.value_or(QString()));
-    if (max && v > std::max(*max, 0.0))
-        return wholeOrOneDecimal(std::max(*max, 0.0));
+    if (max && v > std::max(*max, 0.0)) {
+        // The maximum itself: rounded to one decimal, 12.55 became 12.6, a mark above it.
+        const double limit = std::max(*max, 0.0);
+        return mark_rules_detail::isWhole(limit) ? mark_rules_detail::wholeText(limit) : QString::number(limit, 'g', 15);
+    }
     return text;
 }
 

@@ -20,7 +20,8 @@ QString markKey(const LearnersModal &learner);
 std::optional<double> number(const QString &text);
 // "A" in either case, or "-1": the learner was absent.
 bool isAbsent(const QString &text);
-// A whole value without decimals, anything else with one decimal (68, 37.5).
+// A whole value without decimals, anything else with one decimal (68, 37.5); one that rounds to
+// a whole number at one decimal is written whole (49.99999 is 50).
 QString wholeOrOneDecimal(double value);
 
 // What a criterion mark field holds after the user typed `text` (limit: the criterion's score).
@@ -31,7 +32,7 @@ QString limitCriterionMark(const QString &text, std::optional<int> score);
 QString completionText(double fraction);
 // What a sub-task mark field holds after the user typed `text` (limit: the sub-task's raw mark):
 // "a" becomes "A"; other text keeps only the digits 0 to 9 and "." (a comma read as a point); a number
-// above the maximum becomes the maximum, a negative one 0.
+// above the maximum becomes the maximum as it is (12.55 stays 12.55), a negative one 0.
 QString limitSubTaskMark(const QString &text, const std::optional<QString> &rawMark);
 // The first marks page: the text read as a whole number (0 when it is not one) and held to the score.
 QString limitWholeMark(const QString &text, std::optional<int> score);
