@@ -1476,6 +1476,26 @@ TEST_F(MarksPagesTest, FirstMarksPageTasksThatCannotBeReadAreNotNone) {
     }
 }
 
+// A task's tile says what its header shows besides the name: its maximum, and whether its
+// learners' fields are open below it.
+TEST_F(MarksPagesTest, FirstMarksPageTileSaysItsMaximumAndWhetherItIsOpen) {
+    MarksPage page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.tileTitles() == QStringList{"Project", "Test", "Exam"}; }));
+    const auto said = [&page](int tile) {
+        auto *header = page.findChild<QPushButton *>(QStringLiteral("marksPageTile%1").arg(tile));
+        return header ? header->accessibleDescription().toStdString() : std::string("?");
+    };
+    EXPECT_EQ(said(0), "Out of 100, collapsed");
+    EXPECT_EQ(said(1), "Out of 50, collapsed");
+    page.toggleTile(1);
+    EXPECT_EQ(said(1), "Out of 50, expanded");
+    page.setSearch("Ben"); // drawn again, still open
+    EXPECT_EQ(said(1), "Out of 50, expanded");
+    page.toggleTile(1);
+    EXPECT_EQ(said(1), "Out of 50, collapsed");
+}
+
 TEST_F(MarksPagesTest, FirstMarksPageCollectsEveryFieldAndClosesOnlyWhenConfirmed) {
     backend.delay("getSubjectsFromKlas", 200);
     auto *page = new MarksPage();

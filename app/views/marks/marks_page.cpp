@@ -45,6 +45,12 @@ QLabel *text(const QString &s, const QString &style) {
     return l;
 }
 QString key(int criterionId, const QString &learnerId) { return QString::number(criterionId) + QLatin1Char('_') + learnerId; }
+// What a tile's header shows besides its name, said with it: the task's maximum (at its right)
+// and whether its learners' fields are open below it.
+QString tileDescription(const std::optional<int> &score, bool expanded) {
+    const QString state = expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed");
+    return score ? QStringLiteral("Out of ") + QString::number(*score) + QStringLiteral(", ") + state.toLower() : state;
+}
 } // namespace marks_page_detail
 
 MarksPage::MarksPage(QWidget *parent) : QWidget(parent) {
@@ -256,6 +262,7 @@ void MarksPage::render() {
         auto *header = new QPushButton();
         header->setObjectName(QStringLiteral("marksPageTile%1").arg(i));
         header->setAccessibleName(MarksTexts::taskName(t.description));
+        header->setAccessibleDescription(marks_page_detail::tileDescription(t.score, t.expanded));
         header->setMinimumHeight(40);
         header->setStyleSheet(QStringLiteral("QPushButton { background: #F5F5F5; border: 1px solid #E0E0E0; border-radius: 6px; }"
                                              "QPushButton:focus { border: 2px solid #424242; }"));
@@ -292,6 +299,8 @@ void MarksPage::toggleTile(int index) {
         return;
     Tile &t = m_tiles[index];
     t.expanded = !t.expanded;
+    if (t.header)
+        t.header->setAccessibleDescription(marks_page_detail::tileDescription(t.score, t.expanded));
     if (t.expanded && !t.content)
         buildTileContent(index);
     else if (t.content)
