@@ -362,6 +362,39 @@ TEST_F(MarksPagesTest, TheChosenTermSubTaskAndTotalsReadOnTheirFills) {
     EXPECT_GE(KitColors::contrastRatio(Qt::white, MarksCriteriaDelegate::selectedFill()), 4.5);
 }
 
+// A learner missing many sub-tasks: the names go on as many lines as they take in an 800-wide
+// window, within the learner's column and its row, rather than being cut at its end.
+TEST_F(MarksPagesTest, TheMissingSubTasksAreShownWholeAt800) {
+    Json rows = Json::array();
+    for (int i = 1; i <= 8; ++i) {
+        const std::string name = "Investigation " + std::to_string(i);
+        rows.push_back(criterion(10 + i, 8, "Project", 100, 100, name.c_str(), "20", "10", 40 + i));
+    }
+    backend.reply("getSubjectCriteriaV2", ok(rows));
+    backend.reply("getMarksAssignments", ok(Json::array()));
+    MarksV2Page page;
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.markRowCount() == 3; }));
+    QCoreApplication::processEvents();
+    MarksGridView *grid = page.markGrid();
+    const QModelIndex anele = page.markModel()->index(0, MarksGridModel::LearnerColumn);
+    const QString missing = page.missingText(0);
+    ASSERT_TRUE(missing.startsWith("Missing: Investigation 1, ") && missing.endsWith("Investigation 8"));
+    const int width = grid->learnerTextWidth();
+    ASSERT_GT(width, 100);
+    QFont small = grid->font();
+    small.setPixelSize(11);
+    const QFontMetrics fm(small);
+    ASSERT_GT(fm.horizontalAdvance(missing), width); // longer than the column: it must break
+    const QStringList lines = MarksGridDelegate::learnerTexts(grid->font(), anele, width);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.mid(1).join(' '), missing);
+    for (const QString &line : lines.mid(1))
+        EXPECT_LE(fm.horizontalAdvance(line), width) << line.toStdString();
+    EXPECT_GE(grid->rowHeight(0), QFontMetrics(grid->font()).height() + int(lines.size() - 1) * fm.height());
+}
+
 TEST_F(MarksPagesTest, SaveKeepsPendingMarksUntilEveryCallIsConfirmed) {
     auto page = openCapture();
     await(page->selectEntry(1));

@@ -34,7 +34,28 @@ struct Line {
     QColor color;
     bool small = false;
 };
-QList<Line> learnerLines(const QModelIndex &index) {
+// `text` broken between words into lines of at most `width` (one line when `width` is 0 or less).
+QStringList wrapped(const QString &text, const QFontMetrics &fm, int width) {
+    if (width <= 0 || fm.horizontalAdvance(text) <= width)
+        return {text};
+    QStringList lines;
+    QString line;
+    for (const QString &word : text.split(QLatin1Char(' '))) {
+        const QString next = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && fm.horizontalAdvance(next) > width) {
+            lines << line;
+            line = word;
+        } else {
+            line = next;
+        }
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines;
+}
+// The learner's lines as shown `width` wide (0: unbroken). The sub-tasks still missing go on as
+// many lines as they take: cut at the row's end, the last names of a long list were lost.
+QList<Line> learnerLines(const QModelIndex &index, const QFont &font = QFont(), int width = 0) {
     QList<Line> lines{{index.data(Qt::DisplayRole).toString(), QColor(0x21, 0x21, 0x21), false}};
     const MarksGridModel *model = gridModel(index);
     const bool subTask = model && model->forSubTask();
@@ -42,7 +63,8 @@ QList<Line> learnerLines(const QModelIndex &index) {
         lines.append({MarksTexts::inactive(), subTask ? QColor(0xC6, 0x28, 0x28) : QColor(0x61, 0x61, 0x61), subTask});
     const QString missing = index.data(MarksGridModel::MissingRole).toString();
     if (!missing.isEmpty())
-        lines.append({missing, QColor(0xA8, 0x43, 0x00), true}); // orange that reads at 4.5:1 on the rows
+        for (const QString &part : wrapped(missing, QFontMetrics(smallFont(font)), width))
+            lines.append({part, QColor(0xA8, 0x43, 0x00), true}); // orange that reads at 4.5:1 on the rows
     if (index.data(MarksGridModel::NoteRole).toBool())
         lines.append({noteText(), QColor(0xC6, 0x28, 0x28), true});
     return lines;
@@ -229,16 +251,23 @@ struct FontHeights {
 FontHeights heights(const QFont &font) {
     return {QFontMetrics(font).height(), QFontMetrics(smallFont(font)).height(), fieldHeight(font)};
 }
-int rowHeight(const FontHeights &h, const QModelIndex &learnerIndex) {
+int rowHeight(const FontHeights &h, const QModelIndex &learnerIndex, const QFont &font = QFont(), int width = 0) {
     int lines = 0;
-    for (const Line &l : learnerLines(learnerIndex))
+    for (const Line &l : learnerLines(learnerIndex, font, width))
         lines += l.small ? h.small : h.normal;
     return std::max(h.field, lines) + 8;
 }
 } // namespace marks_grid_detail
 
-int MarksGridDelegate::rowHeight(const QFont &font, const QModelIndex &learnerIndex) {
-    return marks_grid_detail::rowHeight(marks_grid_detail::heights(font), learnerIndex);
+int MarksGridDelegate::rowHeight(const QFont &font, const QModelIndex &learnerIndex, int width) {
+    return marks_grid_detail::rowHeight(marks_grid_detail::heights(font), learnerIndex, font, width);
+}
+
+QStringList MarksGridDelegate::learnerTexts(const QFont &font, const QModelIndex &learnerIndex, int width) {
+    QStringList out;
+    for (const marks_grid_detail::Line &l : marks_grid_detail::learnerLines(learnerIndex, font, width))
+        out << l.text;
+    return out;
 }
 
 void MarksGridDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const {
@@ -248,14 +277,14 @@ void MarksGridDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, c
     const QRect cell = option.rect;
     switch (index.column()) {
     case MarksGridModel::LearnerColumn: {
-        const QList<Line> lines = learnerLines(index);
+        const QRect text = cell.adjusted(8, 0, -4, 0);
+        const QList<Line> lines = learnerLines(index, option.font, text.width());
         const QFont small = smallFont(option.font);
         const QFontMetrics fm(option.font), sfm(small);
         int height = 0;
         for (const Line &l : lines)
             height += l.small ? sfm.height() : fm.height();
         int y = cell.top() + (cell.height() - height) / 2;
-        const QRect text = cell.adjusted(8, 0, -4, 0);
         for (const Line &l : lines) {
             const QFontMetrics &m = l.small ? sfm : fm;
             p->setFont(l.small ? small : option.font);
@@ -427,22 +456,30 @@ void MarksGridView::setGridModel(MarksGridModel *model) {
     horizontalHeader()->resizeSection(MarksGridModel::TotalColumn, MarksGridDelegate::kTotalColumnWidth);
     horizontalHeader()->resizeSection(MarksGridModel::MarkColumn, MarksGridDelegate::kMarkColumnWidth);
     connect(model, &MarksGridModel::markEdited, this, [this](int learner) { fitRow(learner); });
+    // The learners' lines break at the column's width: a wider or narrower window fits them anew.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
+        if (column == MarksGridModel::LearnerColumn)
+            refreshLayout();
+    });
 }
+
+int MarksGridView::learnerTextWidth() const { return columnWidth(MarksGridModel::LearnerColumn) - 12; }
 
 void MarksGridView::refreshLayout() {
     if (!m_model)
         return;
     setColumnHidden(MarksGridModel::TotalColumn, !m_model->showsTotals());
     const marks_grid_detail::FontHeights h = marks_grid_detail::heights(font());
+    const int width = learnerTextWidth();
     for (int r = 0; r < m_model->rowCount(); ++r) {
-        const int height = marks_grid_detail::rowHeight(h, m_model->index(r, MarksGridModel::LearnerColumn));
+        const int height = marks_grid_detail::rowHeight(h, m_model->index(r, MarksGridModel::LearnerColumn), font(), width);
         if (verticalHeader()->sectionSize(r) != height)
             verticalHeader()->resizeSection(r, height);
     }
 }
 
 void MarksGridView::fitRow(int learner) {
-    const int h = MarksGridDelegate::rowHeight(font(), m_model->index(learner, MarksGridModel::LearnerColumn));
+    const int h = MarksGridDelegate::rowHeight(font(), m_model->index(learner, MarksGridModel::LearnerColumn), learnerTextWidth());
     if (verticalHeader()->sectionSize(learner) != h)
         verticalHeader()->resizeSection(learner, h);
 }

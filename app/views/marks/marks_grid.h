@@ -78,8 +78,10 @@ public:
     static QColor chipFill(MarkRules::GroupedTotal::State state);
     // Where the mark field sits in its cell.
     static QRect fieldRect(const QRect &cell, int fieldHeight);
-    // The row height a learner needs for its lines and its field.
-    static int rowHeight(const QFont &font, const QModelIndex &learnerIndex);
+    // The row height a learner needs for its lines (broken to `width`, 0: unbroken) and its field.
+    static int rowHeight(const QFont &font, const QModelIndex &learnerIndex, int width = 0);
+    // The learner's lines as painted `width` wide.
+    static QStringList learnerTexts(const QFont &font, const QModelIndex &learnerIndex, int width);
     static constexpr int kFieldWidth = 110;
     static constexpr int kMarkColumnWidth = kFieldWidth + 16;
     static constexpr int kTotalColumnWidth = 96;
@@ -98,6 +100,8 @@ public:
     void refreshLayout();
     // The line edit of a learner's mark field, opened when it is not open (tests and the benchmark).
     QLineEdit *openEditor(int learner);
+    // How wide the learner's lines are painted.
+    int learnerTextWidth() const;
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
