@@ -826,3 +826,45 @@ TEST_F(PaymentDashboardTest, WordsReadOnWhatTheyStandOn) {
     const QImage shot = summary->grab().toImage();
     EXPECT_EQ(shot.pixelColor(shot.width() / 2, 4), QColor(Qt::white));
 }
+
+namespace payment_dashboard_test {
+struct PickerCall {
+    QDate first, initial, last;
+};
+QList<PickerCall> pickerCalls;
+QDate pickerAnswer;
+QCoro::Task<std::optional<QDate>> recordingPicker(QDate first, QDate initial, QDate last) {
+    pickerCalls.append({first, initial, last});
+    co_return pickerAnswer;
+}
+} // namespace payment_dashboard_test
+
+// The end date cannot be picked before the start date nor the start after the end: a range turned
+// over read no invoice and said "No invoices found" as if the parent had none in those days.
+TEST_F(PaymentDashboardTest, TheDateRangeCannotBePickedTurnedOver) {
+    ParentPaymentDashboard *page = open();
+    pd::pickerCalls.clear();
+    PaymentUi::setDatePicker(pd::recordingPicker);
+    pd::pickerAnswer = QDate(2026, 5, 22);
+    page->findChild<QPushButton *>("startDateField")->click();
+    waitForRequests(pd::kInvoices, 2);
+    pd::pickerAnswer = QDate(2026, 7, 3);
+    page->findChild<QPushButton *>("endDateField")->click();
+    waitForRequests(pd::kInvoices, 3);
+    page->findChild<QPushButton *>("startDateField")->click();
+    waitForRequests(pd::kInvoices, 4);
+    ASSERT_EQ(pd::pickerCalls.size(), 3);
+    const QDate first(2020, 1, 1), last(2030, 1, 1);
+    // Start with no end yet: the whole span, today first.
+    EXPECT_EQ(pd::pickerCalls[0].first, first);
+    EXPECT_EQ(pd::pickerCalls[0].initial, QDate(2026, 6, 1));
+    EXPECT_EQ(pd::pickerCalls[0].last, last);
+    // End after a start: from the start on.
+    EXPECT_EQ(pd::pickerCalls[1].first, QDate(2026, 5, 22));
+    EXPECT_EQ(pd::pickerCalls[1].initial, QDate(2026, 6, 1));
+    EXPECT_EQ(pd::pickerCalls[1].last, last);
+    // Start with an end: up to the end.
+    EXPECT_EQ(pd::pickerCalls[2].first, first);
+    EXPECT_EQ(pd::pickerCalls[2].initial, QDate(2026, 5, 22));
+    EXPECT_EQ(pd::pickerCalls[2].last, QDate(2026, 7, 3));
+}

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "controllers/payments/payment_controller.h"
@@ -350,8 +351,16 @@ void ParentPaymentDashboard::reloadFirstPage() { goToPage(1); }
 QCoro::Task<> ParentPaymentDashboard::pickDate(bool start) {
     QPointer alive(this);
     const std::optional<QDate> current = start ? m_start : m_end;
-    const QDate initial = current.value_or(Clock::now().date());
-    const std::optional<QDate> picked = co_await PaymentUi::pickDate(QDate(2020, 1, 1), initial, QDate(2030, 1, 1));
+    // The range never turns over: a start after the end (or an end before the start) read no
+    // invoice and said "No invoices found" as if the parent had none in those days.
+    QDate first(2020, 1, 1);
+    QDate last(2030, 1, 1);
+    if (start && m_end)
+        last = std::clamp(*m_end, first, last);
+    if (!start && m_start)
+        first = std::clamp(*m_start, first, last);
+    const QDate initial = std::clamp(current.value_or(Clock::now().date()), first, last);
+    const std::optional<QDate> picked = co_await PaymentUi::pickDate(first, initial, last);
     if (!alive || !picked)
         co_return;
     if (start)
