@@ -868,3 +868,31 @@ TEST_F(PaymentDashboardTest, TheDateRangeCannotBePickedTurnedOver) {
     EXPECT_EQ(pd::pickerCalls[2].initial, QDate(2026, 5, 22));
     EXPECT_EQ(pd::pickerCalls[2].last, QDate(2026, 7, 3));
 }
+
+// A payment made is in the history read before it: the history is read once per opening, so the
+// parent saw the invoice paid and the payment missing from Payment History until Refresh.
+TEST_F(PaymentDashboardTest, APaymentMadeIsInTheHistoryReadBeforeIt) {
+    ParentPaymentDashboard *page = open();
+    backend.reply("fees_getPaymentHistory", pd::parse(R"({"success":true,"data":[{"amount":150,"status":"completed"}]})"));
+    page->tabs()->setIndex(1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QLabel *>("historyCount"); }));
+    page->tabs()->setIndex(0);
+    backend.reply("fees_getPaymentHistory",
+                  pd::parse(R"({"success":true,"data":[{"amount":100,"status":"completed"},{"amount":150,"status":"completed"}]})"));
+    backend.reply(pd::kTx, pd::parse(R"({"success":false,"desc":"No Ozow"})"));
+    backend.reply(pd::kProcess, pd::parse(R"({"success":true,"data":{"payment_url":"https://paynow.example.test/site/paynow.aspx?p2=INV-1"}})"));
+    backend.reply(pd::kStatus, pd::parse(R"({"success":true,"data":{"is_paid":1}})"));
+    button(page, "payNow")->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<PaymentConfirmationDialog>() != nullptr; }));
+    KitModal::top<PaymentConfirmationDialog>()->confirmButton()->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<PaymentPollingDialog>() != nullptr; }));
+    Clock::advance(PaymentPollingDialog::kIntervalMs);
+    waitForRequests(pd::kInvoices, 2);
+    waitForRequests("fees_getPaymentHistory", 2);
+    page->tabs()->setIndex(1);
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        auto *count = page->findChild<QLabel *>("historyCount");
+        return count && count->text() == "2 Payments";
+    }));
+    EXPECT_EQ(pd::texts(page->historyArea(), "paymentAmount"), (QStringList{"R 100.00", "R 150.00"}));
+}

@@ -348,6 +348,14 @@ void ParentPaymentDashboard::goToPage(int page) {
 
 void ParentPaymentDashboard::reloadFirstPage() { goToPage(1); }
 
+void ParentPaymentDashboard::afterPayment() {
+    reloadFirstPage();
+    // A history already read is read again too: it is shown once per opening, so the payment
+    // just made was missing from it until Refresh, while the invoice read as paid.
+    if (m_historyRequests > 0)
+        fireAndForget(fetchPaymentHistory(), QStringLiteral("payment history"));
+}
+
 QCoro::Task<> ParentPaymentDashboard::pickDate(bool start) {
     QPointer alive(this);
     const std::optional<QDate> current = start ? m_start : m_end;
@@ -564,12 +572,12 @@ QCoro::Task<> ParentPaymentDashboard::handlePayment(PaymentInvoiceModel invoice)
     if (TypeUtil::field(result, "success") != Json(true)) {
         if (status == QLatin1String("pending")) {
             PaymentNotices::processing();
-            reloadFirstPage(); // the invoice may be paid by now, or still open
+            afterPayment(); // the invoice may be paid by now, or still open
         } else if (status == QLatin1String("unknown")) {
             // The backend may have recorded the payment: say so rather than invite a second one.
             PaymentNotices::show(QStringLiteral("Payment Not Confirmed"), TypeUtil::toStr(TypeUtil::field(result, "message")),
                                  PaymentNotices::kOrange, 10000);
-            reloadFirstPage();
+            afterPayment();
         } else
             PaymentController::showError(TypeUtil::toStr(TypeUtil::field(result, "message")));
         co_return;
@@ -577,7 +585,7 @@ QCoro::Task<> ParentPaymentDashboard::handlePayment(PaymentInvoiceModel invoice)
     const QString url = TypeUtil::toStr(TypeUtil::field(result, "paymentUrl"));
     if (url.isEmpty()) {
         if (status == QLatin1String("paid"))
-            reloadFirstPage();
+            afterPayment();
         co_return;
     }
     const bool opened = co_await PaymentService::launchPaymentUrl(url);
@@ -594,7 +602,7 @@ QCoro::Task<> ParentPaymentDashboard::handlePayment(PaymentInvoiceModel invoice)
     // may still be paid there, so it is unconfirmed, as after the last check without an answer.
     if (outcome != QLatin1String(PaymentPollingDialog::kSuccess))
         PaymentNotices::processing();
-    reloadFirstPage(); // the invoice may be paid by now, or still open
+    afterPayment(); // the invoice may be paid by now, or still open
 }
 
 QCoro::Task<> ParentPaymentDashboard::handleDownloadPdf(PaymentInvoiceModel invoice) {

@@ -78,6 +78,7 @@ private:
     void renderDates();
     void onTabChanged(int index);
     void reloadFirstPage();
+    void afterPayment(); // the invoices, and the history when read, once a payment may have gone through
 
     KTabController *m_tabs = nullptr;
     CustomAppBar *m_frame = nullptr;
