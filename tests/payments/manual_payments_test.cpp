@@ -423,3 +423,16 @@ TEST_F(ManualPaymentsTest, TheSecondaryTextsReadOnWhatIsBehindThem) {
     ASSERT_TRUE(page->findChild<QWidget *>("manualEmpty"));
     EXPECT_EQ(testutil::faintTexts(&window, page).join("\n").toStdString(), "");
 }
+
+// A recording time sent with its zone is shown at the time here: "12:30Z" was shown as 12:30 to an
+// office two hours ahead of UTC, for a payment recorded at 14:30.
+TEST_F(ManualPaymentsTest, ARecordingTimeWithItsZoneIsShownAtTheTimeHere) {
+    const LocalZone southAfrica("Africa/Johannesburg"); // UTC+2 all year
+    backend.reply(mp::kList, mp::listReply(R"([
+      {"invoice_id":81,"user_name":"Thandi","total_amount":10,"created_at":"2024-03-05T12:30:00Z","status":"awaiting_payment"},
+      {"invoice_id":82,"user_name":"Johan","total_amount":10,"created_at":"2024-03-05T23:15:00.000Z","status":"awaiting_payment"},
+      {"invoice_id":83,"user_name":"Ayesha","total_amount":10,"created_at":"2024-03-05 14:30:00","status":"awaiting_payment"}])"));
+    ManualPaymentsAdminPage *page = open();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(mp::texts(page, "createdAt"), (QStringList{"05 Mar 2024 14:30", "06 Mar 2024 01:15", "05 Mar 2024 14:30"}));
+}

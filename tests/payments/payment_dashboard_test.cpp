@@ -896,3 +896,24 @@ TEST_F(PaymentDashboardTest, APaymentMadeIsInTheHistoryReadBeforeIt) {
     }));
     EXPECT_EQ(pd::texts(page->historyArea(), "paymentAmount"), (QStringList{"R 100.00", "R 150.00"}));
 }
+
+// A date sent with its time zone is shown on the day it is here: "23:30Z" on 1 June is 2 June in
+// South Africa, and "00:30+02:00" on 1 June was shown as 31 May.
+TEST_F(PaymentDashboardTest, DatesWithATimeZoneShowTheirDayHere) {
+    const LocalZone southAfrica("Africa/Johannesburg"); // UTC+2 all year
+    struct Case {
+        const char *sent;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"2026-06-01T23:30:00Z", "02 Jun 2026"},
+        {"2026-06-01T21:59:59Z", "01 Jun 2026"},
+        {"2026-06-01T00:30:00+02:00", "01 Jun 2026"},
+        {"2026-05-31T23:30:00-01:00", "01 Jun 2026"},
+        {"2026-06-01 23:30:00", "01 Jun 2026"},
+        {"2026-06-01", "01 Jun 2026"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ParentPaymentDashboard::formatDate(QString::fromLatin1(c.sent)), QString::fromLatin1(c.shown)) << c.sent;
+    EXPECT_EQ(PaymentPlansTab::formatDate(QStringLiteral("2026-12-31T22:00:00.000000Z")), "01 Jan 2027");
+}

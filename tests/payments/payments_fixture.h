@@ -1,8 +1,10 @@
 #pragma once
 // The payments test world: a signed-in parent of school 77, the Pay Now deployment settings, and a
 // URL launcher that records what it is asked to open.
+#include <QByteArray>
 #include <QList>
 #include <QUrl>
+#include <ctime>
 #include <memory>
 
 #include "backend_test.h"
@@ -10,6 +12,26 @@
 #include "plugins/i_url_launcher.h"
 #include "plugins/plugins.h"
 #include "recording_url_launcher.h"
+
+// The local time zone set for one test (TZ), the one before put back at its end.
+class LocalZone {
+public:
+    explicit LocalZone(const char *zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_before(qgetenv("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone() {
+        if (m_had)
+            qputenv("TZ", m_before);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had;
+    QByteArray m_before;
+};
 
 class PaymentsTest : public BackendTest {
 public:

@@ -51,7 +51,8 @@ QString dateTime(const QString &s) {
         dt = QDateTime::fromString(iso, Qt::ISODate);
     if (!dt.isValid())
         return s;
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(dt, QStringLiteral("dd MMM yyyy HH:mm"));
+    // With "Z" or an offset it is shown at the time here, not the clock of that zone.
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(dt.toLocalTime(), QStringLiteral("dd MMM yyyy HH:mm"));
 }
 
 QPushButton *chip(const QString &label, const QString &name) {

@@ -140,7 +140,9 @@ QString PaymentUi::formatDate(const QString &s) {
     const auto dt = TypeUtil::parseDateTime(Json(s));
     if (!dt)
         return s;
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(dt->date(), QStringLiteral("dd MMM yyyy"));
+    // A time with "Z" or an offset is read as UTC: its day is the one here ("23:30Z" is the next
+    // day in South Africa), not the UTC one.
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(dt->toLocalTime().date(), QStringLiteral("dd MMM yyyy"));
 }
 
 namespace payment_ui_detail {
