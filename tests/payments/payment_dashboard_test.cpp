@@ -917,3 +917,40 @@ TEST_F(PaymentDashboardTest, DatesWithATimeZoneShowTheirDayHere) {
         EXPECT_EQ(ParentPaymentDashboard::formatDate(QString::fromLatin1(c.sent)), QString::fromLatin1(c.shown)) << c.sent;
     EXPECT_EQ(PaymentPlansTab::formatDate(QStringLiteral("2026-12-31T22:00:00.000000Z")), "01 Jan 2027");
 }
+
+// An arrow pressed from the keyboard up to the last or first page is off there: the keyboard
+// waited on the list, so the next Space did nothing. It goes to the arrow going back.
+TEST_F(PaymentDashboardTest, AnArrowPressedToTheEndHandsTheKeyboardToTheOtherOne) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ParentPaymentDashboard *page = open();
+    const Json list = Json::array({pd::invoice(1, "PENDING", "100.00", "2026-06-01")});
+    struct Case {
+        const char *pressed;
+        int landsOn;
+        const char *keyboardOn;
+    };
+    const Case cases[] = {
+        {"nextPage", 2, "nextPage"},         // a page between: the new arrow itself
+        {"nextPage", 3, "previousPage"},     // the last page
+        {"previousPage", 2, "previousPage"}, // back between
+        {"previousPage", 1, "nextPage"},     // the first page
+    };
+    int loads = backend.count(pd::kInvoices);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.pressed) + " to page " + std::to_string(c.landsOn));
+        backend.reply(pd::kInvoices, pd::pageReply(list, c.landsOn, 3, 21));
+        QPointer<KButton> arrow = button(page, c.pressed);
+        ASSERT_TRUE(arrow && arrow->isEnabled());
+        ASSERT_TRUE(testutil::waitUntil([&] { return arrow->isVisible(); }));
+        arrow->setFocus();
+        ASSERT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == arrow; }));
+        QTest::keyClick(arrow, Qt::Key_Space);
+        waitForRequests(pd::kInvoices, ++loads);
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            KButton *now = button(page, c.keyboardOn);
+            return (!arrow || !page->isAncestorOf(arrow)) && now && QApplication::focusWidget() == now;
+        })) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+        EXPECT_EQ(pd::texts(page, "pagingText"), QStringList{PaymentTexts::paging(c.landsOn, 3)});
+    }
+}
