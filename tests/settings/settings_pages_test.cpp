@@ -928,6 +928,31 @@ TEST_F(SettingsPagesTest, TheArrowsMoveAlongTheLanguageRows) {
     delete page;
 }
 
+// The search's clear button goes with the text it clears: pressed from the keyboard, it left the
+// keyboard on the list's bare container (nothing a screen reader names, nothing to type into);
+// the keyboard is back in the search field.
+TEST_F(SettingsPagesTest, ClearingTheLanguageSearchByKeyboardLeavesTheKeyboardInTheField) {
+    auto &c = localization();
+    auto *page = new LanguageSelectionPage(&host);
+    page->resize(800, 600);
+    page->show();
+    QApplication::setActiveWindow(&host);
+    page->searchField()->setFocus();
+    QTest::keyClicks(page->searchField(), "zu");
+    QCoreApplication::processEvents(); // the clear button and the rows found are shown
+    auto *clear = page->findChild<QToolButton *>("languageSearchClear");
+    ASSERT_TRUE(clear && clear->isVisible());
+    QTest::keyClick(page->searchField(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), clear);
+    QTest::keyClick(clear, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c.searchQuery.get(), "");
+    EXPECT_EQ(page->rows().size(), 3);
+    EXPECT_FALSE(clear->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), page->searchField());
+    delete page;
+}
+
 // A settings button takes a 2 px frame when it has the keyboard, and the frame took its room from
 // the label: the sign-out dialog opens on its first button, so a focused 'Yenqaba' (Decline in
 // isiZulu) lost its first letter, and 'Maybe Later' or 'Rate Quorvale' their ends, when reached

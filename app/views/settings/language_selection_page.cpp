@@ -60,6 +60,9 @@ LanguageSelectionPage::LanguageSelectionPage(QWidget *parent) : QWidget(parent) 
             m_controller->filterLanguages(t);
     });
     connect(m_clear, &QToolButton::clicked, this, [this] {
+        // The button goes with the search text: the keyboard stays in the field, to type anew.
+        if (m_clear->hasFocus())
+            m_search->setFocus(Qt::OtherFocusReason);
         m_search->clear();
         if (m_controller)
             m_controller->clearSearch();
