@@ -1141,3 +1141,38 @@ TEST_F(NewsFeedTest, EachCardsTextIsSaidWithItsTitle) {
         names << card->findChild<NewsContentView *>()->accessibleName();
     EXPECT_EQ(names, (QStringList{QStringLiteral("Text of Article 1"), QStringLiteral("Text of Article 2")}));
 }
+
+// A follow switch flipped just before leaving News Notification Settings, whose flip the school
+// then refuses or does not answer in time, is still said: the user last saw the switch flipped.
+TEST_F(NewsFeedTest, AFollowFlipThatFailsAfterTheSettingsClosedIsStillSaid) {
+    auto &c = enter(true);
+    struct Case {
+        const char *name;
+        StandInReply answer;
+        const char *toast;
+    } cases[] = {
+        {"refused", StandInReply::json(refused("Not allowed")), "Error: Failed to update subscription for Sport"},
+        {"no reply in time", [] {
+             StandInReply r;
+             r.status = 504;
+             r.body = "<html>Gateway Timeout</html>";
+             r.contentType = "text/html";
+             return r;
+         }(),
+         "Error: No reply came in time: the notifications for Sport may have been changed. Please check the switch before "
+         "changing it again."},
+    };
+    for (Case &k : cases) {
+        toaster.shown.clear();
+        k.answer.delayMs = 300;
+        const StandInReply answer = k.answer;
+        backend.replyWith(QStringLiteral("updateNewsSubscription"), [answer](const StandInRequest &) { return answer; });
+        auto *page = new NewsNotificationSettings;
+        ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading(); })) << k.name;
+        fireAndForget(page->toggleSubscription(NewsCategory{3, QStringLiteral("Sport")}, true), "flip");
+        delete page; // Back, before the school answers
+        EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QString::fromUtf8(k.toast)); }, 5000))
+            << k.name << ": " << toastTexts().join("|").toStdString();
+        EXPECT_FALSE(c.followedCategoryIds().contains(QStringLiteral("3"))) << k.name;
+    }
+}

@@ -140,7 +140,8 @@ void NewsNotificationSettings::rebuild() {
 QCoro::Task<> NewsNotificationSettings::toggleSubscription(NewsCategory category, bool value) {
     QPointer<NewsNotificationSettings> alive(this);
     const QString id = QString::number(category.id);
-    const quint64 flip = ++m_flips[id];
+    const std::shared_ptr<QMap<QString, quint64>> flips = m_flips;
+    const quint64 flip = ++(*flips)[id];
     m_following[id] = value;
     rebuild();
     const NewsCaller who = NewsController::caller();
@@ -153,20 +154,25 @@ QCoro::Task<> NewsNotificationSettings::toggleSubscription(NewsCategory category
         if (auto *news = Di::tryFind<NewsController>(); news && NewsController::caller().schoolId == who.schoolId)
             news->setFollowing(id, value);
     }
-    if (!alive || w.ok || m_flips.value(id) != flip)
+    if (w.ok || flips->value(id) != flip)
         co_return;
+    // Said also when the screen was left before the answer came: its switch was last seen on a
+    // choice the school does not hold.
     if (w.outcomeUnknown) {
         // The school may hold the change: the switch is not put back as if it had failed, the
         // choices are read again instead.
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the notifications for ") + category.name +
                                                         QStringLiteral(" may have been changed. Please check the switch before "
                                                                        "changing it again."));
-        co_await loadData();
+        if (alive)
+            co_await loadData();
         co_return;
     }
     // The stored state stays on screen.
-    m_following[id] = !value;
-    rebuild();
+    if (alive) {
+        m_following[id] = !value;
+        rebuild();
+    }
     Console::line(QStringLiteral("Failed to update subscription"));
     TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to update subscription for ") + category.name);
 }

@@ -24,9 +24,10 @@ public:
 private:
     void rebuild();
     QMap<QString, bool> m_following;
-    // Per category, the number of the newest flip: only its reply may turn the switch back, so a
-    // late reply to an earlier flip never undoes the user's last choice.
-    QMap<QString, quint64> m_flips;
+    // Per category, the number of the newest flip: only its reply may turn the switch back or
+    // speak of a refusal, so a late reply to an earlier flip never undoes the user's last choice
+    // (kept apart from the page, for replies that come after it has closed).
+    std::shared_ptr<QMap<QString, quint64>> m_flips = std::make_shared<QMap<QString, quint64>>();
     // Per category, the newest flip the school confirmed: the feed takes a confirmation only when
     // it is newer, so a late one for an earlier flip never overrides the last confirmed choice
     // (kept apart from the page, for replies that come after it has closed).
