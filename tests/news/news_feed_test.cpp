@@ -31,6 +31,7 @@
 #include "plugins/plugins.h"
 #include "ui/navigator.h"
 #include "utils/data_cache_manager.h"
+#include "utils/media/upload_runner.h"
 #include "utils/news/news_media.h"
 #include "views/home/home.h"
 #include "views/media/teacher_video_player_widget.h"
@@ -1174,5 +1175,51 @@ TEST_F(NewsFeedTest, AFollowFlipThatFailsAfterTheSettingsClosedIsStillSaid) {
         EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QString::fromUtf8(k.toast)); }, 5000))
             << k.name << ": " << toastTexts().join("|").toStdString();
         EXPECT_FALSE(c.followedCategoryIds().contains(QStringLiteral("3"))) << k.name;
+    }
+}
+
+// The news editor left (Back) while its Publish was still out leaves at once; a save that then
+// fails is said all the same, as a success would have been, and so is one cut short while its
+// files were still going up.
+TEST_F(NewsFeedTest, APublishThatFailsAfterTheEditorClosedIsStillSaid) {
+    enter(true);
+    auto delayed = [](StandInReply r) {
+        r.delayMs = 300;
+        return r;
+    };
+    StandInReply timeout;
+    timeout.status = 504;
+    timeout.body = "<html>Gateway Timeout</html>";
+    timeout.contentType = "text/html";
+    struct Case {
+        const char *name;
+        StandInReply answer;
+        bool withPicture;
+        const char *toast;
+    } cases[] = {
+        {"refused", delayed(StandInReply::json(refused("Not allowed"))), false, "Error: Failed to save news: Exception: Failed to create news"},
+        {"no reply in time", delayed(timeout), false,
+         "Error: No reply came in time: the article may have been published. Please check the news feed before publishing it again."},
+        {"closed while its picture went up", StandInReply::json(ok(Json::object())), true,
+         "Error: The article was not published: the editor was closed before its files were uploaded."},
+    };
+    for (const Case &k : cases) {
+        toaster.shown.clear();
+        const StandInReply answer = k.answer;
+        backend.replyWith(QStringLiteral("addNewsV5"), [answer](const StandInRequest &) { return answer; });
+        backend.replyWith(QStringLiteral("universalUpload"), [delayed](const StandInRequest &r) {
+            return delayed(StandInReply::json(Json{{"success", true}, {"data", Json{{"fileName", "srv-" + r.field(QStringLiteral("fileName"))}}}}));
+        });
+        auto *page = new AddNewsPageImproved;
+        page->findChild<QLineEdit *>(QStringLiteral("titleField"))->setText(QStringLiteral("Match day"));
+        page->findChild<QPlainTextEdit *>(QStringLiteral("contentField"))->setPlainText(QStringLiteral("Kick-off at ten."));
+        if (k.withPicture)
+            page->runner()->media.setImage(
+                0, "a.png", QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="));
+        fireAndForget(page->saveNews(), "Publish");
+        testutil::waitUntil([] { return false; }, 50);
+        delete page; // Back, before the school answers
+        EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QString::fromUtf8(k.toast)); }, 5000))
+            << k.name << ": " << toastTexts().join("|").toStdString();
     }
 }

@@ -609,6 +609,7 @@ QCoro::Task<> AddNewsPageImproved::saveNews() {
     m_saving = true;
     setBusy(true);
     const QString sid = add_news_page_detail::schoolId();
+    const bool editing = isEditMode();
     if (m_runner->media.hasNewMedia()) {
         UploadRunnerSettings settings;
         settings.fileCategory = UploadCategory::News;
@@ -622,6 +623,13 @@ QCoro::Task<> AddNewsPageImproved::saveNews() {
         const UploadRunResult uploaded = co_await m_runner->run(settings, sid);
         if (!alive) {
             setBusy(false); // the flag is app-wide: left on, every kit button would stay dead
+            // Left while its files went up: nothing was sent, and what was written went with the
+            // editor. Said, rather than nothing at all.
+            TopSnackBar::error(QStringLiteral("Error"), editing ? QStringLiteral("The changes were not saved: the editor was closed before "
+                                                                                "its files were uploaded.")
+                                                               : QStringLiteral("The article was not published: the editor was closed "
+                                                                                "before its files were uploaded."),
+                               4000);
             co_return;
         }
         if (!uploaded.ok) {
@@ -662,28 +670,28 @@ QCoro::Task<> AddNewsPageImproved::saveNews() {
         saved = co_await NewsService::addNewsWrite(draft);
     const bool ok = saved.ok;
     setBusy(false);
+    // A failure is said also when the editor was left while the save was out (Back does not wait
+    // for it): the success would have been.
     if (!ok && saved.outcomeUnknown) {
         // The article may be stored already: "failed" would invite a second, duplicate save.
         // Everything typed stays, and the user is told to look before saving again.
-        if (alive) {
+        if (alive)
             m_saving = false;
-            TopSnackBar::error(QStringLiteral("Error"),
-                               edit ? QStringLiteral("No reply came in time: the changes may have been saved. Please check the "
-                                                     "news feed before saving them again.")
-                                    : QStringLiteral("No reply came in time: the article may have been published. Please check "
-                                                     "the news feed before publishing it again."),
-                               4000);
-        }
+        TopSnackBar::error(QStringLiteral("Error"),
+                           edit ? QStringLiteral("No reply came in time: the changes may have been saved. Please check the "
+                                                 "news feed before saving them again.")
+                                : QStringLiteral("No reply came in time: the article may have been published. Please check "
+                                                 "the news feed before publishing it again."),
+                           4000);
         co_return;
     }
     if (!ok) {
-        if (alive) {
+        if (alive)
             m_saving = false;
-            TopSnackBar::error(QStringLiteral("Error"),
-                               QStringLiteral("Failed to save news: Exception: ") +
-                                   (edit ? QStringLiteral("Failed to update news") : QStringLiteral("Failed to create news")),
-                               4000);
-        }
+        TopSnackBar::error(QStringLiteral("Error"),
+                           QStringLiteral("Failed to save news: Exception: ") +
+                               (edit ? QStringLiteral("Failed to update news") : QStringLiteral("Failed to create news")),
+                           4000);
         co_return;
     }
     if (auto *news = Di::tryFind<NewsController>())
