@@ -13,6 +13,8 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -1396,6 +1398,45 @@ TEST_F(TimetablePagesTest, ADayOrAClassChosenFromTheKeyboardKeepsTheFocus) {
         EXPECT_TRUE(QApplication::focusWidget()->isVisible()) << name;
     }
     EXPECT_EQ(set->hintText(), "Tap an empty slot to add Maths 11A. Tap a filled slot to remove it.");
+}
+
+// A day of ten periods at 800x600 runs past the window's foot, and no card takes the focus: Tab
+// reaches the day's list while it scrolls, and Page Down and the arrows scroll it to the last
+// period. A day that fits is no Tab stop.
+TEST_F(TimetablePagesTest, TheKeyboardScrollsADayLongerThanTheWindow) {
+    Json day = Json::array();
+    for (int p = 1; p <= 10; ++p)
+        day.push_back(entry(1, p, p == 3 ? "" : "411", p == 3 ? "Break" : "Maths 10A", std::to_string(p).c_str(), p == 3 ? 1 : 0));
+    backend.reply("getLearnersTimeTable", ok(day));
+    TimeTablePage page("5001");
+    page.resize(800, 600);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isWaiting() && page.dayButtons().size() == 5 && page.dayButtons()[4]->isVisible(); }));
+    auto *body = page.findChild<QScrollArea *>(QStringLiteral("appBarBody"));
+    ASSERT_TRUE(body);
+    ASSERT_TRUE(testutil::waitUntil([&] { return body->verticalScrollBar()->maximum() > 0; }));
+    QCoreApplication::processEvents();
+    page.dayButtons()[4]->setFocus(Qt::TabFocusReason);
+    QWidget *reached = nullptr;
+    for (int i = 0; i < 8 && !reached; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == body)
+            reached = body;
+    }
+    ASSERT_EQ(reached, body);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(body)->text(QAccessible::Name).isEmpty());
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(body, Qt::Key_PageDown);
+    EXPECT_EQ(body->verticalScrollBar()->value(), body->verticalScrollBar()->maximum());
+    EXPECT_EQ(testutil::accessibilityProblems(&page), QStringList());
+
+    backend.reply("getLearnersTimeTable", ok(Json::array({entry(1, 1, "411", "Maths 10A")})));
+    page.chooseDay(1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isWaiting() && page.rowTexts().size() == 1; }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return body->verticalScrollBar()->maximum() == 0; }));
+    EXPECT_EQ(body->focusPolicy(), Qt::NoFocus);
 }
 
 // The ten class colours as names: on a chip not chosen (on its tint over the page), under white

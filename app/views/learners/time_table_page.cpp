@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -21,6 +22,7 @@
 #include "services/learners/school_directory.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/plain_app_bar.h"
+#include "widgets/settings/settings_ui.h"
 #include "widgets/static/k_divider.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
@@ -133,6 +135,15 @@ void TimeTablePage::build() {
     auto *frame = new CustomAppBar(m_titleText(), o, this);
     m_title = frame->titleLabel();
     l->addWidget(frame);
+    // No card takes the focus, so the page did not follow the keyboard past the day buttons: a day
+    // of more periods than the window shows had its last ones out of reach. While the page scrolls
+    // it is a Tab stop of its own, and the arrow and page keys scroll it.
+    if (QScrollArea *page = frame->scrollArea()) {
+        SettingsUi::readableByKeyboard(page, QStringLiteral("The day's timetable"));
+        page->setFocusPolicy(Qt::NoFocus);
+        connect(page->verticalScrollBar(), &QScrollBar::rangeChanged, page,
+                [page](int, int max) { page->setFocusPolicy(max > 0 ? Qt::StrongFocus : Qt::NoFocus); });
+    }
     relabel();
 }
 
