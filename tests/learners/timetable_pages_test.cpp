@@ -1293,6 +1293,49 @@ TEST_F(TimetablePagesTest, TheGridKeepsTheKeyboardsSlotWhenItIsRebuilt) {
     EXPECT_EQ(page->grid()->currentIndex(), page->grid()->model()->index(4, 3));
 }
 
+// "Set My Timetable" at 800x600: eight periods of 80 run past the window's foot (ten of 50 in the
+// class's editor, under its cards). The arrow keys moved the keyboard's slot down the grid while
+// the page stayed where it was, so the slot it was on was out of sight; the page now scrolls to
+// keep it in sight.
+TEST_F(TimetablePagesTest, ThePageFollowsTheKeyboardsSlotDownTheGrid) {
+    backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array()}});
+    backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
+    backend.reply("getAdminPanelDetails", ok(Json{{"timeTableDays", "5"}, {"timeTablePeriods", "10"}}));
+    TeachersModel teacher;
+    teacher.id = QStringLiteral("2001");
+    classes->selectedTeacher.set(teacher);
+    classes->selectedClass.set(ClassesModel::fromJson(classOf("411", "Maths 10A")));
+    auto set = open<TeacherTimetableSetPage>();
+    auto manual = open<TimeTableManualPage>();
+    const std::pair<QWidget *, TimetableGrid *> editors[] = {{set.get(), set->grid()}, {manual.get(), manual->grid()}};
+    for (const auto &[page, grid] : editors) {
+        page->resize(800, 600);
+        QApplication::setActiveWindow(page);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->width() == 800 && grid->isVisible(); }));
+        QCoreApplication::processEvents();
+        auto *body = page->findChild<QScrollArea *>(QStringLiteral("appBarBody"));
+        ASSERT_TRUE(body);
+        grid->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), grid);
+        auto inSight = [&] {
+            const QRect slot = grid->visualRect(grid->currentIndex());
+            const QRect onPage(grid->viewport()->mapTo(body->viewport(), slot.topLeft()), slot.size());
+            return body->viewport()->rect().contains(onPage);
+        };
+        const int periods = grid->shape().periods;
+        for (int period = 2; period <= periods; ++period) {
+            QTest::keyClick(grid, Qt::Key_Down);
+            ASSERT_EQ(grid->currentIndex().row(), period);
+            EXPECT_TRUE(inSight()) << page->objectName().toStdString() << " " << period;
+        }
+        for (int period = periods - 1; period >= 1; --period) {
+            QTest::keyClick(grid, Qt::Key_Up);
+            EXPECT_TRUE(inSight()) << page->objectName().toStdString() << " " << period;
+        }
+    }
+}
+
 // Tab into the grid lands on its first teaching slot, where Space places the chosen class, not on
 // the corner heading ("P / D"), where Enter and Space did nothing.
 TEST_F(TimetablePagesTest, TheKeyboardEntersTheGridOnItsFirstSlot) {

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QStyledItemDelegate>
 
 #include "widgets/style/material_icons.h"
@@ -256,6 +257,23 @@ void TimetableGrid::focusInEvent(QFocusEvent *e) {
             setCurrentIndex(m_model->index(p, 1));
             return;
         }
+}
+
+void TimetableGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
+    QTableView::currentChanged(current, previous); // scrolls the table to the slot
+    if (!current.isValid() || !hasFocus())
+        return;
+    // The table can be taller than the page's window (eight periods of Set My Timetable at
+    // 800x600): the page it scrolls in brings the keyboard's slot into sight too, as it does for a
+    // control the keyboard moves to.
+    const QRect slot = visualRect(current);
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(w);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(this))
+            continue;
+        const QPoint centre = viewport()->mapTo(area->widget(), slot.center());
+        area->ensureVisible(centre.x(), centre.y(), slot.width() / 2 + 4, slot.height() / 2 + 4);
+    }
 }
 
 void TimetableGrid::keyPressEvent(QKeyEvent *e) {
