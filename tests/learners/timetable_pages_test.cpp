@@ -564,6 +564,39 @@ TEST_F(TimetablePagesTest, ARemovalKeptOfflineLeavesTheGridAsTheTeacherLeftIt) {
     setOnline(true);
 }
 
+// Two classes in one slot (the second placed with "Add Anyway"), one of them removed while
+// offline: only that one leaves the grid. Both left the slot looking free, so the teacher took
+// it for free though the school still held the other class there.
+TEST_F(TimetablePagesTest, ARemovalKeptOfflineTakesOffOnlyTheEntryRemoved) {
+    bool unused = false;
+    slotWriteAnsweredLate("deleteTimeTableClassAllocated", unused,
+                          Json::array({entry(2, 2, "411", "Maths 10A", "90"), entry(2, 2, "411", "Maths 10B", "91")}), Json::array());
+    auto set = open<TeacherTimetableSetPage>();
+    auto manual = open<TimeTableManualPage>();
+    ASSERT_EQ(set->grid()->cell(2, 2).text, "Maths 10A"); // the first of the slot's entries
+    ASSERT_EQ(manual->slotText(2, 2), "Maths 10B");       // the last
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    backend.reply("getLearnersTimeTable", Json::object(), 500); // out of reach
+
+    set->grid()->tapCell(2, 2);
+    ASSERT_TRUE(pressDialogButton("timetableDialogConfirm"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return queue.endpoints.size() == 1; }));
+    EXPECT_TRUE(testutil::waitUntil([&] { return set->grid()->cell(2, 2).text == "Maths 10B"; }));
+    ASSERT_TRUE(set->entryAt(2, 2));
+    EXPECT_EQ(set->entryAt(2, 2)->id, "91");
+
+    manual->grid()->tapCell(2, 2);
+    ASSERT_TRUE(pressDialogButton("timetableDialogConfirm"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return queue.endpoints.size() == 2; }));
+    EXPECT_TRUE(testutil::waitUntil([&] { return manual->slotText(2, 2) == "Maths 10A"; }));
+    // A further tap asks about the class still shown, not the one removed.
+    manual->grid()->tapCell(2, 2);
+    EXPECT_EQ(dialogText(), "Remove Maths 10A from Tue, Period 2?");
+    ASSERT_TRUE(pressDialogButton("timetableDialogCancel"));
+    setOnline(true);
+}
+
 TEST_F(TimetablePagesTest, FilledSlotsAreRemovedOnlyFromTheTeachersOwnClasses) {
     backend.reply("getLearnersTimeTable",
                   Json{{"success", true}, {"data", Json::array({entry(2, 3, "411", "Maths 10A", "77"), entry(1, 1, "999", "9A", "78")})}});

@@ -651,7 +651,10 @@ QCoro::Task<> TeacherTimetableSetPage::removeEntry(TimeTableModel entry, int day
         // Kept offline, the grid could not be read again: the slot is shown as the teacher left it,
         // and the teacher is told the school does not have the removal yet.
         KToasties::successful(outcome.message.isEmpty() ? QStringLiteral("Saved locally. Will sync when online.") : outcome.message);
-        m_entries.removeIf([&](const TimeTableModel &e) { return e.dae == day && e.periode == period && !e.isBreak(); });
+        // Only the entry removed: another class placed in the slot too ("Add Anyway") stays.
+        m_entries.removeIf([&](const TimeTableModel &e) {
+            return e.dae == day && e.periode == period && !e.isBreak() && e.id == entry.id;
+        });
         apply();
         co_return;
     }

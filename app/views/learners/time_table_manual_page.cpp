@@ -440,8 +440,17 @@ QCoro::Task<> TimeTableManualPage::removeTimeTableEntry(int day, int period) {
     if (!outcome.message.isEmpty())
         KToasties::successful(outcome.message);
     m_selectedSlot = qMakePair(day, period);
+    // Only the entry removed leaves the slot: another class placed in it too is shown in its place
+    // (and is the one a further tap asks about), not an empty slot.
+    m_entries.removeIf([&](const TimeTableModel &e) {
+        return e.dae == day && e.periode == period && !e.isBreak() && e.id == entry.id;
+    });
+    QString left;
+    for (const TimeTableModel &e : m_entries)
+        if (e.dae == day && e.periode == period)
+            left = time_table_manual_page_detail::orEmpty(e.vakPrefix);
     if (day <= m_slots.size() && period <= m_slots[day - 1].size())
-        m_slots[day - 1][period - 1] = QString();
+        m_slots[day - 1][period - 1] = left;
     apply();
     // Kept offline, the grid could not be read again: the slot stays as the teacher left it.
     if (!outcome.queued)
