@@ -287,6 +287,26 @@ TEST_F(MarksPagesTest, CaptureGridMovesFieldToFieldAndNamesEveryCell) {
     EXPECT_TRUE(faint.isEmpty()) << faint.join("\n").toStdString();
 }
 
+// A criterion chosen from the keyboard (Enter on its card) draws the bar again: the keyboard stays
+// on that card, so Right goes on to the next one and Enter chooses it (it began again at the first).
+TEST_F(MarksPagesTest, TheKeyboardKeepsItsCardInTheCriteriaBar) {
+    auto page = openCapture();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    MarksCriteriaBar *bar = page->criteriaBar();
+    bar->setFocus();
+    bar->setCurrentIndex(bar->model()->index(1, 0));
+    QTest::keyClick(bar, Qt::Key_Return);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->state().selectedCriterion == 1 && !page->isLoading(); }));
+    EXPECT_EQ(bar->currentIndex().row(), 1);
+    QTest::keyClick(bar, Qt::Key_Right);
+    QTest::keyClick(bar, Qt::Key_Return);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->state().selectedCriterion != 1; }));
+    EXPECT_EQ(page->state().selectedCriterion, 2);
+    EXPECT_EQ(bar->currentIndex().row(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), bar);
+}
+
 // The breadcrumb's sub-task chip is markup around the sub-task's name; the name shows as written.
 // A task without a description (the task list's edit dialog saves one) is still named for a
 // screen reader, on the capture page's criteria bar and on the first marks page's tile.

@@ -169,6 +169,13 @@ MarksCriteriaBar::MarksCriteriaBar(MarksCaptureState &state, QWidget *parent) : 
     });
 }
 
+void MarksCriteriaBar::reload() {
+    const int current = currentIndex().row();
+    m_model->reload();
+    if (current >= 0 && current < m_model->rowCount())
+        setCurrentIndex(m_model->index(current));
+}
+
 void MarksCriteriaBar::keyPressEvent(QKeyEvent *event) {
     const int k = event->key();
     if ((k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space) && currentIndex().isValid()) {

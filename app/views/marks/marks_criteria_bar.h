@@ -48,6 +48,9 @@ class MarksCriteriaBar : public QListView {
 public:
     explicit MarksCriteriaBar(MarksCaptureState &state, QWidget *parent = nullptr);
     MarksCriteriaModel *criteriaModel() const { return m_model; }
+    // Reads the entries again; the keyboard's card stays where it was (a reset of the model
+    // forgets it, and Right or Enter then began again from the first card).
+    void reload();
 
 signals:
     void entryPressed(int entry);

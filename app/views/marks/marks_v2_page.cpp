@@ -396,7 +396,7 @@ void MarksV2Page::renderHeader() {
     m_weightStrip->setVisible(!drill && !m_criteriaFailed);
     m_criteria->setVisible(!drill);
     m_addSubtaskLink->setVisible(!drill && !m_state.entries().isEmpty());
-    m_criteria->criteriaModel()->reload();
+    m_criteria->reload();
     if (drill) {
         m_breadcrumb = breadcrumb(); // its badge becomes m_weighting
         m_headerLayout->insertWidget(0, m_breadcrumb);
