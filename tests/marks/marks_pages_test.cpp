@@ -192,6 +192,7 @@ TEST_F(MarksPagesTest, CapturePageLoadsGroupedFirstWithTotalsAndWeighting) {
     backend.replySequence("getMarksAssignments", {StandInReply::json(absent), StandInReply::json(ok(Json::array())), StandInReply::json(absent)});
     auto page = openCapture();
     EXPECT_EQ(page->titleText(), "Marks");
+    EXPECT_TRUE(page->findChild<QWidget *>("marksHistory")->isVisibleTo(page.get()));
     EXPECT_EQ(page->termLabels(), (QStringList{"Term 1", "Term 2", "Term 3", "Term 4"}));
     EXPECT_EQ(sent("getSubjectCriteriaV2", "Term"), "Term1");
     ASSERT_EQ(page->state().entries().size(), 3);
@@ -1761,6 +1762,8 @@ TEST_F(MarksPagesTest, SubjectsThatDidNotLoadAreNotShownAsNoSubjects) {
         capture.show();
         ASSERT_TRUE(testutil::waitUntil([&] { return !capture.isLoading(); }));
         EXPECT_EQ(capture.emptyText(), c.loaded ? none : failed);
+        // No subject's history to open: no Mark History button that would do nothing.
+        EXPECT_FALSE(capture.findChild<QWidget *>("marksHistory")->isVisibleTo(&capture));
         QApplication::processEvents();
         EXPECT_EQ(testutil::faintTexts(&capture).join("\n").toStdString(), ""); // the message reads on the page
         if (c.loaded)

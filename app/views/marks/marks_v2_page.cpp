@@ -150,6 +150,7 @@ void MarksV2Page::build() {
     history->setIcon(MaterialIcons::icon(kHistory, Qt::white, 24));
     history->setAutoRaise(true);
     connect(history, &QToolButton::clicked, this, [this] { openHistory(); });
+    m_history = history;
     m_bar = new PlainAppBar(MarksTexts::loading(), true, {history}, this);
     // Back (the arrow, or the keyboard's back, which presses it) asks before marks not saved go.
     QObject::disconnect(m_bar->backButton(), &QAbstractButton::clicked, m_bar, nullptr);
@@ -315,6 +316,8 @@ void MarksV2Page::render() {
     m_loadingBox->setVisible(m_loading);
     m_content->setVisible(!m_loading);
     m_tabs->setVisible(!m_loading && !m_subjects.isEmpty());
+    // Without subjects there is no subject's history to open: the button would do nothing.
+    m_history->setVisible(!m_subjects.isEmpty());
     m_save->setText(m_saving ? QStringLiteral("Saving...") : MarksTexts::save());
     m_save->setDisabledState(m_saving);
     if (m_loading)

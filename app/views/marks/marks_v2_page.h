@@ -154,6 +154,7 @@ private:
     KeysInFlight<int> m_deletingSubTasks; // ids of the sub-tasks whose delete is out
 
     PlainAppBar *m_bar = nullptr;
+    QWidget *m_history = nullptr;
     QTabBar *m_tabs = nullptr;
     QWidget *m_loadingBox = nullptr;
     QWidget *m_content = nullptr;
