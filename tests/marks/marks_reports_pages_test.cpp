@@ -45,6 +45,7 @@
 #include "views/marks/report_card_pdf_bar.h"
 #include "views/marks/report_card_subject_page.h"
 #include "widgets/kit_modal.h"
+#include "widgets/text/k_elided_label.h"
 #include "zip_entries.h"
 
 namespace marks_reports_pages_test_detail {
@@ -514,6 +515,23 @@ TEST_F(MarksReportsPagesTest, OverviewCardShowsEverySubjectOfItsClass) {
             cut << QString::fromLatin1(name);
     }
     EXPECT_EQ(cut.join(", ").toStdString(), "");
+}
+
+// A class name longer than its card's line is cut with an ellipsis, the whole name its tool tip
+// (clipped at the edge, names that differ at their end read alike with no sign of the cut).
+TEST_F(MarksReportsPagesTest, OverviewCardCutsALongClassNameWithAnEllipsis) {
+    backend.reply("getClassMarksStatus", ok(Json{{"classes", Json::array({Json{{"klasId", "411"}, {"className", "Grade 10 Mathematics Core Group A"},
+                                                                                {"hasSubjectLinked", true}, {"learnerCount", 20}}})}}));
+    MarksOverviewPage page;
+    page.resize(800, 600);
+    page.show();
+    KElidedLabel *name = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (name = page.findChild<KElidedLabel *>("overviewClassName")) && name->isVisible(); }));
+    QApplication::processEvents();
+    EXPECT_LE(name->width(), 170);
+    EXPECT_TRUE(name->shownText().endsWith(QChar(0x2026))) << name->shownText().toStdString();
+    EXPECT_EQ(name->toolTip(), "Grade 10 Mathematics Core Group A");
+    EXPECT_EQ(name->text(), "Grade 10 Mathematics Core Group A");
 }
 
 TEST_F(MarksReportsPagesTest, OverviewOpensAClassOnlyOverItself) {

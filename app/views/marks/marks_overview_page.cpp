@@ -29,6 +29,7 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/k_elided_label.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace marks_overview_page_detail {
@@ -206,7 +207,12 @@ QWidget *MarksOverviewPage::classCard(const ClassMarksStatus &c) {
     col->setContentsMargins(12, 10, 10, 10);
     col->setSpacing(4);
     auto *title = new QHBoxLayout();
-    auto *name = label(c.className, QStringLiteral("font-weight: 700; font-size: 14px;"));
+    // One line cut with an ellipsis, the whole name its tool tip: clipped at the edge, a long name
+    // lost its end with no sign of the cut, and names that differ only there ('... Group A',
+    // '... Group B') could not be told apart.
+    auto *name = new KElidedLabel(c.className);
+    name->setObjectName(QStringLiteral("overviewClassName"));
+    name->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 14px;"));
     name->setMaximumWidth(170);
     title->addWidget(name, 1, Qt::AlignLeft); // flush with the lines below, chip or not
     if (!c.hasSubjectLinked)
