@@ -153,6 +153,8 @@ TEST_F(MarksTest, TypedMarksAreLimitedByTheirMaximum) {
     EXPECT_EQ(MarkRules::limitWholeMark("60", 50), "50");
     EXPECT_EQ(MarkRules::limitWholeMark("50", 50), "50");
     EXPECT_EQ(MarkRules::limitWholeMark("60", std::nullopt), "60");
+    EXPECT_EQ(MarkRules::limitWholeMark("3", -5), "0"); // a stored maximum below 0 makes no mark below 0
+    EXPECT_EQ(MarkRules::limitWholeMark("0", -5), "0");
 }
 
 TEST_F(MarksTest, MarkNumbersArePlainDecimals) {

@@ -103,8 +103,9 @@ QString MarkRules::limitSubTaskMark(const QString &typed, const std::optional<QS
 QString MarkRules::limitWholeMark(const QString &typed, std::optional<int> score) {
     bool ok = false;
     const qint64 v = typed.toLongLong(&ok);
-    if (score && (ok ? v : 0) > *score)
-        return QString::number(*score);
+    // A stored maximum below 0 makes no mark below 0 (every mark typed became that negative one).
+    if (score && (ok ? v : 0) > std::max(*score, 0))
+        return QString::number(std::max(*score, 0));
     return typed;
 }
 
