@@ -1411,3 +1411,39 @@ TEST_F(HomeScreensTest, ALateRefusalOfAnOlderSaveDoesNotTurnBackANewerChange) {
     EXPECT_EQ(backend.requests("savePanelConfig").last().field("is_visible"), QStringLiteral("0"));
     EXPECT_FALSE(page->isVisible(4, "Marks"));
 }
+
+// A role without its id (or a user without one) cannot be granted anything: Add sent nothing and
+// said nothing, so the administrator took the grants as made. It says why nothing was sent.
+TEST_F(HomeScreensTest, AddForARoleOrUserWithoutAnIdSaysNothingCanBeGranted) {
+    auto &c = enter("1");
+    backend.reply("getAllMenus", Json{{"success", true}, {"data", home_screens_test_detail::sampleMenu()}});
+    backend.reply("addGroupPerm", Json{{"success", true}});
+    backend.reply("addSpecialPerm", Json{{"success", true}});
+    const struct {
+        const char *what, *told;
+        bool role;
+    } cases[] = {{"role", "Error: This role has no id: no menus can be granted to it.", true},
+                 {"user", "Error: This user has no id: no menus can be granted to them.", false}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        if (k.role) {
+            RolesModel role;
+            role.RolDesc = "Teacher";
+            c.selectedRole.set(role);
+        } else {
+            UserModel user;
+            user.name = "Thabo";
+            c.selectedRole.set(RolesModel{});
+            c.selectedUser.set(user);
+        }
+        auto *page = open<MenuAssign>("/menuAssign");
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(testutil::waitUntil([page] { return page->menusReady(); }));
+        toaster.shown.clear();
+        page->add();
+        EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QString::fromLatin1(k.told)); }))
+            << toastTexts().join("|").toStdString();
+        EXPECT_EQ(backend.count("addGroupPerm") + backend.count("addSpecialPerm"), 0);
+        EXPECT_EQ(Navigator::instance().currentPage(), page);
+    }
+}

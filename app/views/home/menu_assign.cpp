@@ -12,6 +12,7 @@
 #include "core/di.h"
 #include "routes/page_registry.h"
 #include "ui/focus_order.h"
+#include "utils/top_snack_bar.h"
 #include "views/home/menu_card.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
@@ -291,6 +292,12 @@ void MenuAssign::add() {
     // Until both catalogues of this assignee are in, the selection lacks grants they hold.
     if (!c || m_sending || !menusReady())
         return;
+    // Without the assignee's id no grant can be sent: said, rather than nothing at all.
+    if ((m_isRole ? m_assigneeRoleId : m_assigneeUserId).isEmpty()) {
+        TopSnackBar::error(QStringLiteral("Error"), m_isRole ? QStringLiteral("This role has no id: no menus can be granted to it.")
+                                                             : QStringLiteral("This user has no id: no menus can be granted to them."));
+        return;
+    }
     m_sending = true;
     QPointer<MenuAssign> self(this);
     QCoro::Task<bool> send = m_isRole ? c->addSpecialPermToUser(grantedList(), m_assigneeRoleId, QString())
