@@ -1447,3 +1447,27 @@ TEST_F(HomeScreensTest, AddForARoleOrUserWithoutAnIdSaysNothingCanBeGranted) {
         EXPECT_EQ(Navigator::instance().currentPage(), page);
     }
 }
+
+// The menu page's "Recently Used": a chip of an entry the school's menu no longer holds (taken
+// away, another role's menu) stayed and opened nothing; only entries of the menu held have chips,
+// and the chips follow the menu when it is read again.
+TEST_F(HomeScreensTest, RecentMenuChipsAreOnlyThoseOfTheMenuHeld) {
+    auto &c = enter("1");
+    auto *page = open<MenuOptions>("/MenuOptionsIcons");
+    ASSERT_TRUE(page);
+    const QList<MenuModel> menu = c.menuList.get();
+    MenuModel gone = menu[1];
+    gone.Naam = "Old Reports";
+    gone.pageName = "/oldReports";
+    MenuOptions::trackMenuAction(gone);
+    MenuOptions::trackMenuAction(menu[1]); // Help
+    auto *strip = page->findChild<RecentActionsWidget *>();
+    ASSERT_TRUE(strip);
+    EXPECT_TRUE(testutil::waitUntil([strip] { return strip->chipLabels() == QStringList({"Help"}); }))
+        << strip->chipLabels().join(',').toStdString();
+    c.menuList.set({menu[0], menu[2]}); // Help taken away
+    EXPECT_TRUE(testutil::waitUntil([strip] { return strip->chipLabels().isEmpty(); })) << strip->chipLabels().join(',').toStdString();
+    c.menuList.set(menu);
+    EXPECT_TRUE(testutil::waitUntil([strip] { return strip->chipLabels() == QStringList({"Help"}); }))
+        << strip->chipLabels().join(',').toStdString();
+}

@@ -215,9 +215,15 @@ MenuOptions::MenuOptions(bool allMenus, bool embedded, QWidget *parent)
     col->setContentsMargins(8, 8, 8, 8);
     col->setSpacing(12);
     if (m_allMenus) {
-        col->addWidget(new RecentActionsWidget(QStringLiteral("menu"), [](const RecentActionModel &a) {
+        m_recent = new RecentActionsWidget(QStringLiteral("menu"), [](const RecentActionModel &a) {
             MenuOptions::onRecentMenuActionTap(a.actionId);
-        }));
+        });
+        // Only chips of entries the school's menu holds now: another's would open nothing.
+        m_recent->setOffered([](const RecentActionModel &a) {
+            auto *c = menu_options_detail::channels();
+            return c && MenuAccess::entryForAction(c->menuList.get(), a.actionId).has_value();
+        });
+        col->addWidget(m_recent);
         if (!m_embedded) {
             m_banner = new MenuDrawer(
                 [](QPainter &p, const QRectF &r) {
@@ -282,6 +288,8 @@ MenuOptions::MenuOptions(bool allMenus, bool embedded, QWidget *parent)
         outer->addWidget(new CustomAppBar(title, std::move(o), this));
     }
     if (auto *c = channels()) {
+        if (m_recent)
+            connect(&c->menuList, &Notifier::changed, m_recent, [this] { m_recent->refresh(); });
         connect(c, &Notifier::changed, this, [this] { rebuildIfChanged(); });
         connect(&c->menuUnread, &Notifier::changed, this, [this] { rebuildIfChanged(); });
         connect(&c->menuLoading, &Notifier::changed, this, [this] { rebuildIfChanged(); });

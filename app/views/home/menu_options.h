@@ -58,6 +58,7 @@ private:
     QString m_search;
     QVBoxLayout *m_sections = nullptr;
     QWidget *m_banner = nullptr;
+    class RecentActionsWidget *m_recent = nullptr;
     class CustomInputBar *m_searchBar = nullptr;
     QList<QPointer<QWidget>> m_sectionWidgets;
     Shown m_shown;
