@@ -15,7 +15,10 @@
 #include "core/clock.h"
 #include "models/identity/parents_details_model.h"
 #include "services/home/medical_aid_summary.h"
+#include "controllers/home/home_panel_items.h"
+#include "controllers/home/recent_actions_controller.h"
 #include "views/home/panels/learner_info.h"
+#include "views/home/recent_actions_widget.h"
 #include "views/home/panels/teachers_panel.h"
 #include "ui/navigator.h"
 #include "widgets/dropdowns/k_drop_down.h"
@@ -133,6 +136,22 @@ TEST_F(LearnerInfoTest, ScreenPublishesTheRoleItems) {
     other.iconName = "ChatMessages";
     screen.onRecentActionTap(other);
     EXPECT_EQ(Di::find<MiscellaneousController>().selectedMenuItem.get(), -1);
+}
+
+// The screen's "Recently Used" shares the learner panel's actions: a chip of an item the screen
+// does not list (Chat Messages, recorded on the learner's own panel) stayed and opened nothing;
+// only the screen's own items have chips.
+TEST_F(LearnerInfoTest, RecentChipsAreOnlyThoseOfTheScreensItems) {
+    classes->selectedLearner.set(LearnersModal::fromJson(Json{{"ID", "7001"}, {"Name", "Zoe"}, {"Surname", "Steyn"}}));
+    Di::putPermanent<RecentActionsController>();
+    for (const char *item : {"ChatMessages", "BooksOut"})
+        HomePanelItems::track("learner", *PanelItemType::fromName(item), QString::fromLatin1(item));
+    LearnerInfo screen;
+    ASSERT_TRUE(testutil::waitUntil([&screen] { return screen.tiles().size() == 11; }));
+    auto *strip = screen.findChild<RecentActionsWidget *>();
+    ASSERT_TRUE(strip);
+    EXPECT_TRUE(testutil::waitUntil([strip] { return strip->chipLabels() == QStringList({"BooksOut"}); }))
+        << strip->chipLabels().join(',').toStdString();
 }
 
 // A parent's options for the learner: the going-home reason picker is named for a screen reader

@@ -163,10 +163,19 @@ LearnerInfo::LearnerInfo(QWidget *parent) : QWidget(parent) {
     m_cardSlot = new QVBoxLayout;
     l->addLayout(m_cardSlot);
     QPointer<LearnerInfo> self(this);
-    l->addWidget(new RecentActionsWidget(QStringLiteral("learner"), [self](const RecentActionModel &a) {
+    auto *recent = new RecentActionsWidget(QStringLiteral("learner"), [self](const RecentActionModel &a) {
         if (self)
             self->onRecentActionTap(a);
-    }, body));
+    }, body);
+    // Only chips of the items this screen offers (a learner's own panel records others, Going
+    // Home or Chat Messages): one it does not have would open nothing.
+    recent->setOffered([](const RecentActionModel &a) {
+        for (const QPair<QString, QString> &item : learner_info_detail::misc().menuItems.get())
+            if (item.first == a.iconName)
+                return true;
+        return false;
+    });
+    l->addWidget(recent);
     m_gridBox = new QWidget(body);
     m_grid = new QGridLayout(m_gridBox);
     m_grid->setSpacing(16);
@@ -184,6 +193,7 @@ LearnerInfo::LearnerInfo(QWidget *parent) : QWidget(parent) {
         });
     MiscellaneousController &m = misc();
     connect(&m.menuItems, &Notifier::changed, this, &LearnerInfo::rebuildGrid);
+    connect(&m.menuItems, &Notifier::changed, recent, [recent] { recent->refresh(); });
     connect(&m.selectedMenuItem, &Notifier::changed, this, &LearnerInfo::rebuildGrid);
     Clock::singleShot(0, this, [self] {
         if (!self)
