@@ -12,6 +12,7 @@
 #include <qcoro/qcorotimer.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "core/async.h"
@@ -478,17 +479,9 @@ QCoro::Task<GatewayReply> HttpService::run(std::shared_ptr<Call> call) {
         if (o.showLoadingIndicator)
             raiseLoading(*call);
         // Counted while out, so that closing the window can warn that a change may be lost.
-        struct Counted {
-            int *count;
-            explicit Counted(int *c) : count(c) {
-                if (count)
-                    ++*count;
-            }
-            ~Counted() {
-                if (count)
-                    --*count;
-            }
-        } counted(isWriteOperation(call->action) ? &m_writesOut : nullptr);
+        std::optional<WriteOut> counted;
+        if (isWriteOperation(call->action))
+            counted.emplace();
         GatewayReply reply = co_await transfer(call);
         co_return reply;
     } catch (const std::exception &e) {

@@ -190,6 +190,15 @@ public:
     HttpOptions &options() { return m_options; }
     // Writes sent to the backend whose answer has not come yet (queued offline writes are not out).
     int writesOut() const { return m_writesOut; }
+    // Counts one write among writesOut while it lives: the gateway's own write calls, and the
+    // writes sent beside it (file uploads, payment forms), so closing the window asks about them too.
+    class WriteOut {
+    public:
+        WriteOut() { ++HttpService::instance().m_writesOut; }
+        ~WriteOut() { --HttpService::instance().m_writesOut; }
+        WriteOut(const WriteOut &) = delete;
+        WriteOut &operator=(const WriteOut &) = delete;
+    };
     // Forgets the calls holding the busy flag up; one of those ending later no longer lowers it.
     void forgetBusyCallsForTests();
     QNetworkAccessManager &client();

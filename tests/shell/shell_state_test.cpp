@@ -27,6 +27,8 @@
 #include "widgets/text/k_info_text.h"
 #include "widgets/utils/unsaved_input.h"
 #include "core/async.h"
+#include "utils/files/upload_to_server.h"
+#include "utils/gateway/form_post.h"
 #include "utils/http_service.h"
 
 namespace shell_state_test {
@@ -224,6 +226,27 @@ TEST_F(StateTest, ClosingWhileAWriteIsOutAsksFirst) {
     other.show();
     CloseGuard::install(&other);
     EXPECT_TRUE(other.close());
+}
+
+// A file upload and a payment form go out beside the gateway's calls: while either is out, it is
+// a write out too, so closing the window asks about it.
+TEST_F(StateTest, AnUploadOrAPaymentFormOutCountsAsAWriteOut) {
+    signIn();
+    backend.reply("universalUpload", Json{{"success", true}, {"fileName", "essay.pdf"}});
+    backend.delay("universalUpload", 400);
+    backend.reply("savePayment", Json{{"success", true}});
+    backend.delay("savePayment", 400);
+    auto upload = Uploads::upload("essay.pdf", QByteArray(2000, 'p'), UploadCategory::Notes, "77");
+    auto payment = FormPost::post({{"path", "savePayment"}, {"amount", "150.00"}});
+    ASSERT_TRUE(testutil::waitUntil([] { return HttpService::instance().writesOut() == 2; }));
+    QWidget window;
+    window.show();
+    CloseGuard::install(&window);
+    EXPECT_FALSE(window.close());
+    await(std::move(upload));
+    await(std::move(payment));
+    EXPECT_EQ(HttpService::instance().writesOut(), 0);
+    Navigator::instance().resetForTests();
 }
 
 // Closing the window over a page holding unsaved input asks too, saying what would be lost; once

@@ -95,7 +95,9 @@ QCoro::Task<UploadResult> Uploads::upload(QString fileName, QByteArray bytes, Up
         QNetworkRequest req{QUrl(URLS::keyControllerUrl())};
         req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         req.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType);
-        // Once: Qt's own resend after a dropped connection would store the file twice.
+        // Once: Qt's own resend after a dropped connection would store the file twice. Closing the
+        // window while the file goes out asks first, as for the gateway's writes.
+        const HttpService::WriteOut counted;
         QNetworkReply *raw = OnceBody::post(HttpService::instance().client(), req, form.head + bytes + form.tail);
         std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
         // The gateway's limits: while the body goes out, no progress for the send limit; once it has

@@ -86,7 +86,9 @@ QCoro::Task<FormPostReply> FormPost::post(FormFields fields) {
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
     req.setTransferTimeout(kTimeoutMs);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    // Every form posted here is a write (a payment started or recorded): it goes out once.
+    // Every form posted here is a write (a payment started or recorded): it goes out once, and
+    // closing the window while it is out asks first.
+    const HttpService::WriteOut counted;
     QNetworkReply *raw = OnceBody::post(HttpService::instance().client(), req, encode(fields));
     co_return co_await form_post_detail::finish(raw);
 }
