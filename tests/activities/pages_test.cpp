@@ -1041,6 +1041,33 @@ TEST_F(ActivityPages, TheBookingDialogReservesOnlyTheActivityTheFieldShows) {
     }
 }
 
+// "Field Usage %" emptied booked the share last taken (100 % at first, the whole field) while the
+// field showed none; Reserve now asks for the share, and a share typed again books that.
+TEST_F(ActivityPages, AnEmptiedFieldUsageBooksNothing) {
+    bookAtFieldA();
+    scheduling->locationUsage.set(100);
+    Activity rugby;
+    rugby.actId = 5;
+    rugby.actName = "Rugby 16/o";
+    scheduling->activities.set({rugby});
+    AddActivityDialog dialog(QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
+    dialog.chooseActivity("Rugby 16/o");
+    auto *usage = dialog.findChild<QLineEdit *>("fieldUsage");
+    ASSERT_TRUE(usage);
+    usage->selectAll();
+    QTest::keyClick(usage, Qt::Key_Backspace);
+    ASSERT_TRUE(usage->text().isEmpty());
+    EXPECT_FALSE(await(dialog.reserve()));
+    EXPECT_EQ(backend.count(rest("/activity-schedules")), 0);
+    EXPECT_TRUE(toastTexts().join('|').contains("Please enter the amount in % of the field this activity would use"))
+        << toastTexts().join('|').toStdString();
+    QTest::keyClicks(usage, "40");
+    EXPECT_TRUE(await(dialog.reserve()));
+    const auto sent = backend.last(rest("/activity-schedules"));
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->field("location_usage"), "40");
+}
+
 TEST_F(ActivityPages, ScanNfcIsOfferedOnlyWithAReader) {
     for (bool present : {true, false}) {
         Plugins::registerPlugin<INfc>(std::make_shared<pages_test_detail::Reader>(present));

@@ -551,6 +551,11 @@ QCoro::Task<bool> AddActivityDialog::reserve() {
         KToasties::error(QStringLiteral("End time must be after start time"));
         co_return false;
     }
+    // An emptied field would book the share last taken (the whole field at first) while it shows none.
+    if (m_usage->text().trimmed().isEmpty()) {
+        KToasties::error(QStringLiteral("Please enter the amount in % of the field this activity would use"));
+        co_return false;
+    }
     // Turned off with the keyboard on it, the button handed the keyboard on round to the first
     // field, so after a refusal the next Space went into the activity's name, not to "Reserve".
     if (window()->focusWidget() == m_reserve)
