@@ -5,10 +5,13 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 #include <functional>
 
 #include "activities_world.h"
+#include "core/async.h"
 #include "core/clock.h"
 #include "services/activities/activities_service.h"
 #include "views/activities/activity_calendar.h"
@@ -329,6 +332,57 @@ TEST_F(Scheduling, TheBookingFiltersAndCalendarReadTheSchoolChosenSince) {
     EXPECT_EQ(asked->field("school_id"), "78");
     EXPECT_EQ(asked->field("date_from"), "2026-03-04");
     EXPECT_EQ(asked->field("date_to"), "2026-03-04");
+}
+
+// The filter panel is built again once its lists are read: the keyboard went with the control it
+// was on, so after Retry under Locations, or while on "View in Calendar", Tab began again at the top.
+TEST_F(Scheduling, TheBookingFiltersKeepTheKeyboardWhenBuiltAgain) {
+    struct Case {
+        const char *focused, *after;
+        bool locationsFail; // the first read of the locations is refused, so Retry is offered
+    };
+    const Case cases[] = {{"locationsRetry", "locationFilter", true}, {"viewInCalendar", "viewInCalendar", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.focused);
+        scheduling->forgetSchool();
+        backend.reply(rest("/activity-types"), ok(Json::array({Json{{"act_type_id", 1}, {"act_type_name", "Rugby"}}})));
+        if (c.locationsFail)
+            backend.reply(rest("/locations"), refused("No access"));
+        else
+            backend.reply(rest("/locations"), ok(Json::array({Json{{"loc_id", 3}, {"loc_name", "Field A"}}})));
+        const int first = backend.count(rest("/locations"));
+        SportCalendar filters;
+        filters.resize(800, 600);
+        filters.show();
+        filters.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&filters));
+        QWidget *control = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the panel built before
+            control = filters.findChild<QWidget *>(c.focused);
+            auto *types = filters.findChild<QComboBox *>("typeFilter");
+            return control && control->isVisible() && types && types->count() == 2 && backend.count(rest("/locations")) == first + 1;
+        }));
+        control->setFocus();
+        ASSERT_EQ(filters.focusWidget(), control);
+        const QPointer<QWidget> before(control);
+        backend.reply(rest("/locations"), ok(Json::array({Json{{"loc_id", 3}, {"loc_name", "Field A"}}})));
+        const int asked = backend.count(rest("/locations"));
+        if (c.locationsFail)
+            QTest::keyClick(control, Qt::Key_Space); // Retry
+        else
+            fireAndForget(filters.load(), "filters"); // read again (as at a school switch)
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(rest("/locations")) == asked + 1; }));
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QWidget *again = filters.findChild<QWidget *>(c.after);
+            return !before && again && again->isVisible(); // built again
+        }));
+        QTest::qWait(20);
+        QWidget *focus = filters.focusWidget();
+        ASSERT_TRUE(focus);
+        EXPECT_EQ(focus->objectName().toStdString(), c.after);
+    }
 }
 
 TEST_F(Scheduling, APickersListKeepsTheNewestTextsReply) {

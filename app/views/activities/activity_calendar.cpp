@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include "controllers/activities/laravel_activities_controller.h"
@@ -142,6 +143,13 @@ QWidget *SportCalendar::filterLoadFailed(const QString &key, const QString &what
 
 void SportCalendar::render() {
     using namespace activity_calendar_detail;
+    // Without this the keyboard went with the controls (Retry, "View in Calendar"), and Tab began
+    // again at the page's top.
+    m_keyboard.note();
+    const auto restore = qScopeGuard([this] {
+        m_keyboard.restore({{QStringLiteral("typesRetry"), QStringLiteral("typeFilter")},
+                            {QStringLiteral("locationsRetry"), QStringLiteral("locationFilter")}});
+    });
     LayoutReset::clear(m_body);
     LaravelActivitiesController *c = ctrl();
     QPointer<SportCalendar> self(this);

@@ -46,6 +46,9 @@ private:
     // The filter's list (`key`: "types" or "locations") could not be read, with Retry.
     QWidget *filterLoadFailed(const QString &key, const QString &what);
     QVBoxLayout *m_body = nullptr;
+    // The panel is built again once the lists are read: the keyboard stays on its control (on the
+    // list read in place of its Retry).
+    KeyboardKeeper m_keyboard{this};
 };
 
 class CalendarComponent : public QWidget {
