@@ -1380,6 +1380,46 @@ TEST_F(ActivityPages, CalendarLegendTextsRead) {
 
 // The school calendar's view and tab shown are its checked buttons, as a screen reader reads them:
 // they told them apart by colour alone.
+// The view and tab buttons of both calendars were exclusive groups: Tab reached the checked one of
+// each row alone ("Month view", "All"), the others only by the arrows, which nothing told a screen
+// reader's user; each is reached with Tab now, and pressing one still checks it alone.
+TEST_F(ActivityPages, EveryCalendarViewAndTabButtonIsReachedWithTab) {
+    backend.reply(rest("/activity/valid/schedules"), ok(Json::array()));
+    TabbedCalendarView school([] {});
+    CalendarComponent booking;
+    // Each page with its rows of buttons, one checked at a time in each row.
+    const QList<QPair<QWidget *, QList<QStringList>>> cases{
+        {&school, {{"calendarModeDay", "calendarModeWeek", "calendarModeMonth", "calendarModeSchedule"},
+                   {"calendarTabAll", "calendarTabAcademic", "calendarTabCulture", "calendarTabSport"}}},
+        {&booking, {{"bookingViewDay", "bookingViewWeek"}}},
+    };
+    for (const auto &[page, rows] : cases) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        page->resize(800, 600);
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+        for (const QString &problem : testutil::accessibilityProblems(page))
+            EXPECT_FALSE(problem.contains(QLatin1String("not reached with Tab"))) << problem.toStdString();
+        for (const QStringList &row : rows)
+            for (const QString &name : row) {
+                auto *b = page->findChild<QPushButton *>(name);
+                ASSERT_TRUE(b) << name.toStdString();
+                EXPECT_TRUE(b->focusPolicy() & Qt::TabFocus) << name.toStdString();
+                // Pressed, it is the one checked of its row; pressed again, it stays so.
+                b->click();
+                b->click();
+                for (const QString &other : row)
+                    EXPECT_EQ(page->findChild<QPushButton *>(other)->isChecked(), other == name)
+                        << name.toStdString() << " pressed, " << other.toStdString();
+            }
+    }
+    for (SchoolCalendarSources::Tab tab : {SchoolCalendarSources::Tab::All, SchoolCalendarSources::Tab::Academic,
+                                           SchoolCalendarSources::Tab::Culture, SchoolCalendarSources::Tab::Sport}) {
+        SchoolCalendarLoad *load = school.tabs()->loadFor(tab);
+        EXPECT_TRUE(testutil::waitUntil([load] { return load->done; })); // nothing of this view's left for the next test
+    }
+}
+
 TEST_F(ActivityPages, CalendarViewAndTabShownAreChecked) {
     TabbedCalendarView view([] {});
     const auto checked = [&view](const char *name) {

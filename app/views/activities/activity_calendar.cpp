@@ -1,6 +1,5 @@
 #include "views/activities/activity_calendar.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -236,24 +235,31 @@ CalendarComponent::CalendarComponent(QWidget *parent) : QWidget(parent), m_valid
     m_controller = new KCalendarController(this);
     m_controller->setView(CalendarViewMode::Day);
     m_controller->setDisplayDate(Clock::now().date());
-    // The view shown is the checked button, for the eye and for a screen reader alike.
-    auto *views = new QButtonGroup(this);
-    views->setExclusive(true);
+    // The view shown is the checked button, for the eye and for a screen reader alike. Kept one at
+    // a time by hand: in an exclusive group Tab reached the checked button alone, the other only by
+    // the arrows, which nothing tells a screen reader's user.
+    QList<QPair<QPushButton *, CalendarViewMode>> viewButtons;
     for (const auto &[label, mode] : QList<QPair<QString, CalendarViewMode>>{{"Day", CalendarViewMode::Day}, {"Week", CalendarViewMode::Week}}) {
         auto *b = new QPushButton(label, this);
         b->setObjectName(QStringLiteral("bookingView") + label);
         b->setAccessibleName(label + QStringLiteral(" view"));
         b->setCheckable(true);
-        const CalendarViewMode m = mode;
-        b->setChecked(m_controller->view() == m);
-        views->addButton(b);
-        connect(b, &QPushButton::clicked, this, [this, m] { m_controller->setView(m); });
-        connect(m_controller, &KCalendarController::viewChanged, b, [b, m](CalendarViewMode v) {
-            if (v == m)
-                b->setChecked(true);
-        });
+        b->setChecked(m_controller->view() == mode);
         modes->addWidget(b);
+        viewButtons.append({b, mode});
     }
+    const auto markView = [viewButtons](CalendarViewMode v) {
+        for (const auto &[button, mode] : viewButtons)
+            button->setChecked(mode == v);
+    };
+    for (const auto &[button, mode] : viewButtons) {
+        const CalendarViewMode m = mode;
+        connect(button, &QPushButton::clicked, this, [this, m, markView] {
+            m_controller->setView(m);
+            markView(m_controller->view()); // pressing the view shown keeps it shown
+        });
+    }
+    connect(m_controller, &KCalendarController::viewChanged, this, markView);
     modes->addStretch(1);
     l->addLayout(modes);
     // Empty hours after a failed read are not free hours: said above the calendar, with Retry.

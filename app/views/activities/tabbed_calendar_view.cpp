@@ -1,6 +1,5 @@
 #include "views/activities/tabbed_calendar_view.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -129,14 +128,13 @@ TabbedCalendarView::TabbedCalendarView(std::function<void()> onNewsSelected, QWi
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
 
-    // The view and the tab shown are the checked buttons, which a screen reader reads as such.
-    auto *modeGroup = new QButtonGroup(this);
-    auto *tabGroup = new QButtonGroup(this);
+    // The view and the tab shown are the checked buttons, which a screen reader reads as such; they
+    // are kept one at a time by refreshButtons. In exclusive groups Tab reached the checked button
+    // of each row alone, the others only by the arrows, which nothing tells a screen reader's user.
     auto *bar = new QHBoxLayout;
     for (const ModeInfo &m : kModes) {
         auto *b = new QPushButton(QString::fromLatin1(m.label), this);
         b->setCheckable(true);
-        modeGroup->addButton(b);
         b->setObjectName(QStringLiteral("calendarMode") + QString::fromLatin1(m.label));
         b->setAccessibleName(QString::fromLatin1(m.label) + QStringLiteral(" view"));
         const CalendarViewMode mode = m.mode;
@@ -157,7 +155,6 @@ TabbedCalendarView::TabbedCalendarView(std::function<void()> onNewsSelected, QWi
     for (const TabInfo &t : kTabs) {
         auto *b = new QPushButton(QString::fromUtf8(t.icon) + QLatin1Char(' ') + QString::fromLatin1(t.label), this);
         b->setCheckable(true);
-        tabGroup->addButton(b);
         b->setObjectName(QString::fromLatin1(t.name));
         b->setAccessibleName(QString::fromLatin1(t.label));
         const Tab tab = t.tab;
@@ -326,8 +323,10 @@ QCoro::Task<QList<SchoolCalendarEntry>> TabbedCalendarView::loadTab(Tab tab) {
 }
 
 void TabbedCalendarView::selectTab(Tab tab) {
-    if (tab == m_tab)
+    if (tab == m_tab) {
+        refreshButtons(); // pressed again, it stays the one checked
         return;
+    }
     m_tab = tab;
     // A tab whose load failed is read again when it is chosen again, as is one shown without its
     // notes (they could not be read): kept, it showed the dates without them, as if there were none.
