@@ -139,6 +139,24 @@ protected:
         backend.reply(rest("/activity-schedules"), ok(Json()));
         backend.reply(rest("/activity/valid/schedules"), ok(Json::array()));
     }
+    // The real navigator drawing its pages and pop-ups in `host`, shown at 900x700.
+    void showWithNavigator(QWidget &host) {
+        useRealNavigator();
+        host.resize(900, 700);
+        host.show();
+        Navigator::setAnimationsEnabled(false);
+        Navigator::instance().setHost(&host);
+    }
+    // Field A (location 3) chosen and "Rugby 16/o" (activity 5) the one activity to book there.
+    void rugbyAtFieldA() {
+        LocationModel fieldA;
+        fieldA.locId = 3;
+        scheduling->selectedLocation.set(fieldA);
+        Activity rugby;
+        rugby.actId = 5;
+        rugby.actName = "Rugby 16/o";
+        scheduling->activities.set({rugby});
+    }
     // Opens the event's add-task dialog in a shown window (`host`); null when it did not open.
     QWidget *openAddTaskDialog(ActEvents &page, QWidget &host) {
         host.resize(900, 700);
@@ -1208,12 +1226,8 @@ TEST_F(ActivityPages, TheCheckInTimesOfAnotherDaySayTheirDay) {
     ActivityQRScannerPage v1;
     ActivityQRScannerPageV2 v2;
     ASSERT_TRUE(testutil::waitUntil([&] { return !v1.isLoading() && !v2.isLoading() && v2.todayActivities().size() == 2; }));
-    useRealNavigator();
     QWidget host;
-    host.resize(900, 700);
-    host.show();
-    Navigator::setAnimationsEnabled(false);
-    Navigator::instance().setHost(&host);
+    showWithNavigator(host);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(v1.chooseByName(c.name));
@@ -1601,19 +1615,9 @@ TEST_F(ActivityPages, BookingSlotsAndDialog) {
 }
 
 TEST_F(ActivityPages, AConfirmedBookingClosesOnlyItsOwnPopUp) {
-    useRealNavigator();
     QWidget host;
-    host.resize(900, 700);
-    host.show();
-    Navigator::setAnimationsEnabled(false);
-    Navigator::instance().setHost(&host);
-    LocationModel fieldA;
-    fieldA.locId = 3;
-    scheduling->selectedLocation.set(fieldA);
-    Activity rugby;
-    rugby.actId = 5;
-    rugby.actName = "Rugby 16/o";
-    scheduling->activities.set({rugby});
+    showWithNavigator(host);
+    rugbyAtFieldA();
     backend.reply(rest("/activity-schedules"), ok(Json()));
     backend.reply(rest("/activity/valid/schedules"), ok(Json::array()));
     backend.delay(rest("/activity-schedules"), 300);
@@ -1650,19 +1654,9 @@ TEST_F(ActivityPages, AConfirmedBookingClosesOnlyItsOwnPopUp) {
 // A reservation answered with schedules under "conflicting_schedules", none of them marked, closed
 // the booking pop-up without a word, as a booking made; it is not booked, and the pop-up stays.
 TEST_F(ActivityPages, AReservationAnsweredWithUnmarkedClashesKeepsItsPopUp) {
-    useRealNavigator();
     QWidget host;
-    host.resize(900, 700);
-    host.show();
-    Navigator::setAnimationsEnabled(false);
-    Navigator::instance().setHost(&host);
-    LocationModel fieldA;
-    fieldA.locId = 3;
-    scheduling->selectedLocation.set(fieldA);
-    Activity rugby;
-    rugby.actId = 5;
-    rugby.actName = "Rugby 16/o";
-    scheduling->activities.set({rugby});
+    showWithNavigator(host);
+    rugbyAtFieldA();
     const Json clash{{"act_sched_id", 8}, {"activity_date", "2026-03-04"}, {"start_time", "10:00:00"}, {"end_time", "11:00:00"},
                      {"location_id", 3}, {"activity", Json{{"act_id", 6}, {"act_name", "Hockey 1st"}}}};
     backend.reply(rest("/activity-schedules"), Json{{"success", true}, {"conflicting_schedules", Json::array({clash})}});
@@ -2151,12 +2145,8 @@ TEST_F(ActivityPages, AddVisitWithoutAMembershipSaysWhy) {
 // A member found at one school is not the next school's: the member's pop-up closes on a school
 // switch, a pick still out then shows nothing, and "Add Visit" records nothing under the new school.
 TEST_F(ActivityPages, AGymMemberFoundBeforeASchoolSwitchGetsNoVisitAtTheNextSchool) {
-    useRealNavigator();
     QWidget host;
-    host.resize(900, 700);
-    host.show();
-    Navigator::setAnimationsEnabled(false);
-    Navigator::instance().setHost(&host);
+    showWithNavigator(host);
     gym->members.set({UserModel::fromJson(Json{{"ID", "5"}, {"FullName", "Sipho Dlamini"}})});
     backend.reply("gymMember", ok(Json{{"ID", "17"}, {"Status", "1"}}));
     backend.reply("addVisitIn", ok(Json::array()));
@@ -2201,12 +2191,8 @@ TEST_F(ActivityPages, AGymMemberFoundBeforeASchoolSwitchGetsNoVisitAtTheNextScho
 // Staff go on scanning without waiting; an attendance the backend did not take is said, naming
 // the learner, so it can be recorded again.
 TEST_F(ActivityPages, AnAttendanceThatWasNotRecordedIsSaid) {
-    useRealNavigator();
     QWidget host;
-    host.resize(900, 700);
-    host.show();
-    Navigator::setAnimationsEnabled(false);
-    Navigator::instance().setHost(&host);
+    showWithNavigator(host);
     backend.reply("getActivities", ok(Json::array({pages_test_detail::event("5", "Gala", "2026-03-04 08:00:00", "2026-03-04 12:00:00")})));
     auto *page = new ActAttendance;
     fireAndForget(Navigator::instance().push([page] { return page; }), "attendance");
@@ -2252,12 +2238,8 @@ TEST_F(ActivityPages, AnAttendanceThatWasNotRecordedIsSaid) {
 // This year's and last year's "Sports Day" share a name: the list tells them apart by their start,
 // and attendance taken for the second is recorded for the second, not the first of that name.
 TEST_F(ActivityPages, AttendanceForOneOfTwoSameNamedEventsIsRecordedForThatEvent) {
-    useRealNavigator();
     QWidget host;
-    host.resize(900, 700);
-    host.show();
-    Navigator::setAnimationsEnabled(false);
-    Navigator::instance().setHost(&host);
+    showWithNavigator(host);
     backend.reply("getActivities", ok(Json::array({pages_test_detail::event("5", "Sports Day", "2025-03-04 08:00:00", "2025-03-04 12:00:00"),
                                                    pages_test_detail::event("9", "Sports Day", "2026-03-03 08:00:00", "2026-03-03 12:00:00"),
                                                    pages_test_detail::event("11", "Gala", "2026-05-01 18:00:00", "2026-05-01 21:00:00")})));
@@ -2419,12 +2401,8 @@ TEST_F(ActivityPages, CheckInTellsApartTodaysSameNamedActivities) {
     EXPECT_EQ(v1.selectedActivity()->actId, "2");
 
     // The second page's selection dialog does the same before its scanner opens.
-    useRealNavigator();
     QWidget host;
-    host.resize(900, 700);
-    host.show();
-    Navigator::setAnimationsEnabled(false);
-    Navigator::instance().setHost(&host);
+    showWithNavigator(host);
     v2.chooseByName("Chess");
     v2.showActivitySelectionDialog();
     QWidget *top = nullptr;
@@ -2502,12 +2480,8 @@ TEST_F(ActivityPages, AFailedNameSearchIsSaidUnderItsField) {
 // the last school's event on sale (or adds to its tasks) under the school chosen since: the
 // dialog closes, and one that stayed (something lay over it) sends nothing and says why.
 TEST_F(ActivityPages, AnEventsDialogsSendNothingUnderASchoolChosenSince) {
-    useRealNavigator();
     QWidget host;
-    host.resize(900, 700);
-    host.show();
-    Navigator::setAnimationsEnabled(false);
-    Navigator::instance().setHost(&host);
+    showWithNavigator(host);
     int school = 77;
     const auto switchSchool = [&school] {
         auto &channels = Di::find<ChannelController>();
@@ -2624,12 +2598,8 @@ TEST_F(ActivityPages, GymPackagesThatCouldNotBeReadAreNotNoPackages) {
 // at the connection); a sale whose reply was lost closes with a word to check the marketplace,
 // instead of staying open to put the same tickets on sale a second time.
 TEST_F(ActivityPages, ATicketSaleOfflineOrWithoutAReplyIsNotSentAgain) {
-    useRealNavigator();
     QWidget host;
-    host.resize(900, 700);
-    host.show();
-    Navigator::setAnimationsEnabled(false);
-    Navigator::instance().setHost(&host);
+    showWithNavigator(host);
     fireAndForget(CreateTicketDialog::open(ActivitiesModel::fromJson(Json{{"act_id", "1"}, {"name", "Gala"}})), "ticket sale");
     QPointer<CreateTicketDialog> dialog;
     ASSERT_TRUE(testutil::waitUntil([&] {
@@ -2782,12 +2752,8 @@ TEST_F(ActivityPages, ACalendarNoLongerShownAsksNoMoreOfItsSport) {
 // for a second press that created it twice: the page closes with a word to check the events
 // list, and the list is marked to be read again.
 TEST_F(ActivityPages, ANewEventWithoutAReplyIsNotCreatedAgain) {
-    useRealNavigator();
     QWidget host;
-    host.resize(900, 700);
-    host.show();
-    Navigator::setAnimationsEnabled(false);
-    Navigator::instance().setHost(&host);
+    showWithNavigator(host);
     fireAndForget(Navigator::instance().push([] { return new QWidget; }), "home");
     fireAndForget(Navigator::instance().push([] { return new ImprovedNewEvent; }), "new event");
     QPointer<ImprovedNewEvent> page;
@@ -2830,12 +2796,8 @@ TEST_F(ActivityPages, AnUpdateWithoutAReplyIsNotCalledNotSaved) {
 // the last school's) records nothing and says so; it was recorded for the last school's event
 // under the school chosen since.
 TEST_F(ActivityPages, AScanEndedAfterASchoolSwitchRecordsNoAttendance) {
-    useRealNavigator();
     QWidget host;
-    host.resize(900, 700);
-    host.show();
-    Navigator::setAnimationsEnabled(false);
-    Navigator::instance().setHost(&host);
+    showWithNavigator(host);
     backend.reply("getActivities", ok(Json::array({pages_test_detail::event("9", "Sports Day", "2026-03-03 08:00:00", "2026-03-03 12:00:00")})));
     backend.reply("actAddAttendance", ok(Json::array()));
     auto *page = new ActAttendance;
@@ -2919,12 +2881,8 @@ TEST_F(ActivityPages, AGymPackageChosenBeforeASchoolSwitchIsNotAppliedFor) {
 // a school switch is the last school's: nothing is made or booked with it at the school chosen
 // since (the picks went out with the new school's id). The pick goes, and the booking dialog closes.
 TEST_F(ActivityPages, ActivityPicksOfTheLastSchoolAreNotUsedAfterASchoolSwitch) {
-    useRealNavigator();
     QWidget host;
-    host.resize(900, 700);
-    host.show();
-    Navigator::setAnimationsEnabled(false);
-    Navigator::instance().setHost(&host);
+    showWithNavigator(host);
     int school = 77;
     const auto switchSchool = [&school] {
         auto &channels = Di::find<ChannelController>();
@@ -3130,12 +3088,8 @@ TEST_F(ActivityPages, TheEditFormsAddWithoutAReplyIsNotSentAgain) {
 // not be added and keeps the page for a second Create that added it twice: the page closes with a
 // word to check before adding it again.
 TEST_F(ActivityPages, ActivityTypesAndActivitiesWithoutAReplyAreNotAddedAgain) {
-    useRealNavigator();
     QWidget host;
-    host.resize(900, 700);
-    host.show();
-    Navigator::setAnimationsEnabled(false);
-    Navigator::instance().setHost(&host);
+    showWithNavigator(host);
     Navigator &nav = Navigator::instance();
     fireAndForget(nav.push([] { return new QWidget; }), "home");
     ASSERT_TRUE(testutil::waitUntil([&] { return nav.depth() >= 1; }));
@@ -3187,12 +3141,8 @@ TEST_F(ActivityPages, ActivityTypesAndActivitiesWithoutAReplyAreNotAddedAgain) {
 // keeps the booking dialog for a second Reserve that booked the slot twice: the dialog closes with
 // a word to check the calendar, and the schedules are read again.
 TEST_F(ActivityPages, AReservationWithoutAReplyIsNotMadeAgain) {
-    useRealNavigator();
     QWidget host;
-    host.resize(900, 700);
-    host.show();
-    Navigator::setAnimationsEnabled(false);
-    Navigator::instance().setHost(&host);
+    showWithNavigator(host);
     LocationModel field;
     field.locId = 3;
     field.locName = "Field A";
