@@ -737,6 +737,34 @@ TEST_F(BillingPagesTest, BulkStatementsAskFirstAndListTenResultsAndFiveFailures)
     EXPECT_EQ(page.findChildren<QPushButton *>("bulkResultDownload").size(), 8);
 }
 
+// The bulk run's card belongs to the period it was run for: another period chosen while it ran, or
+// afterwards, showed its "Download" links under that period, handing out the earlier statements.
+TEST_F(BillingPagesTest, TheBulkStatementCardShowsOnlyForThePeriodItWasRunFor) {
+    setNow(2024, 3, 31, 15);
+    Json results = Json::array({Json{{"parent_id", 101}, {"closing_balance", "12.5"}, {"pdf_url", "https://x.example/p.pdf"}}});
+    backend.reply("fees_bulkGenerateStatementPdfs", ok(Json{{"generated_count", 1}, {"failed_count", 0}, {"results", results}}));
+    backend.delay("fees_bulkGenerateStatementPdfs", 200);
+    FeesStatementGenerator page;
+    page.show();
+    auto shown = [&] { return page.findChildren<QPushButton *>("bulkResultDownload").size() == 1 && page.bulkResultShown(); };
+    auto run = page.generateBulkStatements();
+    ASSERT_TRUE(press("billingConfirmOk"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_bulkGenerateStatementPdfs") == 1; }));
+    page.findChild<QPushButton *>("preset_previous_month")->click();
+    await(std::move(run));
+    EXPECT_EQ(sent("fees_bulkGenerateStatementPdfs", "date_from"), "2024-01-01");
+    EXPECT_TRUE(page.bulkResult().has_value());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(page.findChild<QWidget *>("statementBulkResult"));
+    EXPECT_FALSE(shown());
+    page.findChild<QPushButton *>("preset_year_to_date")->click();
+    EXPECT_TRUE(shown());
+    page.findChild<QPushButton *>("preset_current_month")->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(page.findChild<QWidget *>("statementBulkResult"));
+    EXPECT_FALSE(shown());
+}
+
 // "This may take a few minutes": past the usual reply limit the run still completes; with no reply
 // in time it may still be running, and a plain failure keeps its words.
 TEST_F(BillingPagesTest, BulkStatementsOutlastTheUsualReplyLimitAndNoReplyIsNoFailure) {

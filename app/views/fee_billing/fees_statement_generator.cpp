@@ -288,6 +288,7 @@ QCoro::Task<> FeesStatementGenerator::generateBulkStatements() {
         co_return;
     m_bulkRunning = true;
     m_bulk.reset();
+    m_bulkFor = periodInputs();
     showStatus(QStringLiteral("Generating bulk statements... This may take a while."));
     const QString from = BillingRules::apiDate(m_start), to = BillingRules::apiDate(m_end);
     try {
@@ -343,13 +344,17 @@ void FeesStatementGenerator::refresh() {
     refreshBulk();
 }
 
+QString FeesStatementGenerator::periodInputs() const { return BillingRules::apiDate(m_start) + QLatin1Char('|') + BillingRules::apiDate(m_end); }
+
 QString FeesStatementGenerator::singleInputs() const {
     const auto id = BillingRules::parentIdOf(m_parentId->text());
     const QString parent = std::holds_alternative<qint64>(id) ? QString::number(std::get<qint64>(id)) : QString();
-    return parent + QLatin1Char('|') + BillingRules::apiDate(m_start) + QLatin1Char('|') + BillingRules::apiDate(m_end);
+    return parent + QLatin1Char('|') + periodInputs();
 }
 
 bool FeesStatementGenerator::singleResultShown() const { return m_single && m_singleFor == singleInputs(); }
+
+bool FeesStatementGenerator::bulkResultShown() const { return m_bulk && m_bulkFor == periodInputs(); }
 
 void FeesStatementGenerator::refreshSingle() {
     using namespace fees_statement_generator_detail;
@@ -396,7 +401,8 @@ void FeesStatementGenerator::refreshSingle() {
 void FeesStatementGenerator::refreshBulk() {
     using namespace fees_statement_generator_detail;
     LayoutReset::clear(m_bulkHolder);
-    if (!m_bulk)
+    // Another period chosen since: its Download links would hand out the earlier period's statements.
+    if (!bulkResultShown())
         return;
     const Json &r = *m_bulk;
     const qint64 failed = TypeUtil::toInt(TypeUtil::field(r, "failed_count"));

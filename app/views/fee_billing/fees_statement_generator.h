@@ -40,6 +40,8 @@ public:
     // The single result card shows only while the Parent ID and period are the ones it was made for.
     bool singleResultShown() const;
     const std::optional<Json> &bulkResult() const { return m_bulk; }
+    // The bulk result card shows only while the period is the one its run was made for.
+    bool bulkResultShown() const;
     QLineEdit *parentIdField() const { return m_parentId; }
 
 private:
@@ -48,6 +50,7 @@ private:
     void refreshSingle();
     void refreshBulk();
     QString singleInputs() const; // the parent id and period now entered
+    QString periodInputs() const; // the period now entered
 
     QDateTime m_start, m_end;
     QString m_preset = QStringLiteral("year_to_date");
@@ -56,6 +59,7 @@ private:
     bool m_statusError = false;
     std::optional<Json> m_single, m_bulk;
     QString m_singleFor; // the parent id and period the single run asked for
+    QString m_bulkFor;   // the period the bulk run asked for
 
     QWidget *m_statusBar = nullptr;
     QLabel *m_statusIcon = nullptr, *m_statusText = nullptr;
