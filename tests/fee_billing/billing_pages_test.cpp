@@ -515,6 +515,27 @@ TEST_F(BillingPagesTest, UninvoicedSelectAllHandsTheLearnersToTheWizard) {
     EXPECT_TRUE(testutil::waitUntil([&] { return routes.join(" ").contains("/fees_bulk_invoice_wizard"); })) << routes.join(", ").toStdString();
 }
 
+// Back from the wizard, the learners it invoiced were still listed and ticked as uninvoiced, so
+// "Create Bulk Invoice" or a row's Invoice billed them a second time: the list is read again.
+TEST_F(BillingPagesTest, UninvoicedLearnersAreReadAgainOnceTheWizardIsClosed) {
+    auto row = [](int id) { return Json{{"learner_id", id}, {"full_name", "L"}, {"parent_ids", "9"}}; };
+    backend.reply("fees_getUninvoicedLearners", ok(Json{{"count", 3}, {"learners", Json::array({row(101), row(102), row(103)})}}));
+    backend.reply("fees_getFeeStructures", ok(Json::array()));
+    auto page = open<FeesUninvoicedLearnersPage>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->rows().size() == 3; }));
+    page->setSelected(0, true);
+    page->setSelected(2, true);
+    ASSERT_EQ(page->selection(), (QList<qint64>{101, 103}));
+    // The wizard invoiced 101 and 103; the recorder closes it at once.
+    backend.reply("fees_getUninvoicedLearners", ok(Json{{"count", 1}, {"learners", Json::array({row(102)})}}));
+    page->openBulkWizard();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getUninvoicedLearners") == 2 && !page->isLoading(); }));
+    EXPECT_EQ(page->rows().size(), 1u);
+    EXPECT_TRUE(page->selection().isEmpty());
+    EXPECT_FALSE(page->bulkButton()->isVisible());
+    EXPECT_EQ(page->bannerText(), "1 Uninvoiced Learner");
+}
+
 TEST_F(BillingPagesTest, UninvoicedLearnersThatCouldNotBeReadAreNotAllInvoiced) {
     // A failed read said "0 Uninvoiced Learners" and "All learners have been invoiced".
     backend.replyRaw("fees_getUninvoicedLearners", 500, "down", "text/plain");

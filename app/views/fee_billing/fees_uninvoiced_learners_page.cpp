@@ -569,6 +569,15 @@ void FeesUninvoicedLearnersPage::openBulkWizard() {
         ids.push_back(id);
     Json args = Json::object();
     args["preSelectedLearners"] = std::move(ids);
-    fireAndForget(AppNavigation::toNamed(QStringLiteral("/fees_bulk_invoice_wizard"), RouteArgs(args)),
-                  QStringLiteral("Bulk invoice wizard"));
+    fireAndForget(runBulkWizard(std::move(args)), QStringLiteral("Bulk invoice wizard"));
+}
+
+QCoro::Task<> FeesUninvoicedLearnersPage::runBulkWizard(Json args) {
+    QPointer alive(this);
+    co_await AppNavigation::toNamed(QStringLiteral("/fees_bulk_invoice_wizard"), RouteArgs(args));
+    if (!alive)
+        co_return;
+    // The learners the wizard invoiced would still be listed, and ticked, as uninvoiced, inviting
+    // a second invoice: the list is read again (which also empties the selection).
+    co_await loadData();
 }

@@ -69,6 +69,7 @@ public:
     UninvoicedInvoiceDialog *openInvoiceDialog(int row);
     // True once the backend has created the invoice.
     QCoro::Task<bool> createInvoice(qint64 learnerId, qint64 parentId, QString dueDate, bool includeVat, Json items, QString notes);
+    // Hands the selection to the bulk invoice wizard; the list is read again once it is closed.
     void openBulkWizard();
 
     // State for tests.
@@ -87,6 +88,7 @@ public:
 private:
     void refresh();
     void refreshSelection();
+    QCoro::Task<> runBulkWizard(Json args);
 
     QString m_period = QStringLiteral("month");
     bool m_loading = true; // from the start: the first read is asked for as the page opens
