@@ -852,6 +852,25 @@ TEST_F(BillingPagesTest, TemplateCardsShowTheirSettingsAndStatistics) {
     EXPECT_EQ(sent("fees_generateFromTemplate", "template_id"), "1");
 }
 
+// A template the bulk invoice wizard saved ("Save as Template") was missing from the list once the
+// wizard was closed, as if it had not been saved, inviting the same template again.
+TEST_F(BillingPagesTest, TemplatesAreReadAgainOnceTheWizardIsClosed) {
+    const Json before = Json::array({Json{{"template_id", 4}, {"name", "Term fees"}}});
+    backend.reply("fees_getInvoiceTemplates", ok(before));
+    backend.reply("fees_getFeeStructures", ok(Json::array()));
+    auto page = open<FeesInvoiceTemplatesPage>();
+    ASSERT_EQ(page->templates().size(), 1);
+    // The wizard saved "Monthly fees"; the recorder closes it at once.
+    Json after = before;
+    after.push_back(Json{{"template_id", 5}, {"name", "Monthly fees"}});
+    backend.reply("fees_getInvoiceTemplates", ok(after));
+    page->findChild<KButton *>("templatesWizard")->click();
+    EXPECT_TRUE(testutil::waitUntil([&] { return routes.join(" ").contains("/fees_bulk_invoice_wizard"); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->templates().size() == 2; }));
+    EXPECT_EQ(page->templates().last().name, "Monthly fees");
+    EXPECT_EQ(page->cards().size(), 2);
+}
+
 // Loads after a delete and after a generation can overlap: the older one answered last does not
 // bring back the list from before (with its "due" mark inviting a second run).
 TEST_F(BillingPagesTest, AnOlderTemplateLoadAnsweredLateDoesNotReplaceTheNewerList) {

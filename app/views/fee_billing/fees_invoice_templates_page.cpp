@@ -99,7 +99,10 @@ FeesInvoiceTemplatesPage::FeesInvoiceTemplatesPage(QWidget *parent) : QWidget(pa
     QPointer<FeesInvoiceTemplatesPage> self(this);
     KButtonOptions wo;
     wo.icon = MaterialIcons::byName(QStringLiteral("auto_awesome"));
-    wo.onTap = [] { fireAndForget(AppNavigation::toNamed(QStringLiteral("/fees_bulk_invoice_wizard")), QStringLiteral("Bulk invoice wizard")); };
+    wo.onTap = [self] {
+        if (self)
+            fireAndForget(self->openBulkWizard(), QStringLiteral("Bulk invoice wizard"));
+    };
     auto *wizard = new KButton(QStringLiteral("Bulk Invoice Wizard"), wo);
     wizard->setObjectName(QStringLiteral("templatesWizard"));
     wizard->setAccessibleName(QStringLiteral("Bulk Invoice Wizard"));
@@ -272,6 +275,15 @@ QCoro::Task<> FeesInvoiceTemplatesPage::generateFromTemplate(qint64 templateId) 
             fireAndForget(loadTemplates(), QStringLiteral("Invoice templates"));
     }
     refresh();
+}
+
+QCoro::Task<> FeesInvoiceTemplatesPage::openBulkWizard() {
+    QPointer alive(this);
+    co_await AppNavigation::toNamed(QStringLiteral("/fees_bulk_invoice_wizard"));
+    if (!alive)
+        co_return;
+    // A template saved by the wizard was missing from the list, inviting the same template again.
+    co_await loadTemplates();
 }
 
 QCoro::Task<> FeesInvoiceTemplatesPage::deleteTemplate(qint64 templateId) {

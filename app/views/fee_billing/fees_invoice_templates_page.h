@@ -29,6 +29,8 @@ public:
     InvoiceTemplateForm *showTemplateFormDialog(std::optional<InvoiceTemplate> invoiceTemplate = std::nullopt);
     QCoro::Task<> generateFromTemplate(qint64 templateId);
     QCoro::Task<> deleteTemplate(qint64 templateId);
+    // Opens the bulk invoice wizard; the templates are read again once it is closed.
+    QCoro::Task<> openBulkWizard();
 
     // State for tests.
     bool isLoading() const { return m_loading; }
