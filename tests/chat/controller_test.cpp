@@ -850,3 +850,33 @@ TEST_F(ChatControllerTest, AFailedFirstPageOlderThanAnAnsweredReadChangesNothing
     EXPECT_FALSE(chat->messagesLoadFailed.get());
     EXPECT_FALSE(chat->isLoadingMessages.get());
 }
+
+// A reload of a room already read (after an approval, a full poll, a send confirmed without an
+// id) that gets no answer leaves the conversation as it was, rather than emptying it.
+TEST_F(ChatControllerTest, AReloadWithoutAnAnswerKeepsTheMessagesShown) {
+    struct Case {
+        const char *name;
+        StandInReply reply;
+        bool initialLoad;
+    };
+    const QList<Case> cases{{"refused", StandInReply::json(refusal("Busy")), false},
+                            {"server error", StandInReply::json(Json{{"x", 1}}, 500), false},
+                            {"refused, with the spinner", StandInReply::json(refusal("Busy")), true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.reply("chat_getMessages", page({10, 9}));
+        await(chat->openRoom(room()));
+        ASSERT_EQ(ids(), (QList<qint64>{10, 9}));
+        backend.replySequence("chat_getMessages", {c.reply});
+        await(chat->loadMessages(std::nullopt, c.initialLoad));
+        EXPECT_EQ(ids(), (QList<qint64>{10, 9}));
+        EXPECT_FALSE(chat->messagesLoadFailed.get());
+        EXPECT_FALSE(chat->isLoadingMessages.get());
+        EXPECT_EQ(chat->lastMessageId, 10);
+    }
+    // A room whose first read got no answer still says so.
+    backend.reply("chat_getMessages", refusal("Busy"));
+    await(chat->openRoom(room(13)));
+    EXPECT_TRUE(chat->messages.get().isEmpty());
+    EXPECT_TRUE(chat->messagesLoadFailed.get());
+}

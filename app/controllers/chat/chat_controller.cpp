@@ -316,6 +316,7 @@ QCoro::Task<> ChatController::openRoom(ChatRoomModel room) {
     currentRoom = room;
     lastMessageId = 0;
     m_knownEmpty = false;
+    m_roomAnswered = false;
     messagesLoadFailed.set(false);
     // Sends that failed after the room was left show again, failed, on top.
     messages.set(m_failedInRoomsLeft.take(room.roomId));
@@ -354,11 +355,14 @@ QCoro::Task<> ChatController::loadMessages(std::optional<qint64> beforeMessageId
     if (!alive)
         co_return;
     if (sameOpening(opening)) {
-        if (!beforeMessageId && !answer && m_roomReadAnswered > read) {
-            // No answer, but a read of the room asked later was answered: what it brought stays.
+        if (!beforeMessageId && !answer && (m_roomReadAnswered > read || m_roomAnswered)) {
+            // No answer, but a read of the room asked later was answered, or the room's messages
+            // were read before (this is a reload): what is shown stays, and the polls go on.
         } else if (!beforeMessageId) {
-            if (answer)
+            if (answer) {
                 m_roomReadAnswered = std::max(m_roomReadAnswered, read);
+                m_roomAnswered = true;
+            }
             const QList<ChatMessageModel> page = answer.value_or(QList<ChatMessageModel>());
             m_knownEmpty = answer && page.isEmpty();
             messagesLoadFailed.set(!answer);
@@ -465,8 +469,10 @@ QCoro::Task<> ChatController::pollNewMessages() {
     }
     if (!sameOpening(opening))
         co_return;
-    if (answer)
+    if (answer) {
         m_roomReadAnswered = std::max(m_roomReadAnswered, read);
+        m_roomAnswered = true;
+    }
     // The newest page, read after the first one failed, is the answer that page did not get.
     if (answer && !since)
         messagesLoadFailed.set(false);

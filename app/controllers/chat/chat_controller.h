@@ -152,6 +152,7 @@ private:
     quint64 m_roomReads = 0;        // reads of the open room's newest messages (first pages, polls) so far
     quint64 m_roomReadAnswered = 0; // the latest of them answered: a failure asked before it changes nothing
     bool m_knownEmpty = false; // the backend said the open room has no messages: whatever comes is new
+    bool m_roomAnswered = false; // a read of the open room's newest messages got an answer since it was opened
     // Ids of messages this controller's own sends were confirmed as, in the room opened now: the
     // backend's copy of an earlier send is no sign that a later one of the same text arrived.
     QSet<qint64> m_sentIds;
