@@ -485,6 +485,31 @@ TEST_F(ChatViewScreen, ARefusedSendShowsFailedAndTheBlockedCannotSend) {
     EXPECT_EQ(page->findChild<QLabel *>("blockedReason")->text(), "Reported by teacher");
 }
 
+// A room description holding a long word (a pasted link) breaks over lines: it widened the page
+// past a window 800 wide, cutting off the room's info button, the send button and the text.
+TEST_F(ChatViewScreen, ALongRoomDescriptionKeepsThePageInTheWindow) {
+    const QSize before = host.size();
+    host.resize(800, 600);
+    const QString link = QStringLiteral("https://sample.school/") + QString(200, 'x');
+    ChatRoomModel r = room(false);
+    r.roomDescription = QStringLiteral("Read first: ") + link;
+    auto *page = openChat<ChatViewPage>([r] { return new ChatViewPage(r); });
+    ASSERT_TRUE(page);
+    settle(100);
+    for (const char *name : {"roomInfoButton", "sendButton", "chatDescription"}) {
+        SCOPED_TRACE(name);
+        auto *w = page->findChild<QWidget *>(name);
+        ASSERT_TRUE(w && w->isVisible());
+        EXPECT_LE(w->mapTo(&host, QPoint(w->width(), 0)).x(), 800);
+    }
+    auto *desc = page->findChild<QLabel *>("chatDescription");
+    EXPECT_EQ(desc->accessibleName(), r.roomDescription);
+    const QRect lines = desc->fontMetrics().boundingRect(QRect(0, 0, desc->contentsRect().width(), 100000), Qt::TextWordWrap,
+                                                         desc->text());
+    EXPECT_LE(lines.width(), desc->contentsRect().width());
+    host.resize(before);
+}
+
 // A blocked user's reason holding a long word (a pasted link) breaks over lines: it was cut at
 // the warning's edge in a window 800 wide, so the user could not read why they were blocked.
 TEST_F(ChatViewScreen, ALongBlockReasonKeepsTheWarningInTheWindow) {

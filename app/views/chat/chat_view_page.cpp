@@ -171,7 +171,8 @@ ChatViewPage::ChatViewPage(ChatRoomModel room, QWidget *parent) : QWidget(parent
     KitAccessibility::setRole(title, QAccessible::Heading);
     titles->addWidget(title);
     if (!m_room.roomDescription.isNull()) {
-        auto *desc = ChatUi::label(m_room.roomDescription, 12, QColor(255, 255, 255, 200));
+        // A long word in it (a pasted link) breaks over lines rather than widening the page.
+        auto *desc = ChatUi::wrapping(m_room.roomDescription, 12, QColor(255, 255, 255, 200));
         desc->setObjectName(QStringLiteral("chatDescription"));
         titles->addWidget(desc);
     }
