@@ -582,6 +582,66 @@ TEST_F(ListPagesTest, StructureAndDiscountWritesWithoutAReplyInTimeSayToCheckAnd
     EXPECT_EQ(backend.count("fees_deleteDiscount"), 1);
 }
 
+// With a slow backend the next entry's sheet can be opened and filled in while a save is out;
+// that save's answer leaves what is being typed (it emptied the fields under the typing hand).
+TEST_F(ListPagesTest, ASaveAnsweredWhileTheNextEntryIsTypedLeavesItsFields) {
+    backend.reply("fees_getFeeStructures", ok(Json::array()));
+    backend.reply("fees_getDiscounts", ok(Json::array()));
+    backend.reply("fees_getCategories", ok(Json::array()));
+    for (const char *action : {"fees_createFeeStructure", "fees_createDiscount", "fees_createCategory"}) {
+        backend.reply(action, ok(Json{{"id", 8}}, "Saved"));
+        backend.delay(action, 600);
+    }
+    auto structures = open<FeesAdminStructures>();
+    auto discounts = open<FeesAdminDiscounts>();
+    struct Case {
+        FeeAdminListPage *page;
+        const char *list, *create;
+        const char *first[4], *next[4];
+    } cases[] = {
+        {structures.get(), "fees_getFeeStructures", "fees_createFeeStructure", {"Tuition", "", "1500", "Annual"}, {"Sport levy", "Kit", "250", "Term"}},
+        {discounts.get(), "fees_getDiscounts", "fees_createDiscount", {"Sibling", "", "10", "Two learners"}, {"Early payment", "", "5", "Paid by March"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.create);
+        const int loads = backend.count(c.list);
+        c.page->openAdd();
+        ASSERT_TRUE(testutil::waitUntil([&] { return c.page->sheet() != nullptr; }));
+        for (int i = 0; i < 4; ++i)
+            c.page->field(i)->setText(c.first[i]);
+        ASSERT_TRUE(press("feeAdminSheetSave"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return c.page->sheet() == nullptr; }));
+        c.page->openAdd();
+        ASSERT_TRUE(testutil::waitUntil([&] { return c.page->sheet() != nullptr; }));
+        for (int i = 0; i < 4; ++i)
+            c.page->field(i)->setText(c.next[i]);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.list) == loads + 1 && !c.page->isLoading(); }));
+        EXPECT_EQ(backend.count(c.create), 1);
+        EXPECT_TRUE(lastToast().startsWith("Success: New "));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(c.page->field(i)->text(), c.next[i]) << i;
+        EXPECT_NE(c.page->sheet(), nullptr);
+        ASSERT_TRUE(press("feeAdminSheetCancel"));
+    }
+
+    auto categories = open<FeesAdminCategoriesPage>();
+    const int loads = backend.count("fees_getCategories");
+    categories->openAdd();
+    ASSERT_TRUE(testutil::waitUntil([&] { return categories->sheet() != nullptr; }));
+    categories->nameField()->setText("Transport");
+    ASSERT_TRUE(press("feeAdminSheetSave"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return categories->sheet() == nullptr; }));
+    categories->openAdd();
+    ASSERT_TRUE(testutil::waitUntil([&] { return categories->sheet() != nullptr; }));
+    categories->nameField()->setText("Sport");
+    categories->selectColor(0xFF4CAF50);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getCategories") == loads + 1 && !categories->isLoading(); }));
+    EXPECT_EQ(lastToast(), "Success: Category created successfully");
+    EXPECT_EQ(categories->nameField()->text(), "Sport");
+    EXPECT_EQ(categories->selectedColor(), 0xFF4CAF50u);
+    EXPECT_NE(categories->sheet(), nullptr);
+}
+
 TEST_F(ListPagesTest, CategoryColoursReadAndTheDeleteWarning) {
     EXPECT_EQ(FeesAdminCategoriesPage::deleteMessage(0), "Are you sure you want to delete this category?");
     EXPECT_EQ(FeesAdminCategoriesPage::deleteMessage(2),

@@ -11,6 +11,7 @@
 #include "services/fees/fees/fees_service.h"
 #include "utils/http_service.h"
 #include "views/fee_admin/fee_admin_ui.h"
+#include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
 
 FeeAdminListPage::FeeAdminListPage(Texts texts, QWidget *parent) : QWidget(parent), m_t(std::move(texts)) {
@@ -60,9 +61,13 @@ void FeeAdminListPage::noReply(const QString &job, bool reopenSheet) {
 
 void FeeAdminListPage::saved(bool update) {
     FeeAdminUi::notice(update ? m_t.updated : m_t.created, false);
-    clearForm();
+    // A sheet opened while the save was out holds the next entry being typed; it keeps it.
+    if (!sheetOpen())
+        clearForm();
     load();
 }
+
+bool FeeAdminListPage::sheetOpen() const { return m_sheet && KitModal::openContents().contains(m_sheet.data()); }
 
 void FeeAdminListPage::deleted() {
     FeeAdminUi::notice(m_t.deleted, false);

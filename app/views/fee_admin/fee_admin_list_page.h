@@ -99,6 +99,7 @@ protected:
 
 private:
     QCoro::Task<> openSheet();
+    bool sheetOpen() const; // the add/edit sheet is on screen
     // The required fields and checkInput; false (with the notice shown) when the form is refused.
     bool inputAccepted();
     void showRows();

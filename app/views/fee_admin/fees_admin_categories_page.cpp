@@ -18,6 +18,7 @@
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/input/k_switch.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
 
 namespace fees_admin_categories_page_detail {
@@ -318,7 +319,9 @@ QCoro::Task<> FeesAdminCategoriesPage::saveCategory() {
         FeeAdminUi::notice(update ? QStringLiteral("Category updated successfully") : QStringLiteral("Category created successfully"), false);
         if (!alive)
             co_return;
-        clearForm();
+        // A sheet opened while the save was out holds the next category being filled in; it keeps it.
+        if (!(m_sheet && KitModal::openContents().contains(m_sheet.data())))
+            clearForm();
         m_loading = false;
         showList();
         fireAndForget(loadCategories(), QStringLiteral("Fee categories"));
