@@ -4,6 +4,7 @@
 #include "fee_admin_world.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QColorDialog>
 #include <QLineEdit>
@@ -687,6 +688,55 @@ TEST_F(ListPagesTest, PagesAndSheetsAreUsableWithAScreenReaderAndTheKeyboard) {
     categories->openAdd();
     ASSERT_TRUE(testutil::waitUntil([&] { return categories->sheet() != nullptr; }));
     EXPECT_EQ(testutil::accessibilityProblems(categories->sheet()).join("\n").toStdString(), "");
+}
+
+
+// The category sheet's colour swatches and icon tiles show the chosen one by a tick or a border
+// alone; a screen reader hears each by a plain name and the chosen one as checked.
+TEST_F(ListPagesTest, TheChosenColourAndIconAreSaidAsCheckedByPlainNames) {
+    backend.reply("fees_getCategories",
+                  ok(Json::array({Json{{"category_id", 4}, {"name", "Transport"}, {"color", "#FF9800"}, {"icon", "directions_bus"}}})));
+    auto page = open<FeesAdminCategoriesPage>();
+    auto said = [](const QList<QPushButton *> &buttons) {
+        QStringList out;
+        for (QPushButton *b : buttons) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(b);
+            if (a && a->state().checked)
+                out << a->text(QAccessible::Name);
+        }
+        return out;
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> act;
+        QStringList colour, icon;
+    } cases[] = {
+        {"a new category", [&] { page->openAdd(); }, {"Blue colour"}, {"category icon"}},
+        {"one edited", [&] { page->editCategory(page->categories().first()); }, {"Orange colour"}, {"directions bus icon"}},
+        {"another colour pressed", [&] { page->sheet()->findChildren<QPushButton *>("categorySwatch")[7]->click(); }, {"Pink colour"},
+         {"directions bus icon"}},
+        {"the chosen icon pressed again",
+         [&] {
+             for (QPushButton *b : page->sheet()->findChildren<QPushButton *>("categoryIconTile"))
+                 if (b->property("iconKey") == "directions_bus")
+                     b->click();
+         },
+         {"Pink colour"}, {"directions bus icon"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->sheet() != nullptr; }));
+        const auto swatches = page->sheet()->findChildren<QPushButton *>("categorySwatch");
+        const auto icons = page->sheet()->findChildren<QPushButton *>("categoryIconTile");
+        ASSERT_EQ(swatches.size(), 10);
+        EXPECT_EQ(said(swatches), c.colour);
+        EXPECT_EQ(said(icons), c.icon);
+        if (QString(c.name) == "a new category") {
+            ASSERT_TRUE(press("feeAdminSheetCancel"));
+            ASSERT_TRUE(testutil::waitUntil([&] { return page->sheet() == nullptr; }));
+        }
+    }
 }
 
 

@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -40,6 +41,16 @@ QString errorText(const std::exception &e) {
 }
 
 QColor colorOf(quint32 argb) { return QColor::fromRgba(argb); }
+
+// A swatch's spoken name: a colour's code says nothing to a listener.
+QString colourName(quint32 argb) {
+    static const QMap<quint32, QString> names = {
+        {0xFF2196F3, QStringLiteral("Blue")},   {0xFF4CAF50, QStringLiteral("Green")},  {0xFFF44336, QStringLiteral("Red")},
+        {0xFFFF9800, QStringLiteral("Orange")}, {0xFF9C27B0, QStringLiteral("Purple")}, {0xFFFFEB3B, QStringLiteral("Yellow")},
+        {0xFF00BCD4, QStringLiteral("Cyan")},   {0xFFE91E63, QStringLiteral("Pink")},   {0xFF795548, QStringLiteral("Brown")},
+        {0xFF607D8B, QStringLiteral("Blue grey")}};
+    return names.value(argb, FeeAdminRules::writeCategoryColor(argb));
+}
 } // namespace fees_admin_categories_page_detail
 
 const QList<quint32> &FeesAdminCategoriesPage::colorOptions() {
@@ -403,7 +414,8 @@ QCoro::Task<> FeesAdminCategoriesPage::openSheet() {
         b->setFixedSize(40, 40);
         b->setProperty("argb", c);
         b->setObjectName(QStringLiteral("categorySwatch"));
-        b->setAccessibleName(QStringLiteral("Colour ") + FeeAdminRules::writeCategoryColor(c));
+        b->setCheckable(true); // the chosen one is said as checked, not by its tick alone
+        b->setAccessibleName(colourName(c) + QStringLiteral(" colour"));
         connect(b, &QPushButton::clicked, this, [this, c] { selectColor(c); });
         sflow->addWidget(b);
         m_swatches << b;
@@ -424,7 +436,8 @@ QCoro::Task<> FeesAdminCategoriesPage::openSheet() {
         b->setFixedSize(50, 50);
         b->setProperty("iconKey", key);
         b->setObjectName(QStringLiteral("categoryIconTile"));
-        b->setAccessibleName(QStringLiteral("Icon ") + key);
+        b->setCheckable(true);
+        b->setAccessibleName(QString(key).replace(QLatin1Char('_'), QLatin1Char(' ')) + QStringLiteral(" icon"));
         connect(b, &QPushButton::clicked, this, [this, key] { selectIcon(key); });
         iflow->addWidget(b);
         m_iconTiles << b;
@@ -492,6 +505,7 @@ void FeesAdminCategoriesPage::refreshPickers() {
                                         "QPushButton:focus { border: 3px solid #0D47A1; }")
                              .arg(QColor::fromRgba(c).name(), on ? QStringLiteral("3px solid black") : QStringLiteral("1px solid #BDBDBD")));
         b->setProperty("selected", on);
+        b->setChecked(on);
     }
     for (const QPointer<QPushButton> &b : m_iconTiles) {
         if (!b)
@@ -503,6 +517,7 @@ void FeesAdminCategoriesPage::refreshPickers() {
                             : QStringLiteral("QPushButton { background: #F5F5F5; color: #9E9E9E; border: 1px solid #BDBDBD; border-radius: 8px; }"
                                              "QPushButton:focus { border: 2px solid #0D47A1; }"));
         b->setProperty("selected", on);
+        b->setChecked(on);
     }
     for (const QPointer<QPushButton> &b : m_gradeChips) {
         if (!b)
