@@ -504,6 +504,34 @@ TEST_F(ListPagesTest, ACategoryEditedToAllGradesSendsTheGradesWithNoValue) {
     }
 }
 
+// A school may store a category's grades as bare numbers ("8", "R"): the edit sheet showed none of
+// them ticked, and ticking "Grade 8" sent "8" and "Grade 8". The chip stands for the stored grade.
+TEST_F(ListPagesTest, GradesStoredAsBareNumbersAreTheirChips) {
+    backend.reply("fees_getCategories",
+                  ok(Json::array({Json{{"category_id", 4}, {"name", "Tuition"}, {"applies_to_grades", Json::array({"R", "8", "9"})}}})));
+    backend.reply("fees_updateCategory", ok(Json{{"category_id", 4}}));
+    auto page = open<FeesAdminCategoriesPage>();
+    ASSERT_EQ(page->categories().size(), 1);
+    page->editCategory(page->categories()[0]);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->sheet() != nullptr; }));
+    QStringList ticked;
+    for (auto *chip : page->sheet()->findChildren<QPushButton *>("categoryGradeOption"))
+        if (chip->isChecked())
+            ticked << chip->text();
+    EXPECT_EQ(ticked, (QStringList{"Grade R", "Grade 8", "Grade 9"}));
+    page->toggleGrade("Grade 8");  // unticked: the stored "8" goes
+    page->toggleGrade("Grade 10"); // a new grade in the chips' words
+    page->toggleGrade("Grade 9");
+    page->toggleGrade("Grade 9"); // off and on again: once
+    ASSERT_TRUE(press("feeAdminSheetSave"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_updateCategory") == 1; }));
+    QStringList grades;
+    for (const auto &[key, value] : ownFields("fees_updateCategory"))
+        if (key == "applies_to_grades")
+            grades << value;
+    EXPECT_EQ(grades, (QStringList{"R", "Grade 10", "Grade 9"}));
+}
+
 // A category save that got no reply in time may have been saved: the words say to check before
 // saving again (not "Error saving category"), the list is read again to show it, and the form keeps
 // what was typed. A delete without a reply is told and followed the same way.

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "controllers/forms/k_text_controller.h"
 #include "core/async.h"
@@ -50,6 +51,17 @@ QString colourName(quint32 argb) {
         {0xFF00BCD4, QStringLiteral("Cyan")},   {0xFFE91E63, QStringLiteral("Pink")},   {0xFF795548, QStringLiteral("Brown")},
         {0xFF607D8B, QStringLiteral("Blue grey")}};
     return names.value(argb, FeeAdminRules::writeCategoryColor(argb));
+}
+// A grade as the chips and the stored lists may both name it: "Grade 8" and "8" are one grade.
+QString gradeKey(const QString &grade) {
+    QString g = grade.trimmed();
+    if (g.startsWith(QLatin1String("Grade "), Qt::CaseInsensitive))
+        g = g.mid(6).trimmed();
+    return g.toUpper();
+}
+bool holdsGrade(const QStringList &grades, const QString &grade) {
+    const QString key = gradeKey(grade);
+    return std::any_of(grades.begin(), grades.end(), [&](const QString &g) { return gradeKey(g) == key; });
 }
 } // namespace fees_admin_categories_page_detail
 
@@ -255,8 +267,11 @@ void FeesAdminCategoriesPage::setTaxable(bool on) {
     refreshPickers();
 }
 void FeesAdminCategoriesPage::toggleGrade(const QString &grade) {
-    if (m_grades.contains(grade))
-        m_grades.removeAll(grade);
+    // A stored grade written as "8" is the chip "Grade 8": unticked, it goes in the form it was
+    // stored in, and ticking the chip does not add it a second time.
+    using namespace fees_admin_categories_page_detail;
+    if (holdsGrade(m_grades, grade))
+        m_grades.removeIf([key = gradeKey(grade)](const QString &g) { return gradeKey(g) == key; });
     else
         m_grades.append(grade);
     refreshPickers();
@@ -522,7 +537,7 @@ void FeesAdminCategoriesPage::refreshPickers() {
     for (const QPointer<QPushButton> &b : m_gradeChips) {
         if (!b)
             continue;
-        const bool on = m_grades.contains(b->text());
+        const bool on = fees_admin_categories_page_detail::holdsGrade(m_grades, b->text());
         b->setChecked(on);
         b->setStyleSheet(on ? QStringLiteral("QPushButton { background: #BBDEFB; color: #0D47A1; border-radius: 12px; padding: 4px 10px; }"
                                              "QPushButton:focus { border: 2px solid #0D47A1; }")
