@@ -57,6 +57,30 @@ TEST_F(ListPagesTest, StructureRowsReadAmountFrequencyAndStatus) {
     EXPECT_FALSE(page->panel()->isShowingEmpty());
 }
 
+// Enter in a field of the add sheet did nothing (the sheet is no Qt dialog, so its default button
+// was not pressed): it goes on to the next field, and from the last one it saves.
+TEST_F(ListPagesTest, EnterInTheSheetsLastFieldSaves) {
+    backend.reply("fees_getFeeStructures", ok(Json::array()));
+    backend.reply("fees_createFeeStructure", ok(Json{{"structure_id", 8}}, "Saved"));
+    auto page = open<FeesAdminStructures>();
+    page->openAdd();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->sheet() != nullptr; }));
+    QList<QLineEdit *> lines;
+    for (auto *f : page->sheet()->findChildren<KTextField *>())
+        if (auto *line = f->findChild<QLineEdit *>("input"))
+            lines << line;
+    ASSERT_GE(lines.size(), 2);
+    page->field(0)->setText("Sport levy");
+    page->field(2)->setText("250.50");
+    page->field(3)->setText("Term");
+    lines.first()->setFocus();
+    QTest::keyClick(lines.first(), Qt::Key_Return);
+    EXPECT_EQ(backend.count("fees_createFeeStructure"), 0);
+    QTest::keyClick(lines.last(), Qt::Key_Return);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_createFeeStructure") == 1; }));
+    EXPECT_EQ(backend.last("fees_createFeeStructure")->field("name"), "Sport levy");
+}
+
 TEST_F(ListPagesTest, StructureCreateAndUpdateSendTheFieldsAsTyped) {
     backend.reply("fees_getFeeStructures", ok(Json::array({list_pages_test_detail::structure(7, "Tuition", 1500, 1, "Annual")})));
     backend.reply("fees_createFeeStructure", ok(Json{{"structure_id", 8}}, "Saved"));

@@ -15,6 +15,7 @@
 #include "core/toaster.h"
 #include "widgets/builders/app_bar_page.h"
 #include "views/fee_admin/fee_admin_replies.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
@@ -240,6 +241,9 @@ FeeAdminUi::FormSheet::FormSheet(const QString &title, const QList<QWidget *> &c
     m_save->setAccessibleName(saveLabel);
     m_save->setMinimumHeight(40);
     m_save->setDefault(true);
+    // The sheet is no dialog of Qt's, so the default button alone is not what Enter presses: Enter
+    // goes from field to field and presses Save from the last one.
+    KitKeyboard::setMainButton(m_save);
     m_save->setStyleSheet(QStringLiteral("QPushButton { background: #2196F3; color: white; border: none; border-radius: 10px; }"
                                          "QPushButton:focus { border: 2px solid #0D47A1; }"));
     row->addWidget(m_cancel, 1);
