@@ -387,6 +387,25 @@ TEST_F(WizardControllerTest, ResultsReadBadEntriesAndRetryMergesTheFailedLearner
     EXPECT_EQ(backend.count("fees_generateBulkInvoices"), sentBefore);
 }
 
+// A learner given a parent after the run still offered "Add Parent" until "Retry Failed", so a second
+// press added a second parent; the row says the parent was added until the next run or retry.
+TEST_F(WizardControllerTest, ALearnerGivenAParentNoLongerOffersAddParent) {
+    const Json noParent = Json::array({Json{{"learner_id", 12}, {"learner_name", "Zoe Steyn"}, {"reason", "No parent linked"}}});
+    backend.reply("fees_generateBulkInvoices", ok(Json{{"generated_count", 0}, {"failed_count", 1}, {"failed_learners", noParent}}));
+    backend.reply("fees_addParentToLearner", ok(Json{{"parent_id", 9}}));
+    readyForPreview();
+    await(wizard->generateInvoices());
+    ASSERT_EQ(wizard->failedLearners().size(), 1);
+    EXPECT_TRUE(wizard->failedLearners()[0].lacksParent);
+    EXPECT_TRUE(await(wizard->addParent(12, "Anna", "Steyn", "", "")));
+    EXPECT_FALSE(wizard->failedLearners()[0].lacksParent);
+    EXPECT_EQ(wizard->failedLearners()[0].reason, "Parent added: use \"Retry Failed\" to generate the invoice");
+    // The retry still finds none linked: the row offers it again.
+    await(wizard->retryFailedLearners());
+    ASSERT_EQ(wizard->failedLearners().size(), 1);
+    EXPECT_TRUE(wizard->failedLearners()[0].lacksParent);
+}
+
 TEST_F(WizardControllerTest, AddParentSendsTrimmedDetailsAndOptionalContacts) {
     backend.reply("fees_addParentToLearner", ok(Json{{"parent_id", 9}}));
     // Blanks alone are no name: sent trimmed they added a parent without one.

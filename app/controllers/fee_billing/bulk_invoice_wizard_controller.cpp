@@ -376,6 +376,7 @@ QCoro::Task<> BulkInvoiceWizardController::generateInvoices() {
             co_return;
     }
     m_result = reply.is_object() ? reply : Json::object();
+    m_parentAdded.clear();
     m_generating = false;
     setStep(4);
     update();
@@ -433,6 +434,7 @@ QCoro::Task<> BulkInvoiceWizardController::retryFailedLearners() {
     m_result["failed_count"] = f;
     const Json &replyFailed = TypeUtil::field(reply, "failed_learners");
     m_result["failed_learners"] = replyFailed.is_null() ? Json::array() : replyFailed;
+    m_parentAdded.clear(); // a learner still without a parent after the retry may be given one again
     const Json &replyInvoices = TypeUtil::field(reply, "invoices");
     if (replyInvoices.is_array()) {
         Json invoices = TypeUtil::field(m_result, "invoices").is_array() ? m_result["invoices"] : Json::array();
@@ -472,8 +474,12 @@ QCoro::Task<bool> BulkInvoiceWizardController::addParent(qint64 learnerId, QStri
                                 true);
         co_return false;
     }
-    if (alive)
-        BillingNotice::show(QStringLiteral("Parent added successfully! Use \"Retry Failed\" to generate invoices."), false);
+    if (!alive)
+        co_return true;
+    // Its row no longer offers "Add Parent": a second press would add a second parent.
+    m_parentAdded.insert(learnerId);
+    update();
+    BillingNotice::show(QStringLiteral("Parent added successfully! Use \"Retry Failed\" to generate invoices."), false);
     co_return true;
 }
 
@@ -485,6 +491,7 @@ void BulkInvoiceWizardController::newBatch() {
     m_targetType = QStringLiteral("all");
     m_preview = Json::object();
     m_result = Json::object();
+    m_parentAdded.clear();
     shouldSaveTemplate = false;
     templateName.clear();
     setStep(0);
@@ -509,6 +516,10 @@ QList<BulkInvoiceWizardController::FailedLearner> BulkInvoiceWizardController::f
         const Json &reason = TypeUtil::field(e, "reason");
         f.reason = reason.is_null() ? QStringLiteral("Unknown error") : TypeUtil::textForm(reason);
         f.lacksParent = f.reason.toLower().contains(QLatin1String("no parent"));
+        if (f.lacksParent && m_parentAdded.contains(f.learnerId)) {
+            f.lacksParent = false;
+            f.reason = QStringLiteral("Parent added: use \"Retry Failed\" to generate the invoice");
+        }
         out << f;
     }
     return out;

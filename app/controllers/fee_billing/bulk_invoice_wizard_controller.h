@@ -34,7 +34,7 @@ public:
         qint64 learnerId = 0;
         QString shownName;    // "learner_name", else "Learner #" + id
         QString reason;       // "reason", else "Unknown error"
-        bool lacksParent = false; // the reason holds "no parent" (any case)
+        bool lacksParent = false; // the reason holds "no parent" (any case), and no parent was added since
     };
 
     explicit BulkInvoiceWizardController(QObject *parent = nullptr);
@@ -136,6 +136,7 @@ private:
     QStringList m_grades;
     QList<qint64> m_learnerIds;
     QSet<qint64> m_learnerSet;
+    QSet<qint64> m_parentAdded; // learners of the last run's failures given a parent since
     Json m_preview = Json::object();
     Json m_result = Json::object();
 };
