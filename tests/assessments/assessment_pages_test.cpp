@@ -32,6 +32,7 @@
 #include "views/assessments/station_kit.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/static/load_failed_view.h"
+#include "widgets/style/app_style.h"
 
 namespace assessment_pages_test_detail {
 Json paper(int id, const char *title, const char *status, int total, int marked, int learners) {
@@ -1024,6 +1025,44 @@ TEST_F(AssessmentsTest, LongTitlesWrapInsideTheWindow) {
         ASSERT_TRUE(testutil::waitUntil([&] { return (chip = page->findChild<QLabel *>(QString::fromLatin1(c.chip))) != nullptr; }));
         EXPECT_LE(page->minimumSizeHint().width(), 800);
         EXPECT_LE(chip->mapTo(page.get(), QPoint(chip->width(), 0)).x(), 800);
+    }
+}
+
+// At 1920x1080 the assessment list and a child's results ran their cards across the whole window,
+// the status badge or mark some 1900 px from the title it belongs to. The cards stand in a
+// centred page column; at 800x600 they still take the window's width.
+TEST_F(AssessmentsTest, CardsStandInACentredColumnInAWideWindow) {
+    const Json list = Json::array({paper(1, "Fractions Test", "published", 50, 5, 10)});
+    controller(list);
+    backend.reply("getAssessments", ok(list));
+    backend.reply("getLearnerAssessments", ok(list));
+    struct Case {
+        const char *page;
+        std::function<QWidget *()> make;
+        const char *card;
+    } pages[] = {
+        {"list", [] { return new AssessmentListScreen(); }, "assessmentCard"},
+        {"parent's results", [] { return new ParentAssessmentView(7003); }, "parentAssessmentCard"},
+    };
+    for (const Case &c : pages) {
+        for (const int width : {1920, 800}) {
+            SCOPED_TRACE(std::string(c.page) + " at " + std::to_string(width));
+            std::unique_ptr<QWidget> page(c.make());
+            page->resize(width, width == 800 ? 600 : 1080);
+            page->show();
+            QWidget *card = nullptr;
+            ASSERT_TRUE(testutil::waitUntil([&] { return (card = page->findChild<QWidget *>(QString::fromLatin1(c.card))) != nullptr; }));
+            QTest::qWait(50);
+            ASSERT_TRUE(testutil::waitUntil([&] { return (card = page->findChild<QWidget *>(QString::fromLatin1(c.card))) != nullptr; }));
+            QApplication::processEvents();
+            const int left = card->mapTo(page.get(), QPoint(0, 0)).x();
+            const int right = width - (left + card->width());
+            EXPECT_LE(card->width(), KitLayout::maxPageWidth);
+            EXPECT_NEAR(left, right, 20); // centred, the scroll bar's room aside
+            if (width == 800) {
+                EXPECT_GE(card->width(), 800 - 2 * 16 - 20);
+            }
+        }
     }
 }
 

@@ -67,7 +67,12 @@ AssessmentListScreen::AssessmentListScreen(QWidget *parent) : QWidget(parent) {
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // A page column in a wide window: a card across 1920 px put its badge and marked count far
+    // from its title.
+    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     auto *body = new QWidget();
+    body->setObjectName(QStringLiteral("assessmentListBody"));
+    body->setMaximumWidth(KitLayout::maxPageWidth);
     m_host = new QVBoxLayout(body);
     m_host->setContentsMargins(16, 16, 16, 16);
     scroll->setWidget(body);

@@ -43,7 +43,11 @@ ParentAssessmentView::ParentAssessmentView(int learnerId, bool withTitleBar, QWi
     scroll->setAccessibleName(QStringLiteral("Assessment results"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // A page column in a wide window: a result across 1920 px put its mark far from its title.
+    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     auto *body = new QWidget();
+    body->setObjectName(QStringLiteral("parentAssessmentBody"));
+    body->setMaximumWidth(KitLayout::maxPageWidth);
     m_host = new QVBoxLayout(body);
     m_host->setContentsMargins(16, 16, 16, 16);
     scroll->setWidget(body);
