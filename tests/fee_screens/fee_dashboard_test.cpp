@@ -1,6 +1,7 @@
 // The fee dashboard: its painters' geometry, and the screen's figures from golden replies with the
 // test clock, its error view and its way to an arrangement.
 #include <QAccessible>
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include "views/fees/fees_dashboard.h"
 #include "views/fees/fees_dashboard_painters.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/style/app_style.h"
 
 TEST(FeeDashboardPainters, RingGeometryAndRepaints) {
     EXPECT_EQ(ProgressRingPainter::radius(QSizeF(78, 78)), 32);
@@ -184,6 +186,36 @@ TEST_F(FeeDashboardTest, NoAmountIsShownThatWasNotRead) {
     await(page->loadFeesSummary());
     EXPECT_EQ(page->currentView(), "error");
     EXPECT_EQ(floating->text(), "Pay outstanding");
+}
+
+// At 1920x1080 the floating pay button ran across the whole window under a page column of
+// 1,200 px, out of line with the figures and buttons above it. It lies under the column, as wide
+// as the window at 800x600.
+TEST_F(FeeDashboardTest, ThePayButtonLiesUnderThePagesColumn) {
+    replyFixture("fees_getFeeDashboardStats", "dashboard_stats.json");
+    replyFixture("fees_getStatements", "statements.json");
+    auto *page = open<FeesDashboard>("/fees_dashboard");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->currentView() == "data" && !page->isLoading(); }));
+    auto *floating = page->findChild<KButton *>("feesFloatingPay");
+    auto *hero = page->findChild<QWidget *>("feesHero");
+    ASSERT_TRUE(hero);
+    for (const QSize size : {QSize(1920, 1080), QSize(800, 600)}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        QApplication::processEvents();
+        QTest::qWait(20);
+        const QRect button = floating->geometry();
+        EXPECT_LE(button.width(), KitLayout::maxPageWidth);
+        EXPECT_NEAR(button.left(), page->width() - button.right() - 1, 2); // centred
+        EXPECT_GE(button.left(), 0);
+        EXPECT_LE(button.right(), page->width());
+        const QPoint heroLeft = hero->mapTo(page, QPoint(0, 0));
+        EXPECT_NEAR(button.left(), heroLeft.x(), 40); // in line with the figures above it
+        EXPECT_NEAR(button.right(), heroLeft.x() + hero->width(), 40);
+        if (size.width() == 800) {
+            EXPECT_EQ(button.width(), page->width() - 16);
+        }
+    }
 }
 
 // The pay button floats over the bottom of the page: what the keyboard reaches there (a row

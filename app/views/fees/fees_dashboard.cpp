@@ -32,6 +32,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/settings/settings_ui.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 namespace fees_dashboard_detail {
@@ -370,7 +371,9 @@ void FeesDashboard::showSnackBar(const QString &message, bool isError) {
 void FeesDashboard::resizeEvent(QResizeEvent *e) {
     QWidget::resizeEvent(e);
     const int w = width();
-    m_floatingPay->setGeometry(8, height() - kPayButtonInset + 8, std::max(0, w - 16), 52);
+    // Under the page's column, not across a wide window.
+    const int column = w < KitLayout::narrowBelow ? w : std::min(w, KitLayout::maxPageWidth);
+    m_floatingPay->setGeometry((w - column) / 2 + 8, height() - kPayButtonInset + 8, std::max(0, column - 16), 52);
     m_fade->setGeometry(0, height() - 100, w, 100);
     m_fade->raise();
     m_floatingPay->raise();
