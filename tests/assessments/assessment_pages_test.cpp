@@ -1028,9 +1028,10 @@ TEST_F(AssessmentsTest, LongTitlesWrapInsideTheWindow) {
     }
 }
 
-// At 1920x1080 the assessment list and a child's results ran their cards across the whole window,
-// the status badge or mark some 1900 px from the title it belongs to. The cards stand in a
-// centred page column; at 800x600 they still take the window's width.
+// At 1920x1080 the assessment list, the dashboard and a child's results ran their cards across the
+// whole window, the status badge or mark some 1900 px from the title it belongs to (and the
+// dashboard's quick actions grew to tiles 460 px high). The cards stand in a centred page column;
+// at 800x600 they still take the window's width.
 TEST_F(AssessmentsTest, CardsStandInACentredColumnInAWideWindow) {
     const Json list = Json::array({paper(1, "Fractions Test", "published", 50, 5, 10)});
     controller(list);
@@ -1042,6 +1043,7 @@ TEST_F(AssessmentsTest, CardsStandInACentredColumnInAWideWindow) {
         const char *card;
     } pages[] = {
         {"list", [] { return new AssessmentListScreen(); }, "assessmentCard"},
+        {"dashboard", [] { return new AssessmentDashboard(); }, "assessmentRecentCard"},
         {"parent's results", [] { return new ParentAssessmentView(7003); }, "parentAssessmentCard"},
     };
     for (const Case &c : pages) {
@@ -1061,6 +1063,12 @@ TEST_F(AssessmentsTest, CardsStandInACentredColumnInAWideWindow) {
             EXPECT_NEAR(left, right, 20); // centred, the scroll bar's room aside
             if (width == 800) {
                 EXPECT_GE(card->width(), 800 - 2 * 16 - 20);
+            }
+            for (QWidget *tile : page->findChildren<QWidget *>("assessmentQuickAction")) {
+                const int x = tile->mapTo(page.get(), QPoint(0, 0)).x();
+                EXPECT_GE(x, left - 1);
+                EXPECT_LE(x + tile->width(), left + card->width() + 1);
+                EXPECT_LE(tile->height(), 320);
             }
         }
     }

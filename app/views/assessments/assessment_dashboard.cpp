@@ -59,7 +59,11 @@ AssessmentDashboard::AssessmentDashboard(QWidget *parent) : QWidget(parent) {
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // A page column in a wide window: across 1920 px the quick actions grew to tiles 460 px high
+    // and a recent assessment's badge stood far from its title.
+    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     auto *body = new QWidget();
+    body->setMaximumWidth(KitLayout::maxPageWidth);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(16);
