@@ -618,6 +618,27 @@ TEST_F(ChatControllerTest, SenderTypesFollowThePermission) {
     }
 }
 
+// Two reads of the moderation totals out at once (a decision's reload and a refresh): the older
+// answer landing last put the older totals back.
+TEST_F(ChatControllerTest, TheNewerReadOfTheModerationTotalsCounts) {
+    const auto stats = [](int rooms, int delayMs) {
+        Json list = Json::array();
+        for (int i = 0; i < rooms; ++i)
+            list.push_back(Json{{"room_id", 12 + i}, {"room_name", "Room"}, {"pending_count", "1"}, {"oldest_pending_minutes", 5}});
+        StandInReply r = StandInReply::json(Json{{"success", true}, {"total_pending", rooms}, {"pending_messages", Json::array()},
+                                                  {"room_stats", list}});
+        r.delayMs = delayMs;
+        return r;
+    };
+    backend.replySequence("chat_getPendingMessages", {stats(2, 600), stats(1, 0)});
+    auto older = chat->loadModerationStats();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_getPendingMessages") == 1; }));
+    await(chat->loadModerationStats());
+    EXPECT_EQ(chat->roomModerationStats.get().size(), 1);
+    await(std::move(older));
+    EXPECT_EQ(chat->roomModerationStats.get().size(), 1);
+}
+
 TEST_F(ChatControllerTest, ApprovingReloadsTheOpenRoomAndRejectingDoesNot) {
     backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));
     await(chat->loadPendingMessages());

@@ -774,12 +774,13 @@ QCoro::Task<> ChatController::loadModerationStats() {
     const auto userId = currentUserId();
     if (!userId)
         co_return;
+    const quint64 asked = ++m_statsAsked;
     const auto answer = co_await ChatService::getRoomModerationStats(*userId);
     if (!alive)
         co_return;
     // Totals that could not be read are no sign that nothing waits: the last ones stay, and with
-    // them the queue's room filter.
-    if (session == m_session && answer)
+    // them the queue's room filter. Of two reads out at once the newer one counts.
+    if (session == m_session && asked == m_statsAsked && answer)
         roomModerationStats.set(*answer);
 }
 

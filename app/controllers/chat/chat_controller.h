@@ -161,6 +161,7 @@ private:
     QHash<int, QList<ChatMessageModel>> m_failedInRoomsLeft;
     QSet<qint64> &sentIds();
     quint64 m_session = 0; // one per signed-in user
+    quint64 m_statsAsked = 0; // the moderation totals asked for last: an older answer landing later is dropped
     quint64 m_signOuts = 0; // sessions ended so far
     quint64 m_pendingAsked = 0; // calls of loadPendingMessages so far
     quint64 m_roomsAsked = 0;        // calls of refreshRooms so far
