@@ -436,41 +436,10 @@ void ParentPaymentDashboard::renderInvoices() {
     // invoice it is for.
     m_invoiceKeyboard.note();
     fillInvoices();
-    m_invoiceKeyboard.restore();
-    handPagingKeyboardOn();
-}
-
-void ParentPaymentDashboard::notePagingKeyboard() {
-    const QWidget *focus = window()->focusWidget();
-    m_pagedFrom = focus && m_invoiceArea->isAncestorOf(focus) ? focus->objectName() : QString();
-}
-
-void ParentPaymentDashboard::handPagingKeyboardOn() {
     // An arrow pressed from the keyboard up to the first or last page is off on that page: the
-    // keyboard waited on the list, so the next Space did nothing and Tab went on from the list's
-    // top. It goes to the arrow going back the other way.
-    if (m_pagedFrom.isEmpty() || controller()->isLoading.get())
-        return;
-    const QString pressed = std::exchange(m_pagedFrom, QString());
-    if (window()->focusWidget() != m_invoiceArea)
-        return; // the new arrow took it, or the keyboard went elsewhere meanwhile
-    const QWidget *arrow = m_invoiceArea->findChild<QWidget *>(pressed);
-    QWidget *other = m_invoiceArea->findChild<QWidget *>(pressed == QLatin1String("nextPage") ? QStringLiteral("previousPage")
-                                                                                                : QStringLiteral("nextPage"));
-    if (!arrow || arrow->isEnabled() || !other || !other->isEnabled())
-        return;
-    other->setFocus(Qt::OtherFocusReason);
-    if (other->isVisible())
-        return;
-    // Shown from the event loop: given again once shown, unless the keyboard has moved meanwhile.
-    QPointer<QWidget> area(m_invoiceArea);
-    QMetaObject::invokeMethod(
-        other,
-        [other, area] {
-            if (area && area->window()->focusWidget() == area && other->isEnabled())
-                other->setFocus(Qt::OtherFocusReason);
-        },
-        Qt::QueuedConnection);
+    // keyboard goes to the arrow going back the other way, not nowhere.
+    m_invoiceKeyboard.restore({}, {{QStringLiteral("nextPage"), QStringLiteral("previousPage")},
+                                   {QStringLiteral("previousPage"), QStringLiteral("nextPage")}});
 }
 
 void ParentPaymentDashboard::fillInvoices() {
@@ -508,17 +477,11 @@ void ParentPaymentDashboard::fillInvoices() {
         auto *row = new QWidget;
         row->setObjectName(QStringLiteral("pagingRow"));
         auto *rl = new QHBoxLayout(row);
-        auto *back = PaymentUi::button(QString(), "arrow_back", kBlue, QStringLiteral("previousPage"), [this, current] {
-            notePagingKeyboard();
-            goToPage(current - 1);
-        });
+        auto *back = PaymentUi::button(QString(), "arrow_back", kBlue, QStringLiteral("previousPage"), [this, current] { goToPage(current - 1); });
         back->setAccessibleName(QStringLiteral("Previous page"));
         back->setDisabledState(current <= 1);
         back->setEnabled(current > 1);
-        auto *next = PaymentUi::button(QString(), "arrow_forward", kBlue, QStringLiteral("nextPage"), [this, current] {
-            notePagingKeyboard();
-            goToPage(current + 1);
-        });
+        auto *next = PaymentUi::button(QString(), "arrow_forward", kBlue, QStringLiteral("nextPage"), [this, current] { goToPage(current + 1); });
         next->setAccessibleName(QStringLiteral("Next page"));
         next->setDisabledState(current >= pages);
         next->setEnabled(current < pages);

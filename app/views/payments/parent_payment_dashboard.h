@@ -73,8 +73,6 @@ private:
     void scheduleRender();
     void renderInvoices();
     void fillInvoices(); // renderInvoices without keeping the keyboard
-    void notePagingKeyboard();   // a paging arrow pressed: whether it had the keyboard
-    void handPagingKeyboardOn(); // the page read: an arrow now off hands the keyboard to the other
     void renderSummary();
     void renderHistory();
     void renderDates();
@@ -93,7 +91,6 @@ private:
     int m_historyRequests = 0; // history loads started so far; only the newest one's reply is shown
     bool m_renderQueued = false;
     bool m_firstReadAsked = false; // this opening has asked for its first page (the controller may hold an older one)
-    QString m_pagedFrom; // the paging arrow that had the keyboard when pressed, until its page is read
     WriteInFlight m_paying; // one payment at a time, from confirmation to the status check
 
     QWidget *m_invoiceArea = nullptr;

@@ -35,7 +35,7 @@ QWidget *KeyboardKeeper::findAgain(const QString &name, const QVariant &key) con
     return named.first();
 }
 
-void KeyboardKeeper::restore(const QHash<QString, QString> &standIns) {
+void KeyboardKeeper::restore(const QHash<QString, QString> &standIns, const QHash<QString, QString> &whenOff) {
     if (!m_body)
         return;
     const bool openerGone = !m_opener || !m_body->isAncestorOf(m_opener); // taken out now, deleted later
@@ -51,6 +51,8 @@ void KeyboardKeeper::restore(const QHash<QString, QString> &standIns) {
     QWidget *again = findAgain(m_name, m_key);
     if (!again && standIns.contains(m_name))
         again = findAgain(standIns.value(m_name), {});
+    if (again && !again->isEnabled() && whenOff.contains(m_name))
+        again = findAgain(whenOff.value(m_name), {});
     // Just built, it is shown with its card in a moment; one hidden on purpose takes nothing.
     const bool hiddenOnPurpose = again && again->isHidden() && again->testAttribute(Qt::WA_WState_ExplicitShowHide);
     if (!again || !again->isEnabled() || hiddenOnPurpose)

@@ -17,13 +17,14 @@ class QWidget;
 // grid's cards) tell which they are by the kKey property (a learner's id): the new one with the
 // same key takes the keyboard, else the first of that name. A control whose step has no new self
 // names a stand-in in restore()'s `standIns` (a file chosen: "Start Upload" in place of "Choose
-// File").
+// File"). One built again turned off for good (a pager's "Next" on the last page) names the control
+// to take the keyboard instead in `whenOff` ("Previous"); without one the name waits for it.
 class KeyboardKeeper {
 public:
     static constexpr const char *kKey = "keyboardKey";
     explicit KeyboardKeeper(QWidget *body) : m_body(body) {}
     void note();
-    void restore(const QHash<QString, QString> &standIns = {});
+    void restore(const QHash<QString, QString> &standIns = {}, const QHash<QString, QString> &whenOff = {});
     // `control` opens a page over this one: when this page is uncovered and `control` was built
     // again meanwhile (the navigator gives the keyboard back only to the control itself), its new
     // self takes the keyboard; without one, the control named `standIn` (a list's "New" button in
