@@ -528,6 +528,45 @@ TEST_F(HomeScreensTest, MenuSearchFindsSectionsByTheirShownName) {
     }
 }
 
+// Typed text that matches no section said nothing (a blank page, as if the school had no menus),
+// and every rebuild (a letter typed, a language switch) opened the sections the user had closed.
+TEST_F(HomeScreensTest, MenuSearchSaysWhenNothingMatchesAndKeepsClosedSectionsClosed) {
+    auto &c = enter("1");
+    c.menuList.set(readList<MenuModel>(Json::array({home_screens_test_detail::menuEntry("20", "School Fees", "/fees", ""),
+                                                    home_screens_test_detail::menuEntry("70", "Help", "/help", "")}),
+                                       "menu", OnBadItem::Fail));
+    MenuOptions page(true, false);
+    auto *search = page.findChild<CustomInputBar *>("menuSearch");
+    ASSERT_TRUE(search);
+    auto noMatch = [&] { return page.findChild<QLabel *>("menuNoMatch"); };
+    auto header = [&](const QString &name) -> QToolButton * {
+        for (auto *h : page.findChildren<QToolButton *>("menuSectionHeader"))
+            if (h->accessibleName() == name)
+                return h;
+        return nullptr;
+    };
+    EXPECT_FALSE(noMatch());
+    ASSERT_TRUE(header("Help"));
+    header("Help")->click(); // closed
+    QTest::keyClicks(search->input(), "<b>zz");
+    ASSERT_TRUE(noMatch());
+    EXPECT_EQ(noMatch()->text(), "No menus match \"<b>zz\"");
+    EXPECT_EQ(noMatch()->textFormat(), Qt::PlainText);
+    search->input()->selectAll();
+    QTest::keyClick(search->input(), Qt::Key_Backspace);
+    EXPECT_FALSE(noMatch());
+    ASSERT_TRUE(header("Help") && header("School Fees"));
+    EXPECT_FALSE(header("Help")->isChecked());
+    EXPECT_TRUE(header("School Fees")->isChecked());
+    auto *helpGrid = header("Help")->parentWidget()->findChild<QWidget *>("menuGrid");
+    ASSERT_TRUE(helpGrid);
+    EXPECT_TRUE(helpGrid->isHidden());
+    header("Help")->click(); // opened again
+    QTest::keyClicks(search->input(), "e");
+    ASSERT_TRUE(header("Help"));
+    EXPECT_TRUE(header("Help")->isChecked());
+}
+
 // A language chosen while the menu is open: its names were left in the old language until the
 // menu was read again.
 TEST_F(HomeScreensTest, MenuNamesFollowALanguageSwitch) {

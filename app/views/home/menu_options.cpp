@@ -398,7 +398,7 @@ void MenuOptions::rebuild() {
         header->setObjectName(QStringLiteral("menuSectionHeader"));
         header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         header->setCheckable(true);
-        header->setChecked(true);
+        header->setChecked(!m_collapsed.contains(category.Naam));
         header->setAutoRaise(true);
         header->setText(KitKeyboard::shownAsWritten(title));
         header->setIcon(MaterialIcons::icon(MaterialIcons::folder, colors.icon, 20));
@@ -419,9 +419,25 @@ void MenuOptions::rebuild() {
         if (category.Naam == QLatin1String("Home") && showsRewardCoinTile())
             grid->addTile(rewardCoinTile());
         sl->addWidget(grid);
+        grid->setVisible(header->isChecked());
         connect(header, &QToolButton::toggled, grid, &QWidget::setVisible);
+        connect(header, &QToolButton::toggled, this, [this, name = category.Naam](bool open) {
+            if (open)
+                m_collapsed.remove(name);
+            else
+                m_collapsed.insert(name);
+        });
         m_sections->addWidget(section);
         m_sectionWidgets.append(section);
+    }
+    if (!m_search.isEmpty() && !menu.isEmpty() && m_sectionWidgets.isEmpty()) {
+        // Typed text that matches no section says so: a blank page reads as a school without menus.
+        auto *none = centred(tr3("No menus match \"%1\"", "Geen kieslyste pas by \"%1\" nie", "Awekho amamenyu afana no-\"%1\"")
+                                 .arg(m_search));
+        none->setObjectName(QStringLiteral("menuNoMatch"));
+        none->setMargin(24);
+        m_sections->addWidget(none);
+        m_sectionWidgets.append(none);
     }
 }
 

@@ -4,6 +4,7 @@
 // ("/MenuOptions", opened from the drawer). Checks the role before it opens an entry.
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include "models/home/menu_model.h"
@@ -61,6 +62,7 @@ private:
     class RecentActionsWidget *m_recent = nullptr;
     class CustomInputBar *m_searchBar = nullptr;
     QList<QPointer<QWidget>> m_sectionWidgets;
+    QSet<QString> m_collapsed; // sections the user closed, by name: kept closed when the page is rebuilt
     Shown m_shown;
 };
 
