@@ -328,6 +328,34 @@ TEST_F(HomePanelsScreensTest, TilesWaitForTheSchoolsRules) {
     EXPECT_EQ(shown(learners->grid()).size(), 18);
 }
 
+// A school switch builds the tiles again (and hides them while the new school's rules are read):
+// the keyboard on a tile went to whatever control came next, not to the same item's new tile.
+TEST_F(HomePanelsScreensTest, ATileKeepsTheKeyboardWhenTheTilesAreBuiltAgain) {
+    backend.reply("getPanelConfig", Json{{"success", true}, {"config", Json::array()}});
+    auto &rules = Di::putPermanent<PanelConfigController>();
+    ASSERT_TRUE(testutil::waitUntil([&rules] { return !rules.reading.get(); }, 3000));
+    ParentsPanel *panel = openParents();
+    QApplication::setActiveWindow(panel->window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel->window()));
+    PanelTile *timetable = panel->grid()->tiles().at(3);
+    ASSERT_EQ(timetable->label(), "TimeTable");
+    timetable->setFocus();
+    ASSERT_TRUE(testutil::waitUntil([timetable] { return timetable->hasFocus(); }));
+    backend.delay("getPanelConfig", 300);
+    Json other = ChannelsFixture::school("503", "3");
+    other["linkToUser"] = "4001";
+    Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(other));
+    ASSERT_TRUE(testutil::waitUntil([&rules] { return rules.currentSid == "503" && rules.reading.get(); }));
+    ASSERT_TRUE(testutil::waitUntil([&rules] { return !rules.reading.get(); }, 3000));
+    testutil::waitUntil([] { return false; }, 100);
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    auto *tile = qobject_cast<PanelTile *>(focus);
+    ASSERT_TRUE(tile) << focus->objectName().toStdString();
+    EXPECT_EQ(tile->label(), "TimeTable");
+    EXPECT_TRUE(panel->grid()->tiles().contains(tile));
+}
+
 TEST_F(HomePanelsScreensTest, PickupCallStartsTheCountdownOnlyAfterAConfirmedCall) {
     using namespace home_panels_screens_test_detail;
     ParentsPanel *panel = openParents();

@@ -95,13 +95,17 @@ PanelTileGrid::PanelTileGrid(PanelItemType::Panel panel, QWidget *parent) : QWid
 }
 
 void PanelTileGrid::setWaiting(bool waiting) {
+    m_keyboard.note();
     m_waiting = waiting;
     m_waitingLabel->setVisible(waiting);
     for (PanelTile *t : m_tiles)
         t->setVisible(!waiting);
+    m_keyboard.restore();
 }
 
 void PanelTileGrid::setItems(const QList<PanelItemType::PanelItem> &items, std::function<void(int)> onTap) {
+    // A school switch or new panel rules build the tiles again: the keyboard stays on its item.
+    m_keyboard.note();
     qDeleteAll(m_tiles);
     m_tiles.clear();
     for (int i = 0; i < items.size(); ++i) {
@@ -116,6 +120,7 @@ void PanelTileGrid::setItems(const QList<PanelItemType::PanelItem> &items, std::
     }
     m_columns = 0;
     layoutTiles();
+    m_keyboard.restore();
 }
 
 void PanelTileGrid::setSelected(int index) {

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "models/home/panel_item_type.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 class QGridLayout;
 class QLabel;
@@ -60,4 +61,5 @@ private:
     QList<PanelTile *> m_tiles;
     int m_columns = 0;
     bool m_waiting = false;
+    KeyboardKeeper m_keyboard{this};
 };
