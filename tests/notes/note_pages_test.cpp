@@ -492,7 +492,12 @@ TEST_F(NotePagesTest, ChecksRunInOrder) {
     await(page->handleSave());
     EXPECT_TRUE(toasted("Error: Please enter a title"));
     page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("T"));
+    auto *count = page->findChild<QLabel *>("learnerCount");
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->text(), "2 Learners");
+    // The choice cleared underneath: the bar no longer promises two learners.
     classes->selectedLearners.set({});
+    EXPECT_EQ(count->text(), "0 Learners");
     await(page->handleSave());
     EXPECT_TRUE(toasted("Error: Please select at least one learner"));
     // A chosen learner without an id fails the save before anything goes up.

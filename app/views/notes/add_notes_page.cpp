@@ -67,6 +67,13 @@ AddNotesPageImproved::AddNotesPageImproved(QWidget *parent) : QWidget(parent) {
     QLabel *count = NoteUi::label(QStringLiteral("%1 Learners").arg(learners), 13, KitColors::mutedText);
     count->setObjectName(QStringLiteral("learnerCount"));
     bar->addWidget(count);
+    // The note goes to the learners chosen when Save is pressed: the count follows a change of
+    // the choice underneath (a class read again), so it never promises learners no longer chosen.
+    if (classes)
+        connect(&classes->selectedLearners, &Notifier::changed, count, [count, source = QPointer<ClassController>(classes)] {
+            if (source)
+                count->setText(QStringLiteral("%1 Learners").arg(source->selectedLearners.get().size()));
+        });
     pl->addLayout(bar);
 
     auto *scroll = new QScrollArea;
