@@ -1020,6 +1020,52 @@ TEST_F(NotePagesTest, BackAfterAnUpdateShowsTheNoteAsUpdated) {
     }));
 }
 
+// Back pressed while the update was out asked "discard?" (there was nothing left to discard); on
+// Discard the page went, the update's answer was never said and the list showed the note as it
+// was. The page now goes once the update is answered, and the list reads the note as stored; a
+// refusal keeps the page, with what was typed.
+TEST_F(NotePagesTest, BackWhileTheUpdateIsOutWaitsForItsAnswer) {
+    const auto notesWith = [](const char *title) {
+        return ok(Json::array({Json{{"id", "55"}, {"title", title}, {"LID", "7"}, {"TID", "2001"}, {"dueDate", "2026-02-01"}}}));
+    };
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "confirmed");
+        toaster.shown.clear();
+        backend.reply("getLearnerNotesV3", notesWith("Essay"));
+        backend.reply("updateLearnerNotesV3", refused ? Json{{"success", false}, {"desc", "Locked"}} : ok(true));
+        backend.delay("updateLearnerNotesV3", 400);
+        LearnerNotesPage *list = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
+        ASSERT_TRUE(testutil::waitUntil([list] { return list->findChild<QPushButton *>("editNoteButton"); }));
+        list->findChild<QPushButton *>("editNoteButton")->click();
+        ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<EditLearnerNotesPage *>(Navigator::instance().currentPage()); }));
+        QPointer<EditLearnerNotesPage> page = qobject_cast<EditLearnerNotesPage *>(Navigator::instance().currentPage());
+        page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Essay, second draft"));
+        backend.reply("getLearnerNotesV3", notesWith("Essay, second draft"));
+        fireAndForget(page->saveNote(), "save");
+        ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("updateLearnerNotesV3") > 0; }));
+        page->findChild<QPushButton *>("backButton")->click();
+        settle();
+        EXPECT_FALSE(Navigator::instance().isOverlayOpen()); // nothing asked
+        EXPECT_EQ(Navigator::instance().currentPage(), page.data());
+        if (refused) {
+            ASSERT_TRUE(testutil::waitUntil([this] { return toasted("Error: Failed to update note: Exception: Update failed"); }));
+            testutil::waitUntil([] { return false; }, 200);
+            EXPECT_EQ(Navigator::instance().currentPage(), page.data());
+            EXPECT_EQ(page->findChild<QLineEdit *>("titleField")->text(), "Essay, second draft");
+        } else {
+            ASSERT_TRUE(testutil::waitUntil([this] { return toasted("Success: Learner note updated successfully"); }));
+            // At once, not after the pause the page waits when it closes by itself.
+            EXPECT_TRUE(testutil::waitUntil([list] { return Navigator::instance().currentPage() == list; }, 800));
+            EXPECT_TRUE(testutil::waitUntil([list] {
+                auto *title = list->findChild<QLabel *>("noteTitle");
+                return title && title->text() == "Essay, second draft";
+            }));
+        }
+        Navigator::instance().resetForTests();
+        backend.clearRequests();
+    }
+}
+
 // Back on the add page with anything typed, chosen or picked asks first (it was all lost without
 // a word); with nothing there it leaves at once.
 TEST_F(NotePagesTest, AddPageBackAsksBeforeTheNoteGoes) {

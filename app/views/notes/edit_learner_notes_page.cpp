@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <qcoro/qcorotimer.h>
+#include <utility>
 
 #include "core/async.h"
 #include "core/clock.h"
@@ -284,6 +285,13 @@ QCoro::Task<bool> EditLearnerNotesPage::confirmDiscardChanges() {
 
 QCoro::Task<> EditLearnerNotesPage::leave() {
     QPointer<EditLearnerNotesPage> alive(this);
+    if (m_saving && !m_runner->isRunning()) {
+        // The update is out: there is nothing to discard, and closed now its answer would go
+        // unsaid. The page goes once it is answered (the list then reads the note as stored); a
+        // failure keeps it open, with what was typed.
+        m_leaveWhenAnswered = true;
+        co_return;
+    }
     const bool go = co_await confirmDiscardChanges();
     // Left in the pause after an update, the page still says the note changed: the notes list
     // reads it again (it showed the note as it was before).
@@ -373,6 +381,7 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
     const LearnerNoteUpdate sent = co_await LearnerService::sendLearnerNotesUpdate(std::move(params));
     if (!alive)
         co_return;
+    const bool leaving = std::exchange(m_leaveWhenAnswered, false);
     if (!sent.ok && sent.outcomeUnknown) {
         // The changes may be stored: "failed" would be wrong. Everything typed stays.
         m_saving = false;
@@ -394,7 +403,8 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
         TopSnackBar::success(QStringLiteral("Saved offline"), QStringLiteral("The changes will be sent once you are back online."), 1000);
     else
         TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Learner note updated successfully"), 1000);
-    co_await edit_learner_notes_page_detail::wait(1500);
+    if (!leaving) // Back was pressed while the update was out: the user is not kept waiting
+        co_await edit_learner_notes_page_detail::wait(1500);
     // Closes this page only while it is on top: a dialog or page opened during the pause stays.
     if (alive)
         Navigator::instance().backFrom(this, true);

@@ -57,6 +57,7 @@ private:
     // The new media entries the last confirmed update carried (they are no unsaved change).
     std::optional<QString> m_savedMedia;
     bool m_saving = false;
+    bool m_leaveWhenAnswered = false; // Back pressed while the update was out
     bool m_updated = false; // an update was confirmed (or kept to be sent) on this visit
     UploadRunner *m_runner = nullptr;
     QLineEdit *m_title = nullptr;
