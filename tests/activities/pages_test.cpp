@@ -1956,6 +1956,33 @@ TEST_F(ActivityPages, ALearnerIsCheckedInToAnActivityOnce) {
     EXPECT_TRUE(shown.contains("Already checked in to Rugby")) << shown.toStdString();
 }
 
+// A check-in page left open past midnight kept offering yesterday's activities (and yesterday's
+// check-ins as made, so a daily practice could not be checked in to again): the new day's are read.
+TEST_F(ActivityPages, ACheckInPageOpenPastMidnightOffersTheNewDaysActivities) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(23, 58)));
+    Di::find<UserController>().learnerRecord.mutate([](LearnersModal &l) { l.id = "4001"; });
+    const Json practice = pages_test_detail::event("1", "Rugby", "2026-03-05 07:00:00", "2026-03-05 10:00:00", "FIELD_A");
+    const Json nextPractice = pages_test_detail::event("1", "Rugby", "2026-03-06 07:00:00", "2026-03-06 10:00:00", "FIELD_A");
+    backend.reply("getActivities", ok(Json::array({practice, nextPractice})));
+    backend.reply("actAddAttendance", ok(Json::array()));
+    ActivityQRScannerPageV2 page;
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.todayActivities().size() == 1; }));
+    EXPECT_EQ(page.todayActivities()[0].dateStart->date(), QDate(2026, 3, 5));
+    ASSERT_TRUE(page.chooseByName("Rugby"));
+    EXPECT_TRUE(await(page.handleCode("FIELD_A")));
+    const int reads = backend.count("getActivities");
+    Clock::advance(60 * 1000);
+    EXPECT_EQ(backend.count("getActivities"), reads); // still the same day
+    Clock::advance(70 * 1000);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getActivities") == reads + 1 && !page.isLoading(); }));
+    ASSERT_EQ(page.todayActivities().size(), 1);
+    EXPECT_EQ(page.todayActivities()[0].dateStart->date(), QDate(2026, 3, 6));
+    EXPECT_FALSE(page.selectedActivity()); // yesterday's choice is not today's
+    ASSERT_TRUE(page.chooseByName("Rugby"));
+    EXPECT_TRUE(await(page.handleCode("FIELD_A")));
+    EXPECT_EQ(backend.count("actAddAttendance"), 2);
+}
+
 // Offline the ticket sale fails and the dialog keeps it for another try; nothing waits in the
 // offline queue to put a second product on sale when the connection is back.
 TEST_F(ActivityPages, ATicketSaleMadeOfflineIsNeverQueued) {

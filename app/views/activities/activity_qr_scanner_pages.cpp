@@ -5,6 +5,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "controllers/activities/activities_controller.h"
 #include "controllers/activities/activity_check_in.h"
@@ -121,15 +122,24 @@ ActivityCheckInBase::ActivityCheckInBase(bool strictYears, QWidget *parent) : QW
     // The last school's activities are not checked in to under the school chosen since: they go
     // (with the choice and its selection dialog), a read still out for them is dropped, and the
     // new school's are read.
-    ChannelController::onSchoolChanged(this, [this] {
-        ++m_loadsAsked;
-        m_today.clear();
-        m_selected.reset();
-        m_loadFailed = false;
-        if (m_picker)
-            KitModal::close(m_picker);
-        fireAndForget(loadTodayActivities(), QStringLiteral("today's activities"));
+    ChannelController::onSchoolChanged(this, [this] { startOver(); });
+    // A page left open past midnight offered yesterday's activities (and kept yesterday's
+    // check-ins as made): the new day's are read.
+    m_newDay = Clock::createTimer(this, 0, true);
+    connect(m_newDay, &ClockTimer::timeout, this, [this] {
+        m_checkedIn.clear();
+        startOver();
     });
+}
+
+void ActivityCheckInBase::startOver() {
+    ++m_loadsAsked;
+    m_today.clear();
+    m_selected.reset();
+    m_loadFailed = false;
+    if (m_picker)
+        KitModal::close(m_picker);
+    fireAndForget(loadTodayActivities(), QStringLiteral("today's activities"));
 }
 
 QStringList ActivityCheckInBase::activityNames() const {
@@ -163,6 +173,9 @@ QCoro::Task<> ActivityCheckInBase::loadTodayActivities() {
     m_loading = true;
     render();
     const QDateTime now = Clock::now();
+    // A second past the next midnight (the day's first moment where the clocks skip midnight).
+    const qint64 toNewDay = now.msecsTo(QDateTime(now.date().addDays(1), QTime(0, 0)));
+    m_newDay->start(int(std::clamp<qint64>(toNewDay, 0, 86'400'000) + 1000));
     auto *channels = Di::tryFind<ChannelController>();
     Json params{{"SID", channels ? channels->selectedChannel.get().ChannelID : QString()}};
     const quint64 asked = ++m_loadsAsked;

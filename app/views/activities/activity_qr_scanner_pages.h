@@ -35,6 +35,8 @@ public:
     // Handles a scanned (or typed) location code for the selected activity.
     QCoro::Task<bool> handleCode(QString code);
     QCoro::Task<> loadTodayActivities();
+    // Today's activities read afresh (another school, a new day): the choice and its dialog go.
+    void startOver();
 
 protected:
     ActivityCheckInBase(bool strictYears, QWidget *parent);
@@ -59,6 +61,7 @@ protected:
     QMap<QString, bool> m_checkedIn; // the value: kept offline to be sent later
     QSet<QString> m_checkingIn;
     QPointer<QWidget> m_picker;      // the activity selection dialog shown, if any
+    class ClockTimer *m_newDay = nullptr; // reads the activities again at midnight
     // The page is built again on every choice and reply: the keyboard stays on the control it was on.
     KeyboardKeeper m_keyboard{this};
 };
