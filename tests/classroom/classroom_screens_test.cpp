@@ -710,6 +710,27 @@ TEST_F(ClassroomScreensTest, ActivitiesPageKeepsItsRangeThroughAClassChangeForTh
     Clock::reset();
 }
 
+// Opened from a learner's own menu (no class has a learner chosen) the page said the record had
+// no valid learner id: it shows the signed-in learner's own activities.
+TEST_F(ClassroomScreensTest, ActivitiesPageFromALearnersOwnMenuShowsTheirOwnActivities) {
+    backend.reply("getDailyActivitiesRange", ok(Json::array({Json{{"description", "Chess club"}, {"startTime", "2026-03-10 14:00:00"}}})));
+    classes->selectedLearner.set(LearnersModal{});
+    auto &users = Di::find<UserController>();
+    users.learnerRecord.set(LearnersModal{});
+    auto *page = openRoute<DailyActivitiesPage>("/dailyActivitiesPage");
+    ASSERT_TRUE(page && page->view());
+    EXPECT_EQ(page->view()->learnerId(), 0);
+    users.learnerRecord.mutate([](LearnersModal &l) { l.id = "4001"; }); // read after the page opened
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->view()->learnerId() == 4001 && !page->view()->isLoading(); }));
+    ASSERT_TRUE(backend.last("getDailyActivitiesRange"));
+    EXPECT_EQ(backend.last("getDailyActivitiesRange")->field("LID"), "4001");
+    EXPECT_EQ(page->view()->findChildren<QFrame *>("activityEntry").size(), 1);
+    // A learner chosen in a class still comes first.
+    classes->selectedLearner.set(inList("11"));
+    classes->update();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->view()->learnerId() == 11; }));
+}
+
 TEST_F(ClassroomScreensTest, ActivitiesThatCouldNotBeLoadedAreNotNone) {
     backend.reply("getDailyActivitiesRange", Json{{"success", false}, {"desc", "No access"}});
     DailyActivitiesView view(31);

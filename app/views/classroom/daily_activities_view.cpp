@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "controllers/identity/user_controller.h"
 #include "controllers/learners/class_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -22,7 +23,6 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
-#include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -267,10 +267,17 @@ DailyActivitiesPage::DailyActivitiesPage(QWidget *parent) : QWidget(parent) {
     l->addWidget(new CustomAppBar(QStringLiteral("Daily Activities"), std::move(o), this));
     rebuild();
     connect(&daily_activities_view_detail::classes(), &Notifier::changed, this, &DailyActivitiesPage::rebuild);
+    if (auto *users = Di::tryFind<UserController>())
+        connect(&users->learnerRecord, &Notifier::changed, this, &DailyActivitiesPage::rebuild);
 }
 
 void DailyActivitiesPage::rebuild() {
-    const QString id = daily_activities_view_detail::classes().selectedLearner.get().id;
+    QString id = daily_activities_view_detail::classes().selectedLearner.get().id;
+    // Opened from a learner's own menu no class has a learner chosen: the learner's own record is
+    // the one meant (it said the record had no valid learner id).
+    if (id.isEmpty())
+        if (auto *users = Di::tryFind<UserController>())
+            id = users->learnerRecord.get().id.trimmed();
     const qint64 learnerId = id.isEmpty() ? 0 : TypeUtil::toInt(Json(id));
     // The class controller changes for much else (a reload, a selection cleared): the view is made
     // again only for another learner, keeping the range picked and the keyboard in it.

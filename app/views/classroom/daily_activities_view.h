@@ -3,7 +3,8 @@
 // fields (each opens a date picker) above the "Activities" list. Every build starts at 1 January
 // of this year up to today and asks for that range; a picked date asks again. The dates and the
 // records live on ClassController. DailyActivitiesPage ("/dailyActivitiesPage") shows the view
-// for ClassController's current learner and builds it again whenever that controller notifies.
+// for ClassController's current learner (with none, the signed-in learner's own record) and
+// builds it again whenever that learner changes.
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
