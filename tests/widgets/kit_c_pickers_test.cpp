@@ -4,8 +4,11 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "core/async.h"
@@ -368,6 +371,50 @@ TEST(KitCLearnerAutoComplete, LeavingAndComingBackWithinTheGraceKeepsTheOverlay)
     Clock::advance(200);
     QCoreApplication::processEvents();
     EXPECT_FALSE(field->overlay());
+}
+
+TEST(KitCLearnerAutoComplete, TheSuggestionsFollowTheFieldAsTheFormScrollsAndNarrows) {
+    ManualClock clock;
+    FakeDirectory dir;
+    dir.answers["thandi"] = {learner("Thandi", "Mokoena")};
+    KTextController ctrl;
+    QWidget form;
+    form.resize(900, 400);
+    auto *scroll = new QScrollArea(&form);
+    scroll->setGeometry(0, 0, 900, 400);
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *lay = new QVBoxLayout(content);
+    lay->addSpacing(150);
+    auto *field = new LearnerAutoComplete({.controller = &ctrl, .debounceMs = 300, .useModal = false});
+    lay->addWidget(field);
+    lay->addSpacing(1200);
+    scroll->setWidget(content);
+    form.show();
+    QCoreApplication::processEvents();
+    lineOf(field->textField())->setFocus();
+    QTest::keyClicks(lineOf(field->textField()), "thandi");
+    Clock::advance(300);
+    ASSERT_TRUE(testutil::waitUntil([&] { return field->overlay() && field->overlay()->state() == "list"; }));
+    LearnerSuggestionOverlay *overlay = field->overlay();
+    auto underTheField = [&] { return field->mapTo(&form, QPoint(0, field->height() + LearnerAutoComplete::kOverlayGap)); };
+    ASSERT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->pos(), underTheField());
+
+    scroll->verticalScrollBar()->setValue(100);
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->pos(), underTheField());
+    scroll->verticalScrollBar()->setValue(400); // the field is above the viewport now
+    EXPECT_FALSE(overlay->isVisible());
+    scroll->verticalScrollBar()->setValue(0);
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->pos(), underTheField());
+
+    form.resize(700, 400);
+    scroll->resize(700, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(overlay->width(), field->width());
+    EXPECT_EQ(overlay->pos(), underTheField());
 }
 
 TEST(KitCLearnerRows, BadgesAndPhotoAddresses) {

@@ -307,7 +307,18 @@ void LearnerAutoComplete::placeOverlay() {
         m_overlay->hide();
         return;
     }
-    m_overlay->move(mapTo(win, QPoint(0, height() + kOverlayGap)));
+    // The part of the field inside every ancestor (a scrolled form's viewport among them): a field
+    // scrolled out of sight takes its list along instead of leaving it over the rest of the page.
+    QRect seen(mapTo(win, QPoint(0, 0)), size());
+    for (QWidget *p = parentWidget(); p && p != win; p = p->parentWidget())
+        seen &= QRect(p->mapTo(win, QPoint(0, 0)), p->size());
+    seen &= win->rect();
+    if (seen.isEmpty()) {
+        m_overlay->hide();
+        return;
+    }
+    // As wide as the field is now: a window resized since the list opened narrows or widens it too.
+    m_overlay->setGeometry(QRect(mapTo(win, QPoint(0, height() + kOverlayGap)), QSize(width(), m_overlay->height())));
     m_overlay->setVisible(m_overlay->height() > 0);
     m_overlay->raise();
 }
