@@ -323,6 +323,49 @@ TEST_F(PaginationTest, ASwitchOrReloadWhileAPageLoadsKeepsOnlyTheNewListsPages) 
     EXPECT_EQ(page.records(), named("u", 0, 40));
 }
 
+TEST_F(PaginationTest, AReloadReadsThePagesOwnListWhateverAnotherPagedPageChose) {
+    FakeList teachers, users, roles;
+    teachers.prefix = "t";
+    users.prefix = "u";
+    roles.prefix = "role";
+    Notifier requests;
+    QStringList pagesToRefresh;
+    auto &h = PageFrameEnv::hooks();
+    h.refreshRequests = &requests;
+    h.takePageRefresh = [&](const QString &t) { return pagesToRefresh.removeAll(t) > 0; };
+    KPagiantionWithCustomAppBar people({teachers.loader(), users.loader()}, {labels(), labels()}, "Users",
+                                       {.tabsUnderSearch = {"Teachers", "Users"}});
+    advance(1000);
+    people.switchList(1);
+    advance(0);
+    ASSERT_EQ(people.records(), named("u", 0, 20));
+
+    {
+        // A page of one list opened over it, asked to reload while the users are chosen underneath.
+        KPagiantionWithCustomAppBar single({roles.loader()}, {labels()}, "All Roles");
+        advance(1000);
+        roles.calls.clear();
+        pagesToRefresh = {"All Roles"};
+        requests.notify();
+        advance(0);
+        ASSERT_EQ(roles.calls.size(), 1);
+        EXPECT_EQ(roles.calls[0].list, 0);
+        EXPECT_EQ(single.failedPage(), -1);
+        EXPECT_EQ(single.records(), named("role", 0, 20));
+    }
+
+    // Closed again, and the page under it asked to reload: still the users, read again.
+    users.calls.clear();
+    teachers.calls.clear();
+    pagesToRefresh = {"Users"};
+    requests.notify();
+    advance(0);
+    EXPECT_TRUE(teachers.calls.isEmpty());
+    ASSERT_EQ(users.calls.size(), 1);
+    EXPECT_EQ(people.currentList(), 1);
+    EXPECT_EQ(people.records(), named("u", 0, 20));
+}
+
 TEST_F(PaginationTest, ASearchTypedWhileTheFirstPageLoadsGoesOnFromPageOne) {
     FakeList list;
     list.delayMs = [](const Call &c) { return c.search.isEmpty() ? 1500 : 0; };

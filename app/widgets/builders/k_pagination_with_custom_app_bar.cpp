@@ -289,8 +289,10 @@ void KPagiantionWithCustomAppBar::checkReloadRequests() {
         reload = true;
     if (h.takePageRefresh && h.takePageRefresh(m_title))
         reload = true;
+    // The list this page shows: the one last chosen on any paged page may be another page's (a
+    // list this page does not have), or reset to the first by a paged page closed over this one.
     if (reload)
-        switchList(k_pagination_detail::lastChosen(), true);
+        switchList(m_list, true);
 }
 
 void KPagiantionWithCustomAppBar::switchList(int i) { switchList(i, false); }
