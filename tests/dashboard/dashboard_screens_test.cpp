@@ -556,6 +556,27 @@ TEST_F(DashboardPageTest, AlertsWithNeitherSourceShowNoDataAndRefreshReadsThemAg
     }
 }
 
+// Nothing counts the discipline alerts: they said ALL CLEAR with zeros above a discipline section
+// showing the school's suspension and repeat offenders.
+TEST_F(DashboardPageTest, DisciplineAlertsThatNothingCountsSayNoData) {
+    backend.reply("getDisciplineStats", ok(j(R"({"minor_incidents":4,"active_suspensions":1,"repeat_offenders":6})")));
+    PrincipalDashboard *page = openPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(page->alerts()->isHidden());
+    EXPECT_EQ(page->alerts()->levelText(1), QStringLiteral("NO DATA"));
+    for (const char *key : {"pending_incidents", "active_suspensions", "repeat_offenders"}) {
+        const QPushButton *row = page->alerts()->row(QString::fromLatin1(key));
+        ASSERT_TRUE(row) << key;
+        EXPECT_EQ(row->findChild<QLabel *>(QStringLiteral("alertCount"))->text(), QStringLiteral("–")) << key;
+        EXPECT_FALSE(row->isEnabled()) << key;
+    }
+    EXPECT_EQ(page->alerts()->row(QStringLiteral("active_suspensions"))->accessibleName(), QStringLiteral("Active Suspensions: no data"));
+    // The groups that are counted keep their counts.
+    EXPECT_TRUE(page->alerts()->row(QStringLiteral("late_arrivals"))->isEnabled());
+}
+
 TEST_F(DashboardPageTest, AppBarChoicesKeepTheirFullWidthOnNarrowWindows) {
     window.resize(480, 800);
     PrincipalDashboard *page = openPage();

@@ -97,6 +97,10 @@ Json compute(const Json &attendanceStats, const WhereaboutsSummary *summary) {
 }
 
 Json withoutSources(Json counts, bool noAttendance, bool noWhereabouts) {
+    // Nothing counts the discipline alerts: their zeros read as an all clear beside the discipline
+    // section's own suspensions and repeat offenders.
+    for (const char *k : {"pending_incidents", "active_suspensions", "repeat_offenders"})
+        counts[k] = nullptr;
     if (noAttendance)
         for (const char *k : {"late_arrivals", "absent_without_reason", "truancy_patterns"})
             counts[k] = nullptr;

@@ -44,5 +44,6 @@ Level levelOf(qint64 sum);
 // from the summary (0 without one).
 Json compute(const Json &attendanceStats, const WhereaboutsSummary *summary);
 // The counts with the rows of a source that did not come given as null: no data, never zeros.
+// The discipline rows, which have no source, are always null.
 Json withoutSources(Json counts, bool noAttendance, bool noWhereabouts);
 } // namespace PriorityAlerts
