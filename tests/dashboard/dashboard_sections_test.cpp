@@ -661,6 +661,19 @@ TEST_F(SectionsTest, LearnerListShowsAverageOrTaskCounts) {
     EXPECT_EQ(marks, QStringList({"5002"}));
 }
 
+// "View all absent learners" lists the attendance section's entries, which carry days absent and no
+// task counts: each line read "Completed: null • Missing: null".
+TEST_F(SectionsTest, AbsentLearnersListSaysTheDaysAbsent) {
+    LearnerListDialog dialog(QStringLiteral("Absent"), j(R"([{"learner_id":"5001","full_name":"Ann Dube","grade":"8","absent_days":1},
+                                                              {"learner_id":"5002","full_name":"Ben Mokoena","grade":"9","absent_days":"3"},
+                                                              {"learner_id":"5003","full_name":"Cara Zulu","absent_days":null}])"),
+                             QColor(0xF44336), [](const QString &) {}, {});
+    EXPECT_EQ(rowTexts(dialog.rows(), &LearnerRow::subtitle),
+              QStringList({"1 day absent", "3 days absent", "Completed: null • Missing: null"}));
+    EXPECT_EQ(dialog.rows()->model()->index(1, 0).data(Qt::AccessibleTextRole).toString(), "Ben Mokoena, 3 days absent");
+    EXPECT_EQ(cellText(dialog.rows(), 0, LearnerListDialog::InputMarks), "No action");
+}
+
 TEST_F(SectionsTest, TermCompletionCardsAndDialog) {
     QStringList viewed;
     TermCompletionView view([] { return QStringLiteral("2026"); }, [&](const QString &id) { viewed << id; });

@@ -58,17 +58,25 @@ LearnerListDialog::LearnerListDialog(const QString &title, const Json &learners,
         r.avatar = textAt(entry, "grade", QStringLiteral("?"));
         r.title = textAt(entry, "full_name", QStringLiteral("Unknown"));
         const Json &average = SectionValues::at(entry, "average_mark");
-        r.subtitle = !average.is_null() ? QStringLiteral("Average: ") + SectionValues::text(average, null) + QStringLiteral("% • ") +
-                                              textAt(entry, "total_assessments", null) + QStringLiteral(" assessments")
-                                        : QStringLiteral("Completed: ") + textAt(entry, "completed_assessments", null) +
-                                              QStringLiteral(" • Missing: ") + textAt(entry, "missing_assessments", null);
+        const Json &missing = SectionValues::at(entry, "missing_assessments");
+        // An absent learner (the attendance section's list) has days absent, no task counts: its
+        // line read "Completed: null • Missing: null" and never said how long the learner was away.
+        const bool absence = average.is_null() && missing.is_null() && SectionValues::at(entry, "completed_assessments").is_null() &&
+                             !SectionValues::at(entry, "absent_days").is_null();
+        if (absence)
+            r.subtitle = SectionValues::counted(SectionValues::wholeAt(entry, "absent_days"), QStringLiteral("day")) +
+                         QStringLiteral(" absent");
+        else
+            r.subtitle = !average.is_null() ? QStringLiteral("Average: ") + SectionValues::text(average, null) + QStringLiteral("% • ") +
+                                                  textAt(entry, "total_assessments", null) + QStringLiteral(" assessments")
+                                            : QStringLiteral("Completed: ") + textAt(entry, "completed_assessments", null) +
+                                                  QStringLiteral(" • Missing: ") + textAt(entry, "missing_assessments", null);
         if (!average.is_null()) {
             const QColor mark = SectionValues::markColor(average);
             r.badge = SectionValues::text(average, null) + QLatin1Char('%');
             r.badgeBackground = KitColors::withAlpha(mark, 0.15);
             r.badgeForeground = mark;
         }
-        const Json &missing = SectionValues::at(entry, "missing_assessments");
         // Input Marks, View Details; neither for a learner sent without an id (they would ask for
         // no learner and only say so).
         const bool known = SectionValues::usableLearnerId(r.id);
