@@ -521,7 +521,8 @@ TEST_F(SectionsTest, AcademicChartCategoriesAndAttentionList) {
     QList<double> fractions;
     for (const DashboardBar *b : s.findChildren<DashboardBar *>("rangeBar"))
         fractions << b->fraction();
-    EXPECT_EQ(fractions, (QList<double>{1.5, 0.4, 0.0}));
+    // Each range's share of the marks counted (150 of 190), not the count read as a percentage.
+    EXPECT_EQ(fractions, (QList<double>{150.0 / 190.0, 40.0 / 190.0, 0.0}));
 
     // A chosen term: no comparison chart. 25 learners: 20 rows and the button.
     Json many = Json::object();

@@ -243,6 +243,12 @@ QWidget *AcademicSectionView::gradesAndDistribution() {
     QFrame *dist = DashboardParts::card(row, QStringLiteral("distributionCard"));
     auto *dv = DashboardParts::column(dist);
     dv->addWidget(DashboardParts::text(QStringLiteral("Marks Distribution"), dist, QStringLiteral("font-weight: 700; font-size: 15px;")));
+    // Each bar is its range's share of all the counted marks: filled to count / 100, a school's
+    // 96 of 322 in 80-100 looked like 96% of its learners, and any count from 100 up filled the bar.
+    double counted = 0;
+    for (const Json &r : SectionValues::listAt(stats, "marks_distribution"))
+        if (const double c = SectionValues::realAt(r, "count"); c > 0 && std::isfinite(c))
+            counted += c;
     for (const Json &r : SectionValues::listAt(stats, "marks_distribution")) {
         const QString range = SectionValues::textAt(r, "range", QString());
         const double count = SectionValues::realAt(r, "count");
@@ -250,7 +256,8 @@ QWidget *AcademicSectionView::gradesAndDistribution() {
         auto *label = DashboardParts::text(range, dist, QString(), QStringLiteral("rangeLabel"));
         label->setFixedWidth(70);
         h->addWidget(label);
-        auto *bar = new DashboardBar(count > 0 ? count / 100.0 : 0, SectionValues::rangeColor(range), dist, 10);
+        auto *bar = new DashboardBar(count > 0 && counted > 0 && std::isfinite(count) ? count / counted : 0, SectionValues::rangeColor(range),
+                                     dist, 10);
         bar->setObjectName(QStringLiteral("rangeBar"));
         h->addWidget(bar, 1);
         h->addWidget(DashboardParts::text(SectionValues::textAt(r, "count", QStringLiteral("0")), dist, QString(), QStringLiteral("rangeCount")));
