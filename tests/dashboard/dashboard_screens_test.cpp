@@ -963,6 +963,36 @@ TEST_F(DashboardPageTest, FiguresAndCaptionsReadOnTheirCards) {
     }
 }
 
+// Across a 1920 px window the page ran the whole width, so a learner's average or days absent
+// stood some 1,800 px from the name it belongs to: the page is a centred column of 1,200 px at most.
+TEST_F(DashboardPageTest, PageIsACentredColumnOnWideWindows) {
+    const struct {
+        QSize window;
+        int widest;
+        bool centred;
+    } cases[] = {{QSize(1920, 1080), 1200, true}, {QSize(800, 600), 800, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.window.width());
+        window.resize(c.window);
+        PrincipalDashboard *page = openPage();
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+        QCoreApplication::processEvents();
+        auto *column = page->findChild<QWidget *>(QStringLiteral("dashboardColumn"));
+        ASSERT_TRUE(column);
+        const QWidget *viewport = column->parentWidget();
+        EXPECT_LE(column->width(), c.widest);
+        EXPECT_GE(column->width(), std::min(c.widest, viewport->width()) - 1);
+        if (c.centred) {
+            EXPECT_LE(std::abs(column->geometry().left() - (viewport->width() - column->geometry().right() - 1)), 1);
+        }
+        EXPECT_TRUE(page->metricsInOneRow() == (c.window.width() > 900));
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([] { return !qobject_cast<PrincipalDashboard *>(Navigator::instance().currentPage()); }));
+        backend.clearRequests();
+    }
+}
+
 // The dashboard's dialogs: their captions and the drill-down's white title read at 4.5:1 or better
 // on what lies behind them (grey captions on the dialogs' grey, white on an orange 700 header did not).
 TEST_F(DashboardScreensTest, DialogTextsReadOnTheirBackgrounds) {

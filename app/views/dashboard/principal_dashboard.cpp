@@ -184,9 +184,15 @@ PrincipalDashboard::PrincipalDashboard(QWidget *parent) : QWidget(parent) {
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A page column in a wide window: across 1920 px a learner's average or days absent stood some
+    // 1,800 px from the name it belongs to.
+    m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_scroll->viewport()->setObjectName(QStringLiteral("dashboardViewport"));
+    m_scroll->viewport()->setStyleSheet(QStringLiteral("#dashboardViewport { background: #F5F5F5; }"));
     m_column = new QWidget(m_scroll);
     m_column->setObjectName(QStringLiteral("dashboardColumn"));
     m_column->setStyleSheet(QStringLiteral("#dashboardColumn { background: #F5F5F5; }"));
+    m_column->setMaximumWidth(KitLayout::maxPageWidth);
     auto *column = new QVBoxLayout(m_column);
     column->setContentsMargins(16, 16, 16, 24);
     column->setSpacing(16);
@@ -499,7 +505,7 @@ void PrincipalDashboard::applyWidth() {
     for (DashboardSection *s : std::as_const(m_sections))
         s->setNarrow(narrow);
     // The page column's margins and the scroll bar take their share of the page's width.
-    const int blockWidth = width() - 32 - m_scroll->verticalScrollBar()->sizeHint().width();
+    const int blockWidth = std::min(width() - m_scroll->verticalScrollBar()->sizeHint().width(), KitLayout::maxPageWidth) - 32;
     const bool oneRow = blockWidth > 800;
     if (oneRow == m_metricsOneRow && m_metricGrid->count() == m_metricCards.size())
         return;
