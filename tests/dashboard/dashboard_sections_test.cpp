@@ -1115,6 +1115,34 @@ TEST_F(MissingMarksTest, PayloadFilesMarksByTermCriterionAndLearner) {
     EXPECT_EQ(MissingAssignmentsDialog::criterionKey(j("{}")), "null");
 }
 
+// Tasks sent without their id: a mark typed for one was filed under the criterion "null", and all
+// such tasks shared one field, so it was typed (and saved) for each of them.
+TEST_F(MissingMarksTest, ATaskSentWithoutItsIdCannotBeMarkedHere) {
+    auto *dialog = new MissingAssignmentsDialog(j(R"({"full_name":"Ann","internal_id":"L-9"})"),
+                                                j(R"([{"criterion_id":9101,"subject_name":"Maths","term":1,"criterion_score":50},
+                                                      {"subject_name":"History","term":1},{"subject_name":"Geography","term":2}])"),
+                                                [] {});
+    QPointer<MissingAssignmentsDialog> alive(dialog);
+    fireAndForget(KitModal::show(dialog), QStringLiteral("dialog"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !KitModal::openContents().isEmpty(); }));
+    const QList<QLineEdit *> fields = dialog->findChildren<QLineEdit *>(QStringLiteral("markField"));
+    ASSERT_EQ(fields.size(), 3);
+    EXPECT_TRUE(fields[0]->isEnabled());
+    for (int i : {1, 2}) {
+        EXPECT_FALSE(fields[i]->isEnabled()) << i;
+        EXPECT_EQ(fields[i]->accessibleDescription(), "This task came without its id: its mark cannot be saved here") << i;
+    }
+    QTest::keyClicks(fields[1], QStringLiteral("30"));
+    EXPECT_EQ(fields[2]->text(), "");
+    dialog->field(QStringLiteral("9101"))->setText(QStringLiteral("45"));
+    backend.reply("addMarks", Json{{"success", true}});
+    await(dialog->saveMarks());
+    ASSERT_TRUE(backend.last("addMarks"));
+    EXPECT_EQ(backend.last("addMarks")->field("dataString"), R"({"1":{"9101":{"L-9":"45"}}})");
+    if (alive)
+        KitModal::close(dialog);
+}
+
 // A screen reader names each row's control by its record: five "View Details" or four "Mark"
 // fields in a row do not say whose details open or which task a typed mark is for.
 TEST_F(MissingMarksTest, RowControlsAreNamedByTheirRecord) {

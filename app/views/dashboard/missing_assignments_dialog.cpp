@@ -35,6 +35,12 @@ double highest(const Json &a) {
     const Json &s = SectionValues::at(a, "criterion_score");
     return s.is_null() ? 100.0 : SectionValues::real(s);
 }
+// A task sent without its id: a mark for it would be filed under the criterion "null", and every
+// such task shared one field, so a mark typed for one went to all of them.
+bool keyed(const QString &criterionKey) {
+    const QString k = criterionKey.trimmed();
+    return !k.isEmpty() && k != QLatin1String("null");
+}
 std::optional<double> markOf(const QString &trimmed) {
     bool ok = false;
     const double v = trimmed.toDouble(&ok);
@@ -121,6 +127,16 @@ MissingAssignmentsDialog::MissingAssignmentsDialog(Json learner, Json assignment
         error->hide();
         fieldBox->addWidget(error);
         h->addLayout(fieldBox);
+        if (!keyed(key)) {
+            const QString why = QStringLiteral("This task came without its id: its mark cannot be saved here");
+            edit->setEnabled(false);
+            edit->setAccessibleDescription(why);
+            error->setObjectName(QStringLiteral("markUnavailable"));
+            error->setText(why);
+            error->show();
+            rows->addWidget(card);
+            continue;
+        }
         // Assessments with the same criterion share one slot: the last one's text serves all.
         QList<QLineEdit *> &slot = m_fields[key];
         for (QLineEdit *other : std::as_const(slot)) {
@@ -161,7 +177,7 @@ Json MissingAssignmentsDialog::payloadFor(const Json &assignments, const QHash<Q
     for (const Json &a : assignments) {
         const QString key = criterionKey(a);
         const auto it = typed.find(key);
-        if (it == typed.end())
+        if (it == typed.end() || !missing_assignments_dialog_detail::keyed(key))
             continue;
         const QString text = it.value().trimmed();
         if (text.isEmpty() || !missing_assignments_dialog_detail::markOf(text))
