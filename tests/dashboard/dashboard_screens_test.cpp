@@ -521,6 +521,36 @@ TEST_F(DashboardPageTest, FiguresOfSectionsThatCouldNotBeLoadedAreNoZeros) {
     EXPECT_FALSE(page->subjectBlock()->failedView());
 }
 
+// The subject block while its figures are read again (Retry, a year or term chosen) said "No
+// subject performance data available" until the reply came, and its Retry pressed from the keyboard
+// went with the message, leaving the keyboard nowhere. It says the figures are loading, and the
+// keyboard waits on the block and is back on Retry when they could not be loaded again.
+TEST_F(DashboardPageTest, SubjectBlockWhileItsFiguresAreReadAgain) {
+    backend.reply("getAcademicStats", j(R"({"success":false,"desc":"No access"})"));
+    PrincipalDashboard *page = openPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    QCoreApplication::processEvents();
+    window.activateWindow();
+    SubjectPerformanceBlock *block = page->subjectBlock();
+    ASSERT_TRUE(block->failedView());
+    backend.delay("getAcademicStats", 300);
+    QAbstractButton *retry = block->failedView()->retryButton();
+    retry->setFocus();
+    ASSERT_TRUE(testutil::waitUntil([&] { return retry->hasFocus(); }));
+    QTest::keyClick(retry, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->controller().sectionState(QStringLiteral("academic")).status == LoadStatus::loading; }));
+    EXPECT_TRUE(testutil::waitUntil([&] {
+        const QLabel *l = block->findChild<QLabel *>(QStringLiteral("subjectsLoading"));
+        return l && l->isVisible();
+    }));
+    const QLabel *none = block->findChild<QLabel *>(QStringLiteral("noSubjects"));
+    EXPECT_FALSE(none && none->isVisible());
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return block->failedView() != nullptr; }));
+    EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == block->failedView()->retryButton(); }));
+}
+
 // Neither attendance nor whereabouts came: their alert groups have no counts to show (not an all
 // clear of zeros), and the alerts' refresh reads the two again.
 TEST_F(DashboardPageTest, AlertsWithNeitherSourceShowNoDataAndRefreshReadsThemAgain) {

@@ -458,7 +458,8 @@ void PrincipalDashboard::sync() {
     m_termCompletion->setData(c.termCompletionStats);
     m_whereabouts->setData(c.whereaboutsSummary, c.whereaboutsLearners, c.selectedWhereaboutsStatus, c.selectedWhereaboutsGrade);
     m_academic->setData(c.academicStats, stats, c.selectedTerm);
-    m_subjects->setStats(stats, c.sectionState(QStringLiteral("academic")).status == LoadStatus::error);
+    m_subjects->setStats(stats, c.sectionState(QStringLiteral("academic")).status == LoadStatus::error,
+                         c.sectionState(QStringLiteral("academic")).status == LoadStatus::loading);
     m_attendance->setData(c.attendanceStats);
     m_teacher->setStats(stats);
     m_engagement->setStats(stats);

@@ -1,5 +1,6 @@
 #include "subject_performance_block.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -21,20 +22,34 @@ SubjectPerformanceBlock::SubjectPerformanceBlock(QWidget *parent, std::function<
     rebuild();
 }
 
-void SubjectPerformanceBlock::setStats(const Json &stats, bool loadFailed) {
+void SubjectPerformanceBlock::setStats(const Json &stats, bool loadFailed, bool loading) {
     const Json subjects = SectionValues::listAt(stats, "subject_performance");
-    if (m_built && subjects == m_subjects && loadFailed == m_loadFailed)
+    if (m_built && subjects == m_subjects && loadFailed == m_loadFailed && loading == m_loading)
         return;
     m_subjects = subjects;
     m_loadFailed = loadFailed;
+    m_loading = loading;
     rebuild();
 }
 
 void SubjectPerformanceBlock::rebuild() {
     m_built = true;
+    // Retry pressed from the keyboard goes with its message: the keyboard waits on the block (it
+    // went on to nothing), and comes back to Retry when the figures could not be loaded again.
+    const QWidget *focus = QApplication::focusWidget();
+    if (m_failed && focus && m_failed->isAncestorOf(focus)) {
+        setFocus(Qt::OtherFocusReason);
+        m_keyboardParked = true;
+    }
     LayoutReset::clear(m_lines);
     m_failed = nullptr;
     QWidget *card = m_lines->parentWidget();
+    if (m_subjects.empty() && m_loading) {
+        // Being read: not "no data" (a year or term chosen, a Retry, showed it until the reply came).
+        m_lines->addWidget(DashboardParts::text(QStringLiteral("Loading subject performance..."), card, QStringLiteral("color: #757575;"),
+                                                QStringLiteral("subjectsLoading")));
+        return;
+    }
     if (m_subjects.empty() && m_loadFailed) {
         LoadFailedOptions o;
         o.form = LoadFailedOptions::Form::Inline;
@@ -49,8 +64,12 @@ void SubjectPerformanceBlock::rebuild() {
         };
         m_failed = new LoadFailedView(QStringLiteral("Subject performance could not be loaded."), o, card);
         m_lines->addWidget(m_failed);
+        if (m_keyboardParked && QApplication::focusWidget() == this)
+            m_failed->retryButton()->setFocus(Qt::OtherFocusReason);
+        m_keyboardParked = false;
         return;
     }
+    m_keyboardParked = false; // the figures came (or none): the keyboard stays on the block
     if (m_subjects.empty()) {
         m_lines->addWidget(DashboardParts::text(QStringLiteral("No subject performance data available"), card,
                                                 QStringLiteral("color: #757575;"), QStringLiteral("noSubjects")));

@@ -14,8 +14,9 @@ class SubjectPerformanceBlock : public QWidget {
     Q_OBJECT
 public:
     explicit SubjectPerformanceBlock(QWidget *parent = nullptr, std::function<void()> onRetry = {});
-    // `loadFailed`: the academic read failed, so an empty list is not "no data".
-    void setStats(const Json &stats, bool loadFailed = false);
+    // `loadFailed`: the academic read failed, so an empty list is not "no data"; `loading`: it is
+    // being read, so an empty list is not "no data" either.
+    void setStats(const Json &stats, bool loadFailed = false, bool loading = false);
     LoadFailedView *failedView() const { return m_failed; }
 
 private:
@@ -23,6 +24,8 @@ private:
     Json m_subjects = Json::array();
     bool m_built = false;
     bool m_loadFailed = false;
+    bool m_loading = false;
+    bool m_keyboardParked = false; // Retry pressed from the keyboard: it waits on the block
     QVBoxLayout *m_lines;
     LoadFailedView *m_failed = nullptr;
     std::function<void()> m_onRetry;
