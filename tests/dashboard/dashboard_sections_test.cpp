@@ -675,6 +675,34 @@ TEST_F(SectionsTest, AbsentLearnersListSaysTheDaysAbsent) {
     EXPECT_EQ(cellText(dialog.rows(), 0, LearnerListDialog::InputMarks), "No action");
 }
 
+// A part short of the whole read "100.0%": fees still owed passed for all collected, a term or a
+// teacher with marks still missing for complete.
+TEST_F(SectionsTest, APartShortOfTheWholeNeverReadsAHundredPercent) {
+    for (auto [value, shown] : {std::pair{99.96, "99.9"}, {99.949, "99.9"}, {100.0, "100.0"}, {100.04, "100.0"}, {66.66, "66.7"},
+                                {std::nan(""), "0.0"}})
+        EXPECT_EQ(SectionValues::oneDecimalPercent(value), QString::fromLatin1(shown)) << value;
+
+    FeeCollectionSection fees([](const QString &) {});
+    fees.setData(j(R"({"total_expected":100000,"total_collected":99970,"total_outstanding":30})"));
+    EXPECT_EQ(text(&fees, "collectionRate"), "99.9%");
+
+    TermCompletionView view([] { return QStringLiteral("2026"); }, [](const QString &) {});
+    view.setData(j(R"({"terms":[{"term":"Term 3","status":"almost_complete","completion_percentage":99.96,
+                                 "learners_with_incomplete_count":1,"learners_with_incomplete":[{"learner_id":"5002"}],
+                                 "teacher_breakdown":[{"teacher_name":"Mr Jacobs","subjects_taught":1,"overall_completion":99.97}]}]})"));
+    const auto cards = view.findChildren<QPushButton *>("termCard");
+    ASSERT_EQ(cards.size(), 1);
+    cards[0]->click();
+    auto *dialog = waitModal<TermCompletionDialog>();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->findChild<QWidget *>("completeCard")->findChild<QLabel *>("summaryValue")->text(), "99.9%");
+    dialog->tabs()->setCurrentIndex(1);
+    EXPECT_EQ(texts(dialog, "teacherBadge"), QStringList({"99.9%"}));
+    EXPECT_TRUE(dialog->findChild<QPushButton *>("teacherHeader")->accessibleName().endsWith("99.9% complete"));
+    KitModal::close(dialog);
+    EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+}
+
 TEST_F(SectionsTest, TermCompletionCardsAndDialog) {
     QStringList viewed;
     TermCompletionView view([] { return QStringLiteral("2026"); }, [&](const QString &id) { viewed << id; });

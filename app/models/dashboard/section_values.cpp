@@ -79,6 +79,14 @@ QString wholePercent(double v) {
     return QString::number(n) + QLatin1Char('%');
 }
 
+QString oneDecimalPercent(double v) {
+    if (!std::isfinite(v))
+        v = 0;
+    if (v < 100 && std::round(v * 10) >= 1000)
+        return QStringLiteral("99.9");
+    return QString::number(v, 'f', 1);
+}
+
 QString money(double amount, int decimals) {
     if (!std::isfinite(amount))
         amount = 0;

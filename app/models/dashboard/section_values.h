@@ -33,6 +33,9 @@ QString oneDecimal(double v);
 // A completion to the nearest whole percent ("75%"), except that one short of the whole never
 // reads "100%" (99.6 is "99%"): a term with marks still missing would pass for complete.
 QString wholePercent(double v);
+// A percentage with one decimal ("99.9"), except that one short of the whole never reads "100.0"
+// (99.96 is "99.9"): fees still owed or marks still missing would pass for all in.
+QString oneDecimalPercent(double v);
 // "R" with thousands grouped by commas and the given decimals: R12,345.60, -R5.00, R12,346.
 QString money(double amount, int decimals);
 // Whether a learner id from a row names a learner: not empty, "null" or "0" (a row sent without

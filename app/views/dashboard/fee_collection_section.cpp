@@ -60,7 +60,7 @@ QWidget *FeeCollectionSection::summary() {
     auto *v = DashboardParts::column(c);
     v->addWidget(DashboardParts::heading(DashboardParts::icon("payments"), QStringLiteral("Collection Summary"), kGreen, c));
     auto *rateRow = new QHBoxLayout;
-    rateRow->addWidget(DashboardParts::bigNumber(SectionValues::oneDecimal(rate) + QLatin1Char('%'), QColor(0x1B5E20), c,
+    rateRow->addWidget(DashboardParts::bigNumber(SectionValues::oneDecimalPercent(rate) + QLatin1Char('%'), QColor(0x1B5E20), c,
                                                  QStringLiteral("collectionRate")),
                        0, Qt::AlignBottom);
     rateRow->addWidget(DashboardParts::text(QStringLiteral("Collected"), c, QStringLiteral("color: #757575;")), 1, Qt::AlignBottom);

@@ -74,7 +74,7 @@ TermCompletionDialog::TermCompletionDialog(const QString &termName, const Json &
     const QString totalSubjects = textAt(term, "total_subjects", QStringLiteral("0"));
     auto *cards = new QHBoxLayout;
     cards->addWidget(summaryCard("assessment", QColor(0x1976D2),
-                                 SectionValues::oneDecimal(SectionValues::realAt(term, "completion_percentage")) + QLatin1Char('%'),
+                                 SectionValues::oneDecimalPercent(SectionValues::realAt(term, "completion_percentage")) + QLatin1Char('%'),
                                  QStringLiteral("Complete"),
                                  textAt(term, "completed_marks", QStringLiteral("0")) + QStringLiteral(" / ") +
                                      textAt(term, "total_possible_marks", QStringLiteral("0")) + QStringLiteral(" marks"),
@@ -203,10 +203,10 @@ QWidget *TermCompletionDialog::teachersTab(const Json &teachers) {
             QStringLiteral("color: %1;").arg(KitColors::mutedText.name()), QStringLiteral("teacherSubtitle"))));
         // Said as the header shows it: the counts and the badge are painted labels.
         head->setAccessibleName(name + QStringLiteral(", ") + SectionValues::counted(taught, QStringLiteral("subject")) +
-                                QStringLiteral(", ") + marks + QStringLiteral(", ") + SectionValues::oneDecimal(overall) +
+                                QStringLiteral(", ") + marks + QStringLiteral(", ") + SectionValues::oneDecimalPercent(overall) +
                                 QStringLiteral("% complete"));
         h->addLayout(texts, 1);
-        h->addWidget(DashboardParts::passive(DashboardParts::badge(SectionValues::oneDecimal(overall) + QLatin1Char('%'), color, Qt::white,
+        h->addWidget(DashboardParts::passive(DashboardParts::badge(SectionValues::oneDecimalPercent(overall) + QLatin1Char('%'), color, Qt::white,
                                                                    head, QStringLiteral("teacherBadge"))));
         head->setMinimumHeight(h->sizeHint().height());
         cv->addWidget(head);
