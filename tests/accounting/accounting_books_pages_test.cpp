@@ -1326,6 +1326,49 @@ TEST_F(AccountingBooksPagesTest, ReconciliationLinesThatCouldNotBeLoadedAreNeith
     EXPECT_FALSE(find<QWidget>(&page, "reconcileLoadFailed")->isVisible());
 }
 
+// A From Date after the To Date asked for the lines of a period that ends before it starts, and
+// its "No transactions found ... Import a bank statement" read as an account without a statement;
+// such a date is refused with the reports' message and the period on show stays. A date that
+// meets the other is taken.
+TEST_F(AccountingBooksPagesTest, ReconciliationRefusesAPeriodThatEndsBeforeItStarts) {
+    Clock::setManual(QDateTime(QDate(2025, 6, 30), QTime(10, 0)));
+    backend.reply("acc_getReconciliationSummary", js(R"({"success":true,"data":{"summary":{}}})"));
+    backend.reply("acc_getBankTransactions", js(R"({"success":true,"data":{"total":0,"transactions":[]}})"));
+    BankReconciliationPage page(js(R"({"id":5,"account_name":"Main"})"));
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && backend.count("acc_getBankTransactions") == 1; }));
+    const QString from = find<QPushButton>(&page, "reconcileFromDate")->text();
+    const QString to = find<QPushButton>(&page, "reconcileToDate")->text();
+    ASSERT_EQ(to, "2025-06-30");
+    const struct {
+        bool from;
+        QDate date;
+        bool taken;
+    } cases[] = {{true, QDate(2025, 7, 1), false}, {false, QDate(2025, 3, 31), false}, {true, QDate(2025, 6, 30), true},
+                 {false, QDate(2025, 6, 30), true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString());
+        toaster.shown.clear();
+        const int loads = backend.count("acc_getBankTransactions");
+        if (c.from)
+            page.setFromDate(c.date);
+        else
+            page.setToDate(c.date);
+        if (!c.taken) {
+            EXPECT_EQ(lastSnack(), QString::fromLatin1(AccountingUi::kReversedPeriod));
+            EXPECT_EQ(backend.count("acc_getBankTransactions"), loads);
+            EXPECT_FALSE(page.isLoading());
+            EXPECT_EQ(find<QPushButton>(&page, "reconcileFromDate")->text(), from);
+            EXPECT_EQ(find<QPushButton>(&page, "reconcileToDate")->text(), to);
+            continue;
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && backend.count("acc_getBankTransactions") == loads + 1; }));
+        EXPECT_TRUE(toaster.shown.isEmpty());
+        EXPECT_EQ(backend.last("acc_getBankTransactions")->field(c.from ? "from_date" : "to_date"), "2025-06-30");
+    }
+    Clock::reset();
+}
+
 TEST_F(AccountingBooksPagesTest, ReconcilingTheLastPageAwayGoesBackToThePageThatIsLeft) {
     // 51 open lines, the 51st alone on page 2; once it is reconciled (on its own or by the bulk
     // button) page 2 no longer exists and the page shows page 1 with its 50 lines.

@@ -382,12 +382,22 @@ void BankReconciliationPage::setStatusFilter(const QString &status) {
     m_page = 0;
     start();
 }
+// A period that ends before it starts holds no lines: "No transactions found" would read as an
+// account with no statement imported. The date is refused and the period on show stays.
 void BankReconciliationPage::setFromDate(QDate d) {
+    if (m_to && d > *m_to) {
+        AccountingUi::snack(AccountingUi::kReversedPeriod, AccountingUi::kRed, 4000);
+        return;
+    }
     m_from = d;
     m_page = 0;
     start();
 }
 void BankReconciliationPage::setToDate(QDate d) {
+    if (m_from && d < *m_from) {
+        AccountingUi::snack(AccountingUi::kReversedPeriod, AccountingUi::kRed, 4000);
+        return;
+    }
     m_to = d;
     m_page = 0;
     start();
