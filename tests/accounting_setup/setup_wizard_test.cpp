@@ -517,6 +517,35 @@ TEST_F(SetupWizardTest, FeeCategoriesShownAgainKeepWhatIsHeld) {
     EXPECT_EQ(c.setupFeeCategories.get().dump(), R"([{"name":"School Fees","enabled":true},{"name":"Transport","enabled":true}])");
 }
 
+// "Disable All" left an empty list, and the step shown again (Back then Next, the review's Edit)
+// took it for nothing held: School Fees and Transport came back on, and the next save stored
+// them. So did a school read back with no category in use. Both stay without any now.
+TEST_F(SetupWizardTest, FeeCategoriesAllSwitchedOffStayOffWhenShownAgain) {
+    for (const bool readBack : {false, true}) {
+        SCOPED_TRACE(readBack ? "read back" : "disabled here");
+        AccountingSetupController c;
+        c.onInit();
+        if (readBack) {
+            backend.reply("acc_getSetupStatus", js(R"({"success":true,"data":{"setup_completed":true,
+                              "setup_step_completed":12,"fee_categories":[]}})"));
+            ASSERT_TRUE(await(c.loadSetupStatus()));
+            ASSERT_EQ(c.setupFeeCategories.get().dump(), "[]");
+        } else {
+            Step05FeeCategories step(&c, [](bool) {});
+            step.show();
+            QTest::qWait(50);
+            find<QPushButton>(&step, "disableAllCategories")->click();
+            ASSERT_EQ(c.setupFeeCategories.get().dump(), "[]");
+        }
+        Step05FeeCategories again(&c, [](bool) {});
+        again.show();
+        QTest::qWait(50); // the first frame writes the list back
+        EXPECT_EQ(c.setupFeeCategories.get().dump(), "[]");
+        EXPECT_EQ(find<QLabel>(&again, "categoriesEnabled")->text(), "0 categories enabled");
+        EXPECT_FALSE(find<QPushButton>(&again, "category_0")->isChecked());
+    }
+}
+
 TEST_F(SetupWizardTest, FinancialYearLabels) {
     const std::tuple<int, int, const char *> cases[] = {{1, 2025, "2025 (Jan - Dec)"},           {2, 2025, "2025/26 (February - January)"},
                                                         {3, 2025, "2025/26 (March - February)"}, {6, 2025, "2025/26 (June - May)"},

@@ -37,9 +37,10 @@ Step05FeeCategories::Step05FeeCategories(AccountingSetupController *controller, 
     // The controller's list switches the working entries of the same name. A list that holds any
     // (the school's, or this step's own, which keeps only the enabled ones) speaks for every tile:
     // one it leaves out is off, never switched back on by the defaults. Names that are no tile are
-    // kept and written back as they came.
+    // kept and written back as they came. An empty list speaks too once the step holds the
+    // school's choice (edited here, as with Disable All, or read back): every tile is off then.
     const Json &held = controller->setupFeeCategories.get();
-    if (held.is_array() && !held.empty())
+    if (held.is_array() && (!held.empty() || controller->stepHasValues(5)))
         for (Json &entry : m_categories)
             entry["enabled"] = false;
     for (const Json &record : held) {
