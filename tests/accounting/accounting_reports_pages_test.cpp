@@ -1,6 +1,7 @@
 // The report pages from golden replies (profit or loss, balanced or not, payable or refundable),
 // their requests and drill-downs, the year end's confirmations and results, and the help.
 #include <QFile>
+#include <QApplication>
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
@@ -60,6 +61,14 @@ protected:
         return l ? l->text() : QStringLiteral("<missing %1>").arg(QString::fromLatin1(name));
     }
     QString lastSnack() const { return toaster.shown.isEmpty() ? QString() : toaster.shown.last().message; }
+    // The VAT lines of a section that are on show.
+    static int shownLines(VatReportPage &page, const char *name) {
+        QCoreApplication::processEvents(); // lines put into the shown report show from the event loop
+        int n = 0;
+        for (QWidget *w : page.report()->findChildren<QWidget *>(QString::fromLatin1(name)))
+            n += w->isVisibleTo(&page) ? 1 : 0;
+        return n;
+    }
     QWidget *waitDialog(const char *name) {
         QWidget *d = nullptr;
         EXPECT_TRUE(testutil::waitUntil([&] {
@@ -240,7 +249,7 @@ TEST_F(AccountingReportsPagesTest, VatReportPayableRefundableAndItsPeriod) {
     EXPECT_EQ(text(&page, "vatRegistration"), "VAT Registered"); // 1 counts through the controller's flag
     EXPECT_EQ(text(&page, "vatNumber"), "VAT Number: 4123456789");
     EXPECT_EQ(text(&page, "vatVerdict"), "You owe SARS R 11,476.62");
-    EXPECT_EQ(page.report()->findChildren<QWidget *>("vatOutputLine").size(), 10);
+    EXPECT_EQ(shownLines(page, "vatOutputLine"), 10);
     EXPECT_EQ(find<QPushButton>(&page, "vatOutputViewAll")->text(), "View all 11 transactions");
     EXPECT_FALSE(find<QPushButton>(&page, "vatInputViewAll"));
     EXPECT_EQ(VatReportPage::lineDate(Json("2025-03-15 10:20:00")), "2025-03-15");
@@ -258,6 +267,38 @@ TEST_F(AccountingReportsPagesTest, VatReportPayableRefundableAndItsPeriod) {
     backend.replyRaw("acc_getVatReport", 500, "down", "text/plain");
     await(page.periodBar()->generate());
     EXPECT_TRUE(find<QWidget>(&page, "vatEmptyState")->isVisibleTo(&page));
+}
+
+// "View all 11 transactions" did nothing, so the output VAT lines past the tenth could not be
+// seen anywhere before the return went to SARS. It shows every line now, in place (the keyboard
+// stays on it), and turns back to the first ten; a report generated again opens with ten.
+TEST_F(AccountingReportsPagesTest, VatViewAllShowsEveryLineOfTheSection) {
+    backend.reply("acc_getVatReport", golden("vat_report.json"));
+    VatReportPage page;
+    page.resize(800, 600);
+    page.show();
+    await(page.periodBar()->generate());
+    ASSERT_EQ(shownLines(page, "vatOutputLine"), 10);
+    auto *all = find<QPushButton>(&page, "vatOutputViewAll");
+    ASSERT_TRUE(all);
+    all->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(all, Qt::Key_Space);
+    EXPECT_EQ(shownLines(page, "vatOutputLine"), 11);
+    EXPECT_EQ(all->text(), "Show the first 10 transactions");
+    EXPECT_EQ(all->accessibleName(), "Show the first 10 transactions");
+    EXPECT_EQ(QApplication::focusWidget(), all);
+    // The report drawn again (a date picked) keeps every line on show.
+    page.periodBar()->setFromDate(page.periodBar()->fromDate().addDays(-1));
+    EXPECT_EQ(shownLines(page, "vatOutputLine"), 11);
+    all = find<QPushButton>(&page, "vatOutputViewAll");
+    ASSERT_TRUE(all);
+    all->click();
+    EXPECT_EQ(shownLines(page, "vatOutputLine"), 10);
+    EXPECT_EQ(all->text(), "View all 11 transactions");
+    all->click();
+    await(page.periodBar()->generate());
+    EXPECT_EQ(shownLines(page, "vatOutputLine"), 10);
+    EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
 }
 
 // The registration card says what a report read: before any, after a failed one and after a

@@ -1,5 +1,7 @@
 #include "views/accounting/reports/vat_report_page.h"
 
+#include <memory>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -27,19 +29,34 @@ constexpr quint32 kTeal = 0xFF009688;
 
 QString shown(const QDate &d) { return QLocale(QLocale::English, QLocale::UnitedStates).toString(d, QStringLiteral("dd MMM yyyy")); }
 
+constexpr int kFirstLines = 10;
+
+QString viewAllText(size_t count, bool all) {
+    return all ? QStringLiteral("Show the first %1 transactions").arg(kFirstLines)
+               : QStringLiteral("View all ") + QString::number(count) + QStringLiteral(" transactions");
+}
+
+// `all`: every line shows, not the first ten alone; `onAll` hears the button turn it.
 QWidget *vatSection(const QString &title, char16_t arrow, quint32 color, const QString &subtitle, const Json &lines,
-                    const QString &emptyText, const QString &totalLabel, const Json &total, const QString &name) {
+                    const QString &emptyText, const QString &totalLabel, const Json &total, const QString &name, bool all,
+                    std::function<void(bool)> onAll) {
     const auto fill = [&](QVBoxLayout *l) {
         if (lines.empty()) {
             QLabel *e = ReportParts::emptyLine(emptyText, name);
             e->setAlignment(Qt::AlignCenter);
             l->addWidget(e);
         }
+        // The lines past the first ten are there too, shown once "View all" is pressed: a return's
+        // lines must all be open to checking before it goes to SARS.
+        QList<QWidget *> more;
         int n = 0;
         for (const Json &line : lines) {
-            if (n++ == 10)
-                break;
             auto *row = new QWidget();
+            if (n++ >= kFirstLines) {
+                more << row;
+                if (!all)
+                    row->hide(); // not yet in the card: shown from here it would be a window
+            }
             row->setObjectName(name + QStringLiteral("Line"));
             auto *rl = new QHBoxLayout(row);
             rl->setContentsMargins(0, 2, 0, 2);
@@ -55,11 +72,21 @@ QWidget *vatSection(const QString &title, char16_t arrow, quint32 color, const Q
             rl->addWidget(AccountingUi::text(AccountingValues::rand(TypeUtil::field(line, "amount")), 13, 600, QColor(color)));
             l->addWidget(row);
         }
-        if (lines.size() > 10) {
-            auto *all = AccountingUi::textButton(QStringLiteral("View all ") + QString::number(lines.size()) +
-                                                     QStringLiteral(" transactions"),
-                                                 0, {}, name + QStringLiteral("ViewAll"));
-            l->addWidget(all, 0, Qt::AlignLeft);
+        if (lines.size() > size_t(kFirstLines)) {
+            const size_t count = lines.size();
+            auto open = std::make_shared<bool>(all);
+            QPushButton *button = AccountingUi::textButton(viewAllText(count, all), 0, {}, name + QStringLiteral("ViewAll"));
+            // Turned in place, so the keyboard stays on the button.
+            QObject::connect(button, &QPushButton::clicked, button, [button, more, open, count, onAll] {
+                *open = !*open;
+                for (QWidget *row : more)
+                    row->setVisible(*open);
+                button->setText(viewAllText(count, *open));
+                button->setAccessibleName(button->text());
+                if (onAll)
+                    onAll(*open);
+            });
+            l->addWidget(button, 0, Qt::AlignLeft);
         }
     };
     return ReportParts::section(title, arrow, color, subtitle, fill, totalLabel, total, name);
@@ -111,13 +138,29 @@ VatReportPage::VatReportPage(QWidget *parent) : QWidget(parent) {
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(new CustomAppBar(QStringLiteral("VAT Report"), o));
 
-    connect(m_bar, &VatPeriodBar::stateChanged, this, &VatReportPage::rebuild);
+    connect(m_bar, &VatPeriodBar::stateChanged, this, [this](VatPeriodBar::State state) {
+        if (state == VatPeriodBar::State::Generating)
+            m_allLines.clear(); // a new report opens with its first ten lines
+        rebuild();
+    });
     connect(m_bar, &VatPeriodBar::periodChanged, this, &VatReportPage::rebuild);
     for (Rx<Json> *f : {&m_controller->vatSettings, &m_controller->outputVat, &m_controller->inputVat, &m_controller->vatSummary})
         connect(f, &Notifier::changed, this, &VatReportPage::rebuild);
     connect(&m_controller->isVatRegistered, &Notifier::changed, this, &VatReportPage::rebuild);
     connect(&m_controller->vatNumber, &Notifier::changed, this, &VatReportPage::rebuild);
     rebuild();
+}
+
+std::function<void(bool)> VatReportPage::allLines(const QString &section) {
+    QPointer<VatReportPage> self(this);
+    return [self, section](bool all) {
+        if (!self)
+            return;
+        if (all)
+            self->m_allLines.insert(section);
+        else
+            self->m_allLines.remove(section);
+    };
 }
 
 bool VatReportPage::isPayable(const Json &summary) { return AccountingValues::amount(TypeUtil::field(summary, "vat_payable")) > Money(); }
@@ -196,11 +239,13 @@ void VatReportPage::rebuild() {
     sl->setContentsMargins(0, 0, 0, 0);
     sl->addWidget(vatSection(QStringLiteral("Output VAT (Sales)"), 0xe5d8, AccountingUi::kRed, QStringLiteral("VAT collected from customers"),
                              m_controller->outputVat.get(), QStringLiteral("No output VAT transactions"), QStringLiteral("Total Output VAT"),
-                             TypeUtil::field(summary, "total_output_vat"), QStringLiteral("vatOutput")),
+                             TypeUtil::field(summary, "total_output_vat"), QStringLiteral("vatOutput"),
+                             m_allLines.contains(QStringLiteral("vatOutput")), allLines(QStringLiteral("vatOutput"))),
                   1, Qt::AlignTop);
     sl->addWidget(vatSection(QStringLiteral("Input VAT (Purchases)"), 0xe5db, AccountingUi::kGreen, QStringLiteral("VAT paid to suppliers"),
                              m_controller->inputVat.get(), QStringLiteral("No input VAT transactions"), QStringLiteral("Total Input VAT"),
-                             TypeUtil::field(summary, "total_input_vat"), QStringLiteral("vatInput")),
+                             TypeUtil::field(summary, "total_input_vat"), QStringLiteral("vatInput"),
+                             m_allLines.contains(QStringLiteral("vatInput")), allLines(QStringLiteral("vatInput"))),
                   1, Qt::AlignTop);
     m_reportLayout->addWidget(sides);
 

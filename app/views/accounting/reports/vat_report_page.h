@@ -1,10 +1,13 @@
 #pragma once
 // The VAT return in the VAT201 layout ("/accounting_vat_report"): registration, the period bar
-// (the current two-month period at first), output and input VAT with their first ten lines, and
+// (the current two-month period at first), output and input VAT with their first ten lines (all of them once "View all" is pressed), and
 // whether VAT is payable (the backend's "vat_payable" above 0) or refundable. A generation that
 // failed shows the bar's failure and no report.
 #include <QPointer>
+#include <QSet>
+#include <QString>
 #include <QWidget>
+#include <functional>
 
 #include "core/json.h"
 
@@ -27,6 +30,8 @@ public:
 private:
     void rebuild();
     void rebuildStatus();
+    // Notes whether a section ("vatOutput", "vatInput") shows all its lines, for its next rebuild.
+    std::function<void(bool)> allLines(const QString &section);
 
     QPointer<AccountingReportsController> m_controller;
     VatPeriodBar *m_bar = nullptr;
@@ -36,4 +41,5 @@ private:
     QWidget *m_report = nullptr;
     QVBoxLayout *m_reportLayout = nullptr;
     KFloatingActionButton *m_export = nullptr;
+    QSet<QString> m_allLines; // the sections showing every line
 };
