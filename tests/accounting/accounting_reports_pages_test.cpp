@@ -770,11 +770,20 @@ TEST_F(AccountingReportsPagesTest, AYearEndStatusThatCouldNotBeLoadedIsNoYearToF
     ASSERT_TRUE(testutil::waitUntil([&] { return find<QLabel>(&page, "yearName") != nullptr; }));
     EXPECT_EQ(text(&page, "yearName"), "FY 2025");
     EXPECT_FALSE(find<QWidget>(&page, "yearEndLoadFailed"));
-    // A later read that fails keeps the year read before.
+    EXPECT_FALSE(find<QWidget>(&page, "yearEndRefreshFailed"));
+    // A later read that fails keeps the year read before, and says it is the one read before: its
+    // "Not Ready" would otherwise pass for checks still open after they were done.
     backend.reply("acc_getYearEndStatus", js(R"({"success":false})"));
     await(page.loadData());
     ASSERT_TRUE(find<QLabel>(&page, "yearName"));
     EXPECT_EQ(text(&page, "yearName"), "FY 2025");
+    ASSERT_TRUE(find<QWidget>(&page, "yearEndRefreshFailed"));
+    EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
+    backend.reply("acc_getYearEndStatus", js(R"({"success":true,"data":{"financial_year":{"id":3,"name":"FY 2025"},
+        "summary":{"ready_for_year_end":true}}})"));
+    find<QAbstractButton>(&page, "yearEndRefreshRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return text(&page, "yearEndReady") == "Ready for Year-End"; }));
+    EXPECT_FALSE(find<QWidget>(&page, "yearEndRefreshFailed"));
 }
 
 TEST_F(AccountingReportsPagesTest, HelpGuideAndContextualButton) {

@@ -339,6 +339,7 @@ void YearEndPage::rebuild() {
     m_stack->setCurrentIndex(1);
     fillContent();
     m_keyboard.restore({{QStringLiteral("yearEndRetry"), QStringLiteral("yearEndRefresh")},
+                        {QStringLiteral("yearEndRefreshRetry"), QStringLiteral("yearEndRefresh")},
                         {QStringLiteral("yearEndAction"), QStringLiteral("yearEndRefresh")}});
 }
 
@@ -369,6 +370,20 @@ void YearEndPage::fillContent() {
     hr->addStretch();
     hr->addWidget(new ContextualHelpButton(AccountingHelpText::contextual("yearend"), QStringLiteral("yearend"), 20));
     m_contentLayout->addWidget(helpRow);
+    if (m_failed) {
+        // A read again (Refresh, or on opening) that failed leaves the status read before: without
+        // a word its "Not Ready" would pass for the checks still open after they were done, and
+        // invite a forced close.
+        QPointer<YearEndPage> self(this);
+        m_contentLayout->addWidget(new LoadFailedView(
+            QStringLiteral("Could not refresh the year-end status. What is shown was read earlier."),
+            {.form = LoadFailedOptions::Form::Inline, .button = LoadFailedOptions::Button::Plain,
+             .objectName = QStringLiteral("yearEndRefreshFailed"), .retryName = QStringLiteral("yearEndRefreshRetry"),
+             .retryAccessibleName = QStringLiteral("Retry loading the year-end status"), .onRetry = [self] {
+                 if (self)
+                     fireAndForget(self->loadData(), QStringLiteral("year-end status"));
+             }}));
+    }
 
     // Year card.
     auto *yc = new QWidget();
