@@ -766,6 +766,26 @@ TEST_F(AssessmentsTest, ALearnerListOpenedByIdShowsScoresOutOfThePapersMarks) {
     EXPECT_EQ(unlisted.cardTexts(), QStringList({"Thabo Nkosi | 42/40", "Lerato Mahlangu | 30"}));
 }
 
+// Back from the bulk upload, the scripts it stored were still shown as not uploaded, their cards
+// opened nothing and the AI run had none to mark: the learners are read again.
+TEST_F(AssessmentsTest, LearnersAreReadAgainOnceTheBulkUploadCloses) {
+    controller(Json::array({paper(31, "Algebra", "published", 50, 0, 1)}));
+    backend.reply("getLearnersForMarking", ok(Json::array({script(5002, "Lerato Mahlangu", "not_uploaded")})));
+    backend.reply("getMarkingProgress", ok(Json{{"TotalLearners", 1}, {"NotUploaded", 1}}));
+    LearnerListScreen page(Assessment::fromJson(paper(31, "Algebra", "published", 50, 0, 1)));
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.cardTexts() == QStringList{"Lerato Mahlangu | no script"}; }));
+    backend.reply("getLearnersForMarking", ok(Json::array({script(5002, "Lerato Mahlangu", "uploaded")})));
+    backend.reply("getMarkingProgress", ok(Json{{"TotalLearners", 1}, {"Uploaded", 1}}));
+    page.findChild<QPushButton *>(QStringLiteral("learnerListUpload"))->click(); // the recorder closes it at once
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.cardTexts() == QStringList{"Lerato Mahlangu"}; }));
+    EXPECT_TRUE(routes.contains("push /assessments/bulk-upload"));
+    EXPECT_EQ(page.uploadedLearnerCount(), 1);
+    ASSERT_TRUE(page.bulkButton());
+    EXPECT_TRUE(page.bulkButton()->isEnabled());
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.summaryTexts().contains("To Mark: 1"); }));
+}
+
 // A run the backend would not start has no progress to show: the overlay goes and the button is
 // offered again.
 TEST_F(AssessmentsTest, ARefusedAIRunLeavesNoOverlay) {

@@ -114,11 +114,7 @@ LearnerListScreen::LearnerListScreen(Assessment assessment, QWidget *parent) : Q
     upload->setAccessibleName(QStringLiteral("Upload Scripts"));
     upload->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 20px; padding: 10px 18px; font-weight: bold; }")
                               .arg(ui::hex(ui::kBlue)));
-    connect(upload, &QPushButton::clicked, this, [this] {
-        Json args{{"assessmentId", m_assessment.id.value_or(0)},
-                  {"assessmentTitle", m_assessment.title.isNull() ? QStringLiteral("Assessment") : m_assessment.title}};
-        fireAndForget(AppNavigation::toNamed(QStringLiteral("/assessments/bulk-upload"), RouteArgs(args)), QStringLiteral("bulk upload"));
-    });
+    connect(upload, &QPushButton::clicked, this, [this] { fireAndForget(uploadScripts(), QStringLiteral("bulk upload")); });
     auto *fabRow = new QHBoxLayout();
     fabRow->setContentsMargins(0, 8, 0, 16);
     fabRow->addStretch(1);
@@ -166,6 +162,18 @@ void LearnerListScreen::refresh() {
     const int id = m_assessment.id.value_or(0);
     fireAndForget(m_controller->fetchLearnersForMarking(id), QStringLiteral("learners for marking"));
     fireAndForget(m_controller->fetchMarkingProgress(id), QStringLiteral("marking progress"));
+}
+
+QCoro::Task<> LearnerListScreen::uploadScripts() {
+    QPointer<LearnerListScreen> alive(this);
+    Json args{{"assessmentId", m_assessment.id.value_or(0)},
+              {"assessmentTitle", m_assessment.title.isNull() ? QStringLiteral("Assessment") : m_assessment.title}};
+    co_await AppNavigation::toNamed(QStringLiteral("/assessments/bulk-upload"), RouteArgs(args));
+    if (!alive)
+        co_return;
+    // The scripts just uploaded were still shown as not uploaded, their cards opened nothing and
+    // "AI-mark all uploaded" had none to mark: the learners and their summary are read again.
+    refresh();
 }
 
 bool LearnerListScreen::holdsOwnLearners() const {

@@ -46,6 +46,8 @@ public:
     // The confirmation's answer in tests (true confirm, false cancel); unset shows the dialog.
     void setConfirmAnswerForTests(std::optional<bool> answer) { m_confirmAnswer = answer; }
     QCoro::Task<> confirmAndStartBulkAIMark();
+    // "Upload Scripts": the bulk upload of this assessment; its learners are read again once it closes.
+    QCoro::Task<> uploadScripts();
     void toggleBulkPause();
     void closeBulkOverlay();
 
