@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 
 #include "core/clock.h"
 #include "plugins/plugins.h"
@@ -143,6 +144,38 @@ TEST_F(BulkUploadTest, BadFilesAreRefusedAndTheEarlierChoiceStays) {
         EXPECT_EQ(screen.selectedFile()->name, "class.pdf");
     }
     EXPECT_TRUE(backend.requests().isEmpty());
+}
+
+// A PDF removed or written anew after it was chosen went out as nothing, or past the limit, and
+// was said only as "Failed to upload PDF": it is checked again as it goes, and nothing is sent.
+TEST_F(BulkUploadTest, AFileThatChangedSinceItWasChosenIsNotSent) {
+    BulkUploadScreen screen(12, "Algebra");
+    const QString path = folder("pdf") + "/class.pdf";
+    const struct {
+        std::function<void()> change;
+        const char *said;
+    } cases[] = {{[&] { QFile::remove(path); }, "Upload Failed: The chosen PDF cannot be sent: the file is no longer there. Please choose it again."},
+                 {[&] {
+                      QFile f(path);
+                      f.open(QIODevice::WriteOnly);
+                      f.write("scanning…");
+                  },
+                  "Upload Failed: The chosen PDF cannot be sent: the file is not a PDF. Please choose it again."},
+                 {[&] { writePdf(path, BulkUploadScreen::kMaxFileBytes + 1); },
+                  "File Too Large: Maximum file size is 100MB. Your file is 100.0 MB."}};
+    for (const auto &c : cases) {
+        writePdf(path, 2000);
+        pick(screen, path, "class.pdf");
+        ASSERT_TRUE(screen.selectedFile());
+        c.change();
+        toaster.shown.clear();
+        await(screen.uploadFile());
+        EXPECT_EQ(toastTexts(), QStringList{QString::fromUtf8(c.said)});
+        EXPECT_FALSE(screen.isUploading());
+        EXPECT_TRUE(screen.selectedFile());
+    }
+    EXPECT_TRUE(backend.requests("uploadBulkAssessmentPDF").isEmpty());
+    QFile::remove(path);
 }
 
 TEST_F(BulkUploadTest, UploadSendsTheFilePartThenPollsUntilTheJobEnds) {

@@ -214,7 +214,26 @@ QCoro::Task<> BulkUploadScreen::uploadFile() {
     QPointer<BulkUploadScreen> alive(this);
     if (!m_file || m_uploading || m_processing)
         co_return;
-    const PickedFile file = *m_file;
+    // The file is checked again as it goes: one moved, removed or written anew since it was chosen
+    // (a memory stick taken out, a scanner saving over it) went as nothing or past the limit, and
+    // was said only as "Failed to upload PDF".
+    PickedFile file = *m_file;
+    const QFileInfo now(file.path);
+    if (now.exists())
+        file.size = now.size();
+    if (now.exists() && file.size > kMaxFileBytes) {
+        AssessmentSnack::failure(QStringLiteral("File Too Large"),
+                                 QStringLiteral("Maximum file size is 100MB. Your file is ") + formatFileSize(file.size) + QLatin1Char('.'));
+        co_return;
+    }
+    const QString problem = now.exists() ? fileProblem(file) : QStringLiteral("the file is no longer there");
+    if (!problem.isEmpty()) {
+        Console::line(QStringLiteral("Error uploading file: ") + problem);
+        AssessmentSnack::failure(QStringLiteral("Upload Failed"),
+                                 QStringLiteral("The chosen PDF cannot be sent: ") + problem + QStringLiteral(". Please choose it again."));
+        co_return;
+    }
+    m_file = file;
     m_uploading = true;
     m_progress = 0;
     render();
