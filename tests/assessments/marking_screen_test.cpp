@@ -346,6 +346,37 @@ TEST_F(MarkingScreenTest, TheScriptsSavedCommentsShowAndTravelWithTheNextSave) {
     EXPECT_EQ(page->commentsField()->toPlainText(), "");
 }
 
+// Comments the script held and the marker took away were left out of the save, so the school kept
+// them and "Marks saved" was said over them: they go out empty, on either road, and also after
+// comments saved from this page.
+TEST_F(MarkingScreenTest, CommentsTakenAwayAreSavedEmpty) {
+    backend.replyWith("getLearnerScript", [](const StandInRequest &) {
+        Json s = script(7, "Ayanda Dube", Json::array({section(1, "Question 1", 20, 15)}));
+        s["Comments"] = "Check the signs in question 1";
+        return StandInReply::json(ok(s));
+    });
+    for (const char *action : {"saveMarks", "saveMarksWithCorrection"}) {
+        auto page = open();
+        if (QString::fromLatin1(action) == "saveMarksWithCorrection")
+            page->setCorrectedText(1, "x = 6");
+        page->commentsField()->clear();
+        const qsizetype before = backend.requests(action).size();
+        await(page->saveMarksAndAnnotations());
+        ASSERT_EQ(backend.requests(action).size(), before + 1) << action;
+        ASSERT_TRUE(sentField(action, "OverallComments")) << action;
+        EXPECT_EQ(sent(action, "OverallComments"), "") << action;
+    }
+    // Saved from here, then taken away again.
+    auto page = open();
+    page->commentsField()->setPlainText("Well done");
+    await(page->saveMarksAndAnnotations());
+    EXPECT_EQ(sent("saveMarks", "OverallComments"), "Well done");
+    page->commentsField()->clear();
+    await(page->saveMarksAndAnnotations());
+    ASSERT_TRUE(sentField("saveMarks", "OverallComments"));
+    EXPECT_EQ(sent("saveMarks", "OverallComments"), "");
+}
+
 TEST_F(MarkingScreenTest, NextLearnerIsNotSavedWithTheCommentsAndCorrectionsOfTheOneBefore) {
     auto page = open();
     page->commentsField()->setPlainText("See me about question 2");

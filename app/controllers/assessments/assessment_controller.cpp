@@ -375,14 +375,14 @@ QCoro::Task<> AssessmentController::refreshMarkingLearners() {
 }
 
 QCoro::Task<bool> AssessmentController::saveMarks(int assessmentLearnerId, QString overallComments,
-                                                  QList<AssessmentSection> sections) {
+                                                  QList<AssessmentSection> sections, bool clearComments) {
     namespace d = assessment_controller_detail;
     QPointer<AssessmentController> alive(this);
     isSaving.set(true);
     bool saved = false;
     try {
         const AssessmentService::Written written =
-            co_await AssessmentService::saveMarksOutcome(assessmentLearnerId, overallComments, sections);
+            co_await AssessmentService::saveMarksOutcome(assessmentLearnerId, overallComments, sections, clearComments);
         if (!alive)
             co_return false;
         const std::optional<Json> &reply = written.reply;
@@ -424,7 +424,8 @@ QCoro::Task<bool> AssessmentController::saveMarks(int assessmentLearnerId, QStri
     co_return saved;
 }
 
-QCoro::Task<bool> AssessmentController::saveMarksWithCorrection(QList<QPair<int, QString>> correctedTexts, QString overallComments) {
+QCoro::Task<bool> AssessmentController::saveMarksWithCorrection(QList<QPair<int, QString>> correctedTexts, QString overallComments,
+                                                                bool clearComments) {
     QPointer<AssessmentController> alive(this);
     const auto script = currentLearnerScript.get();
     if (!script || !script->id || !script->sections) {
@@ -432,14 +433,15 @@ QCoro::Task<bool> AssessmentController::saveMarksWithCorrection(QList<QPair<int,
         co_return false;
     }
     if (correctedTexts.isEmpty()) {
-        const QString comments = overallComments.isEmpty() ? script->comments : overallComments;
-        co_return co_await saveMarks(*script->id, comments, *script->sections);
+        const QString comments = overallComments.isEmpty() && !clearComments ? script->comments : overallComments;
+        co_return co_await saveMarks(*script->id, comments, *script->sections, clearComments);
     }
     isSaving.set(true);
     bool saved = false;
     try {
         const AssessmentService::Written written =
-            co_await AssessmentService::saveMarksWithCorrectionOutcome(*script->id, correctedTexts, *script->sections, overallComments);
+            co_await AssessmentService::saveMarksWithCorrectionOutcome(*script->id, correctedTexts, *script->sections, overallComments,
+                                                                       clearComments);
         if (!alive)
             co_return false;
         const bool ok = written.reply.has_value();

@@ -105,9 +105,12 @@ public:
     QCoro::Task<> goToPreviousLearner();
 
     // Marking and saving.
-    QCoro::Task<bool> saveMarks(int assessmentLearnerId, QString overallComments, QList<AssessmentSection> sections);
-    // The overall comments travel on this road too (empty: none sent). True when saved.
-    QCoro::Task<bool> saveMarksWithCorrection(QList<QPair<int, QString>> correctedTexts, QString overallComments = {});
+    // `clearComments`: the script's overall comments were removed, and empty comments are sent.
+    QCoro::Task<bool> saveMarks(int assessmentLearnerId, QString overallComments, QList<AssessmentSection> sections,
+                                bool clearComments = false);
+    // The overall comments travel on this road too (empty: none sent, unless `clearComments`). True when saved.
+    QCoro::Task<bool> saveMarksWithCorrection(QList<QPair<int, QString>> correctedTexts, QString overallComments = {},
+                                              bool clearComments = false);
     QCoro::Task<bool> saveAnnotatedPDF(int assessmentLearnerId, QString markerRole, QByteArray pdf);
     // Changes at each sign-out and school change: work begun before it is not this user's or school's.
     quint64 session() const { return m_session; }

@@ -274,13 +274,13 @@ QCoro::Task<AssessmentService::Written> AssessmentService::uploadAnnotatedScript
 }
 
 QCoro::Task<std::optional<Json>> AssessmentService::saveMarks(int assessmentLearnerId, QString overallComments,
-                                                              QList<AssessmentSection> sections) {
-    const Written w = co_await saveMarksOutcome(assessmentLearnerId, std::move(overallComments), std::move(sections));
+                                                              QList<AssessmentSection> sections, bool clearComments) {
+    const Written w = co_await saveMarksOutcome(assessmentLearnerId, std::move(overallComments), std::move(sections), clearComments);
     co_return w.reply;
 }
 
 QCoro::Task<AssessmentService::Written> AssessmentService::saveMarksOutcome(int assessmentLearnerId, QString overallComments,
-                                                                            QList<AssessmentSection> sections) {
+                                                                            QList<AssessmentSection> sections, bool clearComments) {
     namespace d = assessment_service_detail;
     Json marks = Json::array();
     for (const AssessmentSection &s : sections)
@@ -288,8 +288,8 @@ QCoro::Task<AssessmentService::Written> AssessmentService::saveMarksOutcome(int 
     Json params = Json::object();
     params["AssessmentLearnerID"] = d::num(assessmentLearnerId);
     params["Marks"] = d::jsonText(marks);
-    if (!overallComments.isEmpty())
-        params["OverallComments"] = overallComments;
+    if (!overallComments.isEmpty() || clearComments)
+        params["OverallComments"] = d::orEmpty(overallComments);
     // The saved totals come back in the reply, so the marks are never queued offline.
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("saveMarks"), ServiceHelpers::unqueuedWrite());
@@ -298,16 +298,17 @@ QCoro::Task<AssessmentService::Written> AssessmentService::saveMarksOutcome(int 
 }
 
 QCoro::Task<bool> AssessmentService::saveMarksWithCorrection(int assessmentLearnerId, QList<QPair<int, QString>> correctedTexts,
-                                                             QList<AssessmentSection> sections, QString overallComments) {
+                                                             QList<AssessmentSection> sections, QString overallComments,
+                                                             bool clearComments) {
     const Written w = co_await saveMarksWithCorrectionOutcome(assessmentLearnerId, std::move(correctedTexts), std::move(sections),
-                                                              std::move(overallComments));
+                                                              std::move(overallComments), clearComments);
     co_return w.reply.has_value();
 }
 
 QCoro::Task<AssessmentService::Written> AssessmentService::saveMarksWithCorrectionOutcome(int assessmentLearnerId,
                                                                                           QList<QPair<int, QString>> correctedTexts,
                                                                                           QList<AssessmentSection> sections,
-                                                                                          QString overallComments) {
+                                                                                          QString overallComments, bool clearComments) {
     namespace d = assessment_service_detail;
     Json marks = Json::array();
     for (const AssessmentSection &s : sections)
@@ -319,8 +320,8 @@ QCoro::Task<AssessmentService::Written> AssessmentService::saveMarksWithCorrecti
     params["AssessmentLearnerID"] = d::num(assessmentLearnerId);
     params["Marks"] = d::jsonText(marks);
     params["CorrectedExtractedTexts"] = d::jsonText(corrected);
-    if (!overallComments.isEmpty())
-        params["OverallComments"] = overallComments;
+    if (!overallComments.isEmpty() || clearComments)
+        params["OverallComments"] = d::orEmpty(overallComments);
     // Sent now or failed, as saveMarks: "Marks saved" for a copy kept offline, beside a script that
     // failed, led to both being sent again.
     CallOptions options = d::wholeReply();

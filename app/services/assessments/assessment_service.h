@@ -62,19 +62,23 @@ public:
     static QCoro::Task<std::optional<Json>> uploadAnnotatedScript(int assessmentLearnerId, QString markerRole, QByteArray pdf);
     static QCoro::Task<Written> uploadAnnotatedScriptOutcome(int assessmentLearnerId, QString markerRole, QByteArray pdf);
     // "saveMarks": "AssessmentLearnerID", "Marks" (JSON text of each section's mark form),
-    // "OverallComments" only when not empty. The data map ("total_score", "max_marks",
-    // "percentage") when confirmed; never queued offline.
+    // "OverallComments" only when not empty, or empty when `clearComments` (the script's comments
+    // were removed). The data map ("total_score", "max_marks", "percentage") when confirmed; never
+    // queued offline.
     static QCoro::Task<std::optional<Json>> saveMarks(int assessmentLearnerId, QString overallComments,
-                                                      QList<AssessmentSection> sections);
-    static QCoro::Task<Written> saveMarksOutcome(int assessmentLearnerId, QString overallComments, QList<AssessmentSection> sections);
+                                                      QList<AssessmentSection> sections, bool clearComments = false);
+    static QCoro::Task<Written> saveMarksOutcome(int assessmentLearnerId, QString overallComments, QList<AssessmentSection> sections,
+                                                 bool clearComments = false);
     // "saveMarksWithCorrection": "AssessmentLearnerID", "Marks" (the AI mark forms with every
     // value as text), "CorrectedExtractedTexts" (JSON text of section id -> text, in the given order),
-    // "OverallComments" only when not empty. True when confirmed; never queued offline, as saveMarks.
+    // "OverallComments" as for saveMarks. True when confirmed; never queued offline, as saveMarks.
     static QCoro::Task<bool> saveMarksWithCorrection(int assessmentLearnerId, QList<QPair<int, QString>> correctedTexts,
-                                                     QList<AssessmentSection> sections, QString overallComments = {});
+                                                     QList<AssessmentSection> sections, QString overallComments = {},
+                                                     bool clearComments = false);
     // The same; the reply is the whole reply when confirmed.
     static QCoro::Task<Written> saveMarksWithCorrectionOutcome(int assessmentLearnerId, QList<QPair<int, QString>> correctedTexts,
-                                                               QList<AssessmentSection> sections, QString overallComments = {});
+                                                               QList<AssessmentSection> sections, QString overallComments = {},
+                                                               bool clearComments = false);
     // "requestAIMarking": "AssessmentLearnerID". The suggested sections (empty when refused).
     static QCoro::Task<std::optional<QList<AssessmentSection>>> requestAISuggestions(int assessmentLearnerId);
     // "acceptAISuggestion": "AssessmentLearnerID", "SectionID". True only when confirmed.

@@ -703,19 +703,24 @@ QCoro::Task<> MarkingScreen::saveMarksAndAnnotations() {
     const QList<AssessmentSection> sections = *script->sections;
     const quint64 edits = m_edits; // what this save holds; later keystrokes stay unsaved
     const quint64 session = m_controller->session();
+    // Comments the script holds and the marker took away are sent empty: left out, the school kept
+    // them, and "Marks saved" was said over comments still on the script.
+    const bool clearComments = comments.isEmpty() && !m_storedComments.isEmpty();
     bool saved = false;
     if (m_correctedTexts.isEmpty()) {
-        saved = co_await m_controller->saveMarks(scriptId, comments, sections);
+        saved = co_await m_controller->saveMarks(scriptId, comments, sections, clearComments);
     } else {
         const QList<QPair<int, QString>> corrected = m_correctedTexts;
-        saved = co_await m_controller->saveMarksWithCorrection(corrected, comments);
+        saved = co_await m_controller->saveMarksWithCorrection(corrected, comments, clearComments);
     }
     // Marks that were not saved are not followed by the marked script: its upload would report
     // the learner as marked.
     if (!saved)
         co_return;
-    if (alive && m_shownScriptId == scriptId)
+    if (alive && m_shownScriptId == scriptId) {
         m_editsSaved = edits;
+        m_storedComments = comments; // what the script holds now
+    }
     if (document.isEmpty()) {
         Console::line(QStringLiteral("Error saving annotated PDF: the script is not loaded"));
         KToasties::error(QStringLiteral("Error saving annotated PDF: the script is not loaded"));
