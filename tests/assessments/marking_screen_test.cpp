@@ -189,6 +189,29 @@ TEST_F(MarkingScreenTest, RunningTotalShowsNoRemainderOfAddingMarks) {
     }
 }
 
+// A script without its paper's marks read "15.0/0": the total is out of the assessment's marks,
+// or stands alone when neither says them.
+TEST_F(MarkingScreenTest, RunningTotalIsNeverOutOfNoMarks) {
+    backend.replyWith("getLearnerScript", [](const StandInRequest &) {
+        Json s = script(7, "Ayanda Dube", Json::array({section(1, "Question 1", 20, 15), section(2, "Question 2", 30)}));
+        s.erase("AssessmentTotalMarks");
+        return StandInReply::json(ok(s));
+    });
+    AssessmentController &c = AssessmentController::ensure();
+    const struct {
+        Json paper;
+        const char *total;
+    } cases[] = {{Json{{"ID", 31}, {"Title", "Algebra test"}, {"TotalMarks", 50}}, "15.0/50"},
+                 {Json{{"ID", 31}, {"Title", "Algebra test"}}, "15.0"}};
+    for (const auto &k : cases) {
+        c.currentAssessment.set(Assessment::fromJson(k.paper));
+        auto page = open();
+        EXPECT_EQ(page->totalText(), k.total);
+        type(page->markField(2), "7.5");
+        EXPECT_EQ(page->totalText(), QString::fromLatin1(k.total).replace("15.0", "22.5"));
+    }
+}
+
 TEST_F(MarkingScreenTest, CorrectionRoadCarriesCommentsAndAFailedUploadIsShown) {
     backend.reply("uploadAnnotatedScript", refusal("Disk full"));
     auto page = open();

@@ -63,14 +63,19 @@ const PageRegistry::Add route(QStringLiteral("/assessments/:assessmentId/mark/:l
 int keyOf(const AssessmentSection &s, int index) { return s.id.value_or(-1 - index); }
 
 // "awarded/total" for the running total. The sum is rounded to the hundredth so marks such as
-// 1.1 and 2.2 show as 3.3, not as the binary remainder of adding them (3.3000000000000003).
-QString runningTotal(const AssessmentLearner &script) {
+// 1.1 and 2.2 show as 3.3, not as the binary remainder of adding them (3.3000000000000003). Out of
+// the paper's marks as the script or else the assessment gives them; without either the sum alone
+// (a script without its paper's marks read "37.5/0").
+QString runningTotal(const AssessmentLearner &script, std::optional<int> paperTotal) {
     double total = 0;
     if (script.sections)
         for (const AssessmentSection &s : *script.sections)
             total += s.marksAwarded.value_or(0);
-    return MarkingScreen::canonicalMark(std::round(total * 100) / 100) + QStringLiteral("/") +
-           QString::number(script.assessmentTotalMarks.value_or(0));
+    const QString sum = MarkingScreen::canonicalMark(std::round(total * 100) / 100);
+    std::optional<int> outOf = script.assessmentTotalMarks;
+    if (!outOf || *outOf <= 0)
+        outOf = paperTotal;
+    return outOf && *outOf > 0 ? sum + QStringLiteral("/") + QString::number(*outOf) : sum;
 }
 
 QPushButton *segment(const QString &text, QWidget *parent) {
@@ -605,7 +610,12 @@ void MarkingScreen::syncMarkFields() {
         error->setVisible(m_refused.contains(key));
     }
     if (m_total)
-        m_total->setText(d::runningTotal(*script));
+        m_total->setText(d::runningTotal(*script, paperTotal()));
+}
+
+std::optional<int> MarkingScreen::paperTotal() const {
+    const auto paper = m_controller->currentAssessment.get();
+    return paper && paper->id == m_assessmentId ? paper->totalMarks : std::nullopt;
 }
 
 void MarkingScreen::onMarkEdited(int key, const QString &text) {
@@ -637,7 +647,7 @@ void MarkingScreen::onMarkEdited(int key, const QString &text) {
     }
     // The running total follows each accepted keystroke; the field keeps what is being typed.
     if (m_total)
-        m_total->setText(d::runningTotal(*m_controller->currentLearnerScript.get()));
+        m_total->setText(d::runningTotal(*m_controller->currentLearnerScript.get(), paperTotal()));
 }
 
 void MarkingScreen::showDocumentOf(const QString &address) {

@@ -90,6 +90,8 @@ private:
     void renderPanel();
     void syncMarkFields();
     void onMarkEdited(int key, const QString &text);
+    // The marks of the paper being marked, as the assessment gives them (none: not known here).
+    std::optional<int> paperTotal() const;
     void showDocumentOf(const QString &address);
     QCoro::Task<> loadDocument(QString address);
     QCoro::Task<> enter();
