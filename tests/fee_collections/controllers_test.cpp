@@ -701,6 +701,10 @@ TEST_F(CasesTest, FiltersAndTheNoteActivity) {
     EXPECT_EQ(ownFields("fees_addCollectionActivity"), (Fields{{"SID", "77"}, {"school_id", "77"}, {"case_id", "1"},
                                                                {"activity_type", "note"}, {"description", "Called the parent"}}));
     EXPECT_EQ(lastToast(), ": Activity added successfully");
+    // A case listed without its id: the note went out for case 0.
+    EXPECT_EQ(await(CollectionsController::addNote(0, QStringLiteral("Called"), &dialog)), R::Failed);
+    EXPECT_EQ(lastToast(), ": Case ID is missing");
+    EXPECT_EQ(backend.count("fees_addCollectionActivity"), 2);
 
     // No reply in time: the note may be on the case, so the words say to check before adding it again.
     HttpService::instance().options().receiveTimeoutMs = 300;

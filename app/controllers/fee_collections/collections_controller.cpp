@@ -91,6 +91,12 @@ QCoro::Task<CollectionsController::NoteResult> CollectionsController::addNote(qi
     const QString description = text.trimmed();
     if (description.isEmpty())
         co_return NoteResult::Blank;
+    if (caseId <= 0) {
+        // A case listed without its id names none: the note would go out for case 0.
+        if (!shownBy.isNull())
+            CollectionNotice::show(CollectionNotice::Tone::Error, QStringLiteral("Case ID is missing"));
+        co_return NoteResult::Failed;
+    }
     Json fields = Json::object();
     fields["case_id"] = caseId;
     fields["activity_type"] = "note";
