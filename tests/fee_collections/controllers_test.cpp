@@ -206,10 +206,10 @@ TEST_F(RegisterTest, ReversalSendsTheTrimmedReasonAndReportsTheNewBalance) {
 
     // No balance in the reply reads R 0.00; a negative one "-R 20.00".
     backend.reply("fees_reversePayment", ok(Json::object()));
-    await(reg.reversePayment(payment(9), QStringLiteral("x")));
+    await(reg.reversePayment(payment(10), QStringLiteral("x")));
     EXPECT_EQ(lastToast(), ": Payment reversed. New invoice balance: R 0.00");
     backend.reply("fees_reversePayment", ok(Json{{"new_balance_due", "-20"}}));
-    await(reg.reversePayment(payment(9), QStringLiteral("x")));
+    await(reg.reversePayment(payment(11), QStringLiteral("x")));
     EXPECT_EQ(lastToast(), ": Payment reversed. New invoice balance: -R 20.00");
 }
 

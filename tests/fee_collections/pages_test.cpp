@@ -686,16 +686,16 @@ TEST_F(CollectionPagesTest, RegisterButtonsAndAmountsAreReadable) {
     }
 }
 
-TEST_F(CollectionPagesTest, AWriteWithNoReplyIsNotOfferedAgainUntilTheListIsRead) {
+// A reversal or credit done, or with no reply (it may have been done), while the list read after it
+// fails: the old row must not offer the same money a second time until a list read shows its state.
+TEST_F(CollectionPagesTest, AWriteDoneOrWithNoReplyIsNotOfferedAgainUntilTheListIsRead) {
     HttpService::instance().options().receiveTimeoutMs = 300;
     const Json payments = ok(Json::array({Json{{"payment_id", 9}, {"amount", 100}, {"payment_method", "eft"}, {"status", "completed"}}}));
     const Json credits = ok(Json::array({Json{{"credit_id", 2}, {"parent_name", "Sipho Dlamini"}, {"balance", 250}}}));
     backend.reply("fees_getPaymentHistory", payments);
     backend.reply("fees_getAccountCredits", credits);
     backend.reply("fees_reversePayment", ok(Json{{"new_balance_due", 0}}));
-    backend.delay("fees_reversePayment", 900);
     backend.reply("fees_applyCredit", ok(Json::object()));
-    backend.delay("fees_applyCredit", 900);
     auto page = open<FeesAdminPaymentsPage>();
     const struct {
         const char *list, *reload, *write;
@@ -708,8 +708,11 @@ TEST_F(CollectionPagesTest, AWriteWithNoReplyIsNotOfferedAgainUntilTheListIsRead
         {"credits", "fees_getAccountCredits", "fees_applyCredit", page->creditsView(), credits, "press Enter to apply",
          "credit sent: refresh to see its state"},
     };
+    for (const bool answered : {false, true})
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.list);
+        SCOPED_TRACE(std::string(c.list) + (answered ? ", answered" : ", no reply"));
+        backend.delay(c.write, answered ? 0 : 900);
+        const int writes = backend.count(c.write);
         const auto rowText = [&] { return c.view->model()->index(0, 0).data().toString(); };
         EXPECT_TRUE(rowText().endsWith(c.offered));
         backend.replyRaw(c.reload, 500, "down", "text/plain");
@@ -736,7 +739,7 @@ TEST_F(CollectionPagesTest, AWriteWithNoReplyIsNotOfferedAgainUntilTheListIsRead
         QTest::keyClick(c.view, Qt::Key_Return);
         QTest::qWait(20);
         EXPECT_TRUE(KitModal::openContents().isEmpty());
-        EXPECT_EQ(backend.count(c.write), 1);
+        EXPECT_EQ(backend.count(c.write), writes + 1);
 
         backend.reply(c.reload, c.answer);
         page->findChild<QAbstractButton *>(QString::fromLatin1(c.list) + "Refresh")->click();

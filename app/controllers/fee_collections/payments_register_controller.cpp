@@ -121,6 +121,9 @@ QCoro::Task<PaymentsRegisterController::Outcome> PaymentsRegisterController::rev
     m_reversing = false;
     update();
     if (out.ok) {
+        // Done, but the row shows it only once the list is read again: if that read fails, the old
+        // row must not offer the same payment for a second reversal.
+        m_reversalsUnsure.insert(payment.paymentId);
         CollectionNotice::show(CollectionNotice::Tone::Success,
                                QStringLiteral("Payment reversed. New invoice balance: ") + MoneyFormat{}.format(newBalance));
         fireAndForget(loadPayments(), QStringLiteral("payments reload"));
@@ -186,6 +189,8 @@ PaymentsRegisterController::applyCredit(AccountCredit credit, QString invoiceTex
     m_applying = false;
     update();
     if (out.ok) {
+        // The balance shown is the one from before until the credits are read again.
+        m_creditsUnsure.insert(credit.creditId);
         CollectionNotice::show(CollectionNotice::Tone::Success, MoneyFormat{}.format(in.amount) + QStringLiteral(" credit applied"));
         fireAndForget(loadCredits(), QStringLiteral("credits reload"));
     } else if (out.unknown) {

@@ -31,9 +31,9 @@ public:
     bool creditsUnread() const { return m_creditsFailed && !m_creditsRead; }
     bool isReversing() const { return m_reversing; }
     bool isApplying() const { return m_applying; }
-    // A reversal or an applied credit that got no reply in time may have been done: until a list
-    // read after it shows what the backend holds, that payment or credit takes no second press
-    // (the list shown, if its reload fails, is the one from before).
+    // A reversal or an applied credit that was done, or that got no reply in time and may have been
+    // done: until a list read after it shows what the backend holds, that payment or credit takes
+    // no second press (the list shown, if its reload fails, is the one from before).
     bool reversalUnsure(qint64 paymentId) const { return m_reversalsUnsure.contains(paymentId); }
     bool creditUnsure(qint64 creditId) const { return m_creditsUnsure.contains(creditId); }
 
