@@ -1,6 +1,7 @@
 // The receipts-and-collections pages through their widgets: the hub's gate and cards, the
 // payment register's dialogs, reminders, plans and collections, and thousands of rows in one view.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -128,11 +129,11 @@ TEST_F(CollectionPagesTest, HubFigureCaptionsFollowALanguageSwitch) {
     page.show();
     ASSERT_TRUE(testutil::waitUntil([&] { return labelText(&page, "figureOutstanding") == "R 500.00"; }));
     auto *figure = page.findChild<QLabel *>("figureOutstanding");
-    EXPECT_EQ(figure->accessibleName(), "Outstanding");
+    EXPECT_EQ(figure->accessibleName(), "Outstanding R 500.00");
     const int reads = backend.count("fees_getFeeDashboardStats");
 
     loc.appliedLocale.set(QLocale(QLocale::Afrikaans));
-    EXPECT_EQ(figure->accessibleName(), "Uitstaande");
+    EXPECT_EQ(figure->accessibleName(), "Uitstaande R 500.00");
     QStringList shown;
     for (QLabel *l : figure->parentWidget()->findChildren<QLabel *>())
         shown << l->text();
@@ -141,6 +142,48 @@ TEST_F(CollectionPagesTest, HubFigureCaptionsFollowALanguageSwitch) {
     EXPECT_EQ(figure->text(), "R 500.00");
     EXPECT_EQ(backend.count("fees_getFeeDashboardStats"), reads);
     loc.appliedLocale.set(QLocale(QLocale::English));
+}
+
+// The big figures were named by their captions alone, so a screen reader said "Open Cases" or
+// "Total Collected" and never the count or the amount shown under it.
+TEST_F(CollectionPagesTest, FiguresAreSaidWithTheirCaptions) {
+    completeSetup();
+    backend.reply("fees_getFeeDashboardStats",
+                  ok(Json{{"yearly_collection", {{"total_collected", "1500.5"}}}, {"outstanding", {{"total_balance", 500}}}}));
+    backend.reply("fees_getUninvoicedLearners", ok(Json{{"count", 0}}));
+    backend.reply("fees_getCollectionCases", ok(Json::array({Json{{"case_id", 3}, {"status", "open"}, {"balance_due", 2450}}})));
+    backend.reply("fees_getPaymentPlans", ok(Json::array({Json{{"plan_id", 6}, {"status", "active"}, {"total_amount", 100}}})));
+    backend.reply("fees_getFeeReport", ok(Json::array({Json{{"invoice_id", 5}, {"invoice_number", "INV-5"}, {"balance_due", 90},
+                                                             {"due_date", "2020-01-01"}, {"status", "overdue"}}})));
+    const auto said = [](QWidget *page, const char *name) {
+        auto *l = page->findChild<QLabel *>(QString::fromLatin1(name));
+        QAccessibleInterface *i = l ? QAccessible::queryAccessibleInterface(l) : nullptr;
+        return i ? i->text(QAccessible::Name) : QStringLiteral("<none>");
+    };
+    FeesAdminDashboard hub;
+    hub.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return labelText(&hub, "figureOutstanding") == "R 500.00"; }));
+    EXPECT_EQ(said(&hub, "figureTotalCollected"), "Total Collected R 1500.50");
+    EXPECT_EQ(said(&hub, "figureOutstanding"), "Outstanding R 500.00");
+    EXPECT_EQ(said(&hub, "figureFeeStructures"), "Fee Structures 0");
+    EXPECT_EQ(said(&hub, "figurePaymentRate"), "Payment Rate 75.0%");
+    auto cases = open<FeesAdminCollections>();
+    EXPECT_EQ(said(cases.get(), "openCasesCount"), "Open Cases 1");
+    EXPECT_EQ(said(cases.get(), "inProgressCount"), "In Progress 0");
+    EXPECT_EQ(said(cases.get(), "collectionsTotal"), "Total Outstanding in Collections R 2450.00");
+    auto plans = open<FeesAdminPaymentPlans>();
+    EXPECT_EQ(said(plans.get(), "activePlansCount"), "Active Plans 1");
+    EXPECT_EQ(said(plans.get(), "completedPlansCount"), "Completed 0");
+    auto reminders = open<FeesAdminReminders>();
+    EXPECT_EQ(said(reminders.get(), "overdueCount"), "Total overdue 1");
+    EXPECT_EQ(said(reminders.get(), "selectedCount"), "Selected 0");
+
+    // Not read: no count of 0 is said.
+    backend.reply("fees_getCollectionCases", refusal("No access"));
+    auto unread = open<FeesAdminCollections>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return unread->findChild<LoadFailedView *>("casesLoadFailed") != nullptr; }));
+    EXPECT_EQ(said(unread.get(), "openCasesCount"), "Open Cases not loaded");
+    EXPECT_EQ(said(unread.get(), "collectionsTotal"), "Total Outstanding in Collections not loaded");
 }
 
 TEST_F(CollectionPagesTest, HubShowsFiguresCardsAndTheUninvoicedStates) {

@@ -155,11 +155,22 @@ void showDialog(QWidget *dialog, const QString &what) {
     fireAndForget(KitModal::show(dialog, o), what);
 }
 
+QString figureName(const QString &caption, const QString &figure) {
+    const QString f = figure.trimmed();
+    const bool unread = f.isEmpty() || f == QLatin1String("-") || f == QStringLiteral("\u2014");
+    return caption + (unread ? QStringLiteral(" not loaded") : QLatin1Char(' ') + f);
+}
+
+void setFigure(QLabel *value, const QString &caption, const QString &figure) {
+    value->setText(figure);
+    value->setAccessibleName(figureName(caption, figure));
+}
+
 QVBoxLayout *counter(QWidget *w, QLabel **value, const QColor &color, const QString &caption, const QString &name) {
     auto *l = new QVBoxLayout(w);
-    *value = AccountingUi::text(QStringLiteral("0"), 28, 700, ink(color));
+    *value = AccountingUi::text(QString(), 28, 700, ink(color));
     (*value)->setObjectName(name);
-    (*value)->setAccessibleName(caption);
+    setFigure(*value, caption, QStringLiteral("0"));
     (*value)->setAlignment(Qt::AlignCenter);
     l->addWidget(*value);
     QLabel *c = AccountingUi::text(caption, 13, 400, KitColors::mutedText);

@@ -63,9 +63,15 @@ void showDialog(QWidget *dialog, const QString &what);
 // The scrolling body of a details dialog: as tall as its content up to maxHeight where the window
 // has room, shorter (and scrolling) where it has not, so the dialog's buttons never lie over it.
 QWidget *dialogScroll(QWidget *body, int maxHeight);
-// A big centred count (`*value`, "0" at first, named `name`, read out as `caption`) over its grey
-// caption, in a new column of `w`, which it returns.
+// A big centred count (`*value`, "0" at first, named `name`, read out as `caption` and the count)
+// over its grey caption, in a new column of `w`, which it returns. Set the count with setFigure.
 QVBoxLayout *counter(QWidget *w, QLabel **value, const QColor &color, const QString &caption, const QString &name);
+// What a screen reader says of a figure under its caption: "Open Cases 3", "Total Collected R 1500.50";
+// a figure not read (empty or a dash) is "Open Cases not loaded". Named by the caption alone, the
+// figure itself was never said.
+QString figureName(const QString &caption, const QString &figure);
+// Shows the figure and names it so.
+void setFigure(QLabel *value, const QString &caption, const QString &figure);
 // "Refresh" text button on the right of a row, plus F5 on `page`.
 QWidget *refreshRow(QWidget *page, const QString &objectName, std::function<void()> onRefresh);
 // Centred icon, bold title and grey line.

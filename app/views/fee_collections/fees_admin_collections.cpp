@@ -35,9 +35,9 @@ QWidget *statCard(const QString &caption, QLabel **value, char16_t icon, quint32
     top->addWidget(AccountingUi::icon(icon, 18, CollectionsUi::color(argb)));
     top->addWidget(AccountingUi::text(caption, 13, 400, kMuted), 1);
     l->addLayout(top);
-    *value = AccountingUi::text(QStringLiteral("0"), 26, 700, CollectionsUi::ink(argb));
+    *value = AccountingUi::text(QString(), 26, 700, CollectionsUi::ink(argb));
     (*value)->setObjectName(name);
-    (*value)->setAccessibleName(caption);
+    CollectionsUi::setFigure(*value, caption, QStringLiteral("0"));
     l->addWidget(*value);
     return AccountingUi::card(w);
 }
@@ -72,7 +72,6 @@ FeesAdminCollections::FeesAdminCollections(QWidget *parent) : QWidget(parent) {
     tl->addWidget(AccountingUi::text(QStringLiteral("Total Outstanding in Collections"), 13, 400, kMuted));
     m_total = AccountingUi::text(QString(), 26, 700, CollectionsUi::ink(kRed));
     m_total->setObjectName(QStringLiteral("collectionsTotal"));
-    m_total->setAccessibleName(QStringLiteral("Total Outstanding in Collections"));
     tl->addWidget(m_total);
     col->addWidget(AccountingUi::card(totalBox));
 
@@ -112,9 +111,12 @@ bool FeesAdminCollections::isLoading() const { return m_cases->isLoading(); }
 void FeesAdminCollections::render() {
     // Nothing read for these filters: no counts or total of 0 and not "All accounts are in good standing".
     const bool unread = m_cases->nothingRead();
-    m_open->setText(unread ? QStringLiteral("-") : QString::number(m_cases->countWithStatus(QStringLiteral("open"))));
-    m_inProgress->setText(unread ? QStringLiteral("-") : QString::number(m_cases->countWithStatus(QStringLiteral("in_progress"))));
-    m_total->setText(unread ? QStringLiteral("-") : MoneyFormat{.grouping = false}.format(m_cases->totalBalance()));
+    CollectionsUi::setFigure(m_open, QStringLiteral("Open Cases"),
+                             unread ? QStringLiteral("-") : QString::number(m_cases->countWithStatus(QStringLiteral("open"))));
+    CollectionsUi::setFigure(m_inProgress, QStringLiteral("In Progress"),
+                             unread ? QStringLiteral("-") : QString::number(m_cases->countWithStatus(QStringLiteral("in_progress"))));
+    CollectionsUi::setFigure(m_total, QStringLiteral("Total Outstanding in Collections"),
+                             unread ? QStringLiteral("-") : MoneyFormat{.grouping = false}.format(m_cases->totalBalance()));
     m_stage->setSelected(m_cases->stage());
     m_status->setSelected(m_cases->status());
     // The cards are built again (a reload after a note, a refresh): the keyboard goes to the same

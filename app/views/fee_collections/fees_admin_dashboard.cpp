@@ -123,7 +123,7 @@ QWidget *figureCard(char16_t icon, std::function<QString()> label, QLabel **valu
     QLabel *figure = *value;
     auto relabel = [caption, figure, label = std::move(label)] {
         caption->setText(label());
-        figure->setAccessibleName(label());
+        figure->setAccessibleName(CollectionsUi::figureName(label(), figure->text()));
     };
     relabel();
     relabelOnLanguageChange(caption, relabel);
@@ -320,10 +320,10 @@ void FeesAdminDashboard::render() {
     const auto &f = m_hub->figures();
     const bool unread = !f.loaded && m_hub->loadFailed(); // nothing read: not a count of 0
     m_figureStack->setCurrentIndex(m_hub->isBusy() ? 0 : unread ? 2 : 1);
-    m_collected->setText(f.totalCollected);
-    m_outstanding->setText(f.outstandingAmount);
-    m_structures->setText(f.loaded ? QString::number(f.activeStructures) : QString());
-    m_rate->setText(f.paymentRate);
+    CollectionsUi::setFigure(m_collected, QStringLiteral("Total Collected"), f.totalCollected);
+    CollectionsUi::setFigure(m_outstanding, fees_admin_dashboard_detail::outstandingWord(), f.outstandingAmount);
+    CollectionsUi::setFigure(m_structures, QStringLiteral("Fee Structures"), f.loaded ? QString::number(f.activeStructures) : QString());
+    CollectionsUi::setFigure(m_rate, QStringLiteral("Payment Rate"), f.paymentRate);
 
     const qint64 n = m_hub->uninvoicedCount();
     const bool some = f.loaded && n > 0;

@@ -102,8 +102,10 @@ bool FeesAdminPaymentPlans::isLoading() const { return m_plans->isLoading(); }
 void FeesAdminPaymentPlans::render() {
     // Nothing read for this filter: no counts of 0 and not "No payment plans found".
     const bool unread = m_plans->nothingRead();
-    m_active->setText(unread ? QStringLiteral("-") : QString::number(m_plans->countWithStatus(QStringLiteral("active"))));
-    m_completed->setText(unread ? QStringLiteral("-") : QString::number(m_plans->countWithStatus(QStringLiteral("completed"))));
+    CollectionsUi::setFigure(m_active, QStringLiteral("Active Plans"),
+                             unread ? QStringLiteral("-") : QString::number(m_plans->countWithStatus(QStringLiteral("active"))));
+    CollectionsUi::setFigure(m_completed, QStringLiteral("Completed"),
+                             unread ? QStringLiteral("-") : QString::number(m_plans->countWithStatus(QStringLiteral("completed"))));
     m_filter->setSelected(m_plans->filter());
     // The cards are built again (a reload, a refresh): the keyboard goes to the same plan's new
     // card instead of being lost with the old one.

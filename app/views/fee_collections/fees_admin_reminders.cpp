@@ -184,8 +184,8 @@ void FeesAdminReminders::render() {
     using namespace fees_admin_reminders_detail;
     const int rows = int(m_reminders->invoices().size());
     const bool nothingRead = rows == 0 && m_reminders->loadFailed();
-    m_total->setText(nothingRead ? QStringLiteral("—") : QString::number(rows));
-    m_selected->setText(QString::number(m_reminders->selection().size()));
+    CollectionsUi::setFigure(m_total, QStringLiteral("Total overdue"), nothingRead ? QStringLiteral("—") : QString::number(rows));
+    CollectionsUi::setFigure(m_selected, QStringLiteral("Selected"), QString::number(m_reminders->selection().size()));
     m_types->setSelected(m_reminders->reminderType());
     m_description->setText(description(m_reminders->reminderType()));
     m_selectAll->setText(m_reminders->selectAllLabel());
