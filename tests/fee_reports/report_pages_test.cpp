@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QFontMetrics>
 #include <QListWidget>
 #include <QScrollBar>
@@ -99,6 +100,38 @@ TEST_F(ReportPagesTest, AgingPlacesTheOutstandingReportInBucketsAndOpensOne) {
     EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeReport") == before + 1 && !page->isLoading(); }));
     EXPECT_EQ(page->totalLabel()->text(), "R 0.00");
     EXPECT_EQ(page->invoiceList()->count(), 0); // the kept selection shows the new, empty bucket
+}
+
+// A due date sent with its time zone was shown by its UTC clock: due at 01:30 on 1 March here
+// ('2026-02-28T23:30:00Z'), an invoice read 'Due: Feb 28' beside the days counted from 1 March.
+TEST_F(ReportPagesTest, AgingDueDatesAreTheDayTheyFallHere) {
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Africa/Johannesburg");
+    tzset();
+    const auto restore = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", zone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    Clock::setManual(QDateTime(QDate(2026, 3, 31), QTime(9, 30)));
+    backend.reply("fees_getFeeReport", ok(Json::array({
+                                           Json{{"invoice_number", "Z1"}, {"balance_due", 100}, {"due_date", "2026-02-28T23:30:00Z"}},
+                                           Json{{"invoice_number", "Z2"}, {"balance_due", 100}, {"due_date", "2026-03-01T00:30:00+02:00"}},
+                                           Json{{"invoice_number", "Z3"}, {"balance_due", 100}, {"due_date", "2026-03-01"}},
+                                           Json{{"invoice_number", "Z4"}, {"balance_due", 100}, {"due_date", "1 March"}},
+                                       })));
+    auto page = open<FeesAdminAging>();
+    page->bucketCards()[1]->click();
+    ASSERT_EQ(page->selected(), std::optional<QString>("0-30 days"));
+    EXPECT_EQ(page->invoiceList()->texts(),
+              (QStringList{"Invoice #Z1, R 100.00, Due: Mar 01, 2026, 30 days overdue", "Invoice #Z2, R 100.00, Due: Mar 01, 2026, 30 days overdue",
+                           "Invoice #Z3, R 100.00, Due: Mar 01, 2026, 30 days overdue"}));
+    page->clearSelection();
+    page->bucketCards()[0]->click(); // a due date that does not read: shown as sent, 0 days overdue
+    EXPECT_EQ(page->invoiceList()->texts(), (QStringList{"Invoice #Z4, R 100.00, Due: 1 March"}));
 }
 
 // Each amount reads, but their sum is beyond what an amount holds: the load fails with the

@@ -13,6 +13,7 @@
 #include "core/toaster.h"
 #include "routes/page_registry.h"
 #include "services/fees/fees_service.h"
+#include "utils/fee_collections/collection_labels.h"
 #include "views/fee_admin/fee_admin_ui.h"
 #include "views/fee_reports/fee_card_list.h"
 #include "widgets/builders/custom_app_bar.h"
@@ -29,14 +30,13 @@ const QColor kRed(0xF4, 0x43, 0x36);
 
 QString invoiceWord(qsizetype n) { return QString::number(n) + (n == 1 ? QStringLiteral(" invoice") : QStringLiteral(" invoices")); }
 
+// The day the invoice falls due here: a date sent with its time zone is not read by its UTC
+// clock (the days overdue beside it are counted from that moment, on this clock). A date that
+// does not read is shown as sent.
 QString dueText(const FeeInvoice &inv) {
     if (inv.dueDate.isEmpty())
         return QStringLiteral("Due: N/A");
-    QDate d = QDate::fromString(inv.dueDate.left(10), QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid())
-        return QStringLiteral("Due: ") + inv.dueDate; // shown as sent
-    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    return QStringLiteral("Due: %1 %2, %3").arg(QLatin1String(months[d.month() - 1])).arg(d.day(), 2, 10, QLatin1Char('0')).arg(d.year());
+    return QStringLiteral("Due: ") + CollectionLabels::dateOrText(inv.dueDate, QStringLiteral("MMM dd, yyyy"));
 }
 
 FeeCard invoiceCard(const FeeInvoice &inv) {
