@@ -334,6 +334,55 @@ TEST_F(IdentityPagesTest, ReviewDecisionWithoutAReplyReadsTheListAgainAndSaysSo)
     }
 }
 
+// A decision pressed from the keyboard: the cards are built again (the list read again, or only
+// redrawn), and the keyboard goes to the same button of the card decided on when it stays (a
+// refusal), else to that button of the card now at its place (the one before, when it was the
+// last), instead of being left on the list, from where Tab begins again at the top.
+TEST_F(IdentityPagesTest, ADecisionFromTheKeyboardLeavesItOnTheCardsThatStay) {
+    await(channels->fetchAllRolesOnce());
+    auto *page = open<RequestRoleAccept>("/requestRoleAccept");
+    ASSERT_TRUE(page);
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    const Json three = Json::array({request("71", "2", "0"), request("72", "2", "0"), request("73", "2", "0")});
+    const struct {
+        const char *button, *action, *pressOn;
+        Json reply;
+        Json after; // the requests read again
+        const char *then; // whose button has the keyboard then
+    } cases[] = {
+        {"declineRole", "requestRoleDelete", "72", Json{{"success", true}, {"data", Json::object()}},
+         Json::array({request("71", "2", "0"), request("73", "2", "0")}), "73"},
+        {"approveRole", "requestRoleApprove", "73", Json{{"success", true}, {"data", Json::object()}},
+         Json::array({request("71", "2", "0"), request("72", "2", "0")}), "72"},
+        {"approveRole", "requestRoleApprove", "72", Json{{"success", false}}, three, "72"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " on " + c.pressOn);
+        backend.reply("requestRoleExisting", Json{{"success", true}, {"data", three}});
+        await(users->retryRoleRequests());
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->pendingList()->cardCount() == 3; }));
+        QPointer<KButton> pressed;
+        for (KButton *b : page->pendingList()->findChildren<KButton *>(c.button))
+            if (b->property("uPermissionID").toString() == QLatin1String(c.pressOn))
+                pressed = b;
+        ASSERT_TRUE(pressed);
+        pressed->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(pressed->hasFocus());
+        backend.clearRequests();
+        backend.reply(c.action, c.reply);
+        backend.reply("requestRoleExisting", Json{{"success", true}, {"data", c.after}});
+        QTest::keyClick(pressed, Qt::Key_Space);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == 1 && !pressed; }));
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->pendingList()->cardCount() == int(c.after.size()); }));
+        QWidget *now = nullptr;
+        EXPECT_TRUE(testutil::waitUntil([&] {
+            now = host.window()->focusWidget();
+            return now && now->objectName() == QLatin1String(c.button) && now->property("uPermissionID").toString() == QLatin1String(c.then);
+        })) << (now ? (now->objectName() + " of " + now->property("uPermissionID").toString()).toStdString() : std::string("nothing"));
+    }
+}
+
 // A role request, approval or decline that did not go through (a server error, a refusal without
 // a reason) said nothing, the button as if nothing had been pressed; it is said once, and a refusal
 // with the school's reason is left to the gateway's toast alone.

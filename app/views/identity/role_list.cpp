@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/identity/user_controller.h"
@@ -21,6 +22,9 @@
 #include "widgets/utils/layout_reset.h"
 
 namespace role_list_detail {
+// The request a card's decision button decides on, to find its new self after a rebuild.
+const char *const kRequestKey = "uPermissionID";
+
 // The role whose requests the review page lists: the one chosen in its selector, or "0" (all). A
 // decision reads this list again, not the administrator's own requests nor only the card's role.
 QString shownRole() {
@@ -80,7 +84,45 @@ RoleList::RoleList(bool existing, QWidget *parent) : QWidget(parent), m_existing
     rebuild();
 }
 
+void RoleList::noteKeyboard() {
+    QWidget *focus = window()->focusWidget();
+    if (focus == this)
+        return; // waiting here since the last rebuild: what it noted stands
+    m_keyName.clear();
+    if (!focus || !isAncestorOf(focus) || !focus->property(role_list_detail::kRequestKey).isValid())
+        return;
+    m_keyName = focus->objectName();
+    m_keyRequest = focus->property(role_list_detail::kRequestKey).toString();
+    m_keyAt = int(findChildren<QWidget *>(m_keyName).indexOf(focus));
+}
+
+void RoleList::giveKeyboardBack() {
+    if (m_keyName.isEmpty() || window()->focusWidget() != this)
+        return;
+    const QList<KButton *> named = findChildren<KButton *>(m_keyName);
+    if (named.isEmpty())
+        return; // no card (yet): the keyboard waits on the list
+    KButton *again = nullptr;
+    for (KButton *b : named)
+        if (b->property(role_list_detail::kRequestKey).toString() == m_keyRequest)
+            again = b;
+    if (!again)
+        again = named.at(std::clamp<qsizetype>(m_keyAt, 0, named.size() - 1));
+    m_keyName.clear();
+    again->setFocus(Qt::OtherFocusReason);
+    // A card just built is shown from the event loop, and a hidden button takes no keyboard: it is
+    // given again once shown, unless the keyboard has left the list meanwhile.
+    QMetaObject::invokeMethod(
+        again,
+        [again, list = QPointer<RoleList>(this)] {
+            if (list && list->window()->focusWidget() == list && again->isEnabled())
+                again->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
+}
+
 void RoleList::rebuild() {
+    noteKeyboard();
     LayoutReset::clear(m_layout);
     m_cards = 0;
     auto *u = Di::tryFind<UserController>();
@@ -157,6 +199,7 @@ void RoleList::rebuild() {
         // ("Approve Lerato Nkosi, Teacher"), so a reader moving by Tab knows whose request it is.
         for (KButton *b : actions) {
             KitAccessibility::nameAfter(b, role_list_detail::requester(r));
+            b->setProperty(role_list_detail::kRequestKey, uPerm);
             row->addWidget(b);
         }
         cl->addLayout(row);
@@ -174,4 +217,5 @@ void RoleList::rebuild() {
             m_layout->addWidget(c);
     }
     m_layout->addStretch();
+    giveKeyboardBack();
 }

@@ -16,7 +16,18 @@ public:
 
 private:
     void rebuild();
+    // The decision button with the keyboard, before the cards go: its name, its request and its
+    // place among the buttons of that name. Kept while the keyboard waits on the list (a reload in
+    // between shows no cards).
+    void noteKeyboard();
+    // The same button of the same request takes the keyboard back; when that request has left the
+    // list (decided), the button of that name on the card now at its place (the one before, when it
+    // was the last).
+    void giveKeyboardBack();
     bool m_existing;
     QVBoxLayout *m_layout = nullptr;
     int m_cards = 0;
+    QString m_keyName;
+    QString m_keyRequest;
+    int m_keyAt = -1;
 };
