@@ -2258,15 +2258,30 @@ TEST_F(IdentityPagesTest, AdminPortalAsksForTheListsToReload) {
 }
 
 // A saved learner edit asks the class lists to reload; a refused one keeps the page and asks nothing.
+// Refused with the school's reason, that reason is said once (by the gateway), not followed by the
+// page's own words; refused without one, the page says it.
 TEST_F(IdentityPagesTest, LearnerEditSavedReloadsTheClassLists) {
     auto &classes = Di::put<ClassController>();
     EditLearner *page = openEditLearner(Di::put<LearnerController>());
     ASSERT_TRUE(page);
     page->surname()->setText("Khumalo-Dube");
-    backend.reply("updateLearner", Json{{"success", false}, {"desc", "Locked"}});
-    await(page->save());
-    EXPECT_FALSE(classes.refreshRequested.get());
-    EXPECT_EQ(Navigator::instance().currentPage(), page);
+    const QString failed = "Update Failed: Failed to update learner information. Please try again.";
+    const struct {
+        Json reply;
+        QStringList said;
+    } refusals[] = {{Json{{"success", false}, {"desc", "Locked"}}, {"Error: Locked"}}, {Json{{"success", false}}, {failed}}};
+    for (const auto &r : refusals) {
+        SCOPED_TRACE(r.said.join("").toStdString());
+        toaster.shown.clear();
+        backend.reply("updateLearner", r.reply);
+        await(page->save());
+        EXPECT_FALSE(classes.refreshRequested.get());
+        EXPECT_EQ(Navigator::instance().currentPage(), page);
+        EXPECT_EQ(page->surname()->text(), "Khumalo-Dube");
+        QStringList said = toastTexts();
+        said.removeIf([](const QString &t) { return t.startsWith("Updating:"); }); // the progress line while it runs
+        EXPECT_EQ(said.join(" | ").toStdString(), r.said.join(" | ").toStdString());
+    }
 
     // Sent and no reply came: it may have been saved, so it is not told as failed; the page stays
     // with what was typed and the class lists are read again.

@@ -228,5 +228,7 @@ QCoro::Task<LearnerController::LearnerUpdate> LearnerController::updateLearner(Q
         update();
     if (sent.ok)
         co_return sent.queued ? LearnerUpdate::Queued : LearnerUpdate::Saved;
+    if (sent.refusalShown)
+        co_return LearnerUpdate::Refused;
     co_return sent.outcomeUnknown ? LearnerUpdate::NoReply : LearnerUpdate::NotSaved;
 }

@@ -51,7 +51,8 @@ public:
     // Renames a learner; an empty name or surname is left as it is. Saved when the backend took
     // the change; NoReply when it went out and no reply came, so it may have been made; Queued
     // when it was kept offline to be sent later.
-    enum class LearnerUpdate { Saved, NotSaved, NoReply, Queued };
+    // Refused: the school said no with its reason, which the gateway has shown.
+    enum class LearnerUpdate { Saved, NotSaved, Refused, NoReply, Queued };
     QCoro::Task<LearnerUpdate> updateLearner(QString learnerId, QString name, QString surname);
 
     static QString cacheKey(const QString &sid) { return QStringLiteral("learners_") + sid; }

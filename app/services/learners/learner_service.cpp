@@ -6,6 +6,7 @@
 #include "core/secret_mask.h"
 #include "models/record_fields.h"
 #include "services/learners/school_directory.h"
+#include "utils/gateway/reply_text.h"
 #include "utils/http_service.h"
 #include "utils/service_helpers.h"
 #include "utils/type_util.h"
@@ -155,7 +156,8 @@ QCoro::Task<bool> LearnerService::updateLearner(Json params) {
 QCoro::Task<LearnerNoteUpdate> LearnerService::sendUpdateLearner(Json params) {
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateLearner"),
                                                                  learner_service_detail::wholeReply());
-    co_return LearnerNoteUpdate{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown, r.kind == GatewayReply::Kind::Queued};
+    co_return LearnerNoteUpdate{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown, r.kind == GatewayReply::Kind::Queued,
+                                ReplyText::refusalShown(r)};
 }
 
 QCoro::Task<bool> LearnerService::updateLearnerMedical(LearnerMedicalAid aid) {

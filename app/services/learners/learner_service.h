@@ -41,6 +41,7 @@ struct LearnerNoteUpdate {
     bool ok = false;
     bool outcomeUnknown = false;
     bool queued = false; // offline: kept to be sent once back online, not yet with the school
+    bool refusalShown = false; // refused with the school's reason, which the gateway has shown
 };
 
 // A learner looked up by a user's account: the record, none when no learner is linked (a refusal

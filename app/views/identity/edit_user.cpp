@@ -441,8 +441,10 @@ QCoro::Task<> EditLearner::save() {
             co_return;
         }
         if (outcome != LearnerController::LearnerUpdate::Saved) {
-            IdentitySnacks::show(false, QStringLiteral("Update Failed"),
-                                 QStringLiteral("Failed to update learner information. Please try again."), true);
+            // The page stays with what was typed. A refusal's reason the gateway has shown already.
+            if (outcome != LearnerController::LearnerUpdate::Refused)
+                IdentitySnacks::show(false, QStringLiteral("Update Failed"),
+                                     QStringLiteral("Failed to update learner information. Please try again."), true);
             co_return;
         }
         // Class lists reload, so the corrected name shows there instead of the old one.
