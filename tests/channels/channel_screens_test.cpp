@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -853,8 +854,10 @@ TEST_F(ChannelScreensTest, DrawerHeaderShowsTheSchoolUserAndRoleInForce) {
     struct Case {
         const char *roleId, *roleDesc;
     };
-    const Case cases[] = {{"0", "Guest"}, {"1", "Administrator"}, {"2", "Teacher"},
-                          {"3", "Parent"}, {"4", "Learner"},       {"9", "Driver"}};
+    // A school's own role names may hold "&": shown and said as written, not taken as the mark of
+    // an Alt shortcut letter ("R&D Lead" drawn "RD Lead" with the D underlined).
+    const Case cases[] = {{"0", "Guest"}, {"1", "Administrator"}, {"2", "Teacher"},         {"3", "Parent"},
+                          {"4", "Learner"}, {"9", "Driver"},      {"12", "R&D Lead"},       {"13", "Sport & Culture"}};
     MenuDrawer header;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.roleId);
@@ -862,7 +865,9 @@ TEST_F(ChannelScreensTest, DrawerHeaderShowsTheSchoolUserAndRoleInForce) {
         s["roleDesc"] = c.roleDesc;
         s["SchoolName"] = "Sample High";
         channels.selectedChannel.set(ChannelsModel::fromJson(s));
-        EXPECT_EQ(header.roleChip()->text(), QString(c.roleDesc) + " >");
+        EXPECT_EQ(header.roleChip()->text().toStdString(), (QString(c.roleDesc).replace("&", "&&") + " >").toStdString());
+        EXPECT_TRUE(QKeySequence::mnemonic(header.roleChip()->text()).isEmpty());
+        EXPECT_EQ(header.roleChip()->accessibleName(), QString("Role: ") + c.roleDesc + ". Choose role");
         EXPECT_EQ(header.schoolLabel()->accessibleName(), "SAMPLE HIGH");
         EXPECT_EQ(header.userLabel()->accessibleName(), "Thandi Mokoena");
     }

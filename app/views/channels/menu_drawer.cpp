@@ -13,6 +13,7 @@
 #include "core/di.h"
 #include "views/channels/channel_roles_dialog.h"
 #include "widgets/builders/k_network_fade_image.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/safe_image.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/k_elided_label.h"
@@ -108,7 +109,8 @@ void MenuDrawer::refresh() {
         label->setText(text);
         label->setAccessibleName(text); // whole, though it may be drawn cut
     }
-    m_role->setText(school.roleDesc + QStringLiteral(" >"));
+    // A school's own role name may hold "&" ("R&D Lead"): shown as written, not as a shortcut letter.
+    m_role->setText(KitKeyboard::shownAsWritten(school.roleDesc) + QStringLiteral(" >"));
     m_role->setAccessibleName(QStringLiteral("Role: ") + school.roleDesc + QStringLiteral(". Choose role"));
     // Before a school is chosen (the school picker's drawer) there is no role to show or change.
     const bool chosen = !school.ChannelID.isEmpty();
