@@ -13,6 +13,7 @@
 #include <QListView>
 #include <QMap>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -32,6 +33,7 @@
 #include "ui/navigator.h"
 #include "views/dashboard/academic_section_view.h"
 #include "views/dashboard/attendance_section_view.h"
+#include "views/dashboard/comparison_metric_widget.h"
 #include "views/dashboard/dashboard_parts.h"
 #include "views/dashboard/discipline_tracking_section.h"
 #include "views/dashboard/engagement_view.h"
@@ -701,6 +703,41 @@ TEST_F(SectionsTest, APartShortOfTheWholeNeverReadsAHundredPercent) {
     EXPECT_TRUE(dialog->findChild<QPushButton *>("teacherHeader")->accessibleName().endsWith("99.9% complete"));
     KitModal::close(dialog);
     EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+}
+
+// The attendance comparisons' change ("+15 (+1.9%)") and badge were in the plain direction colours:
+// green at 2.8:1 on the wide card, 4.1:1 for the narrow chip, red "Needs attention" at 3.3:1 on its tint.
+TEST_F(SectionsTest, ComparisonChangesReadOnTheirCards) {
+    const QRegularExpression colour(QStringLiteral("color:\\s*(#[0-9a-fA-F]{6})"));
+    const auto inks = [&](const QString &css) {
+        QList<QColor> out;
+        for (auto it = colour.globalMatch(css); it.hasNext();)
+            out << QColor(it.next().captured(1));
+        return out;
+    };
+    // A tenth of the colour over white, as the badge and the chip lay it.
+    const auto tint = [](const QColor &c) {
+        return QColor::fromRgbF(0.9 + 0.1 * c.redF(), 0.9 + 0.1 * c.greenF(), 0.9 + 0.1 * c.blueF());
+    };
+    for (auto [current, previous] : {std::pair<qint64, qint64>{120, 100}, {80, 100}}) {
+        SCOPED_TRACE(current);
+        ComparisonMetricWidget wide(QStringLiteral("Attendance"), current, previous, QStringLiteral("today"), QStringLiteral("yesterday"),
+                                    DashboardParts::icon("calendar_today"));
+        const QList<QColor> change = inks(wide.changeLabel()->text());
+        ASSERT_EQ(change.size(), 2);
+        for (const QColor &c : change)
+            EXPECT_GE(KitColors::contrastRatio(c, Qt::white), 4.5) << c.name().toStdString();
+        ASSERT_TRUE(wide.badge());
+        const QList<QColor> badge = inks(wide.badge()->styleSheet());
+        ASSERT_EQ(badge.size(), 1);
+        EXPECT_GE(KitColors::contrastRatio(badge[0], tint(ComparisonColors::card(wide.change().direction))), 4.5)
+            << badge[0].name().toStdString();
+
+        CompactComparisonWidget chip(QStringLiteral("Today vs Yesterday"), current, previous);
+        const QColor back = tint(ComparisonColors::chip(chip.change().direction));
+        for (const QColor &c : inks(chip.changeLabel()->text()))
+            EXPECT_GE(KitColors::contrastRatio(c, back), 4.5) << c.name().toStdString();
+    }
 }
 
 TEST_F(SectionsTest, TermCompletionCardsAndDialog) {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "views/dashboard/dashboard_parts.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
@@ -24,11 +25,13 @@ char16_t directionIcon(ComparisonChange::Direction d) {
     return MaterialIcons::byName(d == D::Up ? QStringLiteral("arrow_upward")
                                             : d == D::Down ? QStringLiteral("arrow_downward") : QStringLiteral("remove"));
 }
+// The change in a shade of its colour that reads on the card (the plain green gave 2.8:1 on white).
 QString changeText(const ComparisonChange &c, const QColor &colour) {
-    QString text = QStringLiteral("<b style=\"color:%1\">%2</b>").arg(colour.name(), c.differenceText());
+    const QString ink = DashboardParts::ink(colour).name();
+    QString text = QStringLiteral("<b style=\"color:%1\">%2</b>").arg(ink, c.differenceText());
     const QString pct = c.percentageText();
     if (!pct.isEmpty())
-        text += QStringLiteral(" <span style=\"color:%1\">%2</span>").arg(colour.name(), pct);
+        text += QStringLiteral(" <span style=\"color:%1\">%2</span>").arg(ink, pct);
     return text;
 }
 } // namespace comparison_metric_widget_detail
@@ -75,7 +78,7 @@ ComparisonMetricWidget::ComparisonMetricWidget(const QString &title, qint64 curr
                              this);
         m_badge->setObjectName(QStringLiteral("comparisonBadge"));
         m_badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 2px 8px;")
-                                   .arg(KitColors::css(KitColors::withAlpha(colour, 0.1)), colour.name()));
+                                   .arg(KitColors::css(KitColors::withAlpha(colour, 0.1)), DashboardParts::ink(colour).name()));
         m_badge->setAccessibleName(up ? QStringLiteral("Improvement") : QStringLiteral("Needs attention"));
         column->addWidget(m_badge, 0, Qt::AlignLeft);
     }
