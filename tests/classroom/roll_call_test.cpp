@@ -337,6 +337,38 @@ TEST_F(RollCallTest, DoneAgainAfterSomeAbsencesFailedHandsOverOnlyTheLearnersNot
     EXPECT_EQ(backend.last("addDailyActivity")->field("LIDs"), "15");
 }
 
+// Back pressed on Mark Absent while its records were still out: the records went on and were
+// confirmed, but Done again handed the same learners over, so the next press recorded them twice.
+TEST_F(RollCallTest, DoneAgainAfterBackWhileAbsencesWereOutHandsOverNobodyRecorded) {
+    backend.reply("addLearnersRollCall", ok());
+    backend.reply("SAMS_getAbsentReasonsDropdown", ok(Json::array({Json{{"ID", "1"}, {"ReasonID", "R01"}, {"Reason", "Illness"}}})));
+    backend.reply("addDailyActivity", ok());
+    backend.delay("addDailyActivity", 800);
+    RollCallPage *page = openPage();
+    ASSERT_TRUE(page);
+    QPointer<RollCallPage> alive(page);
+    page->grid()->tapped(1); // Kagiso: mark removed
+    page->findChild<QAbstractButton *>("rollCallDone")->click();
+    MarkAbsentPage *absent = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (absent = qobject_cast<MarkAbsentPage *>(Navigator::instance().currentPage())); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return absent->form()->reasons().size() == 1; }));
+    absent->form()->applyToAll("R01");
+    fireAndForget(absent->submit(), "submit");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == 1; }));
+    QPointer<MarkAbsentPage> gone(absent);
+    Navigator::instance().back(); // while the record is out
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the page goes as the event loop would let it
+    ASSERT_FALSE(gone);
+    ASSERT_TRUE(testutil::waitUntil([&] { return alive && Navigator::instance().currentPage() == alive.data(); }));
+    testutil::waitUntil([] { return false; }, 1200); // the record is confirmed meanwhile
+
+    backend.clearRequests();
+    alive->findChild<QAbstractButton *>("rollCallDone")->click();
+    EXPECT_FALSE(testutil::waitUntil([] { return qobject_cast<MarkAbsentPage *>(Navigator::instance().currentPage()) != nullptr; }, 1000))
+        << "Kagiso is recorded already";
+    EXPECT_EQ(backend.count("addDailyActivity"), 0);
+}
+
 // Once Mark Absent has recorded the learners it goes back to the class page it came from: the
 // roll-call page (or the learner dialog's pop-up road) leaves nothing behind whose Done would
 // send the roll call and the absences a second time.

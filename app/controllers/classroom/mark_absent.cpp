@@ -180,6 +180,9 @@ QCoro::Task<MarkAbsentForm::Outcome> MarkAbsentForm::submit() {
     notify();
     const QString where = this->where();
     const QString teacherId = LearnerActions::teacherId();
+    // The page that opened the form keeps the picks: the learners recorded are noted there even
+    // when the form was left (Back) while the records were out, or they would be handed over again.
+    const std::shared_ptr<Picks> picks = m_picks;
     // Every learner's request starts at once; the answers are read in the learners' order.
     std::vector<QCoro::Task<mark_absent_detail::Recorded>> running;
     for (const Entry &e : list) {
@@ -202,8 +205,8 @@ QCoro::Task<MarkAbsentForm::Outcome> MarkAbsentForm::submit() {
     for (size_t i = 0; i < running.size(); ++i) {
         const mark_absent_detail::Recorded r = co_await std::move(running[i]);
         if (r == mark_absent_detail::Recorded::Yes || r == mark_absent_detail::Recorded::Queued) {
-            if (alive && m_picks)
-                m_picks->recorded.insert(list[qsizetype(i)].learnerId);
+            if (picks)
+                picks->recorded.insert(list[qsizetype(i)].learnerId);
             ++out.recorded;
             out.queued += r == mark_absent_detail::Recorded::Queued ? 1 : 0;
             continue;
