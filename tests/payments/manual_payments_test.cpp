@@ -356,6 +356,27 @@ TEST_F(ManualPaymentsTest, ARefusedOrFailedConfirmationKeepsTheDialogAndWhatWasT
     EXPECT_EQ(backend.count(mp::kConfirm), sent + 1);
 }
 
+// A pay-at-office payment listed without its invoice id: Confirm Payment sent the confirmation
+// with an empty invoice id.
+TEST_F(ManualPaymentsTest, APaymentWithoutItsInvoiceIdIsNotConfirmed) {
+    backend.reply(mp::kList, mp::listReply(R"([{"invoice_number":"MAN-90","user_name":"Sipho","total_amount":"120",
+                                                "status":"awaiting_payment"}])"));
+    backend.reply(mp::kConfirm, Json{{"success", true}, {"data", {{"success", true}}}});
+    ManualPaymentsAdminPage *page = open();
+    ManualPaymentConfirmDialog *dialog = startConfirm(page);
+    ASSERT_TRUE(dialog);
+    dialog->receiptField()->setText("REC-9");
+    toaster.shown.clear();
+    dialog->confirmButton()->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }));
+    EXPECT_EQ(toastTexts(), QStringList{": Failed: Invoice ID is missing"});
+    QTest::qWait(30);
+    EXPECT_EQ(backend.count(mp::kConfirm), 0);
+    EXPECT_EQ(KitModal::top<ManualPaymentConfirmDialog>(), dialog);
+    EXPECT_EQ(dialog->receiptField()->text(), "REC-9");
+    EXPECT_FALSE(dialog->isSending());
+}
+
 // After a confirmation that was confirmed, or got no reply, the list is read again; when that
 // read fails the old card is still shown, and its button must not send the same confirmation
 // again. A list read that succeeds afterwards decides what is left to confirm.

@@ -91,6 +91,12 @@ QCoro::Task<> ManualPaymentConfirmDialog::confirm() {
     QPointer alive(this);
     if (m_sending)
         co_return; // one press confirms once
+    if (text(m_payment, "invoice_id").trimmed().isEmpty()) {
+        // Listed without its invoice id, the payment names no invoice: the confirmation would go
+        // out for none. The dialog stays with what was typed.
+        SnackbarUtils::showErrorSnackbar(this, QStringLiteral("Failed: Invoice ID is missing"));
+        co_return;
+    }
     m_sending = true;
     // The dialog stays until the answer: it tells the user and the list whether the payment was confirmed.
     KitModal::setBusy(this, true);
