@@ -414,6 +414,39 @@ TEST_F(RemindersTest, OverdueOnlyMostOverdueFirstAndTheButtonTexts) {
     EXPECT_TRUE(r.selection().isEmpty());
 }
 
+// Two reads of the overdue invoices out at once (a send with no reply, then another, each
+// followed by a read): the older answered last put back the invoices from before, and the first
+// answer ended the busy state while the newer read was still out.
+TEST_F(RemindersTest, AnOlderReadAnsweredLateDoesNotReplaceTheNewerList) {
+    setToday(2025, 6, 30);
+    const Json before = ok(Json::array({invoice(1, "2025-05-16", "issued", 100), invoice(2, "2025-06-27", "issued", 200)}));
+    const Json after = ok(Json::array({invoice(2, "2025-06-27", "issued", 200)}));
+    PaymentRemindersController r;
+    StandInReply late = StandInReply::json(before);
+    late.delayMs = 400;
+    backend.replySequence("fees_getFeeReport", {late, StandInReply::json(after)});
+    auto older = r.loadOverdueInvoices();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeReport") == 1; }));
+    await(r.loadOverdueInvoices());
+    EXPECT_EQ(r.invoices().size(), 1);
+    await(std::move(older));
+    EXPECT_EQ(r.invoices().size(), 1);
+    EXPECT_FALSE(r.isLoading());
+
+    // The older answered first: the busy state stays until the newer reply is in.
+    backend.reset();
+    StandInReply slow = StandInReply::json(after);
+    slow.delayMs = 400;
+    backend.replySequence("fees_getFeeReport", {StandInReply::json(before), slow});
+    auto first = r.loadOverdueInvoices();
+    auto second = r.loadOverdueInvoices();
+    await(std::move(first));
+    EXPECT_TRUE(r.isLoading());
+    await(std::move(second));
+    EXPECT_FALSE(r.isLoading());
+    EXPECT_EQ(r.invoices().size(), 1);
+}
+
 // A report that could not be read, refused or unanswered, is no "nothing overdue": the invoices
 // shown stay and the page says the load failed.
 TEST_F(RemindersTest, AReportThatCannotBeReadKeepsTheInvoicesShown) {

@@ -15,6 +15,7 @@ PaymentRemindersController::PaymentRemindersController(QObject *parent) : Contro
 
 QCoro::Task<> PaymentRemindersController::loadOverdueInvoices() {
     QPointer alive(this);
+    const quint64 asked = ++m_loadsAsked;
     m_loading = true;
     update();
     struct Row {
@@ -40,6 +41,8 @@ QCoro::Task<> PaymentRemindersController::loadOverdueInvoices() {
     }
     if (!alive)
         co_return;
+    if (asked != m_loadsAsked)
+        co_return; // a newer load is out: its reply decides
     m_loadFailed = !rows;
     if (rows) {
         m_invoices.clear();

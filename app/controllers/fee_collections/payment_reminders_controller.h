@@ -27,7 +27,8 @@ public:
 
     // The "outstanding" report, kept to invoices overdue by at least a day, most overdue first;
     // ticks on invoices it no longer lists are dropped. A failure keeps the list and the ticks
-    // and shows "Failed to load overdue invoices.".
+    // and shows "Failed to load overdue invoices.". Only the newest call's reply changes the list
+    // and ends the busy state: an older load answered late (one sent before a send) is not shown.
     QCoro::Task<> loadOverdueInvoices();
 
     // An id of 0 (a row without "invoice_id") is never selected.
@@ -53,6 +54,7 @@ private:
     bool m_loading = false;
     bool m_loadFailed = false;
     bool m_sending = false;
+    quint64 m_loadsAsked = 0; // calls of loadOverdueInvoices so far
     QList<FeeInvoice> m_invoices;
     QList<qint64> m_days;
     QList<qint64> m_selection;
