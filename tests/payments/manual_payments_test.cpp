@@ -187,6 +187,26 @@ TEST_F(ManualPaymentsTest, AListThatCouldNotBeReadIsNoEmptyList) {
     }
 }
 
+// "Awaiting" chosen after "All", when its list could not be read, kept all of them: paid payments
+// were listed under "Awaiting" beside those still to confirm. The held list shows without them.
+TEST_F(ManualPaymentsTest, AwaitingNotReadShowsNoPaidPayments) {
+    backend.reply(mp::kList, mp::listReply(mp::kTwo, "35"));
+    ManualPaymentsAdminPage *page = open();
+    ASSERT_TRUE(page);
+    page->findChild<QPushButton *>("allChip")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kList) == 2 && !page->isLoading(); }));
+    EXPECT_EQ(mp::texts(page, "paymentBadge"), (QStringList{"AWAITING", "PAID"}));
+    backend.replyRaw(mp::kList, 500, "down");
+    page->findChild<QPushButton *>("awaitingChip")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kList) == 3 && !page->isLoading(); }));
+    EXPECT_EQ(backend.last(mp::kList)->field("status"), "awaiting_payment");
+    EXPECT_EQ(mp::texts(page, "paymentBadge"), (QStringList{"AWAITING"}));
+    EXPECT_EQ(mp::texts(page, "payerName"), (QStringList{"Thandi"}));
+    EXPECT_EQ(page->awaitingLine()->text(), "1 payment(s) awaiting confirmation");
+    EXPECT_EQ(mp::texts(page, "manualRefreshFailed").size(), 1);
+    EXPECT_TRUE(mp::texts(page, "showingLine").isEmpty()); // "of 35" counted all of them
+}
+
 TEST_F(ManualPaymentsTest, AnOlderFilterAnsweredLateDoesNotReplaceTheNewerOnesList) {
     // The awaiting payments are asked first and answered last; "All", asked next, decides.
     backend.reply(mp::kList, mp::listReply("[]"));

@@ -132,9 +132,10 @@ QCoro::Task<> ManualPaymentsAdminPage::loadPayments() {
     const quint64 asked = ++m_paymentsAsked;
     m_loading = true;
     render();
+    const QString asking = m_filter;
     std::optional<ManualPaymentService::Page> page;
     try {
-        page = co_await ManualPaymentService::getPendingManualPayments(m_filter);
+        page = co_await ManualPaymentService::getPendingManualPayments(asking);
     } catch (const std::exception &) {
         page.reset();
     }
@@ -147,6 +148,13 @@ QCoro::Task<> ManualPaymentsAdminPage::loadPayments() {
         m_total = page->total;
         m_sent.clear(); // the backend's list now tells what is left to confirm
         m_loadedOnce = true;
+        m_loadedFilter = asking;
+    } else if (m_loadedFilter != asking && asking == QLatin1String(kAwaiting)) {
+        // The payments held are all of them: under "Awaiting" the paid ones are left out, not
+        // offered as payments still to confirm (the awaiting ones of "All" are a part of it).
+        m_payments.removeIf([](const Json &p) { return manual_payments_admin_page_detail::isPaid(p); });
+        m_total = m_payments.size();
+        m_loadedFilter = asking;
     }
     m_loadFailed = !page;
     m_loading = false;

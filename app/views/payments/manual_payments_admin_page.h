@@ -46,6 +46,7 @@ private:
 
     bool m_loading = false;
     bool m_loadedOnce = false; // a list has been read since the page opened
+    QString m_loadedFilter;    // the filter the payments held were read under
     bool m_loadFailed = false; // the newest load failed or was refused
     quint64 m_paymentsAsked = 0; // calls of loadPayments so far
     QString m_filter = QString::fromLatin1(kAwaiting);
