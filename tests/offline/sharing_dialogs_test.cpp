@@ -295,6 +295,39 @@ TEST_F(Dialogs, FailedOperationsDialogRetryAndDiscard) {
     EXPECT_TRUE(q.getPendingOperations().isEmpty());
 }
 
+// DISCARD ALL and RETRY ALL act on the changes the dialog lists: one that failed while it was
+// open (a sync going on meanwhile, here one with no clear answer) was never seen there.
+TEST_F(Dialogs, FailedOperationsDialogActsOnlyOnTheChangesItLists) {
+    auto &q = Di::putPermanent<OfflineQueueManager>();
+    testutil::await(q.initialize());
+    for (const char *button : {"failedOpsAction1" /* DISCARD ALL */, "failedOpsAction2" /* RETRY ALL */}) {
+        backend.reset();
+        testutil::await(q.queueOperation("addNews", "POST", Json{{"n", 1}}, 2, "77", {}));
+        backend.replyRaw("addNews", 201, "", "text/plain"); // not confirmed: straight to the failed box
+        testutil::await(q.processQueue());
+        ASSERT_EQ(q.getFailedOperations().size(), 1) << button;
+
+        auto dialog = FailedOperationsDialog::show();
+        QWidget *box = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] { return (box = KitModal::top<QWidget>()) && box->objectName() == "failedOperationsDialog"; }));
+        testutil::await(q.queueOperation("addMerit", "POST", Json{{"n", 2}}, 2, "77", {}));
+        backend.replyRaw("addMerit", 201, "", "text/plain");
+        testutil::await(q.processQueue());
+        ASSERT_EQ(q.getFailedOperations().size(), 2) << button;
+
+        backend.reply("addNews", Json{{"success", true}});
+        backend.reply("addMerit", Json{{"success", true}});
+        box->findChild<QPushButton *>(button)->click();
+        testutil::await(std::move(dialog));
+        const QList<QueuedOperation> left = q.getFailedOperations();
+        ASSERT_EQ(left.size(), 1) << button;
+        EXPECT_EQ(left.first().endpoint, "addMerit") << button;
+        EXPECT_EQ(backend.count("addMerit"), 1) << button << ": the unseen change went out again";
+        EXPECT_TRUE(q.getPendingOperations().isEmpty()) << button;
+        q.clearFailedOperations();
+    }
+}
+
 TEST_F(Dialogs, FailureNoticeViewButtonOpensTheDialog) {
     Toaster::install(nullptr);
     ToastHost host(&window);

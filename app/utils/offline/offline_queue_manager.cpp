@@ -814,11 +814,12 @@ void OfflineQueueManager::supersedeOlderFailures(qint64 pendingKey, const Queued
     }
 }
 
-QCoro::Task<Json> OfflineQueueManager::retryFailedOperations() {
+QCoro::Task<Json> OfflineQueueManager::retryFailedOperations(std::optional<QSet<QString>> only) {
     const QueueOwner owner = currentOwner();
     QList<std::pair<QString, QueuedOperation>> mine;
     for (auto &e : failedEntries())
-        if (ownedByCurrent(e.second, owner) && e.second.status != QLatin1String(offline_queue_manager_detail::kSupersededStatus))
+        if (ownedByCurrent(e.second, owner) && e.second.status != QLatin1String(offline_queue_manager_detail::kSupersededStatus) &&
+            (!only || only->contains(e.second.id)))
             mine.append(std::move(e));
     if (mine.isEmpty())
         co_return Json{{"success", true}, {"message", "No failed operations to retry"}};
@@ -840,13 +841,13 @@ QCoro::Task<Json> OfflineQueueManager::retryFailedOperations() {
     co_return co_await processQueue();
 }
 
-void OfflineQueueManager::clearFailedOperations() {
+void OfflineQueueManager::clearFailedOperations(const std::optional<QSet<QString>> &only) {
     if (!m_failed || !m_failed->isOpen())
         return;
     const QueueOwner owner = currentOwner();
     QList<BoxKey> keys;
     for (const auto &[key, op] : failedEntries())
-        if (ownedByCurrent(op, owner))
+        if (ownedByCurrent(op, owner) && (!only || only->contains(op.id)))
             keys.append(BoxKey(key));
     m_failed->removeAll(keys);
     Q_EMIT queueChanged();

@@ -23,6 +23,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -65,9 +66,12 @@ public:
 
     // Replays the current owner's pending records. Never throws; the outcome is in the map.
     QCoro::Task<Json> processQueue();
-    // Moves the current owner's failed records back to pending (count 0) and replays.
-    QCoro::Task<Json> retryFailedOperations();
-    void clearFailedOperations();   // the current owner's failed records
+    // Moves the current owner's failed records back to pending (count 0) and replays; with
+    // `only`, just those of the ids given (the ones a dialog listed: a record that failed after
+    // it opened was never seen there, and may be one already saved).
+    QCoro::Task<Json> retryFailedOperations(std::optional<QSet<QString>> only = std::nullopt);
+    // The current owner's failed records; with `only`, just those of the ids given.
+    void clearFailedOperations(const std::optional<QSet<QString>> &only = std::nullopt);
     bool discardOperation(const QString &id); // one failed record; shows "Discarded"
 
     // Snapshots of the current owner's records, in key order.

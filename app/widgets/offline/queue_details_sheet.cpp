@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QSet>
 #include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -341,6 +342,11 @@ QCoro::Task<> FailedOperationsDialog::show() {
     auto *list = new QWidget;
     auto *rows = new QVBoxLayout(list);
     auto left = std::make_shared<qsizetype>(failed.size());
+    // DISCARD ALL and RETRY ALL act on the changes listed here: one that failed after the dialog
+    // opened (a sync going on meanwhile) was never seen, and may even be one already saved.
+    QSet<QString> listed;
+    for (const auto &op : failed)
+        listed.insert(op.id);
     for (const auto &op : failed)
         rows->addWidget(failedCard(op, list, [titleText, left, heading] { titleText->setText(heading(--*left)); }));
     rows->addStretch();
@@ -374,10 +380,10 @@ QCoro::Task<> FailedOperationsDialog::show() {
     if (!queue)
         co_return;
     if (choice == QLatin1String("discard")) {
-        queue->clearFailedOperations();
+        queue->clearFailedOperations(listed);
         snack(QStringLiteral("Cleared"), QStringLiteral("All failed operations discarded"), 0xE6FF9800);
     } else if (choice == QLatin1String("retry")) {
-        const Json r = co_await queue->retryFailedOperations();
+        const Json r = co_await queue->retryFailedOperations(listed);
         const int ok = count(r, "succeeded");
         const int bad = count(r, "failed");
         if (bad == 0 && ok > 0)
