@@ -553,9 +553,10 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
 
-    // Time-outs: connecting, then no progress while sending or while waiting for the reply.
+    // Time-outs: connecting, then no progress while sending or while waiting for the reply. Why
+    // the transfer was cut off (a time-out, a body over the size limit) is kept in `stopped`.
     const int receiveMs = o.receiveTimeoutMs.value_or(m_options.receiveTimeoutMs);
-    QString timedOut;
+    QString stopped;
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QString phase = QStringLiteral("Connection timeout");
@@ -571,16 +572,18 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
         phase = p;
         phaseMs = ms;
         watchdog.start(ms);
-        if (sentInFull && !replyClock.isActive() && timedOut.isEmpty())
+        if (sentInFull && !replyClock.isActive() && stopped.isEmpty())
             replyClock.start(replyTotalMs);
     };
     QObject::connect(&watchdog, &QTimer::timeout, raw, [&, raw] {
-        timedOut = phase + QStringLiteral(": no progress within ") + QString::number(phaseMs / 1000.0) + QStringLiteral(" s");
+        if (stopped.isEmpty())
+            stopped = phase + QStringLiteral(": no progress within ") + QString::number(phaseMs / 1000.0) + QStringLiteral(" s");
         raw->abort();
     });
     QObject::connect(&replyClock, &QTimer::timeout, raw, [&, raw] {
-        timedOut = QStringLiteral("Receive timeout: no complete reply within ") + QString::number(replyTotalMs / 1000.0) +
-                   QStringLiteral(" s");
+        if (stopped.isEmpty())
+            stopped = QStringLiteral("Receive timeout: no complete reply within ") + QString::number(replyTotalMs / 1000.0) +
+                      QStringLiteral(" s");
         raw->abort();
     });
     QObject::connect(raw, &QNetworkReply::uploadProgress, &watchdog, [&](qint64 sent, qint64 total) {
@@ -599,8 +602,20 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
         sentInFull = true;
         arm(QStringLiteral("Receive timeout"), receiveMs);
     });
-    QObject::connect(raw, &QNetworkReply::downloadProgress, &watchdog, [&](qint64 received, qint64) {
+    // A body over the limit (announced or as it comes) ends the transfer: the abort is left to the
+    // next turn, so the reply is not torn down under its own report.
+    const qint64 maxBody = m_options.maxReplyBytes;
+    QObject::connect(raw, &QNetworkReply::downloadProgress, &watchdog, [&, raw](qint64 received, qint64 total) {
         sentInFull = sentInFull || received > 0; // a failed transfer ends with a (0, 0) report
+        if (maxBody > 0 && (received > maxBody || total > maxBody)) {
+            if (stopped.isEmpty()) {
+                stopped = QStringLiteral("Reply too large: more than %1 MB").arg(double(maxBody) / (1024 * 1024), 0, 'g', 4);
+                watchdog.stop();
+                replyClock.stop();
+                QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+            }
+            return;
+        }
         arm(QStringLiteral("Receive timeout"), receiveMs);
     });
     watchdog.start(phaseMs);
@@ -609,7 +624,9 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
     // whole of it: copied out in one go at the end, a reply of megabytes held the window's thread
     // for 4-24 ms. The bytes are the same.
     QByteArray received;
-    auto takePiece = [&received, raw] { // true while more is waiting
+    auto takePiece = [&received, &stopped, raw] { // true while more is waiting
+        if (!stopped.isEmpty())
+            return false; // cut off: nothing more is taken in
         const qint64 n = std::min(raw->bytesAvailable(), http_service_detail::kBodyPiece);
         if (n <= 0)
             return false;
@@ -651,8 +668,8 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
     const QVariant statusAttr = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // Until a status arrives, a failure after the request went out leaves its outcome unknown.
     call->outcomeUnknown = sentInFull;
-    if (!timedOut.isEmpty())
-        throw http_service_detail::TransferError(timedOut.toStdString());
+    if (!stopped.isEmpty())
+        throw http_service_detail::TransferError(stopped.toStdString());
     if (!statusAttr.isValid())
         throw http_service_detail::TransferError(maskSecrets(raw->errorString()).toStdString());
     const int status = statusAttr.toInt();

@@ -140,6 +140,9 @@ struct HttpOptions {
     // How long a whole reply may take once the request is out, on top of its no-progress limit
     // (a reply that keeps trickling in ends there).
     int replyTotalTimeoutMs = 300000;
+    // The largest reply body taken in; a longer one (a runaway page, a stream that does not end)
+    // ends the call as a failure instead of filling the memory until the app is killed.
+    qint64 maxReplyBytes = 128LL * 1024 * 1024;
     int maxRedirects = 5;
 };
 

@@ -383,6 +383,66 @@ TEST_F(GatewayReplies, AReplyThatKeepsTricklingInEndsAtTheWholeReplyLimit) {
     EXPECT_GE(drops, 10); // the reply was still coming
 }
 
+// A reply body past the size limit, announced as such or coming without end, filled the memory
+// until the app was killed; the call now fails once the limit is passed.
+TEST_F(GatewayReplies, AReplyOverTheSizeLimitFailsInsteadOfFillingTheMemory) {
+    constexpr qint64 kLimit = 1024 * 1024;
+    struct Case {
+        const char *name;
+        bool announced; // a Content-Length of 5 MB, else a body streamed until the connection closes
+    };
+    for (const Case c : {Case{"announced", true}, Case{"endless", false}}) {
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+        QList<QPointer<QTcpSocket>> sockets;
+        const QByteArray head = R"({"success":true,"data":")";
+        const QByteArray piece(64 * 1024, 'a');
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            sockets.append(socket);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+                socket->readAll();
+                if (socket->property("answered").toBool())
+                    return;
+                socket->setProperty("answered", true);
+                QByteArray out = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+                if (c.announced) {
+                    const QByteArray body = head + QByteArray(5 * kLimit, 'a') + "\"}";
+                    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+                } else {
+                    out += "Connection: close\r\n\r\n" + head;
+                }
+                socket->write(out);
+            });
+        });
+        QTimer pour; // the endless body: 64 KiB every 5 ms, at most 20 MB of it
+        qint64 poured = 0;
+        QObject::connect(&pour, &QTimer::timeout, &server, [&] {
+            for (const auto &socket : sockets)
+                if (socket && socket->property("answered").toBool() && socket->state() == QAbstractSocket::ConnectedState &&
+                    poured < 20 * kLimit) {
+                    socket->write(piece);
+                    poured += piece.size();
+                }
+        });
+        if (!c.announced)
+            pour.start(5);
+        Settings::setOverride("laravel_host", QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
+        URLS::resetForTests();
+        HttpService::instance().options().maxReplyBytes = kLimit;
+        HttpService::instance().options().receiveTimeoutMs = 3000;
+        HttpService::instance().options().replyTotalTimeoutMs = 3000;
+        CallOptions o;
+        o.isLaravelPath = "/big";
+        const GatewayReply r = send(Json::object(), "getBigList", o);
+        EXPECT_EQ(r.kind, K::Failed) << c.name;
+        EXPECT_TRUE(r.error.endsWith("Reply too large: more than 1 MB")) << c.name << ": " << r.error.toStdString();
+        if (!c.announced) {
+            EXPECT_LT(poured, 20 * kLimit) << "the body was still coming";
+        }
+    }
+}
+
 TEST_F(GatewayReplies, HugeReply) {
     Json big = Json::array();
     for (int i = 0; i < 100000; ++i)
