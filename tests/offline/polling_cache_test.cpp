@@ -136,6 +136,43 @@ TEST_F(Polling, EventPollsStayOutOfSightBackOffWhileTheyFailAndStopAtSignOut) {
     EXPECT_EQ(requestsFor("getEvents"), before);
 }
 
+// A poll still out when the school or the session changed brought the last school's (or user's)
+// events to the listeners of the one now current, which emptied its offline copies.
+TEST_F(Polling, APollAnsweredAfterASchoolOrSessionChangeIsNotDispatched) {
+    QString school = "77";
+    QString token = "tok-1";
+    HttpService::instance().hooks().schoolId = [&] { return school; };
+    HttpService::instance().hooks().token = [&] { return token; };
+    auto &events = Di::putPermanent<EventPollingService>();
+    int dispatched = 0;
+    events.on("news", [&](const QList<RealtimeEvent> &l) { dispatched += int(l.size()); });
+    backend.reply("getEvents", Json{{"success", true},
+                                    {"data", {{"success", true}, {"events", Json::array({{{"id", 1}, {"type", "news"}}})}}}});
+    backend.delay("getEvents", 300);
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        int expected;
+    };
+    const Case cases[] = {
+        {"nothing changes", [] {}, 1},
+        {"another school", [&] { school = "88"; }, 0},
+        {"signed out", [&] { token.clear(); }, 0},
+        {"another user", [&] { token = "tok-2"; }, 0},
+    };
+    for (const Case &c : cases) {
+        school = "77";
+        token = "tok-1";
+        dispatched = 0;
+        const int before = requestsFor("getEvents");
+        Clock::advance(EventPollingService::kIntervalMs);
+        ASSERT_TRUE(testutil::waitUntil([&] { return requestsFor("getEvents") == before + 1; })) << c.name;
+        c.change();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !events.isPolling.get(); })) << c.name;
+        EXPECT_EQ(dispatched, c.expected) << c.name;
+    }
+}
+
 // Whoever works the window, by pointer or by keyboard alone, is active: typing must not leave the
 // application idle and its polls stretched three-fold.
 // The first "since" is this computer's clock, a guess: the backend's first server time takes its

@@ -53,8 +53,8 @@ QCoro::Task<> EventPollingService::poll() {
     const auto &hooks = HttpService::instance().hooks();
     const QString sid = hooks.schoolId ? hooks.schoolId() : QString();
     // Signed out, the last school stays selected: its events are no longer anyone's to ask for.
-    const bool signedIn = hooks.token && !hooks.token().isEmpty();
-    if (sid.isEmpty() || !signedIn)
+    const QString token = hooks.token ? hooks.token() : QString();
+    if (sid.isEmpty() || token.isEmpty())
         co_return;
     QPointer<EventPollingService> alive(this);
     isPolling.set(true);
@@ -71,6 +71,13 @@ QCoro::Task<> EventPollingService::poll() {
             [](const QString &message) { Console::line(QStringLiteral("EventPolling error: ") + message); });
         if (!alive)
             co_return;
+        // Asked for another school or session than the one now current (a school switch, a
+        // sign-out or another sign-in while it was out): its events are not this one's.
+        const auto &now = HttpService::instance().hooks();
+        if ((now.schoolId ? now.schoolId() : QString()) != sid || (now.token ? now.token() : QString()) != token) {
+            isPolling.set(false);
+            co_return;
+        }
         // A backend out of reach is asked less and less often (10 s, 20 s, 40 s, then every
         // minute) instead of every 5 s; the first answer brings the normal pace back.
         if (r.delivered()) {
