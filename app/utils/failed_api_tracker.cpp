@@ -199,9 +199,13 @@ void FailedApiTracker::trackFailedCall(const QString &endpoint, const QString &e
     if (!BackendActions::isReplayableRead(endpoint))
         return;
     const QString id = callId(endpoint, params);
+    const QString owner = currentUserKey();
     const auto &list = failedCalls.get();
-    const bool exists = std::any_of(list.begin(), list.end(), [&](const FailedApiCall &c) { return c.id == id; });
+    const bool exists = std::any_of(list.begin(), list.end(), [&](const FailedApiCall &c) { return c.id == id && c.owner == owner; });
     if (!exists) {
+        // The same call left by another session is never replayed here: this session's takes its place.
+        if (std::any_of(list.begin(), list.end(), [&](const FailedApiCall &c) { return c.id == id; }))
+            failedCalls.mutate([&](QList<FailedApiCall> &l) { l.removeIf([&](const FailedApiCall &c) { return c.id == id; }); });
         FailedApiCall c;
         c.id = id;
         c.endpoint = endpoint;
@@ -209,10 +213,18 @@ void FailedApiTracker::trackFailedCall(const QString &endpoint, const QString &e
         c.failedAt = Clock::now();
         c.errorMessage = failed_api_tracker_detail::keptError(HttpService::maskSecrets(errorMessage));
         c.description = description ? *description : describe(endpoint);
-        c.owner = currentUserKey();
+        c.owner = owner;
         failedCalls.mutate([&](QList<FailedApiCall> &l) { l.append(c); });
     }
     save();
+}
+
+int FailedApiTracker::failedCount() const {
+    const QString me = currentUserKey();
+    if (me.isEmpty())
+        return 0;
+    const auto &list = failedCalls.get();
+    return int(std::count_if(list.begin(), list.end(), [&me](const FailedApiCall &c) { return c.owner == me; }));
 }
 
 void FailedApiTracker::removeCall(const QString &id) {

@@ -279,6 +279,31 @@ TEST_F(GatewayOffline, ReplayNeverCrossesUsers) {
     EXPECT_FALSE(KvStore::instance().contains("failed_api_calls"));
 }
 
+// A session that ended without a sign-out (expired, or another account signed in over it) left its
+// failed reads: the next user was told "1 item failed to load" for them, and their own failure of
+// the same read was not kept, so their Retry replayed nothing.
+TEST_F(GatewayOffline, AnotherSessionsFailuresAreNotCountedAndDoNotHideThisOnes) {
+    QString user = "alice";
+    FailedApiTracker::setUserKeyProvider([&] { return user; });
+    backend.replyRaw("getNews", 500, "", "text/plain");
+    send(Json{{"SID", "1"}}, "getNews");
+    ASSERT_EQ(tracker->failedCount(), 1);
+    user = "bob";
+    EXPECT_EQ(tracker->failedCount(), 0);
+    EXPECT_FALSE(tracker->hasFailedCalls());
+    send(Json{{"SID", "1"}}, "getNews");
+    EXPECT_EQ(tracker->failedCount(), 1);
+    backend.reply("getNews", Json{{"success", true}, {"data", Json::array()}});
+    backend.clearRequests();
+    const Json r = await(tracker->retryAllFailedCalls());
+    EXPECT_EQ(backend.count("getNews"), 1);
+    EXPECT_EQ(r["succeeded"], 1);
+    EXPECT_EQ(tracker->failedCount(), 0);
+    user.clear(); // nobody signed in: nobody's to be told of
+    EXPECT_EQ(tracker->failedCount(), 0);
+    FailedApiTracker::setUserKeyProvider({});
+}
+
 // A replay still running when its user signs out (or another signs in) sends none of the old
 // session's remaining reads under the new one.
 TEST_F(GatewayOffline, AReplayStopsWhenItsUserChanges) {
