@@ -291,6 +291,7 @@ TEST_F(UploadTest, SendingCountsOnlyAgainstNoProgressAndTheReplyLimitStartsOnceT
 // A failure says whether the file may be on the server: only when it went out whole and no
 // readable reply came does a second upload risk a second copy.
 TEST_F(UploadTest, OutcomeTellsNoReplyFromFailure) {
+    HttpService::instance().options().maxReplyBytes = 1024 * 1024;
     HttpService::instance().options().sendTimeoutMs = 300;
     HttpService::instance().options().receiveTimeoutMs = 300;
     SlowUplink stalled(0), silentMidReply(1024 * 1024, true);
@@ -310,6 +311,8 @@ TEST_F(UploadTest, OutcomeTellsNoReplyFromFailure) {
                  {"no reply in time", late, nullptr, false, true},
                  {"closed after sending", dropped, nullptr, false, true},
                  {"reply falls silent half-way", {}, &silentMidReply, false, true},
+                 {"reply over the size limit", StandInReply::json(Json{{"success", true}, {"data", {{"fileName", std::string(2 * 1024 * 1024, 'n')}}}}),
+                  nullptr, false, true},
                  {"never sent", {}, &stalled, false, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

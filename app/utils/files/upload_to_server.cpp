@@ -149,14 +149,27 @@ QCoro::Task<UploadResult> Uploads::upload(QString fileName, QByteArray bytes, Up
             answered = true;
             armStall();
         });
-        QObject::connect(raw, &QNetworkReply::downloadProgress, &watchdog, [&] {
-            if (answered && timedOut.isEmpty())
+        // A reply body over the gateway's size limit ends the upload (the abort is left to the next
+        // turn, so the reply is not torn down under its own report).
+        const qint64 maxReply = HttpService::instance().options().maxReplyBytes;
+        bool tooLarge = false;
+        QObject::connect(raw, &QNetworkReply::downloadProgress, &watchdog, [&, raw](qint64 received, qint64 total) {
+            if (!tooLarge && maxReply > 0 && (received > maxReply || total > maxReply)) {
+                tooLarge = true;
+                watchdog.stop();
+                QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+            }
+            if (answered && timedOut.isEmpty() && !tooLarge)
                 armStall();
         });
         watchdog.start(phaseMs);
         co_await raw;
         watchdog.stop();
         const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (tooLarge) {
+            unknown = sentWhole; // answered, but what the server did cannot be read
+            throw UploadFailed(QStringLiteral("reply too large: more than %1 MB").arg(double(maxReply) / (1024 * 1024), 0, 'g', 4).toStdString());
+        }
         // Once the file is out, a missing or broken reply leaves the server's side unknown.
         if (!timedOut.isEmpty())
             unknown = phase == waiting || (phase == stalling && (status == 0 || status == 200 || status == 502 || status == 504));
