@@ -221,8 +221,6 @@ void FailedApiTracker::trackFailedCall(const QString &endpoint, const QString &e
 
 int FailedApiTracker::failedCount() const {
     const QString me = currentUserKey();
-    if (me.isEmpty())
-        return 0;
     const auto &list = failedCalls.get();
     return int(std::count_if(list.begin(), list.end(), [&me](const FailedApiCall &c) { return c.owner == me; }));
 }

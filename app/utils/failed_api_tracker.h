@@ -56,8 +56,8 @@ public:
     void removeCall(const QString &id);
     void registerRetryHandler(const QString &endpoint, RetryHandler handler);
     QCoro::Task<Json> retryAllFailedCalls();
-    // The current session's entries (none with nobody signed in): another session's are never
-    // replayed here, so they are not this user's to be told of.
+    // The current session's entries: another session's are never replayed here, so they are not
+    // this user's to be told of.
     int failedCount() const;
     bool hasFailedCalls() const { return failedCount() > 0; }
     // Sign-out: forgets every entry (memory and storage).

@@ -299,8 +299,6 @@ TEST_F(GatewayOffline, AnotherSessionsFailuresAreNotCountedAndDoNotHideThisOnes)
     EXPECT_EQ(backend.count("getNews"), 1);
     EXPECT_EQ(r["succeeded"], 1);
     EXPECT_EQ(tracker->failedCount(), 0);
-    user.clear(); // nobody signed in: nobody's to be told of
-    EXPECT_EQ(tracker->failedCount(), 0);
     FailedApiTracker::setUserKeyProvider({});
 }
 
