@@ -131,6 +131,40 @@ TEST_F(PaginationTest, FirstPageAfterOneSecondThenPageTwoAtTheEnd) {
     EXPECT_EQ(page.endNotice(), "You have fetched all of the content");
 }
 
+TEST_F(PaginationTest, AListThatDoesNotFillItsViewAsksForTheNextPagesItself) {
+    // Rows of 20 px: a page of them stands well inside a tall window, with no scroll bar to pull.
+    FakeList list;
+    list.total = 140;
+    KPageItemBuilder small = [](int i, const QVariantList &records) {
+        auto *l = new QLabel(records.value(i).toString());
+        l->setFixedHeight(20);
+        return l;
+    };
+    KPagiantionWithCustomAppBar page({list.loader()}, {small}, "Users");
+    page.resize(700, 1400);
+    page.show();
+    advance(1000);
+    advance(0);
+    // Read on while the rows end within 300 px of the view's foot, then left to the scrolling.
+    ASSERT_GE(list.calls.size(), 3);
+    for (int i = 0; i < list.calls.size(); ++i)
+        EXPECT_EQ(list.calls[i].page, i);
+    QScrollBar *bar = page.recordsScrollArea()->verticalScrollBar();
+    EXPECT_GE(bar->maximum() - bar->value(), KPagiantionWithCustomAppBar::loadAheadPx);
+    EXPECT_TRUE(page.hasMore());
+    const qsizetype read = list.calls.size();
+    advance(0);
+    EXPECT_EQ(list.calls.size(), read);
+
+    // A window made taller shows the end of the rows again: the rest is read, up to the empty page.
+    page.resize(700, 4000);
+    advance(0);
+    advance(0);
+    EXPECT_EQ(page.records().size(), 140);
+    EXPECT_FALSE(page.hasMore());
+    EXPECT_EQ(page.endNotice(), "You have fetched all of the content");
+}
+
 TEST_F(PaginationTest, EmptyFirstPageSaysNoContent) {
     FakeList list;
     list.total = 0;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QPointer>
@@ -280,7 +281,44 @@ QString KPagiantionWithCustomAppBar::endNotice() const {
     return {};
 }
 
-void KPagiantionWithCustomAppBar::showEvent(QShowEvent *) { checkReloadRequests(); }
+void KPagiantionWithCustomAppBar::showEvent(QShowEvent *) {
+    checkReloadRequests();
+    fillView();
+}
+
+void KPagiantionWithCustomAppBar::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    if (e->size().height() > e->oldSize().height())
+        fillView(); // a taller window may show the end of the rows
+}
+
+void KPagiantionWithCustomAppBar::fillView() { fillViewIn(8); }
+
+void KPagiantionWithCustomAppBar::fillViewIn(int tries) {
+    // Only after a full page: a short one most likely was the last (the next is asked for when the
+    // user scrolls to the end). A page out of sight asks for nothing; shown again, it looks again.
+    if (!isVisible() || !m_lastPageFull)
+        return;
+    // Judged on the range the bar ends with once the rows are shown and laid out (a row added to a
+    // shown list is shown from the event loop, and each layout asks its parent's again from there);
+    // nextPage() keeps its own guards.
+    QPointer<KPagiantionWithCustomAppBar> alive(this);
+    QMetaObject::invokeMethod(
+        this,
+        [alive, tries] {
+            if (!alive || !alive->isVisible())
+                return;
+            if (alive->m_items && !alive->m_items->isVisible() && tries > 0) {
+                alive->fillViewIn(tries - 1);
+                return;
+            }
+            for (int i = 0; i < 16 && alive; ++i)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (alive && alive->isVisible())
+                alive->nextPage(false, true);
+        },
+        Qt::QueuedConnection);
+}
 
 void KPagiantionWithCustomAppBar::checkReloadRequests() {
     const auto &h = PageFrameEnv::hooks();
@@ -342,6 +380,8 @@ QCoro::Task<> KPagiantionWithCustomAppBar::firstLoad() {
         if (generation != m_generation)
             co_return; // restarted meanwhile: the newer load decides, and ends the busy state
         if (page) {
+            m_hasMore = !page->isEmpty(); // an empty page ends the list, the first one too
+            m_lastPageFull = page->size() >= pageSize;
             m_records = std::move(*page);
             m_recordsList = list;
             ++m_recordsVersion;
@@ -365,11 +405,13 @@ QCoro::Task<> KPagiantionWithCustomAppBar::firstLoad() {
     }
     m_firstLoad = false;
     render();
+    if (read)
+        fillView();
 }
 
 void KPagiantionWithCustomAppBar::onScrolled() { nextPage(false); }
 
-QCoro::Task<> KPagiantionWithCustomAppBar::nextPage(bool override) {
+QCoro::Task<> KPagiantionWithCustomAppBar::nextPage(bool override, bool filling) {
     if (!override) {
         if (m_firstLoad || m_nextLoading || !m_hasMore || m_failedPage >= 0)
             co_return; // a page that could not be read is asked for again by its Retry only
@@ -410,6 +452,7 @@ QCoro::Task<> KPagiantionWithCustomAppBar::nextPage(bool override) {
                 m_hasMore = false;
             else
                 m_records.append(*page);
+            m_lastPageFull = page->size() >= pageSize;
             m_recordsList = list;
         }
     } catch (const std::exception &e) {
@@ -426,6 +469,10 @@ QCoro::Task<> KPagiantionWithCustomAppBar::nextPage(bool override) {
     }
     m_nextLoading = false;
     render();
+    // Read on while the rows still stop short: after a page asked for to fill the view, and after
+    // a search's first page (its start, as a first load is the list's).
+    if (read && m_hasMore && (filling || (override && index == 0)))
+        fillView();
 }
 
 void KPagiantionWithCustomAppBar::retryFailed() {

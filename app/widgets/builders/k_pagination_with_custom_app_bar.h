@@ -96,16 +96,22 @@ public:
 
 protected:
     void showEvent(QShowEvent *) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
     // Page 0 into the records, and the next page onto them. A reply counts only while no newer
     // search, list switch or reload has started since its call: an older one changes nothing.
     QCoro::Task<> firstLoad();
-    QCoro::Task<> nextPage(bool override);
+    // `filling`: asked for because the rows shown stop short of the view's end (see fillView).
+    QCoro::Task<> nextPage(bool override, bool filling = false);
     void onTimer();
     void render();
     QWidget *buildFixedBlock();
     void switchList(int i, bool force);
+    // Asks for the next page once the rows are laid out when they do not reach 300 px past the
+    // view's end: a list that does not fill its view has nothing to scroll to the end.
+    void fillView();
+    void fillViewIn(int tries); // looks again later while the rows are not shown yet
     // Retry of the page that could not be read.
     void retryFailed();
     // The row (and its control) the keyboard is on, and giving it back to the rows built again.
@@ -136,6 +142,7 @@ private:
     int m_pageIndex = 0;
     bool m_firstLoad = true;
     bool m_hasMore = true;
+    bool m_lastPageFull = false; // the last page read held pageSize records or more
     bool m_nextLoading = false;
     bool m_searchPending = false;
     int m_failedPage = -1; // the page whose read failed, asked for again only by Retry
