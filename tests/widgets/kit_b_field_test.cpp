@@ -133,6 +133,20 @@ TEST(KTextField, NumberInputDropsLettersDecimalDoesNot) {
     QTest::keyClicks(decimal.findChild<QLineEdit *>("input"), "1a2.5");
     EXPECT_EQ(n.text(), "123");
     EXPECT_EQ(d.text(), "1a2.5");
+
+    // Digits of other scripts become the digits they stand for.
+    const struct {
+        QString pasted, kept;
+    } cases[] = {{QStringLiteral("\uFF11\uFF12\uFF13"), "123"}, // full-width, as pasted from a document
+                 {QStringLiteral("\u0664\u0665"), "45"},        // Arabic-Indic
+                 {QStringLiteral("7\u00B2 8"), "78"}};            // a superscript is no digit
+    for (const auto &c : cases) {
+        KTextController t;
+        KTextField field("Qty", {.controller = &t, .keyboardType = KInputKind::Number});
+        field.findChild<QLineEdit *>("input")->insert(c.pasted); // as a paste puts it in
+        EXPECT_EQ(t.text(), c.kept) << c.pasted.toStdString();
+        EXPECT_EQ(t.text().toInt(), c.kept.toInt());
+    }
 }
 
 TEST(KTextField, DefaultKindIsMultiLineUpToFiveLines) {

@@ -37,10 +37,12 @@ QCoro::Task<std::optional<QDate>> calendarDialog(QDate first, QDate initial, QDa
 
 KInputFilter digitsOnlyFilter() {
     return [](const QString &s) {
+        // A digit of another script (full-width ones pasted from a document, Arabic-Indic) is kept
+        // as its ASCII digit: left as it was, the number read from the text was 0 or nothing.
         QString out;
         for (QChar c : s)
-            if (c.isDigit())
-                out.append(c);
+            if (c.isDigit() && c.digitValue() >= 0 && c.digitValue() <= 9)
+                out.append(QChar(u'0' + c.digitValue()));
         return out;
     };
 }
