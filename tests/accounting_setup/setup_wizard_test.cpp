@@ -964,13 +964,17 @@ TEST_F(SetupWizardTest, ReviewRows) {
     EXPECT_EQ(initial[10][1].second, "R\u00A00.00");
     c.schoolAddress.set("12 Oak Avenue, Pretoria, Gauteng, 0181 South Africa");
     c.setupBankAccounts.set(js(R"([{"account_name":"Savings","is_primary":0},{"account_name":"Main","is_primary":"1"},{"account_name":"Other","is_primary":true}])"));
-    c.setupFeeStructures.set(js(R"([{"amount":1000,"frequency":"monthly"},{"amount":12000,"frequency":"annual"}])"));
+    // "Total Monthly" is what is charged each month: an annual, per-term or once-off fee added in
+    // read as R 13,000 a month for a school charging R 1,500.
+    c.setupFeeStructures.set(js(R"([{"amount":1000,"frequency":"monthly"},{"amount":12000,"frequency":"annual"},
+        {"amount":900,"frequency":"term"},{"amount":350,"frequency":"once_off"},{"amount":"500.00","frequency":"monthly"}])"));
     c.openingBalanceRows.set(js(R"([{"balance":500},{"balance":-200}])"));
     const auto rows = Step12ReviewComplete::summary(c);
     EXPECT_EQ(rows[0][2].second, "12 Oak Avenue, Pretoria, Gaute...");
     EXPECT_EQ(rows[3][0].second, "3 account(s)");
     EXPECT_EQ(rows[3][1].second, "Main");
-    EXPECT_EQ(rows[5][1].second, "R\u00A013000.00");
+    EXPECT_EQ(rows[5][0].second, "5 fee structure(s)");
+    EXPECT_EQ(rows[5][1].second, "R\u00A01500.00");
     EXPECT_EQ(rows[10][1].second, "R\u00A0300.00");
     // A figure in a row that wraps keeps its "R" with the number: in a row too narrow for it the
     // figure stays one line rather than leaving the "R" on a line of its own.

@@ -80,10 +80,12 @@ QList<QList<std::pair<QString, QString>>> Step12ReviewComplete::summary(const Ac
     for (const Json &cat : c.setupFeeCategories.get())
         enabled += cat.is_object() && SetupUi::isSet(cat.value("enabled", Json()));
     out << Rows{{"Enabled", QString::number(enabled) + QStringLiteral(" categories")}};
-    // 6 Fee structures: every amount added, whatever its frequency.
+    // 6 Fee structures: what is charged each month, the monthly structures' amounts. An annual,
+    // per-term or once-off fee added in would read as charged every month.
     Money fees;
     for (const Json &s : c.setupFeeStructures.get())
-        fees += SetupUi::amountOf(s, "amount");
+        if (s.is_object() && d::textOf(s, "frequency") == QLatin1String("monthly"))
+            fees += SetupUi::amountOf(s, "amount");
     out << Rows{{"Defined", QString::number(c.setupFeeStructures.get().size()) + QStringLiteral(" fee structure(s)")},
                 {"Total Monthly", SetupUi::money(fees)}};
     // 7 Invoice settings.
