@@ -1056,6 +1056,35 @@ TEST_F(AccountingPagesTest, LedgerPagingSumsAndArguments) {
     EXPECT_EQ(find<QComboBox>(&unlisted, "glAccount")->currentText(), "Retained Income");
 }
 
+// The debit and credit sums are those of the lines on show: beside "Total Transactions 101" with
+// one page of 50 on show, "Total Debit" read as the period's debits. They say "on this page" then,
+// and "Total" while every line is on show.
+TEST_F(AccountingPagesTest, LedgerSumsOfOnePageAreNotCalledTheTotals) {
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    const struct {
+        int total;
+        const char *debit, *credit;
+    } cases[] = {{2, "Total Debit", "Total Credit"}, {101, "Debit on this page", "Credit on this page"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.total);
+        backend.reply("acc_getGLTransactions", js(QStringLiteral(R"({"success":true,"total":%1,"transactions":[
+                          {"debit_amount":"100.00","credit_amount":0},{"debit_amount":0,"credit_amount":"100.00"}]})")
+                                                      .arg(c.total)
+                                                      .toUtf8()
+                                                      .constData()));
+        GLTransactionsPage page(js(R"({"from_date":"2025-03-01","to_date":"2025-03-31"})"));
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getGLTransactions") > 0 && !page.isLoading(); }));
+        auto *debit = find<QLabel>(&page, "glTotalDebitLabel");
+        auto *credit = find<QLabel>(&page, "glTotalCreditLabel");
+        ASSERT_TRUE(debit && credit);
+        EXPECT_EQ(debit->text(), c.debit);
+        EXPECT_EQ(credit->text(), c.credit);
+        EXPECT_EQ(find<QLabel>(&page, "glTotalDebit")->text(), "R 100.00");
+        backend.clearRequests();
+    }
+}
+
 // A From Date after the To Date asked the backend for a period that ends before it starts, and
 // its "No transactions found" with R 0.00 read as the ledger's answer; such a date is refused
 // with the reports' message and the period on show stays. A date that meets the other is taken.

@@ -137,11 +137,15 @@ GLTransactionsPage::GLTransactionsPage(const Json &arguments, QWidget *parent) :
 
     // Summary.
     auto *summary = new QHBoxLayout();
-    const auto stat = [&](const QString &label, quint32 color, const QString &name) {
+    const auto stat = [&](const QString &label, quint32 color, const QString &name, QLabel **caption = nullptr) {
         auto *box = new QWidget();
         auto *bl = new QVBoxLayout(box);
         bl->setContentsMargins(0, 0, 0, 0);
-        bl->addWidget(AccountingUi::text(label, 12, 400, QColor(AccountingUi::kMuted)));
+        QLabel *c = AccountingUi::text(label, 12, 400, QColor(AccountingUi::kMuted));
+        c->setObjectName(name + QStringLiteral("Label"));
+        bl->addWidget(c);
+        if (caption)
+            *caption = c;
         auto *v = AccountingUi::text(QString(), 18, 700, QColor(color));
         v->setObjectName(name);
         bl->addWidget(v);
@@ -149,8 +153,8 @@ GLTransactionsPage::GLTransactionsPage(const Json &arguments, QWidget *parent) :
         return v;
     };
     m_total = stat(QStringLiteral("Total Transactions"), AccountingUi::kBlue, QStringLiteral("glTotal"));
-    m_debit = stat(QStringLiteral("Total Debit"), AccountingUi::kGreen, QStringLiteral("glTotalDebit"));
-    m_credit = stat(QStringLiteral("Total Credit"), AccountingUi::kRed, QStringLiteral("glTotalCredit"));
+    m_debit = stat(QStringLiteral("Total Debit"), AccountingUi::kGreen, QStringLiteral("glTotalDebit"), &m_debitLabel);
+    m_credit = stat(QStringLiteral("Total Credit"), AccountingUi::kRed, QStringLiteral("glTotalCredit"), &m_creditLabel);
     cl->addLayout(summary);
 
     // Table or empty state.
@@ -372,6 +376,11 @@ void GLTransactionsPage::rebuild() {
     m_total->setText(m_failed ? unknown : QString::number(total));
     m_debit->setText(m_failed ? unknown : QStringLiteral("R ") + AccountingValues::grouped(pageDebit(rows)));
     m_credit->setText(m_failed ? unknown : QStringLiteral("R ") + AccountingValues::grouped(pageCredit(rows)));
+    // The sums are of the lines on show: beside a count of lines on other pages too, "Total" would
+    // read as the period's debits and credits.
+    const bool onePageOfMore = qint64(rows.size()) < total;
+    m_debitLabel->setText(onePageOfMore ? QStringLiteral("Debit on this page") : QStringLiteral("Total Debit"));
+    m_creditLabel->setText(onePageOfMore ? QStringLiteral("Credit on this page") : QStringLiteral("Total Credit"));
 
     m_model->removeRows(0, m_model->rowCount());
     for (const Json &r : rows) {

@@ -66,6 +66,7 @@ private:
     QComboBox *m_account = nullptr;
     QPushButton *m_fromButton = nullptr, *m_toButton = nullptr;
     QLabel *m_total = nullptr, *m_debit = nullptr, *m_credit = nullptr;
+    QLabel *m_debitLabel = nullptr, *m_creditLabel = nullptr; // "Total ..." or "... on this page"
     QStandardItemModel *m_model = nullptr;
     QTableView *m_table = nullptr;
     QWidget *m_empty = nullptr;
