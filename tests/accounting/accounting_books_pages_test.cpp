@@ -2,6 +2,7 @@
 // what each load and write sends, and the mends (a bank account's "is_active", typed opening
 // balances, refused writes keeping their dialog, the header check box, bulk counts).
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -268,6 +269,59 @@ TEST_F(AccountingBooksPagesTest, AccountDialogsSendTheirFieldsAndKeepInputWhenRe
     EXPECT_TRUE(find<KButton>(edit, "accountSubmit")->options().disabled);
     c.isLoading.set(false);
     EXPECT_FALSE(find<KButton>(edit, "accountSubmit")->options().disabled);
+}
+
+// Enter in the last field of Add New Account or Add Bank Account did nothing (the dialog is no Qt
+// dialog, and its Create was no form's main button), so an account typed by keyboard could not be
+// created without the mouse. Enter walks the fields and creates from the last one now.
+TEST_F(AccountingBooksPagesTest, EnterInTheLastFieldOfAnAccountDialogCreatesTheAccount) {
+    Di::put<AccountingController>().accountTypes.set(js(R"([{"id":4,"name":"Income","category":"income"}])"));
+    Di::put<AccountingBankingController>();
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    backend.reply("acc_getBankAccounts", js(R"({"success":true,"data":[]})"));
+    const struct {
+        const char *action;
+        std::function<QWidget *()> open; // filled in, the keyboard on its first field
+    } cases[] = {
+        {"acc_createAccount",
+         [this]() -> QWidget * {
+             fireAndForget(AccountFormDialog::open(std::nullopt), QStringLiteral("add account"));
+             auto *d = waitDialog<AccountFormDialog>();
+             if (d) {
+                 find<QComboBox>(d, "accountType")->setCurrentIndex(1);
+                 find<KTextField>(d, "accountCode")->controller()->setText("4200");
+                 find<KTextField>(d, "accountName")->controller()->setText("Donations");
+                 find<KTextField>(d, "accountCode")->editor()->setFocus(Qt::TabFocusReason);
+             }
+             return d;
+         }},
+        {"acc_createBankAccount",
+         [this]() -> QWidget * {
+             fireAndForget(BankAccountFormDialog::open(std::nullopt), QStringLiteral("add bank"));
+             auto *d = waitDialog<BankAccountFormDialog>();
+             if (d) {
+                 find<QLineEdit>(d, "bankAccountName")->setText("FNB Cheque");
+                 find<QLineEdit>(d, "bankName")->setText("FNB");
+                 find<QLineEdit>(d, "bankAccountNumber")->setText("62012345678");
+                 find<QLineEdit>(d, "bankAccountName")->setFocus(Qt::TabFocusReason);
+             }
+             return d;
+         }},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.action);
+        backend.reply(k.action, js(R"({"success":true,"data":{"id":30}})"));
+        QWidget *dialog = k.open();
+        ASSERT_TRUE(dialog);
+        for (int i = 0; i < 10 && backend.count(k.action) == 0; ++i) {
+            QTest::keyClick(dialog->window()->focusWidget(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(testutil::waitUntil([&] { return backend.count(k.action) == 1; }));
+        EXPECT_TRUE(testutil::waitUntil([] { return KitModal::top<QWidget>() == nullptr; }));
+        if (QWidget *left = KitModal::top<QWidget>())
+            KitModal::close(left);
+    }
 }
 
 // The create dialogs stay open while their write is out: a second press then sends nothing, and

@@ -728,6 +728,41 @@ TEST_F(SetupWizardTest, TheBankAccountDialogKeepsItsFieldsWholeInASmallWindow) {
     KitModal::close(dialog);
 }
 
+// Enter in the last field of the Add Bank Account or Add Fee Structure dialog did nothing (the
+// dialog is no Qt dialog, and its Add was no form's main button), so the entry typed by keyboard
+// could not be added without the mouse. Enter walks the fields and adds from the last one now.
+TEST_F(SetupWizardTest, EnterInTheLastFieldOfAnAddDialogAddsTheEntry) {
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    Step04BankAccounts banks(&c, [](bool) {});
+    Step06FeeStructures fees(&c, [](bool) {});
+    const struct {
+        const char *dialog;
+        std::function<void()> open;
+        QList<std::pair<const char *, const char *>> typed;
+        Rx<Json> *list;
+    } cases[] = {
+        {"addBankAccountDialog", [&] { fireAndForget(banks._showAddBankAccountDialog(), "dialog"); },
+         {{"bankAccountName", "Main"}, {"bankName", "FNB"}, {"bankAccountNumber", "62012345678"}}, &c.setupBankAccounts},
+        {"addFeeStructureDialog", [&] { fireAndForget(fees._showAddFeeStructureDialog(), "dialog"); },
+         {{"feeName", "Tuition"}, {"feeAmount", "2850.00"}}, &c.setupFeeStructures},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.dialog);
+        k.open();
+        ASSERT_TRUE(testutil::waitUntil([&] { return KitModal::top<QWidget>() && KitModal::top<QWidget>()->objectName() == k.dialog; }));
+        QWidget *dialog = KitModal::top<QWidget>();
+        for (const auto &[field, value] : k.typed)
+            type(dialog, field, value);
+        find<KTextField>(dialog, k.typed.first().first)->editor()->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 10 && k.list->get().empty(); ++i)
+            QTest::keyClick(dialog->window()->focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(k.list->get().size(), 1u);
+        EXPECT_TRUE(testutil::waitUntil([] { return KitModal::top<QWidget>() == nullptr; }));
+        if (QWidget *left = KitModal::top<QWidget>())
+            KitModal::close(left);
+    }
+}
+
 TEST_F(SetupWizardTest, AmountsReadOrAreRefused) {
     auto &c = sharedAccountingController<AccountingSetupController>();
     {

@@ -14,6 +14,7 @@
 #include "models/accounting/accounting_values.h"
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/toasts/form_checks.h"
 
@@ -66,6 +67,8 @@ QLineEdit *BankAccountFormDialog::addField(const QString &label, const QString &
     e->setObjectName(name);
     e->setAccessibleName(label);
     e->setPlaceholderText(hint);
+    // Enter goes on to the next field, and from the last one presses Create (or Save).
+    connect(e, &QLineEdit::returnPressed, e, [e] { KitKeyboard::submitFrom(e); });
     col->addWidget(e);
     if (error) {
         *error = bank_account_form_dialog_detail::errorLabel(name + QStringLiteral("Error"));
@@ -189,6 +192,7 @@ BankAccountFormDialog::BankAccountFormDialog(std::optional<Json> account, QWidge
         if (self)
             fireAndForget(self->submit(), QStringLiteral("bank account form"));
     });
+    KitKeyboard::setMainButton(submit); // Enter in the last field creates (or saves) the account
     m_saving.showOn(submit);
     m_saving.showOn(cancel); // the dialog stays to tell how its write ended
     AccountingUi::addFormActions(l, cancel, submit);

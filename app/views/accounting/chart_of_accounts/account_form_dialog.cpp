@@ -152,6 +152,7 @@ AccountFormDialog::AccountFormDialog(std::optional<Json> account, QWidget *paren
             fireAndForget(self->submit(), QStringLiteral("account form"));
     };
     bo.icon = 0;
+    bo.mainAction = true; // Enter in the last field creates (or saves) the account
     m_submit = new KButton(edit ? QStringLiteral("Save Changes") : QStringLiteral("Create Account"), bo);
     m_submit->setObjectName(QStringLiteral("accountSubmit"));
     m_submit->setAccessibleName(m_submit->text());

@@ -214,6 +214,7 @@ QCoro::Task<> Step04BankAccounts::_showAddBankAccountDialog() {
     cancel->setAutoDefault(true);
     KButtonOptions ao;
     ao.icon = 0xe145;
+    ao.mainAction = true; // Enter in the last field adds the account
     auto *addButton = new KButton(QStringLiteral("Add Account"), ao);
     addButton->setObjectName(QStringLiteral("bankDialogAdd"));
     addButton->setAccessibleName(QStringLiteral("Add Account"));

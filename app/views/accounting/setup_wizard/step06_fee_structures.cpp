@@ -203,6 +203,7 @@ QCoro::Task<> Step06FeeStructures::_showAddFeeStructureDialog() {
     cancel->setAutoDefault(true);
     KButtonOptions o;
     o.icon = 0xe145;
+    o.mainAction = true; // Enter in the last field adds the fee structure
     auto *addButton = new KButton(QStringLiteral("Add"), o);
     addButton->setObjectName(QStringLiteral("feeDialogAdd"));
     addButton->setAccessibleName(QStringLiteral("Add"));
