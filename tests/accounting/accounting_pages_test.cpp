@@ -224,12 +224,19 @@ TEST_F(AccountingPagesTest, FiguresThatCouldNotBeLoadedAreNotZerosAndAllUpToDate
     ASSERT_TRUE(testutil::waitUntil([&] { return find<QLabel>(&page, "allUpToDate"); }));
     EXPECT_FALSE(find<QLabel>(&page, "statsFailed"));
     EXPECT_EQ(find<QLabel>(&page, "statBank")->text(), "R 2,500.00");
-    // A later refresh that fails keeps the figures read for this school.
+    EXPECT_FALSE(find<QLabel>(&page, "statsStale"));
+    // A later refresh that fails keeps the figures read for this school, and says they are the ones
+    // read before: "All up to date" would otherwise pass for the school's state now.
     backend.replyRaw("acc_getDashboardStats", 500, "down", "text/plain");
     await(page.loadStats());
     ASSERT_TRUE(testutil::waitUntil([&] { return find<QLabel>(&page, "statBank"); }));
     EXPECT_EQ(find<QLabel>(&page, "statBank")->text(), "R 2,500.00");
     EXPECT_FALSE(find<QLabel>(&page, "statsFailed"));
+    EXPECT_TRUE(find<QLabel>(&page, "statsStale"));
+    backend.reply("acc_getDashboardStats", js(R"({"success":true,"data":{"bank_balance":2600}})"));
+    await(page.loadStats());
+    ASSERT_TRUE(testutil::waitUntil([&] { return find<QLabel>(&page, "statBank") && find<QLabel>(&page, "statBank")->text() == "R 2,600.00"; }));
+    EXPECT_FALSE(find<QLabel>(&page, "statsStale"));
 }
 
 TEST_F(AccountingPagesTest, JournalEntriesCountsAndFilter) {

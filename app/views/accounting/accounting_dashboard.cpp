@@ -229,6 +229,16 @@ void AccountingDashboard::rebuildContent() {
     const int inset = narrow ? 12 : 24;
     m_contentLayout->setContentsMargins(inset, inset, inset, inset);
     m_contentLayout->setSpacing(24);
+    if (m_statsFailed && !statsUnread()) {
+        // A refresh that failed leaves the figures read before: without a word they (and "All up
+        // to date") would pass for the school's figures now.
+        auto *stale = AccountingUi::text(QStringLiteral("The figures could not be refreshed: those shown were read earlier. "
+                                                        "Press Refresh to try again."),
+                                         14, 600, QColor(AccountingUi::kRed));
+        stale->setObjectName(QStringLiteral("statsStale"));
+        stale->setWordWrap(true);
+        m_contentLayout->addWidget(stale);
+    }
     m_contentLayout->addWidget(buildStats(narrow));
     m_contentLayout->addWidget(buildActionItems(narrow));
     m_contentLayout->addWidget(buildModules(narrow));
