@@ -106,6 +106,44 @@ TEST_F(AssessmentsTest, DashboardOpensTheRoutesOfItsActions) {
     EXPECT_TRUE(routes.contains("push /assessments/cloud-setup"));
 }
 
+// Back from an assessment's learners, where marks were saved, the dashboard and the list still
+// showed its marked count from before (0/8 marked) until a refresh: the assessments are read again.
+TEST_F(AssessmentsTest, TheAssessmentsAreReadAgainOnceTheLearnersAreClosed) {
+    const Json before = Json::array({paper(12, "Algebra", "published", 50, 0, 8)});
+    const Json after = Json::array({paper(12, "Algebra", "published", 50, 3, 8)});
+    controller(before);
+    for (const bool dashboard : {true, false}) {
+        backend.reply("getAssessments", ok(before));
+        const qsizetype opened = backend.requests("getAssessments").size();
+        std::unique_ptr<QWidget> page;
+        std::function<QStringList()> shown;
+        std::function<bool()> press;
+        if (dashboard) {
+            auto *d = new AssessmentDashboard();
+            shown = [d] { return d->recentTexts(); };
+            press = [d] { return d->pressRecent(0); };
+            page.reset(d);
+        } else {
+            auto *l = new AssessmentListScreen();
+            shown = [l] { return l->cardTexts(); };
+            press = [l] { return l->pressCard(0); };
+            page.reset(l);
+        }
+        page->show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return shown().size() == 1 && shown()[0].contains("0/8 marked (0%)"); })) << dashboard;
+        // The page's own first read, answered.
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            return backend.requests("getAssessments").size() > opened && !AssessmentController::ensure().isLoading.get();
+        }));
+        const qsizetype reads = backend.requests("getAssessments").size();
+        backend.reply("getAssessments", ok(after)); // the recorder closes the learners at once
+        ASSERT_TRUE(press());
+        ASSERT_TRUE(testutil::waitUntil([&] { return shown().size() == 1 && shown()[0].contains("3/8 marked (38%)"); }))
+            << dashboard << " " << shown().join('|').toStdString();
+        EXPECT_EQ(backend.requests("getAssessments").size(), reads + 1);
+    }
+}
+
 TEST_F(AssessmentsTest, ListShowsCardsAndTheFilterDialogReloads) {
     useRealNavigator();
     QWidget window;

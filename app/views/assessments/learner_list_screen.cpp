@@ -56,7 +56,18 @@ QString plural(int n) { return QStringLiteral(" uploaded script") + (n == 1 ? QS
 
 void LearnerListScreen::open(const Assessment &a) {
     const QString route = QStringLiteral("/assessments/") + QString::number(a.id.value_or(0)) + QStringLiteral("/learners");
-    fireAndForget(AppNavigation::toNamed(route, RouteArgs::of(a)), route);
+    fireAndForget(openThenReadList(a, route), route);
+}
+
+QCoro::Task<> LearnerListScreen::openThenReadList(Assessment a, QString route) {
+    const quint64 session = AssessmentController::ensure().session();
+    co_await AppNavigation::toNamed(route, RouteArgs::of(a));
+    // Marks saved from there changed the assessment's marked count, which the list and the
+    // dashboard below showed as before until a refresh: the assessments are read again (not for
+    // another user or school chosen meanwhile).
+    AssessmentController &c = AssessmentController::ensure();
+    if (c.session() == session)
+        co_await c.fetchAssessments();
 }
 
 LearnerListScreen::LearnerListScreen(Assessment assessment, QWidget *parent) : QWidget(parent), m_assessment(std::move(assessment)) {

@@ -23,7 +23,8 @@ class LearnerListScreen : public QWidget {
 public:
     explicit LearnerListScreen(Assessment assessment, QWidget *parent = nullptr);
     const Assessment &assessment() const { return m_assessment; }
-    // Opens this screen for `a` (the route carries the record).
+    // Opens this screen for `a` (the route carries the record); the assessments are read again
+    // once it is closed.
     static void open(const Assessment &a);
 
     bool aiBulkAvailable() const;
@@ -65,6 +66,7 @@ private:
     void coverLearners(bool covered);
     void refresh();
     QCoro::Task<bool> confirm(int count);
+    static QCoro::Task<> openThenReadList(Assessment a, QString route);
 
     Assessment m_assessment;
     AssessmentController *m_controller = nullptr;
