@@ -715,6 +715,44 @@ TEST_F(MarkingScreenTest, TheAIPanelKeepsTheKeyboardOnItsCards) {
     EXPECT_EQ(focused(), "aiPanelToggle");
 }
 
+// Tab on the last suggestion's card, or Shift+Tab on the first's, held the keyboard on the card:
+// it could not leave the cards but by Escape, and the last card's read text, reasoning and buttons
+// were out of its reach. There the keyboard goes on as everywhere else; between cards it still
+// takes the highlight along.
+TEST_F(MarkingScreenTest, TheKeyboardLeavesTheSuggestionCardsAtEitherEnd) {
+    const Json paper{{"ID", 31}, {"Title", "Algebra test"}, {"TotalMarks", 50}, {"AIMarkingEnabled", 1}, {"MemoExtracted", 1}};
+    Json s1 = section(1, "Question 1", 20, 15);
+    s1["AISuggestedMark"] = 18;
+    Json s2 = section(2, "Question 2", 30);
+    s2["AISuggestedMark"] = 21.5;
+    backend.reply("requestAIMarking", ok(Json::array({s1, s2})));
+    auto page = open();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    AssessmentController::ensure().currentAssessment.set(Assessment::fromJson(paper));
+    page->setAIPanelOpen(true);
+    page->requestAISuggestions();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2"); }, 8000));
+    auto *last = page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2");
+    last->setFocus();
+    QTest::keyClick(last, Qt::Key_Tab);
+    QWidget *now = page->focusWidget();
+    ASSERT_TRUE(now);
+    EXPECT_NE(now, last);
+    EXPECT_TRUE(last->isAncestorOf(now)) << now->objectName().toStdString(); // into the card's own controls
+    EXPECT_EQ(page->focusedSectionId(), std::nullopt);                      // no highlight moved
+    auto *first = page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_1");
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(page->focusWidget());
+    EXPECT_NE(page->focusWidget(), first);
+    EXPECT_FALSE(first->isAncestorOf(page->focusWidget()));
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Tab); // between cards the highlight and the keyboard move on
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->focusedSectionId() == 2 && page->focusWidget() &&
+                                                 page->focusWidget()->objectName() == "ai_suggestion_2"; }, 8000));
+}
+
 // Adjust on a suggestion goes to the section's mark field: pressed with the mouse or the keyboard,
 // the field takes the keyboard and the next keys are the section's mark, in place of the one there.
 TEST_F(MarkingScreenTest, AdjustHandsTheKeyboardToTheSectionsMarkField) {

@@ -336,17 +336,16 @@ void AISuggestionCard::keyPressEvent(QKeyEvent *e) {
             m_actions.onAdjust();
         return;
     case Qt::Key_Backtab:
-        if (m_actions.onPrevious)
-            m_actions.onPrevious();
+    case Qt::Key_Tab: {
+        // Past the first or last section (or on a section without id) the keyboard goes on as
+        // everywhere else, into the card's own controls and out of the panel: it was held on the
+        // card, and the read text, reasoning and buttons of the last card were out of its reach.
+        const bool back = e->key() == Qt::Key_Backtab || (e->modifiers() & Qt::ShiftModifier);
+        const std::function<bool()> step = back ? m_actions.onPrevious : m_actions.onNext;
+        if (!(step && step()))
+            focusNextPrevChild(!back);
         return;
-    case Qt::Key_Tab:
-        if (e->modifiers() & Qt::ShiftModifier) {
-            if (m_actions.onPrevious)
-                m_actions.onPrevious();
-        } else if (m_actions.onNext) {
-            m_actions.onNext();
-        }
-        return;
+    }
     default:
         QFrame::keyPressEvent(e);
     }

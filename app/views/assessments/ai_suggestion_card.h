@@ -81,8 +81,9 @@ struct AISuggestionActions {
     // The Adjust button: the section's mark field takes the keyboard (onAdjust when none is given).
     std::function<void()> onGoToMark;
     std::function<void(const QString &)> onExtractedTextChanged;
-    std::function<void()> onNext;     // none for a section without id
-    std::function<void()> onPrevious; // none for a section without id
+    // Tab and Shift+Tab on the card: true when the highlight moved on; none for a section without id.
+    std::function<bool()> onNext;
+    std::function<bool()> onPrevious;
 };
 
 class AISuggestionCard : public QFrame {

@@ -834,20 +834,20 @@ void MarkingScreen::adjustSection(int sectionId) {
     field->selectAll(); // the mark typed next replaces the one there
 }
 
-void MarkingScreen::moveFocus(int sectionId, bool forward) {
+bool MarkingScreen::moveFocus(int sectionId, bool forward) {
     const auto script = m_controller->currentLearnerScript.get();
     if (!script || !script->sections)
-        return;
+        return false;
     QList<int> ids;
     for (const AssessmentSection &s : *script->sections)
         if (s.id)
             ids << *s.id;
     const int at = int(ids.indexOf(sectionId));
     if (at < 0)
-        return;
+        return false;
     const int target = at + (forward ? 1 : -1);
     if (target < 0 || target >= ids.size())
-        return;
+        return false;
     QWidget *had = window()->focusWidget();
     const QString from = QStringLiteral("ai_suggestion_") + QString::number(sectionId);
     const bool onCard = had && had->objectName() == from && qobject_cast<AISuggestionCard *>(had);
@@ -856,6 +856,7 @@ void MarkingScreen::moveFocus(int sectionId, bool forward) {
     if (onCard && m_aiPanel)
         if (QWidget *card = m_aiPanel->findChild<AISuggestionCard *>(QStringLiteral("ai_suggestion_") + QString::number(ids[target])))
             card->setFocus(Qt::TabFocusReason);
+    return true;
 }
 
 void MarkingScreen::requestAISuggestions() {
@@ -976,14 +977,8 @@ void MarkingScreen::renderAIPanel() {
                     if (self)
                         self->setCorrectedText(sid, text);
                 };
-                actions.onNext = [self, sid] {
-                    if (self)
-                        self->moveFocus(sid, true);
-                };
-                actions.onPrevious = [self, sid] {
-                    if (self)
-                        self->moveFocus(sid, false);
-                };
+                actions.onNext = [self, sid] { return self && self->moveFocus(sid, true); };
+                actions.onPrevious = [self, sid] { return self && self->moveFocus(sid, false); };
             }
             const bool isAccepted = s.acceptedAISuggestion || (id && accepted.value(*id, false));
             // A read text the teacher corrected is shown as corrected, and edited from there.

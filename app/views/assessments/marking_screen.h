@@ -71,7 +71,8 @@ public:
     void focusSection(std::optional<int> sectionId);
     // Adjust on a suggestion: the section is highlighted and its mark field takes the keyboard.
     void adjustSection(int sectionId);
-    void moveFocus(int sectionId, bool forward);
+    // True when the highlight moved (false at either end, or for a section not in the script).
+    bool moveFocus(int sectionId, bool forward);
     void requestAISuggestions();
     QWidget *aiPanel() const { return m_aiPanel; }
     QString aiFooterText() const;
