@@ -733,21 +733,34 @@ TEST_F(MarkingScreenTest, TheKeyboardLeavesTheSuggestionCardsAtEitherEnd) {
     page->setAIPanelOpen(true);
     page->requestAISuggestions();
     ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2"); }, 8000));
-    auto *last = page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2");
-    last->setFocus();
+    // The card as the panel holds it now, shown (a panel built again shows a turn later) and with
+    // the keyboard on it.
+    auto onCard = [&](const char *name) -> AISuggestionCard * {
+        AISuggestionCard *card = nullptr;
+        const bool held = testutil::waitUntil([&] {
+            card = page->aiPanel()->findChild<AISuggestionCard *>(name);
+            if (card && card->isVisible() && page->focusWidget() != card)
+                card->setFocus();
+            return card && card->isVisible() && page->focusWidget() == card;
+        }, 8000);
+        return held ? card : nullptr;
+    };
+    AISuggestionCard *last = onCard("ai_suggestion_2");
+    ASSERT_TRUE(last);
     QTest::keyClick(last, Qt::Key_Tab);
     QWidget *now = page->focusWidget();
     ASSERT_TRUE(now);
     EXPECT_NE(now, last);
     EXPECT_TRUE(last->isAncestorOf(now)) << now->objectName().toStdString(); // into the card's own controls
     EXPECT_EQ(page->focusedSectionId(), std::nullopt);                      // no highlight moved
-    auto *first = page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_1");
-    first->setFocus();
+    AISuggestionCard *first = onCard("ai_suggestion_1");
+    ASSERT_TRUE(first);
     QTest::keyClick(first, Qt::Key_Backtab, Qt::ShiftModifier);
     ASSERT_TRUE(page->focusWidget());
     EXPECT_NE(page->focusWidget(), first);
     EXPECT_FALSE(first->isAncestorOf(page->focusWidget()));
-    first->setFocus();
+    first = onCard("ai_suggestion_1");
+    ASSERT_TRUE(first);
     QTest::keyClick(first, Qt::Key_Tab); // between cards the highlight and the keyboard move on
     ASSERT_TRUE(testutil::waitUntil([&] { return page->focusedSectionId() == 2 && page->focusWidget() &&
                                                  page->focusWidget()->objectName() == "ai_suggestion_2"; }, 8000));
