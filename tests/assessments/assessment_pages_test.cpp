@@ -961,7 +961,7 @@ TEST_F(AssessmentsTest, ParentsPickAChildAndSeeOnlyThatChildsResults) {
     EXPECT_EQ(view->learnerId(), 7003);
     ASSERT_TRUE(testutil::waitUntil([&] { return (view->cardTexts().size()) == (3); }));
     EXPECT_EQ(sent("getLearnerAssessments", "LearnerID"), "7003");
-    EXPECT_EQ(view->cardTexts(), QStringList({"Spelling | English • 4B | 85%", "Fractions | Maths • 4B | Marked",
+    EXPECT_EQ(view->cardTexts(), QStringList({"Spelling | English • 4B | 85%", "Fractions | Maths • 4B | No result yet",
                                               "Plants |  •  | Not marked"}));
     // A staff reload afterwards does not reach the parent's view.
     backend.reply("getAssessments", ok(Json::array({paper(9, "Other class", "draft", 10, 0, 0)})));
@@ -1219,7 +1219,7 @@ TEST_F(AssessmentsTest, ParentChipShowsTheChildsOwnResultRounded) {
                  {Json{{"TotalMarks", 20}, {"TotalScore", "7.5"}}, "7.5/20"},
                  {Json{{"TotalMarks", 20}, {"TotalScore", 19.999}}, "20/20"},
                  {Json{{"TotalMarks", 20}, {"Percentage", 84.5}, {"TotalScore", 16.9}}, "85%"},
-                 {Json{{"TotalMarks", 20}, {"MarkedLearners", 3}}, "Marked"},
+                 {Json{{"TotalMarks", 20}, {"MarkedLearners", 3}}, "No result yet"}, // classmates marked, not this child
                  {Json{{"TotalMarks", 20}, {"MarkedLearners", 0}}, "Not marked"}};
     for (const auto &c : cases)
         EXPECT_EQ(ParentAssessmentView::chipText(Assessment::fromJson(c.record)), QString::fromUtf8(c.chip)) << c.record.dump();

@@ -74,7 +74,9 @@ QString ParentAssessmentView::chipText(const Assessment &a) {
         return QString::number(std::round(*a.learnerScore * 100) / 100, 'g', 12) + QStringLiteral("/") + QString::number(*a.totalMarks);
     if (!a.markedLearners || *a.markedLearners < 1)
         return QStringLiteral("Not marked");
-    return QStringLiteral("Marked");
+    // Others of the class are marked (the count is the class's), but no result of this child came:
+    // "Marked" told a parent the child's script was marked when it was not yet.
+    return QStringLiteral("No result yet");
 }
 
 void ParentAssessmentView::render() {

@@ -20,7 +20,7 @@ public:
     QStringList cardTexts() const;
     QString stateText() const;
     // The chip of one assessment: the learner's own percentage (or score) when the reply carries
-    // it, else "Marked" or "Not marked".
+    // it, else "No result yet" (others of the class are marked) or "Not marked".
     static QString chipText(const Assessment &a);
 
 private:
