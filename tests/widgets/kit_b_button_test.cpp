@@ -97,6 +97,19 @@ TEST(KButton, FollowingTheBusyFlagShowsDotsAndBlocksASecondTap) {
     KitEnv::setBusyFlag(nullptr);
 }
 
+// An "&" in a label is part of the text: it made an Alt shortcut for the character after it
+// ("Help & Support" took Alt+Space, a school's "R&D Lead" Alt+D), which pressed the button.
+TEST(KButton, AnAmpersandInTheLabelMakesNoShortcut) {
+    for (const char *label : {"Help & Support", "Continue as a R&D Lead", "Tom && Jerry", "Save"}) {
+        SCOPED_TRACE(label);
+        KButton b(QString::fromUtf8(label), {.onTap = [] {}});
+        EXPECT_TRUE(b.shortcut().isEmpty());
+        EXPECT_EQ(b.text(), QString::fromUtf8(label));
+        b.setText(QStringLiteral("Sport & Culture"));
+        EXPECT_TRUE(b.shortcut().isEmpty());
+    }
+}
+
 // A label too long for its button is cut with an ellipsis: the whole label is then the tool tip
 // (gone once the button is wide enough); a tool tip the caller gave is kept either way.
 TEST(KButton, ACutLabelIsWholeInItsToolTip) {

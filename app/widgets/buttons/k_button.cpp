@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
+#include <QKeySequence>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
@@ -132,6 +133,11 @@ KButton::KButton(const QString &text, KButtonOptions options, QWidget *parent)
     applyGeometry();
     updateCursor();
     setEnabled(!m_o.disabled);
+}
+
+void KButton::setText(const QString &text) {
+    QAbstractButton::setText(text);
+    setShortcut(QKeySequence());
 }
 
 void KButton::setDisabledState(bool disabled) {

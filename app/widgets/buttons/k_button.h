@@ -28,6 +28,10 @@ class KButton : public QAbstractButton {
 public:
     explicit KButton(const QString &text, KButtonOptions options = {}, QWidget *parent = nullptr);
 
+    // The label as written: an "&" in it (a school's "R&D Lead", "Help & Support") is shown and
+    // makes no Alt shortcut, which the plain button would register for the letter after it.
+    void setText(const QString &text);
+
     const KButtonOptions &options() const { return m_o; }
     void setDisabledState(bool disabled);
     void setOnTap(std::function<void()> onTap);
