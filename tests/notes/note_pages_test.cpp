@@ -26,6 +26,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include "controllers/notes/learner_notes_controller.h"
 #include "core/clock.h"
 #include "fake_audio_player.h"
 #include "models/media/media_attachment.h"
@@ -1064,6 +1065,31 @@ TEST_F(NotePagesTest, BackWhileTheUpdateIsOutWaitsForItsAnswer) {
         Navigator::instance().resetForTests();
         backend.clearRequests();
     }
+}
+
+// Two pages on one learner's notes (opened again from a page above) share the learner's notes:
+// the one closed first took them away, and the other's Refresh did nothing while it still read
+// what was gone.
+TEST_F(NotePagesTest, ALearnersNotesOpenTwiceStayWithThePageLeft) {
+    const auto notesWith = [](const char *title) {
+        return ok(Json::array({Json{{"id", "55"}, {"title", title}, {"LID", "7"}, {"TID", "2001"}, {"dueDate", "2026-02-01"}}}));
+    };
+    backend.reply("getLearnerNotesV3", notesWith("Essay"));
+    auto below = std::make_unique<LearnerNotesPage>(QStringLiteral("7"));
+    auto above = std::make_unique<LearnerNotesPage>(QStringLiteral("7"));
+    const auto title = [](LearnerNotesPage *p) {
+        auto *t = p->findChild<QLabel *>("noteTitle");
+        return t ? t->text() : QString();
+    };
+    ASSERT_TRUE(testutil::waitUntil([&] { return title(below.get()) == "Essay" && title(above.get()) == "Essay"; }));
+    above.reset();
+    backend.reply("getLearnerNotesV3", notesWith("Essay, second draft"));
+    const int reads = backend.count("getLearnerNotesV3");
+    below->findChild<QPushButton *>("refreshButton")->click();
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnerNotesV3") == reads + 1; }));
+    EXPECT_TRUE(testutil::waitUntil([&] { return title(below.get()) == "Essay, second draft"; }));
+    below.reset();
+    EXPECT_FALSE(Di::isRegistered<LearnerNotesController>(LearnerNotesController::tagOf("7"))); // gone with the last
 }
 
 // Back on the add page with anything typed, chosen or picked asks first (it was all lost without

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -35,6 +36,13 @@ namespace learner_notes_page_detail {
 // The home panels push the page for a learner by its builder key.
 const PageRegistry::Add page(QStringLiteral("LearnerNotesPage"),
                              [](const RouteCtx &c) { return new LearnerNotesPage(c.argString(QStringLiteral("learnerId"))); });
+// The pages open on each learner's notes: two pages of one learner (the notes opened again from a
+// page above) share the learner's controller, which goes with the last of them. Released with
+// the first to close, it left the other page holding a controller that was gone.
+QHash<QString, int> &pagesOpen() {
+    static QHash<QString, int> open;
+    return open;
+}
 } // namespace learner_notes_page_detail
 
 LearnerNotesPage::LearnerNotesPage(QString learnerId, QWidget *parent) : QWidget(parent), m_learnerId(std::move(learnerId)) {
@@ -46,6 +54,7 @@ LearnerNotesPage::LearnerNotesPage(QString learnerId, QWidget *parent) : QWidget
     const QStringList roles = HomeTabs::rolesOf(roleId);
     m_canEdit = roles.contains(QLatin1String("1")) || roles.contains(QLatin1String("2"));
     m_controller = &Di::put<LearnerNotesController>(nullptr, LearnerNotesController::tagOf(m_learnerId));
+    ++learner_notes_page_detail::pagesOpen()[m_learnerId];
 
     auto *l = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
@@ -89,7 +98,13 @@ LearnerNotesPage::LearnerNotesPage(QString learnerId, QWidget *parent) : QWidget
     fireAndForget(reload(), QStringLiteral("Learner notes"));
 }
 
-LearnerNotesPage::~LearnerNotesPage() { Di::remove<LearnerNotesController>(LearnerNotesController::tagOf(m_learnerId)); }
+LearnerNotesPage::~LearnerNotesPage() {
+    auto &open = learner_notes_page_detail::pagesOpen();
+    if (--open[m_learnerId] > 0)
+        return;
+    open.remove(m_learnerId);
+    Di::remove<LearnerNotesController>(LearnerNotesController::tagOf(m_learnerId));
+}
 
 QCoro::Task<> LearnerNotesPage::reload() {
     auto *c = Di::tryFind<LearnerNotesController>(LearnerNotesController::tagOf(m_learnerId));
