@@ -191,34 +191,36 @@ QPDFObjectHandle PdfTextAppearance::draw(QPDF &pdf, const PdfTextLook &look) {
             const QRectF inner = box.adjusted(pad, look.multiline ? pad : 0, -pad, look.multiline ? -pad : 0);
             p.setClipRect(box.adjusted(bw, bw, -bw, -bw));
             QFont font = fontFor(look.baseFont);
+            // The size the form (or the caller) gives is the most the text is drawn at: text that
+            // would run past the box at it is drawn smaller, as a size left to the writer is, since
+            // what is drawn outside the box is lost from the page.
             double size = look.fontSize;
-            if (size <= 0) {
-                if (look.multiline) {
-                    // The usual size, smaller while the wrapped lines run past the box's foot:
-                    // text drawn below it would be lost from the page.
+            if (look.multiline) {
+                // The usual size, smaller while the wrapped lines run past the box's foot.
+                if (size <= 0)
                     size = kMultilineAutoSize;
-                    for (int step = 0; step < kFitSteps && size > kSmallestSize; ++step) {
-                        font.setPointSizeF(size);
-                        const QRectF needed = QFontMetricsF(font, &writer).boundingRect(inner, int(Qt::AlignTop | Qt::TextWordWrap), text);
-                        if (needed.height() <= inner.height() && needed.width() <= inner.width())
-                            break;
-                        // Wrapped text takes room as the square of its size, a word too long for a line
-                        // as its size: a few steps get there, even for a long text.
-                        const double byHeight = std::sqrt(inner.height() / std::max(needed.height(), 1.0));
-                        const double byWidth = inner.width() / std::max(needed.width(), 1.0);
-                        size = std::max(kSmallestSize, size * std::clamp(std::min(byHeight, byWidth), 0.5, 0.95));
-                    }
-                } else {
-                    // As tall as the box allows, then smaller until the text fits its width.
-                    font.setPointSizeF(100);
-                    const QFontMetricsF m(font, &writer);
-                    size = 100 * (h - 2 * kPadding) / m.height();
-                    const double width = m.horizontalAdvance(text) / 100 * size;
-                    if (width > inner.width() && width > 0)
-                        size *= inner.width() / width;
+                for (int step = 0; step < kFitSteps && size > kSmallestSize; ++step) {
+                    font.setPointSizeF(size);
+                    const QRectF needed = QFontMetricsF(font, &writer).boundingRect(inner, int(Qt::AlignTop | Qt::TextWordWrap), text);
+                    if (needed.height() <= inner.height() && needed.width() <= inner.width())
+                        break;
+                    // Wrapped text takes room as the square of its size, a word too long for a line
+                    // as its size: a few steps get there, even for a long text.
+                    const double byHeight = std::sqrt(inner.height() / std::max(needed.height(), 1.0));
+                    const double byWidth = inner.width() / std::max(needed.width(), 1.0);
+                    size = std::max(kSmallestSize, size * std::clamp(std::min(byHeight, byWidth), 0.5, 0.95));
                 }
-                size = std::max(size, kSmallestSize);
+            } else {
+                // Left to the writer: as tall as the box allows. Then smaller until the text fits its width.
+                font.setPointSizeF(100);
+                const QFontMetricsF m(font, &writer);
+                if (size <= 0)
+                    size = 100 * (h - 2 * kPadding) / m.height();
+                const double width = m.horizontalAdvance(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))) / 100 * size;
+                if (width > inner.width() && width > 0)
+                    size *= inner.width() / width;
             }
+            size = std::max(size, kSmallestSize);
             font.setPointSizeF(size);
             p.setFont(font);
             p.setPen(look.colour);

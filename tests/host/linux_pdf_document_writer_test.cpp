@@ -256,25 +256,40 @@ TEST(LinuxPdfDocumentWriter, BytesThatAreNoPdfDoNotOpen) {
     EXPECT_EQ(writer.open(QByteArray()), nullptr);
 }
 
-TEST(LinuxPdfDocumentWriter, TextOfSeveralLinesIsSizedToStayInsideItsBox) {
-    QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/media/excursion_note.pdf"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray form = f.readAll();
+TEST(LinuxPdfDocumentWriter, TextIsSizedToStayInsideItsBox) {
     // A box of several lines whose size is left to the writer: a short reason at the usual size,
-    // one of many lines smaller, never running past the box's foot.
+    // one of many lines smaller, never running past the box's foot. A size the caller sets (Times
+    // 12) is the most the text is drawn at: a long reason or a long one-line answer is drawn
+    // smaller rather than cut at the box's foot or its right-hand edge.
     const QString shortReason = QStringLiteral("Dentist at 10:00, LASTWORD");
     QString longReason;
     for (int i = 0; i < 6; ++i)
         longReason += QStringLiteral("Lerato has a follow-up appointment at the clinic in town and returns after lunch. ");
     longReason += QStringLiteral("LASTWORD");
-    for (const QString &reason : {shortReason, longReason}) {
-        SCOPED_TRACE(reason.size());
+    const QString longLine = QStringLiteral("Naledi Mokoena-Van der Merwe, Grade 7B, collected by her grandmother LASTWORD");
+    const struct {
+        const char *fixture;
+        int field;
+        QString value;
+        double fontSize; // 0: left to the form
+    } cases[] = {
+        {"excursion_note.pdf", 1, shortReason, 0}, {"excursion_note.pdf", 1, longReason, 0},
+        {"excursion_note.pdf", 1, shortReason, 12}, {"excursion_note.pdf", 1, longReason, 12},
+        {"permission_slip.pdf", 1, longLine, 12},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " " + std::to_string(c.value.size()) + " at " + std::to_string(c.fontSize));
+        QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/media/") + QLatin1String(c.fixture));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         LinuxPdfDocumentWriter writer;
-        const std::unique_ptr<IPdfDocument> doc = writer.open(form);
+        const std::unique_ptr<IPdfDocument> doc = writer.open(f.readAll());
         ASSERT_TRUE(doc);
-        ASSERT_EQ(doc->fields().size(), 2);
-        const QRectF box = doc->fields()[1].bounds;
-        ASSERT_TRUE(doc->setText(1, reason));
+        ASSERT_GT(doc->fields().size(), c.field);
+        const QRectF box = doc->fields()[c.field].bounds;
+        ASSERT_TRUE(doc->setText(c.field, c.value));
+        if (c.fontSize > 0) {
+            ASSERT_TRUE(doc->setFont(c.field, PdfStandardFont::TimesRoman, c.fontSize));
+        }
         const std::optional<QByteArray> flat = doc->saveFlattened();
         ASSERT_TRUE(flat);
         QBuffer buffer;
@@ -285,8 +300,11 @@ TEST(LinuxPdfDocumentWriter, TextOfSeveralLinesIsSizedToStayInsideItsBox) {
         ASSERT_EQ(pdf.pageCount(), 1);
         const QString text = pdf.getAllText(0).text();
         const qsizetype last = text.lastIndexOf(QStringLiteral("LASTWORD"));
-        ASSERT_GE(last, 0) << text.toStdString();
+        EXPECT_GE(last, 0) << text.toStdString(); // lost outside the box
+        if (last < 0)
+            continue;
         const QRectF drawn = pdf.getSelectionAtIndex(0, int(last), 8).boundingRectangle();
-        EXPECT_TRUE(box.contains(drawn)) << drawn.y() << " " << drawn.bottom() << " in " << box.y() << " " << box.bottom();
+        EXPECT_TRUE(box.contains(drawn)) << drawn.x() << " " << drawn.y() << " " << drawn.right() << " " << drawn.bottom() << " in "
+                                         << box.x() << " " << box.y() << " " << box.right() << " " << box.bottom();
     }
 }
