@@ -75,8 +75,7 @@ public:
                 if (found != pageOfAnnotation.end()) {
                     field.page = found->second;
                     const QPDFObjectHandle::Rectangle r = w.getRect();
-                    const QPDFObjectHandle::Rectangle box = mediaBox(field.page);
-                    field.bounds = QRectF(QPointF(r.llx - box.llx, box.ury - r.ury), QPointF(r.urx - box.llx, box.ury - r.lly));
+                    field.bounds = QRectF(shownPoint(field.page, r.llx, r.lly), shownPoint(field.page, r.urx, r.ury)).normalized();
                 }
             }
             m_fields << field;
@@ -189,14 +188,18 @@ public:
             const std::string name = resources.getUniqueResourceName("/Img", suffix);
             xobjects.replaceKey(name, xobject);
 
-            const QPDFObjectHandle::Rectangle box = mediaBox(page);
-            const double x = box.llx + rect.left();
-            const double y = box.ury - rect.bottom();
-            const QString ops = QStringLiteral("Q\nq %1 0 0 %2 %3 %4 cm %5 Do Q\n")
-                                    .arg(rect.width(), 0, 'f', 3)
-                                    .arg(rect.height(), 0, 'f', 3)
-                                    .arg(x, 0, 'f', 3)
-                                    .arg(y, 0, 'f', 3)
+            // The image's unit square onto the rectangle as the page is shown: on a page turned for
+            // showing (/Rotate) it is turned back, so it shows upright where it was asked for.
+            const QPointF origin = userPoint(page, rect.bottomLeft());
+            const QPointF across = userPoint(page, rect.bottomRight()) - origin;
+            const QPointF up = userPoint(page, rect.topLeft()) - origin;
+            const QString ops = QStringLiteral("Q\nq %1 %2 %3 %4 %5 %6 cm %7 Do Q\n")
+                                    .arg(across.x(), 0, 'f', 3)
+                                    .arg(across.y(), 0, 'f', 3)
+                                    .arg(up.x(), 0, 'f', 3)
+                                    .arg(up.y(), 0, 'f', 3)
+                                    .arg(origin.x(), 0, 'f', 3)
+                                    .arg(origin.y(), 0, 'f', 3)
                                     .arg(QString::fromStdString(name));
             // The page's own drawing is wrapped in q/Q so a state it leaves behind cannot move the image.
             p.addPageContents(m_pdf->newStream(std::string("q\n")), true);
@@ -280,6 +283,41 @@ private:
     QPDFObjectHandle::Rectangle mediaBox(int page) {
         QPDFObjectHandle box = m_pages[size_t(page)].getMediaBox();
         return box.isRectangle() ? box.getArrayAsRectangle() : QPDFObjectHandle::Rectangle(0, 0, 612, 792);
+    }
+
+    // How far the page is turned clockwise for showing: 0, 90, 180 or 270.
+    int rotation(int page) {
+        QPDFObjectHandle r = m_pages[size_t(page)].getAttribute("/Rotate", false);
+        if (!r.isNumber())
+            return 0;
+        const long quarter = std::lround(r.getNumericValue() / 90.0);
+        return int(((quarter % 4) + 4) % 4) * 90;
+    }
+
+    // A point of the page's own space as it is shown: from the shown page's top-left, y downwards.
+    QPointF shownPoint(int page, double ux, double uy) {
+        const QPDFObjectHandle::Rectangle box = mediaBox(page);
+        const double w = box.urx - box.llx, h = box.ury - box.lly, dx = ux - box.llx, dy = uy - box.lly;
+        switch (rotation(page)) {
+        case 90: return {dy, dx};
+        case 180: return {w - dx, dy};
+        case 270: return {h - dy, w - dx};
+        default: return {dx, h - dy};
+        }
+    }
+
+    // The reverse: a point as shown back in the page's own space.
+    QPointF userPoint(int page, const QPointF &shown) {
+        const QPDFObjectHandle::Rectangle box = mediaBox(page);
+        const double w = box.urx - box.llx, h = box.ury - box.lly, sx = shown.x(), sy = shown.y();
+        QPointF d;
+        switch (rotation(page)) {
+        case 90: d = {sy, sx}; break;
+        case 180: d = {w - sx, sy}; break;
+        case 270: d = {w - sy, h - sx}; break;
+        default: d = {sx, h - sy}; break;
+        }
+        return {box.llx + d.x(), box.lly + d.y()};
     }
 
     QPDFObjectHandle imageStream(const std::string &data, const QSize &size, const char *colourSpace) {

@@ -210,6 +210,39 @@ TEST(LinuxPdfDocumentWriter, DrawsAnImageKeepingItsTransparency) {
     EXPECT_EQ(again->fields().size(), 6);
 }
 
+TEST(LinuxPdfDocumentWriter, OnATurnedPageFieldsArePlacedAndImagesDrawnAsThePageIsShown) {
+    // A black bar across the top of the picture, the rest clear: upright, it darkens the top of
+    // the box and nothing below.
+    QImage image(120, 60, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter(&image).fillRect(0, 0, 120, 20, Qt::black);
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    image.save(&b, "PNG");
+    for (const int turn : {0, 90, 180, 270}) {
+        SCOPED_TRACE(turn);
+        // The form as a scanner or a landscape layout leaves it: the page turned for showing.
+        QByteArray turned = fixture();
+        turned.replace("/Type /Page /Parent", "/Type /Page /Rotate " + QByteArray::number(turn) + " /Parent");
+        LinuxPdfDocumentWriter writer;
+        const std::unique_ptr<IPdfDocument> doc = writer.open(turned);
+        ASSERT_TRUE(doc);
+        // The box of 320 x 60 turns with its page.
+        const QRectF field = doc->fields()[4].bounds;
+        EXPECT_EQ(field.size(), (turn % 180 ? QSizeF(60, 320) : QSizeF(320, 60)));
+        ASSERT_TRUE(doc->drawImage(0, png, field));
+        const std::optional<QByteArray> saved = doc->save();
+        ASSERT_TRUE(saved);
+        const QImage page = render(*saved);
+        EXPECT_EQ(page.size(), (turn % 180 ? QSize(842, 595) : QSize(595, 842)));
+        const QRectF top(field.left(), field.top(), field.width(), field.height() / 3);
+        const QRectF rest(field.left(), field.top() + field.height() / 3, field.width(), field.height() * 2 / 3);
+        EXPECT_GT(darkPixels(page, inner(top)), int(inner(top).width() * inner(top).height() * 0.9));
+        EXPECT_EQ(darkPixels(page, inner(rest)), 0);
+    }
+}
+
 TEST(LinuxPdfDocumentWriter, ALargePictureIsKeptAtNoMorePixelsThanItsBoxShows) {
     LinuxPdfDocumentWriter writer;
     const std::unique_ptr<IPdfDocument> doc = writer.open(fixture());
