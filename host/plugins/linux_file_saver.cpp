@@ -3,11 +3,15 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFuture>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPromise>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QThreadPool>
+#include <qcoro/qcorofuture.h>
 
 #include "plugins/file_dialog_filter.h"
 #include "plugins/plugin_error.h"
@@ -107,7 +111,23 @@ QCoro::Task<QString> LinuxFileSaver::saveFile(FileSaveRequest request) {
                 continue;
             }
         }
-        writeAtomically(path, request.bytes);
+        // Writing (and flushing to the disk) megabytes to a USB stick or a network share takes
+        // seconds: done on a worker so the window stays live. A write error comes back here as
+        // the PluginError it was.
+        auto promise = std::make_shared<QPromise<bool>>();
+        QFuture<bool> writing = promise->future();
+        promise->start();
+        QThreadPool::globalInstance()->start([promise, write = m_write, path, bytes = request.bytes] {
+            try {
+                write(path, bytes);
+                promise->addResult(true);
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        });
+        const bool written = co_await writing;
+        Q_UNUSED(written);
         co_return path;
     }
 }

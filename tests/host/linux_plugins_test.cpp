@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include "devices/linux_audio.h"
@@ -280,6 +282,44 @@ TEST(LinuxFileSaver, SavesWhereTheUserSaysAndAsksBeforeReplacingUnderTheAddedExt
         EXPECT_EQ(hand.questions, 1);
         EXPECT_EQ(saved, answer == QMessageBox::Yes ? existing : QString());
         EXPECT_EQ(contentsOf(existing), answer == QMessageBox::Yes ? "new" : "old");
+    }
+}
+
+// The bytes are written off the window's thread, which keeps turning meanwhile (a write that
+// takes seconds on a USB stick froze the window); a failed write is still the saver's error.
+TEST(LinuxFileSaver, WritesOffTheWindowThreadAndReportsAFailedWrite) {
+    using linux_plugins_test::DialogHand;
+    QTemporaryDir dir;
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails);
+        QThread *writtenOn = nullptr;
+        QByteArray written;
+        std::atomic<int> turnsWhileWriting = 0;
+        std::atomic<int> turns = 0;
+        QTimer ticking;
+        QObject::connect(&ticking, &QTimer::timeout, [&turns] { ++turns; });
+        ticking.start(5);
+        LinuxFileSaver saver([&](const QString &, const QByteArray &bytes) {
+            writtenOn = QThread::currentThread();
+            written = bytes;
+            const int before = turns.load();
+            for (int i = 0; i < 100 && turns.load() == before; ++i)
+                QThread::msleep(10);
+            turnsWhileWriting = turns.load() - before;
+            if (fails)
+                throw PluginError(PluginError::kFailed, QStringLiteral("the stick was pulled out"));
+        });
+        DialogHand hand(dir.filePath(QStringLiteral("marks")), QMessageBox::No);
+        FileSaveRequest request{QStringLiteral("marks.csv"), QByteArray("name,mark\nZoe,71\n"), {QStringLiteral("csv")},
+                                QStringLiteral("Save marks")};
+        if (fails) {
+            EXPECT_THROW(testutil::await(saver.saveFile(request)), PluginError);
+        } else {
+            EXPECT_EQ(testutil::await(saver.saveFile(request)), dir.filePath(QStringLiteral("marks.csv")));
+        }
+        EXPECT_EQ(written, QByteArray("name,mark\nZoe,71\n"));
+        EXPECT_NE(writtenOn, qApp->thread());
+        EXPECT_GT(turnsWhileWriting.load(), 0);
     }
 }
 
