@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <optional>
 
 #include "backend_test.h"
 #include "devices/linux_audio.h"
@@ -36,12 +37,15 @@ public:
             --*m_failures;
             throw PluginError::unavailable(QStringLiteral("camera"));
         }
+        running = true;
         co_return;
     }
     QCoro::Task<> stop() override {
         ++stops;
+        running = false;
         co_return;
     }
+    bool running = false;
     QCoro::Task<> dispose() override {
         ++disposals;
         co_return;
@@ -75,7 +79,7 @@ class FakePermissions : public IPermissions {
 public:
     QCoro::Task<PermissionStatus> status(Permission) override {
         ++asked;
-        co_return answer;
+        co_return statusFirst.value_or(answer);
     }
     QCoro::Task<PermissionStatus> request(Permission) override {
         ++asked;
@@ -87,6 +91,7 @@ public:
     PermissionStatus answer = PermissionStatus::Granted;
     int asked = 0;
     int requestMs = 0; // how long the user takes to answer, on the test clock
+    std::optional<PermissionStatus> statusFirst; // the status before the request, when not the answer
 };
 
 class FakeBeeper : public IAudioPlayer {
@@ -300,6 +305,51 @@ TEST_F(ScannerTest, ThreeFailedRestartsSetTheErrorFlagAndTheNextResumeResets) {
     EXPECT_EQ(qr->controllers.size(), made + 1);
     EXPECT_EQ(qr->controllers.last()->starts, 0); // refused before starting
     EXPECT_TRUE(page.cameraError());
+}
+
+// The window goes away (or comes back) while a restart waits its pause, or while a reset asks
+// for the camera: the camera is not left on behind a window that is away, and starts once.
+TEST_F(ScannerTest, ACameraRestartOvertakenByTheWindowLeavesItOnOnlyWhenBack) {
+    using L = QRScanner::Lifecycle;
+    struct Case {
+        const char *name;
+        bool reset; // the camera had failed: the resume resets it and asks for the permission
+        QList<L> meanwhile;
+        bool running;
+    };
+    const QList<Case> cases{
+        {"inactive during the pause", false, {L::Inactive}, false},
+        {"paused during the pause", false, {L::Paused}, false},
+        {"inactive and back during the pause", false, {L::Inactive, L::Resumed}, true},
+        {"paused while the reset asks", true, {L::Paused}, false},
+        {"inactive and back while the reset asks", true, {L::Inactive, L::Resumed}, true},
+    };
+    for (const Case &c : cases) {
+        qr->controllers.clear();
+        permissions->requestMs = 0;
+        permissions->statusFirst.reset();
+        QRScanner page(QStringLiteral("QR Scanner"), false);
+        if (c.reset) {
+            *qr->failures = 3;
+            page.handleLifecycle(L::Resumed);
+            advance(3000);
+            ASSERT_TRUE(page.cameraError()) << c.name;
+            permissions->statusFirst = PermissionStatus::Denied;
+            permissions->requestMs = 1000;
+        }
+        page.handleLifecycle(L::Resumed);
+        advance(50);
+        for (const L state : c.meanwhile)
+            page.handleLifecycle(state);
+        advance(3000);
+        const auto &camera = qr->controllers.last();
+        EXPECT_EQ(camera->running, c.running) << c.name;
+        if (c.running) {
+            EXPECT_EQ(camera->starts, 1) << c.name << ": started once";
+        }
+        for (qsizetype i = 0; i + 1 < qr->controllers.size(); ++i)
+            EXPECT_FALSE(qr->controllers[i]->running) << c.name << ": a replaced camera left on";
+    }
 }
 
 TEST_F(ScannerTest, SameCodeWithinFourSecondsIsHandledOnceAndReArmsAfterTwo) {

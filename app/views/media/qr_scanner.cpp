@@ -166,6 +166,10 @@ void QRScanner::confirmManualCode() {
 void QRScanner::handleLifecycle(Lifecycle state) {
     if (m_embedded)
         return; // no field for a code: the camera stays off
+    if (state != Lifecycle::Hidden) {
+        ++m_cameraTurn;
+        m_cameraWanted = state == Lifecycle::Resumed;
+    }
     switch (state) {
     case Lifecycle::Detached:
     case Lifecycle::Inactive:
@@ -199,14 +203,15 @@ QCoro::Task<> QRScanner::safeRestartCamera() {
     QPointer<QRScanner> alive(this);
     if (m_cameraError)
         co_return;
+    const int turn = m_cameraTurn;
     bool failed = false;
     try {
         Console::line(QStringLiteral("QRScanner: restarting camera"));
         co_await safeStopCamera();
-        if (!alive)
+        if (!alive || overtaken(turn))
             co_return;
         co_await Clock::delay(kRestartPauseMs);
-        if (!alive)
+        if (!alive || overtaken(turn))
             co_return;
         const auto controller = m_controller;
         if (!controller)
@@ -214,6 +219,12 @@ QCoro::Task<> QRScanner::safeRestartCamera() {
         co_await controller->start();
         if (!alive)
             co_return;
+        if (overtaken(turn)) {
+            // Stopped while it started: the stop found it not yet running, so it is stopped now.
+            if (!m_cameraWanted && controller == m_controller)
+                co_await safeStopCamera();
+            co_return;
+        }
         m_cameraError = false;
         m_retries = 0;
         Console::line(QStringLiteral("QRScanner: camera restarted"));
@@ -223,13 +234,13 @@ QCoro::Task<> QRScanner::safeRestartCamera() {
             Console::line(QStringLiteral("QRScanner: camera restart failed: ") + qr_scanner_detail::what(e));
         failed = true;
     }
-    if (!failed || !alive)
+    if (!failed || !alive || overtaken(turn))
         co_return;
     ++m_retries;
     if (m_retries < kMaxRestartAttempts) {
         Console::line(QStringLiteral("QRScanner: restart attempt %1/%2").arg(m_retries).arg(kMaxRestartAttempts));
         co_await Clock::delay(kRetryPauseMs);
-        if (!alive)
+        if (!alive || overtaken(turn))
             co_return;
         co_await safeRestartCamera();
         co_return;
@@ -241,33 +252,38 @@ QCoro::Task<> QRScanner::safeRestartCamera() {
 QCoro::Task<> QRScanner::manualResetCamera() {
     QPointer<QRScanner> alive(this);
     Console::line(QStringLiteral("QRScanner: resetting camera"));
+    const int turn = m_cameraTurn;
     m_cameraError = false;
     m_retries = 0;
     update();
+    // The new controller takes the old one's place at once: a turn that comes while the old one
+    // is released works on the new one, never on the one being released.
+    const auto old = m_controller;
+    createController();
     try {
-        if (const auto old = m_controller)
+        if (old)
             co_await old->dispose();
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("QRScanner: camera dispose failed: ") + qr_scanner_detail::what(e));
     }
-    if (!alive)
+    if (!alive || overtaken(turn))
         co_return;
-    createController();
     co_await startCamera();
 }
 
 QCoro::Task<> QRScanner::startCamera() {
     QPointer<QRScanner> alive(this);
     Console::line(QStringLiteral("QRScanner: starting camera"));
+    const int turn = m_cameraTurn;
     const auto permissions = Plugins::get<IPermissions>();
     PermissionStatus status = PermissionStatus::Granted;
     if (permissions) {
         status = co_await permissions->status(Permission::Camera);
-        if (!alive)
+        if (!alive || overtaken(turn))
             co_return;
         if (status != PermissionStatus::Granted && status != PermissionStatus::PermanentlyDenied) {
             status = co_await permissions->request(Permission::Camera);
-            if (!alive)
+            if (!alive || overtaken(turn))
                 co_return;
         }
     }
@@ -283,6 +299,11 @@ QCoro::Task<> QRScanner::startCamera() {
         co_await controller->start();
         if (!alive)
             co_return;
+        if (overtaken(turn)) {
+            if (!m_cameraWanted && controller == m_controller)
+                co_await safeStopCamera();
+            co_return;
+        }
         m_cameraError = false;
         m_retries = 0;
         Console::line(QStringLiteral("QRScanner: camera started"));

@@ -40,6 +40,7 @@ private:
     QCoro::Task<> safeRestartCamera();
     QCoro::Task<> manualResetCamera();
     QCoro::Task<> startCamera();
+    bool overtaken(int turn) const { return turn != m_cameraTurn; }
     QWidget *buildPlaceholder(QWidget *parent);
 
     std::function<void()> m_onBack;
@@ -50,4 +51,9 @@ private:
     int m_retries = 0;
     int m_controllersCreated = 0;
     bool m_embedded = false; // no field for a code: its camera is never started
+    // Each change of the application's state takes a turn: a restart or reset still waiting (its
+    // pause, the permission, the old camera's release) when a newer one comes goes no further, so
+    // the camera is not started after a stop, nor left on while the window is away.
+    int m_cameraTurn = 0;
+    bool m_cameraWanted = false; // the last turn was a resume
 };
