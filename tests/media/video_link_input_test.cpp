@@ -1,7 +1,14 @@
 // The video-link input: consent, the look-up of the video's information and the refusals.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "core/async.h"
 
 #include "core/settings.h"
 #include "media_panel_world.h"
@@ -122,4 +129,67 @@ TEST_F(VideoLinkInputTest, ConsentAndBlankLinks) {
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
     EXPECT_EQ(input->errorText(), "");
     EXPECT_TRUE(added.isEmpty());
+}
+
+// The search button hides while the link is checked, the link field and the button go once the
+// video is accepted, and Remove goes with the video: pressed from the keyboard, the keyboard waits
+// on the panel (never on the page's next control, where the next Space would press it) and lands
+// on Remove once accepted, back in the link field after a refusal or a removal.
+TEST_F(VideoLinkInputTest, TheKeyboardStaysOnThePanelThroughACheckAndARemove) {
+    signIn();
+    QPointer<YouTubeInputWidget> panel;
+    QPointer<QPushButton> save;
+    fireAndForget(Navigator::instance().push([&] {
+        auto *page = new QWidget;
+        auto *l = new QVBoxLayout(page);
+        panel = new YouTubeInputWidget({}, page);
+        l->addWidget(panel);
+        save = new QPushButton(QStringLiteral("Save Note"), page);
+        l->addWidget(save);
+        return page;
+    }),
+                  "page");
+    ASSERT_TRUE(testutil::waitUntil([&] { return panel && panel->isVisible(); }));
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget *search = panel->findChild<QPushButton *>("videoLinkAdd");
+    QWidget *remove = panel->findChild<QPushButton *>("videoLinkRemove");
+    ASSERT_TRUE(search && remove);
+    backend.delay("/oembed", 400);
+    struct Case {
+        const char *name;
+        bool fromField; // Enter in the link field, else Space on the search button
+        QByteArray body;
+        bool accepted;
+    };
+    const QByteArray educational = R"({"title":"Fractions for beginners","author_name":"Maths Lessons"})";
+    const Case cases[] = {
+        {"refused, from the button", false, R"({"title":"Cat compilation","author_name":"Fun TV"})", false},
+        {"accepted, from the button", false, educational, true},
+        {"accepted, from the field", true, educational, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.replyRaw("/oembed", 200, c.body);
+        panel->field()->setText(QStringLiteral("https://youtu.be/dQw4w9WgXcQ"));
+        QWidget *pressed = c.fromField ? static_cast<QWidget *>(panel->field()) : search;
+        pressed->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(pressed, c.fromField ? Qt::Key_Return : Qt::Key_Space);
+        ASSERT_TRUE(answer("termsYes"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return panel->isBusy(); }));
+        QCoreApplication::processEvents();
+        EXPECT_NE(window.focusWidget(), save) << "while checking";
+        EXPECT_TRUE(window.focusWidget() == panel || window.focusWidget() == panel->field()) << "while checking";
+        ASSERT_TRUE(testutil::waitUntil([&] { return !panel->isBusy(); }));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(panel->isAccepted(), c.accepted);
+        EXPECT_EQ(window.focusWidget(), c.accepted ? remove : static_cast<QWidget *>(panel->field()));
+        if (!c.accepted)
+            continue;
+        QTest::keyClick(remove, Qt::Key_Space);
+        ASSERT_TRUE(answer("confirmYes"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return !panel->isAccepted(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.focusWidget(), panel->field()) << "after Remove";
+    }
 }

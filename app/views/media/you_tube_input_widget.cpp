@@ -161,6 +161,7 @@ void YouTubeInputWidget::setError(const QString &text) {
 
 void YouTubeInputWidget::refresh() {
     using namespace you_tube_input_widget_detail;
+    const bool keyboardHere = MediaPanelUi::keyboardOn(this);
     const QColor accent = m_accepted ? kRed600 : m_primary;
     MediaPanelUi::paintBox(m_box, m_background, m_accepted ? MediaPanelUi::kGreen600 : m_primary, m_accepted ? 0.5 : 0.3);
     MediaPanelUi::tintHead(m_headIcon, kPlayCircle, m_headTitle, accent, m_background);
@@ -171,6 +172,11 @@ void YouTubeInputWidget::refresh() {
     m_busyLabel->setVisible(m_busy);
     m_error->setText(m_errorText);
     m_error->setVisible(!m_errorText.isEmpty());
+    // The keyboard on the panel stays on it as its controls hide: it waits on the panel while the
+    // link is checked, then goes to Remove (accepted) or the link field (refused, or removed),
+    // never on to whatever follows the panel.
+    if (keyboardHere)
+        MediaPanelUi::keepKeyboard(this, m_busy ? static_cast<QWidget *>(this) : m_accepted ? static_cast<QWidget *>(m_remove) : m_field);
 }
 
 void YouTubeInputWidget::rebuildPreview() {
