@@ -439,6 +439,53 @@ TEST_F(PdfFormTest, AFormSubmittedUnderItsPdfNameOpensAgainFilledIn) {
     EXPECT_EQ(*getFormData("Permission.pdf"), submitted);
 }
 
+// A form submitted here and opened again (to correct a text) holds the member's signatures as
+// given: Submit takes it as complete, and a signature cleared then goes from the document
+// rather than staying drawn in the copy the form was opened from.
+TEST_F(PdfFormTest, ASubmittedFormOpenedAgainKeepsItsSignaturesAsGiven) {
+    LinuxPdfDocumentWriter writer;
+    QRectF guardian;
+    for (const PdfFormField &f : writer.open(form())->fields())
+        if (f.name == "guardian_signature_required")
+            guardian = f.bounds;
+    ASSERT_FALSE(guardian.isEmpty());
+    PdfScreen *screen = open();
+    ASSERT_TRUE(screen);
+    typeTexts(screen, {{"parent_name_required", "Naledi Mokoena"}});
+    sign(screen, {"parent_signature_required", "guardian_signature_required"});
+    press(screen, "pdfSubmit");
+    ASSERT_EQ(dialogText(), "Form Submitted: The form has been submitted successfully.");
+    pressOk();
+    ASSERT_TRUE(testutil::await(std::move(*page), 5000).toBool());
+    ASSERT_GT(darkPixels(render(*getFormData("Permission")), guardian), 0);
+
+    // Opened again, a text corrected: the form is still complete.
+    screen = open();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->signatures()->size(), 2);
+    typeTexts(screen, {{"parent_name_required", "Naledi M. Mokoena"}});
+    press(screen, "pdfSubmit");
+    EXPECT_EQ(dialogText(), "Form Submitted: The form has been submitted successfully.");
+    pressOk();
+    ASSERT_TRUE(testutil::await(std::move(*page), 5000).toBool());
+
+    // Opened again, the guardian's signature cleared: it is gone from the document too, and
+    // Submit asks for it.
+    screen = open();
+    ASSERT_TRUE(screen);
+    press(screen, "pdfSignatures");
+    auto *sig = qobject_cast<SignatureScreen *>(Navigator::instance().currentPage());
+    ASSERT_TRUE(sig);
+    sig->selectField("guardian_signature_required");
+    sig->clearSignature();
+    afterPass(screen, [] { Navigator::instance().back(); });
+    ASSERT_TRUE(screen->pdfBytes());
+    EXPECT_EQ(darkPixels(render(*screen->pdfBytes()), guardian), 0) << "the cleared signature is still drawn";
+    press(screen, "pdfSubmit");
+    EXPECT_EQ(dialogText(), "Incomplete Form: Please fill in all required fields and signatures.");
+    pressOk();
+}
+
 TEST_F(PdfFormTest, AFormWithoutFieldsSubmitsAtOnce) {
     QByteArray plain;
     {

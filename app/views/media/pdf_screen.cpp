@@ -249,10 +249,21 @@ QCoro::Task<std::optional<QByteArray>> PdfScreen::loadPdfFromInternet() {
     QPointer<PdfScreen> alive(this);
     // A submit stores the filled copy under the name as given ("Indemnity.pdf" too), so that is
     // where it is looked for first; the name without ".pdf" finds a copy kept under it.
-    if (std::optional<QByteArray> stored = getFormData(m_fileName))
+    for (const QString &name : {m_fileName, pdf_screen_detail::stripPdf(m_fileName)}) {
+        std::optional<QByteArray> stored = getFormData(name);
+        if (!stored)
+            continue;
+        // A copy submitted here opens as it was left: the form it was made from with the texts
+        // and signatures given, so the signatures count as given again (and are not drawn twice).
+        if (std::optional<FormDataStorage::Source> source = FormDataStorage::instance().source(name)) {
+            m_textValues = source->texts;
+            m_signatures->clear();
+            for (const auto &[field, png] : source->signatures)
+                m_signatures->append(SignatureInfo{png, field});
+            co_return source->blank;
+        }
         co_return stored;
-    if (std::optional<QByteArray> stored = getFormData(pdf_screen_detail::stripPdf(m_fileName)))
-        co_return stored;
+    }
     const QString address = pdfAddress();
     if (address.isEmpty()) {
         Console::line(QStringLiteral("Error loading PDF from internet: the form's address cannot be built"));
@@ -553,6 +564,12 @@ QCoro::Task<> PdfScreen::submitForm() {
     UserController::clearOnSignOut(&FormDataStorage::instance(), &FormDataStorage::clear);
     pdf_screen_detail::forgetFormsWithTheSchool();
     FormDataStorage::instance().store(m_fileName, *m_bytes);
+    if (m_original) {
+        FormDataStorage::Source source{*m_original, m_textValues, {}};
+        for (const SignatureInfo &s : *m_signatures)
+            source.signatures.append({s.fieldName, s.bytes});
+        FormDataStorage::instance().storeSource(m_fileName, std::move(source));
+    }
     Console::line(QStringLiteral("Form submitted successfully"));
     o.name = QStringLiteral("Form Submitted");
     QWidget *dialog = messageDialog(QStringLiteral("Form Submitted"), QStringLiteral("The form has been submitted successfully."), "formSubmittedDialog");
