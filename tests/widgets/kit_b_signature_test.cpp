@@ -27,6 +27,20 @@ TEST(SignaturePad, PngHoldsTheStrokesOnly) {
     EXPECT_TRUE(pad.isEmpty());
 }
 
+// A stroke that is one dot (the dot of an "i") was left out of the picture's extent: drawn first
+// or off to one side it was cut away.
+TEST(SignaturePad, ADotIsInThePicture) {
+    SignaturePad pad;
+    pad.addStroke(QPolygonF{QPointF(10, 10)});
+    pad.addStroke(QPolygonF{QPointF(50, 40), QPointF(150, 100)});
+    const auto png = pad.toPngBytes();
+    ASSERT_TRUE(png);
+    QImage img;
+    ASSERT_TRUE(img.loadFromData(*png, "PNG"));
+    EXPECT_EQ(img.size(), QSize(146, 96)); // from the dot to the line's end, plus 3 px each side
+    EXPECT_LT(qGray(img.pixel(3, 3)), 128); // the dot
+}
+
 struct SignatureFixture : BackendTest {
     // The messages of the red "Error" toasts shown so far.
     QStringList errors() const {

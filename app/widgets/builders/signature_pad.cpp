@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
+#include <limits>
 
 namespace signature_pad_detail {
 void drawStrokes(QPainter &p, const QList<QPolygonF> &strokes, qreal width) {
@@ -48,9 +50,19 @@ void SignaturePad::addStroke(const QPolygonF &points) {
 std::optional<QByteArray> SignaturePad::toPngBytes() const {
     if (m_strokes.isEmpty())
         return std::nullopt;
-    QRectF extent;
+    // Taken over every point: a rectangle's union passes over a stroke that is a single dot (the
+    // dot of an "i", a full stop), which was then cut out of the picture.
+    qreal left = std::numeric_limits<qreal>::max(), top = left, right = std::numeric_limits<qreal>::lowest(), bottom = right;
     for (const QPolygonF &s : m_strokes)
-        extent = extent.isNull() ? s.boundingRect() : extent.united(s.boundingRect());
+        for (const QPointF &pt : s) {
+            left = std::min(left, pt.x());
+            top = std::min(top, pt.y());
+            right = std::max(right, pt.x());
+            bottom = std::max(bottom, pt.y());
+        }
+    if (left > right)
+        return std::nullopt; // strokes without points
+    const QRectF extent(QPointF(left, top), QPointF(right, bottom));
     const int w = qCeil(extent.width() + 2 * m_penWidth);
     const int h = qCeil(extent.height() + 2 * m_penWidth);
     QImage img(qMax(1, w), qMax(1, h), QImage::Format_ARGB32);
