@@ -430,6 +430,44 @@ TEST(KitCharts, PieSliceAnglesAndColours) {
     EXPECT_TRUE(pie.accessibleDescription().endsWith("S23 1 (3.3%), and 6 more")) << pie.accessibleDescription().toStdString();
 }
 
+// A title is drawn only where its slice holds it: on a thin slice near the top of a ring, whose
+// arc was checked against the title's height alone, the white "6.7%" ran over the slices beside it.
+TEST(KitCharts, ASliceTitleStaysOnItsSlice) {
+    for (const int side : {200, 260, 340})
+    for (const double absent : {1.0, 2.0, 3.0, 4.0, 6.0}) {
+        SCOPED_TRACE(QStringLiteral("%1 px, %2 absent").arg(side).arg(absent).toStdString());
+        const double present = 42 - absent;
+        KPieChart pie;
+        const auto title = [&](double v) { return QString::number(v) + "\n" + QString::number(v / 42 * 100, 'f', 1) + "%"; };
+        pie.setModel({.slices = {{"Present", present, QColor(0x66, 0xBB, 0x6A), title(present)},
+                                 {"Absent", absent, QColor(0xEF, 0x53, 0x50), title(absent)}},
+                      .holeRatio = 0.4,
+                      .legend = PieChartModel::Legend::None});
+        const QImage img = render(pie, {side, side});
+        const qreal dpr = img.devicePixelRatio();
+        int strays = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb px = img.pixel(x, y);
+                if (qRed(px) < 235 || qGreen(px) < 235 || qBlue(px) < 235)
+                    continue; // not the titles' white
+                const QString under = pie.tooltipAt(QPointF(x / dpr, y / dpr).toPoint());
+                // White over the other slice (or off the ring) near the thin slice's title.
+                if (!under.startsWith("Present") && !under.startsWith("Absent"))
+                    continue;
+                const QPointF at = QPointF(x / dpr, y / dpr) - pie.pieRect().center();
+                const qreal dist = std::hypot(at.x(), at.y()), outer = pie.pieRect().width() / 2;
+                if (dist > outer - 2 || dist < outer * 0.4 + 2)
+                    continue; // the ring's edges, shaded into the white around them
+                const qreal deg = std::fmod(qRadiansToDegrees(std::atan2(at.x(), -at.y())) + 360, 360);
+                const bool nearThin = deg > pie.startDegrees(1) - 30 || deg < 30;
+                if (nearThin && under.startsWith("Present"))
+                    ++strays;
+            }
+        EXPECT_EQ(strays, 0);
+    }
+}
+
 // Thousands of slices, every third one empty: a paint and a hover do not add up the slices before
 // each one (seconds a paint), and the pointer still finds the slice under it.
 TEST(KitCharts, ThousandsOfSlicesPaintAndHoverQuickly) {

@@ -161,7 +161,11 @@ void KPieChart::paintChart(QPainter &p, const QRectF &) {
         qreal w = 0;
         for (const auto &l : lines)
             w = std::max(w, tfm.horizontalAdvance(l));
-        if (arc < std::min<qreal>(w, tfm.height() * lines.size()) * 0.9 && sweep < 300)
+        // The title's width across the slice at its middle: a slice whose arc holds only the
+        // title's height let a wide title run over the slices beside it.
+        const qreal mid = qDegreesToRadians(startDegrees(i) + sweep / 2);
+        const qreal across = w * std::abs(std::cos(mid)) + tfm.height() * lines.size() * std::abs(std::sin(mid));
+        if (arc < across * 0.9 && sweep < 300)
             continue;
         const QRectF box(at.x() - w / 2 - 2, at.y() - tfm.height() * lines.size() / 2, w + 4, tfm.height() * lines.size());
         p.drawText(box, Qt::AlignCenter, title);
