@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QPdfDocument>
 #include <QStandardPaths>
+#include <QToolButton>
 #include <functional>
 
 #include "accessibility_audit.h"
@@ -555,6 +556,32 @@ TEST_F(ExemptionsPageTest, ConsentLoadRefusedShowsTheErrorWithRetry) {
     ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.errorMessage().isEmpty(); }));
     EXPECT_TRUE(page.consentTypes().isEmpty());
     EXPECT_TRUE(page.visibleTexts().contains("Consent Preferences"));
+}
+
+// Two status reads out at once (Refresh pressed again, or the read after a change): the earlier,
+// slower one answering last put back the consents as they stood before.
+TEST_F(ExemptionsPageTest, AnEarlierConsentReadAnsweringLastDoesNotPutBackTheOldState) {
+    auto status = [](bool given) {
+        return Json{{"success", true},
+                    {"data", {{"consents", Json::array({Json{{"type", "fee_processing"}, {"name", "Fee Processing"}, {"consent_given", given}}})},
+                              {"popi_compliant", given}}}};
+    };
+    StandInReply slow = StandInReply::json(status(false));
+    slow.delayMs = 500;
+    backend.replySequence("fees_getDataConsentStatus", {StandInReply::json(status(false)), slow, StandInReply::json(status(true))});
+    FeesPopiConsentPage page;
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+    auto *refresh = page.findChild<QToolButton *>("consentRefresh");
+    ASSERT_TRUE(refresh);
+    refresh->click(); // the slow read of the old state
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getDataConsentStatus") == 2; }));
+    refresh->click(); // the newer read, answered at once
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getDataConsentStatus") == 3 && !page.isLoading(); }));
+    EXPECT_TRUE(page.given("fee_processing"));
+    QTest::qWait(800); // the slow answer has come meanwhile
+    EXPECT_FALSE(page.isLoading());
+    EXPECT_TRUE(page.given("fee_processing"));
+    EXPECT_TRUE(page.visibleTexts().contains("All Required Consents Obtained"));
 }
 
 TEST_F(ExemptionsPageTest, PagesAreUsableWithAScreenReaderAndTheKeyboard) {

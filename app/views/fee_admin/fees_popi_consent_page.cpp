@@ -104,12 +104,15 @@ KSwitch *FeesPopiConsentPage::switchFor(const QString &type) const { return m_sw
 
 QCoro::Task<> FeesPopiConsentPage::loadConsentStatus() {
     QPointer<FeesPopiConsentPage> alive(this);
+    // Reads can overlap (Refresh pressed again, the read after a change): an earlier one answering
+    // last would put back the consents as they stood before.
+    const int serial = ++m_loadSerial;
     m_loading = true;
     m_error.clear();
     rebuild();
     try {
         const Json reply = co_await services::FeesService::instance().getDataConsentStatus();
-        if (!alive)
+        if (!alive || serial != m_loadSerial)
             co_return;
         if (FeeAdminReplies::succeeded(reply)) {
             const Json &dataValue = TypeUtil::field(reply, "data");
@@ -135,7 +138,7 @@ QCoro::Task<> FeesPopiConsentPage::loadConsentStatus() {
             m_error = FeeAdminReplies::messageOr(reply, QStringLiteral("Failed to load consent status"));
         }
     } catch (const std::exception &e) {
-        if (!alive)
+        if (!alive || serial != m_loadSerial)
             co_return;
         m_error = QStringLiteral("Error loading consent status: ") + QString::fromUtf8(e.what());
     }

@@ -44,6 +44,7 @@ private:
 
     bool m_loading = true;
     bool m_saving = false;
+    int m_loadSerial = 0; // the newest status read; an older one's answer is dropped
     QString m_error;
     QHash<QString, bool> m_given;
     QHash<QString, Json> m_consents;
