@@ -379,6 +379,29 @@ TEST_F(ExemptionsPageTest, MeansTestShowsTheVerdictOnSuccessAndAnErrorOtherwise)
     EXPECT_TRUE(calc.button()->isEnabled());
 }
 
+TEST_F(ExemptionsPageTest, AVerdictForFiguresChangedWhileItWasWorkedOutIsNotShownUnderTheNewOnes) {
+    // "Qualifies" for an income of R 50,000 landing after R 900,000 was typed read as the verdict
+    // for R 900,000.
+    MeansTestCalculator calc;
+    backend.reply("fees_calculateMeansTest", Json{{"success", true}, {"qualifies_for_exemption", true}, {"exemption_type", "full"}});
+    backend.delay("fees_calculateMeansTest", 200);
+    const std::function<void()> changes[] = {[&] { calc.income()->setText("900000"); }, [&] { calc.dependents()->setText("4"); }};
+    for (const auto &change : changes) {
+        calc.income()->setText("50000");
+        calc.dependents()->setText("1");
+        fireAndForget(calc.calculateMeansTest(), "means test");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_calculateMeansTest") > 0 && calc.isCalculating(); }));
+        change();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !calc.isCalculating(); }));
+        EXPECT_FALSE(calc.result().has_value());
+        EXPECT_EQ(calc.resultPanel(), nullptr);
+        EXPECT_TRUE(calc.button()->isEnabled());
+    }
+    await(calc.calculateMeansTest()); // nothing changed while this one was worked out
+    EXPECT_TRUE(calc.result().has_value());
+    EXPECT_EQ(sent("fees_calculateMeansTest", "number_of_dependents"), "4");
+}
+
 TEST_F(ExemptionsPageTest, ReportSendsItsChoicesAndShowsTheFigures) {
     DoEReportsSection reports;
     EXPECT_EQ(reports.yearBox()->count(), 5);

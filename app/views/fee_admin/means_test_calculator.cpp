@@ -86,6 +86,8 @@ MeansTestCalculator::MeansTestCalculator(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("meansTestCalculator"));
     m_income = new KTextController(QString(), this);
     m_dependents = new KTextController(QStringLiteral("1"), this);
+    connect(m_income, &KTextController::textChanged, this, [this] { ++m_edits; });
+    connect(m_dependents, &KTextController::textChanged, this, [this] { ++m_edits; });
     QVBoxLayout *col = FeeAdminUi::sectionColumn(this);
     col->addWidget(FeeAdminUi::infoBox(QStringLiteral("calculate"), QColor(0xFF, 0xA0, 0x00), QStringLiteral("Section 40 Means Test Calculator"),
                                        QStringLiteral("Calculate fee exemption eligibility based on household income. If annual school fees "
@@ -136,12 +138,15 @@ QCoro::Task<> MeansTestCalculator::calculateMeansTest() {
     m_calculating = true;
     m_result.reset();
     showResult();
+    const int edits = m_edits;
     QCoro::Task<Json> call = services::FeesService::instance().calculateMeansTest(dependents, income);
     std::optional<Json> reply = co_await FeeAdminUi::succeededReply(this, std::move(call), QStringLiteral("Failed to calculate means test"),
                                                                     QStringLiteral("Failed to calculate means test: "));
     if (!alive)
         co_return;
-    m_result = std::move(reply); // none when it failed
+    // A verdict for figures changed meanwhile is not the one for the figures on show: it is not shown.
+    if (edits == m_edits)
+        m_result = std::move(reply); // none when it failed
     m_calculating = false;
     showResult();
     KitKeyboard::setOffKeepingKeyboard(m_button, false, m_button->parentWidget());

@@ -49,6 +49,7 @@ private:
     QWidget *m_panel = nullptr;
     QVBoxLayout *m_panelHolder = nullptr;
     bool m_calculating = false;
+    int m_edits = 0; // changes to the income or dependents typed so far
     std::optional<Json> m_result;
     QStringList m_resultTexts;
 };
