@@ -262,6 +262,31 @@ TEST_F(ExemptionsPageTest, CertificateIsAPdfInTheDocumentsFolderHandedToTheViewe
     EXPECT_GT(generated, generating);
 }
 
+TEST_F(ExemptionsPageTest, CertificatesWithoutAUsableReferenceAreNotWrittenOverEachOther) {
+    // Every certificate whose reference left nothing was written to the same file, so a second
+    // learner's certificate replaced the first learner's.
+    backend.reply("fees_getFeeExemptions", ok(Json::array({exemptions_page_test_detail::exemption(4, "approved", "quintile", "Lerato"),
+                                                           exemptions_page_test_detail::exemption(5, "approved", "indigent", "Sipho")})));
+    auto page = open<FeesAdminExemptions>();
+    ASSERT_EQ(page->exemptions().size(), 2);
+    const struct {
+        const char *learner;
+        Json reference;
+    } cases[] = {{"Lerato", nullptr}, {"Sipho", "../"}};
+    for (int i = 0; i < 2; ++i) {
+        Json reply{{"success", true}, {"certificate_html", std::string("<p>Certificate for ") + cases[i].learner + "</p>"}};
+        if (!cases[i].reference.is_null())
+            reply["certificate_reference"] = cases[i].reference;
+        backend.reply("fees_generateExemptionCertificate", reply);
+        await(page->generateCertificate(page->exemptions().at(i)));
+    }
+    ASSERT_EQ(viewer->opened.size(), 2);
+    EXPECT_EQ(QFileInfo(viewer->opened[0]).fileName(), "certificate-4.pdf");
+    EXPECT_EQ(QFileInfo(viewer->opened[1]).fileName(), "certificate-5.pdf");
+    EXPECT_TRUE(exemptions_page_test_detail::pdfText(viewer->opened[0]).contains("Lerato"));
+    EXPECT_TRUE(exemptions_page_test_detail::pdfText(viewer->opened[1]).contains("Sipho"));
+}
+
 TEST_F(ExemptionsPageTest, ACertificatePressedAgainWhileItIsMadeIsAskedForOnce) {
     backend.reply("fees_getFeeExemptions", ok(Json::array({exemptions_page_test_detail::exemption(1, "approved", "quintile", "Lerato")})));
     backend.reply("fees_generateExemptionCertificate",

@@ -70,7 +70,7 @@ QString FeeAdminRules::writeCategoryColor(quint32 argb) {
     return QStringLiteral("#%1").arg(argb & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper();
 }
 
-QString FeeAdminRules::safeBaseName(const QString &reference) {
+QString FeeAdminRules::safeBaseName(const QString &reference, const QString &fallback) {
     QString out;
     for (const QChar c : reference) {
         const bool keep = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
@@ -80,5 +80,5 @@ QString FeeAdminRules::safeBaseName(const QString &reference) {
     while (out.startsWith(QLatin1Char('_')))
         out.remove(0, 1);
     out = out.left(80);
-    return out.isEmpty() ? QStringLiteral("certificate") : out;
+    return out.isEmpty() ? fallback : out;
 }

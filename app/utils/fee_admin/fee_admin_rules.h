@@ -36,6 +36,6 @@ constexpr quint32 kDefaultCategoryColor = 0xFF2196F3;
 
 // A safe base name for a file made from a reference the backend sent: letters, digits, "-" and "_"
 // kept, every other character a "_", leading dots and separators gone, at most 80 characters;
-// "certificate" when nothing is left.
-QString safeBaseName(const QString &reference);
+// the fallback when nothing is left.
+QString safeBaseName(const QString &reference, const QString &fallback = QStringLiteral("certificate"));
 } // namespace FeeAdminRules

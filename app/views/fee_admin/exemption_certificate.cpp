@@ -39,7 +39,7 @@ QString ExemptionCertificate::documentsFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/documents");
 }
 
-CertificateFile ExemptionCertificate::write(const QString &html, const QString &reference, const QString &folder) {
+CertificateFile ExemptionCertificate::write(const QString &html, const QString &reference, qint64 exemptionId, const QString &folder) {
     if (html.trimmed().isEmpty())
         return {QString(), QStringLiteral("The certificate is empty")};
     if (html.size() > kMaxHtmlChars)
@@ -47,7 +47,8 @@ CertificateFile ExemptionCertificate::write(const QString &html, const QString &
     QDir dir(folder);
     if (!dir.mkpath(QStringLiteral(".")))
         return {QString(), QStringLiteral("The documents folder cannot be created")};
-    const QString path = dir.absoluteFilePath(FeeAdminRules::safeBaseName(reference) + QStringLiteral(".pdf"));
+    const QString base = FeeAdminRules::safeBaseName(reference, QStringLiteral("certificate-%1").arg(exemptionId));
+    const QString path = dir.absoluteFilePath(base + QStringLiteral(".pdf"));
     if (QFileInfo(path).absolutePath() != QFileInfo(dir.absolutePath()).absoluteFilePath())
         return {QString(), QStringLiteral("The certificate's name is not usable")};
 

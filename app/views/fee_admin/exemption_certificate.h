@@ -1,6 +1,8 @@
 #pragma once
 // An exemption certificate as the backend sends it (an HTML text) turned into a PDF file in the
-// app's documents folder, named from the certificate's reference reduced to a safe base name.
+// app's documents folder, named from the certificate's reference reduced to a safe base name
+// (from the exemption's id when the reference leaves nothing, so one learner's file is not
+// written over by another's).
 // The HTML is drawn as a document only: no scripts run and nothing is fetched (remote, local file
 // or resource); only images embedded as data: addresses are drawn.
 #include <QString>
@@ -17,7 +19,7 @@ constexpr qsizetype kMaxHtmlChars = 2 * 1024 * 1024;
 // The app's documents folder (created on first use).
 QString documentsFolder();
 // Writes the PDF into the folder; never outside it.
-CertificateFile write(const QString &html, const QString &reference, const QString &folder = documentsFolder());
+CertificateFile write(const QString &html, const QString &reference, qint64 exemptionId, const QString &folder = documentsFolder());
 // Hands the file to the system's PDF viewer; false when nothing could show it.
 QCoro::Task<bool> open(QString path);
 } // namespace ExemptionCertificate

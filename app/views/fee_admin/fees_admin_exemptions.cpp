@@ -482,7 +482,7 @@ QCoro::Task<> FeesAdminExemptions::generateCertificate(FeeExemption exemption) {
             throw std::runtime_error("the certificate is not a text");
         const Json &ref = TypeUtil::field(reply, "certificate_reference");
         const QString reference = ref.is_null() ? QString() : TypeUtil::textForm(ref);
-        const CertificateFile file = ExemptionCertificate::write(jsonString(html), reference);
+        const CertificateFile file = ExemptionCertificate::write(jsonString(html), reference, id);
         if (file.path.isEmpty())
             throw std::runtime_error(file.error.toStdString());
         Console::line(QStringLiteral("Exemption certificate written: ") + file.path);
