@@ -379,6 +379,32 @@ TEST_F(FeePaymentTest, OnlinePaymentOpensThePageAndWaitsForTheBackend) {
     EXPECT_EQ(backend.last("fees_processNetcashPayment")->field("notes"), "Term 2 tuition (INV-0102)");
 }
 
+// A part payment leaves its invoice open, owing less: that confirms it, as the invoice leaving the
+// list does; the invoice listed owing as much as before is not yet paid.
+TEST_F(FeePaymentTest, APartPaymentIsConfirmedByItsInvoiceOwingLess) {
+    auto *page = openPayment();
+    ASSERT_TRUE(page);
+    page->feeCards()[0]->tap(); // R 2,775.00 owed
+    page->amountController()->setText("775");
+    backend.reply("fees_processNetcashPayment", parseJson(QByteArray(R"J({"success":true,"data":{"payment_url":"https://pay.example.test/nc3"}})J")));
+    page->payButton()->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<PaymentPollingDialog>() != nullptr; }));
+    auto *watch = KitModal::top<PaymentPollingDialog>();
+    Clock::advance(PaymentPollingDialog::kIntervalMs);
+    ASSERT_TRUE(testutil::waitUntil([&] { return watch->checks() == 1 && !watch->isChecking(); }));
+    EXPECT_EQ(KitModal::top<PaymentPollingDialog>(), watch); // still R 2,775.00: not paid yet
+    backend.reply("fees_getInvoices", parseJson(QByteArray(R"J({"success": true, "data": [
+        {"id": 102, "name": "Term 2 tuition (INV-0102)", "amount": "R 2,000.00", "due_date": "2025-04-30"},
+        {"id": 103, "name": "Grade 4 camp (INV-0103)", "amount": "R1,500.00", "due_date": "2025-05-31"}]})J")));
+    Clock::advance(PaymentPollingDialog::kIntervalMs);
+    ASSERT_TRUE(waitIdle(page));
+    EXPECT_EQ(KitModal::top<PaymentPollingDialog>(), nullptr);
+    for (const QString &t : toastTexts())
+        EXPECT_FALSE(t.startsWith("Payment Processing")) << t.toStdString();
+    EXPECT_EQ(page->feeCards().size(), 2);
+    EXPECT_EQ(page->amountController()->text(), "");
+}
+
 // Verifying Payment closed with Cancel before the backend confirmed the payment says, as when its
 // checks run out, that it may still be processing: the browser's payment page may still be paid
 // there, and the invoice read again is still listed until it is.

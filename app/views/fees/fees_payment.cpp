@@ -222,13 +222,21 @@ QCoro::Task<std::optional<Json>> FeesPayment::fetchOpenItems() {
     co_return items;
 }
 
-QCoro::Task<bool> FeesPayment::isSettled(QString invoiceId) {
+std::optional<Money> FeesPayment::owedOn(const Json &item) {
+    return parseAmount(amountForField(FeeScreenReaders::text(TypeUtil::field(item, "amount"))));
+}
+
+QCoro::Task<bool> FeesPayment::isSettled(QString invoiceId, std::optional<Money> owedBefore) {
     const std::optional<Json> items = co_await fetchOpenItems();
     if (!items)
         co_return false; // a failed read says nothing about the payment
-    for (const Json &item : *items)
-        if (fees_payment_detail::isInvoice(item, invoiceId))
-            co_return false;
+    for (const Json &item : *items) {
+        if (!fees_payment_detail::isInvoice(item, invoiceId))
+            continue;
+        // Still open: paid in part once it owes less than before the payment.
+        const std::optional<Money> owed = owedOn(item);
+        co_return owedBefore && owed && *owed < *owedBefore;
+    }
     co_return true;
 }
 
@@ -375,6 +383,11 @@ QCoro::Task<> FeesPayment::payAtSchool(FormFields fields, Money amount, QString 
 
 QCoro::Task<> FeesPayment::payOnline(FormFields fields) {
     QPointer<FeesPayment> alive(this);
+    // What the invoice owed before this payment: a part payment leaves it open, owing less.
+    std::optional<Money> owedBefore;
+    for (const Json &item : m_items)
+        if (fees_payment_detail::isInvoice(item, m_selected))
+            owedBefore = owedOn(item);
     QString error;
     QString invoiceNumber;
     bool unknown = false;
@@ -418,14 +431,14 @@ QCoro::Task<> FeesPayment::payOnline(FormFields fields) {
     }
     FeeSnack::show(FeeSnack::Kind::Success, QStringLiteral("Complete payment in your browser. Your fees will be updated automatically."));
     // The backend confirms the payment: by its invoice number when the reply named one, else by
-    // the paid invoice leaving the open list.
+    // the paid invoice leaving the open list or, paid in part, owing less there.
     QString result;
     const QString paidInvoice = m_selected;
     if (!invoiceNumber.isEmpty()) {
         result = co_await PaymentPollingDialog::run(invoiceNumber);
     } else if (!paidInvoice.isEmpty()) {
-        PaymentPollingDialog::PaidCheck noLongerOpen = [paidInvoice] { return isSettled(paidInvoice); };
-        result = co_await PaymentPollingDialog::run(std::move(noLongerOpen));
+        PaymentPollingDialog::PaidCheck settled = [paidInvoice, owedBefore] { return isSettled(paidInvoice, owedBefore); };
+        result = co_await PaymentPollingDialog::run(std::move(settled));
     }
     if (!alive)
         co_return;

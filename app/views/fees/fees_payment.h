@@ -54,8 +54,11 @@ private:
     QCoro::Task<> payOnline(FormFields fields);
     // Reads the open invoices; none on any failure.
     static QCoro::Task<std::optional<Json>> fetchOpenItems();
-    // True once the invoice is no longer among the open ones.
-    static QCoro::Task<bool> isSettled(QString invoiceId);
+    // True once the invoice is no longer among the open ones, or, when what it owed before the
+    // payment is known, once it is listed owing less (a part payment leaves it open).
+    static QCoro::Task<bool> isSettled(QString invoiceId, std::optional<Money> owedBefore);
+    // What an open item still owes, read from its shown amount ("R 1,500.00"); none when unreadable.
+    static std::optional<Money> owedOn(const Json &item);
     void setBusy(bool on);
     void refresh();
     void clearForm();
