@@ -629,6 +629,33 @@ TEST_F(FeePaymentTest, APayAtSchoolOrderIsNotOfferedAgainAfterItsInstructions) {
     }
 }
 
+// The two taps of a double click on the instructions' Done close the instructions only, not the
+// payment page under them as well.
+TEST_F(FeePaymentTest, ADoubleClickOnDoneClosesTheInstructionsOnly) {
+    backend.reply(fpt::kSettings, fpt::gateway("manual"));
+    backend.reply("fees_getInvoices", fpt::items());
+    Navigator &nav = Navigator::instance();
+    ASSERT_TRUE(open<FeesDashboard>("/fees_dashboard"));
+    fireAndForget(nav.toNamed("/fees_payment"), "pay");
+    auto *page = waitForPage<FeesPayment>();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isBusy() && !page->methodSelector()->isLoading(); }));
+    const int depth = nav.depth();
+    page->amountController()->setText("1500");
+    backend.reply("payments_initiatePayment", parseJson(QByteArray(R"J({"success":true,"data":{"invoice_number":"SCH-4411"}})J")));
+    await(page->proceedToPayment());
+    ManualPaymentInstructions *body = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        body = nav.currentPage() ? nav.currentPage()->findChild<ManualPaymentInstructions *>() : nullptr;
+        return body != nullptr;
+    }));
+    body->doneButton()->handleTap();
+    body->doneButton()->handleTap();
+    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(nav.currentPage(), page);
+    EXPECT_EQ(nav.depth(), depth);
+}
+
 TEST_F(FeePaymentTest, APaymentStaysBusyUntilTheListAfterItIsRead) {
     auto *page = openPayment("manual");
     ASSERT_TRUE(page);

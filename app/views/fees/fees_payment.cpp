@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
 #include <stdexcept>
 
 #include "controllers/forms/k_text_controller.h"
@@ -365,16 +366,20 @@ QCoro::Task<> FeesPayment::payAtSchool(FormFields fields, Money amount, QString 
     // would then send the same order a second time.
     clearForm();
     fireAndForget(loadFeeStructures(), QStringLiteral("FeesPayment reload"));
-    auto done = [] { Navigator::instance().back(); };
+    // Done closes the instructions only: a second press of a double click went back once more and
+    // closed the payment page under them too.
+    auto shown = std::make_shared<QPointer<QWidget>>();
+    auto done = [shown] { Navigator::instance().backFrom(*shown); };
     // The instructions open over the payment page, not over a dialog or page opened meanwhile:
     // then once the payment page is on top again (its reference must still be shown).
-    KitNav::whenOnTop(this, [reference, amount, description, done] {
-        fireAndForget(Navigator::instance().push([reference, amount, description, done] {
+    KitNav::whenOnTop(this, [reference, amount, description, done, shown] {
+        fireAndForget(Navigator::instance().push([reference, amount, description, done, shown] {
             auto *body = new ManualPaymentInstructions(reference, amount, description, done);
             CustomAppBarOptions o;
             o.children = QList<QWidget *>{body};
             auto *page = new CustomAppBar(QStringLiteral("Payment Instructions"), o);
             page->setObjectName(QStringLiteral("FeesPaymentInstructions"));
+            *shown = page;
             return page;
         }),
                       QStringLiteral("payment instructions"));
