@@ -656,6 +656,46 @@ TEST_F(FeePaymentTest, ADoubleClickOnDoneClosesTheInstructionsOnly) {
     EXPECT_EQ(nav.depth(), depth);
 }
 
+// The payment page left (Back) while a pay-at-school order was out: an order the office took is
+// still told with its reference, since the instructions can no longer open; nothing is said of it
+// once the session has ended.
+TEST_F(FeePaymentTest, APayAtSchoolOrderTakenAfterThePageWasLeftIsToldWithItsReference) {
+    Navigator &nav = Navigator::instance();
+    for (const bool signedOut : {false, true}) {
+        SCOPED_TRACE(signedOut ? "signed out" : "still signed in");
+        backend.reply(fpt::kSettings, fpt::gateway("manual"));
+        backend.reply("fees_getInvoices", fpt::items());
+        auto *dashboard = open<FeesDashboard>("/fees_dashboard");
+        ASSERT_TRUE(dashboard);
+        fireAndForget(nav.toNamed("/fees_payment"), "pay");
+        auto *page = waitForPage<FeesPayment>();
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->isBusy() && !page->methodSelector()->isLoading(); }));
+        page->amountController()->setText("1500");
+        backend.reply("payments_initiatePayment", parseJson(QByteArray(R"J({"success":true,"data":{"invoice_number":"SCH-4411"}})J")));
+        backend.delay("payments_initiatePayment", 300);
+        auto paying = page->proceedToPayment();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("payments_initiatePayment") == 1; }));
+        QPointer<FeesPayment> alive(page);
+        nav.back();
+        if (signedOut)
+            signIn(QString()); // the session gone, as after a sign-out
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(alive);
+        const qsizetype before = toastTexts().size();
+        await(std::move(paying));
+        const QStringList said = toastTexts().mid(before);
+        if (signedOut)
+            EXPECT_TRUE(said.isEmpty()) << said.join(" | ").toStdString();
+        else
+            EXPECT_EQ(said, QStringList{"Success: Your pay-at-school payment of R 1,500.00 was recorded. Payment reference: SCH-4411"});
+        EXPECT_EQ(nav.currentPage(), dashboard);
+        backend.delay("payments_initiatePayment", 0);
+        backend.clearRequests();
+        signIn();
+    }
+}
+
 TEST_F(FeePaymentTest, APaymentStaysBusyUntilTheListAfterItIsRead) {
     auto *page = openPayment("manual");
     ASSERT_TRUE(page);

@@ -324,6 +324,7 @@ QCoro::Task<> FeesPayment::proceedToPayment() {
 
 QCoro::Task<> FeesPayment::payAtSchool(FormFields fields, Money amount, QString description) {
     QPointer<FeesPayment> alive(this);
+    const QString session = PaymentSession::token();
     QString error;
     QString reference;
     bool unknown = false;
@@ -339,8 +340,22 @@ QCoro::Task<> FeesPayment::payAtSchool(FormFields fields, Money amount, QString 
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
-    if (!alive)
+    if (!alive) {
+        // Left while the order was out: the order may stand at the office all the same, so it is
+        // told, with its reference (untold, the parent came to the office without one, or ordered
+        // again). Not once the session that sent it has ended.
+        if (session.isEmpty() || PaymentSession::token() != session)
+            co_return;
+        if (unknown)
+            FeeSnack::show(FeeSnack::Kind::Info, GatewayReply::stillRunningText(QStringLiteral("your pay-at-school payment")));
+        else if (error.isEmpty() && !reference.trimmed().isEmpty())
+            FeeSnack::show(FeeSnack::Kind::Success, QStringLiteral("Your pay-at-school payment of ") + FeeScreenReaders::currency(amount, true) +
+                                                        QStringLiteral(" was recorded. Payment reference: ") + reference.trimmed());
+        else if (error.isEmpty())
+            FeeSnack::show(FeeSnack::Kind::Success,
+                           QStringLiteral("Your payment was recorded. The school office will give you its payment reference."));
         co_return;
+    }
     if (unknown) {
         // The office may have the payment already: no kept form to send it a second time.
         FeeSnack::show(FeeSnack::Kind::Info, GatewayReply::stillRunningText(QStringLiteral("your pay-at-school payment")));
