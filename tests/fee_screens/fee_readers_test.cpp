@@ -271,6 +271,29 @@ TEST(FeeTransactions, CreditNotesAndRefundsCountAgainstThePaidShare) {
     }
 }
 
+// The trend's months: a refund takes off what its month paid, it is not more paid.
+TEST(FeeTransactions, ARefundTakesOffItsMonthsPayments) {
+    const auto at = [](int month, double amount) {
+        FeeTransaction t;
+        t.type = FeeTransactionType::Payment;
+        t.date = QDateTime(QDate(2025, month, 10), QTime(9, 0));
+        t.amount = frt::rand(amount); // signed as in the list: payments negative, refunds positive
+        return t;
+    };
+    struct Case {
+        const char *name;
+        QList<FeeTransaction> rows;
+        QList<Money> months; // January .. June 2025
+    };
+    const Case cases[] = {
+        {"payments only", {at(2, -1500), at(2, -500), at(6, -250.5)}, {Money(), frt::rand(2000), Money(), Money(), Money(), frt::rand(250.5)}},
+        {"a refund of part of a payment", {at(3, -4000), at(3, 1000)}, {Money(), Money(), frt::rand(3000), Money(), Money(), Money()}},
+        {"a refund alone in its month", {at(5, 500), at(4, -800)}, {Money(), Money(), Money(), frt::rand(800), frt::rand(-500), Money()}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FeeTransactions::sixMonthPayments(c.rows, QDate(2025, 6, 15)), c.months) << c.name;
+}
+
 TEST(FeeTransactions, HistoryTotalsCountEachInvoiceOnceAndOnlyReadableDates) {
     const Json payments = parseJson(QByteArray(R"([
         {"payment_id": 1, "invoice_id": 7, "amount": 300, "payment_date": "2025-02-01", "status": "completed", "invoice_balance": 600},

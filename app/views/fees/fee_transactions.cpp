@@ -16,8 +16,6 @@ const Json &listOf(const Json &map, const char *key) {
     return v.is_array() ? v : none;
 }
 
-Money magnitude(Money m) { return m.isNegative() ? -m : m; }
-
 FeeTransaction invoiceRow(const Json &row, const QString &statementNumber, int statementIndex, const QDateTime &now,
                           bool detectKinds) {
     FeeTransaction t;
@@ -275,8 +273,10 @@ QList<Money> FeeTransactions::sixMonthPayments(const QList<FeeTransaction> &all,
         const int index = (day.year() - first.year()) * 12 + (day.month() - first.month());
         if (index < 0 || index > 5)
             continue;
+        // A payment is listed negative and a refund positive: the refund takes off what the month
+        // paid (counted as a magnitude it added to it, as if paid).
         try {
-            sums[index] += fee_transactions_detail::magnitude(t.amount);
+            sums[index] -= t.amount;
         } catch (const MoneyRangeError &) {
         }
     }

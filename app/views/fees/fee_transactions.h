@@ -74,7 +74,7 @@ FeePaidShare paidShare(const QList<FeeTransaction> &all, Money owed);
 std::optional<QDateTime> nextDueDate(const Json &statements);
 // The first invoice (in reply order) with a balance due above 0.
 std::optional<Json> firstOutstandingInvoice(const Json &statements);
-// Payments of the six calendar months that end with `today`'s month, oldest first.
+// Payments, less refunds, of the six calendar months that end with `today`'s month, oldest first.
 QList<Money> sixMonthPayments(const QList<FeeTransaction> &all, QDate today);
 
 // The payment history's summary: completed payments dated in `year` (the status in any case, as
