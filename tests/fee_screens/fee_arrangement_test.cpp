@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -328,6 +329,54 @@ TEST_F(FeeArrangementTest, ACustomRequestWhoseReplyWasLostIsNotSentAgain) {
     QTest::qWait(50);
     EXPECT_EQ(backend.count("fee_arrangements_submitCustomRequest"), 1);
     EXPECT_EQ(form->countField()->text(), "4");
+}
+
+// Back pressed while the request was out: the request went all the same, and what became of it is
+// still said once the form has gone (not after the session has ended).
+TEST_F(FeeArrangementTest, ARequestAnsweredAfterTheFormWasLeftIsStillSaid) {
+    struct Case {
+        const char *name;
+        Json reply;
+        bool signedOut;
+        enum { Nothing, Sent, Refused } said; // the last toast
+    };
+    const Case cases[] = {
+        {"sent", Json{{"success", true}, {"desc", "Request submitted"}}, false, Case::Sent},
+        {"refused", Json{{"success", false}, {"desc", "Not allowed"}}, false, Case::Refused},
+        {"sent after a sign-out", Json{{"success", true}}, true, Case::Nothing},
+    };
+    backend.reply("fee_arrangements_computePlans", Json{{"success", true}, {"data", Json{{"plans", Json::array()}}}});
+    auto *plans = openPlans(Json{{"invoice_id", 7}, {"invoice_number", "INV-7"}});
+    ASSERT_TRUE(plans);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        plans->customRequestCard()->tap();
+        auto *form = waitForPage<FeesArrangementCustomRequest>();
+        ASSERT_TRUE(form);
+        StandInReply reply = StandInReply::json(c.reply);
+        reply.delayMs = 300;
+        backend.replySequence("fee_arrangements_submitCustomRequest", {reply});
+        auto sending = form->submit();
+        QPointer<FeesArrangementCustomRequest> alive(form);
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() == plans; }));
+        if (c.signedOut)
+            signIn(QString()); // the session gone, as after a sign-out
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(alive);
+        toaster.shown.clear();
+        await(std::move(sending));
+        if (c.said == Case::Nothing) {
+            EXPECT_TRUE(toaster.shown.isEmpty());
+        } else {
+            ASSERT_FALSE(toaster.shown.isEmpty());
+            const bool sent = toaster.shown.last().message == "Your request for a different plan has been sent for review.";
+            EXPECT_EQ(sent, c.said == Case::Sent);
+            // A refusal is said in red, as on the form.
+            EXPECT_EQ(toaster.shown.last().argb == 0xFFD32F2Fu, c.said == Case::Refused);
+        }
+        signIn();
+    }
 }
 
 // Submit goes off while the request is out: pressed from the keyboard, the keyboard waits beside

@@ -20,6 +20,7 @@
 #include "utils/http_service.h"
 #include "core/clock.h"
 #include "services/fees/fee_arrangements_service.h"
+#include "services/payments/payment_session.h"
 #include "utils/formatters.h"
 #include "views/fees/fee_snack.h"
 #include "views/fees/fee_tap_card.h"
@@ -205,6 +206,7 @@ QCoro::Task<> FeesArrangementCustomRequest::submit() {
     std::optional<QString> parentNote;
     if (!note.isEmpty())
         parentNote = note;
+    const QString session = PaymentSession::token();
     QString error;
     bool unknown = false;
     try {
@@ -215,8 +217,20 @@ QCoro::Task<> FeesArrangementCustomRequest::submit() {
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what()).replace(QRegularExpression(QStringLiteral("^Exception: ")), QString());
     }
-    if (!alive)
+    if (!alive) {
+        // Left (Back) while the request was out: it went all the same, so what became of it is
+        // still said (unsaid, a refused one passed for sent, and one taken was sent again). Not
+        // once the session that sent it has ended.
+        if (session.isEmpty() || PaymentSession::token() != session)
+            co_return;
+        if (unknown)
+            FeeSnack::showRed(GatewayReply::stillRunningText(QStringLiteral("your request")));
+        else if (!error.isEmpty())
+            FeeSnack::showRed(error);
+        else
+            FeeSnack::show(FeeSnack::Kind::Success, QStringLiteral("Your request for a different plan has been sent for review."));
         co_return;
+    }
     m_submitting = false;
     if (error.isEmpty()) {
         showThankYou();
