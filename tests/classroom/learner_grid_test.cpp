@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QEvent>
 #include <QListView>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QScreen>
 #include <QTest>
 #include <QScrollBar>
@@ -579,4 +581,60 @@ TEST(LearnerGrid, AHeldCardStaysWithItsLearnerWhenTheListIsPutAgain) {
             EXPECT_TRUE((hold ? taps : opened).isEmpty()) << c.name << (hold ? ", held" : ", tapped");
         }
     }
+}
+
+// A long name is not cut to its first letters on one line: two learners whose names begin alike
+// (twins, say) were shown with the same text. It breaks over two lines, and only a name longer
+// than both is cut short.
+TEST(LearnerGrid, ALongNameShowsItsEndOnASecondLine) {
+    QFont font = QApplication::font();
+    font.setPointSize(10);
+    const int width = LearnerCardDelegate::kCardWidth - 24; // the card's name box
+    const QFontMetrics metrics(font);
+    const struct {
+        const char *name;
+        int lines;
+        bool whole; // every letter shown
+    } cases[] = {
+        {"Zoe Steyn", 1, true},
+        {"Thandeka Mthembu-Nkosi", 2, true},
+        {"Thandeka Mthembu-Ndlovu", 2, true},
+        {"Nomvuselelo-Thandolwethu", 2, true}, // one word wider than the card
+        {"Thandeka Nokuthula Mthembu-Mkhize Van der Westhuizen", 2, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList lines = LearnerCardDelegate::nameLines(QString::fromUtf8(c.name), font, width);
+        ASSERT_EQ(lines.size(), c.lines) << lines.join('|').toStdString();
+        for (const QString &line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), width) << line.toStdString();
+        const QString shown = lines.join(QString());
+        EXPECT_EQ(QString(shown).remove(QLatin1Char(' ')) == QString::fromUtf8(c.name).remove(QLatin1Char(' ')), c.whole)
+            << lines.join('|').toStdString();
+        if (!c.whole) {
+            EXPECT_TRUE(lines.last().endsWith(QChar(0x2026)));
+        }
+    }
+
+    // Drawn: the two learners' cards differ.
+    LearnerGridModel model;
+    LearnersModal a, b;
+    a.id = QStringLiteral("1");
+    a.fullName = QStringLiteral("Thandeka Mthembu-Nkosi");
+    b.id = QStringLiteral("2");
+    b.fullName = QStringLiteral("Thandeka Mthembu-Ndlovu");
+    model.setLearners({a, b});
+    LearnerCardDelegate delegate;
+    const auto card = [&](int row) {
+        QImage image(LearnerCardDelegate::kCardWidth, LearnerCardDelegate::kCardHeight, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        QStyleOptionViewItem option;
+        option.rect = image.rect();
+        option.font = QApplication::font();
+        delegate.paint(&p, option, model.index(row));
+        p.end();
+        return image;
+    };
+    EXPECT_NE(card(0), card(1));
 }

@@ -10,6 +10,7 @@
 #include <QPixmapCache>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
+#include <QTextLayout>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
@@ -150,6 +151,25 @@ QSize LearnerCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
     return {kCardWidth, kCardHeight};
 }
 
+QStringList LearnerCardDelegate::nameLines(const QString &name, const QFont &font, int width) {
+    const QString text = name.trimmed();
+    if (text.isEmpty() || width <= 0)
+        return {};
+    QTextLayout layout(text, font);
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrap);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    first.setLineWidth(width);
+    layout.endLayout();
+    const int taken = first.isValid() ? qMax(1, first.textLength()) : int(text.size());
+    const QString head = text.left(taken).trimmed(), rest = text.mid(taken).trimmed();
+    if (rest.isEmpty())
+        return {head};
+    return {head, QFontMetrics(font).elidedText(rest, Qt::ElideRight, width)};
+}
+
 void LearnerCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const {
     const auto *model = qobject_cast<const LearnerGridModel *>(index.model());
     if (!model)
@@ -209,8 +229,9 @@ void LearnerCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
         p->setFont(f);
         p->setPen(QColor(0x21, 0x21, 0x21));
         const QString name = l.fullName.isEmpty() ? m_unknownCard : l.fullName;
-        p->drawText(nameBox.translated(0, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                    p->fontMetrics().elidedText(name, Qt::ElideRight, nameBox.width()));
+        const QStringList lines = nameLines(name, f, nameBox.width());
+        for (int i = 0; i < lines.size(); ++i)
+            p->drawText(nameBox.translated(0, 16 * (i + 1)), Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
         learner_grid_detail::drawBadge(p, QRect(r.right() - 8 - 18, r.top() + 8, 18, 18), badge);
     }
     p->restore();

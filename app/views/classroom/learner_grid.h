@@ -10,6 +10,7 @@
 #include <QList>
 #include <QListView>
 #include <QScrollBar>
+#include <QStringList>
 #include <QStyledItemDelegate>
 #include <functional>
 #include <optional>
@@ -56,6 +57,10 @@ public:
     void setUnknownName(const QString &cardName, const QString &rowName);
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // A card's name as drawn in `width`: on one line, or broken over two with the second cut
+    // short only when the name is longer still (one line cut short hid the end of a long name,
+    // often all that tells two learners apart).
+    static QStringList nameLines(const QString &name, const QFont &font, int width);
     static constexpr int kCardWidth = 150;
     static constexpr int kCardHeight = 170;
     static constexpr int kRowHeight = 72;
