@@ -897,6 +897,24 @@ TEST_F(ClassroomScreensTest, AddLearnerSheetTellsAFailedSearchFromNoLearners) {
     EXPECT_EQ(search->suggestions(), QStringList{"Zoe Steyn (3101)"});
 }
 
+// The learners chosen stay on the sheet however many: in one row the chips after the first few
+// lay past its right edge, to be neither seen nor removed.
+TEST_F(ClassroomScreensTest, AddLearnerSheetKeepsEveryChosenLearnerInSight) {
+    AddLearnerSheet sheet;
+    sheet.resize(600, 500);
+    sheet.show();
+    for (int i = 0; i < 6; ++i)
+        sheet.append(learner(QString::number(50 + i), "Nomvula", "Dlamini-Zulu" + QString::number(i), QString::number(5000 + i)));
+    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_LE(sheet.minimumSizeHint().width(), 600);
+    for (int i = 0; i < 6; ++i) {
+        auto *chip = sheet.findChild<QToolButton *>(QStringLiteral("chip%1").arg(i));
+        ASSERT_TRUE(chip);
+        const QRect at(chip->mapTo(&sheet, QPoint(0, 0)), chip->size());
+        EXPECT_TRUE(chip->isVisible() && sheet.rect().contains(at)) << i;
+    }
+}
+
 TEST_F(ClassroomScreensTest, AddLearnerSheetOpensTheScannerFromTheQrFieldAndItsIcon) {
     std::function<QWidget *()> blank = [] { return new QWidget; };
     fireAndForget(Navigator::instance().push(blank), "page under the scanner");

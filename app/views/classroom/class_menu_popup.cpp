@@ -28,6 +28,7 @@
 #include "views/marks/marks_v2_page.h"
 #include "views/media/qr_scanner.h"
 #include "views/notes/class_notes_page.h"
+#include "widgets/builders/k_flow_layout.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/fixed_auto_complete.h"
 #include "widgets/kit_keyboard.h"
@@ -262,9 +263,10 @@ AddLearnerSheet::AddLearnerSheet(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("addLearnerSheet"));
     auto *col = new QVBoxLayout(this);
     m_chips = new QWidget;
-    m_chipRow = new QHBoxLayout(m_chips);
+    // In lines that wrap: in one row, every learner chosen after the first few lay past the
+    // sheet's right edge, out of sight and out of reach.
+    m_chipRow = new KFlowLayout(m_chips, 10, 10);
     m_chipRow->setContentsMargins(0, 0, 0, 0);
-    m_chipRow->setSpacing(10);
     col->addWidget(m_chips);
     m_search = new KTextController(QString(), this);
     QPointer<AddLearnerSheet> self(this);
@@ -314,7 +316,6 @@ void AddLearnerSheet::renderChips() {
         connect(chip, &QToolButton::clicked, this, [this, i] { removeAt(i); });
         m_chipRow->addWidget(chip);
     }
-    m_chipRow->addStretch(1);
     m_chips->setVisible(!m_chosen.isEmpty());
 }
 

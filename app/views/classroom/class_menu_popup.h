@@ -11,7 +11,7 @@
 #include "models/learners/learners_modal.h"
 #include "widgets/utils/write_in_flight.h"
 
-class QHBoxLayout;
+class QLayout;
 class QLineEdit;
 
 class KClassMenuPopUp : public QWidget {
@@ -51,7 +51,7 @@ private:
     void renderChips();
     QList<LearnersModal> m_chosen;
     QWidget *m_chips = nullptr;
-    QHBoxLayout *m_chipRow = nullptr;
+    QLayout *m_chipRow = nullptr; // the chips in lines that wrap
     class KTextController *m_search = nullptr;
     WriteInFlight m_adding; // the sheet stays open while the learners are added
 };
