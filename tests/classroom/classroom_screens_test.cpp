@@ -915,6 +915,44 @@ TEST_F(ClassroomScreensTest, AddLearnerSheetKeepsEveryChosenLearnerInSight) {
     }
 }
 
+// A chip removed from the keyboard hands the keyboard to the chip now at its place, the one
+// before it when it was the last, and to the search once none is left.
+TEST_F(ClassroomScreensTest, AddLearnerSheetKeepsTheKeyboardAsChipsAreRemoved) {
+    QWidget window;
+    auto *sheet = new AddLearnerSheet(&window);
+    window.resize(600, 500);
+    sheet->resize(600, 500);
+    window.show();
+    window.activateWindow();
+    for (int i = 0; i < 3; ++i)
+        sheet->append(learner(QString::number(50 + i), "Learner", QString::number(i), QString::number(5000 + i)));
+    testutil::waitUntil([] { return false; }, 50); // the chips are shown
+    const auto chipNamed = [&](const QWidget *w) { return w ? qobject_cast<const QToolButton *>(w) ? w->accessibleName() : w->objectName() : QString("none"); };
+    const auto pressSpaceOn = [&](int at) {
+        auto *chip = sheet->findChild<QToolButton *>(QStringLiteral("chip%1").arg(at));
+        EXPECT_TRUE(chip);
+        if (!chip)
+            return;
+        chip->setFocus();
+        QTest::keyClick(chip, Qt::Key_Space);
+        testutil::waitUntil([] { return false; }, 50);
+    };
+    const struct {
+        int press;
+        const char *then;
+    } steps[] = {{1, "Remove Learner 2"}, {1, "Remove Learner 0"}, {0, "search"}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.then);
+        pressSpaceOn(step.press);
+        QWidget *now = window.focusWidget();
+        if (QString(step.then) == "search")
+            EXPECT_TRUE(now && sheet->findChild<FixedAutoComplete *>("learnerSearch")->isAncestorOf(now)) << chipNamed(now).toStdString();
+        else
+            EXPECT_EQ(chipNamed(now).toStdString(), step.then);
+    }
+    EXPECT_TRUE(sheet->chosen().isEmpty());
+}
+
 TEST_F(ClassroomScreensTest, AddLearnerSheetOpensTheScannerFromTheQrFieldAndItsIcon) {
     std::function<QWidget *()> blank = [] { return new QWidget; };
     fireAndForget(Navigator::instance().push(blank), "page under the scanner");

@@ -31,6 +31,7 @@
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/fixed_auto_complete.h"
+#include "widgets/input/k_text_field.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
@@ -276,6 +277,7 @@ AddLearnerSheet::AddLearnerSheet(QWidget *parent) : QWidget(parent) {
     }, &class_menu_popup_detail::searchLearners, tr("Search For Learner"), false, 1000);
     search->setObjectName(QStringLiteral("learnerSearch"));
     col->addWidget(search);
+    m_searchBox = search->inlineField() ? static_cast<QWidget *>(search->inlineField()->findChild<QLineEdit *>()) : nullptr;
     auto *qrRow = new QHBoxLayout;
     auto *qr = new QLineEdit;
     qr->setObjectName(QStringLiteral("qrCodeField"));
@@ -330,8 +332,21 @@ void AddLearnerSheet::append(const LearnersModal &l) {
 void AddLearnerSheet::removeAt(int i) {
     if (i < 0 || i >= m_chosen.size())
         return;
+    // A chip removed from the keyboard goes with its own self: the keyboard goes on to the chip
+    // now at its place (the one before when it was the last), or to the search when none is left,
+    // rather than being left on no control.
+    QWidget *focus = window()->focusWidget();
+    const bool fromChip = focus && m_chips->isAncestorOf(focus);
     m_chosen.removeAt(i);
     renderChips();
+    if (fromChip) {
+        if (auto *next = m_chips->findChild<QToolButton *>(QStringLiteral("chip%1").arg(qMin(i, int(m_chosen.size()) - 1)))) {
+            next->show(); // a hidden widget takes no focus, and the layout shows it only later
+            next->setFocus(Qt::OtherFocusReason);
+        } else if (m_searchBox) {
+            m_searchBox->setFocus(Qt::OtherFocusReason);
+        }
+    }
     if (auto *learners = Di::tryFind<LearnerController>())
         learners->update();
 }

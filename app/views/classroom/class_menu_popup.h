@@ -53,6 +53,7 @@ private:
     QWidget *m_chips = nullptr;
     QLayout *m_chipRow = nullptr; // the chips in lines that wrap
     class KTextController *m_search = nullptr;
+    QWidget *m_searchBox = nullptr; // the search's text field
     WriteInFlight m_adding; // the sheet stays open while the learners are added
 };
 
