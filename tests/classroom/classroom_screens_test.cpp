@@ -1306,6 +1306,18 @@ TEST_F(ClassroomScreensTest, MeritsPageTotals) {
     EXPECT_TRUE(page.showsEmpty());
 }
 
+// The totals and badges read at 4.5:1 on their tints: the demerits total was too faint on its pink.
+TEST_F(ClassroomScreensTest, MeritsPageTotalsAndBadgesRead) {
+    backend.reply("getLearnerMerits", ok(Json::array({Json{{"Punte", "5"}, {"Beskrywing", "Helpful"}, {"TFullName", "Mr Dube"}},
+                                                      Json{{"Punte", "-3"}, {"Beskrywing", "Late"}, {"TFullName", "Mr Dube"}}})));
+    MeritsPage page("11");
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+    testutil::waitUntil([] { return false; }, 50);
+    EXPECT_EQ(testutil::faintTexts(&page).join("\n").toStdString(), "");
+}
+
 // Opened for no learner (a record without an id), the page reads nobody's merits and says why,
 // instead of asking for learner '' and calling the answer "No merits available".
 TEST_F(ClassroomScreensTest, MeritsPageForNoLearnerReadsNothingAndSaysSo) {

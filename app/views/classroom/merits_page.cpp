@@ -144,10 +144,11 @@ void MeritsPage::render() {
     using merits_page_detail::totalBox;
     auto *totals = new QHBoxLayout;
     totals->setSpacing(16);
+    // Each figure reads at 4.5:1 or better on its tint (the demerits' 0xD32F2F was 4.4:1).
     totals->addWidget(totalBox(QStringLiteral("Total Merits"), meritTotalText(), QStringLiteral("meritTotal"), QStringLiteral("#E8F5E9"),
                                QStringLiteral("#4CAF50"), QColor(0x1B, 0x5E, 0x20), QColor(0x2E, 0x7D, 0x32)), 1);
     totals->addWidget(totalBox(QStringLiteral("Total Demerits"), demeritTotalText(), QStringLiteral("demeritTotal"),
-                               QStringLiteral("#FFEBEE"), QStringLiteral("#F44336"), QColor(0xB7, 0x1C, 0x1C), QColor(0xD3, 0x2F, 0x2F)), 1);
+                               QStringLiteral("#FFEBEE"), QStringLiteral("#F44336"), QColor(0xB7, 0x1C, 0x1C), QColor(0xC6, 0x28, 0x28)), 1);
     m_body->addLayout(totals);
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
