@@ -974,6 +974,34 @@ TEST_F(ClassroomScreensTest, AddLearnerSheetOpensTheScannerFromTheQrFieldAndItsI
     EXPECT_EQ(Di::find<MiscellaneousController>().codeScanEditing->text(), "1101");
 }
 
+// The Signature button says whether the signatures are in, not by its colour alone, and says so
+// no more once a type change has dropped them.
+TEST_F(ClassroomScreensTest, MeritDialogSaysWhenItIsSigned) {
+    backend.reply("getAllDiscipline", ok(Json::array({Json{{"ID", "21"}, {"Beskrywing", "Late for class"}},
+                                                      Json{{"ID", "22"}, {"Beskrywing", "No homework"}}})));
+    classes->isMerit.set(false);
+    MeritDialog::voidAddMertis("Demerit", {inList("11")}, {});
+    auto *content = qobject_cast<MeritDialogContent *>(inOverlay<QWidget>("meritDialog"));
+    ASSERT_TRUE(content);
+    auto *signature = content->findChild<QPushButton *>("meritSignature");
+    ASSERT_TRUE(signature);
+    EXPECT_EQ(signature->accessibleName(), "Signature");
+    await(classes->getDiscipline(false, ""));
+    content->pickType("Late for class");
+    content->takeSignatures({"S1"}, {0}, {0});
+    EXPECT_EQ(signature->accessibleName(), "Signature, signed");
+    EXPECT_TRUE(signature->styleSheet().contains("#ff3279b6"));
+    // Another type typed over the one signed for: its signatures go, and the button says so.
+    auto *typed = content->findChild<QWidget *>("meritTypeSearch")->findChild<QLineEdit *>();
+    ASSERT_TRUE(typed);
+    typed->selectAll();
+    QTest::keyClicks(typed, "No homework");
+    content->done();
+    EXPECT_TRUE(toasted("Error: · Please add all signatures"));
+    EXPECT_EQ(signature->accessibleName(), "Signature");
+    EXPECT_FALSE(signature->styleSheet().contains("#ff3279b6"));
+}
+
 TEST_F(ClassroomScreensTest, MeritDialogChecksThenSendsOnceInTheBackground) {
     Clock::setManual(QDateTime(QDate(2025, 3, 15), QTime(9, 0))); // the submission's last step waits a minute
     backend.reply("addDiscipline", ok(Json{{"isDuplicate", false}}));

@@ -148,12 +148,15 @@ MeritDialogContent::MeritDialogContent(QString title, const QList<LearnersModal>
     if (kept) {
         m_search->setText(m_award->chosen.beskrywing);
         if (m_award->hasSignatures())
-            markSigned();
+            markSigned(true);
     }
 }
 
-void MeritDialogContent::markSigned() {
-    m_signature->setStyleSheet(m_signature->styleSheet().replace(QStringLiteral("#ff9e9e9e"), QStringLiteral("#ff3279b6")));
+void MeritDialogContent::markSigned(bool signedNow) {
+    // Said as well as coloured: the colour alone never told a screen reader the signatures were in.
+    const QString grey = QStringLiteral("#ff9e9e9e"), blue = QStringLiteral("#ff3279b6");
+    m_signature->setStyleSheet(m_signature->styleSheet().replace(signedNow ? grey : blue, signedNow ? blue : grey));
+    m_signature->setAccessibleName(signedNow ? QStringLiteral("Signature, signed") : QStringLiteral("Signature"));
 }
 
 void MeritDialogContent::pickType(const QString &description) {
@@ -179,7 +182,7 @@ void MeritDialogContent::openSignature() {
 
 void MeritDialogContent::takeSignatures(const QStringList &sigs, const QList<int> &refuse, const QList<int> &witness) {
     m_award->setSignatures(sigs, refuse, witness);
-    markSigned();
+    markSigned(true);
 }
 
 QString MeritDialogContent::validationText(const QStringList &messages) {
@@ -201,8 +204,10 @@ void MeritDialogContent::done() {
         m_award->chosen = DisciplineModel();
         if (auto *c = Di::tryFind<ClassController>())
             m_award->choose(shown, c->disciplineList.get());
-        if (m_award->chosen.id != before)
+        if (m_award->chosen.id != before) {
             m_award->setSignatures({}, {}, {});
+            markSigned(false);
+        }
     }
     const QStringList problems = m_award->validationMessages();
     if (!problems.isEmpty()) {

@@ -38,7 +38,7 @@ public:
     static QString validationText(const QStringList &messages);
 
 private:
-    void markSigned();
+    void markSigned(bool signedNow);
 
     std::shared_ptr<MeritAward> m_award;
     QString m_sentTypeId; // the type a kept award was sent with (its alreadyGiven have it)
