@@ -915,6 +915,16 @@ TEST_F(ClassroomScreensTest, AddLearnerSheetKeepsEveryChosenLearnerInSight) {
     }
 }
 
+// A learner's name with "&" on a chip lost it and underlined the next letter as an Alt shortcut.
+TEST_F(ClassroomScreensTest, AddLearnerSheetChipsShowNamesAsWritten) {
+    AddLearnerSheet sheet;
+    sheet.append(learner("50", "Thabo & Sipho", "Dlamini", "5000"));
+    auto *chip = sheet.findChild<QToolButton *>("chip0");
+    ASSERT_TRUE(chip);
+    EXPECT_TRUE(chip->shortcut().isEmpty());
+    EXPECT_TRUE(chip->text().contains("Thabo && Sipho")) << chip->text().toStdString();
+}
+
 // A chip removed from the keyboard hands the keyboard to the chip now at its place, the one
 // before it when it was the last, and to the search once none is left.
 TEST_F(ClassroomScreensTest, AddLearnerSheetKeepsTheKeyboardAsChipsAreRemoved) {

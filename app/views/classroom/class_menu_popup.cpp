@@ -311,7 +311,7 @@ void AddLearnerSheet::renderChips() {
     LayoutReset::clear(m_chipRow);
     for (int i = 0; i < m_chosen.size(); ++i) {
         auto *chip = new QToolButton;
-        chip->setText(m_chosen[i].fullName + QStringLiteral("  ✕"));
+        chip->setText(KitKeyboard::shownAsWritten(m_chosen[i].fullName + QStringLiteral("  ✕")));
         chip->setObjectName(QStringLiteral("chip%1").arg(i));
         chip->setAccessibleName(QStringLiteral("Remove ") + m_chosen[i].fullName);
         chip->setFocusPolicy(Qt::StrongFocus);
