@@ -25,6 +25,7 @@ TEST(SignaturePad, PngHoldsTheStrokesOnly) {
     EXPECT_EQ(qGray(img.pixel(53, 33)), 0); // the stroke's middle is black
     pad.clear();
     EXPECT_TRUE(pad.isEmpty());
+    EXPECT_EQ(pad.accessibleName(), "Signature pad"); // it was an unnamed area to a screen reader
 }
 
 // A stroke that is one dot (the dot of an "i") was left out of the picture's extent: drawn first

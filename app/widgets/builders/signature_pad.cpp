@@ -25,6 +25,9 @@ SignaturePad::SignaturePad(QWidget *parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::CrossCursor);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // A screen reader found an unnamed area here.
+    setAccessibleName(QStringLiteral("Signature pad"));
+    setAccessibleDescription(QStringLiteral("Draw the signature with the mouse, a pen or a finger"));
 }
 
 SignaturePad::SignaturePad(qreal strokeWidth, QColor background, QWidget *parent) : SignaturePad(parent) {
