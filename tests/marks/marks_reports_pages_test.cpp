@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -942,6 +944,28 @@ TEST_F(MarksReportsPagesTest, AnalyticsShowsFiguresWithoutInventedTrends) {
     QApplication::processEvents();
     ASSERT_TRUE(page.isWide());
     EXPECT_NE(card("analyticsFilters"), nullptr);
+}
+
+// At 800x600 a long subject or learner name in the subject breakdown made the page wider than the
+// window: the hero's Focus tile, the ranked percentages and the term pill were cut off at the right.
+TEST_F(MarksReportsPagesTest, AnalyticsFitAn800WideWindowWithLongNames) {
+    const Json subjects = Json::array({Json{{"SubjectId", 7}, {"SubjectName", "Engineering Graphics and Design (Grade 12)"}},
+                                       Json{{"SubjectId", 4}, {"SubjectName", "Physical Sciences"}}});
+    const Json learners = Json::array({Json{{"name", "Annemarie-Christina"}, {"surname", "van der Westhuizen"}, {"overallAverage", 72},
+                                            {"subjects", {{"7", {{"hasMarks", true}, {"weightedPercent", 80}}}, {"4", {{"hasMarks", true}, {"weightedPercent", 55}}}}}}});
+    backend.reply("getMarksOverview", ok(Json{{"subjects", subjects}, {"learners", learners}}));
+    backend.reply("getClassMarksStatus", ok(Json{{"classes", Json::array({Json{{"grade", "7"}, {"learnerCount", 10}, {"learnersWithMarks", 4}}})}}));
+    MarksAnalyticsDashboard page;
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.rankedNames().size() == 2; }));
+    QApplication::processEvents();
+    auto *scroll = page.findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+    QWidget *breakdown = page.findChild<QWidget *>("analyticsBreakdown");
+    ASSERT_NE(breakdown, nullptr);
+    EXPECT_LE(breakdown->mapTo(scroll->viewport(), QPoint(breakdown->width(), 0)).x(), scroll->viewport()->width());
 }
 
 // The page opens on Grade 7; a school whose classes have no Grade 7 (a high school) opened on

@@ -502,7 +502,11 @@ QWidget *MarksAnalyticsDashboard::breakdownCard(const QList<SubjectMetric> &metr
         grid->addWidget(label(headings[c].toUpper(), QStringLiteral("color: #475569; font-size: 10px; font-weight: 600;")), 0, c);
     int r = 1;
     for (const SubjectMetric &m : metrics) {
-        grid->addWidget(label(m.subjectName, QStringLiteral("color: #0F172A; border-left: 3px solid %1; padding-left: 6px;").arg(hex(m.accent))), r, 0);
+        // A long subject or learner name goes on further lines: on one line it made the card, and
+        // with it the page, wider than an 800-wide window, cutting off the figures at the right.
+        auto *name = label(m.subjectName, QStringLiteral("color: #0F172A; border-left: 3px solid %1; padding-left: 6px;").arg(hex(m.accent)));
+        name->setWordWrap(true);
+        grid->addWidget(name, r, 0);
         const QColor avgColour = MarksAnalytics::performanceColor(m.average);
         grid->addWidget(label(MarksAnalytics::percentText(m.average), QStringLiteral("font-weight: 700; color: %1;").arg(hex(avgColour))), r, 1);
         if (m.trend.size() >= 2) {
@@ -514,7 +518,9 @@ QWidget *MarksAnalyticsDashboard::breakdownCard(const QList<SubjectMetric> &metr
             grid->addWidget(label(QStringLiteral("—"), QStringLiteral("color: #475569;")), r, 2);
         }
         auto *topBox = new QHBoxLayout();
-        topBox->addWidget(label(m.topLearner, QStringLiteral("color: #334155;")));
+        auto *top = label(m.topLearner, QStringLiteral("color: #334155;"));
+        top->setWordWrap(true);
+        topBox->addWidget(top);
         const QColor topColour = MarksAnalytics::performanceColor(m.topMark);
         topBox->addWidget(label(MarksAnalytics::percentText(m.topMark),
                                 QStringLiteral("color: %1; background: rgba(%2,%3,%4,26); border-radius: 8px; padding: 1px 6px;")
