@@ -1,5 +1,6 @@
 // A learner's report card: reading the reply, the page's figures, loading, PDF generation and
 // the download that saves the document.
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -73,6 +74,25 @@ TEST_F(ReportCardTest, ReplyIsReadLooselyWithStrictFlagsAndLists) {
     EXPECT_EQ(report->learner.get()->name, "Anele");
     EXPECT_EQ(report->selectedYear.get(), "2025");
     EXPECT_EQ(sent("reportCard_getMarksForLearner", "Datayear"), "2025");
+}
+
+// The breakdown's symbol circle was said by its digit alone, so a blind learner or parent heard
+// "70%" and then "6" with nothing to say what the 6 was.
+TEST_F(ReportCardTest, SubjectPageSaysItsSymbolAsASymbol) {
+    const ReportCardModel r = loaded();
+    struct Case {
+        int subject;
+        const char *spoken;
+    } cases[] = {{0, "Symbol 6"}, {2, "Symbol -"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.subject);
+        ReportCardSubjectPage page(r.terms[1].subjects[c.subject]);
+        auto *symbol = page.findChild<QLabel *>("subjectSymbol");
+        ASSERT_NE(symbol, nullptr);
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(symbol);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(QAccessible::Name), c.spoken);
+    }
 }
 
 TEST_F(ReportCardTest, PageFiguresLevelsAndSymbols) {

@@ -61,6 +61,8 @@ ReportCardSubjectPage::ReportCardSubjectPage(SubjectMarkModel subject, QWidget *
     auto *circle = label(symbol, QStringLiteral("background: %1; color: white; border-radius: 24px; font-size: 20px; font-weight: 700;")
                                      .arg(hex(ReportCardColours::readableAgainst(colour, Qt::white))),
                          "subjectSymbol");
+    // Said as what it is: a screen reader heard the digit alone ("6") after the final mark.
+    circle->setAccessibleName(QStringLiteral("Symbol ") + symbol);
     circle->setAlignment(Qt::AlignCenter);
     circle->setFixedSize(48, 48);
     circle->setContentsMargins(10, 10, 10, 10); // the letters' box inside the round fill
