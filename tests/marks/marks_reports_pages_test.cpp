@@ -19,6 +19,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 #include <algorithm>
 
@@ -35,6 +36,7 @@
 #include "plugins/plugins.h"
 #include "routes/app_pages.h"
 #include "ui/navigator.h"
+#include "models/marks/marks_audit.h"
 #include "views/marks/class_marks_pdf.h"
 #include "views/marks/marks_analytics_dashboard.h"
 #include "views/marks/marks_audit_log_page.h"
@@ -802,6 +804,38 @@ TEST_F(MarksReportsPagesTest, AuditLogEndOfListReads) {
         const QRegularExpressionMatch m = ink.match(mark->text());
         ASSERT_TRUE(m.hasMatch()) << mark->text().toStdString();
         EXPECT_GE(KitColors::contrastRatio(QColor(m.captured(1)), Qt::white), 4.5) << mark->text().toStdString();
+    }
+}
+
+// An absent learner's mark is stored as "-1": the card read "Mark: -1/50 → 40/50", its Undo was
+// said "from -1 to 40" and the undo asked to restore the mark "back to -1". It reads "Absent".
+TEST_F(MarksReportsPagesTest, AuditLogSaysAnAbsentMarkAsAbsent) {
+    struct Case {
+        Json oldMark, newMark;
+        const char *shown, *spoken, *question;
+    } cases[] = {
+        {"-1", "40", "Mark: Absent → 40/50", "from Absent to 40", "Restore Anele Dube's mark from 40 back to Absent?"},
+        {"40", -1, "Mark: 40/50 → Absent", "from 40 to Absent", "Restore Anele Dube's mark from Absent back to 40?"},
+        {"30", "40", "Mark: 30/50 → 40/50", "from 30 to 40", "Restore Anele Dube's mark from 40 back to 30?"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shown);
+        Json entries = auditEntries(1, 1);
+        entries[0]["oldMark"] = c.oldMark;
+        entries[0]["newMark"] = c.newMark;
+        backend.reply("getMarksAuditLog", ok(Json{{"entries", entries}, {"totalCount", "1"}, {"hasMore", false}}));
+        MarksAuditLogPage page(Json::object());
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.cards().size() == 1; }));
+        auto *mark = page.findChild<QLabel *>("auditMark");
+        ASSERT_NE(mark, nullptr);
+        QTextDocument doc;
+        doc.setHtml(mark->text());
+        EXPECT_EQ(doc.toPlainText(), QString::fromUtf8(c.shown));
+        ASSERT_EQ(page.undoButtons().size(), 1);
+        EXPECT_TRUE(page.undoButtons().first()->accessibleName().endsWith(QString::fromUtf8(c.spoken)))
+            << page.undoButtons().first()->accessibleName().toStdString();
+        EXPECT_EQ(MarksAudit::undoQuestion(entries[0]), c.question);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "models/marks/marks_audit.h"
 
+#include "models/marks/mark_rules.h"
 #include "utils/type_util.h"
 
 std::optional<QString> MarksAudit::text(const Json &entry, const char *key) {
@@ -8,6 +9,15 @@ std::optional<QString> MarksAudit::text(const Json &entry, const char *key) {
         return std::nullopt;
     return TypeUtil::textForm(v);
 }
+
+std::optional<QString> MarksAudit::mark(const Json &entry, const char *key) {
+    const std::optional<QString> t = text(entry, key);
+    if (t && !t->trimmed().isEmpty() && MarkRules::isAbsent(*t))
+        return QStringLiteral("Absent");
+    return t;
+}
+
+bool MarksAudit::isAbsentMark(const QString &shown) { return shown == QLatin1String("Absent"); }
 
 AuditPage MarksAudit::readPage(const Json &reply) {
     AuditPage page;
@@ -67,8 +77,8 @@ std::optional<qint64> MarksAudit::logId(const Json &entry) {
 
 QString MarksAudit::undoQuestion(const Json &entry) {
     const QString learner = text(entry, "learnerName").value_or(QStringLiteral("this learner"));
-    const QString newMark = text(entry, "newMark").value_or(QStringLiteral("?"));
-    const QString oldMark = text(entry, "oldMark").value_or(QString());
+    const QString newMark = mark(entry, "newMark").value_or(QStringLiteral("?"));
+    const QString oldMark = mark(entry, "oldMark").value_or(QString());
     if (!oldMark.isEmpty())
         return QStringLiteral("Restore %1's mark from %2 back to %3?").arg(learner, newMark, oldMark);
     return QStringLiteral("Clear %1's mark (%2) entirely? It had no previous value.").arg(learner, newMark);

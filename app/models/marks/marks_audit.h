@@ -26,6 +26,10 @@ std::optional<qint64> logId(const Json &entry);
 QString undoQuestion(const Json &entry);
 // A value as text; none when missing or null.
 std::optional<QString> text(const Json &entry, const char *key);
+// The mark under "oldMark" or "newMark" as a teacher reads it: an absent learner's mark (stored as
+// "-1") is "Absent", not a mark of -1; none when the entry has no such mark.
+std::optional<QString> mark(const Json &entry, const char *key);
+bool isAbsentMark(const QString &shown);
 // The text a failed undo shows: the reply's "message", else "error", else "desc", else "Undo failed".
 QString undoFailureText(const Json &reply);
 } // namespace MarksAudit

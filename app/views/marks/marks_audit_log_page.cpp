@@ -248,11 +248,13 @@ QWidget *MarksAuditLogPage::card(const Json &entry) {
                          QString()));
     const QString score = MarksAudit::text(entry, "criterionScore").value_or(QString());
     const QString suffix = score.isEmpty() ? QString() : QStringLiteral("/") + score;
-    const QString oldMark = MarksAudit::text(entry, "oldMark").value_or(QString());
+    // An absent learner's mark reads "Absent", without the maximum (it was "-1/50").
+    const auto withMax = [&suffix](const QString &m) { return MarksAudit::isAbsentMark(m) ? m : m + suffix; };
+    const QString oldMark = MarksAudit::mark(entry, "oldMark").value_or(QString());
     QString mark = QStringLiteral("Mark: ");
     if (!insert && !oldMark.isEmpty())
-        mark += QStringLiteral("<s>%1</s> → ").arg((oldMark + suffix).toHtmlEscaped());
-    mark += QStringLiteral("<b style=\"color:%1\">%2</b>").arg(colour, (MarksAudit::text(entry, "newMark").value_or(QStringLiteral("-")) + suffix).toHtmlEscaped());
+        mark += QStringLiteral("<s>%1</s> → ").arg(withMax(oldMark).toHtmlEscaped());
+    mark += QStringLiteral("<b style=\"color:%1\">%2</b>").arg(colour, withMax(MarksAudit::mark(entry, "newMark").value_or(QStringLiteral("-"))).toHtmlEscaped());
     auto *markLabel = new QLabel(mark);
     markLabel->setObjectName(QStringLiteral("auditMark"));
     markLabel->setTextFormat(Qt::RichText);
@@ -265,7 +267,7 @@ QWidget *MarksAuditLogPage::card(const Json &entry) {
         undo->setObjectName(QStringLiteral("auditUndo"));
         undo->setProperty(KeyboardKeeper::kKey, QVariant::fromValue(MarksAudit::logId(entry).value_or(-1))); // which change's
         // Which change, among the cards' alike buttons: a learner's mark changed twice has two.
-        const QString newMark = MarksAudit::text(entry, "newMark").value_or(QStringLiteral("-"));
+        const QString newMark = MarksAudit::mark(entry, "newMark").value_or(QStringLiteral("-"));
         undo->setAccessibleName(QStringLiteral("Undo: ") + orDash(MarksAudit::text(entry, "learnerName")) + QStringLiteral(", ") +
                                 orDash(MarksAudit::text(entry, "subjectName")) + QStringLiteral(" — ") +
                                 orDash(MarksAudit::text(entry, "criterionDesc")) +
