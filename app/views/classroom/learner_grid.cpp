@@ -10,13 +10,13 @@
 #include <QPixmapCache>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
-#include <QTextLayout>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
 
 #include "controllers/classroom/learner_status.h"
 #include "views/classroom/learner_photos.h"
+#include "widgets/text/kit_text.h"
 
 namespace learner_grid_detail {
 // An antialiased shape drawn once into a picture and copied from then on: a screen of cards
@@ -155,19 +155,7 @@ QStringList LearnerCardDelegate::nameLines(const QString &name, const QFont &fon
     const QString text = name.trimmed();
     if (text.isEmpty() || width <= 0)
         return {};
-    QTextLayout layout(text, font);
-    QTextOption wrap;
-    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(wrap);
-    layout.beginLayout();
-    QTextLine first = layout.createLine();
-    first.setLineWidth(width);
-    layout.endLayout();
-    const int taken = first.isValid() ? qMax(1, first.textLength()) : int(text.size());
-    const QString head = text.left(taken).trimmed(), rest = text.mid(taken).trimmed();
-    if (rest.isEmpty())
-        return {head};
-    return {head, QFontMetrics(font).elidedText(rest, Qt::ElideRight, width)};
+    return KitText::linesWithin(text, font, width, 2);
 }
 
 void LearnerCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const {

@@ -9,7 +9,6 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QSet>
-#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
@@ -143,23 +142,9 @@ private:
     static QString cut(const QString &full, const QFont &font, int width) {
         if (width <= 0 || full.isEmpty())
             return full;
-        QTextLayout layout(full, font);
-        QTextOption o;
-        o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(o);
-        layout.beginLayout();
-        QTextLine first = layout.createLine();
-        first.setLineWidth(width);
-        QTextLine second = layout.createLine();
-        if (second.isValid())
-            second.setLineWidth(width);
-        const bool more = second.isValid() && layout.createLine().isValid();
-        layout.endLayout();
-        if (!more)
+        if (KitText::linesWithin(full, font, width, 3).size() <= 2)
             return full; // two lines or fewer: as it is, wrapped by the label
-        const QString head = full.mid(first.textStart(), first.textLength()).trimmed();
-        const QString rest = full.mid(second.textStart()).simplified();
-        return head + QLatin1Char('\n') + QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+        return KitText::linesWithin(full, font, width, 2).join(QLatin1Char('\n'));
     }
     QString m_full;
 };

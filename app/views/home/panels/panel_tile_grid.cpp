@@ -1,13 +1,11 @@
 #include "panel_tile_grid.h"
 
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "widgets/kit_keyboard.h"
@@ -56,20 +54,7 @@ void PanelTile::paintEvent(QPaintEvent *) {
     p.setPen(m_selected ? QColor::fromRgba(PanelItemType::kAccent) : QColor(Qt::black));
     const QRectF text(2, square.bottom() + 4, width() - 4, height() - square.bottom() - 6);
     // At most two lines, the second cut with an ellipsis.
-    const QFontMetrics fm(f);
-    QStringList lines;
-    QTextLayout layout(m_label, f);
-    layout.beginLayout();
-    for (int i = 0; i < 2; ++i) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(text.width());
-        lines.append(m_label.mid(line.textStart(), line.textLength()).trimmed());
-        if (i == 1 && line.textStart() + line.textLength() < m_label.size())
-            lines[1] = fm.elidedText(m_label.mid(line.textStart()), Qt::ElideRight, int(text.width()));
-    }
-    layout.endLayout();
+    const QStringList lines = KitText::linesWithin(m_label, f, int(text.width()), 2);
     p.drawText(text, Qt::AlignHCenter | Qt::AlignTop, lines.join(QLatin1Char('\n')));
 }
 
