@@ -1225,6 +1225,25 @@ TEST_F(MarksReportsPagesTest, ReportCardTextsReadAtEveryLevel) {
     }
 }
 
+// A second report card (another learner, opened from a page above) took the first page's
+// controller away: back on the first, its term chips and Retry did nothing.
+TEST_F(MarksReportsPagesTest, ASecondReportCardLeavesTheFirstItsOwn) {
+    serveReportCardAndPdf();
+    auto first = std::make_unique<ReportCardPage>(1, "501");
+    ASSERT_TRUE(testutil::waitUntil([&] { return first->stateName() == "report"; }));
+    auto second = std::make_unique<ReportCardPage>(2, "501");
+    ASSERT_TRUE(testutil::waitUntil([&] { return second->stateName() == "report"; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // a controller let go is gone
+    EXPECT_NE(first->controller(), second->controller());
+    second.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(first->controller());
+    first->tapTerm(2);
+    EXPECT_EQ(first->termChips(), QStringList({"Term 2", "• Term 3"}));
+    first.reset();
+    EXPECT_EQ(Di::tryFind<ReportCardController>(), nullptr);
+}
+
 // The saved report is shared under its own year, not one picked after it was asked for (while
 // it was made, or since).
 TEST_F(MarksReportsPagesTest, ReportCardSharedUnderTheYearItWasMadeFor) {

@@ -87,8 +87,9 @@ QPushButton *tryAgain(ReportCardController *c) {
 
 ReportCardPage::ReportCardPage(int learnerId, QString schoolId, QWidget *parent) : QWidget(parent), m_schoolId(std::move(schoolId)) {
     setObjectName(QStringLiteral("reportCardPage"));
-    Di::remove<ReportCardController>();
-    m_c = &Di::put<ReportCardController>();
+    // A controller of the page's own: a second report card opened from a page above (another
+    // learner) took the first page's away, whose term chips and Retry then did nothing.
+    m_c = &Di::put<ReportCardController>(nullptr, QStringLiteral("report_card_%1").arg(quintptr(this)));
     if (learnerId != 0)
         m_c->lidOverride = QString::number(learnerId);
     if (!m_schoolId.isEmpty())
@@ -119,10 +120,7 @@ ReportCardPage::ReportCardPage(int learnerId, QString schoolId, QWidget *parent)
     QTimer::singleShot(30000, this, [this] { fireAndForget(RatingPrompt::showIfNeeded(QPointer<QObject>(this)), QStringLiteral("rating")); });
 }
 
-ReportCardPage::~ReportCardPage() {
-    if (m_c && Di::tryFind<ReportCardController>() == m_c.data())
-        Di::remove<ReportCardController>();
-}
+ReportCardPage::~ReportCardPage() { Di::remove<ReportCardController>(QStringLiteral("report_card_%1").arg(quintptr(this))); }
 
 ReportCardController *ReportCardPage::controller() const { return m_c.data(); }
 
