@@ -494,6 +494,42 @@ TEST_F(SettingsPagesTest, SignOutDialogShowsAnAmpersandOfADownloadedText) {
     AppLocalizations::clearMerged("en");
 }
 
+// Side by side, two long button texts from a downloaded file overflowed the sign-out dialog's card
+// and both labels were cut at each end; each button now shows its whole label inside the card,
+// and short texts stay side by side.
+TEST_F(SettingsPagesTest, SignOutDialogButtonsShowLongDownloadedTextsWhole) {
+    localization();
+    const struct {
+        const char *decline;
+        const char *proceed;
+        bool sideBySide;
+    } cases[] = {
+        {"Decline", "Continue", true},
+        {"Kanselleer en bly aangemeld op toestel", "Gaan voort en meld nou af van alles", false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.decline);
+        ASSERT_EQ(AppLocalizations::mergeLanguageData("en", Json{{"decline", k.decline}, {"continueText", k.proceed}}), 2);
+        fireAndForget(SettingsDialogs::confirmSignOut({}), "sign out");
+        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+        QCoreApplication::processEvents();
+        auto *decline = host.findChild<QPushButton *>(QStringLiteral("dialogButton_") + k.decline);
+        auto *proceed = host.findChild<QPushButton *>(QStringLiteral("dialogButton_") + k.proceed);
+        ASSERT_TRUE(decline && proceed);
+        auto *card = decline->parentWidget();
+        for (QPushButton *b : {decline, proceed}) {
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString(); // the label whole
+            EXPECT_TRUE(card->rect().contains(QRect(b->mapTo(card, QPoint(0, 0)), b->size()))) << b->text().toStdString();
+        }
+        EXPECT_EQ(decline->y() == proceed->y(), k.sideBySide);
+        EXPECT_LT(decline->mapTo(card, QPoint(0, 0)).x() + decline->y(), proceed->mapTo(card, QPoint(0, 0)).x() + proceed->y())
+            << "Decline comes first";
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+        AppLocalizations::clearMerged("en");
+    }
+}
+
 TEST_F(SettingsPagesTest, SettingsMenuEntriesAndThemeToggle) {
     auto &theme = Di::putPermanent<ThemeController>();
     localization();

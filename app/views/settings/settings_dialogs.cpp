@@ -19,9 +19,10 @@ namespace settings_dialogs_detail {
 // A dialog card with an optional icon, a title, body lines and buttons (text → result).
 QFrame *card(const char *iconName, const QColor &iconColor, const QString &title, const QStringList &lines,
              const QList<QPair<QString, QVariant>> &buttons, const QList<QColor> &fills) {
-    auto *c = SettingsUi::dialogCard(420);
+    constexpr int kWidth = 420, kSide = 24;
+    auto *c = SettingsUi::dialogCard(kWidth);
     auto *l = new QVBoxLayout(c);
-    l->setContentsMargins(24, 20, 24, 16);
+    l->setContentsMargins(kSide, 20, kSide, 16);
     l->setSpacing(12);
     if (iconName)
         l->addWidget(SettingsUi::icon(iconName, 40, iconColor), 0, Qt::AlignHCenter);
@@ -34,16 +35,26 @@ QFrame *card(const char *iconName, const QColor &iconColor, const QString &title
         b->setObjectName(QStringLiteral("dialogText"));
         l->addWidget(b);
     }
-    auto *row = new QHBoxLayout();
-    row->addStretch();
+    QList<QPushButton *> made;
+    int wanted = 0;
     for (int i = 0; i < buttons.size(); ++i) {
         auto *b = SettingsUi::button(buttons[i].first, fills.value(i, QColor(0x32, 0x79, 0xB6)),
                                      fills.value(i).lightness() > 200 ? QColor(0x42, 0x42, 0x42) : Qt::white);
         b->setObjectName(QStringLiteral("dialogButton_") + buttons[i].first);
         const QVariant result = buttons[i].second;
         QObject::connect(b, &QPushButton::clicked, c, [result] { Navigator::instance().back(result); });
-        row->addWidget(b);
+        made << b;
+        wanted += b->sizeHint().width() + (i > 0 ? l->spacing() : 0);
     }
+    // Side by side at the end while the labels fit the card; labels too long for that (a
+    // downloaded language file may hold them) put the buttons one above the other, in the same
+    // order, each across the card, so neither label is cut.
+    const bool sideBySide = wanted <= kWidth - 2 * kSide;
+    QBoxLayout *row = sideBySide ? static_cast<QBoxLayout *>(new QHBoxLayout()) : new QVBoxLayout();
+    if (sideBySide)
+        row->addStretch();
+    for (QPushButton *b : made)
+        row->addWidget(b);
     l->addLayout(row);
     return c;
 }
