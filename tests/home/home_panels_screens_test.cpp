@@ -48,6 +48,8 @@
 #include "views/home/panels/panel_item_views.h"
 #include "views/home/panels/panel_tile_grid.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/qr/k_qr_code.h"
 #include "views/home/panels/parents_panel.h"
 #include "views/home/panels/pickup_countdown_dialog.h"
 #include "views/home/panels/teachers_panel.h"
@@ -714,6 +716,33 @@ TEST_F(HomePanelsScreensTest, AlternatePickupNeedsTheChildsAdmissionNumber) {
     EXPECT_EQ(backend.count("createAlternatePickupAuth"), 0);
     panel->runOption("Authorize Alternate Pickup", 0);
     EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget()) != nullptr; }));
+    Navigator::instance().back();
+}
+
+// A child whose stored id is not a number gets no going-home code naming learner 0: its Select
+// says so, and Select All codes and lists only the children the gate can call.
+TEST_F(HomePanelsScreensTest, GoingHomeCodesNameOnlyChildrenWithAValidId) {
+    parents->parentRecord.set(ParentsDetailsModel::fromJson(parentWithChildren("Anna Botha,Ben Botha,Cara Botha",
+                                                                               "2024015,2022031,2021007", "7001,12a,7003")));
+    GoingHomeView view(7001);
+    QList<KButton *> selects;
+    for (KButton *b : view.findChildren<KButton *>("goingHomeSelect"))
+        selects.append(b);
+    ASSERT_EQ(selects.size(), 3);
+    toaster.shown.clear();
+    KButton *ben = *std::find_if(selects.begin(), selects.end(), [](KButton *b) { return b->accessibleName() == "Select Ben Botha"; });
+    ben->click();
+    EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Error: This learner's record has no valid learner id."); }))
+        << toastTexts().join("|").toStdString();
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+
+    view.findChild<KButton *>("selectAllLearners")->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
+                                               Navigator::instance().topWidget()->objectName() == "goingHomeAllQrDialog"; }));
+    QWidget *all = Navigator::instance().topWidget();
+    const QString code = all->findChild<KQrCode *>("goingHomeQr")->text();
+    EXPECT_TRUE(code.startsWith("AllLearners:7001,7003,ParentID:")) << code.toStdString();
+    EXPECT_TRUE(all->findChild<QLabel *>("goingHomeCount")->text().startsWith("All Learners (2)"));
     Navigator::instance().back();
 }
 

@@ -11,6 +11,7 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "ui/navigator.h"
+#include "views/home/panels/home_panel_ui.h"
 #include "views/home/panels/panel_dialog_box.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/qr/k_qr_code.h"
@@ -44,6 +45,13 @@ void show(QWidget *dialog, const QString &name) {
     DialogOptions o;
     o.name = name;
     fireAndForget(Navigator::instance().showDialog(dialog, o), name);
+}
+
+// A stored id that is not a number reads as 0: a code naming learner 0 calls nobody at the gate.
+bool hasValidId(const GoingHomeLearner &l) { return l.id > 0; }
+
+void sayNoValidId() {
+    HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("This learner's record has no valid learner id."));
 }
 } // namespace going_home_view_detail
 
@@ -117,18 +125,31 @@ QWidget *GoingHomeDialogs::allDialog(const QString &code, const QList<GoingHomeL
 }
 
 void GoingHomeView::showGoingHomeQRCode(const GoingHomeLearner &learner, const QString &parentId) {
+    if (!going_home_view_detail::hasValidId(learner)) {
+        going_home_view_detail::sayNoValidId();
+        return;
+    }
     const QString code = GoingHomeCodes::generateGoingHomeQrCode(learner.id, parentId);
     going_home_view_detail::show(GoingHomeDialogs::singleDialog(code, learner, QStringLiteral("Going Home")),
                                  QStringLiteral("Going Home QR Code"));
 }
 
 void GoingHomeView::showAllLearnersQRCode(const QList<GoingHomeLearner> &learners, const QString &parentId) {
+    // The code and the dialog's list hold the same children: those the gate can call.
+    QList<GoingHomeLearner> callable;
     QList<qint64> ids;
     for (const GoingHomeLearner &l : learners)
-        ids.append(l.id);
+        if (going_home_view_detail::hasValidId(l)) {
+            callable.append(l);
+            ids.append(l.id);
+        }
+    if (callable.isEmpty()) {
+        going_home_view_detail::sayNoValidId();
+        return;
+    }
     const QString code = GoingHomeCodes::generateMultipleLearnersGoingHomeQrCode(ids, parentId);
     Console::line(QStringLiteral("Generated QR code data: ") + code);
-    going_home_view_detail::show(GoingHomeDialogs::allDialog(code, learners, QStringLiteral("Going Home")),
+    going_home_view_detail::show(GoingHomeDialogs::allDialog(code, callable, QStringLiteral("Going Home")),
                                  QStringLiteral("Going Home QR Code - All Learners"));
 }
 
