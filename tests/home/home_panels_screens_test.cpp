@@ -16,6 +16,7 @@
 #include <QStyleOptionSlider>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -744,6 +745,24 @@ TEST_F(HomePanelsScreensTest, GoingHomeCodesNameOnlyChildrenWithAValidId) {
     EXPECT_TRUE(code.startsWith("AllLearners:7001,7003,ParentID:")) << code.toStdString();
     EXPECT_TRUE(all->findChild<QLabel *>("goingHomeCount")->text().startsWith("All Learners (2)"));
     Navigator::instance().back();
+}
+
+// Valid Until shows its date in a label inside the button: a screen reader is told the date with
+// the button, and the new one when another day is picked.
+TEST_F(HomePanelsScreensTest, ValidUntilIsSaidWithItsDate) {
+    LearnersModal anna;
+    anna.fullName = "Anna Botha";
+    CreateAlternateAuthDialog dialog(anna, "88");
+    auto *expiry = dialog.findChild<QPushButton *>("alternateExpiry");
+    ASSERT_TRUE(expiry);
+    const auto said = [&] {
+        return "Valid Until: " + QLocale(QLocale::English).toString(dialog.expiry().date(), "dddd, d MMMM yyyy") + ", " +
+               QString::number(dialog.dayCount()) + " day(s)";
+    };
+    EXPECT_EQ(expiry->accessibleName(), said());
+    dialog.setExpiry(dialog.expiry().date().addDays(9));
+    EXPECT_EQ(expiry->accessibleName(), said());
+    EXPECT_TRUE(expiry->accessibleName().contains(QLocale(QLocale::English).toString(dialog.expiry().date(), "d MMMM yyyy")));
 }
 
 // The options dialog names a child; what it runs is for that child, also when the record was

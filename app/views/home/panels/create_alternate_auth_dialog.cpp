@@ -105,7 +105,6 @@ CreateAlternateAuthDialog::CreateAlternateAuthDialog(const LearnersModal &learne
     auto *expiry = new QPushButton(form);
     m_expiryButton = expiry;
     expiry->setObjectName(QStringLiteral("alternateExpiry"));
-    expiry->setAccessibleName(QStringLiteral("Valid Until"));
     expiry->setIcon(MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("calendar_today")), QColor::fromRgba(HomePanelUi::kAccent)));
     expiry->setStyleSheet(QStringLiteral("text-align: left; padding: 10px; border: 1px solid #BDBDBD; border-radius: 6px;"));
     m_expiryText = new QLabel(expiry);
@@ -187,8 +186,12 @@ void CreateAlternateAuthDialog::redraw() {
     } else {
         m_idStatus->hide();
     }
-    m_expiryText->setText(QLocale(QLocale::English).toString(m_expiry.date(), QStringLiteral("dddd, d MMMM yyyy")) +
-                          QStringLiteral("    %1 day(s)").arg(dayCount()));
+    const QString until = QLocale(QLocale::English).toString(m_expiry.date(), QStringLiteral("dddd, d MMMM yyyy"));
+    const QString days = QStringLiteral("%1 day(s)").arg(dayCount());
+    m_expiryText->setText(until + QStringLiteral("    ") + days);
+    // The date is drawn by a label inside the button: said with the button, or a screen reader
+    // hears only "Valid Until" and never the day the authorization ends.
+    m_expiryButton->setAccessibleName(QStringLiteral("Valid Until: ") + until + QStringLiteral(", ") + days);
     m_expiryText->move(36, 10);
     m_expiryText->adjustSize();
     m_create->setText(m_submitting ? QStringLiteral("Creating...") : QStringLiteral("Create Authorization"));
