@@ -1247,6 +1247,33 @@ TEST_F(HomePanelsScreensTest, AMedicalAidSaveWithoutAReplyIsNotCalledAFailure) {
     }
 }
 
+// While the save is out, Escape, Cancel and a click beside the dialog leave it open, so the
+// refusal that follows is said over what was typed; once it is in, Escape closes it again.
+TEST_F(HomePanelsScreensTest, AMedicalAidSaveOutHoldsTheDialogOpenUntilItsAnswer) {
+    MedicalAidDialog::show(0, "Anna Botha", {});
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()) != nullptr; }));
+    QPointer<MedicalAidDialog> dialog = qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget());
+    dialog->field("Medical Aid Name")->setText("Bonitas");
+    backend.reply("updateLearnerMedical", refused("Invalid learner"));
+    backend.delay("updateLearnerMedical", 300);
+    toaster.shown.clear();
+    fireAndForget(dialog->save(), "save");
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("updateLearnerMedical") == 1; }));
+    QTest::keyClick(dialog->field("Medical Aid Name"), Qt::Key_Escape);
+    home_panels_screens_test_detail::button(dialog, "medicalAidCancel")->click();
+    QWidget *frame = dialog->parentWidget();
+    ASSERT_NE(frame, nullptr);
+    QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(2, 2));
+    testutil::waitUntil([] { return false; }, 50);
+    ASSERT_EQ(Navigator::instance().topWidget(), dialog.data());
+    EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Error: Failed to update medical aid information"); }))
+        << toastTexts().join("|").toStdString();
+    ASSERT_EQ(Navigator::instance().topWidget(), dialog.data());
+    EXPECT_EQ(dialog->field("Medical Aid Name")->text(), "Bonitas");
+    QTest::keyClick(dialog->field("Medical Aid Name"), Qt::Key_Escape);
+    EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()) == nullptr; }));
+}
+
 TEST_F(HomePanelsScreensTest, MedicalAidCancelKeepsTheRecordAndAbsenceFormFallsBackToDefaults) {
     const ParentsDetailsModel original = parents->parentRecord.get();
     MedicalAidDialog::show(0, "Anna Botha", {});

@@ -16,6 +16,7 @@
 #include "views/home/panels/panel_dialog_box.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
+#include "widgets/kit_modal.h"
 #include "widgets/safe_image.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -74,7 +75,10 @@ MedicalAidDialog::MedicalAidDialog(int childIndex, const QString &learnerName, s
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(
-        HomePanelUi::textButton(QStringLiteral("Cancel"), QStringLiteral("medicalAidCancel"), [this] { HomePanelUi::closeDialogOf(this); }, box));
+        HomePanelUi::textButton(QStringLiteral("Cancel"), QStringLiteral("medicalAidCancel"), [this] {
+            if (!m_busy)
+                HomePanelUi::closeDialogOf(this);
+        }, box));
     KButtonOptions save;
     save.onTap = [this] { fireAndForget(this->save(), QStringLiteral("Medical aid save")); };
     m_save = new KButton(QStringLiteral("Save"), save, box);
@@ -86,6 +90,13 @@ MedicalAidDialog::MedicalAidDialog(int childIndex, const QString &learnerName, s
     setFixedWidth(std::min(520, int(screen.width() * 0.95)));
     setMaximumHeight(int(screen.height() * 0.85));
     showCards();
+}
+
+// While a save or a card picture is out the dialog stays (Cancel, Escape and a click beside it do
+// nothing), so its end is heard: gone, a refused save went unsaid and the parent took it as made.
+void MedicalAidDialog::setBusy(bool on) {
+    m_busy = on;
+    KitModal::setBusy(this, on);
 }
 
 QString MedicalAidDialog::title() const { return m_editor->title(m_learnerName); }
@@ -119,11 +130,11 @@ QCoro::Task<> MedicalAidDialog::pickCard(MedicalAidEditor::Side side) {
         const std::optional<HomePanelUi::PickedPicture> picked = co_await HomePanelUi::pickGalleryPicture();
         if (!alive || !picked)
             co_return;
-        m_busy = true;
+        setBusy(true);
         const MedicalAidEditor::Outcome up = co_await m_editor->uploadCard(side, picked->bytes, picked->name);
         if (!alive)
             co_return;
-        m_busy = false;
+        setBusy(false);
         if (!up.ok) {
             HomePanelUi::snackError(QStringLiteral("Error"), up.message);
             co_return;
@@ -132,7 +143,7 @@ QCoro::Task<> MedicalAidDialog::pickCard(MedicalAidEditor::Side side) {
     } catch (const std::exception &e) {
         if (!alive)
             co_return;
-        m_busy = false;
+        setBusy(false);
         HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Error selecting image: ") + QString::fromUtf8(e.what()));
     }
 }
@@ -141,12 +152,12 @@ QCoro::Task<> MedicalAidDialog::save() {
     QPointer alive(this);
     if (m_busy)
         co_return;
-    m_busy = true;
+    setBusy(true);
     try {
         const MedicalAidEditor::Outcome r = co_await m_editor->save();
         if (!alive)
             co_return;
-        m_busy = false;
+        setBusy(false);
         if (!r.ok) {
             HomePanelUi::snackError(QStringLiteral("Error"), r.message);
             co_return;
@@ -160,7 +171,7 @@ QCoro::Task<> MedicalAidDialog::save() {
         Console::line(QStringLiteral("Error in _saveMedicalAidInfo: ") + QString::fromUtf8(e.what()));
         if (!alive)
             co_return;
-        m_busy = false;
+        setBusy(false);
         HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("An error occurred while updating medical aid information"));
     }
 }

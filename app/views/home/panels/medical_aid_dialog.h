@@ -29,6 +29,7 @@ public:
 
 private:
     void showCards();
+    void setBusy(bool on);
 
     MedicalAidEditor *m_editor = nullptr;
     QString m_learnerName;
