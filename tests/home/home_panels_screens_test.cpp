@@ -2154,6 +2154,11 @@ TEST_F(HomePanelsScreensTest, ThePanelsAndTheirDialogsReadWell) {
     ASSERT_TRUE(waitTop("goingHomeQrDialog"));
     EXPECT_EQ(audit(Navigator::instance().topWidget()), "") << "code";
     Navigator::instance().back();
+    panel->runOption("Authorize Alternate Pickup", 0);
+    ASSERT_TRUE(waitTop("createAlternateAuthDialog"));
+    EXPECT_EQ(audit(Navigator::instance().topWidget()), "") << "alternate pickup";
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
     LearnerPickupCountdownDialog::show("Anna Botha");
     ASSERT_TRUE(waitTop("pickupCountdownDialog"));
     EXPECT_EQ(audit(Navigator::instance().topWidget()), "") << "countdown";

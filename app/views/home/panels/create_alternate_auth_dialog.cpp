@@ -63,7 +63,8 @@ CreateAlternateAuthDialog::CreateAlternateAuthDialog(const LearnersModal &learne
     auto *fl = new QVBoxLayout(form);
     auto *info = new QLabel(QStringLiteral("Teachers will verify the alternate person's ID before releasing your child."), form);
     info->setWordWrap(true);
-    info->setStyleSheet(QStringLiteral("background: #FFF3E0; color: #E65100; border: 1px solid #FFB74D; border-radius: 6px; padding: 8px;"));
+    // A dark orange: the lighter one read at under 3.5:1 on the pale box.
+    info->setStyleSheet(QStringLiteral("background: #FFF3E0; color: #8D4B00; border: 1px solid #FFB74D; border-radius: 6px; padding: 8px;"));
     fl->addWidget(info);
     const auto add = [form, fl](const QString &label, const char *name) {
         auto *caption = new QLabel(label, form);
