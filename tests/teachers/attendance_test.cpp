@@ -123,6 +123,14 @@ TEST_F(AttendanceTest, ServiceAndPageStates) {
     EXPECT_EQ(await(AttendanceService::fetchLearnerAttendance(7001, "501")).error,
               "Failed to load attendance data: the school refused the request");
 
+    // Records sent as text that does not decode could not be read: not "no records".
+    backend.reply("getLearnerRollCall", Json{{"success", true}, {"data", "[{\"Date\": \"2024-03-0"}});
+    AttendancePage garbled("7001", "Zoe");
+    testutil::waitUntil([&garbled] { return garbled.content()->state() != AttendanceContent::State::Loading; });
+    EXPECT_EQ(garbled.content()->state(), AttendanceContent::State::Failed);
+    EXPECT_EQ(garbled.content()->message(), "Error loading attendance data: Failed to load attendance data: the records sent could not be read");
+    EXPECT_TRUE(garbled.findChild<QAbstractButton *>("attendanceRetry"));
+
     backend.reply("getLearnerRollCall", Json{{"success", true}, {"data", Json::array()}});
     AttendancePage empty("7001", "Zoe");
     testutil::waitUntil([&empty] { return empty.content()->state() != AttendanceContent::State::Loading; });

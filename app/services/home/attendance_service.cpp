@@ -1,5 +1,7 @@
 #include "attendance_service.h"
 
+#include <stdexcept>
+
 #include "core/console.h"
 #include "utils/gateway/reply_text.h"
 #include "utils/http_service.h"
@@ -21,8 +23,11 @@ QCoro::Task<AttendanceService::Load> AttendanceService::fetchLearnerAttendance(q
             throw std::runtime_error(said.isEmpty() ? std::string("the school refused the request") : said.toStdString());
         }
         Console::line(QStringLiteral("📅 Attendance reply shape: ") + TypeUtil::typeName(r.value));
-        if (r.value.is_string() && !tryParseJson(r.value.get<QString>().toUtf8()))
+        // Records sent as text that does not decode are records that could not be read, not none.
+        if (r.value.is_string() && !tryParseJson(r.value.get<QString>().toUtf8())) {
             Console::line(QStringLiteral("Error parsing attendance response: the text is not JSON"));
+            throw std::runtime_error("the records sent could not be read");
+        }
         load.records = AttendanceHistory::read(r.value);
         load.ok = true;
         Console::line(QStringLiteral("📅 Attendance records: ") + QString::number(load.records.size()));
