@@ -1067,6 +1067,31 @@ TEST_F(NotePagesTest, BackWhileTheUpdateIsOutWaitsForItsAnswer) {
     }
 }
 
+// The form stays usable while Update Note works: what is typed while the files go up goes out
+// with the update, and what is typed while the update is out keeps the page open, unsaved.
+TEST_F(NotePagesTest, WhatIsTypedWhileTheUpdateWorksIsNotLost) {
+    backend.reply("updateLearnerNotesV3", ok(true));
+    backend.delay("universalUpload", 300);
+    backend.delay("updateLearnerNotesV3", 300);
+    push<QWidget>([] { return new QWidget; });
+    QPointer<EditLearnerNotesPage> page = push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); });
+    pickImage(page->attachments(), 0, file(QStringLiteral("new.png"), png()));
+    fireAndForget(page->saveNote(), "save");
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("universalUpload") > 0; }));
+    QTextCursor(page->findChild<QTextEdit *>("richTextEditor")->document()).insertText(QStringLiteral("Bring a pencil."));
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("updateLearnerNotesV3") > 0; }));
+    EXPECT_TRUE(backend.last("updateLearnerNotesV3")->field("descriptionJSON").contains("Bring a pencil."));
+    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Essay, revised"));
+    ASSERT_TRUE(testutil::waitUntil([this] { return toasted("Success: Learner note updated successfully"); }));
+    testutil::waitUntil([] { return false; }, 2000); // past the pause in which the page closes itself
+    ASSERT_TRUE(page);
+    EXPECT_EQ(Navigator::instance().currentPage(), page.data());
+    EXPECT_EQ(page->findChild<QLineEdit *>("titleField")->text(), "Essay, revised");
+    EXPECT_TRUE(page->hasUnsavedChanges());
+    EXPECT_TRUE(page->findChild<QPushButton *>("updateNoteButton")->isEnabled());
+    EXPECT_EQ(page->findChild<QPushButton *>("updateNoteButton")->text(), "Update Note");
+}
+
 // Two pages on one learner's notes (opened again from a page above) share the learner's notes:
 // the one closed first took them away, and the other's Refresh did nothing while it still read
 // what was gone.

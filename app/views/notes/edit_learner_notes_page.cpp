@@ -351,9 +351,6 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
         m_save->setText(QStringLiteral("Update Note"));
         TopSnackBar::error(QStringLiteral("Error"), asIs ? error : QStringLiteral("Failed to update note: ") + error);
     };
-    const QString stored = m_contentUnread && !m_content->document()->isModified() ? m_note.descriptionJSON
-                                                                                    : NoteRules::encodeDocument(*m_content->document());
-
     UploadRunnerSettings settings; // new files go to the "Notes" folder; no thumbnails
     settings.fileCategory = UploadCategory::Notes;
     settings.thumbnails = false;
@@ -364,6 +361,12 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
         stop(uploaded.message, uploaded.outcomeUnknown);
         co_return;
     }
+    // Every field is read here, after the uploads, as the title is: the content read before them
+    // left out what was typed meanwhile, and the confirmed update then counted it as saved.
+    const QString stored = m_contentUnread && !m_content->document()->isModified() ? m_note.descriptionJSON
+                                                                                    : NoteRules::encodeDocument(*m_content->document());
+    const Snapshot sentValues = snapshot();
+    const std::optional<QString> sentMedia = m_runner->media.mediaText();
     QStringList media;
     for (const QStringList &l : m_existing)
         media << l;
@@ -397,15 +400,24 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
     }
     m_saving = false;
     m_updated = true;
-    m_initial = snapshot();
-    m_savedMedia = m_runner->media.mediaText();
+    // What the update carried is saved; a change made while it was out is not.
+    m_initial = sentValues;
+    m_savedMedia = sentMedia;
     if (sent.queued) // the learners still see the note as it was
         TopSnackBar::success(QStringLiteral("Saved offline"), QStringLiteral("The changes will be sent once you are back online."), 1000);
     else
         TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Learner note updated successfully"), 1000);
     if (!leaving) // Back was pressed while the update was out: the user is not kept waiting
         co_await edit_learner_notes_page_detail::wait(1500);
+    if (!alive)
+        co_return;
+    if (hasUnsavedChanges()) {
+        // Changed while the update was out or in the pause: closing would drop it unsaid. The page
+        // stays with it, Update Note ready again (Back asks, as for any change).
+        KitKeyboard::setOffKeepingKeyboard(m_save, false, this);
+        m_save->setText(QStringLiteral("Update Note"));
+        co_return;
+    }
     // Closes this page only while it is on top: a dialog or page opened during the pause stays.
-    if (alive)
-        Navigator::instance().backFrom(this, true);
+    Navigator::instance().backFrom(this, true);
 }
