@@ -1432,6 +1432,42 @@ TEST_F(NotePagesTest, TheKeyboardStaysOnItsNoteWhenTheNotesAreReadAgain) {
     }
 }
 
+// On the class notes a note's "Add Personalized Note" goes once it has one: the keyboard that
+// added it from there stays on that note, not on the next note's same button (where Space opened
+// the dialog for another note).
+TEST_F(NotePagesTest, ClassNotesKeyboardStaysOnTheNoteAPersonalisedNoteWasAddedTo) {
+    const auto notes = [](const char *betaNote) {
+        return ok(Json::array({Json{{"id", "1"}, {"title", "Alpha"}, {"LID", "7"}, {"TID", "2001"}, {"dueDate", "2026-02-01"}},
+                               Json{{"id", "2"}, {"title", "Beta"}, {"LID", "7"}, {"TID", "2001"}, {"dueDate", "2026-01-01"},
+                                    {"notes", betaNote}}}));
+    };
+    backend.reply("getLearnerNotesV3", notes(""));
+    backend.reply("updateLearnerNotesV3", ok(true));
+    auto *page = push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, "Notes"); });
+    const auto onNote = [page](const char *name, const char *title) -> QPushButton * {
+        for (QPushButton *b : page->findChildren<QPushButton *>(name))
+            if (b->accessibleName().endsWith(QLatin1Char(' ') + QLatin1String(title)))
+                return b;
+        return nullptr;
+    };
+    ASSERT_TRUE(testutil::waitUntil([&] { return onNote("addPersonalizedNote", "Beta") != nullptr; }));
+    QPushButton *add = onNote("addPersonalizedNote", "Beta");
+    add->setFocus();
+    QTest::keyClick(add, Qt::Key_Space);
+    QWidget *dialog = overlay();
+    ASSERT_TRUE(dialog);
+    QTest::keyClicks(dialog->findChild<QPlainTextEdit *>("personalNoteField"), "Well done");
+    backend.reply("getLearnerNotesV3", notes("Well done"));
+    ASSERT_TRUE(press("personalNoteAdd"));
+    ASSERT_TRUE(toasted("Success: Personalized note added"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !onNote("addPersonalizedNote", "Beta") && onNote("editNoteButton", "Beta"); }));
+    settle(100);
+    QWidget *focus = page->window()->focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus, onNote("editNoteButton", "Beta"));
+    EXPECT_NE(focus, onNote("addPersonalizedNote", "Alpha"));
+}
+
 // A refused personalised note leaves its dialog open with the text typed; a saved one closes it.
 TEST_F(NotePagesTest, PersonalisedNoteDialogStaysOpenUntilTheNoteIsSaved) {
     backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "A"}, {"LID", "7"}, {"dueDate", "2026-02-01"}}})));

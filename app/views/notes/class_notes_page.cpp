@@ -282,6 +282,23 @@ QWidget *ClassNotesPage::card(const LearnerNotesModel &note) {
     return w;
 }
 
+void ClassNotesPage::keyboardOffAddButton(const QString &noteId) {
+    // Only when the keyboard is on that button (back from the dialog) or parked on the list.
+    QWidget *focus = window()->focusWidget();
+    const bool onIt = focus && focus->objectName() == QLatin1String("addPersonalizedNote") &&
+                      focus->property(KeyboardKeeper::kKey).toString() == noteId;
+    if (!onIt && focus != m_scroll)
+        return;
+    for (QAbstractButton *b : m_scroll->findChildren<QAbstractButton *>()) {
+        if (b != focus && b->property(KeyboardKeeper::kKey).toString() == noteId && b->isEnabled() && b->isVisible() &&
+            (b->focusPolicy() & Qt::TabFocus)) {
+            b->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    m_scroll->setFocus(Qt::OtherFocusReason);
+}
+
 QCoro::Task<> ClassNotesPage::editNote(LearnerNotesModel note) {
     QPointer<ClassNotesPage> alive(this);
     std::function<QWidget *()> build = [note] { return new EditLearnerNotesPage(note); };
@@ -345,8 +362,10 @@ QCoro::Task<> ClassNotesPage::showAddPersonalizedNoteDialog(LearnerNotesModel no
                     Navigator::instance().backFrom(dialog);
                     TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the personalized note may have been "
                                                                                "saved. Please check the note before adding it again."));
-                    if (page)
+                    if (page) {
+                        page->keyboardOffAddButton(id);
                         co_await page->loadNotes();
+                    }
                     co_return;
                 }
                 if (!ok) {
@@ -365,8 +384,10 @@ QCoro::Task<> ClassNotesPage::showAddPersonalizedNoteDialog(LearnerNotesModel no
                 // Stored even when the dialog was cancelled meanwhile: the user is told, and the
                 // card stops offering to add a note that would overwrite it.
                 TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Personalized note added"));
-                if (page)
+                if (page) {
+                    page->keyboardOffAddButton(id);
                     co_await page->loadNotes();
+                }
             }(noteId, text, tid.isEmpty() ? std::nullopt : std::optional<QString>(tid), addGuard, dialogGuard, alive),
             QStringLiteral("Personalised note"));
     });

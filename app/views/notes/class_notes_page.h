@@ -36,6 +36,10 @@ private:
     void rebuild();
     QWidget *card(const LearnerNotesModel &note);
     QWidget *failedView(bool aboveNotes, const QString &message);
+    // A personalised note was added to the note: its "Add Personalized Note" goes with the reload,
+    // and the keyboard on it (left to the rebuild it went to another note's, where Space opened the
+    // dialog for that note) moves to another control of the same note, else onto the list.
+    void keyboardOffAddButton(const QString &noteId);
     std::optional<int> m_teacherId, m_classId;
     bool m_loading = true;
     bool m_loadFailed = false; // the newest load was refused or got no answer
