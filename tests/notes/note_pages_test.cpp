@@ -1357,6 +1357,29 @@ TEST_F(NotePagesTest, LearnerNoteTextsShowAsWritten) {
     EXPECT_TRUE(teacherShown);
 }
 
+// A file name with '&' ("Q&A.pdf") on a note's tile, a current item of the editor or a slot lost
+// the '&' and underlined the next letter as an Alt shortcut that opened or replaced the file.
+TEST_F(NotePagesTest, FileNamesOnButtonsShowAsWritten) {
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "Revision"}, {"LID", "7"}, {"dueDate", "2026-02-01"},
+                                                            {"media", "Q&A.pdf"}, {"pdfs", Json::array({"Q&A.pdf"})}}})));
+    LearnerNotesPage *list = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
+    ASSERT_TRUE(testutil::waitUntil([list] { return list->findChild<QToolButton *>("pdfTile"); }));
+    const LearnerNotesModel note = LearnerNotesModel::fromJson(Json{{"id", "55"}, {"title", "Essay"}, {"dueDate", "2026-01-05"},
+                                                                    {"images", Json::array({"R&D.png"})}, {"pdfs", Json::array({"Q&A.pdf"})}});
+    EditLearnerNotesPage *edit = push<EditLearnerNotesPage>([note] { return new EditLearnerNotesPage(note); });
+    ASSERT_TRUE(edit);
+    pickPdf(edit->attachments(), 0, file(QStringLiteral("Q&A.pdf"), pdf()));
+    QList<QAbstractButton *> shown{list->findChild<QToolButton *>("pdfTile"), edit->attachments()->pdfTile(0)};
+    for (QPushButton *b : edit->findChildren<QPushButton *>("existingOpen"))
+        shown << b;
+    ASSERT_EQ(shown.size(), 4);
+    for (QAbstractButton *b : shown) {
+        SCOPED_TRACE(b->accessibleName().toStdString());
+        EXPECT_TRUE(b->shortcut().isEmpty());
+        EXPECT_TRUE(b->text().contains("Q&&A") || b->text().contains("R&&D")) << b->text().toStdString();
+    }
+}
+
 // The home panels open the page by its builder key; only staff see the editing actions.
 TEST_F(NotePagesTest, LearnerNotesOpenedByKeyEditingForStaffOnly) {
     backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "A"}, {"LID", "7"}, {"dueDate", "2026-02-01"}}})));

@@ -22,6 +22,7 @@
 #include "views/media/you_tube_input_widget.h"
 #include "views/notes/note_ui.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/kit_keyboard.h"
 
 namespace attachment_slots_panel_detail {
 QStringList pictureKinds() {
@@ -210,7 +211,7 @@ void AttachmentSlotsPanel::refresh() {
             tile->setIcon(QIcon());
             tile->setText(QStringLiteral("+"));
         } else if (img.bytes.isEmpty()) {
-            tile->setText(NoteRules::cutName(img.name, 10, 10));
+            tile->setText(KitKeyboard::shownAsWritten(NoteRules::cutName(img.name, 10, 10))); // a '&' as written, no shortcut
         }
         tile->setAccessibleName(filled ? QStringLiteral("Image %1: %2").arg(i + 1).arg(img.name) : QStringLiteral("Add image %1").arg(i + 1));
         KitText::setPlainToolTip(tile, img.error.isEmpty() ? img.name : img.error);
@@ -223,7 +224,8 @@ void AttachmentSlotsPanel::refresh() {
 
         const PdfSlot &pdf = s.pdfs[size_t(i)];
         QToolButton *ptile = m_pdfTiles[i];
-        ptile->setText(pdf.filled() ? QStringLiteral("PDF\n") + NoteRules::cutName(pdf.name, m_o.pdfNameMax, m_o.pdfNameMax) : QStringLiteral("+"));
+        ptile->setText(pdf.filled() ? KitKeyboard::shownAsWritten(QStringLiteral("PDF\n") + NoteRules::cutName(pdf.name, m_o.pdfNameMax, m_o.pdfNameMax))
+                                    : QStringLiteral("+"));
         ptile->setAccessibleName(pdf.filled() ? QStringLiteral("PDF %1: %2").arg(i + 1).arg(pdf.name) : QStringLiteral("Add PDF %1").arg(i + 1));
         KitText::setPlainToolTip(ptile, pdf.error.isEmpty() ? pdf.name : pdf.error);
         ptile->setStyleSheet(pdf.error.isEmpty() ? QString() : QStringLiteral("QToolButton { border: 2px solid #E53935; }"));

@@ -201,8 +201,10 @@ void EditLearnerNotesPage::buildExistingMedia() {
             QString shown = kind == 1 || kind == 2 ? NoteRules::cutName(item, 18, 15) : NoteRules::cutName(item, 30, 27);
             if (kind == 3)
                 shown = extractYouTubeVideoId(item) ? QStringLiteral("▶ ") + *extractYouTubeVideoId(item) : QStringLiteral("▶ (no video id)");
-            QPushButton *open = NoteUi::button(kind == 1 ? shown + QStringLiteral("\nTap to view") : kind == 2 ? QStringLiteral("Play ") + shown : shown,
-                                               QStringLiteral("existingOpen"), QString::fromLatin1(kKinds[kind]) + QStringLiteral(": ") + item);
+            // As written: a '&' in a file name would go and underline the next letter as a shortcut.
+            const QString openText = kind == 1 ? shown + QStringLiteral("\nTap to view") : kind == 2 ? QStringLiteral("Play ") + shown : shown;
+            QPushButton *open = NoteUi::button(KitKeyboard::shownAsWritten(openText), QStringLiteral("existingOpen"),
+                                               QString::fromLatin1(kKinds[kind]) + QStringLiteral(": ") + item);
             connect(open, &QPushButton::clicked, this, [this, kind, item] {
                 if (kind == 0 || kind == 1)
                     fireAndForget(NoteCardParts::openFile(item), QStringLiteral("Note file"));

@@ -28,6 +28,7 @@
 #include "views/notes/note_ui.h"
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/kit_keyboard.h"
 
 QWidget *NoteCardParts::content(const LearnerNotesModel &note) {
     auto *view = new QTextBrowser;
@@ -101,7 +102,9 @@ QWidget *NoteCardParts::fileTiles(const QStringList &names, QSize tile, bool pdf
         b->setFocusPolicy(Qt::StrongFocus);
         b->setAccessibleName((pdf ? QStringLiteral("Open PDF ") : QStringLiteral("Open picture ")) + name);
         if (pdf) {
-            b->setText(QStringLiteral("PDF\n") + NoteRules::cutName(name, 18, 15));
+            // A file name is shown as written: a '&' in it would go and underline the next letter
+            // as an Alt shortcut that opens the file.
+            b->setText(KitKeyboard::shownAsWritten(QStringLiteral("PDF\n") + NoteRules::cutName(name, 18, 15)));
         } else {
             auto *inner = new QVBoxLayout(b);
             inner->setContentsMargins(2, 2, 2, 2);
