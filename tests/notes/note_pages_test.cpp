@@ -1539,6 +1539,45 @@ TEST_F(NotePagesTest, APersonalisedNoteOfBlanksIsNotSent) {
     }
 }
 
+// A personalised note typed in its dialog (learner notes and class notes) went with the window
+// closed over it without a word; closing asks while it is typed and not sent.
+TEST_F(NotePagesTest, ClosingTheWindowOverATypedPersonalisedNoteAsksFirst) {
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "A"}, {"LID", "7"}, {"dueDate", "2026-02-01"}}})));
+    backend.reply("updateLearnerNotesV3", ok(true));
+    backend.delay("updateLearnerNotesV3", 300);
+    const struct {
+        const char *name;
+        std::function<QWidget *()> open;
+        const char *button;
+    } cases[] = {
+        {"learner notes", [this] { return push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); }); },
+         "addCommentButton"},
+        {"class notes", [this] { return push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, "Notes"); }); },
+         "addPersonalizedNote"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget *page = c.open();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QPushButton *>(c.button); }));
+        page->findChild<QPushButton *>(c.button)->click();
+        QWidget *dialog = overlay();
+        ASSERT_TRUE(dialog);
+        QWidget *field = dialog->findChild<QWidget *>("personalNoteField");
+        EXPECT_FALSE(UnsavedInput::any()) << "nothing typed yet";
+        QTest::keyClicks(field, "  ");
+        EXPECT_FALSE(UnsavedInput::any()) << "blanks are no note";
+        QTest::keyClicks(field, "Well done");
+        EXPECT_TRUE(UnsavedInput::any());
+        ASSERT_TRUE(press("personalNoteAdd"));
+        EXPECT_FALSE(UnsavedInput::any()) << "on its way, the write is asked about";
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(UnsavedInput::any()) << "the dialog that went is forgotten";
+        Navigator::instance().back();
+        settle();
+    }
+}
+
 // From the keyboard: the dialog opens with its field ready for typing and Enter adds the note,
 // once while it is on its way.
 TEST_F(NotePagesTest, PersonalisedNoteIsTypedAndAddedFromTheKeyboard) {

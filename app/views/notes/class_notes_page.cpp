@@ -31,6 +31,7 @@
 #include "widgets/kit_accessibility.h"
 #include "widgets/static/no_content_widget.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace class_notes_page_detail {
 QString roleId() {
@@ -329,6 +330,10 @@ QCoro::Task<> ClassNotesPage::showAddPersonalizedNoteDialog(LearnerNotesModel no
     connect(cancel, &QPushButton::clicked, box, [] { Navigator::instance().back(); });
     const QString noteId = note.id;
     QPointer<QPushButton> addGuard(add);
+    // Closing the window asks before the note typed here goes with it (once Add sent it, its write is asked about).
+    UnsavedInput::watch(box, [text = QPointer<QPlainTextEdit>(field), addGuard] {
+        return text && addGuard && addGuard->isEnabled() && !text->toPlainText().trimmed().isEmpty();
+    });
     QPointer<QWidget> dialogGuard(box);
     connect(add, &QPushButton::clicked, box, [field, noteId, addGuard, dialogGuard, alive] {
         const QString text = field->toPlainText();

@@ -31,6 +31,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/static/no_content_widget.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace learner_notes_page_detail {
 // The home panels push the page for a learner by its builder key.
@@ -263,6 +264,10 @@ QCoro::Task<> LearnerNotesPage::addPersonalisedNote(LearnerNotesModel note) {
     const QString noteId = note.id;
     const QString tag = LearnerNotesController::tagOf(m_learnerId);
     QPointer<QPushButton> addGuard(add);
+    // Closing the window asks before the note typed here goes with it (once Add sent it, its write is asked about).
+    UnsavedInput::watch(box, [text = QPointer<QLineEdit>(field), addGuard] {
+        return text && addGuard && addGuard->isEnabled() && !text->text().trimmed().isEmpty();
+    });
     connect(add, &QPushButton::clicked, box, [field, noteId, tag, addGuard] {
         const QString text = field->text();
         if (text.trimmed().isEmpty())
