@@ -8,10 +8,12 @@
 #include <memory>
 #include <vector>
 
+#include <QAction>
 #include <QApplication>
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -1377,6 +1379,52 @@ TEST_F(NotePagesTest, FileNamesOnButtonsShowAsWritten) {
         SCOPED_TRACE(b->accessibleName().toStdString());
         EXPECT_TRUE(b->shortcut().isEmpty());
         EXPECT_TRUE(b->text().contains("Q&&A") || b->text().contains("R&&D")) << b->text().toStdString();
+    }
+}
+
+// The category and the order in force are checked in their menus (and said so); on the class
+// notes nothing else told them, and a filter left on hid the other notes without a sign.
+TEST_F(NotePagesTest, NoteMenusShowTheChoicesInForce) {
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "A"}, {"LID", "7"}, {"TID", "2001"},
+                                                            {"category", "Homework"}, {"dueDate", "2026-02-01"}}})));
+    const struct {
+        const char *name;
+        std::function<QWidget *()> open;
+        const char *categoryMenu, *all, *oldest;
+    } cases[] = {
+        {"learner notes", [this] { return push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); }); },
+         "categoryMenu", "All", "Oldest First ↑"},
+        {"class notes", [this] { return push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, "Notes"); }); },
+         "filterMenu", "All Categories", "Oldest First"},
+    };
+    const auto checked = [](QToolButton *b) {
+        QStringList out;
+        for (QAction *a : b->menu()->actions())
+            if (a->isCheckable() && a->isChecked())
+                out << a->text();
+        return out;
+    };
+    const auto pick = [](QToolButton *b, const QString &text) {
+        for (QAction *a : b->menu()->actions())
+            if (a->text() == text)
+                a->trigger();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget *page = c.open();
+        auto *category = page->findChild<QToolButton *>(c.categoryMenu);
+        auto *sort = page->findChild<QToolButton *>("sortMenu");
+        ASSERT_TRUE(category && sort);
+        EXPECT_EQ(checked(category), QStringList{c.all});
+        EXPECT_EQ(checked(sort).size(), 1);
+        pick(category, "Homework");
+        pick(sort, QString::fromUtf8(c.oldest));
+        EXPECT_EQ(checked(category), QStringList{"Homework"});
+        EXPECT_EQ(checked(sort), QStringList{QString::fromUtf8(c.oldest)});
+        pick(category, c.all);
+        EXPECT_EQ(checked(category), QStringList{c.all});
+        Navigator::instance().back();
+        settle();
     }
 }
 

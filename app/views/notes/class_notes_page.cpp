@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QSet>
 #include <QPointer>
@@ -63,15 +62,16 @@ ClassNotesPage::ClassNotesPage(std::optional<int> teacherId, std::optional<int> 
     bar->addWidget(NoteUi::label(title, 18, NoteUi::kBrand, 600), 1);
     QToolButton *filter = NoteUi::menuButton(MaterialIcons::byName(QStringLiteral("filter_list")), QStringLiteral("filterMenu"),
                                              QStringLiteral("Filter by Category"));
-    QMenu *fm = filter->menu();
-    fm->addAction(QStringLiteral("All Categories"), this, [this] { setCategory(QStringLiteral("All")); });
+    // The filter and order in force are checked in their menus: nothing else on the page tells them,
+    // and a filter left on hid the other notes without a sign.
+    NoteUi::addChoice(filter, QStringLiteral("All Categories"), true, [this] { setCategory(QStringLiteral("All")); });
     for (const char *c : {"Homework", "General", "Assignment", "Project"}) {
         const QString cat = QString::fromLatin1(c);
-        fm->addAction(cat, this, [this, cat] { setCategory(cat); });
+        NoteUi::addChoice(filter, cat, false, [this, cat] { setCategory(cat); });
     }
     QToolButton *sort = NoteUi::menuButton(MaterialIcons::byName(QStringLiteral("sort")), QStringLiteral("sortMenu"), QStringLiteral("Sort"));
-    sort->menu()->addAction(QStringLiteral("Newest First"), this, [this] { setNewestFirst(true); });
-    sort->menu()->addAction(QStringLiteral("Oldest First"), this, [this] { setNewestFirst(false); });
+    NoteUi::addChoice(sort, QStringLiteral("Newest First"), true, [this] { setNewestFirst(true); });
+    NoteUi::addChoice(sort, QStringLiteral("Oldest First"), false, [this] { setNewestFirst(false); });
     QPushButton *refresh = NoteUi::iconButton(MaterialIcons::refresh, QStringLiteral("refreshButton"), QStringLiteral("Refresh"));
     refresh->setToolTip(QStringLiteral("Refresh"));
     connect(refresh, &QPushButton::clicked, this, [this] { fireAndForget(loadNotes(), QStringLiteral("Class notes")); });

@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <functional>
@@ -79,12 +78,13 @@ LearnerNotesPage::LearnerNotesPage(QString learnerId, QWidget *parent) : QWidget
     hl->addWidget(m_chip, 1);
     QToolButton *catMenu = NoteUi::menuButton(MaterialIcons::byName(QStringLiteral("filter_list")), QStringLiteral("categoryMenu"),
                                               QStringLiteral("Select Category"));
+    // The choices in force are checked in their menus (and said so), the others not.
     for (const QString &cat : QStringList{QStringLiteral("All")} + NoteRules::categories())
-        catMenu->menu()->addAction(cat, this, [this, cat] { setCategory(cat); });
+        NoteUi::addChoice(catMenu, cat, cat == m_category, [this, cat] { setCategory(cat); });
     QToolButton *sortMenu =
         NoteUi::menuButton(MaterialIcons::byName(QStringLiteral("sort")), QStringLiteral("sortMenu"), QStringLiteral("Sort Order"));
-    sortMenu->menu()->addAction(QStringLiteral("Newest First ↓"), this, [this] { setNewestFirst(true); });
-    sortMenu->menu()->addAction(QStringLiteral("Oldest First ↑"), this, [this] { setNewestFirst(false); });
+    NoteUi::addChoice(sortMenu, QStringLiteral("Newest First ↓"), m_newestFirst, [this] { setNewestFirst(true); });
+    NoteUi::addChoice(sortMenu, QStringLiteral("Oldest First ↑"), !m_newestFirst, [this] { setNewestFirst(false); });
     hl->addWidget(catMenu);
     hl->addWidget(sortMenu);
     l->addWidget(m_header);

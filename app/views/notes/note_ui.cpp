@@ -1,5 +1,7 @@
 #include "views/notes/note_ui.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -101,6 +103,20 @@ QToolButton *NoteUi::menuButton(char16_t icon, const QString &objectName, const 
     b->setAutoRaise(true);
     b->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     return b;
+}
+
+void NoteUi::addChoice(QToolButton *b, const QString &text, bool chosen, std::function<void()> pick) {
+    QMenu *menu = b->menu();
+    auto *group = menu->findChild<QActionGroup *>();
+    if (!group) {
+        group = new QActionGroup(menu);
+        group->setExclusive(true);
+    }
+    QAction *a = menu->addAction(text);
+    a->setCheckable(true);
+    a->setChecked(chosen);
+    group->addAction(a);
+    QObject::connect(a, &QAction::triggered, b, [pick = std::move(pick)] { pick(); });
 }
 
 QCoro::Task<bool> NoteUi::confirm(QString title, QString text, QString noText, QString yesText) {

@@ -35,6 +35,9 @@ void showDueDate(QPushButton *b, const QString &date);
 QPushButton *iconButton(char16_t icon, const QString &objectName, const QString &accessible, const QColor &color = kBrand);
 // A menu button (filter, sort) as that flat icon, its menu (empty) opening at a press or Space.
 QToolButton *menuButton(char16_t icon, const QString &objectName, const QString &accessible);
+// One choice of such a menu (a category, a sort order): the choice in force is shown checked, and
+// said so, the others not; picking one checks it and calls `pick`.
+void addChoice(QToolButton *menuButton, const QString &text, bool chosen, std::function<void()> pick);
 // A question with two answers; true only for the "yes" button. Closing it otherwise is no.
 // Without a yes text it is a notice with one button.
 QCoro::Task<bool> confirm(QString title, QString text, QString noText, QString yesText);
