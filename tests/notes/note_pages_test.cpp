@@ -1428,6 +1428,35 @@ TEST_F(NotePagesTest, NoteMenusShowTheChoicesInForce) {
     }
 }
 
+// A note's category badge sits beside its title's first line: it was stretched to the title's
+// height, a long title (three lines at 800x600) making it a coloured block.
+TEST_F(NotePagesTest, CategoryBadgeStaysItsOwnHeightBesideALongTitle) {
+    host.resize(800, 600);
+    backend.reply("getLearnerNotesV3",
+                  ok(Json::array({Json{{"id", "1"}, {"LID", "7"}, {"TID", "2001"}, {"category", "Homework"}, {"dueDate", "2026-02-01"},
+                                       {"title", "Engineering Graphics and Design: orthographic projection worksheet, sections A to D"}}})));
+    const struct {
+        const char *name;
+        std::function<QWidget *()> open;
+        const char *badge;
+    } cases[] = {
+        {"learner notes", [this] { return push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); }); }, "categoryBadge"},
+        {"class notes", [this] { return push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, "Notes"); }); }, "categoryChip"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget *page = c.open();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QLabel *>(c.badge) && page->findChild<QLabel *>("noteTitle"); }));
+        settle(200);
+        QLabel *badge = page->findChild<QLabel *>(c.badge);
+        QLabel *title = page->findChild<QLabel *>("noteTitle");
+        ASSERT_GT(title->height(), 2 * title->fontMetrics().height()) << "the title takes more than one line";
+        EXPECT_LE(badge->height(), badge->sizeHint().height() + 2);
+        Navigator::instance().back();
+        settle();
+    }
+}
+
 // The home panels open the page by its builder key; only staff see the editing actions.
 TEST_F(NotePagesTest, LearnerNotesOpenedByKeyEditingForStaffOnly) {
     backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "A"}, {"LID", "7"}, {"dueDate", "2026-02-01"}}})));

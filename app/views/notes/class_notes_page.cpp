@@ -216,7 +216,7 @@ QWidget *ClassNotesPage::card(const LearnerNotesModel &note) {
         chip->setObjectName(QStringLiteral("categoryChip"));
         chip->setWordWrap(false);
         chip->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,38); border-radius: 8px; padding: 2px 6px;").arg(c.red()).arg(c.green()).arg(c.blue()));
-        head->addWidget(chip);
+        head->addWidget(chip, 0, Qt::AlignTop); // beside the first line: stretched, a long title made it a block
     }
     if (canEditNote(note)) {
         QPushButton *edit = NoteUi::iconButton(MaterialIcons::edit, QStringLiteral("editNoteButton"), QStringLiteral("Edit Note"));

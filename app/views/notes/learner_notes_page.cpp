@@ -186,7 +186,7 @@ QWidget *LearnerNotesPage::card(const LearnerNotesModel &note) {
         badge->setObjectName(QStringLiteral("categoryBadge"));
         badge->setWordWrap(false);
         badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; padding: 2px 6px;").arg(NoteRules::categoryColor(note.category).name()));
-        titleRow->addWidget(badge);
+        titleRow->addWidget(badge, 0, Qt::AlignTop); // beside the first line: stretched, a long title made it a block
     }
     titleRow->addStretch();
     titles->addLayout(titleRow);
