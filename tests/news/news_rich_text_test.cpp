@@ -27,9 +27,18 @@ TEST_F(NewsRichTextTest, WriterTable) {
             << c.content;
 }
 
-TEST_F(NewsRichTextTest, EditorReaderCollapsesBlankLinesAndKeepsBadTextRaw) {
-    const QString stored = NewsRichText::convertToSimpleRichTextFormat(QStringLiteral("first\n\nsecond"));
-    EXPECT_EQ(NewsRichText::extractContentFromMessage(stored), QStringLiteral("first\nsecond"));
+TEST_F(NewsRichTextTest, EditorReaderKeepsBlankLinesAndBadTextRaw) {
+    // What the editor opens is what was written, so an edit saved unchanged stores the same text
+    // (the blank lines between paragraphs were dropped, and the saved article lost them).
+    for (const char *content : {"first\n\nsecond", "a\n\n\nb\nc", "one line", "x\n\n- item\n\ny"}) {
+        const QString written = QString::fromUtf8(content);
+        const QString stored = NewsRichText::convertToSimpleRichTextFormat(written);
+        EXPECT_EQ(NewsRichText::extractContentFromMessage(stored), written) << content;
+        EXPECT_EQ(NewsRichText::convertToSimpleRichTextFormat(NewsRichText::extractContentFromMessage(stored)), stored) << content;
+    }
+    // Breaks inside an insert and lone ones read alike, as the feed shows them.
+    EXPECT_EQ(NewsRichText::extractContentFromMessage(QStringLiteral(R"([{"insert":"a\n"},{"insert":"\n"},{"insert":"b"},{"insert":"\n"}])")),
+              QStringLiteral("a\n\nb"));
     EXPECT_EQ(NewsRichText::extractContentFromMessage(QStringLiteral("plain old text")), QStringLiteral("plain old text"));
     const QString broken = QStringLiteral(R"([{"insert":"a\"b"}])"); // a quote escaped once breaks after the escape layer
     EXPECT_EQ(NewsRichText::extractContentFromMessage(broken), broken);

@@ -321,18 +321,13 @@ QString NewsRichText::extractContentFromMessage(const QString &message) {
         const Json ops = parseJson(undoEscapes(message).toUtf8());
         if (!ops.is_array())
             return message;
+        // Every line break as stored, blank lines included: the writer ends each line (a blank
+        // one too) with one, so an edit saved unchanged keeps the paragraphs the feed shows.
         QString result;
         for (const Json &op : ops) {
             const Json &insert = member(op, "insert");
-            if (!insert.is_string())
-                continue;
-            const QString s = insert.get<QString>();
-            if (s == kNewline) {
-                if (!result.isEmpty() && !result.endsWith(QLatin1Char('\n')))
-                    result += kNewline;
-            } else {
-                result += s;
-            }
+            if (insert.is_string())
+                result += insert.get<QString>();
         }
         return result.trimmed();
     } catch (const std::exception &) {

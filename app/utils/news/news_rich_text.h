@@ -34,8 +34,8 @@ QString convertToSimpleRichTextFormat(const QString &content);
 // Stored text -> operations, each web address of a text insert cut out as an insert with
 // {"a": address}. Any failure: a console line and an empty array.
 Json convertToAutoLinkifiedJson(const QString &stored);
-// Stored text -> the editor's plain text (attributes and embeds dropped); the raw message when
-// it does not decode; plain messages unchanged.
+// Stored text -> the editor's plain text (attributes and embeds dropped, every line break kept);
+// the raw message when it does not decode; plain messages unchanged.
 QString extractContentFromMessage(const QString &message);
 // Ends the operations with a lone line-break insert when they do not already.
 void finishOperations(Json &operations);
