@@ -1223,3 +1223,42 @@ TEST_F(NewsFeedTest, APublishThatFailsAfterTheEditorClosedIsStillSaid) {
             << k.name << ": " << toastTexts().join("|").toStdString();
     }
 }
+
+// Publish pressed from the keyboard with something missing: the keyboard goes to what is to be
+// filled in (it was taken from the window, so the next Tab began again at its top), and a send
+// the school refuses leaves it on the button pressed.
+TEST_F(NewsFeedTest, PublishFromTheKeyboardKeepsTheKeyboardInTheEditor) {
+    enter(true);
+    backend.reply(QStringLiteral("addNewsV5"), refused("Not allowed"));
+    auto page = std::make_unique<AddNewsPageImproved>();
+    page->resize(1000, 700);
+    page->show();
+    auto *title = page->findChild<QLineEdit *>(QStringLiteral("titleField"));
+    auto *content = page->findChild<QPlainTextEdit *>(QStringLiteral("contentField"));
+    auto *publish = page->findChild<QPushButton *>(QStringLiteral("saveNewsButton"));
+    ASSERT_TRUE(title && content && publish);
+    struct Case {
+        const char *name;
+        const char *title;
+        const char *content;
+        const char *toast;
+        QWidget *keyboard;
+    } cases[] = {
+        {"no title", "", "Kick-off at ten.", "Error: Please add a title", title},
+        {"no content", "Match day", " ", "Error: Please add some content to the news article", content},
+        {"refused by the school", "Match day", "Kick-off at ten.", "Error: Failed to save news: Exception: Failed to create news", publish},
+    };
+    for (const Case &k : cases) {
+        toaster.shown.clear();
+        title->setText(QString::fromUtf8(k.title));
+        content->setPlainText(QString::fromUtf8(k.content));
+        publish->setFocus();
+        ASSERT_EQ(page->focusWidget(), publish) << k.name;
+        QTest::keyClick(publish, Qt::Key_Space);
+        ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QString::fromUtf8(k.toast)); }, 5000))
+            << k.name << ": " << toastTexts().join("|").toStdString();
+        QWidget *now = page->focusWidget();
+        EXPECT_EQ(now, k.keyboard) << k.name << ": the keyboard is on " << (now ? now->objectName().toStdString() : "nothing");
+    }
+    EXPECT_EQ(backend.count(QStringLiteral("addNewsV5")), 1);
+}

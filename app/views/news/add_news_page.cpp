@@ -521,24 +521,26 @@ void AddNewsPageImproved::showDates() {
     }
 }
 
-QString AddNewsPageImproved::validateForm() const {
+std::pair<QString, QWidget *> AddNewsPageImproved::firstProblem() const {
     if (!m_selected && m_articleCategory.isEmpty())
-        return QStringLiteral("Please select a category");
+        return {QStringLiteral("Please select a category"), m_categoryBox->combo()};
     if (m_title->text().trimmed().isEmpty())
-        return QStringLiteral("Please add a title");
+        return {QStringLiteral("Please add a title"), m_title};
     if (m_content->toPlainText().trimmed().isEmpty())
-        return QStringLiteral("Please add some content to the news article");
+        return {QStringLiteral("Please add some content to the news article"), m_content};
     if (m_expiryText.trimmed().isEmpty())
-        return QStringLiteral("Please add an expiry date");
+        return {QStringLiteral("Please add an expiry date"), m_expiry};
     if (m_publishingText.trimmed().isEmpty())
-        return QStringLiteral("Please add a publishing date");
+        return {QStringLiteral("Please add a publishing date"), m_publishing};
     // Expired before it is published, the article would be shown to no reader at all.
     const QDate publishing = QDate::fromString(m_publishingText.trimmed(), QStringLiteral("yyyy-MM-dd"));
     const QDate expiry = QDate::fromString(m_expiryText.trimmed(), QStringLiteral("yyyy-MM-dd"));
     if (publishing.isValid() && expiry.isValid() && expiry < publishing)
-        return QStringLiteral("The expiry date must be on or after the publishing date");
+        return {QStringLiteral("The expiry date must be on or after the publishing date"), m_expiry};
     return {};
 }
+
+QString AddNewsPageImproved::validateForm() const { return firstProblem().first; }
 
 AddNewsPageImproved::Snapshot AddNewsPageImproved::snapshot() const {
     if (!m_allowed)
@@ -586,11 +588,13 @@ QCoro::Task<> AddNewsPageImproved::saveNews() {
     QPointer<AddNewsPageImproved> alive(this);
     if (!m_allowed || m_saving)
         co_return;
-    if (QWidget *f = focusWidget())
-        f->clearFocus();
-    const QString problem = validateForm();
-    if (!problem.isEmpty()) {
-        TopSnackBar::error(QStringLiteral("Error"), problem, 4000);
+    // The keyboard stays where it was (taken away, the next Tab began again at the window's top),
+    // and goes to the field a refusal below is about.
+    const std::pair<QString, QWidget *> problem = firstProblem();
+    if (!problem.first.isEmpty()) {
+        TopSnackBar::error(QStringLiteral("Error"), problem.first, 4000);
+        if (problem.second)
+            problem.second->setFocus(Qt::OtherFocusReason);
         co_return;
     }
     // A file refused when picked blocks the save; one whose upload failed is sent again.

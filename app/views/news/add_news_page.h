@@ -6,6 +6,7 @@
 // news-editor right may use it; others see the permission notice and nothing is sent.
 #include <QWidget>
 #include <optional>
+#include <utility>
 #include <qcoro/qcorotask.h>
 
 #include "models/news/news_category.h"
@@ -62,6 +63,8 @@ protected:
 private:
     void buildEditor();
     QWidget *buildToolbar();
+    // The first failing check's text and its field; empty and null when the article may be sent.
+    std::pair<QString, QWidget *> firstProblem() const;
     void arrange(int width);
     void replaceContentSelection(const QString &text, int caretAfter);
     void refreshCategories();
