@@ -37,6 +37,7 @@
 #include "views/media/teacher_video_player_widget.h"
 #include "views/news/add_news_page.h"
 #include "views/news/contact_us_page.h"
+#include "views/news/manage_categories_page.h"
 #include "views/news/news_card.h"
 #include "views/news/news_content_view.h"
 #include "views/news/news_details_improved.h"
@@ -1261,4 +1262,43 @@ TEST_F(NewsFeedTest, PublishFromTheKeyboardKeepsTheKeyboardInTheEditor) {
         EXPECT_EQ(now, k.keyboard) << k.name << ": the keyboard is on " << (now ? now->objectName().toStdString() : "nothing");
     }
     EXPECT_EQ(backend.count(QStringLiteral("addNewsV5")), 1);
+}
+
+// A category added on Manage News Categories, the page then left before the school answered: a
+// refusal or a missing reply is said all the same (nothing was said, where a success would have
+// been), so the user does not leave believing the category was added.
+TEST_F(NewsFeedTest, ACategoryAddThatFailsAfterThePageClosedIsStillSaid) {
+    enter(true);
+    backend.reply(QStringLiteral("getNewsCategory"), ok(Json::array({Json{{"id", 1}, {"name", "Whole School"}}})));
+    auto delayed = [](StandInReply r) {
+        r.delayMs = 300;
+        return r;
+    };
+    StandInReply timeout;
+    timeout.status = 504;
+    timeout.body = "<html>Gateway Timeout</html>";
+    timeout.contentType = "text/html";
+    struct Case {
+        const char *name;
+        StandInReply answer;
+        const char *toast;
+    } cases[] = {
+        {"refused", delayed(StandInReply::json(refused("A category of that name exists"))),
+         "Error: Failed to save category: A category of that name exists"},
+        {"no reply in time", delayed(timeout),
+         "Error: No reply came in time: the category may have been added. Please check the list before adding it again."},
+    };
+    for (const Case &k : cases) {
+        toaster.shown.clear();
+        const StandInReply answer = k.answer;
+        backend.replyWith(QStringLiteral("addNewsCategory"), [answer](const StandInRequest &) { return answer; });
+        auto *page = new ManageCategoriesPage;
+        ASSERT_TRUE(page->isAllowed());
+        fireAndForget(page->saveCategory(QStringLiteral("Chess")), "Add category");
+        testutil::waitUntil([] { return false; }, 50);
+        delete page; // Back, before the school answers
+        EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QString::fromUtf8(k.toast)); }, 5000))
+            << k.name << ": " << toastTexts().join("|").toStdString();
+    }
+    EXPECT_EQ(backend.count(QStringLiteral("addNewsCategory")), 2);
 }

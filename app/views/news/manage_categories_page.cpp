@@ -300,11 +300,10 @@ QCoro::Task<bool> ManageCategoriesPage::saveCategory(QString name) {
         ok = created.ok;
     }
     setBusy(false);
-    if (!alive)
-        co_return ok;
     // A failed rename has been reported already, with the school's reason ("Failed to update
     // category: ..."); a failed creation has not. One that got no reply may be stored: "failed"
     // would invite adding it a second time. One that never reached the school was not refused.
+    // Said also when the page was left while the save was out: its success would have been.
     if (!ok && !editing && created.outcomeUnknown)
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the category may have been added. Please "
                                                                    "check the list before adding it again."));
@@ -315,7 +314,9 @@ QCoro::Task<bool> ManageCategoriesPage::saveCategory(QString name) {
     else if (!ok && !editing)
         TopSnackBar::error(QStringLiteral("Error"),
                            QStringLiteral("Failed to save category: the call to the school failed. Please check the connection and try again."));
-    else if (ok) {
+    if (!alive)
+        co_return ok;
+    if (ok) {
         m_editing.reset();
         m_changed = true;
     }
