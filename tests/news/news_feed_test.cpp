@@ -1302,3 +1302,35 @@ TEST_F(NewsFeedTest, ACategoryAddThatFailsAfterThePageClosedIsStillSaid) {
     }
     EXPECT_EQ(backend.count(QStringLiteral("addNewsCategory")), 2);
 }
+
+// A school name longer than two lines at 800x600 shows two whole lines, the second ending with an
+// ellipsis (its second line had its lower half cut off and the third was dropped unmarked); a short
+// one shows whole, and a screen reader and the tool tip have the whole name.
+TEST_F(NewsFeedTest, ContactSchoolNameShowsTwoWholeLinesAtMost) {
+    start();
+    backend.reply(QStringLiteral("getChannelInfo"), ok(Json::array({Json{{"Email", "office@sample.school"}}})));
+    const QString longName = QStringLiteral("Hoërskool Jan van Riebeeck en Laerskool Annemarie-Christina van der Westhuizen Gedenkskool "
+                                            "vir Jongmense, Gqeberha en Pietermaritzburg Plaaslike Gemeenskappe");
+    for (const QString &full : {longName, QStringLiteral("Sample School")}) {
+        auto &channels = Di::find<ChannelController>();
+        ChannelsModel school = channels.selectedChannel.get();
+        school.SchoolName = full;
+        channels.selectedChannel.set(school);
+        ContactUsPage page;
+        page.resize(800, 600);
+        page.show();
+        testutil::waitUntil([] { return false; }, 100);
+        auto *name = page.findChild<QLabel *>(QStringLiteral("contactSchoolName"));
+        ASSERT_TRUE(name);
+        const QStringList lines = name->text().split(QLatin1Char('\n'));
+        const bool cut = full == longName;
+        EXPECT_EQ(lines.size(), cut ? 2 : 1) << name->text().toStdString();
+        EXPECT_EQ(lines.last().endsWith(QStringLiteral("…")), cut) << name->text().toStdString();
+        EXPECT_TRUE(full.startsWith(QString(lines.join(QLatin1Char(' '))).chopped(cut ? 1 : 0).trimmed()));
+        const QFontMetrics fm(name->font());
+        for (const QString &line : lines)
+            EXPECT_LE(fm.horizontalAdvance(line), name->contentsRect().width()) << line.toStdString();
+        EXPECT_GE(name->height(), int(lines.size()) * fm.lineSpacing()) << "the lines shown are cut off";
+        EXPECT_EQ(name->accessibleName(), full);
+    }
+}

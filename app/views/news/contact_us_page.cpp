@@ -18,6 +18,45 @@
 #include "widgets/utils/layout_reset.h"
 
 namespace contact_us_page_detail {
+// The school's name in at most two lines at the width it is given, the second ending with an
+// ellipsis when the name needs more. The lines are made in the label's own (styled) font, and
+// the label is as tall as they are.
+class SchoolNameLabel : public QLabel {
+public:
+    SchoolNameLabel(const QString &full, QWidget *parent) : QLabel(parent), m_full(full) {
+        setObjectName(QStringLiteral("contactSchoolName"));
+        setTextFormat(Qt::PlainText);
+        setStyleSheet(QStringLiteral("font-weight: bold; font-size: 18px;"));
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setAccessibleName(m_full);
+        KitText::setPlainToolTip(this, m_full);
+        setText(m_full);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override {
+        const QMargins m = contentsMargins();
+        return int(lines(w - m.left() - m.right()).size()) * fontMetrics().lineSpacing() + m.top() + m.bottom();
+    }
+    QSize sizeHint() const override { return {fontMetrics().averageCharWidth() * 20, heightForWidth(width())}; }
+    QSize minimumSizeHint() const override { return {0, fontMetrics().lineSpacing()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override {
+        QLabel::resizeEvent(e);
+        const QString shown = lines(contentsRect().width()).join(QLatin1Char('\n'));
+        if (text() != shown)
+            setText(shown);
+    }
+
+private:
+    QStringList lines(int width) const {
+        if (width <= 0 || m_full.isEmpty())
+            return {m_full};
+        return KitText::linesWithin(m_full, font(), width, 2);
+    }
+    QString m_full;
+};
+
 QWidget *detail(const QString &label, const QString &value, QWidget *parent) {
     auto *w = new QWidget(parent);
     auto *l = new QVBoxLayout(w);
@@ -104,21 +143,9 @@ void ContactUsPage::rebuild() {
     logo->setFixedWidth(40);
     logo->setMinimumHeight(40);
     tl->addWidget(logo);
-    auto *name = new QLabel(top);
-    name->setObjectName(QStringLiteral("contactSchoolName"));
-    name->setTextFormat(Qt::PlainText);
-    name->setWordWrap(true);
-    name->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 18px;"));
-    // At most two lines, ended with an ellipsis.
-    const QString full = schoolName();
-    const QFontMetrics fm(name->font());
-    QString shown = full;
-    if (fm.horizontalAdvance(full) > 2 * 420)
-        shown = fm.elidedText(full, Qt::ElideRight, 2 * 420);
-    name->setText(shown);
-    KitText::setPlainToolTip(name, full);
-    name->setMaximumHeight(fm.lineSpacing() * 2 + 8);
-    tl->addWidget(name, 1);
+    // At most two lines, ended with an ellipsis: measured in the page's default font and held
+    // below two of its lines, a long name lost its second line's lower half and its end unmarked.
+    tl->addWidget(new contact_us_page_detail::SchoolNameLabel(schoolName(), top), 1);
     m_cardLayout->addWidget(top);
     if (channels && channels->channelInfoUnread.get()) {
         // A profile that could not be read is not one without details: "Not available" under
