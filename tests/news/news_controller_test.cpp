@@ -690,3 +690,22 @@ TEST_F(NewsControllerTest, ACategoriesReplyOfTheLastSchoolNeitherCreatesNorAnswe
     EXPECT_EQ(news->newsCategories.get(), (QList<NewsCategory>{NewsCategory{8, QStringLiteral("Notices")}}));
     EXPECT_FALSE(news->isCategoriesLoading.get());
 }
+
+// An article two followed categories both return (filed under both, or a school-wide one listed
+// with each) is one article: the followed feed and its offline copy hold it once, not twice.
+TEST_F(NewsControllerTest, AnArticleTwoFollowedCategoriesReturnIsShownOnce) {
+    followCategories({0, 0});
+    backend.replyWith(QStringLiteral("getNewsV5"), [](const StandInRequest &r) {
+        const bool first = r.field(QStringLiteral("category")) == QStringLiteral("3");
+        StandInReply reply = StandInReply::json(ok(first ? Json::array({article("5", "3"), article("6", "3")})
+                                                         : Json::array({article("6", "3"), article("7", "4")})));
+        reply.delayMs = first ? 0 : 150;
+        return reply;
+    });
+    await(news->fetchNewsFromFollowedCategories(QStringLiteral("77")));
+    QStringList ids = feedIds();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (QStringList{"5", "6", "7"}));
+    ASSERT_TRUE(testutil::waitUntil([] { return DataCacheManager::getCachedData(NewsController::cacheKey("77")).has_value(); }));
+    EXPECT_EQ(DataCacheManager::getCachedData(NewsController::cacheKey("77"))->data.size(), 3u);
+}

@@ -1,6 +1,7 @@
 #include "news_controller.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <algorithm>
 #include <exception>
@@ -47,6 +48,7 @@ QCoro::Task<> waitFor(std::shared_ptr<NewsController::Run> run) {
 // The followed-categories fan-out: the answers are gathered in the order they arrive.
 struct FanOut {
     QList<NewsModel> collected;
+    QSet<QString> ids; // of the articles collected: one that another category returned too is shown once
     int done = 0;
     int answered = 0; // categories whose read came back (an empty list counts)
     int total = 0;
@@ -406,7 +408,14 @@ QCoro::Task<> news_controller_detail::fetchOne(QPointer<NewsController> owner, s
     }
     if (reply) {
         ++fan->answered;
-        fan->collected.append(*reply);
+        // An article returned by two followed categories (filed under both, or listed with each) is
+        // one article: shown twice, it looked like two.
+        for (const NewsModel &a : *reply) {
+            if (a.id.isEmpty() || !fan->ids.contains(a.id))
+                fan->collected.append(a);
+            if (!a.id.isEmpty())
+                fan->ids.insert(a.id);
+        }
     } else {
         fan->allAnswered = false;
     }
