@@ -1108,6 +1108,32 @@ TEST_F(TimetablePagesTest, ADayIsListedInTheOrderOfItsPeriods) {
     EXPECT_TRUE(rows[3].startsWith("3|10:15|08:30|Life Sciences 10A")) << rows[3].toStdString();
 }
 
+// An entry the school sent without a start or an end (read as "-1"): the card showed "-1" as the
+// time and a screen reader said "07:45 to -1"; the time it lacks is shown as nothing.
+TEST_F(TimetablePagesTest, ATimeAnEntryLacksIsNotShownAsMinusOne) {
+    Json day = Json::array({entry(1, 1, "411", "English 10A"), entry(1, 2, "", "Break", "b", 1), entry(1, 3, "412", "Maths 10A"),
+                            entry(1, 4, "413", "Life Sciences 10A")});
+    day[0].erase("PeriodeEnd");
+    day[1].erase("PeriodeStart");
+    day[2].erase("PeriodeStart");
+    day[2].erase("PeriodeEnd");
+    day[3]["PeriodeStart"] = "-1";
+    backend.reply("getLearnersTimeTable", ok(day));
+    TimeTablePage page("5001");
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isWaiting(); }));
+    const QStringList rows = page.rowTexts();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_TRUE(rows[0].startsWith("1|07:45||English 10A")) << rows[0].toStdString();
+    EXPECT_EQ(rows[1], "|BREAK TIME|08:30");
+    EXPECT_TRUE(rows[2].startsWith("2|||Maths 10A")) << rows[2].toStdString();
+    EXPECT_TRUE(rows[3].startsWith("3||08:30|Life Sciences 10A")) << rows[3].toStdString();
+    QStringList said;
+    for (QWidget *card : page.findChildren<QWidget *>(QStringLiteral("timeTableCard")))
+        said << card->accessibleName();
+    EXPECT_EQ(said, QStringList({"1: English 10A, from 07:45", "2: Maths 10A", "3: Life Sciences 10A, until 08:30"}));
+}
+
 TEST_F(TimetablePagesTest, ADayPastTheSchoolsDayCountIsNotShown) {
     backend.reply("getLearnersTimeTable", ok(Json::array({entry(1, 1, "411", "Maths 10A")})));
     auto checkedDay = [](const TimeTablePage &page) {

@@ -47,6 +47,10 @@ QString teacherIdAsNumber(const QString &id) {
     const qint64 n = (id.isEmpty() ? QStringLiteral("0") : id).toLongLong(&ok);
     return QString::number(ok ? n : 0);
 }
+
+// A start or end the entry does not have is read as "-1", which is no time of day: it is shown
+// as nothing rather than as "-1".
+QString shownTime(const QString &time) { return time.trimmed() == QLatin1String("-1") ? QString() : time; }
 } // namespace time_table_page_detail
 
 TimeTablePage::TimeTablePage(QString lid, QWidget *parent)
@@ -300,6 +304,7 @@ QList<QString> TimeTablePage::displayNumbers(const QList<TimeTableModel> &entrie
 }
 
 void TimeTablePage::showEntries(const QList<TimeTableModel> &received) {
+    using time_table_page_detail::shownTime;
     using time_table_page_detail::text;
     // Listed by period (the reply need not be): a day read top to bottom is the day in order, and
     // the numbers count its teaching periods in that order. Entries of one period keep their order;
@@ -328,9 +333,9 @@ void TimeTablePage::showEntries(const QList<TimeTableModel> &received) {
             col->setContentsMargins(0, 0, 0, 0);
             col->addWidget(new KDivider());
             auto *line = new QHBoxLayout();
-            line->addWidget(text(e.periodeStart, kInfoText()), 1);
+            line->addWidget(text(shownTime(e.periodeStart), kInfoText()), 1);
             line->addWidget(text(QStringLiteral("BREAK TIME"), kTextFieldStyle()), 1);
-            line->addWidget(text(e.periodeEnd, kInfoText()), 1);
+            line->addWidget(text(shownTime(e.periodeEnd), kInfoText()), 1);
             col->addLayout(line);
             col->addWidget(new KDivider());
         } else {
@@ -341,8 +346,9 @@ void TimeTablePage::showEntries(const QList<TimeTableModel> &received) {
             line->setContentsMargins(12, 10, 12, 10);
             line->addWidget(text(numbers[i], kTextFieldStyle()), 1);
             auto *times = new QVBoxLayout();
-            times->addWidget(text(e.periodeStart, kInfoText()));
-            times->addWidget(text(e.periodeEnd, kInfoText()));
+            const QString start = shownTime(e.periodeStart), end = shownTime(e.periodeEnd);
+            times->addWidget(text(start, kInfoText()));
+            times->addWidget(text(end, kInfoText()));
             line->addLayout(times, 3);
             auto *what = new QVBoxLayout();
             auto *subject = text(e.vakPrefix, kInfoText().withSize(16).withWeight(700), Qt::AlignLeft | Qt::AlignVCenter);
@@ -350,8 +356,14 @@ void TimeTablePage::showEntries(const QList<TimeTableModel> &received) {
             what->addWidget(subject);
             what->addWidget(text(e.teacherFullName, kInfoText(), Qt::AlignLeft | Qt::AlignVCenter));
             line->addLayout(what, 6);
-            row->setAccessibleName(numbers[i] + QStringLiteral(": ") + e.vakPrefix + QStringLiteral(", ") + e.periodeStart +
-                                   QStringLiteral(" to ") + e.periodeEnd);
+            QString when;
+            if (!start.isEmpty() && !end.isEmpty())
+                when = QStringLiteral(", ") + start + QStringLiteral(" to ") + end;
+            else if (!start.isEmpty())
+                when = QStringLiteral(", from ") + start;
+            else if (!end.isEmpty())
+                when = QStringLiteral(", until ") + end;
+            row->setAccessibleName(numbers[i] + QStringLiteral(": ") + e.vakPrefix + when);
         }
         m_rows->insertWidget(m_rows->count() - 1, row);
     }
