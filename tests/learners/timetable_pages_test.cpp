@@ -1423,6 +1423,46 @@ TEST_F(TimetablePagesTest, TheKeyboardEntersTheGridOnItsFirstSlot) {
     EXPECT_EQ(page->grid()->currentIndex(), page->grid()->model()->index(4, 3));
 }
 
+// A reload that takes away what had the focus (the grid, when the timetable could not be read
+// again; the chip of a class no longer the teacher's) sent the keyboard to the back arrow at the
+// top of the window, where the next Space left the page; the focus goes to Refresh, which reads
+// again.
+TEST_F(TimetablePagesTest, AReloadThatTakesAwayTheFocusedControlLeavesTheKeyboardOnRefresh) {
+    const Json mine{{"success", true}, {"data", Json::array({entry(1, 1, "411", "Maths 10A", "77")})}};
+    struct Case {
+        const char *name;
+        bool onChip;
+    };
+    for (const Case c : {Case{"grid, read failed", false}, Case{"chip, class gone", true}}) {
+        backend.reply("getLearnersTimeTable", mine);
+        backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A"), classOf("412", "Maths 11A")})));
+        TeacherTimetableSetPage *page = nullptr;
+        fireAndForget(Navigator::instance().push([&page] { return page = new TeacherTimetableSetPage; }), "Set My Timetable");
+        ASSERT_TRUE(testutil::waitUntil([&] { return page && page->isVisible() && !page->isLoading(); })) << c.name;
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << c.name;
+        if (c.onChip) {
+            ASSERT_EQ(page->classChips().size(), 2) << c.name;
+            page->classChips()[1]->setFocus(Qt::TabFocusReason);
+            backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
+        } else {
+            page->grid()->setFocus(Qt::TabFocusReason);
+            backend.reply("getLearnersTimeTable", Json{{"success", false}, {"desc", "Server error"}}, 500);
+        }
+        fireAndForget(page->loadAll(), "Set My Timetable");
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); })) << c.name;
+        EXPECT_EQ(!page->failureText().isEmpty(), !c.onChip) << c.name;
+        QWidget *focus = QApplication::focusWidget();
+        EXPECT_EQ(focus ? focus->objectName() : QString(), "timetableRefresh") << c.name;
+        QPointer<TeacherTimetableSetPage> closing(page);
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !closing;
+        })) << c.name;
+    }
+}
+
 // Choosing a day (or a class chip) from the keyboard rebuilds the buttons: the focus stays on it,
 // so the next Tab or Space carries on from there.
 TEST_F(TimetablePagesTest, ADayOrAClassChosenFromTheKeyboardKeepsTheFocus) {

@@ -111,6 +111,7 @@ TeacherTimetableSetPage::TeacherTimetableSetPage(QWidget *parent) : QWidget(pare
     m_scheduleTitle = SettingsUi::label(QStringLiteral("Weekly Schedule"), 18, QColor(0x21, 0x21, 0x21), 700);
     head->addWidget(m_scheduleTitle, 1);
     auto *refresh = new QToolButton();
+    m_refresh = refresh;
     refresh->setObjectName(QStringLiteral("timetableRefresh"));
     refresh->setToolTip(QStringLiteral("Refresh"));
     refresh->setAccessibleName(QStringLiteral("Refresh"));
@@ -414,6 +415,14 @@ void TeacherTimetableSetPage::apply() {
     applyGrid();
     if (focusAfterLoad && focusAfterLoad->isVisibleTo(window()) && focusAfterLoad->isEnabled())
         focusAfterLoad->setFocus(Qt::OtherFocusReason);
+    // What had it is gone (the grid, after a read that failed; a chip of a class no longer the
+    // teacher's): the focus goes to Refresh, which reads again, rather than to the back arrow.
+    const QWidget *focusNow = window()->focusWidget();
+    const bool focusKept = focusNow && content->isAncestorOf(focusNow) && focusNow->isVisibleTo(window()); // not a chip going
+    if (!m_loading && (focusAfterLoad || !focusedChip.isEmpty()) && !focusKept) {
+        m_refresh->show(); // a widget not shown yet takes no focus
+        m_refresh->setFocus(Qt::OtherFocusReason);
+    }
     // Legend.
     QLayout *legend = m_legend->layout();
     LayoutReset::clear(legend);

@@ -91,6 +91,7 @@ private:
     TimetableGrid *m_grid = nullptr;
     QLabel *m_failureLabel = nullptr;
     QWidget *m_legend = nullptr;
+    QWidget *m_refresh = nullptr;
     QPointer<QMenu> m_roomMenu;
     bool m_lastWide = true;
     // What had the focus when a reload swapped in the spinner: a chip by name (the chips are
