@@ -1351,6 +1351,54 @@ TEST_F(MarksPagesTest, ASubTaskWeightThatIsNoNumberIsAskedAgain) {
     }
 }
 
+// A task's weighting is its share of the term: one below 0 or above 100 went out as typed, so the
+// term's total weighting (and every learner's term mark built on it) was no total. The four task
+// dialogs ask again under their fields and send nothing until it lies from 0 to 100.
+TEST_F(MarksPagesTest, AWeightingBelow0OrAbove100IsAskedAgain) {
+    auto page = openCapture();
+    const SubjectCriterionModel exam = page->state().entries()[2].row;
+    SubjectModal maths;
+    maths.subjectId = 7;
+    maths.name = "Mathematics";
+    TaskManagementPage tasks(maths, "Grade 10");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !tasks.isLoading(); }));
+    const SubjectCriterionModel firstTask = tasks.tasks().value(0);
+    const struct {
+        const char *name;
+        std::function<QCoro::Task<>()> open;
+        const char *action;
+    } dialogs[] = {
+        {"add criterion", [&] { return page->showAddCriterionDialog(); }, "addSubjectCriterion"},
+        {"edit criterion", [&] { return page->showEditCriterionDialog(exam); }, "updateSubjectCriterion"},
+        {"add task", [&] { return tasks.showAddTaskDialog(); }, "addSubjectCriterion"},
+        {"edit task", [&] { return tasks.showEditTaskDialog(firstTask); }, "updateSubjectCriterion"},
+    };
+    const QStringList refused{"-5", "-0,5", "100.5", "250"};
+    for (const auto &c : dialogs) {
+        SCOPED_TRACE(c.name);
+        backend.reply(QString::fromLatin1(c.action), Json{{"success", true}});
+        const int before = backend.count(QString::fromLatin1(c.action));
+        auto open = c.open();
+        MarksDialog *d = openDialog();
+        ASSERT_TRUE(d);
+        d->fieldEdit(0)->setText("Task");
+        d->fieldEdit(2)->setText("50");
+        for (const QString &bad : refused) {
+            SCOPED_TRACE(bad.toStdString());
+            d->fieldEdit(1)->setText(bad);
+            ASSERT_TRUE(press("marksDialogConfirm"));
+            EXPECT_EQ(KitModal::top<MarksDialog>(), d);
+            EXPECT_EQ(d->errorText(), "Weighting must be from 0 to 100, e.g. 40 or 12.5");
+            EXPECT_EQ(backend.count(QString::fromLatin1(c.action)), before);
+        }
+        d->fieldEdit(1)->setText("100");
+        ASSERT_TRUE(press("marksDialogConfirm"));
+        await(std::move(open));
+        ASSERT_EQ(backend.count(QString::fromLatin1(c.action)), before + 1);
+        EXPECT_EQ(sent(QString::fromLatin1(c.action), "Weighting"), "100.0");
+    }
+}
+
 // Marks typed for a task or a sub-task that is then deleted go with it: they are not sent with
 // later saves under an id that no longer exists; a refused delete keeps them.
 TEST_F(MarksPagesTest, DeletingATaskDropsItsMarksNotSaved) {

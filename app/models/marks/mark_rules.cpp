@@ -217,6 +217,20 @@ QString MarkRules::completionText(double fraction) {
     return QString::number(int(std::floor(fraction * 100 + 1e-9))) + QLatin1Char('%');
 }
 
+std::optional<QString> MarkRules::weightingProblem(const QString &typed) {
+    if (typed.trimmed().isEmpty())
+        return std::nullopt; // the dialogs' own rule decides about an empty weighting
+    QString t = typed.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    const auto v = number(t);
+    if (!v)
+        return QStringLiteral("Weighting must be a number, e.g. 40 or 12.5");
+    // Below 0 or above 100 a task takes from the others' share, and the term's total is no total.
+    if (*v < 0 || *v > 100)
+        return QStringLiteral("Weighting must be from 0 to 100, e.g. 40 or 12.5");
+    return std::nullopt;
+}
+
 std::optional<QString> MarkRules::maxScoreProblem(const QString &typed, bool whole) {
     const QString t = typed.trimmed();
     if (t.isEmpty())

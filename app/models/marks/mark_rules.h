@@ -83,6 +83,9 @@ CriteriaSplit splitCriteria(const QList<SubjectCriterionModel> &rows, bool singl
 // A weighting as sent: the typed number (a decimal comma read as a point) in its shortest form
 // with at least one decimal (40 -> "40.0", 12.5 -> "12.5"); none when it is not a number.
 std::optional<QString> realText(const QString &typed);
+// What is wrong with a typed weighting, a task's share of the term (a number from 0 to 100, a
+// decimal comma read as a point), said under the dialog's fields; none when it is usable or blank.
+std::optional<QString> weightingProblem(const QString &typed);
 // What is wrong with a typed maximum (a task's "Max Score" is a whole number, a sub-task's any
 // number; either above 0), said under the dialog's fields; none when it is usable or blank.
 std::optional<QString> maxScoreProblem(const QString &typed, bool whole);

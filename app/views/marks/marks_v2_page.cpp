@@ -999,10 +999,10 @@ QCoro::Task<> MarksV2Page::showAddCriterionDialog() {
     MarksDialogButton add{QStringLiteral("Add"), QStringLiteral("marksDialogConfirm"), false, true};
     add.accept = [](const QStringList &v) -> std::optional<QString> {
         // A description of blanks goes out trimmed: a task without a name.
-        if (v[0].trimmed().isEmpty() || v[1].isEmpty() || v[2].trimmed().isEmpty())
+        if (v[0].trimmed().isEmpty() || v[1].trimmed().isEmpty() || v[2].trimmed().isEmpty())
             return QString();
-        if (!MarkRules::realText(v[1]))
-            return QStringLiteral("Weighting must be a number, e.g. 40 or 12.5");
+        if (auto problem = MarkRules::weightingProblem(v[1]))
+            return problem;
         return MarkRules::maxScoreProblem(v[2], true);
     };
     add.confirmWrite = [alive](QStringList v) { return addCriterion(alive, std::move(v)); };
@@ -1151,8 +1151,8 @@ QCoro::Task<> MarksV2Page::showEditCriterionDialog(SubjectCriterionModel row) {
         // one without a maximum limits no mark.
         if (v[0].trimmed().isEmpty() || v[2].trimmed().isEmpty())
             return QString();
-        if (!v[1].trimmed().isEmpty() && !MarkRules::realText(v[1]))
-            return QStringLiteral("Weighting must be a number, e.g. 40 or 12.5");
+        if (auto problem = MarkRules::weightingProblem(v[1]))
+            return problem;
         return MarkRules::maxScoreProblem(v[2], true);
     };
     save.confirmWrite = [alive, row](QStringList v) { return updateCriterion(alive, row, std::move(v)); };

@@ -37,13 +37,9 @@ QString subtitle(const SubjectCriterionModel &t) {
     return QStringLiteral("Weight: ") + (t.weighting ? QString::number(*t.weighting, 'f', 1) : QStringLiteral("-")) +
            QStringLiteral("%  |  Max: ") + (t.criterionScore ? QString::number(*t.criterionScore) : QStringLiteral("-"));
 }
-// A weighting is a number ("12,5" read as 12.5) or left empty; "forty" or "40%" would be stored
-// as some other weighting, or none, without a word.
-std::optional<QString> weightingProblem(const QString &typed) {
-    if (typed.trimmed().isEmpty() || MarkRules::realText(typed))
-        return std::nullopt;
-    return QStringLiteral("Weighting must be a number, e.g. 40 or 12.5");
-}
+// A weighting is a number from 0 to 100 ("12,5" read as 12.5) or left empty; "forty" or "40%"
+// would be stored as some other weighting, or none, without a word.
+std::optional<QString> weightingProblem(const QString &typed) { return MarkRules::weightingProblem(typed); }
 QString weightingSent(const QString &typed) { return MarkRules::realText(typed).value_or(typed.trimmed()); }
 // Which task's control had the keyboard, among the cards' alike ones.
 QVariant cardKey(const SubjectCriterionModel &t) {
