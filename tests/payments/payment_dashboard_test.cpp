@@ -33,6 +33,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/payments/payment_polling_dialog.h"
 #include "widgets/style/app_style.h"
+#include "widgets/text/k_elided_label.h"
 
 namespace payment_dashboard_test {
 const char *kInvoices = "services/payments/getInvoices.php";
@@ -57,6 +58,12 @@ Json pageReply(const Json &invoices, int current, int pages, int records) {
     data["invoices"] = invoices;
     data["pagination"] = Json{{"current_page", current}, {"total_pages", pages}, {"total_records", records}};
     return Json{{"success", true}, {"data", data}};
+}
+
+// What a one-line label draws: its text, or the part of it its width holds.
+QString shown(const QLabel *l) {
+    const auto *cut = qobject_cast<const KElidedLabel *>(l);
+    return cut ? cut->shownText() : l->text();
 }
 
 QStringList texts(QWidget *root, const QString &name) {
@@ -691,6 +698,41 @@ TEST_F(PaymentDashboardTest, APlanToggledFromTheKeyboardKeepsTheKeyboard) {
         EXPECT_EQ(focused->objectName(), "planCard") << open;
         EXPECT_TRUE(focused->accessibleName().startsWith("Bus, ACTIVE, Total R0.00")) << open;
         EXPECT_TRUE(focused->accessibleName().endsWith(open ? "schedule shown" : "schedule hidden")) << open;
+    }
+}
+
+// A plan's name is cut only where its card ends, and is whole in its tool tip once cut: cut at a
+// set width, "Tuition 2026 - ten monthly instalments for the Steyn family" lost its end in an
+// 800-wide window with a third of the card to spare.
+TEST_F(PaymentDashboardTest, APlanNameIsCutOnlyWhereItsCardEnds) {
+    window.resize(800, 600);
+    const QString fits = QStringLiteral("Tuition 2026 - ten monthly instalments for the Steyn family");
+    const QString tooLong = fits + QStringLiteral(" (two learners, Grade 4 and Grade 6), with the school tour and camp added in March");
+    Json plans = Json::array();
+    for (const QString &name : {fits, tooLong}) {
+        Json plan = Json::object();
+        plan["plan_name"] = name;
+        plans.push_back(plan);
+    }
+    backend.reply("fees_getPaymentPlans", Json{{"success", true}, {"data", plans}});
+    ParentPaymentDashboard *page = open();
+    ASSERT_TRUE(page);
+    page->tabs()->setIndex(2);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->findChildren<QLabel *>("planName").size() == 2; }));
+    QTest::qWait(20);
+    const auto names = page->findChildren<QLabel *>("planName");
+    EXPECT_EQ(pd::shown(names[0]).toStdString(), fits.toStdString());
+    EXPECT_EQ(names[0]->toolTip(), "");
+    EXPECT_TRUE(pd::shown(names[1]).endsWith(QChar(0x2026))) << pd::shown(names[1]).toStdString();
+    EXPECT_GT(pd::shown(names[1]).size(), fits.size() / 2);
+    QTextDocument tip;
+    tip.setHtml(names[1]->toolTip());
+    EXPECT_EQ(tip.toPlainText().toStdString(), tooLong.toStdString());
+    // Neither name widens its card past the window.
+    for (QLabel *name : names) {
+        const QWidget *card = name->parentWidget();
+        EXPECT_LE(name->mapTo(&window, QPoint(name->width(), 0)).x(), card->mapTo(&window, QPoint(card->width(), 0)).x());
+        EXPECT_LE(card->mapTo(&window, QPoint(card->width(), 0)).x(), window.width());
     }
 }
 

@@ -245,9 +245,9 @@ QWidget *PaymentPlansTab::buildPlanCard(int position, const Json &plan) {
     auto *col = new QVBoxLayout(card);
     col->setContentsMargins(14, 10, 14, 12);
     auto *first = new QHBoxLayout;
-    QLabel *title = PaymentUi::text(QString(), 16, kInk, 700);
+    // Cut where the card ends: cut at a set width, a long name lost its end with room to spare.
+    QLabel *title = PaymentUi::oneLine(name, 16, kInk, 700);
     title->setObjectName(QStringLiteral("planName"));
-    title->setText(title->fontMetrics().elidedText(name, Qt::ElideRight, 420));
     first->addWidget(title, 1);
     first->addWidget(PaymentUi::badge(planStatus.toUpper(), colour, QStringLiteral("planStatus")));
     col->addLayout(first);

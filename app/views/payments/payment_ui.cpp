@@ -19,10 +19,23 @@
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/k_elided_label.h"
 
 QLabel *PaymentUi::text(const QString &s, int px, const QColor &color, int weight) {
     auto *l = new QLabel(s);
     l->setTextFormat(Qt::PlainText);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setWeight(QFont::Weight(weight));
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+    return l;
+}
+
+QLabel *PaymentUi::oneLine(const QString &s, int px, const QColor &color, int weight) {
+    auto *l = new KElidedLabel(s);
     QFont f = l->font();
     f.setPixelSize(px);
     f.setWeight(QFont::Weight(weight));

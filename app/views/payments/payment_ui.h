@@ -18,6 +18,8 @@ class KButton;
 namespace PaymentUi {
 // A plain-text label: names and messages from records are shown as written, never read as markup.
 QLabel *text(const QString &s, int px, const QColor &color, int weight = 400);
+// The same on one line, cut with an ellipsis only where its room ends (whole in its tool tip).
+QLabel *oneLine(const QString &s, int px, const QColor &color, int weight = 400);
 // White text on a rounded coloured box.
 QLabel *badge(const QString &s, const QColor &background, const QString &objectName = {}, const QColor &foreground = Qt::white);
 // A white card with rounded corners and a light border.
