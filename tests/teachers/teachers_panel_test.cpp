@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <QToolButton>
 
 #include "controllers/home/panel_config_controller.h"
 #include "ui/navigator.h"
@@ -154,6 +155,20 @@ TEST_F(TeachersPanelTest, PanelChecksThePhotoAndShowsThePresence) {
     // A custom photo: tapping it offers nothing.
     panel.onPhotoTapped();
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+}
+
+// The details' arrow is said by what a press does, and follows each press.
+TEST_F(TeachersPanelTest, TheDetailsArrowSaysWhetherItShowsOrHides) {
+    TeachersPanel panel;
+    auto *toggle = panel.findChild<QToolButton *>("teacherDetailsToggle");
+    ASSERT_TRUE(toggle);
+    ASSERT_TRUE(panel.detailsExpanded());
+    EXPECT_EQ(toggle->accessibleName(), "Hide the teacher details");
+    toggle->click();
+    EXPECT_FALSE(panel.detailsExpanded());
+    EXPECT_EQ(toggle->accessibleName(), "Show the teacher details");
+    toggle->click();
+    EXPECT_EQ(toggle->accessibleName(), "Hide the teacher details");
 }
 
 // A check that failed is not a teacher without a photo of their own: the default picture shows, but

@@ -319,11 +319,11 @@ TeachersPanel::TeachersPanel(QWidget *parent) : QWidget(parent) {
     header->addWidget(title, 1);
     m_toggle = new QToolButton(content);
     m_toggle->setObjectName(QStringLiteral("teacherDetailsToggle"));
-    m_toggle->setAccessibleName(QStringLiteral("Show or hide the teacher details"));
     m_toggle->setAutoRaise(true);
     m_toggle->setFont(MaterialIcons::font(24));
     m_toggle->setText(MaterialIcons::glyph(MaterialIcons::byName(QStringLiteral("keyboard_arrow_up"))));
     connect(m_toggle, &QToolButton::clicked, this, &TeachersPanel::toggleDetails);
+    nameToggle();
     header->addWidget(m_toggle);
     l->addLayout(header);
 
@@ -418,6 +418,12 @@ void TeachersPanel::toggleDetails() {
     m_details->setVisible(m_expanded);
     m_toggle->setText(MaterialIcons::glyph(
         MaterialIcons::byName(m_expanded ? QStringLiteral("keyboard_arrow_up") : QStringLiteral("keyboard_arrow_down"))));
+    nameToggle();
+}
+
+// The arrow alone shows whether the details are open: its spoken name says what a press does.
+void TeachersPanel::nameToggle() {
+    m_toggle->setAccessibleName(m_expanded ? QStringLiteral("Hide the teacher details") : QStringLiteral("Show the teacher details"));
 }
 
 void TeachersPanel::rebuildDetails() {

@@ -89,6 +89,7 @@ protected:
 
 private:
     void start();
+    void nameToggle();
     void rebuildDetails();
     void rebuildGrid();
     // `known`: the school said the teacher has no photo of their own (not a check that failed).
