@@ -1178,6 +1178,18 @@ TEST_F(HomePanelsScreensTest, LearnersPanelItemsAndTheCodeWithTheClipboard) {
     Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(ChannelsFixture::school("502", "2")));
     EXPECT_EQ(LearnersPanel::codeInfo().title, "User Code");
     EXPECT_EQ(LearnersPanel::codeInfo().code, "1001");
+
+    // No code to show (the learner record without its number): said, not a press that does nothing.
+    Json s = ChannelsFixture::school("502", "4");
+    s["linkToUser"] = "7003";
+    Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(s));
+    Di::find<UserController>().learnerRecord.set(LearnersModal::fromJson(Json{{"ID", "7003"}, {"FullName", "Zoe Steyn"}}));
+    toaster.shown.clear();
+    panel->showCodeDialog();
+    EXPECT_TRUE(testutil::waitUntil(
+        [this] { return toastTexts().contains("Error: Your admission number is not known yet, so there is no code to show."); }))
+        << toastTexts().join("|").toStdString();
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
 }
 
 // A card picture sent without a reply may be stored: the dialog says so rather than "Failed",

@@ -350,8 +350,12 @@ LearnersPanel::CodeInfo LearnersPanel::codeInfo() {
 
 void LearnersPanel::showCodeDialog() {
     const CodeInfo info = codeInfo();
-    if (info.code.isEmpty())
+    if (info.code.isEmpty()) {
+        // Said rather than nothing opening: the record has not come (or holds no number).
+        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Your ") + info.title.toLower() +
+                                                             QStringLiteral(" is not known yet, so there is no code to show."));
         return;
+    }
     auto *box = new PanelDialogBox;
     box->setObjectName(QStringLiteral("learnerCodeDialog"));
     box->setAccessibleName(info.title);
