@@ -705,6 +705,27 @@ TEST_F(NotePagesTest, EditPageLoadsExistingMediaAndSendsTheWholeNote) {
     EXPECT_TRUE(again->findChild<QPushButton *>("updateNoteButton")->isEnabled());
 }
 
+// The category shown is compared without regard to case ("HOMEWORK" is Homework, not "Please
+// select"); unless another is picked the note keeps its category as stored.
+TEST_F(NotePagesTest, EditPageShowsTheNotesCategoryWrittenInAnyCase) {
+    backend.reply("updateLearnerNotesV3", ok(true));
+    const struct {
+        const char *stored, *shown;
+    } cases[] = {{"Homework", "Homework"}, {"HOMEWORK", "Homework"}, {"class test", "Class Test"}, {"Project", "Please select"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        const LearnerNotesModel note = LearnerNotesModel::fromJson(Json{{"id", "55"}, {"title", "Essay"}, {"dueDate", "2026-01-05"},
+                                                                        {"category", c.stored}});
+        EditLearnerNotesPage page(note);
+        EXPECT_EQ(page.findChild<KDropDown *>("categoryDropDown")->shownValue(), c.shown);
+        EXPECT_FALSE(page.hasUnsavedChanges());
+        if (QLatin1String(c.stored) == QLatin1String("HOMEWORK")) {
+            await(page.saveNote());
+            EXPECT_EQ(backend.last("updateLearnerNotesV3")->field("category"), c.stored);
+        }
+    }
+}
+
 // A note whose reply lists a kind of attachment only in its media text (no list of that kind, or
 // a text in its place) keeps those attachments when it is saved.
 TEST_F(NotePagesTest, EditPageKeepsAttachmentsListedOnlyInTheMediaText) {

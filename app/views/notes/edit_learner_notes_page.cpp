@@ -98,8 +98,14 @@ EditLearnerNotesPage::EditLearnerNotesPage(LearnerNotesModel note, QWidget *pare
     m_title->setAccessibleName(QStringLiteral("Title"));
     details->addWidget(m_title);
     auto *row = new QHBoxLayout;
-    m_categoryBox = new KDropDown(NoteRules::categories(), [this](const QString &v) { m_category = v; },
-                                  NoteRules::categories().contains(m_note.category) ? m_note.category : QString(), QStringLiteral("Category"));
+    // Categories are compared without regard to case: a note stored as "homework" shows Homework
+    // (it showed "Please select", as if it had none), and keeps its category as stored unless
+    // another is picked.
+    QString shownCategory;
+    for (const QString &c : NoteRules::categories())
+        if (c.compare(m_note.category, Qt::CaseInsensitive) == 0)
+            shownCategory = c;
+    m_categoryBox = new KDropDown(NoteRules::categories(), [this](const QString &v) { m_category = v; }, shownCategory, QStringLiteral("Category"));
     m_categoryBox->setObjectName(QStringLiteral("categoryDropDown"));
     row->addWidget(m_categoryBox, 1);
     m_dueDate = NoteUi::button(QString(), QStringLiteral("dueDateField"));
