@@ -1589,6 +1589,27 @@ TEST_F(NotePagesTest, ClassNotesKeyboardStaysOnTheNoteAPersonalisedNoteWasAddedT
     EXPECT_NE(focus, onNote("addPersonalizedNote", "Alpha"));
 }
 
+// F5 pressed with the keyboard on the learner notes' category or sort menu: the menus went with the
+// reload and the keyboard came back on the first note's Edit Note, where Space opened the editor.
+TEST_F(NotePagesTest, TheKeyboardStaysOnTheNoteMenusThroughARefresh) {
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "A"}, {"LID", "7"}, {"dueDate", "2026-02-01"}}})));
+    backend.delay("getLearnerNotesV3", 200);
+    LearnerNotesPage *page = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->shownNotes().size() == 1 && !page->findChild<QLabel *>("loadingIndicator"); }));
+    for (const char *name : {"categoryMenu", "sortMenu"}) {
+        SCOPED_TRACE(name);
+        auto *menu = page->findChild<QToolButton *>(name);
+        menu->setFocus();
+        ASSERT_EQ(page->window()->focusWidget(), menu);
+        const int reads = backend.count("getLearnerNotesV3");
+        QTest::keyClick(menu, Qt::Key_F5);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnerNotesV3") == reads + 1; }));
+        ASSERT_TRUE(testutil::waitUntil([page] { return !page->findChild<QLabel *>("loadingIndicator"); }));
+        settle(100);
+        EXPECT_EQ(page->window()->focusWidget(), menu);
+    }
+}
+
 // A refused personalised note leaves its dialog open with the text typed; a saved one closes it.
 TEST_F(NotePagesTest, PersonalisedNoteDialogStaysOpenUntilTheNoteIsSaved) {
     backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "A"}, {"LID", "7"}, {"dueDate", "2026-02-01"}}})));

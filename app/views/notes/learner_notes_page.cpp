@@ -133,7 +133,9 @@ void LearnerNotesPage::rebuild() {
     list->setObjectName(QStringLiteral("noteList"));
     auto *l = new QVBoxLayout(list);
     const bool loading = m_controller->isLoading.get();
-    m_header->setVisible(!loading && !m_controller->notes.get().isEmpty());
+    // Kept through a reload of notes already shown: hidden meanwhile, it took the keyboard on its
+    // menus with it, and the keyboard came back on a note's Edit Note.
+    m_header->setVisible(!m_learnerId.trimmed().isEmpty() && !m_controller->notes.get().isEmpty());
     if (m_learnerId.trimmed().isEmpty()) {
         QLabel *unknown = NoteUi::label(QStringLiteral("Learner notes cannot be shown: the learner could not be read."), 13, NoteUi::kGrey);
         unknown->setObjectName(QStringLiteral("notesOwnerUnknown"));
