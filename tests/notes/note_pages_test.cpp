@@ -1478,6 +1478,25 @@ TEST_F(NotePagesTest, CategoryBadgeStaysItsOwnHeightBesideALongTitle) {
     }
 }
 
+// A picture's or PDF's page is titled with its file name: a long one was clipped at the window's
+// edge mid-letter, nothing showing the rest; it is cut with an ellipsis, the whole name its tool
+// tip and what a screen reader says.
+TEST_F(NotePagesTest, AFilesPageTitleFitsTheWindow) {
+    host.resize(800, 600);
+    const QString longName = QStringLiteral("IMG_20250312_142233_HDR_processed_final_copy_for_the_grade_10_learners_engineering_graphics.png");
+    fireAndForget(NoteCardParts::openFile(longName), "open");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentPage() &&
+                                                Navigator::instance().currentPage()->objectName() == "noteImagePage"; }));
+    QWidget *page = Navigator::instance().currentPage();
+    settle(100);
+    auto *title = page->findChild<QLabel *>("pageTitle");
+    ASSERT_TRUE(title);
+    EXPECT_LE(page->minimumSizeHint().width(), 800);
+    EXPECT_LE(title->mapTo(page, QPoint(title->width(), 0)).x(), page->width());
+    EXPECT_EQ(title->toolTip(), longName);
+    EXPECT_EQ(title->accessibleName().isEmpty() ? title->text() : title->accessibleName(), longName);
+}
+
 // The home panels open the page by its builder key; only staff see the editing actions.
 TEST_F(NotePagesTest, LearnerNotesOpenedByKeyEditingForStaffOnly) {
     backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "A"}, {"LID", "7"}, {"dueDate", "2026-02-01"}}})));

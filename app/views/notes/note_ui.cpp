@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPalette>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -17,6 +19,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/k_elided_label.h"
 #include "widgets/text/kit_text.h"
 
 namespace note_ui_detail {
@@ -160,10 +163,16 @@ QWidget *NoteUi::titledPage(const QString &title, QWidget *body, const QString &
     QPushButton *back = iconButton(MaterialIcons::arrowBack, QStringLiteral("backButton"), QStringLiteral("Back"));
     QObject::connect(back, &QPushButton::clicked, page, [] { Navigator::instance().back(); });
     bar->addWidget(back);
-    QLabel *t = label(title, 15, dark ? QColor(Qt::white) : kBrand, 600);
+    // One line cut with an ellipsis: a long file name held whole made the page wider than the window.
+    auto *t = new KElidedLabel(title);
     t->setObjectName(QStringLiteral("pageTitle"));
-    t->setWordWrap(false);
-    t->setTextFormat(Qt::PlainText);
+    QFont f = t->font();
+    f.setPointSize(15);
+    f.setWeight(QFont::DemiBold);
+    t->setFont(f);
+    QPalette p = t->palette();
+    p.setColor(QPalette::WindowText, dark ? QColor(Qt::white) : kBrand);
+    t->setPalette(p);
     bar->addWidget(t, 1);
     l->addLayout(bar);
     l->addWidget(body, 1);
