@@ -1334,3 +1334,25 @@ TEST_F(NewsFeedTest, ContactSchoolNameShowsTwoWholeLinesAtMost) {
         EXPECT_EQ(name->accessibleName(), full);
     }
 }
+
+// The category chosen in the news editor renamed meanwhile (on Manage News Categories, opened from
+// the editor) stays chosen and shows under its new name: the box said "Please select", as if the
+// article had no category.
+TEST_F(NewsFeedTest, TheEditorsCategoryRenamedMeanwhileStaysShown) {
+    auto &c = enter(true);
+    auto page = std::make_unique<AddNewsPageImproved>();
+    page->resize(1000, 700);
+    page->show();
+    QComboBox *combo = page->findChild<KDropDown *>(QStringLiteral("categoryDropDown"))->combo();
+    const int sport = combo->findText(QStringLiteral("Sport"));
+    ASSERT_GE(sport, 0);
+    combo->setCurrentIndex(sport);
+    emit combo->activated(sport);
+    ASSERT_TRUE(page->selectedCategory());
+    ASSERT_EQ(page->selectedCategory()->id, 3);
+    c.newsCategories.set({NewsCategory{1, QStringLiteral("Whole School")}, NewsCategory{3, QStringLiteral("Sport and Culture")}});
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Sport and Culture"));
+    ASSERT_TRUE(page->selectedCategory());
+    EXPECT_EQ(page->selectedCategory()->id, 3);
+    EXPECT_EQ(page->selectedCategory()->name, QStringLiteral("Sport and Culture"));
+}

@@ -439,9 +439,14 @@ void AddNewsPageImproved::refreshCategories() {
     QStringList names;
     for (const NewsCategory &c : cats)
         names << c.name;
+    // The category chosen, under its current name: renamed meanwhile (Manage Categories), it was
+    // looked for in the box by its old name, and the box said "Please select".
     bool listed = false;
     for (const NewsCategory &c : cats)
-        listed = listed || (m_selected && c.id == m_selected->id);
+        if (!listed && m_selected && c.id == m_selected->id) {
+            m_selected = c;
+            listed = true;
+        }
     if (!cats.isEmpty() && !listed) {
         m_selected = initialCategory(cats);
         // The category the editor starts with is no change of the user's.
