@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "accessibility_audit.h"
 #include "controllers/news/news_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -43,6 +44,7 @@
 #include "views/news/news_details_improved.h"
 #include "views/news/news_media_block.h"
 #include "views/news/news_notification_settings.h"
+#include "views/news/news_viewer_pages.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/static/load_failed_view.h"
 
@@ -1355,4 +1357,33 @@ TEST_F(NewsFeedTest, TheEditorsCategoryRenamedMeanwhileStaysShown) {
     ASSERT_TRUE(page->selectedCategory());
     EXPECT_EQ(page->selectedCategory()->id, 3);
     EXPECT_EQ(page->selectedCategory()->name, QStringLiteral("Sport and Culture"));
+}
+
+// The picture viewer, which takes the keyboard when it opens, says what it is and its keys to a
+// screen reader (it was an unnamed area), and a picture zoomed in from the keyboard pans with the
+// arrow keys as well (the mouse alone could reach its other parts).
+TEST_F(NewsFeedTest, ThePictureViewerIsNamedAndPansFromTheKeyboard) {
+    start();
+    NewsImageViewerPage page(QStringLiteral("http://127.0.0.1:9/news/a.jpg"));
+    page.resize(400, 300);
+    page.show();
+    testutil::waitUntil([] { return false; }, 50);
+    EXPECT_EQ(page.accessibleName(), QStringLiteral("Picture viewer"));
+    EXPECT_TRUE(testutil::accessibilityProblems(&page).isEmpty()) << testutil::accessibilityProblems(&page).join("\n").toStdString();
+    QTest::keyClick(&page, Qt::Key_Plus);
+    QTest::keyClick(&page, Qt::Key_Plus);
+    EXPECT_GT(page.zoom(), 1.5);
+    QCoreApplication::processEvents();
+    auto *area = page.findChild<QScrollArea *>();
+    ASSERT_TRUE(area);
+    ASSERT_GT(area->horizontalScrollBar()->maximum(), 0);
+    ASSERT_GT(area->verticalScrollBar()->maximum(), 0);
+    QTest::keyClick(&page, Qt::Key_Right);
+    QTest::keyClick(&page, Qt::Key_Down);
+    EXPECT_GT(area->horizontalScrollBar()->value(), 0);
+    EXPECT_GT(area->verticalScrollBar()->value(), 0);
+    QTest::keyClick(&page, Qt::Key_Left);
+    QTest::keyClick(&page, Qt::Key_Up);
+    EXPECT_EQ(area->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(area->verticalScrollBar()->value(), 0);
 }

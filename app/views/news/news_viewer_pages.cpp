@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -29,6 +30,9 @@ NewsImageViewerPage::NewsImageViewerPage(const QString &url, QWidget *parent) : 
     setAutoFillBackground(true);
     setStyleSheet(QStringLiteral("QWidget#newsImageViewer { background: black; }"));
     setFocusPolicy(Qt::StrongFocus);
+    // The page takes the keyboard (zoom, pan, back): a screen reader says what it is and its keys.
+    setAccessibleName(QStringLiteral("Picture viewer"));
+    setAccessibleDescription(QStringLiteral("Plus and minus zoom in and out, the arrow keys move the picture, Escape goes back"));
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     auto *back = new QToolButton(this);
@@ -84,6 +88,13 @@ void NewsImageViewerPage::keyPressEvent(QKeyEvent *e) {
         zoomBy(0.8);
     else if (e->key() == Qt::Key_Escape)
         Navigator::instance().back();
+    else if (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right)
+        // A picture zoomed in pans with the keys too, not with the mouse alone.
+        m_area->horizontalScrollBar()->triggerAction(e->key() == Qt::Key_Left ? QAbstractSlider::SliderSingleStepSub
+                                                                              : QAbstractSlider::SliderSingleStepAdd);
+    else if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down)
+        m_area->verticalScrollBar()->triggerAction(e->key() == Qt::Key_Up ? QAbstractSlider::SliderSingleStepSub
+                                                                          : QAbstractSlider::SliderSingleStepAdd);
     else
         QWidget::keyPressEvent(e);
 }
