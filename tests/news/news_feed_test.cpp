@@ -1387,3 +1387,27 @@ TEST_F(NewsFeedTest, ThePictureViewerIsNamedAndPansFromTheKeyboard) {
     EXPECT_EQ(area->horizontalScrollBar()->value(), 0);
     EXPECT_EQ(area->verticalScrollBar()->value(), 0);
 }
+
+// A picture or PDF tile is said with its article's title, as a voice note's button is: two
+// articles' tiles of one file name ("photo.jpg", "letter.pdf") were said alike, so a screen reader
+// moving through the feed could not tell whose picture or letter it would open.
+TEST_F(NewsFeedTest, MediaTilesSayWhichArticleTheyBelongTo) {
+    start();
+    auto rows = std::make_unique<QWidget>();
+    auto *l = new QVBoxLayout(rows.get());
+    for (const char *title : {"Sports day", "Choir"}) {
+        NewsModel a;
+        a.title = QString::fromUtf8(title);
+        a.images = QStringList{QStringLiteral("photo.jpg")};
+        a.pdfs = QStringList{QStringLiteral("letter.pdf")};
+        l->addWidget(new NewsMediaBlock(a, false, false, {}, rows.get()));
+    }
+    QStringList names;
+    for (const char *tile : {"newsImageTile", "newsPdfTile"})
+        for (QWidget *w : rows->findChildren<QWidget *>(QString::fromLatin1(tile)))
+            names << w->accessibleName();
+    EXPECT_EQ(names, (QStringList{"Picture photo.jpg of Sports day", "Picture photo.jpg of Choir", "PDF letter.pdf of Sports day",
+                                  "PDF letter.pdf of Choir"}));
+    rows->show();
+    EXPECT_TRUE(testutil::alikeNamedControls(rows.get()).isEmpty()) << testutil::alikeNamedControls(rows.get()).join("\n").toStdString();
+}

@@ -98,7 +98,7 @@ QWidget *NewsMediaBlock::tile(const QString &entry) {
     case MediaType::youtubeVideo: return youTubeItem(entry);
     case MediaType::pdf: {
         const QString url = NewsMedia::serverMediaUrl(entry, sid);
-        auto *b = new NewsTileButton(QStringLiteral("PDF ") + entry, this);
+        auto *b = new NewsTileButton(QStringLiteral("PDF ") + entry + QStringLiteral(" of ") + m_title, this);
         b->setObjectName(QStringLiteral("newsPdfTile"));
         b->setProperty("address", url);
         auto *l = new QVBoxLayout(b);
@@ -154,7 +154,8 @@ QWidget *NewsMediaBlock::tile(const QString &entry) {
     default: break;
     }
     const QString url = NewsMedia::serverMediaUrl(entry, sid);
-    auto *b = new NewsTileButton(QStringLiteral("Picture ") + entry, this);
+    // Said with its article's title, as the voice notes are: two articles' "photo.jpg" read alike.
+    auto *b = new NewsTileButton(QStringLiteral("Picture ") + entry + QStringLiteral(" of ") + m_title, this);
     b->setObjectName(QStringLiteral("newsImageTile"));
     b->setProperty("address", url);
     auto *stack = new QGridLayout(b);
