@@ -1411,3 +1411,38 @@ TEST_F(NewsFeedTest, MediaTilesSayWhichArticleTheyBelongTo) {
     rows->show();
     EXPECT_TRUE(testutil::alikeNamedControls(rows.get()).isEmpty()) << testutil::alikeNamedControls(rows.get()).join("\n").toStdString();
 }
+
+// A long category name chosen at 800x600 is cut with an ellipsis in the header's chip: held whole,
+// it made the feed wider than the window and pushed the category menu and the options out of it.
+// A screen reader hears the whole name; a short one shows whole.
+TEST_F(NewsFeedTest, ALongCategoryNameKeepsTheHeaderInTheWindow) {
+    auto &c = enter(true);
+    const QString longName = QStringLiteral("Sport and Extra-Mural Activities for the Senior Phase, Grades 10 to 12 (Hostel learners)");
+    c.newsCategories.set({NewsCategory{1, QStringLiteral("Whole School")}, NewsCategory{3, longName}, NewsCategory{4, QStringLiteral("Drama")}});
+    backend.reply(QStringLiteral("getDriveLink"), ok(Json{{"drive_url", "https://docs.example.org/school"}}));
+    NewsDetailsImproved *f = open(800);
+    ASSERT_TRUE(testutil::waitUntil([f] { return f->findChild<QWidget *>(QStringLiteral("newsDocuments")) != nullptr; }));
+    struct Case {
+        int category;
+        QString name;
+        bool cut;
+    } cases[] = {{3, longName, true}, {4, QStringLiteral("Drama"), false}};
+    for (const Case &k : cases) {
+        f->chooseCategoryId(k.category);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testutil::waitUntil([] { return false; }, 50);
+        QWidget *header = f->findChild<QWidget *>(QStringLiteral("newsHeader"));
+        auto *chip = header->findChild<QLabel *>(QStringLiteral("newsModeChip"));
+        auto *options = header->findChild<QWidget *>(QStringLiteral("newsOptions"));
+        auto *menu = header->findChild<QWidget *>(QStringLiteral("newsCategoryMenu"));
+        ASSERT_TRUE(chip && options && menu) << k.category;
+        EXPECT_EQ(f->width(), 800) << k.category;
+        EXPECT_LE(options->mapTo(f, QPoint(options->width(), 0)).x(), f->width()) << k.category;
+        EXPECT_LE(menu->mapTo(f, QPoint(menu->width(), 0)).x(), f->width()) << k.category;
+        EXPECT_EQ(chip->text().endsWith(QStringLiteral("…")), k.cut) << chip->text().toStdString();
+        if (!k.cut) {
+            EXPECT_EQ(chip->text(), k.name);
+        }
+        EXPECT_EQ(chip->accessibleName(), k.name);
+    }
+}

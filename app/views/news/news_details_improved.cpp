@@ -49,6 +49,7 @@
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace news_details_improved_detail {
 const QColor kBlue(0x32, 0x79, 0xB6);
@@ -128,6 +129,56 @@ private:
 };
 
 char16_t glyph(const char *name) { return MaterialIcons::byName(QString::fromLatin1(name)); }
+
+// The chip naming what the feed shows. A category's name may be long: held whole on one line it
+// made the feed wider than the window, pushing the category menu and the options out of it. The
+// chip asks for the whole name's width and, given less, shows it cut with an ellipsis; a screen
+// reader and its tool tip have it whole.
+class ModeChip : public QLabel {
+public:
+    ModeChip() {
+        setTextFormat(Qt::PlainText); // category names
+        setObjectName(QStringLiteral("newsModeChip"));
+        setStyleSheet(QStringLiteral("background: #E8F0F8; border-radius: 10px; padding: 2px 10px;"));
+    }
+    void setName(const QString &name) {
+        m_name = name;
+        setAccessibleName(name);
+        KitText::setPlainToolTip(this, name);
+        setText(name);
+        fit();
+        updateGeometry();
+    }
+    QSize sizeHint() const override { return {around() + fontMetrics().horizontalAdvance(m_name), QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override {
+        return {around() + fontMetrics().horizontalAdvance(m_name.left(3) + QStringLiteral("…")), QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override {
+        QLabel::resizeEvent(e);
+        fit();
+    }
+    void showEvent(QShowEvent *e) override {
+        QLabel::showEvent(e);
+        fit();
+    }
+
+private:
+    // What the label adds around its text (its padding and margins).
+    int around() const { return QLabel::sizeHint().width() - fontMetrics().horizontalAdvance(text()); }
+    void fit() {
+        if (!isVisible())
+            return;
+        // Measured as the size asked for was: the ellipsis' own measure cuts a name given just its width.
+        const int room = width() - around();
+        const QString shown =
+            fontMetrics().horizontalAdvance(m_name) <= room ? m_name : fontMetrics().elidedText(m_name, Qt::ElideRight, room);
+        if (shown != text())
+            setText(shown);
+    }
+    QString m_name;
+};
 
 QToolButton *toolButton(const char *icon, const QString &name, const char *objectName, QWidget *parent) {
     auto *b = new QToolButton(parent);
@@ -489,19 +540,14 @@ void NewsDetailsImproved::rebuildHeaderContent() {
 }
 
 QWidget *NewsDetailsImproved::modeChip() {
-    auto *chip = new QLabel(modeLabel());
-    chip->setTextFormat(Qt::PlainText); // category names; the mini bar's chip is this label too
-    chip->setObjectName(QStringLiteral("newsModeChip"));
-    chip->setStyleSheet(QStringLiteral("background: #E8F0F8; border-radius: 10px; padding: 2px 10px;"));
-    chip->setAccessibleName(modeLabel());
+    auto *chip = new news_details_improved_detail::ModeChip; // the mini bar's chip is one too
+    chip->setName(modeLabel());
     return chip;
 }
 
 void NewsDetailsImproved::refreshMiniBarChip() {
-    if (!m_miniChip)
-        return;
-    m_miniChip->setText(modeLabel());
-    m_miniChip->setAccessibleName(modeLabel());
+    if (m_miniChip)
+        static_cast<news_details_improved_detail::ModeChip *>(m_miniChip)->setName(modeLabel());
 }
 
 QWidget *NewsDetailsImproved::optionsButton() {
