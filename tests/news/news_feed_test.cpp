@@ -1446,3 +1446,28 @@ TEST_F(NewsFeedTest, ALongCategoryNameKeepsTheHeaderInTheWindow) {
         EXPECT_EQ(chip->accessibleName(), k.name);
     }
 }
+
+// Two reads of the follow choices out at once (two flips without a reply in time each read them
+// again): the older one, answered last, does not put back the choices read before the newer one.
+TEST_F(NewsFeedTest, AnOlderReadOfTheFollowChoicesAnsweredLastChangesNothing) {
+    auto &c = enter(false);
+    c.newsCategories.set({NewsCategory{1, QStringLiteral("Whole School")}, NewsCategory{3, QStringLiteral("Sport")}});
+    NewsNotificationSettings page;
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+    int asked = 0;
+    backend.replyWith(QStringLiteral("getNewsSubscriptions"), [&asked](const StandInRequest &) {
+        // The first read, slow, answers what the school held before; the second, quick, what it holds now.
+        const bool first = ++asked == 1;
+        StandInReply reply = StandInReply::json(ok(Json::array({Json{{"id", 1}, {"News_cat_id", "3"}, {"Following", first ? "0" : "1"}}})));
+        reply.delayMs = first ? 400 : 0;
+        return reply;
+    });
+    fireAndForget(page.loadData(), "older read");
+    ASSERT_TRUE(testutil::waitUntil([&] { return asked == 1; }));
+    await(page.loadData());
+    EXPECT_TRUE(page.isFollowing(3));
+    testutil::waitUntil([] { return false; }, 600); // the older answer lands
+    EXPECT_TRUE(page.isFollowing(3));
+    EXPECT_FALSE(page.isLoading());
+    EXPECT_EQ(c.followedCategoryIds(), QStringList{"3"});
+}

@@ -46,11 +46,14 @@ NewsNotificationSettings::NewsNotificationSettings(QWidget *parent) : QWidget(pa
 
 QCoro::Task<> NewsNotificationSettings::loadData() {
     QPointer<NewsNotificationSettings> alive(this);
+    const quint64 read = ++m_reads;
     m_loading = true;
     rebuild();
     const NewsCaller who = NewsController::caller();
     const auto subs = co_await NewsService::fetchNewsSubscriptions(who.userId, who.schoolId);
-    if (!alive)
+    // Two reads out at once (two flips without a reply in time): the newer one, sent later, shows
+    // what the school holds; the older one landing after it would put back the choices before.
+    if (!alive || read != m_reads)
         co_return;
     m_loadFailed = !subs;
     if (subs) {

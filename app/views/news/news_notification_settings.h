@@ -32,6 +32,7 @@ private:
     // it is newer, so a late one for an earlier flip never overrides the last confirmed choice
     // (kept apart from the page, for replies that come after it has closed).
     std::shared_ptr<QMap<QString, quint64>> m_confirmed = std::make_shared<QMap<QString, quint64>>();
+    quint64 m_reads = 0; // reads of the choices started: only the newest one's answer is shown
     bool m_loading = true;
     bool m_loadFailed = false;
     QScrollArea *m_scroll = nullptr;
