@@ -2802,6 +2802,81 @@ TEST_F(ActivityPages, ANewEventWithoutAReplyIsNotCreatedAgain) {
     Navigator::instance().resetForTests();
 }
 
+// Back pressed while a new event or an event's changes are out lets them go on: once the form has
+// gone, what became of them is still said (taken, or refused in red), and nothing once the session
+// that sent them has ended.
+TEST_F(ActivityPages, AnEventSentBeforeItsFormWasLeftStillSaysWhatBecameOfIt) {
+    QWidget host;
+    showWithNavigator(host);
+    fireAndForget(Navigator::instance().push([] { return new QWidget; }), "home");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().depth() == 1; }));
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0))); // the events list's own first load waits
+    struct Form {
+        const char *name;
+        const char *action;
+        std::function<QPointer<QWidget>()> sendThenLeave; // sends the form's event, then leaves the form
+    };
+    std::unique_ptr<ActEvents> events;
+    const Form forms[] = {
+        {"new event", "addActivities",
+         [] {
+             fireAndForget(Navigator::instance().push([] { return new ImprovedNewEvent; }), "new event");
+             QPointer<ImprovedNewEvent> page;
+             testutil::waitUntil([&] { return (page = qobject_cast<ImprovedNewEvent *>(Navigator::instance().topWidget())) != nullptr; });
+             if (!page)
+                 return QPointer<QWidget>();
+             QTest::keyClicks(page->findChild<KTextField *>("eventName")->findChild<QLineEdit *>(), "Gala");
+             QTest::keyClicks(page->findChild<KTextField *>("eventLocation")->findChild<QLineEdit *>(), "GYM");
+             fireAndForget(page->saveEvent(), "save event");
+             Navigator::instance().back();
+             return QPointer<QWidget>(page);
+         }},
+        {"event's changes", "updateActivities",
+         [&events] {
+             events = std::make_unique<ActEvents>();
+             if (!events->openEdit(ActivitiesModel::fromJson(pages_test_detail::event("12", "Gala", "2026-03-05 14:00:00", "2026-03-05 16:00:00"))))
+                 return QPointer<QWidget>();
+             QPointer<QWidget> form(events->editForm());
+             fireAndForget(events->editForm()->save(), "save event");
+             events->closeEdit();
+             return form;
+         }},
+    };
+    struct Reply {
+        Json body;
+        bool sessionEnds;
+        const char *said; // nullptr: nothing is said
+    };
+    const Reply replies[] = {
+        {ok(Json::array()), false, "Success"},
+        {Json{{"success", false}, {"desc", ""}}, false, "Failed to save event: the event was not saved"},
+        {ok(Json::array()), true, nullptr},
+    };
+    for (const Form &f : forms)
+        for (const Reply &r : replies) {
+            SCOPED_TRACE(std::string(f.name) + " / " + (r.said ? r.said : "session ended"));
+            signIn();
+            toaster.shown.clear();
+            backend.reply(f.action, r.body);
+            backend.delay(f.action, 300);
+            const int sent = backend.count(f.action);
+            QPointer<QWidget> form = f.sendThenLeave();
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(f.action) == sent + 1; }));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_FALSE(form) << "the form has gone while its event is out";
+            if (r.sessionEnds)
+                signIn(QStringLiteral("another-session"));
+            if (r.said) {
+                EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(r.said); }))
+                    << toastTexts().join('|').toStdString();
+            } else {
+                QTest::qWait(600);
+                EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
+            }
+        }
+    Navigator::instance().resetForTests();
+}
+
 // An update whose reply was lost may be stored: it is not called "not saved", the events list is
 // marked to be read again, and the form keeps the changes.
 TEST_F(ActivityPages, AnUpdateWithoutAReplyIsNotCalledNotSaved) {

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "controllers/activities/activities_controller.h"
 #include "controllers/forms/k_text_controller.h"
@@ -16,6 +17,7 @@
 #include "services/app_navigation.h"
 #include "ui/navigator.h"
 #include "utils/formatters.h"
+#include "utils/http_service.h"
 #include "utils/k_toasties.h"
 #include "views/activities/new_event.h"
 #include "widgets/builders/custom_app_bar.h"
@@ -40,6 +42,33 @@ QWidget *sectionCard(const QString &icon, const QString &title, QList<QWidget *>
     for (QWidget *p : parts)
         l->addWidget(p);
     return card;
+}
+
+// The session token the gateway sends; empty when signed out.
+QString sessionToken() {
+    const auto &hooks = HttpService::instance().hooks();
+    return hooks.token ? hooks.token() : QString();
+}
+
+// What became of an event sent: the words for it, and whether they are an error.
+std::pair<QString, bool> outcomeOf(const ActivitiesService::EventWrite &w) {
+    if (w.outcomeUnknown)
+        return {QStringLiteral("No reply came in time: the event may have been created. Please check the events list before "
+                               "creating it again."),
+                true};
+    if (!w.taken)
+        return {QStringLiteral("Failed to save event: the event was not saved"), true};
+    // Kept offline, it is not created yet: said so, rather than that it was.
+    return {w.queued ? QStringLiteral("Saved offline: the event will be created once you are back online.")
+                     : QStringLiteral("Event created successfully!"),
+            false};
+}
+
+void tell(const std::pair<QString, bool> &outcome) {
+    if (outcome.second)
+        KToasties::error(outcome.first);
+    else
+        KToasties::successful(outcome.first);
 }
 } // namespace improved_new_event_detail
 
@@ -244,30 +273,31 @@ QCoro::Task<bool> ImprovedNewEvent::saveEvent() {
     const QString none = QStringLiteral("");
     // The description typed goes with the event rather than being dropped.
     const QString description = m_description->text().trimmed();
+    const QString session = improved_new_event_detail::sessionToken();
     const ActivitiesService::EventWrite w = co_await events->addActivityWrite(name, from, to, none, place, none, none, description);
     const bool ok = w.taken;
-    if (!alive)
+    const std::pair<QString, bool> outcome = improved_new_event_detail::outcomeOf(w);
+    if (!alive) {
+        // Left (Back, Cancel) while the event was out: it went all the same, so what became of it
+        // is still said; unsaid, a refused event passed for created and one taken was made again.
+        // Not once the session that sent it has ended.
+        if (!session.isEmpty() && improved_new_event_detail::sessionToken() == session)
+            improved_new_event_detail::tell(outcome);
         co_return ok;
+    }
     m_saving = false;
     m_save->setBusy(false);
     m_save->setDisabledState(false);
     m_save->setText(QStringLiteral("Create Event"));
     m_keyboard.restore();
+    improved_new_event_detail::tell(outcome);
     if (w.outcomeUnknown) {
         // The event may be stored already: no kept form to create it a second time.
-        KToasties::error(QStringLiteral("No reply came in time: the event may have been created. Please check the events "
-                                        "list before creating it again."));
         Navigator::instance().closeWhenOnTop(this);
         co_return false;
     }
-    if (!ok) {
-        // Everything typed stays for another try.
-        KToasties::error(QStringLiteral("Failed to save event: the event was not saved"));
-        co_return false;
-    }
-    // Kept offline, it is not created yet: said so, rather than that it was.
-    KToasties::successful(w.queued ? QStringLiteral("Saved offline: the event will be created once you are back online.")
-                                   : QStringLiteral("Event created successfully!"));
+    if (!ok)
+        co_return false; // everything typed stays for another try
     Navigator::instance().backFrom(this); // only this page, never what was opened over it meanwhile
     co_return true;
 }

@@ -16,6 +16,7 @@
 #include "core/di.h"
 #include "services/activities/activities_service.h"
 #include "utils/formatters.h"
+#include "utils/http_service.h"
 #include "utils/top_snack_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/calendar/k_date_pickers.h"
@@ -40,6 +41,31 @@ QString joinedIds(const QStringList &ids) {
         if (!id.isEmpty())
             kept << id;
     return kept.join(QLatin1Char(','));
+}
+
+// The session token the gateway sends; empty when signed out.
+QString sessionToken() {
+    const auto &hooks = HttpService::instance().hooks();
+    return hooks.token ? hooks.token() : QString();
+}
+
+// Says what became of an event (or its changes) sent.
+void tell(const ActivitiesService::EventWrite &w, bool update) {
+    const QString error = QStringLiteral("Error");
+    if (w.outcomeUnknown && update)
+        TopSnackBar::error(error, QStringLiteral("No reply came in time: the changes may have been saved. "
+                                                 "Please check the events list before saving them again."));
+    else if (w.outcomeUnknown)
+        TopSnackBar::error(error, QStringLiteral("No reply came in time: the event may have been created. "
+                                                 "Please check the events list before creating it again."));
+    else if (!w.taken)
+        TopSnackBar::error(error, QStringLiteral("Failed to save event: the event was not saved"));
+    else if (w.queued) // kept offline, it is not stored yet: said so, rather than that it was
+        TopSnackBar::success(QStringLiteral("Saved offline"), update ? QStringLiteral("The changes will be saved once you are back online.")
+                                                                     : QStringLiteral("The event will be created once you are back online."));
+    else
+        TopSnackBar::success(QStringLiteral("Success"),
+                             update ? QStringLiteral("Event updated successfully!") : QStringLiteral("Event created successfully!"));
 }
 } // namespace new_event_detail
 
@@ -216,6 +242,7 @@ QCoro::Task<bool> NewEvent::save() {
     const QString responsible = responsibleTeacherID();
     const QString teachers = allowedTeacherIDs();
     const QString roles = allowedRoleIDs();
+    const QString session = sessionToken();
     ActivitiesService::EventWrite w;
     if (update) {
         w = co_await Di::find<ActivitiesController>().updateActivityWrite(m_in.eventId, name, from, to, responsible, place, teachers,
@@ -224,43 +251,21 @@ QCoro::Task<bool> NewEvent::save() {
         w = co_await Di::find<ActivitiesController>().addActivityWrite(name, from, to, responsible, place, teachers, roles);
     }
     const bool ok = w.taken;
-    if (!alive)
+    if (!alive) {
+        // Left (Back) while the event was out: it went all the same, so what became of it is still
+        // said; unsaid, refused changes passed for saved. Not once the session that sent it has ended.
+        if (!session.isEmpty() && sessionToken() == session)
+            tell(w, update);
         co_return ok;
+    }
     m_saving = false;
     m_button->setBusy(false);
-    if (w.outcomeUnknown && update) {
-        // The changes may be stored (the events list is read again); what was typed stays, and
-        // saving it again only stores the same changes.
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the changes may have been saved. "
-                                                                   "Please check the events list before saving them again."));
-        Q_EMIT saved(false);
-        co_return false;
-    }
-    if (w.outcomeUnknown) {
-        // The event may be stored already (the events list is read again): the form is emptied
-        // rather than kept for a second Add that would make it twice.
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the event may have been created. "
-                                                                   "Please check the events list before creating it again."));
+    tell(w, update);
+    // One without a reply may be stored (the events list is read again). Changes stay typed, as
+    // saving them again only stores the same changes; a new event's form is emptied rather than
+    // kept for a second Add that would make it twice. A refused one keeps everything typed.
+    if (!update && (w.outcomeUnknown || ok))
         clearForm();
-        Q_EMIT saved(false);
-        co_return false;
-    }
-    if (ok && w.queued) {
-        // Kept offline, it is not stored yet: said so, rather than that it was.
-        TopSnackBar::success(QStringLiteral("Saved offline"),
-                             update ? QStringLiteral("The changes will be saved once you are back online.")
-                                    : QStringLiteral("The event will be created once you are back online."));
-        if (!update)
-            clearForm();
-    } else if (ok) {
-        TopSnackBar::success(QStringLiteral("Success"),
-                             update ? QStringLiteral("Event updated successfully!") : QStringLiteral("Event created successfully!"));
-        if (!update)
-            clearForm();
-    } else {
-        // The form keeps everything typed for another try.
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to save event: the event was not saved"));
-    }
     Q_EMIT saved(ok);
     co_return ok;
 }
