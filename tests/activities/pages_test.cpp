@@ -2624,6 +2624,55 @@ TEST_F(ActivityPages, GymPackagesThatCouldNotBeReadAreNotNoPackages) {
 // Offline a ticket sale is not sent at all and says a connection is needed (it went out to fail
 // at the connection); a sale whose reply was lost closes with a word to check the marketplace,
 // instead of staying open to put the same tickets on sale a second time.
+// A ticket sale dialog closed (its close icon) while the sale is out lets it go on: what became of
+// it is still said, and nothing once the session that sent it has ended.
+TEST_F(ActivityPages, ATicketSaleSentBeforeItsDialogWasClosedStillSaysWhatBecameOfIt) {
+    QWidget host;
+    showWithNavigator(host);
+    struct Case {
+        Json reply;
+        bool sessionEnds;
+        const char *said; // nullptr: nothing is said
+    } cases[] = {
+        {ok(Json{{"id", 5}}), false, "Success: Ticket sale created successfully!"},
+        {refused("Marketplace closed"), false, "Error: Failed to create ticket sale: Marketplace closed"},
+        {ok(Json{{"id", 6}}), true, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.said ? c.said : "session ended");
+        signIn();
+        toaster.shown.clear();
+        backend.reply("marketplace_admin_createProduct", c.reply);
+        backend.delay("marketplace_admin_createProduct", 300);
+        const int sent = backend.count("marketplace_admin_createProduct");
+        fireAndForget(CreateTicketDialog::open(ActivitiesModel::fromJson(Json{{"act_id", "1"}, {"name", "Gala"}})), "ticket sale");
+        QPointer<CreateTicketDialog> dialog;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+            return (dialog = top ? top->findChild<CreateTicketDialog *>("createTicketDialog") : nullptr) != nullptr;
+        }));
+        QTest::keyClicks(dialog->findChild<KTextField *>("ticketPrice")->findChild<QLineEdit *>(), "25.50");
+        QTest::keyClicks(dialog->findChild<KTextField *>("ticketCount")->findChild<QLineEdit *>(), "40");
+        dialog->findChild<KButton *>("createTicket")->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("marketplace_admin_createProduct") == sent + 1; }));
+        auto *close = Navigator::instance().topWidget()->findChild<QToolButton *>("dialogClose");
+        ASSERT_TRUE(close);
+        close->click();
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(dialog) << "the dialog has gone while its sale is out";
+        if (c.sessionEnds)
+            signIn(QStringLiteral("another-session"));
+        if (c.said) {
+            EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.said); })) << toastTexts().join('|').toStdString();
+        } else {
+            QTest::qWait(600);
+            EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
+        }
+    }
+    Navigator::instance().resetForTests();
+}
+
 TEST_F(ActivityPages, ATicketSaleOfflineOrWithoutAReplyIsNotSentAgain) {
     QWidget host;
     showWithNavigator(host);

@@ -13,6 +13,7 @@
 #include "services/marketplace/marketplace_admin_service.h"
 #include "ui/navigator.h"
 #include "utils/fee_admin/fee_admin_rules.h"
+#include "utils/http_service.h"
 #include "utils/top_snack_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
@@ -32,6 +33,16 @@ QString selectedSchool() {
     auto *channels = Di::tryFind<ChannelController>();
     return channels ? channels->selectedChannel.get().ChannelID : QString();
 }
+
+// The session token the gateway sends; empty when signed out.
+QString sessionToken() {
+    const auto &hooks = HttpService::instance().hooks();
+    return hooks.token ? hooks.token() : QString();
+}
+
+const char kMayBeOnSale[] = "No reply came in time: the ticket sale may have been created. Please check the marketplace before "
+                            "creating it again.";
+const char kOnSale[] = "Ticket sale created successfully! Tickets are now available in the marketplace.";
 } // namespace create_ticket_dialog_detail
 
 QString CreateTicketDialog::priceError(const QString &text) {
@@ -175,17 +186,28 @@ QCoro::Task<bool> CreateTicketDialog::createTicket() {
         m_keyboard.note();
     setSaving(true);
     Json product = productParams();
+    const QString session = create_ticket_dialog_detail::sessionToken();
     const MarketplaceAdminService::ProductOutcome out = co_await MarketplaceAdminService::createProduct(std::move(product));
-    if (!alive)
+    if (!alive) {
+        // Closed (its close icon, Escape) while the sale was out: it went all the same, so what
+        // became of it is still said; unsaid, a refused sale passed for made and one made was put
+        // on sale again. Not once the session that sent it has ended.
+        if (session.isEmpty() || create_ticket_dialog_detail::sessionToken() != session)
+            co_return out.ok;
+        if (out.outcomeUnknown)
+            TopSnackBar::error(QStringLiteral("Error"), QString::fromUtf8(create_ticket_dialog_detail::kMayBeOnSale));
+        else if (!out.ok)
+            TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to create ticket sale: ") + out.message);
+        else
+            TopSnackBar::success(QStringLiteral("Success"), QString::fromUtf8(create_ticket_dialog_detail::kOnSale), 4000);
         co_return out.ok;
+    }
     setSaving(false);
     m_keyboard.restore();
     if (out.outcomeUnknown) {
         // The product may be on sale already: no kept dialog to put it on sale a second time.
         Navigator::instance().closeWhenOnTop(this);
-        TopSnackBar::error(QStringLiteral("Error"),
-                           QStringLiteral("No reply came in time: the ticket sale may have been created. Please check the "
-                                          "marketplace before creating it again."));
+        TopSnackBar::error(QStringLiteral("Error"), QString::fromUtf8(create_ticket_dialog_detail::kMayBeOnSale));
         co_return false;
     }
     if (!out.ok) {
@@ -193,7 +215,6 @@ QCoro::Task<bool> CreateTicketDialog::createTicket() {
         co_return false;
     }
     Navigator::instance().backFrom(this); // only this dialog, while it is on top
-    TopSnackBar::success(QStringLiteral("Success"),
-                         QStringLiteral("Ticket sale created successfully! Tickets are now available in the marketplace."), 4000);
+    TopSnackBar::success(QStringLiteral("Success"), QString::fromUtf8(create_ticket_dialog_detail::kOnSale), 4000);
     co_return true;
 }
