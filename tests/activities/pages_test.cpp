@@ -1841,6 +1841,65 @@ TEST_F(ActivityPages, AGymApplicationOvertakenByASchoolSwitchSendsNoForms) {
     }
 }
 
+// Back pressed while a gym application is out lets it go on: its signed forms still go up once it
+// is taken, and what became of it is said; nothing goes on, and nothing is said, once the session
+// that sent it has ended.
+TEST_F(ActivityPages, AGymApplicationLeftWhileOutStillSendsItsForms) {
+    Clock::setManual(QDateTime(QDate(2026, 1, 20), QTime(9, 0)));
+    backend.reply("gymVisits", ok(Json::array()));
+    backend.reply("gymPackages", ok(Json::array({Json{{"ID", "1"}, {"Description", "Monthly"}, {"Duration", "1"}, {"cost", "250"},
+                                                      {"pdf_required", "Indemnity,Medical"}}})));
+    backend.reply("addPdfsToMember", ok(Json::array()));
+    struct Case {
+        Json reply;
+        bool sessionEnds;
+        int uploads;
+        const char *said; // nullptr: nothing is said
+    } cases[] = {
+        {ok(Json::array()), false, 2, "Success: Your gym application was made."},
+        {refused("Package full"), false, 0, "Error: The application was not accepted: Package full"},
+        {ok(Json::array()), true, 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.said ? c.said : "session ended");
+        signIn();
+        gym->packages.set({});
+        backend.reply("gymMember", refused("none"));
+        auto *page = new AccessControlPage;
+        QPointer<AccessControlPage> shown(page);
+        ASSERT_TRUE(testutil::waitUntil([this] { return gym->packages.get().size() == 1; }));
+        page->choosePackage("Monthly");
+        page->setStartDate(QDate(2026, 1, 20));
+        FormDataStorage::instance().store("Indemnity", QByteArray("%PDF-1.4 signed"));
+        FormDataStorage::instance().store("Medical", QByteArray("%PDF-1.4 signed"));
+        ASSERT_TRUE(page->formsComplete());
+        backend.reply("gymMember", ok(Json{{"ID", "31"}, {"Status", "0"}}));
+        backend.reply("applyMember", c.reply);
+        backend.delay("applyMember", 300);
+        backend.clearRequests();
+        toaster.shown.clear();
+        fireAndForget(page->apply(), "gym apply");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("applyMember") == 1; }));
+        delete page; // Back: the page goes while the application is out
+        if (c.sessionEnds)
+            signIn(QStringLiteral("another-session"));
+        if (c.said) {
+            EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.said); })) << toastTexts().join('|').toStdString();
+        }
+        EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("addPdfsToMember") == c.uploads; }, 2000));
+        QTest::qWait(300);
+        EXPECT_EQ(backend.count("addPdfsToMember"), c.uploads);
+        if (c.uploads > 0) {
+            const auto last = backend.last("addPdfsToMember");
+            ASSERT_TRUE(last);
+            EXPECT_EQ(last->field("name"), "Medical_31");
+        }
+        if (!c.said) {
+            EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
+        }
+    }
+}
+
 // A package's "pdf_required" may be "" (no forms) or hold blank pieces: a blank piece is no form
 // to sign, so it neither draws a button nor holds "Apply" back, and nothing is uploaded for it.
 TEST_F(ActivityPages, BlankFormNamesOfAGymPackageAreNoForms) {

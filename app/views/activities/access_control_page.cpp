@@ -20,6 +20,7 @@
 #include "services/media/form_data_storage.h"
 #include "ui/navigator.h"
 #include "utils/formatters.h"
+#include "utils/http_service.h"
 #include "utils/top_snack_bar.h"
 #include "views/identity/my_profile.h"
 #include "views/media/pdf_screen.h"
@@ -46,6 +47,11 @@ QMap<QString, QString> row(const QString &t, const QString &d) { return {{QStrin
 QString selectedSchool() {
     auto *channels = Di::tryFind<ChannelController>();
     return channels ? channels->selectedChannel.get().ChannelID : QString();
+}
+// The session token the gateway sends; empty when signed out.
+QString sessionToken() {
+    const auto &hooks = HttpService::instance().hooks();
+    return hooks.token ? hooks.token() : QString();
 }
 QString longDate(const std::optional<QDateTime> &d) { return d ? Formatters::formatDateV2(*d) : QString(); }
 QLabel *heading(const QString &t, const char *name = nullptr) {
@@ -379,6 +385,7 @@ void AccessControlPage::reopenAfterApplying() {
 QCoro::Task<bool> AccessControlPage::apply() {
     using access_control_page_detail::ctrl;
     using access_control_page_detail::selectedSchool;
+    using access_control_page_detail::sessionToken;
     QPointer<AccessControlPage> alive(this);
     const std::optional<QDate> end = endDate();
     if (m_applying || !end || !m_start || !formsComplete())
@@ -390,10 +397,16 @@ QCoro::Task<bool> AccessControlPage::apply() {
     // Each request goes out under the school selected when it leaves: once the user has moved to
     // another school, the membership read and the uploads would reach that school's gym.
     const QString school = selectedSchool();
+    // Left (Back) while the application is out, the page is gone but the application goes on: its
+    // signed forms still go up and what became of them is said (unsaid, the forms were never sent
+    // and nobody knew). Not once the session that sent it has ended: the rest would go as another's.
+    const QString session = sessionToken();
+    const auto sessionEnded = [&session] { return session.isEmpty() || sessionToken() != session; };
     // Forms that went out without a reply in time may be with the gym: never called "not sent".
     QStringList mayBeIn;
-    const auto notSent = [this, &mayBeIn](const QStringList &names) {
-        m_applying = false;
+    const auto notSent = [this, &alive, &mayBeIn](const QStringList &names) {
+        if (alive)
+            m_applying = false;
         if (!mayBeIn.isEmpty())
             TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: these signed forms may have been received: ") +
                                                             mayBeIn.join(QStringLiteral(", ")) +
@@ -401,10 +414,13 @@ QCoro::Task<bool> AccessControlPage::apply() {
         if (!names.isEmpty())
             TopSnackBar::error(QStringLiteral("Error"),
                                QStringLiteral("These signed forms were not sent: ") + names.join(QStringLiteral(", ")));
-        render();
+        if (alive)
+            render();
     };
     // The controller is found again after each wait: it may have gone with its route.
-    const auto leftSchool = [&school, &notSent](const QStringList &names) {
+    const auto leftSchool = [&school, &notSent, &sessionEnded](const QStringList &names) {
+        if (sessionEnded())
+            return true;
         const bool moved = selectedSchool() != school;
         if (!moved && Di::tryFind<AccessControlController>())
             return false;
@@ -416,7 +432,7 @@ QCoro::Task<bool> AccessControlPage::apply() {
     const QDateTime endAt = end->startOfDay();
     const QDateTime startAt = start.startOfDay();
     const AccessControlService::GymWrite applied = co_await ctrl()->applyGymMember(package.ID, endAt, startAt);
-    if (!alive)
+    if (!alive && sessionEnded())
         co_return applied.ok;
     if (applied.outcomeUnknown) {
         // The application may be in: no "Apply" for a second one; the page opened afresh reads
@@ -424,23 +440,27 @@ QCoro::Task<bool> AccessControlPage::apply() {
         Console::line(QStringLiteral("Error applying gym member: no reply came in time"));
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the application may have been made. "
                                                                    "Please check your membership before applying again."));
-        reopenAfterApplying();
+        if (alive)
+            reopenAfterApplying();
         co_return false;
     }
     if (!applied.ok) {
-        m_applying = false;
         Console::line(QStringLiteral("Error applying gym member: ") + applied.message);
         TopSnackBar::error(QStringLiteral("Error"), applied.message.isEmpty()
                                                         ? QStringLiteral("The application was not accepted.")
                                                         : QStringLiteral("The application was not accepted: ") + applied.message);
-        render();
+        if (alive) {
+            m_applying = false;
+            render();
+        }
         co_return false;
     }
+    // The page shows an application made as pending; once gone, it is said.
+    if (!alive)
+        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Your gym application was made."));
     if (leftSchool(forms))
         co_return false;
     const std::optional<AccessControlModel> read = co_await Di::find<AccessControlController>().fetchGymMember();
-    if (!alive)
-        co_return true;
     if (leftSchool(forms))
         co_return false;
     // Unread: no member id, so each form is named as not sent.
@@ -452,8 +472,8 @@ QCoro::Task<bool> AccessControlPage::apply() {
         const QString document = form + QLatin1Char('_') + member.ID;
         const QByteArray pdf = bytes.value_or(QByteArray());
         const AccessControlService::GymWrite sent = co_await Di::find<AccessControlController>().addPdfsToMember(member.ID, document, pdf);
-        if (!alive)
-            co_return true;
+        if (sessionEnded())
+            co_return false;
         if (sent.outcomeUnknown)
             mayBeIn << form;
         else if (!sent.ok)
@@ -466,9 +486,11 @@ QCoro::Task<bool> AccessControlPage::apply() {
         // page is opened afresh as after a success: left as it was, it offered "Apply" again to a
         // user whose application is in.
         notSent(failed);
-        reopenAfterApplying();
+        if (alive)
+            reopenAfterApplying();
         co_return false;
     }
-    reopenAfterApplying();
+    if (alive)
+        reopenAfterApplying();
     co_return true;
 }
