@@ -3431,6 +3431,47 @@ TEST_F(ActivityPages, AGymVisitWithoutAReplySaysItMayBeRecorded) {
     EXPECT_FALSE(shown.contains("The visit was not recorded")) << shown.toStdString();
 }
 
+// Back pressed while a member's visit is out lets it go on: what became of it is still said, and
+// nothing once the session that sent it has ended.
+TEST_F(ActivityPages, AGymVisitSentBeforeThePageWasLeftStillSaysWhatBecameOfIt) {
+    gym->members.set({UserModel::fromJson(Json{{"ID", "5"}, {"FullName", "Sipho Dlamini"}})});
+    backend.reply("gymMember", ok(Json{{"ID", "17"}, {"Status", "1"}}));
+    StandInReply refusedVisit = StandInReply::json(Json{{"success", false}, {"desc", ""}});
+    StandInReply brokenOff = StandInReply::json(ok(Json::array()));
+    brokenOff.truncate = true;
+    struct Case {
+        StandInReply reply;
+        bool sessionEnds;
+        const char *said; // nullptr: nothing is said
+    } cases[] = {
+        {refusedVisit, false, "Error: The visit was not recorded."},
+        {brokenOff, false, "the visit may have been recorded"},
+        {refusedVisit, true, nullptr},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.said ? c.said : "session ended");
+        signIn();
+        c.reply.delayMs = 300;
+        backend.replySequence("addVisitIn", {c.reply});
+        auto *page = new AccessControlAdminPage;
+        await(page->pickMember(QStringLiteral("Sipho Dlamini")));
+        Navigator::instance().resetForTests(); // the member's pop-up
+        toaster.shown.clear();
+        const int sent = backend.count("addVisitIn");
+        fireAndForget(page->addVisit(), "add visit");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addVisitIn") == sent + 1; }));
+        delete page; // Back: the page goes while the visit is out
+        if (c.sessionEnds)
+            signIn(QStringLiteral("another-session"));
+        if (c.said) {
+            EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.said); })) << toastTexts().join('|').toStdString();
+        } else {
+            QTest::qWait(600);
+            EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
+        }
+    }
+}
+
 // A check-in whose reply was lost (it may be recorded) no longer says it failed, which had the
 // learner scan the code again and check in twice: it says to check before checking in again.
 TEST_F(ActivityPages, ACheckInWithoutAReplySaysItMayBeRecorded) {
