@@ -3472,6 +3472,45 @@ TEST_F(ActivityPages, AGymVisitSentBeforeThePageWasLeftStillSaysWhatBecameOfIt) 
     }
 }
 
+// Back pressed while a check-in is out lets it go on: what became of it is still said, and nothing
+// once the session that sent it has ended.
+TEST_F(ActivityPages, ACheckInSentBeforeThePageWasLeftStillSaysWhatBecameOfIt) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
+    Di::find<UserController>().learnerRecord.mutate([](LearnersModal &l) { l.id = "4001"; });
+    backend.reply("getActivities", ok(Json::array({pages_test_detail::event("1", "Rugby", "2026-03-05 07:00:00", "2026-03-05 10:00:00", "FIELD_A")})));
+    struct Case {
+        Json reply;
+        bool sessionEnds;
+        const char *said; // nullptr: nothing is said
+    } cases[] = {
+        {ok(Json::array()), false, "Success: Checked in to Rugby"},
+        {Json{{"success", false}, {"desc", ""}}, false, "Error: Check-in failed for Rugby"},
+        {ok(Json::array()), true, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.said ? c.said : "session ended");
+        signIn();
+        auto *page = new ActivityQRScannerPageV2;
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->todayActivities().size() == 1; }));
+        ASSERT_TRUE(page->chooseByName("Rugby"));
+        backend.reply("actAddAttendance", c.reply);
+        backend.delay("actAddAttendance", 300);
+        const int sent = backend.count("actAddAttendance");
+        toaster.shown.clear();
+        fireAndForget(page->handleCode("field_a"), "check in");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("actAddAttendance") == sent + 1; }));
+        delete page; // Back: the page goes while the check-in is out
+        if (c.sessionEnds)
+            signIn(QStringLiteral("another-session"));
+        if (c.said) {
+            EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.said); })) << toastTexts().join('|').toStdString();
+        } else {
+            QTest::qWait(600);
+            EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
+        }
+    }
+}
+
 // A check-in whose reply was lost (it may be recorded) no longer says it failed, which had the
 // learner scan the code again and check in twice: it says to check before checking in again.
 TEST_F(ActivityPages, ACheckInWithoutAReplySaysItMayBeRecorded) {

@@ -23,6 +23,7 @@
 #include "ui/navigator.h"
 #include "utils/distinct_labels.h"
 #include "utils/formatters.h"
+#include "utils/http_service.h"
 #include "utils/k_toasties.h"
 #include "utils/type_util.h"
 #include "views/media/qr_scanner.h"
@@ -39,6 +40,25 @@ const PageRegistry::Add v2(QStringLiteral("/ActivityQRScannerPageV2"), [](const 
 const PageRegistry::Add v1(QStringLiteral("/ActivityQRScannerPage"), [](const RouteCtx &) { return new ActivityQRScannerPage(); });
 
 const QString kUnknown = QStringLiteral("Unknown Activity");
+
+// The session token the gateway sends; empty when signed out.
+QString sessionToken() {
+    const auto &hooks = HttpService::instance().hooks();
+    return hooks.token ? hooks.token() : QString();
+}
+
+// Says what became of a check-in to `name` sent.
+void tellCheckIn(const ActivitiesService::EventWrite &w, const QString &name) {
+    if (w.outcomeUnknown) // it may be recorded: scanning the code again would check in twice
+        KToasties::error(QStringLiteral("No reply came in time: the check-in to ") + name +
+                         QStringLiteral(" may have been recorded. Please check before checking in again."));
+    else if (!w.taken)
+        KToasties::error(QStringLiteral("Check-in failed for ") + name);
+    else if (w.queued) // kept offline: not checked in yet
+        KToasties::successful(QStringLiteral("Saved offline: the check-in to ") + name + QStringLiteral(" will be sent once you are back online."));
+    else
+        KToasties::successful(QStringLiteral("Checked in to ") + name);
+}
 
 // Callers pass markup with any record text in it escaped; a line of plain record text is switched
 // to plain text by its caller.
@@ -242,33 +262,27 @@ QCoro::Task<bool> ActivityCheckInBase::handleCode(QString code) {
         co_return false;
     }
     m_checkingIn.insert(key);
+    const QString session = activity_qr_scanner_pages_detail::sessionToken();
     const ActivitiesService::EventWrite w = co_await Di::find<ActivitiesController>().addAttendanceWrite(learner, event.actId);
     const bool ok = w.taken;
-    if (!alive)
+    if (!alive) {
+        // Left (Back) while the check-in was out, what became of it is still said: unsaid, a refused
+        // check-in passed for made. Not once the session that sent it has ended.
+        if (!session.isEmpty() && activity_qr_scanner_pages_detail::sessionToken() == session)
+            activity_qr_scanner_pages_detail::tellCheckIn(w, event.name);
         co_return ok;
+    }
     m_checkingIn.remove(key);
     if (ok && !w.outcomeUnknown)
         m_checkedIn.insert(key, w.queued);
-    if (w.outcomeUnknown) {
-        // It may be recorded: scanning the code again would check in twice.
-        KToasties::error(QStringLiteral("No reply came in time: the check-in to ") + event.name +
-                         QStringLiteral(" may have been recorded. Please check before checking in again."));
-        co_return false;
-    }
-    if (!ok) {
-        KToasties::error(QStringLiteral("Check-in failed for ") + event.name);
-        co_return false;
-    }
-    if (w.queued) {
-        // Kept offline: not checked in yet, so not listed with the check-ins made.
-        KToasties::successful(QStringLiteral("Saved offline: the check-in to ") + event.name +
-                              QStringLiteral(" will be sent once you are back online."));
-        co_return true;
-    }
-    m_recent.prepend(ActivityCheckIn::checkInRecord(m_admission, event, code));
-    KToasties::successful(QStringLiteral("Checked in to ") + event.name);
-    render();
-    co_return true;
+    // Kept offline, it is not checked in yet, so not listed with the check-ins made.
+    const bool made = ok && !w.queued;
+    if (made)
+        m_recent.prepend(ActivityCheckIn::checkInRecord(m_admission, event, code));
+    activity_qr_scanner_pages_detail::tellCheckIn(w, event.name);
+    if (made)
+        render();
+    co_return ok;
 }
 
 // ---- "Activity Check-In" ----
