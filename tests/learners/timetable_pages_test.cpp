@@ -642,8 +642,8 @@ TEST_F(TimetablePagesTest, TheManualEditorNeedsATeacherAndEditsOnlyItsOwnClass) 
     {
         auto page = open<TimeTableManualPage>();
         ASSERT_TRUE(page->hasGrid());
-        EXPECT_EQ(page->grid()->shape().days, 10); // settings never loaded
-        EXPECT_EQ(page->grid()->shape().periods, 10);
+        EXPECT_EQ(page->grid()->shape().days, 5); // settings never loaded: the timetable's own counts (none: 5 and 8)
+        EXPECT_EQ(page->grid()->shape().periods, 8);
         EXPECT_EQ(page->addingForText(), "Adding entries for: 8B");
         page->grid()->tapCell(1, 1);
         EXPECT_EQ(toastTexts().last(), "Error: You can only modify time slots for your own classes");
@@ -672,6 +672,35 @@ TEST_F(TimetablePagesTest, TheManualEditorNeedsATeacherAndEditsOnlyItsOwnClass) 
     page->roomMenu()->actions()[0]->trigger();
     ASSERT_TRUE(testutil::waitUntil([&] { return page->selectedSlot().has_value(); }));
     EXPECT_EQ(*page->selectedSlot(), qMakePair(3, 4));
+}
+
+// The school's settings that could not be read sized the class's editor at ten days by ten
+// periods, so a school of five days showed "D8" to "D10" and a class placed there was on no one's
+// timetable; the timetable's own counts size it then, and the settings whenever they were read.
+TEST_F(TimetablePagesTest, TheManualEditorWithoutTheSchoolsSettingsIsSizedByTheTimetable) {
+    TeachersModel teacher;
+    teacher.id = QStringLiteral("2001");
+    classes->selectedTeacher.set(teacher);
+    classes->selectedClass.set(ClassesModel::fromJson(classOf("411", "Maths 10A")));
+    struct Case {
+        const char *name;
+        Json settings;
+        int days, periods;
+    };
+    const Json refused = Json{{"success", false}, {"desc", "Server error"}};
+    for (const Case &c : {Case{"settings refused", refused, 6, 7},
+                          Case{"settings read", ok(Json{{"timeTableDays", "4"}, {"timeTablePeriods", "9"}}), 4, 9},
+                          Case{"settings read before, not now", refused, 4, 9}}) {
+        backend.reply("getAdminPanelDetails", c.settings);
+        backend.reply("getLearnersTimeTable", Json{{"success", true}, {"timetableDayFormat", "numbers"}, {"timeTableDays", "6"},
+                                                   {"timeTablePeriods", "7"}, {"data", Json::array({entry(1, 1, "411", "Maths 10A")})}});
+        auto page = open<TimeTableManualPage>();
+        ASSERT_TRUE(page->hasGrid()) << c.name;
+        EXPECT_EQ(page->grid()->shape().days, c.days) << c.name;
+        EXPECT_EQ(page->grid()->shape().periods, c.periods) << c.name;
+        EXPECT_EQ(page->grid()->shape().dayHeaders.value(c.days - 1), "Day " + QString::number(c.days)) << c.name;
+        EXPECT_EQ(page->slotText(1, 1), "Maths 10A") << c.name;
+    }
 }
 
 TEST_F(TimetablePagesTest, ATimetableThatCouldNotBeReadOffersNoSlotsToEdit) {

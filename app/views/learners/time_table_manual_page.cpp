@@ -174,8 +174,10 @@ QCoro::Task<> TimeTableManualPage::loadTimetableData() {
         co_await veziziz->fetchVezizizAdmin();
         if (superseded())
             co_return;
-        if (auto *again = Di::tryFind<VezizizController>())
+        if (auto *again = Di::tryFind<VezizizController>()) {
             m_settings = again->adminPanelSettings.get();
+            m_settingsHeld = again->holdsSelectedSchool();
+        }
     }
     const QString tid = teacherId();
     if (tid.isEmpty()) {
@@ -201,8 +203,12 @@ QCoro::Task<> TimeTableManualPage::loadTimetableData() {
         }
         const TimeTableGrid::Meta read = TimeTableGrid::readMeta(*meta);
         const QList<TimeTableModel> &entries = read.entries;
-        m_days = TimeTableGrid::boundedCount(m_settings.timeTableDays.value_or(10), TimeTableGrid::kMaxDays);
-        m_periods = TimeTableGrid::boundedCount(m_settings.timeTablePeriods.value_or(10), TimeTableGrid::kMaxPeriods);
+        // Settings that could never be read are no word of the school's: a grid of ten days and ten
+        // periods offered days and periods the school does not have, and a class placed on one was
+        // on no one's timetable. The timetable's own counts stand in for them.
+        m_days = TimeTableGrid::boundedCount(m_settingsHeld ? m_settings.timeTableDays.value_or(10) : read.days, TimeTableGrid::kMaxDays);
+        m_periods = TimeTableGrid::boundedCount(m_settingsHeld ? m_settings.timeTablePeriods.value_or(10) : read.periods,
+                                                TimeTableGrid::kMaxPeriods);
         m_loading = false;
         m_weekdayFormat = read.weekdayFormat;
         m_slots = QList<QStringList>(std::max(0, m_days), QStringList(std::max(0, m_periods)));

@@ -2,7 +2,8 @@
 // The grid editor of one teacher's weekly timetable (route "/TimeTableManualPage", opened from a
 // class's menu): it shows the teacher chosen in the class controller and lets the user place the
 // class chosen there into empty slots with a room, or clear slots, when that class is the
-// teacher's own. The grid's size comes from the school's admin-panel settings.
+// teacher's own. The grid's size comes from the school's admin-panel settings (from the
+// timetable's own counts while those could never be read).
 #include <QPair>
 #include <QPoint>
 #include <QPointer>
@@ -67,6 +68,7 @@ private:
     int m_loadGeneration = 0; // loads started so far: only the newest one's replies are shown
     KeysInFlight<QPair<int, int>> m_slotsWriting; // (day, period) of the slots whose add or remove is out
     ChannelSettingsModel m_settings;
+    bool m_settingsHeld = false; // m_settings are the selected school's, as read from it
 
     CustomAppBar *m_frame = nullptr;
     QWidget *m_addingCard = nullptr;
