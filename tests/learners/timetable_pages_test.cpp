@@ -984,6 +984,87 @@ TEST_F(TimetablePagesTest, ARefusedAddInSetMyTimetableShowsTheSlotAsTheSchoolHol
     EXPECT_EQ(page->grid()->currentIndex(), page->grid()->model()->index(4, 3));
 }
 
+// Back pressed while a slot's add or removal was out closed the editor, but the write went on,
+// and once the page had gone nothing said what the school answered: a refused add or removal
+// passed for done. The outcome is still said, unless the user has moved to another school.
+TEST_F(TimetablePagesTest, ASlotWriteAnsweredAfterTheEditorClosedIsStillTold) {
+    const Json clash{{"success", false}, {"type", "conflict"}, {"conflicts", Json::array({Json{{"message", "Room taken by 9A"}}})}};
+    const Json gone = refusal("That slot is no longer on the timetable");
+    struct Case {
+        const char *name;
+        bool setPage;
+        bool adding;
+        Json reply;
+        QString told; // empty: nothing may be said
+        bool otherSchool = false;
+    };
+    const QList<Case> cases = {
+        {"class's editor, add refused", false, true, refusal("Room taken"), "Error: Room taken"},
+        {"class's editor, removal refused", false, false, gone, "Error: That slot is no longer on the timetable"},
+        {"Set My Timetable, add clashed", true, true, clash,
+         "Error: Maths 10A on Tue, Period 2 was not added: a scheduling conflict (Room taken by 9A)."},
+        {"Set My Timetable, added", true, true, Json{{"success", true}, {"desc", "Done"}}, "Success: Added successfully"},
+        {"Set My Timetable, removal refused", true, false, gone, "Error: That slot is no longer on the timetable"},
+        {"class's editor, add refused at another school", false, true, refusal("Room taken"), "", true},
+    };
+    for (const Case &c : cases) {
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        TeachersModel teacher;
+        teacher.id = QStringLiteral("2001");
+        classes->selectedTeacher.set(teacher);
+        classes->selectedClass.set(ClassesModel::fromJson(classOf("411", "Maths 10A")));
+        backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
+        backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array({entry(1, 1, "411", "Maths 10A", "77")})}});
+        const char *action = c.adding ? "addTimeTableClassAllocated" : "deleteTimeTableClassAllocated";
+        const Json reply = c.reply;
+        backend.replyWith(QString::fromLatin1(action), [reply](const StandInRequest &) {
+            StandInReply r = StandInReply::json(reply);
+            r.delayMs = 300;
+            return r;
+        });
+        QPointer<QWidget> page;
+        TimetableGrid *grid = nullptr;
+        std::function<QMenu *()> menu;
+        if (c.setPage) {
+            TeacherTimetableSetPage *p = nullptr;
+            fireAndForget(Navigator::instance().push([&p] { return p = new TeacherTimetableSetPage; }), "Set My Timetable");
+            ASSERT_TRUE(testutil::waitUntil([&] { return p && p->isVisible() && !p->isLoading(); })) << c.name;
+            p->selectClass("411");
+            page = p;
+            grid = p->grid();
+            menu = [p] { return p->roomMenu(); };
+        } else {
+            TimeTableManualPage *p = nullptr;
+            fireAndForget(Navigator::instance().push([&p] { return p = new TimeTableManualPage; }), "Teacher Timetable");
+            ASSERT_TRUE(testutil::waitUntil([&] { return p && p->isVisible() && !p->isLoading(); })) << c.name;
+            page = p;
+            grid = p->grid();
+            menu = [p] { return p->roomMenu(); };
+        }
+        const int toasts = int(toastTexts().size());
+        if (c.adding) {
+            grid->tapCell(2, 2);
+            ASSERT_TRUE(testutil::waitUntil([&] { return menu() != nullptr; })) << c.name;
+            menu()->actions()[0]->trigger();
+        } else {
+            grid->tapCell(1, 1);
+            ASSERT_TRUE(pressDialogButton("timetableDialogConfirm")) << c.name;
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(QString::fromLatin1(action)) == 1; })) << c.name;
+        Navigator::instance().back(); // Back while the write is out
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !page;
+        })) << c.name;
+        if (c.otherSchool)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+        const QString expected = c.told.isEmpty() ? QStringLiteral("Error: Room taken") : c.told;
+        const bool said = testutil::waitUntil([&] { return toastTexts().mid(toasts).contains(expected); }, c.told.isEmpty() ? 800 : 5000);
+        EXPECT_EQ(said, !c.told.isEmpty()) << c.name << " " << toastTexts().mid(toasts).join(" | ").toStdString();
+        backend.clearRequests();
+    }
+}
+
 TEST_F(TimetablePagesTest, TheManualEditorRemovesTheClassTheSlotShows) {
     // Two entries in one slot: the later one is drawn, and is the one a tap removes.
     backend.reply("getLearnersTimeTable",

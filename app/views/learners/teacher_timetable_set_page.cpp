@@ -43,6 +43,40 @@ const QColor kLightGrey(0xE0, 0xE0, 0xE0);
 
 QString orEmpty(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
 
+// The conflict texts of a clash reply, those without a text left out.
+QStringList conflictMessages(const Json &reply) {
+    QStringList messages;
+    for (const Json &c : TypeUtil::field(reply, "conflicts")) {
+        const Json &m = TypeUtil::field(c, "message");
+        const QString text = m.is_null() ? QString() : TypeUtil::textForm(m);
+        if (!text.isEmpty())
+            messages << text;
+    }
+    return messages;
+}
+
+// An add answered once the page has gone (Back pressed while it was out), said as the page says
+// it; a clash, which can no longer be asked about, is said as not added, with what it clashed with.
+void tellAddAfterClose(const std::optional<Json> &reply, bool mayBeStored, const QString &slotName) {
+    if (!reply || mayBeStored) {
+        KToasties::error(mayBeStored ? TimetableDialog::noReplyText(true) : QStringLiteral("Failed to add entry"));
+        return;
+    }
+    const Json &success = TypeUtil::field(*reply, "success");
+    if (success == Json(true)) {
+        KToasties::successful(QStringLiteral("Added successfully"));
+        return;
+    }
+    if (success == Json(false) && TypeUtil::field(*reply, "type") == Json("conflict")) {
+        const QStringList messages = conflictMessages(*reply);
+        KToasties::error(slotName + QStringLiteral(" was not added: a scheduling conflict") +
+                         (messages.isEmpty() ? QString() : QStringLiteral(" (") + messages.join(QStringLiteral("; ")) + QLatin1Char(')')) +
+                         QLatin1Char('.'));
+        return;
+    }
+    const Json &desc = TypeUtil::field(*reply, "desc");
+    KToasties::error(desc.is_null() ? QStringLiteral("Failed to add entry") : TypeUtil::textForm(desc));
+}
 } // namespace teacher_timetable_set_page_detail
 
 const QList<QColor> &TeacherTimetableSetPage::palette() {
@@ -578,6 +612,11 @@ QCoro::Task<> TeacherTimetableSetPage::addEntry(int day, int period, ClassLokaal
     // The class chosen when the room was picked: "Add Anyway" forces the class the clash was
     // about, not a chip chosen while the add was out.
     const ClassesModel klass = *m_selected;
+    QString dayText = TimeTableGrid::dayLabel(day, m_weekdayFormat, m_days);
+    if (dayText.isEmpty())
+        dayText = QStringLiteral("Day ") + QString::number(day);
+    const QString slotName = (klass.vakPrefix.isEmpty() ? QStringLiteral("The class") : klass.vakPrefix) + QStringLiteral(" on ") +
+                             dayText + QStringLiteral(", Period ") + QString::number(period);
     bool force = false;
     while (true) {
         TimeTableGrid::Slot slot;
@@ -589,10 +628,15 @@ QCoro::Task<> TeacherTimetableSetPage::addEntry(int day, int period, ClassLokaal
         slot.vakPrefix = teacher_timetable_set_page_detail::orEmpty(klass.vakPrefix);
         slot.teacherFullName = teacherName();
         Json params = TimeTableGrid::slotParams(slot, force);
+        const TimetableDialog::Sender sender = TimetableDialog::Sender::now();
         const std::optional<Json> reply = co_await ClassService::addTimeTableClassAllocatedRaw(std::move(params));
-        if (!alive)
-            co_return;
         const bool mayBeStored = reply && TypeUtil::field(*reply, "outcomeUnknown") == Json(true);
+        if (!alive) {
+            // Back was pressed while the add was out: what became of it is still told.
+            if (sender.stillHere())
+                teacher_timetable_set_page_detail::tellAddAfterClose(reply, mayBeStored, slotName);
+            co_return;
+        }
         if (!reply || mayBeStored) {
             KToasties::error(mayBeStored ? TimetableDialog::noReplyText(true) : QStringLiteral("Failed to add entry"));
             // No reply may still mean the school stored it: the grid is read again, so the slot
@@ -604,13 +648,7 @@ QCoro::Task<> TeacherTimetableSetPage::addEntry(int day, int period, ClassLokaal
         }
         const Json &success = TypeUtil::field(*reply, "success");
         if (success == Json(false) && TypeUtil::field(*reply, "type") == Json("conflict")) {
-            QStringList messages;
-            for (const Json &c : TypeUtil::field(*reply, "conflicts")) {
-                const Json &m = TypeUtil::field(c, "message");
-                const QString text = m.is_null() ? QString() : TypeUtil::textForm(m);
-                if (!text.isEmpty())
-                    messages << text;
-            }
+            const QStringList messages = teacher_timetable_set_page_detail::conflictMessages(*reply);
             const QVariant answer = co_await TimetableDialog::conflicts(messages);
             if (!alive)
                 co_return;
@@ -653,9 +691,18 @@ QCoro::Task<> TeacherTimetableSetPage::removeEntry(TimeTableModel entry, int day
     slot.vakPrefix = teacher_timetable_set_page_detail::orEmpty(entry.vakPrefix);
     slot.teacherFullName = teacherName();
     Json params = TimeTableGrid::slotParams(slot);
+    const TimetableDialog::Sender sender = TimetableDialog::Sender::now();
     const WriteOutcome outcome = co_await ClassService::removeTimeTableClassAllocatedService(std::move(params));
-    if (!alive)
+    if (!alive) {
+        // Back was pressed while the removal was out: one not made, or kept offline, is still told.
+        if (sender.stillHere() && !outcome.ok)
+            KToasties::error(outcome.outcomeUnknown     ? TimetableDialog::noReplyText(false)
+                             : outcome.message.isEmpty() ? QStringLiteral("Failed to remove entry")
+                                                        : outcome.message);
+        else if (sender.stillHere() && outcome.queued)
+            KToasties::successful(outcome.message.isEmpty() ? QStringLiteral("Saved locally. Will sync when online.") : outcome.message);
         co_return;
+    }
     if (outcome.ok && outcome.queued) {
         // Kept offline, the grid could not be read again: the slot is shown as the teacher left it,
         // and the teacher is told the school does not have the removal yet.

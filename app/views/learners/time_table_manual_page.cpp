@@ -347,13 +347,23 @@ QCoro::Task<> TimeTableManualPage::addTimeTableEntry(int day, int period, ClassL
     auto *cc = time_table_manual_page_detail::classes();
     slot.teacherFullName = time_table_manual_page_detail::orEmpty(cc ? cc->selectedTeacher.get().fullName : QString());
     Json params = TimeTableGrid::slotParams(slot);
+    const TimetableDialog::Sender sender = TimetableDialog::Sender::now();
     const ClassService::Sent outcome = co_await ClassService::sendTimeTableClassAllocated(std::move(params));
-    if (!alive)
+    const auto tell = [&outcome] {
+        if (!outcome.ok)
+            KToasties::error(outcome.outcomeUnknown     ? TimetableDialog::noReplyText(true)
+                             : outcome.message.isEmpty() ? QStringLiteral("Failed to add entry")
+                                                        : outcome.message);
+        else if (!outcome.message.isEmpty())
+            KToasties::successful(outcome.message);
+    };
+    if (!alive) {
+        if (sender.stillHere())
+            tell(); // the page has gone, the outcome is still the user's to know
         co_return;
+    }
+    tell();
     if (!outcome.ok) {
-        KToasties::error(outcome.outcomeUnknown     ? TimetableDialog::noReplyText(true)
-                         : outcome.message.isEmpty() ? QStringLiteral("Failed to add entry")
-                                                    : outcome.message);
         // No reply may still mean the school stored it, and a refusal (a text only comes with the
         // school's answer) may be for a slot filled elsewhere meanwhile: the grid is read again, so
         // the slot shows what the school holds and is not offered for a second add of the same
@@ -362,8 +372,6 @@ QCoro::Task<> TimeTableManualPage::addTimeTableEntry(int day, int period, ClassL
             fireAndForget(loadTimetableData(), QStringLiteral("Teacher Timetable"));
         co_return;
     }
-    if (!outcome.message.isEmpty())
-        KToasties::successful(outcome.message);
     m_selectedSlot = qMakePair(day, period);
     if (day <= m_slots.size() && period <= m_slots[day - 1].size())
         m_slots[day - 1][period - 1] = time_table_manual_page_detail::orEmpty(m_class.vakPrefix);
@@ -429,13 +437,23 @@ QCoro::Task<> TimeTableManualPage::removeTimeTableEntry(int day, int period) {
     auto *cc = time_table_manual_page_detail::classes();
     slot.teacherFullName = time_table_manual_page_detail::orEmpty(cc ? cc->selectedTeacher.get().fullName : QString());
     Json params = TimeTableGrid::slotParams(slot);
+    const TimetableDialog::Sender sender = TimetableDialog::Sender::now();
     const WriteOutcome outcome = co_await ClassService::removeTimeTableClassAllocatedService(std::move(params));
-    if (!alive)
+    const auto tell = [&outcome] {
+        if (!outcome.ok)
+            KToasties::error(outcome.outcomeUnknown     ? TimetableDialog::noReplyText(false)
+                             : outcome.message.isEmpty() ? QStringLiteral("Failed to remove entry")
+                                                        : outcome.message);
+        else if (!outcome.message.isEmpty())
+            KToasties::successful(outcome.message);
+    };
+    if (!alive) {
+        if (sender.stillHere())
+            tell(); // the page has gone, the outcome is still the user's to know
         co_return;
+    }
+    tell();
     if (!outcome.ok) {
-        KToasties::error(outcome.outcomeUnknown     ? TimetableDialog::noReplyText(false)
-                         : outcome.message.isEmpty() ? QStringLiteral("Failed to remove entry")
-                                                    : outcome.message);
         // No reply may still mean the school removed it, and a refusal (a text only comes with the
         // school's answer) may be for a slot changed elsewhere: the grid is read again to show the
         // slot as the school holds it. One that never reached the school leaves the grid as it is.
@@ -443,8 +461,6 @@ QCoro::Task<> TimeTableManualPage::removeTimeTableEntry(int day, int period) {
             fireAndForget(loadTimetableData(), QStringLiteral("Teacher Timetable"));
         co_return;
     }
-    if (!outcome.message.isEmpty())
-        KToasties::successful(outcome.message);
     m_selectedSlot = qMakePair(day, period);
     // Only the entry removed leaves the slot: another class placed in it too is shown in its place
     // (and is the one a further tap asks about), not an empty slot.
