@@ -1064,6 +1064,32 @@ TEST_F(MarksPagesTest, ClearingTheOnlyTypedMarkOfASubTaskTakesItOutOfTheQueue) {
     }
 }
 
+// A sub-task mark left half typed ("12..5", ".") went out as that text, stored as a mark that no
+// total or report could read; the row says so and Save sends nothing until it is a number.
+TEST_F(MarksPagesTest, ASubTaskMarkThatIsNoNumberIsNotSaved) {
+    for (const char *typed : {"12..5", "."}) {
+        SCOPED_TRACE(typed);
+        auto page = openCapture(); // "Project", its sub-task "Research" out of 20
+        type(page->markEditor(0), QString::fromLatin1(typed));
+        ASSERT_EQ(page->markText(0), typed);
+        EXPECT_TRUE(page->noteShown(0));
+        EXPECT_FALSE(page->noteShown(1)) << "Ben's 'A' is a mark";
+        const int saves = backend.count("addMarksAssignment");
+        await(page->submitAllMarks());
+        EXPECT_EQ(toastTexts().last(), QStringLiteral("Error: Not a number: the mark \"") + typed +
+                                           QStringLiteral("\" of Anele Dube. Please correct it before saving."));
+        EXPECT_EQ(backend.count("addMarksAssignment"), saves);
+        EXPECT_TRUE(page->state().hasPending());
+
+        type(page->markEditor(0), "12.5");
+        EXPECT_FALSE(page->noteShown(0));
+        backend.reply("addMarksAssignment", Json{{"success", true}});
+        await(page->submitAllMarks());
+        ASSERT_EQ(backend.count("addMarksAssignment"), saves + 1);
+        EXPECT_EQ(sent("addMarksAssignment", "dataString"), R"({"0":{"31":{"S100":"12.5","T2":"A"}}})");
+    }
+}
+
 TEST_F(MarksPagesTest, DialogsCheckTheirFieldsAndReportRefusals) {
     auto page = openCapture();
     const SubjectCriterionModel row = page->state().entries()[2].row;

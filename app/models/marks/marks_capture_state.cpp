@@ -1,5 +1,7 @@
 #include "models/marks/marks_capture_state.h"
 
+#include <algorithm>
+
 namespace marks_capture_state_detail {
 QString idText(const std::optional<int> &id) { return id ? QString::number(*id) : QStringLiteral("null"); }
 // The value under `key` of an object, or none.
@@ -344,6 +346,27 @@ void MarksCaptureState::forgetSaved(const Json &criterion, const Json &subTask) 
         forgetTyped(QLatin1Char('_') + QString::fromStdString(activity) + QLatin1Char('_') + QString::fromStdString(key));
     });
 }
+std::optional<MarksCaptureState::NotANumber> MarksCaptureState::subTaskMarkNotANumber() const {
+    for (const auto &[term, tasks] : m_pendingSubTask.items()) {
+        if (!tasks.is_object())
+            continue;
+        for (const auto &[activity, marks] : tasks.items()) {
+            if (!marks.is_object())
+                continue;
+            for (const auto &[key, mark] : marks.items()) {
+                const QString text = mark.is_string() ? mark.get<QString>() : QString();
+                if (MarkRules::number(text) || MarkRules::isAbsent(text))
+                    continue;
+                // Only what was typed here: a task is queued whole, with the server's own texts.
+                const QString ending = QLatin1Char('_') + QString::fromStdString(activity) + QLatin1Char('_') + QString::fromStdString(key);
+                if (std::any_of(m_typed.cbegin(), m_typed.cend(), [&ending](const QString &k) { return k.endsWith(ending); }))
+                    return NotANumber{QString::fromStdString(key), text};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 QString MarksCaptureState::criterionDataString() const {
     return marks_capture_state_detail::nonEmptyMap(m_pendingCriterion) ? dumpJsonText(m_pendingCriterion) : QString();
 }

@@ -96,6 +96,13 @@ public:
     // A save of `criterion` and `subTask` (the pending marks as they were sent) was confirmed:
     // takes out every mark still pending as sent; a mark typed while the save ran stays pending.
     void forgetSaved(const Json &criterion, const Json &subTask);
+    // A sub-task mark typed and pending that is neither a number nor absent ("12..5", "."): the
+    // learner's mark key and the text; none when every one is.
+    struct NotANumber {
+        QString markKey;
+        QString text;
+    };
+    std::optional<NotANumber> subTaskMarkNotANumber() const;
     // The "dataString" texts ("" when nothing is pending of that kind).
     QString criterionDataString() const;
     QString subTaskDataString() const;

@@ -16,7 +16,11 @@ namespace marks_grid_detail {
 constexpr const char *kEnterKey = "marksClosedByEnter";
 // The text a field held when it opened, which Escape puts back.
 constexpr const char *kOpenedWith = "marksOpenedWith";
-QString noteText() { return QStringLiteral("Not a number: it is saved as typed"); }
+// A criterion's mark that is no number is saved as typed; a sub-task's is a number or absent, and
+// Save waits until it is one.
+QString noteText(bool subTask) {
+    return subTask ? QStringLiteral("Not a number: correct it before saving") : QStringLiteral("Not a number: it is saved as typed");
+}
 QFont smallFont(const QFont &base) {
     QFont f = base;
     f.setPixelSize(11);
@@ -66,7 +70,7 @@ QList<Line> learnerLines(const QModelIndex &index, const QFont &font = QFont(), 
         for (const QString &part : wrapped(missing, QFontMetrics(smallFont(font)), width))
             lines.append({part, QColor(0xA8, 0x43, 0x00), true}); // orange that reads at 4.5:1 on the rows
     if (index.data(MarksGridModel::NoteRole).toBool())
-        lines.append({noteText(), QColor(0xC6, 0x28, 0x28), true});
+        lines.append({noteText(subTask), QColor(0xC6, 0x28, 0x28), true});
     return lines;
 }
 } // namespace marks_grid_detail
@@ -139,7 +143,7 @@ QVariant MarksGridModel::data(const QModelIndex &index, int role) const {
             return total.missing.isEmpty() ? QString() : QStringLiteral("Missing: ") + total.missing.join(QStringLiteral(", "));
         }
         if (role == NoteRole) {
-            if (m_kind != Kind::Criterion)
+            if (m_kind == Kind::None)
                 return false;
             const QString t = text(i).trimmed();
             return !t.isEmpty() && !MarkRules::number(t) && !MarkRules::isAbsent(t);
@@ -152,7 +156,7 @@ QVariant MarksGridModel::data(const QModelIndex &index, int role) const {
             if (!missing.isEmpty())
                 lines << missing;
             if (data(index, NoteRole).toBool())
-                lines << marks_grid_detail::noteText();
+                lines << marks_grid_detail::noteText(forSubTask());
             return lines.join(QStringLiteral(". "));
         }
         return {};

@@ -22,7 +22,7 @@ public:
         PlaceholderRole = Qt::UserRole + 1, // the mark field's label: "A" for an absent sub-task mark, else "Marks"
         InactiveRole,                       // bool: the learner has neither SA-SAMS number nor ID
         MissingRole,                        // "Missing: ..." under the learner, or empty
-        NoteRole,                           // bool: a criterion mark that is not a number (saved as typed)
+        NoteRole,                           // bool: a mark that is not a number (a criterion's is saved as typed)
         ChipStateRole,                      // MarkRules::GroupedTotal::State of the total chip
         ReadOnlyRole,                       // bool: nothing can be typed for this learner
     };

@@ -873,6 +873,16 @@ QCoro::Task<> MarksV2Page::submitAllMarks() {
         TopSnackBar::warning(QStringLiteral("Warning"), QStringLiteral("No marks to save"));
         co_return;
     }
+    // A sub-task mark left half typed ("12..5", ".") would be stored as that text, a mark no
+    // total or report can read: nothing is sent until it is a number (or "A").
+    if (const auto bad = m_state.subTaskMarkNotANumber()) {
+        const qsizetype at = m_state.markKeys().indexOf(bad->markKey);
+        const QString who = at >= 0 ? m_state.learners().value(at).fullName : QString(); // coroutine-check: allow (an accessor, not a stored function)
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Not a number: the mark \"") + bad->text + QStringLiteral("\"") +
+                                                        (who.isEmpty() ? QString() : QStringLiteral(" of ") + who) +
+                                                        QStringLiteral(". Please correct it before saving."));
+        co_return;
+    }
     m_saving = true;
     m_save->setText(QStringLiteral("Saving..."));
     m_save->setDisabledState(true);
