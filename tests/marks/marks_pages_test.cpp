@@ -1624,6 +1624,28 @@ TEST_F(MarksPagesTest, FirstMarksPageTileSaysItsMaximumAndWhetherItIsOpen) {
     EXPECT_EQ(said(1), "Out of 50, collapsed");
 }
 
+// Tab on the first marks page went from the subject tabs to Save, then over the term chips and
+// every tile's header, and a tile opened had its learners' fields after all of them; it now goes
+// as the page reads: tabs, term chips, each header followed by its open fields, Save last.
+TEST_F(MarksPagesTest, FirstMarksPageTabGoesAsThePageReads) {
+    MarksPage page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.tileTitles() == QStringList{"Project", "Test", "Exam"}; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the loading render's controls go
+    page.toggleTile(1); // "Test", its fields made now
+    QCoreApplication::processEvents(); // the layout shows them
+    auto *tabs = page.findChild<QTabBar *>("marksPageTabs");
+    ASSERT_TRUE(tabs);
+    tabs->setFocus(Qt::TabFocusReason);
+    QStringList walk;
+    for (int i = 0; i < 11; ++i) {
+        QTest::keyClick(page.focusWidget(), Qt::Key_Tab);
+        walk << (page.focusWidget() ? page.focusWidget()->accessibleName() : QString());
+    }
+    EXPECT_EQ(walk, (QStringList{"Term 1", "Term 2", "Term 3", "Term 4", "Project", "Test", "Marks Anele Dube", "Marks Ben Botha",
+                                 "Marks Cara Nel", "Exam", "Save Marks"}));
+}
+
 TEST_F(MarksPagesTest, FirstMarksPageCollectsEveryFieldAndClosesOnlyWhenConfirmed) {
     backend.delay("getSubjectsFromKlas", 200);
     auto *page = new MarksPage();

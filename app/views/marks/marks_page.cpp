@@ -277,7 +277,30 @@ void MarksPage::render() {
             buildTileContent(i);
     }
     m_bodyLayout->addStretch(1);
+    chainKeyboard();
     m_bodyKeyboard.restore();
+}
+
+// Tab goes as the page reads: the subject tabs, the term chips, each tile's header and then its
+// learners' fields, and Save last. Controls made on a render, or when a tile first opens, would
+// otherwise come after Save, and an opened tile's fields after every other tile's header.
+void MarksPage::chainKeyboard() {
+    QWidget *prev = m_tabs;
+    const auto next = [&prev](QWidget *w) {
+        if (!(w->focusPolicy() & Qt::TabFocus))
+            return;
+        QWidget::setTabOrder(prev, w);
+        prev = w;
+    };
+    for (int i = 0; i < m_bodyLayout->count(); ++i) {
+        QWidget *item = m_bodyLayout->itemAt(i)->widget();
+        if (!item)
+            continue;
+        next(item);
+        for (QWidget *w : item->findChildren<QWidget *>())
+            next(w);
+    }
+    QWidget::setTabOrder(prev, m_saveButton);
 }
 
 QStringList MarksPage::tileTitles() const {
@@ -339,6 +362,7 @@ void MarksPage::buildTileContent(int index) {
     // Right under its header.
     const int at = m_bodyLayout->indexOf(t.header);
     m_bodyLayout->insertWidget(at + 1, content);
+    chainKeyboard();
 }
 
 void MarksPage::onTyped(int tile, const QString &learnerId, QLineEdit *edit, const QString &text) {

@@ -65,6 +65,7 @@ private:
     bool hasUnsavedMarks() const;
     void render();
     void buildTileContent(int index);
+    void chainKeyboard();
     void onTyped(int tile, const QString &learnerId, QLineEdit *edit, const QString &text);
 
     QList<SubjectModal> m_subjects;
