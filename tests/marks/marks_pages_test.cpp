@@ -328,6 +328,29 @@ TEST_F(MarksPagesTest, ATaskWithoutADescriptionIsStillNamed) {
     EXPECT_EQ(tile->accessibleName(), "Untitled task");
 }
 
+// The sub-task cards are drawn anew on every render (a read landing, a card chosen), and the card
+// with the keyboard went with them, leaving the keyboard nowhere: it stays on the same card, and
+// once a card is chosen it goes on to the first learner's mark of that sub-task.
+TEST_F(MarksPagesTest, TheKeyboardStaysOnTheSubTaskCardsAndGoesOnToTheMarksChosen) {
+    auto page = openCapture(); // "Project": "Research" and "Report"
+    QList<QPushButton *> cards = page->subTaskCards();
+    ASSERT_EQ(cards.size(), 2);
+    cards[1]->setFocus(Qt::TabFocusReason);
+    page->setDrillDown(false); // drawn anew, as when a sub-task's marks land
+    QCoreApplication::processEvents();
+    cards = page->subTaskCards();
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_EQ(page->focusWidget(), cards[1]);
+
+    QTest::keyClick(cards[1], Qt::Key_Space); // "Report" chosen: the drill-down header takes the cards' place
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(page->state().drillDown);
+    EXPECT_EQ(page->state().selectedSubTask->activityName(), "Report");
+    ASSERT_TRUE(page->focusWidget());
+    EXPECT_TRUE(page->markGrid()->isAncestorOf(page->focusWidget())) << "the first learner's field of \"Report\"";
+    EXPECT_EQ(page->markGrid()->currentIndex().row(), 0);
+}
+
 TEST_F(MarksPagesTest, TheBreadcrumbShowsTheSubTaskNameAsWritten) {
     const char *names[] = {"Oral <5 min", "Essay <draft> v2", "<b>Research</b><!-- x -->"};
     backend.reply("getSubjectCriteriaV2", ok(Json::array({criterion(2, 8, "Project", 30, 100, names[0], "50", "50", 31),

@@ -1,5 +1,6 @@
 #include "views/marks/marks_v2_page.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -311,8 +312,16 @@ SubjectCriterionModel MarksV2Page::currentSubTaskRow() const {
 
 void MarksV2Page::render() {
     m_bar->titleLabel()->setText(m_loading ? MarksTexts::loading() : MarksTexts::marks());
-    if (QWidget *focus = window()->focusWidget(); m_loading && focus && (focus == m_tabs || m_content->isAncestorOf(focus)))
+    QWidget *focus = window()->focusWidget();
+    if (m_loading && focus && (focus == m_tabs || m_content->isAncestorOf(focus)))
         m_loadKeyboard.note(); // only a control about to hide: Back and Save keep it
+    // The sub-task cards are made anew on every render, and hidden the one with the keyboard left
+    // it nowhere: it waits on the page until the cards (or what took their place) are there.
+    QString card;
+    if (!m_loading && focus && m_subTaskStrip && m_subTaskStrip->isAncestorOf(focus)) {
+        card = focus->objectName();
+        setFocus(Qt::OtherFocusReason);
+    }
     m_loadingBox->setVisible(m_loading);
     m_content->setVisible(!m_loading);
     m_tabs->setVisible(!m_loading && !m_subjects.isEmpty());
@@ -327,6 +336,33 @@ void MarksV2Page::render() {
     renderHeader();
     renderRows();
     m_loadKeyboard.restore();
+    if (!card.isEmpty())
+        keyboardAfterStrip(card);
+}
+
+// The same card drawn anew takes the keyboard back; once a card is chosen (the drill-down header
+// in place of the cards) the learners' marks of the sub-task it chose take it.
+void MarksV2Page::keyboardAfterStrip(const QString &card) {
+    QWidget *to = m_subTaskStrip ? m_subTaskStrip->findChild<QWidget *>(card) : nullptr;
+    if (!to && !m_grid->isHidden())
+        to = m_grid;
+    if (!to && !m_marksFailedView->isHidden())
+        to = m_marksFailedView->findChild<QAbstractButton *>();
+    if (!to)
+        return;
+    to->setFocus(Qt::OtherFocusReason);
+    if (to->isVisible())
+        return;
+    // Not shown yet (a layout shows its new controls from the event loop): given again once shown,
+    // unless the keyboard has gone elsewhere meanwhile.
+    QPointer<QWidget> target(to);
+    QMetaObject::invokeMethod(
+        to,
+        [this, target] {
+            if (target && window()->focusWidget() == this)
+                target->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
 }
 
 // The overview header's parts are made once, with the page, and updated on every render; only

@@ -124,6 +124,7 @@ private:
     void render();
     void renderHeader();
     void renderRows();
+    void keyboardAfterStrip(const QString &card);
     void buildHeader();
     void updateTermChips();
     void updateWeightingSummary();
