@@ -351,6 +351,24 @@ TEST_F(MarksPagesTest, TheKeyboardStaysOnTheSubTaskCardsAndGoesOnToTheMarksChose
     EXPECT_EQ(page->markGrid()->currentIndex().row(), 0);
 }
 
+// Every set of marks shown (a sub-task's, a criterion's) gave the mark column the header's default
+// width, narrower than the field drawn in it, so the field and what was typed in it ran past the
+// list's right edge and were cut there; the field lies whole within the list.
+TEST_F(MarksPagesTest, TheMarkFieldLiesWholeWithinTheList) {
+    auto page = openCapture();
+    MarksGridView *grid = page->markGrid();
+    for (int entry : {0, 2}) { // "Project"'s sub-task, with totals; the single "Exam"
+        SCOPED_TRACE(entry);
+        await(page->selectEntry(entry));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(grid->columnWidth(MarksGridModel::MarkColumn), MarksGridDelegate::kMarkColumnWidth);
+        QLineEdit *field = page->markEditor(0);
+        ASSERT_TRUE(field);
+        EXPECT_LE(field->geometry().right(), grid->viewport()->width() - 1);
+        EXPECT_GE(field->width(), MarksGridDelegate::kFieldWidth);
+    }
+}
+
 TEST_F(MarksPagesTest, TheBreadcrumbShowsTheSubTaskNameAsWritten) {
     const char *names[] = {"Oral <5 min", "Essay <draft> v2", "<b>Research</b><!-- x -->"};
     backend.reply("getSubjectCriteriaV2", ok(Json::array({criterion(2, 8, "Project", 30, 100, names[0], "50", "50", 31),

@@ -457,8 +457,14 @@ void MarksGridView::setGridModel(MarksGridModel *model) {
     horizontalHeader()->setSectionResizeMode(MarksGridModel::LearnerColumn, QHeaderView::Stretch);
     horizontalHeader()->setSectionResizeMode(MarksGridModel::TotalColumn, QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(MarksGridModel::MarkColumn, QHeaderView::Fixed);
-    horizontalHeader()->resizeSection(MarksGridModel::TotalColumn, MarksGridDelegate::kTotalColumnWidth);
-    horizontalHeader()->resizeSection(MarksGridModel::MarkColumn, MarksGridDelegate::kMarkColumnWidth);
+    const auto fixedWidths = [this] {
+        horizontalHeader()->resizeSection(MarksGridModel::TotalColumn, MarksGridDelegate::kTotalColumnWidth);
+        horizontalHeader()->resizeSection(MarksGridModel::MarkColumn, MarksGridDelegate::kMarkColumnWidth);
+    };
+    fixedWidths();
+    // Other marks shown reset the model, and the header gives every column its default width: the
+    // mark field, wider than that, ran past the list's right edge and was cut there.
+    connect(model, &QAbstractItemModel::modelReset, this, fixedWidths);
     connect(model, &MarksGridModel::markEdited, this, [this](int learner) { fitRow(learner); });
     // The learners' lines break at the column's width: a wider or narrower window fits them anew.
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
