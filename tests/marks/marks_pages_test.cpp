@@ -2347,6 +2347,54 @@ TEST_F(MarksPagesTest, TaskManagementWritesKeptOfflineAreNotToldAsDone) {
     setOnline(true);
 }
 
+// Offline, a criterion or sub-task added, edited or deleted from the capture page is kept on this
+// computer to be sent later, yet the page said nothing and read the subject again, which offline
+// showed its tasks as not loadable in place of the marks; it now says so and stays as it was.
+TEST_F(MarksPagesTest, CaptureEditsKeptOfflineAreNotToldAsDone) {
+    auto page = openCapture();
+    const SubjectCriterionModel exam = page->state().entries()[2].row, research = page->state().entries()[0].rows[0];
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    backend.clearRequests();
+    const struct {
+        const char *name;
+        std::function<QCoro::Task<>()> open;
+        QStringList presses;
+    } steps[] = {
+        {"add criterion", [&] { return page->showAddCriterionDialog(); }, {"marksDialogConfirm"}},
+        {"add sub-task", [&] { return page->showAddActivityDialog(exam); }, {"marksDialogConfirm"}},
+        {"edit sub-task", [&] { return page->showEditActivityDialog(research); }, {"marksDialogConfirm"}},
+        {"edit criterion", [&] { return page->showEditCriterionDialog(exam); }, {"marksDialogConfirm"}},
+        {"delete sub-task", [&] { return page->showEditActivityDialog(research); }, {"marksDialogDelete", "marksDialogDelete"}},
+        {"delete criterion", [&] { return page->showEditCriterionDialog(exam); }, {"marksDialogDelete", "marksDialogDelete"}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        toaster.shown.clear();
+        QCoro::Task<> open = step.open();
+        MarksDialog *d = openDialog();
+        ASSERT_TRUE(d);
+        d->fieldEdit(0)->setText("Task");
+        if (QLineEdit *weighting = d->fieldEdit(1); weighting && weighting->text().isEmpty())
+            weighting->setText("30");
+        MarksDialog *pressed = nullptr;
+        for (const QString &button : step.presses) { // a delete asks first, in a dialog of its own
+            ASSERT_TRUE(testutil::waitUntil([&] { return KitModal::top<MarksDialog>() && KitModal::top<MarksDialog>() != pressed; }));
+            pressed = KitModal::top<MarksDialog>();
+            ASSERT_TRUE(press(button.toLatin1().constData()));
+        }
+        await(std::move(open));
+        EXPECT_EQ(toastTexts().join(" | ").toStdString(), "Saved offline: Saved locally. Will sync when online.");
+        EXPECT_EQ(page->state().entries().size(), 3);
+        EXPECT_TRUE(page->tasksFailedView()->isHidden());
+        EXPECT_FALSE(page->markGrid()->isHidden());
+    }
+    EXPECT_EQ(queue.endpoints, (QStringList{"addSubjectCriterion", "addSubjectCriteriaActivity", "updateSubjectCriteriaActivity",
+                                            "updateSubjectCriterion", "deleteSubjectCriteriaActivity", "deleteSubjectCriterion"}));
+    EXPECT_EQ(backend.count("getSubjectCriteriaV2"), 0);
+    setOnline(true);
+}
+
 // A custom subject deleted from the keyboard: the keyboard goes to the box of the subject taking its
 // place (the one before it when it was the last, "Add Custom" when none is left), not to another
 // custom subject's Delete, where the next Space asked to delete that one.

@@ -1020,6 +1020,12 @@ QCoro::Task<> MarksV2Page::historyThenReload() {
 
 QCoro::Task<> MarksV2Page::afterEdit(WriteOutcome outcome, const char *failedText) {
     QPointer<MarksV2Page> alive(this);
+    if (outcome.ok && outcome.queued) {
+        // Kept offline: the school still has it, and offline the read would show the tasks as not
+        // loadable; its marks not yet saved went with it.
+        MarksTexts::tellSavedOffline();
+        co_return;
+    }
     if (outcome.ok) {
         co_await getSubjectCriteria();
         co_return;
@@ -1031,9 +1037,21 @@ QCoro::Task<> MarksV2Page::afterEdit(WriteOutcome outcome, const char *failedTex
         co_await getSubjectCriteria();
 }
 
-void MarksV2Page::readAgainAfterNoReply(QPointer<MarksV2Page> page, const WriteOutcome &outcome) {
-    if (page && !outcome.ok && outcome.outcomeUnknown)
+void MarksV2Page::settleDialogWrite(QPointer<MarksV2Page> page, const WriteOutcome &outcome) {
+    if (!page)
+        return;
+    page->m_editKeptOffline = outcome.ok && outcome.queued;
+    if (!outcome.ok && outcome.outcomeUnknown)
         fireAndForget(page->getSubjectCriteria(), QStringLiteral("marks after no reply"));
+}
+
+QCoro::Task<> MarksV2Page::afterDialogWrite() {
+    QPointer<MarksV2Page> alive(this);
+    if (m_editKeptOffline) {
+        MarksTexts::tellSavedOffline();
+        co_return;
+    }
+    co_await getSubjectCriteria();
 }
 
 QCoro::Task<> MarksV2Page::showAddCriterionDialog() {
@@ -1058,7 +1076,7 @@ QCoro::Task<> MarksV2Page::showAddCriterionDialog() {
     const MarksDialogAnswer a = co_await MarksDialog::ask(title, subtitleText, fields, buttons);
     if (!alive || a.button != 1 || m_subjects.isEmpty())
         co_return;
-    co_await getSubjectCriteria();
+    co_await afterDialogWrite();
 }
 
 QCoro::Task<bool> MarksV2Page::addCriterion(QPointer<MarksV2Page> page, QStringList values) {
@@ -1076,7 +1094,7 @@ QCoro::Task<bool> MarksV2Page::addCriterion(QPointer<MarksV2Page> page, QStringL
         co_await MarksController::ensure().addSubjectCriterion(score, year, description, grade, subjectId, term, weighting);
     if (page && !o.ok)
         marks_v2_page_detail::editFailed(o, "Failed to add criterion");
-    readAgainAfterNoReply(page, o);
+    settleDialogWrite(page, o);
     co_return o.ok;
 }
 
@@ -1103,7 +1121,7 @@ QCoro::Task<> MarksV2Page::showAddActivityDialog(SubjectCriterionModel row) {
     const MarksDialogAnswer a = co_await MarksDialog::ask(title, subtitleText, fields, buttons);
     if (!alive || a.button != 1 || !row.criterionId)
         co_return;
-    co_await getSubjectCriteria();
+    co_await afterDialogWrite();
 }
 
 QCoro::Task<bool> MarksV2Page::addActivity(QPointer<MarksV2Page> page, SubjectCriterionModel row, QStringList values) {
@@ -1116,7 +1134,7 @@ QCoro::Task<bool> MarksV2Page::addActivity(QPointer<MarksV2Page> page, SubjectCr
     const WriteOutcome o = co_await MarksController::ensure().addSubjectCriteriaActivity(name, criterionId, raw, weight);
     if (page && !o.ok)
         marks_v2_page_detail::editFailed(o, "Failed to add subtask");
-    readAgainAfterNoReply(page, o);
+    settleDialogWrite(page, o);
     co_return o.ok;
 }
 
@@ -1146,7 +1164,7 @@ QCoro::Task<> MarksV2Page::showEditActivityDialog(SubjectCriterionModel row) {
         co_return;
     const QString activityId = QString::number(*row.activityId);
     if (a.button == 2) {
-        co_await getSubjectCriteria();
+        co_await afterDialogWrite();
     } else if (a.button == 1) {
         // Its delete is already out: a second one would be sent for the same sub-task.
         if (m_deletingSubTasks.contains(*row.activityId))
@@ -1179,7 +1197,7 @@ QCoro::Task<bool> MarksV2Page::updateActivity(QPointer<MarksV2Page> page, Subjec
     const WriteOutcome o = co_await MarksController::ensure().updateSubjectCriteriaActivity(name, activityId, raw, weight);
     if (page && !o.ok)
         marks_v2_page_detail::editFailed(o, "Failed to update subtask");
-    readAgainAfterNoReply(page, o);
+    settleDialogWrite(page, o);
     co_return o.ok;
 }
 
@@ -1211,7 +1229,7 @@ QCoro::Task<> MarksV2Page::showEditCriterionDialog(SubjectCriterionModel row) {
         co_return;
     const QString id = QString::number(*row.id);
     if (a.button == 2) {
-        co_await getSubjectCriteria();
+        co_await afterDialogWrite();
     } else if (a.button == 1) {
         // Its delete is already out: a second one would be sent for the same task.
         if (m_deletingTasks.contains(*row.id))
@@ -1245,7 +1263,7 @@ QCoro::Task<bool> MarksV2Page::updateCriterion(QPointer<MarksV2Page> page, Subje
     const WriteOutcome o = co_await MarksController::ensure().updateSubjectCriterion(score, description, id, weighting);
     if (page && !o.ok)
         marks_v2_page_detail::editFailed(o, "Failed to update");
-    readAgainAfterNoReply(page, o);
+    settleDialogWrite(page, o);
     co_return o.ok;
 }
 

@@ -108,9 +108,14 @@ private:
     // Reads the subject again and goes back to the criterion and sub-task the teacher was on
     // (a save that got no reply in time; the reload itself starts at the first criterion).
     QCoro::Task<> readAgainKeepingPlace();
-    // A dialog's write that went out and got no reply in time: the page reads the subject again
-    // behind the dialog (which keeps what was typed).
-    static void readAgainAfterNoReply(QPointer<MarksV2Page> page, const WriteOutcome &outcome);
+    // A dialog's write answered: one that went out and got no reply in time has the page read the
+    // subject again behind the dialog (which keeps what was typed); one kept on this computer to
+    // be sent later is noted for afterDialogWrite.
+    static void settleDialogWrite(QPointer<MarksV2Page> page, const WriteOutcome &outcome);
+    // After a dialog closed on its confirmed write: the subject is read again, unless the write
+    // was kept offline (the school does not have it yet, and the read would fail offline and show
+    // the tasks as not loadable): then that is said and the page stays as it was.
+    QCoro::Task<> afterDialogWrite();
     // The dialogs' writes, run while their dialog stays open: true once confirmed; a refusal or
     // failure shows its error.
     static QCoro::Task<bool> addCriterion(QPointer<MarksV2Page> page, QStringList values);
@@ -146,6 +151,7 @@ private:
     bool m_criteriaFailed = false; // the selected subject's tasks did not load
     bool m_marksFailed = false;    // a read of its marks did not answer (since the last load)
     bool m_saving = false;
+    bool m_editKeptOffline = false; // the last dialog's write was kept offline
     bool m_exporting = false;
     bool m_customTerms = false;
     int m_termCount = 4;
