@@ -31,6 +31,23 @@ Json listReply(const char *payments, const char *total = nullptr) {
     return Json{{"success", true}, {"data", Json{{"success", true}, {"data", inner}}}};
 }
 
+// The texts shown under root that their label does not hold whole (cut at its width, or at its
+// height when it goes on over lines), or that end past the window's right edge.
+QStringList cutTexts(QWidget *root) {
+    QStringList out;
+    for (QLabel *l : root->findChildren<QLabel *>()) {
+        if (!l->isVisible() || l->text().isEmpty() || l->textFormat() != Qt::PlainText)
+            continue;
+        const QRect room = l->contentsRect();
+        const bool cut = l->wordWrap() ? l->heightForWidth(room.width()) > room.height()
+                                       : l->fontMetrics().horizontalAdvance(l->text()) > room.width();
+        const bool past = l->mapTo(l->window(), QPoint(l->width(), 0)).x() > l->window()->width();
+        if (cut || past)
+            out << l->text();
+    }
+    return out;
+}
+
 QStringList texts(QWidget *root, const char *name) {
     QStringList out;
     for (QLabel *l : root->findChildren<QLabel *>(QString::fromLatin1(name)))
@@ -476,4 +493,23 @@ TEST_F(ManualPaymentsTest, ARecordingTimeWithItsZoneIsShownAtTheTimeHere) {
     ManualPaymentsAdminPage *page = open();
     ASSERT_TRUE(page);
     EXPECT_EQ(mp::texts(page, "createdAt"), (QStringList{"05 Mar 2024 14:30", "06 Mar 2024 01:15", "05 Mar 2024 14:30"}));
+}
+
+// A long payer's name goes on over further lines: on one it made the page wider than an 800-wide
+// window (the amount and Refresh cut at the right), and the confirmation dialog cut it at its edge,
+// so the clerk could not read whose money was being confirmed.
+TEST_F(ManualPaymentsTest, ALongPayerNameIsReadWholeOnTheCardAndInTheDialog) {
+    window.resize(800, 600);
+    backend.reply(mp::kList, mp::listReply(R"([
+      {"invoice_id":81,"invoice_number":"MAN-81","user_name":"Annemarie-Christina Johanna van der Westhuizen-Mthembu, guardian of Lwazi and Thandeka",
+       "total_amount":"4850.00","purchase_type":"school_fees","created_at":"2026-05-31 14:30:00","status":"awaiting_payment"}])"));
+    ManualPaymentsAdminPage *page = open();
+    ASSERT_TRUE(page);
+    QTest::qWait(20);
+    EXPECT_EQ(mp::cutTexts(page).join("\n").toStdString(), "");
+    ManualPaymentConfirmDialog *dialog = startConfirm(page);
+    ASSERT_TRUE(dialog);
+    QTest::qWait(20);
+    EXPECT_EQ(mp::cutTexts(dialog).join("\n").toStdString(), "");
+    EXPECT_LE(dialog->mapTo(&window, QPoint(dialog->width(), 0)).x(), window.width());
 }

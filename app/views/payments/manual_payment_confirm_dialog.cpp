@@ -42,9 +42,17 @@ ManualPaymentConfirmDialog::ManualPaymentConfirmDialog(Json payment, QWidget *pa
     QFrame *box = PaymentUi::card(QColor(0xE8, 0xF5, 0xE9), QColor(0xA5, 0xD6, 0xA7));
     auto *bl = new QVBoxLayout(box);
     bl->setContentsMargins(12, 10, 12, 10);
-    bl->addWidget(PaymentUi::text(QStringLiteral("Invoice: ") + text(m_payment, "invoice_number"), 14, QColor(0x21, 0x21, 0x21), 700));
-    bl->addWidget(PaymentUi::text(QStringLiteral("Parent: ") + text(m_payment, "user_name", QStringLiteral("Unknown")), 13, QColor(0x42, 0x42, 0x42)));
-    bl->addWidget(PaymentUi::text(QStringLiteral("Type: ") + text(m_payment, "purchase_type"), 13, QColor(0x42, 0x42, 0x42)));
+    // Each line goes on over further lines: held on one, a long payer's name or purchase type was
+    // cut at the dialog's edge, and the payer whose money is confirmed could not be read whole.
+    const auto line = [bl](const QString &s, int px, const QColor &color, int weight, const char *name) {
+        QLabel *l = PaymentUi::text(s, px, color, weight);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setWordWrap(true);
+        bl->addWidget(l);
+    };
+    line(QStringLiteral("Invoice: ") + text(m_payment, "invoice_number"), 14, QColor(0x21, 0x21, 0x21), 700, "manualConfirmInvoice");
+    line(QStringLiteral("Parent: ") + text(m_payment, "user_name", QStringLiteral("Unknown")), 13, QColor(0x42, 0x42, 0x42), 400, "manualConfirmPayer");
+    line(QStringLiteral("Type: ") + text(m_payment, "purchase_type"), 13, QColor(0x42, 0x42, 0x42), 400, "manualConfirmType");
     Money amount;
     try {
         amount = Money::read(TypeUtil::field(m_payment, "total_amount"));

@@ -268,6 +268,9 @@ QWidget *ManualPaymentsAdminPage::buildCard(const Json &payment) {
     auto *left = new QVBoxLayout;
     QLabel *name = PaymentUi::text(text(payment, "user_name", QStringLiteral("Unknown")), 15, kInk, 700);
     name->setObjectName(QStringLiteral("payerName"));
+    // On further lines: held on one, a long name made the page wider than the window and cut
+    // the amount and Refresh at its right.
+    name->setWordWrap(true);
     left->addWidget(name);
     QLabel *number = PaymentUi::text(text(payment, "invoice_number"), 13, kMuted);
     number->setObjectName(QStringLiteral("invoiceNumber"));
