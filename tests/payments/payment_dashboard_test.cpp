@@ -357,6 +357,38 @@ TEST_F(PaymentDashboardTest, PayingOpensTheCardGatewayPageAndReloadsWhenPaid) {
     expectNoSecretsLogged();
 }
 
+// An invoice paid from the keyboard is listed again without Pay Now: the keyboard goes on to its
+// own Download PDF. It went to the first Pay Now listed, another invoice's, so the next Space
+// started paying an invoice the parent had not chosen.
+TEST_F(PaymentDashboardTest, AfterPayingFromTheKeyboardTheKeyboardStaysOnThatInvoice) {
+    ParentPaymentDashboard *page = open();
+    ASSERT_TRUE(page);
+    backend.reply(pd::kTx, pd::parse(R"({"success":false,"desc":"No Ozow"})"));
+    backend.reply(pd::kProcess, pd::parse(R"({"success":true,"data":{"payment_url":"https://paynow.example.test/site/paynow.aspx?p2=INV-2"}})"));
+    backend.reply(pd::kStatus, pd::parse(R"({"success":true,"data":{"is_paid":1}})"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    KButton *pay = button(page, "payNow", 1);
+    ASSERT_EQ(pay->property(KeyboardKeeper::kKey).toString(), "INV-2");
+    pay->setFocus();
+    ASSERT_TRUE(testutil::waitUntil([&] { return window.focusWidget() == pay; }));
+    Json paid = Json::array({pd::invoice(1, "PENDING", "100.00", "2026-06-01"), pd::invoice(2, "PAID", "50.00", "2026-04-17"),
+                             pd::invoice(3, "paid", "200.00", "2026-01-01")});
+    backend.reply(pd::kInvoices, pd::pageReply(paid, 1, 3, 24));
+    QTest::keyClick(pay, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<PaymentConfirmationDialog>() != nullptr; }));
+    KitModal::top<PaymentConfirmationDialog>()->confirmButton()->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<PaymentPollingDialog>() != nullptr; }));
+    Clock::advance(PaymentPollingDialog::kIntervalMs);
+    waitForRequests(pd::kInvoices, 2);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->findChildren<KButton *>("payNow").size() == 1; }));
+    QTest::qWait(20);
+    QWidget *focus = window.focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus->objectName().toStdString(), "downloadPdf");
+    EXPECT_EQ(focus->property(KeyboardKeeper::kKey).toString().toStdString(), "INV-2");
+    EXPECT_TRUE(focus->isVisible());
+}
+
 // The payment page is the browser's: closing "Verifying Payment" (Cancel, Escape) leaves the
 // payment unconfirmed, as six checks without an answer do, and the invoices are read again to show
 // whether it went through; it said nothing and kept the invoice's Pay Now as it was.

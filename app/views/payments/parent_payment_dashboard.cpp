@@ -434,12 +434,44 @@ void ParentPaymentDashboard::renderInvoices() {
     // the keyboard (Next page, an invoice's own) went with it, and Tab began again at the page's
     // top. Its new self takes the keyboard back once the read is in, an invoice's button by the
     // invoice it is for.
+    QWidget *focus = window()->focusWidget();
+    if (focus != m_invoiceArea) // parked on the list while it reads, the keyboard is still the Pay Now's
+        m_keyboardPayNow = focus && m_invoiceArea->isAncestorOf(focus) && focus->objectName() == QLatin1String("payNow")
+                               ? focus->property(KeyboardKeeper::kKey)
+                               : QVariant();
     m_invoiceKeyboard.note();
     fillInvoices();
+    // An invoice paid from the keyboard has no Pay Now once read again: its keyboard goes to the
+    // same invoice's Download PDF, where it went to the first Pay Now listed, another invoice's.
+    if (m_keyboardPayNow.isValid() && !invoiceButton("payNow", m_keyboardPayNow)) {
+        if (QWidget *pdf = invoiceButton("downloadPdf", m_keyboardPayNow)) {
+            m_keyboardPayNow = QVariant();
+            m_invoiceKeyboard = KeyboardKeeper(m_invoiceArea); // it kept that Pay Now: the first one listed would take it
+            pdf->setFocus(Qt::OtherFocusReason);
+            // Shown from the event loop: taken again once shown, unless the keyboard went elsewhere.
+            QPointer<QWidget> area(m_invoiceArea);
+            QPointer<QWidget> held(pdf);
+            QMetaObject::invokeMethod(
+                pdf,
+                [area, held] {
+                    if (area && held && area->window()->focusWidget() == area && held->isEnabled())
+                        held->setFocus(Qt::OtherFocusReason);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+    }
     // An arrow pressed from the keyboard up to the first or last page is off on that page: the
     // keyboard goes to the arrow going back the other way, not nowhere.
     m_invoiceKeyboard.restore({}, {{QStringLiteral("nextPage"), QStringLiteral("previousPage")},
                                    {QStringLiteral("previousPage"), QStringLiteral("nextPage")}});
+}
+
+QWidget *ParentPaymentDashboard::invoiceButton(const char *name, const QVariant &invoice) const {
+    for (QWidget *w : m_invoiceArea->findChildren<QWidget *>(QString::fromLatin1(name)))
+        if (w->property(KeyboardKeeper::kKey) == invoice)
+            return w;
+    return nullptr;
 }
 
 void ParentPaymentDashboard::fillInvoices() {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -73,6 +74,7 @@ private:
     void scheduleRender();
     void renderInvoices();
     void fillInvoices(); // renderInvoices without keeping the keyboard
+    QWidget *invoiceButton(const char *name, const QVariant &invoice) const; // of the list shown, by its invoice number
     void renderSummary();
     void renderHistory();
     void renderDates();
@@ -96,6 +98,7 @@ private:
     QWidget *m_invoiceArea = nullptr;
     QVBoxLayout *m_invoiceLayout = nullptr;
     KeyboardKeeper m_invoiceKeyboard{nullptr}; // the keyboard stays on a button of the list built again
+    QVariant m_keyboardPayNow; // the invoice whose Pay Now had the keyboard at the last build
     QWidget *m_historyArea = nullptr;
     QVBoxLayout *m_historyLayout = nullptr;
     QWidget *m_plansHolder = nullptr;
