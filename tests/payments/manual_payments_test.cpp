@@ -31,23 +31,6 @@ Json listReply(const char *payments, const char *total = nullptr) {
     return Json{{"success", true}, {"data", Json{{"success", true}, {"data", inner}}}};
 }
 
-// The texts shown under root that their label does not hold whole (cut at its width, or at its
-// height when it goes on over lines), or that end past the window's right edge.
-QStringList cutTexts(QWidget *root) {
-    QStringList out;
-    for (QLabel *l : root->findChildren<QLabel *>()) {
-        if (!l->isVisible() || l->text().isEmpty() || l->textFormat() != Qt::PlainText)
-            continue;
-        const QRect room = l->contentsRect();
-        const bool cut = l->wordWrap() ? l->heightForWidth(room.width()) > room.height()
-                                       : l->fontMetrics().horizontalAdvance(l->text()) > room.width();
-        const bool past = l->mapTo(l->window(), QPoint(l->width(), 0)).x() > l->window()->width();
-        if (cut || past)
-            out << l->text();
-    }
-    return out;
-}
-
 QStringList texts(QWidget *root, const char *name) {
     QStringList out;
     for (QLabel *l : root->findChildren<QLabel *>(QString::fromLatin1(name)))
@@ -506,10 +489,10 @@ TEST_F(ManualPaymentsTest, ALongPayerNameIsReadWholeOnTheCardAndInTheDialog) {
     ManualPaymentsAdminPage *page = open();
     ASSERT_TRUE(page);
     QTest::qWait(20);
-    EXPECT_EQ(mp::cutTexts(page).join("\n").toStdString(), "");
+    EXPECT_EQ(cutTexts(page).join("\n").toStdString(), "");
     ManualPaymentConfirmDialog *dialog = startConfirm(page);
     ASSERT_TRUE(dialog);
     QTest::qWait(20);
-    EXPECT_EQ(mp::cutTexts(dialog).join("\n").toStdString(), "");
+    EXPECT_EQ(cutTexts(dialog).join("\n").toStdString(), "");
     EXPECT_LE(dialog->mapTo(&window, QPoint(dialog->width(), 0)).x(), window.width());
 }

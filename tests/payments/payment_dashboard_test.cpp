@@ -389,6 +389,24 @@ TEST_F(PaymentDashboardTest, AfterPayingFromTheKeyboardTheKeyboardStaysOnThatInv
     EXPECT_TRUE(focus->isVisible());
 }
 
+// The invoice a payment is for is read whole in the confirmation: held on one line, a long invoice
+// number was cut at the dialog's edge ("Invoice: INV-2026-000007301-GR12-TUITION-BAL").
+TEST_F(PaymentDashboardTest, TheConfirmationShowsTheWholeInvoiceNumber) {
+    window.resize(800, 600);
+    Json long_ = pd::invoice(7301, "PENDING", "2450.00", "2026-06-07");
+    long_["invoice_number"] = "INV-2026-000007301-GR12-TUITION-BALANCE-JUNE";
+    backend.reply(pd::kInvoices, pd::pageReply(Json::array({long_}), 1, 1, 1));
+    ParentPaymentDashboard *page = open();
+    ASSERT_TRUE(page);
+    button(page, "payNow")->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<PaymentConfirmationDialog>() != nullptr; }));
+    auto *dialog = KitModal::top<PaymentConfirmationDialog>();
+    QTest::qWait(20);
+    EXPECT_EQ(cutTexts(dialog).join("\n").toStdString(), "");
+    EXPECT_LE(dialog->mapTo(&window, QPoint(dialog->width(), 0)).x(), window.width());
+    dialog->cancelButton()->handleTap();
+}
+
 // The payment page is the browser's: closing "Verifying Payment" (Cancel, Escape) leaves the
 // payment unconfirmed, as six checks without an answer do, and the invoices are read again to show
 // whether it went through; it said nothing and kept the invoice's Pay Now as it was.

@@ -24,7 +24,12 @@ PaymentConfirmationDialog::PaymentConfirmationDialog(const PaymentInvoiceModel &
     KitAccessibility::setRole(title, QAccessible::Heading);
     l->addWidget(title);
     const QColor ink(0x21, 0x21, 0x21);
-    l->addWidget(PaymentUi::text(QStringLiteral("Invoice: ") + invoice.invoiceNumber, 14, ink));
+    // The invoice goes on over further lines: held on one, a long invoice number was cut at the
+    // dialog's edge, so the parent could not read which invoice the payment was for.
+    QLabel *number = PaymentUi::text(QStringLiteral("Invoice: ") + invoice.invoiceNumber, 14, ink);
+    number->setObjectName(QStringLiteral("confirmInvoice"));
+    number->setWordWrap(true);
+    l->addWidget(number);
     m_amount = PaymentUi::text(QStringLiteral("Amount: ") + PaymentController::formatCurrency(figures.amount), 14, ink);
     m_amount->setObjectName(QStringLiteral("confirmAmount"));
     l->addWidget(m_amount);
