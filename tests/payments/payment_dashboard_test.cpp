@@ -654,6 +654,38 @@ TEST_F(PaymentDashboardTest, HistoryLoadsOnceByTabAndShowsItsCards) {
 
 // A load that was overtaken by a newer one (Refresh, Retry) changes nothing when it ends, also
 // when it ends in a failure after the newer one has shown its list.
+// A payment's reference is cut only where its card ends, and is whole in its tool tip once cut:
+// cut at a set width with no tool tip, the end of a reference the parent may have to quote to the
+// school could not be read at all.
+TEST_F(PaymentDashboardTest, APaymentReferenceIsCutOnlyWhereItsCardEnds) {
+    window.resize(800, 600);
+    const QString fits = QStringLiteral("NC-2026-000123-ABCDEFGHIJKLMNOPQRSTUVWXYZ-0123456789-TUITION-JUNE");
+    const QString tooLong = fits + QStringLiteral("-STEYN-FAMILY-GRADE-4-AND-GRADE-6-SCHOOL-TOUR-AND-CAMP-MARCH-2026-BALANCE");
+    Json list = Json::array();
+    for (const QString &ref : {fits, tooLong}) {
+        Json payment = Json::object();
+        payment["amount"] = 650;
+        payment["status"] = "completed";
+        payment["payment_reference"] = ref;
+        list.push_back(payment);
+    }
+    backend.reply("fees_getPaymentHistory", Json{{"success", true}, {"data", list}});
+    ParentPaymentDashboard *page = open();
+    ASSERT_TRUE(page);
+    page->tabs()->setIndex(1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->historyArea()->findChildren<QLabel *>("paymentReference").size() == 2; }));
+    QTest::qWait(20);
+    const auto refs = page->historyArea()->findChildren<QLabel *>("paymentReference");
+    EXPECT_EQ(pd::shown(refs[0]).toStdString(), ("Ref: " + fits).toStdString());
+    EXPECT_EQ(refs[0]->toolTip(), "");
+    EXPECT_TRUE(pd::shown(refs[1]).endsWith(QChar(0x2026))) << pd::shown(refs[1]).toStdString();
+    QTextDocument tip;
+    tip.setHtml(refs[1]->toolTip());
+    EXPECT_EQ(tip.toPlainText().toStdString(), ("Ref: " + tooLong).toStdString());
+    for (QLabel *ref : refs)
+        EXPECT_LE(ref->mapTo(&window, QPoint(ref->width(), 0)).x(), window.width());
+}
+
 TEST_F(PaymentDashboardTest, AnOvertakenHistoryOrPlansLoadChangesNothing) {
     ParentPaymentDashboard *page = open();
     StandInReply slowFailure = StandInReply::json(Json{{"success", false}}, 500);

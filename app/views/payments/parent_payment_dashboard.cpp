@@ -791,9 +791,10 @@ QWidget *ParentPaymentDashboard::buildPaymentCard(const FeePayment &payment) {
     if (!payment.paymentReference.isEmpty()) {
         QLabel *ref = nullptr;
         const QString text = QStringLiteral("Ref: ") + payment.paymentReference;
-        col->addWidget(PaymentUi::iconLine("receipt", text, kMuted, &ref));
+        // Cut where the card ends, and whole in its tool tip: cut at a set width, the end of a
+        // reference the parent may have to quote to the school could not be read anywhere.
+        col->addWidget(PaymentUi::iconLine("receipt", text, kMuted, &ref, true));
         ref->setObjectName(QStringLiteral("paymentReference"));
-        ref->setText(ref->fontMetrics().elidedText(text, Qt::ElideRight, 480));
     }
     if (!payment.notes.isEmpty()) {
         QLabel *notes = PaymentUi::text(payment.notes, 13, kMuted);

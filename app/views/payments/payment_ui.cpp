@@ -77,13 +77,13 @@ QLabel *PaymentUi::icon(const char *name, int px, const QColor &color) {
     return l;
 }
 
-QWidget *PaymentUi::iconLine(const char *iconName, const QString &s, const QColor &color, QLabel **textLabel) {
+QWidget *PaymentUi::iconLine(const char *iconName, const QString &s, const QColor &color, QLabel **textLabel, bool cutToFit) {
     auto *w = new QWidget;
     auto *row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     row->addWidget(icon(iconName, 16, color));
-    QLabel *t = text(s, 13, QColor(0x42, 0x42, 0x42));
+    QLabel *t = cutToFit ? oneLine(s, 13, QColor(0x42, 0x42, 0x42)) : text(s, 13, QColor(0x42, 0x42, 0x42));
     row->addWidget(t, 1);
     if (textLabel)
         *textLabel = t;

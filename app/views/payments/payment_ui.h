@@ -24,8 +24,9 @@ QLabel *oneLine(const QString &s, int px, const QColor &color, int weight = 400)
 QLabel *badge(const QString &s, const QColor &background, const QString &objectName = {}, const QColor &foreground = Qt::white);
 // A white card with rounded corners and a light border.
 QFrame *card(const QColor &background = Qt::white, const QColor &border = QColor(0xE0, 0xE0, 0xE0));
-// An icon (by Material name) in the colour, then the text.
-QWidget *iconLine(const char *icon, const QString &s, const QColor &color, QLabel **textLabel = nullptr);
+// An icon (by Material name) in the colour, then the text (on one line cut where its room ends
+// when `cutToFit`).
+QWidget *iconLine(const char *icon, const QString &s, const QColor &color, QLabel **textLabel = nullptr, bool cutToFit = false);
 QLabel *icon(const char *name, int px, const QColor &color);
 KButton *button(const QString &label, const char *icon, const QColor &color, const QString &objectName, std::function<void()> onTap);
 // Pull-to-refresh on a desktop: a blue "Refresh" button, and F5 anywhere inside `scope`; both
