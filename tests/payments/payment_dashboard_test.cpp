@@ -468,6 +468,25 @@ TEST_F(PaymentDashboardTest, APaymentStartWithoutAReplySaysSoAndReloadsTheInvoic
     EXPECT_TRUE(launcher->opened.isEmpty());
 }
 
+// A payment the card gateway took without a payment page to open: the invoices are read again to
+// show what the backend did. They stayed as they were, the invoice still offering Pay Now.
+TEST_F(PaymentDashboardTest, APaymentTakenWithoutAPageReloadsTheInvoices) {
+    ParentPaymentDashboard *page = open();
+    ASSERT_TRUE(page);
+    backend.reply(pd::kTx, pd::parse(R"({"success":false,"desc":"No Ozow"})"));
+    backend.reply(pd::kProcess, pd::parse(R"({"success":true,"data":{"netcash_reference":"NC-REF-1001"}})"));
+    const int loads = backend.count(pd::kInvoices);
+    button(page, "payNow")->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<PaymentConfirmationDialog>() != nullptr; }));
+    KitModal::top<PaymentConfirmationDialog>()->confirmButton()->handleTap();
+    waitForRequests(pd::kProcess, 1);
+    waitForRequests(pd::kInvoices, loads + 1);
+    EXPECT_EQ(backend.last(pd::kInvoices)->field("page"), "1");
+    EXPECT_EQ(KitModal::top<PaymentPollingDialog>(), nullptr);
+    EXPECT_TRUE(launcher->opened.isEmpty());
+    ASSERT_TRUE(testutil::waitUntil([&] { return button(page, "payNow") != nullptr && !button(page, "payNow")->isBusy(); }));
+}
+
 TEST_F(PaymentDashboardTest, OfflinePaymentShowsTheRefusalAndQueuesNothing) {
     ParentPaymentDashboard *page = open();
     setOnline(false);

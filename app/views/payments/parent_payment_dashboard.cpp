@@ -620,7 +620,9 @@ QCoro::Task<> ParentPaymentDashboard::handlePayment(PaymentInvoiceModel invoice)
     }
     const QString url = TypeUtil::toStr(TypeUtil::field(result, "paymentUrl"));
     if (url.isEmpty()) {
-        if (status == QLatin1String("paid"))
+        // Taken without a page to pay on (paid, or the backend's own way): the invoices are read
+        // again to show what it did; left as they were, Pay Now invited the same payment again.
+        if (TypeUtil::field(result, "demo_mode") != Json(true))
             afterPayment();
         co_return;
     }
