@@ -335,6 +335,22 @@ TEST_F(PaymentDashboardTest, AnInvoiceWithoutItsIdIsRefusedBeforeTheConfirmation
     ASSERT_TRUE(testutil::waitUntil([&] { return button(page, "payNow") && !button(page, "payNow")->isBusy(); }));
 }
 
+// Nor is an address asked for an invoice without its id: the dialog's Send could only fail, after
+// the parent had typed the address for nothing.
+TEST_F(PaymentDashboardTest, AnInvoiceWithoutItsIdIsNotEmailedAndNoAddressIsAsked) {
+    Json noId = pd::invoice(5, "PENDING", "80.00", "2026-06-20");
+    noId.erase("invoice_id");
+    backend.reply(pd::kInvoices, pd::pageReply(Json::array({noId}), 1, 1, 1));
+    ParentPaymentDashboard *page = open();
+    ASSERT_TRUE(page);
+    button(page, "emailInvoice")->handleTap();
+    const QString notice = "Error: Failed to email invoice: Invoice ID is missing";
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(notice); })) << toastTexts().join("|").toStdString();
+    QTest::qWait(20);
+    EXPECT_EQ(KitModal::top<InvoiceEmailDialog>(), nullptr);
+    EXPECT_EQ(backend.count("fees_emailInvoicePdf"), 0);
+}
+
 TEST_F(PaymentDashboardTest, PayingOpensTheCardGatewayPageAndReloadsWhenPaid) {
     ParentPaymentDashboard *page = open();
     backend.reply(pd::kTx, pd::parse(R"({"success":false,"desc":"No Ozow"})"));

@@ -674,6 +674,13 @@ QCoro::Task<> ParentPaymentDashboard::handleDownloadPdf(PaymentInvoiceModel invo
 
 QCoro::Task<> ParentPaymentDashboard::handleEmailInvoice(PaymentInvoiceModel invoice) {
     QPointer alive(this);
+    // Without its id the invoice cannot be sent: said at once, not after an address was typed
+    // into a dialog whose Send could only fail.
+    if (!invoice.invoiceId) {
+        PaymentUi::notice(PaymentTexts::text(PayText::Error), PaymentTexts::text(PayText::EmailFailed) + QStringLiteral(": Invoice ID is missing"),
+                          false, 3000);
+        co_return;
+    }
     // The dialog stays open with the address until the invoice is sent.
     const auto send = [alive, invoice](QString address) { return emailInvoice(alive, invoice, std::move(address)); };
     co_await InvoiceEmailDialog::ask(send);
