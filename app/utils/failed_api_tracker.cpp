@@ -155,8 +155,7 @@ void FailedApiTracker::setUserKeyProvider(std::function<QString()> provider) { f
 QString FailedApiTracker::currentUserKey() {
     if (failed_api_tracker_detail::userKeyProvider())
         return failed_api_tracker_detail::userKeyProvider()();
-    const auto &hooks = HttpService::instance().hooks();
-    const QString token = hooks.token ? hooks.token() : QString();
+    const QString token = HttpService::instance().sessionToken();
     if (token.isEmpty())
         return QString();
     return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));

@@ -190,6 +190,9 @@ public:
                                    std::shared_ptr<http_service_detail::ReadBody> preRead = {});
 
     GatewayHooks &hooks() { return m_hooks; }
+    // The session token the gateway sends; empty when signed out. A screen that tells a write's
+    // outcome after it was closed compares it before and after, so the next user is told nothing.
+    QString sessionToken() const { return m_hooks.token ? m_hooks.token() : QString(); }
     HttpOptions &options() { return m_options; }
     // Writes sent to the backend whose answer has not come yet (queued offline writes are not out).
     int writesOut() const { return m_writesOut; }

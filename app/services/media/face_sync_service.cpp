@@ -87,7 +87,7 @@ qint64 FaceSyncService::selectedSid() {
 
 FaceSyncService::Session FaceSyncService::currentSession() {
     const auto &hooks = HttpService::instance().hooks();
-    return {hooks.token ? hooks.token() : QString(), hooks.schoolId ? hooks.schoolId() : QString()};
+    return {HttpService::instance().sessionToken(), hooks.schoolId ? hooks.schoolId() : QString()};
 }
 
 QCoro::Task<> FaceSyncService::sync() {

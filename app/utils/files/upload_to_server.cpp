@@ -78,8 +78,7 @@ QCoro::Task<UploadResult> Uploads::upload(QString fileName, QByteArray bytes, Up
     };
     running(0);
     running(25);
-    const auto &hooks = HttpService::instance().hooks();
-    const QString token = hooks.token ? hooks.token() : QString();
+    const QString token = HttpService::instance().sessionToken();
     if (token.isEmpty())
         co_return fail();
     try {

@@ -53,7 +53,7 @@ QCoro::Task<> EventPollingService::poll() {
     const auto &hooks = HttpService::instance().hooks();
     const QString sid = hooks.schoolId ? hooks.schoolId() : QString();
     // Signed out, the last school stays selected: its events are no longer anyone's to ask for.
-    const QString token = hooks.token ? hooks.token() : QString();
+    const QString token = HttpService::instance().sessionToken();
     if (sid.isEmpty() || token.isEmpty())
         co_return;
     QPointer<EventPollingService> alive(this);
@@ -74,7 +74,7 @@ QCoro::Task<> EventPollingService::poll() {
         // Asked for another school or session than the one now current (a school switch, a
         // sign-out or another sign-in while it was out): its events are not this one's.
         const auto &now = HttpService::instance().hooks();
-        if ((now.schoolId ? now.schoolId() : QString()) != sid || (now.token ? now.token() : QString()) != token) {
+        if ((now.schoolId ? now.schoolId() : QString()) != sid || HttpService::instance().sessionToken() != token) {
             isPolling.set(false);
             co_return;
         }

@@ -146,8 +146,7 @@ void AccountingDashboard::schoolChanged() {
     setState(State::Checking);
     QPointer<AccountingDashboard> self(this);
     afterFrame(this, [self] {
-        const auto &token = HttpService::instance().hooks().token;
-        if (self && token && !token().isEmpty())
+        if (self && !HttpService::instance().sessionToken().isEmpty())
             fireAndForget(self->checkSetup(), QStringLiteral("accounting setup check"));
     });
 }

@@ -259,8 +259,7 @@ void onSchoolForgotten(QWidget *page, AccountingSharedController *controller, st
         if (forgotten)
             forgotten();
         afterFrame(self, [self, reload] {
-            const auto &token = HttpService::instance().hooks().token;
-            if (self && reload && token && !token().isEmpty())
+            if (self && reload && !HttpService::instance().sessionToken().isEmpty())
                 reload();
         });
     });

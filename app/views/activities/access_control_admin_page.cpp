@@ -42,11 +42,6 @@ QString selectedSchool() {
     auto *channels = Di::tryFind<ChannelController>();
     return channels ? channels->selectedChannel.get().ChannelID : QString();
 }
-// The session token the gateway sends; empty when signed out.
-QString sessionToken() {
-    const auto &hooks = HttpService::instance().hooks();
-    return hooks.token ? hooks.token() : QString();
-}
 constexpr quint32 kGreen = 0xFF4CAF50;
 constexpr quint32 kGrey = 0xFF9E9E9E;
 } // namespace access_control_admin_page_detail
@@ -241,11 +236,11 @@ QCoro::Task<bool> AccessControlAdminPage::addVisit() {
     }
     const QString code = m_membership.memberCode();
     const QDateTime now = Clock::now();
-    const QString session = access_control_admin_page_detail::sessionToken();
+    const QString session = HttpService::instance().sessionToken();
     const AccessControlService::GymWrite out = co_await access_control_admin_page_detail::ctrl()->addVisitIn(code, now);
     // Left (Back) while the visit was out, what became of it is still said: unsaid, a refused visit
     // passed for recorded. Not once the session that sent it has ended.
-    if (!alive && (session.isEmpty() || access_control_admin_page_detail::sessionToken() != session))
+    if (!alive && (session.isEmpty() || HttpService::instance().sessionToken() != session))
         co_return out.ok;
     if (out.outcomeUnknown)
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the visit may have been recorded. Please "

@@ -48,11 +48,6 @@ QString selectedSchool() {
     auto *channels = Di::tryFind<ChannelController>();
     return channels ? channels->selectedChannel.get().ChannelID : QString();
 }
-// The session token the gateway sends; empty when signed out.
-QString sessionToken() {
-    const auto &hooks = HttpService::instance().hooks();
-    return hooks.token ? hooks.token() : QString();
-}
 QString longDate(const std::optional<QDateTime> &d) { return d ? Formatters::formatDateV2(*d) : QString(); }
 QLabel *heading(const QString &t, const char *name = nullptr) {
     auto *l = new QLabel(QStringLiteral("<b style='font-size:16px'>") + t.toHtmlEscaped() + QStringLiteral("</b>"));
@@ -385,7 +380,6 @@ void AccessControlPage::reopenAfterApplying() {
 QCoro::Task<bool> AccessControlPage::apply() {
     using access_control_page_detail::ctrl;
     using access_control_page_detail::selectedSchool;
-    using access_control_page_detail::sessionToken;
     QPointer<AccessControlPage> alive(this);
     const std::optional<QDate> end = endDate();
     if (m_applying || !end || !m_start || !formsComplete())
@@ -400,8 +394,8 @@ QCoro::Task<bool> AccessControlPage::apply() {
     // Left (Back) while the application is out, the page is gone but the application goes on: its
     // signed forms still go up and what became of them is said (unsaid, the forms were never sent
     // and nobody knew). Not once the session that sent it has ended: the rest would go as another's.
-    const QString session = sessionToken();
-    const auto sessionEnded = [&session] { return session.isEmpty() || sessionToken() != session; };
+    const QString session = HttpService::instance().sessionToken();
+    const auto sessionEnded = [&session] { return session.isEmpty() || HttpService::instance().sessionToken() != session; };
     // Forms that went out without a reply in time may be with the gym: never called "not sent".
     QStringList mayBeIn;
     const auto notSent = [this, &alive, &mayBeIn](const QStringList &names) {

@@ -41,12 +41,6 @@ const PageRegistry::Add v1(QStringLiteral("/ActivityQRScannerPage"), [](const Ro
 
 const QString kUnknown = QStringLiteral("Unknown Activity");
 
-// The session token the gateway sends; empty when signed out.
-QString sessionToken() {
-    const auto &hooks = HttpService::instance().hooks();
-    return hooks.token ? hooks.token() : QString();
-}
-
 // Says what became of a check-in to `name` sent.
 void tellCheckIn(const ActivitiesService::EventWrite &w, const QString &name) {
     if (w.outcomeUnknown) // it may be recorded: scanning the code again would check in twice
@@ -262,13 +256,13 @@ QCoro::Task<bool> ActivityCheckInBase::handleCode(QString code) {
         co_return false;
     }
     m_checkingIn.insert(key);
-    const QString session = activity_qr_scanner_pages_detail::sessionToken();
+    const QString session = HttpService::instance().sessionToken();
     const ActivitiesService::EventWrite w = co_await Di::find<ActivitiesController>().addAttendanceWrite(learner, event.actId);
     const bool ok = w.taken;
     if (!alive) {
         // Left (Back) while the check-in was out, what became of it is still said: unsaid, a refused
         // check-in passed for made. Not once the session that sent it has ended.
-        if (!session.isEmpty() && activity_qr_scanner_pages_detail::sessionToken() == session)
+        if (!session.isEmpty() && HttpService::instance().sessionToken() == session)
             activity_qr_scanner_pages_detail::tellCheckIn(w, event.name);
         co_return ok;
     }

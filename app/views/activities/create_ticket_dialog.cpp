@@ -34,12 +34,6 @@ QString selectedSchool() {
     return channels ? channels->selectedChannel.get().ChannelID : QString();
 }
 
-// The session token the gateway sends; empty when signed out.
-QString sessionToken() {
-    const auto &hooks = HttpService::instance().hooks();
-    return hooks.token ? hooks.token() : QString();
-}
-
 const char kMayBeOnSale[] = "No reply came in time: the ticket sale may have been created. Please check the marketplace before "
                             "creating it again.";
 const char kOnSale[] = "Ticket sale created successfully! Tickets are now available in the marketplace.";
@@ -186,13 +180,13 @@ QCoro::Task<bool> CreateTicketDialog::createTicket() {
         m_keyboard.note();
     setSaving(true);
     Json product = productParams();
-    const QString session = create_ticket_dialog_detail::sessionToken();
+    const QString session = HttpService::instance().sessionToken();
     const MarketplaceAdminService::ProductOutcome out = co_await MarketplaceAdminService::createProduct(std::move(product));
     if (!alive) {
         // Closed (its close icon, Escape) while the sale was out: it went all the same, so what
         // became of it is still said; unsaid, a refused sale passed for made and one made was put
         // on sale again. Not once the session that sent it has ended.
-        if (session.isEmpty() || create_ticket_dialog_detail::sessionToken() != session)
+        if (session.isEmpty() || HttpService::instance().sessionToken() != session)
             co_return out.ok;
         if (out.outcomeUnknown)
             TopSnackBar::error(QStringLiteral("Error"), QString::fromUtf8(create_ticket_dialog_detail::kMayBeOnSale));

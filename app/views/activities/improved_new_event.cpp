@@ -44,12 +44,6 @@ QWidget *sectionCard(const QString &icon, const QString &title, QList<QWidget *>
     return card;
 }
 
-// The session token the gateway sends; empty when signed out.
-QString sessionToken() {
-    const auto &hooks = HttpService::instance().hooks();
-    return hooks.token ? hooks.token() : QString();
-}
-
 // What became of an event sent: the words for it, and whether they are an error.
 std::pair<QString, bool> outcomeOf(const ActivitiesService::EventWrite &w) {
     if (w.outcomeUnknown)
@@ -273,7 +267,7 @@ QCoro::Task<bool> ImprovedNewEvent::saveEvent() {
     const QString none = QStringLiteral("");
     // The description typed goes with the event rather than being dropped.
     const QString description = m_description->text().trimmed();
-    const QString session = improved_new_event_detail::sessionToken();
+    const QString session = HttpService::instance().sessionToken();
     const ActivitiesService::EventWrite w = co_await events->addActivityWrite(name, from, to, none, place, none, none, description);
     const bool ok = w.taken;
     const std::pair<QString, bool> outcome = improved_new_event_detail::outcomeOf(w);
@@ -281,7 +275,7 @@ QCoro::Task<bool> ImprovedNewEvent::saveEvent() {
         // Left (Back, Cancel) while the event was out: it went all the same, so what became of it
         // is still said; unsaid, a refused event passed for created and one taken was made again.
         // Not once the session that sent it has ended.
-        if (!session.isEmpty() && improved_new_event_detail::sessionToken() == session)
+        if (!session.isEmpty() && HttpService::instance().sessionToken() == session)
             improved_new_event_detail::tell(outcome);
         co_return ok;
     }

@@ -43,12 +43,6 @@ QString joinedIds(const QStringList &ids) {
     return kept.join(QLatin1Char(','));
 }
 
-// The session token the gateway sends; empty when signed out.
-QString sessionToken() {
-    const auto &hooks = HttpService::instance().hooks();
-    return hooks.token ? hooks.token() : QString();
-}
-
 // Says what became of an event (or its changes) sent.
 void tell(const ActivitiesService::EventWrite &w, bool update) {
     const QString error = QStringLiteral("Error");
@@ -242,7 +236,7 @@ QCoro::Task<bool> NewEvent::save() {
     const QString responsible = responsibleTeacherID();
     const QString teachers = allowedTeacherIDs();
     const QString roles = allowedRoleIDs();
-    const QString session = sessionToken();
+    const QString session = HttpService::instance().sessionToken();
     ActivitiesService::EventWrite w;
     if (update) {
         w = co_await Di::find<ActivitiesController>().updateActivityWrite(m_in.eventId, name, from, to, responsible, place, teachers,
@@ -254,7 +248,7 @@ QCoro::Task<bool> NewEvent::save() {
     if (!alive) {
         // Left (Back) while the event was out: it went all the same, so what became of it is still
         // said; unsaid, refused changes passed for saved. Not once the session that sent it has ended.
-        if (!session.isEmpty() && sessionToken() == session)
+        if (!session.isEmpty() && HttpService::instance().sessionToken() == session)
             tell(w, update);
         co_return ok;
     }

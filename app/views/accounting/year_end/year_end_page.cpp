@@ -189,8 +189,7 @@ void YearEndPage::schoolChanged() {
         if (!self)
             return;
         self->m_reloading = false;
-        const auto &token = HttpService::instance().hooks().token;
-        if (token && !token().isEmpty())
+        if (!HttpService::instance().sessionToken().isEmpty())
             fireAndForget(self->loadData(), QStringLiteral("year-end status"));
         else
             self->rebuild();
