@@ -1497,6 +1497,20 @@ TEST_F(NotePagesTest, AFilesPageTitleFitsTheWindow) {
     EXPECT_EQ(title->accessibleName().isEmpty() ? title->text() : title->accessibleName(), longName);
 }
 
+// A class note's voice notes each read "Tap to play recording", so two of them could not be told
+// apart; each row shows its file name.
+TEST_F(NotePagesTest, ClassNotesVoiceNotesShowTheirNames) {
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "Poem"}, {"LID", "7"}, {"TID", "2001"},
+                                                            {"dueDate", "2026-02-01"}, {"media", "reading-part-1.m4a,reading-part-2.m4a"},
+                                                            {"voiceNotes", Json::array({"reading-part-1.m4a", "reading-part-2.m4a"})}}})));
+    auto *page = push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, "Notes"); });
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->findChildren<QPushButton *>("playVoiceNote").size() == 2; }));
+    QStringList names;
+    for (QLabel *l : page->findChildren<QLabel *>("voiceNoteName"))
+        names << l->text();
+    EXPECT_EQ(names, (QStringList{"reading-part-1.m4a", "reading-part-2.m4a"}));
+}
+
 // The home panels open the page by its builder key; only staff see the editing actions.
 TEST_F(NotePagesTest, LearnerNotesOpenedByKeyEditingForStaffOnly) {
     backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "A"}, {"LID", "7"}, {"dueDate", "2026-02-01"}}})));

@@ -250,7 +250,7 @@ QWidget *ClassNotesPage::card(const LearnerNotesModel &note) {
     }
     if (!lists[2].isEmpty()) {
         col->addWidget(NoteUi::label(QStringLiteral("Voice Notes"), 13, QColor(0x42, 0x42, 0x42), 600));
-        col->addWidget(NoteCardParts::voiceNotes(lists[2]));
+        col->addWidget(NoteCardParts::voiceNotes(lists[2], true));
     }
     if (!lists[4].isEmpty()) {
         col->addWidget(NoteUi::label(QStringLiteral("Videos"), 13, QColor(0x42, 0x42, 0x42), 600));

@@ -2,8 +2,10 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <functional>
 #include <QTextBrowser>
@@ -29,6 +31,7 @@
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/text/k_elided_label.h"
 
 QWidget *NoteCardParts::content(const LearnerNotesModel &note) {
     auto *view = new QTextBrowser;
@@ -167,7 +170,7 @@ QCoro::Task<> NoteCardParts::playVoiceNote(QString name, QPointer<QObject> owner
         TopSnackBar::info(QStringLiteral("Voice Note"), QStringLiteral("Playing voice note..."), 2000);
 }
 
-QWidget *NoteCardParts::voiceNotes(const QStringList &names) {
+QWidget *NoteCardParts::voiceNotes(const QStringList &names, bool named) {
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("voiceNotes"));
     auto *l = new QVBoxLayout(w);
@@ -177,7 +180,20 @@ QWidget *NoteCardParts::voiceNotes(const QStringList &names) {
             continue;
         auto *row = new QHBoxLayout;
         row->addWidget(NoteUi::label(QStringLiteral("🎤 Voice Note"), 13, QColor(0x21, 0x21, 0x21), 600));
-        row->addWidget(NoteUi::label(QStringLiteral("Tap to play recording"), 11, NoteUi::kGrey), 1);
+        if (named) {
+            // One line, cut: rows that all read "Tap to play recording" could not be told apart.
+            auto *file = new KElidedLabel(name.trimmed());
+            file->setObjectName(QStringLiteral("voiceNoteName"));
+            QFont f = file->font();
+            f.setPointSize(11);
+            file->setFont(f);
+            QPalette p = file->palette();
+            p.setColor(QPalette::WindowText, NoteUi::kGrey);
+            file->setPalette(p);
+            row->addWidget(file, 1);
+        } else {
+            row->addWidget(NoteUi::label(QStringLiteral("Tap to play recording"), 11, NoteUi::kGrey), 1);
+        }
         QPushButton *play = NoteUi::button(QStringLiteral("▶"), QStringLiteral("playVoiceNote"), QStringLiteral("Play voice note ") + name);
         QObject::connect(play, &QPushButton::clicked, play, [name, w] { fireAndForget(playVoiceNote(name, w), QStringLiteral("Voice note")); });
         row->addWidget(play);

@@ -21,7 +21,8 @@ QWidget *content(const LearnerNotesModel &note);
 // Picture and PDF tiles for the given names (PDFs told by their ".pdf" ending unless `pdfs`).
 QWidget *fileTiles(const QStringList &names, QSize tile, bool pdfs, const QString &notFoundText);
 // One row per voice note with a play button (its "VoiceNotes" address).
-QWidget *voiceNotes(const QStringList &names);
+// `named`: each row shows its file name (the class notes' rows), else "Tap to play recording".
+QWidget *voiceNotes(const QStringList &names, bool named = false);
 QWidget *videoLinks(const QStringList &links);
 QWidget *teacherVideos(const QStringList &names);
 // The whole media section of the learner notes page: nothing when every list is empty.
