@@ -22,7 +22,4 @@ UserModel PaymentSession::user() {
 
 qint64 PaymentSession::userId() { return user().id.toLongLong(); }
 
-QString PaymentSession::token() {
-    const auto &hooks = HttpService::instance().hooks();
-    return hooks.token ? hooks.token() : QString();
-}
+QString PaymentSession::token() { return HttpService::instance().sessionToken(); }
