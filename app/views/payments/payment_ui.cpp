@@ -21,9 +21,8 @@
 #include "widgets/style/material_icons.h"
 #include "widgets/text/k_elided_label.h"
 
-QLabel *PaymentUi::text(const QString &s, int px, const QColor &color, int weight) {
-    auto *l = new QLabel(s);
-    l->setTextFormat(Qt::PlainText);
+namespace payment_ui_detail {
+QLabel *styled(QLabel *l, int px, const QColor &color, int weight) {
     QFont f = l->font();
     f.setPixelSize(px);
     f.setWeight(QFont::Weight(weight));
@@ -33,17 +32,16 @@ QLabel *PaymentUi::text(const QString &s, int px, const QColor &color, int weigh
     l->setPalette(p);
     return l;
 }
+} // namespace payment_ui_detail
+
+QLabel *PaymentUi::text(const QString &s, int px, const QColor &color, int weight) {
+    auto *l = new QLabel(s);
+    l->setTextFormat(Qt::PlainText);
+    return payment_ui_detail::styled(l, px, color, weight);
+}
 
 QLabel *PaymentUi::oneLine(const QString &s, int px, const QColor &color, int weight) {
-    auto *l = new KElidedLabel(s);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setWeight(QFont::Weight(weight));
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
+    return payment_ui_detail::styled(new KElidedLabel(s), px, color, weight);
 }
 
 QLabel *PaymentUi::badge(const QString &s, const QColor &background, const QString &objectName, const QColor &foreground) {
