@@ -212,6 +212,39 @@ TEST_F(TimetablePagesTest, TheTimetableDialogsReadWell) {
     }
 }
 
+// A clash with many conflicts at 800x600: the dialog squeezed every conflict to its first line
+// (what the slot clashed with cut off) and its buttons past the window's foot; the conflicts
+// scroll, each shown whole, the buttons in the window, the list reached from the keyboard.
+TEST_F(TimetablePagesTest, ManyConflictsScrollWithinTheDialog) {
+    window.resize(800, 600);
+    QStringList many;
+    for (int i = 1; i <= 12; ++i)
+        many << QStringLiteral("The room is taken by Engineering Graphics and Design (Grade 12) (Mrs Annemarie-Christina van der "
+                               "Westhuizen), period %1")
+                    .arg(i);
+    QCoro::Task<QVariant> shown = TimetableDialog::conflicts(many);
+    ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+    QWidget *dialog = KitModal::openContents().last();
+    ASSERT_TRUE(testutil::waitUntil([&] { return dialog->isVisible(); }));
+    QCoreApplication::processEvents();
+    const auto lines = dialog->findChildren<QLabel *>(QStringLiteral("timetableConflictLine"));
+    ASSERT_EQ(lines.size(), 12);
+    for (QLabel *l : lines)
+        EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->text().toStdString();
+    for (const char *name : {"timetableDialogCancel", "timetableDialogConfirm"}) {
+        auto *b = dialog->findChild<QPushButton *>(QString::fromLatin1(name));
+        ASSERT_TRUE(b) << name;
+        const QRect inWindow(b->mapTo(&window, QPoint(0, 0)), b->size());
+        EXPECT_TRUE(window.rect().contains(inWindow)) << name;
+    }
+    auto *list = dialog->findChild<QScrollArea *>(QStringLiteral("timetableConflicts"));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(testutil::accessibilityProblems(dialog), QStringList());
+    ASSERT_TRUE(pressDialogButton("timetableDialogCancel"));
+    EXPECT_EQ(await(std::move(shown)), QVariant(false));
+}
+
 // A reload keeps the chosen class only while the teacher still has it: a class given to another
 // teacher meanwhile lost its chip but stayed chosen, so the next tap placed it.
 TEST_F(TimetablePagesTest, AClassNoLongerTheTeachersIsNoLongerChosen) {

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "services/learners/school_directory.h"
@@ -85,6 +87,16 @@ QCoro::Task<QVariant> TimetableDialog::conflicts(QStringList messages) {
     titleRow->addWidget(MaterialIcons::label(MaterialIcons::warning, 24, QColor(0xFB, 0x8C, 0x00)));
     titleRow->addWidget(text(QStringLiteral("Scheduling Conflict"), 18, 600), 1);
     QList<QWidget *> body{text(QStringLiteral("The following conflicts were detected:"), 14, 600)};
+    // The conflicts scroll between the question's title and its buttons: many of them squeezed
+    // each to its first line at 800x600 (what the slot clashed with cut off) and the buttons past
+    // the window's foot.
+    auto *list = new QWidget();
+    list->setObjectName(QStringLiteral("timetableConflictList"));
+    list->setAttribute(Qt::WA_StyledBackground);
+    list->setStyleSheet(QStringLiteral("#timetableConflictList { background: white; }"));
+    auto *listCol = new QVBoxLayout(list);
+    listCol->setContentsMargins(0, 0, 0, 0);
+    listCol->setSpacing(8);
     for (const QString &m : messages) {
         auto *line = new QWidget();
         auto *row = new QHBoxLayout(line);
@@ -96,8 +108,21 @@ QCoro::Task<QVariant> TimetableDialog::conflicts(QStringList messages) {
         auto *t = text(m, 13);
         t->setObjectName(QStringLiteral("timetableConflictLine"));
         row->addWidget(t, 1);
-        body << line;
+        listCol->addWidget(line);
     }
+    listCol->addStretch(1);
+    auto *scroll = new QScrollArea();
+    scroll->setObjectName(QStringLiteral("timetableConflicts"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(list);
+    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
+    SettingsUi::readableByKeyboard(scroll, QStringLiteral("The conflicts"));
+    scroll->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, scroll,
+                     [scroll](int, int max) { scroll->setFocusPolicy(max > 0 ? Qt::StrongFocus : Qt::NoFocus); });
+    body << scroll;
     body << text(QStringLiteral("Do you want to add it anyway?"), 14);
     auto *cancel = button(d, QStringLiteral("Cancel"), "timetableDialogCancel", kFlat, false);
     auto *anyway = button(d, QStringLiteral("Add Anyway"), "timetableDialogConfirm",
