@@ -369,6 +369,27 @@ TEST_F(MarksPagesTest, TheMarkFieldLiesWholeWithinTheList) {
     }
 }
 
+// A criterion's options sheet ("Edit Task", "Add Subtask") was an unnamed sheet, so a screen reader
+// never said which task its entries would change; it is said by the task's name.
+TEST_F(MarksPagesTest, ACriterionsOptionsSayWhichTaskTheyAreFor) {
+    auto page = openCapture();
+    const struct {
+        SubjectCriterionModel row;
+        const char *said;
+    } cases[] = {{page->state().entries()[2].row, "Exam"}, {page->state().entries()[0].head(), "Project"},
+                 {SubjectCriterionModel::fromJson(Json{{"id", 7}, {"CriterionId", 13}}), "Untitled task"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.said);
+        auto options = page->showCriterionOptions(c.row);
+        ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+        QWidget *sheet = KitModal::openContents().last();
+        EXPECT_EQ(sheet->objectName(), "marksOptionsSheet");
+        EXPECT_EQ(KitAccessibility::dialogTitle(sheet), c.said);
+        KitModal::close(sheet);
+        await(std::move(options));
+    }
+}
+
 TEST_F(MarksPagesTest, TheBreadcrumbShowsTheSubTaskNameAsWritten) {
     const char *names[] = {"Oral <5 min", "Essay <draft> v2", "<b>Research</b><!-- x -->"};
     backend.reply("getSubjectCriteriaV2", ok(Json::array({criterion(2, 8, "Project", 30, 100, names[0], "50", "50", 31),

@@ -198,9 +198,10 @@ QCoro::Task<bool> MarksDialog::confirmDelete(QString title, QString message, QSt
     co_return a.button == 1;
 }
 
-QCoro::Task<int> MarksDialog::choose(QList<QPair<char16_t, QString>> entries, QString title) {
+QCoro::Task<int> MarksDialog::choose(QList<QPair<char16_t, QString>> entries, QString title, QString said) {
     auto *sheet = new QWidget();
     sheet->setObjectName(QStringLiteral("marksOptionsSheet"));
+    sheet->setAccessibleName(said);
     sheet->setAttribute(Qt::WA_StyledBackground);
     sheet->setStyleSheet(QStringLiteral("#marksOptionsSheet { background: white; }"));
     auto *col = new QVBoxLayout(sheet);

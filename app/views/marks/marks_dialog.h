@@ -62,9 +62,9 @@ public:
                                               QList<MarksDialogButton> buttons);
     // "Cancel" and a red "Delete": true when "Delete" was pressed.
     static QCoro::Task<bool> confirmDelete(QString title, QString message, QString deleteLabel = QStringLiteral("Delete"));
-    // A bottom sheet of entries, under `title` when one is given (the sheet is said by it); the
-    // index chosen, -1 when dismissed.
-    static QCoro::Task<int> choose(QList<QPair<char16_t, QString>> entries, QString title = QString());
+    // A bottom sheet of entries, under `title` when one is given (the sheet is said by it, else by
+    // `said`); the index chosen, -1 when dismissed.
+    static QCoro::Task<int> choose(QList<QPair<char16_t, QString>> entries, QString title = QString(), QString said = QString());
 
     QLineEdit *fieldEdit(int i) const { return m_edits.value(i); }
     QPushButton *button(int i) const { return m_buttons.value(i); }

@@ -1271,7 +1271,11 @@ QCoro::Task<> MarksV2Page::showCriterionOptions(SubjectCriterionModel row) {
     QPointer<MarksV2Page> alive(this);
     QList<QPair<char16_t, QString>> entries{{marks_v2_page_detail::kEdit, QStringLiteral("Edit Task")},
                                             {marks_v2_page_detail::kAddTask, QStringLiteral("Add Subtask")}};
-    const int choice = co_await MarksDialog::choose(entries);
+    // Said by the task it is for: without a name a screen reader heard "Edit Task" and "Add
+    // Subtask" and nothing of which task they would change.
+    const QString said = MarksTexts::taskName(row.description.value_or(QString()));
+    const QString noTitle;
+    const int choice = co_await MarksDialog::choose(entries, noTitle, said);
     if (!alive)
         co_return;
     if (choice == 0)
