@@ -17,7 +17,7 @@
 #include "services/activities/access_control_service.h"
 #include "services/app_navigation.h"
 #include "ui/navigator.h"
-#include "utils/http_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 #include "views/media/pdf_screen.h"
 #include "views/media/qr_scanner.h"
@@ -236,11 +236,11 @@ QCoro::Task<bool> AccessControlAdminPage::addVisit() {
     }
     const QString code = m_membership.memberCode();
     const QDateTime now = Clock::now();
-    const QString session = HttpService::instance().sessionToken();
+    const SentFor sentFor = SentFor::now();
     const AccessControlService::GymWrite out = co_await access_control_admin_page_detail::ctrl()->addVisitIn(code, now);
     // Left (Back) while the visit was out, what became of it is still said: unsaid, a refused visit
-    // passed for recorded. Not once the session that sent it has ended.
-    if (!alive && (session.isEmpty() || HttpService::instance().sessionToken() != session))
+    // passed for recorded. Not once the session that sent it has ended or the school changed.
+    if (!alive && !sentFor.stillHere())
         co_return out.ok;
     if (out.outcomeUnknown)
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the visit may have been recorded. Please "

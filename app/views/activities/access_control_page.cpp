@@ -20,7 +20,7 @@
 #include "services/media/form_data_storage.h"
 #include "ui/navigator.h"
 #include "utils/formatters.h"
-#include "utils/http_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 #include "views/identity/my_profile.h"
 #include "views/media/pdf_screen.h"
@@ -394,8 +394,8 @@ QCoro::Task<bool> AccessControlPage::apply() {
     // Left (Back) while the application is out, the page is gone but the application goes on: its
     // signed forms still go up and what became of them is said (unsaid, the forms were never sent
     // and nobody knew). Not once the session that sent it has ended: the rest would go as another's.
-    const QString session = HttpService::instance().sessionToken();
-    const auto sessionEnded = [&session] { return session.isEmpty() || HttpService::instance().sessionToken() != session; };
+    const SentFor sentFor = SentFor::now();
+    const auto sessionEnded = [&sentFor] { return !sentFor.sameSession(); }; // a school change is told below
     // Forms that went out without a reply in time may be with the gym: never called "not sent".
     QStringList mayBeIn;
     const auto notSent = [this, &alive, &mayBeIn](const QStringList &names) {

@@ -23,7 +23,7 @@
 #include "ui/navigator.h"
 #include "utils/distinct_labels.h"
 #include "utils/formatters.h"
-#include "utils/http_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/k_toasties.h"
 #include "utils/type_util.h"
 #include "views/media/qr_scanner.h"
@@ -256,13 +256,13 @@ QCoro::Task<bool> ActivityCheckInBase::handleCode(QString code) {
         co_return false;
     }
     m_checkingIn.insert(key);
-    const QString session = HttpService::instance().sessionToken();
+    const SentFor sentFor = SentFor::now();
     const ActivitiesService::EventWrite w = co_await Di::find<ActivitiesController>().addAttendanceWrite(learner, event.actId);
     const bool ok = w.taken;
     if (!alive) {
         // Left (Back) while the check-in was out, what became of it is still said: unsaid, a refused
-        // check-in passed for made. Not once the session that sent it has ended.
-        if (!session.isEmpty() && HttpService::instance().sessionToken() == session)
+        // check-in passed for made. Not once the session that sent it has ended or the school changed.
+        if (sentFor.stillHere())
             activity_qr_scanner_pages_detail::tellCheckIn(w, event.name);
         co_return ok;
     }

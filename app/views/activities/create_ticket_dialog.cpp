@@ -13,7 +13,7 @@
 #include "services/marketplace/marketplace_admin_service.h"
 #include "ui/navigator.h"
 #include "utils/fee_admin/fee_admin_rules.h"
-#include "utils/http_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
@@ -180,13 +180,13 @@ QCoro::Task<bool> CreateTicketDialog::createTicket() {
         m_keyboard.note();
     setSaving(true);
     Json product = productParams();
-    const QString session = HttpService::instance().sessionToken();
+    const SentFor sentFor = SentFor::now();
     const MarketplaceAdminService::ProductOutcome out = co_await MarketplaceAdminService::createProduct(std::move(product));
     if (!alive) {
         // Closed (its close icon, Escape) while the sale was out: it went all the same, so what
         // became of it is still said; unsaid, a refused sale passed for made and one made was put
-        // on sale again. Not once the session that sent it has ended.
-        if (session.isEmpty() || HttpService::instance().sessionToken() != session)
+        // on sale again. Not once the session that sent it has ended or the school changed.
+        if (!sentFor.stillHere())
             co_return out.ok;
         if (out.outcomeUnknown)
             TopSnackBar::error(QStringLiteral("Error"), QString::fromUtf8(create_ticket_dialog_detail::kMayBeOnSale));

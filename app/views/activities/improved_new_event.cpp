@@ -17,7 +17,7 @@
 #include "services/app_navigation.h"
 #include "ui/navigator.h"
 #include "utils/formatters.h"
-#include "utils/http_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/k_toasties.h"
 #include "views/activities/new_event.h"
 #include "widgets/builders/custom_app_bar.h"
@@ -267,15 +267,15 @@ QCoro::Task<bool> ImprovedNewEvent::saveEvent() {
     const QString none = QStringLiteral("");
     // The description typed goes with the event rather than being dropped.
     const QString description = m_description->text().trimmed();
-    const QString session = HttpService::instance().sessionToken();
+    const SentFor sentFor = SentFor::now();
     const ActivitiesService::EventWrite w = co_await events->addActivityWrite(name, from, to, none, place, none, none, description);
     const bool ok = w.taken;
     const std::pair<QString, bool> outcome = improved_new_event_detail::outcomeOf(w);
     if (!alive) {
         // Left (Back, Cancel) while the event was out: it went all the same, so what became of it
         // is still said; unsaid, a refused event passed for created and one taken was made again.
-        // Not once the session that sent it has ended.
-        if (!session.isEmpty() && HttpService::instance().sessionToken() == session)
+        // Not once the session that sent it has ended or the school changed.
+        if (sentFor.stillHere())
             improved_new_event_detail::tell(outcome);
         co_return ok;
     }

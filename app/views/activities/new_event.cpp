@@ -16,7 +16,7 @@
 #include "core/di.h"
 #include "services/activities/activities_service.h"
 #include "utils/formatters.h"
-#include "utils/http_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/calendar/k_date_pickers.h"
@@ -236,7 +236,7 @@ QCoro::Task<bool> NewEvent::save() {
     const QString responsible = responsibleTeacherID();
     const QString teachers = allowedTeacherIDs();
     const QString roles = allowedRoleIDs();
-    const QString session = HttpService::instance().sessionToken();
+    const SentFor sentFor = SentFor::now();
     ActivitiesService::EventWrite w;
     if (update) {
         w = co_await Di::find<ActivitiesController>().updateActivityWrite(m_in.eventId, name, from, to, responsible, place, teachers,
@@ -247,8 +247,8 @@ QCoro::Task<bool> NewEvent::save() {
     const bool ok = w.taken;
     if (!alive) {
         // Left (Back) while the event was out: it went all the same, so what became of it is still
-        // said; unsaid, refused changes passed for saved. Not once the session that sent it has ended.
-        if (!session.isEmpty() && HttpService::instance().sessionToken() == session)
+        // said; unsaid, refused changes passed for saved. Not once the session that sent it has ended or the school changed.
+        if (sentFor.stillHere())
             tell(w, update);
         co_return ok;
     }

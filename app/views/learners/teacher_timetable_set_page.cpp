@@ -20,6 +20,7 @@
 #include "services/learners/class_service.h"
 #include "services/learners/school_directory.h"
 #include "services/learners/time_table_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/k_toasties.h"
 #include "utils/type_util.h"
 #include "views/learners/timetable_dialogs.h"
@@ -628,7 +629,7 @@ QCoro::Task<> TeacherTimetableSetPage::addEntry(int day, int period, ClassLokaal
         slot.vakPrefix = teacher_timetable_set_page_detail::orEmpty(klass.vakPrefix);
         slot.teacherFullName = teacherName();
         Json params = TimeTableGrid::slotParams(slot, force);
-        const TimetableDialog::Sender sender = TimetableDialog::Sender::now();
+        const SentFor sender = SentFor::now();
         const std::optional<Json> reply = co_await ClassService::addTimeTableClassAllocatedRaw(std::move(params));
         const bool mayBeStored = reply && TypeUtil::field(*reply, "outcomeUnknown") == Json(true);
         if (!alive) {
@@ -691,7 +692,7 @@ QCoro::Task<> TeacherTimetableSetPage::removeEntry(TimeTableModel entry, int day
     slot.vakPrefix = teacher_timetable_set_page_detail::orEmpty(entry.vakPrefix);
     slot.teacherFullName = teacherName();
     Json params = TimeTableGrid::slotParams(slot);
-    const TimetableDialog::Sender sender = TimetableDialog::Sender::now();
+    const SentFor sender = SentFor::now();
     const WriteOutcome outcome = co_await ClassService::removeTimeTableClassAllocatedService(std::move(params));
     if (!alive) {
         // Back was pressed while the removal was out: one not made, or kept offline, is still told.

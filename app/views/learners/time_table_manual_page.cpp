@@ -18,6 +18,7 @@
 #include "services/learners/class_service.h"
 #include "services/learners/school_directory.h"
 #include "services/learners/time_table_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/k_toasties.h"
 #include "utils/type_util.h"
 #include "views/learners/timetable_dialogs.h"
@@ -347,7 +348,7 @@ QCoro::Task<> TimeTableManualPage::addTimeTableEntry(int day, int period, ClassL
     auto *cc = time_table_manual_page_detail::classes();
     slot.teacherFullName = time_table_manual_page_detail::orEmpty(cc ? cc->selectedTeacher.get().fullName : QString());
     Json params = TimeTableGrid::slotParams(slot);
-    const TimetableDialog::Sender sender = TimetableDialog::Sender::now();
+    const SentFor sender = SentFor::now();
     const ClassService::Sent outcome = co_await ClassService::sendTimeTableClassAllocated(std::move(params));
     const auto tell = [&outcome] {
         if (!outcome.ok)
@@ -437,7 +438,7 @@ QCoro::Task<> TimeTableManualPage::removeTimeTableEntry(int day, int period) {
     auto *cc = time_table_manual_page_detail::classes();
     slot.teacherFullName = time_table_manual_page_detail::orEmpty(cc ? cc->selectedTeacher.get().fullName : QString());
     Json params = TimeTableGrid::slotParams(slot);
-    const TimetableDialog::Sender sender = TimetableDialog::Sender::now();
+    const SentFor sender = SentFor::now();
     const WriteOutcome outcome = co_await ClassService::removeTimeTableClassAllocatedService(std::move(params));
     const auto tell = [&outcome] {
         if (!outcome.ok)

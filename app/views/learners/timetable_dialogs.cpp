@@ -8,8 +8,6 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "services/learners/school_directory.h"
-#include "utils/http_service.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 #include "widgets/settings/settings_ui.h"
@@ -144,16 +142,3 @@ QString TimetableDialog::noReplyText(bool adding) {
                   : QStringLiteral("No reply came in time: the entry may have been removed. The timetable is read again to show it.");
 }
 
-namespace timetable_dialogs_detail {
-// The session the gateway sends with each request; empty when signed out.
-QString session() {
-    const auto &token = HttpService::instance().hooks().token;
-    return token ? token() : QString();
-}
-} // namespace timetable_dialogs_detail
-
-TimetableDialog::Sender TimetableDialog::Sender::now() { return Sender{timetable_dialogs_detail::session(), SchoolDirectory::selectedSid()}; }
-
-bool TimetableDialog::Sender::stillHere() const {
-    return !session.isEmpty() && session == timetable_dialogs_detail::session() && school == SchoolDirectory::selectedSid();
-}

@@ -15,15 +15,6 @@ public:
     // What the editors say after a slot write that went out and got no reply in time: it may
     // have been made, so it is not said to have failed; the grid is read again.
     static QString noReplyText(bool adding);
-    // Who a slot write went out for, taken as it is sent. Back pressed while the write is out
-    // closes the editor, but the write goes on: its outcome is still told afterwards, unless the
-    // user has signed out or moved to another school meanwhile.
-    struct Sender {
-        QString session; // the gateway's session, compared only, never shown or written
-        QString school;
-        static Sender now();
-        bool stillHere() const;
-    };
 
 private:
     explicit TimetableDialog(QWidget *parent = nullptr) : QWidget(parent) {}
