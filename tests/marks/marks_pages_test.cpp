@@ -2040,6 +2040,48 @@ TEST_F(MarksPagesTest, MarkSetupTicksTheClassSubjectsAndDoneKeepsThem) {
     EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<MarksPage *>(Navigator::instance().currentPage()) != nullptr; }));
 }
 
+// Back pressed while "Done" was out closed Mark Setup, but the save went on, and once the page had
+// gone a missing reply was never said: the teacher left taking the class's subjects as saved. It is
+// still said, though not once another school is chosen; the school's own refusal the gateway shows.
+TEST_F(MarksPagesTest, MarkSetupDoneAnsweredAfterThePageWasLeftIsStillTold) {
+    const struct {
+        const char *name;
+        Json reply;
+        int status;
+        bool otherSchool;
+        QStringList told;
+    } cases[] = {
+        {"refused", Json{{"success", false}, {"desc", "Class is locked"}}, 200, false, {"Error: Class is locked"}},
+        {"no reply", Json{{"success", true}}, 504, false,
+         {"Error: No reply came in time: the class's subjects may have been saved. Please check them before saving them again."}},
+        {"saved", Json{{"success", true}}, 200, false, {}},
+        {"no reply at another school", Json{{"success", true}}, 504, true, {}},
+    };
+    for (const auto &c : cases) {
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        backend.reply("getSubjectsPerSchool", ok(Json::array({subject(1, 7, "Mathematics")})));
+        auto *page = new MarkSetupPage(Json{{"grade", "10"}, {"className", "10A"}});
+        Navigator::instance().push([page] { return page; });
+        QPointer<MarkSetupPage> alive(page);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->subjects().size() == 1; })) << c.name;
+        backend.reply("addSubjectToVak", c.reply, c.status);
+        backend.delay("addSubjectToVak", 300);
+        backend.clearRequests();
+        auto saving = page->done();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addSubjectToVak") == 1; })) << c.name;
+        toaster.shown.clear();
+        Navigator::instance().backFrom(page);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(alive) << c.name;
+        if (c.otherSchool)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+        await(std::move(saving));
+        EXPECT_EQ(toastTexts().join(" | ").toStdString(), c.told.join(" | ").toStdString()) << c.name;
+        backend.delay("addSubjectToVak", 0);
+    }
+    signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+}
+
 // The class's subjects could not be read (a row of the reply cannot be): "Done" does not replace
 // them with the ticks alone, which would unlink every subject nobody ticked again.
 TEST_F(MarksPagesTest, MarkSetupDoneWaitsForTheClassSubjects) {

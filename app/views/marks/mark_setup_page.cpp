@@ -18,6 +18,7 @@
 #include "routes/page_registry.h"
 #include "services/marks/marks_service.h"
 #include "ui/navigator.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 #include "views/marks/marks_class.h"
 #include "views/marks/marks_dialog.h"
@@ -461,16 +462,26 @@ QCoro::Task<> MarkSetupPage::done() {
         ids << QString::number(id);
     m_done->setBusy(true);
     const QString joined = ids.join(QLatin1Char(','));
+    const SentFor sentFor = SentFor::now();
     const WriteOutcome o = co_await MarksController::ensure().addSubjectToVak(classId, joined);
-    if (!alive)
+    const auto tell = [&o] {
+        if (!o.ok)
+            TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to save the class's subjects") : o.message);
+        else if (o.queued) // the class's subjects are linked once the computer is back online
+            MarksTexts::tellSavedOffline();
+    };
+    if (!alive) {
+        // Left (Back) while the save was out, it went on: a failure or a missing reply is still said,
+        // else the teacher would take the subjects as saved (the school's own refusal the gateway has
+        // shown already). Not to the next user, nor at another school.
+        if (sentFor.stillHere() && (o.ok || o.outcomeUnknown || o.message.isEmpty()))
+            tell();
         co_return;
-    m_done->setBusy(false);
-    if (!o.ok) {
-        TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to save the class's subjects") : o.message);
-        co_return; // the ticks stay as the teacher left them (also after no reply: the text says to check)
     }
-    if (o.queued) // the class's subjects are linked once the computer is back online
-        MarksTexts::tellSavedOffline();
+    m_done->setBusy(false);
+    tell();
+    if (!o.ok)
+        co_return; // the ticks stay as the teacher left them (also after no reply: the text says to check)
     Json names = Json::array();
     for (const QString &n : m_selectedNames)
         names.push_back(n);
