@@ -256,6 +256,10 @@ TEST_F(ImportPagesTest, BankStatementMatchedAgainstARefusedInvoiceListIsNotAllUn
     EXPECT_TRUE(page.matched().isEmpty());
     ASSERT_FALSE(toaster.shown.isEmpty());
     EXPECT_TRUE(toaster.shown.last().message.startsWith("The outstanding invoices could not be loaded")) << toaster.shown.last().message.toStdString();
+    // Nothing was matched: step 4 would say 0 payments and R 0.00, as if the statement held none.
+    EXPECT_FALSE(page.canProceed());
+    page.next();
+    EXPECT_EQ(page.step(), 3);
 
     // Retry reads them again on this step (before, only going back a step did) and matches.
     auto *retry = page.findChild<QPushButton *>(QStringLiteral("bankImportMatchRetry"));
@@ -267,6 +271,7 @@ TEST_F(ImportPagesTest, BankStatementMatchedAgainstARefusedInvoiceListIsNotAllUn
     EXPECT_EQ(backend.count("fees_getFeeReport"), 2);
     EXPECT_EQ(page.step(), 3);
     EXPECT_FALSE(retry->isVisibleTo(&page));
+    EXPECT_TRUE(page.canProceed());
 }
 
 TEST_F(ImportPagesTest, BankStatementLeftWhileTheInvoicesLoadTakesTheirLateFailureQuietly) {

@@ -400,7 +400,9 @@ bool FeesBankImportPage::canProceed() const {
     switch (m_step) {
     case 1: return !m_chooser.name.isEmpty() && m_statement.ok() && !m_statement.lines.isEmpty();
     case 2: return !m_selection.isEmpty();
-    case 3: return true;
+    // With the invoices unread there are no matches: step 4 would sum none and show 0 payments
+    // and R 0.00, as if the statement held none.
+    case 3: return m_matchError.isEmpty();
     default: return false;
     }
 }
