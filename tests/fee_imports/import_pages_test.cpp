@@ -321,6 +321,24 @@ TEST_F(ImportPagesTest, BankStatementFileProblemsAreNamed) {
     EXPECT_EQ(toaster.shown.last().message, "Error selecting file");
 }
 
+// A file name is shown as it is: "&" in it was read as the mark of a shortcut key, so the name
+// lost it ("Jan  Feb fees.csv") and Alt+F chose a file again.
+TEST_F(ImportPagesTest, AChosenFileNameWithAnAmpersandIsShownWhole) {
+    using namespace import_pages_test_detail;
+    const QString path = file("Jan & Feb fees.csv", kStatement);
+    FeesBankImportPage bank;
+    FeesSageImportPage sage;
+    await(bank.readFile(path, 400));
+    await(sage.readFile(path, 400));
+    for (QWidget *page : {static_cast<QWidget *>(&bank), static_cast<QWidget *>(&sage)}) {
+        auto *zone = page->findChild<QPushButton *>(QStringLiteral("importDropZone"));
+        ASSERT_TRUE(zone);
+        EXPECT_TRUE(QKeySequence::mnemonic(zone->text()).isEmpty()) << zone->text().toStdString();
+        EXPECT_EQ(zone->text().replace(QStringLiteral("&&"), QStringLiteral("&")).section(QLatin1Char('\n'), 0, 0), "Jan & Feb fees.csv");
+        EXPECT_EQ(zone->accessibleName(), "Chosen file Jan & Feb fees.csv, press to choose another");
+    }
+}
+
 // Every amount reads, but their sum is beyond what an amount holds: the total says so instead of
 // wrapping round to a wrong (here negative) figure.
 TEST_F(ImportPagesTest, BankStatementTotalsTooLargeToAddUpSaySo) {

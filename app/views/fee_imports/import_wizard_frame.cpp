@@ -305,8 +305,11 @@ ImportDropZone::ImportDropZone(const QString &prompt, QWidget *parent) : QWidget
 }
 
 void ImportDropZone::setFile(const QString &name, qint64 bytes) {
-    const QString t = name.isEmpty() ? m_prompt : name + QLatin1Char('\n') + ImportWizard::kilobytes(bytes);
-    m_button->setText(t);
+    // A button reads "&" as the mark of its shortcut key: "Jan & Feb.csv" showed as "Jan  Feb.csv"
+    // with Alt+F choosing a file again.
+    QString shown = name;
+    shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    m_button->setText(name.isEmpty() ? m_prompt : shown + QLatin1Char('\n') + ImportWizard::kilobytes(bytes));
     m_button->setAccessibleName(name.isEmpty() ? m_prompt : QStringLiteral("Chosen file ") + name + QStringLiteral(", press to choose another"));
 }
 
