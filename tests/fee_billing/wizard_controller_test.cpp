@@ -258,6 +258,57 @@ TEST_F(WizardControllerTest, RefusedPreviewOrGenerationKeepsTheStepAndEveryChoic
     EXPECT_TRUE(wizard->generationResult().empty());
 }
 
+// The wizard closed (the app bar's back arrow) while a run is out lets it go on: what became of it
+// is still said, a template asked for is still saved after it, and nothing once the session that
+// sent it has ended.
+TEST_F(WizardControllerTest, ARunOutWhenTheWizardIsClosedStillSaysWhatBecameOfIt) {
+    StandInReply refused = StandInReply::json(refusal("Billing is closed"));
+    StandInReply done = StandInReply::json(ok(Json{{"generated_count", 3}, {"failed_count", 0}}));
+    struct Case {
+        StandInReply reply;
+        bool sessionEnds;
+        const char *said; // nullptr: nothing is said
+        bool templateSaved;
+    } cases[] = {
+        {refused, false, "Error: Error generating invoices: ", false},
+        {done, false, "Success: Invoices generated successfully!", true},
+        {refused, true, nullptr, false},
+        {done, true, nullptr, false},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.said ? c.said : "session ended");
+        signIn();
+        wizard = std::make_unique<BulkInvoiceWizardController>();
+        readyForPreview();
+        wizard->shouldSaveTemplate = true;
+        wizard->templateName = "Monthly";
+        c.reply.delayMs = 300;
+        backend.replySequence("fees_generateBulkInvoices", {c.reply});
+        backend.reply("fees_createInvoiceTemplate", ok(Json{{"template_id", 4}}));
+        toaster.shown.clear();
+        const int templates = backend.count("fees_createInvoiceTemplate");
+        const int runs = backend.count("fees_generateBulkInvoices");
+        fireAndForget(wizard->generateInvoices(), "generate");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_generateBulkInvoices") == runs + 1; }));
+        wizard.reset(); // closed while the run is out
+        if (c.sessionEnds)
+            signIn(QStringLiteral("another-session"));
+        if (c.said) {
+            EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.said); })) << toastTexts().join('|').toStdString();
+        } else {
+            QTest::qWait(600); // the gateway's own notice of the refusal aside, the wizard says nothing
+            EXPECT_FALSE(toastTexts().join('|').contains("nvoice")) << toastTexts().join('|').toStdString();
+        }
+        if (c.templateSaved) {
+            EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("fees_createInvoiceTemplate") == templates + 1; }));
+            EXPECT_EQ(sent("fees_createInvoiceTemplate", "name"), "Monthly");
+        } else {
+            EXPECT_EQ(backend.count("fees_createInvoiceTemplate"), templates);
+        }
+    }
+    wizard = std::make_unique<BulkInvoiceWizardController>();
+}
+
 TEST_F(WizardControllerTest, GenerationCannotBeStartedTwice) {
     StandInReply slow = StandInReply::json(ok(Json{{"generated_count", 400}}));
     slow.delayMs = 300;

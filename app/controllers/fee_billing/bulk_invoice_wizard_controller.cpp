@@ -36,6 +36,15 @@ Json failedEntries(const Json &result) {
         out.push_back(e.is_object() ? e : Json::object());
     return out;
 }
+
+// The session token the gateway sends; empty when signed out.
+QString sessionToken() {
+    const auto &hooks = HttpService::instance().hooks();
+    return hooks.token ? hooks.token() : QString();
+}
+// The wizard closed while a run was out: what became of the run is still said, unless the session
+// that sent it has ended.
+bool stillToSay(const QString &session) { return !session.isEmpty() && sessionToken() == session; }
 } // namespace bulk_invoice_wizard_controller_detail
 
 BulkInvoiceWizardController::BulkInvoiceWizardController(QObject *parent) : Controller(parent) {
@@ -352,18 +361,23 @@ QCoro::Task<> BulkInvoiceWizardController::generateInvoices() {
     m_generating = true;
     update();
     Json fields = generationFields(targetLearnerIds());
-    const std::optional<Json> sent =
-        co_await sendGeneration(std::move(fields), QStringLiteral("invoice generation"), QStringLiteral("Error generating invoices: "));
-    if (!alive || !sent)
+    // Taken now: the wizard may be closed while the run is out, and the template asked for is
+    // still saved after it.
+    const bool saveTemplate = shouldSaveTemplate && !templateName.isEmpty();
+    const bool individual = m_targetType == QLatin1String("individual");
+    Json t = templateFields();
+    const QString session = bulk_invoice_wizard_controller_detail::sessionToken();
+    const std::optional<Json> sent = co_await sendGeneration(std::move(fields), QStringLiteral("invoice generation"),
+                                                             QStringLiteral("Error generating invoices: "), session);
+    if (!sent || (!alive && !bulk_invoice_wizard_controller_detail::stillToSay(session)))
         co_return;
-    const Json &reply = *sent;
+    const Json reply = sent->is_object() ? *sent : Json::object();
     QString templateError;
-    if (shouldSaveTemplate && !templateName.isEmpty() && m_targetType == QLatin1String("individual")) {
+    if (saveTemplate && individual) {
         // A template keeps fee structures and grades only: saved from chosen learners it would bill all.
         templateError = QStringLiteral("The template was not saved: a template cannot hold individually chosen learners and would "
                                        "invoice every learner. Choose all learners or grades to save one.");
-    } else if (shouldSaveTemplate && !templateName.isEmpty()) {
-        Json t = templateFields();
+    } else if (saveTemplate) {
         try {
             co_await services::FeesService::instance().createInvoiceTemplate(std::move(t));
         } catch (const std::exception &e) {
@@ -372,34 +386,39 @@ QCoro::Task<> BulkInvoiceWizardController::generateInvoices() {
                                                                : QStringLiteral("The template was not saved: ") +
                                                                      bulk_invoice_wizard_controller_detail::errorText(e);
         }
-        if (!alive)
+        if (!alive && !bulk_invoice_wizard_controller_detail::stillToSay(session))
             co_return;
     }
-    m_result = reply.is_object() ? reply : Json::object();
-    m_parentAdded.clear();
-    m_generating = false;
-    setStep(4);
-    update();
-    const BillingRules::Outcome outcome = BillingRules::generationOutcome(m_result);
+    if (alive) {
+        m_result = reply;
+        m_parentAdded.clear();
+        m_generating = false;
+        setStep(4);
+        update();
+    }
+    const BillingRules::Outcome outcome = BillingRules::generationOutcome(reply);
     BillingNotice::show(outcome.message, outcome.isError);
     if (!templateError.isEmpty())
         BillingNotice::show(templateError, true);
 }
 
-QCoro::Task<std::optional<Json>> BulkInvoiceWizardController::sendGeneration(Json fields, QString job, QString errorPrefix) {
+QCoro::Task<std::optional<Json>> BulkInvoiceWizardController::sendGeneration(Json fields, QString job, QString errorPrefix,
+                                                                             QString session) {
     QPointer alive(this);
     try {
         Json reply = co_await services::FeesService::instance().generateBulkInvoices(std::move(fields));
         co_return reply;
     } catch (const std::exception &e) {
-        if (!alive)
+        if (!alive && !bulk_invoice_wizard_controller_detail::stillToSay(session))
             co_return std::nullopt;
-        m_generating = false;
         if (FeesException::outcomeUnknownOf(e))
             BillingNotice::show(GatewayReply::stillRunningText(job), true);
         else
             BillingNotice::show(errorPrefix + bulk_invoice_wizard_controller_detail::errorText(e), true);
-        update();
+        if (alive) {
+            m_generating = false;
+            update();
+        }
     }
     co_return std::nullopt;
 }
@@ -424,26 +443,30 @@ QCoro::Task<> BulkInvoiceWizardController::retryFailedLearners() {
     m_generating = true;
     update();
     Json fields = generationFields(ids);
-    const std::optional<Json> sent = co_await sendGeneration(std::move(fields), QStringLiteral("the retry"), QStringLiteral("Error retrying: "));
-    if (!alive || !sent)
+    const QString session = bulk_invoice_wizard_controller_detail::sessionToken();
+    const std::optional<Json> sent =
+        co_await sendGeneration(std::move(fields), QStringLiteral("the retry"), QStringLiteral("Error retrying: "), session);
+    if (!sent || (!alive && !bulk_invoice_wizard_controller_detail::stillToSay(session)))
         co_return;
     const Json &reply = *sent;
     const qint64 g = TypeUtil::toInt(TypeUtil::field(reply, "generated_count"));
     const qint64 f = TypeUtil::toInt(TypeUtil::field(reply, "failed_count"));
-    m_result["generated_count"] = generatedCount() + g;
-    m_result["failed_count"] = f;
-    const Json &replyFailed = TypeUtil::field(reply, "failed_learners");
-    m_result["failed_learners"] = replyFailed.is_null() ? Json::array() : replyFailed;
-    m_parentAdded.clear(); // a learner still without a parent after the retry may be given one again
-    const Json &replyInvoices = TypeUtil::field(reply, "invoices");
-    if (replyInvoices.is_array()) {
-        Json invoices = TypeUtil::field(m_result, "invoices").is_array() ? m_result["invoices"] : Json::array();
-        for (const Json &i : replyInvoices)
-            invoices.push_back(i);
-        m_result["invoices"] = std::move(invoices);
+    if (alive) {
+        m_result["generated_count"] = generatedCount() + g;
+        m_result["failed_count"] = f;
+        const Json &replyFailed = TypeUtil::field(reply, "failed_learners");
+        m_result["failed_learners"] = replyFailed.is_null() ? Json::array() : replyFailed;
+        m_parentAdded.clear(); // a learner still without a parent after the retry may be given one again
+        const Json &replyInvoices = TypeUtil::field(reply, "invoices");
+        if (replyInvoices.is_array()) {
+            Json invoices = TypeUtil::field(m_result, "invoices").is_array() ? m_result["invoices"] : Json::array();
+            for (const Json &i : replyInvoices)
+                invoices.push_back(i);
+            m_result["invoices"] = std::move(invoices);
+        }
+        m_generating = false;
+        update();
     }
-    m_generating = false;
-    update();
     if (g >= 1) {
         QString m = QStringLiteral("Retry: ") + QString::number(g) + QStringLiteral(" invoice(s) generated");
         if (f >= 1)

@@ -118,8 +118,9 @@ private:
     QCoro::Task<QString> loadLearners();
     // Sends one generation request (the caller has raised the generating flag). A failure lowers
     // the flag, says why (that `job` may still be running when the outcome is unknown, else
-    // `errorPrefix` and the error) and gives none.
-    QCoro::Task<std::optional<Json>> sendGeneration(Json fields, QString job, QString errorPrefix);
+    // `errorPrefix` and the error) and gives none. Said also when the wizard has been closed
+    // meanwhile, unless `session` has ended.
+    QCoro::Task<std::optional<Json>> sendGeneration(Json fields, QString job, QString errorPrefix, QString session);
     void setStep(int step);
 
     int m_step = 0;
