@@ -1018,6 +1018,46 @@ TEST_F(BillingPagesTest, TemplateCardButtonsKeepTheKeyboardAsTheCardsAreBuiltAga
     EXPECT_EQ(focusedPlace(), "templateDelete of 5");
 }
 
+// The templates page left (Back) while a Generate Now is out lets it go on: what became of it is
+// still said, and nothing once the session that sent it has ended.
+TEST_F(BillingPagesTest, TemplateGenerationOutWhenThePageIsLeftStillSaysWhatBecameOfIt) {
+    backend.reply("fees_getInvoiceTemplates", ok(Json::array({Json{{"template_id", 4}, {"name", "Term fees"}}})));
+    backend.reply("fees_getFeeStructures", ok(Json::array()));
+    StandInReply broken = StandInReply::json(Json{{"message", "down"}});
+    broken.status = 500;
+    StandInReply done = StandInReply::json(ok(Json{{"invoices_created", 12}}));
+    struct Case {
+        StandInReply reply;
+        bool sessionEnds;
+        const char *said; // nullptr: nothing is said
+    } cases[] = {
+        {broken, false, "Error: Error generating invoices: "},
+        {done, false, "Success: Successfully generated 12 invoices"},
+        {done, true, nullptr},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.said ? c.said : "session ended");
+        signIn();
+        c.reply.delayMs = 300;
+        backend.replySequence("fees_generateFromTemplate", {c.reply});
+        auto page = open<FeesInvoiceTemplatesPage>();
+        const int runs = backend.count("fees_generateFromTemplate");
+        fireAndForget(page->generateFromTemplate(4), "generate");
+        ASSERT_TRUE(press("billingConfirmOk"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_generateFromTemplate") == runs + 1; }));
+        toaster.shown.clear();
+        page.reset(); // Back: the page goes while the run is out
+        if (c.sessionEnds)
+            signIn(QStringLiteral("another-session"));
+        if (c.said) {
+            EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.said); })) << toastTexts().join('|').toStdString();
+        } else {
+            QTest::qWait(600);
+            EXPECT_FALSE(toastTexts().join('|').contains("nvoice")) << toastTexts().join('|').toStdString();
+        }
+    }
+}
+
 TEST_F(BillingPagesTest, TemplateGenerationOutlastsTheUsualReplyLimitAndNoReplyIsNoFailure) {
     HttpService::instance().options().receiveTimeoutMs = 300;
     backend.reply("fees_getInvoiceTemplates", ok(Json::array({Json{{"template_id", 4}, {"name", "Term fees"}}})));

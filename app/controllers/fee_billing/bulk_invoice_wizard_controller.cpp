@@ -36,15 +36,6 @@ Json failedEntries(const Json &result) {
         out.push_back(e.is_object() ? e : Json::object());
     return out;
 }
-
-// The session token the gateway sends; empty when signed out.
-QString sessionToken() {
-    const auto &hooks = HttpService::instance().hooks();
-    return hooks.token ? hooks.token() : QString();
-}
-// The wizard closed while a run was out: what became of the run is still said, unless the session
-// that sent it has ended.
-bool stillToSay(const QString &session) { return !session.isEmpty() && sessionToken() == session; }
 } // namespace bulk_invoice_wizard_controller_detail
 
 BulkInvoiceWizardController::BulkInvoiceWizardController(QObject *parent) : Controller(parent) {
@@ -366,10 +357,10 @@ QCoro::Task<> BulkInvoiceWizardController::generateInvoices() {
     const bool saveTemplate = shouldSaveTemplate && !templateName.isEmpty();
     const bool individual = m_targetType == QLatin1String("individual");
     Json t = templateFields();
-    const QString session = bulk_invoice_wizard_controller_detail::sessionToken();
+    const QString session = BillingNotice::session();
     const std::optional<Json> sent = co_await sendGeneration(std::move(fields), QStringLiteral("invoice generation"),
                                                              QStringLiteral("Error generating invoices: "), session);
-    if (!sent || (!alive && !bulk_invoice_wizard_controller_detail::stillToSay(session)))
+    if (!sent || (!alive && !BillingNotice::stillToSay(session)))
         co_return;
     const Json reply = sent->is_object() ? *sent : Json::object();
     QString templateError;
@@ -386,7 +377,7 @@ QCoro::Task<> BulkInvoiceWizardController::generateInvoices() {
                                                                : QStringLiteral("The template was not saved: ") +
                                                                      bulk_invoice_wizard_controller_detail::errorText(e);
         }
-        if (!alive && !bulk_invoice_wizard_controller_detail::stillToSay(session))
+        if (!alive && !BillingNotice::stillToSay(session))
             co_return;
     }
     if (alive) {
@@ -409,7 +400,7 @@ QCoro::Task<std::optional<Json>> BulkInvoiceWizardController::sendGeneration(Jso
         Json reply = co_await services::FeesService::instance().generateBulkInvoices(std::move(fields));
         co_return reply;
     } catch (const std::exception &e) {
-        if (!alive && !bulk_invoice_wizard_controller_detail::stillToSay(session))
+        if (!alive && !BillingNotice::stillToSay(session))
             co_return std::nullopt;
         if (FeesException::outcomeUnknownOf(e))
             BillingNotice::show(GatewayReply::stillRunningText(job), true);
@@ -443,10 +434,10 @@ QCoro::Task<> BulkInvoiceWizardController::retryFailedLearners() {
     m_generating = true;
     update();
     Json fields = generationFields(ids);
-    const QString session = bulk_invoice_wizard_controller_detail::sessionToken();
+    const QString session = BillingNotice::session();
     const std::optional<Json> sent =
         co_await sendGeneration(std::move(fields), QStringLiteral("the retry"), QStringLiteral("Error retrying: "), session);
-    if (!sent || (!alive && !bulk_invoice_wizard_controller_detail::stillToSay(session)))
+    if (!sent || (!alive && !BillingNotice::stillToSay(session)))
         co_return;
     const Json &reply = *sent;
     const qint64 g = TypeUtil::toInt(TypeUtil::field(reply, "generated_count"));

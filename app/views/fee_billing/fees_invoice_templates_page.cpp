@@ -252,6 +252,7 @@ QCoro::Task<> FeesInvoiceTemplatesPage::generateFromTemplate(qint64 templateId) 
     QString failure;
     bool unknown = false;
     Json reply;
+    const QString session = BillingNotice::session();
     try {
         reply = co_await services::FeesService::instance().generateFromTemplate(templateId);
     } catch (const std::exception &e) {
@@ -260,13 +261,17 @@ QCoro::Task<> FeesInvoiceTemplatesPage::generateFromTemplate(qint64 templateId) 
         failure = unknown ? GatewayReply::stillRunningText(QStringLiteral("invoice generation"))
                           : QStringLiteral("Error generating invoices: ") + QString::fromUtf8(e.what());
     }
-    if (!alive)
+    const QString done = QStringLiteral("Successfully generated ") + QString::number(TypeUtil::toInt(TypeUtil::field(reply, "invoices_created"))) +
+                         QStringLiteral(" invoices");
+    if (!alive) {
+        // Left while the run was out: what became of it is still said (a refusal passed for done).
+        if (BillingNotice::stillToSay(session))
+            BillingNotice::show(failure.isNull() ? done : failure, !failure.isNull());
         co_return;
+    }
     m_generating = false;
     if (failure.isNull()) {
-        BillingNotice::show(QStringLiteral("Successfully generated ") + QString::number(TypeUtil::toInt(TypeUtil::field(reply, "invoices_created"))) +
-                                QStringLiteral(" invoices"),
-                            false);
+        BillingNotice::show(done, false);
         fireAndForget(loadTemplates(), QStringLiteral("Invoice templates"));
     } else {
         BillingNotice::show(failure, true);
