@@ -395,6 +395,45 @@ TEST_F(BillingPagesTest, WizardTakesTheUninvoicedLearnersHandedOver) {
     EXPECT_EQ(lastToast(), "Error: 1 of the learners chosen are not in the learner list");
 }
 
+// The page left (Back) while a learner's invoice is out lets it go on: what became of it is still
+// said, and nothing once the session that sent it has ended.
+TEST_F(BillingPagesTest, AnInvoiceOutWhenUninvoicedLearnersIsLeftStillSaysWhatBecameOfIt) {
+    backend.reply("fees_getUninvoicedLearners",
+                  ok(Json{{"count", 1}, {"learners", Json::array({Json{{"learner_id", 5003}, {"full_name", "Zoe Steyn"}, {"parent_ids", "12"}}})}}));
+    backend.reply("fees_getFeeStructures", ok(Json::array({structure(1, "Tuition", 1000)})));
+    StandInReply refused = StandInReply::json(ok(Json{{"success", false}, {"message", "The learner left the school"}}));
+    StandInReply done = StandInReply::json(ok(Json{{"success", true}, {"message", "Invoice created"}}));
+    struct Case {
+        StandInReply reply;
+        bool sessionEnds;
+        const char *said; // nullptr: nothing is said
+    } cases[] = {
+        {refused, false, "Error: The learner left the school"},
+        {done, false, "Success: Invoice created successfully!"},
+        {refused, true, nullptr},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.said ? c.said : "session ended");
+        signIn();
+        c.reply.delayMs = 300;
+        backend.replySequence("fees_createInvoice", {c.reply});
+        auto page = open<FeesUninvoicedLearnersPage>();
+        const int sent = backend.count("fees_createInvoice");
+        fireAndForget(page->createInvoice(5003, 12, "2027-02-01", true, BillingRules::lineItems({}), QString()), "invoice");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_createInvoice") == sent + 1; }));
+        toaster.shown.clear();
+        page.reset(); // Back: the page goes while the invoice is out
+        if (c.sessionEnds)
+            signIn(QStringLiteral("another-session"));
+        if (c.said) {
+            EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.said); })) << toastTexts().join('|').toStdString();
+        } else {
+            QTest::qWait(600);
+            EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
+        }
+    }
+}
+
 TEST_F(BillingPagesTest, UninvoicedInvoiceDialogPreviewsVatInCentsAndSendsTheItems) {
     backend.reply("fees_getUninvoicedLearners",
                   ok(Json{{"count", 1},

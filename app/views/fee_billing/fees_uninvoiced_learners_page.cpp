@@ -536,14 +536,18 @@ UninvoicedInvoiceDialog *FeesUninvoicedLearnersPage::openInvoiceDialog(int row) 
 QCoro::Task<bool> FeesUninvoicedLearnersPage::createInvoice(qint64 learnerId, qint64 parentId, QString dueDate, bool includeVat, Json items,
                                                             QString notes) {
     QPointer alive(this);
+    // Left (Back) while the invoice was out, what became of it is still said: unsaid, a refused
+    // invoice passed for made. Not once the session that sent it has ended.
+    const QString session = BillingNotice::session();
     try {
         const Json reply = co_await services::FeesService::instance().createManualInvoice(dueDate, includeVat, std::move(items), learnerId,
                                                                                           notes, parentId);
-        if (!alive)
+        if (!alive && !BillingNotice::stillToSay(session))
             co_return false;
         if (TypeUtil::field(reply, "success") == Json(true)) {
             BillingNotice::show(QStringLiteral("Invoice created successfully!"), false);
-            fireAndForget(loadData(), QStringLiteral("Uninvoiced learners"));
+            if (alive)
+                fireAndForget(loadData(), QStringLiteral("Uninvoiced learners"));
             co_return true;
         }
         const Json &message = TypeUtil::field(reply, "message");
@@ -551,13 +555,13 @@ QCoro::Task<bool> FeesUninvoicedLearnersPage::createInvoice(qint64 learnerId, qi
     } catch (const std::exception &e) {
         // No reply in time is no failure: the invoice may exist, and pressing again would bill twice.
         // The list read again shows whether the learner is still uninvoiced.
-        if (!alive)
+        if (!alive && !BillingNotice::stillToSay(session))
             co_return false;
         const bool unknown = FeesException::outcomeUnknownOf(e);
         BillingNotice::show(unknown ? GatewayReply::stillRunningText(QStringLiteral("the invoice"))
                                     : QStringLiteral("Error creating invoice: ") + QString::fromUtf8(e.what()),
                             true);
-        if (unknown)
+        if (unknown && alive)
             fireAndForget(loadData(), QStringLiteral("Uninvoiced learners"));
     }
     co_return false;
