@@ -3687,6 +3687,44 @@ TEST_F(QuietHoursScreen, ASaveWithoutAReplyIsNotCalledFailed) {
     }
 }
 
+// Offline a save is kept to be sent later: the backend still holds the hours it had, so the page
+// says "Saved offline" (not "Do Not Disturb enabled/disabled"), reads nothing and keeps the hours.
+TEST_F(QuietHoursScreen, ASaveKeptOfflineIsSaidAsSavedOffline) {
+    FeatureFlags::setReader([](const QString &) { return true; });
+    backend.reply("chat_getDNDSettings",
+                  ok({{"data", {{"id", 4}, {"dnd_start_time", "21:30"}, {"dnd_end_time", "06:15"}, {"enabled", true}}}}));
+    auto *page = openRoute<DNDSettingsPage>("/settings/dnd");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->loadedSettings.get() && !page->isLoadingSettings.get(); }));
+    struct Case {
+        const char *what;
+        bool on;
+        const char *doneText;
+    };
+    for (const Case &c : {Case{"save", true, "Success: Do Not Disturb enabled"}, Case{"switch off", false, "Success: Do Not Disturb disabled"}}) {
+        SCOPED_TRACE(c.what);
+        RecordingOfflineQueue queue;
+        toaster.shown.clear();
+        setOnline(false);
+        const qsizetype reads = backend.count("chat_getDNDSettings");
+        page->quietStart = QTime(20, 45);
+        if (c.on)
+            await(page->saveSettings());
+        else
+            page->findChild<QCheckBox *>("dndSwitch")->click();
+        ASSERT_TRUE(toasted("Saved offline: Your quiet hours will be saved once you are back online."))
+            << toastTexts().join(" | ").toStdString();
+        settle(100);
+        EXPECT_EQ(queue.endpoints, QStringList{"chat_updateDNDSettings"});
+        EXPECT_FALSE(toastTexts().contains(c.doneText));
+        EXPECT_FALSE(toastTexts().contains("Error: Failed to load DND settings"));
+        EXPECT_EQ(backend.count("chat_getDNDSettings"), reads);
+        EXPECT_EQ(page->isDndEnabled.get(), c.on);
+        EXPECT_EQ(page->quietStart, QTime(20, 45));
+        EXPECT_FALSE(page->isSavingSettings.get());
+        setOnline(true);
+    }
+}
+
 // Every text on the quiet hours page reads at 4.5:1 or better on what lies behind it, with quiet
 // hours off and on (the switch's subtitle and the days' note show only then).
 TEST_F(QuietHoursScreen, ItsTextsReadWell) {

@@ -70,5 +70,5 @@ QCoro::Task<ChatDNDService::Saved> ChatDNDService::saveDNDSettings(int userId, i
     const GatewayReply r = co_await HttpService::instance().send(
         std::move(params), QStringLiteral("chat_updateDNDSettings"), chat_dnd_service_detail::wholeReply());
     const bool ok = r.confirmedOrQueued() && chat_dnd_service_detail::isTrue(TypeUtil::field(r.value, "success"));
-    co_return Saved{ok, !ok && !r.delivered() && r.outcomeUnknown};
+    co_return Saved{ok, !ok && !r.delivered() && r.outcomeUnknown, ok && r.kind == GatewayReply::Kind::Queued};
 }

@@ -26,10 +26,12 @@ public:
     static QCoro::Task<bool> updateDNDSettings(int userId, int schoolId, QString startTime, QString endTime, bool enabled,
                                                std::optional<QList<int>> days);
     // The same, telling a save that was not taken from one that went out and got no reply in time
-    // (`outcomeUnknown`: the backend may have stored it).
+    // (`outcomeUnknown`: the backend may have stored it), and one kept offline to be sent later
+    // (`queued`: ok, though the backend does not have it yet).
     struct Saved {
         bool ok = false;
         bool outcomeUnknown = false;
+        bool queued = false;
     };
     static QCoro::Task<Saved> saveDNDSettings(int userId, int schoolId, QString startTime, QString endTime, bool enabled,
                                               std::optional<QList<int>> days);

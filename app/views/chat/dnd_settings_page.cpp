@@ -321,7 +321,11 @@ QCoro::Task<> DNDSettingsPage::saveSettings() {
         saved = co_await ChatDNDService::saveDNDSettings(userId(), schoolId(), start, end, enabled, days);
         if (!alive)
             co_return;
-        if (saved.ok) {
+        if (saved.queued) {
+            // Kept to be sent once back online: the backend still holds the hours it had, so this
+            // is no "enabled"/"disabled", and a read now would only fail; the screen keeps them as set.
+            ChatUi::savedOffline(QStringLiteral("Your quiet hours"), QStringLiteral("will be saved"));
+        } else if (saved.ok) {
             ChatUi::snack(ChatUi::Tone::Success, QStringLiteral("Success"),
                           enabled ? QStringLiteral("Do Not Disturb enabled") : QStringLiteral("Do Not Disturb disabled"));
             co_await loadSettings();
