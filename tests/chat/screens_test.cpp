@@ -2320,6 +2320,26 @@ TEST_F(ClassChatsScreen, ATeacherChatWithoutAReplyReadsTheRoomsAgain) {
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
 }
 
+// Offline the teacher chat is kept to be made later: there is no room to open, and the user is
+// told it will be created rather than "Failed to create chat with teacher" (which invites a second).
+TEST_F(ClassChatsScreen, ATeacherChatKeptOfflineIsSaidAsSavedOffline) {
+    FeatureFlags::setReader([](const QString &) { return true; });
+    backend.reply("getLearnerClasses", ok({{"classes", Json::array({klass(44, 2001, 12, true)})}}));
+    ClassChatsTab tab;
+    await(tab.loadClasses());
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    const int depth = Navigator::instance().depth();
+    await(tab.chatWithTeacher(tab.learnerClassGroups.get().at(0).classes.at(0)));
+    EXPECT_TRUE(toasted("Saved offline: The chat with Mrs Khumalo will be created once you are back online."))
+        << toastTexts().join(" | ").toStdString();
+    EXPECT_FALSE(toastTexts().contains("Error: Failed to create chat with teacher"));
+    EXPECT_TRUE(queue.endpoints.contains("chat_createDirectChat"));
+    EXPECT_EQ(Navigator::instance().depth(), depth);
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+    setOnline(true);
+}
+
 // A double click on Class Chat or Teacher opens one conversation and asks for one teacher chat.
 TEST_F(ClassChatsScreen, ADoubleClickOpensOneConversation) {
     backend.reply("getLearnerClasses", ok({{"classes", Json::array({klass(44, 2001, 12, true)})}}));

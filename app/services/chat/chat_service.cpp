@@ -186,7 +186,7 @@ QCoro::Task<ChatService::DirectChat> ChatService::openDirectChat(int userId, int
         Console::line(QStringLiteral("❌ createDirectChat failed: ") +
                       (r.delivered() ? (message.is_null() ? QStringLiteral("Unknown error") : TypeUtil::textForm(message))
                                      : r.error));
-        co_return DirectChat{std::nullopt, !r.delivered() && r.outcomeUnknown};
+        co_return DirectChat{std::nullopt, !r.delivered() && r.outcomeUnknown, r.kind == GatewayReply::Kind::Queued};
     }
     Json room{{"room_id", TypeUtil::field(data, "room_id")},
               {"room_name", TypeUtil::field(data, "room_name")},

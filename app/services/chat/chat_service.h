@@ -57,10 +57,11 @@ public:
                                                              std::optional<int> learnerId = {});
     // The same, telling a chat that was not made from a request that went out and got no reply in
     // time (`outcomeUnknown`: the room may have been made, so the rooms are read rather than asked
-    // for again).
+    // for again), and one kept offline to be sent later (`queued`: no room yet to open).
     struct DirectChat {
         std::optional<Json> result;
         bool outcomeUnknown = false;
+        bool queued = false;
     };
     static QCoro::Task<DirectChat> openDirectChat(int userId, int teacherId, int schoolId, std::optional<int> learnerId = {});
     // "chat_mergeDuplicateRooms": the reply map; none when the call failed or was refused.

@@ -431,6 +431,14 @@ QCoro::Task<> ClassChatsTab::chatWithTeacher(LearnerClassModel c) {
         if (!alive)
             co_return;
         m_busy.close();
+        if (chat.queued) {
+            // Kept to be sent once back online: the chat is made then, and there is no room to open
+            // now (asking again would make a second one).
+            ChatUi::savedOffline(QStringLiteral("The chat with ") +
+                                     (c.teacherName.isEmpty() ? QStringLiteral("the teacher") : c.teacherName),
+                                 QStringLiteral("will be created"));
+            co_return;
+        }
         if (chat.outcomeUnknown) {
             // The room may have been made: the rooms are read again, so it shows under Chats,
             // rather than a second one being asked for.
