@@ -3745,6 +3745,31 @@ TEST_F(QuietHoursScreen, ASaveKeptOfflineIsSaidAsSavedOffline) {
     }
 }
 
+// Two reads of the hours out at once (the switch turned off while a save's read is out): the older
+// answer landing last puts back neither the hours the backend held before nor its spinner's end.
+TEST_F(QuietHoursScreen, AnOlderReadAnsweredLastChangesNothing) {
+    backend.reply("chat_getDNDSettings", ok({{"data", nullptr}}));
+    auto *page = openRoute<DNDSettingsPage>("/settings/dnd");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoadingSettings.get(); }));
+    StandInReply before = StandInReply::json(
+        ok({{"data", {{"id", 4}, {"dnd_start_time", "21:30"}, {"dnd_end_time", "06:15"}, {"enabled", true}, {"dnd_days", {1, 2}}}}}));
+    before.delayMs = 600;
+    StandInReply now = StandInReply::json(ok({{"data", {{"id", 4}, {"dnd_start_time", "22:00"}, {"dnd_end_time", "07:00"}, {"enabled", false}}}}));
+    now.delayMs = 100;
+    backend.replySequence("chat_getDNDSettings", {before, now});
+    const qsizetype reads = backend.count("chat_getDNDSettings");
+    fireAndForget(page->loadSettings(), QStringLiteral("first read"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_getDNDSettings") == reads + 1; }));
+    fireAndForget(page->loadSettings(), QStringLiteral("second read"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoadingSettings.get(); }));
+    EXPECT_FALSE(page->isDndEnabled.get());
+    QTest::qWait(700); // the first answer lands
+    EXPECT_FALSE(page->isDndEnabled.get());
+    EXPECT_EQ(page->quietStart, QTime(22, 0));
+    EXPECT_TRUE(page->selectedDays.get().isEmpty());
+    EXPECT_FALSE(page->isLoadingSettings.get());
+}
+
 // Every text on the quiet hours page reads at 4.5:1 or better on what lies behind it, with quiet
 // hours off and on (the switch's subtitle and the days' note show only then).
 TEST_F(QuietHoursScreen, ItsTextsReadWell) {

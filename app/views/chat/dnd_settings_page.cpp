@@ -247,6 +247,9 @@ void DNDSettingsPage::refresh() {
 QCoro::Task<> DNDSettingsPage::loadSettings() {
     using namespace dnd_settings_page_detail;
     QPointer<DNDSettingsPage> alive(this);
+    // Two reads out at once (a switch-off while a save's read is out): an older answer landing
+    // last would put back hours the backend no longer holds.
+    const quint64 asked = ++m_loadsAsked;
     isLoadingSettings.set(true);
     try {
         const int user = userId();
@@ -254,7 +257,7 @@ QCoro::Task<> DNDSettingsPage::loadSettings() {
         if (user == 0 || school == 0)
             throw std::runtime_error("Invalid user or school ID");
         const DNDLoad load = co_await ChatDNDService::getDNDSettings(user, school);
-        if (!alive)
+        if (!alive || asked != m_loadsAsked)
             co_return;
         if (load.failed)
             throw std::runtime_error("the settings could not be read");
@@ -277,10 +280,10 @@ QCoro::Task<> DNDSettingsPage::loadSettings() {
         m_loaded = true;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error loading DND settings: ") + QString::fromUtf8(e.what()));
-        if (alive)
+        if (alive && asked == m_loadsAsked)
             ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to load DND settings"));
     }
-    if (!alive)
+    if (!alive || asked != m_loadsAsked)
         co_return;
     isLoadingSettings.set(false);
     refresh();

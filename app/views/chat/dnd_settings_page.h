@@ -46,6 +46,7 @@ private:
     void refresh();
 
     bool m_loaded = false;
+    quint64 m_loadsAsked = 0; // reads of the settings started so far: only the newest one's answer counts
     QStackedWidget *m_stack = nullptr;
     QCheckBox *m_switch = nullptr;
     QLabel *m_switchSubtitle = nullptr;
