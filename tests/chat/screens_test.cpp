@@ -2322,6 +2322,7 @@ TEST_F(ClassChatsScreen, ATeacherChatWithoutAReplyReadsTheRoomsAgain) {
 
 // Offline the teacher chat is kept to be made later: there is no room to open, and the user is
 // told it will be created rather than "Failed to create chat with teacher" (which invites a second).
+// The count of duplicate rooms asked for first is not kept among the unsent changes.
 TEST_F(ClassChatsScreen, ATeacherChatKeptOfflineIsSaidAsSavedOffline) {
     FeatureFlags::setReader([](const QString &) { return true; });
     backend.reply("getLearnerClasses", ok({{"classes", Json::array({klass(44, 2001, 12, true)})}}));
@@ -2334,7 +2335,7 @@ TEST_F(ClassChatsScreen, ATeacherChatKeptOfflineIsSaidAsSavedOffline) {
     EXPECT_TRUE(toasted("Saved offline: The chat with Mrs Khumalo will be created once you are back online."))
         << toastTexts().join(" | ").toStdString();
     EXPECT_FALSE(toastTexts().contains("Error: Failed to create chat with teacher"));
-    EXPECT_TRUE(queue.endpoints.contains("chat_createDirectChat"));
+    EXPECT_EQ(queue.endpoints, QStringList{"chat_createDirectChat"});
     EXPECT_EQ(Navigator::instance().depth(), depth);
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
     setOnline(true);

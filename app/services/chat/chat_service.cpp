@@ -217,8 +217,12 @@ QCoro::Task<ChatService::Merged> ChatService::mergeRooms(std::optional<bool> dry
     Json params{{"school_id", QString::number(schoolId)}};
     if (dry)
         params["dry_run"] = "1";
-    const GatewayReply r = co_await HttpService::instance().send(
-        std::move(params), QStringLiteral("chat_mergeDuplicateRooms"), chat_service_detail::wholeReply());
+    // A dry run only counts the duplicates and is asked for now: kept offline, it would wait among
+    // the user's unsent changes and go to the school later, when nobody reads its answer.
+    CallOptions options = chat_service_detail::wholeReply();
+    options.bypassOfflineQueue = dry;
+    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("chat_mergeDuplicateRooms"),
+                                                                 std::move(options));
     if (!r.delivered() || r.refused()) {
         Console::line(QStringLiteral("❌ mergeDuplicateRooms: ") + chat_service_detail::failureText(r));
         co_return Merged{std::nullopt, !r.delivered() && r.outcomeUnknown};
