@@ -220,12 +220,15 @@ TEST_F(ListPagesTest, DeleteIsSentOnlyAfterDelete) {
 TEST_F(ListPagesTest, DiscountRowsShowTheValueByType) {
     backend.reply("fees_getDiscounts", ok(Json::array({list_pages_test_detail::discount("1", 10, nullptr), list_pages_test_detail::discount("2", "15", "percentage"),
                                                        list_pages_test_detail::discount("3", 150, "fixed"), list_pages_test_detail::discount("4", "abc", nullptr),
-                                                       list_pages_test_detail::discount("5", 12.5, "percentage")})));
+                                                       list_pages_test_detail::discount("5", 12.5, "percentage"),
+                                                       list_pages_test_detail::discount("6", "7.50", "percentage"),
+                                                       list_pages_test_detail::discount("7", 33.333333, "percentage")})));
     auto page = open<FeesAdminDiscounts>();
     QStringList shown;
     for (const auto &r : page->rows())
         shown << r["percentage"];
-    EXPECT_EQ(shown, (QStringList{"10%", "15%", "R 150.00", "0%", "13%"}));
+    // A percentage with decimals keeps them (two at most) rather than being rounded to a whole one.
+    EXPECT_EQ(shown, (QStringList{"10%", "15%", "R 150.00", "0%", "12.5%", "7.5%", "33.33%"}));
     page->edit(page->rows()[4]);
     EXPECT_EQ(page->field(2)->text(), "12.5"); // the stored value, not the rounded card text
 }

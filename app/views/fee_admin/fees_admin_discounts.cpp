@@ -52,6 +52,17 @@ QString textOf(const Json &map, const char *key) {
     return v.is_null() ? QString(QLatin1String("")) : TypeUtil::textForm(v);
 }
 
+// A percentage as the card shows it: to two decimals at most, without trailing zeros, so 12.5
+// reads 12.5 rather than a whole 13 the discount does not give.
+QString percentText(double value) {
+    QString s = QString::number(value, 'f', 2);
+    while (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    if (s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    return s == QLatin1String("-0") ? QStringLiteral("0") : s;
+}
+
 // The type a save sends: a discount made elsewhere with another type keeps it, a new one is a
 // percentage.
 QString typeSent(const std::optional<FeeAdminListPage::Row> &editing) {
@@ -81,7 +92,7 @@ FeeAdminListPage::Row FeesAdminDiscounts::displayRow(const Json &discount) {
     r[QStringLiteral("name")] = textOf(discount, "name");
     r[QStringLiteral("description")] = textOf(discount, "description");
     r[QStringLiteral("percentage")] = type == QLatin1String("percentage")
-                                          ? QString::number(std::round(value), 'f', 0) + QLatin1Char('%')
+                                          ? fees_admin_discounts_detail::percentText(value) + QLatin1Char('%')
                                           : QStringLiteral("R ") + QString::number(value, 'f', 2);
     r[QStringLiteral("criteria")] = textOf(discount, "applies_to");
     r[QStringLiteral("value")] = FeeAdminRules::shortestDecimal(value).remove(QRegularExpression(QStringLiteral("\\.0$")));
