@@ -215,6 +215,65 @@ TEST_F(ExemptionsPageTest, ARefusedChangeFromTheKeyboardLeavesTheKeyboardOnItsBu
     EXPECT_EQ(KitModal::top<ExemptionDetailsDialog>(), dialog);
 }
 
+// A card opened from the keyboard and approved has the list read again and its cards built anew;
+// the keyboard comes back to that exemption's new card, to the card in its place once it has
+// left the selection, or to Refresh once none is left.
+TEST_F(ExemptionsPageTest, AnApprovalFromTheKeyboardLeavesTheKeyboardOnItsCard) {
+    using exemptions_page_test_detail::exemption;
+    const Json before = Json::array({exemption(2, "pending", "indigent", "Pieter"), exemption(3, "pending", "indigent", "Lerato"),
+                                     exemption(4, "pending", "indigent", "Sipho")});
+    struct Case {
+        const char *what;
+        Json after;
+        const char *expected; // the learner whose card has the keyboard; nullptr for Refresh
+    };
+    const Case cases[] = {
+        {"still listed", Json::array({exemption(2, "pending", "indigent", "Pieter"), exemption(3, "approved", "indigent", "Lerato"),
+                                      exemption(4, "pending", "indigent", "Sipho")}),
+         "Lerato"},
+        {"left the selection", Json::array({exemption(2, "pending", "indigent", "Pieter"), exemption(4, "pending", "indigent", "Sipho")}), "Sipho"},
+        {"none left", Json::array(), nullptr},
+    };
+    backend.reply("fees_updateExemptionStatus", ok(Json{{"exemption_id", 3}}));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (const Case &c : cases) {
+        backend.reply("fees_getFeeExemptions", ok(before));
+        const int reads = backend.count("fees_getFeeExemptions");
+        FeesAdminExemptions *page = nullptr;
+        Navigator::instance().push([&page] { return page = new FeesAdminExemptions; });
+        ASSERT_TRUE(testutil::waitUntil([&] { return page && !page->isLoading() && page->exemptions().size() == 3; })) << c.what;
+        QWidget *card = nullptr;
+        for (auto *b : page->findChildren<QAbstractButton *>("exemptionCard"))
+            if (b->accessibleName().startsWith("Lerato,"))
+                card = b;
+        ASSERT_TRUE(card) << c.what;
+        ASSERT_TRUE(testutil::waitUntil([&] { return card->isVisible(); }));
+        card->setFocus();
+        ASSERT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == card; })) << c.what;
+        QTest::keyClick(card, Qt::Key_Return);
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<ExemptionDetailsDialog>() != nullptr; })) << c.what;
+        backend.reply("fees_getFeeExemptions", ok(c.after));
+        auto *approve = KitModal::top<ExemptionDetailsDialog>()->findChild<QPushButton *>("exemptionApprove");
+        ASSERT_TRUE(testutil::waitUntil([&] { return approve->isVisible(); }));
+        approve->setFocus();
+        ASSERT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == approve; })) << c.what;
+        QTest::keyClick(approve, Qt::Key_Space);
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            return KitModal::top<ExemptionDetailsDialog>() == nullptr && backend.count("fees_getFeeExemptions") == reads + 2 &&
+                   !page->isLoading();
+        })) << c.what;
+        QCoreApplication::processEvents();
+        QWidget *now = QApplication::focusWidget();
+        ASSERT_TRUE(now) << c.what;
+        if (c.expected)
+            EXPECT_TRUE(now->objectName() == "exemptionCard" && now->accessibleName().startsWith(QString::fromLatin1(c.expected) + ","))
+                << c.what << " " << now->objectName().toStdString() << " " << now->accessibleName().toStdString();
+        else
+            EXPECT_EQ(now->objectName(), "exemptionsRefresh") << c.what;
+    }
+}
+
 TEST_F(ExemptionsPageTest, FailedRejectKeepsTheDialogOpenAndEnabled) {
     backend.reply("fees_getFeeExemptions", ok(Json::array({exemptions_page_test_detail::exemption(2, "pending", "indigent", "Pieter")})));
     backend.reply("fees_updateExemptionStatus", refusal("Locked"));

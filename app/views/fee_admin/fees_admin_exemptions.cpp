@@ -13,6 +13,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 #include "core/async.h"
 #include "core/console.h"
@@ -339,7 +341,44 @@ QList<QWidget *> FeesAdminExemptions::cards() const {
 
 bool FeesAdminExemptions::isShowingEmpty() const { return m_listStack->currentIndex() == 1; }
 
+void FeesAdminExemptions::holdCardFocus() {
+    QWidget *had = window()->focusWidget();
+    if (!had || !m_rows->isAncestorOf(had))
+        return;
+    for (int i = 0; i < m_rowsLayout->count(); ++i) {
+        QWidget *card = m_rowsLayout->itemAt(i)->widget();
+        if (card && (card == had || card->isAncestorOf(had))) {
+            m_heldCard = HeldCard{card->property("exemptionId").toLongLong(), i};
+            m_listStack->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+void FeesAdminExemptions::returnCardFocus() {
+    const std::optional<HeldCard> held = std::exchange(m_heldCard, std::nullopt);
+    // Not when the keyboard has gone on elsewhere meanwhile.
+    if (!held || window()->focusWidget() != m_listStack)
+        return;
+    QList<QWidget *> cards;
+    for (int i = 0; i < m_rowsLayout->count(); ++i)
+        if (QWidget *card = m_rowsLayout->itemAt(i)->widget())
+            cards << card;
+    QWidget *to = nullptr;
+    for (QWidget *card : cards)
+        if (card->property("exemptionId").toLongLong() == held->id)
+            to = card;
+    // The exemption gone from this selection (approved under "Pending"): the card in its place.
+    if (!to && !cards.isEmpty())
+        to = cards.value(std::min<int>(held->row, int(cards.size()) - 1));
+    if (!to)
+        to = findChild<QPushButton *>(QStringLiteral("exemptionsRefresh"));
+    if (to)
+        to->setFocus(Qt::OtherFocusReason);
+}
+
 void FeesAdminExemptions::showList() {
+    holdCardFocus();
     int pending = 0, approved = 0, active = 0;
     for (const FeeExemption &e : m_list) {
         pending += e.status == QLatin1String("pending");
@@ -358,12 +397,14 @@ void FeesAdminExemptions::showList() {
     if (unread) {
         LayoutReset::clear(m_rowsLayout);
         m_listStack->setCurrentIndex(3);
+        m_heldCard.reset(); // Retry is the next control from here
         return;
     }
     LayoutReset::clear(m_rowsLayout);
     for (const FeeExemption &e : m_list)
         m_rowsLayout->addWidget(buildExemptionCard(e));
     m_listStack->setCurrentIndex(m_list.isEmpty() ? 1 : 2);
+    returnCardFocus();
 }
 
 QWidget *FeesAdminExemptions::buildExemptionCard(const FeeExemption &e) {
@@ -374,6 +415,7 @@ QWidget *FeesAdminExemptions::buildExemptionCard(const FeeExemption &e) {
             self->showExemptionDetails(e);
     });
     card->setObjectName(QStringLiteral("exemptionCard"));
+    card->setProperty("exemptionId", e.exemptionId);
     const QString name = e.learnerName.isNull() ? QStringLiteral("Learner #") + QString::number(e.learnerId) : e.learnerName;
     // Said with what the card shows, the ACTIVE badge and the value among it, since a screen
     // reader reaches the card alone and none of its labels.

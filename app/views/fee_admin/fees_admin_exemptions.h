@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
@@ -60,6 +61,15 @@ private:
     Json m_shownFilters;       // the filters m_list was read for; null before any
     bool m_loadFailed = false; // the newest load failed
     QSet<qint64> m_certificatesOut; // exemptions whose certificate is being made
+    // The card that had the keyboard when the list was drawn anew (its exemption and row); the
+    // keyboard waits on the list meanwhile and goes back to it.
+    struct HeldCard {
+        qint64 id = 0;
+        int row = 0;
+    };
+    std::optional<HeldCard> m_heldCard;
+    void holdCardFocus();
+    void returnCardFocus();
 
     QLabel *m_pending = nullptr;
     QLabel *m_approved = nullptr;
