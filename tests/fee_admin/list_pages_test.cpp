@@ -853,3 +853,66 @@ TEST_F(ListPagesTest, TheKeyboardComesBackToItsCardAfterAWriteReadsTheListAgain)
         ASSERT_TRUE(testutil::waitUntil([&] { return !page || !page->isVisible(); }));
     }
 }
+
+// Back pressed while a save or delete is out lets it go on; what became of it is still told once
+// the page has gone (a write that got no reply in time, or was refused without the backend's
+// words, passed for done), unless the user has moved to another school meanwhile.
+TEST_F(ListPagesTest, AWriteAnsweredAfterThePageHasGoneIsStillTold) {
+    using list_pages_test_detail::discount;
+    using list_pages_test_detail::structure;
+    backend.reply("fees_getFeeStructures", ok(Json::array({structure(7, "Tuition", 1500, 1, "Monthly")})));
+    backend.reply("fees_getDiscounts", ok(Json::array({discount("7", 10, "percentage")})));
+    const QString check = " may still be running. Please check whether it finished before running it again.";
+    struct Case {
+        const char *what;
+        bool structures, remove;
+        const char *action;
+        Json reply;
+        bool noReply, otherSchool;
+        QString told; // empty: nothing of it is said
+    } cases[] = {
+        {"structure save without a reply", true, false, "fees_createFeeStructure", ok(Json{{"id", 8}}), true, false,
+         "Error: No reply came in time: saving the fee structure" + check},
+        {"discount delete without a reply", false, true, "fees_deleteDiscount", ok(Json::object()), true, false,
+         "Error: No reply came in time: deleting the discount" + check},
+        {"structure delete refused", true, true, "fees_deleteFeeStructure", refusal("Structure has invoices"), false, false,
+         "Error: Error deleting fee structure: Structure has invoices"},
+        {"discount save made", false, false, "fees_createDiscount", ok(Json{{"discount_id", 9}}), false, false,
+         "Success: New discount created successfully"},
+        {"another school meanwhile", false, true, "fees_deleteDiscount", ok(Json::object()), true, true, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+        toaster.shown.clear();
+        HttpService::instance().options().receiveTimeoutMs = c.noReply ? 300 : 20000;
+        backend.reply(c.action, c.reply);
+        backend.delay(c.action, c.noReply ? 900 : 150);
+        std::unique_ptr<FeeAdminListPage> page;
+        if (c.structures)
+            page.reset(open<FeesAdminStructures>().release());
+        else
+            page.reset(open<FeesAdminDiscounts>().release());
+        const int before = backend.count(c.action);
+        if (c.remove) {
+            fireAndForget(page->remove("7"), "delete");
+            ASSERT_TRUE(press("feeAdminConfirmDelete"));
+        } else {
+            page->openAdd();
+            ASSERT_TRUE(testutil::waitUntil([&] { return page->sheet() != nullptr; }));
+            const QStringList typed{"Sport", "Extra", c.structures ? "300" : "10", c.structures ? "Monthly" : "Two learners"};
+            for (int i = 0; i < typed.size(); ++i)
+                page->field(i)->setText(typed[i]);
+            ASSERT_TRUE(press("feeAdminSheetSave"));
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == before + 1; }));
+        page.reset(); // Back while the write is out
+        if (c.otherSchool)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        QTest::qWait(c.noReply ? 700 : 400);
+        if (!c.told.isEmpty())
+            EXPECT_TRUE(toastTexts().contains(c.told)) << toastTexts().join(" | ").toStdString();
+        else
+            EXPECT_FALSE(toastTexts().join('|').contains("deleting the discount")) << toastTexts().join(" | ").toStdString();
+    }
+}

@@ -9,10 +9,25 @@
 #include "controllers/forms/k_text_controller.h"
 #include "core/async.h"
 #include "services/fees/fees/fees_service.h"
+#include "services/learners/school_directory.h"
 #include "utils/http_service.h"
 #include "views/fee_admin/fee_admin_ui.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
+
+namespace fee_admin_list_page_detail {
+// Who sent a write: the gateway's session (compared only, never shown or written) and the school.
+struct Sender {
+    QString session, school;
+    static Sender now() {
+        const auto &token = HttpService::instance().hooks().token;
+        return Sender{token ? token() : QString(), SchoolDirectory::selectedSid()};
+    }
+    // The page has gone (Back pressed while the write was out): its outcome is still told, unless
+    // the user has signed out or moved to another school meanwhile.
+    bool stillHere() const { return !session.isEmpty() && session == now().session && school == now().school; }
+};
+} // namespace fee_admin_list_page_detail
 
 FeeAdminListPage::FeeAdminListPage(Texts texts, QWidget *parent) : QWidget(parent), m_t(std::move(texts)) {
     for (int i = 0; i < m_t.fields.size(); ++i)
@@ -236,40 +251,60 @@ std::function<void(const QString &)> FeeAdminListPage::onListError() {
 
 std::function<void(const QString &)> FeeAdminListPage::onSaveError(bool update) {
     QPointer<FeeAdminListPage> self(this);
-    return [self, update](const QString &error) {
-        if (!self)
+    const auto sender = fee_admin_list_page_detail::Sender::now();
+    const QString prefix = update ? m_t.updateError : m_t.createError, thing = m_t.thing;
+    return [self, update, sender, prefix, thing](const QString &error) {
+        const bool noReply = fees::FeesService::noReply(error);
+        if (!self) {
+            if (sender.stillHere())
+                FeeAdminUi::notice(noReply ? GatewayReply::stillRunningText(QStringLiteral("saving ") + thing) : prefix + error, true);
             return;
-        if (fees::FeesService::noReply(error))
+        }
+        if (noReply)
             self->noReply(QStringLiteral("saving"), true);
         else
-            self->failed(update ? self->m_t.updateError : self->m_t.createError, error, true);
+            self->failed(prefix, error, true);
     };
 }
 
 std::function<void(const Json &)> FeeAdminListPage::onSaved(bool update) {
     QPointer<FeeAdminListPage> self(this);
-    return [self, update](const Json &) {
+    const auto sender = fee_admin_list_page_detail::Sender::now();
+    const QString text = update ? m_t.updated : m_t.created;
+    return [self, update, sender, text](const Json &) {
         if (self)
             self->saved(update);
+        else if (sender.stillHere())
+            FeeAdminUi::notice(text, false);
     };
 }
 
 std::function<void(const QString &)> FeeAdminListPage::onDeleteError() {
     QPointer<FeeAdminListPage> self(this);
-    return [self](const QString &error) {
-        if (!self)
+    const auto sender = fee_admin_list_page_detail::Sender::now();
+    const QString prefix = m_t.deleteError, thing = m_t.thing;
+    return [self, sender, prefix, thing](const QString &error) {
+        const bool noReply = fees::FeesService::noReply(error);
+        if (!self) {
+            if (sender.stillHere())
+                FeeAdminUi::notice(noReply ? GatewayReply::stillRunningText(QStringLiteral("deleting ") + thing) : prefix + error, true);
             return;
-        if (fees::FeesService::noReply(error))
+        }
+        if (noReply)
             self->noReply(QStringLiteral("deleting"), false);
         else
-            self->failed(self->m_t.deleteError, error, false);
+            self->failed(prefix, error, false);
     };
 }
 
 std::function<void()> FeeAdminListPage::onDeleted() {
     QPointer<FeeAdminListPage> self(this);
-    return [self] {
+    const auto sender = fee_admin_list_page_detail::Sender::now();
+    const QString text = m_t.deleted;
+    return [self, sender, text] {
         if (self)
             self->deleted();
+        else if (sender.stillHere())
+            FeeAdminUi::notice(text, false);
     };
 }

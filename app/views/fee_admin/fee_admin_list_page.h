@@ -83,7 +83,9 @@ protected:
     static QHBoxLayout *cardTop(const QString &name, const QString &chip);
 
     // The callbacks a request answers through; each holds the page weakly. The list's two answer
-    // for the newest load only: an earlier load's reply landing later is dropped.
+    // for the newest load only: an earlier load's reply landing later is dropped. A write's four
+    // still tell its outcome once the page has gone, so its request is sent without the page as
+    // its context.
     std::function<void(const QList<Row> &)> onListed();
     std::function<void(const QString &)> onListError();
     std::function<void(const QString &)> onSaveError(bool update);

@@ -126,7 +126,7 @@ void FeesAdminDiscounts::requestSave(const std::optional<Row> &editing) {
     map["applies_to"] = field(3)->text();
     const bool update = editing.has_value();
     fees::FeesService svc;
-    svc.setContext(this);
+    // No context: the outcome is told even once the page has gone.
     if (update)
         svc.updateDiscount(std::move(map), onSaveError(update), onSaved(update));
     else
@@ -135,7 +135,7 @@ void FeesAdminDiscounts::requestSave(const std::optional<Row> &editing) {
 
 void FeesAdminDiscounts::requestDelete(const QString &id) {
     fees::FeesService svc;
-    svc.setContext(this);
+    // No context: the outcome is told even once the page has gone.
     svc.deleteDiscount(id, onDeleteError(), onDeleted());
 }
 

@@ -104,7 +104,7 @@ void FeesAdminStructures::requestSave(const std::optional<Row> &editing) {
     map["frequency"] = field(3)->text();
     const bool update = editing.has_value();
     fees::FeesService svc;
-    svc.setContext(this);
+    // No context: the outcome is told even once the page has gone.
     if (update)
         svc.updateFeeStructure(onSaveError(update), onSaved(update), std::move(map));
     else
@@ -113,7 +113,7 @@ void FeesAdminStructures::requestSave(const std::optional<Row> &editing) {
 
 void FeesAdminStructures::requestDelete(const QString &id) {
     fees::FeesService svc;
-    svc.setContext(this);
+    // No context: the outcome is told even once the page has gone.
     svc.deleteFeeStructure(onDeleteError(), onDeleted(), id);
 }
 
