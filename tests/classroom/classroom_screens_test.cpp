@@ -1650,6 +1650,23 @@ TEST_F(ClassroomScreensTest, LearnerManagementPagesTabsAndSelection) {
     EXPECT_TRUE(classes->selectedLearners.get().isEmpty());
 }
 
+// The type tabs take the school's own type names: an '&' in one is shown, not taken for a shortcut
+// letter (Alt and that letter would have switched to the tab).
+TEST_F(ClassroomScreensTest, LearnerManagementTypeTabsShowTheirNamesAsWritten) {
+    backend.reply("getAllLearners", ok(learnersJson(1, 3)));
+    backend.reply("getClassesTypes", ok(Json::array({Json{{"ID", "1"}, {"Name", "Sport & Culture"}}, Json{{"ID", "2"}, {"Name", "R&D"}},
+                                                     Json{{"ID", "3"}, {"Name", "Tom && Jerry"}}})));
+    auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->tabs()->count() == 4; }));
+    const QStringList written{QStringLiteral("R&D"), QStringLiteral("Sport & Culture"), QStringLiteral("Tom && Jerry")};
+    for (int i = 0; i < written.size(); ++i) {
+        const QString shown = page->tabs()->tabText(i + 1);
+        EXPECT_TRUE(QKeySequence::mnemonic(shown).isEmpty()) << written[i].toStdString(); // no shortcut letter
+        EXPECT_EQ(shown.toStdString(), QString(written[i]).replace("&", "&&").toStdString()); // drawn with every '&'
+    }
+}
+
 // A search typed on the learner management page that comes due while the class page is on top
 // waits for the learner page: it would have put the school's learners into the class page's
 // roster (and a roll call there would have sent them for the class).

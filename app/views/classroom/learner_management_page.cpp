@@ -422,7 +422,7 @@ void LearnerManagementPage::rebuildTabs() {
     m_tabs->addTab(learner_management_page_detail::tr("All Learners"));
     const QList<LearnerManagement::TypeTab> tabs = LearnerManagement::typeTabs(c ? c->classTypesList.get() : QList<ClassTypesModel>());
     for (int i = 0; i < tabs.size(); ++i) {
-        m_tabs->addTab(tabs[i].title);
+        m_tabs->addTab(KitKeyboard::shownAsWritten(tabs[i].title)); // a school's type name: an '&' is no shortcut mark
         m_stack->addWidget(typeTab(i));
     }
 }
