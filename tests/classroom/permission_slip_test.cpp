@@ -6,7 +6,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeySequence>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QApplication>
 #include <QTest>
 
@@ -20,6 +22,7 @@
 #include "core/di.h"
 #include "core/async.h"
 #include "core/clock.h"
+#include "l10n/app_localizations.h"
 #include "ui/navigator.h"
 #include "views/classroom/class_permission_slip_form.h"
 #include "views/classroom/permission_slip_page.h"
@@ -331,6 +334,30 @@ TEST_F(PermissionSlipTest, ClassFormButtonsFollowALanguageSwitchAndTheTypingStay
     EXPECT_EQ(form->reasonField()->text(), "Dentist");
     EXPECT_EQ(form->whereField()->text(), "Main gate");
     loc.appliedLocale.set(QLocale(QLocale::English));
+    KPopup::closeTop();
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+}
+
+// Cancel and Add take their texts from the catalogue, which a downloaded language file refines:
+// an '&' there is shown and said, not taken for a shortcut letter.
+TEST_F(PermissionSlipTest, ClassFormButtonsShowAnAmpersandOfADownloadedText) {
+    ASSERT_EQ(AppLocalizations::mergeLanguageData("en", Json{{"cancel", "Stop & Go Back"}, {"add", "Add&Send"}}), 2);
+    const auto builtIn = qScopeGuard([] { AppLocalizations::clearMerged("en"); });
+    ASSERT_TRUE(ClassPermissionSlipForm::open({inList("11")}));
+    ClassPermissionSlipForm *form = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return top && (form = top->findChild<ClassPermissionSlipForm *>());
+    }));
+    const QList<std::pair<const char *, QString>> cases{{"formCancel", QStringLiteral("Stop & Go Back")},
+                                                        {"formAdd", QStringLiteral("Add&Send")}};
+    for (const auto &[name, written] : cases) {
+        auto *button = form->findChild<QPushButton *>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(QKeySequence::mnemonic(button->text()).isEmpty()) << name; // no shortcut letter
+        EXPECT_EQ(button->text().toStdString(), QString(written).replace("&", "&&").toStdString()) << name; // drawn with its '&'
+        EXPECT_EQ(button->accessibleName().toStdString(), written.toStdString()) << name;
+    }
     KPopup::closeTop();
     ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
 }

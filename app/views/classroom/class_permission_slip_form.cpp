@@ -149,7 +149,7 @@ ClassPermissionSlipForm::ClassPermissionSlipForm(QList<LearnersModal> learners, 
     const auto relabel = [cancel, addButton] {
         const AppLocalizations l10n = AppLocalizations::of();
         for (auto [b, text] : {std::pair{cancel, l10n.cancel()}, std::pair{addButton, l10n.add()}}) {
-            b->setText(text);
+            b->setText(KitKeyboard::shownAsWritten(text)); // a downloaded text: an '&' is no shortcut mark
             b->setAccessibleName(text);
         }
     };
