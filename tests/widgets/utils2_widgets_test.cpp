@@ -56,6 +56,48 @@ TEST(Utils2KeyboardKeeperTest, TheControlBuiltAgainTakesTheKeyboardOnceShown) {
     }
 }
 
+// A row's control with the keyboard whose row is not built again (an invoice paid drops its Pay
+// Now) gives it to no other row's control of that name: the next Space would act on a row the
+// user did not choose. The keyboard stays parked on the list; the row's own control, built again,
+// takes it.
+TEST(Utils2KeyboardKeeperTest, AnotherRowsControlNeverTakesTheKeyboard) {
+    QWidget window;
+    auto *col = new QVBoxLayout(&window);
+    auto *body = new QWidget;
+    body->setFocusPolicy(Qt::StrongFocus);
+    auto *rows = new QVBoxLayout(body);
+    col->addWidget(body);
+    KeyboardKeeper keeper(body);
+    auto build = [&](const QList<int> &keys) {
+        LayoutReset::clear(rows);
+        QList<QPushButton *> built;
+        for (const int key : keys) {
+            auto *b = new QPushButton(QStringLiteral("Pay Now %1").arg(key));
+            b->setObjectName(QStringLiteral("payNow"));
+            b->setProperty(KeyboardKeeper::kKey, key);
+            rows->addWidget(b);
+            built << b;
+        }
+        return built;
+    };
+    const QList<QPushButton *> first = build({1, 2, 3});
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    first.at(1)->setFocus();
+    keeper.note();
+    const QList<QPushButton *> without = build({1, 3});
+    keeper.restore();
+    QCoreApplication::processEvents();
+    for (QPushButton *b : without)
+        EXPECT_NE(window.focusWidget(), b) << b->text().toStdString();
+    EXPECT_EQ(window.focusWidget(), body);
+
+    const QList<QPushButton *> back = build({1, 2, 3});
+    keeper.restore();
+    EXPECT_TRUE(testutil::waitUntil([&] { return window.focusWidget() == back.at(1); }));
+}
+
 // Emptying a layout that holds the control with the keyboard parks it on the layout's widget, not
 // on whatever control Qt finds next (the window's first, here "Back"); Tab then goes into the
 // rebuilt part. A layout emptied while another control has the keyboard leaves it there.

@@ -28,11 +28,14 @@ QWidget *KeyboardKeeper::findAgain(const QString &name, const QVariant &key) con
     const QList<QWidget *> named = m_body->findChildren<QWidget *>(name);
     if (named.isEmpty())
         return nullptr;
-    if (key.isValid())
-        for (QWidget *w : named)
-            if (w->property(kKey) == key)
-                return w;
-    return named.first();
+    if (!key.isValid())
+        return named.first();
+    // A row's control is that row's alone: with its row gone (an invoice paid, a learner moved) the
+    // same control of another row would take the next Space, so none takes the keyboard.
+    for (QWidget *w : named)
+        if (w->property(kKey) == key)
+            return w;
+    return nullptr;
 }
 
 void KeyboardKeeper::restore(const QHash<QString, QString> &standIns, const QHash<QString, QString> &whenOff) {
