@@ -5,11 +5,14 @@
 
 #include "ui/navigator.h"
 #include "widgets/builders/k_signature.h"
+#include "widgets/dialogs/k_popup.h"
 #include "widgets/builders/signature_pad.h"
 #include "widgets/input/k_switch.h"
 #include "widgets/kit_env.h"
 #include "widgets/kit_modal.h"
 #include "test_util.h"
+#include "ui/page_stack.h"
+#include <QTest>
 
 namespace kit_b_signature_test {
 TEST(SignaturePad, PngHoldsTheStrokesOnly) {
@@ -173,5 +176,39 @@ TEST_F(SignatureFixture, RefusalTakenBackDropsTheWitnessDrawing) {
     QImage img;
     ASSERT_TRUE(img.loadFromData(QByteArray::fromBase64(result->sigs.value(0).toLatin1()), "PNG"));
     EXPECT_EQ(img.size(), QSize(36, 26)); // the learner's stroke only
+}
+} // namespace kit_b_signature_test
+
+namespace kit_b_signature_test {
+// The sheet its callers open dismissible: Escape or a click beside it closed it and the signatures
+// drawn were gone unasked. Once drawn they stay until Cancel, the close icon or Done; an empty
+// sheet still goes with Escape.
+TEST_F(SignatureFixture, DrawnSignaturesAreNotDismissedUnasked) {
+    for (const bool drawn : {false, true}) {
+        SCOPED_TRACE(drawn ? "drawn" : "empty");
+        auto *s = new KSignature({"A", "B"}, "Signature needed", [this](auto, auto, auto) { ++doneCalls; });
+        QCoro::Task<QVariant> task = KPopup::kShowBottomSheet(s);
+        QCoreApplication::processEvents();
+        OverlayFrame *frame = nullptr;
+        for (QWidget *w = s; w && !frame; w = w->parentWidget())
+            frame = qobject_cast<OverlayFrame *>(w);
+        ASSERT_TRUE(frame);
+        if (drawn) {
+            sign(s, 0);
+            s->tapRight(); // the first page done, the second drawn on
+            sign(s, 1);
+            QTest::keyClick(frame, Qt::Key_Escape);
+            QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(4, 4)); // on the barrier above the sheet
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(KitModal::openContents().contains(frame->content())) << "dropped unasked";
+            EXPECT_FALSE(s->pad(0)->isEmpty());
+            s->closeSheet();
+        } else {
+            QTest::keyClick(frame, Qt::Key_Escape);
+        }
+        testutil::await(std::move(task));
+        EXPECT_TRUE(KitModal::openContents().isEmpty());
+    }
+    EXPECT_EQ(doneCalls, 0);
 }
 } // namespace kit_b_signature_test

@@ -5,6 +5,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/console.h"
 #include "core/toaster.h"
@@ -61,6 +62,7 @@ KSignature::KSignature(const QStringList &signers, const QString &message, OnDon
         pl->setContentsMargins(0, 0, 0, 0);
         auto *pad = new SignaturePad(page);
         pad->setObjectName("pad" + QString::number(i));
+        connect(pad, &SignaturePad::changed, this, &KSignature::holdWhileDrawn);
         pl->addWidget(pad);
         m_pads.append(pad);
         m_pages->addWidget(page);
@@ -192,3 +194,10 @@ void KSignature::tapLeft() {
 }
 
 void KSignature::closeSheet() { KitModal::close(this); }
+
+void KSignature::holdWhileDrawn() {
+    // Once anything is drawn, Escape or a click beside the sheet would throw the signatures away
+    // unasked: only Cancel, the close icon or Done close it then.
+    const bool drawn = std::any_of(m_pads.cbegin(), m_pads.cend(), [](const SignaturePad *p) { return !p->isEmpty(); });
+    KitModal::setBusy(this, drawn);
+}

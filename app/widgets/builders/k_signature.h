@@ -2,7 +2,8 @@
 // Collects handwritten signatures from one or more signers in turn, one page per signer, inside
 // a bottom sheet. A signer either signs or refuses, in which case a witness signs on the pad.
 // When the last page is done, onDone receives three parallel lists: the signatures as Base64 PNG
-// texts, the refusal flags and the witness flags; the sheet then closes.
+// texts, the refusal flags and the witness flags; the sheet then closes. Once anything is drawn,
+// Escape and a click outside the sheet no longer close it.
 #include <QByteArray>
 #include <QList>
 #include <QStringList>
@@ -44,6 +45,7 @@ public:
     void closeSheet(); // the close icon of the frame
 
 private:
+    void holdWhileDrawn();
     void nextSignature();
     void handleSignature();
     void goTo(int page);
