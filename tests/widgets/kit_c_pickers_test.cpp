@@ -635,6 +635,30 @@ TEST(KitCLearnerSearchPicker, TheSizeFollowsItsOwnWindowNotTheActiveOne) {
     Navigator::instance().resetForTests();
 }
 
+// Kept at the size it opened at, the picker stood past the edges of a window made smaller after
+// it opened (centred at its own size, its top and left cut off); it follows the window both ways.
+TEST(KitCLearnerSearchPicker, FollowsTheWindowAsItIsResized) {
+    FakeDirectory dir;
+    dir.answers[""] = {learner("First", "One")};
+    QWidget window;
+    window.resize(900, 800);
+    Navigator::instance().setHost(&window);
+    window.show();
+    fireAndForget([]() -> QCoro::Task<> { (void)co_await KLearnerSearchPicker::pick({}); }(), "test");
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<KLearnerSearchPicker>() != nullptr; }));
+    auto *picker = KitModal::top<KLearnerSearchPicker>();
+    for (const QSize size : {QSize(800, 600), QSize(560, 480), QSize(1000, 900)}) {
+        SCOPED_TRACE(QString("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        window.resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(picker->size(), KLearnerSearchPicker::maxSizeFor(size));
+        const QRect inWindow(picker->mapTo(&window, QPoint(0, 0)), picker->size());
+        EXPECT_TRUE(window.rect().contains(inWindow)) << "cut off at the window's edge";
+    }
+    closeAllModals();
+    Navigator::instance().resetForTests();
+}
+
 TEST(KitCLearnerSearchPicker, StaleReplyIgnoredAndResultReturnedThroughTheDialog) {
     ManualClock clock;
     FakeDirectory dir;

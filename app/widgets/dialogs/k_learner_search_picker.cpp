@@ -118,15 +118,34 @@ QSize KLearnerSearchPicker::maxSizeFor(const QSize &screen) {
     return {qMin(w, screen.width() - 32), qMin(h, screen.height() - 32)};
 }
 
+bool KLearnerSearchPicker::event(QEvent *e) {
+    // The window it is shown in, followed from then on: kept at the size it opened at, a picker
+    // opened in a larger window stood past the edges of the window made smaller (its top and
+    // left cut off, as a dialog is centred at its own size).
+    QWidget *w = window();
+    if (m_fitsWindow && (e->type() == QEvent::ParentChange || e->type() == QEvent::Show) && w != this && w != m_window) {
+        if (m_window)
+            m_window->removeEventFilter(this);
+        m_window = w;
+        m_window->installEventFilter(this);
+        setFixedSize(maxSizeFor(m_window->size()));
+    }
+    return QWidget::event(e);
+}
+
+bool KLearnerSearchPicker::eventFilter(QObject *o, QEvent *e) {
+    if (o == m_window && e->type() == QEvent::Resize)
+        setFixedSize(maxSizeFor(m_window->size()));
+    return QWidget::eventFilter(o, e);
+}
+
 QCoro::Task<std::optional<LearnersModal>> KLearnerSearchPicker::pick(KLearnerSearchPickerOptions options) {
     auto *picker = new KLearnerSearchPicker(std::move(options));
     // Sized to the window it opens in, not the active one: a picker opened while another window is
     // active (or none yet) took that window's size and could stand taller than its own.
-    const QSize max = maxSizeFor(KPopup::screenSize());
-    picker->setFixedSize(max);
-    KitModal::Options mo;
-    mo.maxWidth = max.width();
-    const QVariant result = co_await KitModal::show(picker, mo);
+    picker->m_fitsWindow = true;
+    picker->setFixedSize(maxSizeFor(KPopup::screenSize()));
+    const QVariant result = co_await KitModal::show(picker, {});
     if (!result.isValid() || !result.canConvert<LearnersModal>())
         co_return std::nullopt;
     co_return result.value<LearnersModal>();

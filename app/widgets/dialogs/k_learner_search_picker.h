@@ -3,6 +3,7 @@
 // (null when closed otherwise). Searches the selected school by default; a caller may hand in a
 // search of its own (the roll-call scan page searches its class list).
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -33,7 +34,8 @@ public:
     // Opens the picker as a dialog over the active window and waits for its result.
     static QCoro::Task<std::optional<LearnersModal>> pick(KLearnerSearchPickerOptions options);
     // The largest size on a screen (window) of this size: 480 wide from 600 up, else 95 % of the
-    // width; 75 % of the height; always 16 px clear of the edges.
+    // width; 75 % of the height; always 16 px clear of the edges. The picker takes it again
+    // whenever its window is resized.
     static QSize maxSizeFor(const QSize &screen);
 
     KTextField *queryField() const { return m_field; }
@@ -52,6 +54,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    bool event(QEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     void onQueryChanged();
@@ -71,4 +75,6 @@ private:
     QList<LearnersModal> m_results;
     bool m_loading = false;
     QString m_lastQuery;
+    bool m_fitsWindow = false;  // opened by pick(): sized to its window
+    QPointer<QWidget> m_window; // the window it is sized to, followed as it is resized
 };
