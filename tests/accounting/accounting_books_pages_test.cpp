@@ -46,6 +46,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
+#include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 
 namespace accounting_books_pages_test {
@@ -1328,15 +1329,85 @@ TEST_F(AccountingBooksPagesTest, AReconciliationSummaryThatCouldNotBeLoadedSaysS
         EXPECT_FALSE(summaryFailed(page));
         EXPECT_EQ(find<QLabel>(&page, "sumUnreconciled")->text(), "3 items");
 
-        // A refresh that fails keeps the figures on show.
+        // A refresh that fails keeps the figures on show, and says they were read earlier.
         backend.replyRaw("acc_getReconciliationSummary", 500, "down", "text/plain");
         page.setStatusFilter(QStringLiteral("all"));
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getReconciliationSummary") == before + 2 && !page.isLoading(); }));
-        EXPECT_FALSE(summaryFailed(page));
+        EXPECT_TRUE(summaryFailed(page));
+        EXPECT_EQ(find<LoadFailedView>(&page, "reconcileSummaryFailed")->message(),
+                  "Could not refresh the reconciliation summary. What is shown was read earlier.");
         EXPECT_TRUE(find<QLabel>(&page, "sumUnreconciled")->isVisible());
         EXPECT_EQ(find<QLabel>(&page, "sumUnreconciled")->text(), "3 items");
         EXPECT_EQ(find<QLabel>(&page, "sumCredits")->text(), "R 250.00");
         EXPECT_EQ(find<QLabel>(&page, "sumLastReconciled")->text(), "31 May 2025");
+    }
+}
+
+// Read again (the page opened once more, or the same filters asked again) and failed: what is
+// shown was read before, and the page says so rather than pass it off as the figures of now.
+TEST_F(AccountingBooksPagesTest, AFailedRefreshSaysTheFiguresShownWereReadEarlier) {
+    struct Case {
+        const char *name, *action, *good, *note, *retry, *message;
+        std::function<QWidget *()> open;
+        std::function<bool(QWidget *)> loading;
+        std::function<int(QWidget *)> shown;
+        bool reopen; // read again by opening the page anew, else by asking the same filters again
+    };
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    backend.reply("acc_getReconciliationSummary", js(R"({"success":true,"data":{"summary":{"unreconciled_count":1}}})"));
+    const Case cases[] = {
+        {"bank accounts", "acc_getBankAccounts", R"({"success":true,"data":[{"id":1,"account_name":"Main","current_balance":900}]})",
+         "bankRefreshFailed", "bankRefreshRetry", "Could not refresh the bank accounts. What is shown was read earlier.",
+         [] { return new BankAccountsPage(); }, [](QWidget *w) { return static_cast<BankAccountsPage *>(w)->isLoading(); },
+         [](QWidget *w) { return static_cast<BankAccountsPage *>(w)->table()->model()->rowCount(); }, true},
+        {"debtors dashboard", "acc_getDebtorsDashboard", R"({"success":true,"data":{"summary":{"total_debtors":7}}})",
+         "debtorsRefreshFailed", "debtorsRefreshRetry", "Could not refresh the debtors figures. What is shown was read earlier.",
+         [] { return new DebtorsDashboard(); }, [](QWidget *w) { return static_cast<DebtorsDashboard *>(w)->isLoading(); },
+         [](QWidget *w) {
+             auto *count = w->findChild<QLabel *>(QStringLiteral("debtorsCount"));
+             return count && count->isVisibleTo(w) ? count->text().toInt() : 0;
+         }, true},
+        {"reconciliation", "acc_getBankTransactions", R"({"success":true,"data":{"total":1,"transactions":[{"id":11,"amount":5}]}})",
+         "reconcileLoadFailed", "reconcileRetry", "Could not refresh the bank lines. What is shown was read earlier.",
+         [] { return new BankReconciliationPage(js(R"({"id":5,"account_name":"Main"})")); },
+         [](QWidget *w) { return static_cast<BankReconciliationPage *>(w)->isLoading(); },
+         [](QWidget *w) { return static_cast<BankReconciliationPage *>(w)->table()->model()->rowCount(); }, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto noteShown = [&](QWidget *w) {
+            auto *v = w->findChild<LoadFailedView *>(QString::fromLatin1(k.note));
+            return v && v->isVisibleTo(w) && v->message() == QString::fromLatin1(k.message);
+        };
+        backend.reply(k.action, js(k.good));
+        std::unique_ptr<QWidget> page(k.open());
+        page->show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !k.loading(page.get()) && k.shown(page.get()) > 0; }));
+        const int shown = k.shown(page.get());
+        EXPECT_FALSE(noteShown(page.get()));
+
+        const int reads = backend.count(k.action);
+        backend.replyRaw(k.action, 500, "down", "text/plain");
+        if (k.reopen) {
+            page.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            page.reset(k.open());
+            page->show();
+        } else {
+            static_cast<BankReconciliationPage *>(page.get())->setStatusFilter(QStringLiteral("unreconciled"));
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(k.action) == reads + 1 && !k.loading(page.get()); }));
+        EXPECT_TRUE(testutil::waitUntil([&] { return noteShown(page.get()); }));
+        EXPECT_EQ(k.shown(page.get()), shown); // the figures read before stay, marked as such
+        EXPECT_EQ(testutil::accessibilityProblems(page.get()).join("\n").toStdString(), "");
+
+        // Retry once the backend answers: the note goes.
+        backend.reply(k.action, js(k.good));
+        auto *retry = page->findChild<QAbstractButton *>(QString::fromLatin1(k.retry));
+        ASSERT_TRUE(retry);
+        retry->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(k.action) == reads + 2 && !k.loading(page.get()); }));
+        EXPECT_TRUE(testutil::waitUntil([&] { return !noteShown(page.get()); }));
     }
 }
 
@@ -1369,15 +1440,18 @@ TEST_F(AccountingBooksPagesTest, ReconciliationLinesThatCouldNotBeLoadedAreNeith
     EXPECT_FALSE(find<QWidget>(&page, "reconcileEmpty")->isVisible());
     page.selectAll(true);
     EXPECT_TRUE(page.selection().isEmpty());
-    // A reload of the same filters that fails keeps the lines it had for them.
+    // A reload of the same filters that fails keeps the lines it had for them, and says so.
     backend.reply("acc_getBankTransactions", js(R"({"success":true,"data":{"total":1,"transactions":[
         {"id":12,"amount":80,"is_reconciled":1}]}})"));
     page.setStatusFilter(QStringLiteral("all"));
     ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.table()->model()->rowCount() == 1; }));
+    EXPECT_FALSE(find<QWidget>(&page, "reconcileLoadFailed")->isVisible());
     backend.replyRaw("acc_getBankTransactions", 500, "down", "text/plain");
     await(page.loadData());
     EXPECT_EQ(page.table()->model()->rowCount(), 1);
-    EXPECT_FALSE(find<QWidget>(&page, "reconcileLoadFailed")->isVisible());
+    EXPECT_TRUE(testutil::waitUntil([&] { return find<QWidget>(&page, "reconcileLoadFailed")->isVisible(); }));
+    EXPECT_EQ(find<LoadFailedView>(&page, "reconcileLoadFailed")->message(),
+              "Could not refresh the bank lines. What is shown was read earlier.");
 }
 
 // A From Date after the To Date asked for the lines of a period that ends before it starts, and

@@ -74,6 +74,18 @@ BankAccountsPage::BankAccountsPage(QWidget *parent) : QWidget(parent) {
     m_total = stat(sl, QStringLiteral("Total Accounts"), 0xe84f, 0xFF3F51B5, QStringLiteral("bankStatTotal"));
     m_active = stat(sl, QStringLiteral("Active Accounts"), 0xe86c, AccountingUi::kGreen, QStringLiteral("bankStatActive"));
     m_balance = stat(sl, QStringLiteral("Total Balance"), 0xe850, AccountingUi::kBlue, QStringLiteral("bankStatBalance"));
+    // Reading the accounts again failed (on opening the page once more, or after a save): the
+    // balances shown are those read before and may no longer be the bank's.
+    QPointer<BankAccountsPage> self(this);
+    m_staleView = new LoadFailedView(QStringLiteral("Could not refresh the bank accounts. What is shown was read earlier."),
+                                     {.form = LoadFailedOptions::Form::Inline, .button = LoadFailedOptions::Button::Plain,
+                                      .objectName = QStringLiteral("bankRefreshFailed"), .retryName = QStringLiteral("bankRefreshRetry"),
+                                      .retryAccessibleName = QStringLiteral("Retry loading the bank accounts"), .onRetry = [self] {
+                                          if (self)
+                                              fireAndForget(self->loadData(), QStringLiteral("bank accounts load"));
+                                      }});
+    m_staleView->hide();
+    cl->addWidget(m_staleView);
     cl->addWidget(stats);
     cl->addWidget(AccountingUi::text(QStringLiteral("Bank Accounts"), 18, 700));
     m_model = new QStandardItemModel(this);
@@ -90,7 +102,6 @@ BankAccountsPage::BankAccountsPage(QWidget *parent) : QWidget(parent) {
     m_table->setWordWrap(true);
     m_table->setToolTip(QStringLiteral("Open a row to reconcile it; \"Edit\" or a long press edits the account"));
     cl->addWidget(m_table, 1);
-    QPointer<BankAccountsPage> self(this);
     const auto edit = [self](int row) {
         if (!self || !self->m_controller)
             return;
@@ -224,6 +235,7 @@ void BankAccountsPage::rebuild() {
         return;
     }
     m_stack->setCurrentIndex(1);
+    m_staleView->setVisible(m_failed);
     const Summary s = summarise(list);
     m_total->setText(QString::number(s.total));
     m_active->setText(QString::number(s.active));

@@ -41,6 +41,7 @@ private:
     bool m_failed = false; // the last load failed: with no accounts held, that is no empty list
     QStackedWidget *m_stack = nullptr;
     QWidget *m_content = nullptr, *m_empty = nullptr, *m_failedView = nullptr;
+    QWidget *m_staleView = nullptr; // over accounts read earlier, when reading them again failed
     QLabel *m_total = nullptr, *m_active = nullptr, *m_balance = nullptr;
     QStandardItemModel *m_model = nullptr;
     QTableView *m_table = nullptr;

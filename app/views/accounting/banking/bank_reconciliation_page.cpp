@@ -353,9 +353,12 @@ QCoro::Task<> BankReconciliationPage::loadData() {
     if (loaded)
         m_rowsFilters = filters;
     m_failed = !loaded && m_rowsFilters != filters;
-    // A failed refresh keeps the account's figures read before; with none read, it says so.
+    // A failed refresh (after a line was reconciled, or the same filters asked again) keeps what
+    // was read before, and says so: a line reconciled meanwhile would still read "Pending".
+    m_linesStale = !loaded && !m_failed;
     m_summaryTaken = m_summaryTaken || summarised;
     m_summaryFailed = !m_summaryTaken;
+    m_summaryStale = !summarised && m_summaryTaken;
     // The last lines of the last page were reconciled (or unmatched) away: that page no longer
     // exists, and an empty page with no pager would read as nothing left to reconcile.
     const int pages = totalPages();
@@ -604,7 +607,9 @@ void BankReconciliationPage::rebuild() {
     }
     m_stack->setCurrentIndex(1);
     m_cards->setVisible(!m_summaryFailed);
-    m_summaryFailedView->setVisible(m_summaryFailed);
+    m_summaryFailedView->setMessage(m_summaryStale ? QStringLiteral("Could not refresh the reconciliation summary. What is shown was read earlier.")
+                                                   : QStringLiteral("Could not load the reconciliation summary."));
+    m_summaryFailedView->setVisible(m_summaryFailed || m_summaryStale);
     const Json summary = m_controller->reconciliationSummary.get();
     const Json &sums = TypeUtil::field(summary, "summary");
     const Json &account = TypeUtil::field(summary, "account");
@@ -663,7 +668,9 @@ void BankReconciliationPage::rebuild() {
     m_table->setVisible(!empty);
     m_all->setVisible(!empty);
     m_empty->setVisible(empty && !m_failed);
-    m_failedView->setVisible(m_failed);
+    m_failedView->setMessage(m_linesStale ? QStringLiteral("Could not refresh the bank lines. What is shown was read earlier.")
+                                          : QStringLiteral("Could not load the bank lines for these filters."));
+    m_failedView->setVisible(m_failed || m_linesStale);
     if (!empty) {
         m_table->resizeColumnToContents(0);
         m_table->resizeColumnToContents(1);

@@ -16,6 +16,7 @@
 #include "widgets/utils/write_in_flight.h"
 
 class AccountingBankingController;
+class LoadFailedView;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -75,8 +76,10 @@ private:
     quint64 m_forgets = 0;    // the controller's schoolForgets() when the page opened
     QString m_rowsFilters;    // the filters of the lines held, once a load for them succeeded
     bool m_failed = false;    // the newest load failed and the lines held are of other filters
+    bool m_linesStale = false; // the newest load failed and the lines held are these filters' read earlier
     bool m_summaryTaken = false;  // a summary of the account was read since the page opened
     bool m_summaryFailed = false; // the newest summary read failed and none was read before
+    bool m_summaryStale = false;  // the newest summary read failed and the figures held were read earlier
     QString m_status = QStringLiteral("unreconciled");
     std::optional<QDate> m_from, m_to;
     int m_page = 0;
@@ -92,8 +95,10 @@ private:
     QCheckBox *m_all = nullptr;
     QStandardItemModel *m_model = nullptr;
     QTableView *m_table = nullptr;
-    QWidget *m_empty = nullptr, *m_pager = nullptr, *m_failedView = nullptr;
-    QWidget *m_cards = nullptr, *m_summaryFailedView = nullptr;
+    QWidget *m_empty = nullptr, *m_pager = nullptr;
+    LoadFailedView *m_failedView = nullptr;
+    QWidget *m_cards = nullptr;
+    LoadFailedView *m_summaryFailedView = nullptr;
     QLabel *m_pageText = nullptr;
     QPushButton *m_first = nullptr, *m_prev = nullptr, *m_next = nullptr, *m_lastPage = nullptr;
 };

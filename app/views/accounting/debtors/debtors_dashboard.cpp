@@ -172,6 +172,19 @@ void DebtorsDashboard::rebuild() {
              }, .icon = true, .fill = true}));
         return;
     }
+    if (m_failed) {
+        // Reading again (the page opened once more) failed: the balances shown are those read
+        // before, and may no longer be what the school is owed.
+        QPointer<DebtorsDashboard> self(this);
+        m_contentLayout->addWidget(new LoadFailedView(
+            QStringLiteral("Could not refresh the debtors figures. What is shown was read earlier."),
+            {.form = LoadFailedOptions::Form::Inline, .button = LoadFailedOptions::Button::Plain,
+             .objectName = QStringLiteral("debtorsRefreshFailed"), .retryName = QStringLiteral("debtorsRefreshRetry"),
+             .retryAccessibleName = QStringLiteral("Retry loading the debtors figures"), .onRetry = [self] {
+                 if (self)
+                     fireAndForget(self->loadData(), QStringLiteral("debtors dashboard load"));
+             }}));
+    }
 
     m_contentLayout->addWidget(AccountingUi::text(QStringLiteral("Outstanding Balances"), 18, 700));
     auto *cards = new QWidget();
