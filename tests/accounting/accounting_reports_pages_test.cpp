@@ -388,6 +388,81 @@ TEST_F(AccountingReportsPagesTest, AfterASchoolSwitchNoReportOfTheLastSchoolShow
     }
 }
 
+// Two pages of one report open (one under the other, or both asked in turn): each shows only
+// figures read for its own dates, never the other's under its period, even when its own reply
+// came after the other's (late, and so not taken).
+TEST_F(AccountingReportsPagesTest, TwoPagesOfOneReportNeverShowEachOthersPeriod) {
+    backend.reply("acc_getTrialBalance", golden("trial_balance.json"));
+    backend.reply("acc_getIncomeStatement", golden("income_statement.json"));
+    backend.reply("acc_getBalanceSheet", golden("balance_sheet.json"));
+    backend.reply("acc_getVatReport", golden("vat_report.json"));
+    const QDate d1(2025, 1, 1), d2(2025, 3, 31), d3(2025, 6, 30);
+    struct Case {
+        const char *action, *report, *note;
+        std::function<QWidget *(bool later)> open; // a page, its dates the first or the later period
+        std::function<QCoro::Task<>(QWidget *)> generate;
+    };
+    const auto generateReport = [](QWidget *w) { return static_cast<ReportPage *>(w)->generate(); };
+    const Case cases[] = {
+        {"acc_getTrialBalance", "reportContent", "reportFailure", [&](bool later) -> QWidget * {
+             auto *p = new TrialBalancePage();
+             p->setRange(d1, later ? d3 : d2);
+             return p;
+         }, generateReport},
+        {"acc_getIncomeStatement", "reportContent", "reportFailure", [&](bool later) -> QWidget * {
+             auto *p = new IncomeStatementPage();
+             p->setRange(d1, later ? d3 : d2);
+             return p;
+         }, generateReport},
+        {"acc_getBalanceSheet", "reportContent", "reportFailure", [&](bool later) -> QWidget * {
+             auto *p = new BalanceSheetPage();
+             p->setAsAtDate(later ? d3 : d2);
+             return p;
+         }, generateReport},
+        {"acc_getVatReport", "vatReport", "vatReplaced", [&](bool later) -> QWidget * {
+             auto *p = new VatReportPage();
+             p->periodBar()->setFromDate(d1);
+             p->periodBar()->setToDate(later ? d3 : d2);
+             return p;
+         }, [](QWidget *w) { return static_cast<VatReportPage *>(w)->periodBar()->generate(); }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.action);
+        std::unique_ptr<QWidget> first(k.open(false)), later(k.open(true));
+        first->show();
+        later->show();
+        const auto shown = [&](QWidget *page, const char *name) {
+            QCoreApplication::processEvents();
+            auto *w = find<QWidget>(page, name);
+            return w && w->isVisibleTo(page);
+        };
+        // In turn: the later period read on the second page, the first page's figures gone.
+        backend.delay(k.action, 0);
+        await(k.generate(first.get()));
+        ASSERT_TRUE(shown(first.get(), k.report));
+        await(k.generate(later.get()));
+        EXPECT_TRUE(shown(later.get(), k.report));
+        EXPECT_FALSE(shown(first.get(), k.report)); // not the later period's under the first
+        EXPECT_TRUE(shown(first.get(), k.note));
+        // Generate again on the first page: its period again, and now the second page's is gone.
+        await(k.generate(first.get()));
+        EXPECT_TRUE(shown(first.get(), k.report));
+        EXPECT_FALSE(shown(first.get(), k.note));
+        EXPECT_FALSE(shown(later.get(), k.report));
+
+        // Racing: the first page's reply comes after the second page's, too late to be taken.
+        backend.delay(k.action, 200);
+        const int before = backend.count(k.action);
+        QCoro::Task<> slow = k.generate(first.get());
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(k.action) > before; }));
+        backend.delay(k.action, 0);
+        await(k.generate(later.get()));
+        await(std::move(slow));
+        EXPECT_TRUE(shown(later.get(), k.report));
+        EXPECT_FALSE(shown(first.get(), k.report));
+    }
+}
+
 // A period that ends before it starts is refused with a word, not reported as zeros.
 TEST_F(AccountingReportsPagesTest, AReversedPeriodIsRefusedBeforeAnythingIsAsked) {
     backend.reply("acc_getIncomeStatement", golden("income_statement.json"));

@@ -47,7 +47,8 @@ void AccountingReportsController::resetState() {
                   &R::incomeAccounts, &R::expenseAccounts, &R::incomeStatementSummary, &R::assetAccounts,
                   &R::liabilityAccounts, &R::equityAccounts, &R::balanceSheetSummary, &R::isVatRegistered, &R::vatNumber,
                   &R::vatSettings, &R::outputVat, &R::inputVat, &R::vatSummary, &R::financialYear, &R::yearEndChecklist,
-                  &R::yearEndSummary, &R::isYearEndProcessing, &R::yearEndOutcomeUnknown);
+                  &R::yearEndSummary, &R::isYearEndProcessing, &R::yearEndOutcomeUnknown, &R::trialBalanceFor,
+                  &R::incomeStatementFor, &R::balanceSheetFor, &R::vatReportFor);
 }
 
 QCoro::Task<bool> AccountingReportsController::loadDashboardStats() {
@@ -77,11 +78,15 @@ QCoro::Task<bool> AccountingReportsController::loadVatReport(QString fromDate, Q
     const quint64 call = m_vatCalls.next();
     isLoading.set(true);
     bool ok = false;
+    bool taking = false; // the reply was being read into the fields
     try {
         const Json reply = co_await accounting_reports_controller_detail::service().getVatReport(fromDate, toDate);
         if (!alive || forgets != schoolForgets() || !m_vatCalls.isNewest(call))
             co_return false; // gone, the school was left, or a newer period was asked for
         if (AccountingReplies::succeeded(reply)) {
+            // Named first: a page showing another period's figures hears of the change as it comes.
+            vatReportFor.set(QStringList{fromDate, toDate});
+            taking = true;
             const Json &settings = AccountingReplies::at(reply, "vat_settings");
             if (!settings.is_null()) {
                 vatSettings.set(AccountingReplies::map(settings));
@@ -99,6 +104,8 @@ QCoro::Task<bool> AccountingReportsController::loadVatReport(QString fromDate, Q
             ok = true;
         }
     } catch (const std::exception &) {
+        if (taking)
+            vatReportFor.set(QStringList()); // the fields are part this reply, part the last: no one's figures
         ok = false;
     }
     if (alive && forgets == schoolForgets() && m_vatCalls.isNewest(call))
@@ -112,16 +119,21 @@ QCoro::Task<bool> AccountingReportsController::loadTrialBalance(QString fromDate
     const quint64 call = m_trialBalanceCalls.next();
     isLoading.set(true);
     bool ok = false;
+    bool taking = false; // the reply was being read into the fields
     try {
         const Json reply = co_await accounting_reports_controller_detail::service().getTrialBalance(fromDate, toDate, includeZero);
         if (!alive || forgets != schoolForgets() || !m_trialBalanceCalls.isNewest(call))
             co_return alive && forgets == schoolForgets(); // a newer period's reply decides; a school left has none
         if (AccountingReplies::succeeded(reply)) {
+            trialBalanceFor.set(QStringList{fromDate, toDate, includeZero ? QStringLiteral("1") : QStringLiteral("0")});
+            taking = true;
             accounting_reports_controller_detail::reportRows(trialBalance, reply, "data");
             accounting_reports_controller_detail::reportMap(trialBalanceTotals, reply, "totals");
             ok = true;
         }
     } catch (const std::exception &e) {
+        if (taking)
+            trialBalanceFor.set(QStringList()); // the fields are part this reply, part the last: no one's figures
         accounting_reports_controller_detail::logError("trial balance", e);
     }
     if (alive && forgets == schoolForgets() && m_trialBalanceCalls.isNewest(call))
@@ -135,17 +147,22 @@ QCoro::Task<bool> AccountingReportsController::loadIncomeStatement(QString fromD
     const quint64 call = m_incomeStatementCalls.next();
     isLoading.set(true);
     bool ok = false;
+    bool taking = false; // the reply was being read into the fields
     try {
         const Json reply = co_await accounting_reports_controller_detail::service().getIncomeStatement(fromDate, toDate);
         if (!alive || forgets != schoolForgets() || !m_incomeStatementCalls.isNewest(call))
             co_return alive && forgets == schoolForgets(); // a newer period's reply decides; a school left has none
         if (AccountingReplies::succeeded(reply)) {
+            incomeStatementFor.set(QStringList{fromDate, toDate});
+            taking = true;
             accounting_reports_controller_detail::reportRows(incomeAccounts, reply, "income");
             accounting_reports_controller_detail::reportRows(expenseAccounts, reply, "expenses");
             accounting_reports_controller_detail::reportMap(incomeStatementSummary, reply, "summary");
             ok = true;
         }
     } catch (const std::exception &e) {
+        if (taking)
+            incomeStatementFor.set(QStringList()); // the fields are part this reply, part the last: no one's figures
         accounting_reports_controller_detail::logError("income statement", e);
     }
     if (alive && forgets == schoolForgets() && m_incomeStatementCalls.isNewest(call))
@@ -159,11 +176,14 @@ QCoro::Task<bool> AccountingReportsController::loadBalanceSheet(QString asAtDate
     const quint64 call = m_balanceSheetCalls.next();
     isLoading.set(true);
     bool ok = false;
+    bool taking = false; // the reply was being read into the fields
     try {
         const Json reply = co_await accounting_reports_controller_detail::service().getBalanceSheet(asAtDate);
         if (!alive || forgets != schoolForgets() || !m_balanceSheetCalls.isNewest(call))
             co_return alive && forgets == schoolForgets(); // a newer period's reply decides; a school left has none
         if (AccountingReplies::succeeded(reply)) {
+            balanceSheetFor.set(QStringList{asAtDate});
+            taking = true;
             accounting_reports_controller_detail::reportRows(assetAccounts, reply, "assets");
             accounting_reports_controller_detail::reportRows(liabilityAccounts, reply, "liabilities");
             accounting_reports_controller_detail::reportRows(equityAccounts, reply, "equity");
@@ -171,6 +191,8 @@ QCoro::Task<bool> AccountingReportsController::loadBalanceSheet(QString asAtDate
             ok = true;
         }
     } catch (const std::exception &e) {
+        if (taking)
+            balanceSheetFor.set(QStringList()); // the fields are part this reply, part the last: no one's figures
         accounting_reports_controller_detail::logError("balance sheet", e);
     }
     if (alive && forgets == schoolForgets() && m_balanceSheetCalls.isNewest(call))

@@ -3,6 +3,7 @@
 // sheet, VAT) and the year end, as observable reply maps. Loads keep the previous figures on
 // failure and never raise.
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -54,6 +55,14 @@ public:
     // The reply's "data" map after a confirmed run (and a reload of the status), an empty map
     // when the confirmed reply has none; none when the run failed or was refused.
     QCoro::Task<std::optional<Json>> runYearEndProcess(qint64 financialYearId, bool force);
+
+    // The arguments of the call whose figures each report's fields hold (empty while none are
+    // held), set before the fields: two pages of one report share them, so a page shows them only
+    // under its own.
+    Rx<QStringList> trialBalanceFor;
+    Rx<QStringList> incomeStatementFor;
+    Rx<QStringList> balanceSheetFor;
+    Rx<QStringList> vatReportFor;
 
 protected:
     void resetState() override;

@@ -57,6 +57,7 @@ BalanceSheetPage::BalanceSheetPage(QWidget *parent)
     for (Rx<Json> *f : {&controller()->assetAccounts, &controller()->liabilityAccounts, &controller()->equityAccounts,
                         &controller()->balanceSheetSummary})
         connect(f, &Notifier::changed, this, &BalanceSheetPage::rebuild);
+    connect(&controller()->balanceSheetFor, &Notifier::changed, this, &BalanceSheetPage::rebuild);
 }
 
 void BalanceSheetPage::setAsAtDate(QDate d) {
@@ -66,6 +67,10 @@ void BalanceSheetPage::setAsAtDate(QDate d) {
 }
 
 QCoro::Task<bool> BalanceSheetPage::load(AccountingReportsController &c) { co_return co_await c.loadBalanceSheet(day(m_asAt)); }
+
+QStringList BalanceSheetPage::askedFor() const { return {day(m_asAt)}; }
+
+QStringList BalanceSheetPage::heldFor(const AccountingReportsController &c) const { return c.balanceSheetFor.get(); }
 
 void BalanceSheetPage::buildReport(QVBoxLayout *layout, const AccountingReportsController &c) {
     using namespace balance_sheet_page_detail;

@@ -32,6 +32,7 @@ IncomeStatementPage::IncomeStatementPage(QWidget *parent)
     finishFilters();
     for (Rx<Json> *f : {&controller()->incomeAccounts, &controller()->expenseAccounts, &controller()->incomeStatementSummary})
         connect(f, &Notifier::changed, this, &IncomeStatementPage::rebuild);
+    connect(&controller()->incomeStatementFor, &Notifier::changed, this, &IncomeStatementPage::rebuild);
 }
 
 void IncomeStatementPage::setRange(QDate from, QDate to) {
@@ -44,6 +45,10 @@ void IncomeStatementPage::setRange(QDate from, QDate to) {
 QCoro::Task<bool> IncomeStatementPage::load(AccountingReportsController &c) {
     co_return co_await c.loadIncomeStatement(day(m_from), day(m_to));
 }
+
+QStringList IncomeStatementPage::askedFor() const { return {day(m_from), day(m_to)}; }
+
+QStringList IncomeStatementPage::heldFor(const AccountingReportsController &c) const { return c.incomeStatementFor.get(); }
 
 QWidget *IncomeStatementPage::section(const QString &title, char16_t icon, quint32 color, const Json &rows, const QString &emptyText,
                                       const QString &totalLabel, const Json &total, const QString &name) {

@@ -14,6 +14,8 @@ public:
 
 protected:
     QCoro::Task<bool> load(AccountingReportsController &c) override;
+    QStringList askedFor() const override;
+    QStringList heldFor(const AccountingReportsController &c) const override;
     void buildReport(QVBoxLayout *layout, const AccountingReportsController &c) override;
 
 private:

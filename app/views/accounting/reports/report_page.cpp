@@ -21,6 +21,9 @@
 #include "widgets/kit_keyboard.h"
 
 namespace report_page_detail {
+const QString kFailed = QStringLiteral("The report could not be generated. Check your connection and try again.");
+const QString kReplaced =
+    QStringLiteral("This report was read again for other dates on another page. Press Generate to show these dates again.");
 
 QCoro::Task<> pick(QPointer<ReportPage> page, QPushButton *button, QDate *date, QDate first, QDate last,
                    std::function<void()> after) {
@@ -34,6 +37,7 @@ QCoro::Task<> pick(QPointer<ReportPage> page, QPushButton *button, QDate *date, 
 } // namespace report_page_detail
 
 ReportPage::ReportPage(const QString &objectName, const QString &title, const Empty &empty, QWidget *parent) : QWidget(parent) {
+    using namespace report_page_detail;
     setObjectName(objectName);
     m_controller = &sharedAccountingController<AccountingReportsController>();
     auto *body = new QWidget();
@@ -53,11 +57,12 @@ ReportPage::ReportPage(const QString &objectName, const QString &title, const Em
     el->addWidget(AccountingUi::icon(empty.icon, 64, QColor(AccountingUi::kGrey)), 0, Qt::AlignCenter);
     el->addWidget(AccountingUi::text(empty.title, 18, 600), 0, Qt::AlignCenter);
     el->addWidget(AccountingUi::text(empty.hint, 14, 400, QColor(AccountingUi::kMuted)), 0, Qt::AlignCenter);
-    m_failure = AccountingUi::text(QStringLiteral("The report could not be generated. Check your connection and try again."), 13,
-                                   500, QColor(AccountingUi::kRed));
+    m_failure = AccountingUi::text(kFailed, 13, 500, QColor(AccountingUi::kRed));
     m_failure->setObjectName(QStringLiteral("reportFailure"));
+    m_failure->setWordWrap(true);
+    m_failure->setAlignment(Qt::AlignCenter);
     m_failure->hide();
-    el->addWidget(m_failure, 0, Qt::AlignCenter);
+    el->addWidget(m_failure); // the whole width, so that a wrapped message keeps every line
     m_stack->addWidget(emptyBox);
     m_stack->addWidget(AccountingUi::busy());
     m_report = new QWidget();
@@ -147,6 +152,7 @@ QString ReportPage::shown(const QDate &d) {
 }
 
 QCoro::Task<> ReportPage::generate() {
+    using namespace report_page_detail;
     QPointer alive(this);
     auto *c = m_controller.data();
     if (!c || m_generating)
@@ -162,13 +168,17 @@ QCoro::Task<> ReportPage::generate() {
     QList<QDate> asked;
     for (const auto &field : m_dates)
         asked << *field.second;
+    const QStringList askedFor = this->askedFor();
     const bool ok = co_await load(*c);
     if (!alive || generation != m_generation)
         co_return; // the school changed meanwhile: the reply is not this school's report
     m_generating = false;
     m_generated = ok;
-    if (ok)
+    if (ok) {
         m_generatedDates = asked;
+        m_generatedFor = askedFor;
+    }
+    m_failure->setText(kFailed);
     m_failure->setVisible(!ok);
     rebuild();
 }
@@ -181,6 +191,7 @@ QDate ReportPage::generatedDate(const QDate &field) const {
 }
 
 void ReportPage::rebuild() {
+    using namespace report_page_detail;
     if (!m_generate)
         return;
     // Off while a report is out: pressed from the keyboard, it keeps the keyboard beside it and
@@ -195,6 +206,16 @@ void ReportPage::rebuild() {
         m_stack->setCurrentIndex(0);
         return;
     }
+    if (heldFor(*m_controller) != m_generatedFor) {
+        // Another page of this report has read other dates since: those figures are not these
+        // dates', and shown here they would stand under this page's period.
+        m_export->hide();
+        m_failure->setText(kReplaced);
+        m_failure->show();
+        m_stack->setCurrentIndex(0);
+        return;
+    }
+    m_failure->hide();
     m_stack->setCurrentIndex(2);
     LayoutReset::clear(m_reportLayout);
     buildReport(m_reportLayout, *m_controller);

@@ -6,6 +6,7 @@
 // backend's, through AccountingReportsController.
 #include <QDate>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -42,6 +43,10 @@ protected:
     QPushButton *dateField(const QString &label, const QString &name, QDate *date, QDate first, QDate last);
     // Whether the report came; the figures are then those of the dates as they were asked for.
     virtual QCoro::Task<bool> load(AccountingReportsController &c) = 0;
+    // The arguments load() asks with now, and those of the figures the controller holds: another
+    // page of the same report may have read other dates into the fields since.
+    virtual QStringList askedFor() const = 0;
+    virtual QStringList heldFor(const AccountingReportsController &c) const = 0;
     // What the date field that shows `field` held when the figures on screen were asked for: the
     // header and the drill-downs name the period of the figures, not a date picked since.
     QDate generatedDate(const QDate &field) const;
@@ -71,6 +76,7 @@ private:
     quint64 m_generation = 0; // Generates started, and school changes, so far
     bool m_generating = false, m_generated = false;
     QList<QDate> m_generatedDates; // one per date field, at the last Generate that came
+    QStringList m_generatedFor;    // askedFor() at the last Generate that came
     QLabel *m_failure = nullptr;
     QHBoxLayout *m_filterRow = nullptr;
     QPushButton *m_generate = nullptr;

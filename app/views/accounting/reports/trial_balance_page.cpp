@@ -43,6 +43,7 @@ TrialBalancePage::TrialBalancePage(QWidget *parent)
     finishFilters();
     connect(&controller()->trialBalance, &Notifier::changed, this, &TrialBalancePage::rebuild);
     connect(&controller()->trialBalanceTotals, &Notifier::changed, this, &TrialBalancePage::rebuild);
+    connect(&controller()->trialBalanceFor, &Notifier::changed, this, &TrialBalancePage::rebuild);
 }
 
 void TrialBalancePage::setRange(QDate from, QDate to) {
@@ -61,6 +62,12 @@ bool TrialBalancePage::isBalanced(const Json &totals) {
 QCoro::Task<bool> TrialBalancePage::load(AccountingReportsController &c) {
     co_return co_await c.loadTrialBalance(day(m_from), day(m_to), m_zero->isChecked());
 }
+
+QStringList TrialBalancePage::askedFor() const {
+    return {day(m_from), day(m_to), m_zero->isChecked() ? QStringLiteral("1") : QStringLiteral("0")};
+}
+
+QStringList TrialBalancePage::heldFor(const AccountingReportsController &c) const { return c.trialBalanceFor.get(); }
 
 void TrialBalancePage::buildReport(QVBoxLayout *layout, const AccountingReportsController &c) {
     using namespace trial_balance_page_detail;

@@ -115,6 +115,15 @@ VatReportPage::VatReportPage(QWidget *parent) : QWidget(parent) {
     el->addWidget(AccountingUi::text(QStringLiteral("VAT Report (VAT201)"), 18, 600), 0, Qt::AlignCenter);
     el->addWidget(AccountingUi::text(QStringLiteral("Select VAT period and click Generate"), 14, 400, QColor(AccountingUi::kMuted)), 0,
                   Qt::AlignCenter);
+    QLabel *replaced = AccountingUi::text(
+        QStringLiteral("This report was read again for another period on another page. Press Generate to show this period again."),
+        13, 500, QColor(AccountingUi::kRed));
+    replaced->setObjectName(QStringLiteral("vatReplaced"));
+    replaced->setWordWrap(true);
+    replaced->setAlignment(Qt::AlignCenter);
+    m_replaced = replaced;
+    m_replaced->hide();
+    el->addWidget(m_replaced); // the whole width, so that a wrapped message keeps every line
     m_stack->addWidget(empty);
     m_stack->addWidget(AccountingUi::busy());
     m_report = new QWidget();
@@ -147,6 +156,7 @@ VatReportPage::VatReportPage(QWidget *parent) : QWidget(parent) {
     for (Rx<Json> *f : {&m_controller->vatSettings, &m_controller->outputVat, &m_controller->inputVat, &m_controller->vatSummary})
         connect(f, &Notifier::changed, this, &VatReportPage::rebuild);
     connect(&m_controller->isVatRegistered, &Notifier::changed, this, &VatReportPage::rebuild);
+    connect(&m_controller->vatReportFor, &Notifier::changed, this, &VatReportPage::rebuild);
     connect(&m_controller->vatNumber, &Notifier::changed, this, &VatReportPage::rebuild);
     rebuild();
 }
@@ -211,12 +221,19 @@ void VatReportPage::rebuild() {
         return;
     rebuildStatus();
     const VatPeriodBar::State state = m_bar->state();
-    m_export->setVisible(state == VatPeriodBar::State::Generated);
+    // Another VAT page has read another period into the fields since: shown here, its figures
+    // would stand under this page's period.
+    const QString day = QStringLiteral("yyyy-MM-dd");
+    const bool replaced = state == VatPeriodBar::State::Generated &&
+                          m_controller->vatReportFor.get() !=
+                              QStringList{m_bar->generatedFrom().toString(day), m_bar->generatedTo().toString(day)};
+    m_replaced->setVisible(replaced);
+    m_export->setVisible(state == VatPeriodBar::State::Generated && !replaced);
     if (state == VatPeriodBar::State::Generating) {
         m_stack->setCurrentIndex(1);
         return;
     }
-    if (state != VatPeriodBar::State::Generated) {
+    if (state != VatPeriodBar::State::Generated || replaced) {
         m_stack->setCurrentIndex(0);
         return;
     }

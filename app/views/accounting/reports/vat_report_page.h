@@ -41,5 +41,6 @@ private:
     QWidget *m_report = nullptr;
     QVBoxLayout *m_reportLayout = nullptr;
     KFloatingActionButton *m_export = nullptr;
+    QWidget *m_replaced = nullptr; // says the figures held are another page's period
     QSet<QString> m_allLines; // the sections showing every line
 };
