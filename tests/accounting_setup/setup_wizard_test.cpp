@@ -14,6 +14,7 @@
 
 #include "accessibility_audit.h"
 #include "backend_test.h"
+#include "widgets/utils/unsaved_input.h"
 #include "controllers/accounting/accounting_setup_controller.h"
 #include "controllers/accounting/shared_controller.h"
 #include "core/async.h"
@@ -294,6 +295,39 @@ TEST_F(SetupWizardTest, SaveAndReturnSavesEveryStepEditedSinceItsLastSave) {
     EXPECT_EQ(parseJson(backend.last("acc_saveSetupStep")->field("data").toUtf8())["invoice_prefix"], "SCH/");
     EXPECT_TRUE(snacks().contains("Settings saved successfully!"));
     EXPECT_FALSE(snacks().contains("No changes to save"));
+}
+
+// A step changed and not saved is held only by the wizard: closing the window asks, until the
+// step is saved (Save & Return, or Next) or the wizard is gone.
+TEST_F(SetupWizardTest, ClosingTheWindowAsksWhileAStepIsChangedAndNotSaved) {
+    QPointer<AccountingSetupWizard> w =
+        onNavigator(open(R"({"success":true,"data":{"setup_completed":true,"setup_step_completed":12}})", Json{{"startStep", 6}}));
+    ASSERT_TRUE(stepShown(*w, 6, "Step07InvoiceSettings"));
+    EXPECT_FALSE(UnsavedInput::any()); // opened, nothing typed
+    type(w.data(), "invoicePrefixField", "SCH/");
+    EXPECT_TRUE(UnsavedInput::any()) << "closing the window asks";
+    find<KButton>(w.data(), "setupBackButton")->click(); // left behind on another step: still unsaved
+    ASSERT_TRUE(stepShown(*w, 5, "Step06FeeStructures"));
+    EXPECT_TRUE(UnsavedInput::any());
+    // Refused: still only here.
+    backend.reply("acc_saveSetupStep", js(R"({"success":false,"message":"No access"})"));
+    find<QPushButton>(w.data(), "setupSaveReturn")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_saveSetupStep") == 1 && !w->isSaving(); }));
+    EXPECT_TRUE(UnsavedInput::any());
+    backend.reply("acc_saveSetupStep", js(R"({"success":true})"));
+    find<QPushButton>(w.data(), "setupSaveReturn")->click();
+    ASSERT_TRUE(closed(w));
+    EXPECT_FALSE(UnsavedInput::any());
+
+    // First time: typed on a step, then saved with Next.
+    auto first = open(R"({"success":true,"data":{"setup_completed":false,"setup_step_completed":6}})");
+    ASSERT_TRUE(stepShown(*first, 6, "Step07InvoiceSettings"));
+    EXPECT_FALSE(UnsavedInput::any());
+    type(first.get(), "invoicePrefixField", "INV/");
+    EXPECT_TRUE(UnsavedInput::any());
+    mainButton(first.get())->click();
+    ASSERT_TRUE(stepShown(*first, 7, "Step08PaymentGateway"));
+    EXPECT_FALSE(UnsavedInput::any());
 }
 
 // The payment step's keys never come back with the status: read back and passed unedited, it

@@ -27,6 +27,7 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace accounting_setup_wizard_detail {
 const PageRegistry::Add page(QStringLiteral("/accounting_setup_wizard"),
@@ -92,6 +93,8 @@ AccountingSetupWizard::AccountingSetupWizard(const Json &arguments, QWidget *par
     m_controller = &sharedAccountingController<AccountingSetupController>();
     m_kept.openingBalances = std::make_shared<OpeningBalanceScreenState>();
     m_routeStart = startStep(arguments);
+    // A step changed and not saved yet lives only here: closing the window asks first.
+    UnsavedInput::watch(this, [this] { return m_loaded && m_controller && !m_controller->unsavedSteps().isEmpty(); });
     if (m_routeStart) {
         m_currentStep = *m_routeStart;
         m_isReconfiguring = true;
