@@ -221,11 +221,8 @@ TEST_F(DrillDownTableTest, SortsNumbersByValueTextsByCodeUnitsAndAbsentLast) {
     DrillDownFilterProxy proxy(&model);
     EXPECT_EQ(names(proxy), QStringList({"b", "a", "c", "d", "e", "B"}));
     proxy.toggleSort(1);
-    // "10" and "9" are texts: "10" before "9"; 100 against "10" compares as text too.
-    const QStringList ascending = names(proxy);
-    EXPECT_EQ(ascending.mid(4), QStringList({"c", "B"}));
-    EXPECT_LT(ascending.indexOf("e"), ascending.indexOf("d")); // 20.5 < 100 as numbers
-    EXPECT_LT(ascending.indexOf("b"), ascending.indexOf("a")); // "10" < "9" as texts
+    // "9" and "10" sent as texts sort by value, among the numbers: 9, "10", 20.5, 100.
+    EXPECT_EQ(names(proxy), QStringList({"a", "b", "e", "d", "c", "B"}));
     proxy.toggleSort(1);
     EXPECT_FALSE(proxy.ascending());
     EXPECT_EQ(names(proxy).mid(0, 2), QStringList({"c", "B"}));
@@ -233,6 +230,28 @@ TEST_F(DrillDownTableTest, SortsNumbersByValueTextsByCodeUnitsAndAbsentLast) {
     EXPECT_TRUE(proxy.ascending());
     EXPECT_EQ(names(proxy), QStringList({"B", "a", "b", "c", "d", "e"})); // code units: capitals first
     EXPECT_EQ(model.rows()[0]["full_name"], "b");                        // the rows given keep their order
+}
+
+// Figures sent as texts sorted as texts: 10 points before 9, R1,801 paid before R900.50. Texts
+// that are numbers (spaces around them allowed) sort by value; the rest stay texts.
+TEST_F(DrillDownTableTest, FiguresSentAsTextsSortByValue) {
+    const struct {
+        std::vector<const char *> amounts; // given in this order, one row each, named by its index
+        const char *ascending;
+    } cases[] = {
+        {{"10", "9", "100", "2"}, "3102"},
+        {{"1801", "900.50", "-5", " 42 "}, "2310"},
+        {{"12abc", "7", "nan", "inf"}, "0132"}, // not numbers: texts, and a number against a text is compared as text
+    };
+    for (const auto &c : cases) {
+        QList<Json> rows;
+        for (size_t i = 0; i < c.amounts.size(); ++i)
+            rows << Json{{"full_name", std::to_string(i)}, {"amount", c.amounts[i]}};
+        DrillDownTableModel model(rows, columns());
+        DrillDownFilterProxy proxy(&model);
+        proxy.toggleSort(1);
+        EXPECT_EQ(names(proxy).join(QString()), QString::fromLatin1(c.ascending)) << c.amounts[0];
+    }
 }
 
 TEST_F(DrillDownTableTest, SearchLooksAtRawColumnValuesOnlyAndKeepsTheSort) {

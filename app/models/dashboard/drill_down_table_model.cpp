@@ -53,6 +53,13 @@ const DrillDownTableModel::Cell &DrillDownTableModel::cell(int row, int column) 
     if (v.is_number()) {
         x.kind = Cell::Number;
         x.number = v.get<double>();
+    } else if (v.is_string()) {
+        // Schools send many figures as texts ("10", "900.50"): those sort by value too, or "10"
+        // points came before "9" and R1,801 before R900.50.
+        bool ok = false;
+        const double d = text(row, column).trimmed().toDouble(&ok);
+        x.kind = ok && std::isfinite(d) ? Cell::Number : Cell::Text;
+        x.number = x.kind == Cell::Number ? d : 0;
     } else if (!v.is_null()) {
         x.kind = Cell::Text;
     }

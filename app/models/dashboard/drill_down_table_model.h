@@ -31,8 +31,9 @@ public:
     QString shown(int row, int column) const;
     // Whether some column's raw value of the row contains the lower-case needle (case-insensitive).
     bool matches(int row, const QString &lowerNeedle) const;
-    // Ascending order of two rows by a column: absent values last, numbers by value, anything
-    // else by the code units of its text. Negative, 0 or positive.
+    // Ascending order of two rows by a column: absent values last, numbers and texts that are
+    // numbers ("10", " 9.5") by value, anything else by the code units of its text. Negative, 0
+    // or positive.
     int compare(int rowA, int rowB, int column) const;
 
 private:
