@@ -321,10 +321,10 @@ TEST_F(PrincipalDashboardControllerTest, AnOlderLoadOfASectionAnsweredLateChange
 
 TEST_F(PrincipalDashboardControllerTest, DrillDownPlans) {
     const DrillDownPlan fee = ctrl->feePlan(QStringLiteral("grade_8"));
-    EXPECT_EQ(fee.title, QStringLiteral("grade_8 Fees"));
+    EXPECT_EQ(fee.title, QStringLiteral("Grade 8 Fees"));
     EXPECT_EQ(fee.subtitle(1), QStringLiteral("1 learner with outstanding fees"));
     EXPECT_EQ(fee.subtitle(0), QStringLiteral("0 learners with outstanding fees"));
-    EXPECT_EQ(fee.emptyMessage, QStringLiteral("No outstanding grade_8 fees"));
+    EXPECT_EQ(fee.emptyMessage, QStringLiteral("No outstanding Grade 8 fees"));
     ASSERT_EQ(fee.columns.size(), 6);
     EXPECT_TRUE(fee.columns[5].formatter);
 
@@ -336,6 +336,25 @@ TEST_F(PrincipalDashboardControllerTest, DrillDownPlans) {
     await(fetch());
     EXPECT_EQ(backend.last("getDisciplineDetails")->field("category"), QStringLiteral("minor"));
     EXPECT_EQ(backend.last("getDisciplineDetails")->field("date_from"), QStringLiteral("2023-02-13"));
+
+    // A figure's key is said in words in the title and the empty message ("suspension_active
+    // Incidents" was shown); the backend is still asked for the key.
+    const struct {
+        const char *key;
+        const char *title;
+        const char *empty;
+    } keys[] = {{"suspension_active", "Suspension Active Incidents", "No Suspension Active incidents found"},
+                {"grade_R", "Grade R Incidents", "No Grade R incidents found"},
+                {"high_risk", "High Risk Incidents", "No High Risk incidents found"}};
+    for (const auto &k : keys) {
+        const DrillDownPlan plan = ctrl->disciplinePlan(QString::fromLatin1(k.key));
+        EXPECT_EQ(plan.title, QString::fromLatin1(k.title));
+        EXPECT_EQ(plan.emptyMessage, QString::fromLatin1(k.empty));
+        fetch = plan.fetch;
+        await(fetch());
+        EXPECT_EQ(backend.last("getDisciplineDetails")->field("category"), QString::fromLatin1(k.key).toLower());
+    }
+    EXPECT_EQ(ctrl->feePlan(QStringLiteral("outstanding_students")).title, QStringLiteral("Outstanding Students Fees"));
 
     // The late-arrivals list covers the last 7 days unless attendance reports on today.
     backend.reply("getAttendanceDetails", ok(j(R"({"data":[]})")));

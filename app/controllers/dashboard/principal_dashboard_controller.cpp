@@ -60,6 +60,14 @@ DrillDownColumn amount(const char *key, const char *label) {
     c.formatter = &PrincipalDashboardController::formatCurrency;
     return c;
 }
+// A figure's key as its drill-down's title says it: "grade_8" reads "Grade 8" and
+// "suspension_active" "Suspension Active", where the raw key was shown.
+QString keyWords(const QString &key) {
+    QStringList words = key.split(QLatin1Char('_'), Qt::SkipEmptyParts);
+    for (QString &w : words)
+        w[0] = w[0].toUpper();
+    return words.isEmpty() ? key : words.join(QLatin1Char(' '));
+}
 QString today() { return Clock::now().toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")); }
 QString daysBack(int n) { return Clock::now().toLocalTime().date().addDays(-n).toString(QStringLiteral("yyyy-MM-dd")); }
 } // namespace principal_dashboard_controller_detail
@@ -382,10 +390,11 @@ DrillDownPlan PrincipalDashboardController::feePlan(const QString &category) con
     DrillDownPlan p;
     p.loadingText = QStringLiteral("Loading fee details...");
     p.fetch = [category] { return DashboardDrillDownService::getFeeDetails(category); };
-    p.title = category + QStringLiteral(" Fees");
+    const QString words = keyWords(category);
+    p.title = words + QStringLiteral(" Fees");
     p.columns = {column("full_name", "Learner Name"), column("grade", "Grade"), column("fee_type", "Fee Type"),
                  amount("amount_due", "Amount Due"), amount("amount_paid", "Paid"), amount("balance", "Balance")};
-    p.emptyMessage = QStringLiteral("No outstanding ") + category + QStringLiteral(" fees");
+    p.emptyMessage = QStringLiteral("No outstanding ") + words + QStringLiteral(" fees");
     p.headerColor = QColor(0x388E3C);
     p.singular = QStringLiteral("learner");
     p.plural = QStringLiteral("learners");
@@ -400,10 +409,11 @@ DrillDownPlan PrincipalDashboardController::disciplinePlan(const QString &catego
     p.loadingText = QStringLiteral("Loading discipline records...");
     const QString lower = category.toLower();
     p.fetch = [lower, range] { return DashboardDrillDownService::getDisciplineDetails(lower, range.from, range.to); };
-    p.title = category + QStringLiteral(" Incidents");
+    const QString words = keyWords(category);
+    p.title = words + QStringLiteral(" Incidents");
     p.columns = {column("full_name", "Learner Name"), column("grade", "Grade", 80), column("incident_date", "Date", 100),
                  column("incident_type", "Type"), column("severity", "Severity", 100), column("points", "Points", 70)};
-    p.emptyMessage = QStringLiteral("No ") + category + QStringLiteral(" incidents found");
+    p.emptyMessage = QStringLiteral("No ") + words + QStringLiteral(" incidents found");
     p.headerColor = QColor(0xD32F2F);
     p.singular = QStringLiteral("incident");
     p.plural = QStringLiteral("incidents");
