@@ -13,6 +13,7 @@
 #include "services/fees/fees_service.h"
 #include "utils/fee_billing/billing_notice.h"
 #include "utils/fee_billing/billing_rules.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
 
@@ -357,10 +358,10 @@ QCoro::Task<> BulkInvoiceWizardController::generateInvoices() {
     const bool saveTemplate = shouldSaveTemplate && !templateName.isEmpty();
     const bool individual = m_targetType == QLatin1String("individual");
     Json t = templateFields();
-    const QString session = BillingNotice::session();
+    const SentFor sentFor = SentFor::now();
     const std::optional<Json> sent = co_await sendGeneration(std::move(fields), QStringLiteral("invoice generation"),
-                                                             QStringLiteral("Error generating invoices: "), session);
-    if (!sent || (!alive && !BillingNotice::stillToSay(session)))
+                                                             QStringLiteral("Error generating invoices: "), sentFor);
+    if (!sent || (!alive && !sentFor.stillHere()))
         co_return;
     const Json reply = sent->is_object() ? *sent : Json::object();
     QString templateError;
@@ -377,7 +378,7 @@ QCoro::Task<> BulkInvoiceWizardController::generateInvoices() {
                                                                : QStringLiteral("The template was not saved: ") +
                                                                      bulk_invoice_wizard_controller_detail::errorText(e);
         }
-        if (!alive && !BillingNotice::stillToSay(session))
+        if (!alive && !sentFor.stillHere())
             co_return;
     }
     if (alive) {
@@ -394,13 +395,13 @@ QCoro::Task<> BulkInvoiceWizardController::generateInvoices() {
 }
 
 QCoro::Task<std::optional<Json>> BulkInvoiceWizardController::sendGeneration(Json fields, QString job, QString errorPrefix,
-                                                                             QString session) {
+                                                                             SentFor sentFor) {
     QPointer alive(this);
     try {
         Json reply = co_await services::FeesService::instance().generateBulkInvoices(std::move(fields));
         co_return reply;
     } catch (const std::exception &e) {
-        if (!alive && !BillingNotice::stillToSay(session))
+        if (!alive && !sentFor.stillHere())
             co_return std::nullopt;
         if (FeesException::outcomeUnknownOf(e))
             BillingNotice::show(GatewayReply::stillRunningText(job), true);
@@ -434,10 +435,10 @@ QCoro::Task<> BulkInvoiceWizardController::retryFailedLearners() {
     m_generating = true;
     update();
     Json fields = generationFields(ids);
-    const QString session = BillingNotice::session();
+    const SentFor sentFor = SentFor::now();
     const std::optional<Json> sent =
-        co_await sendGeneration(std::move(fields), QStringLiteral("the retry"), QStringLiteral("Error retrying: "), session);
-    if (!sent || (!alive && !BillingNotice::stillToSay(session)))
+        co_await sendGeneration(std::move(fields), QStringLiteral("the retry"), QStringLiteral("Error retrying: "), sentFor);
+    if (!sent || (!alive && !sentFor.stillHere()))
         co_return;
     const Json &reply = *sent;
     const qint64 g = TypeUtil::toInt(TypeUtil::field(reply, "generated_count"));

@@ -18,6 +18,7 @@
 #include "core/json.h"
 #include "models/fees/fee_structure.h"
 #include "models/learners/learners_modal.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/money/money.h"
 
 class BulkInvoiceWizardController : public Controller {
@@ -119,8 +120,8 @@ private:
     // Sends one generation request (the caller has raised the generating flag). A failure lowers
     // the flag, says why (that `job` may still be running when the outcome is unknown, else
     // `errorPrefix` and the error) and gives none. Said also when the wizard has been closed
-    // meanwhile, unless `session` has ended.
-    QCoro::Task<std::optional<Json>> sendGeneration(Json fields, QString job, QString errorPrefix, QString session);
+    // meanwhile, unless the user has signed out or moved to another school.
+    QCoro::Task<std::optional<Json>> sendGeneration(Json fields, QString job, QString errorPrefix, SentFor sentFor);
     void setStep(int step);
 
     int m_step = 0;

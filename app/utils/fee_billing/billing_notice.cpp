@@ -1,7 +1,6 @@
 #include "utils/fee_billing/billing_notice.h"
 
 #include "core/toaster.h"
-#include "utils/http_service.h"
 
 void BillingNotice::show(const QString &message, bool isError) {
     ToastRequest t;
@@ -14,10 +13,3 @@ void BillingNotice::show(const QString &message, bool isError) {
     t.stacked = true;
     Toaster::post(t);
 }
-
-QString BillingNotice::session() {
-    const auto &hooks = HttpService::instance().hooks();
-    return hooks.token ? hooks.token() : QString();
-}
-
-bool BillingNotice::stillToSay(const QString &sentIn) { return !sentIn.isEmpty() && session() == sentIn; }

@@ -6,9 +6,4 @@
 
 namespace BillingNotice {
 void show(const QString &message, bool isError);
-// The session a write is sent in (the gateway's token; empty when signed out), and whether what
-// became of a write sent in it is still to be said once its page has been closed: not when the
-// session has ended meanwhile.
-QString session();
-bool stillToSay(const QString &sentIn);
 } // namespace BillingNotice

@@ -19,6 +19,7 @@
 #include "services/app_navigation.h"
 #include "utils/fee_billing/billing_notice.h"
 #include "utils/fee_billing/billing_rules.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
 #include "views/fee_billing/billing_ui.h"
@@ -252,7 +253,7 @@ QCoro::Task<> FeesInvoiceTemplatesPage::generateFromTemplate(qint64 templateId) 
     QString failure;
     bool unknown = false;
     Json reply;
-    const QString session = BillingNotice::session();
+    const SentFor sentFor = SentFor::now();
     try {
         reply = co_await services::FeesService::instance().generateFromTemplate(templateId);
     } catch (const std::exception &e) {
@@ -265,7 +266,7 @@ QCoro::Task<> FeesInvoiceTemplatesPage::generateFromTemplate(qint64 templateId) 
                          QStringLiteral(" invoices");
     if (!alive) {
         // Left while the run was out: what became of it is still said (a refusal passed for done).
-        if (BillingNotice::stillToSay(session))
+        if (sentFor.stillHere())
             BillingNotice::show(failure.isNull() ? done : failure, !failure.isNull());
         co_return;
     }

@@ -23,6 +23,7 @@
 #include "services/fees/fees_service.h"
 #include "services/app_navigation.h"
 #include "utils/fee_billing/billing_notice.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
 #include "views/fee_billing/billing_ui.h"
@@ -538,11 +539,11 @@ QCoro::Task<bool> FeesUninvoicedLearnersPage::createInvoice(qint64 learnerId, qi
     QPointer alive(this);
     // Left (Back) while the invoice was out, what became of it is still said: unsaid, a refused
     // invoice passed for made. Not once the session that sent it has ended.
-    const QString session = BillingNotice::session();
+    const SentFor sentFor = SentFor::now();
     try {
         const Json reply = co_await services::FeesService::instance().createManualInvoice(dueDate, includeVat, std::move(items), learnerId,
                                                                                           notes, parentId);
-        if (!alive && !BillingNotice::stillToSay(session))
+        if (!alive && !sentFor.stillHere())
             co_return false;
         if (TypeUtil::field(reply, "success") == Json(true)) {
             BillingNotice::show(QStringLiteral("Invoice created successfully!"), false);
@@ -555,7 +556,7 @@ QCoro::Task<bool> FeesUninvoicedLearnersPage::createInvoice(qint64 learnerId, qi
     } catch (const std::exception &e) {
         // No reply in time is no failure: the invoice may exist, and pressing again would bill twice.
         // The list read again shows whether the learner is still uninvoiced.
-        if (!alive && !BillingNotice::stillToSay(session))
+        if (!alive && !sentFor.stillHere())
             co_return false;
         const bool unknown = FeesException::outcomeUnknownOf(e);
         BillingNotice::show(unknown ? GatewayReply::stillRunningText(QStringLiteral("the invoice"))
