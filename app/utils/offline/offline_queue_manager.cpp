@@ -362,8 +362,7 @@ QCoro::Task<QString> OfflineQueueManager::queueOperation(QString endpoint, QStri
     if (carriesOneTimeCode(params))
         throw OfflineCodeOperationException();
     // Stored without its secret the write would go out incomplete: it is not queued at all.
-    const auto &hooks = HttpService::instance().hooks();
-    if (carriesSecret(params, hooks.token ? hooks.token() : QString()))
+    if (carriesSecret(params, HttpService::instance().sessionToken()))
         throw OfflineSecretOperationException();
     QPointer<OfflineQueueManager> alive(this);
     if (!isInitialized()) {
