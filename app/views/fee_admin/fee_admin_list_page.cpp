@@ -9,25 +9,12 @@
 #include "controllers/forms/k_text_controller.h"
 #include "core/async.h"
 #include "services/fees/fees/fees_service.h"
-#include "services/learners/school_directory.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "views/fee_admin/fee_admin_ui.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
 
-namespace fee_admin_list_page_detail {
-// Who sent a write: the gateway's session (compared only, never shown or written) and the school.
-struct Sender {
-    QString session, school;
-    static Sender now() {
-        const auto &token = HttpService::instance().hooks().token;
-        return Sender{token ? token() : QString(), SchoolDirectory::selectedSid()};
-    }
-    // The page has gone (Back pressed while the write was out): its outcome is still told, unless
-    // the user has signed out or moved to another school meanwhile.
-    bool stillHere() const { return !session.isEmpty() && session == now().session && school == now().school; }
-};
-} // namespace fee_admin_list_page_detail
 
 FeeAdminListPage::FeeAdminListPage(Texts texts, QWidget *parent) : QWidget(parent), m_t(std::move(texts)) {
     for (int i = 0; i < m_t.fields.size(); ++i)
@@ -251,7 +238,7 @@ std::function<void(const QString &)> FeeAdminListPage::onListError() {
 
 std::function<void(const QString &)> FeeAdminListPage::onSaveError(bool update) {
     QPointer<FeeAdminListPage> self(this);
-    const auto sender = fee_admin_list_page_detail::Sender::now();
+    const SentFor sender = SentFor::now();
     const QString prefix = update ? m_t.updateError : m_t.createError, thing = m_t.thing;
     return [self, update, sender, prefix, thing](const QString &error) {
         const bool noReply = fees::FeesService::noReply(error);
@@ -269,7 +256,7 @@ std::function<void(const QString &)> FeeAdminListPage::onSaveError(bool update) 
 
 std::function<void(const Json &)> FeeAdminListPage::onSaved(bool update) {
     QPointer<FeeAdminListPage> self(this);
-    const auto sender = fee_admin_list_page_detail::Sender::now();
+    const SentFor sender = SentFor::now();
     const QString text = update ? m_t.updated : m_t.created;
     return [self, update, sender, text](const Json &) {
         if (self)
@@ -281,7 +268,7 @@ std::function<void(const Json &)> FeeAdminListPage::onSaved(bool update) {
 
 std::function<void(const QString &)> FeeAdminListPage::onDeleteError() {
     QPointer<FeeAdminListPage> self(this);
-    const auto sender = fee_admin_list_page_detail::Sender::now();
+    const SentFor sender = SentFor::now();
     const QString prefix = m_t.deleteError, thing = m_t.thing;
     return [self, sender, prefix, thing](const QString &error) {
         const bool noReply = fees::FeesService::noReply(error);
@@ -299,7 +286,7 @@ std::function<void(const QString &)> FeeAdminListPage::onDeleteError() {
 
 std::function<void()> FeeAdminListPage::onDeleted() {
     QPointer<FeeAdminListPage> self(this);
-    const auto sender = fee_admin_list_page_detail::Sender::now();
+    const SentFor sender = SentFor::now();
     const QString text = m_t.deleted;
     return [self, sender, text] {
         if (self)
