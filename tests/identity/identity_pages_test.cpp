@@ -309,6 +309,43 @@ TEST_F(IdentityPagesTest, ReviewPageEmptiesOldRequestsLoadsTheChosenRoleAndAppro
     EXPECT_EQ(channels->selectedRole.get().RoleID, "5");
 }
 
+// A school with more requests than one page holds: the review shows them all, both when the page
+// opens (pages of 20) and once a decision reads the list again (pages of 10), not only the first
+// page's; a backend that answers every page with the same requests shows each of them once.
+TEST_F(IdentityPagesTest, ReviewShowsEveryPageOfRequests) {
+    await(channels->fetchAllRolesOnce());
+    QList<Json> held; // outlives the backend's handler
+    bool paged = true;
+    for (int i = 0; i < 27; ++i)
+        held << request(QByteArray::number(7000 + i).constData(), "2", "0");
+    backend.replyWith("requestRoleExisting", [&held, &paged](const StandInRequest &r) {
+        const int size = r.field("pageSize").toInt();
+        const int from = paged ? r.field("pageIndex").toInt() * size : 0;
+        Json out = Json::array();
+        for (int i = from; i < held.size() && i < from + size; ++i)
+            out.push_back(held[i]);
+        return StandInReply::json(Json{{"success", true}, {"data", out}});
+    });
+    backend.reply("requestRoleApprove", Json{{"success", true}, {"data", Json::object()}});
+    auto *page = open<RequestRoleAccept>("/requestRoleAccept");
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(testutil::waitUntil([&] { return page->pendingList()->cardCount() == 27; })) << page->pendingList()->cardCount();
+
+    // Approving one reads the list again, by pages of 10: the other 26 stay on show.
+    held[0]["Status"] = "1";
+    page->pendingList()->findChild<KButton *>("approveRole")->handleTap();
+    EXPECT_TRUE(testutil::waitUntil([&] { return page->existingList()->cardCount() == 1 && page->pendingList()->cardCount() == 26; }))
+        << page->pendingList()->cardCount();
+    EXPECT_FALSE(users->roleRequestsFailed.get());
+
+    // Every page answered with the first page's requests: each is shown once, and the reading ends.
+    paged = false;
+    backend.clearRequests();
+    await(users->requestRoleExisting(10, 0, QString(), QStringLiteral("2")));
+    EXPECT_EQ(users->roleRequests.get().size(), 10);
+    EXPECT_EQ(backend.count("requestRoleExisting"), 2);
+}
+
 // An approval or a decline that went out and got no reply may have been taken: the list is read
 // again (an approved request leaves it) and the administrator is told, instead of nothing at all.
 TEST_F(IdentityPagesTest, ReviewDecisionWithoutAReplyReadsTheListAgainAndSaysSo) {

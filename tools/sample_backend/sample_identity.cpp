@@ -93,9 +93,16 @@ std::optional<StandInReply> SampleIdentity::answer(const StandInRequest &r) {
         Json out = Json::array();
         const QString role = r.field("Role");
         const QString uid = r.field("UID");
+        // One page of them, as the school's backend pages them.
+        const int size = r.field("pageSize").toInt();
+        const int from = r.field("pageIndex").toInt() * size;
+        int matched = 0;
         for (const Json &q : requests)
-            if ((role.isEmpty() || role == "0" || textIs(q["RoleID"], role)) && (uid.isEmpty() || textIs(q["UID"], uid)))
-                out.push_back(q);
+            if ((role.isEmpty() || role == "0" || textIs(q["RoleID"], role)) && (uid.isEmpty() || textIs(q["UID"], uid))) {
+                if (size <= 0 || (matched >= from && matched < from + size))
+                    out.push_back(q);
+                ++matched;
+            }
         return StandInReply::json(ok(out));
     }
     if (a == "requestRole") {

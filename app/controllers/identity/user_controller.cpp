@@ -924,7 +924,8 @@ QCoro::Task<QList<RolesModel>> UserController::requestRoleExisting(int pageSize,
     QPointer<UserController> alive(this);
     try {
         auto orEmpty = [](const QString &s) { return s.isNull() ? QStringLiteral("") : s; };
-        Json params{{"SID", selectedSchoolId()}, {"UID", orEmpty(uID)},       {"Role", orEmpty(role)},
+        const QString sid = selectedSchoolId();
+        Json params{{"SID", sid},                {"UID", orEmpty(uID)},       {"Role", orEmpty(role)},
                     {"pageIndex", pageIndex},    {"pageSize", pageSize},      {"search", orEmpty(search)}};
         const quint64 asked = ++m_roleRequestsAsked;
         m_roleRequestsAgain = [this, pageSize, pageIndex, search, role, uID] {
@@ -950,8 +951,41 @@ QCoro::Task<QList<RolesModel>> UserController::requestRoleExisting(int pageSize,
         QList<RolesModel> list = *reply;
         if (!alive || asked != m_roleRequestsAsked)
             co_return list; // a newer role or page was asked for meanwhile: its reply decides
+        // From the first page on, the pages after it are read too while each comes back full: the
+        // lists show every request, not the first page's alone. A page that adds none ends it (a
+        // backend that ignores the page index).
+        bool laterPageFailed = false;
+        if (pageIndex == 0 && pageSize > 0) {
+            QSet<QString> seen;
+            for (const RolesModel &r : list)
+                seen.insert(r.uPermissionID);
+            qsizetype last = list.size();
+            for (int next = 1; last >= pageSize && next < maxRoleRequestPages; ++next) {
+                Json more{{"SID", sid},                {"UID", orEmpty(uID)},  {"Role", orEmpty(role)},
+                          {"pageIndex", next},         {"pageSize", pageSize}, {"search", orEmpty(search)}};
+                const auto page = co_await UserService::requestRoleExisting(std::move(more));
+                // Another school chosen meanwhile (or a newer list asked for): not this one's to show.
+                if (!alive || asked != m_roleRequestsAsked || roleRequestsQuery(role, uID, search) != query)
+                    co_return list;
+                if (!page) {
+                    laterPageFailed = true;
+                    break;
+                }
+                last = page->size();
+                qsizetype added = 0;
+                for (const RolesModel &r : *page)
+                    if (r.uPermissionID.isEmpty() || !seen.contains(r.uPermissionID)) {
+                        seen.insert(r.uPermissionID);
+                        list.append(r);
+                        ++added;
+                    }
+                if (added == 0)
+                    break;
+            }
+        }
         m_roleRequestsFor = query;
-        roleRequestsFailed.set(false);
+        // A later page not read: those read are shown, with the failure and Retry above them.
+        roleRequestsFailed.set(laterPageFailed);
         roleRequests.set(list);
         update();
         co_return list;

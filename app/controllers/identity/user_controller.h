@@ -109,8 +109,10 @@ public:
     // leaves roleRequests as it was when they answer the same school, role, user and search, and
     // empties it when they answer another. Only the newest call's reply changes roleRequests:
     // another role's page asked for earlier and answered late is not shown.
+    // Page 0 brings the pages after it as well (while each is full, up to maxRoleRequestPages).
     QCoro::Task<QList<RolesModel>> requestRoleExisting(int pageSize, int pageIndex, QString search, QString role = {},
                                                        QString uID = {});
+    static constexpr int maxRoleRequestPages = 100;
     // Asks again for the page the newest requestRoleExisting asked for.
     QCoro::Task<> retryRoleRequests();
     // Approve or remove a request; when the backend took it, or no reply came so that it may have,
