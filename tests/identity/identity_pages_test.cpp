@@ -746,7 +746,7 @@ TEST_F(IdentityPagesTest, ALinkWithoutAReplyIsNotToldAsFailedAndTheSchoolsAreRea
 }
 
 // Link Learner Account says why nothing was linked under its field, in red: a screen reader is
-// told it too (an empty ID number, a refusal, no reply).
+// told it too (an empty ID number, a refusal, no reply, an answer that cannot be read).
 TEST_F(IdentityPagesTest, TheLearnerLinkSheetSaysItsErrorToAScreenReader) {
     QStringList said;
     KitAccessibility::setAnnouncementObserver([&said](QWidget *, const QString &text) { said << text; });
@@ -760,6 +760,11 @@ TEST_F(IdentityPagesTest, TheLearnerLinkSheetSaysItsErrorToAScreenReader) {
         {"", std::nullopt, "Please enter your ID number"},
         {"0801015009087", Json{{"success", false}, {"message", "Learner not at this school"}}, "Learner not at this school"},
         {"0801015009087", Json{{"success", false}}, "Learner not found with this ID number"},
+        // A refusal in the school's "desc", and answers that say nothing about the learner, are
+        // not told as the learner not being found.
+        {"0801015009087", Json{{"success", false}, {"desc", "Linking is closed at this school"}}, "Linking is closed at this school"},
+        {"0801015009087", Json{{"success", 1}}, "An error occurred. Please try again."},
+        {"0801015009087", Json::array(), "An error occurred. Please try again."},
     };
     for (const auto &c : cases) {
         said.clear();

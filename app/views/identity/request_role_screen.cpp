@@ -373,8 +373,16 @@ QCoro::Task<> LearnerLinkSheet::link() {
             AppNavigation::offAllNamed(QStringLiteral("/SwitchChannels"));
             co_return;
         }
-        const QString message = reply.is_object() ? TypeUtil::toStr(TypeUtil::field(reply, "message")) : QString();
-        setError(message.isEmpty() ? QStringLiteral("Learner not found with this ID number") : message);
+        QString message = reply.is_object() ? TypeUtil::toStr(TypeUtil::field(reply, "message")) : QString();
+        if (message.isEmpty() && r.refused())
+            message = r.refusal; // the school's words as "desc"
+        if (message.isEmpty()) {
+            // "Not found" only when the school said no to this ID number; an answer that cannot be
+            // read is no answer about the learner.
+            const bool saidNo = reply.is_object() && success.is_boolean() && !success.get<bool>();
+            message = saidNo ? QStringLiteral("Learner not found with this ID number") : QStringLiteral("An error occurred. Please try again.");
+        }
+        setError(message);
     } catch (const std::exception &) {
         if (!alive)
             co_return;
