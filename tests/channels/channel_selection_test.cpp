@@ -444,3 +444,36 @@ TEST_F(ChannelSelectionTest, AnotherSchoolForgetsTheClassRoomsTypesAndRecordsOfT
     EXPECT_EQ(await(std::move(types)).size(), 1);
     EXPECT_TRUE(classes.classTypesList.get().isEmpty());
 }
+
+// A school's contact details (Contact Us) belong to that school and to the user who read them:
+// while the next school's are out they are not shown under its name, and after a sign-out the next
+// user does not see them, nor a reply of them that lands late.
+TEST_F(ChannelSelectionTest, TheLastSchoolsContactDetailsAreNotShownForTheNext) {
+    auto &channels = start();
+    auto &users = Di::find<UserController>();
+    auto info = [](const char *sid, const char *tel) {
+        return Json{{"success", true}, {"data", Json{{"ID", sid}, {"SchoolName", std::string("School ") + sid}, {"Tel", tel}}}};
+    };
+    backend.reply("getChannelInfo", info("501", "011 555 0101"));
+    await(channels.addSelectedChannel(ChannelsModel::fromJson(school("501", "1"))));
+    ASSERT_EQ(channels.channelInfo.get().Tel, "011 555 0101");
+
+    backend.reply("getChannelInfo", info("502", "021 555 0202"));
+    backend.delay("getChannelInfo", 300);
+    int asked = backend.count("getChannelInfo");
+    auto switching = channels.addSelectedChannel(ChannelsModel::fromJson(school("502", "1")));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChannelInfo") > asked; }, 5000));
+    EXPECT_TRUE(channels.channelInfo.get().Tel.isEmpty()) << channels.channelInfo.get().Tel.toStdString();
+    await(std::move(switching));
+    EXPECT_EQ(channels.channelInfo.get().Tel, "021 555 0202");
+
+    asked = backend.count("getChannelInfo");
+    auto late = channels.fetchChannelInfo();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChannelInfo") > asked; }, 5000));
+    users.clearLoginData();
+    EXPECT_TRUE(channels.channelInfo.get().Tel.isEmpty()) << channels.channelInfo.get().Tel.toStdString();
+    await(std::move(late));
+    backend.delay("getChannelInfo", 0);
+    EXPECT_TRUE(channels.channelInfo.get().Tel.isEmpty()) << channels.channelInfo.get().Tel.toStdString();
+    EXPECT_TRUE(channels.channelInfo.get().SchoolName.isEmpty());
+}

@@ -200,6 +200,10 @@ void ChannelController::forgetUserLists() {
     channelMenu.set({});
     menuUnread.set(false);
     menuLoading.set(false);
+    // Nor the school profile read for them (one still out is not kept).
+    ++m_infoAsked;
+    channelInfo.set({});
+    channelInfoUnread.set(false);
     // What the last user looked up in the school's directory is not the next one's to see.
     clearDirectory();
     // Nor their school search: its text and filters, and hits that leave out the schools they had
@@ -598,10 +602,16 @@ QCoro::Task<> ChannelController::addSelectedChannel(ChannelsModel channel) {
                 channel.roleDesc = QStringLiteral("Guest");
             }
         }
+        const bool anotherSchool = selectedChannel.get().ChannelID != channel.ChannelID;
         selectedChannel.set(channel);
         saveSelectedChannel(channel);
         channelMenu.set({});
         menuUnread.set(false); // the new school's read decides
+        if (anotherSchool) {
+            // The last school's contact details are not shown under this one's name meanwhile.
+            channelInfo.set({});
+            channelInfoUnread.set(false);
+        }
         Clock::singleShot(0, this, [this] { update(); });
 
         // The profile and the menu load together.
