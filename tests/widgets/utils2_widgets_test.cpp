@@ -56,10 +56,10 @@ TEST(Utils2KeyboardKeeperTest, TheControlBuiltAgainTakesTheKeyboardOnceShown) {
     }
 }
 
-// A row's control with the keyboard whose row is not built again (an invoice paid drops its Pay
-// Now) gives it to no other row's control of that name: the next Space would act on a row the
-// user did not choose. The keyboard stays parked on the list; the row's own control, built again,
-// takes it.
+// A row's control with the keyboard that its row, still listed, no longer has once built again (an
+// invoice paid keeps its Download PDF but drops its Pay Now) goes to no other row's control of
+// that name: the next Space would act on a row the user did not choose. The keyboard stays parked
+// on the list; the row's own control, built again, takes it.
 TEST(Utils2KeyboardKeeperTest, AnotherRowsControlNeverTakesTheKeyboard) {
     QWidget window;
     auto *col = new QVBoxLayout(&window);
@@ -68,15 +68,20 @@ TEST(Utils2KeyboardKeeperTest, AnotherRowsControlNeverTakesTheKeyboard) {
     auto *rows = new QVBoxLayout(body);
     col->addWidget(body);
     KeyboardKeeper keeper(body);
-    auto build = [&](const QList<int> &keys) {
+    // Every row has its Download PDF; those in `payable` also a Pay Now.
+    auto build = [&](const QList<int> &payable) {
         LayoutReset::clear(rows);
         QList<QPushButton *> built;
-        for (const int key : keys) {
-            auto *b = new QPushButton(QStringLiteral("Pay Now %1").arg(key));
-            b->setObjectName(QStringLiteral("payNow"));
-            b->setProperty(KeyboardKeeper::kKey, key);
-            rows->addWidget(b);
-            built << b;
+        for (const int key : {1, 2, 3}) {
+            for (const char *name : {"payNow", "downloadPdf"}) {
+                if (name == QLatin1String("payNow") && !payable.contains(key))
+                    continue;
+                auto *b = new QPushButton(QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(key));
+                b->setObjectName(QLatin1String(name));
+                b->setProperty(KeyboardKeeper::kKey, key);
+                rows->addWidget(b);
+                built << b;
+            }
         }
         return built;
     };
@@ -84,18 +89,19 @@ TEST(Utils2KeyboardKeeperTest, AnotherRowsControlNeverTakesTheKeyboard) {
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    first.at(1)->setFocus();
+    first.at(2)->setFocus(); // Pay Now of row 2
+    ASSERT_EQ(first.at(2)->text(), "payNow 2");
     keeper.note();
-    const QList<QPushButton *> without = build({1, 3});
+    const QList<QPushButton *> paid = build({1, 3});
     keeper.restore();
     QCoreApplication::processEvents();
-    for (QPushButton *b : without)
+    for (QPushButton *b : paid)
         EXPECT_NE(window.focusWidget(), b) << b->text().toStdString();
     EXPECT_EQ(window.focusWidget(), body);
 
     const QList<QPushButton *> back = build({1, 2, 3});
     keeper.restore();
-    EXPECT_TRUE(testutil::waitUntil([&] { return window.focusWidget() == back.at(1); }));
+    EXPECT_TRUE(testutil::waitUntil([&] { return window.focusWidget() == back.at(2); }));
 }
 
 // Emptying a layout that holds the control with the keyboard parks it on the layout's widget, not

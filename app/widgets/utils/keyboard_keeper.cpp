@@ -1,6 +1,7 @@
 #include "widgets/utils/keyboard_keeper.h"
 
 #include <QWidget>
+#include <algorithm>
 #include <utility>
 
 #include "widgets/kit_nav.h"
@@ -30,12 +31,15 @@ QWidget *KeyboardKeeper::findAgain(const QString &name, const QVariant &key) con
         return nullptr;
     if (!key.isValid())
         return named.first();
-    // A row's control is that row's alone: with its row gone (an invoice paid, a learner moved) the
-    // same control of another row would take the next Space, so none takes the keyboard.
     for (QWidget *w : named)
         if (w->property(kKey) == key)
             return w;
-    return nullptr;
+    // The row is still listed without that control (an invoice paid has no Pay Now): the same
+    // control of another row would take the next Space for a row the user did not choose, so none
+    // takes the keyboard. A row gone altogether hands it on to the first row's.
+    const QList<QWidget *> all = m_body->findChildren<QWidget *>();
+    const bool rowStillListed = std::any_of(all.cbegin(), all.cend(), [&](QWidget *w) { return w->property(kKey) == key; });
+    return rowStillListed ? nullptr : named.first();
 }
 
 void KeyboardKeeper::restore(const QHash<QString, QString> &standIns, const QHash<QString, QString> &whenOff) {

@@ -15,7 +15,8 @@ class QWidget;
 // that name when it can take it. Meanwhile (a spinner in its place, the control off while busy)
 // the name is kept, unless the keyboard has gone to another control. Controls of one name (a
 // grid's cards) tell which they are by the kKey property (a learner's id): the new one with the
-// same key takes the keyboard, never another row's (it stays parked on `body`). A control whose
+// same key takes the keyboard; while that row is listed without it, no other row's does (the
+// keyboard stays parked on `body`), and a row gone leaves it to the first of that name. A control whose
 // step has no new self names a stand-in in restore()'s `standIns` (a file chosen: "Start Upload"
 // in place of "Choose File"). One built again turned off for good (a pager's "Next" on the last page) names the control
 // to take the keyboard instead in `whenOff` ("Previous"); without one the name waits for it.
