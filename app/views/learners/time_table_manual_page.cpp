@@ -61,6 +61,17 @@ QWidget *legendItem(char16_t icon, QColor colour, const QString &text) {
 }
 
 ClassController *classes() { return Di::tryFind<ClassController>(); }
+// What became of a slot's add or removal: the school's refusal or the editor's own text, or the
+// school's words of success when it gave any.
+template <typename Outcome> void tellSlotWrite(const Outcome &outcome, bool adding) {
+    if (!outcome.ok)
+        KToasties::error(outcome.outcomeUnknown      ? TimetableDialog::noReplyText(adding)
+                         : !outcome.message.isEmpty() ? outcome.message
+                         : adding                     ? QStringLiteral("Failed to add entry")
+                                                      : QStringLiteral("Failed to remove entry"));
+    else if (!outcome.message.isEmpty())
+        KToasties::successful(outcome.message);
+}
 } // namespace time_table_manual_page_detail
 
 TimeTableManualPage::TimeTableManualPage(QWidget *parent) : QWidget(parent) {
@@ -350,14 +361,7 @@ QCoro::Task<> TimeTableManualPage::addTimeTableEntry(int day, int period, ClassL
     Json params = TimeTableGrid::slotParams(slot);
     const SentFor sender = SentFor::now();
     const ClassService::Sent outcome = co_await ClassService::sendTimeTableClassAllocated(std::move(params));
-    const auto tell = [&outcome] {
-        if (!outcome.ok)
-            KToasties::error(outcome.outcomeUnknown     ? TimetableDialog::noReplyText(true)
-                             : outcome.message.isEmpty() ? QStringLiteral("Failed to add entry")
-                                                        : outcome.message);
-        else if (!outcome.message.isEmpty())
-            KToasties::successful(outcome.message);
-    };
+    const auto tell = [&outcome] { time_table_manual_page_detail::tellSlotWrite(outcome, true); };
     if (!alive) {
         if (sender.stillHere())
             tell(); // the page has gone, the outcome is still the user's to know
@@ -440,14 +444,7 @@ QCoro::Task<> TimeTableManualPage::removeTimeTableEntry(int day, int period) {
     Json params = TimeTableGrid::slotParams(slot);
     const SentFor sender = SentFor::now();
     const WriteOutcome outcome = co_await ClassService::removeTimeTableClassAllocatedService(std::move(params));
-    const auto tell = [&outcome] {
-        if (!outcome.ok)
-            KToasties::error(outcome.outcomeUnknown     ? TimetableDialog::noReplyText(false)
-                             : outcome.message.isEmpty() ? QStringLiteral("Failed to remove entry")
-                                                        : outcome.message);
-        else if (!outcome.message.isEmpty())
-            KToasties::successful(outcome.message);
-    };
+    const auto tell = [&outcome] { time_table_manual_page_detail::tellSlotWrite(outcome, false); };
     if (!alive) {
         if (sender.stillHere())
             tell(); // the page has gone, the outcome is still the user's to know
