@@ -122,6 +122,9 @@ TEST_F(SignatureFixture, RefusalNeedsAWitnessSignature) {
 TEST_F(SignatureFixture, ThreeSignersStepThroughAndBackKeepsStrokes) {
     QCoro::Task<QVariant> task;
     auto *s = open({"A", "B", "C"}, task);
+    // Each pad is said with its signer: three pads of one name could not be told apart.
+    EXPECT_EQ(s->pad(0)->accessibleName(), "Signature pad, A");
+    EXPECT_EQ(s->pad(2)->accessibleName(), "Signature pad, C");
     sign(s, 0);
     s->tapRight();
     EXPECT_EQ(s->title(), "B");

@@ -62,6 +62,9 @@ KSignature::KSignature(const QStringList &signers, const QString &message, OnDon
         pl->setContentsMargins(0, 0, 0, 0);
         auto *pad = new SignaturePad(page);
         pad->setObjectName("pad" + QString::number(i));
+        // Each signer's pad is said with the signer, so a screen reader tells whose turn it is.
+        if (!m_signers.at(i).trimmed().isEmpty())
+            pad->setAccessibleName(QStringLiteral("Signature pad, ") + m_signers.at(i).trimmed());
         connect(pad, &SignaturePad::changed, this, &KSignature::holdWhileDrawn);
         pl->addWidget(pad);
         m_pads.append(pad);
