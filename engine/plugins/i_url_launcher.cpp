@@ -3,11 +3,9 @@
 #include <QUrlQuery>
 
 namespace i_url_launcher_detail {
-// A mail address may carry the message's fields, never more: some mail programs attach the file a
-// field such as "attach" names, which would let a link send a file of this computer.
-bool onlyMessageFields(const QUrl &url) {
-    static const QStringList allowed = {QStringLiteral("to"), QStringLiteral("cc"), QStringLiteral("bcc"), QStringLiteral("subject"),
-                                        QStringLiteral("body")};
+// A mail or text-message address may carry the message's fields, never more: some mail programs
+// attach the file a field such as "attach" names, which would let a link send a file of this computer.
+bool onlyFields(const QUrl &url, const QStringList &allowed) {
     for (const auto &[key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
         if (!allowed.contains(key.trimmed().toLower()))
             return false;
@@ -22,8 +20,13 @@ bool isLaunchableUrl(const QUrl &url) {
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
         return !url.host().isEmpty();
     if (scheme == QLatin1String("mailto"))
-        return (!url.path().isEmpty() || url.hasQuery()) && i_url_launcher_detail::onlyMessageFields(url);
+        return (!url.path().isEmpty() || url.hasQuery()) &&
+               i_url_launcher_detail::onlyFields(url, {QStringLiteral("to"), QStringLiteral("cc"), QStringLiteral("bcc"),
+                                                       QStringLiteral("subject"), QStringLiteral("body")});
     if (scheme == QLatin1String("tel"))
         return !url.path().isEmpty() || url.hasQuery();
+    // A text message to a number, with at most the message's text.
+    if (scheme == QLatin1String("sms"))
+        return !url.path().isEmpty() && i_url_launcher_detail::onlyFields(url, {QStringLiteral("body")});
     return false;
 }

@@ -33,7 +33,7 @@ QCoro::Task<std::optional<QString>> xdgDefaultHandler(QString mimeType) {
 
 QCoro::Task<bool> desktopHasApplicationFor(QUrl url, HandlerLookup lookup) {
     const QString scheme = url.scheme().toLower();
-    if (!lookup || (scheme != QLatin1String("mailto") && scheme != QLatin1String("tel")))
+    if (!lookup || (scheme != QLatin1String("mailto") && scheme != QLatin1String("tel") && scheme != QLatin1String("sms")))
         co_return true;
     const std::optional<QString> handler = co_await lookup(QStringLiteral("x-scheme-handler/") + scheme);
     co_return !handler || !handler->isEmpty();

@@ -16,6 +16,6 @@ using HandlerLookup = std::function<QCoro::Task<std::optional<QString>>(QString 
 // `xdg-mime query default`, without holding up the window (at most 1.5 s).
 QCoro::Task<std::optional<QString>> xdgDefaultHandler(QString mimeType);
 
-// False for a mail or phone address the desktop names no application for: the desktop would start
+// False for a mail, phone or text-message address the desktop names no application for: the desktop would start
 // nothing and still report it as opened. True for other addresses, and when it cannot be asked.
 QCoro::Task<bool> desktopHasApplicationFor(QUrl url, HandlerLookup lookup);

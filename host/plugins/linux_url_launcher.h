@@ -2,7 +2,7 @@
 #include "desktop_opener.h"
 #include "plugins/i_url_launcher.h"
 
-// Opens http, https, mailto and tel addresses with the desktop's handler; refuses the rest unopened.
+// Opens http, https, mailto, tel and sms addresses with the desktop's handler; refuses the rest unopened.
 class LinuxUrlLauncher : public IUrlLauncher {
 public:
     explicit LinuxUrlLauncher(DesktopOpener opener = systemDesktopOpener(), HandlerLookup lookup = xdgDefaultHandler);

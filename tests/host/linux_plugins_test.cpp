@@ -59,6 +59,11 @@ TEST(LinuxUrlLauncher, OpensOnlyWebMailAndPhoneAddresses) {
         {"mailto:office@school.example?attach=/home/u/.ssh/id_rsa", false},
         {"mailto:office@school.example?subject=Hi&%41ttachment=%2Fetc%2Fpasswd", false},
         {"tel:+27123456789", true},
+        // A parent's number for a text message ("Send SMS"), with at most the message's text.
+        {"sms:+27123456789", true},
+        {"sms:+27 82 123 4567?body=Please%20call%20the%20office", true},
+        {"sms:+27123456789?body=Hi&attach=/home/u/.ssh/id_rsa", false},
+        {"sms:", false},
         {"HTTPS://school.example/upper", true},
         {"file:///etc/passwd", false},
         {"javascript:alert(1)", false},
@@ -91,6 +96,8 @@ TEST(LinuxUrlLauncher, MailAndPhoneAddressesNeedAnApplication) {
         {"tel:+27123456789", QString(), true, false},
         {"TEL:+27123456789", QStringLiteral("phone.desktop"), true, true},
         {"tel:+27123456789", std::nullopt, true, true},
+        {"sms:+27123456789", QString(), true, false},
+        {"sms:+27123456789", QStringLiteral("kdeconnect-sms.desktop"), true, true},
         {"https://school.example", QString(), false, true},
     };
     for (const auto &c : cases) {
