@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 #include <QVideoSink>
 
+#include "core/clock.h"
+
 CameraPictureDialog::CameraPictureDialog(QWidget *parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Camera"));
     setObjectName(QStringLiteral("cameraPictureDialog"));
@@ -53,6 +55,12 @@ CameraPictureDialog::CameraPictureDialog(QWidget *parent) : QDialog(parent) {
     layout->addWidget(m_view, 1);
     layout->addLayout(buttons);
     connect(this, &QDialog::rejected, this, [this] { m_jpeg.clear(); });
+    // A camera that starts but never sends a picture (held by another program, a broken driver)
+    // would leave the dialog saying it is starting for good.
+    Clock::singleShot(kFirstFrameLimitMs, this, [this] {
+        if (!m_sawFrame && !m_problemShown)
+            showProblem(QStringLiteral("no picture came from it within %1 seconds").arg(kFirstFrameLimitMs / 1000));
+    });
 }
 
 CameraPictureDialog::~CameraPictureDialog() {
@@ -80,6 +88,7 @@ void CameraPictureDialog::startCamera(const QCameraDevice &device) {
 QString CameraPictureDialog::viewText() const { return m_view->text(); }
 
 void CameraPictureDialog::showProblem(const QString &text) {
+    m_problemShown = true;
     m_last = QVideoFrame();
     m_take->setEnabled(false);
     m_view->setPixmap(QPixmap());
@@ -93,6 +102,7 @@ void CameraPictureDialog::frameArrived(const QVideoFrame &frame) {
     if (!frame.isValid())
         return;
     m_last = frame;
+    m_sawFrame = true;
     m_take->setEnabled(true);
     if (!m_view->accessibleDescription().isEmpty())
         m_view->setAccessibleDescription(QString()); // the picture is on view

@@ -27,6 +27,8 @@ public:
     QByteArray picture() const { return m_jpeg; }
     QPushButton *takeButton() const { return m_take; }
     QString viewText() const;
+    // How long the dialog waits for the camera's first picture before it says none came.
+    static constexpr int kFirstFrameLimitMs = 10000;
 
 private:
     void frameArrived(const QVideoFrame &frame);
@@ -40,6 +42,8 @@ private:
     QPushButton *m_cancel = nullptr;
     QVideoFrame m_last;
     bool m_repaintPending = false;
+    bool m_sawFrame = false;
+    bool m_problemShown = false;
     QByteArray m_jpeg;
     std::unique_ptr<QMediaCaptureSession> m_session;
     std::unique_ptr<QCamera> m_camera;

@@ -6,9 +6,14 @@
 #include <QCameraDevice>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+#include <QVideoSink>
 #include <chrono>
 #include <qcoro/qcorotimer.h>
 
+#include "core/clock.h"
 #include "devices/linux_camera_dialog.h"
 #include "devices/linux_qr_scanner.h"
 #include "devices/linux_yuv_frames.h"
@@ -48,6 +53,15 @@ public:
 };
 
 CameraFrame qrFrame(const QString &text) { return YuvFrames::fromImage(QrCode::image(text, 240)); }
+
+QVideoFrame greyVideoFrame() {
+    QVideoFrame f(QVideoFrameFormat(QSize(64, 48), QVideoFrameFormat::Format_BGRA8888));
+    if (f.map(QVideoFrame::WriteOnly)) {
+        memset(f.bits(0), 0x80, size_t(f.bytesPerLine(0)) * 48);
+        f.unmap();
+    }
+    return f;
+}
 } // namespace linux_devices_test_detail
 
 // A frame still decoding when the scan stops (the code was confirmed, the page closed) reports
@@ -133,4 +147,40 @@ TEST(CameraPictureDialog, WhatTheViewSaysIsItsDescription) {
     EXPECT_EQ(description().toStdString(), dialog.viewText().toStdString());
     EXPECT_EQ(QAccessible::queryAccessibleInterface(view)->text(QAccessible::Name).toStdString(), "Camera view");
     EXPECT_FALSE(dialog.takeButton()->isEnabled());
+}
+
+// A camera that starts but never sends a picture (held by another program, a broken driver) left
+// the dialog saying "Starting the camera…" for good; after the time limit it says no picture came,
+// and a picture that comes late still shows and can be taken.
+TEST(CameraPictureDialog, ACameraThatSendsNoPictureIsSaidToHaveFailed) {
+    using namespace linux_devices_test_detail;
+    Clock::setManual(QDateTime::currentDateTime());
+    const auto realClock = qScopeGuard([] { Clock::reset(); });
+    for (const bool pictureInTime : {false, true}) {
+        SCOPED_TRACE(pictureInTime ? "a picture in time" : "no picture");
+        CameraPictureDialog dialog;
+        dialog.show();
+        auto *view = dialog.findChild<QLabel *>("cameraView");
+        ASSERT_NE(view, nullptr);
+        if (pictureInTime) {
+            dialog.sink()->setVideoFrame(greyVideoFrame());
+            ASSERT_TRUE(testutil::waitUntil([&] { return dialog.takeButton()->isEnabled(); }));
+        }
+        Clock::advance(CameraPictureDialog::kFirstFrameLimitMs - 1);
+        EXPECT_EQ(dialog.takeButton()->isEnabled(), pictureInTime);
+        if (!pictureInTime) {
+            EXPECT_EQ(dialog.viewText().toStdString(), "Starting the camera…");
+        }
+        Clock::advance(1);
+        if (pictureInTime) {
+            EXPECT_TRUE(dialog.takeButton()->isEnabled());
+            EXPECT_FALSE(dialog.viewText().startsWith("The camera could not be started")) << dialog.viewText().toStdString();
+            continue;
+        }
+        EXPECT_EQ(dialog.viewText().toStdString(), "The camera could not be started: no picture came from it within 10 seconds");
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(view)->text(QAccessible::Description), dialog.viewText());
+        EXPECT_FALSE(dialog.takeButton()->isEnabled());
+        dialog.sink()->setVideoFrame(greyVideoFrame());
+        ASSERT_TRUE(testutil::waitUntil([&] { return dialog.takeButton()->isEnabled(); }));
+    }
 }
