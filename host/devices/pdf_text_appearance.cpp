@@ -9,6 +9,7 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -100,6 +101,16 @@ QString baseFontOf(QPDFObjectHandle resources, const QString &resource) {
     return QString::fromStdString(font.getKey("/BaseFont").getName()).mid(1);
 }
 
+// Characters as a reader counts them: a letter with its accent, an emoji (two UTF-16 units) or a
+// flag (two code points) is one, so a password box shows one mark for each.
+qsizetype characterCount(const QString &text) {
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype n = 0;
+    while (graphemes.toNextBoundary() > 0)
+        ++n;
+    return n;
+}
+
 // The DejaVu face of the same kind as the standard font the field names.
 QFont fontFor(const QString &pdfFont) {
     const QString n = pdfFont.toLower();
@@ -185,7 +196,7 @@ QPDFObjectHandle PdfTextAppearance::draw(QPDF &pdf, const PdfTextLook &look) {
             p.setBrush(Qt::NoBrush);
             p.drawRect(box.adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2));
         }
-        const QString text = look.password ? QString(look.text.size(), QLatin1Char('*')) : look.text;
+        const QString text = look.password ? QString(characterCount(look.text), QLatin1Char('*')) : look.text;
         if (!text.isEmpty()) {
             const double pad = kPadding + bw;
             const QRectF inner = box.adjusted(pad, look.multiline ? pad : 0, -pad, look.multiline ? -pad : 0);

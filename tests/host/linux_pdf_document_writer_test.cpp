@@ -341,3 +341,35 @@ TEST(LinuxPdfDocumentWriter, TextIsSizedToStayInsideItsBox) {
                                          << box.x() << " " << box.y() << " " << box.right() << " " << box.bottom();
     }
 }
+
+TEST(LinuxPdfDocumentWriter, APasswordBoxShowsOneMarkPerCharacter) {
+    // The second box made a password box (/Ff 8192), as a form asking for a PIN has it.
+    QByteArray form = fixture();
+    form.replace("/T (parent_name_required) /Rect", "/T (parent_name_required) /Ff 8192 /Rect");
+    const struct {
+        QString value;
+        int marks;
+    } cases[] = {
+        {QStringLiteral("Thandi"), 6},
+        {QStringLiteral("Zoe\u0308"), 3},                          // an accent written as its own code point
+        {QString::fromUcs4(U"\U0001F600 pin"), 5},                  // an emoji: two UTF-16 units
+        {QString::fromUcs4(U"\U0001F1FF\U0001F1E6 7"), 3},          // a flag: two code points
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        LinuxPdfDocumentWriter writer;
+        const std::unique_ptr<IPdfDocument> doc = writer.open(form);
+        ASSERT_TRUE(doc);
+        ASSERT_TRUE(doc->setText(1, c.value));
+        const std::optional<QByteArray> flat = doc->saveFlattened();
+        ASSERT_TRUE(flat);
+        const QString text = pageText(*flat);
+        EXPECT_FALSE(text.contains(c.value)) << text.toStdString();
+        EXPECT_EQ(text.count(QLatin1Char('*')), c.marks) << text.toStdString();
+        const std::optional<QByteArray> saved = doc->save();
+        ASSERT_TRUE(saved);
+        const std::unique_ptr<IPdfDocument> again = writer.open(*saved);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->text(1), c.value); // the value itself is kept
+    }
+}
