@@ -102,8 +102,12 @@ void CameraPictureDialog::frameArrived(const QVideoFrame &frame) {
     if (!frame.isValid())
         return;
     m_last = frame;
-    m_sawFrame = true;
     m_take->setEnabled(true);
+    // Until the first picture the keyboard could only rest on Cancel, where Space closes the
+    // dialog: with the picture on view it goes to "Take picture", which a screen reader then says.
+    if (!m_sawFrame && m_cancel->hasFocus())
+        m_take->setFocus(Qt::OtherFocusReason);
+    m_sawFrame = true;
     if (!m_view->accessibleDescription().isEmpty())
         m_view->setAccessibleDescription(QString()); // the picture is on view
     // Frames may come faster than they are drawn: one repaint at a time, of the newest frame.

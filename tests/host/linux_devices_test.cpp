@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCameraDevice>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTest>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 #include <QVideoSink>
@@ -183,4 +185,22 @@ TEST(CameraPictureDialog, ACameraThatSendsNoPictureIsSaidToHaveFailed) {
         dialog.sink()->setVideoFrame(greyVideoFrame());
         ASSERT_TRUE(testutil::waitUntil([&] { return dialog.takeButton()->isEnabled(); }));
     }
+}
+
+// Before the first picture the keyboard can only rest on Cancel; left there, Space (a button's key)
+// closed the dialog once the picture was on view. The first picture hands it to "Take picture".
+TEST(CameraPictureDialog, TheFirstPictureHandsTheKeyboardToTakePicture) {
+    using namespace linux_devices_test_detail;
+    CameraPictureDialog dialog;
+    dialog.show();
+    dialog.activateWindow();
+    auto *cancel = dialog.findChild<QPushButton *>("cancelPicture");
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_TRUE(testutil::waitUntil([&] { return cancel->hasFocus(); }));
+    dialog.sink()->setVideoFrame(greyVideoFrame());
+    ASSERT_TRUE(testutil::waitUntil([&] { return dialog.takeButton()->isEnabled(); }));
+    EXPECT_TRUE(dialog.takeButton()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.picture().isEmpty());
 }
