@@ -34,7 +34,16 @@ public:
     }
     ~View() override { m_player.stop(); }
     QWidget *widget() override { return m_widget.data(); }
-    void setSource(QUrl source) override { m_player.setSource(source); }
+    void setSource(QUrl source) override {
+        // A file of this computer or a stream of another kind is not taken from outside: the
+        // player reads whatever its back end knows how to open.
+        if (!LinuxVideoPlayer::isPlayableSource(source)) {
+            m_player.setSource(QUrl());
+            error(QStringLiteral("The video address is not a web address"));
+            return;
+        }
+        m_player.setSource(source);
+    }
     void play() override { m_player.play(); }
     void pause() override { m_player.pause(); }
     void seek(qint64 positionMs) override { m_player.setPosition(positionMs); }
@@ -62,6 +71,11 @@ private:
 } // namespace linux_video_player_detail
 
 bool LinuxVideoPlayer::isAvailable() const { return true; }
+
+bool LinuxVideoPlayer::isPlayableSource(const QUrl &source) {
+    const QString scheme = source.scheme().toLower();
+    return source.isValid() && !source.host().isEmpty() && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
+}
 
 std::unique_ptr<IVideoView> LinuxVideoPlayer::createView(QWidget *parent) {
     return std::make_unique<linux_video_player_detail::View>(parent);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "devices/linux_audio.h"
+#include "devices/linux_video_player.h"
 #include "plugins/desktop_opener.h"
 #include "plugins/linux_browser.h"
 #include "plugins/linux_connectivity.h"
@@ -558,4 +559,39 @@ TEST(LinuxAudio, RecorderWithoutAMicrophoneRecordsNothing) {
     EXPECT_FALSE(testutil::await(recorder.requestPermission()));
     EXPECT_FALSE(testutil::await(recorder.start(dir.filePath(QStringLiteral("v.m4a")))));
     EXPECT_TRUE(testutil::await(recorder.stop()).isEmpty());
+}
+
+// The video view took any address and handed it to the media framework, which opens files of this
+// computer and streams of other kinds as readily as a web video; only web addresses are played.
+TEST(LinuxVideoPlayer, PlaysOnlyWebAddresses) {
+    const struct {
+        const char *url;
+        bool playable;
+    } cases[] = {
+        {"https://school.example/uploads/77/Videos/lesson.mp4", true},
+        {"http://127.0.0.1:8080/Videos/lesson.mp4", true},
+        {"file:///home/u/.ssh/id_rsa", false},
+        {"rtsp://camera.example/stream", false},
+        {"concat:/etc/passwd", false},
+        {"https:///no-host.mp4", false},
+        {"", false},
+    };
+    LinuxVideoPlayer player;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.url);
+        const QUrl url(QString::fromLatin1(c.url));
+        EXPECT_EQ(LinuxVideoPlayer::isPlayableSource(url), c.playable);
+        std::unique_ptr<IVideoView> view = player.createView(nullptr);
+        ASSERT_TRUE(view && view->widget());
+        const std::unique_ptr<QWidget> surface(view->widget()); // the view goes first
+        QStringList errors;
+        view->onError = [&errors](const QString &e) { errors << e; };
+        view->setSource(url);
+        if (c.playable) {
+            EXPECT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
+        } else {
+            EXPECT_EQ(errors, QStringList{"The video address is not a web address"});
+        }
+        view.reset();
+    }
 }
