@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -222,6 +224,40 @@ TEST(FeeArrangementSchedule, MonthEndsAndLeapFebruary) {
     EXPECT_EQ(rows(p), QStringList{"15 Jun 2025 10"});
     EXPECT_EQ(D::infoText(""), D::infoText("the school"));
     EXPECT_EQ(D::rowAmount(Money::fromRand(1000)), "R 1,000.00");
+}
+
+// A schedule longer than the window: each instalment takes the keyboard with its number, date and
+// amount, and the page follows it (the page had no control between its title and the buttons, so
+// the rows below the window's foot could not be reached from the keyboard).
+TEST_F(FeeArrangementTest, TheKeyboardReachesEveryInstalmentOfALongSchedule) {
+    window.resize(800, 600);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const Json plan = fat::plan("24 months", 24, 1000, 2250);
+    fireAndForget(Navigator::instance().push([plan] { return new FeesArrangementPlanDetail(plan, 812, "INV-812", "Sample Primary School"); }),
+                  "plan detail");
+    auto *page = waitForPage<FeesArrangementPlanDetail>();
+    ASSERT_TRUE(page);
+    auto *scroll = page->findChild<QScrollArea *>("appBarBody");
+    ASSERT_TRUE(scroll);
+    ASSERT_TRUE(testutil::waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
+    const QList<QWidget *> rows = page->findChildren<QWidget *>("planScheduleRow");
+    ASSERT_EQ(rows.size(), 24);
+    rows[0]->setFocus(Qt::TabFocusReason);
+    QStringList reached{QApplication::focusWidget()->accessibleName()};
+    for (int k = 1; k < 25; ++k) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *f = QApplication::focusWidget();
+        ASSERT_TRUE(f && page->isAncestorOf(f)) << k;
+        reached << f->accessibleName();
+        QTest::qWait(10);
+        const QPoint top = f->mapTo(scroll->viewport(), QPoint(0, 0));
+        EXPECT_TRUE(top.y() >= 0 && top.y() + f->height() <= scroll->viewport()->height()) << f->accessibleName().toStdString();
+    }
+    EXPECT_EQ(reached[0], "Instalment 1, 31 Jan 2026, R 1,000.00");
+    EXPECT_EQ(reached[1], "Instalment 2, 28 Feb 2026, R 2,250.00");
+    EXPECT_EQ(reached[23], "Instalment 24, 31 Dec 2027, R 2,250.00");
+    EXPECT_EQ(reached[24], "Why is this disabled?");
 }
 
 TEST_F(FeeArrangementTest, CustomRequestLimitsNoteRuleRefusalAndThanks) {

@@ -22,6 +22,10 @@
 namespace fees_arrangement_plan_detail_detail {
 const QColor kInk(0x0F, 0x17, 0x2A);
 const QColor kMuted(0x64, 0x74, 0x8B);
+// The tint of the instalment the keyboard is on, and the dates' grey in a shade that reads on it
+// as on the card's white.
+const QColor kFocusFill(0xEF, 0xF6, 0xFF);
+const QColor kDate = KitColors::darkenedToRead(kMuted, kFocusFill);
 } // namespace fees_arrangement_plan_detail_detail
 
 FeesArrangementPlanDetail::FeesArrangementPlanDetail(Json plan, qint64 invoiceId, QString invoiceNumber, QString schoolName,
@@ -57,17 +61,29 @@ FeesArrangementPlanDetail::FeesArrangementPlanDetail(Json plan, qint64 invoiceId
             rows->addWidget(line);
         }
         const FeeScheduleRow &r = m_rows[i];
-        auto *row = new QHBoxLayout;
+        // Each instalment takes the keyboard and the page follows it: the page has no control
+        // between its title and the buttons below the schedule, so a long schedule's rows below
+        // the window's foot were out of a keyboard's reach. It is said with what it shows.
+        auto *rowBox = new QWidget(card);
+        rowBox->setObjectName(QStringLiteral("planScheduleRow"));
+        rowBox->setFocusPolicy(Qt::StrongFocus);
+        rowBox->setAttribute(Qt::WA_StyledBackground);
+        rowBox->setStyleSheet(QStringLiteral("#planScheduleRow { border-radius: 8px; } #planScheduleRow:focus { background: %1; }")
+                                  .arg(d::kFocusFill.name()));
+        auto *row = new QHBoxLayout(rowBox);
+        row->setContentsMargins(6, 2, 6, 2);
         auto *left = new QVBoxLayout;
-        left->addWidget(SettingsUi::label(QStringLiteral("Instalment %1").arg(r.number), 14, d::kInk, 600));
-        auto *when = SettingsUi::label(english.toString(r.date, QStringLiteral("dd MMM yyyy")), 12, d::kMuted);
+        auto *number = SettingsUi::label(QStringLiteral("Instalment %1").arg(r.number), 14, d::kInk, 600);
+        left->addWidget(number);
+        auto *when = SettingsUi::label(english.toString(r.date, QStringLiteral("dd MMM yyyy")), 12, d::kDate);
         when->setObjectName(QStringLiteral("planRowDate"));
         left->addWidget(when);
         row->addLayout(left, 1);
         auto *amount = SettingsUi::label(rowAmount(r.amount), 14, d::kInk, 700);
         amount->setObjectName(QStringLiteral("planRowAmount"));
         row->addWidget(amount, 0, Qt::AlignRight | Qt::AlignVCenter);
-        rows->addLayout(row);
+        rowBox->setAccessibleName(number->text() + QStringLiteral(", ") + when->text() + QStringLiteral(", ") + amount->text());
+        rows->addWidget(rowBox);
     }
     column->addWidget(card);
 
