@@ -500,6 +500,35 @@ TEST_F(FeeHistoryTest, TheKeyboardReachesEveryPaymentAndTheSummary) {
     EXPECT_EQ(reached[11], "Outstanding Balance: R 400.00");
 }
 
+// At 800x600 a payment's headline is cut only where its card ends, and whole in its tool tip once
+// cut (cut at a set width, a note lost its end with room to spare and could be read nowhere).
+TEST_F(FeeHistoryTest, AHeadlineIsCutOnlyWhereItsCardEnds) {
+    const QString fits = "Cash paid at the school office by Mrs van der Westhuizen for Lwazi, June";
+    const QString tooLong = "Cash paid at the school office by Mrs Annemarie-Christina Johanna van der Westhuizen-Mthembu, "
+                            "guardian of Lwazi and Thandeka, for the June and July tuition and the Grade 4 camp";
+    backend.reply("fees_getPaymentHistory", Json{{"success", true}, {"data", Json::array({
+        Json{{"payment_id", 1}, {"notes", fits}, {"amount", 300}, {"payment_date", "2025-02-01"}, {"status", "completed"}},
+        Json{{"payment_id", 2}, {"notes", tooLong}, {"amount", 300}, {"payment_date", "2025-02-02"}, {"status", "completed"}}})}});
+    window.resize(800, 600);
+    auto *page = open<FeesHistory>("/fees_history");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->cardState() == "list"; }));
+    QCoreApplication::processEvents();
+    const QList<QLabel *> heads = page->findChildren<QLabel *>("historyHeadline");
+    ASSERT_EQ(heads.size(), 2);
+    // What the label draws: its text cut to its width when it cuts itself, else its text.
+    auto shown = [](QLabel *l) {
+        return l->inherits("KElidedLabel") ? l->fontMetrics().elidedText(l->text(), Qt::ElideRight, l->contentsRect().width()) : l->text();
+    };
+    ASSERT_GT(heads[0]->fontMetrics().horizontalAdvance(fits), 520); // longer than the old set width
+    EXPECT_EQ(shown(heads[0]), fits);
+    EXPECT_TRUE(heads[0]->toolTip().isEmpty());
+    EXPECT_TRUE(shown(heads[1]).endsWith(QChar(0x2026)));
+    EXPECT_EQ(heads[1]->toolTip(), tooLong);
+    // The card stays within the window.
+    for (QLabel *h : heads)
+        EXPECT_LE(h->mapTo(&window, QPoint(h->width(), 0)).x(), 800);
+}
+
 TEST_F(FeeHistoryTest, TextsReadOnTheirBackgrounds) {
     const Json owing = parseJson(QByteArray(R"J({"success": true, "data": [
         {"payment_id": 1, "invoice_number": "INV-7", "amount": 300, "payment_method": "eft", "payment_date": "2025-02-01", "status": "completed", "invoice_balance": 600},

@@ -22,6 +22,7 @@
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/k_elided_label.h"
 #include "widgets/utils/layout_reset.h"
 #include "widgets/utils/relabel_on_language.h"
 
@@ -188,10 +189,15 @@ QWidget *FeesHistory::buildPaymentCard(const Json &payment) {
     const QString number = R::text(TypeUtil::field(payment, "invoice_number"));
     const QString notes = R::text(TypeUtil::field(payment, "notes"));
     const QString headline = !number.isEmpty() ? QStringLiteral("Invoice #") + number : !notes.isEmpty() ? notes : QStringLiteral("Payment");
-    auto *head = SettingsUi::label(headline, 15, d::kInk, 700);
+    // One line cut where the card ends, and whole in its tool tip once cut: cut at a set width, an
+    // invoice number or a note lost its end with room to spare, and could be read nowhere whole.
+    auto *head = new KElidedLabel(headline);
+    QFont headFont = head->font();
+    headFont.setPixelSize(15);
+    headFont.setWeight(QFont::Bold);
+    head->setFont(headFont);
+    head->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(d::kInk.name()));
     head->setObjectName(QStringLiteral("historyHeadline"));
-    head->setMinimumWidth(40);
-    head->setText(head->fontMetrics().elidedText(headline, Qt::ElideRight, 520));
     column->addWidget(head);
     const QString status = R::text(TypeUtil::field(payment, "status"));
     if (!status.isEmpty()) {
