@@ -223,7 +223,9 @@ TEST(FeeTransactions, DashboardFiguresAreExact) {
         int percent;
     };
     const Case cases[] = {{10000, 4000, 6000, 40}, {10000, 4000, 8000, 33}, {0, 0, 0, 100}, {0, 0, 50, 0},
-                          {0, 0, -500, 100},      {100, 200, 0, 100},      {200, 1, 0, 1},   {8, 1, 0, 13}};
+                          {0, 0, -500, 100},      {100, 200, 0, 100},      {200, 1, 0, 1},   {8, 1, 0, 13},
+                          // A share short of the whole is not all paid, nor one above nothing none.
+                          {100000, 99600, 400, 99}, {100000, 99995, 5, 99}, {100000, 300, 99700, 1}};
     for (const Case &c : cases) {
         QList<FeeTransaction> list;
         FeeTransaction inv;

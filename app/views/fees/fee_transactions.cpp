@@ -230,7 +230,9 @@ FeePaidShare FeeTransactions::paidShare(const QList<FeeTransaction> &all, Money 
         share.fraction = 0.0;
     } else {
         share.fraction = double(paid) / double(base);
-        share.percent = int((paid * 200 + base) / (base * 2)); // halves away from zero
+        // Halves away from zero, but a share short of the whole never reads 100% (R 400 still
+        // owed of R 100,000 read '100% PAID' beside it), nor one above nothing 0%.
+        share.percent = std::clamp(int((paid * 200 + base) / (base * 2)), 1, 99);
         return share;
     }
     share.percent = share.fraction >= 1.0 ? 100 : 0;
