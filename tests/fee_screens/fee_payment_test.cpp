@@ -657,12 +657,28 @@ TEST_F(FeePaymentTest, ADoubleClickOnDoneClosesTheInstructionsOnly) {
 }
 
 // The payment page left (Back) while a pay-at-school order was out: an order the office took is
-// still told with its reference, since the instructions can no longer open; nothing is said of it
-// once the session has ended.
-TEST_F(FeePaymentTest, APayAtSchoolOrderTakenAfterThePageWasLeftIsToldWithItsReference) {
+// still told with its reference, since the instructions can no longer open, and an order refused
+// is told as on the page (unsaid, it passed for made); nothing is said of it once the session has
+// ended or another school is chosen.
+TEST_F(FeePaymentTest, APayAtSchoolOrderAnsweredAfterThePageWasLeftIsStillTold) {
     Navigator &nav = Navigator::instance();
-    for (const bool signedOut : {false, true}) {
-        SCOPED_TRACE(signedOut ? "signed out" : "still signed in");
+    enum class Then { StaySignedIn, SignOut, OtherSchool };
+    struct Case {
+        const char *name;
+        const char *reply;
+        Then then;
+        QStringList said;
+    };
+    const char *taken = R"J({"success":true,"data":{"invoice_number":"SCH-4411"}})J";
+    const Case cases[] = {
+        {"taken", taken, Then::StaySignedIn, {"Success: Your pay-at-school payment of R 1,500.00 was recorded. Payment reference: SCH-4411"}},
+        {"refused", R"J({"success":false,"desc":"Office payments are closed for the holidays"})J", Then::StaySignedIn,
+         {"Error: Error processing payment: Exception: Office payments are closed for the holidays"}},
+        {"taken after a sign-out", taken, Then::SignOut, {}},
+        {"taken after another school was chosen", taken, Then::OtherSchool, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         backend.reply(fpt::kSettings, fpt::gateway("manual"));
         backend.reply("fees_getInvoices", fpt::items());
         auto *dashboard = open<FeesDashboard>("/fees_dashboard");
@@ -672,23 +688,21 @@ TEST_F(FeePaymentTest, APayAtSchoolOrderTakenAfterThePageWasLeftIsToldWithItsRef
         ASSERT_TRUE(page);
         ASSERT_TRUE(testutil::waitUntil([&] { return !page->isBusy() && !page->methodSelector()->isLoading(); }));
         page->amountController()->setText("1500");
-        backend.reply("payments_initiatePayment", parseJson(QByteArray(R"J({"success":true,"data":{"invoice_number":"SCH-4411"}})J")));
+        backend.reply("payments_initiatePayment", parseJson(QByteArray(c.reply)));
         backend.delay("payments_initiatePayment", 300);
         auto paying = page->proceedToPayment();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("payments_initiatePayment") == 1; }));
         QPointer<FeesPayment> alive(page);
         nav.back();
-        if (signedOut)
+        if (c.then == Then::SignOut)
             signIn(QString()); // the session gone, as after a sign-out
+        if (c.then == Then::OtherSchool)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_FALSE(alive);
         const qsizetype before = toastTexts().size();
         await(std::move(paying));
-        const QStringList said = toastTexts().mid(before);
-        if (signedOut)
-            EXPECT_TRUE(said.isEmpty()) << said.join(" | ").toStdString();
-        else
-            EXPECT_EQ(said, QStringList{"Success: Your pay-at-school payment of R 1,500.00 was recorded. Payment reference: SCH-4411"});
+        EXPECT_EQ(toastTexts().mid(before), c.said);
         EXPECT_EQ(nav.currentPage(), dashboard);
         backend.delay("payments_initiatePayment", 0);
         backend.clearRequests();

@@ -18,6 +18,7 @@
 #include "services/payments/payment_session.h"
 #include "ui/navigator.h"
 #include "utils/fee_admin/fee_admin_rules.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
 #include "views/fees/fee_page.h"
@@ -324,7 +325,7 @@ QCoro::Task<> FeesPayment::proceedToPayment() {
 
 QCoro::Task<> FeesPayment::payAtSchool(FormFields fields, Money amount, QString description) {
     QPointer<FeesPayment> alive(this);
-    const QString session = PaymentSession::token();
+    const SentFor sentFor = SentFor::now();
     QString error;
     QString reference;
     bool unknown = false;
@@ -343,15 +344,18 @@ QCoro::Task<> FeesPayment::payAtSchool(FormFields fields, Money amount, QString 
     if (!alive) {
         // Left while the order was out: the order may stand at the office all the same, so it is
         // told, with its reference (untold, the parent came to the office without one, or ordered
-        // again). Not once the session that sent it has ended.
-        if (session.isEmpty() || PaymentSession::token() != session)
+        // again), and so is a refusal (untold, the order passed for made). Not once the session
+        // that sent it has ended or another school is chosen.
+        if (!sentFor.stillHere())
             co_return;
         if (unknown)
             FeeSnack::show(FeeSnack::Kind::Info, GatewayReply::stillRunningText(QStringLiteral("your pay-at-school payment")));
-        else if (error.isEmpty() && !reference.trimmed().isEmpty())
+        else if (!error.isEmpty())
+            showError(error);
+        else if (!reference.trimmed().isEmpty())
             FeeSnack::show(FeeSnack::Kind::Success, QStringLiteral("Your pay-at-school payment of ") + FeeScreenReaders::currency(amount, true) +
                                                         QStringLiteral(" was recorded. Payment reference: ") + reference.trimmed());
-        else if (error.isEmpty())
+        else
             FeeSnack::show(FeeSnack::Kind::Success,
                            QStringLiteral("Your payment was recorded. The school office will give you its payment reference."));
         co_return;

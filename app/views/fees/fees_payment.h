@@ -62,7 +62,8 @@ private:
     void setBusy(bool on);
     void refresh();
     void clearForm();
-    void showError(const QString &description);
+    // "Error processing payment: " and the description, in the error snack bar.
+    static void showError(const QString &description);
 
     bool m_busy = false;
     Json m_items = Json::array();
