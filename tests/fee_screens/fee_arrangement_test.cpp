@@ -368,18 +368,19 @@ TEST_F(FeeArrangementTest, ACustomRequestWhoseReplyWasLostIsNotSentAgain) {
 }
 
 // Back pressed while the request was out: the request went all the same, and what became of it is
-// still said once the form has gone (not after the session has ended).
+// still said once the form has gone (not after the session has ended or at another school).
 TEST_F(FeeArrangementTest, ARequestAnsweredAfterTheFormWasLeftIsStillSaid) {
     struct Case {
         const char *name;
         Json reply;
-        bool signedOut;
+        bool signedOut, otherSchool;
         enum { Nothing, Sent, Refused } said; // the last toast
     };
     const Case cases[] = {
-        {"sent", Json{{"success", true}, {"desc", "Request submitted"}}, false, Case::Sent},
-        {"refused", Json{{"success", false}, {"desc", "Not allowed"}}, false, Case::Refused},
-        {"sent after a sign-out", Json{{"success", true}}, true, Case::Nothing},
+        {"sent", Json{{"success", true}, {"desc", "Request submitted"}}, false, false, Case::Sent},
+        {"refused", Json{{"success", false}, {"desc", "Not allowed"}}, false, false, Case::Refused},
+        {"sent after a sign-out", Json{{"success", true}}, true, false, Case::Nothing},
+        {"sent after another school was chosen", Json{{"success", true}}, false, true, Case::Nothing},
     };
     backend.reply("fee_arrangements_computePlans", Json{{"success", true}, {"data", Json{{"plans", Json::array()}}}});
     auto *plans = openPlans(Json{{"invoice_id", 7}, {"invoice_number", "INV-7"}});
@@ -398,6 +399,8 @@ TEST_F(FeeArrangementTest, ARequestAnsweredAfterTheFormWasLeftIsStillSaid) {
         ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() == plans; }));
         if (c.signedOut)
             signIn(QString()); // the session gone, as after a sign-out
+        if (c.otherSchool)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_FALSE(alive);
         toaster.shown.clear();

@@ -20,8 +20,8 @@
 #include "utils/http_service.h"
 #include "core/clock.h"
 #include "services/fees/fee_arrangements_service.h"
-#include "services/payments/payment_session.h"
 #include "utils/formatters.h"
+#include "utils/gateway/sent_for.h"
 #include "views/fees/fee_snack.h"
 #include "views/fees/fee_tap_card.h"
 #include "views/fees/fees_arrangement_plans.h"
@@ -206,7 +206,7 @@ QCoro::Task<> FeesArrangementCustomRequest::submit() {
     std::optional<QString> parentNote;
     if (!note.isEmpty())
         parentNote = note;
-    const QString session = PaymentSession::token();
+    const SentFor sentFor = SentFor::now();
     QString error;
     bool unknown = false;
     try {
@@ -220,8 +220,8 @@ QCoro::Task<> FeesArrangementCustomRequest::submit() {
     if (!alive) {
         // Left (Back) while the request was out: it went all the same, so what became of it is
         // still said (unsaid, a refused one passed for sent, and one taken was sent again). Not
-        // once the session that sent it has ended.
-        if (session.isEmpty() || PaymentSession::token() != session)
+        // once the session that sent it has ended or another school is chosen.
+        if (!sentFor.stillHere())
             co_return;
         if (unknown)
             FeeSnack::showRed(GatewayReply::stillRunningText(QStringLiteral("your request")));
