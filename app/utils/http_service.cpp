@@ -442,6 +442,10 @@ QCoro::Task<GatewayReply> HttpService::run(std::shared_ptr<Call> call) {
             if (isWriteOperation(a) &&
                 (IOfflineWriteQueue::carriesOneTimeCode(params) || IOfflineWriteQueue::carriesSecret(params, call->token)))
                 co_return http_service_detail::failed(call->onFail, call->callbacksAllowed(), QString::fromLatin1(kOfflineFinancialText));
+            // A file part travels beside the parameters, and the queue keeps only the parameters:
+            // stored, the write would go out later without its file.
+            if (isWriteOperation(a) && o.file)
+                co_return http_service_detail::failed(call->onFail, call->callbacksAllowed(), QString::fromLatin1(kOfflineFinancialText));
             if (isWriteOperation(a)) {
                 QString error;
                 QString id;

@@ -93,6 +93,36 @@ TEST_F(GatewayOffline, TableWritesQueuedOfflineOrRefusedForMoney) {
     EXPECT_EQ(tracker->failedCount(), 0);
 }
 
+// The queue keeps a write's parameters only: a write with a file part (in memory or read from
+// disk) is not kept offline without its file, but fails at once, as money writes do. A picture
+// sent as Base64 among the parameters is kept whole and queued.
+TEST_F(GatewayOffline, AWriteWithAFilePartIsNotQueuedWithoutIt) {
+    setOnline(false);
+    FormFile inMemory;
+    inMemory.field = "File";
+    inMemory.fileName = "marked_script.pdf";
+    inMemory.bytes = "%PDF-1.4";
+    FormFile onDisk = inMemory;
+    onDisk.bytes.clear();
+    onDisk.path = "/nonexistent/script.pdf";
+    for (const FormFile &file : {inMemory, onDisk}) {
+        SCOPED_TRACE(file.path.isEmpty() ? "in memory" : "on disk");
+        CallOptions o;
+        o.file = file;
+        const GatewayReply r = send(Json{{"AssessmentLearnerID", 5}}, "uploadAnnotatedScript", o);
+        EXPECT_EQ(r.kind, K::Failed);
+        EXPECT_EQ(r.error, HttpService::kOfflineFinancialText);
+    }
+    EXPECT_TRUE(queue.calls.isEmpty());
+    CallOptions picture;
+    picture.bytesToFile = QByteArray("\x89PNG");
+    picture.fileExtention = "png";
+    ASSERT_EQ(send(Json{{"case", "learners"}}, "UPLOAD_IMAGE", picture).kind, K::Queued);
+    ASSERT_EQ(queue.calls.size(), 1);
+    EXPECT_EQ(queue.calls[0].params.value("imageBytes", ""), QByteArray("\x89PNG").toBase64().toStdString());
+    EXPECT_EQ(backend.requests().size(), 0);
+}
+
 TEST_F(GatewayOffline, FailedTableWritesAreNeverReplayed) {
     // The backend may have acted before the failure: a time-out, a server error.
     HttpService::instance().options().receiveTimeoutMs = 300;
