@@ -446,6 +446,12 @@ QCoro::Task<GatewayReply> HttpService::run(std::shared_ptr<Call> call) {
             // stored, the write would go out later without its file.
             if (isWriteOperation(a) && o.file)
                 co_return http_service_detail::failed(call->onFail, call->callbacksAllowed(), QString::fromLatin1(kOfflineFinancialText));
+            // The session that made the write ended while the connection was checked (signed out,
+            // or another user signed in): kept now, it would belong to the next user and be
+            // replayed under their session.
+            if (isWriteOperation(a) && (m_hooks.token ? m_hooks.token() : QString()) != call->token)
+                co_return http_service_detail::failed(call->onFail, call->callbacksAllowed(),
+                                                      QStringLiteral("Failed to save offline: the session ended before the change was saved"));
             if (isWriteOperation(a)) {
                 QString error;
                 QString id;

@@ -93,6 +93,31 @@ TEST_F(GatewayOffline, TableWritesQueuedOfflineOrRefusedForMoney) {
     EXPECT_EQ(tracker->failedCount(), 0);
 }
 
+QCoro::Task<bool> unreachable() { co_return false; }
+
+// A write made offline whose session ends while the connection is being checked (signed out, or
+// another user signed in) is not kept: it would belong to the next user and go out under their
+// session. Within one session it is kept as before.
+TEST_F(GatewayOffline, AWriteWhoseSessionEndedMeanwhileIsNotKeptForTheNextUser) {
+    for (const QString &next : {QStringLiteral("tok-NEXT-0815"), QString()}) {
+        SCOPED_TRACE(next.isEmpty() ? "signed out" : "another user signed in");
+        signIn();
+        HttpService::instance().hooks().connected = [this, next] {
+            signIn(next, "88");
+            return unreachable();
+        };
+        const GatewayReply r = send(Json{{"user_id", 12}, {"note", "x"}}, "addNote");
+        EXPECT_EQ(r.kind, K::Failed);
+        EXPECT_TRUE(r.error.startsWith("Failed to save offline: ")) << r.error.toStdString();
+        EXPECT_TRUE(queue.calls.isEmpty());
+        EXPECT_EQ(backend.requests().size(), 0);
+    }
+    signIn();
+    setOnline(false);
+    EXPECT_EQ(send(Json{{"user_id", 12}, {"note", "x"}}, "addNote").kind, K::Queued);
+    EXPECT_EQ(queue.calls.size(), 1);
+}
+
 // The queue keeps a write's parameters only: a write with a file part (in memory or read from
 // disk) is not kept offline without its file, but fails at once, as money writes do. A picture
 // sent as Base64 among the parameters is kept whole and queued.
