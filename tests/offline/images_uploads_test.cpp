@@ -470,33 +470,53 @@ TEST_F(Banner, AScreenReaderHearsWhatTheBarShows) {
 }
 
 // Retry pressed from the keyboard goes while the sync runs; the keyboard stays on the bar and is
-// back on Retry when the sync has ended with writes still waiting.
+// back on Retry when the sync has ended with writes still waiting. Pressed while another window is
+// the active one (a screen reader's press), the bar's window keeps its keyboard the same way.
 TEST_F(Banner, RetryFromTheKeyboardKeepsTheKeyboard) {
     IOfflineWriteQueue::setInstance(nullptr);
     auto *q = &Di::putPermanent<OfflineQueueManager>();
     testutil::await(q->initialize());
     testutil::await(q->queueOperation("addMerit", "POST", Json{{"n", 1}}, 1, "77", {}));
-    QWidget host;
-    auto *lay = new QVBoxLayout(&host);
-    auto *banner = new OfflineBanner(&host);
-    lay->addWidget(banner);
-    auto *after = new QPushButton(QStringLiteral("After"), &host);
-    lay->addWidget(after);
-    host.resize(800, 600);
-    host.show();
-    host.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
-    testutil::await(banner->checkStatus());
-    banner->retryButton()->setFocus();
-    ASSERT_TRUE(banner->retryButton()->hasFocus());
-    backend.replyRaw("addMerit", 500, "down", "text/plain");
-    backend.delay("addMerit", 200);
-    QTest::keyClick(banner->retryButton(), Qt::Key_Space);
-    ASSERT_TRUE(testutil::waitUntil([&] { return banner->isSyncing(); }));
-    EXPECT_TRUE(banner->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
-    ASSERT_TRUE(testutil::waitUntil([&] { return !banner->isSyncing(); }, 20000));
-    EXPECT_EQ(banner->queuedCount(), 1);
-    EXPECT_TRUE(banner->retryButton()->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    for (const bool otherActive : {false, true}) {
+        SCOPED_TRACE(otherActive ? "another window active" : "its window active");
+        QWidget host;
+        auto *lay = new QVBoxLayout(&host);
+        auto *banner = new OfflineBanner(&host);
+        lay->addWidget(banner);
+        auto *after = new QPushButton(QStringLiteral("After"), &host);
+        lay->addWidget(after);
+        host.resize(800, 600);
+        host.show();
+        host.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+        testutil::await(banner->checkStatus());
+        banner->retryButton()->setFocus();
+        ASSERT_TRUE(banner->retryButton()->hasFocus());
+        QWidget other;
+        if (otherActive) {
+            other.show();
+            QApplication::setActiveWindow(&other);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+            ASSERT_EQ(host.focusWidget(), banner->retryButton());
+        }
+        backend.replyRaw("addMerit", 500, "down", "text/plain");
+        backend.delay("addMerit", 200);
+        if (otherActive)
+            banner->retryButton()->click();
+        else
+            QTest::keyClick(banner->retryButton(), Qt::Key_Space);
+        ASSERT_TRUE(testutil::waitUntil([&] { return banner->isSyncing(); }));
+        EXPECT_EQ(host.focusWidget(), banner) << (host.focusWidget() ? host.focusWidget()->objectName().toStdString() : "none");
+        if (!otherActive) {
+            EXPECT_TRUE(banner->hasFocus());
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return !banner->isSyncing(); }, 20000));
+        EXPECT_EQ(banner->queuedCount(), 1);
+        EXPECT_EQ(host.focusWidget(), banner->retryButton()) << (host.focusWidget() ? host.focusWidget()->objectName().toStdString() : "none");
+        if (!otherActive) {
+            EXPECT_TRUE(banner->retryButton()->hasFocus());
+        }
+    }
 }
 // "Sync Now" with no connection sends nothing, and says so instead of nothing at all.
 TEST_F(Banner, ASyncThatCouldNotRunSaysWhy) {

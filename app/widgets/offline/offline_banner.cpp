@@ -193,10 +193,12 @@ void OfflineBanner::render() {
         setAccessibleName(said);
     const bool buttons = !m_syncing && waiting;
     // Retry pressed from the keyboard goes while the sync runs: the bar holds the keyboard
-    // meanwhile and gives it back to the button when it returns.
+    // meanwhile and gives it back to the button when it returns. The window's own keyboard is
+    // asked, so this holds too when another window is the active one (a screen reader's press).
+    QWidget *const focused = window()->focusWidget();
     if (!buttons && isVisible()) {
         for (QToolButton *b : {m_retry, m_menu}) {
-            if (b->hasFocus()) {
+            if (focused == b) {
                 m_focusBack = b;
                 setFocus(Qt::OtherFocusReason);
             }
@@ -208,7 +210,7 @@ void OfflineBanner::render() {
     m_retry->setEnabled(m_online);
     if (buttons && m_focusBack) {
         QWidget *back = m_focusBack->isEnabled() ? m_focusBack.data() : m_menu;
-        if (hasFocus())
+        if (window()->focusWidget() == this)
             back->setFocus(Qt::OtherFocusReason);
         m_focusBack = nullptr;
     }
