@@ -1,5 +1,6 @@
 #include "offline_fixture.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -620,5 +621,51 @@ TEST_F(Dialogs, RetryAllThatSavesNothingSaysSo) {
     EXPECT_EQ(retryAll(), QStringList({"Not Sent: No internet connection - will retry later"}));
     EXPECT_EQ(q.getPendingOperations().size(), 2); // kept for the next run
     setOnline(true);
+}
+// A card's Discard pressed from the keyboard goes with its card: the keyboard moves to the next
+// card's Discard, to the one before it when it was the last, and to CLOSE once none is left; so too
+// when another window is the active one (a screen reader's press), in the dialog's own window.
+TEST_F(Dialogs, DiscardingFromTheKeyboardKeepsTheKeyboardInTheDialog) {
+    auto &q = Di::putPermanent<OfflineQueueManager>();
+    testutil::await(q.initialize());
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (const bool otherActive : {false, true}) {
+        SCOPED_TRACE(otherActive ? "another window active" : "its window active");
+        for (const char *endpoint : {"addNews", "addMerit", "updateLearner"}) {
+            testutil::await(q.queueOperation(endpoint, "POST", Json{{"n", 1}}, 2, "77", {}));
+            backend.replyRaw(endpoint, 201, "", "text/plain"); // not confirmed: straight to the failed box
+        }
+        testutil::await(q.processQueue());
+        ASSERT_EQ(q.getFailedOperations().size(), 3);
+        auto dialog = FailedOperationsDialog::show();
+        QWidget *box = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] { return (box = KitModal::top<QWidget>()) && box->objectName() == "failedOperationsDialog"; }));
+        const QList<QToolButton *> discards = box->findChildren<QToolButton *>("discardOperation");
+        ASSERT_EQ(discards.size(), 3);
+        QWidget other;
+        if (otherActive) {
+            other.show();
+            QApplication::setActiveWindow(&other);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        }
+        const auto discardFromKeyboard = [&](QToolButton *b) {
+            b->setFocus(Qt::OtherFocusReason);
+            EXPECT_EQ(box->window()->focusWidget(), b);
+            b->click();
+            QCoreApplication::processEvents();
+            return box->window()->focusWidget();
+        };
+        EXPECT_EQ(discardFromKeyboard(discards[1]), discards[2]);
+        EXPECT_EQ(discardFromKeyboard(discards[2]), discards[0]);
+        EXPECT_EQ(discardFromKeyboard(discards[0]), box->findChild<QPushButton *>("failedOpsAction0"));
+        EXPECT_TRUE(q.getFailedOperations().isEmpty());
+        box->findChild<QPushButton *>("failedOpsAction0")->click();
+        testutil::await(std::move(dialog));
+        if (otherActive) {
+            other.hide();
+            window.activateWindow();
+        }
+    }
 }
 } // namespace sharing_dialogs_test

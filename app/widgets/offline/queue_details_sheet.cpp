@@ -257,7 +257,8 @@ QueueDetailsSheet::QueueDetailsSheet(const Json &status, const QList<QueuedOpera
 }
 
 namespace queue_details_sheet_detail {
-QWidget *failedCard(const QueuedOperation &op, QWidget *parent, std::function<void()> onDiscarded) {
+// `onDiscarded` is told whether the card's Discard had its window's keyboard as it went.
+QWidget *failedCard(const QueuedOperation &op, QWidget *parent, std::function<void(QWidget *card, bool hadKeyboard)> onDiscarded) {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("failedOperationCard"));
     card->setFrameShape(QFrame::StyledPanel);
@@ -290,14 +291,16 @@ QWidget *failedCard(const QueuedOperation &op, QWidget *parent, std::function<vo
     discard->setIcon(MaterialIcons::icon(MaterialIcons::deleteIcon, kGrey, 20));
     discard->setAutoRaise(true);
     const QString id = op.id;
-    QObject::connect(discard, &QToolButton::clicked, card, [id, card, onDiscarded] {
+    QObject::connect(discard, &QToolButton::clicked, card, [id, card, discard, onDiscarded] {
         auto *q = Di::tryFind<OfflineQueueManager>();
         if (!q || !q->discardOperation(id))
             return;
+        // The window's own keyboard is asked: pressed by a screen reader, another window is active.
+        const bool hadKeyboard = card->window()->focusWidget() == discard;
         // Gone from the queue: its card goes too, so it is neither listed nor discarded again.
         card->hide();
         if (onDiscarded)
-            onDiscarded();
+            onDiscarded(card, hadKeyboard);
     });
     lay->addWidget(discard);
     return card;
@@ -332,8 +335,31 @@ QCoro::Task<> FailedOperationsDialog::show() {
     QSet<QString> listed;
     for (const auto &op : failed)
         listed.insert(op.id);
-    for (const auto &op : failed)
-        rows->addWidget(failedCard(op, list, [titleText, left, heading] { titleText->setText(heading(--*left)); }));
+    // A Discard pressed from the keyboard goes with its card: the keyboard moves to the next card's
+    // Discard (the one before when it was the last), or to CLOSE once none is left.
+    auto cards = std::make_shared<QList<QPointer<QWidget>>>();
+    auto closing = std::make_shared<QPointer<QWidget>>();
+    const auto discarded = [titleText, left, heading, cards, closing](QWidget *card, bool hadKeyboard) {
+        titleText->setText(heading(--*left));
+        if (!hadKeyboard)
+            return;
+        const qsizetype at = cards->indexOf(QPointer<QWidget>(card));
+        QWidget *next = nullptr;
+        for (qsizetype i = at + 1; i < cards->size() && !next; ++i)
+            if (cards->at(i) && !cards->at(i)->isHidden())
+                next = cards->at(i);
+        for (qsizetype i = at - 1; i >= 0 && !next; --i)
+            if (cards->at(i) && !cards->at(i)->isHidden())
+                next = cards->at(i);
+        QWidget *to = next ? next->findChild<QToolButton *>(QStringLiteral("discardOperation")) : closing->data();
+        if (to)
+            to->setFocus(Qt::OtherFocusReason);
+    };
+    for (const auto &op : failed) {
+        QWidget *card = failedCard(op, list, discarded);
+        cards->append(card);
+        rows->addWidget(card);
+    }
     rows->addStretch();
     auto *scroll = new QScrollArea(box);
     scroll->setWidget(list);
@@ -344,6 +370,7 @@ QCoro::Task<> FailedOperationsDialog::show() {
     auto *actions = new QHBoxLayout;
     actions->addStretch();
     auto *closeB = new QPushButton(QStringLiteral("CLOSE"), box);
+    *closing = closeB;
     auto *discardAll = new QPushButton(QStringLiteral("DISCARD ALL"), box);
     discardAll->setStyleSheet(QStringLiteral("color: %1;").arg(kRedText.name()));
     auto *retryAll = new QPushButton(QStringLiteral("RETRY ALL"), box);
