@@ -507,6 +507,57 @@ TEST_F(Dialogs, QueueSheetDoesNotCallAnUnansweredWriteFailed) {
     EXPECT_TRUE(texts.contains("Not confirmed - No reply came in time: this change may already be saved")) << texts.join(" | ").toStdString();
     EXPECT_TRUE(texts.contains("Failed - Event date is in the past"));
 }
+// A queued write's reason on the queue sheet, however long (the backend's own words), stays inside
+// the sheet at 800x600: two lines at most, the second cut with an ellipsis, read whole by a screen
+// reader, with the priority beside it in view. On one line it widened the rows past the sheet.
+TEST_F(Dialogs, AQueuedWritesLongReasonStaysInsideTheSheet) {
+    const QString reason = "The learner record was changed by another teacher while you were offline, so this change "
+                           "could not be applied; please reload the learner's record, check what the other teacher "
+                           "changed, and make your change again. Changes made by others to the learner's marks, "
+                           "attendance and notes since you went offline are kept; only this change was not saved";
+    QueuedOperation refused;
+    refused.endpoint = "updateLearner";
+    refused.status = "failed";
+    refused.errorMessage = reason;
+    QueuedOperation waiting;
+    waiting.endpoint = "addMerit";
+    waiting.status = "pending";
+    window.resize(800, 600);
+    auto *sheet = new QueueDetailsSheet(Json{{"pendingCount", 1}, {"failedCount", 1}}, {waiting}, {refused}, false, {});
+    KitModal::Options o;
+    o.sheet = true;
+    auto shown = KitModal::show(sheet, o);
+    QTest::qWait(50);
+    auto *scroll = sheet->findChild<QScrollArea *>("queueSheetBody");
+    ASSERT_TRUE(scroll);
+    QWidget *viewport = scroll->viewport();
+    const QList<QWidget *> tiles = sheet->findChildren<QWidget *>("operationTile");
+    ASSERT_EQ(tiles.size(), 2);
+    for (QWidget *tile : tiles) {
+        for (QLabel *l : tile->findChildren<QLabel *>()) {
+            if (l->text().isEmpty() || !l->pixmap().isNull())
+                continue;
+            const QRect r(l->mapTo(viewport, QPoint(0, 0)), l->size());
+            EXPECT_LE(r.right(), viewport->width()) << l->text().toStdString();
+            if (l->wordWrap()) {
+                EXPECT_LE(l->heightForWidth(l->width()), l->height()) << l->text().toStdString();
+            } else {
+                EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width()) << l->text().toStdString();
+            }
+        }
+    }
+    QLabel *status = nullptr;
+    for (QLabel *l : sheet->findChildren<QLabel *>("operationStatus"))
+        if (l->toolTip() == reason)
+            status = l;
+    ASSERT_TRUE(status);
+    EXPECT_LE(status->text().split('\n').size(), 2);
+    EXPECT_TRUE(status->text().endsWith(QChar(0x2026))) << status->text().toStdString();
+    EXPECT_EQ(status->accessibleName(), "Failed - " + reason);
+    KitModal::close(sheet);
+    testutil::await(std::move(shown));
+    window.resize(900, 700);
+}
 // The sheet and the failed-operations dialog name a queued write by what it does and say why it
 // failed in plain words; the stored technical text stays in the tooltip.
 TEST_F(Dialogs, QueuedWritesAndTheirErrorsAreInPlainWords) {

@@ -74,39 +74,6 @@ QWidget *statusCard(const QString &label, const QColor &c, char16_t icon, int n,
     return card;
 }
 
-QWidget *operationTile(const QueuedOperation &op, const QString &label, const QColor &c, QWidget *parent) {
-    auto *tile = new QWidget(parent);
-    tile->setObjectName(QStringLiteral("operationTile"));
-    auto *lay = new QHBoxLayout(tile);
-    lay->setContentsMargins(4, 4, 4, 4);
-    lay->addWidget(MaterialIcons::label(kDescription, 20, c, tile));
-    auto *col = new QVBoxLayout;
-    col->setSpacing(0);
-    col->addWidget(text(OfflineQueueManager::operationDescription(op.endpoint), Qt::black, 14, false, tile));
-    // The plain words on the tile; the stored text, which may be technical, in its tooltip.
-    QLabel *status = text(op.errorMessage.isEmpty() ? label : label + QStringLiteral(" - ") + OfflineQueueManager::readableError(op.errorMessage),
-                          textShade(c), 12, false, tile);
-    status->setObjectName(QStringLiteral("operationStatus"));
-    if (!op.errorMessage.isEmpty())
-        KitText::setPlainToolTip(status, op.errorMessage);
-    col->addWidget(status);
-    lay->addLayout(col, 1);
-    lay->addWidget(text(QStringLiteral("Priority: ") + QString::number(op.priority), kGreyText, 12, false, tile));
-    return tile;
-}
-
-// A scrolling part that asks for the height of all it holds (the sheet is as tall as its
-// content where the window has room), and scrolls when it gets less.
-class WholeContentScroll : public QScrollArea {
-public:
-    using QScrollArea::QScrollArea;
-    QSize sizeHint() const override {
-        const QSize inner = widget() ? widget()->sizeHint() : QSize();
-        return QSize(inner.width(), inner.height()) + QSize(2 * frameWidth(), 2 * frameWidth());
-    }
-    QSize minimumSizeHint() const override { return QSize(0, 0); }
-};
-
 // A reason of at most two lines at the label's width, the second cut with an ellipsis; a label
 // held to two lines' height drew a longer one cut through its first and last lines.
 class TwoLineLabel : public QLabel {
@@ -114,6 +81,14 @@ public:
     TwoLineLabel(const QString &full, QWidget *parent) : QLabel(full, parent), m_full(full) {
         setTextFormat(Qt::PlainText);
         setWordWrap(true);
+    }
+    // Once laid out, the height its lines take at the width it has (a wrapped label's own hint is
+    // for a width of its choosing).
+    QSize sizeHint() const override {
+        QSize s = QLabel::sizeHint();
+        if (width() > 0)
+            s.setHeight(heightForWidth(width()));
+        return s;
     }
 protected:
     void resizeEvent(QResizeEvent *e) override {
@@ -147,6 +122,47 @@ private:
         return KitText::linesWithin(full, font, width, 2).join(QLatin1Char('\n'));
     }
     QString m_full;
+};
+
+QWidget *operationTile(const QueuedOperation &op, const QString &label, const QColor &c, QWidget *parent) {
+    auto *tile = new QWidget(parent);
+    tile->setObjectName(QStringLiteral("operationTile"));
+    auto *lay = new QHBoxLayout(tile);
+    lay->setContentsMargins(4, 4, 4, 4);
+    lay->addWidget(MaterialIcons::label(kDescription, 20, c, tile));
+    auto *col = new QVBoxLayout;
+    col->setSpacing(0);
+    col->addWidget(text(OfflineQueueManager::operationDescription(op.endpoint), Qt::black, 14, false, tile));
+    // The plain words on the tile; the stored text, which may be technical, in its tooltip. A long
+    // reason (the backend's own words) takes two lines at the tile's width, the second cut with an
+    // ellipsis, and is read whole: on one line it widened the tile past a small window's sheet,
+    // cutting off its end and the priority.
+    const QString said = op.errorMessage.isEmpty() ? label : label + QStringLiteral(" - ") + OfflineQueueManager::readableError(op.errorMessage);
+    auto *status = new TwoLineLabel(said, tile);
+    QFont small = status->font();
+    small.setPixelSize(12);
+    status->setFont(small);
+    status->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(textShade(c).name()));
+    status->setAccessibleName(said);
+    status->setObjectName(QStringLiteral("operationStatus"));
+    if (!op.errorMessage.isEmpty())
+        KitText::setPlainToolTip(status, op.errorMessage);
+    col->addWidget(status);
+    lay->addLayout(col, 1);
+    lay->addWidget(text(QStringLiteral("Priority: ") + QString::number(op.priority), kGreyText, 12, false, tile));
+    return tile;
+}
+
+// A scrolling part that asks for the height of all it holds (the sheet is as tall as its
+// content where the window has room), and scrolls when it gets less.
+class WholeContentScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        const QSize inner = widget() ? widget()->sizeHint() : QSize();
+        return QSize(inner.width(), inner.height()) + QSize(2 * frameWidth(), 2 * frameWidth());
+    }
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
 };
 
 int count(const Json &status, const char *key) {
