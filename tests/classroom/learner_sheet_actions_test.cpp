@@ -478,6 +478,44 @@ TEST_F(LearnerSheetActionsTest, ARefusedRemovalAnsweredLateRestoresOnlyIntoItsOw
     EXPECT_TRUE(toastTexts().contains("Error: Failed to remove learner — restored"));
 }
 
+// A removal from another class than the one open (chosen from the learner's classes, as with no
+// class open over the school's learners) leaves the list shown as it is, while it is out and
+// after, whatever the school answers.
+TEST_F(LearnerSheetActionsTest, ARemovalFromAnotherClassLeavesTheOpenListAlone) {
+    const struct {
+        const char *name;
+        const char *openClass; // the class whose list is shown ("" for the school's learners)
+        Json reply;
+        bool ok;
+        const char *message;
+    } cases[] = {{"done, class 401 open", "401", ok(), true, "Success: Zoe Steyn removed from Grade 8B English"},
+                 {"refused, class 401 open", "401", refused("Locked"), false, "Error: Failed to remove learner — restored"},
+                 {"done, the school's learners", "", ok(), true, "Success: Zoe Steyn removed from Grade 8B English"},
+                 {"refused, the school's learners", "", refused("Locked"), false, "Error: Failed to remove learner — restored"}};
+    auto ids = [this] {
+        QStringList out;
+        for (const LearnersModal &l : classes->gLearnesList.get())
+            out << l.id;
+        return out;
+    };
+    const QStringList open{"11", "12", "13"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ClassesModel shown = classes->selectedClass.get();
+        shown.id = QString::fromLatin1(c.openClass);
+        classes->selectedClass.set(shown);
+        toaster.shown.clear();
+        backend.reply("deleteLearnerFromClass", c.reply);
+        backend.delay("deleteLearnerFromClass", 100);
+        auto removal = Sheet::removeFromClass(inList("11"), "402", "Grade 8B English");
+        EXPECT_EQ(ids(), open); // still in the list shown
+        EXPECT_EQ(await(std::move(removal)), c.ok);
+        expectFields("deleteLearnerFromClass", {{"Toelatingsnommer", "1101"}, {"KlasID", "402"}}, c.name);
+        EXPECT_EQ(ids(), open);
+        EXPECT_TRUE(toastTexts().contains(c.message));
+    }
+}
+
 TEST_F(LearnerSheetActionsTest, ClassesToRemoveFromTellAFailedLoadFromNone) {
     const struct {
         const char *name;

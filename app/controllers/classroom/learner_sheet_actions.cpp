@@ -561,9 +561,11 @@ QCoro::Task<QList<LearnerClassModel>> LearnerSheetActions::classesToRemoveFrom(L
 QCoro::Task<bool> LearnerSheetActions::removeFromClass(LearnersModal l, QString classId, QString className) {
     using namespace learner_sheet_actions_detail;
     const QString number = l.toelatingsnommer;
+    // The learner leaves the list shown only when it is the list of the class left: another
+    // class's list (or the school's) still has the learner.
     QString listClass; // the class whose list the learner leaves
-    if (auto *c = classes()) {
-        listClass = c->selectedClass.get().id;
+    if (auto *c = classes(); c && !classId.isEmpty() && c->selectedClass.get().id == classId) {
+        listClass = classId;
         c->gLearnesList.mutate([&](QList<LearnersModal> &list) {
             list.removeIf([&](const LearnersModal &x) { return x.toelatingsnommer == number; });
         });
@@ -597,7 +599,7 @@ QCoro::Task<bool> LearnerSheetActions::removeFromClass(LearnersModal l, QString 
     }
     // Back into the list it left: not into another class's list opened meanwhile, and not a second
     // time when a reload meanwhile has brought the learner back already.
-    if (c && c->selectedClass.get().id == listClass) {
+    if (c && !listClass.isEmpty() && c->selectedClass.get().id == listClass) {
         c->gLearnesList.mutate([&](QList<LearnersModal> &list) {
             const bool back = std::any_of(list.cbegin(), list.cend(), [&](const LearnersModal &x) {
                 return l.id.isEmpty() ? x.toelatingsnommer == number : x.id == l.id;
