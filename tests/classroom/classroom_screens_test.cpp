@@ -1145,8 +1145,8 @@ TEST_F(ClassroomScreensTest, AnAwardNobodyReceivedOpensAgainAsItWasForTheSameLea
 }
 
 // A kept award sent again with its type goes only to the learners the first attempt did not
-// reach (one had it already, two were refused), with every signer's signature as the first time;
-// with another type it is another award, for everyone.
+// reach (one had it already or was given it then, two were refused), with every signer's
+// signature as the first time; with another type it is another award, for everyone.
 TEST_F(ClassroomScreensTest, AKeptAwardSentAgainGoesOnlyToTheLearnersNotReached) {
     Clock::setManual(QDateTime(QDate(2025, 3, 15), QTime(9, 0))); // a received award's last step waits a minute
     backend.reply("getAllDiscipline", ok(Json::array({Json{{"ID", "21"}, {"Beskrywing", "Late for class"}, {"Tipe", "-1"}},
@@ -1160,24 +1160,34 @@ TEST_F(ClassroomScreensTest, AKeptAwardSentAgainGoesOnlyToTheLearnersNotReached)
     };
     struct Case {
         const char *name;
+        bool firstAdded;       // 1101 is given it by the first attempt (else had it already)
+        const char *firstMessage;
         const char *retryType; // picked on the kept award before it is sent again
         QStringList sentTo;    // admission numbers of the second attempt
         const char *message;
-    } cases[] = {{"the same type", nullptr, {"1102", "1103"}, "Demerit Added: Demerit added for 2 learners"},
-                 {"another type", "Bullying", {"1101", "1102", "1103"}, "Demerit Added: Demerit added for 3 learners"}};
+    } cases[] = {{"the same type", false, "Error: The demerit was not added. Not added for: Kagiso Radebe, Anele Mthembu.", nullptr,
+                  {"1102", "1103"}, "Demerit Added: Demerit added for 2 learners"},
+                 {"another type", false, "Error: The demerit was not added. Not added for: Kagiso Radebe, Anele Mthembu.", "Bullying",
+                  {"1101", "1102", "1103"}, "Demerit Added: Demerit added for 3 learners"},
+                 {"the same type, one given it", true,
+                  "Partial Success: Demerit added for 1 learner. Failed for 2 learners. Not added for: Kagiso Radebe, Anele Mthembu.",
+                  nullptr, {"1102", "1103"}, "Demerit Added: Demerit added for 2 learners"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         toaster.shown.clear();
-        backend.replyWith("addDiscipline", [](const StandInRequest &r) {
-            return StandInReply::json(r.field("AdminNr") == "1101" ? ok(Json{{"isDuplicate", true}}) : refused("Closed"));
+        const bool added = c.firstAdded;
+        backend.replyWith("addDiscipline", [added](const StandInRequest &r) {
+            return StandInReply::json(r.field("AdminNr") == "1101" ? ok(Json{{"isDuplicate", !added}}) : refused("Closed"));
         });
         MeritDialogContent *content = openDialog();
         ASSERT_TRUE(content);
         content->pickType("Late for class");
         content->takeSignatures({"S1", "S2", "S3"}, {0, 1, 0}, {0, 1, 0});
         content->done();
-        ASSERT_TRUE(toasted("Error: The demerit was not added. Not added for: Kagiso Radebe, Anele Mthembu."));
+        ASSERT_TRUE(toasted(c.firstMessage));
         ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+        if (c.firstAdded)
+            Clock::advance(60000); // the received award's last step
 
         backend.clearRequests();
         backend.reply("addDiscipline", ok(Json{{"isDuplicate", false}}));

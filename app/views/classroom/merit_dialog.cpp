@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <optional>
 
 #include "controllers/classroom/learner_actions.h"
@@ -34,8 +35,9 @@ QCoro::Task<std::optional<QStringList>> loadTypes(QString search) {
     co_return co_await c->searchDisciplineList(search);
 }
 
-// An award nobody received is kept, with its type, notes and signatures, for the next time the
-// same user opens the dialog for the same learners: the dialog closed before the sending failed.
+// An award some learner did not receive (refused, or no admission number) is kept, with its type,
+// notes and signatures, for the next time the same user opens the dialog for the same learners:
+// the dialog closed before the sending failed.
 // Held in memory only, for the user who typed it at the school it was typed at, while the class
 // controller it was made under lives. Learners the attempt did reach (already given it) are in the award's alreadyGiven, for
 // the type it was sent with: sent again with that type, it goes only to the others.
@@ -77,6 +79,14 @@ std::optional<Draft> takeDraft(const QString &title, const QList<LearnersModal> 
     return kept;
 }
 
+// A learner with an admission number the award has not reached yet.
+bool sendableLeft(const MeritAward &award) {
+    const QList<LearnersModal> &learners = award.awardedLearners();
+    return std::any_of(learners.cbegin(), learners.cend(), [&](const LearnersModal &l) {
+        return !l.toelatingsnommer.isEmpty() && !award.alreadyGiven.contains(l.id);
+    });
+}
+
 // The background submission: the award, then the caller's action and the rating prompt.
 QCoro::Task<> submit(std::shared_ptr<MeritAward> award, MeritDialogContent::OnRecorded onRecorded) {
     try {
@@ -92,12 +102,14 @@ QCoro::Task<> submit(std::shared_ptr<MeritAward> award, MeritDialogContent::OnRe
         if (!out.noReply.isEmpty())
             if (auto *again = Di::tryFind<ClassController>())
                 again->update();
-        if (!out.ok) {
+        // Kept when somebody failed, also when others received it: sent again, it goes only to
+        // those it did not reach (once received by some, only while one of them can be sent it).
+        if (!out.failed.isEmpty()) {
             award->alreadyGiven << out.reachedIds << out.noReplyIds;
-            // Kept only when somebody is left to send it to.
-            if (!out.failed.isEmpty())
+            if (!out.ok || sendableLeft(*award))
                 draft() = Draft{owner, user, school, award->title(), merit, idsOf(award->awardedLearners()), award, award->chosen.id};
-        } else {
+        }
+        if (out.ok) {
             if (onRecorded)
                 onRecorded(award->chosen, award->notes, {});
             co_await Clock::delay(60000);

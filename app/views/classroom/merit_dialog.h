@@ -2,8 +2,9 @@
 // The merit and demerit dialog: pick a type by searching its description, add notes, collect one
 // signature (or a witnessed refusal) per learner and press "Done"; the dialog closes and the
 // award is sent in the background, one request per learner, with one outcome message. An award
-// nobody received opens again, as it was, the next time the dialog is opened for those learners;
-// sent again with the same type, it goes only to the learners the earlier attempt did not reach.
+// some learner did not receive opens again, as it was, the next time the dialog is opened for
+// those learners; sent again with the same type, it goes only to the learners the earlier attempt
+// did not reach.
 #include <QList>
 #include <QString>
 #include <QWidget>
