@@ -206,6 +206,66 @@ TEST_F(PermissionSlipTest, ASlipWithoutAReplyIsNotCalledFailedAndTheClassIsReadA
     EXPECT_EQ(backend.count("addDailyActivity"), 2);
 }
 
+// The page and the form have gone when a slip's outcome comes: after a sign-out (the next user
+// signed in) or at another school meanwhile, nothing of it is said, and the learners listed there
+// with the same ids keep the status they have there.
+TEST_F(PermissionSlipTest, ASlipAnsweredAfterASignOutOrASchoolSwitchIsNeitherToldNorPutBack) {
+    struct Case {
+        const char *name;
+        bool page; // else the class form
+        bool anotherSchool; // else another session
+        Json reply;
+    } cases[] = {{"page, next user, refused", true, false, refused("Not allowed")},
+                 {"page, another school, refused", true, true, refused("Not allowed")},
+                 {"page, next user, done", true, false, ok()},
+                 {"form, next user, refused", false, false, refused("Not allowed")},
+                 {"form, another school, refused", false, true, refused("Not allowed")}};
+    const auto sessionOfTheTest = HttpService::instance().hooks().token;
+    const auto schoolOfTheTest = HttpService::instance().hooks().schoolId;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpService::instance().hooks().token = sessionOfTheTest;
+        HttpService::instance().hooks().schoolId = schoolOfTheTest;
+        backend.reply("addDailyActivity", c.reply);
+        backend.delay("addDailyActivity", 300);
+        toaster.shown.clear();
+        const int before = backend.count("addDailyActivity");
+        std::optional<QCoro::Task<bool>> form;
+        if (c.page) {
+            classes->selectedLearners.set({inList("12")});
+            PermissionSlipPage *page = openPage();
+            ASSERT_TRUE(page);
+            page->reasonField()->setText("Need To Go");
+            page->whereField()->setText("Bathroom");
+            page->add();
+        } else {
+            form.emplace(ClassPermissionSlipForm::process({inList("12")}, "Sick", QTime(9, 5), "Office"));
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == before + 1; }));
+        // Meanwhile: another user signs in, or another school is chosen, and its list is read
+        // (learner 12 there is out of class).
+        if (c.anotherSchool) {
+            HttpService::instance().hooks().schoolId = [] { return QStringLiteral("502"); };
+        } else {
+            HttpService::instance().hooks().token = [] { return QStringLiteral("next-users-token"); };
+        }
+        LearnersModal there = learner("12", "Kagiso", "Radebe", "1102");
+        there.isPresent = false;
+        there.isNotInClass = true;
+        classes->gLearnesList.set({there});
+        if (form) {
+            EXPECT_FALSE(await(std::move(*form))); // refused
+        }
+        QTest::qWait(450);
+        EXPECT_FALSE(toastTexts().join("|").contains("ermission slip")) << toastTexts().join("|").toStdString();
+        flagsOn("12", false, false, true);
+        classes->gLearnesList.set({learner("11", "Zoe", "Steyn", "1101"), learner("12", "Kagiso", "Radebe", "1102"),
+                                   learner("13", "Anele", "Mthembu", "1103")});
+    }
+    HttpService::instance().hooks().token = sessionOfTheTest;
+    HttpService::instance().hooks().schoolId = schoolOfTheTest;
+}
+
 TEST_F(PermissionSlipTest, ClassFormReloadsTheClassOnlyOnceTheSlipIsRecorded) {
     backend.reply("addDailyActivity", ok());
     EXPECT_TRUE(await(ClassPermissionSlipForm::process({inList("11"), inList("12")}, "Sick", QTime(9, 5), "Office")));

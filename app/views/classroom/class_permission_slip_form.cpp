@@ -23,6 +23,7 @@
 #include "core/toaster.h"
 #include "l10n/app_localizations.h"
 #include "utils/formatters.h"
+#include "utils/gateway/sent_for.h"
 #include "views/classroom/classroom_ui.h"
 #include "widgets/calendar/k_date_pickers.h"
 #include "widgets/dialogs/k_popup.h"
@@ -236,34 +237,45 @@ QCoro::Task<bool> ClassPermissionSlipForm::process(QList<LearnersModal> learners
     if (auto *c = Di::tryFind<ClassController>())
         c->update();
     // Not recorded: the learners go back and the form's next opening has the reason and place.
+    // The form has closed: the outcome is told, and the learners put back, only while the same
+    // session is at the same school (after a sign-out or at another school these ids are others').
     const PermissionSlip::Sender sender = PermissionSlip::currentSender();
+    const SentFor sentFor = SentFor::now();
+    const auto say = [&sentFor](const QString &title, const QString &message, quint32 argb) {
+        if (sentFor.stillHere())
+            bar(title, message, argb);
+    };
+    const auto putBack = [&sentFor, &snapshots] {
+        if (sentFor.stillHere())
+            PermissionSlip::rollback(snapshots);
+    };
     ClassService::Sent sent;
     try {
         sent = co_await PermissionSlip::send(slip);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Error in permission slip: ") + QString::fromUtf8(e.what()));
-        PermissionSlip::rollback(snapshots);
+        putBack();
         PermissionSlip::keepUnsent(slip, sender);
-        bar(QStringLiteral("Error"), QStringLiteral("Error processing permission slip"), 0xFFF44336);
+        say(QStringLiteral("Error"), QStringLiteral("Error processing permission slip"), 0xFFF44336);
         co_return false;
     }
     if (!sent.ok && sent.outcomeUnknown) {
         // The school may hold the slip: the class is read again instead of putting the learners back.
         PermissionSlip::keepUnsent(slip, sender);
         RollCallReporting::requestClassReload();
-        bar(QStringLiteral("Error"), PermissionSlip::kNoReply, 0xFFF44336);
+        say(QStringLiteral("Error"), PermissionSlip::kNoReply, 0xFFF44336);
         co_return false;
     }
     if (!sent.ok) {
-        PermissionSlip::rollback(snapshots);
+        putBack();
         PermissionSlip::keepUnsent(slip, sender);
-        bar(QStringLiteral("Error"), QStringLiteral("Failed to create permission slip - status reverted"), 0xFFF44336);
+        say(QStringLiteral("Error"), QStringLiteral("Failed to create permission slip - status reverted"), 0xFFF44336);
         co_return false;
     }
     if (sent.queued) // kept offline: not processed yet
-        bar(QStringLiteral("Saved offline"), PermissionSlip::kSavedOffline, 0xFF3279B6);
+        say(QStringLiteral("Saved offline"), PermissionSlip::kSavedOffline, 0xFF3279B6);
     else
-        bar(QStringLiteral("Success"),
+        say(QStringLiteral("Success"),
             QStringLiteral("Permission slip processed for ") + QString::number(slip.learners.size()) + learnersWord(slip.learners.size()),
             0xFF3279B6);
     // The class page reloads once the backend holds the slip (a reload before would show the

@@ -18,6 +18,7 @@
 #include "core/toaster.h"
 #include "routes/page_registry.h"
 #include "ui/navigator.h"
+#include "utils/gateway/sent_for.h"
 #include "views/classroom/classroom_ui.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/kit_keyboard.h"
@@ -48,37 +49,48 @@ QLineEdit *field(const QString &hint, const QString &name) {
 }
 
 // The request runs after the page has gone: its outcome is shown over the class page. A slip
-// that is not confirmed is kept for the next opening (PermissionSlip::keepUnsent).
+// that is not confirmed is kept for the next opening (PermissionSlip::keepUnsent). Its outcome is
+// told, and the learners put back, only while the same session is at the same school: after a
+// sign-out, or at another school, the learners with these ids are not the ones it was sent for.
 QCoro::Task<> sendSlip(PermissionSlip::Slip slip, QMap<QString, StatusSnapshot> snapshots) {
     const PermissionSlip::Sender sender = PermissionSlip::currentSender();
+    const SentFor sentFor = SentFor::now();
+    const auto say = [&sentFor](const QString &title, const QString &message, quint32 argb) {
+        if (sentFor.stillHere())
+            bar(title, message, argb);
+    };
+    const auto putBack = [&sentFor, &snapshots] {
+        if (sentFor.stillHere())
+            PermissionSlip::rollback(snapshots);
+    };
     try {
         const ClassService::Sent sent = co_await PermissionSlip::send(slip);
         if (!sent.ok && sent.outcomeUnknown) {
             // The school may hold the slip: the class is read again instead of putting the learners back.
             PermissionSlip::keepUnsent(slip, sender);
             RollCallReporting::requestClassReload();
-            bar(QStringLiteral("Error"), PermissionSlip::kNoReply, 0xFFB00020);
+            say(QStringLiteral("Error"), PermissionSlip::kNoReply, 0xFFB00020);
             co_return;
         }
         if (sent.ok) {
             // Said once the school has it; kept offline, the parents have not been told yet.
             if (sent.queued)
-                bar(QStringLiteral("Saved offline"), PermissionSlip::kSavedOffline, 0xFF3279B6);
+                say(QStringLiteral("Saved offline"), PermissionSlip::kSavedOffline, 0xFF3279B6);
             else
-                bar(QStringLiteral("Success"), QStringLiteral("Permission slip processed"), 0xFF3279B6);
+                say(QStringLiteral("Success"), QStringLiteral("Permission slip processed"), 0xFF3279B6);
             if (auto *c = Di::tryFind<ClassController>())
                 c->refreshRequested.set(true);
             Console::line(QStringLiteral("✅ Permission slip API completed successfully"));
             co_return;
         }
-        PermissionSlip::rollback(snapshots);
+        putBack();
         PermissionSlip::keepUnsent(slip, sender);
-        bar(QStringLiteral("Error"), QStringLiteral("Failed to process permission slip - status reverted"), 0xFFB00020);
+        say(QStringLiteral("Error"), QStringLiteral("Failed to process permission slip - status reverted"), 0xFFB00020);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Error in permission slip: ") + QString::fromUtf8(e.what()));
-        PermissionSlip::rollback(snapshots);
+        putBack();
         PermissionSlip::keepUnsent(slip, sender);
-        bar(QStringLiteral("Error"), QStringLiteral("Error processing permission slip - status reverted"), 0xFFB00020);
+        say(QStringLiteral("Error"), QStringLiteral("Error processing permission slip - status reverted"), 0xFFB00020);
     }
 }
 } // namespace permission_slip_page_detail
