@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -328,6 +329,24 @@ TEST_F(LearnerSheetScreensTest, TheRemoveQuestionClosesBeforeTheRemovalDialogOpe
 
 // Parents that could not be loaded are not shown as "No parents linked", from the learner sheet
 // and from the roll call's learner dialog alike.
+// Without a class open, the classes to remove a learner from are offered by the school's names,
+// shown and said as written: an '&' in them is no shortcut letter.
+TEST_F(LearnerSheetScreensTest, RemovalChoicesShowTheClassNamesAsWritten) {
+    classes->selectedClass.set(ClassesModel{});
+    backend.reply("getLearnerClasses",
+                  Json{{"success", true},
+                       {"classes", Json::array({Json{{"class_id", 402}, {"class_name", "Sport & Culture"}, {"teacher_name", "Ms Dlamini"}}})}});
+    fireAndForget(LearnerSheet::removeLearnerInManagement(inList("11")), "remove");
+    auto *choice = inOverlay<QPushButton>("removeClass0");
+    ASSERT_TRUE(choice);
+    const QString written = QStringLiteral("🏫 Sport & Culture\nMs Dlamini");
+    EXPECT_TRUE(QKeySequence::mnemonic(choice->text()).isEmpty()); // no shortcut letter
+    EXPECT_EQ(choice->text().toStdString(), QString(written).replace("&", "&&").toStdString()); // drawn with its '&'
+    EXPECT_EQ(choice->accessibleName().toStdString(), written.toStdString());
+    KPopup::closeTop();
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+}
+
 TEST_F(LearnerSheetScreensTest, ContactParentsTellsAFailedLoadFromNoParents) {
     const std::vector<std::pair<const char *, std::function<void()>>> ways{
         {"learner sheet",

@@ -282,11 +282,12 @@ QCoro::Task<> showRemovalChoices(LearnersModal l) {
     col->addWidget(text(QStringLiteral("Select the class to remove this learner from:"), 12));
     for (int i = 0; i < list.size(); ++i) {
         const LearnerClassModel c = list[i];
-        auto *b = ClassroomUi::option(QStringLiteral("🏫 ") + c.className + QLatin1Char('\n') + c.teacherName,
-                                      QStringLiteral("removeClass%1").arg(i), [l, c] {
-                                          KPopup::closeTop();
-                                          LearnerSheet::confirmAndRemoveFromClass(l, QString::number(c.classId), c.className);
-                                      });
+        const QString label = QStringLiteral("🏫 ") + c.className + QLatin1Char('\n') + c.teacherName;
+        auto *b = ClassroomUi::option(label, QStringLiteral("removeClass%1").arg(i), [l, c] {
+            KPopup::closeTop();
+            LearnerSheet::confirmAndRemoveFromClass(l, QString::number(c.classId), c.className);
+        });
+        b->setText(KitKeyboard::shownAsWritten(label)); // the school's names: an '&' is no shortcut mark
         col->addWidget(b);
     }
     col->addWidget(ClassroomUi::button(QStringLiteral("Cancel"), QStringLiteral("removeCancel"), QColor(0x64, 0x74, 0x8B),
