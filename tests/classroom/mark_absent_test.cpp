@@ -300,6 +300,54 @@ TEST_F(MarkAbsentTest, RecordsConfirmedUnderADialogLeaveTheDialogAndThePage) {
     }
 }
 
+// Left with Back while its records went, the page still tells their outcome, but not to the next
+// user after a sign-out, nor over another school chosen meanwhile.
+TEST_F(MarkAbsentTest, AnOutcomeAfterASignOutOrASchoolSwitchIsNotToldToTheNextOne) {
+    backend.reply("addDailyActivity", ok());
+    backend.delay("addDailyActivity", 300);
+    struct Case {
+        const char *name;
+        std::function<void()> leave;
+        bool told;
+    } cases[] = {
+        {"same user, same school", [] {}, true},
+        {"school switch",
+         [] {
+             auto &channels = Di::find<ChannelController>();
+             ChannelsModel next = channels.selectedChannel.get();
+             next.ChannelID = QStringLiteral("78");
+             channels.selectedChannel.set(next);
+         },
+         false},
+        {"sign-out", [] { Di::find<UserController>().clearLoginData(); }, false},
+    };
+    // As in the app: a sign-out ends the session, and the school is the one chosen.
+    HttpService::instance().hooks().token = [] { return KvStore::instance().getString("TOKEN"); };
+    HttpService::instance().hooks().schoolId = [] { return Di::find<ChannelController>().selectedChannel.get().ChannelID; };
+    const TeachersModel teacher = Di::find<UserController>().teacherRecord.get();
+    const ClassesModel cls = classes->selectedClass.get();
+    for (const Case &c : cases) {
+        KvStore::instance().setString("TOKEN", kToken);
+        Di::find<UserController>().teacherRecord.set(teacher);
+        ChannelsModel first = Di::find<ChannelController>().selectedChannel.get();
+        first.ChannelID = QStringLiteral("77");
+        Di::find<ChannelController>().selectedChannel.set(first);
+        classes->selectedClass.set(cls);
+        backend.clearRequests();
+        MarkAbsentPage *page = openPage(three(), false);
+        ASSERT_TRUE(page) << c.name;
+        page->findChild<QAbstractButton *>("markAbsentSubmit")->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == 2; })) << c.name;
+        toaster.shown.clear();
+        Navigator::instance().back(); // Back while the records are out
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        c.leave();
+        testutil::waitUntil([] { return false; }, 600); // the answers land
+        EXPECT_EQ(toastTexts().contains("Success: Marked 2 learners as absent"), c.told)
+            << c.name << ": " << toastTexts().join("|").toStdString();
+    }
+}
+
 // The reason list is the school's and the pick the user's: neither is offered to the next school
 // or the next user, and a list still out when they leave is not taken in.
 TEST_F(MarkAbsentTest, ASchoolSwitchOrASignOutForgetsTheReasonsAndThePick) {

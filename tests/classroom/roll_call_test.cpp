@@ -809,6 +809,53 @@ TEST_F(RollCallTest, AnswersAfterASchoolSwitchAreNotShownAsTheNextSchools) {
     }
 }
 
+// An answer landing after a sign-out is the last user's: the next one (or the sign-in screen) is
+// told nothing of it, neither that the roll call was taken nor which learners were not recorded.
+TEST_F(RollCallTest, AnswersAfterASignOutAreNotToldToTheNextUser) {
+    struct Case {
+        const char *name;
+        const char *write;
+        Json reply;
+        bool allPresent;
+    } cases[] = {
+        {"all present taken", "addLearnersRollCall", ok(), true},
+        {"all present refused", "addLearnersRollCall", refused("No"), true},
+        {"sign-out taken", "addDailyActivity", ok(), false},
+        {"sign-out refused", "addDailyActivity", refused("Closed"), false},
+    };
+    HttpService::instance().hooks().token = [] { return KvStore::instance().getString("TOKEN"); }; // a sign-out ends the session
+    auto &users = Di::find<UserController>();
+    const TeachersModel teacher = users.teacherRecord.get();
+    const ClassesModel cls = classes->selectedClass.get();
+    const QList<LearnersModal> list = classes->gLearnesList.get();
+    testutil::waitUntil([] { return false; }, 300); // what an earlier test left on its way lands first
+    for (const Case &c : cases) {
+        KvStore::instance().setString("TOKEN", kToken);
+        users.teacherRecord.set(teacher);
+        users.isLoggedIn.set(true);
+        classes->selectedClass.set(cls);
+        classes->gLearnesList.set(list);
+        backend.clearRequests();
+        backend.reply(c.write, c.reply);
+        backend.delay(c.write, 300);
+        if (c.allPresent) {
+            RollCallPage *page = openPage();
+            ASSERT_TRUE(page) << c.name;
+            page->findChild<QAbstractButton *>("rollCallDone")->click();
+        } else {
+            RollCallReporting::rollcallAbsentWithReason(7, "2026-03-09 07:45:00", "11", {list[0]}, "Illness", "2026-03-09 07:45:00");
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.write) == 1; })) << c.name;
+        toaster.shown.clear();
+        users.clearLoginData();
+        testutil::waitUntil([] { return false; }, 600); // the answer lands
+        const QString told = toastTexts().join("|");
+        for (const char *text : {"Roll call completed", "roll call", "Signed out at office", "Zoe Steyn"})
+            EXPECT_FALSE(told.contains(QString::fromLatin1(text))) << c.name << ": " << told.toStdString();
+        backend.delay(c.write, 0);
+    }
+}
+
 // Offline the roll call and the sign-out at the office are kept to be sent later: the teacher is
 // told so, never that the school has them ("completed", "Success").
 TEST_F(RollCallTest, ARollCallKeptOfflineIsNotReportedAsDone) {

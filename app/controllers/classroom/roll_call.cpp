@@ -58,12 +58,14 @@ QCoro::Task<ClassService::Sent> sendPresent(QString presentIds, int count) {
         if (sent.ok)
             co_return sent;
         // No reply in time: the school may hold the roll call; the class is read again below.
-        KToasties::error(at.named(sent.outcomeUnknown ? QStringLiteral("No reply came in time: the roll call may have been recorded. "
-                                                                       "Please check the class before taking it again.")
-                                                      : ClassroomTexts::tr("Failed to update roll call for present learners")));
+        if (at.sameUser())
+            KToasties::error(at.named(sent.outcomeUnknown ? QStringLiteral("No reply came in time: the roll call may have been recorded. "
+                                                                           "Please check the class before taking it again.")
+                                                          : ClassroomTexts::tr("Failed to update roll call for present learners")));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error in addLearnerRollCall: ") + QString::fromUtf8(e.what()));
-        KToasties::error(at.named(ClassroomTexts::tr("Failed to update roll call")));
+        if (at.sameUser())
+            KToasties::error(at.named(ClassroomTexts::tr("Failed to update roll call")));
     }
     // The marks on the device may be ahead of the backend: the class page reloads its values.
     requestReload();
@@ -109,8 +111,10 @@ QCoro::Task<> sendSignOut(ClassController::DailyActivity activity, QList<Learner
         if (!noReply && at.stillChosen() && c && c->selectedClass.get().id == classId)
             for (auto it = before.cbegin(); it != before.cend(); ++it)
                 LearnerStatusOps::rollbackLearnerStatus(it.key(), it.value());
-        TopSnackBar::error(QStringLiteral("Error"),
-                           at.named(noReply ? RollCallReporting::noReplyText(learners) : RollCallReporting::notRecordedText(learners)), 6000);
+        if (at.sameUser())
+            TopSnackBar::error(QStringLiteral("Error"),
+                               at.named(noReply ? RollCallReporting::noReplyText(learners) : RollCallReporting::notRecordedText(learners)),
+                               6000);
     }
     requestReload();
 }
@@ -364,12 +368,15 @@ QString RollCallReporting::noReplyText(const QList<LearnersModal> &learners) {
 RollCallReporting::SentAt RollCallReporting::SentAt::now() {
     SentAt at;
     at.id = SchoolDirectory::selectedSid();
+    at.sentFor = SentFor::now();
     if (auto *channels = Di::tryFind<ChannelController>())
         at.name = channels->selectedChannel.get().SchoolName;
     return at;
 }
 
-bool RollCallReporting::SentAt::stillChosen() const { return SchoolDirectory::selectedSid() == id; }
+bool RollCallReporting::SentAt::sameUser() const { return sentFor.sameSession(); }
+
+bool RollCallReporting::SentAt::stillChosen() const { return sentFor.sameSession() && SchoolDirectory::selectedSid() == id; }
 
 QString RollCallReporting::SentAt::named(const QString &text) const {
     if (stillChosen())

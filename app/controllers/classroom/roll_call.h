@@ -18,6 +18,7 @@
 #include "models/learners/classes_model.h"
 #include "models/learners/learners_modal.h"
 #include "services/learners/class_service.h"
+#include "utils/gateway/sent_for.h"
 
 class RollCallSession : public Notifier {
     Q_OBJECT
@@ -113,13 +114,16 @@ QString notRecordedText(const QList<LearnersModal> &learners);
 // The same after no reply in time: the sign-out may be recorded, so the teacher checks first.
 QString noReplyText(const QList<LearnersModal> &learners);
 
-// The school a roll call write was sent at, to word its answer once it comes: after a school
-// switch a success is not shown over the next school, and a failure names the school it was for.
+// The school (and session) a roll call write was sent at, to word its answer once it comes: after
+// a school switch a success is not shown over the next school, and a failure names the school it
+// was for; after a sign-out the next user is told nothing of it.
 struct SentAt {
     QString id;
     QString name;
+    SentFor sentFor;
     static SentAt now();
-    bool stillChosen() const;
+    bool sameUser() const;    // the same session is signed in, at whichever school
+    bool stillChosen() const; // the same session, at the same school
     // The text while the school is still chosen, else "<school>: " and the text.
     QString named(const QString &text) const;
 };

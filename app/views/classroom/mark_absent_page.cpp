@@ -19,6 +19,7 @@
 #include "core/di.h"
 #include "services/app_navigation.h"
 #include "ui/navigator.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 #include "views/classroom/classroom_ui.h"
 #include "widgets/input/k_text_field.h"
@@ -302,7 +303,12 @@ QCoro::Task<> MarkAbsentPage::pickDate(bool start) {
 QCoro::Task<> MarkAbsentPage::submit() {
     QPointer<MarkAbsentPage> alive(this);
     const bool signOut = m_form->signOut();
+    const SentFor sentFor = SentFor::now();
     const MarkAbsentForm::Outcome out = co_await m_form->submit();
+    // Left with Back while the records went, the outcome is still told, but not to the next user
+    // or over another school.
+    if (!alive && !sentFor.stillHere())
+        co_return;
     if (out.refused) {
         TopSnackBar::error(QStringLiteral("Error"), *out.refused);
         co_return;

@@ -23,9 +23,9 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "routes/page_registry.h"
-#include "services/learners/school_directory.h"
 #include "ui/after_frame.h"
 #include "ui/navigator.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/k_toasties.h"
 #include "utils/top_snack_bar.h"
 #include "views/classroom/absent_reason_drop.h"
@@ -101,14 +101,14 @@ QFrame *divider(Qt::Orientation o = Qt::Horizontal) {
 // backend has it (the failure toast otherwise), and the class page reloads either way.
 // The class's "Roll Call Done" and the toast only once the school has the present learners.
 // The teacher and school are those of the roll call, taken when Done was pressed. A failure
-// after a school switch names the school it was for.
-QCoro::Task<> finishAllPresent(QString presentIds, int count, QString classId, QString teacherId, QString schoolId) {
+// after a school switch names the school it was for; after a sign-out nothing is said.
+QCoro::Task<> finishAllPresent(QString presentIds, int count, QString classId, QString teacherId, SentFor sentFor) {
     const ClassService::Sent sent = co_await RollCallSession::sendPresent(presentIds, count);
     if (sent.ok) {
         if (auto *c = classes())
-            fireAndForget(c->addClassActivities(classId, teacherId, schoolId), QStringLiteral("class activities"));
+            fireAndForget(c->addClassActivities(classId, teacherId, sentFor.school), QStringLiteral("class activities"));
         // Kept offline, the school does not have it yet: not "completed".
-        if (SchoolDirectory::selectedSid() == schoolId) { // not over the next school
+        if (sentFor.stillHere()) { // not over the next school, nor to the next user
             if (sent.queued)
                 TopSnackBar::success(QStringLiteral("Saved offline"), RollCallSession::savedOfflineText());
             else
@@ -120,12 +120,12 @@ QCoro::Task<> finishAllPresent(QString presentIds, int count, QString classId, Q
 
 // The ids count as taken while they are on their way (Done again from back here does not send them
 // a second time); a send that fails gives them back to be sent again.
-QCoro::Task<> sendBeforeReporting(QString presentIds, int count, QPointer<RollCallSession> session, QString schoolId) {
+QCoro::Task<> sendBeforeReporting(QString presentIds, int count, QPointer<RollCallSession> session, SentFor sentFor) {
     const ClassService::Sent sent = co_await RollCallSession::sendPresent(presentIds, count);
     if (!sent.ok && session)
         session->forgetTaken(presentIds);
     // Kept offline, the school does not have the present learners yet: said over the absence page.
-    if (sent.queued && SchoolDirectory::selectedSid() == schoolId)
+    if (sent.queued && sentFor.stillHere())
         TopSnackBar::success(QStringLiteral("Saved offline"), RollCallSession::savedOfflineText());
     Console::line(QStringLiteral("addLearnerRollCall: ") +
                   (sent.queued ? QStringLiteral("kept offline") : sent.ok ? QStringLiteral("sent") : QStringLiteral("failed")));
@@ -301,19 +301,19 @@ void RollCallPage::done() {
         // The present learners go right after this step; the mark absent page opens first.
         m_session->noteTaken(ids);
         QPointer<RollCallSession> session(m_session);
-        const QString schoolId = SchoolDirectory::selectedSid();
-        QTimer::singleShot(0, qApp, [ids, count, session, schoolId] {
-            fireAndForget(sendBeforeReporting(ids, count, session, schoolId), QStringLiteral("roll call"));
+        const SentFor sentFor = SentFor::now();
+        QTimer::singleShot(0, qApp, [ids, count, session, sentFor] {
+            fireAndForget(sendBeforeReporting(ids, count, session, sentFor), QStringLiteral("roll call"));
         });
         openMarkAbsent(m_toReport, m_signOut, m_absencePicks);
         return;
     }
     const QString classId = roll_call_page_detail::classes()->selectedClass.get().id; // checked above
     const QString teacherId = LearnerActions::teacherId();
-    const QString schoolId = SchoolDirectory::selectedSid();
+    const SentFor sentFor = SentFor::now();
     Navigator::instance().back();
-    QTimer::singleShot(0, qApp, [ids, count, classId, teacherId, schoolId] {
-        fireAndForget(finishAllPresent(ids, count, classId, teacherId, schoolId), QStringLiteral("roll call"));
+    QTimer::singleShot(0, qApp, [ids, count, classId, teacherId, sentFor] {
+        fireAndForget(finishAllPresent(ids, count, classId, teacherId, sentFor), QStringLiteral("roll call"));
     });
 }
 
