@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QApplication>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "classroom_world.h"
 #include "recording_offline_queue.h"
@@ -298,6 +300,52 @@ TEST_F(MarkAbsentTest, RecordsConfirmedUnderADialogLeaveTheDialogAndThePage) {
         EXPECT_EQ(nav.currentPage(), page);
         EXPECT_EQ(nav.depth(), 3);
     }
+}
+
+// "Apply reason to all" gives every learner the reason picked from its list, over the reasons
+// picked one by one: an arrow key, a typed letter or the wheel on it opens the list or scrolls the
+// page, and changes no learner's reason.
+TEST_F(MarkAbsentTest, ApplyToAllTakesOnlyAReasonPickedFromItsList) {
+    MarkAbsentPage *page = openPage(three(), false);
+    ASSERT_TRUE(page);
+    auto *own = page->findChild<QComboBox *>("absentReason2");
+    ASSERT_TRUE(own);
+    auto *all = page->findChild<QComboBox *>("applyReasonToAll");
+    ASSERT_TRUE(all);
+    all->setFocus();
+    ASSERT_TRUE(testutil::waitUntil([&] { return all->hasFocus(); }));
+    struct Case {
+        const char *name;
+        std::function<void()> press;
+        bool opensList;
+    } cases[] = {
+        {"Down", [all] { QTest::keyClick(all, Qt::Key_Down); }, true},
+        {"Up after End", [all] { all->setCurrentIndex(all->count() - 1); QTest::keyClick(all, Qt::Key_Up); }, true},
+        {"Page Down", [all] { QTest::keyClick(all, Qt::Key_PageDown); }, true},
+        {"End", [all] { QTest::keyClick(all, Qt::Key_End); }, true},
+        {"a letter", [all] { QTest::keyClick(all, 'f'); }, true},
+        {"the wheel", [all] {
+             QWheelEvent wheel(QPointF(10, 10), all->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                               Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(all, &wheel);
+         }, false},
+    };
+    for (const Case &c : cases) {
+        page->form()->clearAll();
+        own->activated(own->findText("Family")); // Kagiso's own reason
+        c.press();
+        EXPECT_EQ(page->form()->assignedCount(), 1) << c.name;
+        ASSERT_TRUE(page->form()->reasonFor("12")) << c.name;
+        EXPECT_EQ(page->form()->reasonFor("12")->reason.toStdString(), "Family") << c.name;
+        if (c.opensList) {
+            EXPECT_TRUE(all->view()->isVisible()) << c.name;
+        }
+        all->hidePopup();
+        all->setCurrentIndex(0);
+    }
+    all->activated(all->findText("Illness")); // picked from the list
+    EXPECT_EQ(page->form()->assignedCount(), 3);
+    EXPECT_EQ(page->form()->reasonFor("12")->reason.toStdString(), "Illness");
 }
 
 // Left with Back while its records went, the page still tells their outcome, but not to the next

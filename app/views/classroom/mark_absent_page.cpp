@@ -1,7 +1,9 @@
 #include "views/classroom/mark_absent_page.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -48,6 +50,45 @@ QLabel *avatar(const LearnersModal &l) {
     a->setStyleSheet(QStringLiteral("QLabel{background:#E3ECF7;color:#1565C0;border-radius:20px;font-weight:600;font-size:16px;}"));
     return a;
 }
+
+// "Apply reason to all" acts only on a reason picked from its opened list. A step with the arrow
+// keys or a typed letter would otherwise give every learner that reason at once, over the reasons
+// picked one by one, while the box itself went back to its hint; those keys open the list
+// instead, and the wheel scrolls the page.
+class PickFromListOnly : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        auto *box = qobject_cast<QComboBox *>(watched);
+        if (!box)
+            return false;
+        if (event->type() == QEvent::Wheel) {
+            event->ignore(); // on to the page
+            return true;
+        }
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            box->showPopup();
+            return true;
+        default:
+            break;
+        }
+        const QString text = key->text();
+        if (!text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace()) {
+            box->showPopup();
+            return true;
+        }
+        return false;
+    }
+};
 
 QPushButton *dateButton(const QString &name, QWidget *owner) {
     auto *b = new QPushButton(owner);
@@ -127,6 +168,7 @@ MarkAbsentPage::MarkAbsentPage(QList<LearnersModal> learners, bool signOut, std:
     m_applyAll = new QComboBox;
     m_applyAll->setObjectName(QStringLiteral("applyReasonToAll"));
     m_applyAll->setAccessibleName(QStringLiteral("Apply reason to all"));
+    m_applyAll->installEventFilter(new PickFromListOnly(m_applyAll));
     connect(m_applyAll, &QComboBox::activated, this, [this](int index) {
         const QString id = m_applyAll->itemData(index).toString();
         m_applyAll->setCurrentIndex(0); // the box never shows a chosen value
