@@ -348,6 +348,23 @@ TEST_F(MarkAbsentTest, ApplyToAllTakesOnlyAReasonPickedFromItsList) {
     EXPECT_EQ(page->form()->reasonFor("12")->reason.toStdString(), "Illness");
 }
 
+// "Clear all" hides once the reasons are gone: pressed from the keyboard, it leaves the keyboard on
+// the quick-apply box beside it, not on the submit button, where the next Space would send them all.
+TEST_F(MarkAbsentTest, ClearAllPressedFromTheKeyboardLeavesTheKeyboardInTheApplyBar) {
+    MarkAbsentPage *page = openPage(three(), false);
+    ASSERT_TRUE(page);
+    page->form()->applyToAll("R01");
+    auto *clear = page->findChild<QAbstractButton *>("clearAllReasons");
+    ASSERT_TRUE(clear && clear->isVisible());
+    clear->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(testutil::waitUntil([&] { return clear->hasFocus(); }));
+    QTest::keyClick(clear, Qt::Key_Space);
+    EXPECT_EQ(page->form()->assignedCount(), 0);
+    EXPECT_FALSE(clear->isVisible());
+    QWidget *now = QApplication::focusWidget();
+    EXPECT_EQ(now, page->findChild<QComboBox *>("applyReasonToAll")) << (now ? now->objectName().toStdString() : "none");
+}
+
 // Left with Back while its records went, the page still tells their outcome, but not to the next
 // user after a sign-out, nor over another school chosen meanwhile.
 TEST_F(MarkAbsentTest, AnOutcomeAfterASignOutOrASchoolSwitchIsNotToldToTheNextOne) {

@@ -310,6 +310,10 @@ void MarkAbsentPage::refresh() {
         c.frame->setStyleSheet(r ? QStringLiteral("QWidget#%1{background:white;border:1.5px solid #66BB6A;border-radius:10px;}").arg(c.frame->objectName())
                                  : QStringLiteral("QWidget#%1{background:white;border:1px solid #E0E0E0;border-radius:10px;}").arg(c.frame->objectName()));
     }
+    // "Clear all" pressed from the keyboard goes away with the reasons: the keyboard stays in the
+    // quick-apply bar rather than moving on to the submit button, which the next Space would press.
+    if (assigned == 0 && m_clearAll->hasFocus())
+        m_applyAll->setFocus(Qt::OtherFocusReason);
     m_clearAll->setVisible(assigned > 0);
     auto *sasams = Di::tryFind<SaSamsController>();
     m_reasonsFailed->setVisible(reasons == 0 && sasams && sasams->reasonsFailed.get());
