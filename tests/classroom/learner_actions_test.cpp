@@ -6,6 +6,7 @@
 #include "controllers/chat/chat_controller.h"
 #include "controllers/classroom/learner_actions.h"
 #include "controllers/classroom/learner_status.h"
+#include "core/async.h"
 #include "core/clock.h"
 #include "recording_offline_queue.h"
 
@@ -308,6 +309,78 @@ TEST_F(LearnerActionsTest, AtSchoolAndBackInClassRollBackWhenNotConfirmed) {
             EXPECT_EQ(inList("13").isPresent, false) << c.name << " " << status;
         }
     }
+}
+
+// A refusal answered after a sign-out or once another school was chosen: the learner of that id in
+// the list shown then (the next school's, or the next user's) keeps what it shows, and nobody is
+// told that the last one's change was reverted.
+TEST_F(LearnerActionsTest, ARefusalAnsweredAfterASignOutOrASchoolSwitchChangesNothingThere) {
+    // As in the app: a sign-out ends the session, and the school is the one chosen.
+    HttpService::instance().hooks().token = [] { return KvStore::instance().getString("TOKEN"); };
+    HttpService::instance().hooks().schoolId = [] { return Di::find<ChannelController>().selectedChannel.get().ChannelID; };
+    struct Leave {
+        const char *name;
+        std::function<void()> go;
+    } leaves[] = {
+        {"school switch",
+         [] {
+             auto &channels = Di::find<ChannelController>();
+             ChannelsModel next = channels.selectedChannel.get();
+             next.ChannelID = QStringLiteral("78");
+             channels.selectedChannel.set(next);
+         }},
+        {"sign-out", [] { Di::find<UserController>().clearLoginData(); }},
+    };
+    struct Write {
+        const char *name;
+        const char *action;
+        std::function<void()> start;
+    } writes[] = {
+        {"absent", "addDailyActivity", [] { fireAndForget(LearnerActions::markAbsentWithoutReason("13", "Register", "Day 1"), "absent"); }},
+        {"at school", "addLearnersRollCall", [] { LearnerActions::atSchool("13"); }},
+        {"back in class", "backAtSchool", [] { LearnerActions::backInClassFromSheet("13", false); }},
+        {"back to school", "backAtSchool",
+         [] { fireAndForget(LearnerActions::backToSchool("13", LearnerActions::BackToSchoolTexts::backAtSchool()), "back"); }},
+    };
+    auto &users = Di::find<UserController>();
+    const TeachersModel teacher = users.teacherRecord.get();
+    const ClassesModel cls = classes->selectedClass.get();
+    const QList<LearnersModal> list = classes->gLearnesList.get();
+    LearnersModal elsewhere = learner("13", "Lerato", "Khumalo", "7803"); // the learner 13 shown then
+    elsewhere.isAbsent = true;
+    elsewhere.isPresent = false;
+    elsewhere.isAbsentWithoutReason = false;
+    elsewhere.isSignedOutAtOffice = false;
+    elsewhere.absentReason = QStringLiteral("Illness");
+    for (const Leave &leave : leaves)
+        for (const Write &w : writes) {
+            const std::string name = std::string(leave.name) + ", " + w.name;
+            KvStore::instance().setString("TOKEN", kToken);
+            users.teacherRecord.set(teacher);
+            users.isLoggedIn.set(true);
+            ChannelsModel first = Di::find<ChannelController>().selectedChannel.get();
+            first.ChannelID = QStringLiteral("77");
+            Di::find<ChannelController>().selectedChannel.set(first);
+            classes->selectedClass.set(cls);
+            classes->gLearnesList.set(list);
+            backend.clearRequests();
+            backend.reply(w.action, refused("Term closed"));
+            backend.delay(w.action, 300);
+            w.start();
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(w.action) == 1; })) << name;
+            leave.go();
+            classes->selectedClass.set(cls);
+            classes->gLearnesList.set({elsewhere});
+            toaster.shown.clear();
+            testutil::waitUntil([] { return false; }, 600); // the refusal lands
+            EXPECT_FALSE(toastTexts().join("|").contains("reverted")) << name << ": " << toastTexts().join("|").toStdString();
+            const LearnersModal now = inList("13");
+            EXPECT_EQ(now.fullName, "Lerato Khumalo") << name;
+            EXPECT_TRUE(now.isAbsent.value_or(false)) << name;
+            EXPECT_FALSE(now.isAbsentWithoutReason.value_or(false)) << name;
+            EXPECT_EQ(now.absentReason, "Illness") << name;
+            backend.delay(w.action, 0);
+        }
 }
 
 // Offline the dialog's changes are kept to be sent later: each says "Saved offline" once it was

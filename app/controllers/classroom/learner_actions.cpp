@@ -18,6 +18,7 @@
 #include "services/learners/class_service.h"
 #include "services/learners/learner_service.h"
 #include "services/learners/school_directory.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/k_toasties.h"
 #include "utils/top_snack_bar.h"
 
@@ -53,6 +54,16 @@ std::optional<int> wholeNumber(const QString &text) {
 
 ClassController *classes() { return Di::tryFind<ClassController>(); }
 
+// The answer came after a sign-out or once another school was chosen: the class list and the
+// screen are someone else's now (another school's learners may share the ids), so nothing is put
+// back and nothing is said.
+bool answeredElsewhere(const SentFor &sentFor, const QString &what) {
+    if (sentFor.stillHere())
+        return false;
+    Console::line(QStringLiteral("❌ ") + what + QStringLiteral(" answered after the school or user changed"));
+    return true;
+}
+
 // No reply came in time: the school may hold the change, so the mark is not put back as if it had
 // failed; the class is read again and the teacher is told to check before doing it again.
 void settleNoReply(const QString &what, const QString &text) {
@@ -78,8 +89,11 @@ QCoro::Task<> sendRollCallAtSchool(QString learnerId, StatusSnapshot snapshot) {
     ClassService::Sent sent;
     const QString ids = learnerId + QLatin1Char(',');
     const QString atSchool = QStringLiteral("At School");
+    const SentFor sentFor = SentFor::now();
     if (auto *c = classes())
         sent = co_await c->sendLearnersRollCall(ids, atSchool, atSchool);
+    if (answeredElsewhere(sentFor, QStringLiteral("At School roll call")))
+        co_return;
     sayIfKeptOffline(sent, QStringLiteral("The learner will be marked present once you are back online."));
     if (sent.ok)
         co_return;
@@ -97,8 +111,11 @@ QCoro::Task<> sendRollCallAtSchool(QString learnerId, StatusSnapshot snapshot) {
 QCoro::Task<> sendBackInClass(QString learnerId, QString endTime, QString description, StatusSnapshot snapshot, bool late) {
     ClassService::Sent sent;
     const QString noReason = QStringLiteral("");
+    const SentFor sentFor = SentFor::now();
     if (auto *c = classes())
         sent = co_await c->sendBackinClass(learnerId, endTime, description, noReason);
+    if (answeredElsewhere(sentFor, QStringLiteral("backAtSchool")))
+        co_return;
     sayIfKeptOffline(sent, kMarkedBackOffline);
     if (sent.ok)
         co_return;
@@ -184,6 +201,7 @@ QCoro::Task<bool> LearnerActions::backToSchool(QString learnerId, BackToSchoolTe
     // The class read again afterwards is the one this learner was marked in: by then the page (and
     // its controller) may have closed, or another session's opened.
     const QPointer<ClassController> marked(learner_actions_detail::classes());
+    const SentFor sentFor = SentFor::now();
     if (auto *c = marked.data()) {
         const QString endTime = getCurretnTimeDateString();
         // The operation's own reason and description, or the teacher's words and no reason.
@@ -191,6 +209,8 @@ QCoro::Task<bool> LearnerActions::backToSchool(QString learnerId, BackToSchoolTe
         const QString reason = texts.defaults ? QStringLiteral("Was late for class") : QStringLiteral("");
         sent = co_await c->sendBackinClass(learnerId, endTime, description, reason);
     }
+    if (learner_actions_detail::answeredElsewhere(sentFor, QStringLiteral("backAtSchool")))
+        co_return sent.ok;
     learner_actions_detail::sayIfKeptOffline(sent, learner_actions_detail::kMarkedBackOffline);
     if (!sent.ok && sent.outcomeUnknown) {
         learner_actions_detail::settleNoReply(QStringLiteral("backAtSchool"), learner_actions_detail::markedBackNoReply());
@@ -291,8 +311,11 @@ std::optional<QString> LearnerActions::checkAbsentWithReason(const QString &peri
 namespace learner_actions_detail {
 QCoro::Task<bool> sendAbsence(QString learnerId, ClassController::DailyActivity activity, StatusSnapshot snapshot) {
     ClassService::Sent sent;
+    const SentFor sentFor = SentFor::now();
     if (auto *c = classes())
         sent = co_await c->sendDailyActivity(std::move(activity));
+    if (answeredElsewhere(sentFor, QStringLiteral("addDailyActivity")))
+        co_return sent.ok;
     sayIfKeptOffline(sent, QStringLiteral("The absence will be sent once you are back online."));
     if (sent.ok)
         co_return true;
