@@ -7,6 +7,7 @@
 #include "controllers/fee_collections/payment_plans_controller.h"
 #include "controllers/fee_collections/payment_reminders_controller.h"
 #include "controllers/fee_collections/payments_register_controller.h"
+#include "core/async.h"
 #include "utils/feature_flags.h"
 #include "widgets/toasts/toast_host.h"
 
@@ -601,6 +602,50 @@ TEST_F(RemindersTest, TicksOnInvoicesNoLongerListedAreDropped) {
     backend.replyRaw("fees_getFeeReport", 500, "down", "text/plain");
     await(r.loadOverdueInvoices());
     EXPECT_EQ(r.selection(), (QList<qint64>{30, 10}));
+}
+
+// The page left (Back) while its reminders are out lets them go on: what became of them is still
+// said (a refused send passed for sent), and nothing once the session that sent them has ended.
+TEST_F(RemindersTest, ASendOutWhenThePageIsLeftStillSaysWhatBecameOfIt) {
+    setToday(2025, 6, 30);
+    StandInReply refused = StandInReply::json(refusal("Mail server unavailable"));
+    StandInReply done = StandInReply::json(ok(Json::object()));
+    struct Case {
+        StandInReply reply;
+        bool sessionEnds;
+        const char *said; // nullptr: nothing is said
+    } cases[] = {
+        {refused, false, ": Failed to send reminders: "},
+        {done, false, ": Reminders sent successfully!"},
+        {refused, true, nullptr},
+        {done, true, nullptr},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.said ? c.said : "session ended");
+        signIn();
+        backend.reply("fees_getFeeReport", ok(Json::array({invoice(10, "2025-01-01", "issued", 1)})));
+        c.reply.delayMs = 300;
+        backend.replySequence("fees_sendPaymentReminders", {c.reply});
+        auto r = std::make_unique<PaymentRemindersController>();
+        await(r->loadOverdueInvoices());
+        r->toggle(10);
+        const int sent = backend.count("fees_sendPaymentReminders");
+        fireAndForget(r->sendReminders(), "reminders");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_sendPaymentReminders") == sent + 1; }));
+        toaster.shown.clear();
+        r.reset(); // Back: the page and its controller go while the send is out
+        if (c.sessionEnds)
+            signIn(QStringLiteral("another-session"));
+        // The page's own words (the gateway itself tells a refusal's reason).
+        const auto said = [&] { return toastTexts().filter("eminders"); };
+        if (c.said) {
+            EXPECT_TRUE(testutil::waitUntil([&] { return said().size() == 1 && said().first().startsWith(c.said); }))
+                << toastTexts().join('|').toStdString();
+        } else {
+            QTest::qWait(600);
+            EXPECT_TRUE(said().isEmpty()) << toastTexts().join('|').toStdString();
+        }
+    }
 }
 
 class PlansTest : public CollectionsTest {};

@@ -9,6 +9,7 @@
 #include "services/fees/fees_exception.h"
 #include "services/fees/fees_service.h"
 #include "utils/fee_collections/collection_notice.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 
 PaymentRemindersController::PaymentRemindersController(QObject *parent) : Controller(parent) {}
@@ -139,6 +140,9 @@ QCoro::Task<bool> PaymentRemindersController::sendReminders() {
     Json options = Json::object();
     options["invoice_ids"] = std::move(ids);
     options["reminder_type"] = m_type;
+    // Left (Back) while the reminders are out, the send goes on and what became of it is still
+    // said: unsaid, a refused send passed for sent. Not once the session or school has changed.
+    const SentFor sentFor = SentFor::now();
     bool ok = false;
     bool unknown = false;
     QString error;
@@ -149,6 +153,14 @@ QCoro::Task<bool> PaymentRemindersController::sendReminders() {
         error = QString::fromUtf8(e.what());
         unknown = FeesException::outcomeUnknownOf(e);
     }
+    if (!alive && !sentFor.stillHere())
+        co_return ok;
+    if (ok)
+        CollectionNotice::show(CollectionNotice::Tone::Success, QStringLiteral("Reminders sent successfully!"));
+    else if (unknown) // orange, as the register's and the plans' no-reply texts: red would say they were not sent
+        CollectionNotice::show(CollectionNotice::Tone::Warning, GatewayReply::stillRunningText(QStringLiteral("sending the reminders")), 6000);
+    else
+        CollectionNotice::show(CollectionNotice::Tone::Error, QStringLiteral("Failed to send reminders: ") + error);
     if (!alive)
         co_return ok;
     m_sending = false;
@@ -158,13 +170,8 @@ QCoro::Task<bool> PaymentRemindersController::sendReminders() {
             m_selection.removeOne(id);
             m_selected.remove(id);
         }
-        CollectionNotice::show(CollectionNotice::Tone::Success, QStringLiteral("Reminders sent successfully!"));
     } else if (unknown) {
-        // Orange, as the register's and the plans' no-reply texts: red would say they were not sent.
-        CollectionNotice::show(CollectionNotice::Tone::Warning, GatewayReply::stillRunningText(QStringLiteral("sending the reminders")), 6000);
         fireAndForget(loadOverdueInvoices(), QStringLiteral("overdue invoices after no reply"));
-    } else {
-        CollectionNotice::show(CollectionNotice::Tone::Error, QStringLiteral("Failed to send reminders: ") + error);
     }
     update();
     co_return ok;

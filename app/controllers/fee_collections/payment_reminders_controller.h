@@ -46,7 +46,8 @@ public:
 
     // Sends the selected ids in selection order with the tone. An empty selection warns and sends
     // nothing; success takes the sent ids out of the selection (ids ticked during the send stay),
-    // failure keeps it. True when the backend took it.
+    // failure keeps it. True when the backend took it. What became of a send still out when the page
+    // goes is said as well, unless the session or the school has changed meanwhile.
     QCoro::Task<bool> sendReminders();
 
 private:
