@@ -89,6 +89,10 @@ TEST_F(HubTest, FiguresPaymentRateAndTheRealStructureCount) {
         {"two thirds", stats(2, 1, nullptr), "R 2.00", "R 1.00", "66.7%", 0},
         {"text and null", stats("1500.5", nullptr, Json::array({Json::object()})), "R 1500.50", "R 0.00", "100.0%", 1},
         {"no grouping", stats(12500, Json(nullptr), nullptr), "R 12500.00", "R 0.00", "100.0%", 0},
+        // Fees still owed never read as all collected.
+        {"just short of the whole", stats(99970, 30, nullptr), "R 99970.00", "R 30.00", "99.9%", 0},
+        {"one cent owed", stats(100000, "0.01", nullptr), "R 100000.00", "R 0.01", "99.9%", 0},
+        {"just short of 99.9", stats(99940, 60, nullptr), "R 99940.00", "R 60.00", "99.9%", 0},
         {"null figures", Json{{"yearly_collection", {{"total_collected", nullptr}}}, {"outstanding", nullptr}}, "R 0.00", "R 0.00", "0%", 0},
     };
     for (const Case &c : cases) {

@@ -46,7 +46,12 @@ QString FeesAdminHubController::paymentRate(Money collected, Money outstanding) 
     if (sum <= 0)
         return QStringLiteral("0%");
     const double rate = double(collected.cents()) / double(sum) * 100.0;
-    return QString::number(rate, 'f', 1) + QStringLiteral("%");
+    QString shown = QString::number(rate, 'f', 1);
+    // Short of the whole never reads "100.0%" (R 99,970 of R 100,000 collected): fees still owed
+    // would pass for all collected.
+    if (outstanding.cents() > 0 && shown == QLatin1String("100.0"))
+        shown = QStringLiteral("99.9");
+    return shown + QStringLiteral("%");
 }
 
 FeesAdminHubController::Figures FeesAdminHubController::figuresOf(const Json &stats) {
