@@ -866,6 +866,29 @@ TEST_F(CollectionPagesTest, CaseAndPlanCardsAreSaidAsShown) {
     EXPECT_EQ(plans->findChild<FeeTapCard *>("planCard0")->accessibleDescription(), "Agreed at the office");
 }
 
+// A plan short of its total by a few rand read "100%" (R 1495 of R 1500 is 99.7%), as if settled.
+TEST_F(CollectionPagesTest, APlanNotPaidInFullNeverReadsAHundredPercent) {
+    const struct {
+        Json paid, total;
+        const char *shown;
+    } rows[] = {
+        {1495, 1500, "99%"}, {"1492.50", 1500, "99%"}, {1500, 1500, "100%"}, {1600, 1500, "107%"}, {1485, 1500, "99%"}, {0, 0, "0%"},
+    };
+    Json list = Json::array();
+    for (const auto &row : rows)
+        list.push_back(Json{{"plan_id", 600 + list.size()}, {"status", "active"}, {"frequency", "monthly"}, {"number_of_installments", 3},
+                            {"total_amount", row.total}, {"amount_paid", row.paid}});
+    backend.reply("fees_getPaymentPlans", ok(list));
+    auto page = open<FeesAdminPaymentPlans>();
+    for (int i = 0; i < int(std::size(rows)); ++i) {
+        SCOPED_TRACE(rows[i].shown);
+        auto *card = page->findChild<FeeTapCard *>(QStringLiteral("planCard%1").arg(i));
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->findChild<QLabel *>("planPercent")->text(), rows[i].shown);
+        EXPECT_TRUE(card->accessibleName().endsWith(QString::fromLatin1(rows[i].shown) + " paid")) << card->accessibleName().toStdString();
+    }
+}
+
 TEST_F(CollectionPagesTest, ThousandsOfRowsAreOneViewWithoutRowWidgets) {
     Json payments = Json::array();
     for (int i = 0; i < 3000; ++i)

@@ -37,8 +37,14 @@ QWidget *counter(QLabel **value, quint32 argb, const QString &caption, const QSt
     return AccountingUi::card(w);
 }
 
-// The percentage shown without decimals, halves going up.
-QString percentText(double percent) { return QString::number(qint64(std::floor(percent + 0.5))) + QStringLiteral("%"); }
+// The percentage paid without decimals, halves going up; a plan not paid in full never reads
+// "100%" (R 1495 of R 1500 is 99.7%): what is still owed would pass for settled.
+QString percentText(const PaymentPlan &plan) {
+    qint64 whole = qint64(std::floor(plan.getProgressPercentage() + 0.5));
+    if (whole == 100 && plan.amountPaid < plan.totalAmount)
+        whole = 99;
+    return QString::number(whole) + QStringLiteral("%");
+}
 } // namespace fees_admin_payment_plans_detail
 
 FeesAdminPaymentPlans::FeesAdminPaymentPlans(QWidget *parent) : QWidget(parent) {
@@ -154,7 +160,7 @@ QWidget *FeesAdminPaymentPlans::buildPaymentPlanCard(const PaymentPlan &plan, in
     const QString figuresText = plain.format(plan.amountPaid) + QStringLiteral(" / ") + plain.format(plan.totalAmount);
     // Said as the card shows it: the plan number alone told a screen reader user nothing of the
     // plan's status or how much of it is paid.
-    const QStringList said{title, schedule, status.text, figuresText, percentText(percent) + QStringLiteral(" paid")};
+    const QStringList said{title, schedule, status.text, figuresText, percentText(plan) + QStringLiteral(" paid")};
     QVBoxLayout *l = nullptr;
     FeeTapCard *card = CollectionsUi::tapCard(said.join(QStringLiteral(", ")), QStringLiteral("planCard") + QString::number(index), 6,
                                               CollectionsUi::opener(this, &FeesAdminPaymentPlans::showPlanDetails, plan), &l);
@@ -174,7 +180,7 @@ QWidget *FeesAdminPaymentPlans::buildPaymentPlanCard(const PaymentPlan &plan, in
     QLabel *paid = AccountingUi::text(figuresText, 14);
     paid->setObjectName(QStringLiteral("planFigures"));
     figures->addWidget(paid, 1);
-    QLabel *pct = AccountingUi::text(percentText(percent), 14, 700, CollectionsUi::ink(tone));
+    QLabel *pct = AccountingUi::text(percentText(plan), 14, 700, CollectionsUi::ink(tone));
     pct->setObjectName(QStringLiteral("planPercent"));
     figures->addWidget(pct);
     l->addLayout(figures);
