@@ -1139,6 +1139,59 @@ TEST_F(CollectionPagesTest, CollectionChipsFilterAndTheCaseDialogAddsANote) {
     EXPECT_EQ(backend.count("fees_addCollectionActivity"), 3);
 }
 
+// Close closes the case dialog while its note is out: what became of the note was never said (a
+// refused note passed for added) and the cases were not read again. It is said, and the cases are
+// read again once the note may be on the case; nothing is said once the session has ended.
+TEST_F(CollectionPagesTest, ANoteOutWhenTheCaseDialogIsClosedStillSaysWhatBecameOfIt) {
+    backend.reply("fees_getCollectionCases", ok(Json::array({Json{{"case_id", 3}, {"stage", "legal"}, {"status", "open"}, {"balance_due", 2450}}})));
+    auto page = open<FeesAdminCollections>();
+    StandInReply refused = StandInReply::json(refusal("Case is closed"));
+    StandInReply done = StandInReply::json(ok(Json::object()));
+    struct Case {
+        StandInReply reply;
+        bool sessionEnds;
+        const char *said; // nullptr: nothing is said
+        int reloads;
+    } cases[] = {
+        {done, false, ": Activity added successfully", 1},
+        {refused, false, ": Failed to add activity", 0},
+        {refused, true, nullptr, 0},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.said ? c.said : "session ended");
+        signIn();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+        c.reply.delayMs = 300;
+        backend.replySequence("fees_addCollectionActivity", {c.reply});
+        page->findChild<FeeTapCard *>("caseCard0")->tap();
+        auto *dialog = topDialog<CollectionCaseDetailsDialog>();
+        ASSERT_TRUE(dialog);
+        dialog->noteField()->setPlainText("Called the parent");
+        const int sent = backend.count("fees_addCollectionActivity");
+        const int loads = backend.count("fees_getCollectionCases");
+        dialog->addButton()->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_addCollectionActivity") == sent + 1; }));
+        toaster.shown.clear();
+        dialog->findChild<QPushButton *>("caseClose")->click();
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<CollectionCaseDetailsDialog>() == nullptr; }));
+        QPointer<QWidget> closed(dialog);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the dialog is gone, not only hidden
+        ASSERT_TRUE(closed.isNull());
+        if (c.sessionEnds)
+            signIn(QStringLiteral("another-session"));
+        // The page's own words (the gateway itself tells a refusal's reason).
+        const auto said = [&] { return toastTexts().filter("ctivity"); };
+        if (c.said) {
+            EXPECT_TRUE(testutil::waitUntil([&] { return said() == QStringList{c.said}; })) << toastTexts().join('|').toStdString();
+        } else {
+            QTest::qWait(600);
+            EXPECT_TRUE(said().isEmpty()) << toastTexts().join('|').toStdString();
+        }
+        QTest::qWait(100);
+        EXPECT_EQ(backend.count("fees_getCollectionCases"), loads + c.reloads);
+    }
+}
+
 // The office's lists whose first load failed, refused or unanswered, say so with Retry: "No
 // payment plans found", "All accounts are in good standing" or counts of 0 read as nothing to do.
 // A filter whose load fails drops the other filter's cards instead of showing them under its chip.

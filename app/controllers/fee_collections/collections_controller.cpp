@@ -7,6 +7,7 @@
 #include "services/fees/fees_exception.h"
 #include "services/fees/fees_service.h"
 #include "utils/fee_collections/collection_notice.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 
 CollectionsController::CollectionsController(QObject *parent) : Controller(parent) {}
@@ -97,6 +98,9 @@ QCoro::Task<CollectionsController::NoteResult> CollectionsController::addNote(qi
             CollectionNotice::show(CollectionNotice::Tone::Error, QStringLiteral("Case ID is missing"));
         co_return NoteResult::Failed;
     }
+    // The dialog closed (Close) while the note is out: what became of it is still said, unless the
+    // session or the school has changed meanwhile.
+    const SentFor sentFor = SentFor::now();
     Json fields = Json::object();
     fields["case_id"] = caseId;
     fields["activity_type"] = "note";
@@ -110,7 +114,7 @@ QCoro::Task<CollectionsController::NoteResult> CollectionsController::addNote(qi
         unknown = FeesException::outcomeUnknownOf(e);
     }
     const NoteResult result = ok ? NoteResult::Added : unknown ? NoteResult::Unknown : NoteResult::Failed;
-    if (shownBy.isNull())
+    if (shownBy.isNull() && !sentFor.stillHere())
         co_return result;
     // No reply in time is no plain failure: the note may be on the case, and adding it again would
     // record it twice.

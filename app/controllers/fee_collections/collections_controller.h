@@ -39,7 +39,8 @@ public:
     enum class NoteResult { Blank, Added, Failed, Unknown };
     // Adds the trimmed text as a "note" activity of the case. Blank text sends nothing and says
     // nothing; success shows "Activity added successfully", failure "Failed to add activity", no
-    // reply in time the house no-reply text, each only while `shownBy` (the dialog) is still there.
+    // reply in time the house no-reply text, while `shownBy` (the dialog) is still there or, once it
+    // has closed, while the same session is signed in at the same school.
     // A case without its id (0) sends nothing and says "Case ID is missing".
     static QCoro::Task<NoteResult> addNote(qint64 caseId, QString text, QPointer<QObject> shownBy);
 

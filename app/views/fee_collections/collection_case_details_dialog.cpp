@@ -138,20 +138,26 @@ QCoro::Task<> CollectionCaseDetailsDialog::addActivity() {
     KitKeyboard::setOffKeepingKeyboard(m_add, true, this);
     m_add->setText(QStringLiteral("Adding…"));
     KitModal::setBusy(this, true); // stays to tell the note's outcome and reload the case list
+    // Close still closes the dialog while the note is out: the cases are read again all the same
+    // once it may be on the case.
+    const auto reload = m_onAdded;
     const CollectionsController::NoteResult result = co_await CollectionsController::addNote(m_case.caseId, text, this);
-    if (!alive)
+    const bool mayBeAdded = result == CollectionsController::NoteResult::Added || result == CollectionsController::NoteResult::Unknown;
+    if (!alive) {
+        if (mayBeAdded && reload)
+            reload();
         co_return;
+    }
     KitModal::setBusy(this, false);
     m_submitting = false;
     KitKeyboard::setOffKeepingKeyboard(m_add, false, this);
     m_add->setText(QStringLiteral("Add Note"));
     // No reply in time: the dialog's activities were read before the note went out and cannot show
     // whether it landed, so it closes and the cases are read again rather than offer a second send.
-    if (result != CollectionsController::NoteResult::Added && result != CollectionsController::NoteResult::Unknown)
+    if (!mayBeAdded)
         co_return;
     m_note->clear();
-    auto done = m_onAdded;
     KitModal::close(this);
-    if (done)
-        done();
+    if (reload)
+        reload();
 }
