@@ -79,6 +79,22 @@ protected:
         testutil::waitUntil([&] { return (t = KitModal::top<T>()) != nullptr; });
         return t;
     }
+    // The texts under root that their label does not hold whole (cut at its width, or at its
+    // height when it goes on over lines), or that end past the window's right edge.
+    static QStringList cutTexts(QWidget *root) {
+        QStringList out;
+        for (QLabel *l : root->findChildren<QLabel *>()) {
+            if (!l->isVisible() || l->text().isEmpty() || l->textFormat() != Qt::PlainText)
+                continue;
+            const QRect room = l->contentsRect();
+            const bool cut = l->wordWrap() ? l->heightForWidth(room.width()) > room.height()
+                                           : l->fontMetrics().horizontalAdvance(l->text()) > room.width();
+            const bool past = l->mapTo(l->window(), QPoint(l->width(), 0)).x() > l->window()->width();
+            if (cut || past)
+                out << l->text();
+        }
+        return out;
+    }
     static QString labelText(QWidget *root, const char *name) {
         auto *l = root->findChild<QLabel *>(QString::fromLatin1(name));
         return l ? l->text() : QStringLiteral("<none>");
@@ -387,6 +403,30 @@ TEST_F(CollectionPagesTest, ApplyCreditDialogChecksThenSendsOnce) {
 // Enter after the invoice id applied the credit at once, with the whole balance the amount field
 // is filled in with, before the amount was seen; Enter goes on from field to field and applies the
 // credit only from the last one.
+// A long parent's name was held on one line: the form grew wider than the dialog, the name and the
+// fields were cut at its edge and Cancel and Apply Credit lay outside it, out of reach in an
+// 800x600 window.
+TEST_F(CollectionPagesTest, ApplyCreditDialogHoldsALongParentNameInAnEightHundredWideWindow) {
+    window.resize(800, 600);
+    backend.reply("fees_getPaymentHistory", ok(Json::array()));
+    backend.reply("fees_getAccountCredits",
+                  ok(Json::array({Json{{"credit_id", 2},
+                                       {"parent_name", "Annemarie-Christina Johanna van der Westhuizen-Mthembu, guardian of Lwazi and Thandeka"},
+                                       {"balance", 250},
+                                       {"source_invoice_number", "INV-2026-000012345-REISSUED-AFTER-CORRECTION"}}})));
+    auto page = open<FeesAdminPaymentsPage>();
+    page->creditsView()->pressAction(0);
+    auto *dialog = topDialog<ApplyCreditDialog>();
+    ASSERT_TRUE(dialog);
+    QTest::qWait(50);
+    EXPECT_EQ(cutTexts(dialog).join("\n").toStdString(), "");
+    for (QWidget *w : std::initializer_list<QWidget *>{dialog->applyButton(), dialog->findChild<QPushButton *>("applyCreditCancel"),
+                                                       dialog->notesField()}) {
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->visibleRegion().boundingRect(), w->rect()) << w->objectName().toStdString();
+    }
+}
+
 TEST_F(CollectionPagesTest, ApplyCreditEnterGoesOnAndAppliesFromTheLastField) {
     backend.reply("fees_getPaymentHistory", ok(Json::array()));
     backend.reply("fees_getAccountCredits", ok(Json::array({Json{{"credit_id", 2}, {"parent_name", "Sipho Dlamini"}, {"balance", 250}}})));

@@ -34,9 +34,16 @@ ApplyCreditDialog::ApplyCreditDialog(PaymentsRegisterController *register_, Acco
                                                QStringLiteral("  •  ") + m_credit.parentName,
                                            13, 400, QColor(0xFF616161));
     available->setObjectName(QStringLiteral("applyCreditAvailable"));
+    // On further lines: held on one, a long parent's name made the form wider than the dialog,
+    // cutting the name and the fields at its edge and pushing Cancel and Apply Credit out of it.
+    available->setWordWrap(true);
     l->addWidget(available);
-    if (!m_credit.sourceInvoiceNumber.isEmpty())
-        l->addWidget(AccountingUi::text(QStringLiteral("From: ") + m_credit.sourceInvoiceNumber, 13, 400, QColor(0xFF616161)));
+    if (!m_credit.sourceInvoiceNumber.isEmpty()) {
+        QLabel *from = AccountingUi::text(QStringLiteral("From: ") + m_credit.sourceInvoiceNumber, 13, 400, QColor(0xFF616161));
+        from->setObjectName(QStringLiteral("applyCreditFrom"));
+        from->setWordWrap(true);
+        l->addWidget(from);
+    }
     l->addSpacing(6);
     l->addWidget(AccountingUi::text(QStringLiteral("Invoice ID to apply to *"), 13, 600));
     m_invoice = field(QStringLiteral("applyCreditInvoice"), QStringLiteral("Invoice ID to apply to"), QStringLiteral("Invoice ID"));
