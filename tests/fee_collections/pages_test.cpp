@@ -1417,6 +1417,44 @@ TEST_F(CollectionPagesTest, PlanDetailsFitA600PixelWindowAndScroll) {
 // A case with a long history in a window of 800×600: above the note lie only texts, so from the
 // keyboard the note was all Tab reached, and the activities it scrolled away could not be brought
 // back. The body itself takes the focus now, and the keys scroll it.
+// A long name of whoever recorded an activity was held on one line: the activities grew wider than
+// the dialog, and the activity's date and the note field were cut behind a sideways scroll bar.
+TEST_F(CollectionPagesTest, CaseDetailsHoldALongNameWithinTheDialog) {
+    window.resize(800, 600);
+    const char *name = "Annemarie-Christina Johanna van der Westhuizen-Mthembu, guardian of Lwazi and Thandeka";
+    backend.reply("fees_getCollectionCases",
+                  ok(Json::array({Json{{"case_id", 3},
+                                       {"stage", "legal"},
+                                       {"status", "open"},
+                                       {"balance_due", 2450},
+                                       {"assigned_to", name},
+                                       {"notes", name},
+                                       {"activities", Json::array({Json{{"activity_type", "call"}, {"description", name},
+                                                                        {"performed_by", name}, {"activity_date", "2026-12-01 10:00:00"}}})}}})));
+    auto page = open<FeesAdminCollections>();
+    page->findChild<FeeTapCard *>("caseCard0")->tap();
+    auto *dialog = topDialog<CollectionCaseDetailsDialog>();
+    ASSERT_TRUE(dialog);
+    QTest::qWait(50);
+    auto *scroll = dialog->findChild<QScrollArea *>("caseDetailsScroll");
+    ASSERT_TRUE(scroll);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(cutTexts(dialog).join("\n").toStdString(), "");
+    const auto labelOf = [&](const QString &text) -> QWidget * {
+        for (QLabel *l : dialog->findChildren<QLabel *>())
+            if (l->text() == text)
+                return l;
+        return nullptr;
+    };
+    // Scrolled to, each is seen in its whole width.
+    for (QWidget *w : std::initializer_list<QWidget *>{labelOf("Dec 01, 10:00"), labelOf(QStringLiteral("By: ") + name), dialog->noteField()}) {
+        ASSERT_TRUE(w);
+        scroll->ensureWidgetVisible(w, 0, 0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w->visibleRegion().boundingRect().width(), w->width()) << w->metaObject()->className();
+    }
+}
+
 TEST_F(CollectionPagesTest, CaseDetailsScrollFromTheKeyboard) {
     window.resize(800, 600);
     CollectionCase c;

@@ -55,6 +55,9 @@ QWidget *activityCard(const CollectionActivity &a) {
     }
     if (!a.performedBy.isNull()) {
         QLabel *by = AccountingUi::text(QStringLiteral("By: ") + a.performedBy, 11, 400, KitColors::mutedText);
+        // On further lines: held on one, a long name made the activities wider than the dialog,
+        // cutting the activity's date and the note field behind a sideways scroll bar.
+        by->setWordWrap(true);
         QFont f = by->font();
         f.setItalic(true);
         by->setFont(f);
