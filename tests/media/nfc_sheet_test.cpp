@@ -32,6 +32,13 @@ public:
     void startSession(std::function<void(const Json &)>, std::function<void(const QString &)>) override {}
     void stopSession(const QString &) override {}
 };
+// Reads nothing, and takes a while to begin reading (a reader waking up), so its 100 ms polls
+// fall out of step with the sheet's time limit.
+class SlowStartReader : public SilentReader {
+public:
+    static constexpr int kStartMs = 50;
+    void startSession(std::function<void(const Json &)>, std::function<void(const QString &)>) override { Clock::advance(kStartMs); }
+};
 } // namespace nfc_sheet_test_detail
 
 class NfcSheetTest : public BackendTest {
@@ -119,6 +126,39 @@ TEST_F(NfcSheetTest, TryAgainFromTheKeyboardKeepsTheKeyboardOnTheSheet) {
         EXPECT_EQ(host.focusWidget(), tryAgain) << (reader ? "silent reader" : "no reader");
         EXPECT_NE(host.focusWidget(), close);
     }
+}
+
+// Try Again pressed in the moment between the sheet's time-out and the end of the read that timed
+// out (the reader is polled every 100 ms): the new scan keeps its own timer and state, whatever
+// the old read's end says.
+TEST_F(NfcSheetTest, TryAgainRightAfterTheTimeOutIsNotEndedByTheOldRead) {
+    using nfc_sheet_test_detail::SlowStartReader;
+    Clock::setManual(QDateTime::currentDateTime());
+    Plugins::registerPlugin<INfc>(std::make_shared<SlowStartReader>());
+    NfcScanSheet sheet("Scan NFC Tag");
+    auto first = sheet.startScan();
+    Clock::advance(NfcScanSheet::kTimeLimitMs - SlowStartReader::kStartMs);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(sheet.messageText(), "Scan timed out. Please try again.");
+    ASSERT_TRUE(sheet.tryAgainShown());
+    auto *tryAgain = sheet.findChild<QPushButton *>("nfcTryAgain");
+    ASSERT_TRUE(tryAgain);
+    tryAgain->click();
+    // The old read's last poll: it ends without a tag.
+    Clock::advance(100);
+    QCoreApplication::processEvents();
+    await(std::move(first), 2000);
+    EXPECT_TRUE(sheet.isScanning());
+    EXPECT_EQ(sheet.messageText(), "Hold device near NFC tag");
+    EXPECT_FALSE(sheet.tryAgainShown());
+    EXPECT_EQ(sheet.closeText(), "Cancel");
+    // The new scan still ends at its own time limit.
+    advance(NfcScanSheet::kTimeLimitMs - 3 * 100);
+    EXPECT_TRUE(sheet.isScanning());
+    advance(200);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !sheet.isScanning(); }));
+    EXPECT_EQ(sheet.messageText(), "No tag detected. Try again.");
+    EXPECT_TRUE(sheet.tryAgainShown());
 }
 
 // A reader that is there but read no tag in time: no tag detected.

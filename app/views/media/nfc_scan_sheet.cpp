@@ -93,10 +93,14 @@ void NfcScanSheet::refresh() {
 
 QCoro::Task<> NfcScanSheet::startScan() {
     QPointer<NfcScanSheet> alive(this);
+    // Try Again pressed just after the time-out starts a new scan while the timed-out read is
+    // still winding down (the reader is polled every 100 ms): that read's end is no news for the
+    // new scan, whose timer and "Hold device near NFC tag" it must leave alone.
+    const int turn = ++m_scanTurn;
     delete m_timer;
     m_timer = Clock::createTimer(this, kTimeLimitMs, true);
-    connect(m_timer, &ClockTimer::timeout, this, [this] {
-        if (!m_scanning)
+    connect(m_timer, &ClockTimer::timeout, this, [this, turn] {
+        if (!m_scanning || turn != m_scanTurn)
             return;
         m_scanning = false;
         m_error = QStringLiteral("Scan timed out. Please try again.");
@@ -105,14 +109,14 @@ QCoro::Task<> NfcScanSheet::startScan() {
     });
     m_timer->start();
     const std::optional<QString> uid = co_await NfcService::scanTagUid();
-    if (!alive)
+    if (!alive || turn != m_scanTurn)
         co_return;
     m_timer->stop();
     if (!uid) {
         // A reader gone since the sheet opened (unplugged, its service stopped) reads no tag:
         // "No tag detected" would have the user try tag after tag on a reader that is not there.
         const bool reader = co_await NfcService::isAvailable();
-        if (!alive)
+        if (!alive || turn != m_scanTurn)
             co_return;
         m_scanning = false;
         m_error = reader ? QStringLiteral("No tag detected. Try again.") : QStringLiteral("No NFC reader found. Connect the reader and try again.");

@@ -45,6 +45,7 @@ private:
     std::optional<QString> m_uid;
     QString m_error;
     bool m_tryAgainFocusWaits = false; // Try Again had the keyboard when it hid
+    int m_scanTurn = 0; // scans started: one that Try Again has replaced leaves the sheet to the newer
 };
 
 namespace NfcScan {
