@@ -697,6 +697,9 @@ TEST_F(PdfFormTest, TheAddressKeepsEveryNameInsideOneSegment) {
     } cases[] = {
         {"Indemnity", "501", "/api_web/assets/pdfs/501/Indemnity.pdf"},
         {"Indemnity.pdf", "501", "/api_web/assets/pdfs/501/Indemnity.pdf"},
+        {"Form.PDF", "501", "/api_web/assets/pdfs/501/Form.PDF"},
+        {"Consent.Pdf", "501", "/api_web/assets/pdfs/501/Consent.Pdf"},
+        {".PDF", "501", ""},
         {"../../config", "501", "/api_web/assets/pdfs/501/..%2F..%2Fconfig.pdf"},
         {"a b?c#d", "501", "/api_web/assets/pdfs/501/a%20b%3Fc%23d.pdf"},
         {"..", "501", ""},

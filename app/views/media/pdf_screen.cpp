@@ -52,6 +52,13 @@ const QString kNotUpdated = QStringLiteral("The form could not be updated with y
 
 QString stripPdf(QString name) { return name.remove(QStringLiteral(".pdf")); }
 
+// The form's file on the host. A name listed with its ending in capitals ("Form.PDF") names a
+// file of that name: "Form.PDF.pdf" was asked for, and no such form was ever found.
+QString fileOnHost(const QString &fileName) {
+    const QString base = stripPdf(fileName);
+    return base.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? base : base + QStringLiteral(".pdf");
+}
+
 // One path segment of the address: never empty (except inside the folder), "." or "..", and
 // percent-encoded so that "/", "?" and "#" stay inside it.
 bool isSegment(const QString &s) { return !s.isEmpty() && s != QLatin1String(".") && s != QLatin1String(".."); }
@@ -232,8 +239,8 @@ QString PdfScreen::pdfAddress() const {
         if (school.isEmpty()) // the information not loaded yet: the selected school is the same one
             school = channels->selectedChannel.get().ChannelID;
     }
-    const QString name = stripPdf(m_fileName);
-    if (!isSegment(school) || !isSegment(name))
+    const QString file = fileOnHost(m_fileName);
+    if (!isSegment(school) || !isSegment(file.chopped(4)))
         return QString();
     QStringList folder;
     for (const QString &part : m_folder.split(QLatin1Char('/'))) {
@@ -242,7 +249,7 @@ QString PdfScreen::pdfAddress() const {
         folder << encoded(part);
     }
     return URLS::apiBase() + QLatin1Char('/') + folder.join(QLatin1Char('/')) + QLatin1Char('/') + encoded(school) + QLatin1Char('/') +
-           encoded(name) + QStringLiteral(".pdf");
+           encoded(file);
 }
 
 QCoro::Task<std::optional<QByteArray>> PdfScreen::loadPdfFromInternet() {
@@ -458,7 +465,7 @@ void PdfScreen::showBytes() {
     }
     m_failed->setVisible(false);
     m_viewer->setVisible(true);
-    m_viewer->setDocument(m_shown, pdf_screen_detail::stripPdf(m_fileName) + QStringLiteral(".pdf"));
+    m_viewer->setDocument(m_shown, pdf_screen_detail::fileOnHost(m_fileName));
     if (m_signaturesAction)
         m_signaturesAction->setEnabled(true);
     if (m_textsAction)
