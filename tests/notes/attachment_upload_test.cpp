@@ -183,6 +183,35 @@ TEST_F(AttachmentUploadTest, AFailedFileStopsTheRunAndARetrySendsOnlyWhatIsLeft)
     EXPECT_EQ(*runner.media.mediaText(), "srv-a.png,srv-b.png,srv-c.pdf");
 }
 
+// A picture stored whose thumbnail failed (the news editor stops there) is not stored a second
+// time by the retry: only its thumbnail goes again, under the same name.
+TEST_F(AttachmentUploadTest, ARetryAfterAFailedThumbnailSendsOnlyTheThumbnail) {
+    runner.media.setImage(0, QStringLiteral("a.png"), png());
+    runner.media.setImage(1, QStringLiteral("b.png"), png());
+    failing->insert(QStringLiteral("a_thumbnail.png"));
+    UploadRunnerSettings news;
+    news.thumbnailFromStoredName = false;
+    news.thumbnailFailureStops = true;
+    UploadRunResult r = await(runner.run(news, QStringLiteral("77")));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "Failed to upload a_thumbnail.png");
+    EXPECT_EQ(uploads(), (QStringList{"News/a.png", "News/a_thumbnail.png"}));
+    EXPECT_EQ(runner.media.images[0].error, "Failed to upload a_thumbnail.png");
+    EXPECT_TRUE(runner.media.hasPendingUploads());
+    EXPECT_EQ(runner.countWork(news), 3); // a's thumbnail, then b and its thumbnail
+
+    failing->clear();
+    backend.clearRequests();
+    progress.clear();
+    r = await(runner.run(news, QStringLiteral("77")));
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(uploads(), (QStringList{"News/a_thumbnail.png", "News/b.png", "News/b_thumbnail.png"}));
+    EXPECT_EQ(progress, (QStringList{"0%", "33%", "67%", "100%"}));
+    EXPECT_EQ(*runner.media.mediaText(), "srv-a.png,srv-b.png");
+    EXPECT_TRUE(runner.media.images[0].error.isEmpty());
+    EXPECT_FALSE(runner.media.hasPendingUploads());
+}
+
 // A file that went out without a reply in time may be on the server: the run stops there as on a
 // failure, but neither the run nor the slot calls it failed; a refusal still is.
 TEST_F(AttachmentUploadTest, AFileWithoutAReplyIsNotCalledFailed) {

@@ -23,8 +23,10 @@ struct ImageSlot {
     bool uploaded = false; // the bytes already lie on the server under `name`
     QString error;         // why the slot's file was refused or failed to upload
     bool uploadFailed = false; // `error` is a failed upload's: the next run sends the file again
+    bool thumbnailPending = false; // stored, but its thumbnail failed: the next run sends only that
+    QString thumbnailName;         // the name that thumbnail goes under
     bool filled() const { return !bytes.isEmpty() || !existingUrl.isEmpty() || isExisting; }
-    bool pendingUpload() const { return !bytes.isEmpty() && !uploaded; }
+    bool pendingUpload() const { return !bytes.isEmpty() && (!uploaded || thumbnailPending); }
 };
 
 struct PdfSlot {

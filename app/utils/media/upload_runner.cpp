@@ -54,7 +54,7 @@ int UploadRunner::countWork(const UploadRunnerSettings &settings) const {
     int total = 0;
     for (const ImageSlot &s : media.images)
         if (s.pendingUpload())
-            total += settings.thumbnails ? 2 : 1;
+            total += (s.uploaded ? 0 : 1) + (settings.thumbnails ? 1 : 0);
     for (const PdfSlot &s : media.pdfs)
         if (s.pendingUpload())
             ++total;
@@ -117,33 +117,43 @@ QCoro::Task<UploadRunResult> UploadRunner::run(UploadRunnerSettings settings, QS
             continue;
         const QString localName = media.images[size_t(i)].name;
         const QByteArray bytes = media.images[size_t(i)].bytes;
-        const UploadResult sent = co_await Uploads::upload(localName, bytes, settings.fileCategory, sid);
-        if (!alive)
-            co_return result;
-        if (!sent.ok) {
-            Console::line(QStringLiteral("Error uploading image ") + localName);
-            fail(localName, sent);
-            media.images[size_t(i)].error = result.message;
-            media.images[size_t(i)].uploadFailed = true;
-            break;
+        // A picture stored by an earlier run whose thumbnail failed is not sent again (a second
+        // copy on the server): only its thumbnail is.
+        if (!media.images[size_t(i)].uploaded) {
+            const UploadResult sent = co_await Uploads::upload(localName, bytes, settings.fileCategory, sid);
+            if (!alive)
+                co_return result;
+            if (!sent.ok) {
+                Console::line(QStringLiteral("Error uploading image ") + localName);
+                fail(localName, sent);
+                media.images[size_t(i)].error = result.message;
+                media.images[size_t(i)].uploadFailed = true;
+                break;
+            }
+            media.images[size_t(i)].name = sent.name;
+            media.images[size_t(i)].uploaded = true;
+            media.images[size_t(i)].error.clear();
+            media.images[size_t(i)].uploadFailed = false;
+            Q_EMIT progressChanged(++done, total);
+            Q_EMIT slotsChanged();
         }
-        const QString stored = sent.name;
-        media.images[size_t(i)].name = stored;
-        media.images[size_t(i)].uploaded = true;
-        media.images[size_t(i)].error.clear();
-        media.images[size_t(i)].uploadFailed = false;
-        Q_EMIT progressChanged(++done, total);
-        Q_EMIT slotsChanged();
-        if (!settings.thumbnails)
+        const QString stored = media.images[size_t(i)].name;
+        if (!settings.thumbnails) {
+            media.images[size_t(i)].thumbnailPending = false;
             continue;
+        }
         const std::optional<QByteArray> thumb = co_await makeThumbnail(bytes, settings.thumbnailQuality);
         if (!alive)
             co_return result;
         if (!thumb) {
             Console::line(QStringLiteral("No thumbnail for ") + localName + QStringLiteral(": not a picture"));
+            media.images[size_t(i)].thumbnailPending = false;
             continue;
         }
-        const QString thumbName = thumbnailNameOf(settings.thumbnailFromStoredName ? stored : localName);
+        // Sent again under the name of its first try: the picked name is gone from the slot once stored.
+        const QString thumbName = media.images[size_t(i)].thumbnailPending && !media.images[size_t(i)].thumbnailName.isEmpty()
+                                      ? media.images[size_t(i)].thumbnailName
+                                      : thumbnailNameOf(settings.thumbnailFromStoredName ? stored : localName);
         const UploadResult thumbSent = co_await Uploads::upload(thumbName, *thumb, settings.fileCategory, sid);
         if (!alive)
             co_return result;
@@ -151,12 +161,20 @@ QCoro::Task<UploadRunResult> UploadRunner::run(UploadRunnerSettings settings, QS
             Console::line(QStringLiteral("Error uploading thumbnail ") + thumbName);
             if (settings.thumbnailFailureStops) {
                 // The picture itself is stored; only its thumbnail is sent again on a retry.
-                media.images[size_t(i)].uploaded = false;
+                media.images[size_t(i)].thumbnailPending = true;
+                media.images[size_t(i)].thumbnailName = thumbName;
                 fail(thumbName, thumbSent);
                 media.images[size_t(i)].error = result.message;
                 media.images[size_t(i)].uploadFailed = true;
             }
             continue;
+        }
+        media.images[size_t(i)].thumbnailPending = false;
+        media.images[size_t(i)].thumbnailName.clear();
+        if (media.images[size_t(i)].uploadFailed) { // the thumbnail's failure of an earlier run
+            media.images[size_t(i)].error.clear();
+            media.images[size_t(i)].uploadFailed = false;
+            Q_EMIT slotsChanged();
         }
         Console::line(QStringLiteral("Thumbnail uploaded as: ") + thumbSent.name);
         Q_EMIT progressChanged(++done, total);
