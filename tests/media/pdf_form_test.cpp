@@ -769,3 +769,38 @@ TEST_F(PdfFormTest, ActionsThatWaitForTheFormLookUnavailable) {
     EXPECT_EQ(brightest(sign), brightest(send));
     Navigator::instance().back();
 }
+
+// Retry pressed from the keyboard hides while the form is fetched again: the keyboard waits on the
+// screen and is back on Retry when it fails again, on the document when it opens (it went on to
+// Back, which the next Space pressed, closing the form).
+TEST_F(PdfFormTest, RetryFromTheKeyboardKeepsTheKeyboardOnTheForm) {
+    backend.replyRaw(kFormPath, 404, "<html>Not Found</html>", "text/html");
+    PdfScreen *screen = open();
+    ASSERT_TRUE(screen);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *failed = screen->findChild<LoadFailedView *>("pdfLoadFailed");
+    ASSERT_TRUE(failed);
+    QWidget *retry = failed->retryButton();
+    const struct {
+        const char *what;
+        bool found;
+    } cases[] = {{"still not there", false}, {"found on the retry", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.found)
+            backend.replyRaw(kFormPath, 200, form(), "application/pdf");
+        retry->setFocus();
+        ASSERT_EQ(window.focusWidget(), retry);
+        afterPass(screen, [retry] { QTest::keyClick(retry, Qt::Key_Space); });
+        QWidget *focused = window.focusWidget();
+        ASSERT_TRUE(focused);
+        EXPECT_NE(focused->objectName().toStdString(), "plainAppBarBack");
+        if (c.found) {
+            EXPECT_TRUE(screen->viewer()->isVisibleTo(screen));
+            EXPECT_TRUE(screen->viewer() == focused || screen->viewer()->isAncestorOf(focused)) << focused->metaObject()->className();
+        } else {
+            EXPECT_EQ(focused, retry);
+        }
+    }
+}

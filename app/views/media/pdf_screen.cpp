@@ -1,5 +1,6 @@
 #include "views/media/pdf_screen.h"
 
+#include <QAbstractScrollArea>
 #include <QBuffer>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -40,6 +41,7 @@
 #include "utils/urls.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/documents/k_pdf_page.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 
@@ -193,6 +195,11 @@ PdfScreen::PdfScreen(QString fileName, QString folder, bool viewOnly, bool allow
     failed.onRetry = [self] {
         if (!self)
             return;
+        // Retry hides while the form is fetched again: pressed from the keyboard, the keyboard
+        // waits on the screen (it went on to Back, which the next Space pressed) and comes back
+        // to Retry if it fails again, to the document if it opens.
+        if (self->window()->focusWidget() == self->m_failed->retryButton())
+            KitKeyboard::parkOn(self);
         self->m_failed->setVisible(false);
         self->m_progress->setVisible(true);
         fireAndForget(self->loadAndModifyPdf(), QStringLiteral("pdf screen"));
@@ -466,6 +473,13 @@ void PdfScreen::showBytes() {
     m_failed->setVisible(false);
     m_viewer->setVisible(true);
     m_viewer->setDocument(m_shown, pdf_screen_detail::fileOnHost(m_fileName));
+    if (window()->focusWidget() == this && KitKeyboard::parkedAfterPress(this)) {
+        KitKeyboard::clearParked(this);
+        if (auto *view = m_viewer->findChild<QAbstractScrollArea *>())
+            view->setFocus(Qt::OtherFocusReason);
+        else
+            m_viewer->setFocus(Qt::OtherFocusReason);
+    }
     if (m_signaturesAction)
         m_signaturesAction->setEnabled(true);
     if (m_textsAction)
