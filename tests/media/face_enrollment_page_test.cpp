@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 
 #include "backend_test.h"
 #include "controllers/learners/class_controller.h"
@@ -322,4 +323,36 @@ TEST_F(FaceEnrollmentPageTest, TheBodyFillsThePageBelowTheBarAndItsTextsRead) {
     EXPECT_GT(onPage.bottom(), 560) << "the list ends " << 600 - onPage.bottom() << " px above the window's foot";
     EXPECT_EQ(testutil::accessibilityProblems(shown).join("\n").toStdString(), "");
     Navigator::instance().resetForTests();
+}
+
+// Retry pressed from the keyboard hides while the learners are read again: the keyboard is back
+// on Retry when the read fails again, and on Enroll All once the learners come (it was left on
+// the hidden Retry, with nothing on the page to press).
+TEST_F(FaceEnrollmentPageTest, RetryFromTheKeyboardKeepsTheKeyboardOnThePage) {
+    backend.replyRaw("getAllLearners", 500, "Server error", "text/plain");
+    FaceEnrollmentPage &p = open();
+    p.resize(800, 600);
+    p.show();
+    p.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+    auto *retry = p.findChild<QAbstractButton *>("learnersRetry");
+    ASSERT_TRUE(retry && retry->isVisible());
+    const struct {
+        const char *what;
+        bool read;
+        const char *focused;
+    } cases[] = {{"failing again", false, "learnersRetry"}, {"read on the retry", true, "enrollAllButton"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.read)
+            backend.reply("getAllLearners", Json{{"success", true}, {"data", Json::array({Json{{"ID", "1002"}, {"Name", "Pieter"}}})}});
+        retry->setFocus();
+        ASSERT_EQ(p.focusWidget(), retry);
+        QTest::keyClick(retry, Qt::Key_Space);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !p.isLoading(); }));
+        QCoreApplication::processEvents();
+        QWidget *focused = p.focusWidget();
+        ASSERT_TRUE(focused);
+        EXPECT_EQ(focused->objectName().toStdString(), c.focused) << focused->metaObject()->className();
+    }
 }

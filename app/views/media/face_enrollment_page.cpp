@@ -23,6 +23,7 @@
 #include "utils/urls.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/input/person_list_view.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/style/app_style.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
@@ -236,7 +237,13 @@ FaceEnrollmentPage::FaceEnrollmentPage(std::shared_ptr<FaceEnroller> enroller, Q
     failed.retryName = QStringLiteral("learnersRetry");
     failed.retryAccessibleName = QStringLiteral("Retry loading learners");
     failed.icon = true;
-    failed.onRetry = [this] { fireAndForget(loadLearners(), QStringLiteral("Face enrolment learners")); };
+    failed.onRetry = [this] {
+        // Retry hides while the learners are read again: pressed from the keyboard, the keyboard
+        // waits on the page, back on Retry if the read fails again, on Enroll All once they come.
+        if (window()->focusWidget() == m_failed->retryButton())
+            KitKeyboard::parkOn(this);
+        fireAndForget(loadLearners(), QStringLiteral("Face enrolment learners"));
+    };
     m_failed = new LoadFailedView(QStringLiteral("Learners could not be loaded."), failed, body);
     col->addWidget(m_failed);
 
@@ -381,6 +388,10 @@ QCoro::Task<> FaceEnrollmentPage::loadLearners() {
         co_return;
     m_loading = false;
     rebuild();
+    if (window()->focusWidget() == this && KitKeyboard::parkedAfterPress(this) && m_button->isVisible()) {
+        KitKeyboard::clearParked(this);
+        m_button->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QCoro::Task<> FaceEnrollmentPage::enrollAll() {
