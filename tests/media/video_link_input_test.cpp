@@ -131,6 +131,27 @@ TEST_F(VideoLinkInputTest, ConsentAndBlankLinks) {
     EXPECT_TRUE(added.isEmpty());
 }
 
+// The link cannot be changed while it is being checked: a link typed meanwhile was shown in the
+// field while the video of the link checked before was attached.
+TEST_F(VideoLinkInputTest, TheLinkStaysAsCheckedWhileItIsChecked) {
+    signIn();
+    backend.reply("/oembed", Json{{"title", "Fractions for beginners"}, {"author_name", "Maths Lessons"}});
+    backend.delay("/oembed", 300);
+    const QString checked = QStringLiteral("https://youtu.be/dQw4w9WgXcQ");
+    input->field()->setText(checked);
+    auto task = input->validateUrl();
+    ASSERT_TRUE(answer("termsYes"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("/oembed") == 1; }));
+    input->field()->setFocus();
+    QTest::keyClick(input->field(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(input->field(), QStringLiteral("https://youtu.be/aaaaaaaaaaa"));
+    EXPECT_EQ(input->field()->text().toStdString(), checked.toStdString());
+    await(std::move(task));
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(added[0].url, "https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+    EXPECT_FALSE(input->field()->isReadOnly());
+}
+
 // The search button hides while the link is checked, the link field and the button go once the
 // video is accepted, and Remove goes with the video: pressed from the keyboard, the keyboard waits
 // on the panel (never on the page's next control, where the next Space would press it) and lands

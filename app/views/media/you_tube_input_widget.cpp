@@ -170,6 +170,9 @@ void YouTubeInputWidget::refresh() {
     m_preview->setVisible(m_accepted && m_video.has_value());
     m_search->setVisible(!m_busy);
     m_busyLabel->setVisible(m_busy);
+    // The link being checked is the one that is attached: typed over meanwhile, the field would
+    // show another link than the video the check accepts.
+    m_field->setReadOnly(m_busy);
     m_error->setText(m_errorText);
     m_error->setVisible(!m_errorText.isEmpty());
     // The keyboard on the panel stays on it as its controls hide: it waits on the panel while the
