@@ -480,3 +480,30 @@ TEST_F(BulkUploadTest, AnUploadAnsweredAfterTheScreenClosedIsStillSaid) {
     }
     EXPECT_EQ(backend.requests("getBulkProcessingStatus").size(), 0); // nothing is followed for a closed screen
 }
+
+// Closed while the PDF went, then signed out (or moved to another school): the answer is the
+// sender's, and the next user (or the other school) is told nothing of it.
+TEST_F(BulkUploadTest, AClosedScreensUploadIsNotToldAfterTheSessionOrSchoolChanged) {
+    const QString path = folder("pdf") + "/class.pdf";
+    writePdf(path, 4000);
+    for (const bool otherSchool : {false, true}) {
+        SCOPED_TRACE(otherSchool ? "another school" : "another session");
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        toaster.shown.clear();
+        StandInReply taken = StandInReply::json(Json{{"success", true}, {"data", {{"jobId", 4}}}});
+        taken.delayMs = 300;
+        backend.replySequence("uploadBulkAssessmentPDF", {taken});
+        auto screen = std::make_unique<BulkUploadScreen>(12, "Algebra");
+        pick(*screen, path, "class.pdf");
+        const int sent = backend.count("uploadBulkAssessmentPDF");
+        fireAndForget(screen->uploadFile(), "upload");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("uploadBulkAssessmentPDF") == sent + 1; }));
+        screen.reset();
+        if (otherSchool)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+        else
+            signIn(QStringLiteral("another-session"), QStringLiteral("501"));
+        QTest::qWait(800);
+        EXPECT_FALSE(toastTexts().join('|').contains("Upload")) << toastTexts().join('|').toStdString();
+    }
+}

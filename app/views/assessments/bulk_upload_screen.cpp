@@ -23,6 +23,7 @@
 #include "routes/page_registry.h"
 #include "services/app_navigation.h"
 #include "services/assessments/assessment_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/type_util.h"
 #include "views/assessments/assessment_snack.h"
 #include "views/assessments/assessment_ui.h"
@@ -242,10 +243,13 @@ QCoro::Task<> BulkUploadScreen::uploadFile() {
         if (self && total > 0)
             self->setUploadProgress(double(sent) / double(total));
     };
+    const SentFor sentFor = SentFor::now();
     const AssessmentService::Written written =
         co_await AssessmentService::uploadBulkAssessmentPDFOutcome(m_assessmentId, file.path, file.name, progress);
     if (!alive) {
-        bulk_upload_screen_detail::sayAfterClosing(written);
+        // Told only to the teacher who sent it, at the school it went to.
+        if (sentFor.stillHere())
+            bulk_upload_screen_detail::sayAfterClosing(written);
         co_return;
     }
     m_uploading = false;
