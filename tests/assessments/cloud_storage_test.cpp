@@ -383,3 +383,44 @@ TEST_F(CloudStorageTest, TheStatusChipReadsOnItsTint) {
             EXPECT_NE(f.text, c.chip) << f.ratio;
     }
 }
+
+// A connect, folder test or disconnect whose answer comes after the user signed out or moved to
+// another school (the page closed or not) is told to no one: the next user, or the other school's
+// page, heard 'Success', 'Test Successful' or 'Disconnected' of a Drive that is not theirs.
+TEST_F(CloudStorageTest, AnOutcomeIsNotToldAfterTheSessionOrSchoolChanged) {
+    const QDateTime later = Clock::now().addSecs(3600);
+    const struct {
+        const char *action;
+        std::function<QCoro::Task<>()> start;
+        const char *said;
+    } operations[] = {
+        {"saveCloudAccount", [] { return CloudStorageSetupScreen::connectProvider(); }, "connected"},
+        {"testGoogleDriveSetup", [] { return CloudStorageSetupScreen::testFolderCreation(); }, "Test"},
+        {"disconnectCloudAccount", [] { return CloudStorageSetupScreen::disconnectProvider(); }, "Disconnect"},
+    };
+    for (const auto &op : operations) {
+        for (const bool otherSchool : {false, true}) {
+            SCOPED_TRACE(std::string(op.action) + (otherSchool ? ", another school" : ", another session"));
+            signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+            provider->next = account();
+            backend.reply("getCloudAccountStatus", status(later));
+            StandInReply done = StandInReply::json(Json{{"success", true}, {"message", "Google Drive connected successfully"}});
+            done.delayMs = 300;
+            backend.replySequence(op.action, {done});
+            const int sent = backend.count(op.action);
+            fireAndForget(op.start(), "cloud operation");
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(op.action) == sent + 1; }));
+            toaster.shown.clear();
+            const int checks = backend.count("getCloudAccountStatus");
+            if (otherSchool)
+                signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+            else
+                signIn(QStringLiteral("another-session"), QStringLiteral("501"));
+            QTest::qWait(800);
+            EXPECT_FALSE(toastTexts().join('|').contains(op.said)) << toastTexts().join('|').toStdString();
+            EXPECT_EQ(backend.count("getCloudAccountStatus"), checks); // nor are the accounts read for them
+            AssessmentController &c = AssessmentController::ensure();
+            EXPECT_FALSE(c.isConnecting.get() || c.isTesting.get() || c.isDisconnecting.get());
+        }
+    }
+}

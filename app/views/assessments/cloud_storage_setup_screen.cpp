@@ -17,6 +17,7 @@
 #include "services/assessments/assessment_service.h"
 #include "services/assessments/cloud_auth_service.h"
 #include "ui/after_frame.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/type_util.h"
 #include "views/assessments/assessment_snack.h"
 #include "views/assessments/assessment_ui.h"
@@ -122,9 +123,17 @@ bool CloudStorageSetupScreen::isAdmin() const {
 QCoro::Task<> CloudStorageSetupScreen::connectProvider() {
     namespace d = cloud_storage_setup_screen_detail;
     d::setConnecting(true);
+    // The page may be gone and the user signed out, or at another school, when the sign-in ends:
+    // a Drive connected (or maybe connected) is told only to the user who asked, at the school it
+    // was asked for; a connect that saved nothing (the school changed during the sign-in) is still
+    // told to that user.
+    const SentFor sentFor = SentFor::now();
     try {
         const CloudAuthResult result = co_await CloudAuthService::signInWithGoogle();
-        if (result.success) {
+        const bool savedNothing = !result.success && !result.outcomeUnknown;
+        if (!sentFor.stillHere() && !(savedNothing && sentFor.sameSession())) {
+            // not this user's or school's to be told
+        } else if (result.success) {
             AssessmentSnack::success(QStringLiteral("Success"),
                                      result.message.isEmpty() ? QStringLiteral("Google Drive connected successfully") : result.message, 3000);
             co_await d::reloadAccounts();
@@ -137,7 +146,8 @@ QCoro::Task<> CloudStorageSetupScreen::connectProvider() {
                                      result.message.isEmpty() ? QStringLiteral("Failed to connect Google Drive") : result.message, 4000);
         }
     } catch (const std::exception &e) {
-        AssessmentSnack::failure(QStringLiteral("Error"), QStringLiteral("An error occurred: ") + QString::fromUtf8(e.what()), 4000);
+        if (sentFor.stillHere())
+            AssessmentSnack::failure(QStringLiteral("Error"), QStringLiteral("An error occurred: ") + QString::fromUtf8(e.what()), 4000);
     }
     d::setConnecting(false);
 }
@@ -145,9 +155,12 @@ QCoro::Task<> CloudStorageSetupScreen::connectProvider() {
 QCoro::Task<> CloudStorageSetupScreen::testFolderCreation() {
     namespace d = cloud_storage_setup_screen_detail;
     d::setTesting(true);
+    const SentFor sentFor = SentFor::now();
     try {
         const CloudAuthService::TokenCheck check = co_await CloudAuthService::checkGoogleToken();
-        if (check == CloudAuthService::TokenCheck::Unchecked) {
+        if (!sentFor.stillHere()) {
+            // not this user's or school's to be told
+        } else if (check == CloudAuthService::TokenCheck::Unchecked) {
             // Nothing is known of the token: reconnecting is not the answer to a status that could not be read.
             AssessmentSnack::warning(QStringLiteral("Status Unknown"),
                                      QStringLiteral("The Google Drive connection could not be checked. Please try again."), 4000);
@@ -156,15 +169,19 @@ QCoro::Task<> CloudStorageSetupScreen::testFolderCreation() {
         } else {
             const QString folder = QStringLiteral("Quorvale Test - ") + Clock::now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             const std::optional<Json> reply = co_await AssessmentService::testGoogleDriveSetup(folder);
-            if (d::confirmed(reply))
+            if (!sentFor.stillHere()) {
+                // not this user's or school's to be told
+            } else if (d::confirmed(reply)) {
                 AssessmentSnack::success(QStringLiteral("Test Successful"),
                                          QStringLiteral("Google Drive is connected and working correctly. Assessment files will be stored in the cloud."), 4000);
-            else
+            } else {
                 AssessmentSnack::failure(QStringLiteral("Test Failed"),
                                          d::replyMessage(reply, QStringLiteral("Failed to connect to Google Drive. Please try reconnecting.")), 4000);
+            }
         }
     } catch (const std::exception &e) {
-        AssessmentSnack::failure(QStringLiteral("Test Error"), QStringLiteral("An error occurred: ") + QString::fromUtf8(e.what()), 4000);
+        if (sentFor.stillHere())
+            AssessmentSnack::failure(QStringLiteral("Test Error"), QStringLiteral("An error occurred: ") + QString::fromUtf8(e.what()), 4000);
     }
     d::setTesting(false);
 }
@@ -176,10 +193,13 @@ QCoro::Task<> CloudStorageSetupScreen::disconnectProvider() {
         co_return;
     d::setDisconnecting(true);
     AssessmentSnack::show(QStringLiteral("Disconnecting"), QStringLiteral("Removing Google Drive connection..."), AssessmentSnack::kInfo, 2000);
+    const SentFor sentFor = SentFor::now();
     try {
         const AssessmentService::Written written = co_await AssessmentService::disconnectCloudAccountOutcome();
         const std::optional<Json> &reply = written.reply;
-        if (!reply && written.outcomeUnknown) {
+        if (!sentFor.stillHere()) {
+            // not this user's or school's to be told
+        } else if (!reply && written.outcomeUnknown) {
             // It may have been disconnected: not told as failed, and the accounts are read again.
             AssessmentSnack::warning(QStringLiteral("No Reply"), QString::fromLatin1(kDisconnectNoReplyText), 6000);
             co_await d::reloadAccounts();
@@ -190,7 +210,8 @@ QCoro::Task<> CloudStorageSetupScreen::disconnectProvider() {
             AssessmentSnack::failure(QStringLiteral("Disconnect Failed"), d::replyMessage(reply, QStringLiteral("Failed to disconnect Google Drive")), 4000);
         }
     } catch (const std::exception &e) {
-        AssessmentSnack::failure(QStringLiteral("Error"), QStringLiteral("An error occurred: ") + QString::fromUtf8(e.what()), 4000);
+        if (sentFor.stillHere())
+            AssessmentSnack::failure(QStringLiteral("Error"), QStringLiteral("An error occurred: ") + QString::fromUtf8(e.what()), 4000);
     }
     d::setDisconnecting(false);
 }
