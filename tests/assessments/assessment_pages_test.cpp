@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <functional>
 #include <memory>
 
@@ -31,6 +32,8 @@
 #include "views/assessments/parent_assessment_view.h"
 #include "views/assessments/station_kit.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/buttons/k_button_rows.h"
+#include "widgets/utils/unsaved_input.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 
@@ -476,6 +479,60 @@ TEST_F(AssessmentsTest, CreatedAssessmentClosesOnlyItsOwnPage) {
         EXPECT_FALSE(nav.isOverlayOpen());
         nav.back();
         ASSERT_EQ(nav.depth(), 1);
+    }
+}
+
+// Back on a filled form dropped the title, the sections and their marks without a word; it asks
+// first (No keeps the page and what was typed), as closing the window does, and an empty form
+// goes at once.
+TEST_F(AssessmentsTest, CreateAsksBeforeBackDropsAFilledForm) {
+    useRealNavigator();
+    QWidget window;
+    showNavigatorOn(window, 900, 700);
+    Navigator &nav = Navigator::instance();
+    controller();
+    backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "411"}, {"VakPrefix", "Maths 10A"}, {"TID", "2001"}}})));
+    backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", Json{{"connected", false}}}}));
+    auto answer = [&](bool yes) {
+        if (!testutil::waitUntil([&] { return nav.isOverlayOpen(); }))
+            return false;
+        auto *rows = nav.topWidget()->findChild<KButtonRows *>();
+        if (!rows)
+            return false;
+        (yes ? rows->rightButton() : rows->leftButton())->handleTap();
+        return testutil::waitUntil([&] { return !nav.isOverlayOpen(); });
+    };
+    const struct {
+        const char *name;
+        std::function<void(CreateAssessmentScreen &)> fill; // null: left empty
+    } cases[] = {
+        {"empty", nullptr},
+        {"a title", [](CreateAssessmentScreen &p) { QTest::keyClicks(p.findChild<QLineEdit *>("createAssessmentTitle"), "Term test"); }},
+        {"a section", [](CreateAssessmentScreen &p) { p.addSection(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(nav.depth(), 1);
+        auto *page = new CreateAssessmentScreen();
+        fireAndForget(nav.push([page] { return page; }), "create page");
+        ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentPage() == page; }));
+        auto *back = page->findChild<QToolButton *>("plainAppBarBack");
+        ASSERT_TRUE(back);
+        if (c.fill) {
+            c.fill(*page);
+            EXPECT_TRUE(UnsavedInput::any()) << "closing the window asks too";
+            back->click();
+            ASSERT_TRUE(answer(false)); // No: the page and the form stay
+            EXPECT_EQ(nav.currentPage(), page);
+            EXPECT_TRUE(page->hasInput());
+            back->click();
+            ASSERT_TRUE(answer(true));
+        } else {
+            EXPECT_FALSE(UnsavedInput::any());
+            back->click();
+            EXPECT_FALSE(nav.isOverlayOpen());
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return nav.depth() == 1; }));
     }
 }
 

@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "controllers/assessments/assessment_controller.h"
 #include "controllers/marks/marks_controller.h"
@@ -28,7 +30,9 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/style/app_style.h"
+#include "widgets/dialogs/k_popup.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace create_assessment_screen_detail {
 const PageRegistry::Add route(QStringLiteral("/assessments/create"), [](const RouteCtx &) { return new CreateAssessmentScreen(); });
@@ -58,7 +62,12 @@ CreateAssessmentScreen::CreateAssessmentScreen(QWidget *parent) : QWidget(parent
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addWidget(new PlainAppBar(QStringLiteral("Create Assessment"), true, {}, this));
+    auto *bar = new PlainAppBar(QStringLiteral("Create Assessment"), true, {}, this);
+    // Back asks before a filled form goes: the title, the sections and their marks went at once.
+    QObject::disconnect(bar->backButton(), &QAbstractButton::clicked, bar, nullptr);
+    connect(bar->backButton(), &QAbstractButton::clicked, this, [this] { fireAndForget(leave(), QStringLiteral("leave create assessment")); });
+    outer->addWidget(bar);
+    UnsavedInput::watch(this, [this] { return hasInput(); });
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -453,6 +462,28 @@ QCoro::Task<> CreateAssessmentScreen::create() {
     m_create->setBusy(false);
     updateCreateState();
     m_keyboard.restore();
-    if (created)
+    if (created) {
+        m_created = true; // taken: nothing left to ask about
         Navigator::instance().backFrom(this); // only this page, never what was opened over it meanwhile
+    }
+}
+
+bool CreateAssessmentScreen::hasInput() const {
+    if (m_created)
+        return false;
+    if (!m_title->text().isEmpty() || !m_description->toPlainText().isEmpty() || !m_total->text().isEmpty())
+        return true;
+    return !m_sections.isEmpty();
+}
+
+QCoro::Task<> CreateAssessmentScreen::leave() {
+    QPointer<CreateAssessmentScreen> alive(this);
+    if (hasInput()) {
+        std::function<void()> onYes = [] { KPopup::closeTop(true); };
+        const QVariant answer = co_await KPopup::popUpDecision(
+            QStringLiteral("This assessment is not created yet. Discard what you entered and go back?"), std::move(onYes));
+        if (!alive || !answer.toBool())
+            co_return;
+    }
+    Navigator::instance().backFrom(this); // only this page, never a dialog opened over it meanwhile
 }

@@ -2,7 +2,8 @@
 // "/assessments/create": a new assessment's class and subject (the teacher's classes and the
 // chosen class's subjects), title, description, total marks, storage location and sections.
 // "Create" stays disabled until a class and a subject are chosen; the screen closes only when the
-// backend created the assessment, and keeps everything typed otherwise.
+// backend created the assessment, and keeps everything typed otherwise; Back (and closing the
+// window) asks before a filled form goes.
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -43,6 +44,10 @@ public:
 
     void addSection();
     void submit();
+    // Something typed into the form (or a section added) that creating has not taken yet.
+    bool hasInput() const;
+    // Back: asks first while the form holds input, then closes the page.
+    QCoro::Task<> leave();
 
 private:
     QCoro::Task<> loadClasses();
@@ -77,6 +82,7 @@ private:
     QList<Section> m_sections;
     QString m_storageType = QStringLiteral("server");
     bool m_creating = false;
+    bool m_created = false;
     // "Create Assessment" pressed from the keyboard is off while the request is out: the keyboard
     // waits on the page meanwhile and goes back to it.
     KeyboardKeeper m_keyboard{this};
