@@ -72,6 +72,26 @@ TEST_F(AssessmentsTest, AcceptIsOptimisticAndRollsBackWhenRefused) {
     EXPECT_TRUE(toastTexts().contains("Error: The AI suggestion is outside this section's marks"));
 }
 
+// Offline, an accept was kept to be sent later and said as done: the card read "Accepted" with
+// the AI's mark as the school's, and the accept went out later over whatever was saved meanwhile.
+// It now goes out or fails, and nothing is kept for later.
+TEST_F(AssessmentsTest, AnOfflineAcceptIsNotKeptForLaterNorSaidAsDone) {
+    AssessmentController &c = controller();
+    c.currentLearnerScript.set(AssessmentLearner::fromJson(
+        Json{{"ID", 5}, {"LearnerID", 77}, {"Sections", Json::array({Json{{"ID", 1}, {"MarksAwarded", 2}, {"AISuggestedMark", 4}, {"TotalMarks", 5}}})}}));
+    RecordingOfflineQueue queue;
+    setOnline(false);
+    backend.reply("acceptAISuggestion", refusal("No connection"));
+    EXPECT_FALSE(await(c.acceptAISuggestion(1)));
+    EXPECT_TRUE(queue.endpoints.isEmpty()) << queue.endpoints.join(',').toStdString();
+    const AssessmentSection &s = (*c.currentLearnerScript.get()->sections)[0];
+    EXPECT_EQ(s.marksAwarded, 2.0);
+    EXPECT_FALSE(s.acceptedAISuggestion);
+    EXPECT_FALSE(c.acceptedSections.get().value(1, true));
+    EXPECT_TRUE(toastTexts().contains("Error: Failed to accept AI suggestion")) << toastTexts().join(" | ").toStdString();
+    setOnline(true);
+}
+
 // An accept refused after the teacher typed another mark for the section: the roll-back put the
 // mark from before the accept back over the one typed meanwhile. Only the accepted mark is undone.
 TEST_F(AssessmentsTest, ARefusedAcceptLeavesAMarkTypedMeanwhile) {

@@ -355,10 +355,14 @@ QCoro::Task<bool> AssessmentService::acceptAISuggestion(int assessmentLearnerId,
 QCoro::Task<AssessmentService::Written> AssessmentService::acceptAISuggestionOutcome(int assessmentLearnerId, int sectionId) {
     namespace d = assessment_service_detail;
     Json params{{"AssessmentLearnerID", d::num(assessmentLearnerId)}, {"SectionID", d::num(sectionId)}};
+    // Accepted now or not at all: kept offline, the card read "Accepted" with the AI's mark while
+    // the school had neither, and the accept still went out later, over whatever was saved meanwhile.
+    CallOptions options = d::wholeReply();
+    options.bypassOfflineQueue = true;
     const GatewayReply r =
-        co_await HttpService::instance().send(std::move(params), QStringLiteral("acceptAISuggestion"), d::wholeReply());
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("acceptAISuggestion"), std::move(options));
     d::logFailure("acceptAISuggestion", r);
-    if (r.confirmedOrQueued() && successBool(r.value))
+    if (r.confirmed() && successBool(r.value))
         co_return Written{r.value, false};
     co_return Written{std::nullopt, !r.delivered() && r.outcomeUnknown};
 }

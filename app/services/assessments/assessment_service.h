@@ -81,9 +81,10 @@ public:
                                                                bool clearComments = false);
     // "requestAIMarking": "AssessmentLearnerID". The suggested sections (empty when refused).
     static QCoro::Task<std::optional<QList<AssessmentSection>>> requestAISuggestions(int assessmentLearnerId);
-    // "acceptAISuggestion": "AssessmentLearnerID", "SectionID". True only when confirmed.
+    // "acceptAISuggestion": "AssessmentLearnerID", "SectionID". True only when confirmed; never
+    // queued offline.
     static QCoro::Task<bool> acceptAISuggestion(int assessmentLearnerId, int sectionId);
-    // The same; the reply is the whole reply when confirmed (or queued offline).
+    // The same; the reply is the whole reply when confirmed.
     static QCoro::Task<Written> acceptAISuggestionOutcome(int assessmentLearnerId, int sectionId);
     // "requestAIMarkingBulk": "AssessmentID". The queued count when confirmed.
     static QCoro::Task<std::optional<int>> requestBulkAIMarking(int assessmentId);
