@@ -856,6 +856,31 @@ TEST_F(MarkingScreenTest, AMarkBeingTypedKeepsItsFieldWhenSuggestionsLand) {
     EXPECT_EQ((*held->sections)[1].marksAwarded, 7.5);
 }
 
+// A mark emptied to be typed again, when suggestions land: the field came back as "0.0" with the
+// cursor at its end, so the 5 typed next made 0.05, a mark the field takes. It stays empty.
+TEST_F(MarkingScreenTest, AnEmptiedMarkStaysEmptyWhenSuggestionsLand) {
+    const Json paper{{"ID", 31}, {"Title", "Algebra test"}, {"TotalMarks", 50}, {"AIMarkingEnabled", 1}, {"MemoExtracted", 1}};
+    Json s2 = section(2, "Question 2", 30);
+    s2["AISuggestedMark"] = 21.5;
+    backend.reply("requestAIMarking", ok(Json::array({section(1, "Question 1", 20, 15), s2})));
+    auto page = open();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    AssessmentController::ensure().currentAssessment.set(Assessment::fromJson(paper));
+    page->markField(1)->setFocus();
+    page->markField(1)->selectAll();
+    QTest::keyClick(page->markField(1), Qt::Key_Backspace);
+    ASSERT_EQ(page->markField(1)->text(), "");
+    page->requestAISuggestions();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2"); }, 8000));
+    ASSERT_EQ(page->focusWidget(), page->markField(1));
+    EXPECT_EQ(page->markField(1)->text(), "");
+    QTest::keyClicks(page->focusWidget(), "5");
+    EXPECT_EQ(page->markField(1)->text(), "5");
+    const auto held = AssessmentController::ensure().currentLearnerScript.get();
+    EXPECT_EQ((*held->sections)[0].marksAwarded, 5.0);
+}
+
 // Save, Next and Previous pressed from the keyboard: the panel goes behind 'Loading…' while the
 // learners or the next script are read and is built again; the keyboard comes back to the button.
 TEST_F(MarkingScreenTest, TheMarksPanelsButtonsKeepTheKeyboardThroughItsReloads) {

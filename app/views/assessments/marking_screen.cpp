@@ -593,14 +593,18 @@ void MarkingScreen::syncMarkFields() {
         if (!field || !error)
             continue;
         // A refused text stays as typed; so does one that reads as the section's mark ("7." while
-        // "7.5" is being typed, which as "7.0" would take the next digit as "7.05").
+        // "7.5" is being typed, which as "7.0" would take the next digit as "7.05"), an emptied
+        // field included (it counts 0: as "0.0" the 5 typed next made 0.05).
         QString text = canonicalMark(s.marksAwarded);
         if (m_refused.contains(key)) {
             text = m_markTexts.value(key);
         } else if (m_markTexts.contains(key)) {
-            const auto typed = parseMark(m_markTexts.value(key));
+            const QString typedText = m_markTexts.value(key);
+            const auto typed = parseMark(typedText);
             if (typed && s.marksAwarded && *typed == *s.marksAwarded)
-                text = m_markTexts.value(key);
+                text = typedText;
+            else if (!typed && typedText.trimmed().isEmpty() && s.marksAwarded.value_or(0) == 0)
+                text = typedText;
         }
         if (field->text() != text) {
             field->setText(text);
@@ -1022,11 +1026,10 @@ QCoro::Task<> MarkingScreen::acceptAndFocus(int sectionId) {
         co_return;
     if (!accepted)
         co_return;
-    // The accepted mark is the section's now: a refused text typed before no longer stands in for
-    // it (it stayed red and kept Save refused).
-    if (m_refused.remove(sectionId) > 0) {
-        m_markTexts.remove(sectionId);
+    // The accepted mark is the section's now: a text typed before (refused, or emptied) no longer
+    // stands in for it (a refused one stayed red and kept Save refused).
+    m_refused.remove(sectionId);
+    if (m_markTexts.remove(sectionId) > 0)
         syncMarkFields();
-    }
     focusSection(sectionId);
 }
