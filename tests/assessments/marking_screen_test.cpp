@@ -856,6 +856,42 @@ TEST_F(MarkingScreenTest, AMarkBeingTypedKeepsItsFieldWhenSuggestionsLand) {
     EXPECT_EQ((*held->sections)[1].marksAwarded, 7.5);
 }
 
+// Next pressed while the AI read this learner's script: the next learner's panel showed its own
+// script as being read ('Reading handwriting…' over placeholders) with Get AI suggestions off until
+// the other script's answer came. It is offered there, and its own answer is the one shown.
+TEST_F(MarkingScreenTest, AnotherLearnersSuggestionsStillOutDoNotHoldThisOnesPanel) {
+    const Json paper{{"ID", 31}, {"Title", "Algebra test"}, {"TotalMarks", 50}, {"AIMarkingEnabled", 1}, {"MemoExtracted", 1}};
+    backend.replyWith("requestAIMarking", [](const StandInRequest &r) {
+        Json s2 = section(2, "Question 2", 30);
+        s2["AISuggestedMark"] = r.field("AssessmentLearnerID") == "31008" ? 24 : 21;
+        StandInReply reply = StandInReply::json(ok(Json::array({s2})));
+        reply.delayMs = r.field("AssessmentLearnerID") == "31008" ? 100 : 800;
+        return reply;
+    });
+    auto page = open();
+    AssessmentController::ensure().currentAssessment.set(Assessment::fromJson(paper));
+    auto trigger = [&]() -> QPushButton * {
+        return page->aiPanel() ? page->aiPanel()->findChild<QPushButton *>("get_ai_suggestions_button") : nullptr;
+    };
+    page->requestAISuggestions();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestAIMarking") == 1 && trigger() && !trigger()->isEnabled(); }));
+    await(page->stepLearner(true));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->bodyState() == "marking" && page->markField(1) && page->markField(1)->text() == "12.0"; }, 8000));
+    ASSERT_TRUE(trigger());
+    EXPECT_TRUE(trigger()->isEnabled());
+    EXPECT_EQ(trigger()->text(), "Get AI suggestions");
+    trigger()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestAIMarking") == 2; }));
+    EXPECT_EQ(sent("requestAIMarking", "AssessmentLearnerID"), "31008");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2"); }, 8000));
+    QTest::qWait(900); // the first learner's answer lands too, and changes nothing here
+    const auto held = AssessmentController::ensure().currentLearnerScript.get();
+    EXPECT_EQ(held->id, 31008);
+    EXPECT_EQ((*held->sections)[1].aiSuggestedMark, 24.0);
+    EXPECT_FALSE(AssessmentController::ensure().isRequestingAI.get());
+    EXPECT_TRUE(trigger() && trigger()->isEnabled());
+}
+
 // A mark emptied to be typed again, when suggestions land: the field came back as "0.0" with the
 // cursor at its end, so the 5 typed next made 0.05, a mark the field takes. It stays empty.
 TEST_F(MarkingScreenTest, AnEmptiedMarkStaysEmptyWhenSuggestionsLand) {

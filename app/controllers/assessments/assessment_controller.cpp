@@ -116,6 +116,7 @@ void AssessmentController::forgetSchool() {
     cloudCheckFailed.set(false);
     m_loadsOut = 0; // the loads still out are the last school's: they end as none
     isLoading.set(false);
+    m_aiRequestFor = 0;
     isRequestingAI.set(false);
     isCheckingCloud.set(false);
     // The AI marking run is no longer read or shown.
@@ -544,8 +545,9 @@ void AssessmentController::syncAcceptedSections(const QList<AssessmentSection> &
 
 QCoro::Task<> AssessmentController::requestAISuggestions(int assessmentLearnerId) {
     QPointer<AssessmentController> alive(this);
-    isRequestingAI.set(true);
     const quint64 asked = ++m_suggestionsAsked;
+    m_aiRequestFor = assessmentLearnerId;
+    isRequestingAI.mutate([](bool &on) { on = true; }); // told also when another script's request was out
     try {
         const auto suggested = co_await AssessmentService::requestAISuggestions(assessmentLearnerId);
         if (!alive)
@@ -567,6 +569,7 @@ QCoro::Task<> AssessmentController::requestAISuggestions(int assessmentLearnerId
         assessment_controller_detail::logError("requestAISuggestions", e);
         KToasties::error(QStringLiteral("Error getting AI suggestions"));
     }
+    m_aiRequestFor = 0;
     isRequestingAI.set(false);
 }
 

@@ -118,6 +118,9 @@ public:
     // AI suggestions of the current script, merged only while that script is still shown and
     // only from the newest request.
     QCoro::Task<> requestAISuggestions(int assessmentLearnerId);
+    // The script whose suggestions the newest request is reading (0: none out). isRequestingAI
+    // stands for that script alone: another learner's page is not being read.
+    int aiRequestScriptId() const { return m_aiRequestFor; }
     QCoro::Task<bool> acceptAISuggestion(int sectionId);
 
     // The AI marking run over a whole assessment.
@@ -173,6 +176,7 @@ private:
     quint64 m_progressAsked = 0;    // calls of fetchMarkingProgress so far
     quint64 m_scriptAsked = 0;      // calls of loadLearnerScript so far
     quint64 m_suggestionsAsked = 0; // calls of requestAISuggestions so far
+    int m_aiRequestFor = 0;         // the script the newest of them reads (0: none out)
     quint64 m_cloudAsked = 0;       // calls of checkCloudAccounts so far
     QSet<int> m_learnerAssessmentsFailed;
     QMap<int, quint64> m_learnerAssessmentsAsked; // calls of fetchLearnerAssessments per learner

@@ -927,7 +927,9 @@ void MarkingScreen::renderAIPanel() {
     head->addWidget(close);
     col->addLayout(head);
     // Trigger.
-    const bool requesting = m_controller->isRequestingAI.get();
+    // Only this script's own request: one asked for the learner before (Next pressed while it was
+    // read) showed this one as being read and kept its Get AI suggestions off.
+    const bool requesting = m_controller->isRequestingAI.get() && script->id && m_controller->aiRequestScriptId() == *script->id;
     auto *trigger = new QPushButton(MaterialIcons::icon(AssessmentUi::Icon::sparkle, Qt::white, 18),
                                     requesting ? QStringLiteral("Reading handwriting…") : QStringLiteral("Get AI suggestions"), m_aiPanel);
     trigger->setObjectName(QStringLiteral("get_ai_suggestions_button"));
