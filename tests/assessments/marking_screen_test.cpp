@@ -892,6 +892,36 @@ TEST_F(MarkingScreenTest, AnotherLearnersSuggestionsStillOutDoNotHoldThisOnesPan
     EXPECT_TRUE(trigger() && trigger()->isEnabled());
 }
 
+// An accept confirmed after Next: it took the next learner's refused text from its field (the
+// mark before it came back, the message went and Save no longer refused) and moved the highlight
+// on that learner's page. The next learner's page is left as it is.
+TEST_F(MarkingScreenTest, AnAcceptConfirmedAfterNextLeavesTheNextLearnersPageAlone) {
+    const Json paper{{"ID", 31}, {"Title", "Algebra test"}, {"TotalMarks", 50}, {"AIMarkingEnabled", 1}, {"MemoExtracted", 1}};
+    backend.replyWith("getLearnerScript", [](const StandInRequest &r) {
+        if (r.field("LearnerID") == "8")
+            return StandInReply::json(ok(script(8, "Lerato Nkosi", Json::array({section(1, "Question 1", 20, 12), section(2, "Question 2", 30)}))));
+        Json s1 = section(1, "Question 1", 20, 15);
+        s1["AISuggestedMark"] = 18;
+        return StandInReply::json(ok(script(7, "Ayanda Dube", Json::array({s1, section(2, "Question 2", 30)}))));
+    });
+    backend.reply("acceptAISuggestion", Json{{"success", true}});
+    backend.delay("acceptAISuggestion", 600);
+    auto page = open();
+    AssessmentController::ensure().currentAssessment.set(Assessment::fromJson(paper));
+    AISuggestionCard *card = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && (card = page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_1")); }));
+    card->acceptButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acceptAISuggestion") == 1; }));
+    await(page->stepLearner(true));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->bodyState() == "marking" && page->markField(1) && page->markField(1)->text() == "12.0"; }, 8000));
+    type(page->markField(1), "25");
+    ASSERT_FALSE(page->markErrorText(1).isEmpty());
+    QTest::qWait(800); // the first learner's accept is confirmed meanwhile
+    EXPECT_EQ(page->markField(1)->text(), "25");
+    EXPECT_FALSE(page->markErrorText(1).isEmpty());
+    EXPECT_FALSE(page->focusedSectionId().has_value());
+}
+
 // A mark emptied to be typed again, when suggestions land: the field came back as "0.0" with the
 // cursor at its end, so the 5 typed next made 0.05, a mark the field takes. It stays empty.
 TEST_F(MarkingScreenTest, AnEmptiedMarkStaysEmptyWhenSuggestionsLand) {

@@ -1023,10 +1023,13 @@ void MarkingScreen::renderAIPanel() {
 
 QCoro::Task<> MarkingScreen::acceptAndFocus(int sectionId) {
     QPointer<MarkingScreen> alive(this);
+    const std::optional<int> acceptedOn = m_shownScriptId;
     const bool accepted = co_await m_controller->acceptAISuggestion(sectionId);
     if (!alive)
         co_return;
-    if (!accepted)
+    // Confirmed after Next or Previous: the sections shown now are another learner's, whose text
+    // typed there (a refused one with its message) and highlight are theirs.
+    if (!accepted || m_shownScriptId != acceptedOn)
         co_return;
     // The accepted mark is the section's now: a text typed before (refused, or emptied) no longer
     // stands in for it (a refused one stayed red and kept Save refused).
