@@ -507,3 +507,26 @@ TEST_F(BulkUploadTest, AClosedScreensUploadIsNotToldAfterTheSessionOrSchoolChang
         EXPECT_FALSE(toastTexts().join('|').contains("Upload")) << toastTexts().join('|').toStdString();
     }
 }
+
+// A chosen file whose name carries folders went to the school under that name ('../../class.pdf'),
+// for it to store the class's scripts by a path it was handed; only the file's own name goes.
+TEST_F(BulkUploadTest, OnlyTheFilesOwnNameGoesWithTheUpload) {
+    const QString path = folder("pdf") + "/class.pdf";
+    writePdf(path, 4000);
+    backend.reply("uploadBulkAssessmentPDF", Json{{"success", true}, {"data", {{"jobId", 4}}}});
+    backend.reply("getBulkProcessingStatus", status("completed", 2, 2));
+    const struct {
+        const char *chosen, *sent;
+    } cases[] = {{"../../class.pdf", "class.pdf"}, {"Term 1/Maths/class.pdf", "class.pdf"},
+                 {"C:\\Scans\\class.pdf", "class.pdf"}, {"class.pdf", "class.pdf"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chosen);
+        BulkUploadScreen screen(12, "Algebra");
+        pick(screen, path, QString::fromUtf8(c.chosen));
+        await(screen.uploadFile());
+        const auto upload = backend.last("uploadBulkAssessmentPDF");
+        ASSERT_TRUE(upload && upload->file("File"));
+        EXPECT_EQ(upload->file("File")->fileName.toStdString(), c.sent);
+        EXPECT_TRUE(testutil::waitUntil([&] { return !screen.isPolling() && screen.processingStatus().has_value(); }));
+    }
+}

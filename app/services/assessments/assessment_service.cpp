@@ -48,6 +48,16 @@ TeachersModel teacher() {
     return users ? users->teacherRecord.get() : TeachersModel{};
 }
 QString orEmpty(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+// The file's own name alone as it goes to the school: a name carrying folders ("../../x.pdf",
+// "C:\\Scans\\x.pdf") would have the school store the scripts by a path it was given.
+QString uploadName(const QString &name) {
+    QString base = name;
+    base.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    base = base.section(QLatin1Char('/'), -1).trimmed();
+    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
+        return QStringLiteral("scripts.pdf");
+    return base;
+}
 
 // A write's outcome: `confirmedValue` when the backend confirmed it; else none, telling whether it
 // went out and got no reply in time.
@@ -412,7 +422,7 @@ QCoro::Task<AssessmentService::Written> AssessmentService::uploadBulkAssessmentP
     options.bypassOfflineQueue = true;
     FormFile file;
     file.field = QStringLiteral("File");
-    file.fileName = fileName;
+    file.fileName = d::uploadName(fileName);
     file.contentType = "application/pdf";
     file.path = path;
     options.file = file;
