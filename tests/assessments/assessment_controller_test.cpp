@@ -92,6 +92,54 @@ TEST_F(AssessmentsTest, AnOfflineAcceptIsNotKeptForLaterNorSaidAsDone) {
     setOnline(true);
 }
 
+// Marks, a marked script or an accept answered after the teacher signed out (or moved to another
+// school), the marking page closed meanwhile: 'Marks saved: 40/50 (80%)', 'Annotated PDF saved
+// successfully' or 'Failed to accept AI suggestion' were told to the next user. No one is told now,
+// and the learners are not read again for them.
+TEST_F(AssessmentsTest, AMarkingWriteAnsweredAfterTheSessionOrSchoolChangedIsToldToNoOne) {
+    AssessmentController &c = controller();
+    Assessment paper;
+    paper.id = 31;
+    c.currentAssessment.set(paper);
+    const Json held{{"ID", 5}, {"LearnerID", 77}, {"Sections", Json::array({Json{{"ID", 1}, {"MarksAwarded", 2}, {"AISuggestedMark", 4}, {"TotalMarks", 5}}})}};
+    backend.reply("saveMarks", ok(Json{{"total_score", 40}, {"max_marks", 50}, {"percentage", 80}}));
+    backend.reply("saveMarksWithCorrection", Json{{"success", true}, {"code", 200}});
+    backend.reply("uploadAnnotatedScript", ok(Json{{"MarkedScriptPath", "marked_scripts/31/7.pdf"}}));
+    backend.reply("acceptAISuggestion", Json{{"success", false}});
+    backend.reply("getLearnersForMarking", ok(Json::array()));
+    const struct {
+        const char *action;
+        std::function<QCoro::Task<bool>()> write;
+    } writes[] = {
+        {"saveMarks", [&c] { return c.saveMarks(5, QStringLiteral("Good"), {}); }},
+        {"saveMarksWithCorrection", [&c] { return c.saveMarksWithCorrection({{1, QStringLiteral("x = 4")}}); }},
+        {"uploadAnnotatedScript", [&c] { return c.saveAnnotatedPDF(5, QStringLiteral("teacher"), QByteArray("%PDF-1.4")); }},
+        {"acceptAISuggestion", [&c] { return c.acceptAISuggestion(1); }},
+    };
+    for (const auto &w : writes) {
+        for (const bool otherSchool : {false, true}) {
+            SCOPED_TRACE(std::string(w.action) + (otherSchool ? ", another school" : ", another session"));
+            signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+            c.currentLearnerScript.set(AssessmentLearner::fromJson(held));
+            backend.delay(w.action, 300);
+            const int sent = backend.count(w.action);
+            auto task = w.write();
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(w.action) == sent + 1; }));
+            toaster.shown.clear();
+            const int reads = backend.count("getLearnersForMarking");
+            if (otherSchool)
+                signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+            else
+                signIn(QStringLiteral("another-session"), QStringLiteral("501"));
+            await(std::move(task));
+            QTest::qWait(50);
+            EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join(" | ").toStdString();
+            EXPECT_EQ(backend.count("getLearnersForMarking"), reads);
+            EXPECT_FALSE(c.isSaving.get());
+        }
+    }
+}
+
 // An accept refused after the teacher typed another mark for the section: the roll-back put the
 // mark from before the accept back over the one typed meanwhile. Only the accepted mark is undone.
 TEST_F(AssessmentsTest, ARefusedAcceptLeavesAMarkTypedMeanwhile) {

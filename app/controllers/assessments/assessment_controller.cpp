@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/di.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "utils/k_toasties.h"
 #include "utils/type_util.h"
@@ -381,13 +382,18 @@ QCoro::Task<bool> AssessmentController::saveMarks(int assessmentLearnerId, QStri
     QPointer<AssessmentController> alive(this);
     isSaving.set(true);
     bool saved = false;
+    const SentFor sentFor = SentFor::now();
     try {
         const AssessmentService::Written written =
             co_await AssessmentService::saveMarksOutcome(assessmentLearnerId, overallComments, sections, clearComments);
         if (!alive)
             co_return false;
         const std::optional<Json> &reply = written.reply;
-        if (!reply && written.outcomeUnknown) {
+        if (!sentFor.stillHere()) {
+            // Answered after a sign-out or a move to another school: the marks are the sender's,
+            // and the next user (or the other school) is told nothing of them.
+            saved = reply.has_value();
+        } else if (!reply && written.outcomeUnknown) {
             // The marks typed stay on the screen; the learners are read again to show what was saved.
             KToasties::error(d::kMarksNoReply);
             co_await refreshMarkingLearners();
@@ -439,6 +445,7 @@ QCoro::Task<bool> AssessmentController::saveMarksWithCorrection(QList<QPair<int,
     }
     isSaving.set(true);
     bool saved = false;
+    const SentFor sentFor = SentFor::now();
     try {
         const AssessmentService::Written written =
             co_await AssessmentService::saveMarksWithCorrectionOutcome(*script->id, correctedTexts, *script->sections, overallComments,
@@ -447,7 +454,9 @@ QCoro::Task<bool> AssessmentController::saveMarksWithCorrection(QList<QPair<int,
             co_return false;
         const bool ok = written.reply.has_value();
         saved = ok;
-        if (ok) {
+        if (!sentFor.stillHere()) {
+            // not this user's or school's to be told
+        } else if (ok) {
             KToasties::successful(QStringLiteral("Marks saved"));
             co_await refreshMarkingLearners();
             if (!alive)
@@ -474,13 +483,16 @@ QCoro::Task<bool> AssessmentController::saveAnnotatedPDF(int assessmentLearnerId
     QPointer<AssessmentController> alive(this);
     isSaving.set(true);
     bool saved = false;
+    const SentFor sentFor = SentFor::now();
     try {
         const AssessmentService::Written written =
             co_await AssessmentService::uploadAnnotatedScriptOutcome(assessmentLearnerId, markerRole, pdf);
         if (!alive)
             co_return false;
         const std::optional<Json> &reply = written.reply;
-        if (!reply && written.outcomeUnknown) {
+        if (!sentFor.stillHere()) {
+            saved = reply.has_value(); // not this user's or school's to be told
+        } else if (!reply && written.outcomeUnknown) {
             KToasties::error(assessment_controller_detail::kScriptNoReply);
             co_await refreshMarkingLearners();
             if (!alive)
@@ -608,6 +620,7 @@ QCoro::Task<bool> AssessmentController::acceptAISuggestion(int sectionId) {
     bool ok = false;
     bool noReply = false;
     QString failure = QStringLiteral("Failed to accept AI suggestion");
+    const SentFor sentFor = SentFor::now();
     try {
         const AssessmentService::Written written = co_await AssessmentService::acceptAISuggestionOutcome(scriptId, sectionId);
         if (!alive)
@@ -623,6 +636,11 @@ QCoro::Task<bool> AssessmentController::acceptAISuggestion(int sectionId) {
     }
     if (ok)
         co_return true;
+    // Answered after a sign-out or a move to another school: nothing is told to the next user, or
+    // at the other school (the script it was for went with the last one).
+    const bool tell = sentFor.stillHere();
+    if (noReply && !tell)
+        co_return false;
     if (noReply) {
         // The school may hold the accepted mark: it is not put back as if refused, and the
         // learners are read again.
@@ -652,7 +670,8 @@ QCoro::Task<bool> AssessmentController::acceptAISuggestion(int sectionId) {
                 m.insert(sectionId, false);
         });
     }
-    KToasties::error(failure);
+    if (tell)
+        KToasties::error(failure);
     co_return false;
 }
 
