@@ -939,6 +939,41 @@ TEST_F(AssessmentsTest, TheKeyboardStaysOutOfTheLearnersUnderTheRunsOverlay) {
     Clock::reset();
 }
 
+// The run's overlay closed from the keyboard ('Close'): the keyboard fell where Qt put it as the
+// overlay went, a learner's card, so the next Enter opened that learner's marking. It goes back to
+// the control the overlay took it from.
+TEST_F(AssessmentsTest, TheKeyboardGoesBackWhereItWasWhenTheRunsOverlayCloses) {
+    controller();
+    Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+    backend.reply("getLearnersForMarking",
+                  ok(Json::array({script(5001, "Thabo Nkosi", "uploaded"), script(5002, "Lerato Mahlangu", "uploaded")})));
+    backend.reply("getMarkingProgress", ok(Json::object()));
+    backend.reply("requestAIMarkingBulk", ok(Json{{"queued_count", 2}}));
+    backend.reply("getAIMarkingProgress", ok(Json{{"queued", 2}, {"in_progress", 0}, {"done", 0}}));
+    for (const char *from : {"bulk_ai_mark_button", "learnerListUpload"}) {
+        SCOPED_TRACE(from);
+        auto page = std::make_unique<LearnerListScreen>(Assessment::fromJson(paper(31, "Algebra", "published", 50, 0, 2)));
+        page->resize(900, 700);
+        page->show();
+        page->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->cardTexts().size() == 2; }));
+        auto *had = page->findChild<QPushButton *>(QString::fromLatin1(from));
+        ASSERT_TRUE(had);
+        had->setFocus();
+        page->setConfirmAnswerForTests(true);
+        await(page->confirmAndStartBulkAIMark());
+        BulkMarkProgressOverlay *overlay = page->overlay();
+        ASSERT_TRUE(overlay->isVisible());
+        overlay->closeButton()->setFocus();
+        QTest::keyClick(overlay->closeButton(), Qt::Key_Space);
+        ASSERT_FALSE(overlay->isVisible());
+        ASSERT_TRUE(page->focusWidget());
+        EXPECT_EQ(page->focusWidget()->objectName().toStdString(), from);
+    }
+    Clock::reset();
+}
+
 TEST_F(AssessmentsTest, AClosedLearnerListIsNotTouchedByTheRunsLateReads) {
     AssessmentController &c = controller();
     Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));

@@ -94,7 +94,7 @@ LearnerListScreen::LearnerListScreen(Assessment assessment, QWidget *parent) : Q
         connect(m_bulk, &QPushButton::clicked, this, [this] { fireAndForget(confirmAndStartBulkAIMark(), QStringLiteral("bulk AI marking")); });
         actions << m_bulk;
     }
-    auto *refreshButton = new QToolButton();
+    auto *refreshButton = m_refresh = new QToolButton();
     refreshButton->setObjectName(QStringLiteral("learnerListRefresh"));
     refreshButton->setAccessibleName(QStringLiteral("Refresh"));
     refreshButton->setToolTip(QStringLiteral("Refresh"));
@@ -417,8 +417,21 @@ void LearnerListScreen::renderOverlay() {
     // A run still going on for another assessment is not shown over this one's learners.
     const bool running = m_controller->isBulkRunning.get() && m_controller->bulkRunAssessmentId() == m_assessment.id.value_or(0);
     const bool shown = running || m_runStart.has_value();
+    // Read before the learners are covered: covered, their control gives the keyboard away.
+    QWidget *before = window()->focusWidget();
     coverLearners(shown);
     if (!shown) {
+        // The keyboard on the overlay goes back where the overlay took it from (else to the bulk
+        // button or Refresh): left to fall as the overlay went, it landed on a learner's card,
+        // and the next Enter opened that learner's marking.
+        if (!m_overlay->isHidden() && m_overlay->isAncestorOf(window()->focusWidget())) {
+            QWidget *back = m_keyboardBeforeOverlay;
+            for (QWidget *w : {back, static_cast<QWidget *>(m_bulk), static_cast<QWidget *>(m_refresh)})
+                if (w && w->isEnabled() && w->isVisibleTo(this) && w->focusPolicy() != Qt::NoFocus) {
+                    w->setFocus(Qt::OtherFocusReason);
+                    break;
+                }
+        }
         m_overlay->hide();
         return;
     }
@@ -433,6 +446,8 @@ void LearnerListScreen::renderOverlay() {
     // The keyboard goes to the overlay as it appears, and whenever it was left under it.
     QWidget *focus = window()->focusWidget(); // the window's own: the application has none while it is not active
     const bool takeFocus = m_overlay->isHidden() || (m_body->isAncestorOf(focus) && !m_overlay->isAncestorOf(focus));
+    if (m_overlay->isHidden() && before && isAncestorOf(before) && !m_overlay->isAncestorOf(before))
+        m_keyboardBeforeOverlay = before;
     m_overlay->show();
     m_overlay->raise();
     if (takeFocus)

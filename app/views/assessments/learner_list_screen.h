@@ -4,6 +4,7 @@
 // progress overlay with the time left, pause and close). The run's 4-second reads belong to the
 // controller; this screen only shows them while it is open.
 #include <QDateTime>
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -13,6 +14,7 @@
 
 class AssessmentController;
 class BulkMarkProgressOverlay;
+class QToolButton;
 class QGridLayout;
 class QLabel;
 class QPushButton;
@@ -80,6 +82,8 @@ private:
     // on the marking screen above changes the script but not the badge, and rebuilds nothing.
     std::optional<int> m_badgeScriptId;
     BulkMarkProgressOverlay *m_overlay = nullptr;
+    QPointer<QWidget> m_keyboardBeforeOverlay; // where the keyboard was when the overlay took it
+    QToolButton *m_refresh = nullptr;
     std::optional<QDateTime> m_runStart;
     bool m_paused = false;
     std::optional<bool> m_confirmAnswer;
