@@ -194,6 +194,42 @@ TEST_F(DriveSettingsTest, AnOfflineDisconnectFailsAndIsNeverKeptForLater) {
     EXPECT_FALSE(c.disconnecting.get());
 }
 
+// Back pressed while a disconnect went: the page's controller went with the page and the answer
+// was dropped, so the administrator did not learn whether the school's Drive was disconnected. It
+// is still said, unless the administrator signed out or moved to another school meanwhile.
+TEST_F(DriveSettingsTest, ADisconnectAnsweredAfterThePageClosedIsStillSaid) {
+    const struct {
+        int status;
+        const char *said;
+    } replies[] = {{200, "Drive disconnected: Your school Drive connection has been removed."},
+                   {504, "No reply came in time: Google Drive may have been disconnected. Please check its status before disconnecting it again."},
+                   {503, "Disconnect failed: Could not disconnect Google Drive right now."}};
+    for (const auto &r : replies) {
+        for (const bool leaves : {false, true}) {
+            SCOPED_TRACE(std::string(r.said) + (leaves ? ", signed out meanwhile" : ""));
+            signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+            toaster.shown.clear();
+            StandInReply reply = StandInReply::json(data(Json::object()), r.status);
+            reply.delayMs = 300;
+            backend.replySequence("drive_disconnect", {reply});
+            auto c = std::make_unique<DriveIntegrationController>();
+            const int sent = backend.count("drive_disconnect");
+            fireAndForget(c->disconnect(501), "disconnect");
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("drive_disconnect") == sent + 1; }));
+            c.reset(); // the page, and its controller, closed
+            if (leaves)
+                signIn(QStringLiteral("another-session"), QStringLiteral("501"));
+            if (!leaves) {
+                EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QString::fromLatin1(r.said)); }, 5000))
+                    << toastTexts().join('|').toStdString();
+            } else {
+                QTest::qWait(600);
+                EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(DriveSettingsTest, AuthorisationAddressOpensOnlyOverHttps) {
     DriveIntegrationController &c = Di::put<DriveIntegrationController>();
     const std::pair<Json, bool> cases[] = {{"https://accounts.example.org/o/auth?state=s1", true},

@@ -7,6 +7,7 @@
 #include "core/console.h"
 #include "core/toaster.h"
 #include "services/assessments/drive_integration_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/platform_utils.h"
 #include "utils/type_util.h"
 
@@ -26,6 +27,13 @@ QString text(const Json &map, const char *key) {
     const Json &v = TypeUtil::field(map, key);
     return v.is_null() ? QString() : TypeUtil::toStr(v, QString());
 }
+// What became of a disconnect, said on whatever screen is shown.
+void sayDisconnected() { snack(QStringLiteral("Drive disconnected"), QStringLiteral("Your school Drive connection has been removed."), true); }
+void sayDisconnectUnknown() {
+    snack(QStringLiteral("No reply came in time"),
+          QStringLiteral("Google Drive may have been disconnected. Please check its status before disconnecting it again."), false);
+}
+void sayDisconnectFailed() { snack(QStringLiteral("Disconnect failed"), QStringLiteral("Could not disconnect Google Drive right now."), false); }
 void logError(const char *operation, const std::exception &e) {
     Console::line(QStringLiteral("DriveIntegrationController.") + QString::fromLatin1(operation) + QStringLiteral(" error: ") +
                   QString::fromUtf8(e.what()));
@@ -137,29 +145,40 @@ QCoro::Task<> DriveIntegrationController::disconnect(int schoolId) {
     m_lastSchoolId = schoolId;
     disconnecting.set(true);
     bool noReply = false;
+    // The page may be closed (Back) while the disconnect goes: what became of it is still said,
+    // but only to the administrator who sent it, at the school it was for.
+    const SentFor sentFor = SentFor::now();
     try {
         co_await DriveIntegrationService::disconnect(schoolId);
-        if (!alive)
+        if (!alive) {
+            if (sentFor.stillHere())
+                d::sayDisconnected();
             co_return;
+        }
         ++m_disconnectsDone; // a status read still out was answered before it: that read changes nothing
         email.set(QString());
         scope.set(QString());
         statusUnread.set(false);
         status.set(DriveStatus::Disconnected);
-        d::snack(QStringLiteral("Drive disconnected"), QStringLiteral("Your school Drive connection has been removed."), true);
+        d::sayDisconnected();
     } catch (const DriveIntegrationService::NoReply &e) {
-        if (!alive)
+        if (!alive) {
+            if (sentFor.stillHere())
+                d::sayDisconnectUnknown();
             co_return;
+        }
         // It may have been removed: not told as failed; the status is read again below to show it.
         d::logError("disconnect", e);
-        d::snack(QStringLiteral("No reply came in time"),
-                 QStringLiteral("Google Drive may have been disconnected. Please check its status before disconnecting it again."), false);
+        d::sayDisconnectUnknown();
         noReply = true;
     } catch (const std::exception &e) {
-        if (!alive)
+        if (!alive) {
+            if (sentFor.stillHere())
+                d::sayDisconnectFailed();
             co_return;
+        }
         d::logError("disconnect", e);
-        d::snack(QStringLiteral("Disconnect failed"), QStringLiteral("Could not disconnect Google Drive right now."), false);
+        d::sayDisconnectFailed();
     }
     disconnecting.set(false);
     if (noReply)
