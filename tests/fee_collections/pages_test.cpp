@@ -79,22 +79,6 @@ protected:
         testutil::waitUntil([&] { return (t = KitModal::top<T>()) != nullptr; });
         return t;
     }
-    // The texts under root that their label does not hold whole (cut at its width, or at its
-    // height when it goes on over lines), or that end past the window's right edge.
-    static QStringList cutTexts(QWidget *root) {
-        QStringList out;
-        for (QLabel *l : root->findChildren<QLabel *>()) {
-            if (!l->isVisible() || l->text().isEmpty() || l->textFormat() != Qt::PlainText)
-                continue;
-            const QRect room = l->contentsRect();
-            const bool cut = l->wordWrap() ? l->heightForWidth(room.width()) > room.height()
-                                           : l->fontMetrics().horizontalAdvance(l->text()) > room.width();
-            const bool past = l->mapTo(l->window(), QPoint(l->width(), 0)).x() > l->window()->width();
-            if (cut || past)
-                out << l->text();
-        }
-        return out;
-    }
     static QString labelText(QWidget *root, const char *name) {
         auto *l = root->findChild<QLabel *>(QString::fromLatin1(name));
         return l ? l->text() : QStringLiteral("<none>");
@@ -419,7 +403,7 @@ TEST_F(CollectionPagesTest, ApplyCreditDialogHoldsALongParentNameInAnEightHundre
     auto *dialog = topDialog<ApplyCreditDialog>();
     ASSERT_TRUE(dialog);
     QTest::qWait(50);
-    EXPECT_EQ(cutTexts(dialog).join("\n").toStdString(), "");
+    EXPECT_EQ(testutil::cutTexts(dialog).join("\n").toStdString(), "");
     for (QWidget *w : std::initializer_list<QWidget *>{dialog->applyButton(), dialog->findChild<QPushButton *>("applyCreditCancel"),
                                                        dialog->notesField()}) {
         ASSERT_TRUE(w);
@@ -1439,7 +1423,7 @@ TEST_F(CollectionPagesTest, CaseDetailsHoldALongNameWithinTheDialog) {
     auto *scroll = dialog->findChild<QScrollArea *>("caseDetailsScroll");
     ASSERT_TRUE(scroll);
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
-    EXPECT_EQ(cutTexts(dialog).join("\n").toStdString(), "");
+    EXPECT_EQ(testutil::cutTexts(dialog).join("\n").toStdString(), "");
     const auto labelOf = [&](const QString &text) -> QWidget * {
         for (QLabel *l : dialog->findChildren<QLabel *>())
             if (l->text() == text)

@@ -489,10 +489,10 @@ TEST_F(ManualPaymentsTest, ALongPayerNameIsReadWholeOnTheCardAndInTheDialog) {
     ManualPaymentsAdminPage *page = open();
     ASSERT_TRUE(page);
     QTest::qWait(20);
-    EXPECT_EQ(cutTexts(page).join("\n").toStdString(), "");
+    EXPECT_EQ(testutil::cutTexts(page).join("\n").toStdString(), "");
     ManualPaymentConfirmDialog *dialog = startConfirm(page);
     ASSERT_TRUE(dialog);
     QTest::qWait(20);
-    EXPECT_EQ(cutTexts(dialog).join("\n").toStdString(), "");
+    EXPECT_EQ(testutil::cutTexts(dialog).join("\n").toStdString(), "");
     EXPECT_LE(dialog->mapTo(&window, QPoint(dialog->width(), 0)).x(), window.width());
 }

@@ -418,7 +418,7 @@ TEST_F(PaymentDashboardTest, TheConfirmationShowsTheWholeInvoiceNumber) {
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<PaymentConfirmationDialog>() != nullptr; }));
     auto *dialog = KitModal::top<PaymentConfirmationDialog>();
     QTest::qWait(20);
-    EXPECT_EQ(cutTexts(dialog).join("\n").toStdString(), "");
+    EXPECT_EQ(testutil::cutTexts(dialog).join("\n").toStdString(), "");
     EXPECT_LE(dialog->mapTo(&window, QPoint(dialog->width(), 0)).x(), window.width());
     dialog->cancelButton()->handleTap();
 }

@@ -9,28 +9,13 @@
 #include <ctime>
 #include <memory>
 
+#include "accessibility_audit.h"
 #include "backend_test.h"
 #include "core/settings.h"
 #include "plugins/i_url_launcher.h"
 #include "plugins/plugins.h"
 #include "recording_url_launcher.h"
 
-// The texts shown under root that their label does not hold whole (cut at its width, or at its
-// height when it goes on over lines), or that end past the window's right edge.
-inline QStringList cutTexts(QWidget *root) {
-    QStringList out;
-    for (QLabel *l : root->findChildren<QLabel *>()) {
-        if (!l->isVisible() || l->text().isEmpty() || l->textFormat() != Qt::PlainText)
-            continue;
-        const QRect room = l->contentsRect();
-        const bool cut = l->wordWrap() ? l->heightForWidth(room.width()) > room.height()
-                                       : l->fontMetrics().horizontalAdvance(l->text()) > room.width();
-        const bool past = l->mapTo(l->window(), QPoint(l->width(), 0)).x() > l->window()->width();
-        if (cut || past)
-            out << l->text();
-    }
-    return out;
-}
 
 // The local time zone set for one test (TZ), the one before put back at its end.
 class LocalZone {

@@ -436,4 +436,19 @@ QString roleName(QAccessible::Role role) {
     default: return QStringLiteral("Role%1").arg(int(role));
     }
 }
+
+QStringList cutTexts(QWidget *root) {
+    QStringList out;
+    for (QLabel *l : root->findChildren<QLabel *>()) {
+        if (!l->isVisible() || l->text().isEmpty() || l->textFormat() != Qt::PlainText)
+            continue;
+        const QRect room = l->contentsRect();
+        const bool cut = l->wordWrap() ? l->heightForWidth(room.width()) > room.height()
+                                       : l->fontMetrics().horizontalAdvance(l->text()) > room.width();
+        const bool past = l->mapTo(l->window(), QPoint(l->width(), 0)).x() > l->window()->width();
+        if (cut || past)
+            out << l->text();
+    }
+    return out;
+}
 } // namespace testutil

@@ -27,6 +27,9 @@ QStringList accessibleControls(QWidget *root);
 // button, both "Add Bank Account") is one action offered twice, not alike rows.
 QStringList alikeNamedControls(QWidget *root);
 QString roleName(QAccessible::Role role);
+// The plain texts shown under root that their label does not hold whole (cut at its width, or at
+// its height when it goes on over lines), or that end past the window's right edge.
+QStringList cutTexts(QWidget *root);
 // Each text shown in `part` (all of `shown` when null) whose colour reads at under 4.5:1 on what
 // lies behind it in a picture of `shown`, as "text" at ratio:1: a label's on the pixel at its
 // top-left corner (above the letters), a button's on the colour its box shows most. Icon glyphs
