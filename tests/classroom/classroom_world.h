@@ -109,6 +109,18 @@ protected:
         static LearnersModal none;
         return none;
     }
+    // The user moves to another school (the chosen channel with another id), as the school picker does.
+    static void chooseSchool(const QString &id) {
+        auto &channels = Di::find<ChannelController>();
+        ChannelsModel next = channels.selectedChannel.get();
+        next.ChannelID = id;
+        channels.selectedChannel.set(next);
+    }
+    // As in the app: a sign-out ends the session, and the school is the one chosen.
+    static void followSessionAndSchool() {
+        HttpService::instance().hooks().token = [] { return KvStore::instance().getString("TOKEN"); };
+        HttpService::instance().hooks().schoolId = [] { return Di::find<ChannelController>().selectedChannel.get().ChannelID; };
+    }
     static Json ok(Json data = Json::object()) { return Json{{"success", true}, {"desc", ""}, {"data", std::move(data)}}; }
     static Json refused(const char *desc) { return Json{{"success", false}, {"desc", desc}}; }
     bool toasted(const QString &text) {

@@ -315,20 +315,13 @@ TEST_F(LearnerActionsTest, AtSchoolAndBackInClassRollBackWhenNotConfirmed) {
 // the list shown then (the next school's, or the next user's) keeps what it shows, and nobody is
 // told that the last one's change was reverted.
 TEST_F(LearnerActionsTest, ARefusalAnsweredAfterASignOutOrASchoolSwitchChangesNothingThere) {
-    // As in the app: a sign-out ends the session, and the school is the one chosen.
-    HttpService::instance().hooks().token = [] { return KvStore::instance().getString("TOKEN"); };
-    HttpService::instance().hooks().schoolId = [] { return Di::find<ChannelController>().selectedChannel.get().ChannelID; };
+    followSessionAndSchool();
     struct Leave {
         const char *name;
         std::function<void()> go;
     } leaves[] = {
         {"school switch",
-         [] {
-             auto &channels = Di::find<ChannelController>();
-             ChannelsModel next = channels.selectedChannel.get();
-             next.ChannelID = QStringLiteral("78");
-             channels.selectedChannel.set(next);
-         }},
+         [] { chooseSchool(QStringLiteral("78")); }},
         {"sign-out", [] { Di::find<UserController>().clearLoginData(); }},
     };
     struct Write {

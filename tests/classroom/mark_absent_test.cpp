@@ -377,18 +377,11 @@ TEST_F(MarkAbsentTest, AnOutcomeAfterASignOutOrASchoolSwitchIsNotToldToTheNextOn
     } cases[] = {
         {"same user, same school", [] {}, true},
         {"school switch",
-         [] {
-             auto &channels = Di::find<ChannelController>();
-             ChannelsModel next = channels.selectedChannel.get();
-             next.ChannelID = QStringLiteral("78");
-             channels.selectedChannel.set(next);
-         },
+         [] { chooseSchool(QStringLiteral("78")); },
          false},
         {"sign-out", [] { Di::find<UserController>().clearLoginData(); }, false},
     };
-    // As in the app: a sign-out ends the session, and the school is the one chosen.
-    HttpService::instance().hooks().token = [] { return KvStore::instance().getString("TOKEN"); };
-    HttpService::instance().hooks().schoolId = [] { return Di::find<ChannelController>().selectedChannel.get().ChannelID; };
+    followSessionAndSchool();
     const TeachersModel teacher = Di::find<UserController>().teacherRecord.get();
     const ClassesModel cls = classes->selectedClass.get();
     for (const Case &c : cases) {
@@ -421,12 +414,7 @@ TEST_F(MarkAbsentTest, ASchoolSwitchOrASignOutForgetsTheReasonsAndThePick) {
         std::function<void()> leave;
     } cases[] = {
         {"school switch",
-         [] {
-             auto &channels = Di::find<ChannelController>();
-             ChannelsModel next = channels.selectedChannel.get();
-             next.ChannelID = QStringLiteral("78");
-             channels.selectedChannel.set(next);
-         }},
+         [] { chooseSchool(QStringLiteral("78")); }},
         {"sign-out", [] { Di::find<UserController>().clearLoginData(); }},
     };
     const Json list = ok(Json::array({Json{{"ID", "9"}, {"ReasonID", "R09"}, {"Reason", "Weather"}}}));
