@@ -2052,6 +2052,8 @@ TEST_F(MarksPagesTest, MarkSetupDoneAnsweredAfterThePageWasLeftIsStillTold) {
         QStringList told;
     } cases[] = {
         {"refused", Json{{"success", false}, {"desc", "Class is locked"}}, 200, false, {"Error: Class is locked"}},
+        {"refused without a reason the gateway shows", Json{{"success", false}, {"error", "Subject in use"}}, 200, false,
+         {"Error: Subject in use"}},
         {"no reply", Json{{"success", true}}, 504, false,
          {"Error: No reply came in time: the class's subjects may have been saved. Please check them before saving them again."}},
         {"saved", Json{{"success", true}}, 200, false, {}},
@@ -2330,6 +2332,53 @@ TEST_F(MarksPagesTest, MarkSetupSendsOneDeleteForACustomSubjectPressedTwice) {
     await(std::move(second));
     await(std::move(first));
     EXPECT_EQ(backend.count("deleteCustomSubject"), 1);
+}
+
+// A refusal with the school's reason ("desc") is shown by the gateway: Mark Setup does not show it
+// a second time. One the gateway does not show (only an "error") Mark Setup shows, once.
+TEST_F(MarksPagesTest, MarkSetupTellsARefusalOnce) {
+    backend.reply("getSubjectsPerSchool", ok(Json::array({subject(1, 7, "Mathematics"), subject(9, 90, "Robotics", 10, 1)})));
+    MarkSetupPage page(Json{{"grade", "10"}, {"className", "10A"}});
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.subjects().size() == 2 && page.selectedSubjectIds().size() == 2; }));
+    const SubjectModal robotics = page.subjects()[1];
+    const struct {
+        const char *name;
+        Json reply;
+        const char *told;
+    } replies[] = {
+        {"reason shown by the gateway", Json{{"success", false}, {"desc", "Class is locked"}}, "Error: Class is locked"},
+        {"error only", Json{{"success", false}, {"error", "Subject in use"}}, "Error: Subject in use"},
+    };
+    for (const auto &r : replies) {
+        SCOPED_TRACE(r.name);
+        backend.reply("addSubjectToVak", r.reply);
+        backend.reply("deleteCustomSubject", r.reply);
+        backend.reply("addCustomSubject", r.reply);
+
+        toaster.shown.clear();
+        await(page.done());
+        EXPECT_EQ(toastTexts().join(" | ").toStdString(), r.told) << "done";
+
+        toaster.shown.clear();
+        auto deleting = page.confirmDeleteCustomSubject(robotics);
+        ASSERT_TRUE(press("marksDialogDelete"));
+        await(std::move(deleting));
+        EXPECT_EQ(toastTexts().join(" | ").toStdString(), r.told) << "delete";
+
+        toaster.shown.clear();
+        auto adding = page.showAddCustomSubjectDialog();
+        QPointer<MarksDialog> d = openDialog();
+        ASSERT_TRUE(d);
+        d->fieldEdit(0)->setText("drama");
+        const int sentBefore = backend.count("addCustomSubject");
+        ASSERT_TRUE(press("marksDialogConfirm"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addCustomSubject") > sentBefore && !toastTexts().isEmpty(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(toastTexts().join(" | ").toStdString(), r.told) << "add";
+        ASSERT_TRUE(press("marksDialogCancel"));
+        await(std::move(adding));
+    }
 }
 
 // Offline, Mark Setup's writes are kept on this computer to be sent later: the school has none of

@@ -184,13 +184,13 @@ QCoro::Task<WriteOutcome> MarksController::updateSubjectCriteriaActivity(QString
 QCoro::Task<WriteOutcome> MarksController::deleteSubjectCriteriaActivity(QString activityId) {
     co_return co_await MarksService::deleteSubjectCriteriaActivity(activityId);
 }
-QCoro::Task<WriteOutcome> MarksController::addCustomSubject(QString gradeNumber, QString name) {
+QCoro::Task<MarksWrite> MarksController::addCustomSubject(QString gradeNumber, QString name) {
     co_return co_await MarksService::addCustomSubject(gradeNumber, name, userId());
 }
-QCoro::Task<WriteOutcome> MarksController::deleteCustomSubject(QString subjectId) {
+QCoro::Task<MarksWrite> MarksController::deleteCustomSubject(QString subjectId) {
     co_return co_await MarksService::deleteCustomSubject(subjectId);
 }
-QCoro::Task<WriteOutcome> MarksController::addSubjectToVak(qint64 classId, QString subjectIds) {
+QCoro::Task<MarksWrite> MarksController::addSubjectToVak(qint64 classId, QString subjectIds) {
     co_return co_await MarksService::addSubjectToVak(classId, subjectIds);
 }
 

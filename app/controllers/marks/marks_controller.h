@@ -69,9 +69,9 @@ public:
     QCoro::Task<WriteOutcome> updateSubjectCriteriaActivity(QString activity, QString activityId, QString rawMark,
                                                             std::optional<QString> weight);
     QCoro::Task<WriteOutcome> deleteSubjectCriteriaActivity(QString activityId);
-    QCoro::Task<WriteOutcome> addCustomSubject(QString gradeNumber, QString name);
-    QCoro::Task<WriteOutcome> deleteCustomSubject(QString subjectId);
-    QCoro::Task<WriteOutcome> addSubjectToVak(qint64 classId, QString subjectIds);
+    QCoro::Task<MarksWrite> addCustomSubject(QString gradeNumber, QString name);
+    QCoro::Task<MarksWrite> deleteCustomSubject(QString subjectId);
+    QCoro::Task<MarksWrite> addSubjectToVak(qint64 classId, QString subjectIds);
 
     // Saves pending marks: criterion marks ("addMarks") first, then sub-task marks
     // ("addMarksAssignment"); either may be empty (not sent). Ok only when every call sent was

@@ -244,23 +244,30 @@ QCoro::Task<std::optional<QList<SubjectModal>>> MarksService::fetchSubjectsPerSc
     co_return readRows<SubjectModal>(r.value, QStringLiteral("getSubjectsPerSchool"));
 }
 
-QCoro::Task<WriteOutcome> MarksService::addCustomSubject(QString gradeNumber, QString name, QString createdBy) {
+MarksWrite MarksService::written(const GatewayReply &reply, const WriteOutcome &outcome) {
+    MarksWrite out;
+    static_cast<WriteOutcome &>(out) = outcome;
+    out.refusalShown = ReplyText::refusalShown(reply);
+    return out;
+}
+
+QCoro::Task<MarksWrite> MarksService::addCustomSubject(QString gradeNumber, QString name, QString createdBy) {
     Json params{{"Name", name}, {"Grade", gradeNumber}, {"CreatedBy", createdBy}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addCustomSubject"),
                                                                  marks_service_detail::wholeReply());
-    co_return createOutcome(r, QStringLiteral("adding the subject"));
+    co_return written(r, createOutcome(r, QStringLiteral("adding the subject")));
 }
 
-QCoro::Task<WriteOutcome> MarksService::deleteCustomSubject(QString subjectId) {
+QCoro::Task<MarksWrite> MarksService::deleteCustomSubject(QString subjectId) {
     Json params{{"SubjectId", subjectId}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("deleteCustomSubject"),
                                                                  marks_service_detail::wholeReply());
-    co_return outcome(r, marks_service_detail::noReply("the subject may have been deleted", "the subjects before deleting it"));
+    co_return written(r, outcome(r, marks_service_detail::noReply("the subject may have been deleted", "the subjects before deleting it")));
 }
 
-QCoro::Task<WriteOutcome> MarksService::addSubjectToVak(qint64 classId, QString subjectIds) {
+QCoro::Task<MarksWrite> MarksService::addSubjectToVak(qint64 classId, QString subjectIds) {
     Json params{{"VakID", classId}, {"SubjectIDs", subjectIds}};
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("addSubjectToVak"), CallOptions{});
-    co_return outcome(r, marks_service_detail::noReply("the class's subjects may have been saved", "them before saving them"));
+    co_return written(r, outcome(r, marks_service_detail::noReply("the class's subjects may have been saved", "them before saving them")));
 }

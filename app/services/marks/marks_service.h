@@ -27,6 +27,12 @@ struct ClassSubjects {
     std::optional<int> grade;   // the grade it used
 };
 
+// A write's outcome, and whether the gateway has already shown the school's reason for a refusal
+// (its "desc"), which the screen then does not show a second time.
+struct MarksWrite : WriteOutcome {
+    bool refusalShown = false;
+};
+
 class MarksService {
 public:
     // "getSubjectCriteriaV2": "Grade", "SubjectID", "Term" ("Term" + the term number), "DataYear".
@@ -77,15 +83,17 @@ public:
     // "getSubjectsPerSchool": "Grade" (the label as shown, "Grade R"), "ShowAll" "1"/"0".
     static QCoro::Task<std::optional<QList<SubjectModal>>> fetchSubjectsPerSchool(QString gradeLabel, bool showAll);
     // "addCustomSubject": "Name", "Grade" (the grade number), "CreatedBy".
-    static QCoro::Task<WriteOutcome> addCustomSubject(QString gradeNumber, QString name, QString createdBy);
+    static QCoro::Task<MarksWrite> addCustomSubject(QString gradeNumber, QString name, QString createdBy);
     // "deleteCustomSubject": "SubjectId".
-    static QCoro::Task<WriteOutcome> deleteCustomSubject(QString subjectId);
+    static QCoro::Task<MarksWrite> deleteCustomSubject(QString subjectId);
     // "addSubjectToVak": "VakID" (a number), "SubjectIDs" (joined by ",").
-    static QCoro::Task<WriteOutcome> addSubjectToVak(qint64 classId, QString subjectIds);
+    static QCoro::Task<MarksWrite> addSubjectToVak(qint64 classId, QString subjectIds);
 
     // How a write ended (see the header's note); `noReply` is the message when it went out and
     // no reply came in time (empty: none).
     static WriteOutcome outcome(const GatewayReply &reply, const QString &noReply = QString());
+    // `outcome` with whether the gateway has shown the refusal's reason.
+    static MarksWrite written(const GatewayReply &reply, const WriteOutcome &outcome);
     // The same for a create: when no reply came after it went out, the backend may have made the
     // record, and the message says to check before adding it again (`job`: "adding the task").
     static WriteOutcome createOutcome(const GatewayReply &reply, const QString &job);

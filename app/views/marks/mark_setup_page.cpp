@@ -375,10 +375,10 @@ QCoro::Task<bool> MarkSetupPage::addCustomSubject(QPointer<MarkSetupPage> page, 
         co_return false;
     const QString name = mark_setup_page_detail::subjectName(values[0]);
     const QString grade = MarkRules::gradeNumber(page->m_grade);
-    const WriteOutcome o = co_await MarksController::ensure().addCustomSubject(grade, name);
+    const MarksWrite o = co_await MarksController::ensure().addCustomSubject(grade, name);
     if (page)
         page->m_addKeptOffline = o.ok && o.queued;
-    if (page && !o.ok)
+    if (page && !o.ok && !o.refusalShown) // the school's reason the gateway has shown already
         TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to add subject") : o.message);
     if (page && o.outcomeUnknown) // it may be there: the list behind the dialog shows it
         fireAndForget(page->loadSubjects(), QStringLiteral("mark setup subjects"));
@@ -400,12 +400,13 @@ QCoro::Task<> MarkSetupPage::confirmDeleteCustomSubject(SubjectModal s) {
     if (s.subjectId && !(deleting = m_deleting.start(*s.subjectId)))
         co_return; // confirmed in a second dialog while the first delete was out
     const QString subjectId = s.subjectId ? QString::number(*s.subjectId) : QString();
-    const WriteOutcome o = co_await MarksController::ensure().deleteCustomSubject(subjectId);
+    const MarksWrite o = co_await MarksController::ensure().deleteCustomSubject(subjectId);
     if (!alive)
         co_return;
     deleting.reset();
     if (!o.ok) {
-        TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to delete subject") : o.message);
+        if (!o.refusalShown) // the school's reason the gateway has shown already
+            TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to delete subject") : o.message);
         if (o.outcomeUnknown)
             co_await loadSubjects();
         co_return;
@@ -463,8 +464,10 @@ QCoro::Task<> MarkSetupPage::done() {
     m_done->setBusy(true);
     const QString joined = ids.join(QLatin1Char(','));
     const SentFor sentFor = SentFor::now();
-    const WriteOutcome o = co_await MarksController::ensure().addSubjectToVak(classId, joined);
+    const MarksWrite o = co_await MarksController::ensure().addSubjectToVak(classId, joined);
     const auto tell = [&o] {
+        if (!o.ok && o.refusalShown)
+            return; // the school's reason the gateway has shown already
         if (!o.ok)
             TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to save the class's subjects") : o.message);
         else if (o.queued) // the class's subjects are linked once the computer is back online
@@ -472,9 +475,8 @@ QCoro::Task<> MarkSetupPage::done() {
     };
     if (!alive) {
         // Left (Back) while the save was out, it went on: a failure or a missing reply is still said,
-        // else the teacher would take the subjects as saved (the school's own refusal the gateway has
-        // shown already). Not to the next user, nor at another school.
-        if (sentFor.stillHere() && (o.ok || o.outcomeUnknown || o.message.isEmpty()))
+        // else the teacher would take the subjects as saved. Not to the next user, nor at another school.
+        if (sentFor.stillHere())
             tell();
         co_return;
     }
