@@ -687,6 +687,34 @@ TEST_F(MarksReportsPagesTest, AuditLogSearchesLoadsMoreAndReportsARefusedUndo) {
     EXPECT_EQ(sent("undoMark", "caller_tid"), "2001");
 }
 
+// A refused undo is said once: the school's reason ("desc") by the gateway alone, other words by
+// the page.
+TEST_F(MarksReportsPagesTest, AuditLogSaysARefusedUndoOnce) {
+    backend.reply("getMarksAuditLog", ok(Json{{"entries", auditEntries(1, 2)}, {"totalCount", "2"}, {"hasMore", false}}));
+    MarksAuditLogPage page(Json{{"subjectId", "7"}, {"subjectName", "Maths"}});
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.cards().size() == 2; }));
+    const struct {
+        const char *name;
+        Json reply;
+        const char *told;
+    } cases[] = {
+        {"reason", Json{{"success", false}, {"desc", "The mark was changed again since"}}, "Error: The mark was changed again since"},
+        {"message", Json{{"success", false}, {"message", "Only your own changes can be undone"}},
+         "Error: Only your own changes can be undone"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.reply("undoMark", c.reply);
+        toaster.shown.clear();
+        auto undoing = page.undoEntry(page.controller().shownEntries.get().at(0));
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<MarksDialog>() != nullptr; }));
+        KitModal::top<MarksDialog>()->findChild<QPushButton *>("auditUndoConfirm")->click();
+        await(std::move(undoing));
+        EXPECT_EQ(toastTexts().join(" | ").toStdString(), c.told);
+    }
+}
+
 // A search is over the loaded pages only: when none of them matches while more pages wait, the
 // page says none was found among those and still offers "Load More", whose page may hold them.
 TEST_F(MarksReportsPagesTest, AuditLogSearchWithoutAMatchYetStillLoadsMore) {

@@ -153,5 +153,7 @@ QCoro::Task<UndoResult> MarksAuditLogController::undo(Json entry) {
         co_return out;
     }
     out.text = MarksAudit::undoFailureText(reply);
+    const Json &desc = TypeUtil::field(reply, "desc");
+    out.refusalShown = !desc.is_null() && !TypeUtil::textForm(desc).trimmed().isEmpty();
     co_return out;
 }

@@ -16,6 +16,7 @@ struct UndoResult {
     bool ok = false;
     QString text; // "Mark undone successfully", or why it failed
     bool sent = false; // false: nothing was asked of the backend
+    bool refusalShown = false; // refused with a "desc", which the gateway has shown
 };
 
 class MarksAuditLogController : public Controller {

@@ -454,7 +454,7 @@ QCoro::Task<> MarksAuditLogPage::undoEntry(Json entry) {
         co_return;
     if (result.ok)
         TopSnackBar::success(QStringLiteral("Success"), result.text);
-    else if (!result.text.isEmpty())
+    else if (!result.text.isEmpty() && !result.refusalShown) // the school's reason the gateway has shown already
         TopSnackBar::error(QStringLiteral("Error"), result.text);
 }
 
