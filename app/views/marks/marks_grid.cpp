@@ -479,6 +479,12 @@ void MarksGridView::refreshLayout() {
     if (!m_model)
         return;
     setColumnHidden(MarksGridModel::TotalColumn, !m_model->showsTotals());
+    // The totals shown again after a reset can come back with a size the header kept for them
+    // elsewhere (the mark column's), leaving the mark column none: both widths are set again.
+    if (!isColumnHidden(MarksGridModel::TotalColumn) && columnWidth(MarksGridModel::TotalColumn) != MarksGridDelegate::kTotalColumnWidth)
+        horizontalHeader()->resizeSection(MarksGridModel::TotalColumn, MarksGridDelegate::kTotalColumnWidth);
+    if (columnWidth(MarksGridModel::MarkColumn) != MarksGridDelegate::kMarkColumnWidth)
+        horizontalHeader()->resizeSection(MarksGridModel::MarkColumn, MarksGridDelegate::kMarkColumnWidth);
     const marks_grid_detail::FontHeights h = marks_grid_detail::heights(font());
     const int width = learnerTextWidth();
     for (int r = 0; r < m_model->rowCount(); ++r) {
