@@ -1899,4 +1899,61 @@ TEST_F(AccountingBooksPagesTest, ABulkReconcileFromTheKeyboardLeavesItOnTheLines
     EXPECT_EQ(focus ? focus->objectName().toStdString() : "no focus", "reconcileTable");
     EXPECT_TRUE(page.selection().isEmpty());
 }
+
+// A list's table reached with Tab let the keyboard go no further: Tab and Shift+Tab walked its
+// cells and came round to its first again, so the pager under the ledger's or the reconciliation's
+// lines, and every control above the table, could no longer be reached without a mouse. The arrows
+// move over the rows; Tab goes on to the next control and Shift+Tab back to the one before.
+TEST_F(AccountingBooksPagesTest, TabLeavesEveryListsTableBothWays) {
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[{"id":1,"account_code":"1000","account_name":"Bank","category":"asset"},
+        {"id":2,"account_code":"1100","account_name":"Debtors","category":"asset"}]})"));
+    backend.reply("acc_getAccountTypes", js(R"({"success":true,"data":[]})"));
+    backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[{"id":1,"entry_number":"JE-1","status":"posted"},
+        {"id":2,"entry_number":"JE-2","status":"draft"}]})"));
+    backend.reply("acc_getGLTransactions", js(R"({"success":true,"total":120,"transactions":[{"id":1,"debit_amount":1},{"id":2,"credit_amount":2}]})"));
+    backend.reply("acc_getBankAccounts", js(R"({"success":true,"data":[{"id":3,"account_name":"Main","current_balance":5},
+        {"id":4,"account_name":"Savings","current_balance":7}]})"));
+    backend.reply("acc_getBankTransactions", js(R"({"success":true,"data":{"total":120,"transactions":[{"id":11,"amount":10},{"id":12,"amount":-4}]}})"));
+    backend.reply("acc_getReconciliationSummary", js(R"({"success":true,"data":{"summary":{}}})"));
+    struct Case {
+        const char *name;
+        std::function<QWidget *()> open;
+        std::function<QTableView *(QWidget *)> table;
+    };
+    const Case cases[] = {
+        {"chart of accounts", [] { return new ChartOfAccountsPage(); },
+         [](QWidget *w) { return static_cast<ChartOfAccountsPage *>(w)->sectionTable(QStringLiteral("asset")); }},
+        {"journal entries", [] { return new JournalEntriesPage(); }, [](QWidget *w) { return static_cast<JournalEntriesPage *>(w)->table(); }},
+        {"ledger", [] { return new GLTransactionsPage(); }, [](QWidget *w) { return static_cast<GLTransactionsPage *>(w)->table(); }},
+        {"bank accounts", [] { return new BankAccountsPage(); }, [](QWidget *w) { return static_cast<BankAccountsPage *>(w)->table(); }},
+        {"reconciliation", [] { return new BankReconciliationPage(js(R"({"id":5,"account_name":"Main"})")); },
+         [](QWidget *w) { return static_cast<BankReconciliationPage *>(w)->table(); }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        std::unique_ptr<QWidget> page(k.open());
+        page->resize(800, 600);
+        page->show();
+        page->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+        QTableView *table = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            table = k.table(page.get());
+            return table && table->isVisible() && table->model()->rowCount() >= 2;
+        }));
+        for (const Qt::KeyboardModifier way : {Qt::NoModifier, Qt::ShiftModifier}) {
+            table->setFocus(Qt::TabFocusReason);
+            table->setCurrentIndex(table->model()->index(0, 0));
+            ASSERT_EQ(QApplication::focusWidget(), table);
+            QTest::keyClick(table, Qt::Key_Tab, way);
+            QWidget *now = QApplication::focusWidget();
+            EXPECT_TRUE(now && now != table && now->isVisible()) << (way == Qt::NoModifier ? "Tab" : "Shift+Tab");
+        }
+        // The arrows still move over the rows.
+        table->setFocus(Qt::TabFocusReason);
+        table->setCurrentIndex(table->model()->index(0, 0));
+        QTest::keyClick(table, Qt::Key_Down);
+        EXPECT_EQ(table->currentIndex().row(), 1);
+    }
+}
 } // namespace accounting_books_pages_test

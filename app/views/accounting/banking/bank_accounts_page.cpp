@@ -91,6 +91,7 @@ BankAccountsPage::BankAccountsPage(QWidget *parent) : QWidget(parent) {
     m_model = new QStandardItemModel(this);
     m_model->setHorizontalHeaderLabels({QStringLiteral("Account"), QStringLiteral("Bank"), QStringLiteral("Balance"), QString()});
     m_table = new QTableView();
+    m_table->setTabKeyNavigation(false); // the arrows move over the rows; Tab goes on to the next control
     m_table->setObjectName(QStringLiteral("bankAccountsTable"));
     m_table->setAccessibleName(QStringLiteral("Bank Accounts"));
     m_table->setModel(m_model);

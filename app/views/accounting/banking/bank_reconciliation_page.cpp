@@ -224,6 +224,7 @@ BankReconciliationPage::BankReconciliationPage(const Json &arguments, QWidget *p
         self->setSelected(item->data(Qt::UserRole).toLongLong(), item->checkState() == Qt::Checked);
     });
     m_table = new QTableView();
+    m_table->setTabKeyNavigation(false); // the arrows move over the rows; Tab goes on to the next control
     m_table->setObjectName(QStringLiteral("reconcileTable"));
     m_table->setAccessibleName(QStringLiteral("Bank transactions"));
     m_table->setModel(m_model);

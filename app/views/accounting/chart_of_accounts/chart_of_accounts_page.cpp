@@ -312,6 +312,7 @@ void ChartOfAccountsPage::fillContent() {
         m_contentLayout->addLayout(sh);
 
         auto *table = new QTableView();
+        table->setTabKeyNavigation(false); // the arrows move over the rows; Tab goes on to the next control
         auto *model = new QStandardItemModel(table);
         model->setHorizontalHeaderLabels({QStringLiteral("Code"), QStringLiteral("Account"), QStringLiteral("VAT"), QString()});
         for (const Json &a : rows) {

@@ -163,6 +163,7 @@ GLTransactionsPage::GLTransactionsPage(const Json &arguments, QWidget *parent) :
                                         QStringLiteral("Account"), QStringLiteral("Description"), QStringLiteral("Debit"),
                                         QStringLiteral("Credit")});
     m_table = new QTableView();
+    m_table->setTabKeyNavigation(false); // the arrows move over the rows; Tab goes on to the next control
     m_table->setObjectName(QStringLiteral("glTable"));
     m_table->setAccessibleName(QStringLiteral("GL Transactions"));
     m_table->setModel(m_model);

@@ -122,6 +122,7 @@ JournalEntriesPage::JournalEntriesPage(QWidget *parent) : QWidget(parent) {
     m_model->setHorizontalHeaderLabels({QStringLiteral("Entry #"), QStringLiteral("Status"), QStringLiteral("Description"),
                                         QStringLiteral("Date"), QStringLiteral("Amount"), QString(), QString()});
     m_table = new QTableView();
+    m_table->setTabKeyNavigation(false); // the arrows move over the rows; Tab goes on to the next control
     m_table->setObjectName(QStringLiteral("journalEntriesTable"));
     m_table->setAccessibleName(QStringLiteral("Journal entries"));
     m_table->setModel(m_model);
@@ -484,6 +485,7 @@ QCoro::Task<> JournalEntriesPage::showEntryDetails(Json entry) {
         bl->addWidget(failed);
     }
     auto *table = new QTableWidget(int(lines.size()) + 1, 4);
+    table->setTabKeyNavigation(false); // the arrows move over the rows; Tab goes on to the next control
     table->setObjectName(QStringLiteral("journalLinesTable"));
     table->setAccessibleName(QStringLiteral("Journal lines"));
     table->setHorizontalHeaderLabels({QStringLiteral("Code"), QStringLiteral("Account"), QStringLiteral("Debit"),

@@ -27,6 +27,7 @@ QWidget *section(const QString &title, char16_t icon, quint32 color, const Json 
         }
         QStandardItemModel *model = ReportParts::accountLines(rows, color, l->parentWidget());
         auto *table = new QTableView();
+        table->setTabKeyNavigation(false); // the arrows move over the rows; Tab goes on to the next control
         table->setObjectName(name + QStringLiteral("Table"));
         table->setAccessibleName(title);
         table->setModel(model);

@@ -223,6 +223,7 @@ void ReportPage::rebuild() {
 
 QTableView *ReportPage::linesTable(const QString &name) {
     auto *t = new QTableView();
+    t->setTabKeyNavigation(false); // the arrows move over the rows; Tab goes on to the next control
     t->setObjectName(name);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);

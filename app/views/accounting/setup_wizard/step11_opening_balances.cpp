@@ -133,6 +133,7 @@ private:
 
 QTableView *balanceTable(BalanceRows *rows) {
     auto *table = new QTableView;
+    table->setTabKeyNavigation(false); // the arrows move over the rows; Tab goes on to the next control
     rows->setParent(table);
     table->setModel(rows);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
