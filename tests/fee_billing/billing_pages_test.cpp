@@ -1522,3 +1522,37 @@ TEST_F(BillingPagesTest, FamilyCreatePressedAgainWhileItIsOutIsSentOnce) {
     QTest::keyClick(page->form()->findChild<QLineEdit *>("familyFormCode"), Qt::Key_Escape); // as "CANCEL"
     EXPECT_TRUE(testutil::waitUntil([&] { return !Navigator::instance().isOverlayOpen(); }));
 }
+
+// The learners' table reached with Tab kept the keyboard for good: Tab and Shift+Tab walked its
+// cells and came round to the first again, so learners ticked from the keyboard could not be taken
+// to "Create Bulk Invoice", nor the period changed, without a mouse. The arrows move over the
+// cells; Tab goes on past the table and Shift+Tab back to "Select all".
+TEST_F(BillingPagesTest, TabLeavesTheUninvoicedLearnersTableBothWays) {
+    Json rows = Json::array();
+    for (int i = 1; i <= 3; ++i)
+        rows.push_back(Json{{"learner_id", QString::number(100 + i)}, {"full_name", "L"}, {"parent_ids", "9"}});
+    backend.reply("fees_getUninvoicedLearners", ok(Json{{"learners", rows}}));
+    backend.reply("fees_getFeeStructures", ok(Json::array()));
+    auto page = open<FeesUninvoicedLearnersPage>();
+    page->resize(800, 600);
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    QTableWidget *table = page->table();
+    ASSERT_TRUE(testutil::waitUntil([&] { return table->isVisible() && table->rowCount() == 3; }));
+    const auto from = [&](int row, int column, Qt::KeyboardModifiers way) {
+        table->setFocus(Qt::TabFocusReason);
+        table->setCurrentCell(row, column);
+        QTest::keyClick(table, Qt::Key_Tab, way);
+        return QApplication::focusWidget();
+    };
+    QWidget *after = from(1, 1, Qt::NoModifier);
+    EXPECT_TRUE(after && after != table && after->isVisible()) << (after ? after->objectName().toStdString() : "no focus");
+    EXPECT_EQ(from(1, 1, Qt::ShiftModifier), page->selectAllBox());
+    // The last cell too: Tab does not come round to the first cell.
+    after = from(2, 4, Qt::NoModifier);
+    EXPECT_TRUE(after && after != table) << (after ? after->objectName().toStdString() : "no focus");
+    table->setFocus(Qt::TabFocusReason);
+    table->setCurrentCell(0, 1);
+    QTest::keyClick(table, Qt::Key_Right);
+    EXPECT_EQ(table->currentColumn(), 2);
+}

@@ -308,6 +308,7 @@ FeesUninvoicedLearnersPage::FeesUninvoicedLearnersPage(QWidget *parent) : QWidge
     m_table->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     m_table->verticalHeader()->setVisible(false);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setTabKeyNavigation(false); // the arrows move over the cells; Tab goes on to the next control
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setMinimumHeight(360);
     connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
