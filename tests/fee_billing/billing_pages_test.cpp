@@ -1097,6 +1097,56 @@ TEST_F(BillingPagesTest, TemplateGenerationOutWhenThePageIsLeftStillSaysWhatBeca
     }
 }
 
+// The templates page left (Back) while a template's Delete is out: what became of it is still said,
+// and nothing once the session that sent it has ended or another school is chosen.
+TEST_F(BillingPagesTest, TemplateDeleteOutWhenThePageIsLeftStillSaysWhatBecameOfIt) {
+    backend.reply("fees_getInvoiceTemplates", ok(Json::array({Json{{"template_id", 4}, {"name", "Term fees"}}})));
+    backend.reply("fees_getFeeStructures", ok(Json::array()));
+    StandInReply broken = StandInReply::json(Json{{"message", "down"}});
+    broken.status = 500;
+    StandInReply refused = StandInReply::json(refusal("Template has invoices"));
+    StandInReply done = StandInReply::json(ok(Json{{"deleted", true}}));
+    struct Case {
+        StandInReply reply;
+        bool sessionEnds, otherSchool;
+        const char *said; // nullptr: nothing is said
+    } cases[] = {
+        {broken, false, false, "Error: Error deleting template: "},
+        {refused, false, false, "Error: Error deleting template: "},
+        {done, false, false, "Success: Template deleted successfully"},
+        {done, true, false, nullptr},
+        {refused, false, true, nullptr},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.said ? c.said : "session ended or school changed");
+        signIn();
+        c.reply.delayMs = 300;
+        backend.replySequence("fees_deleteInvoiceTemplate", {c.reply});
+        auto page = open<FeesInvoiceTemplatesPage>();
+        const int sent = backend.count("fees_deleteInvoiceTemplate");
+        fireAndForget(page->deleteTemplate(4), "delete");
+        ASSERT_TRUE(press("billingConfirmOk"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_deleteInvoiceTemplate") == sent + 1; }));
+        toaster.shown.clear();
+        const int loads = backend.count("fees_getInvoiceTemplates");
+        page.reset(); // Back: the page goes while the delete is out
+        if (c.sessionEnds)
+            signIn(QStringLiteral("another-session"));
+        if (c.otherSchool)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        if (c.said) {
+            EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.said); })) << toastTexts().join('|').toStdString();
+        } else {
+            QTest::qWait(600);
+            // The page's own words; the gateway's toast of a refusal's "desc" is not the page's.
+            EXPECT_FALSE(toastTexts().join('|').contains("Error deleting template") || toastTexts().join('|').contains("Template deleted"))
+                << toastTexts().join('|').toStdString();
+        }
+        QTest::qWait(50);
+        EXPECT_EQ(backend.count("fees_getInvoiceTemplates"), loads); // no list read for a page gone
+    }
+}
+
 TEST_F(BillingPagesTest, TemplateGenerationOutlastsTheUsualReplyLimitAndNoReplyIsNoFailure) {
     HttpService::instance().options().receiveTimeoutMs = 300;
     backend.reply("fees_getInvoiceTemplates", ok(Json::array({Json{{"template_id", 4}, {"name", "Term fees"}}})));

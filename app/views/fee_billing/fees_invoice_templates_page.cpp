@@ -306,21 +306,25 @@ QCoro::Task<> FeesInvoiceTemplatesPage::deleteTemplate(qint64 templateId) {
         co_return;
     QString failure;
     bool unknown = false;
+    const SentFor sentFor = SentFor::now();
     try {
         co_await services::FeesService::instance().deleteInvoiceTemplate(templateId);
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
         unknown = FeesException::outcomeUnknownOf(e);
     }
-    if (!alive)
+    // Left while the delete was out: what became of it is still said, to the user and school it was for.
+    if (!alive && !sentFor.stillHere())
         co_return;
     if (failure.isNull()) {
         BillingNotice::show(QStringLiteral("Template deleted successfully"), false);
-        fireAndForget(loadTemplates(), QStringLiteral("Invoice templates"));
+        if (alive)
+            fireAndForget(loadTemplates(), QStringLiteral("Invoice templates"));
     } else if (unknown) {
         // The template may be gone: the list read again shows whether it is.
         BillingNotice::show(GatewayReply::stillRunningText(QStringLiteral("deleting the template")), true);
-        fireAndForget(loadTemplates(), QStringLiteral("Invoice templates"));
+        if (alive)
+            fireAndForget(loadTemplates(), QStringLiteral("Invoice templates"));
     } else {
         BillingNotice::show(QStringLiteral("Error deleting template: ") + failure, true);
     }
