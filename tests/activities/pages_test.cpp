@@ -768,6 +768,88 @@ TEST_F(ActivityPages, ATaskToggleSendsOnceAndSaysWhenNotTaken) {
     Navigator::instance().resetForTests();
 }
 
+// The events page left (Back) while a task's change or a task added is out, or while the event's
+// tasks are read back after it: what became of it is still said, and nothing once the session that
+// sent it has ended or another school is chosen.
+TEST_F(ActivityPages, ATaskChangeOutWhenTheEventsPageIsLeftStillSaysWhatBecameOfIt) {
+    using namespace pages_test_detail;
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    Navigator::setAnimationsEnabled(false);
+    Navigator::instance().setHost(&host);
+    TeachersModel teacher;
+    teacher.id = "3001";
+    teacher.fullName = "Thandi Mokoena";
+    Di::find<ChannelController>().channelTeachers.set({teacher});
+    const Json tasks = ok(Json::array({Json{{"ID", "1"}, {"title", "Chairs"}, {"status", "0"}}}));
+    enum Then { Stays, SignedOut, OtherSchool };
+    struct Case {
+        bool add;         // a task added, else a task's toggle
+        Json reply;       // the write's
+        bool slowRead;    // the write answers at once, the tasks read after it is the slow step
+        Then then;
+        const char *said; // nullptr: nothing is said
+    } cases[] = {
+        {false, refused("Not yours"), false, Stays, "Error: The task was not updated"},
+        {false, refused("Not yours"), false, SignedOut, nullptr},
+        {false, refused("Not yours"), false, OtherSchool, nullptr},
+        {true, refused("Closed"), false, Stays, "Error: Failed to add task: the task was not saved"},
+        {true, ok(Json::object()), false, Stays, "Success: Task added successfully!"},
+        {true, ok(Json::object()), true, Stays, "Success: Task added successfully!"},
+        {true, ok(Json::object()), false, SignedOut, nullptr},
+        {true, ok(Json::object()), true, OtherSchool, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.add ? "add " : "toggle ") + (c.said ? c.said : "signed out or another school"));
+        signIn();
+        Navigator::instance().resetForTests();
+        const QString action = c.add ? "addActivitiesTasks" : "completeActivitiesTasks";
+        backend.reply("getActivitiesTasks", tasks);
+        backend.delay("getActivitiesTasks", 0);
+        backend.reply(action, c.reply);
+        backend.delay(action, c.slowRead ? 0 : 300);
+        auto page = std::make_unique<ActEvents>();
+        page->openTasks(ActivitiesModel::fromJson(event("12", "Gala", "2026-03-04 08:00:00", "2026-03-04 12:00:00")));
+        const auto toggle = [] {
+            QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return top ? top->findChild<QToolButton *>("taskToggle") : nullptr;
+        };
+        ASSERT_TRUE(testutil::waitUntil([&] { return toggle() != nullptr; }));
+        const int sent = backend.count(action), reads = backend.count("getActivitiesTasks");
+        if (c.slowRead)
+            backend.delay("getActivitiesTasks", 300);
+        if (c.add) {
+            QWidget *dialog = openAddTaskDialog(*page, host);
+            ASSERT_TRUE(dialog);
+            fillChairsTask(dialog);
+            dialog->findChild<KButton *>("addTask")->click();
+        } else {
+            toggle()->click();
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(action) == sent + 1; }));
+        if (c.slowRead) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getActivitiesTasks") == reads + 1; }));
+        }
+        toaster.shown.clear();
+        page.reset(); // Back: the page goes while the write (or the read after it) is out
+        if (c.then == SignedOut)
+            signIn(QStringLiteral("another-session"));
+        if (c.then == OtherSchool)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        if (c.said) {
+            EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(c.said); })) << toastTexts().join('|').toStdString();
+            QTest::qWait(100);
+            EXPECT_EQ(toastTexts().count(c.said), 1) << toastTexts().join('|').toStdString();
+        } else {
+            QTest::qWait(600);
+            EXPECT_FALSE(toastTexts().join('|').contains("ask")) << toastTexts().join('|').toStdString();
+        }
+    }
+    Navigator::instance().resetForTests();
+}
+
 // A task toggled from the keyboard is built again with the tasks read back, and the keyboard goes
 // to its new toggle (it went with the old one, and the next Space did nothing).
 TEST_F(ActivityPages, TheKeyboardStaysOnATaskToggled) {

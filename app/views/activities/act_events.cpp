@@ -21,6 +21,7 @@
 #include "services/app_navigation.h"
 #include "ui/navigator.h"
 #include "utils/distinct_labels.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 #include "views/activities/create_ticket_dialog.h"
 #include "views/activities/new_event.h"
@@ -72,6 +73,29 @@ QString nowText(const QDateTime &dt) { return dt.toString(QStringLiteral("yyyy-M
 QString selectedSchool() {
     auto *channels = Di::tryFind<ChannelController>();
     return channels ? channels->selectedChannel.get().ChannelID : QString();
+}
+// What became of a task's change or a task added. The writes go without the gateway's pop-up, so a
+// refusal would otherwise say nothing; without a reply the task may be stored.
+void tellTaskChange(const ActivitiesService::EventWrite &w) {
+    if (w.outcomeUnknown)
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the task may have been updated. Please "
+                                                                   "check the event's tasks before changing it again."));
+    else if (!w.taken)
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("The task was not updated"));
+    else if (w.queued) // kept offline: the icon keeps the state the school still holds
+        TopSnackBar::success(QStringLiteral("Saved offline"), QStringLiteral("The task's change will be sent once you are back online."));
+}
+
+void tellTaskAdded(const ActivitiesService::EventWrite &w) {
+    if (w.outcomeUnknown)
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the task may have been added. Please check "
+                                                                   "the event's tasks before adding it again."));
+    else if (!w.taken)
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add task: the task was not saved"));
+    else if (w.queued) // kept offline, it is not added yet
+        TopSnackBar::success(QStringLiteral("Saved offline"), QStringLiteral("The task will be added once you are back online."));
+    else
+        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Task added successfully!"));
 }
 } // namespace act_events_detail
 
@@ -374,19 +398,18 @@ QCoro::Task<> ActEvents::toggleTask(QString actId, QString taskId, QString newSt
     std::optional<KeysInFlight<QString>::Run> toggling = m_togglingTasks.start(taskId);
     if (!toggling)
         co_return;
+    const SentFor sentFor = SentFor::now();
     const ActivitiesService::EventWrite w = co_await c->completeActivityTaskWrite(actId, taskId, newStatus);
-    if (!alive)
+    if (!alive) {
+        // Left while the change (or the tasks read after it) was out: what became of it is still
+        // said, to the user and school it was sent for.
+        if (sentFor.stillHere())
+            act_events_detail::tellTaskChange(w);
         co_return;
+    }
     toggling.reset();
-    // The change is sent without the gateway's pop-up, so a refusal would otherwise say nothing.
     // Without a reply it may be stored: the tasks are read back and show what the backend has.
-    if (w.outcomeUnknown)
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the task may have been updated. Please "
-                                                                   "check the event's tasks before changing it again."));
-    else if (!w.taken)
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("The task was not updated"));
-    else if (w.queued) // kept offline: the icon keeps the state the school still holds
-        TopSnackBar::success(QStringLiteral("Saved offline"), QStringLiteral("The task's change will be sent once you are back online."));
+    act_events_detail::tellTaskChange(w);
     update();
 }
 
@@ -463,26 +486,21 @@ QCoro::Task<> ActEvents::addTask(QString actId, QString title, QString descripti
     const QDateTime now = Clock::now();
     const QString from = act_events_detail::nowText(now);
     const QString to = act_events_detail::nowText(now.addDays(1));
+    const SentFor sentFor = SentFor::now();
     const ActivitiesService::EventWrite w = co_await c->addActivityTaskWrite(title, from, to, description, teacherId, actId);
-    const bool ok = w.taken;
-    if (!alive)
+    if (!alive) {
+        // Left while the task (or the tasks read after it) was out: what became of it is still
+        // said, to the user and school it was sent for.
+        if (sentFor.stillHere())
+            act_events_detail::tellTaskAdded(w);
         co_return;
+    }
     if (w.outcomeUnknown) {
         // The task may be stored already: no kept dialog to add it a second time.
         if (dialog)
             Navigator::instance().closeWhenOnTop(dialog);
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the task may have been added. Please check "
-                                                                   "the event's tasks before adding it again."));
-        co_return;
-    }
-    if (!ok) {
-        // The dialog stays open with everything typed.
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add task: the task was not saved"));
-        co_return;
-    }
-    Navigator::instance().backFrom(dialog); // only the task's own dialog, while it is on top
-    if (w.queued) // kept offline, it is not added yet
-        TopSnackBar::success(QStringLiteral("Saved offline"), QStringLiteral("The task will be added once you are back online."));
-    else
-        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Task added successfully!"));
+    } else if (w.taken) {
+        Navigator::instance().backFrom(dialog); // only the task's own dialog, while it is on top
+    } // refused: the dialog stays open with everything typed
+    act_events_detail::tellTaskAdded(w);
 }
