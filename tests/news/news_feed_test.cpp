@@ -710,6 +710,60 @@ TEST_F(NewsFeedTest, DeleteOutcomes) {
     }
 }
 
+// The feed left, or destroyed by a sign-out, while an article's delete (or the list read after it)
+// is out: what became of it is still said, once, and nothing after a sign-out or at another school.
+TEST_F(NewsFeedTest, ADeleteOutWhenTheFeedGoesStillSaysWhatBecameOfIt) {
+    auto &c = enter(true);
+    enum Then { Stays, SignedOut, OtherSchool };
+    struct Case {
+        Json reply;
+        bool slowReload;  // the delete answers at once, the list read after it is the slow step
+        Then then;
+        const char *said; // nullptr: nothing is said
+    } cases[] = {
+        {Json{{"success", false}, {"desc", "Only the author may delete it"}}, false, Stays, "Error: Only the author may delete it"},
+        {Json{{"success", true}, {"data", Json::object()}}, false, Stays, "Success: News article deleted successfully"},
+        {Json{{"success", true}, {"data", Json::object()}}, true, Stays, "Success: News article deleted successfully"},
+        {Json{{"success", false}, {"desc", "Only the author may delete it"}}, false, SignedOut, nullptr},
+        {Json{{"success", true}, {"data", Json::object()}}, true, SignedOut, nullptr},
+        {Json{{"success", true}, {"data", Json::object()}}, false, OtherSchool, nullptr},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.said ? k.said : "signed out or another school");
+        signIn();
+        c.gNewsChannels.set(news_feed_test_detail::articles(2));
+        const NewsModel article = c.gNewsChannels.get().first();
+        NewsDetailsImproved *f = open();
+        backend.reply(QStringLiteral("deleteNews"), k.reply);
+        backend.delay(QStringLiteral("deleteNews"), k.slowReload ? 0 : 300);
+        for (const char *read : {"getNewsV5", "getNewsSubscriptions"})
+            backend.delay(QString::fromLatin1(read), k.slowReload ? 300 : 0);
+        backend.clearRequests();
+        fireAndForget(f->confirmDelete(article), "delete news");
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            return backend.count(QStringLiteral("deleteNews")) == 1 &&
+                   (!k.slowReload || backend.count(QStringLiteral("getNewsV5")) + backend.count(QStringLiteral("getNewsSubscriptions")) > 0);
+        }));
+        toaster.shown.clear();
+        feed.reset(); // the feed goes while the delete (or its reload) is out
+        if (k.then == SignedOut)
+            signIn(QString());
+        if (k.then == OtherSchool)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        if (k.said) {
+            EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QString::fromUtf8(k.said)); }))
+                << toastTexts().join('|').toStdString();
+            testutil::waitUntil([] { return false; }, 100);
+            EXPECT_EQ(toastTexts().size(), 1) << toastTexts().join('|').toStdString();
+        } else {
+            testutil::waitUntil([] { return false; }, 600);
+            EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
+        }
+    }
+    for (const char *read : {"deleteNews", "getNewsV5", "getNewsSubscriptions"})
+        backend.delay(QString::fromLatin1(read), 0);
+}
+
 // A delete confirmed while the followed load is still out (one category slow) reloads anew: the
 // running load's answers were given before the delete and still held the article.
 TEST_F(NewsFeedTest, ADeleteDuringTheFollowedLoadDoesNotBringTheArticleBack) {

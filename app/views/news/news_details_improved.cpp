@@ -34,6 +34,7 @@
 #include "services/resources/school_resources_service.h"
 #include "ui/after_frame.h"
 #include "ui/navigator.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/news/news_rich_text.h"
 #include "utils/platform_utils.h"
 #include "utils/top_snack_bar.h"
@@ -233,6 +234,16 @@ Home *homeOf(QWidget *w) {
         if (auto *home = qobject_cast<Home *>(p))
             return home;
     return nullptr;
+}
+// What became of an article's delete (sent without the gateway's pop-up).
+void tellDeleted(const NewsWrite &outcome) {
+    if (outcome.outcomeUnknown)
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the article may have been deleted. "
+                                                                   "Please check the news feed before deleting it again."));
+    else if (!outcome.ok) // a refusal shows the backend's own words
+        TopSnackBar::error(QStringLiteral("Error"), outcome.message.isEmpty() ? QStringLiteral("Failed to delete news article") : outcome.message);
+    else
+        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("News article deleted successfully"));
 }
 } // namespace news_details_improved_detail
 
@@ -1244,37 +1255,25 @@ QCoro::Task<> NewsDetailsImproved::confirmDelete(NewsModel article) {
     // The list read again below builds its cards anew: the keyboard on the article's card comes
     // to the card taking its place.
     const int keyboardRow = articleRowWithKeyboard();
-    const QString failed = QStringLiteral("Failed to delete news article");
+    // The feed left or destroyed while the delete (or the list read after it) is out: what became
+    // of it is still said, but only to the user and school it was sent for (not after a sign-out).
+    const SentFor sentFor = SentFor::now();
     try {
         if (article.id.isEmpty())
             throw std::runtime_error("the article has no id");
         const NewsWrite outcome = co_await NewsService::deleteNews(article.id);
-        if (!alive)
-            co_return;
-        if (outcome.outcomeUnknown) {
-            // It may be gone already: the list is read again, so what is stored shows.
+        if (alive && (outcome.ok || outcome.outcomeUnknown)) {
+            // Gone, or it may be: the list is read again, so what is stored shows. A refusal reloads nothing.
             co_await reloadCurrentView(true);
-            if (!alive)
-                co_return;
-            returnKeyboardToRow(keyboardRow);
-            TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the article may have been deleted. "
-                                                                       "Please check the news feed before deleting it again."));
-            co_return;
+            if (alive)
+                returnKeyboardToRow(keyboardRow);
         }
-        if (!outcome.ok) {
-            // A refusal shows the backend's own words; nothing is reloaded.
-            TopSnackBar::error(QStringLiteral("Error"), outcome.message.isEmpty() ? failed : outcome.message);
-            co_return;
-        }
-        co_await reloadCurrentView(true);
-        if (!alive)
-            co_return;
-        returnKeyboardToRow(keyboardRow);
-        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("News article deleted successfully"));
+        if (alive || sentFor.stillHere())
+            news_details_improved_detail::tellDeleted(outcome);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Delete news failed: ") + QString::fromUtf8(e.what()));
-        if (alive)
-            TopSnackBar::error(QStringLiteral("Error"), failed);
+        if (alive || sentFor.stillHere())
+            TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to delete news article"));
     }
 }
 
