@@ -1320,6 +1320,65 @@ TEST_F(NewsFeedTest, PublishFromTheKeyboardKeepsTheKeyboardInTheEditor) {
     EXPECT_EQ(backend.count(QStringLiteral("addNewsV5")), 1);
 }
 
+// A category added or deleted on Manage News Categories, the page then left before the school
+// answered: what became of it is said to the same user at the same school, and nothing to the next
+// user after a sign-out or under another school chosen meanwhile.
+TEST_F(NewsFeedTest, ACategoryWriteAnsweredAfterThePageClosedIsSaidOnlyToWhoSentIt) {
+    enter(true);
+    backend.reply(QStringLiteral("getNewsCategory"), ok(Json::array({Json{{"id", 1}, {"name", "Whole School"}}, Json{{"id", 3}, {"name", "Sport"}}})));
+    enum Then { Stays, SignedOut, OtherSchool };
+    struct Case {
+        bool add; // else a delete of "Sport"
+        Json reply;
+        Then then;
+        const char *said; // nullptr: nothing is said
+    } cases[] = {
+        {true, refused("A category of that name exists"), Stays, "Error: Failed to save category: A category of that name exists"},
+        {true, refused("A category of that name exists"), SignedOut, nullptr},
+        {true, refused("A category of that name exists"), OtherSchool, nullptr},
+        {true, Json{{"success", true}, {"data", Json::object()}}, SignedOut, nullptr},
+        {false, Json{{"success", true}, {"data", Json::object()}}, Stays, "Success: Category deleted"},
+        {false, refused("In use"), Stays, "Error: Failed to delete category: In use"},
+        {false, refused("In use"), SignedOut, nullptr},
+        {false, Json{{"success", true}, {"data", Json::object()}}, OtherSchool, nullptr},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::string(k.add ? "add: " : "delete: ") + (k.said ? k.said : "signed out or another school"));
+        signIn();
+        const QString action = k.add ? QStringLiteral("addNewsCategory") : QStringLiteral("deleteNewsCategory");
+        backend.reply(action, k.reply);
+        backend.delay(action, 300);
+        const int sent = backend.count(action);
+        auto *page = new ManageCategoriesPage;
+        ASSERT_TRUE(page->isAllowed());
+        if (k.add) {
+            fireAndForget(page->saveCategory(QStringLiteral("Chess")), "Add category");
+        } else {
+            fireAndForget(page->deleteCategory(NewsCategory{3, QStringLiteral("Sport")}), "Delete category");
+            ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+            Navigator::instance().topWidget()->findChild<QAbstractButton *>(QStringLiteral("confirmYes"))->click();
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(action) == sent + 1; }));
+        toaster.shown.clear();
+        delete page; // Back, before the school answers
+        if (k.then == SignedOut)
+            signIn(QString());
+        if (k.then == OtherSchool)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        if (k.said) {
+            EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QString::fromUtf8(k.said)); }))
+                << toastTexts().join('|').toStdString();
+            testutil::waitUntil([] { return false; }, 100);
+            EXPECT_EQ(toastTexts().size(), 1) << toastTexts().join('|').toStdString();
+        } else {
+            testutil::waitUntil([] { return false; }, 600);
+            EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
+        }
+    }
+    for (const char *action : {"addNewsCategory", "deleteNewsCategory"})
+        backend.delay(QString::fromLatin1(action), 0);
+}
+
 // A category added on Manage News Categories, the page then left before the school answered: a
 // refusal or a missing reply is said all the same (nothing was said, where a success would have
 // been), so the user does not leave believing the category was added.

@@ -5,6 +5,7 @@
 
 #include "core/console.h"
 #include "models/record_fields.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/off_thread_reader.h"
 #include "utils/service_helpers.h"
 #include "utils/top_snack_bar.h"
@@ -279,13 +280,14 @@ QCoro::Task<NewsWrite> NewsService::createNewsCategoryWrite(NewsCategory categor
     params["school_id"] = school;
     params["SID"] = school;
     params["owner_id"] = news_service_detail::decimal(caller.teacher.id).value_or(0);
+    const SentFor sentFor = SentFor::now();
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addNewsCategory"),
                                                                  news_service_detail::categoryWrite());
     if (!r.confirmed()) {
         Console::line(QStringLiteral("createNewsCategory error: ") + news_service_detail::failureText(r));
         co_return NewsWrite{false, r.outcomeUnknown, r.refused() ? r.refusal : QString(), r.refused()};
     }
-    if (r.value.is_object())
+    if (r.value.is_object() && sentFor.stillHere())
         TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Category created successfully"));
     co_return NewsWrite{true, false, QString()};
 }
@@ -310,14 +312,17 @@ QCoro::Task<bool> NewsService::updateNewsCategory(NewsCategory category, NewsCal
     params["school_id"] = school;
     params["SID"] = school;
     params["owner_id"] = news_service_detail::decimal(caller.teacher.id).value_or(0);
+    const SentFor sentFor = SentFor::now();
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateNewsCategory"),
                                                                  news_service_detail::categoryWrite());
     if (!r.confirmed()) {
         // One that got no reply may be stored: "failed" would invite renaming it a second time.
-        TopSnackBar::error(QStringLiteral("Error"),
-                           r.outcomeUnknown ? QStringLiteral("No reply came in time: the category may have been renamed. Please "
-                                                             "check the list before renaming it again.")
-                                            : QStringLiteral("Failed to update category: ") + news_service_detail::failureText(r));
+        // Said, also once its page has gone, only to the user and school it was sent for.
+        if (sentFor.stillHere())
+            TopSnackBar::error(QStringLiteral("Error"),
+                               r.outcomeUnknown ? QStringLiteral("No reply came in time: the category may have been renamed. Please "
+                                                                 "check the list before renaming it again.")
+                                                : QStringLiteral("Failed to update category: ") + news_service_detail::failureText(r));
         co_return false;
     }
     co_return true;
@@ -329,13 +334,15 @@ QCoro::Task<bool> NewsService::deleteNewsCategory(NewsCategory category, NewsCal
     params["action"] = "delete";
     params["category_id"] = category.id;
     params["SID"] = caller.schoolNumber();
+    const SentFor sentFor = SentFor::now();
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("deleteNewsCategory"),
                                                                  news_service_detail::categoryWrite());
     if (!r.confirmed()) {
-        TopSnackBar::error(QStringLiteral("Error"),
-                           r.outcomeUnknown ? QStringLiteral("No reply came in time: the category may have been deleted. Please "
-                                                             "check the list before deleting it again.")
-                                            : QStringLiteral("Failed to delete category: ") + news_service_detail::failureText(r));
+        if (sentFor.stillHere()) // also once its page has gone, only to the user and school it was sent for
+            TopSnackBar::error(QStringLiteral("Error"),
+                               r.outcomeUnknown ? QStringLiteral("No reply came in time: the category may have been deleted. Please "
+                                                                 "check the list before deleting it again.")
+                                                : QStringLiteral("Failed to delete category: ") + news_service_detail::failureText(r));
         co_return false;
     }
     co_return true;

@@ -19,6 +19,7 @@
 #include "core/di.h"
 #include "routes/page_registry.h"
 #include "ui/navigator.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 #include "views/notes/note_ui.h"
 #include "widgets/style/app_style.h"
@@ -289,6 +290,7 @@ QCoro::Task<bool> ManageCategoriesPage::saveCategory(QString name) {
         co_return false;
     setBusy(true);
     const std::optional<NewsCategory> editing = m_editing;
+    const SentFor sentFor = SentFor::now();
     bool ok = false;
     NewsWrite created;
     if (editing) {
@@ -303,7 +305,10 @@ QCoro::Task<bool> ManageCategoriesPage::saveCategory(QString name) {
     // A failed rename has been reported already, with the school's reason ("Failed to update
     // category: ..."); a failed creation has not. One that got no reply may be stored: "failed"
     // would invite adding it a second time. One that never reached the school was not refused.
-    // Said also when the page was left while the save was out: its success would have been.
+    // Said also when the page was left while the save was out (its success would have been), but
+    // only to the user and school it was sent for.
+    if (!alive && !sentFor.stillHere())
+        co_return ok;
     if (!ok && !editing && created.outcomeUnknown)
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the category may have been added. Please "
                                                                    "check the list before adding it again."));
@@ -336,14 +341,23 @@ QCoro::Task<> ManageCategoriesPage::deleteCategory(NewsCategory category) {
     auto *news = Di::tryFind<NewsController>();
     if (!news)
         co_return;
+    const SentFor sentFor = SentFor::now();
     const bool ok = co_await news->deleteNewsCategory(category);
-    if (!alive)
+    if (!alive) {
+        // Left while the delete (or the list read after it) was out: a failure has been said with
+        // the school's reason; the delete done is still said, to the user and school it was for.
+        if (ok && sentFor.stillHere())
+            TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Category deleted"));
         co_return;
+    }
     if (ok) {
         m_changed = true;
         co_await loadCategories(true);
-        if (!alive)
+        if (!alive) {
+            if (sentFor.stillHere())
+                TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Category deleted"));
             co_return;
+        }
         TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Category deleted"));
     } else {
         // The failure has been reported already, with the school's reason ("Failed to delete
