@@ -916,3 +916,59 @@ TEST_F(ListPagesTest, AWriteAnsweredAfterThePageHasGoneIsStillTold) {
             EXPECT_FALSE(toastTexts().join('|').contains("deleting the discount")) << toastTexts().join(" | ").toStdString();
     }
 }
+
+// The fee categories page left (Back) while a save or delete is out: what became of it is still
+// told once, and nothing after a sign-out or under another school chosen meanwhile.
+TEST_F(ListPagesTest, ACategoryWriteAnsweredAfterThePageHasGoneIsToldOnlyToWhoSentIt) {
+    backend.reply("fees_getCategories", ok(Json::array({Json{{"category_id", 4}, {"name", "Sport"}, {"structure_count", 0}}})));
+    enum Then { Stays, SignedOut, OtherSchool };
+    struct Case {
+        const char *what;
+        bool remove;
+        Json reply;
+        Then then;
+        const char *told; // nullptr: nothing of it is said
+    } cases[] = {
+        {"save made", false, ok(Json{{"category_id", 5}}), Stays, "Success: Category created successfully"},
+        {"save refused", false, refusal("Name already used"), Stays, "Error: Error saving category: "},
+        {"save made, signed out", false, ok(Json{{"category_id", 5}}), SignedOut, nullptr},
+        {"save refused, another school", false, refusal("Name already used"), OtherSchool, nullptr},
+        {"delete made", true, ok(Json::object()), Stays, "Success: Category deleted successfully"},
+        {"delete refused, signed out", true, refusal("Category in use"), SignedOut, nullptr},
+        {"delete made, another school", true, ok(Json::object()), OtherSchool, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+        const char *action = c.remove ? "fees_deleteCategory" : "fees_createCategory";
+        backend.reply(action, c.reply);
+        backend.delay(action, 300);
+        auto page = open<FeesAdminCategoriesPage>();
+        const int before = backend.count(action);
+        if (c.remove) {
+            fireAndForget(page->deleteCategory(4, 0), "delete");
+            ASSERT_TRUE(press("feeAdminConfirmDelete"));
+        } else {
+            page->openAdd();
+            page->nameField()->setText("Transport");
+            ASSERT_TRUE(press("feeAdminSheetSave"));
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(action) == before + 1; }));
+        toaster.shown.clear();
+        page.reset(); // Back while the write is out
+        if (c.then == SignedOut)
+            signIn(QString());
+        if (c.then == OtherSchool)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        QTest::qWait(600);
+        const QString said = toastTexts().join(" | ");
+        if (c.told) {
+            EXPECT_EQ(toastTexts().filter(QString::fromLatin1(c.told)).size(), 1) << said.toStdString();
+        } else {
+            // None of the page's words (the gateway's toast of a refusal's "desc" is not the page's).
+            for (const char *words : {"Category created", "Category deleted", "Error saving category", "Error deleting category"})
+                EXPECT_FALSE(said.contains(words)) << said.toStdString();
+        }
+        backend.delay(action, 0);
+    }
+}

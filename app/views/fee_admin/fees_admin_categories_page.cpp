@@ -15,6 +15,7 @@
 #include "services/fees/fees_exception.h"
 #include "services/fees/fees_service.h"
 #include "utils/fee_admin/fee_admin_rules.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "views/fee_admin/fee_admin_ui.h"
 #include "widgets/builders/k_flow_layout.h"
@@ -337,14 +338,20 @@ QCoro::Task<> FeesAdminCategoriesPage::saveCategory() {
     const bool update = m_editing.has_value();
     Json map = categoryMap();
     bool unknown = false;
+    // The page left while the save is out: its outcome is still said, to the user and school it was for.
+    const SentFor sentFor = SentFor::now();
     try {
         if (update)
             co_await services::FeesService::instance().updateCategory(std::move(map));
         else
             co_await services::FeesService::instance().createCategory(std::move(map));
-        FeeAdminUi::notice(update ? QStringLiteral("Category updated successfully") : QStringLiteral("Category created successfully"), false);
-        if (!alive)
+        if (!alive) {
+            if (sentFor.stillHere())
+                FeeAdminUi::notice(update ? QStringLiteral("Category updated successfully") : QStringLiteral("Category created successfully"),
+                                   false);
             co_return;
+        }
+        FeeAdminUi::notice(update ? QStringLiteral("Category updated successfully") : QStringLiteral("Category created successfully"), false);
         // A sheet opened while the save was out holds the next category being filled in; it keeps it.
         if (!(m_sheet && KitModal::openContents().contains(m_sheet.data())))
             clearForm();
@@ -355,9 +362,10 @@ QCoro::Task<> FeesAdminCategoriesPage::saveCategory() {
     } catch (const std::exception &e) {
         unknown = FeesException::outcomeUnknownOf(e);
         // No reply in time is no plain failure: the category may exist, and saving again would add it twice.
-        FeeAdminUi::notice(unknown ? GatewayReply::stillRunningText(QStringLiteral("saving the category"))
-                                   : QStringLiteral("Error saving category: ") + fees_admin_categories_page_detail::errorText(e),
-                           true);
+        if (alive || sentFor.stillHere())
+            FeeAdminUi::notice(unknown ? GatewayReply::stillRunningText(QStringLiteral("saving the category"))
+                                       : QStringLiteral("Error saving category: ") + fees_admin_categories_page_detail::errorText(e),
+                               true);
     }
     if (!alive)
         co_return;
@@ -379,16 +387,20 @@ QCoro::Task<> FeesAdminCategoriesPage::deleteCategory(qint64 id, qint64 structur
     m_loading = true;
     m_panel->showLoading();
     bool reload = false;
+    // The page left while the delete is out: its outcome is still said, to the user and school it was for.
+    const SentFor sentFor = SentFor::now();
     try {
         co_await services::FeesService::instance().deleteCategory(id);
-        FeeAdminUi::notice(QStringLiteral("Category deleted successfully"), false);
+        if (alive || sentFor.stillHere())
+            FeeAdminUi::notice(QStringLiteral("Category deleted successfully"), false);
         reload = true;
     } catch (const std::exception &e) {
         // No reply in time: the category may be gone; the list read again shows whether it is.
         reload = FeesException::outcomeUnknownOf(e);
-        FeeAdminUi::notice(reload ? GatewayReply::stillRunningText(QStringLiteral("deleting the category"))
-                                  : QStringLiteral("Error deleting category: ") + fees_admin_categories_page_detail::errorText(e),
-                           true);
+        if (alive || sentFor.stillHere())
+            FeeAdminUi::notice(reload ? GatewayReply::stillRunningText(QStringLiteral("deleting the category"))
+                                      : QStringLiteral("Error deleting category: ") + fees_admin_categories_page_detail::errorText(e),
+                               true);
     }
     if (!alive)
         co_return;
