@@ -467,6 +467,36 @@ TEST_F(KeyboardTest, TheOpenDrawerKeepsTheKeyboardAndGivesItBackWhenClosed) {
     EXPECT_EQ(QApplication::focusWidget(), menu);
 }
 
+// Opened and closed by presses that come while another window is the active one (a screen reader's
+// press), the drawer still takes the window's keyboard in and gives it back where it was, not left
+// on a hidden drawer entry.
+TEST_F(KeyboardTest, TheDrawerKeepsTheWindowsKeyboardWhileAnotherWindowIsActive) {
+    auto *inPage = new KButton("In the page", {.onTap = [] {}});
+    auto *frame = new CustomAppBar("Home", {.topTabs = QList<KTabEntry>{{"One", inPage}, {"Two", new QLabel("two")}},
+                                            .showOptionsMenu = true});
+    showPage({frame});
+    inPage->setFocus(Qt::TabFocusReason);
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_EQ(window.focusWidget(), inPage);
+    static_cast<QAbstractButton *>(frame->leftButton())->click();
+    settle();
+    ASSERT_TRUE(frame->isDrawerOpen());
+    EXPECT_TRUE(frame->drawer()->isAncestorOf(window.focusWidget())) << "the focus moved into the drawer";
+    QAbstractButton *close = nullptr;
+    for (QToolButton *b : frame->drawer()->findChildren<QToolButton *>("drawerEntry"))
+        if (b->text() == QLatin1String("Close"))
+            close = b;
+    ASSERT_TRUE(close);
+    close->setFocus(Qt::OtherFocusReason);
+    close->click();
+    settle();
+    EXPECT_FALSE(frame->isDrawerOpen());
+    EXPECT_EQ(window.focusWidget(), inPage) << (window.focusWidget() ? window.focusWidget()->objectName().toStdString() : "none");
+}
+
 TEST_F(KeyboardTest, TheFocusRingMarksKeyboardFocusOnly) {
     auto *a = new KButton("A", {.onTap = [] {}});
     auto *b = new KButton("B", {.onTap = [] {}});

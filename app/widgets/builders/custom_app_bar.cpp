@@ -499,8 +499,10 @@ void CustomAppBar::openDrawer() {
     m_drawerBarrier->raise();
     m_drawer->show();
     m_drawer->raise();
-    // The keyboard goes with the drawer: the page behind its barrier cannot be pressed either.
-    QWidget *had = QApplication::focusWidget();
+    // The keyboard goes with the drawer: the page behind its barrier cannot be pressed either. The
+    // window's own keyboard is asked, so this holds too when another window is the active one (a
+    // screen reader's press).
+    QWidget *had = window()->focusWidget();
     if (!m_drawer->isAncestorOf(had))
         m_focusBeforeDrawer = had;
     if (const QList<QWidget *> in = drawerFocusables(); !in.isEmpty() && !in.contains(had))
@@ -508,7 +510,7 @@ void CustomAppBar::openDrawer() {
 }
 
 void CustomAppBar::closeDrawer() {
-    const bool hadFocus = m_drawer->isAncestorOf(QApplication::focusWidget());
+    const bool hadFocus = m_drawer->isAncestorOf(window()->focusWidget());
     m_drawer->hide();
     m_drawerBarrier->hide();
     QWidget *back = m_focusBeforeDrawer ? m_focusBeforeDrawer.data() : m_left;
@@ -539,7 +541,7 @@ bool CustomAppBar::focusNextPrevChild(bool next) {
     const QList<QWidget *> in = drawerFocusables();
     if (in.isEmpty())
         return true;
-    const qsizetype at = in.indexOf(QApplication::focusWidget());
+    const qsizetype at = in.indexOf(window()->focusWidget());
     const qsizetype n = in.size();
     const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
     in[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
