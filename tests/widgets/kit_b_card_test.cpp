@@ -104,38 +104,56 @@ TEST(CardActionFan, TheClosedFansButtonsAreOutOfReach) {
 
 // Opened from the keyboard, the fan takes the focus to its first action (Tab then goes on through
 // them); Escape or its close button closes it with the focus back on the open button, not dropped.
+// Pressed while another window is the active one (a screen reader's press), the window's own
+// keyboard goes the same way.
 TEST(CardActionFan, TheKeyboardGoesIntoTheOpenedFanAndBack) {
-    QWidget window;
-    auto *lay = new QVBoxLayout(&window);
-    auto *card = new KModernCard({.title = "Book", .onEdit = [] {}, .onDelete = [] {}});
-    lay->addWidget(card);
-    lay->addWidget(new QLineEdit);
-    window.resize(500, 400);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    KExpandableFabClass *fab = card->fab();
-    const QList<QWidget *> actions = fab->fanned();
-    const std::vector<std::pair<const char *, std::function<void()>>> closings{
-        {"Escape", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
-        {"close button", [&] {
-             fab->closeButton()->setFocus(Qt::TabFocusReason);
-             QTest::keyClick(fab->closeButton(), Qt::Key_Space);
-         }},
-    };
-    for (const auto &[how, close] : closings) {
-        SCOPED_TRACE(how);
-        fab->openButton()->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(fab->openButton(), Qt::Key_Space);
-        ASSERT_TRUE(fab->isOpen());
-        EXPECT_EQ(QApplication::focusWidget(), actions.first());
-        ASSERT_TRUE(testutil::waitUntil([&] { return fab->progress() >= 1.0; }));
-        EXPECT_FALSE(FocusOrder::of(&window).contains(fab->openButton())) << "faded away while open";
-        close();
-        EXPECT_FALSE(fab->isOpen());
-        EXPECT_EQ(QApplication::focusWidget(), fab->openButton());
-        ASSERT_TRUE(testutil::waitUntil([&] { return fab->progress() <= 0.0; }));
-        EXPECT_EQ(QApplication::focusWidget(), fab->openButton());
+    for (const bool otherActive : {false, true}) {
+        SCOPED_TRACE(otherActive ? "another window active" : "its window active");
+        QWidget window;
+        auto *lay = new QVBoxLayout(&window);
+        auto *card = new KModernCard({.title = "Book", .onEdit = [] {}, .onDelete = [] {}});
+        lay->addWidget(card);
+        lay->addWidget(new QLineEdit);
+        window.resize(500, 400);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QWidget other;
+        if (otherActive) {
+            other.show();
+            QApplication::setActiveWindow(&other);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        }
+        KExpandableFabClass *fab = card->fab();
+        const QList<QWidget *> actions = fab->fanned();
+        const auto press = [otherActive](QAbstractButton *b) {
+            if (otherActive)
+                b->click();
+            else
+                QTest::keyClick(b, Qt::Key_Space);
+        };
+        const std::vector<std::pair<const char *, std::function<void()>>> closings{
+            {"Escape", [&] { QTest::keyClick(window.focusWidget(), Qt::Key_Escape); }},
+            {"close button", [&] {
+                 fab->closeButton()->setFocus(Qt::TabFocusReason);
+                 press(fab->closeButton());
+             }},
+        };
+        for (const auto &[how, close] : closings) {
+            SCOPED_TRACE(how);
+            fab->openButton()->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(window.focusWidget(), fab->openButton());
+            press(fab->openButton());
+            ASSERT_TRUE(fab->isOpen());
+            EXPECT_EQ(window.focusWidget(), actions.first());
+            ASSERT_TRUE(testutil::waitUntil([&] { return fab->progress() >= 1.0; }));
+            EXPECT_FALSE(FocusOrder::of(&window).contains(fab->openButton())) << "faded away while open";
+            close();
+            EXPECT_FALSE(fab->isOpen());
+            EXPECT_EQ(window.focusWidget(), fab->openButton());
+            ASSERT_TRUE(testutil::waitUntil([&] { return fab->progress() <= 0.0; }));
+            EXPECT_EQ(window.focusWidget(), fab->openButton());
+        }
     }
 }
 

@@ -91,8 +91,9 @@ void KExpandableFabClass::toggle() {
     // Opened or closed from the keyboard (the focus on one of the fan's buttons), the focus goes
     // with it: to the first action fanned out, and back to the open button, so it is neither left
     // on the faded open button, with the actions behind it in the Tab order, nor dropped with the
-    // close button as it hides.
-    const bool keyboard = isAncestorOf(QApplication::focusWidget());
+    // close button as it hides. The window's own keyboard is asked, so this holds too when another
+    // window is the active one (a screen reader's press).
+    const bool keyboard = isAncestorOf(window()->focusWidget());
     m_open = !m_open;
     layoutChildren(); // opened, the actions are there at once
     if (keyboard) {
