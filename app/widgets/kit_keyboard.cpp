@@ -213,7 +213,9 @@ bool focusRingShown() { return kit_keyboard_detail::filter() && kit_keyboard_det
 
 void keepOnPageWhenGone(QWidget *pressed) {
     using namespace kit_keyboard_detail;
-    if (!pressed || !pressed->hasFocus() || pressed->property(kKeepArmed).toBool())
+    // The window's own keyboard is asked: a screen reader's press can come while another window is
+    // the active one.
+    if (!pressed || pressed->window()->focusWidget() != pressed || pressed->property(kKeepArmed).toBool())
         return;
     pressed->setProperty(kKeepArmed, true);
     QList<QPointer<QWidget>> parts; // nearest first, the window last

@@ -25,7 +25,8 @@ bool focusRingShown();
 // goes with the part of the page it stood in and leaves the keyboard nowhere, the keyboard goes to
 // the first control of the nearest part of the page that stays, or is parked on that part while
 // its content loads, so Tab goes on inside the page rather than from the window's top. Nothing is
-// done when the control did not have the keyboard, or another control has taken it meanwhile.
+// done when the control did not have the keyboard, or another control has taken it meanwhile. The
+// window is asked, active or not.
 void keepOnPageWhenGone(QWidget *pressed);
 // Whether the keyboard was parked so: a control that appears in its place (a Retry shown again
 // when the read fails once more) may take it, as it would take a keyboard that is nowhere.

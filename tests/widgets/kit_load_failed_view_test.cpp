@@ -219,6 +219,42 @@ TEST_F(LoadFailedViewTest, ARetryThatLoadsLeavesTheKeyboardInThePage) {
     }
 }
 
+// Retry pressed while another window is the active one (a screen reader's press) keeps its window's
+// keyboard the same way: on the first row when the read loads, on the new Retry when it fails again.
+TEST_F(LoadFailedViewTest, ARetryPressedWhileAnotherWindowIsActiveKeepsTheKeyboard) {
+    for (const bool loads : {true, false}) {
+        SCOPED_TRACE(loads ? "loads" : "fails again");
+        auto *body = new QWidget;
+        auto *rows = new QVBoxLayout(body);
+        column->addWidget(body);
+        QPointer<LoadFailedView> view = new LoadFailedView(QStringLiteral("Could not load"), {.retryName = "listRetry"});
+        rows->addWidget(view);
+        QWidget *after = nullptr;
+        QObject::connect(view, &LoadFailedView::retryRequested, body, [&] {
+            view->deleteLater();
+            if (loads)
+                after = new QPushButton(QStringLiteral("First row"));
+            else
+                after = new LoadFailedView(QStringLiteral("Still down"), {.retryName = "againRetry"});
+            rows->addWidget(after);
+        });
+        QApplication::processEvents();
+        view->retryButton()->setFocus(Qt::TabFocusReason);
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        ASSERT_EQ(window.focusWidget(), view->retryButton());
+        view->retryButton()->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        ASSERT_TRUE(view.isNull());
+        QWidget *expected = loads ? after : static_cast<LoadFailedView *>(after)->retryButton();
+        EXPECT_EQ(window.focusWidget(), expected) << (window.focusWidget() ? window.focusWidget()->objectName().toStdString() : "none");
+        delete body;
+    }
+}
+
 // The message reads on white and on the page's own background, in both forms.
 TEST_F(LoadFailedViewTest, TheMessageReadsOnWhiteAndOnThePageBackground) {
     for (const QColor &ground : {KitColors::white, KitColors::pageBackground})

@@ -110,7 +110,9 @@ void LoadFailedView::setMessage(const QString &message) {
 void LoadFailedView::retry() {
     // Copied first: the press may rebuild the page and delete this view.
     const std::function<void()> onRetry = m_o.onRetry;
-    m_retry->setProperty(load_failed_view_detail::kPressed, m_retry->hasFocus());
+    // The window's own keyboard is asked, so this holds too when another window is the active one
+    // (a screen reader's press).
+    m_retry->setProperty(load_failed_view_detail::kPressed, window()->focusWidget() == m_retry);
     KitKeyboard::keepOnPageWhenGone(m_retry); // the read comes back and the view goes
     QPointer<LoadFailedView> self(this);
     if (onRetry)
