@@ -265,6 +265,38 @@ TEST_F(DialogTest, ASheetSizedToTheWindowFollowsItsHeight) {
     testutil::await(std::move(task));
 }
 
+// A dialog given its own height (a number, or a share of the window it opened in) and opened in a
+// tall window keeps within the window made smaller to 800x600: its last button is still inside it.
+TEST_F(DialogTest, ADialogGivenAHeightKeepsWithinTheWindowMadeSmaller) {
+    for (const int given : {600, 1400 / 2}) {
+        SCOPED_TRACE(given);
+        window.resize(900, 1400);
+        settle();
+        QList<QWidget *> rows;
+        for (int i = 0; i < 40; ++i)
+            rows << new QLabel(QStringLiteral("Line %1 of the list").arg(i + 1));
+        auto *done = new QPushButton(QStringLiteral("Done"));
+        rows << done;
+        DialogStaticOptions o;
+        o.height = given;
+        auto task = KPopup::popUp(QStringLiteral("Tall"), rows, o);
+        settle();
+        QWidget *frame = Navigator::instance().topWidget();
+        ASSERT_TRUE(frame && frame->objectName() == QLatin1String("dialogStatic"));
+        EXPECT_EQ(frame->height(), given);
+        window.resize(800, 600);
+        settle();
+        const QRect shown(frame->mapTo(&window, QPoint()), frame->size());
+        EXPECT_TRUE(window.rect().contains(shown)) << shown.y() << "+" << shown.height();
+        EXPECT_LE(frame->height(), KPopup::maxHeight(600));
+        window.resize(900, 1400);
+        settle();
+        EXPECT_EQ(frame->height(), given) << "back at its own height in the tall window";
+        KPopup::closeTop();
+        testutil::await(std::move(task));
+    }
+}
+
 // A form's check lists what is missing one per line: the error dialog shows each of them (within its
 // two lines) instead of the first and the last word drawn over the rest.
 TEST_F(DialogTest, ErrorDialogKeepsEveryLineOfAList) {

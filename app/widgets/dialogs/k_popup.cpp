@@ -215,7 +215,11 @@ QWidget *KPopup::dialogStatic(QWidget *content, const QString &title, DialogStat
     const int chrome = 20 + titleLabel->sizeHint().height() + 20 + 20;
     frame->fitToWindow([frame, scroll, chrome, width = o.width, height = o.height](QSize screen) {
         frame->setFixedWidth(dialogStaticMaxWidth(screen.width(), width));
-        k_popup_detail::fitHeight(frame, scroll, chrome, height ? *height : maxHeight(screen.height()));
+        // A given height (often a share of the window it opened in) is kept within the window's
+        // share as it is now, as the width is: a dialog opened in a tall window and kept at that
+        // height stood past a smaller one, its buttons cut off.
+        const int most = maxHeight(screen.height());
+        k_popup_detail::fitHeight(frame, scroll, chrome, height ? std::min(*height, most) : most);
     });
     return frame;
 }
