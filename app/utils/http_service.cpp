@@ -20,11 +20,13 @@
 #include "core/di.h"
 #include "core/secret_mask.h"
 #include "stores/kv_store.h"
+#include "services/learners/school_directory.h"
 #include "utils/backend_actions.h"
 #include "utils/connectivity_service.h"
 #include "utils/failed_api_tracker.h"
 #include "utils/feature_flags.h"
 #include "utils/gateway/reply_text.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/k_toasties.h"
 #include "utils/network/exit_safe_client.h"
 #include "utils/network/multipart_form.h"
@@ -227,6 +229,7 @@ struct HttpService::Call {
     bool hadContext = false;
     int loadingRound = 0; // the busy round this call raised the flag in (0: it holds it not)
     QString token; // for masking it wherever it might surface
+    SentFor sentFor; // the session (signed out included) and school the call went out for
     bool outcomeUnknown = false; // see GatewayReply::outcomeUnknown
     std::shared_ptr<http_service_detail::ReadBody> body; // read off the window's thread (large replies)
 
@@ -405,6 +408,7 @@ QCoro::Task<GatewayReply> HttpService::run(std::shared_ptr<Call> call) {
     Json &params = call->params;
     const CallOptions &o = call->opts;
     call->token = m_hooks.token ? m_hooks.token() : QString();
+    call->sentFor = SentFor::now();
     try {
         // Common fields.
         const QString schoolId = m_hooks.schoolId ? m_hooks.schoolId() : QString();
@@ -838,9 +842,12 @@ GatewayReply HttpService::judge(Call &call, int status, const QByteArray &body, 
     }
     if (!v.consoleLine.isEmpty())
         Console::line(v.consoleLine);
-    if (v.toast == ReplyVerdict::Toast::Success)
+    // The school's words are for whoever made the call: after a sign-out, another sign-in or a move
+    // to another school they would be told to the next user or school, so nothing is shown.
+    const bool stillHere = call.sentFor.session == sessionToken() && call.sentFor.school == SchoolDirectory::selectedSid();
+    if (stillHere && v.toast == ReplyVerdict::Toast::Success)
         KToasties::successful(v.toastText);
-    else if (v.toast == ReplyVerdict::Toast::Error)
+    else if (stillHere && v.toast == ReplyVerdict::Toast::Error)
         KToasties::error(v.toastText);
     if (v.track)
         trackFailure(call, v.trackText);

@@ -468,6 +468,45 @@ TEST_F(GatewayReplies, ReplyAfterScreenClosedRunsNoCallback) {
     EXPECT_FALSE(result.has_value());
 }
 
+// A refusal that comes once its user has signed out, another has signed in or another school was
+// chosen is the last one's: the caller still gets it, but nobody is shown it.
+TEST_F(GatewayReplies, ALateRefusalIsShownOnlyWhileItsSessionIsAtItsSchool) {
+    const struct Case {
+        const char *name;
+        const char *token; // the session once the reply comes
+        const char *sid;   // the school then
+        bool shown;
+    } cases[] = {
+        {"still here", kToken, "77", true},
+        {"signed out", "", "77", false},
+        {"another user", "tok-OTHER-0815", "77", false},
+        {"another school", kToken, "78", false},
+        {"signed out, no school", "", "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn();
+        toaster.shown.clear();
+        backend.reply("saveMark", Json{{"success", false}, {"desc", "Error: Term closed"}});
+        backend.delay("saveMark", 200);
+        bool delivered = false;
+        auto call = HttpService::instance().send(Json::object(), "saveMark", {}, [&](const Json &) { delivered = true; });
+        signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.sid));
+        const GatewayReply r = await(std::move(call));
+        EXPECT_TRUE(delivered);
+        EXPECT_TRUE(r.refused());
+        EXPECT_EQ(r.refusal, "Error: Term closed");
+        EXPECT_EQ(toastTexts().contains("Error: Error: Term closed"), c.shown) << toastTexts().join(" | ").toStdString();
+        EXPECT_EQ(toaster.shown.size(), c.shown ? 1 : 0);
+    }
+    // A call made signed out (a sign-in) is told to the one who is still signed out.
+    signIn(QString(), QString());
+    toaster.shown.clear();
+    backend.reply("loginUserV2", Json{{"success", false}, {"desc", "Wrong password"}});
+    EXPECT_TRUE(send(Json::object(), "loginUserV2").refused());
+    EXPECT_EQ(toaster.shown.size(), 1);
+}
+
 TEST_F(GatewayReplies, CallbackResultIsTheCallResult) {
     backend.reply("getNum", Json{{"success", true}, {"data", 41}});
     auto ok = await(generalHttpCall([](const QString &) { return -1; },
