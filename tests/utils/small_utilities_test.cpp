@@ -20,6 +20,7 @@
 #include "utils/compliance_config.h"
 #include "utils/distinct_labels.h"
 #include "utils/document_download_helper.h"
+#include "utils/documents/csv_codec.h"
 #include "utils/image_orientation_fix.h"
 #include "utils/platform_utils.h"
 
@@ -292,6 +293,38 @@ TEST(DistinctLabels, SharedLabelsGetTheirDetailOrTheirPlace) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(DistinctLabels::of(c.entries), c.labels);
+    }
+}
+} // namespace small_utilities_test
+
+namespace small_utilities_test {
+// A spreadsheet that trims the blanks of a cell on import reads what follows them: a formula after
+// blanks is guarded as one at the start is, and a number after blanks stays a number.
+TEST(CsvFormulaGuard, AFormulaAfterBlanksIsGuardedANumberIsNot) {
+    const struct Case {
+        const char *cell;
+        const char *written;
+    } cases[] = {
+        {" =1+1", "' =1+1"},
+        {"   =HYPERLINK(\"https://evil.example\")", "'   =HYPERLINK(\"https://evil.example\")"},
+        {"  +27 82 555 0101", "'  +27 82 555 0101"},
+        {" @SUM(A1:A2)", "' @SUM(A1:A2)"},
+        {" -1+1", "' -1+1"},
+        {"\u00a0=1+1", "'\u00a0=1+1"},
+        {" \t=1", "' \t=1"},
+        {"=1+1", "'=1+1"},
+        {" -12.50", " -12.50"},
+        {"  -1,250.00", "  -1,250.00"},
+        {"-12.50", "-12.50"},
+        {" 12.5", " 12.5"},
+        {" -", " -"},
+        {"   ", "   "},
+        {" Anele Dube", " Anele Dube"},
+        {"Term1 - Tests", "Term1 - Tests"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_EQ(Csv::guardFormula(QString::fromUtf8(c.cell)), QString::fromUtf8(c.written));
     }
 }
 } // namespace small_utilities_test

@@ -4,27 +4,43 @@
 #include <algorithm>
 
 namespace Csv {
-QString guardFormula(const QString &value) {
+namespace csv_codec_detail {
+// Whether text that starts with no blank reads as a formula.
+bool readsAsFormula(QStringView value) {
     if (value.isEmpty())
-        return value;
+        return false;
     const QChar c = value[0];
-    bool formula = c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('@') || c == QLatin1Char('\t') ||
-                   c == QLatin1Char('\r');
-    if (c == QLatin1Char('-') && value.size() > 1) {
-        bool number = false;
-        if (value[1].isDigit()) {
-            value.toDouble(&number);
-            // A negative amount written with group and decimal marks ("-1,250.00", "-1 250,00")
-            // is a number too, not a formula; any other sign after the digits still is one.
-            if (!number)
-                number = std::all_of(value.cbegin() + 1, value.cend(), [](QChar ch) {
-                    return ch.isDigit() || ch == QLatin1Char(',') || ch == QLatin1Char('.') || ch == QLatin1Char(' ') ||
-                           ch == QChar(0x00A0);
-                });
-        }
-        formula = !number;
-    }
-    return formula ? QLatin1Char('\'') + value : value;
+    if (c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('@') || c == QLatin1Char('\t') ||
+        c == QLatin1Char('\r'))
+        return true;
+    if (c != QLatin1Char('-') || value.size() == 1)
+        return false;
+    if (!value[1].isDigit())
+        return true;
+    bool number = false;
+    static_cast<void>(value.toDouble(&number));
+    // A negative amount written with group and decimal marks ("-1,250.00", "-1 250,00")
+    // is a number too, not a formula; any other sign after the digits still is one.
+    if (!number)
+        number = std::all_of(value.cbegin() + 1, value.cend(), [](QChar ch) {
+            return ch.isDigit() || ch == QLatin1Char(',') || ch == QLatin1Char('.') || ch == QLatin1Char(' ') ||
+                   ch == QChar(0x00A0);
+        });
+    return !number;
+}
+} // namespace csv_codec_detail
+
+QString guardFormula(const QString &value) {
+    if (csv_codec_detail::readsAsFormula(value))
+        return QLatin1Char('\'') + value;
+    // Spreadsheets that trim blanks on import (a choice in some, the default in others) read
+    // "  =1+1" as the formula it starts with once trimmed.
+    qsizetype blanks = 0;
+    while (blanks < value.size() && value[blanks].isSpace())
+        ++blanks;
+    if (blanks > 0 && csv_codec_detail::readsAsFormula(QStringView(value).mid(blanks)))
+        return QLatin1Char('\'') + value;
+    return value;
 }
 
 QString field(const QString &value, QChar separator) {

@@ -28,7 +28,8 @@ struct CsvReadResult {
 namespace Csv {
 // The value with a leading apostrophe when a spreadsheet would read it as a formula: it starts
 // with "=", "+", "@", a tab or a carriage return, or with "-" followed by more than a plain number
-// ("-150" and "-0.5" stay numbers, a lone "-" stays). Anything else unchanged.
+// ("-150" and "-0.5" stay numbers, a lone "-" stays), after any blanks ("  =1+1", " -150" stays).
+// Anything else unchanged.
 QString guardFormula(const QString &value);
 QString field(const QString &value, QChar separator = QLatin1Char(','));
 QByteArray encode(const QList<QStringList> &rows, const CsvOptions &options = {});
