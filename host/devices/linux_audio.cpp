@@ -76,11 +76,12 @@ void LinuxAudioPlayer::ensurePlayer() {
                      [this](QMediaPlayer::Error, const QString &text) { ended({true, text}); });
 }
 
-void LinuxAudioPlayer::ended(PlaybackEnd end) {
-    PlaybackEndHandler handler = std::exchange(m_onEnd, {});
+namespace linux_audio_detail {
+// Tells a sound's owner how it stopped, from the event loop: the owner may be inside stop() or
+// play() when its sound ends.
+void tell(PlaybackEndHandler handler, PlaybackEnd end) {
     if (!handler)
         return;
-    // From the event loop: the owner may be inside stop() or play() when its sound ends.
     QObject *context = QCoreApplication::instance();
     if (!context) {
         handler(end);
@@ -88,6 +89,11 @@ void LinuxAudioPlayer::ended(PlaybackEnd end) {
     }
     QMetaObject::invokeMethod(context, [handler = std::move(handler), end = std::move(end)] { handler(end); }, Qt::QueuedConnection);
 }
+} // namespace linux_audio_detail
+
+void LinuxAudioPlayer::ended(PlaybackEnd end) { linux_audio_detail::tell(std::exchange(m_onEnd, {}), std::move(end)); }
+
+bool LinuxAudioPlayer::isPlaying() const { return m_player && m_player->playbackState() == QMediaPlayer::PlayingState; }
 
 QCoro::Task<> LinuxAudioPlayer::play(QUrl source, double volume, PlaybackEndHandler onEnd) {
     if (!isPlayableSource(source))
@@ -95,6 +101,8 @@ QCoro::Task<> LinuxAudioPlayer::play(QUrl source, double volume, PlaybackEndHand
     if (!isAvailable())
         throw PluginError::unavailable(QStringLiteral("Audio playback"));
     ensurePlayer();
+    // A stop() or another play() while this sound loads takes its place: it is then not played.
+    const quint64 asked = ++m_asked;
     // The sound playing so far stops for this one.
     ended({});
     m_player->stop();
@@ -119,6 +127,11 @@ QCoro::Task<> LinuxAudioPlayer::play(QUrl source, double volume, PlaybackEndHand
             throw PluginError(PluginError::kFailed, QStringLiteral("the sound did not load in time"));
         co_await linux_audio_detail::changeOrTimeout(player.data(), &QMediaPlayer::mediaStatusChanged,
                                                      std::min(left, std::chrono::milliseconds(250)));
+        if (player && m_asked != asked) {
+            // Stopped, or another sound given, while this one loaded: it ends without a sound.
+            linux_audio_detail::tell(std::move(onEnd), {});
+            co_return;
+        }
     }
     ended({}); // a sound given to the player while this one loaded
     m_onEnd = std::move(onEnd);
@@ -138,6 +151,7 @@ QCoro::Task<> LinuxAudioPlayer::resume() {
 }
 
 QCoro::Task<> LinuxAudioPlayer::stop() {
+    ++m_asked; // a sound still loading is not played once loaded
     if (m_player)
         m_player->stop();
     ended({});

@@ -21,11 +21,14 @@ public:
     ~LinuxAudioPlayer() override;
     bool isAvailable() const override;
     using IAudioPlayer::play;
-    // Waits until the source has loaded (or failed) so a caller learns of a broken address.
+    // Waits until the source has loaded (or failed) so a caller learns of a broken address. A stop()
+    // or another play() while it loads ends it unplayed: it returns, and `onEnd` is told it stopped.
     QCoro::Task<> play(QUrl source, double volume, PlaybackEndHandler onEnd) override;
     QCoro::Task<> pause() override;
     QCoro::Task<> resume() override;
     QCoro::Task<> stop() override;
+    // Whether a sound is playing now.
+    bool isPlaying() const;
 
     // Only web addresses with a host and existing local files are played.
     static bool isPlayableSource(const QUrl &source);
@@ -37,6 +40,7 @@ private:
     std::unique_ptr<QAudioOutput> m_output;
     std::unique_ptr<QMediaPlayer> m_player;
     PlaybackEndHandler m_onEnd;
+    quint64 m_asked = 0; // play() and stop() calls so far
 };
 
 class LinuxRecorder : public IRecorder {

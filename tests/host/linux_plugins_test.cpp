@@ -551,6 +551,76 @@ TEST(LinuxAudio, RefusesAnUnplayableSourceBeforeTouchingADevice) {
     testutil::await(player.stop());
 }
 
+namespace linux_plugins_test {
+// The desktop player as on a machine with a speaker: whether one is present is the only thing
+// asked of the audio devices before a sound loads.
+class SpeakerPlayer : public LinuxAudioPlayer {
+public:
+    bool isAvailable() const override { return true; }
+};
+
+// Two seconds of silence as a WAV file (16-bit mono, 8 kHz).
+QByteArray silentWav() {
+    const quint32 samples = 16000;
+    const quint32 data = samples * 2;
+    QByteArray out;
+    auto u32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) out.append(char((v >> (8 * i)) & 0xFF)); };
+    auto u16 = [&](quint16 v) { out.append(char(v & 0xFF)).append(char(v >> 8)); };
+    out += "RIFF";
+    u32(36 + data);
+    out += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(16000);
+    u16(2);
+    u16(16);
+    out += "data";
+    u32(data);
+    out += QByteArray(int(data), '\0');
+    return out;
+}
+} // namespace linux_plugins_test
+
+// A note stopped (or its panel closed) while it still loads is not played once it has loaded, and
+// its owner is told it stopped.
+TEST(LinuxAudio, ASoundStoppedWhileItLoadsIsNotPlayed) {
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("note.wav"));
+    QFile f(wav);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(linux_plugins_test::silentWav());
+    f.close();
+    linux_plugins_test::SpeakerPlayer player;
+    int told = 0;
+    bool failed = true;
+    auto playing = player.play(QUrl::fromLocalFile(wav), 1.0, [&](const PlaybackEnd &end) {
+        ++told;
+        failed = end.failed;
+    });
+    testutil::await(player.stop());
+    try {
+        testutil::await(std::move(playing));
+    } catch (const PluginError &e) {
+        FAIL() << "a stopped sound failed: " << e.what();
+    }
+    EXPECT_FALSE(player.isPlaying());
+    ASSERT_TRUE(testutil::waitUntil([&] { return told > 0; }, 3000));
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(failed);
+    testutil::waitUntil([] { return false; }, 300);
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(told, 1);
+
+    // Played and not stopped, the same sound plays.
+    auto again = player.play(QUrl::fromLocalFile(wav), 1.0, [](const PlaybackEnd &) {});
+    testutil::await(std::move(again));
+    EXPECT_TRUE(player.isPlaying());
+    testutil::await(player.stop());
+    EXPECT_FALSE(player.isPlaying());
+}
+
 TEST(LinuxAudio, RecorderWithoutAMicrophoneRecordsNothing) {
     LinuxRecorder recorder;
     if (recorder.isAvailable())
