@@ -20,7 +20,6 @@
 #include "core/di.h"
 #include "core/secret_mask.h"
 #include "stores/kv_store.h"
-#include "services/learners/school_directory.h"
 #include "utils/backend_actions.h"
 #include "utils/connectivity_service.h"
 #include "utils/failed_api_tracker.h"
@@ -844,7 +843,7 @@ GatewayReply HttpService::judge(Call &call, int status, const QByteArray &body, 
         Console::line(v.consoleLine);
     // The school's words are for whoever made the call: after a sign-out, another sign-in or a move
     // to another school they would be told to the next user or school, so nothing is shown.
-    const bool stillHere = call.sentFor.session == sessionToken() && call.sentFor.school == SchoolDirectory::selectedSid();
+    const bool stillHere = call.sentFor.unchanged();
     if (stillHere && v.toast == ReplyVerdict::Toast::Success)
         KToasties::successful(v.toastText);
     else if (stillHere && v.toast == ReplyVerdict::Toast::Error)

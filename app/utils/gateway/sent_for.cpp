@@ -8,3 +8,5 @@ SentFor SentFor::now() { return SentFor{HttpService::instance().sessionToken(), 
 bool SentFor::sameSession() const { return !session.isEmpty() && session == HttpService::instance().sessionToken(); }
 
 bool SentFor::stillHere() const { return sameSession() && school == SchoolDirectory::selectedSid(); }
+
+bool SentFor::unchanged() const { return session == HttpService::instance().sessionToken() && school == SchoolDirectory::selectedSid(); }

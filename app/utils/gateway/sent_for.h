@@ -10,4 +10,7 @@ struct SentFor {
     static SentFor now();
     bool sameSession() const; // signed in with the same session, at whichever school
     bool stillHere() const;   // the same session, at the same school
+    // Nothing has changed since: the same session, or still none (a sign-in's own refusal is
+    // told to the one signing in), at the same school.
+    bool unchanged() const;
 };
