@@ -10,6 +10,7 @@
 
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/k_clamped_label.h"
 #include "widgets/text/kit_text.h"
 
 AssessmentUi::StatusStyle AssessmentUi::assessmentStatus(const QString &status, Page page) {
@@ -97,47 +98,9 @@ QLabel *AssessmentUi::label(const QString &text, const QString &style, QWidget *
     return l;
 }
 
-namespace assessment_ui_detail {
-class ClampedLabel : public QLabel {
-public:
-    ClampedLabel(const QString &text, int lines, QWidget *parent) : QLabel(parent), m_full(text.simplified()), m_lines(std::max(1, lines)) {
-        setTextFormat(Qt::PlainText);
-        setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setAccessibleName(m_full);
-        setText(m_full);
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override {
-        const QMargins m = contentsMargins();
-        return int(shownLines(w - m.left() - m.right()).size()) * fontMetrics().lineSpacing() + m.top() + m.bottom();
-    }
-    QSize sizeHint() const override { return {fontMetrics().averageCharWidth() * 20, heightForWidth(width())}; }
-    QSize minimumSizeHint() const override { return {0, fontMetrics().lineSpacing()}; }
-
-protected:
-    void resizeEvent(QResizeEvent *e) override {
-        QLabel::resizeEvent(e);
-        const QString shown = shownLines(contentsRect().width()).join(QLatin1Char('\n'));
-        if (text() != shown)
-            setText(shown);
-    }
-
-private:
-    // The text broken at word boundaries into the lines that fit `width`, as many as allowed.
-    QStringList shownLines(int width) const {
-        if (width <= 0 || m_full.isEmpty())
-            return {m_full};
-        return KitText::linesWithin(m_full, font(), width, m_lines);
-    }
-
-    QString m_full;
-    int m_lines;
-};
-} // namespace assessment_ui_detail
 
 QLabel *AssessmentUi::clampedLabel(const QString &text, int lines, const QString &style, QWidget *parent) {
-    auto *l = new assessment_ui_detail::ClampedLabel(text, lines, parent);
+    auto *l = new KClampedLabel(text.simplified(), lines, parent);
     l->setStyleSheet(style);
     return l;
 }

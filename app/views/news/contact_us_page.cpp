@@ -14,48 +14,20 @@
 #include "widgets/builders/k_network_fade_image.h"
 #include "widgets/kit_env.h"
 #include "widgets/static/load_failed_view.h"
+#include "widgets/text/k_clamped_label.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace contact_us_page_detail {
 // The school's name in at most two lines at the width it is given, the second ending with an
-// ellipsis when the name needs more. The lines are made in the label's own (styled) font, and
-// the label is as tall as they are.
-class SchoolNameLabel : public QLabel {
-public:
-    SchoolNameLabel(const QString &full, QWidget *parent) : QLabel(parent), m_full(full) {
-        setObjectName(QStringLiteral("contactSchoolName"));
-        setTextFormat(Qt::PlainText);
-        setStyleSheet(QStringLiteral("font-weight: bold; font-size: 18px;"));
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setAccessibleName(m_full);
-        KitText::setPlainToolTip(this, m_full);
-        setText(m_full);
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override {
-        const QMargins m = contentsMargins();
-        return int(lines(w - m.left() - m.right()).size()) * fontMetrics().lineSpacing() + m.top() + m.bottom();
-    }
-    QSize sizeHint() const override { return {fontMetrics().averageCharWidth() * 20, heightForWidth(width())}; }
-    QSize minimumSizeHint() const override { return {0, fontMetrics().lineSpacing()}; }
-
-protected:
-    void resizeEvent(QResizeEvent *e) override {
-        QLabel::resizeEvent(e);
-        const QString shown = lines(contentsRect().width()).join(QLatin1Char('\n'));
-        if (text() != shown)
-            setText(shown);
-    }
-
-private:
-    QStringList lines(int width) const {
-        if (width <= 0 || m_full.isEmpty())
-            return {m_full};
-        return KitText::linesWithin(m_full, font(), width, 2);
-    }
-    QString m_full;
-};
+// ellipsis when the name needs more, in the label's own (styled) font.
+QLabel *schoolNameLabel(const QString &full, QWidget *parent) {
+    auto *l = new KClampedLabel(full, 2, parent);
+    l->setObjectName(QStringLiteral("contactSchoolName"));
+    l->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 18px;"));
+    KitText::setPlainToolTip(l, full);
+    return l;
+}
 
 QWidget *detail(const QString &label, const QString &value, QWidget *parent) {
     auto *w = new QWidget(parent);
@@ -145,7 +117,7 @@ void ContactUsPage::rebuild() {
     tl->addWidget(logo);
     // At most two lines, ended with an ellipsis: measured in the page's default font and held
     // below two of its lines, a long name lost its second line's lower half and its end unmarked.
-    tl->addWidget(new contact_us_page_detail::SchoolNameLabel(schoolName(), top), 1);
+    tl->addWidget(contact_us_page_detail::schoolNameLabel(schoolName(), top), 1);
     m_cardLayout->addWidget(top);
     if (channels && channels->channelInfoUnread.get()) {
         // A profile that could not be read is not one without details: "Not available" under

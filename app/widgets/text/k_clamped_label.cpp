@@ -1,0 +1,50 @@
+#include "widgets/text/k_clamped_label.h"
+
+#include <QEvent>
+#include <algorithm>
+
+#include "widgets/text/kit_text.h"
+
+KClampedLabel::KClampedLabel(const QString &text, int lines, QWidget *parent)
+    : QLabel(parent), m_full(text), m_lines(std::max(1, lines)) {
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setAccessibleName(m_full);
+    setText(m_full);
+}
+
+int KClampedLabel::heightForWidth(int w) const {
+    const QMargins m = contentsMargins();
+    return int(shownLines(w - m.left() - m.right()).size()) * fontMetrics().lineSpacing() + m.top() + m.bottom();
+}
+
+QSize KClampedLabel::sizeHint() const { return {fontMetrics().averageCharWidth() * 20, heightForWidth(width())}; }
+
+QSize KClampedLabel::minimumSizeHint() const { return {0, fontMetrics().lineSpacing()}; }
+
+void KClampedLabel::resizeEvent(QResizeEvent *e) {
+    QLabel::resizeEvent(e);
+    fit();
+}
+
+void KClampedLabel::changeEvent(QEvent *e) {
+    QLabel::changeEvent(e);
+    if (e->type() == QEvent::FontChange) {
+        fit();
+        updateGeometry();
+    }
+}
+
+// The text broken at word boundaries into the lines that fit `width`, as many as allowed.
+QStringList KClampedLabel::shownLines(int width) const {
+    if (width <= 0 || m_full.isEmpty())
+        return {m_full};
+    return KitText::linesWithin(m_full, font(), width, m_lines);
+}
+
+void KClampedLabel::fit() {
+    const QString shown = shownLines(contentsRect().width()).join(QLatin1Char('\n'));
+    if (text() != shown)
+        setText(shown);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Plain text held to a number of lines at the label's width, broken at words, the last line cut
+// with an ellipsis. It is said whole to a screen reader; its height follows its width.
+#include <QLabel>
+
+class KClampedLabel : public QLabel {
+public:
+    KClampedLabel(const QString &text, int lines, QWidget *parent = nullptr);
+
+    QString fullText() const { return m_full; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+    void changeEvent(QEvent *e) override;
+
+private:
+    QStringList shownLines(int width) const;
+    void fit();
+
+    QString m_full;
+    int m_lines;
+};
