@@ -809,6 +809,7 @@ TEST_F(ActivityPages, ATaskChangeOutWhenTheEventsPageIsLeftStillSaysWhatBecameOf
         backend.delay("getActivitiesTasks", 0);
         backend.reply(action, c.reply);
         backend.delay(action, c.slowRead ? 0 : 300);
+        const int readsBefore = backend.count("getActivitiesTasks");
         auto page = std::make_unique<ActEvents>();
         page->openTasks(ActivitiesModel::fromJson(event("12", "Gala", "2026-03-04 08:00:00", "2026-03-04 12:00:00")));
         const auto toggle = [] {
@@ -817,6 +818,8 @@ TEST_F(ActivityPages, ATaskChangeOutWhenTheEventsPageIsLeftStillSaysWhatBecameOf
             return top ? top->findChild<QToolButton *>("taskToggle") : nullptr;
         };
         ASSERT_TRUE(testutil::waitUntil([&] { return toggle() != nullptr; }));
+        // The last case's tasks show at once: the popup's own read may not have reached the school yet.
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getActivitiesTasks") == readsBefore + 1; }));
         const int sent = backend.count(action), reads = backend.count("getActivitiesTasks");
         if (c.slowRead)
             backend.delay("getActivitiesTasks", 300);
