@@ -1225,9 +1225,10 @@ TEST_F(AssessmentsTest, CardsStandInACentredColumnInAWideWindow) {
 }
 
 // A parent opens the results before the parent's record has been read (the home page reads it
-// once shown; "No learners found" stayed on screen): the page reads it, and the children fill the
-// page in when it comes, the parent's own and not the school's learners a search left in the
-// channel controller. One child opens straight on that child's results.
+// once shown; "No learners found" stayed on screen): the page reads it, a spinner standing in for
+// the children meanwhile, and the children fill the page in when it comes, the parent's own and not
+// the school's learners a search left in the channel controller. One child opens straight on that
+// child's results; a record without children says "No learners found" once read.
 TEST_F(AssessmentsTest, AParentsOwnChildrenFillInThePageWhenTheirRecordComesLate) {
     controller();
     auto &parents = Di::put<ParentsController>();
@@ -1256,7 +1257,9 @@ TEST_F(AssessmentsTest, AParentsOwnChildrenFillInThePageWhenTheirRecordComesLate
         const qsizetype asked = backend.requests("getParentDetailsWithMedical").size();
         ParentAssessmentDashboard page;
         page.show();
-        EXPECT_EQ(page.emptyText(), "No learners found");
+        // Not "No learners found" while the record is on its way.
+        EXPECT_TRUE(page.emptyText().isEmpty()) << page.emptyText().toStdString();
+        EXPECT_TRUE(page.findChild<QWidget *>("parentRecordLoading"));
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("getParentDetailsWithMedical").size() == asked + 1; }));
         EXPECT_EQ(sent("getParentDetailsWithMedical", "PID"), "4002");
         if (c.opened) {
@@ -1272,6 +1275,14 @@ TEST_F(AssessmentsTest, AParentsOwnChildrenFillInThePageWhenTheirRecordComesLate
     ParentAssessmentDashboard again;
     QTest::qWait(50);
     EXPECT_EQ(backend.requests("getParentDetailsWithMedical").size(), asked);
+    parents.parentRecord.set(ParentsController::emptyRecord());
+    backend.reply("getParentDetailsWithMedical", ok(Json::array({Json{{"ID", "4002"}, {"name", "Lerato"}, {"surname", "Steyn"}}})));
+    {
+        ParentAssessmentDashboard childless;
+        childless.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return childless.emptyText() == "No learners found"; }));
+        EXPECT_FALSE(childless.findChild<QWidget *>("parentRecordLoading"));
+    }
 }
 
 // A parent's record that could not be read is not a parent without children: the page says so,

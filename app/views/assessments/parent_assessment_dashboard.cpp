@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -17,6 +18,7 @@
 #include "views/assessments/assessment_ui.h"
 #include "views/assessments/clickable_card.h"
 #include "views/assessments/parent_assessment_view.h"
+#include "views/assessments/station_kit.h"
 #include "widgets/style/app_style.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/static/load_failed_view.h"
@@ -89,7 +91,22 @@ ParentAssessmentDashboard::ParentAssessmentDashboard(QWidget *parent) : QWidget(
     render();
     // Opened before the parent's record was read: read it now.
     if (parents && parent_assessment_dashboard_detail::asParent() && parent_assessment_dashboard_detail::ownChildren().isEmpty())
-        fireAndForget(parents->fetchParentDetailsWithoutRedirect(), QStringLiteral("Parent record"));
+        fireAndForget(readRecord(), QStringLiteral("Parent record"));
+}
+
+// While the record is read the page shows a spinner, not "No learners found".
+QCoro::Task<> ParentAssessmentDashboard::readRecord() {
+    QPointer<ParentAssessmentDashboard> alive(this);
+    auto *parents = Di::tryFind<ParentsController>();
+    if (!parents)
+        co_return;
+    m_readingRecord = true;
+    render();
+    co_await parents->fetchParentDetailsWithoutRedirect();
+    if (!alive)
+        co_return;
+    m_readingRecord = false;
+    render();
 }
 
 void ParentAssessmentDashboard::childrenChanged() {
@@ -156,12 +173,22 @@ void ParentAssessmentDashboard::renderContent() {
         failed.retryName = QStringLiteral("parentRecordRetry");
         failed.retryAccessibleName = QStringLiteral("Retry loading your children");
         failed.icon = true;
-        failed.onRetry = [] {
-            if (auto *p = Di::tryFind<ParentsController>())
-                fireAndForget(p->fetchParentDetailsWithoutRedirect(), QStringLiteral("Parent record"));
+        QPointer<ParentAssessmentDashboard> self(this);
+        failed.onRetry = [self] {
+            if (self)
+                fireAndForget(self->readRecord(), QStringLiteral("Parent record"));
         };
         column->addStretch(1);
         column->addWidget(new LoadFailedView(QStringLiteral("Your children could not be loaded."), failed, body));
+        column->addStretch(1);
+        return;
+    }
+    if (kids.isEmpty() && m_readingRecord) {
+        auto *spin = StationKit::spinner(36, ui::kBlue, body);
+        spin->setObjectName(QStringLiteral("parentRecordLoading"));
+        spin->setAccessibleName(QStringLiteral("Loading your children"));
+        column->addStretch(1);
+        column->addWidget(spin, 0, Qt::AlignCenter);
         column->addStretch(1);
         return;
     }

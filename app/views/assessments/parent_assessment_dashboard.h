@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 #include "widgets/utils/keyboard_keeper.h"
 
@@ -37,6 +38,7 @@ protected:
 
 private:
     void loadChildren();
+    QCoro::Task<> readRecord();
     void childrenChanged();
     void render();
     void renderContent();
@@ -47,6 +49,7 @@ private:
     QWidget *m_results = nullptr;
     std::optional<int> m_selected;
     bool m_chosen = false;
+    bool m_readingRecord = false; // the parent's record, read because the page opened before it
     int m_columns = 2;
     KeyboardKeeper m_keyboard{this}; // the keyboard stays on a card built again
 };
