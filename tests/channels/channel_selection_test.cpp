@@ -189,6 +189,8 @@ TEST_F(ChannelSelectionTest, FailedSchoolFetchKeepsTheHeldAndStoredLists) {
     };
     const Case cases[] = {
         {"server error", [this] { backend.reply("getUserChannelV2", Json{{"success", false}}, 500); }},
+        // The school's refusal: its stand-in value is no list of the user's schools.
+        {"a refusal", [this] { backend.reply("getUserChannelV2", Json{{"success", false}, {"desc", "Session expired"}}); }},
         // Replies that are no list of schools: not "no schools" either.
         {"a text", [this] { backend.reply("getUserChannelV2", Json{{"success", true}, {"data", "Internal error"}}); }},
         {"a map without a list", [this] { backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json{{"data", "x"}}}}); }},
@@ -212,7 +214,8 @@ TEST_F(ChannelSelectionTest, FailedSchoolFetchKeepsTheHeldAndStoredLists) {
     }
 }
 
-// The schools to join: 0 and an absent list are none; a reply that is no list keeps the held list.
+// The schools to join: 0 and an absent list are none; a reply that is no list, or a refusal, keeps
+// the held list.
 TEST_F(ChannelSelectionTest, SchoolsToJoinAreKeptWhenTheReplyIsNoList) {
     auto &channels = start();
     const Json joinable = Json::array({Json{{"ID", "777"}, {"SchoolName", "Hill School"}}});
@@ -227,6 +230,11 @@ TEST_F(ChannelSelectionTest, SchoolsToJoinAreKeptWhenTheReplyIsNoList) {
         EXPECT_EQ(channels.joinChannels.get().size(), 1);
         EXPECT_EQ(KvStore::instance().getString("JOIN_CHANNELS"), stored);
     }
+    // Nor is the school's refusal "nothing to join".
+    backend.reply("getJoinChannelsV2", Json{{"success", false}, {"desc", "Session expired"}});
+    await(channels.fetchJoinChannels());
+    EXPECT_EQ(channels.joinChannels.get().size(), 1);
+    EXPECT_EQ(KvStore::instance().getString("JOIN_CHANNELS"), stored);
     backend.reply("getJoinChannelsV2", Json{{"success", true}, {"data", 0}});
     await(channels.fetchJoinChannels());
     EXPECT_TRUE(channels.joinChannels.get().isEmpty());

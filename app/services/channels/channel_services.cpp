@@ -89,6 +89,12 @@ QCoro::Task<std::optional<QList<ChannelsModel>>> ChannelServices::fetchChannels(
         Console::line(QStringLiteral("fetchChannels failed: ") + r.error);
         co_return std::nullopt;
     }
+    // A refusal's stand-in is an empty list: read as "no schools", it would replace the stored
+    // schools with none and send the user to the picker.
+    if (r.refused()) {
+        Console::line(QStringLiteral("fetchChannels refused: ") + r.refusal);
+        co_return std::nullopt;
+    }
     std::optional<QList<ChannelsModel>> list = co_await OffThreadReader::read(std::move(r.value), &ChannelServices::readChannels);
     co_return list;
 }
@@ -98,6 +104,10 @@ QCoro::Task<std::optional<QList<JoinChannelsModal>>> ChannelServices::fetchJoinC
     GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getJoinChannelsV2"));
     if (!r.delivered()) {
         Console::line(QStringLiteral("fetchJoinChannels failed: ") + r.error);
+        co_return std::nullopt;
+    }
+    if (r.refused()) { // nor is it "nothing to join"
+        Console::line(QStringLiteral("fetchJoinChannels refused: ") + r.refusal);
         co_return std::nullopt;
     }
     std::optional<QList<JoinChannelsModal>> list = co_await OffThreadReader::read(std::move(r.value), &ChannelServices::readJoinChannels);
