@@ -421,6 +421,46 @@ TEST_F(ChannelDirectoryTest, SpecialPermissionIsConfirmedOnlyAfterTheBackendGran
     }
 }
 
+// A grant answered after a sign-out or a move to another school is not announced there, nor does it
+// open the grant pages or drop the choice made since at the other school.
+TEST_F(ChannelDirectoryTest, AGrantAnsweredAfterASignOutOrASwitchIsNotToldThere) {
+    auto &channels = startAt("501");
+    auto &users = Di::find<UserController>();
+    // The gateway's school, as the first controller of a run wires it (the hooks are reset per test).
+    HttpService::instance().hooks().schoolId = [&channels] { return channels.selectedChannel.get().ChannelID; };
+    const struct Case {
+        const char *name;
+        bool signOut;
+    } cases[] = {{"signed out meanwhile", true}, {"another school chosen meanwhile", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        KvStore::instance().setString("TOKEN", kToken);
+        channels.selectedChannel.set(ChannelsModel::fromJson(school("501", "1")));
+        toaster.shown.clear();
+        routes.clear();
+        backend.reply("addSpecialPerm", Json{{"success", true}});
+        backend.delay("addSpecialPerm", 300);
+        const int asked = backend.count("addSpecialPerm");
+        auto granting = channels.addSpecialPermToUser("4,7,", "", "1002");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addSpecialPerm") > asked; }));
+        RolesModel chosen;
+        chosen.RoleID = "5";
+        if (c.signOut) {
+            users.clearLoginData();
+        } else {
+            channels.selectedChannel.set(ChannelsModel::fromJson(school("502", "1")));
+            channels.selectedRole.set(chosen);
+        }
+        EXPECT_TRUE(await(std::move(granting))); // granted all the same
+        EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join(" | ").toStdString();
+        EXPECT_TRUE(routes.isEmpty()) << routes.join(",").toStdString();
+        if (!c.signOut) {
+            EXPECT_EQ(channels.selectedRole.get().RoleID, "5");
+        }
+    }
+    backend.delay("addSpecialPerm", 0);
+}
+
 TEST_F(ChannelDirectoryTest, OfflinePermissionGrantsFailAndAreNeverKeptForLater) {
     // A grant reported as not saved must not be replayed later over the one the administrator
     // saved instead.

@@ -22,6 +22,7 @@
 #include "utils/data_cache_manager.h"
 #include "utils/distinct_labels.h"
 #include "utils/failed_api_tracker.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "utils/off_thread_reader.h"
 #include "utils/type_util.h"
@@ -1466,13 +1467,16 @@ QCoro::Task<bool> ChannelController::addSpecialPermToUser(QString granted, QStri
         // Nothing chosen: nothing is sent and nothing is reported.
         if (role.isEmpty() && uID.isEmpty())
             co_return false;
+        const SentFor sentFor = SentFor::now();
         ChannelServices::Grant sent = ChannelServices::Grant::NotSaved;
         if (role.isEmpty())
             sent = co_await ChannelServices::addSpecialPerm(granted, sid, uID);
         else // a role grant wins over a user grant
             sent = co_await ChannelServices::addGroupPerm(granted, sid, role);
         const bool granted_ = sent == ChannelServices::Grant::Saved;
-        if (!alive)
+        // Answered after a sign-out or a move to another school: nothing is said or opened there,
+        // nor is the choice made since dropped.
+        if (!alive || !sentFor.unchanged())
             co_return granted_;
         if (!granted_) {
             // The choice stays, so the administrator can try again; without a reply the grant may
