@@ -2087,6 +2087,42 @@ TEST_F(IdentityPagesTest, RoleUserChangesSayWhatTheyCameToAndReadTheListAgain) {
     }
 }
 
+// A block (or an update) of a user answered after the administrator signed out or moved to another
+// school is not told there ("User blocked" on the sign-in screen), nor is that list read again.
+TEST_F(IdentityPagesTest, RoleUserChangesAnsweredAfterASignOutOrASwitchAreNotToldThere) {
+    auto &misc = Di::putPermanent<MiscellaneousController>();
+    // The gateway's school, as the first controller of a run wires it (the hooks are reset per test).
+    HttpService::instance().hooks().schoolId = [this] { return channels->selectedChannel.get().ChannelID; };
+    fireAndForget(Navigator::instance().offAllNamed("/QRCodeGene"), "base");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; }));
+    const QString user = dumpJsonText(Json{{"ID", "1002"}, {"Title", "Mr"}, {"Name", "Sipho"}, {"Surname", "Dube"}, {"Email", "s@x"}});
+    for (const bool signOut : {true, false}) {
+        SCOPED_TRACE(signOut ? "signed out meanwhile" : "another school chosen meanwhile");
+        KvStore::instance().setString("TOKEN", kToken);
+        selectSchool("1");
+        toaster.shown.clear();
+        misc.pagesToRefresh.set({});
+        RoleManagement::onUserEdit(user);
+        QWidget *dialog = overlay();
+        ASSERT_TRUE(dialog);
+        backend.reply("updateUser", Json{{"success", true}, {"data", Json{{"success", true}}}});
+        backend.delay("updateUser", 300);
+        const int sent = backend.count("updateUser");
+        dialog->findChild<KButton *>("blockUser")->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("updateUser") == sent + 1; }));
+        if (signOut) {
+            users->clearLoginData();
+        } else {
+            Json other = channel("502", "1");
+            channels->selectedChannel.set(ChannelsModel::fromJson(other));
+        }
+        QTest::qWait(600);
+        EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
+        EXPECT_FALSE(misc.pagesToRefresh.get().contains("All Roles"));
+    }
+    backend.delay("updateUser", 0);
+}
+
 // A change of a user kept offline to be sent later is said as kept, never as made: the school
 // does not have it yet. The user editor closes, as the save will send what was typed; the list
 // is not read again.

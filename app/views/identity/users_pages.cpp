@@ -14,6 +14,7 @@
 #include "routes/page_registry.h"
 #include "services/app_navigation.h"
 #include "ui/navigator.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "views/identity/identity_snacks.h"
 #include "views/identity/identity_ui.h"
@@ -185,7 +186,11 @@ QCoro::Task<> changeUser(QString id, UserController::UserChanges changes, bool b
     auto *uc = Di::tryFind<UserController>();
     if (!uc)
         co_return;
+    const SentFor sentFor = SentFor::now();
     const UserController::UserUpdate outcome = co_await uc->updateUser(std::move(id), std::move(changes));
+    // Answered after a sign-out or a move to another school: told to nobody there.
+    if (!sentFor.unchanged())
+        co_return;
     if (outcome == UserController::UserUpdate::Saved || outcome == UserController::UserUpdate::NoReply)
         if (auto *misc = Di::tryFind<MiscellaneousController>())
             misc->pagesToRefresh.mutate([](QStringList &l) { l.append(QStringLiteral("All Roles")); });
