@@ -744,6 +744,29 @@ TEST_F(SessionTest, AccountDeletionSignsOutOnlyWhenTheBackendConfirmsIt) {
     }
 }
 
+// A deletion confirmed after its user had signed out and another had signed in ends nobody's
+// session: the account deleted is the one that has already gone.
+TEST_F(SessionTest, AnAccountDeletionAnsweredAfterAnotherSignInLeavesThatSessionAlone) {
+    auto &users = startControllers();
+    ASSERT_TRUE(await(users.loginUser("principal@sample.school", Json{{"GooglePassword", "pw"}})));
+    backend.reply("deleteAccount", Json{{"success", true}});
+    backend.delay("deleteAccount", 400);
+    auto deleting = users.userDelete();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("deleteAccount") == 1; }));
+    await(users.logOutUser());
+    scriptSampleSchool(userRecord({{"ID", "1002"}, {"Email", "teacher@sample.school"}}));
+    ASSERT_TRUE(await(users.loginUser("teacher@sample.school", Json{{"GooglePassword", "pw"}})));
+    routes.clear();
+    const qsizetype shown = toastTexts().size();
+    await(std::move(deleting));
+    EXPECT_TRUE(users.isLoggedIn.get());
+    EXPECT_EQ(users.sessionUser.get().id, "1002");
+    EXPECT_TRUE(KvStore::instance().contains("TOKEN"));
+    EXPECT_TRUE(routes.isEmpty()) << routes.join(",").toStdString();
+    EXPECT_EQ(toastTexts().mid(shown), QStringList{}) << toastTexts().mid(shown).join(" | ").toStdString();
+    backend.delay("deleteAccount", 0);
+}
+
 // A desktop that cannot open the sign-in page (the launcher refuses it, or fails with an error):
 // the Google sign-in fails at once, not after the whole wait for a browser with the button dead.
 class ThrowingUrlLauncher : public RecordingUrlLauncher {

@@ -758,10 +758,15 @@ QCoro::Task<bool> UserController::sendUserPassword(QString email, QString create
 
 QCoro::Task<> UserController::userDelete() {
     QPointer<UserController> alive(this);
+    const quint64 session = m_sessionsEnded;
     try {
         Json params{{"id", sessionUser.get().id}};
         const UserService::AccountDeletion deleted = co_await UserService::userDelete(std::move(params));
         if (!alive)
+            co_return;
+        // Its user signed out meanwhile: the session in force now (another user's) is not ended,
+        // nor told of an account that is not theirs.
+        if (session != m_sessionsEnded)
             co_return;
         if (deleted == UserService::AccountDeletion::Deleted)
             co_await logOutUser();
