@@ -21,6 +21,7 @@
 #include "controllers/accounting/accounting_banking_controller.h"
 #include "controllers/accounting/accounting_controller.h"
 #include "controllers/accounting/accounting_debtors_controller.h"
+#include "controllers/accounting/accounting_reports_controller.h"
 #include "controllers/channels/channel_controller.h"
 #include "controllers/identity/user_controller.h"
 #include "controllers/forms/k_text_controller.h"
@@ -43,6 +44,7 @@
 #include "views/accounting/reports/trial_balance_page.h"
 #include "views/accounting/reports/vat_period_bar.h"
 #include "views/accounting/reports/vat_report_page.h"
+#include "views/accounting/year_end/year_end_page.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
@@ -1954,6 +1956,102 @@ TEST_F(AccountingBooksPagesTest, TabLeavesEveryListsTableBothWays) {
         table->setCurrentIndex(table->model()->index(0, 0));
         QTest::keyClick(table, Qt::Key_Down);
         EXPECT_EQ(table->currentIndex().row(), 1);
+    }
+}
+// A page left (Back) while its write is out: a journal entry's post, a bank line's reconcile or
+// unmatch, a bulk reconcile or the year-end close. What became of it is still told once, and
+// nothing after a sign-out or under another school chosen meanwhile.
+TEST_F(AccountingBooksPagesTest, AWriteAnsweredAfterItsPageHasGoneIsToldOnlyToWhoSentIt) {
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[{"id":4,"entry_number":"JE-4","status":"draft"}]})"));
+    backend.reply("acc_getBankTransactions", js(R"({"success":true,"data":{"total":3,"transactions":[
+        {"id":11,"amount":-150.5,"is_reconciled":0},{"id":13,"amount":99,"is_reconciled":1},
+        {"id":14,"amount":10,"is_reconciled":0}]}})"));
+    backend.reply("acc_getReconciliationSummary", js(R"({"success":true,"data":{"summary":{"unreconciled_count":2}}})"));
+    backend.reply("acc_getYearEndStatus", js(R"({"success":true,"data":{"financial_year":{"id":2025,"name":"FY 2025"},
+        "summary":{"ready_for_year_end":true}}})"));
+    enum Kind { Post, Reconcile, Unmatch, Bulk, YearEnd };
+    enum Then { Stays, SignedOut, OtherSchool };
+    const struct {
+        Kind kind;
+        const char *action;
+        bool made;
+        Then then;
+        const char *told; // nullptr: nothing of it is said
+    } cases[] = {
+        {Post, "acc_postJournalEntry", true, Stays, "Entry JE-4 posted successfully"},
+        {Post, "acc_postJournalEntry", false, Stays, "Failed to post entry"},
+        {Post, "acc_postJournalEntry", false, SignedOut, nullptr},
+        {Reconcile, "acc_reconcileTransaction", true, Stays, "Transaction reconciled"},
+        {Reconcile, "acc_reconcileTransaction", false, Stays, "Failed to reconcile"},
+        {Reconcile, "acc_reconcileTransaction", true, OtherSchool, nullptr},
+        {Unmatch, "acc_reconcileTransaction", false, Stays, "Failed to unmatch"},
+        {Unmatch, "acc_reconcileTransaction", true, SignedOut, nullptr},
+        // The line out when the page went is told; the selected line not sent yet stays unsent.
+        {Bulk, "acc_reconcileTransaction", true, Stays, "1 transactions reconciled"},
+        {Bulk, "acc_reconcileTransaction", true, OtherSchool, nullptr},
+        {YearEnd, "acc_runYearEnd", true, Stays, "Year-end processing completed successfully!"},
+        {YearEnd, "acc_runYearEnd", false, Stays, "Year-end processing failed. Please try again."},
+        {YearEnd, "acc_runYearEnd", false, OtherSchool, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.kind) << " made " << c.made << " then " << int(c.then));
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+        Json reply{{"success", c.made}};
+        if (c.kind == YearEnd && c.made)
+            reply["data"] = js(R"({"closed_year":{"name":"FY 2025"}})");
+        backend.reply(c.action, reply);
+        backend.delay(c.action, 300);
+        QPointer<QWidget> page;
+        const int before = backend.count(c.action);
+        if (c.kind == Post) {
+            auto *journal = new JournalEntriesPage();
+            page = journal;
+            fireAndForget(journal->postEntry(js(R"({"id":4,"entry_number":"JE-4","status":"draft"})")), QStringLiteral("post"));
+            QPushButton *yes = nullptr;
+            ASSERT_TRUE(testutil::waitUntil([&] {
+                for (QWidget *w : KitModal::openContents())
+                    if (!yes)
+                        yes = w->findChild<QPushButton *>(QStringLiteral("confirmPostEntry"));
+                return yes != nullptr;
+            }));
+            yes->click();
+        } else if (c.kind == YearEnd) {
+            auto *yearEnd = new YearEndPage();
+            page = yearEnd;
+            yearEnd->show();
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getYearEndStatus") > 0 && !Di::find<AccountingReportsController>().isLoading.get(); }));
+            fireAndForget(yearEnd->runYearEnd(false), QStringLiteral("year end"));
+        } else {
+            auto *bank = new BankReconciliationPage(js(R"({"id":5,"account_name":"Main"})"));
+            page = bank;
+            bank->show();
+            ASSERT_TRUE(testutil::waitUntil([&] { return !bank->isLoading() && bank->table()->model()->rowCount() == 3; }));
+            if (c.kind == Bulk) {
+                bank->setSelected(11, true);
+                bank->setSelected(14, true);
+            }
+            fireAndForget(c.kind == Reconcile ? bank->reconcileLine(11)
+                          : c.kind == Unmatch ? bank->unmatchLine(13)
+                                              : bank->reconcileSelected(),
+                          QStringLiteral("reconcile"));
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == before + 1; }));
+        toaster.shown.clear();
+        delete page.data(); // Back while the write is out
+        if (c.then == SignedOut)
+            signIn(QString());
+        if (c.then == OtherSchool)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        QTest::qWait(600);
+        QStringList said;
+        for (const auto &t : toaster.shown)
+            said << t.message;
+        EXPECT_EQ(said.join(" | ").toStdString(), c.told ? c.told : "");
+        EXPECT_EQ(backend.count(c.action), before + 1);
+        backend.delay(c.action, 0);
+        for (QWidget *w : KitModal::openContents())
+            KitModal::close(w);
     }
 }
 } // namespace accounting_books_pages_test

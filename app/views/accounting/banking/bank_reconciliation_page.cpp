@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "controllers/accounting/accounting_banking_controller.h"
+#include "controllers/accounting/accounting_replies.h"
 #include "controllers/accounting/shared_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -19,6 +20,7 @@
 #include "routes/page_registry.h"
 #include "services/app_navigation.h"
 #include "ui/after_frame.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
 #include "widgets/utils/cell_press.h"
@@ -66,6 +68,35 @@ QCoro::Task<> pickInto(QPointer<BankReconciliationPage> page, bool from) {
         page->setFromDate(*d);
     else
         page->setToDate(*d);
+}
+
+// What became of one line's reconcile (or unmatch).
+void sayLineOutcome(const AccountingReplies::WriteAnswer &answer, bool unmatch) {
+    if (answer.ok)
+        AccountingUi::snack(unmatch ? QStringLiteral("Transaction unmatched") : QStringLiteral("Transaction reconciled"),
+                            unmatch ? AccountingUi::kBlue : AccountingUi::kGreen, 4000);
+    else if (answer.outcomeUnknown)
+        AccountingUi::snack(unmatch ? QStringLiteral("No reply came in time: the transaction may have been unmatched. Please check "
+                                                     "the list before unmatching it again.")
+                                    : QStringLiteral("No reply came in time: the transaction may have been reconciled. Please "
+                                                     "check the list before reconciling it again."),
+                            AccountingUi::kRed, 8000);
+    else
+        AccountingUi::snack(unmatch ? QStringLiteral("Failed to unmatch") : QStringLiteral("Failed to reconcile"), AccountingUi::kRed,
+                            4000);
+}
+
+// What became of a bulk reconcile of `selected` lines. Green only when every selected line was
+// reconciled: a count short of the selection is a failure for the lines left over. Lines without
+// a reply may be reconciled: the list read again shows where they stand.
+void sayReconciled(int done, int selected, int unknown) {
+    const quint32 colour = done == selected ? AccountingUi::kGreen : done == 0 ? AccountingUi::kRed : AccountingUi::kOrange;
+    QString text = QString::number(done) + QStringLiteral(" transactions reconciled");
+    if (unknown > 0)
+        text += QStringLiteral(". No reply came in time for %1: they may have been reconciled. Please check the list before "
+                               "reconciling them again.")
+                    .arg(unknown);
+    AccountingUi::snack(text, colour, unknown > 0 ? 8000 : 4000);
 }
 } // namespace bank_reconciliation_page_detail
 
@@ -456,6 +487,9 @@ QCoro::Task<> BankReconciliationPage::reconcileSelected() {
             ids << id;
         }
     int done = 0, unknown = 0;
+    // The page left while a line is out: the lines not sent yet stay unsent, and what became of
+    // those sent is still said, to the user and school they were for.
+    const SentFor sentFor = SentFor::now();
     for (qint64 id : ids) {
         auto *c = Di::tryFind<AccountingBankingController>();
         if (!c)
@@ -465,10 +499,13 @@ QCoro::Task<> BankReconciliationPage::reconcileSelected() {
             co_return;
         }
         const AccountingReplies::WriteAnswer answer = co_await c->reconcileTransaction(QStringLiteral("manual_reconcile"), id);
-        if (!alive)
-            co_return;
         done += answer.ok ? 1 : 0;
         unknown += answer.outcomeUnknown ? 1 : 0;
+        if (!alive) {
+            if (sentFor.stillHere())
+                bank_reconciliation_page_detail::sayReconciled(done, int(ids.size()), unknown);
+            co_return;
+        }
     }
     m_selected.clear();
     // The button goes with the selection: the keyboard that pressed it (parked beside it while the
@@ -476,16 +513,7 @@ QCoro::Task<> BankReconciliationPage::reconcileSelected() {
     if (QWidget *focus = window()->focusWidget(); focus && (focus == m_bulk || focus == m_bulk->parentWidget()) && m_table->isVisible())
         m_table->setFocus(Qt::OtherFocusReason);
     start();
-    // Green only when every selected line was reconciled: a count short of the selection is a
-    // failure for the lines left over. Lines without a reply may be reconciled: the list read
-    // again shows where they stand.
-    const quint32 colour = done == ids.size() ? AccountingUi::kGreen : done == 0 ? AccountingUi::kRed : AccountingUi::kOrange;
-    QString text = QString::number(done) + QStringLiteral(" transactions reconciled");
-    if (unknown > 0)
-        text += QStringLiteral(". No reply came in time for %1: they may have been reconciled. Please check the list before "
-                               "reconciling them again.")
-                    .arg(unknown);
-    AccountingUi::snack(text, colour, unknown > 0 ? 8000 : 4000);
+    bank_reconciliation_page_detail::sayReconciled(done, int(ids.size()), unknown);
 }
 
 QCoro::Task<> BankReconciliationPage::reconcileLine(qint64 id) {
@@ -496,22 +524,20 @@ QCoro::Task<> BankReconciliationPage::reconcileLine(qint64 id) {
     const auto writing = m_lineWrites.start(id); // a second press while the line's write is out would send it again
     if (!writing)
         co_return;
+    const SentFor sentFor = SentFor::now();
     const AccountingReplies::WriteAnswer answer = co_await c->reconcileTransaction(QStringLiteral("manual_reconcile"), id);
-    if (!alive)
+    if (!alive) {
+        // The page left while the line was out: what became of it is still said, to the user and
+        // school it was for.
+        if (sentFor.stillHere())
+            bank_reconciliation_page_detail::sayLineOutcome(answer, false);
         co_return;
-    if (answer.ok) {
-        m_selected.removeAll(id); // reconciled now: a bulk run must not send it again
-        start();
-        AccountingUi::snack(QStringLiteral("Transaction reconciled"), AccountingUi::kGreen, 4000);
-    } else if (answer.outcomeUnknown) { // "Failed" would invite a second send of what may be done
-        m_selected.removeAll(id);
-        start();
-        AccountingUi::snack(QStringLiteral("No reply came in time: the transaction may have been reconciled. Please check the "
-                                           "list before reconciling it again."),
-                            AccountingUi::kRed, 8000);
-    } else {
-        AccountingUi::snack(QStringLiteral("Failed to reconcile"), AccountingUi::kRed, 4000);
     }
+    if (answer.ok || answer.outcomeUnknown) { // "Failed" would invite a second send of what may be done
+        m_selected.removeAll(id); // reconciled now (or may be): a bulk run must not send it again
+        start();
+    }
+    bank_reconciliation_page_detail::sayLineOutcome(answer, false);
 }
 
 QCoro::Task<> BankReconciliationPage::unmatchLine(qint64 id) {
@@ -522,20 +548,16 @@ QCoro::Task<> BankReconciliationPage::unmatchLine(qint64 id) {
     const auto writing = m_lineWrites.start(id);
     if (!writing)
         co_return;
+    const SentFor sentFor = SentFor::now();
     const AccountingReplies::WriteAnswer answer = co_await c->reconcileTransaction(QStringLiteral("unmatch"), id);
-    if (!alive)
+    if (!alive) {
+        if (sentFor.stillHere())
+            bank_reconciliation_page_detail::sayLineOutcome(answer, true);
         co_return;
-    if (answer.ok) {
-        start();
-        AccountingUi::snack(QStringLiteral("Transaction unmatched"), AccountingUi::kBlue, 4000);
-    } else if (answer.outcomeUnknown) {
-        start();
-        AccountingUi::snack(QStringLiteral("No reply came in time: the transaction may have been unmatched. Please check the "
-                                           "list before unmatching it again."),
-                            AccountingUi::kRed, 8000);
-    } else {
-        AccountingUi::snack(QStringLiteral("Failed to unmatch"), AccountingUi::kRed, 4000);
     }
+    if (answer.ok || answer.outcomeUnknown)
+        start();
+    bank_reconciliation_page_detail::sayLineOutcome(answer, true);
 }
 
 QCoro::Task<> BankReconciliationPage::showImportDialog() {

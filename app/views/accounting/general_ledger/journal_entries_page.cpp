@@ -16,6 +16,7 @@
 #include "models/accounting/accounting_values.h"
 #include "routes/page_registry.h"
 #include "ui/after_frame.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
 #include "views/accounting/general_ledger/journal_entry_editor.h"
@@ -573,13 +574,15 @@ QCoro::Task<> JournalEntriesPage::postEntry(Json entry) {
         co_return;
     }
     AccountingReplies::WriteAnswer answer;
+    // The page left while the post is out: its outcome is still said, to the user and school it was for.
+    const SentFor sentFor = SentFor::now();
     if (id && c) {
         const auto posting = m_posting.start(*id);
         if (!posting)
             co_return;
         answer = co_await c->postJournalEntry(*id);
     }
-    if (!alive)
+    if (!alive && !sentFor.stillHere())
         co_return;
     if (answer.ok)
         AccountingUi::snack(QStringLiteral("Entry ") + number + QStringLiteral(" posted successfully"), AccountingUi::kGreen);

@@ -14,6 +14,7 @@
 #include "routes/page_registry.h"
 #include "services/app_navigation.h"
 #include "ui/after_frame.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
@@ -265,8 +266,11 @@ QCoro::Task<> YearEndPage::runYearEnd(bool force, std::optional<NamedYear> named
         AccountingUi::snack(QStringLiteral("No financial year selected"), AccountingUi::kRed, 4000);
         co_return;
     }
+    // The page left while the close runs (it takes minutes): what became of it is still said, to
+    // the user and school it was for.
+    const SentFor sentFor = SentFor::now();
     const std::optional<Json> result = co_await c->runYearEndProcess(*id, force);
-    if (!alive)
+    if (!alive && !sentFor.stillHere())
         co_return;
     if (!result) {
         // No reply in time is not a failure: the close may have gone through.
@@ -275,6 +279,10 @@ QCoro::Task<> YearEndPage::runYearEnd(bool force, std::optional<NamedYear> named
             AccountingUi::snack(GatewayReply::stillRunningText(QStringLiteral("year-end processing")), AccountingUi::kRed, 8000);
         else
             AccountingUi::snack(QStringLiteral("Year-end processing failed. Please try again."), AccountingUi::kRed, 4000);
+        co_return;
+    }
+    if (!alive) {
+        AccountingUi::snack(QStringLiteral("Year-end processing completed successfully!"), AccountingUi::kGreen, 8000);
         co_return;
     }
     co_await showResult(*result);
