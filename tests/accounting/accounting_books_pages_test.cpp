@@ -736,6 +736,83 @@ TEST_F(AccountingBooksPagesTest, ADialogOpenedForOneSchoolClosesWhenAnotherIsSel
     }
 }
 
+// A dialog whose write was out when another school was selected, and that the backend then
+// refused: its input is the last school's (the entry's lines name that school's accounts), so the
+// dialog closes with its failure instead of waiting to send it again for the new school.
+TEST_F(AccountingBooksPagesTest, ADialogRefusedAfterASchoolSwitchClosesInsteadOfSendingAgain) {
+    Di::putPermanent<UserController>();
+    auto &channels = Di::putPermanent<ChannelController>();
+    channels.selectedChannel.set(ChannelsModel::fromJson(Json{{"ChannelID", "77"}, {"SchoolName", "School 77"}, {"roleId", "1"}}));
+    auto &books = Di::put<AccountingController>();
+    books.accountTypes.set(js(R"([{"id":4,"name":"Income","category":"income"}])"));
+    Di::put<AccountingBankingController>();
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    backend.reply("acc_getBankAccounts", js(R"({"success":true,"data":[]})"));
+    int school = 77;
+    const auto switchSchool = [&school, &channels] {
+        ChannelsModel next = channels.selectedChannel.get();
+        next.ChannelID = QString::number(++school);
+        channels.selectedChannel.set(next);
+    };
+    struct Case {
+        const char *name;
+        std::function<QWidget *()> open;
+        const char *submit, *action, *failed;
+    };
+    const Case cases[] = {
+        {"account", [this]() -> QWidget * {
+             fireAndForget(AccountFormDialog::open(js(R"({"id":7,"account_code":"4100","account_name":"Fundraising","account_type_id":4})")),
+                           QStringLiteral("edit account"));
+             return waitDialog<AccountFormDialog>();
+         }, "accountSubmit", "acc_updateAccount", "Failed to update account"},
+        {"bank account", [this]() -> QWidget * {
+             fireAndForget(BankAccountFormDialog::open(js(R"({"id":3,"account_name":"Main","bank_name":"FNB"})")),
+                           QStringLiteral("edit bank"));
+             return waitDialog<BankAccountFormDialog>();
+         }, "bankSubmit", "acc_updateBankAccount", "Failed to update bank account"},
+        {"journal entry", [this, &books]() -> QWidget * {
+             books.accounts.set(js(R"([{"id":2,"account_code":"1100","account_name":"Bank"},
+                                       {"id":9,"account_code":"4000","account_name":"Fees"}])"));
+             fireAndForget(JournalEntryEditor::open(), QStringLiteral("journal entry"));
+             auto *editor = waitDialog<JournalEntryEditor>();
+             if (!editor)
+                 return nullptr;
+             EXPECT_TRUE(testutil::waitUntil([&] { return find<QComboBox>(editor, "journalAccount_1") &&
+                                                          find<QComboBox>(editor, "journalAccount_1")->count() == 3; }));
+             find<KTextField>(editor, "journalDescription")->controller()->setText("Fees received");
+             for (int line : {0, 1}) {
+                 auto *account = find<QComboBox>(editor, line == 0 ? "journalAccount_0" : "journalAccount_1");
+                 account->setCurrentIndex(line + 1);
+                 Q_EMIT account->activated(line + 1);
+             }
+             QTest::keyClicks(find<QLineEdit>(editor, "journalDebit_0"), "100");
+             QTest::keyClicks(find<QLineEdit>(editor, "journalCredit_1"), "100");
+             return editor;
+         }, "journalSave", "acc_createJournalEntry", "Failed to create journal entry"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        QPointer<QWidget> dialog = k.open();
+        ASSERT_TRUE(dialog);
+        backend.reply(k.action, js(R"({"success":false})"));
+        backend.delay(k.action, 200);
+        const int sent = backend.count(k.action);
+        find<QAbstractButton>(dialog, k.submit)->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(k.action) == sent + 1; }));
+        toaster.shown.clear();
+        switchSchool();
+        EXPECT_TRUE(testutil::waitUntil([&] { return lastSnack() == k.failed; }));
+        EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+        if (dialog && KitModal::openContents().contains(dialog.data()))
+            find<QAbstractButton>(dialog, k.submit)->click(); // what the old dialog let happen
+        QTest::qWait(300);
+        EXPECT_EQ(backend.count(k.action), sent + 1);
+        backend.delay(k.action, 0);
+        for (QWidget *w : KitModal::openContents())
+            KitModal::close(w);
+    }
+}
+
 // An account's or an entry's details belong to the school they were read for: their Edit or Post
 // Entry must not act on it under the school chosen since. They close at a school switch, and an
 // entry whose lines were still being read then is not shown at all.

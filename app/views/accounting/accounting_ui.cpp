@@ -15,6 +15,7 @@
 #include "controllers/channels/channel_controller.h"
 #include "core/toaster.h"
 #include "ui/after_frame.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "widgets/calendar/k_date_pickers.h"
 #include "widgets/static/load_failed_view.h"
@@ -174,6 +175,7 @@ QCoro::Task<> sendFormWrite(QWidget *dialog, QCoro::Task<AccountingReplies::Writ
                             QString failedText, QString unknownText) {
     QPointer<QWidget> alive(dialog);
     KitModal::setBusy(dialog, true);
+    const std::function<bool()> schoolLeft = schoolLeftSince(dialog);
     const AccountingReplies::WriteAnswer answer = co_await std::move(write);
     if (!alive)
         co_return;
@@ -185,6 +187,10 @@ QCoro::Task<> sendFormWrite(QWidget *dialog, QCoro::Task<AccountingReplies::Writ
         KitModal::close(dialog, false);
         snack(unknownText, kRed, 8000);
     } else {
+        // Refused after another school was selected: the input is the last school's, and sent
+        // again it would be written for the school selected now.
+        if (schoolLeft())
+            KitModal::close(dialog, false);
         snack(failedText, kRed, 4000);
     }
 }
@@ -281,6 +287,12 @@ void reloadAtSchoolSwitch(QWidget *page, AccountingSharedController *controller,
         if (self && reload)
             reload();
     });
+}
+
+std::function<bool()> schoolLeftSince(QObject *owner) {
+    auto switched = std::make_shared<bool>(false);
+    ChannelController::onSchoolChanged(owner, [switched] { *switched = true; });
+    return [switched, sent = SentFor::now()] { return *switched || !sent.unchanged(); };
 }
 
 void closeAtSchoolSwitch(QWidget *dialog, std::function<bool()> saving) {

@@ -94,6 +94,10 @@ void reloadAtSchoolSwitch(QWidget *page, AccountingSharedController *controller,
 // Closes `dialog` when another school is selected while it is open: what it holds (an account, the
 // chart's accounts on its lines) is the last school's, and its save would go to the school chosen
 // since. While `saving` answers true its write is out (for the school it was opened for) and the
-// dialog stays to tell how it ended.
+// dialog stays to tell how it ended; refused then, it closes too (schoolLeftSince), so its input
+// is not sent again for the new school.
 void closeAtSchoolSwitch(QWidget *dialog, std::function<bool()> saving);
+// Whether another school was selected, or the session changed, since the call (watched while
+// `owner` lives): a dialog whose write was out then holds the last school's input.
+std::function<bool()> schoolLeftSince(QObject *owner);
 } // namespace AccountingUi

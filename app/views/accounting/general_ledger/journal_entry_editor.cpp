@@ -386,6 +386,7 @@ QCoro::Task<> JournalEntryEditor::save() {
     refresh();
     KitModal::setBusy(this, true); // the editor stays to tell how the write ended
     auto &c = sharedAccountingController<AccountingController>();
+    const std::function<bool()> schoolLeft = AccountingUi::schoolLeftSince(this);
     const AccountingReplies::WriteAnswer created = co_await c.createJournalEntry(std::move(fields));
     if (!alive)
         co_return;
@@ -401,6 +402,10 @@ QCoro::Task<> JournalEntryEditor::save() {
         co_return;
     }
     if (!created) {
+        // Refused after another school was selected: the lines name the last school's accounts,
+        // and sent again they would be written for the school selected now.
+        if (schoolLeft())
+            KitModal::close(this);
         AccountingUi::snack(QStringLiteral("Failed to create journal entry"), AccountingUi::kRed, 4000);
         co_return;
     }
