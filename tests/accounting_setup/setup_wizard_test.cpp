@@ -200,6 +200,41 @@ TEST_F(SetupWizardTest, AfterASchoolSwitchNothingIsSavedUntilTheNewSchoolsStatus
     EXPECT_EQ(backend.count("acc_saveSetupStep"), 0);
 }
 
+// Another school selected while a step's save is out: the answer is the last school's. Save &
+// Return sends none of the steps still to go (the fields hold defaults then, and would be stored
+// over the new school's settings) and neither says "Settings saved successfully!" nor closes; Next
+// does not move the new school's wizard on past a step it never saved.
+TEST_F(SetupWizardTest, ASaveAnsweredAfterASchoolSwitchMovesAndSavesNothingMore) {
+    for (const bool saveAndReturn : {true, false}) {
+        SCOPED_TRACE(saveAndReturn ? "Save & Return" : "Next");
+        auto &c = sharedAccountingController<AccountingSetupController>();
+        c.forgetSchool();
+        std::unique_ptr<AccountingSetupWizard> w =
+            saveAndReturn ? open(R"({"success":true,"data":{"setup_completed":true,"setup_step_completed":12}})", Json{{"startStep", 6}})
+                          : open(R"({"success":true,"data":{"setup_completed":false,"setup_step_completed":0}})");
+        ASSERT_TRUE(stepShown(*w, saveAndReturn ? 6 : 0, saveAndReturn ? "Step07InvoiceSettings" : "Step01SchoolDetails"));
+        if (saveAndReturn) {
+            type(w.get(), "invoicePrefixField", "SCH/");
+            c.markStepEdited(9);
+            c.markStepEdited(10);
+        }
+        backend.clearRequests();
+        backend.delay("acc_saveSetupStep", 200);
+        toaster.shown.clear();
+        QCoro::Task<> saving = saveAndReturn ? w->_saveAndReturn() : w->_nextStep();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_saveSetupStep") == 1; }));
+        backend.reply("acc_getSetupStatus", js(R"({"success":true,"data":{"setup_completed":false,"setup_step_completed":0}})"));
+        c.forgetSchool(); // what a school switch does
+        await(std::move(saving));
+        ASSERT_TRUE(testutil::waitUntil([&] { return w->isLoaded() && !w->isSaving(); }));
+        QTest::qWait(300);
+        EXPECT_EQ(backend.count("acc_saveSetupStep"), 1);
+        EXPECT_FALSE(snacks().contains("Settings saved successfully!"));
+        EXPECT_EQ(w->currentStep(), saveAndReturn ? 6 : 0);
+        backend.delay("acc_saveSetupStep", 0);
+    }
+}
+
 TEST_F(SetupWizardTest, FirstTimeNeverSendsDefaultsOverStepsAlreadyStored) {
     auto w = open(R"({"success":true,"data":{"setup_completed":false,"setup_step_completed":8,
                       "payment_gateway_type":"both","netcash_merchant_id":"NC-5501","default_vat_rate":15}})");

@@ -417,12 +417,19 @@ QCoro::Task<> AccountingSetupWizard::_nextStep() {
     m_isSaving = true;
     rebuild();
     QPointer<AccountingSetupController> c = m_controller;
+    const quint64 forgets = c ? c->schoolForgets() : 0;
     AccountingReplies::WriteAnswer answer;
     if (c)
         answer = co_await c->saveStep(index + 1);
     if (!alive)
         co_return;
     m_isSaving = false;
+    if (c && c->schoolForgets() != forgets) {
+        // Answered for the school left meanwhile: the wizard stands for the new school now, whose
+        // own status decides its step.
+        rebuild();
+        co_return;
+    }
     if (answer.outcomeUnknown) // "Failed" would invite a second send of what may be stored
         showSnackBar(QString::fromUtf8(SetupUi::kStepNoReply), true);
     else if (!answer.ok)
@@ -465,9 +472,13 @@ QCoro::Task<> AccountingSetupWizard::_saveAndReturn() {
     m_isSaving = true;
     rebuild();
     QPointer<AccountingSetupController> c = m_controller;
+    const quint64 forgets = c ? c->schoolForgets() : 0;
+    const auto schoolLeft = [&c, forgets] { return c && c->schoolForgets() != forgets; };
     AccountingReplies::WriteAnswer answer{c != nullptr};
     for (int step : steps) {
-        if (!answer.ok || !c)
+        // Once the school is left the fields hold defaults: the steps still to go would store
+        // them over the new school's settings.
+        if (!answer.ok || !c || schoolLeft())
             break;
         answer = co_await c->saveStep(step);
         if (!alive)
@@ -475,6 +486,11 @@ QCoro::Task<> AccountingSetupWizard::_saveAndReturn() {
     }
     if (!alive)
         co_return;
+    if (schoolLeft()) {
+        m_isSaving = false;
+        rebuild();
+        co_return;
+    }
     if (!answer.ok) {
         m_isSaving = false;
         rebuild();
@@ -502,11 +518,19 @@ QCoro::Task<> AccountingSetupWizard::_completeSetup() {
     m_isSaving = true;
     rebuild();
     QPointer<AccountingSetupController> c = m_controller;
+    const quint64 forgets = c ? c->schoolForgets() : 0;
     AccountingReplies::WriteAnswer answer;
     if (c)
         answer = co_await c->completeSetup();
     if (!alive)
         co_return;
+    if (c && c->schoolForgets() != forgets) {
+        // Completed (or not) for the school left meanwhile: nothing of it is told under the new
+        // school, nor its dashboard opened.
+        m_isSaving = false;
+        rebuild();
+        co_return;
+    }
     if (!answer.ok) {
         m_isSaving = false;
         rebuild();
