@@ -687,6 +687,43 @@ TEST_F(SetupWizardTest, ATemplatePreviewThatCouldNotBeLoadedSaysSo) {
     EXPECT_FALSE(step.findChild<QWidget *>("templatePreviewFailed"));
 }
 
+// The step left (Next, Back) while the template is being applied: whether it was applied is still
+// said once, and nothing after a sign-out or under another school chosen meanwhile.
+TEST_F(SetupWizardTest, ATemplateAnsweredAfterTheStepWasLeftIsToldOnlyToWhoAskedForIt) {
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    enum Then { Stays, SignedOut, OtherSchool };
+    const struct {
+        bool applied;
+        Then then;
+        const char *told;
+    } cases[] = {
+        {true, Stays, "Chart of Accounts template applied successfully!"},
+        {false, Stays, "Failed to apply the template. Please try again."},
+        {true, SignedOut, ""},
+        {false, OtherSchool, ""},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.told);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+        backend.reply("acc_applyChartTemplate", Json{{"success", k.applied}});
+        backend.delay("acc_applyChartTemplate", 300);
+        auto step = std::make_unique<Step03ChartOfAccounts>(&c, [](bool) {});
+        step->show();
+        const int before = backend.count("acc_applyChartTemplate");
+        fireAndForget(step->_applyTemplate(), QStringLiteral("apply"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_applyChartTemplate") == before + 1; }));
+        toaster.shown.clear();
+        step.reset(); // the step left while the template is out
+        if (k.then == SignedOut)
+            signIn(QString());
+        if (k.then == OtherSchool)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        QTest::qWait(600);
+        EXPECT_EQ(snacks().join(" | ").toStdString(), k.told);
+        backend.delay("acc_applyChartTemplate", 0);
+    }
+}
+
 // Applying the template makes the school's accounts: when no reply came it may have been done, and
 // the step says so (applied again, its accounts could be made twice); a refusal still says nothing.
 TEST_F(SetupWizardTest, ATemplateAppliedWithNoReplyMayHaveBeenApplied) {

@@ -5,6 +5,7 @@
 
 #include "core/async.h"
 #include "core/console.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
 #include "widgets/static/load_failed_view.h"
@@ -182,12 +183,16 @@ QCoro::Task<> Step03ChartOfAccounts::_applyTemplate() {
     rebuildAction();
     QPointer<AccountingSetupController> c = m_c;
     AccountingReplies::WriteAnswer answer;
+    // The step left (Next, Back) while the template is out: its outcome is still said, to the
+    // user and school it was for.
+    const SentFor sentFor = SentFor::now();
     if (c)
         answer = co_await c->applyChartTemplate();
-    if (!alive)
+    if (!alive && !sentFor.stillHere())
         co_return;
     if (answer.ok) {
-        m_templateApplied = true;
+        if (alive)
+            m_templateApplied = true;
         AccountingUi::snack(QStringLiteral("Chart of Accounts template applied successfully!"), AccountingUi::kGreen, 4000);
     } else if (answer.outcomeUnknown) {
         // Pressed again, a template already applied would make its accounts a second time.
@@ -199,6 +204,8 @@ QCoro::Task<> Step03ChartOfAccounts::_applyTemplate() {
         // went on without the template's accounts.
         AccountingUi::snack(QStringLiteral("Failed to apply the template. Please try again."), AccountingUi::kRed, 4000);
     }
+    if (!alive)
+        co_return;
     m_isLoading = false;
     rebuildAction();
 }
