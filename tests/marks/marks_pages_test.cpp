@@ -2084,6 +2084,73 @@ TEST_F(MarksPagesTest, MarkSetupDoneAnsweredAfterThePageWasLeftIsStillTold) {
     signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
 }
 
+// Back pressed while marks were being saved closes the page and the save goes on: what became of
+// it is still said on either capture page, else the teacher left taking the marks as saved. Not to
+// the next user, nor at another school.
+TEST_F(MarksPagesTest, MarksSavedAfterThePageWasLeftAreStillTold) {
+    const QString noReply = "Error: No reply came in time: the marks may have been saved. Please check them before saving them again.";
+    const struct {
+        const char *name;
+        bool first; // the first marks page, else the capture page
+        Json reply;
+        int status;
+        bool otherSchool;
+        QString told; // the page's own words, after what the app says of its own
+    } cases[] = {
+        {"capture: refused", false, Json{{"success", false}, {"error", "Marks are locked"}}, 200, false,
+         "Error: Some marks may not have saved: Marks are locked"},
+        {"capture: no reply", false, Json{{"success", true}}, 504, false, noReply},
+        {"capture: saved", false, Json{{"success", true}}, 200, false, "Success: Marks saved successfully"},
+        {"capture: no reply at another school", false, Json{{"success", true}}, 504, true, ""},
+        {"first page: refused", true, Json{{"success", false}, {"error", "Marks are locked"}}, 200, false, "Error: Marks are locked"},
+        {"first page: no reply", true, Json{{"success", true}}, 504, false, noReply},
+        {"first page: refused at another school", true, Json{{"success", false}, {"error", "Marks are locked"}}, 200, true, ""},
+    };
+    for (const auto &c : cases) {
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        QPointer<QWidget> alive;
+        QCoro::Task<> saving;
+        if (c.first) {
+            auto *page = new MarksPage();
+            Navigator::instance().push([page] { return page; });
+            alive = page;
+            ASSERT_TRUE(testutil::waitUntil([&] { return alive && !page->isLoading() && !page->tileTitles().isEmpty(); })) << c.name;
+            page->toggleTile(1);
+            type(page->fieldsOfTile(1)[0], "40");
+            backend.reply("addMarks", c.reply, c.status);
+            backend.delay("addMarks", 300);
+            backend.clearRequests();
+            saving = page->save();
+        } else {
+            auto *page = new MarksV2Page();
+            Navigator::instance().push([page] { return page; });
+            alive = page;
+            ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && !page->subjects().isEmpty(); })) << c.name;
+            await(page->selectEntry(1));
+            type(page->markEditor(1), "33");
+            backend.reply("addMarks", c.reply, c.status);
+            backend.delay("addMarks", 300);
+            backend.clearRequests();
+            saving = page->submitAllMarks();
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addMarks") == 1; })) << c.name;
+        toaster.shown.clear();
+        Navigator::instance().backFrom(alive);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(alive) << c.name;
+        if (c.otherSchool)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+        await(std::move(saving));
+        const QStringList told = toastTexts();
+        if (QString(c.told).isEmpty())
+            EXPECT_TRUE(told.isEmpty()) << c.name << ": " << told.join(" | ").toStdString();
+        else
+            EXPECT_EQ(told.value(told.size() - 1).toStdString(), c.told.toStdString()) << c.name << ": " << told.join(" | ").toStdString();
+        backend.delay("addMarks", 0);
+    }
+    signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+}
+
 // The class's subjects could not be read (a row of the reply cannot be): "Done" does not replace
 // them with the ticks alone, which would unlink every subject nobody ticked again.
 TEST_F(MarksPagesTest, MarkSetupDoneWaitsForTheClassSubjects) {

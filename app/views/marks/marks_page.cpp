@@ -20,6 +20,7 @@
 #include "routes/page_registry.h"
 #include "services/marks/marks_service.h"
 #include "ui/navigator.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 #include "views/marks/mark_setup_page.h"
 #include "views/marks/marks_class.h"
@@ -402,9 +403,23 @@ QCoro::Task<> MarksPage::save() {
     m_saving = true;
     m_saveButton->setBusy(true);
     const QString teacher = MarksController::teacherId();
+    const SentFor sentFor = SentFor::now();
     const WriteOutcome o = co_await MarksService::addMarks(data, teacher);
-    if (!alive)
+    // Not saved, perhaps saved (no reply in time; the message says so) or kept offline.
+    const auto tellUnsaved = [&o] {
+        if (o.ok && o.queued)
+            MarksTexts::tellSavedOffline();
+        else if (!o.ok)
+            TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Marks were not saved") : o.message);
+    };
+    if (!alive) {
+        // Left (Back) while the save was out, it went on: a failure or a missing reply is still
+        // said, else the teacher would take the marks as saved. Not to the next user, nor at
+        // another school.
+        if (sentFor.stillHere())
+            tellUnsaved();
         co_return;
+    }
     m_saving = false;
     m_saveButton->setBusy(false);
     if (o.ok) {
@@ -413,13 +428,13 @@ QCoro::Task<> MarksPage::save() {
         m_savedMarks = data;
         const bool closed = Navigator::instance().backFrom(this);
         if (o.queued) // kept on this computer to be sent later: said also as the page closes
-            MarksTexts::tellSavedOffline();
+            tellUnsaved();
         else if (!closed)
             TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Marks saved"));
         co_return;
     }
     // No reply in time: the message says they may have been saved; the page and its marks stay.
-    TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Marks were not saved") : o.message);
+    tellUnsaved();
 }
 
 QCoro::Task<> MarksPage::leave() {

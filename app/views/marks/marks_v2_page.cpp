@@ -23,6 +23,7 @@
 #include "l10n/app_localizations.h"
 #include "routes/page_registry.h"
 #include "ui/navigator.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 #include "utils/type_util.h"
 #include "utils/documents/document_saver.h"
@@ -116,6 +117,22 @@ std::optional<QString> weightProblem(const QString &typed) {
 }
 std::optional<QString> weightSent(const QString &typed) {
     return typed.trimmed().isEmpty() ? std::nullopt : MarkRules::subTaskWeightText(typed);
+}
+// What became of a save of the marks: kept on this computer to be sent later (the school does not
+// have them yet), saved, perhaps saved (no reply came in time), or not saved.
+void tellSave(const WriteOutcome &outcome) {
+    if (outcome.ok && outcome.queued) {
+        MarksTexts::tellSavedOffline();
+    } else if (outcome.ok) {
+        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Marks saved successfully"));
+    } else if (outcome.outcomeUnknown) {
+        TopSnackBar::error(QStringLiteral("Error"), MarksService::marksNoReplyText());
+    } else {
+        QString text = QStringLiteral("Some marks may not have saved");
+        if (!outcome.message.isEmpty())
+            text += QStringLiteral(": ") + outcome.message;
+        TopSnackBar::error(QStringLiteral("Error"), text);
+    }
 }
 } // namespace marks_v2_page_detail
 
@@ -927,27 +944,21 @@ QCoro::Task<> MarksV2Page::submitAllMarks() {
     // What is sent: the fields stay editable while the save runs, and a mark typed meanwhile is
     // not part of it, so only these leave the queue when the save is confirmed.
     const Json sentCriterion = m_state.pendingCriterionMarks(), sentSubTask = m_state.pendingSubTaskMarks();
+    const SentFor sentFor = SentFor::now();
     const WriteOutcome outcome = co_await MarksController::ensure().saveMarks(criterionData, subTaskData);
-    if (!alive)
+    if (!alive) {
+        // Left (Back) while the save was out, it went on: what became of it is still said, else
+        // the teacher would take the marks as saved. Not to the next user, nor at another school.
+        if (sentFor.stillHere())
+            marks_v2_page_detail::tellSave(outcome);
         co_return;
-    if (outcome.ok && outcome.queued) {
-        // Kept on this computer to be sent later: the school does not have them yet. They are in
-        // the offline queue, so they leave the page's, and are not told as saved.
-        m_state.forgetSaved(sentCriterion, sentSubTask);
-        MarksTexts::tellSavedOffline();
-    } else if (outcome.ok) {
-        m_state.forgetSaved(sentCriterion, sentSubTask);
-        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Marks saved successfully"));
-    } else if (outcome.outcomeUnknown) {
-        // They may be stored: not told as failed. They stay pending and on screen, and the
-        // subject is read again (marks still pending stay over the server's).
-        TopSnackBar::error(QStringLiteral("Error"), MarksService::marksNoReplyText());
-    } else {
-        QString text = QStringLiteral("Some marks may not have saved");
-        if (!outcome.message.isEmpty())
-            text += QStringLiteral(": ") + outcome.message;
-        TopSnackBar::error(QStringLiteral("Error"), text);
     }
+    // Kept offline: in the offline queue now, so they leave the page's. Not told as saved. No
+    // reply: they may be stored, so they stay pending and on screen, and the subject is read again
+    // (marks still pending stay over the server's).
+    if (outcome.ok)
+        m_state.forgetSaved(sentCriterion, sentSubTask);
+    marks_v2_page_detail::tellSave(outcome);
     m_saving = false;
     m_save->setText(MarksTexts::save());
     m_save->setDisabledState(false);
