@@ -1667,6 +1667,40 @@ TEST_F(SampleBackendTest, MarksOfOneClassInTwoTermsAreKeptForTheRun) {
     EXPECT_EQ(refused.body["success"], false);
 }
 
+// A task's sub-tasks deleted one by one: the last one leaves the task, with its weighting, as a
+// task without sub-tasks (the capture page lost the whole task and its share of the term).
+TEST_F(SampleBackendTest, DeletingATasksLastSubTaskKeepsTheTask) {
+    const QList<QPair<QString, QString>> term4{{"path", "getSubjectCriteriaV2"}, {"Grade", "10"}, {"SubjectID", "7"},
+                                               {"Term", "Term4"}, {"DataYear", "2026"}};
+    ASSERT_EQ(call({{"path", "addSubjectCriterion"}, {"SubjectId", "7"}, {"Description", "Portfolio"}, {"Weighting", "30.0"},
+                    {"CriterionScore", "60"}, {"Grade", "10"}, {"Term", "Term4"}, {"DataYear", "2026"}})
+                  .body["success"],
+              true);
+    const Json added = call(term4).body["data"];
+    ASSERT_EQ(added.size(), 1u);
+    const QString criterion = QString::number(added[0]["CriterionId"].get<int>());
+    for (const char *name : {"Sketches", "Essay"})
+        ASSERT_EQ(call({{"path", "addSubjectCriteriaActivity"}, {"CriterionId", criterion}, {"Activity", name}, {"RawMark", "20"}})
+                      .body["success"],
+                  true);
+    Json rows = call(term4).body["data"];
+    ASSERT_EQ(rows.size(), 2u);
+    for (const Json &row : rows) {
+        ASSERT_TRUE(row.contains("ActivityID"));
+        EXPECT_EQ(call({{"path", "deleteSubjectCriteriaActivity"}, {"ActivityID", QString::number(row["ActivityID"].get<int>())}})
+                      .body["success"],
+                  true);
+    }
+    rows = call(term4).body["data"];
+    ASSERT_EQ(rows.size(), 1u) << rows.dump();
+    EXPECT_EQ(rows[0]["Description"], "Portfolio");
+    EXPECT_EQ(rows[0]["Weighting"], 30.0);
+    EXPECT_FALSE(rows[0].contains("Activity"));
+    EXPECT_FALSE(rows[0].contains("ActivityID"));
+    EXPECT_EQ(call({{"path", "deleteSubjectCriterion"}, {"id", QString::number(rows[0]["id"].get<int>())}}).body["success"], true);
+    EXPECT_TRUE(call(term4).body["data"].empty());
+}
+
 TEST_F(SampleBackendTest, BillingRunsTemplatesAndStatementsAreKeptForTheRun) {
     // Preview and generation over the fee structures' amounts; learners without a parent fail until one is added.
     const Answer preview = call({{"path", "fees_previewBulkInvoices"}, {"SID", "501"}, {"fee_structure_ids", "1"},

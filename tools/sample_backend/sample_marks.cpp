@@ -1,5 +1,6 @@
 #include "sample_marks.h"
 
+#include <algorithm>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -190,7 +191,17 @@ StandInReply SampleMarks::reply(const StandInRequest &r) {
         for (auto it = m_criteria.begin(); it != m_criteria.end(); ++it)
             if (text((*it).value("ActivityID", Json())) == field("ActivityID")) {
                 if (a == "deleteSubjectCriteriaActivity") {
-                    m_criteria.erase(it);
+                    // The task's last sub-task leaves the task itself, without sub-tasks, as it was
+                    // before its first one was added; an earlier one takes only its own row.
+                    const Json criterion = (*it).value("CriterionId", Json());
+                    const auto rows = std::count_if(m_criteria.begin(), m_criteria.end(),
+                                                    [&criterion](const Json &c) { return c.value("CriterionId", Json()) == criterion; });
+                    if (rows > 1) {
+                        m_criteria.erase(it);
+                    } else {
+                        for (const char *key : {"Activity", "RawMark", "Weight", "ActivityID"})
+                            (*it).erase(key);
+                    }
                     return json(done(QStringLiteral("Subtask deleted")));
                 }
                 (*it)["Activity"] = field("Activity");
