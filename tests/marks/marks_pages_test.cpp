@@ -38,6 +38,7 @@
 #include "views/marks/marks_v2_page.h"
 #include "views/marks/task_management_page.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/text/k_elided_label.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
@@ -409,6 +410,34 @@ TEST_F(MarksPagesTest, TheBreadcrumbShowsTheSubTaskNameAsWritten) {
         shown.setHtml(chip->text());
         EXPECT_EQ(shown.toPlainText(), QString::fromUtf8(names[i]) + QStringLiteral(" /50"));
     }
+}
+
+// A sub-task card is as wide as its name ("Research and fieldwork report" was cut at the card's
+// 110 points, "Research and fi", at any window size); a name too long for a card ends in "…",
+// whole in its tool tip.
+TEST_F(MarksPagesTest, ASubTaskCardShowsItsName) {
+    const QString longName = "Research and fieldwork report on the water quality of the river, with photographs";
+    backend.reply("getSubjectCriteriaV2", ok(Json::array({criterion(2, 8, "Project", 30, 100, "Research and fieldwork report", "50", "50", 31),
+                                                          criterion(3, 8, "Project", 30, 100, longName.toUtf8().constData(), "50", "50", 32)})));
+    auto page = openCapture();
+    page->resize(800, 600);
+    QCoreApplication::processEvents();
+    const QList<QPushButton *> cards = page->subTaskCards();
+    ASSERT_EQ(cards.size(), 2);
+    ASSERT_TRUE(testutil::waitUntil([&] { return cards[0]->isVisible() && cards[1]->isVisible(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(testutil::cutTexts(cards[0]).contains("Research and fieldwork report")) << testutil::cutTexts(cards[0]).join(" | ").toStdString();
+    QLabel *name = nullptr;
+    for (QLabel *l : cards[1]->findChildren<QLabel *>())
+        if (l->text() == longName)
+            name = l;
+    ASSERT_TRUE(name);
+    auto *elided = qobject_cast<KElidedLabel *>(name);
+    ASSERT_TRUE(elided) << "a name too long for its card is cut without a sign";
+    EXPECT_TRUE(elided->shownText().endsWith(QChar(0x2026))) << elided->shownText().toStdString();
+    EXPECT_EQ(elided->toolTip(), longName);
+    EXPECT_LE(cards[1]->width(), page->width() / 2);
+    EXPECT_EQ(cards[1]->accessibleName(), longName);
 }
 
 // The drill-down header's texts on the page's grey read at 4.5:1 or better (the chips' own

@@ -1,6 +1,7 @@
 #include "views/marks/marks_v2_page.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantMap>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -46,6 +48,7 @@
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/k_elided_label.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/unsaved_input.h"
 
@@ -556,7 +559,12 @@ QWidget *MarksV2Page::subTaskStrip() {
         card->setChecked(selected);
         card->setAccessibleDescription(MarksTexts::total() + QStringLiteral(": ") + r.rawMark.value_or(QString()) +
                                        QStringLiteral(", ") + MarksTexts::weight() + QStringLiteral(": ") + r.weight.value_or(QString()));
-        card->setMinimumSize(110, 72);
+        // As wide as its name (a button's size leaves out what its layout holds), up to a card
+        // that leaves room for others: a longer name ends in "…", whole in its tool tip.
+        QFont bold = card->font();
+        bold.setWeight(QFont::DemiBold);
+        const int nameWidth = QFontMetrics(bold).horizontalAdvance(name) + 2 * 8 + 2 * 2 + 2; // margins, border, rounding
+        card->setMinimumSize(std::clamp(nameWidth, 110, 240), 72);
         card->setCursor(Qt::PointingHandCursor);
         card->setContextMenuPolicy(Qt::CustomContextMenu);
         card->setStyleSheet(selected ? QStringLiteral("QPushButton { background: #90CAF9; border: 2px solid #1E88E5; border-radius: 8px; }"
@@ -567,7 +575,9 @@ QWidget *MarksV2Page::subTaskStrip() {
         auto *col = new QVBoxLayout(card);
         col->setContentsMargins(8, 4, 8, 4);
         col->setSpacing(1);
-        col->addWidget(label(name, QStringLiteral("color: %1; font-weight: 600;").arg(ink)));
+        auto *nameLabel = new KElidedLabel(name);
+        nameLabel->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(ink));
+        col->addWidget(nameLabel);
         col->addWidget(label(MarksTexts::total() + QStringLiteral(" : ") + r.rawMark.value_or(QString()),
                              QStringLiteral("color: %1; font-size: 11px;").arg(ink)));
         col->addWidget(label(MarksTexts::weight() + QStringLiteral(" : ") + r.weight.value_or(QString()),
