@@ -715,6 +715,52 @@ TEST_F(MarksReportsPagesTest, AuditLogSaysARefusedUndoOnce) {
     }
 }
 
+// Back pressed while an undo was out closes the page and the undo goes on: what became of it is
+// still said, else the teacher left taking the mark as restored (or not). Not to the next user,
+// nor at another school.
+TEST_F(MarksReportsPagesTest, AuditLogUndoAnsweredAfterThePageWasLeftIsStillTold) {
+    const struct {
+        const char *name;
+        Json reply;
+        int status;
+        bool otherSchool;
+        const char *told;
+    } cases[] = {
+        {"refused", Json{{"success", false}, {"message", "Only your own changes can be undone"}}, 200, false,
+         "Error: Only your own changes can be undone"},
+        {"no reply", Json{{"success", true}}, 504, false,
+         "Error: No reply came in time: the mark may have been undone. Please check the log before undoing it again."},
+        {"undone", Json{{"success", true}, {"data", Json::object()}}, 200, false, "Success: Mark undone successfully"},
+        {"refused at another school", Json{{"success", false}, {"message", "Only your own changes can be undone"}}, 200, true, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        backend.reply("getMarksAuditLog", ok(Json{{"entries", auditEntries(1, 2)}, {"totalCount", "2"}, {"hasMore", false}}));
+        auto *page = new MarksAuditLogPage(Json{{"subjectId", "7"}, {"subjectName", "Maths"}});
+        Navigator::instance().push([page] { return page; });
+        QPointer<MarksAuditLogPage> alive(page);
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->cards().size() == 2; }));
+        backend.reply("undoMark", c.reply, c.status);
+        backend.delay("undoMark", 300);
+        auto undoing = page->undoEntry(page->controller().shownEntries.get().at(0));
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<MarksDialog>() != nullptr; }));
+        KitModal::top<MarksDialog>()->findChild<QPushButton *>("auditUndoConfirm")->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("undoMark") > 0 && KitModal::top<MarksDialog>() == nullptr; }));
+        toaster.shown.clear();
+        Navigator::instance().backFrom(page);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(alive);
+        if (c.otherSchool)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+        await(std::move(undoing));
+        EXPECT_EQ(toastTexts().join(" | ").toStdString(), c.told);
+        backend.delay("undoMark", 0);
+        backend.clearRequests();
+    }
+    signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+}
+
 // A search is over the loaded pages only: when none of them matches while more pages wait, the
 // page says none was found among those and still offers "Load More", whose page may hold them.
 TEST_F(MarksReportsPagesTest, AuditLogSearchWithoutAMatchYetStillLoadsMore) {

@@ -135,25 +135,25 @@ QCoro::Task<UndoResult> MarksAuditLogController::undo(Json entry) {
     undoing.set(true);
     out.sent = true;
     const Json reply = co_await MarksReportsService::undoMark(*id, caller.isNull() ? QString(QLatin1String("")) : caller);
-    if (!alive)
-        co_return out;
-    undoing.set(false);
+    // What became of it is known from the reply alone: a page left meanwhile still has it said.
     const Json &success = TypeUtil::field(reply, "success");
+    const Json &unknown = TypeUtil::field(reply, "outcomeUnknown");
+    const bool reread = (success.is_boolean() && success.get<bool>()) || (unknown.is_boolean() && unknown.get<bool>());
     if (success.is_boolean() && success.get<bool>()) {
         out.ok = true;
         out.text = QStringLiteral("Mark undone successfully");
-        co_await fetchPage(true);
-        co_return out;
-    }
-    const Json &unknown = TypeUtil::field(reply, "outcomeUnknown");
-    if (unknown.is_boolean() && unknown.get<bool>()) {
+    } else if (reread) {
         // It may have been undone: not told as failed, and the log is read again to show it.
         out.text = QStringLiteral("No reply came in time: the mark may have been undone. Please check the log before undoing it again.");
-        co_await fetchPage(true);
-        co_return out;
+    } else {
+        out.text = MarksAudit::undoFailureText(reply);
+        const Json &desc = TypeUtil::field(reply, "desc");
+        out.refusalShown = !desc.is_null() && !TypeUtil::textForm(desc).trimmed().isEmpty();
     }
-    out.text = MarksAudit::undoFailureText(reply);
-    const Json &desc = TypeUtil::field(reply, "desc");
-    out.refusalShown = !desc.is_null() && !TypeUtil::textForm(desc).trimmed().isEmpty();
+    if (!alive)
+        co_return out;
+    undoing.set(false);
+    if (reread)
+        co_await fetchPage(true);
     co_return out;
 }

@@ -18,6 +18,7 @@
 #include "models/marks/marks_audit.h"
 #include "routes/page_registry.h"
 #include "ui/navigator.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 #include "views/marks/marks_dialog.h"
 #include "widgets/builders/plain_app_bar.h"
@@ -449,8 +450,11 @@ QCoro::Task<> MarksAuditLogPage::undoEntry(Json entry) {
     const MarksDialogAnswer answer = co_await MarksDialog::ask(title, question, {}, buttons);
     if (!alive || answer.button != 1)
         co_return;
+    const SentFor sentFor = SentFor::now();
     const UndoResult result = co_await m_c.undo(entry);
-    if (!alive)
+    // Left (Back) while the undo was out, it went on: what became of it is still said, else the
+    // teacher would take the mark as restored, or not. Not to the next user, nor at another school.
+    if (!alive && !sentFor.stillHere())
         co_return;
     if (result.ok)
         TopSnackBar::success(QStringLiteral("Success"), result.text);
