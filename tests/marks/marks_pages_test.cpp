@@ -440,6 +440,24 @@ TEST_F(MarksPagesTest, ASubTaskCardShowsItsName) {
     EXPECT_EQ(cards[1]->accessibleName(), longName);
 }
 
+// A task's name too long for its card in the criteria bar ends in "…" there: the whole name is the
+// card's tool tip (two tasks alike up to the cut could not be told apart), written as it stands.
+TEST_F(MarksPagesTest, ATaskCutInTheCriteriaBarIsWholeInItsToolTip) {
+    const char *name = "<b>Investigation</b> into the water quality of the local river and its effect on the wetlands downstream";
+    backend.reply("getSubjectCriteriaV2", ok(Json::array({criterion(1, 7, name, 30, 50),
+                                                          criterion(2, 8, "Project", 70, 100, "Research", "20", "50", 31),
+                                                          criterion(3, 8, "Project", 70, 100, "Report", "20", "50", 32)})));
+    auto page = openCapture();
+    const QModelIndex task = page->criteriaBar()->criteriaModel()->index(1); // after the grouped one
+    const QString tip = task.data(Qt::ToolTipRole).toString();
+    QTextDocument shown; // as a tool tip shows it: rich text when it looks like it, else as it stands
+    if (Qt::mightBeRichText(tip))
+        shown.setHtml(tip);
+    else
+        shown.setPlainText(tip);
+    EXPECT_EQ(shown.toPlainText().toStdString(), name);
+}
+
 // The drill-down header's texts on the page's grey read at 4.5:1 or better (the chips' own
 // colours aside), the "complete" weighting badge among them.
 TEST_F(MarksPagesTest, TheDrillDownHeaderReadsOnThePage) {

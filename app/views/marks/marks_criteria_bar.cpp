@@ -7,6 +7,7 @@
 
 #include "models/marks/mark_rules.h"
 #include "views/marks/marks_texts.h"
+#include "widgets/text/kit_text.h"
 
 namespace marks_criteria_bar_detail {
 QFont titleFont(const QFont &base) {
@@ -59,6 +60,8 @@ QVariant MarksCriteriaModel::data(const QModelIndex &index, int role) const {
         return e.description();
     case Qt::AccessibleTextRole:
         return MarksTexts::taskName(e.description());
+    case Qt::ToolTipRole: // the card cuts a long name with "…"
+        return e.description().trimmed().isEmpty() ? QString() : KitText::plainToolTip(e.description());
     case WeightingRole:
         return marks_criteria_bar_detail::percentText(e.weighting());
     case CompletionRole:
