@@ -2198,6 +2198,78 @@ TEST_F(MarksPagesTest, MarksSavedAfterThePageWasLeftAreStillTold) {
     signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
 }
 
+// Back pressed while a delete was out (a task on the task list or the capture page, a custom
+// subject on Mark Setup) closes the page and the delete goes on: a refusal is still said, else the
+// teacher left taking it as deleted. Not to the next user, nor at another school.
+TEST_F(MarksPagesTest, ADeleteRefusedAfterThePageWasLeftIsStillTold) {
+    SubjectModal maths;
+    maths.subjectId = 7;
+    maths.name = "Mathematics";
+    const Json refused{{"success", false}, {"error", "It still has marks"}};
+    struct Case {
+        const char *name;
+        const char *action;
+        bool otherSchool;
+        const char *told;
+    } cases[] = {
+        {"task list", "deleteSubjectCriterion", false, "Error: It still has marks"},
+        {"task list at another school", "deleteSubjectCriterion", true, ""},
+        {"mark setup", "deleteCustomSubject", false, "Error: It still has marks"},
+        {"capture page", "deleteSubjectCriterion", false, "Error: It still has marks"},
+        {"capture page, sub-task", "deleteSubjectCriteriaActivity", false, "Error: It still has marks"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        const std::string name = c.name;
+        QPointer<QWidget> alive;
+        QCoro::Task<> deleting;
+        backend.reply(c.action, refused);
+        backend.delay(c.action, 300);
+        if (name.starts_with("task list")) {
+            backend.reply("getSubjectCriteriaV2", ok(Json::array({criterion(1, 7, "Test 1", 30, 50)})));
+            auto *page = new TaskManagementPage(maths, "Grade 10");
+            Navigator::instance().push([page] { return page; });
+            alive = page;
+            ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->tasks().size() == 1; }));
+            deleting = page->confirmDeleteTask(page->tasks()[0]);
+        } else if (name == "mark setup") {
+            backend.reply("getSubjectsPerSchool", ok(Json::array({subject(1, 7, "Robotics", 10, 1)})));
+            auto *page = new MarkSetupPage(Json{{"grade", "10"}, {"className", "10A"}});
+            Navigator::instance().push([page] { return page; });
+            alive = page;
+            ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->subjects().size() == 1; }));
+            deleting = page->confirmDeleteCustomSubject(page->subjects()[0]);
+        } else {
+            backend.reply("getSubjectCriteriaV2",
+                          ok(Json::array({criterion(2, 8, "Project", 30, 100, "Research", "20", "50", 31),
+                                          criterion(3, 8, "Project", 30, 100, "Report", "20", "50", 32), criterion(4, 9, "Exam", 70, 100)})));
+            auto *page = new MarksV2Page();
+            Navigator::instance().push([page] { return page; });
+            alive = page;
+            ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->state().entries().size() == 2; }));
+            deleting = name.ends_with("sub-task") ? page->showEditActivityDialog(page->state().entries()[0].rows[0])
+                                                  : page->showEditCriterionDialog(page->state().entries()[1].row);
+            MarksDialog *edit = openDialog();
+            ASSERT_TRUE(press("marksDialogDelete"));
+            ASSERT_TRUE(testutil::waitUntil([&] { return KitModal::top<MarksDialog>() && KitModal::top<MarksDialog>() != edit; }));
+        }
+        ASSERT_TRUE(press("marksDialogDelete"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == 1 && KitModal::top<MarksDialog>() == nullptr; }));
+        toaster.shown.clear();
+        Navigator::instance().backFrom(alive);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(alive);
+        if (c.otherSchool)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+        await(std::move(deleting));
+        EXPECT_EQ(toastTexts().join(" | ").toStdString(), c.told);
+        backend.delay(c.action, 0);
+        backend.clearRequests();
+    }
+    signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+}
+
 // The class's subjects could not be read (a row of the reply cannot be): "Done" does not replace
 // them with the ticks alone, which would unlink every subject nobody ticked again.
 TEST_F(MarksPagesTest, MarkSetupDoneWaitsForTheClassSubjects) {

@@ -400,9 +400,18 @@ QCoro::Task<> MarkSetupPage::confirmDeleteCustomSubject(SubjectModal s) {
     if (s.subjectId && !(deleting = m_deleting.start(*s.subjectId)))
         co_return; // confirmed in a second dialog while the first delete was out
     const QString subjectId = s.subjectId ? QString::number(*s.subjectId) : QString();
+    const SentFor sentFor = SentFor::now();
     const MarksWrite o = co_await MarksController::ensure().deleteCustomSubject(subjectId);
-    if (!alive)
+    if (!alive) {
+        // Left (Back) while the delete was out, it went on: a failure or a missing reply is still
+        // said, else the teacher would take the subject as deleted. Not to the next user, nor at
+        // another school; the school's reason the gateway has shown already is not said again.
+        if (sentFor.stillHere() && o.ok && o.queued)
+            MarksTexts::tellSavedOffline();
+        else if (sentFor.stillHere() && !o.ok && !o.refusalShown)
+            TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to delete subject") : o.message);
         co_return;
+    }
     deleting.reset();
     if (!o.ok) {
         if (!o.refusalShown) // the school's reason the gateway has shown already

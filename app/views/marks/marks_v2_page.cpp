@@ -121,6 +121,16 @@ std::optional<QString> weightProblem(const QString &typed) {
 std::optional<QString> weightSent(const QString &typed) {
     return typed.trimmed().isEmpty() ? std::nullopt : MarkRules::subTaskWeightText(typed);
 }
+// A delete answered after the page was left (Back): a failure or a missing reply is still said,
+// else the teacher would take it as deleted. Not to the next user, nor at another school.
+void tellLeftDelete(const SentFor &sentFor, const WriteOutcome &outcome, const char *failedText) {
+    if (!sentFor.stillHere())
+        return;
+    if (outcome.ok && outcome.queued)
+        MarksTexts::tellSavedOffline();
+    else if (!outcome.ok)
+        editFailed(outcome, failedText);
+}
 // What became of a save of the marks: kept on this computer to be sent later (the school does not
 // have them yet), saved, perhaps saved (no reply came in time), or not saved.
 void tellSave(const WriteOutcome &outcome) {
@@ -1199,12 +1209,16 @@ QCoro::Task<> MarksV2Page::showEditActivityDialog(SubjectCriterionModel row) {
         std::optional<KeysInFlight<int>::Run> deleting = m_deletingSubTasks.start(*row.activityId);
         if (!deleting)
             co_return; // a second dialog confirmed while the first delete was out
+        const SentFor sentFor = SentFor::now();
         const WriteOutcome o = co_await MarksController::ensure().deleteSubjectCriteriaActivity(activityId);
         deleting.reset();
-        if (alive && o.ok)
+        if (!alive) {
+            marks_v2_page_detail::tellLeftDelete(sentFor, o, "Failed to delete subtask");
+            co_return;
+        }
+        if (o.ok)
             m_state.forgetSubTask(row);
-        if (alive)
-            co_await afterEdit(o, "Failed to delete subtask");
+        co_await afterEdit(o, "Failed to delete subtask");
     }
 }
 
@@ -1264,12 +1278,16 @@ QCoro::Task<> MarksV2Page::showEditCriterionDialog(SubjectCriterionModel row) {
         std::optional<KeysInFlight<int>::Run> deleting = m_deletingTasks.start(*row.id);
         if (!deleting)
             co_return; // a second dialog confirmed while the first delete was out
+        const SentFor sentFor = SentFor::now();
         const WriteOutcome o = co_await MarksController::ensure().deleteSubjectCriterion(id);
         deleting.reset();
-        if (alive && o.ok)
+        if (!alive) {
+            marks_v2_page_detail::tellLeftDelete(sentFor, o, "Failed to delete");
+            co_return;
+        }
+        if (o.ok)
             m_state.forgetTask(row);
-        if (alive)
-            co_await afterEdit(o, "Failed to delete");
+        co_await afterEdit(o, "Failed to delete");
     }
 }
 

@@ -13,6 +13,7 @@
 #include "controllers/marks/marks_controller.h"
 #include "core/async.h"
 #include "models/marks/mark_rules.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 #include "views/marks/marks_dialog.h"
 #include "views/marks/marks_texts.h"
@@ -334,9 +335,18 @@ QCoro::Task<> TaskManagementPage::confirmDeleteTask(SubjectCriterionModel task) 
     if (task.id && !(deleting = m_deleting.start(*task.id)))
         co_return; // confirmed in a second dialog while the first delete was out
     const QString id = task.id ? QString::number(*task.id) : QString();
+    const SentFor sentFor = SentFor::now();
     const WriteOutcome o = co_await MarksController::ensure().deleteSubjectCriterion(id);
-    if (!alive)
+    if (!alive) {
+        // Left (Back) while the delete was out, it went on: a failure or a missing reply is still
+        // said, else the teacher would take the task as deleted. Not to the next user, nor at
+        // another school.
+        if (sentFor.stillHere() && o.ok && o.queued)
+            MarksTexts::tellSavedOffline();
+        else if (sentFor.stillHere() && !o.ok)
+            TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to delete task") : o.message);
         co_return;
+    }
     deleting.reset();
     if (o.ok && o.queued) {
         // Kept offline: the school still has the task, so its card stays; the list cannot be read
