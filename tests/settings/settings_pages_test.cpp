@@ -891,6 +891,40 @@ TEST_F(SettingsPagesTest, ARefusedAcceptanceFromTheKeyboardLeavesTheKeyboardOnCo
     delete page;
 }
 
+// An acceptance whose answer comes after its user has signed out (the page still fading out, or
+// the sign-in screen already shown) belongs to no one now: it marked the stored record, left the
+// next session's terms check skipped and ran the session restore, which opened the sign-in screen
+// anew over the one being typed into. It now changes nothing; while the session stays, it goes on.
+TEST_F(SettingsPagesTest, AnAcceptanceAnsweredAfterSignOutChangesNothing) {
+    auto &users = Di::putPermanent<UserController>();
+    backend.reply("acceptTermsAndConditions",
+                  Json{{"success", true}, {"data", Json{{"ID", "1001"}, {"hasAcceptedTerms", "1"}}}});
+    backend.reply("recordConsent", Json{{"success", true}});
+    backend.delay("acceptTermsAndConditions", 300);
+    for (const bool signOut : {true, false}) {
+        SCOPED_TRACE(signOut ? "signed out meanwhile" : "still signed in");
+        KvStore::instance().setString("TOKEN", "token-1001");
+        users.sessionUser.mutate([](UserModel &u) {
+            u.id = "1001";
+            u.hasAcceptedTerms = false;
+        });
+        users.skipNextTermsCheck = false;
+        KvStore::instance().remove("USER_MODEL");
+        auto *page = new TermsAcceptancePage(&host);
+        page->show();
+        page->accepted.set(true);
+        fireAndForget(page->handleContinue(), QStringLiteral("accept"));
+        ASSERT_TRUE(page->submitting.get());
+        if (signOut)
+            users.clearLoginData();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->submitting.get(); }, 8000));
+        EXPECT_EQ(users.sessionUser.get().hasAcceptedTerms, !signOut);
+        EXPECT_EQ(KvStore::instance().contains("USER_MODEL"), !signOut);
+        EXPECT_EQ(users.skipNextTermsCheck, !signOut);
+        delete page;
+    }
+}
+
 // On the terms page a click outside the terms dialog does not close it, and Escape did nothing
 // either, though the dialog has a close icon and Close: Escape now closes it as they do, and the
 // keyboard is back on the link that opened it.

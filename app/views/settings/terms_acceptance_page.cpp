@@ -16,6 +16,7 @@
 #include "routes/page_registry.h"
 #include "services/app_navigation.h"
 #include "services/identity/user_service.h"
+#include "utils/gateway/sent_for.h"
 #include "views/settings/terms_dialog.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_small_spinner.h"
@@ -199,9 +200,16 @@ QCoro::Task<> TermsAcceptancePage::handleContinue() {
             }
             co_return;
         }
+        // The answer is this session's: signed out (or another user in) by the time it comes,
+        // nobody's record is marked and no screen is opened on its strength.
+        const SentFor sent = SentFor::now();
         const bool ok = co_await UserService::acceptTermsAndConditions(id);
         if (!alive)
             co_return;
+        if (!sent.unchanged()) {
+            submitting.set(false);
+            co_return;
+        }
         if (ok) {
             // The session controller is found again after every wait: it may have gone meanwhile.
             auto &users = Di::find<UserController>();
@@ -211,6 +219,11 @@ QCoro::Task<> TermsAcceptancePage::handleContinue() {
             });
             users.updateUserInStorage();
             co_await Clock::delay(100);
+            if (!sent.unchanged()) {
+                if (alive)
+                    submitting.set(false);
+                co_return;
+            }
             auto &again = Di::find<UserController>();
             again.skipNextTermsCheck = true;
             co_await again.checkLocal(true);
