@@ -894,7 +894,8 @@ TEST_F(SettingsPagesTest, ARefusedAcceptanceFromTheKeyboardLeavesTheKeyboardOnCo
 // An acceptance whose answer comes after its user has signed out (the page still fading out, or
 // the sign-in screen already shown) belongs to no one now: it marked the stored record, left the
 // next session's terms check skipped and ran the session restore, which opened the sign-in screen
-// anew over the one being typed into. It now changes nothing; while the session stays, it goes on.
+// anew over the one being typed into, and its consents were sent under the next user's session.
+// It now changes nothing; while the session stays, it goes on.
 TEST_F(SettingsPagesTest, AnAcceptanceAnsweredAfterSignOutChangesNothing) {
     auto &users = Di::putPermanent<UserController>();
     backend.reply("acceptTermsAndConditions",
@@ -915,9 +916,14 @@ TEST_F(SettingsPagesTest, AnAcceptanceAnsweredAfterSignOutChangesNothing) {
         page->accepted.set(true);
         fireAndForget(page->handleContinue(), QStringLiteral("accept"));
         ASSERT_TRUE(page->submitting.get());
-        if (signOut)
+        const int consents = backend.count("recordConsent");
+        if (signOut) { // and the next user in
             users.clearLoginData();
+            KvStore::instance().setString("TOKEN", "token-2002");
+        }
         ASSERT_TRUE(testutil::waitUntil([&] { return !page->submitting.get(); }, 8000));
+        // The consents are recorded under the session's token: none for the next user.
+        EXPECT_EQ(backend.count("recordConsent"), consents + (signOut ? 0 : 2));
         EXPECT_EQ(users.sessionUser.get().hasAcceptedTerms, !signOut);
         EXPECT_EQ(KvStore::instance().contains("USER_MODEL"), !signOut);
         EXPECT_EQ(users.skipNextTermsCheck, !signOut);

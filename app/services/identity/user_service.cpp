@@ -5,6 +5,7 @@
 #include "core/secret_mask.h"
 #include "stores/kv_store.h"
 #include "utils/gateway/reply_text.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "utils/service_helpers.h"
 #include "models/record_fields.h"
@@ -195,13 +196,17 @@ QCoro::Task<bool> UserService::acceptTermsAndConditions(QString userId) {
     Json params{{"user_id", userId}, {"accepted_terms", "1"}, {"terms_accepted_date", now}};
     // Not queued offline: the page says the acceptance was not saved, and a copy replayed later
     // would record it without the consents that go with it.
+    const SentFor sent = SentFor::now();
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("acceptTermsAndConditions"), ServiceHelpers::unqueuedWrite());
     const bool accepted = r.delivered() && r.value.is_object() &&
                           !TypeUtil::field(r.value, {"ID", "hasAcceptedTerms"}).is_null();
-    if (accepted) {
+    // The consents go out under the session in force, whose user they are recorded for: once the
+    // user who accepted has signed out (another perhaps signed in), none is recorded in anyone's name.
+    if (accepted && sent.unchanged()) {
         co_await recordPopiaConsent(QStringLiteral("terms_and_conditions"));
-        co_await recordPopiaConsent(QStringLiteral("data_processing"));
+        if (sent.unchanged())
+            co_await recordPopiaConsent(QStringLiteral("data_processing"));
     }
     co_return accepted;
 }
