@@ -374,6 +374,41 @@ TEST_F(NotePagesTest, ANoteRefusedAfterThePageWasLeftIsStillSaid) {
     }
 }
 
+// Back while the note goes out, then a sign-out or another school chosen before the school answers:
+// how the note ended is not told to the next user, nor under the other school.
+TEST_F(NotePagesTest, ANoteAnsweredAfterASignOutOrASchoolSwitchIsSaidToNobody) {
+    const struct {
+        const char *name;
+        Json reply;
+        QString token, sid;
+    } cases[] = {
+        {"saved, signed out", ok(true), QString(), QStringLiteral("77")},
+        {"refused, signed out", refused("Closed for the term"), QString(), QStringLiteral("77")},
+        {"saved, another school", ok(true), QString::fromLatin1(kToken), QStringLiteral("78")},
+        {"refused, another school", refused("Closed for the term"), QString::fromLatin1(kToken), QStringLiteral("78")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn();
+        backend.reply("addLearnerNotesV3", c.reply);
+        backend.delay("addLearnerNotesV3", 300);
+        AddNotesPageImproved *page = openAddPage();
+        page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+        const int sent = backend.count("addLearnerNotesV3");
+        auto saving = page->handleSave();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addLearnerNotesV3") == sent + 1; }));
+        page->findChild<QPushButton *>("backButton")->click();
+        settle();
+        toaster.shown.clear();
+        signIn(c.token, c.sid);
+        await(std::move(saving));
+        settle(100);
+        EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
+        Navigator::instance().resetForTests();
+    }
+    backend.delay("addLearnerNotesV3", 0);
+}
+
 // Leaving the page while its files go up: the app-wide busy flag (every kit button waits on it)
 // is off again once the upload answers.
 TEST_F(NotePagesTest, LeavingDuringTheUploadsLeavesTheAppNotBusy) {
@@ -1784,6 +1819,43 @@ TEST_F(NotePagesTest, ClassNotesPersonalisedNoteThatFailedSaysSo) {
     EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
     EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnerNotesV3") > reads; }));
     EXPECT_FALSE(toastTexts().contains("Success: Personalized note added"));
+}
+
+// A personalised note added on the class notes page, the page then closed by a sign-out or a change
+// of school before the school answers: the next user, or the other school, is told nothing of it.
+TEST_F(NotePagesTest, ClassNotesPersonalisedNoteAnsweredAfterASignOutIsSaidToNobody) {
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "A"}, {"LID", "7"}, {"TID", "2001"}, {"dueDate", "2026-02-01"}}})));
+    const struct {
+        const char *name;
+        Json reply;
+        QString token, sid;
+    } cases[] = {
+        {"added, signed out", Json{{"success", true}, {"data", true}}, QString(), QStringLiteral("77")},
+        {"refused, signed out", Json{{"success", false}, {"desc", "Locked"}}, QString(), QStringLiteral("77")},
+        {"added, another school", Json{{"success", true}, {"data", true}}, QString::fromLatin1(kToken), QStringLiteral("78")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn();
+        backend.reply("updateLearnerNotesV3", c.reply);
+        backend.delay("updateLearnerNotesV3", 300);
+        ClassNotesPage *page = push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, QStringLiteral("My Class Notes")); });
+        ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading() && page->findChild<QPushButton *>("addPersonalizedNote"); }));
+        page->findChild<QPushButton *>("addPersonalizedNote")->click();
+        QWidget *dialog = overlay();
+        ASSERT_TRUE(dialog);
+        dialog->findChild<QPlainTextEdit *>("personalNoteField")->setPlainText("Well done");
+        const int sent = backend.count("updateLearnerNotesV3");
+        ASSERT_TRUE(press("personalNoteAdd"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("updateLearnerNotesV3") == sent + 1; }));
+        toaster.shown.clear();
+        Navigator::instance().resetForTests(); // the sign-out's new start closes every page
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        signIn(c.token, c.sid);
+        settle(500);
+        EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
+    }
+    backend.delay("updateLearnerNotesV3", 0);
 }
 
 // The class notes page's personalised note for each outcome: one kept offline is said as saved

@@ -21,6 +21,7 @@
 #include "core/di.h"
 #include "routes/page_registry.h"
 #include "ui/navigator.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/media/upload_runner.h"
 #include "utils/notes/note_rules.h"
 #include "utils/top_snack_bar.h"
@@ -237,6 +238,9 @@ QCoro::Task<> AddNotesPageImproved::handleSave() {
     m_saving = true;
     KitKeyboard::setOffKeepingKeyboard(m_save, true, this);
     setBusy(true);
+    // The page left (or closed by a sign-out) while the note is out: how it ended is still said,
+    // but only to the user and school it was sent for.
+    const SentFor sentFor = SentFor::now();
 
     if (m_runner->media.hasPendingUploads() || m_runner->media.hasTeacherVideo) {
         setUploading(true);
@@ -284,6 +288,7 @@ QCoro::Task<> AddNotesPageImproved::handleSave() {
         Console::line(QStringLiteral("Error in _saveNote: no teacher record or class controller"));
     }
     setBusy(false);
+    const bool tell = alive || sentFor.stillHere();
     if (sent.ok) {
         // Closed only while it is still the page shown: the user may have gone back meanwhile
         // (or still be asked whether to leave, and leaves on either answer).
@@ -291,6 +296,8 @@ QCoro::Task<> AddNotesPageImproved::handleSave() {
             m_saved = true;
             Navigator::instance().backFrom(this);
         }
+        if (!tell)
+            co_return;
         if (sent.queued) // the learners do not have it yet
             TopSnackBar::success(QStringLiteral("Saved offline"),
                                  QStringLiteral("The note will be sent to the learners once you are back online."));
@@ -300,12 +307,12 @@ QCoro::Task<> AddNotesPageImproved::handleSave() {
     }
     // Said also when the page was left while the note went out: Back then promised that the save
     // carries the note, and silence would read as saved.
-    if (sent.outcomeUnknown) {
+    if (tell && sent.outcomeUnknown) {
         // The note may be with the learners already: "failed" would invite a second copy for
         // each of them. What was typed stays.
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the note may have been saved. Please check "
                                                                    "the learners' notes before saving it again."));
-    } else {
+    } else if (tell) {
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to save note"));
     }
     if (!alive)

@@ -22,6 +22,7 @@
 #include "services/learners/learner_service.h"
 #include "ui/navigator.h"
 #include "utils/formatters.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/notes/note_rules.h"
 #include "utils/top_snack_bar.h"
 #include "views/notes/edit_learner_notes_page.h"
@@ -357,10 +358,15 @@ QCoro::Task<> ClassNotesPage::showAddPersonalizedNoteDialog(LearnerNotesModel no
                 auto *lc = Di::tryFind<LearnerController>();
                 if (!lc)
                     co_return;
+                // The page closed by a sign-out or a change of school meanwhile: the next user, or
+                // the other school, is told nothing of it.
+                const SentFor sentFor = SentFor::now();
                 const LearnerNoteUpdate sent = co_await lc->updateLearnerNotesWrite(id, t, teacher);
                 const bool ok = sent.ok;
                 if (guard)
                     guard->setEnabled(true);
+                if (!page && !sentFor.stillHere())
+                    co_return;
                 if (!ok && sent.outcomeUnknown) {
                     // It may be stored: the dialog closes rather than invite a second note, and
                     // the page reads the notes again to show what is there.
