@@ -320,6 +320,53 @@ TEST_F(NewsEditorTest, ASaveThatEndsAfterTheEditorWasLeftMovesNobody) {
     testutil::waitUntil([] { return false; }, 600); // the feed's reload after the save
 }
 
+// The editor left while its save is out, then a sign-out or another school chosen before the
+// school answers: how the save ended (or that its files never went up) is not told to the next
+// user, nor under the other school.
+TEST_F(NewsEditorTest, ASaveAnsweredAfterASignOutOrASchoolSwitchIsSaidToNobody) {
+    start();
+    news();
+    const struct {
+        const char *name;
+        bool duringUpload; // left while the picture goes up, else while the article is out
+        Json reply;
+        QString token, sid;
+    } cases[] = {
+        {"published, signed out", false, ok(Json::object()), QString(), QStringLiteral("77")},
+        {"refused, signed out", false, refused("Closed"), QString(), QStringLiteral("77")},
+        {"published, another school", false, ok(Json::object()), QString::fromLatin1(kToken), QStringLiteral("78")},
+        {"left during the upload, signed out", true, ok(Json::object()), QString(), QStringLiteral("77")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn();
+        backend.reply("addNewsV5", c.reply);
+        backend.delay("addNewsV5", 300);
+        backend.delay("universalUpload", c.duringUpload ? 300 : 0);
+        AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
+        ASSERT_TRUE(page && page->isAllowed());
+        ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedCategory().has_value(); }));
+        page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Term letter"));
+        page->findChild<QPlainTextEdit *>("contentField")->setPlainText(QStringLiteral("Dear parents"));
+        if (c.duringUpload)
+            page->runner()->media.setPdf(0, "c.pdf", QString(), "%PDF-1.4\n");
+        recordNavigation();
+        const char *waitedFor = c.duringUpload ? "universalUpload" : "addNewsV5";
+        const int sent = backend.count(waitedFor);
+        auto saving = page->saveNews();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(waitedFor) == sent + 1; }));
+        toaster.shown.clear();
+        Navigator::instance().back();
+        signIn(c.token, c.sid);
+        await(std::move(saving));
+        testutil::waitUntil([] { return false; }, 100);
+        EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
+        Navigator::instance().resetForTests();
+    }
+    backend.delay("addNewsV5", 0);
+    backend.delay("universalUpload", 0);
+}
+
 // A dialog opened over the editor while its save is out (a date, a link): the save's end closes
 // neither that dialog nor the editor under it, and replaces nothing. With nothing over it the
 // editor goes back to the home screen below it, or has one replace it.

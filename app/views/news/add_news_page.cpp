@@ -28,6 +28,7 @@
 #include "services/app_navigation.h"
 #include "services/news/news_service.h"
 #include "ui/navigator.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/media/upload_runner.h"
 #include "utils/news/news_rich_text.h"
 #include "utils/top_snack_bar.h"
@@ -619,6 +620,9 @@ QCoro::Task<> AddNewsPageImproved::saveNews() {
     setBusy(true);
     const QString sid = add_news_page_detail::schoolId();
     const bool editing = isEditMode();
+    // The editor left (or closed by a sign-out) while the save is out: how it ended is still said,
+    // but only to the user and school it was sent for.
+    const SentFor sentFor = SentFor::now();
     if (m_runner->media.hasNewMedia()) {
         UploadRunnerSettings settings;
         settings.fileCategory = UploadCategory::News;
@@ -634,11 +638,13 @@ QCoro::Task<> AddNewsPageImproved::saveNews() {
             setBusy(false); // the flag is app-wide: left on, every kit button would stay dead
             // Left while its files went up: nothing was sent, and what was written went with the
             // editor. Said, rather than nothing at all.
-            TopSnackBar::error(QStringLiteral("Error"), editing ? QStringLiteral("The changes were not saved: the editor was closed before "
-                                                                                "its files were uploaded.")
-                                                               : QStringLiteral("The article was not published: the editor was closed "
-                                                                                "before its files were uploaded."),
-                               4000);
+            if (sentFor.stillHere())
+                TopSnackBar::error(QStringLiteral("Error"),
+                                   editing ? QStringLiteral("The changes were not saved: the editor was closed before its files "
+                                                            "were uploaded.")
+                                           : QStringLiteral("The article was not published: the editor was closed before its "
+                                                            "files were uploaded."),
+                                   4000);
             co_return;
         }
         if (!uploaded.ok) {
@@ -679,6 +685,7 @@ QCoro::Task<> AddNewsPageImproved::saveNews() {
         saved = co_await NewsService::addNewsWrite(draft);
     const bool ok = saved.ok;
     setBusy(false);
+    const bool tell = alive || sentFor.stillHere();
     // A failure is said also when the editor was left while the save was out (Back does not wait
     // for it): the success would have been.
     if (!ok && saved.outcomeUnknown) {
@@ -686,21 +693,23 @@ QCoro::Task<> AddNewsPageImproved::saveNews() {
         // Everything typed stays, and the user is told to look before saving again.
         if (alive)
             m_saving = false;
-        TopSnackBar::error(QStringLiteral("Error"),
-                           edit ? QStringLiteral("No reply came in time: the changes may have been saved. Please check the "
-                                                 "news feed before saving them again.")
-                                : QStringLiteral("No reply came in time: the article may have been published. Please check "
-                                                 "the news feed before publishing it again."),
-                           4000);
+        if (tell)
+            TopSnackBar::error(QStringLiteral("Error"),
+                               edit ? QStringLiteral("No reply came in time: the changes may have been saved. Please check the "
+                                                     "news feed before saving them again.")
+                                    : QStringLiteral("No reply came in time: the article may have been published. Please check "
+                                                     "the news feed before publishing it again."),
+                               4000);
         co_return;
     }
     if (!ok) {
         if (alive)
             m_saving = false;
-        TopSnackBar::error(QStringLiteral("Error"),
-                           QStringLiteral("Failed to save news: Exception: ") +
-                               (edit ? QStringLiteral("Failed to update news") : QStringLiteral("Failed to create news")),
-                           4000);
+        if (tell)
+            TopSnackBar::error(QStringLiteral("Error"),
+                               QStringLiteral("Failed to save news: Exception: ") +
+                                   (edit ? QStringLiteral("Failed to update news") : QStringLiteral("Failed to create news")),
+                               4000);
         co_return;
     }
     if (auto *news = Di::tryFind<NewsController>())
@@ -716,7 +725,8 @@ QCoro::Task<> AddNewsPageImproved::saveNews() {
         else if (nav.topWidget() == this)
             fireAndForget(AppNavigation::offNamed(QStringLiteral("/home")), QStringLiteral("Home"));
     }
-    TopSnackBar::success(QStringLiteral("Success"), edit ? QStringLiteral("News updated successfully!") : QStringLiteral("News created successfully!"),
-                         2000);
+    if (tell)
+        TopSnackBar::success(QStringLiteral("Success"),
+                             edit ? QStringLiteral("News updated successfully!") : QStringLiteral("News created successfully!"), 2000);
     fireAndForget(afterSave(sid, category), QStringLiteral("Reload news"));
 }
