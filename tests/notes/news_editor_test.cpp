@@ -1227,6 +1227,44 @@ TEST_F(NewsEditorTest, FollowSwitchKeepsTheLastChoiceWhenAnEarlierFlipAnswersLat
     delete page;
 }
 
+// A follow switch flipped, the screen then closed and another user signed in at the same school (or
+// the school changed) before the school answered: the flip is not put into that user's followed
+// feed, and its refusal is not said to them.
+TEST_F(NewsEditorTest, AFollowFlipAnsweredForTheLastUserChangesAndSaysNothing) {
+    start();
+    NewsController *c = news();
+    c->newsCategories.set({NewsCategory{4, "Academics"}});
+    backend.reply("getNewsSubscriptions", ok(Json::array()));
+    const struct {
+        const char *name;
+        Json reply;
+        QString sid;
+    } cases[] = {
+        {"confirmed, the next user", ok(Json::object()), QStringLiteral("77")},
+        {"refused, the next user", refused("Busy"), QStringLiteral("77")},
+        {"refused, another school", refused("Busy"), QStringLiteral("78")},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        signIn();
+        c->newsSubscriptions.set({});
+        auto *page = new NewsNotificationSettings;
+        ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading(); }));
+        backend.reply("updateNewsSubscription", k.reply);
+        backend.delay("updateNewsSubscription", 300);
+        const int sent = backend.count("updateNewsSubscription");
+        auto flip = page->toggleSubscription(NewsCategory{4, "Academics"}, true);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("updateNewsSubscription") == sent + 1; }));
+        delete page;
+        toaster.shown.clear();
+        signIn(QStringLiteral("token-of-the-next-user"), k.sid);
+        await(std::move(flip));
+        EXPECT_TRUE(c->followedCategoryIds().isEmpty()) << c->followedCategoryIds().join(',').toStdString();
+        EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
+    }
+    backend.delay("updateNewsSubscription", 0);
+}
+
 // Two flips of one switch whose first reply comes last: the feed follows what the page shows.
 TEST_F(NewsEditorTest, TheFeedKeepsTheLastConfirmedFlipWhenAnEarlierOneAnswersLate) {
     start();

@@ -13,6 +13,7 @@
 #include "core/di.h"
 #include "services/news/news_service.h"
 #include "ui/navigator.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 #include "views/notes/note_ui.h"
 #include "widgets/input/k_switch.h"
@@ -149,15 +150,19 @@ QCoro::Task<> NewsNotificationSettings::toggleSubscription(NewsCategory category
     rebuild();
     const NewsCaller who = NewsController::caller();
     const std::shared_ptr<QMap<QString, quint64>> confirmed = m_confirmed;
+    // Answered after a sign-out or a change of school, the choice is neither the next user's nor
+    // the other school's, and nothing of it is said to them.
+    const SentFor sentFor = SentFor::now();
     const NewsWrite w = co_await NewsService::updateNewsSubscriptionWrite(who.userId, who.schoolId, id, value);
+    const bool forThem = alive || sentFor.stillHere();
     // A confirmed choice is the feed's too (its followed news left the category out, or kept it),
     // unless a later flip of the same switch was confirmed first.
     if (w.ok && flip > confirmed->value(id, 0)) {
         confirmed->insert(id, flip);
-        if (auto *news = Di::tryFind<NewsController>(); news && NewsController::caller().schoolId == who.schoolId)
+        if (auto *news = Di::tryFind<NewsController>(); news && forThem && NewsController::caller().schoolId == who.schoolId)
             news->setFollowing(id, value);
     }
-    if (w.ok || flips->value(id) != flip)
+    if (w.ok || flips->value(id) != flip || !forThem)
         co_return;
     // Said also when the screen was left before the answer came: its switch was last seen on a
     // choice the school does not hold.
