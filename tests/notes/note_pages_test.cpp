@@ -896,6 +896,41 @@ TEST_F(NotePagesTest, ContentThatDidNotReadIsKeptUnlessTheContentIsEdited) {
     }
 }
 
+// A note whose content holds what this editor does not write (a colour, a highlight, a text size,
+// an embedded picture), saved with only its title changed: the content goes back whole, not
+// stripped to the editor's bold, italic and underline with the picture turned into the words
+// "[image]". Once the content itself is edited, it is written from the editor.
+TEST_F(NotePagesTest, ContentTheEditorCannotWriteWhollyIsKeptUnlessTheContentIsEdited) {
+    backend.reply("updateLearnerNotesV3", ok(true));
+    const Json ops = Json::array({Json{{"insert", "Read "}},
+                                  Json{{"insert", "chapter 4"}, {"attributes", Json{{"b", true}, {"color", "#e53935"}, {"background-color", "#ffff00"}}}},
+                                  Json{{"insert", Json{{"_type", "image"}, {"source", "map.png"}}}},
+                                  Json{{"insert", "\n"}},
+                                  Json{{"insert", "Due Friday"}, {"attributes", Json{{"font-size", "large"}}}},
+                                  Json{{"insert", "\n"}}});
+    const QString stored = NewsRichText::encodeStored(ops);
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "content edited" : "title only");
+        EditLearnerNotesPage *page = push<EditLearnerNotesPage>([stored] { return new EditLearnerNotesPage(storedNote(stored)); });
+        ASSERT_TRUE(page);
+        auto *editor = page->findChild<QTextEdit *>("richTextEditor");
+        page->findChild<QLineEdit *>("titleField")->setText("Essay, part two");
+        if (typed) {
+            editor->setFocus();
+            editor->moveCursor(QTextCursor::End);
+            QTest::keyClicks(editor, QStringLiteral(" at noon"));
+        }
+        await(page->saveNote());
+        const QString sent = backend.last("updateLearnerNotesV3")->field("descriptionJSON");
+        if (typed) {
+            EXPECT_EQ(sent, NoteRules::encodeDocument(*editor->document()));
+            EXPECT_TRUE(sent.contains(QStringLiteral("Due Friday at noon")));
+        } else {
+            EXPECT_EQ(sent.toStdString(), stored.toStdString());
+        }
+    }
+}
+
 TEST_F(NotePagesTest, ANoteWhoseDueDateDidNotReadShowsNoneAndKeepsItWhenEdited) {
     Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(9, 0)));
     backend.reply("updateLearnerNotesV3", ok(true));

@@ -434,7 +434,7 @@ Json NewsRichText::documentToOperations(const QTextDocument &doc) {
 
 QString NewsRichText::encodeOperations(const Json &operations) { return dumpJsonText(operations); }
 
-std::unique_ptr<QTextDocument> NewsRichText::createRichTextControllerFromJsonString(const QString &stored) {
+Json NewsRichText::readStoredOperations(const QString &stored) {
     Console::line(QStringLiteral("createRichTextControllerFromJsonString: ") + stored.left(500));
     const QString unescaped = undoEscapes(undoHtmlEntities(stored));
     Console::line(QStringLiteral("createRichTextControllerFromJsonString (unescaped): ") + unescaped.left(500));
@@ -444,6 +444,12 @@ std::unique_ptr<QTextDocument> NewsRichText::createRichTextControllerFromJsonStr
     if (!ops.empty() && !ops.back().is_object())
         throw RichTextError("the last operation is not an object");
     finishOperations(ops);
+    news_rich_text_detail::check(ops);
+    return ops;
+}
+
+std::unique_ptr<QTextDocument> NewsRichText::createRichTextControllerFromJsonString(const QString &stored) {
+    const Json ops = readStoredOperations(stored);
     auto doc = std::make_unique<QTextDocument>();
     buildDocument(ops, *doc);
     return doc;

@@ -54,6 +54,9 @@ QString encodeOperations(const Json &operations);
 // backslash, so the readers (escape layer undone) give back exactly the same operations.
 QString encodeStored(const Json &operations);
 
+// Stored rich text (HTML entities and the escape layer undone) -> its operations, checked as a
+// document would take them and ended with a line break. Throws as createRichTextControllerFromJsonString.
+Json readStoredOperations(const QString &stored);
 // Stored rich text (HTML entities and the escape layer undone) -> a document for editing.
 // Throws on text that does not decode, is not an array, or holds operations the document
 // refuses; `[]` gives one empty line.

@@ -371,8 +371,13 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
     }
     // Every field is read here, after the uploads, as the title is: the content read before them
     // left out what was typed meanwhile, and the confirmed update then counted it as saved.
-    const QString stored = m_contentUnread && !m_content->document()->isModified() ? m_note.descriptionJSON
-                                                                                    : NoteRules::encodeDocument(*m_content->document());
+    // Content left as it was goes back whole: written from the editor it would lose what the
+    // editor does not write (colours, sizes, embedded pictures).
+    QString stored = NoteRules::encodeDocument(*m_content->document());
+    if (!m_content->document()->isModified() && m_contentUnread)
+        stored = m_note.descriptionJSON;
+    else if (!m_content->document()->isModified() && !m_content->storedAsRead().isEmpty())
+        stored = m_content->storedAsRead();
     const Snapshot sentValues = snapshot();
     const std::optional<QString> sentMedia = m_runner->media.mediaText();
     QStringList media;

@@ -66,16 +66,20 @@ RichTextBox::RichTextBox(QWidget *parent) : QWidget(parent) {
 QTextDocument *RichTextBox::document() const { return m_edit->document(); }
 
 bool RichTextBox::setStored(const QString &stored) {
+    m_asRead.clear();
     if (stored.isEmpty()) {
         m_edit->clear();
         return true;
     }
     try {
+        const Json read = NewsRichText::readStoredOperations(stored);
         const Json ops = [&] {
-            const auto doc = NewsRichText::createRichTextControllerFromJsonString(stored);
-            return NewsRichText::documentToOperations(*doc);
+            QTextDocument doc;
+            NewsRichText::buildDocument(read, doc);
+            return NewsRichText::documentToOperations(doc);
         }();
         NewsRichText::buildDocument(ops, *m_edit->document());
+        m_asRead = NewsRichText::encodeStored(read);
         return true;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error parsing descriptionJSON: ") + QString::fromUtf8(e.what()));
