@@ -44,6 +44,18 @@ TEST_F(NewsRichTextTest, EditorReaderKeepsBlankLinesAndBadTextRaw) {
     EXPECT_EQ(NewsRichText::extractContentFromMessage(broken), broken);
 }
 
+// A message written again whole (an article updated with its text left as it was): rich text the
+// feed can show comes back in the writer's form with its formatting, read by the feed as before;
+// anything else gives nothing, and the article is written again from its words.
+TEST_F(NewsRichTextTest, RestoredMessageKeepsFormattingOrGivesNothing) {
+    const QString rich = QStringLiteral(R"([{"insert":"Hi ","attributes":{"b":true}},{"insert":"there"},{"insert":"\\n"}])");
+    EXPECT_EQ(NewsRichText::restoredMessage(rich).toStdString(), rich.toStdString());
+    EXPECT_EQ(NewsRichText::convertToAutoLinkifiedJson(NewsRichText::restoredMessage(rich)), NewsRichText::convertToAutoLinkifiedJson(rich));
+    for (const char *other : {"plain old text", R"([{"insert":"a"b"}])", R"([{"insert":"x","attributes":{"script":"alert"}}])",
+                              R"([{"delete":3,"insert":"x"}])"})
+        EXPECT_EQ(NewsRichText::restoredMessage(QString::fromUtf8(other)), QString()) << other;
+}
+
 TEST_F(NewsRichTextTest, FeedReaderSplitsAddressesOutOfText) {
     struct Case {
         const char *stored;

@@ -24,6 +24,7 @@
 #include "services/app_navigation.h"
 #include "ui/navigator.h"
 #include "utils/media/upload_runner.h"
+#include "utils/news/news_rich_text.h"
 #include "views/news/add_news_page.h"
 #include "views/news/manage_categories_page.h"
 #include "views/news/news_notification_settings.h"
@@ -598,6 +599,39 @@ TEST_F(NewsEditorTest, UpdatesTheSelectedArticleAndNamesItsVoiceNote) {
     EXPECT_EQ(uploads(), QStringList{"VoiceNotes/77_fail_news42.m4a"});
     EXPECT_TRUE(toasted("Error: Error uploading files: Failed to upload fail.m4a"));
     EXPECT_EQ(backend.count("updateNewsV5"), 0);
+}
+
+// An article written with bold words and a link (the editor here writes plain lines), updated with
+// only its title or dates changed: its text goes back as it was, not stripped to plain lines. Once
+// its text is edited, it is written from the editor.
+TEST_F(NewsEditorTest, AnUpdateKeepsTheArticlesFormattingUnlessItsTextIsEdited) {
+    start();
+    NewsController *c = news();
+    c->newsCategories.set({NewsCategory{3, "Sport"}, NewsCategory{4, "Academics"}});
+    backend.reply("updateNewsV5", ok(Json::object()));
+    const Json ops = Json::array({Json{{"insert", "Important: "}, {"attributes", Json{{"b", true}}}},
+                                  Json{{"insert", "school starts at 07:30. "}},
+                                  Json{{"insert", "Details"}, {"attributes", Json{{"a", "https://sample.school/term1"}}}},
+                                  Json{{"insert", "\n"}}});
+    NewsModel article = storedArticle();
+    article.message = NewsRichText::encodeStored(ops);
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "text edited" : "title only");
+        c->gNewsSelected.set(article);
+        AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
+        ASSERT_TRUE(page && page->isEditMode());
+        page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Term starts"));
+        auto *content = page->findChild<QPlainTextEdit *>("contentField");
+        if (edited)
+            content->setPlainText(content->toPlainText() + QStringLiteral(" Bring a hat."));
+        recordNavigation();
+        await(page->saveNews());
+        ASSERT_TRUE(backend.last("updateNewsV5"));
+        const QString sent = backend.last("updateNewsV5")->field("message");
+        EXPECT_EQ(sent.toStdString(),
+                  (edited ? NewsRichText::convertToSimpleRichTextFormat(content->toPlainText().trimmed()) : article.message).toStdString());
+        Navigator::instance().resetForTests();
+    }
 }
 
 // A screen reader says a date button by its name in place of its text: the name carries the date

@@ -335,6 +335,19 @@ QString NewsRichText::extractContentFromMessage(const QString &message) {
     }
 }
 
+QString NewsRichText::restoredMessage(const QString &message) {
+    if (!isRichText(message))
+        return {};
+    try {
+        const Json ops = parseJson(undoEscapes(message).toUtf8());
+        // One the feed cannot show as rich text is left to be written again from its words.
+        news_rich_text_detail::check(ops);
+        return encodeStored(ops);
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
 void NewsRichText::finishOperations(Json &operations) {
     using news_rich_text_detail::member;
     if (!operations.is_array())

@@ -37,6 +37,9 @@ Json convertToAutoLinkifiedJson(const QString &stored);
 // Stored text -> the editor's plain text (attributes and embeds dropped, every line break kept);
 // the raw message when it does not decode; plain messages unchanged.
 QString extractContentFromMessage(const QString &message);
+// A rich-text message written again in the stored form (encodeStored) with everything it holds;
+// empty when it is not rich text, does not decode or could not be shown as a document.
+QString restoredMessage(const QString &message);
 // Ends the operations with a lone line-break insert when they do not already.
 void finishOperations(Json &operations);
 

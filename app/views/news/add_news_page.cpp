@@ -416,6 +416,8 @@ void AddNewsPageImproved::populateFieldsForEdit(const NewsModel &article) {
     m_statusText = article.status ? NewsStatusText::name(*article.status) : QString();
     m_content->setPlainText(NewsRichText::extractContentFromMessage(article.message));
     m_contentSelectionValid = false; // the program replaced the text
+    m_loadedContent = m_content->toPlainText().trimmed();
+    m_storedMessage = NewsRichText::restoredMessage(article.message);
     const QString stored = !article.image.isNull() ? article.image : article.media;
     const QString sid = add_news_page_detail::schoolId();
     const auto loaded = m_runner->media.loadExisting(stored, (sid.isEmpty() ? QStringLiteral("1") : sid) + QStringLiteral("/News"));
@@ -664,7 +666,12 @@ QCoro::Task<> AddNewsPageImproved::saveNews() {
     draft.categoryId = m_selected ? QString::number(m_selected->id) : m_articleCategory;
     draft.expiryDate = m_expiryText;
     draft.attachments = m_runner->media.mediaText().value_or(QString());
-    draft.message = NewsRichText::convertToSimpleRichTextFormat(m_content->toPlainText().trimmed());
+    // The field shows the article's words only: written from it, text left as it was would lose
+    // its bold, italics and the addresses behind its links.
+    const QString content = m_content->toPlainText().trimmed();
+    draft.message = isEditMode() && !m_storedMessage.isEmpty() && content == m_loadedContent
+                        ? m_storedMessage
+                        : NewsRichText::convertToSimpleRichTextFormat(content);
     draft.publishingDate = m_publishingText;
     draft.schoolId = sid;
     if (isEditMode())

@@ -99,6 +99,9 @@ private:
     QPushButton *m_expiry = nullptr;
     QString m_publishingText, m_expiryText;
     QPlainTextEdit *m_content = nullptr;
+    // The edited article's text as the content field first showed it, and its message as stored
+    // (empty when it is not rich text): text left as it was goes back with its formatting.
+    QString m_loadedContent, m_storedMessage;
     bool m_contentSelectionValid = false;
     QWidget *m_body = nullptr;
     QList<QWidget *> m_cards; // category, basic information, schedule, content, media
