@@ -1701,6 +1701,26 @@ TEST_F(SampleBackendTest, DeletingATasksLastSubTaskKeepsTheTask) {
     EXPECT_TRUE(call(term4).body["data"].empty());
 }
 
+TEST_F(SampleBackendTest, BulkInvoicedLearnersLeaveTheUninvoicedList) {
+    // Back from the bulk invoice wizard the uninvoiced learners are read again: those it invoiced
+    // are off the list, and one that failed (no parent) was never on it.
+    auto uninvoiced = [this] {
+        const Answer listed = call({{"path", "fees_getUninvoicedLearners"}, {"SID", "501"}, {"period", "year"}});
+        QStringList ids;
+        for (const Json &l : listed.body["data"]["learners"])
+            ids << l["learner_id"].get<QString>();
+        return ids;
+    };
+    const QStringList before = uninvoiced();
+    ASSERT_TRUE(before.contains("5053"));
+    const Answer run = call({{"path", "fees_generateBulkInvoices"}, {"SID", "501"}, {"fee_structure_ids", "1"}, {"learner_ids", "5053"},
+                             {"learner_ids", "5018"}, {"include_vat", "0"}, {"auto_email", "0"}});
+    ASSERT_EQ(run.body["data"]["generated_count"], 1);
+    QStringList expected = before;
+    expected.removeAll("5053");
+    EXPECT_EQ(uninvoiced().join(",").toStdString(), expected.join(",").toStdString());
+}
+
 TEST_F(SampleBackendTest, BillingRunsTemplatesAndStatementsAreKeptForTheRun) {
     // Preview and generation over the fee structures' amounts; learners without a parent fail until one is added.
     const Answer preview = call({{"path", "fees_previewBulkInvoices"}, {"SID", "501"}, {"fee_structure_ids", "1"},

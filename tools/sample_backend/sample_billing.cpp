@@ -231,6 +231,13 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
                 continue;
             }
             invoices.push_back(Json{{"invoice_id", b.nextId++}, {"learner_id", id.toLongLong()}, {"amount", amount.toJson()}});
+            // Invoiced now: off the uninvoiced list, as a single invoice takes its learner off.
+            Json &uninvoiced = d["uninvoiced"];
+            for (size_t i = 0; i < uninvoiced.size(); ++i)
+                if (text(uninvoiced[i].value("learner_id", Json())) == id) {
+                    uninvoiced.erase(i);
+                    break;
+                }
         }
         return json(ok(Json{{"generated_count", invoices.size()}, {"failed_count", failed.size()},
                             {"failed_learners", failed}, {"invoices", invoices}}));
