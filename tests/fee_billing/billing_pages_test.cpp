@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <functional>
 
@@ -600,6 +601,28 @@ TEST_F(BillingPagesTest, UninvoicedLearnersThatCouldNotBeReadAreNotAllInvoiced) 
     EXPECT_FALSE(page->findChild<QLabel *>("uninvoicedCount")->isVisible());
     EXPECT_TRUE(page->rows().empty());
     EXPECT_FALSE(page->bulkButton()->isVisible());
+}
+
+// At 800x600 the empty tick column took a fifth of the table and the names were cut with no way
+// to read them whole; the names now have the room the other columns leave, and a tool tip.
+TEST_F(BillingPagesTest, UninvoicedNamesKeepTheTableRoomAt800AndSayThemselvesWhole) {
+    const QString learner = QStringLiteral("Nomvula Precious Mahlangu-Dlamini"), parent = QStringLiteral("Mrs Thandeka Mahlangu-Dlamini");
+    backend.reply("fees_getUninvoicedLearners",
+                  ok(Json{{"count", 1}, {"learners", Json::array({Json{{"learner_id", 7}, {"full_name", learner}, {"grade", "12"},
+                                                                       {"parent_name", parent}, {"parent_ids", "9"}}})}}));
+    backend.reply("fees_getFeeStructures", ok(Json::array()));
+    auto page = std::make_unique<FeesUninvoicedLearnersPage>();
+    page->resize(800, 600);
+    page->show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->rows().size() == 1; }));
+    auto *table = page->findChild<QTableWidget *>("uninvoicedTable");
+    QApplication::processEvents();
+    for (int column : {1, 3}) {
+        const QTableWidgetItem *cell = table->item(0, column);
+        const int room = table->visualItemRect(cell).width() - 2 * table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) - 2;
+        EXPECT_GE(room, table->fontMetrics().horizontalAdvance(cell->text())) << cell->text().toStdString();
+        EXPECT_EQ(cell->toolTip(), cell->text());
+    }
 }
 
 // Before the first list came, and while another period's was read, the banner said "0 Uninvoiced

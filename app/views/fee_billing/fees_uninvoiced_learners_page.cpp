@@ -304,6 +304,10 @@ FeesUninvoicedLearnersPage::FeesUninvoicedLearnersPage(QWidget *parent) : QWidge
     m_table->setAccessibleName(QStringLiteral("Uninvoiced learners"));
     m_table->setHorizontalHeaderLabels({QString(), QStringLiteral("Learner Name"), QStringLiteral("Grade"), QStringLiteral("Parent"),
                                         QStringLiteral("Action")});
+    // The tick, the grade and the action take what they need; the names share the rest, so an
+    // 800-wide window does not cut a learner's or parent's name beside a wide empty tick column.
+    for (int c : {0, 2, 4})
+        m_table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     m_table->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     m_table->verticalHeader()->setVisible(false);
@@ -445,9 +449,15 @@ void FeesUninvoicedLearnersPage::refresh() {
             const QString name = textOr(r, "full_name", QStringLiteral("Unknown"));
             tick->setData(Qt::AccessibleTextRole, QStringLiteral("Select ") + name);
             m_table->setItem(i, 0, tick);
-            m_table->setItem(i, 1, new QTableWidgetItem(name));
+            // A name too long for its cell is cut with an ellipsis: the whole of it is the tool tip.
+            auto *nameCell = new QTableWidgetItem(name);
+            nameCell->setToolTip(name);
+            m_table->setItem(i, 1, nameCell);
             m_table->setItem(i, 2, new QTableWidgetItem(textOr(r, "grade", QStringLiteral("N/A"))));
-            m_table->setItem(i, 3, new QTableWidgetItem(textOr(r, "parent_name", QStringLiteral("No parent"))));
+            const QString parent = textOr(r, "parent_name", QStringLiteral("No parent"));
+            auto *parentCell = new QTableWidgetItem(parent);
+            parentCell->setToolTip(parent);
+            m_table->setItem(i, 3, parentCell);
             auto *action = new QTableWidgetItem(MaterialIcons::icon(MaterialIcons::add, BillingUi::kBlue, 16), QStringLiteral("Invoice"));
             action->setForeground(BillingUi::kBlue);
             action->setData(Qt::AccessibleTextRole, QStringLiteral("Invoice ") + name);
