@@ -533,6 +533,70 @@ TEST_F(BillingPagesTest, AnInvoiceNotCreatedKeepsTheDialogAndItsChoices) {
     EXPECT_TRUE(testutil::waitUntil([&] { return !KitModal::openContents().contains(shown.data()); }));
 }
 
+// Closed with Escape, Cancel or a click beside it while its write was out, the dialog left the
+// learner listed with its Invoice (or its Add Parent) live, and a second press wrote it twice.
+// Both dialogs now stay open until the answer and close once it is done.
+TEST_F(BillingPagesTest, BillingDialogsStayOpenWhileTheirWriteIsOut) {
+    struct Case {
+        const char *name, *action, *cancelName;
+        std::function<QWidget *()> openAndSend;
+    };
+    std::unique_ptr<FeesUninvoicedLearnersPage> uninvoiced;
+    std::unique_ptr<FeesBulkInvoiceWizard> wizard;
+    const Case cases[] = {
+        {"Create Invoice", "fees_createInvoice", "invoiceCancel",
+         [&]() -> QWidget * {
+             backend.reply("fees_getUninvoicedLearners",
+                           ok(Json{{"count", 1}, {"learners", Json::array({Json{{"learner_id", 5003}, {"full_name", "Zoe"}, {"parent_ids", "12"}}})}}));
+             backend.reply("fees_getFeeStructures", ok(Json::array({structure(1, "Tuition", 1000)})));
+             backend.reply("fees_createInvoice", ok(Json{{"success", true}, {"message", "Invoice created"}}));
+             uninvoiced = open<FeesUninvoicedLearnersPage>();
+             auto *dialog = uninvoiced->openInvoiceDialog(0);
+             dialog->findChild<QCheckBox *>("invoiceStructure_1")->click();
+             dialog->createButton()->click();
+             return dialog;
+         }},
+        {"Add Parent", "fees_addParentToLearner", "addParentCancel",
+         [&]() -> QWidget * {
+             Di::put<LearnerController>().channelLearners.set(numberedLearners(2, [](int) { return QStringLiteral("8"); }));
+             backend.reply("fees_getFeeStructures", ok(Json::array({structure(7, "Tuition", 1500)})));
+             backend.reply("fees_previewBulkInvoices", ok(Json{{"invoice_count", 2}}));
+             backend.reply("fees_generateBulkInvoices",
+                           ok(Json{{"generated_count", 1}, {"failed_count", 1},
+                                   {"failed_learners", Json::array({Json{{"learner_id", 1001}, {"reason", "No parent linked"}}})}}));
+             backend.reply("fees_addParentToLearner", ok(Json{{"parent_id", 5}}));
+             wizard = open<FeesBulkInvoiceWizard>();
+             wizard->findChild<QCheckBox *>("wizardStructure_7")->click();
+             for (const char *next : {"wizardNext0", "wizardNext1", "wizardNext2"})
+                 wizard->findChild<QAbstractButton *>(next)->click();
+             EXPECT_TRUE(testutil::waitUntil([&] { return !wizard->wizard()->isLoading(); }));
+             wizard->findChild<KButton *>("wizardGenerate")->click();
+             EXPECT_TRUE(testutil::waitUntil([&] { return wizard->shownStep() == 4; }));
+             wizard->findChild<QPushButton *>("failedAddParent")->click();
+             EXPECT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+             QWidget *dialog = KitModal::openContents().last();
+             dialog->findChild<QLineEdit *>("addParentName")->setText("Anna");
+             dialog->findChild<QLineEdit *>("addParentSurname")->setText("Steyn");
+             dialog->findChild<QPushButton *>("addParentSave")->click();
+             return dialog;
+         }},
+    };
+    for (const Case &c : cases) {
+        backend.delay(c.action, 400);
+        QPointer<QWidget> dialog(c.openAndSend());
+        ASSERT_TRUE(dialog) << c.name;
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == 1; })) << c.name;
+        QTest::keyClick(dialog->findChild<QLineEdit *>(), Qt::Key_Escape);
+        auto *cancel = dialog->findChild<QPushButton *>(c.cancelName);
+        EXPECT_FALSE(cancel->isEnabled()) << c.name;
+        cancel->click();
+        QTest::qWait(50);
+        EXPECT_TRUE(KitModal::openContents().contains(dialog.data())) << c.name << " closed while its write was out";
+        EXPECT_TRUE(testutil::waitUntil([&] { return !dialog || !KitModal::openContents().contains(dialog.data()); })) << c.name;
+        EXPECT_EQ(backend.count(c.action), 1) << c.name;
+    }
+}
+
 TEST_F(BillingPagesTest, UninvoicedSelectAllHandsTheLearnersToTheWizard) {
     Json rows = Json::array();
     for (int i = 1; i <= 3; ++i)

@@ -938,22 +938,31 @@ void FeesBulkInvoiceWizard::showAddParentDialog(qint64 learnerId, const QString 
     QPointer<QWidget> dialog(d);
     connect(cancel, &QPushButton::clicked, d, [dialog] { KitModal::close(dialog); });
     QPointer<BulkInvoiceWizardController> wizard(m_wizard);
-    connect(save, &QPushButton::clicked, d, [dialog, wizard, learnerId, name, surname, email, cell, save] {
+    connect(save, &QPushButton::clicked, d, [dialog, wizard, learnerId, name, surname, email, cell, save, cancel] {
         if (!wizard || !dialog)
             return;
-        auto run = [](QPointer<QWidget> dlg, QPointer<BulkInvoiceWizardController> w, QPointer<QPushButton> button, qint64 id,
-                      QString n, QString s, QString e, QString c) -> QCoro::Task<> {
-            if (button)
-                button->setEnabled(false);
+        // While the parent is being added the dialog stays open (Cancel, Escape and the barrier do
+        // nothing): closed, the row still offered "Add Parent", and a second one added a second parent.
+        auto run = [](QPointer<QWidget> dlg, QPointer<BulkInvoiceWizardController> w, QPointer<QPushButton> button,
+                      QPointer<QPushButton> cancelButton, qint64 id, QString n, QString s, QString e, QString c) -> QCoro::Task<> {
+            for (QPushButton *b : {button.data(), cancelButton.data()})
+                if (b)
+                    b->setEnabled(false);
+            if (dlg)
+                KitModal::setBusy(dlg, true);
             bool added = false;
             if (w)
                 added = co_await w->addParent(id, n, s, e, c);
-            if (button)
-                button->setEnabled(true);
+            for (QPushButton *b : {button.data(), cancelButton.data()})
+                if (b)
+                    b->setEnabled(true);
+            if (dlg)
+                KitModal::setBusy(dlg, false);
             if (added && dlg)
                 KitModal::close(dlg);
         };
-        fireAndForget(run(dialog, wizard, QPointer<QPushButton>(save), learnerId, name->text(), surname->text(), email->text(), cell->text()),
+        fireAndForget(run(dialog, wizard, QPointer<QPushButton>(save), QPointer<QPushButton>(cancel), learnerId, name->text(),
+                          surname->text(), email->text(), cell->text()),
                       QStringLiteral("Add parent"));
     });
     KitModal::Options o;

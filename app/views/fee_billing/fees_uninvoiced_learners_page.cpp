@@ -151,6 +151,7 @@ UninvoicedInvoiceDialog::UninvoicedInvoiceDialog(const Json &row, const QList<Fe
             KitModal::close(self);
     });
     buttons->addWidget(cancel);
+    m_cancel = cancel;
     KButtonOptions o;
     o.onTap = [self] {
         if (!self || self->m_chosen.isEmpty())
@@ -186,6 +187,12 @@ void UninvoicedInvoiceDialog::setStructureChosen(qint64 id, bool chosen) {
     else
         m_chosen.removeAll(id);
     refresh();
+}
+
+void UninvoicedInvoiceDialog::setCreating(bool on) {
+    m_create->setBusy(on);
+    m_cancel->setEnabled(!on);
+    KitModal::setBusy(this, on);
 }
 
 QList<FeeStructure> UninvoicedInvoiceDialog::chosenStructures() const {
@@ -522,17 +529,17 @@ UninvoicedInvoiceDialog *FeesUninvoicedLearnersPage::openInvoiceDialog(int row) 
         const qint64 learner = d->learnerId(), parent = d->parentId();
         const QString due = d->dueDate(), notes = d->notes();
         const bool vat = d->includeVat();
-        // The dialog keeps its choices until the invoice is created.
+        // The dialog keeps its choices, and stays open, until the invoice is created.
         auto run = [](QPointer<FeesUninvoicedLearnersPage> page, QPointer<UninvoicedInvoiceDialog> dlg, qint64 learnerId, qint64 parentId,
                       QString dueDate, bool includeVat, Json lines, QString text) -> QCoro::Task<> {
             if (dlg)
-                dlg->createButton()->setBusy(true);
+                dlg->setCreating(true);
             bool created = false;
             if (page)
                 created = co_await page->createInvoice(learnerId, parentId, dueDate, includeVat, std::move(lines), text);
             if (!dlg)
                 co_return;
-            dlg->createButton()->setBusy(false);
+            dlg->setCreating(false);
             if (created)
                 KitModal::close(dlg);
         };

@@ -38,6 +38,9 @@ public:
     // The preview's lines as shown ("Subtotal: R 1500.00", ...); empty while nothing is chosen.
     QStringList previewLines() const;
     KButton *createButton() const { return m_create; }
+    // While the invoice is out the dialog stays open (Cancel, Escape and the barrier do nothing):
+    // closed, the learner was still listed and its Invoice made a second invoice.
+    void setCreating(bool on);
 
 signals:
     void createPressed();
@@ -54,6 +57,7 @@ private:
     QWidget *m_previewBox = nullptr;
     QLabel *m_previewItems = nullptr, *m_subtotal = nullptr, *m_vatLine = nullptr, *m_total = nullptr;
     KButton *m_create = nullptr;
+    QWidget *m_cancel = nullptr;
 };
 
 class FeesUninvoicedLearnersPage : public QWidget {
