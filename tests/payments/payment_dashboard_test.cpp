@@ -749,6 +749,24 @@ TEST_F(PaymentDashboardTest, AnOvertakenHistoryOrPlansLoadChangesNothing) {
     EXPECT_EQ(pd::texts(&tab, "planName"), (QStringList{"Tuition", "Bus"}));
 }
 
+// A user without an id asked for the plans with an empty "parent_id", which names no parent:
+// the answer is the school's register of every family's plans, shown as the user's own.
+TEST_F(PaymentDashboardTest, PlansTabOfAUserWithoutAnIdAsksForNoPlans) {
+    backend.reply("fees_getPaymentPlans", pd::parse(R"({"success":true,"data":[{"plan_name":"Another family's tuition"}]})"));
+    for (const char *user : {"", R"({"ID":"","Name":"Pat"})", R"({"ID":"  ","Name":"Pat"})"}) {
+        if (*user)
+            KvStore::instance().setString("USER_MODEL", user);
+        else
+            KvStore::instance().remove("USER_MODEL");
+        PaymentPlansTab tab;
+        ASSERT_TRUE(testutil::waitUntil([&] { return !tab.isLoading(); })) << user;
+        QTest::qWait(20);
+        EXPECT_EQ(backend.count("fees_getPaymentPlans"), 0) << user;
+        EXPECT_EQ(tab.error(), "Failed to load payment plans: User ID not found") << user;
+        EXPECT_TRUE(pd::texts(&tab, "planName").isEmpty()) << user;
+    }
+}
+
 TEST_F(PaymentDashboardTest, PlansTabIsMadeAfreshAndShowsProgressAndSchedule) {
     ParentPaymentDashboard *page = open();
     backend.reply("fees_getPaymentPlans", pd::parse(R"({"success":true,"data":[

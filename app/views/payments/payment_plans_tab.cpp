@@ -107,11 +107,20 @@ PaymentPlansTab::PaymentPlansTab(QWidget *parent) : QWidget(parent) {
 QCoro::Task<> PaymentPlansTab::fetchPaymentPlans() {
     QPointer alive(this);
     const quint64 asked = ++m_plansAsked;
+    const QString parentId = PaymentSession::user().id.trimmed();
+    if (parentId.isEmpty()) {
+        // An empty "parent_id" names no parent: the reply would be the plans of every family of the
+        // school, the office's register, shown to this user as theirs.
+        m_loading = false;
+        m_error = QStringLiteral("Failed to load payment plans: User ID not found");
+        render();
+        co_return;
+    }
     m_loading = true;
     m_error = QString();
     render();
     Json filters = Json::object();
-    filters["parent_id"] = PaymentSession::user().id.isNull() ? QStringLiteral("") : PaymentSession::user().id;
+    filters["parent_id"] = parentId;
     QString failure;
     QList<Json> loaded;
     try {
