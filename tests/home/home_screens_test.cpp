@@ -847,6 +847,54 @@ TEST_F(HomeScreensTest, AGrantWithoutAReplyIsNotCalledFailed) {
     EXPECT_TRUE(page->selectedMenuIds().contains("12"));
 }
 
+// A grant answered once the administrator has signed out or moved to another school does not
+// take whoever is at the window now to the assignment pages, nor tell them how it went.
+TEST_F(HomeScreensTest, AGrantAnsweredAfterASignOutOrASchoolSwitchMovesAndTellsNobody) {
+    auto &c = enter("1");
+    HttpService::instance().hooks().schoolId = [&c] { return c.selectedChannel.get().ChannelID; };
+    backend.reply("getAllMenus", Json{{"success", true}, {"data", home_screens_test_detail::sampleMenu()}});
+    const struct {
+        const char *name;
+        bool signOut, otherSchool, ok;
+    } cases[] = {{"still here", false, false, true},
+                 {"still here, refused", false, false, false},
+                 {"signed out", true, false, true},
+                 {"signed out, refused", true, false, false},
+                 {"another school", false, true, true}};
+    RolesModel teacher;
+    teacher.RoleID = "2";
+    teacher.RolDesc = "Teacher";
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        KvStore::instance().setString("TOKEN", kToken);
+        c.selectedChannel.set(ChannelsModel::fromJson(school("501", "1")));
+        StandInReply answer = StandInReply::json(Json{{"success", k.ok}});
+        answer.delayMs = 300;
+        backend.replySequence("addGroupPerm", {answer});
+        c.selectedRole.set(teacher);
+        auto *page = open<MenuAssign>("/menuAssign");
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(testutil::waitUntil([page] { return page->menusReady(); }));
+        toaster.shown.clear();
+        page->add();
+        ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("addGroupPerm") == 1; }));
+        const bool here = !k.signOut && !k.otherSchool;
+        if (!here) { // where the next user, or the administrator at the other school, is now
+            ASSERT_TRUE(open<TakePictureScreen>("/TakePictureScreen"));
+        }
+        if (k.signOut)
+            KvStore::instance().setString("TOKEN", "");
+        if (k.otherSchool)
+            c.selectedChannel.set(ChannelsModel::fromJson(school("502", "1")));
+        testutil::waitUntil([] { return false; }, 600);
+        const char *route = !here ? "/TakePictureScreen" : k.ok ? "/chooseAssignGroup" : "/menuAssign";
+        EXPECT_EQ(Navigator::instance().currentRoute().toStdString(), route);
+        const QString told = toastTexts().join(" | ");
+        EXPECT_EQ(told.contains(k.ok ? "Successfully added!" : "The permissions were not saved"), here) << told.toStdString();
+        backend.clearRequests();
+    }
+}
+
 // A card chosen from the keyboard rebuilds the list: the focus stays on that entry's card, so the
 // next Space or Tab carries on from there (it fell out of the list before).
 TEST_F(HomeScreensTest, AMenuCardChosenFromTheKeyboardKeepsTheFocus) {
