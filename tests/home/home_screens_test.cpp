@@ -1312,6 +1312,54 @@ TEST_F(HomeScreensTest, PanelPermissionsFollowASchoolSwitch) {
     EXPECT_EQ(backend.last("savePanelConfig")->field("SID"), "502");
 }
 
+// A switch's save answered after a sign-out or a move to another school is not told to whoever
+// is at the window then ('Failed to save: Locked' over another school's screen, or the next user's).
+TEST_F(HomeScreensTest, APanelSaveAnsweredAfterASignOutOrASchoolSwitchIsToldToNobody) {
+    auto &c = enter("1");
+    HttpService::instance().hooks().schoolId = [&c] { return c.selectedChannel.get().ChannelID; };
+    Di::putPermanent<PanelConfigController>();
+    backend.reply("getPanelConfig", Json{{"success", true}, {"config", Json::array()}});
+    StandInReply refused = StandInReply::json(Json{{"success", false}, {"desc", "Locked"}});
+    StandInReply cut = StandInReply::json(Json{{"success", true}});
+    cut.truncate = true;
+    const struct {
+        const char *name;
+        StandInReply answer;
+        bool signOut, otherSchool;
+        const char *told; // to the same administrator at the same school
+    } cases[] = {{"refused, still here", refused, false, false, "Failed to save: Locked"},
+                 {"refused, signed out", refused, true, false, nullptr},
+                 {"refused, another school", refused, false, true, nullptr},
+                 {"no reply, signed out", cut, true, false, nullptr},
+                 {"no reply, another school", cut, false, true, nullptr}};
+    for (auto k : cases) {
+        SCOPED_TRACE(k.name);
+        KvStore::instance().setString("TOKEN", kToken);
+        c.selectedChannel.set(ChannelsModel::fromJson(school("501", "1")));
+        k.answer.delayMs = 300;
+        backend.replySequence("savePanelConfig", {k.answer});
+        auto *page = open<PanelConfigPage>("/panelConfig");
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading(); }));
+        toaster.shown.clear();
+        page->setItemVisible(4, "Marks", false);
+        ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("savePanelConfig") == 1; }));
+        ASSERT_TRUE(open<TakePictureScreen>("/TakePictureScreen"));
+        if (k.signOut)
+            KvStore::instance().setString("TOKEN", "");
+        if (k.otherSchool)
+            c.selectedChannel.set(ChannelsModel::fromJson(school("502", "1")));
+        testutil::waitUntil([] { return false; }, 600);
+        const QString told = toastTexts().join(" | ");
+        if (k.told) {
+            EXPECT_TRUE(told.contains(QString::fromLatin1(k.told))) << told.toStdString();
+        } else {
+            EXPECT_FALSE(told.contains("Failed to save") || told.contains("No reply came in time")) << told.toStdString();
+        }
+        backend.clearRequests();
+    }
+}
+
 // The switches stand in one column, under their groups' counts, on a small and a large window;
 // a hidden item's text is struck through.
 TEST_F(HomeScreensTest, PanelSwitchesLineUpInOneColumn) {

@@ -17,6 +17,7 @@
 #include "core/toaster.h"
 #include "routes/page_registry.h"
 #include "services/home/panel_config_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/type_util.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_tab_controller.h"
@@ -152,8 +153,16 @@ QCoro::Task<> PanelConfigPage::save(int role, QString item, bool visible, bool o
     const QString key = QString::number(role) + QLatin1Char('/') + item;
     const quint64 asked = ++m_saves;
     m_newestSave.insert(key, asked);
+    const SentFor sentFor = SentFor::now();
     const PanelConfigService::Saved saved = co_await PanelConfigService::savePanelConfig(sid, role, item, visible);
     const std::optional<QString> &failure = saved.failure;
+    // Answered after a sign-out or a move to another school: not told to whoever is there now,
+    // and the rules held now (the next school's, or none) are not read again for it.
+    if (!sentFor.unchanged()) {
+        if (failure)
+            Console::line(QStringLiteral("❌ Save panel config error: ") + *failure);
+        co_return;
+    }
     if (saved.queued) {
         // Kept to be sent once online: the school's panels still show the item as before.
         ToastRequest t;
