@@ -2406,6 +2406,36 @@ TEST_F(ActivityPages, AnAttendanceThatWasNotRecordedIsSaid) {
     Navigator::instance().resetForTests();
 }
 
+// Staff scan on without waiting, so an attendance is answered late: once the user has signed out
+// (or another has signed in) or moved to another school, its outcome is no longer told there.
+TEST_F(ActivityPages, AnAttendanceAnsweredAfterASignOutOrASchoolSwitchIsNotTold) {
+    enum Then { Stays, SignedOut, OtherSchool };
+    const struct Case {
+        Then then;
+        const char *said; // nullptr: nothing is said
+    } cases[] = {{Stays, "Error: Attendance was not recorded for learner 12"}, {SignedOut, nullptr}, {OtherSchool, nullptr}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.said ? c.said : "signed out or another school");
+        signIn();
+        backend.reply("actAddAttendance", refused("Already recorded"));
+        backend.delay("actAddAttendance", 300);
+        const int sent = backend.count("actAddAttendance");
+        fireAndForget(ActAttendance::recordAttendance("12", "5"), "attendance");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("actAddAttendance") == sent + 1; }));
+        toaster.shown.clear();
+        if (c.then == SignedOut)
+            signIn(QStringLiteral("another-session"));
+        if (c.then == OtherSchool)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        if (c.said) {
+            EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(c.said); })) << toastTexts().join('|').toStdString();
+        } else {
+            QTest::qWait(600);
+            EXPECT_FALSE(toastTexts().join('|').contains("learner 12")) << toastTexts().join('|').toStdString();
+        }
+    }
+}
+
 // This year's and last year's "Sports Day" share a name: the list tells them apart by their start,
 // and attendance taken for the second is recorded for the second, not the first of that name.
 TEST_F(ActivityPages, AttendanceForOneOfTwoSameNamedEventsIsRecordedForThatEvent) {

@@ -16,6 +16,7 @@
 #include "services/media/nfc_service.h"
 #include "ui/navigator.h"
 #include "utils/distinct_labels.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 #include "views/media/nfc_scan_sheet.h"
 #include "views/media/qr_scanner.h"
@@ -217,7 +218,12 @@ QCoro::Task<> ActAttendance::recordAttendance(QString learner, QString actId) {
     auto *c = Di::tryFind<ActivitiesController>();
     if (!c)
         co_return;
+    const SentFor sentFor = SentFor::now();
     const ActivitiesService::EventWrite w = co_await c->addAttendanceWrite(learner, actId);
+    // Told to the user and school it was sent for only: after a sign-out or a school switch the
+    // learner number would read as one of the next user's (or the new school's) scans.
+    if (!sentFor.stillHere())
+        co_return;
     // Staff scan the next learner without waiting, so a lost attendance must be said; one without
     // a reply may be recorded, and scanning the learner again would record them twice.
     if (w.outcomeUnknown)
