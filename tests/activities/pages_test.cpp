@@ -2359,6 +2359,30 @@ TEST_F(ActivityPages, AGymMemberFoundBeforeASchoolSwitchGetsNoVisitAtTheNextScho
     EXPECT_EQ(backend.last("addVisitIn")->field("MID"), "GYM_17");
 }
 
+// A visit answered after a move to another school is not told there, the admin page still shown:
+// 'The visit was not recorded.' read as the new school's member's visit.
+TEST_F(ActivityPages, AGymVisitAnsweredAfterASchoolSwitchIsNotToldThere) {
+    gym->members.set({UserModel::fromJson(Json{{"ID", "5"}, {"FullName", "Sipho Dlamini"}})});
+    backend.reply("gymMember", ok(Json{{"ID", "17"}, {"Status", "1"}}));
+    backend.reply("addVisitIn", Json{{"success", false}, {"desc", ""}});
+    backend.delay("addVisitIn", 300);
+    for (const bool switched : {false, true}) {
+        SCOPED_TRACE(switched ? "another school" : "same school");
+        signIn();
+        AccessControlAdminPage page;
+        await(page.pickMember(QStringLiteral("Sipho Dlamini")));
+        Navigator::instance().resetForTests(); // the member's pop-up
+        toaster.shown.clear();
+        const int sent = backend.count("addVisitIn");
+        QCoro::Task<bool> visit = page.addVisit();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addVisitIn") == sent + 1; }));
+        if (switched)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        EXPECT_FALSE(await(std::move(visit)));
+        EXPECT_EQ(toastTexts().contains("Error: The visit was not recorded."), !switched) << toastTexts().join('|').toStdString();
+    }
+}
+
 // Staff go on scanning without waiting; an attendance the backend did not take is said, naming
 // the learner, so it can be recorded again.
 TEST_F(ActivityPages, AnAttendanceThatWasNotRecordedIsSaid) {

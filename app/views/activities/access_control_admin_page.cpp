@@ -239,8 +239,9 @@ QCoro::Task<bool> AccessControlAdminPage::addVisit() {
     const SentFor sentFor = SentFor::now();
     const AccessControlService::GymWrite out = co_await access_control_admin_page_detail::ctrl()->addVisitIn(code, now);
     // Left (Back) while the visit was out, what became of it is still said: unsaid, a refused visit
-    // passed for recorded. Not once the session that sent it has ended or the school changed.
-    if (!alive && !sentFor.stillHere())
+    // passed for recorded. Not once the session that sent it has ended or the school changed, the
+    // page still shown or not: the desk would read it as a visit at the school chosen since.
+    if (!sentFor.stillHere())
         co_return out.ok;
     if (out.outcomeUnknown)
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the visit may have been recorded. Please "
