@@ -482,6 +482,53 @@ TEST_F(Scheduling, ABookingIsAddedOnlyWhenStoredAndConflictsAreShown) {
     EXPECT_EQ(sent->fields, expected);
 }
 
+// A type, an activity or a booking answered after a sign-out or a move to another school is told
+// to no one there: not the next user's refusal, nor the last school's clashes over the calendar
+// shown since.
+TEST_F(Scheduling, WritesAnsweredAfterASignOutOrASchoolSwitchAreNotTold) {
+    LocationModel fieldA;
+    fieldA.locId = 3;
+    const QDate day(2026, 3, 4);
+    const QDateTime start(QDate::currentDate(), QTime(10, 0)), end(QDate::currentDate(), QTime(11, 0));
+    backend.reply(rest("/activity-types"), Json{{"success", false}, {"message", "The name is taken"}});
+    backend.reply(rest("/activities"), Json{{"success", false}, {"message", "The name is taken"}});
+    backend.reply(rest("/activity-schedules"),
+                  Json{{"success", true},
+                       {"conflicting_schedules", Json::array({schedule(7, "2026-03-04", "10:00:00", "11:00:00", 3, 1, true)})}});
+    backend.reply(rest("/activity/valid/schedules"), ok(Json::array()));
+    QSignalSpy conflicts(scheduling, &LaravelActivitiesController::conflictsFound);
+    enum Then { Stays, SignedOut, OtherSchool };
+    for (const Then then : {Stays, SignedOut, OtherSchool}) {
+        SCOPED_TRACE(int(then));
+        const auto write = [&](const char *path, auto run) {
+            signIn();
+            scheduling->selectedLocation.set(fieldA);
+            backend.delay(rest(path), 300);
+            const int sent = backend.count(rest(path));
+            auto task = run();
+            EXPECT_TRUE(testutil::waitUntil([&] { return backend.count(rest(path)) == sent + 1; }));
+            if (then == SignedOut)
+                signIn(QStringLiteral("another-session"));
+            if (then == OtherSchool)
+                signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+            return await(std::move(task));
+        };
+        toaster.shown.clear();
+        conflicts.clear();
+        EXPECT_FALSE(write("/activity-types", [this] { return scheduling->storeActivityType("#FF5733", "Rugby Oefening"); }));
+        EXPECT_FALSE(write("/activities", [this] { return scheduling->storeActivity("Rugby 16/o", "1", "Rugby"); }));
+        const auto booked = write("/activity-schedules", [&] {
+            return scheduling->storeActivitiesPerLocation(day, day.addDays(21), 5, end, day, start);
+        });
+        EXPECT_FALSE(booked.added);
+        EXPECT_EQ(booked.leftBehind, then != Stays);
+        const QString shown = toastTexts().join('|');
+        EXPECT_EQ(shown.contains("Unable to add activity type: The name is taken"), then == Stays) << shown.toStdString();
+        EXPECT_EQ(shown.contains("Unable to add activity: The name is taken"), then == Stays) << shown.toStdString();
+        EXPECT_EQ(conflicts.count(), then == Stays ? 1 : 0);
+    }
+}
+
 // A refusal says the backend's reason after the screen's words, unless the gateway has shown it
 // already (a "desc"); a server error's body is not the backend's word and is not shown.
 TEST_F(Scheduling, CreatesCountWhenStoredAndSendEightDigitColours) {

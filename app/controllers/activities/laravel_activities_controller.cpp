@@ -9,6 +9,7 @@
 #include "services/activities/activities_service.h"
 #include "utils/distinct_labels.h"
 #include "utils/formatters.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/k_toasties.h"
 
 namespace laravel_activities_controller_detail {
@@ -155,10 +156,14 @@ QCoro::Task<ActivitiesService::EventWrite> LaravelActivitiesController::storeAct
         co_return ActivitiesService::EventWrite{};
     }
     Json params{{"act_type_name", name}, {"school_id", schoolId()}, {"act_color", *argb}};
+    const SentFor sentFor = SentFor::now();
     const ActivitiesService::EventWrite w = co_await ActivitiesService::storeActivityTypeWrite(std::move(params));
     if (!alive)
         co_return w;
     update();
+    // Said to the user and school it was sent for only, not to the next user or at another school.
+    if (!sentFor.stillHere())
+        co_return w;
     if (w.taken)
         KToasties::successful(QStringLiteral("Activity Type addded successfully"));
     else if (w.outcomeUnknown)
@@ -216,10 +221,13 @@ QCoro::Task<ActivitiesService::EventWrite> LaravelActivitiesController::storeAct
                 {"school_id", schoolId()},
                 {"act_name", name},
                 {"TID", tid}};
+    const SentFor sentFor = SentFor::now();
     const ActivitiesService::EventWrite w = co_await ActivitiesService::storeActivityWrite(std::move(params));
     if (!alive)
         co_return w;
     update();
+    if (!sentFor.stillHere())
+        co_return w;
     if (w.taken)
         KToasties::successful(QStringLiteral("Activity addded successfully"));
     else if (w.outcomeUnknown)
@@ -307,11 +315,20 @@ QCoro::Task<LaravelActivitiesController::StoreResult> LaravelActivitiesControlle
                 {"location_id", locId ? Json(*locId) : Json()},
                 {"school_id", schoolId()},
                 {"location_usage", locationUsage.get()}};
+    const SentFor sentFor = SentFor::now();
     const ActivitiesService::ScheduleWrite w = co_await ActivitiesService::storeActivitiesPerLocationWrite(std::move(params));
     const std::optional<QList<ValidSchedule>> &reply = w.conflicts;
     StoreResult result;
     if (!alive)
         co_return result;
+    // Signed out or at another school since: its outcome (and the clashes found at the last
+    // school's field) is told to no one, and the calendar shows the school chosen since.
+    if (!sentFor.stillHere()) {
+        result.stored = reply.has_value();
+        result.outcomeUnknown = !reply && w.outcomeUnknown;
+        result.leftBehind = true;
+        co_return result;
+    }
     if (!reply && w.outcomeUnknown) {
         // It may be booked already: the pop-up closes, and the calendar shows what the school holds.
         result.outcomeUnknown = true;

@@ -86,6 +86,7 @@ public:
         QList<ValidSchedule> conflicts;
         bool outcomeUnknown = false; // not known to be stored, but it went out and no reply came
         bool added = false;          // booked without clashes: "Successfully Added" was said
+        bool leftBehind = false;     // answered after a sign-out or a school switch: nothing was said
     };
     // Books the activity at the selected location. Without conflicts it reloads the schedules and
     // says "Successfully Added" (the booking pop-up then closes itself); conflicts are answered

@@ -589,8 +589,9 @@ QCoro::Task<bool> AddActivityDialog::reserve() {
     refresh();
     m_keyboard.restore();
     // Only a booking said to be added closes the pop-up: one answered with clashes (marked or not)
-    // keeps it, with the choices, for another time or activity.
-    if (r.added || r.outcomeUnknown)
+    // keeps it, with the choices, for another time or activity. One answered after a school switch
+    // closes it too: its activity and location are the last school's.
+    if (r.added || r.outcomeUnknown || r.leftBehind)
         KitModal::close(this); // only while this pop-up is still the one shown
     co_return r.added;
 }
