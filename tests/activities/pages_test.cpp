@@ -853,6 +853,36 @@ TEST_F(ActivityPages, ATaskChangeOutWhenTheEventsPageIsLeftStillSaysWhatBecameOf
     Navigator::instance().resetForTests();
 }
 
+// The task pop-up opens before its tasks are read: sized then to "No tasks available.", it kept
+// that height, so at 800x600 the tasks read in scrolled in a strip and "Add Subtask" was out of
+// sight. It now takes the height the tasks need, within its share of the window.
+TEST_F(ActivityPages, TheTaskPopupGrowsToTheTasksReadAfterItOpened) {
+    using namespace pages_test_detail;
+    QWidget host;
+    showWithNavigator(host);
+    host.resize(800, 600);
+    Json tasks = Json::array();
+    for (const char *id : {"1", "2"})
+        tasks.push_back(Json{{"ID", id}, {"aID", "12"}, {"title", "Chairs"}, {"description", "Fifty chairs for the hall"}, {"status", "0"}});
+    backend.reply("getActivitiesTasks", ok(tasks));
+    backend.delay("getActivitiesTasks", 300);
+    ActEvents page;
+    page.openTasks(ActivitiesModel::fromJson(event("12", "Gala", "2026-03-04 08:00:00", "2026-03-04 12:00:00")));
+    QWidget *popup = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        popup = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return popup && popup->findChildren<QWidget *>("taskRow").size() == 2;
+    }));
+    auto *add = popup->findChild<KButton *>("addSubtask");
+    ASSERT_TRUE(add);
+    const auto wholeInSight = [](QWidget *w) { return w->isVisible() && w->visibleRegion().boundingRect().size() == w->size(); };
+    EXPECT_TRUE(testutil::waitUntil([&] { return wholeInSight(add); })) << add->visibleRegion().boundingRect().height();
+    for (QWidget *row : popup->findChildren<QWidget *>("taskRow"))
+        EXPECT_TRUE(wholeInSight(row));
+    EXPECT_LE(popup->height(), 480); // within 80 % of the window
+    Navigator::instance().resetForTests();
+}
+
 // A task toggled from the keyboard is built again with the tasks read back, and the keyboard goes
 // to its new toggle (it went with the old one, and the next Space did nothing).
 TEST_F(ActivityPages, TheKeyboardStaysOnATaskToggled) {

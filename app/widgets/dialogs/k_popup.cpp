@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -37,6 +38,13 @@ public:
     void fitToWindow(std::function<void(QSize)> fit) {
         m_fit = std::move(fit);
         m_fit(KPopup::screenSize());
+    }
+    // Fits again to the window it is in, its content having grown or shrunk since.
+    bool refit() {
+        if (!m_fit)
+            return false;
+        m_fit(m_window ? m_window->size() : KPopup::screenSize());
+        return true;
     }
 
 protected:
@@ -74,6 +82,52 @@ private:
     QColor m_fill;
     std::function<void(QSize)> m_fit;
     QPointer<QWidget> m_window;
+};
+
+// A scroll area that asks for its content's size as it is now: QScrollArea keeps the first one it
+// measured, so a dialog around it never learnt that rows read in later need more room.
+class FreshHintScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        QWidget *c = widget();
+        if (!c)
+            return QScrollArea::sizeHint();
+        const int h = fontMetrics().height();
+        const int f = 2 * frameWidth();
+        return (c->sizeHint() + QSize(f, f)).boundedTo(QSize(36 * h, 24 * h));
+    }
+};
+
+// Watches a column shown in a scroll area inside a fitted dialog: when the column is laid out
+// again (rows read in after the dialog opened), the dialog takes the height it needs now, within
+// its share of the window; it kept the height it opened at, the new rows crammed into a strip.
+class RefitOnLayout : public QObject {
+public:
+    explicit RefitOnLayout(QWidget *column) : QObject(column), m_column(column) { column->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override {
+        if (o == m_column && e->type() == QEvent::LayoutRequest && !m_queued) {
+            m_queued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_queued = false;
+                refit();
+            });
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    void refit() {
+        for (QWidget *p = m_column->parentWidget(); p; p = p->parentWidget()) {
+            p->updateGeometry();
+            if (auto *box = dynamic_cast<RoundedBox *>(p); box && box->refit())
+                return;
+        }
+    }
+    QWidget *m_column;
+    bool m_queued = false;
 };
 
 // A vertical-only, frameless, transparent scroll area around the content.
@@ -275,7 +329,9 @@ QWidget *KPopup::taskPopupWrapper(QList<QWidget *> column, int maxHeight, int ma
     KTextStyle{QString(), Qt::black, 20, 700}.applyTo(heading);
     lay->addWidget(heading);
     lay->addSpacing(16 + 8);
-    lay->addWidget(k_popup_detail::scrollOf(k_popup_detail::columnOf(column, Qt::AlignLeft), box), 1);
+    QWidget *col = k_popup_detail::columnOf(column, Qt::AlignLeft);
+    new k_popup_detail::RefitOnLayout(col); // the tasks are read after the pop-up opens
+    lay->addWidget(k_popup_detail::setUpScroll(new k_popup_detail::FreshHintScroll(box), col), 1);
     return box;
 }
 
