@@ -883,6 +883,36 @@ TEST_F(ActivityPages, TheTaskPopupGrowsToTheTasksReadAfterItOpened) {
     Navigator::instance().resetForTests();
 }
 
+// Choosing today's activity shows its place and time in the selection dialog: the dialog kept the
+// height it opened at, so "Cancel" and "Start Scanning" were half scrolled out of sight.
+TEST_F(ActivityPages, TheCheckInSelectionDialogGrowsWithTheChosenActivitysDetails) {
+    QWidget host;
+    showWithNavigator(host);
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
+    backend.reply("getActivities", ok(Json::array({pages_test_detail::event("1", "Rugby", "2026-03-05 07:00:00", "2026-03-05 10:00:00", "FIELD_A")})));
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        host.resize(size);
+        ActivityQRScannerPageV2 page;
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.todayActivities().size() == 1; }));
+        page.showActivitySelectionDialog();
+        QWidget *dialog = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            dialog = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+            return dialog && dialog->findChild<KDropDown *>("activityDropDown");
+        }));
+        dialog->findChild<KDropDown *>("activityDropDown")->pick("Rugby");
+        for (const char *name : {"cancelCheckIn", "startScanning", "chosenActivityDetails"}) {
+            auto *w = dialog->findChild<QWidget *>(name);
+            ASSERT_TRUE(w) << name;
+            EXPECT_TRUE(testutil::waitUntil([w] { return w->isVisible() && w->visibleRegion().boundingRect().size() == w->size(); }))
+                << name << " " << w->visibleRegion().boundingRect().height() << " of " << w->height();
+        }
+        Navigator::instance().resetForTests();
+        Navigator::instance().setHost(&host);
+    }
+}
+
 // A task toggled from the keyboard is built again with the tasks read back, and the keyboard goes
 // to its new toggle (it went with the old one, and the next Space did nothing).
 TEST_F(ActivityPages, TheKeyboardStaysOnATaskToggled) {

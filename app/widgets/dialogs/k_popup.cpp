@@ -100,8 +100,9 @@ public:
 };
 
 // Watches a column shown in a scroll area inside a fitted dialog: when the column is laid out
-// again (rows read in after the dialog opened), the dialog takes the height it needs now, within
-// its share of the window; it kept the height it opened at, the new rows crammed into a strip.
+// again (rows read in, or a part shown, after the dialog opened), the dialog takes the height it
+// needs now, within its share of the window; it kept the height it opened at, the new rows
+// crammed into a strip of it and its buttons scrolled out of sight.
 class RefitOnLayout : public QObject {
 public:
     explicit RefitOnLayout(QWidget *column) : QObject(column), m_column(column) { column->installEventFilter(this); }
@@ -264,6 +265,8 @@ QWidget *KPopup::dialogStatic(QWidget *content, const QString &title, DialogStat
     lay->addSpacing(20);
     auto *scroll = k_popup_detail::scrollOf(content, frame);
     scroll->setContentsMargins(0, 0, 0, 0);
+    // A part shown after it opened (a choice's details) is given room, not scrolled to past its buttons.
+    new k_popup_detail::RefitOnLayout(content);
     lay->addWidget(scroll, 1);
     lay->addSpacing(20);
     const int chrome = 20 + titleLabel->sizeHint().height() + 20 + 20;
