@@ -16,6 +16,7 @@
 #include "views/activities/access_control_page.h"
 #include "views/activities/act_events.h"
 #include "views/activities/activity_calendar.h"
+#include "views/activities/activity_qr_scanner_pages.h"
 #include "views/activities/tabbed_calendar_view.h"
 #include "widgets/calendar/k_calendar_controller.h"
 #include "widgets/calendar/k_calendar_view.h"
@@ -93,4 +94,22 @@ TEST_F(SampleScreens, EventsCalendarsAndGymShowTheSampleSchool) {
     ASSERT_TRUE(testutil::waitUntil([this] { return gym->member.get().isActive(); }, 15000));
     ASSERT_TRUE(testutil::waitUntil([&gymPage] { return gymPage.findChild<QWidget *>("gymActiveView") != nullptr; }, 5000));
     shoot(gymPage, "gym");
+}
+
+// The learner of the sample school (at the primary school) opens "Activity Scan" on a day like any
+// other: it offers today's activity to check in to, not "No Activities Today" every day.
+TEST_F(SampleScreens, TheLearnersCheckInOffersTodaysActivity) {
+    auto &channels = Di::find<ChannelController>();
+    ChannelsModel school = channels.selectedChannel.get();
+    school.ChannelID = QStringLiteral("502");
+    school.roleId = QStringLiteral("4");
+    school.roleDesc = QStringLiteral("Learner");
+    channels.selectedChannel.set(school);
+    Di::find<UserController>().sessionUser.set(UserModel::fromJson(Json{{"ID", "1004"}, {"Name", "Zoe"}, {"Surname", "Steyn"}}));
+    ActivityQRScannerPageV2 page;
+    ASSERT_TRUE(testutil::waitUntil([&page] { return !page.isLoading(); }, 15000));
+    ASSERT_FALSE(page.todayActivities().isEmpty());
+    for (const ActivitiesModel &a : page.todayActivities())
+        EXPECT_EQ(a.SID, "502") << a.name.toStdString();
+    shoot(page, "check_in");
 }
