@@ -614,6 +614,60 @@ TEST_F(ChatViewScreen, AMessageThatFailsAfterLeavingIsSaidAndASendWaitsInTheRoom
     EXPECT_TRUE(toasted("Error: Already decided elsewhere"));
 }
 
+// Such a failure is said only to the session and school it went out for: answered after another
+// school was chosen, or after a sign-out and the same user's next sign-in, it tells nothing there.
+TEST_F(ChatViewScreen, AMessageThatFailsAfterLeavingIsNotSaidAtAnotherSchoolOrInAnotherSession) {
+    backend.reply("chat_getMessages", ok({{"messages", Json::array({{{"message_id", 10}, {"sender_id", 88}}})}}));
+    backend.reply("chat_getPendingMessages",
+                  ok({{"pending_messages", Json::array({{{"pending_id", 17}, {"sender_id", 3001}, {"sender_name", "Pieter"}, {"message_text", "Held"}}})}}));
+    for (const char *action : {"chat_sendMessage", "chat_submitPendingMessage", "chat_moderateMessage"})
+        backend.reply(action, refusal("Room closed"));
+    backend.reply("chat_reportMessage", Json{{"x", 1}}, 500); // a failure the gateway does not tell
+    for (const char *action : {"chat_sendMessage", "chat_submitPendingMessage", "chat_reportMessage", "chat_moderateMessage"})
+        backend.delay(action, 300);
+    openRoute<ChatRoomsPage>("/chat-rooms");
+    struct Case {
+        const char *what, *permission, *action, *token, *sid;
+        bool moderated;
+    };
+    for (const Case &c : {Case{"send", "2", "chat_sendMessage", kToken, "502", false},
+                          Case{"send", "2", "chat_sendMessage", "tok-next-session", "501", false},
+                          Case{"retry", "2", "chat_sendMessage", kToken, "502", false},
+                          Case{"submit", "0", "chat_submitPendingMessage", kToken, "502", true},
+                          Case{"report", "2", "chat_reportMessage", kToken, "502", false},
+                          Case{"decision", "2", "chat_moderateMessage", "tok-next-session", "501", true}}) {
+        const std::string label = std::string(c.what) + " then " + c.token + "@" + c.sid;
+        signIn(QString::fromLatin1(kToken), "501");
+        setUser(c.permission);
+        auto *page = openChat<ChatViewPage>([&c] { return new ChatViewPage(room(c.moderated, c.moderated && QLatin1String(c.permission) == "2")); });
+        const QString what = QString::fromLatin1(c.what);
+        const int before = backend.count(c.action);
+        if (what == "retry") {
+            ChatMessageModel failed = ChatMessageModel::createOptimistic(std::nullopt, "Again", std::nullopt, 1001, "Thandi", "teacher");
+            failed.isSending = false;
+            failed.isFailed = true;
+            chat->messages.mutate([&failed](QList<ChatMessageModel> &list) { list.prepend(failed); });
+            fireAndForget(page->retryMessage(failed), "retry");
+        } else if (what == "report") {
+            fireAndForget(page->reportMessage(chat->messages.get().last()), "report");
+            ASSERT_TRUE(press("confirmReport")) << label;
+        } else if (what == "decision") {
+            ASSERT_TRUE(testutil::waitUntil([&] { return page->pendingMessages.get().size() == 1; })) << label;
+            fireAndForget(page->handleModerateMessage(page->pendingMessages.get().at(0), "allow", std::nullopt), "allow");
+        } else {
+            page->composer()->setPlainText("See you at 8");
+            fireAndForget(page->sendMessage(), "send");
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == before + 1; })) << label;
+        Navigator::instance().back();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const qsizetype toasts = toastTexts().size();
+        signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.sid));
+        settle(700);
+        EXPECT_EQ(toastTexts().mid(toasts).join("\n").toStdString(), "") << label;
+    }
+}
+
 TEST_F(ChatViewScreen, ClosingTheScreenGivesTheRoomUp) {
     backend.reply("chat_getMessages", ok({{"messages", Json::array({{{"message_id", 10}, {"sender_id", 88}}})}}));
     openRoute<ChatRoomsPage>("/chat-rooms");
@@ -2579,6 +2633,27 @@ TEST_F(ModerationQueueScreen, AnApprovalRefusedAfterLeavingIsSaid) {
     EXPECT_TRUE(toasted("Error: Failed to approve message. Please try again."));
 }
 
+// Refused after the queue was left and another school chosen (or the session ended and the same
+// moderator signed in again), the approval's failure is not said there.
+TEST_F(ModerationQueueScreen, AnApprovalRefusedAfterLeavingIsNotSaidAtAnotherSchoolOrInAnotherSession) {
+    backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));
+    backend.reply("chat_moderateMessage", refusal("No"));
+    backend.delay("chat_moderateMessage", 300);
+    for (const auto &[token, sid] : {std::pair{kToken, "502"}, std::pair{"tok-next-session", "501"}}) {
+        signIn(QString::fromLatin1(kToken), "501");
+        auto *page = new ModerationQueuePage;
+        await(page->initializeData());
+        ASSERT_EQ(chat->pendingMessages.get().size(), 1);
+        const int before = backend.count("chat_moderateMessage");
+        fireAndForget(page->approveMessage(chat->pendingMessages.get().at(0)), "approve");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_moderateMessage") == before + 1; }));
+        delete page;
+        signIn(QString::fromLatin1(token), QString::fromLatin1(sid));
+        settle(700);
+        EXPECT_FALSE(toastTexts().contains("Error: Failed to approve message. Please try again.")) << sid;
+    }
+}
+
 // A rejection that fails keeps what was chosen and typed: the next Reject offers it again.
 TEST_F(ModerationQueueScreen, AFailedRejectionOffersItsReasonAgain) {
     backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));
@@ -3169,6 +3244,27 @@ TEST_F(ReportsScreen, AResolutionRefusedAfterLeavingIsSaid) {
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_resolveReport") == 1; }));
     delete page;
     EXPECT_TRUE(toasted("Error: Failed to resolve report"));
+}
+
+// Refused after the page was left and another school chosen, the resolution's failure is not said there.
+TEST_F(ReportsScreen, AResolutionRefusedAfterLeavingIsNotSaidAtAnotherSchool) {
+    setSchool("501", "1", "Admin");
+    const Json report{{"report_id", 7},  {"room_id", 12},          {"reported_user_id", 3005}, {"reported_user_name", "Kevin"},
+                      {"reported_by", 2001}, {"reported_by_name", "T"}, {"school_id", 501},        {"status", "pending"}};
+    backend.reply("chat_getReports", ok({{"reports", Json::array({report})}}));
+    auto *page = new ReportsAdminPage;
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->reports.get().size() == 1 && !page->isLoading.get(); }));
+    backend.reply("chat_resolveReport", refusal("No"));
+    backend.delay("chat_resolveReport", 300);
+    fireAndForget(page->resolveReport(page->reports.get().at(0), "resolve"), "resolve");
+    ASSERT_TRUE(overlay());
+    overlay()->findChild<QPlainTextEdit *>("resolutionNotes")->setPlainText("Spoke to the parent");
+    press("confirmResolve");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_resolveReport") == 1; }));
+    delete page;
+    signIn(QString::fromLatin1(kToken), "502");
+    settle(700);
+    EXPECT_FALSE(toastTexts().contains("Error: Failed to resolve report"));
 }
 
 TEST_F(ReportsScreen, ReportTextsShowAsWritten) {

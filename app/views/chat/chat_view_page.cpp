@@ -28,6 +28,7 @@
 #include "services/chat/chat_moderation_service.h"
 #include "ui/after_frame.h"
 #include "ui/navigator.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/offline_write_queue.h"
 #include "views/chat/chat_message_list.h"
 #include "views/chat/chat_ui.h"
@@ -91,10 +92,11 @@ QString reportNoReplyText() {
                           "before reporting it again.");
 }
 
-// A send (or retry) that failed after its conversation was left is still said, to the user who
-// sent it (not to the next one after a sign-out); its failed copy, when kept, waits in the room.
-void sayFailedAfterLeaving(const QString &roomName, const QString &sender) {
-    if (user().id != sender)
+// A send (or retry) that failed after its conversation was left is still said, to the session and
+// school it went out for (not to the next one after a sign-out, nor at another school); its failed
+// copy, when kept, waits in the room.
+void sayFailedAfterLeaving(const QString &roomName, const SentFor &sentFor) {
+    if (!sentFor.stillHere())
         return;
     const ChatController &chat = ChatController::to();
     QString text;
@@ -108,9 +110,9 @@ void sayFailedAfterLeaving(const QString &roomName, const QString &sender) {
 }
 
 // A decision on a held message that failed after the conversation was left is still said (to the
-// moderator who took it): the message is still held.
-void sayDecisionFailedAfterLeaving(const Json &answer, const QString &fallback, int moderator) {
-    if (answer.value("success", Json()) == Json(true) || whole(user().id) != moderator)
+// moderator who took it, at the same school): the message is still held.
+void sayDecisionFailedAfterLeaving(const Json &answer, const QString &fallback, const SentFor &sentFor) {
+    if (answer.value("success", Json()) == Json(true) || !sentFor.stillHere())
         return;
     const Json message = answer.value("message", Json());
     ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
@@ -648,7 +650,7 @@ QCoro::Task<> ChatViewPage::sendMessage() {
             if (m.isFailed && m.messageText == body)
                 failedBefore.insert(m.messageId);
         const QString roomName = m_room.getDisplayName();
-        const QString sender = chat_view_page_detail::user().id;
+        const SentFor sentFor = SentFor::now();
         // Assigned after the await rather than initialised by it: built with the address
         // sanitizer, GCC 12 read a const initialised by this co_await as true after a refusal.
         bool ok = false;
@@ -656,7 +658,7 @@ QCoro::Task<> ChatViewPage::sendMessage() {
         if (!alive) {
             // The conversation was left while the message went: its failure is still said.
             if (!ok)
-                chat_view_page_detail::sayFailedAfterLeaving(roomName, sender);
+                chat_view_page_detail::sayFailedAfterLeaving(roomName, sentFor);
             co_return;
         }
         if (!ok) {
@@ -708,12 +710,14 @@ QCoro::Task<bool> ChatViewPage::submitPendingMessage(QString text) {
         const ChannelsModel s = school();
         const QString roomName = m_room.getDisplayName();
         const QString sender = user().id;
+        const SentFor sentFor = SentFor::now();
         ChatModerationService::Submitted sent;
         sent = co_await ChatModerationService::submitForApproval(
             text, m_room.roomId, whole(s.ChannelID), whole(sender), userName(), ChatRoles::submissionRole(s.roleId, s.roleDesc));
         if (!alive) {
-            // The conversation was left while it went: a failure is still said, to the one who wrote it.
-            if (!sent.ok && user().id == sender)
+            // The conversation was left while it went: a failure is still said, to the one who wrote
+            // it, at the same school.
+            if (!sent.ok && sentFor.stillHere())
                 ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
                               sent.outcomeUnknown ? submitNoReplyText()
                                                   : QStringLiteral("Your message in ") + roomName +
@@ -741,11 +745,12 @@ QCoro::Task<> ChatViewPage::handleModerateMessage(PendingMessageModel m, QString
         const QString name = userName();
         const int schoolId = whole(school().ChannelID);
         const int pendingId = m.pendingId;
+        const SentFor sentFor = SentFor::now();
         if (action == QLatin1String("reply_private")) {
             const Json answer = co_await ChatModerationService::createPrivateChat(m.senderId, m.senderName, m.senderRole, m_room.roomId,
                                                                                    pendingId, schoolId, userId, name);
             if (!alive) {
-                sayDecisionFailedAfterLeaving(answer, QStringLiteral("Failed to create private chat"), userId);
+                sayDecisionFailedAfterLeaving(answer, QStringLiteral("Failed to create private chat"), sentFor);
                 co_return;
             }
             if (answer.value("success", Json()) == Json(true) && answer.value("queued", Json()) == Json(true)) {
@@ -771,7 +776,7 @@ QCoro::Task<> ChatViewPage::handleModerateMessage(PendingMessageModel m, QString
                 m_unsentReasons.insert(pendingId, *reason);
             const Json answer = co_await ChatModerationService::moderateMessage(action, pendingId, reason, schoolId, userId, name);
             if (!alive) {
-                sayDecisionFailedAfterLeaving(answer, QStringLiteral("Failed to moderate message"), userId);
+                sayDecisionFailedAfterLeaving(answer, QStringLiteral("Failed to moderate message"), sentFor);
                 co_return;
             }
             if (answer.value("success", Json()) == Json(true) && answer.value("queued", Json()) == Json(true)) {
@@ -930,11 +935,11 @@ QCoro::Task<> ChatViewPage::reportMessage(ChatMessageModel m) {
     const auto answer = co_await ChatUi::ask(QStringLiteral("Report Message"), content, buttons);
     if (!alive || answer != 1)
         co_return;
-    const QString sender = chat_view_page_detail::user().id;
+    const SentFor sentFor = SentFor::now();
     const bool ok = co_await ChatController::to().reportMessage(m.messageId);
     // What became of the report is said even when the conversation was left meanwhile (only to the
-    // one who reported): a failure would otherwise pass for a report taken.
-    if (!alive && chat_view_page_detail::user().id != sender)
+    // one who reported, at the same school): a failure would otherwise pass for a report taken.
+    if (!alive && !sentFor.stillHere())
         co_return;
     if (ok && ChatController::to().lastReportQueued())
         ChatUi::savedOffline(QStringLiteral("The report"));
@@ -951,11 +956,11 @@ QCoro::Task<> ChatViewPage::reportMessage(ChatMessageModel m) {
 QCoro::Task<> ChatViewPage::retryMessage(ChatMessageModel m) {
     QPointer<ChatViewPage> alive(this);
     const QString roomName = m_room.getDisplayName();
-    const QString sender = chat_view_page_detail::user().id;
+    const SentFor sentFor = SentFor::now();
     const bool ok = co_await ChatController::to().retryMessage(m);
     if (!alive) {
         if (!ok)
-            chat_view_page_detail::sayFailedAfterLeaving(roomName, sender);
+            chat_view_page_detail::sayFailedAfterLeaving(roomName, sentFor);
         co_return;
     }
     if (!ok)

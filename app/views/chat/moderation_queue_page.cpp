@@ -12,11 +12,11 @@
 #include <QVBoxLayout>
 
 #include "controllers/chat/chat_controller.h"
-#include "controllers/identity/user_controller.h"
 #include "core/async.h"
 #include "core/console.h"
 #include "core/di.h"
 #include "ui/after_frame.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/offline_write_queue.h"
 #include "views/chat/chat_ui.h"
 #include "widgets/buttons/k_button.h"
@@ -27,19 +27,14 @@
 #include "widgets/utils/layout_reset.h"
 
 namespace moderation_queue_page_detail {
-QString userId() {
-    auto *u = Di::tryFind<UserController>();
-    return u ? u->sessionUser.get().id : QString();
-}
-
 QString decisionNoReplyText() {
     return QStringLiteral("No reply came in time: the decision may have been taken. Please check the queue before deciding again.");
 }
 
-// A decision that failed after the queue was left is still said (to the moderator who took it):
-// the message still waits.
-void sayFailedAfterLeaving(bool ok, const QString &moderator, const QString &failed) {
-    if (ok || userId() != moderator)
+// A decision that failed after the queue was left is still said (to the moderator who took it, at
+// the same school): the message still waits.
+void sayFailedAfterLeaving(bool ok, const SentFor &sentFor, const QString &failed) {
+    if (ok || !sentFor.stillHere())
         return;
     ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
                   ChatController::to().lastDecisionGotNoReply() ? decisionNoReplyText() : failed);
@@ -446,10 +441,10 @@ QCoro::Task<> ModerationQueuePage::approveMessage(ChatPendingMessageModel m) {
     const std::optional<WriteInFlight::Run> run = m_moderating[m.messageId].start();
     if (!run)
         co_return;
-    const QString moderator = moderation_queue_page_detail::userId();
+    const SentFor sentFor = SentFor::now();
     const bool ok = co_await ChatController::to().approveMessage(m.messageId);
     if (!alive) {
-        moderation_queue_page_detail::sayFailedAfterLeaving(ok, moderator, QStringLiteral("Failed to approve message. Please try again."));
+        moderation_queue_page_detail::sayFailedAfterLeaving(ok, sentFor, QStringLiteral("Failed to approve message. Please try again."));
         co_return;
     }
     if (!ok) {
@@ -488,10 +483,10 @@ QCoro::Task<> ModerationQueuePage::rejectMessage(ChatPendingMessageModel m) {
     // Kept until the rejection is taken, so a failed try does not lose what was chosen or typed.
     if (r)
         m_unsentReasons.insert(m.messageId, *r);
-    const QString moderator = moderation_queue_page_detail::userId();
+    const SentFor sentFor = SentFor::now();
     const bool ok = co_await ChatController::to().rejectMessage(m.messageId, r);
     if (!alive) {
-        moderation_queue_page_detail::sayFailedAfterLeaving(ok, moderator, QStringLiteral("Failed to reject message. Please try again."));
+        moderation_queue_page_detail::sayFailedAfterLeaving(ok, sentFor, QStringLiteral("Failed to reject message. Please try again."));
         co_return;
     }
     if (ok)

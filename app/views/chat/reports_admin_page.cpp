@@ -20,6 +20,7 @@
 #include "routes/page_registry.h"
 #include "services/chat/chat_moderation_service.h"
 #include "utils/http_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/offline_write_queue.h"
 #include "views/chat/chat_ui.h"
 #include "widgets/buttons/k_button.h"
@@ -332,12 +333,13 @@ QCoro::Task<> ReportsAdminPage::resolveReport(ReportModel report, QString action
     try {
         ChatModerationService::Resolved sent;
         const int admin = userId();
+        const SentFor sentFor = SentFor::now();
         sent = co_await ChatModerationService::resolveReportOutcome(action, admin, report.reportId, *typed, schoolId(),
                                                                     *unblockChosen);
         if (!alive) {
             // The page was left while it went: a failure is still said (to the administrator who
-            // decided), rather than passing for a report resolved.
-            if (!sent.ok && userId() == admin)
+            // decided, at the same school), rather than passing for a report resolved.
+            if (!sent.ok && sentFor.stillHere())
                 ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
                               sent.outcomeUnknown ? GatewayReply::stillRunningText(resolving ? QStringLiteral("resolving the report")
                                                                                              : QStringLiteral("dismissing the report"))
