@@ -37,6 +37,7 @@
 #include "models/learners/learner_class_model.h"
 #include "services/chat/chat_attachments.h"
 #include "views/chat/chat_message_list.h"
+#include "widgets/style/app_style.h"
 #include "views/chat/chat_room_list.h"
 #include "views/chat/chat_rooms_page.h"
 #include "views/chat/chat_ui.h"
@@ -972,6 +973,49 @@ TEST_F(ChatViewScreen, ASendersBadgeStaysInsideItsBubble) {
                 EXPECT_EQ(line.name, name);
             } else {
                 EXPECT_TRUE(line.name == name || line.name.endsWith(QChar(0x2026))) << line.name.toStdString();
+            }
+        }
+}
+
+// A file's tile holds its name on two whole lines and its type on a third, none cut off or drawn
+// over another, at every width: a long name is cut with an ellipsis, one without spaces is
+// broken inside the word, a short one is drawn whole.
+TEST_F(ChatViewScreen, AFilesNameAndTypeStayWholeInsideItsTile) {
+    QFont nameFont, typeFont;
+    nameFont.setPixelSize(12);
+    nameFont.setWeight(kitFontWeight(600));
+    typeFont.setPixelSize(10);
+    const QFontMetrics names(nameFont), types(typeFont);
+    for (const int width : {400, 800, 1920})
+        for (const QString &name : {QStringLiteral("list.pdf"), QStringLiteral("a very long file name for the permission slip.pdf"),
+                                    QString(120, QLatin1Char('z')) + QStringLiteral(".pdf"),
+                                    QStringLiteral("Grade 4A museum trip permission slip and packing list for Friday the 13th.pdf")}) {
+            SCOPED_TRACE((QString::number(width) + " " + name.left(24)).toStdString());
+            const ChatMessageModel m = ChatMessageModel::fromJson(
+                Json{{"message_id", 5}, {"sender_id", 88}, {"has_attachment", true}, {"attachment_url", "chat/12/x.pdf"},
+                     {"attachment_name", name}, {"attachment_type", "pdf"}},
+                1001);
+            const auto l = ChatBubbleDelegate::layoutFor(m, width);
+            ASSERT_FALSE(l.attachment.isNull());
+            EXPECT_GE(l.attachment.height(), 2 * names.lineSpacing() + types.lineSpacing() + 12);
+            const auto tile = ChatBubbleDelegate::fileTile(m, l.attachment);
+            for (const QRect &r : {tile.firstLine, tile.secondLine, tile.type})
+                EXPECT_TRUE(l.attachment.contains(r)) << r.top() << "-" << r.bottom() << " in " << l.attachment.top() << "-" << l.attachment.bottom();
+            EXPECT_GE(tile.firstLine.height(), names.lineSpacing());
+            EXPECT_GE(tile.type.height(), types.lineSpacing());
+            EXPECT_GT(tile.secondLine.top(), tile.firstLine.bottom());
+            EXPECT_GT(tile.type.top(), tile.secondLine.bottom());
+            EXPECT_LE(names.horizontalAdvance(tile.first), tile.firstLine.width()) << tile.first.toStdString();
+            EXPECT_LE(names.horizontalAdvance(tile.second), tile.secondLine.width()) << tile.second.toStdString();
+            if (name.size() < 10) {
+                EXPECT_EQ(tile.first, name);
+                EXPECT_EQ(tile.second, "");
+            } else {
+                // What is shown is the name's beginning, in order.
+                QString shown = tile.first + tile.second;
+                shown.remove(QChar(0x2026));
+                QString plain = name;
+                EXPECT_TRUE(plain.remove(' ').startsWith(shown.remove(' '))) << (tile.first + "|" + tile.second).toStdString();
             }
         }
 }

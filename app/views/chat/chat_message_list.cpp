@@ -49,13 +49,20 @@ const QFont &timeFont() { static const QFont f = font(11); return f; }
 const QFont &noteFont() { static const QFont f = font(11, 400, true); return f; }
 const QFont &retryFont() { static const QFont f = font(11, 700); return f; }
 const QFont &iconFont() { static const QFont f = AppFonts::emojiFont(24); return f; }
+const QFont &fileNameFont() { static const QFont f = font(12, 600); return f; }
+const QFont &fileTypeFont() { static const QFont f = font(10); return f; }
 
 constexpr int kAvatar = 32;
 constexpr int kPad = 10;
 constexpr int kImageW = 250;
 constexpr int kImageH = 200;
 constexpr int kFileW = 240;
-constexpr int kFileH = 56;
+// A file's tile: two lines of its name and a line of its type, with room around them.
+int fileTileHeight() {
+    static const int h =
+        std::max(56, 6 + 2 * QFontMetrics(fileNameFont()).lineSpacing() + 2 + QFontMetrics(fileTypeFont()).lineSpacing() + 6);
+    return h;
+}
 
 // A key for the height cache: the id and the state that changes what a bubble shows.
 qint64 heightKey(const ChatMessageModel &m) {
@@ -448,7 +455,7 @@ ChatBubbleDelegate::Layout ChatBubbleDelegate::layoutFor(const ChatMessageModel 
     }
     if (showsAttachment(m)) {
         const int w = std::min(image ? kImageW : kFileW, inner);
-        l.attachment = QRect(kPad, y, w, image ? kImageH : kFileH);
+        l.attachment = QRect(kPad, y, w, image ? kImageH : fileTileHeight());
         y += l.attachment.height() + 6;
     }
     if (!m.messageText.isEmpty()) {
@@ -495,7 +502,7 @@ int ChatBubbleDelegate::estimatedHeight(const ChatMessageModel &m, int width) {
     if (!m.isMine)
         y += 22;
     if (showsAttachment(m))
-        y += (ChatAttachments::isImageType(m.attachmentType) ? kImageH : kFileH) + 6;
+        y += (ChatAttachments::isImageType(m.attachmentType) ? kImageH : fileTileHeight()) + 6;
     if (!m.messageText.isEmpty()) {
         const int perLine = std::max(1, maxInner / average);
         int lines = 0, run = 0;
@@ -624,6 +631,36 @@ ChatBubbleDelegate::NameLine ChatBubbleDelegate::nameLine(const ChatMessageModel
     return out;
 }
 
+ChatBubbleDelegate::FileTile ChatBubbleDelegate::fileTile(const ChatMessageModel &m, const QRect &tile) {
+    using namespace chat_message_list_detail;
+    const QString name = m.attachmentName.isNull() ? QStringLiteral("Attachment") : m.attachmentName;
+    const QFontMetrics names(fileNameFont());
+    const int spacing = names.lineSpacing();
+    const int left = tile.left() + 44;
+    const int width = std::max(0, tile.width() - 44 - 30); // the icon before, the download mark after
+    // The first line ends after the last word that fits (inside a word too long for it); the
+    // rest goes on the second, cut with an ellipsis when it is longer still.
+    QTextLayout layout(name, fileNameFont());
+    QTextOption wrapping;
+    wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrapping);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setLineWidth(width);
+    layout.endLayout();
+    const int cut = line.isValid() ? std::max(1, line.textLength()) : int(name.size());
+    FileTile out;
+    out.first = name.left(cut).trimmed();
+    const QString rest = name.mid(cut).trimmed();
+    if (!rest.isEmpty())
+        out.second = names.elidedText(rest, Qt::ElideRight, width);
+    out.firstLine = QRect(left, tile.top() + 6, width, spacing);
+    out.secondLine = QRect(left, out.firstLine.bottom() + 1, width, spacing);
+    out.type = QRect(left, out.secondLine.bottom() + 3, width, QFontMetrics(fileTypeFont()).lineSpacing());
+    return out;
+}
+
 QSize ChatBubbleDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const {
     const auto *model = qobject_cast<const ChatMessageListModel *>(index.model());
     if (!model)
@@ -705,7 +742,6 @@ void ChatBubbleDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     }
     if (!l.attachment.isNull() && shows(l.attachment)) {
         const QString address = ChatAttachments::addressOf(m.attachmentUrl);
-        const QString name = m.attachmentName.isNull() ? QStringLiteral("Attachment") : m.attachmentName;
         if (ChatAttachments::isImageType(m.attachmentType)) {
             ChatImageCache &images = ChatImageCache::instance();
             const ChatImageCache::State state = address.isEmpty() ? ChatImageCache::State::Failed : images.state(address);
@@ -752,14 +788,14 @@ void ChatBubbleDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
             p->setFont(iconFont());
             p->drawText(QRect(l.attachment.left() + 6, l.attachment.top(), 34, l.attachment.height()), Qt::AlignCenter,
                         m.getAttachmentIcon());
-            const QRect nameBox(l.attachment.left() + 44, l.attachment.top() + 6, l.attachment.width() - 44 - 30, 30);
-            p->setFont(font(12, 600));
-            p->drawText(nameBox, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
-                        QFontMetrics(p->font()).elidedText(name, Qt::ElideRight, nameBox.width() * 2 - 10));
-            p->setFont(font(10));
+            const FileTile tile = fileTile(m, l.attachment);
+            p->setFont(fileNameFont());
+            p->drawText(tile.firstLine, Qt::AlignLeft | Qt::AlignVCenter, tile.first);
+            if (!tile.second.isEmpty())
+                p->drawText(tile.secondLine, Qt::AlignLeft | Qt::AlignVCenter, tile.second);
+            p->setFont(fileTypeFont());
             p->setPen(softColor);
-            p->drawText(QRect(nameBox.left(), l.attachment.bottom() - 18, nameBox.width(), 14), Qt::AlignLeft,
-                        m.attachmentType.toUpper());
+            p->drawText(tile.type, Qt::AlignLeft | Qt::AlignVCenter, m.attachmentType.toUpper());
             p->setFont(MaterialIcons::font(20));
             p->setPen(textColor);
             p->drawText(QRect(l.attachment.right() - 28, l.attachment.top(), 24, l.attachment.height()), Qt::AlignCenter,

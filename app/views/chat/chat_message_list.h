@@ -110,6 +110,13 @@ public:
         QRect pill; // null without a badge
     };
     static NameLine nameLine(const ChatMessageModel &m, const QRect &line);
+    // A file's tile: its name on up to two lines (the second cut with an ellipsis when the name is
+    // longer still) and its type under them, each in a line of its own inside the tile.
+    struct FileTile {
+        QString first, second;
+        QRect firstLine, secondLine, type;
+    };
+    static FileTile fileTile(const ChatMessageModel &m, const QRect &tile);
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
