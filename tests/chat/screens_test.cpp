@@ -3812,6 +3812,29 @@ TEST_F(QuietHoursScreen, ARefusedSwitchOffShowsTheQuietHoursOnAgain) {
     }
 }
 
+// Switched off and left at once (Back while the save was out), a refused save is still said, to
+// the same user at the same school only: the quiet hours are still on.
+TEST_F(QuietHoursScreen, ASwitchOffRefusedAfterLeavingIsSaidAtTheSameSchoolOnly) {
+    backend.reply("chat_getDNDSettings", ok({{"data", {{"id", 4}, {"dnd_start_time", "21:30"}, {"dnd_end_time", "06:15"}, {"enabled", true}}}}));
+    backend.reply("chat_updateDNDSettings", refusal("Not allowed"));
+    backend.delay("chat_updateDNDSettings", 300);
+    for (const char *sid : {"501", "502"}) {
+        SCOPED_TRACE(sid);
+        signIn(QString::fromLatin1(kToken), "501");
+        auto *page = openRoute<DNDSettingsPage>("/settings/dnd");
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->loadedSettings.get() && !page->isLoadingSettings.get(); }));
+        const int saves = backend.count("chat_updateDNDSettings");
+        const qsizetype toasts = toastTexts().size();
+        page->findChild<QCheckBox *>("dndSwitch")->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_updateDNDSettings") == saves + 1; }));
+        openRoute<ChatRoomsPage>("/chat-rooms");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        signIn(QString::fromLatin1(kToken), QString::fromLatin1(sid));
+        settle(700);
+        EXPECT_EQ(toastTexts().mid(toasts).contains("Error: Failed to save DND settings"), QLatin1String(sid) == "501");
+    }
+}
+
 TEST_F(QuietHoursScreen, ASaveWithoutAReplyIsNotCalledFailed) {
     HttpService::instance().options().receiveTimeoutMs = 300;
     backend.reply("chat_getDNDSettings", ok({{"data", nullptr}}));

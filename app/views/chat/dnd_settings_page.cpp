@@ -19,6 +19,7 @@
 #include "routes/page_registry.h"
 #include "services/chat/chat_dnd_service.h"
 #include "ui/after_frame.h"
+#include "utils/gateway/sent_for.h"
 #include "views/chat/chat_ui.h"
 #include "widgets/style/app_style.h"
 #include "widgets/buttons/k_button.h"
@@ -28,6 +29,10 @@
 #include "widgets/style/material_icons.h"
 
 namespace dnd_settings_page_detail {
+// A save that went out and got no reply in time may have been stored.
+QString noReplyText() {
+    return QStringLiteral("No reply came in time: your quiet hours may have been saved. Open this page again to see what is stored.");
+}
 const PageRegistry::Add page(QStringLiteral("/settings/dnd"), [](const RouteCtx &) { return new DNDSettingsPage(); });
 
 int userId() {
@@ -320,10 +325,17 @@ QCoro::Task<> DNDSettingsPage::saveSettings() {
         std::optional<QList<int>> days;
         if (!selectedDays.get().isEmpty())
             days = selectedDays.get();
+        const SentFor sentFor = SentFor::now();
         ChatDNDService::Saved saved;
         saved = co_await ChatDNDService::saveDNDSettings(userId(), schoolId(), start, end, enabled, days);
-        if (!alive)
+        if (!alive) {
+            // The page was left while it went (Back right after switching off): a failure is still
+            // said, to the same user at the same school, rather than passing for hours saved.
+            if (!saved.ok && sentFor.stillHere())
+                ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
+                              saved.outcomeUnknown ? noReplyText() : QStringLiteral("Failed to save DND settings"));
             co_return;
+        }
         if (saved.queued) {
             // Kept to be sent once back online: the backend still holds the hours it had, so this
             // is no "enabled"/"disabled", and a read now would only fail; the screen keeps them as set.
@@ -336,9 +348,7 @@ QCoro::Task<> DNDSettingsPage::saveSettings() {
                 co_return;
         } else if (saved.outcomeUnknown) {
             // The backend may hold the new hours: the screen keeps them as set, and says so.
-            ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
-                          QStringLiteral("No reply came in time: your quiet hours may have been saved. Open this page again "
-                                         "to see what is stored."));
+            ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), noReplyText());
         } else {
             // Switched off but refused: the stored quiet hours are still on, and the switch says so
             // again (with the times and days as they were), rather than showing them as off.
