@@ -266,3 +266,45 @@ TEST_F(SettingsPageTest, SavePressedFromTheKeyboardKeepsTheKeyboardThroughTheSav
         EXPECT_EQ(page->paymentNotice()->text(), "Pay by the 7th.");
     }
 }
+
+// The page left (Back) while a save is out: its outcome is still told once, and nothing of it
+// after a sign-out or under another school chosen meanwhile.
+TEST_F(SettingsPageTest, ASaveAnsweredAfterThePageHasGoneIsToldOnlyToWhoSentIt) {
+    enum Then { Stays, SignedOut, OtherSchool };
+    struct Case {
+        const char *what;
+        Json reply;
+        Then then;
+        const char *told; // nullptr: nothing of it is said
+    } cases[] = {
+        {"saved", ok(Json{{"saved", true}}), Stays, "Success: Settings saved successfully!"},
+        {"refused", refusal("Locked"), Stays, "Error: Failed to save settings"},
+        {"saved, signed out", ok(Json{{"saved", true}}), SignedOut, nullptr},
+        {"refused, another school", refusal("Locked"), OtherSchool, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+        backend.reply("fees_getSettings", ok(Json{{"payment_terms", "Pay by the 7th."}}));
+        backend.reply("fees_updateSettings", c.reply);
+        backend.delay("fees_updateSettings", 300);
+        auto page = open<FeesAdminSettings>();
+        const int before = backend.count("fees_updateSettings");
+        fireAndForget(page->saveSettings(), "save");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_updateSettings") == before + 1; }));
+        toaster.shown.clear();
+        page.reset(); // Back while the save is out
+        if (c.then == SignedOut)
+            signIn(QString());
+        if (c.then == OtherSchool)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        QTest::qWait(600);
+        const QString said = toastTexts().join(" | ");
+        if (c.told)
+            EXPECT_EQ(toastTexts().filter(QString::fromLatin1(c.told)).size(), 1) << said.toStdString();
+        else
+            for (const char *words : {"Settings saved", "Failed to save settings"})
+                EXPECT_FALSE(said.contains(words)) << said.toStdString();
+        backend.delay("fees_updateSettings", 0);
+    }
+}

@@ -16,6 +16,7 @@
 #include "services/fees/fees_service.h"
 #include "ui/navigator.h"
 #include "utils/fee_admin/fee_admin_rules.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
 #include "views/fee_admin/fee_admin_ui.h"
@@ -290,15 +291,19 @@ QCoro::Task<> FeesAdminSettings::saveSettings() {
     m_saving = true;
     refresh();
     Json map = settingsMap();
+    // Left while the save is out, the page still tells its outcome, but only to whoever sent it.
+    const SentFor sender = SentFor::now();
     try {
         co_await services::FeesService::instance().updateSettings(std::move(map));
-        FeeAdminUi::notice(QStringLiteral("Settings saved successfully!"), false, Top);
+        if (alive || sender.stillHere())
+            FeeAdminUi::notice(QStringLiteral("Settings saved successfully!"), false, Top);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error saving fee settings: ") + QString::fromUtf8(e.what()));
         // No reply in time is no plain failure: the settings may have been saved.
-        FeeAdminUi::notice(FeesException::outcomeUnknownOf(e) ? GatewayReply::stillRunningText(QStringLiteral("saving the settings"))
-                                                              : QStringLiteral("Failed to save settings"),
-                           true, Top);
+        if (alive || sender.stillHere())
+            FeeAdminUi::notice(FeesException::outcomeUnknownOf(e) ? GatewayReply::stillRunningText(QStringLiteral("saving the settings"))
+                                                                  : QStringLiteral("Failed to save settings"),
+                               true, Top);
     }
     if (!alive)
         co_return;
