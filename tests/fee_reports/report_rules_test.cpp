@@ -72,6 +72,14 @@ TEST(AgingRules, PlacesEveryInvoiceInReplyOrderWithAmountsAndShares) {
     EXPECT_EQ(AgingBuckets::share(Money::fromCents(1), Money::fromCents(3)), "33.3");
     EXPECT_EQ(AgingBuckets::share(Money::fromCents(2), Money::fromCents(3)), "66.7");
     EXPECT_EQ(AgingBuckets::share(Money(), Money()), "0.0");
+    // R 30 of R 100 000 is not nothing, and the rest of it is not all: 0.1 and 99.9, not 0.0 and 100.0.
+    const struct {
+        qint64 amount, total;
+        const char *share;
+    } edges[] = {{3000, 10000000, "0.1"}, {9997000, 10000000, "99.9"}, {1, 1000000, "0.1"}, {999999, 1000000, "99.9"},
+                 {10000000, 10000000, "100.0"}, {0, 10000000, "0.0"}, {500, 1000, "50.0"}};
+    for (const auto &e : edges)
+        EXPECT_EQ(AgingBuckets::share(Money::fromCents(e.amount), Money::fromCents(e.total)), e.share) << e.amount << " of " << e.total;
     EXPECT_EQ(AgingBuckets::label("current"), "Current");
     EXPECT_EQ(AgingBuckets::label("90+ days"), "90+ days");
     const QList<AgingBucket> none = AgingBuckets::place({});

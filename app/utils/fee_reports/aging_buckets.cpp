@@ -2,6 +2,8 @@
 
 #include "utils/money/money_format.h"
 
+#include <algorithm>
+
 namespace AgingBuckets {
 const QStringList &keys() {
     static const QStringList list{QStringLiteral("current"), QStringLiteral("0-30 days"), QStringLiteral("31-60 days"),
@@ -48,7 +50,10 @@ QString share(Money amount, Money total) {
         return QStringLiteral("0.0");
     // Tenths of a percent from the cents, rounded half away from zero.
     const long double tenths = (long double)amount.cents() * 1000.0L / (long double)total.cents();
-    const qint64 rounded = qint64(tenths < 0 ? tenths - 0.5L : tenths + 0.5L);
+    qint64 rounded = qint64(tenths < 0 ? tenths - 0.5L : tenths + 0.5L);
+    // A bucket holding some but not all of the total never reads as none or as all of it.
+    if (amount > Money() && amount < total)
+        rounded = std::clamp<qint64>(rounded, 1, 999);
     const qint64 whole = rounded / 10;
     const qint64 frac = rounded % 10 < 0 ? -(rounded % 10) : rounded % 10;
     return (rounded < 0 && whole == 0 ? QStringLiteral("-") : QString()) + QString::number(whole) + QLatin1Char('.') + QString::number(frac);

@@ -24,7 +24,8 @@ QString keyFor(qint64 daysOverdue);
 // Every invoice in one of the five buckets (always five, in order), in the order given.
 QList<AgingBucket> place(const QList<FeeInvoice> &invoices);
 Money total(const QList<AgingBucket> &buckets);
-// The share of the total with one decimal ("25.0"); "0.0" when the total is not above 0.
+// The share of the total with one decimal ("25.0"); "0.0" when the total is not above 0. Some but
+// not all of the total reads at least "0.1" and at most "99.9".
 QString share(Money amount, Money total);
 // "R " and the amount with two decimals, no thousands separators.
 QString rand(Money amount);
