@@ -36,6 +36,18 @@ Json discount(const char *id, Json value, Json type) {
     d["applies_to"] = "Families with two learners";
     return d;
 }
+// Closes the open sheet as a person putting it aside would: Escape, or a click beside it.
+void putAside(QWidget *sheet, bool escape) {
+    QWidget *frame = sheet;
+    while (frame && !frame->inherits("OverlayFrame"))
+        frame = frame->parentWidget();
+    ASSERT_TRUE(frame);
+    if (escape)
+        QTest::keyClick(frame, Qt::Key_Escape);
+    else
+        QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !KitModal::openContents().contains(sheet); }));
+}
 } // namespace list_pages_test_detail
 
 
@@ -971,4 +983,85 @@ TEST_F(ListPagesTest, ACategoryWriteAnsweredAfterThePageHasGoneIsToldOnlyToWhoSe
         }
         backend.delay(action, 0);
     }
+}
+
+// A sheet put aside (Escape, a click beside it) with something typed kept it only until the next
+// add cleared it or the next edit filled in the stored row: what was typed was gone unasked. The
+// next add, or the next edit of that row, now opens on it; Cancel still clears it.
+TEST_F(ListPagesTest, ASheetPutAsideOpensAgainOnWhatWasTyped) {
+    using list_pages_test_detail::putAside;
+    backend.reply("fees_getFeeStructures", ok(Json::array({list_pages_test_detail::structure(7, "Tuition", 1500, 1, "Annual")})));
+    backend.reply("fees_getDiscounts", ok(Json::array({list_pages_test_detail::discount("3", 10, "percentage")})));
+    struct Case {
+        const char *what;
+        std::function<std::unique_ptr<FeeAdminListPage>()> open;
+        const char *stored; // the row's name
+    } cases[] = {
+        {"structures", [this] { return std::unique_ptr<FeeAdminListPage>(open<FeesAdminStructures>()); }, "Tuition"},
+        {"discounts", [this] { return std::unique_ptr<FeeAdminListPage>(open<FeesAdminDiscounts>()); }, "Sibling"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto page = c.open();
+        ASSERT_EQ(page->rows().size(), 1);
+        const auto openNow = [&](bool add) {
+            EXPECT_TRUE(testutil::waitUntil([&] { return page->sheet() == nullptr; })); // the last one closed
+            add ? page->openAdd() : page->edit(page->rows().first());
+            EXPECT_TRUE(testutil::waitUntil([&] { return page->sheet() != nullptr; }));
+            return page->sheet();
+        };
+        putAside(openNow(true), true); // nothing typed: nothing kept
+        FeeAdminUi::FormSheet *sheet = openNow(true);
+        EXPECT_EQ(page->field(0)->text(), "");
+        page->field(0)->setText("Sport levy");
+        putAside(sheet, true);
+        sheet = openNow(true);
+        EXPECT_EQ(page->field(0)->text(), "Sport levy");
+        putAside(sheet, false);
+        sheet = openNow(false); // another entry: the stored row, the add kept aside
+        EXPECT_EQ(page->field(0)->text(), c.stored);
+        page->field(0)->setText("Renamed");
+        putAside(sheet, false);
+        openNow(true);
+        EXPECT_EQ(page->field(0)->text(), "Sport levy");
+        EXPECT_FALSE(page->editing().has_value());
+        ASSERT_TRUE(press("feeAdminSheetCancel"));
+        openNow(true);
+        EXPECT_EQ(page->field(0)->text(), ""); // cancelled: cleared
+        ASSERT_TRUE(press("feeAdminSheetCancel"));
+        openNow(false);
+        EXPECT_EQ(page->field(0)->text(), "Renamed");
+        EXPECT_TRUE(page->editing().has_value());
+        ASSERT_TRUE(press("feeAdminSheetCancel"));
+        openNow(false);
+        EXPECT_EQ(page->field(0)->text(), c.stored);
+        ASSERT_TRUE(press("feeAdminSheetCancel"));
+    }
+
+    backend.reply("fees_getCategories", ok(Json::array({Json{{"category_id", 4}, {"name", "Sport"}, {"structure_count", 0}}})));
+    auto categories = open<FeesAdminCategoriesPage>();
+    categories->openAdd();
+    ASSERT_TRUE(testutil::waitUntil([&] { return categories->sheet() != nullptr; }));
+    categories->nameField()->setText("Transport");
+    categories->selectColor(0xFF4CAF50);
+    categories->toggleGrade("Grade 2");
+    putAside(categories->sheet(), true);
+    ASSERT_TRUE(testutil::waitUntil([&] { return categories->sheet() == nullptr; }));
+    categories->editCategory(categories->categories().first());
+    ASSERT_TRUE(testutil::waitUntil([&] { return categories->sheet() != nullptr; }));
+    EXPECT_EQ(categories->nameField()->text(), "Sport");
+    ASSERT_TRUE(press("feeAdminSheetCancel"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return categories->sheet() == nullptr; }));
+    categories->openAdd();
+    ASSERT_TRUE(testutil::waitUntil([&] { return categories->sheet() != nullptr; }));
+    EXPECT_EQ(categories->nameField()->text(), "Transport");
+    EXPECT_EQ(categories->selectedColor(), 0xFF4CAF50u);
+    EXPECT_EQ(categories->selectedGrades(), QStringList{"Grade 2"});
+    EXPECT_FALSE(categories->editing().has_value());
+    ASSERT_TRUE(press("feeAdminSheetCancel"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return categories->sheet() == nullptr; }));
+    categories->openAdd();
+    ASSERT_TRUE(testutil::waitUntil([&] { return categories->sheet() != nullptr; }));
+    EXPECT_EQ(categories->nameField()->text(), "");
+    EXPECT_EQ(categories->selectedGrades(), QStringList{});
 }

@@ -100,12 +100,31 @@ void FeeAdminListPage::showRows() {
 void FeeAdminListPage::edit(const Row &row) {
     m_editing = row;
     fillForm(row);
-    fireAndForget(openSheet(), m_t.pageTitle);
+    openForm(row.value(QStringLiteral("id")));
 }
 
 void FeeAdminListPage::openAdd() {
     clearForm();
+    openForm(QString());
+}
+
+void FeeAdminListPage::openForm(const QString &key) {
+    m_openedTexts = formTexts();
+    if (m_putAside.contains(key))
+        setFormTexts(m_putAside.take(key));
     fireAndForget(openSheet(), m_t.pageTitle);
+}
+
+QStringList FeeAdminListPage::formTexts() const {
+    QStringList texts;
+    for (const KTextController *c : m_fields)
+        texts << c->text();
+    return texts;
+}
+
+void FeeAdminListPage::setFormTexts(const QStringList &texts) {
+    for (int i = 0; i < m_fields.size() && i < texts.size(); ++i)
+        m_fields[i]->setText(texts[i]);
 }
 
 void FeeAdminListPage::clearForm() {
@@ -137,11 +156,14 @@ QCoro::Task<> FeeAdminListPage::openSheet() {
     m_sheet = sheet;
     // A form its checks refuse stays open with what was typed.
     FeeAdminUi::connectSheet(sheet, this, [this] { return inputAccepted(); }, [this] { clearForm(); }, [this] { save(); });
-    co_await FeeAdminUi::showSheet(sheet, 0.75);
+    const bool answered = co_await FeeAdminUi::showSheet(sheet, 0.75);
     if (!alive)
         co_return;
     if (m_sheet == sheet)
         m_sheet = nullptr; // closed
+    // Put aside with changes: they wait for the next add, or the next edit of this row.
+    if (!answered && formTexts() != m_openedTexts)
+        m_putAside.insert(m_editing ? m_editing->value(QStringLiteral("id")) : QString(), formTexts());
 }
 
 bool FeeAdminListPage::inputAccepted() {

@@ -8,10 +8,14 @@
 // notice with the backend's words, keeps the form and does not reload, and the sheet opens again
 // with the input kept. A write that got no reply in time may have been made: the page says so,
 // reads the list again to show whether it was, and (for a save) keeps the input.
+//
+// A sheet put aside with changes (Escape, a click beside it) keeps them: the next add, or the
+// next edit of that row, opens on what was typed rather than empty or on the stored row.
 #include <QList>
 #include <QMap>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -53,7 +57,7 @@ public:
     // The page's operations.
     void load();
     void edit(const Row &row);
-    void openAdd();  // clears the form and opens the empty sheet
+    void openAdd();  // clears the form (or brings back an add put aside) and opens the sheet
     void save();     // checks the form and sends a create or update
     void clearForm();
     QCoro::Task<> remove(QString id); // asks, then deletes
@@ -106,6 +110,10 @@ private:
     bool inputAccepted();
     void showRows();
     void listed(const QList<Row> &rows);
+    QStringList formTexts() const;
+    void setFormTexts(const QStringList &texts);
+    // Opens the sheet on the form as it is, or on the changes put aside for `key`.
+    void openForm(const QString &key);
 
     Texts m_t;
     QList<Row> m_rows;
@@ -115,6 +123,8 @@ private:
     bool m_listFailed = false; // the newest list read failed
     QList<KTextController *> m_fields;
     std::optional<Row> m_editing;
+    QStringList m_openedTexts;            // the form as the add or edit opened it
+    QMap<QString, QStringList> m_putAside; // a sheet's changes put aside, by row id ("" an add)
     FeeAdminUi::ListPanel *m_panel = nullptr;
     QPointer<FeeAdminUi::FormSheet> m_sheet;
 };

@@ -253,17 +253,18 @@ FeeAdminUi::FormSheet::FormSheet(const QString &title, const QList<QWidget *> &c
     connect(m_save, &QPushButton::clicked, this, &FormSheet::savePressed);
 }
 
-QCoro::Task<> FeeAdminUi::showSheet(FormSheet *sheet, double heightFraction) {
+QCoro::Task<bool> FeeAdminUi::showSheet(FormSheet *sheet, double heightFraction) {
     KitModal::Options o;
     o.sheet = true;
     o.heightFraction = heightFraction;
     o.escapeCloses = true;
-    co_await KitModal::show(sheet, o);
+    const QVariant closedBy = co_await KitModal::show(sheet, o);
+    co_return closedBy.isValid();
 }
 
-void FeeAdminUi::closeSheet(FormSheet *sheet) {
+void FeeAdminUi::closeSheet(FormSheet *sheet, const QVariant &result) {
     if (sheet && KitModal::openContents().contains(sheet))
-        KitModal::close(sheet);
+        KitModal::close(sheet, result);
 }
 
 QCoro::Task<bool> FeeAdminUi::confirmDelete(QString title, QString message) {
@@ -356,13 +357,13 @@ void connectSheet(FormSheet *sheet, QObject *context, std::function<bool()> acce
                   std::function<void()> onSave) {
     QPointer<FormSheet> s(sheet);
     QObject::connect(sheet, &FormSheet::cancelPressed, context, [s, onCancel] {
-        closeSheet(s);
+        closeSheet(s, true);
         onCancel();
     });
     QObject::connect(sheet, &FormSheet::savePressed, context, [s, accepted, onSave] {
         if (!accepted())
             return;
-        closeSheet(s);
+        closeSheet(s, true);
         onSave();
     });
 }

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 #include <QPointer>
 #include <functional>
@@ -122,9 +123,10 @@ void connectSheet(FormSheet *sheet, QObject *context, std::function<bool()> acce
 // (read out as `addName`, running `onAdd`) over `panel`.
 void listPage(QWidget *page, const QString &pageTitle, const QString &heading, const QString &addName, std::function<void()> onAdd,
               ListPanel *panel);
-// Shows a sheet over the window at this share of its height; completes when it closes.
-QCoro::Task<> showSheet(FormSheet *sheet, double heightFraction);
-void closeSheet(FormSheet *sheet);
+// Shows a sheet over the window at this share of its height; completes when it closes: true when
+// by its Cancel or save button, false when put aside (Escape, a click beside it, Back).
+QCoro::Task<bool> showSheet(FormSheet *sheet, double heightFraction);
+void closeSheet(FormSheet *sheet, const QVariant &result = {});
 
 // The delete confirmation: the title, the message, "CANCEL" ("feeAdminConfirmCancel") and a red
 // "DELETE" ("feeAdminConfirmDelete"). True only for DELETE; dismissing is no.

@@ -235,12 +235,34 @@ void FeesAdminCategoriesPage::editCategory(const FeeCategory &category) {
     m_icon = category.icon.isNull() ? QStringLiteral("category") : category.icon;
     m_taxable = category.isTaxable;
     m_grades = category.appliesToGrades.value_or(QStringList());
-    fireAndForget(openSheet(), QStringLiteral("Edit Category"));
+    openForm(category.categoryId);
 }
 
 void FeesAdminCategoriesPage::openAdd() {
     clearForm();
-    fireAndForget(openSheet(), QStringLiteral("Add New Category"));
+    openForm(-1);
+}
+
+void FeesAdminCategoriesPage::openForm(qint64 key) {
+    m_opened = form();
+    if (m_putAside.contains(key))
+        setForm(m_putAside.take(key));
+    fireAndForget(openSheet(), m_editing ? QStringLiteral("Edit Category") : QStringLiteral("Add New Category"));
+}
+
+FeesAdminCategoriesPage::Form FeesAdminCategoriesPage::form() const {
+    return Form{m_name->text(), m_description->text(), m_sortOrder->text(), m_color, m_icon, m_taxable, m_grades};
+}
+
+void FeesAdminCategoriesPage::setForm(const Form &f) {
+    m_name->setText(f.name);
+    m_description->setText(f.description);
+    m_sortOrder->setText(f.sortOrder);
+    m_color = f.color;
+    m_icon = f.icon;
+    m_taxable = f.taxable;
+    m_grades = f.grades;
+    refreshPickers();
 }
 
 void FeesAdminCategoriesPage::clearForm() {
@@ -510,11 +532,14 @@ QCoro::Task<> FeesAdminCategoriesPage::openSheet() {
     // A form its check refuses stays open with what was chosen.
     FeeAdminUi::connectSheet(sheet, this, [this] { return inputAccepted(); }, [this] { clearForm(); },
                              [this] { fireAndForget(saveCategory(), QStringLiteral("Save Category")); });
-    co_await FeeAdminUi::showSheet(sheet, 0.85);
+    const bool answered = co_await FeeAdminUi::showSheet(sheet, 0.85);
     if (!alive)
         co_return;
     if (m_sheet == sheet)
         m_sheet = nullptr; // closed
+    // Put aside with changes: they wait for the next add, or the next edit of this category.
+    if (!answered && !(form() == m_opened))
+        m_putAside.insert(m_editing ? m_editing->categoryId : -1, form());
 }
 
 void FeesAdminCategoriesPage::refreshPickers() {

@@ -3,7 +3,10 @@
 // with colour, icon, taxable flag, grades and sort order, listed as cards, added and edited in a
 // bottom sheet with colour, icon and grade pickers, and deleted after a confirmation that warns
 // when fee structures use the category. Every operation goes through the awaitable fee service.
+// A sheet put aside with changes (Escape, a click beside it) keeps them: the next add, or the next
+// edit of that category, opens on them.
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -65,6 +68,19 @@ public:
     FeeAdminUi::FormSheet *sheet() const { return m_sheet; }
 
 private:
+    // What the sheet's form holds.
+    struct Form {
+        QString name, description, sortOrder;
+        quint32 color = 0;
+        QString icon;
+        bool taxable = true;
+        QStringList grades;
+        bool operator==(const Form &) const = default;
+    };
+    Form form() const;
+    void setForm(const Form &f);
+    // Opens the sheet on the form as it is, or on the changes put aside for that category (-1 an add).
+    void openForm(qint64 key);
     QCoro::Task<> openSheet();
     // The name check; false (with the notice shown) when the form is refused.
     bool inputAccepted();
@@ -85,6 +101,8 @@ private:
     QString m_icon = QStringLiteral("category");
     bool m_taxable = true;
     QStringList m_grades;
+    Form m_opened;               // the form as the add or edit opened it
+    QMap<qint64, Form> m_putAside; // a sheet's changes put aside, by category id (-1 an add)
 
     FeeAdminUi::ListPanel *m_panel = nullptr;
     QPointer<FeeAdminUi::FormSheet> m_sheet;
