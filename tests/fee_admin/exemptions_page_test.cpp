@@ -707,3 +707,48 @@ TEST_F(ExemptionsPageTest, PagesAreUsableWithAScreenReaderAndTheKeyboard) {
     ASSERT_TRUE(testutil::waitUntil([&] { return !consent.isLoading(); }));
     EXPECT_EQ(testutil::accessibilityProblems(&consent).join("\n").toStdString(), "");
 }
+
+// A consent switched and the page left (Back) before the school answered said nothing, so a
+// refused change passed for made; its outcome is now told once, and nothing of it after a
+// sign-out or under another school chosen meanwhile.
+TEST_F(ExemptionsPageTest, AConsentChangeAnsweredAfterThePageHasGoneIsToldOnlyToWhoMadeIt) {
+    enum Then { Stays, SignedOut, OtherSchool };
+    struct Case {
+        const char *what;
+        Json reply;
+        Then then;
+        const char *told; // nullptr: nothing of it is said
+    } cases[] = {
+        {"made", Json{{"success", true}}, Stays, ": Consent updated successfully"},
+        {"refused", Json{{"success", false}, {"message", "Consent is locked"}}, Stays, ": Failed to update consent"},
+        {"made, signed out", Json{{"success", true}}, SignedOut, nullptr},
+        {"refused, another school", Json{{"success", false}, {"message", "Consent is locked"}}, OtherSchool, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+        backend.reply("fees_getDataConsentStatus",
+                      Json{{"success", true}, {"data", {{"consents", Json::array({Json{{"type", "marketing"}, {"consent_given", false}}})}}}});
+        backend.reply("fees_updateDataConsent", c.reply);
+        backend.delay("fees_updateDataConsent", 300);
+        auto page = std::make_unique<FeesPopiConsentPage>();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->switchFor("marketing"); }));
+        const int before = backend.count("fees_updateDataConsent");
+        page->switchFor("marketing")->toggle();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_updateDataConsent") == before + 1; }));
+        toaster.shown.clear();
+        page.reset(); // Back while the change is out
+        if (c.then == SignedOut)
+            signIn(QString());
+        if (c.then == OtherSchool)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        QTest::qWait(600);
+        const QString said = toastTexts().join(" | ");
+        if (c.told)
+            EXPECT_EQ(toastTexts().filter(QString::fromLatin1(c.told)).size(), 1) << said.toStdString();
+        else
+            for (const char *words : {"Consent updated", "Failed to update consent", "Error updating consent"})
+                EXPECT_FALSE(said.contains(words)) << said.toStdString();
+        backend.delay("fees_updateDataConsent", 0);
+    }
+}

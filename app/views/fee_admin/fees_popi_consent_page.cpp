@@ -9,8 +9,10 @@
 #include <QVBoxLayout>
 
 #include "core/async.h"
+#include "core/toaster.h"
 #include "routes/page_registry.h"
 #include "services/fees/fees_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
 #include "views/fee_admin/fee_admin_replies.h"
@@ -26,6 +28,10 @@
 #include "widgets/utils/layout_reset.h"
 
 namespace fees_popi_consent_page_detail {
+// A consent change answered after the page has gone: its snack bar, without the page.
+void tellLate(const QString &message, bool ok) {
+    Toaster::post({QString(), message, ok ? SnackbarUtils::kGreen : SnackbarUtils::kRed, ToastRequest::Position::Bottom, 3000});
+}
 const PageRegistry::Add page(QStringLiteral("/fees_popi_consent"), [](const RouteCtx &) { return new FeesPopiConsentPage(); });
 
 const QColor kGrey = KitColors::mutedText;
@@ -153,10 +159,19 @@ QCoro::Task<> FeesPopiConsentPage::updateConsent(QString type, bool given) {
     m_saving = true;
     rebuild();
     bool reload = false;
+    // Left while the change is out, the page still tells what became of it, but only to whoever made it.
+    const SentFor sender = SentFor::now();
     try {
         const Json reply = co_await services::FeesService::instance().updateDataConsent(type, given);
-        if (!alive)
+        if (!alive) {
+            if (sender.stillHere()) {
+                const bool ok = FeeAdminReplies::succeeded(reply);
+                fees_popi_consent_page_detail::tellLate(
+                    ok ? QStringLiteral("Consent updated successfully") : FeeAdminReplies::messageOr(reply, QStringLiteral("Failed to update consent")),
+                    ok);
+            }
             co_return;
+        }
         if (FeeAdminReplies::succeeded(reply)) {
             m_given[type] = given;
             if (m_consents.contains(type))
@@ -170,9 +185,13 @@ QCoro::Task<> FeesPopiConsentPage::updateConsent(QString type, bool given) {
             reload = said == GatewayReply::stillRunningText(QStringLiteral("updating the consent"));
         }
     } catch (const std::exception &e) {
-        if (!alive)
+        const QString said = QStringLiteral("Error updating consent: ") + QString::fromUtf8(e.what());
+        if (!alive) {
+            if (sender.stillHere())
+                fees_popi_consent_page_detail::tellLate(said, false);
             co_return;
-        SnackbarUtils::showErrorSnackbar(this, QStringLiteral("Error updating consent: ") + QString::fromUtf8(e.what()));
+        }
+        SnackbarUtils::showErrorSnackbar(this, said);
     }
     m_saving = false;
     rebuild();
