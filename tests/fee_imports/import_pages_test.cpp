@@ -778,3 +778,36 @@ TEST_F(ImportPagesTest, TheKeyboardStaysOnTheButtonsThatGoForward) {
         EXPECT_EQ(focusName().toStdString(), "bankImportDone");
     }
 }
+
+// Another school chosen (or a sign-out) while the families were being saved sent the rest of the
+// file's families to the school chosen since; the pass now stops there, and says nothing there.
+TEST_F(ImportPagesTest, AccountingImportSendsNothingMoreAfterTheSchoolOrUserChanges) {
+    for (const bool signOut : {false, true}) {
+        SCOPED_TRACE(signOut ? "signed out" : "another school");
+        backend.reset();
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+        FeesSageImportPage page;
+        page.show();
+        await(page.readFile(file("sage.csv", "Account,Name\nA1,One\nA2,Two\nA3,Three\n"), 40));
+        page.next();
+        backend.reply("fees_getFamilyAccounts", ok(Json{{"families", Json::array()}}));
+        page.next();
+        waitIdle(page);
+        page.next();
+        ASSERT_EQ(page.step(), 4);
+        backend.reply("fees_createFamilyAccount", ok(Json{{"family_id", 30}}));
+        backend.delay("fees_createFamilyAccount", 300);
+        page.startImport();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_createFamilyAccount") == 1; }));
+        toaster.shown.clear();
+        if (signOut)
+            signIn(QString());
+        else
+            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        EXPECT_TRUE(testutil::waitUntil([&] { return !page.isImporting(); }, 3000));
+        QTest::qWait(400);
+        EXPECT_EQ(backend.count("fees_createFamilyAccount"), 1);
+        EXPECT_EQ(backend.last("fees_createFamilyAccount")->field("SID"), "77");
+        EXPECT_FALSE(toastTexts().join(" | ").contains("Import")) << toastTexts().join(" | ").toStdString();
+    }
+}

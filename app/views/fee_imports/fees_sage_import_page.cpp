@@ -353,6 +353,7 @@ void FeesSageImportPage::startImport() {
     m_log.clear();
     m_stopped.clear();
     m_total = sendsFamilies(m_type) ? int(m_preview.families.size()) : 0;
+    m_importFor = SentFor::now();
     refresh();
     saveNext();
 }
@@ -362,6 +363,16 @@ void FeesSageImportPage::saveNext() {
         return;
     if (m_processed >= m_total) {
         finishPass(QString());
+        return;
+    }
+    // Each family goes to the school selected when it is sent: after a sign-out or a move to
+    // another school the rest would land in the wrong school (or come from the wrong user).
+    // Nothing more is sent, and nothing is said at the school chosen since.
+    if (!m_importFor.stillHere()) {
+        m_importing = false;
+        m_passDone = true;
+        m_stopped = QStringLiteral("the school or the user signed in changed, so the remaining families were not sent.");
+        refresh();
         return;
     }
     const ImportFamily family = m_preview.families[m_processed];

@@ -14,6 +14,7 @@
 
 #include "core/json.h"
 #include "utils/fee_imports/account_import.h"
+#include "utils/gateway/sent_for.h"
 #include "views/fee_imports/import_wizard_frame.h"
 
 class QComboBox;
@@ -86,6 +87,7 @@ private:
     int m_processed = 0, m_total = 0, m_succeeded = 0, m_failed = 0;
     QStringList m_log;
     QString m_stopped;
+    SentFor m_importFor; // the session and school a pass was started for
 
     ImportStepIndicator *m_indicator = nullptr;
     QStackedWidget *m_steps = nullptr;
