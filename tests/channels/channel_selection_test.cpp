@@ -5,7 +5,9 @@
 #include "controllers/learners/class_controller.h"
 #include "core/clock.h"
 #include "models/channels/channel_roles.h"
+#include "services/learners/school_directory.h"
 #include "utils/failed_api_tracker.h"
+#include "utils/gateway/sent_for.h"
 
 class ChannelSelectionTest : public ChannelsFixture {};
 
@@ -484,4 +486,20 @@ TEST_F(ChannelSelectionTest, TheLastSchoolsContactDetailsAreNotShownForTheNext) 
     backend.delay("getChannelInfo", 0);
     EXPECT_TRUE(channels.channelInfo.get().Tel.isEmpty()) << channels.channelInfo.get().Tel.toStdString();
     EXPECT_TRUE(channels.channelInfo.get().SchoolName.isEmpty());
+}
+
+// The gateway's school, and what a late answer is checked against, follow the school controller
+// that started last, also once the gateway's hooks were put back since the first one started (as
+// the tests' own set-up does between tests): the school chosen there was not seen.
+TEST_F(ChannelSelectionTest, TheGatewaysSchoolFollowsTheControllerStartedLast) {
+    start();
+    const GatewayHooks before = HttpService::instance().hooks();
+    Di::remove<ChannelController>();
+    HttpService::instance().hooks().schoolId = [] { return QStringLiteral("1"); }; // put back: a test's own
+    auto &channels = Di::putPermanent<ChannelController>();
+    channels.selectedChannel.set(ChannelsModel::fromJson(school("602", "1")));
+    EXPECT_EQ(SentFor::now().school, "602");
+    channels.selectedChannel.set(ChannelsModel::fromJson(school("603", "1")));
+    EXPECT_EQ(SchoolDirectory::selectedSid(), "603");
+    HttpService::instance().hooks() = before;
 }

@@ -112,11 +112,8 @@ bool chanHasUserToFetchFor(const UserController *users) {
 }
 
 // The gateway reads the selected school from the registered controller (the stored one before).
+// Wired by every controller that starts: hooks put back since (a test's) follow the new one too.
 void wireGateway() {
-    static bool wired = false;
-    if (wired)
-        return;
-    wired = true;
     auto &hooks = HttpService::instance().hooks();
     auto storedSchool = hooks.schoolId;
     auto storedLogo = hooks.schoolLogo;
