@@ -6,6 +6,8 @@
 #include <QString>
 #include <vector>
 
+class QWidget;
+
 #include "nav/route_table.h"
 
 // The table, built at its first use and never changed afterwards.
@@ -35,6 +37,10 @@ inline const char *const busManagement = "BusManagementBinding";
 inline const char *const facilityBookings = "FacilityBookingsBinding";
 inline const char *const appointments = "AppointmentsBinding";
 } // namespace AppBindings
+
+// The "Permission needed" page when the selected school's role may not open ctx's route, else
+// null. Every builder of the application's pages asks it first, so a refused page is never built.
+QWidget *permissionNeededPage(const RouteCtx &ctx);
 
 // Hands the table and the page registry to the navigator, with the fade of 300 ms as the default
 // transition (the application root calls it once, then opens "/").

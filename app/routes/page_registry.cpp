@@ -98,15 +98,21 @@ QStringList PageRegistry::missing(const RouteTable &table) {
     return out;
 }
 
+QWidget *permissionNeededPage(const RouteCtx &ctx) {
+    const auto refused = RouteAccess::refusal(ctx);
+    if (!refused)
+        return nullptr;
+    auto *page = new NotAvailablePage(ctx.builderKey, QStringLiteral("Permission needed"), *refused);
+    page->setObjectName(QStringLiteral("permissionNeededPage"));
+    return page;
+}
+
 void installAppRoutes() {
     Navigator &nav = Navigator::instance();
     nav.setRoutes(&appPages(), [](const RouteCtx &ctx) -> QWidget * {
         // A page meant for another role is not built at all, so it loads and sends nothing.
-        if (const auto refused = RouteAccess::refusal(ctx)) {
-            auto *page = new NotAvailablePage(ctx.builderKey, QStringLiteral("Permission needed"), *refused);
-            page->setObjectName(QStringLiteral("permissionNeededPage"));
-            return page;
-        }
+        if (QWidget *refused = permissionNeededPage(ctx))
+            return refused;
         return PageRegistry::build(ctx);
     });
     nav.setDefaultTransition(Transition::Fade, 300);

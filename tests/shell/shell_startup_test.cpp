@@ -165,6 +165,45 @@ TEST_F(StartupTest, RootForcesTheSplashRouteAfterItsFirstFrame) {
     EXPECT_TRUE(Di::isRegistered<UtilsController>());
 }
 
+// The root's own page builder keeps the pages of a role of the school to that role: a learner
+// who opens the role management by name is told what it needs, and the page is never built.
+TEST_F(StartupTest, RootBuildsPagesMeantForARoleOnlyForIt) {
+    for (const char *key : {"/", "/SplashScreen"})
+        PageRegistry::add(key, [](const RouteCtx &) { return new QLabel("start"); });
+    int built = 0;
+    for (const char *key : {"/roleManagement", "/accounting_dashboard"})
+        PageRegistry::add(key, [&built](const RouteCtx &) {
+            ++built;
+            return new QLabel("school page");
+        });
+    runMain();
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/SplashScreen"; }, 10000));
+    struct Case {
+        const char *route, *roleId;
+        bool opens;
+    };
+    for (const Case &c : {Case{"/roleManagement", "4", false}, Case{"/accounting_dashboard", "2", false},
+                          Case{"/roleManagement", "1", true}}) {
+        SCOPED_TRACE(std::string(c.route) + " as " + c.roleId);
+        ChannelsModel school;
+        school.roleId = QString::fromLatin1(c.roleId);
+        Di::find<ChannelController>().selectedChannel.set(school);
+        built = 0;
+        fireAndForget(Navigator::instance().toNamed(QString::fromLatin1(c.route)), "open");
+        ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentRoute() == c.route; }));
+        QWidget *top = Navigator::instance().currentPage();
+        ASSERT_TRUE(top);
+        EXPECT_EQ(built, c.opens ? 1 : 0);
+        EXPECT_EQ(top->objectName() == "permissionNeededPage", !c.opens);
+        if (!c.opens) {
+            auto *heading = top->findChild<QLabel *>("notAvailableHeading");
+            ASSERT_TRUE(heading);
+            EXPECT_EQ(heading->text(), "Permission needed");
+        }
+        Navigator::instance().back();
+    }
+}
+
 TEST_F(StartupTest, TheFirstFrameIsTheSplashAndTheStartRunsBehindIt) {
     QImage first;
     bool stepsBeforeFirstFrame = true;

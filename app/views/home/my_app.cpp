@@ -71,6 +71,9 @@ QLocale MyApp::effectiveLocale() {
 
 QWidget *MyApp::buildPage(const RouteCtx &ctx) {
     try {
+        // A page meant for another role of the school is not built: it would load and send.
+        if (QWidget *refused = permissionNeededPage(ctx))
+            return refused;
         QWidget *page = PageRegistry::build(ctx);
         // The registry stands in with its "not available" page for a builder that failed.
         if (page && qobject_cast<NotAvailablePage *>(page) && PageRegistry::has(ctx.builderKey)) {
