@@ -6,9 +6,9 @@
 #include <QString>
 #include <vector>
 
-class QWidget;
-
 #include "nav/route_table.h"
+
+class QWidget;
 
 // The table, built at its first use and never changed afterwards.
 const RouteTable &appPages();
