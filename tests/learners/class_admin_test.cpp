@@ -4,7 +4,10 @@
 #include "recording_offline_queue.h"
 
 #include <QElapsedTimer>
+#include <QTest>
+#include <functional>
 
+#include "core/async.h"
 #include "services/learners/class_service.h"
 
 using ClassAdminTest = LearnersTest;
@@ -322,4 +325,70 @@ TEST_F(ClassAdminTest, ActivitiesOfARangeBecomeGreenAllDayEntries) {
     await(classes->fetchDailyActivitiesRange("5001", "2026-03-01", "2026-03-31"));
     EXPECT_TRUE(classes->calendarEntries.get().isEmpty());
     EXPECT_TRUE(classes->dailyActivitiesList.get().isEmpty());
+}
+
+// A class write answered after its user signed out, or after another school was chosen meanwhile,
+// is told to no one: neither the next user nor the other school hears of it, and the class list
+// shown there is left alone. Answered where it was sent, it is told once.
+TEST_F(ClassAdminTest, AClassWriteAnsweredAfterASignOutOrASchoolChangeIsToldToNoOne) {
+    TeachersModel t;
+    t.id = QStringLiteral("2004");
+    ClassesModel a, b;
+    a.id = QStringLiteral("401");
+    b.id = QStringLiteral("402");
+    struct Write {
+        const char *action;
+        Json reply;
+        std::function<void()> start;
+        const char *told;
+    };
+    const Write writes[] = {
+        {"addClassesV2", Json{{"success", true}, {"data", Json{{"ID", "900"}}}},
+         [this] { fireAndForget(classes->addClass("10B", "1"), "add class"); }, "Success: Class added successfully"},
+        {"addClassesV2", Json{{"success", false}, {"duplicate", true}, {"desc", "Already exists"}},
+         [this] { fireAndForget(classes->addClass("10B", "1"), "add class"); }, "Duplicate Class / Duplikaat Klas: Already exists"},
+        {"updateClasses", Json{{"success", true}, {"data", true}},
+         [] { fireAndForget(ClassService::sendRenameClass("401", "12 A", "2004", "1"), "rename"); },
+         "Success: Class renamed successfully"},
+        {"deleteClassesV2", Json{{"success", true}, {"message", "Class deleted"}},
+         [this] { fireAndForget(classes->deleteClassV2("401"), "delete"); }, "Success: Class deleted"},
+        {"deleteClassesV2", Json{{"success", false}, {"message", "Class has marks"}},
+         [this] { fireAndForget(classes->deleteClassV2("401"), "delete"); }, "Error: Class has marks"},
+        {"mergeClasses", Json{{"success", true}, {"learnersMoved", 3}},
+         [this] { fireAndForget(classes->mergeClasses("401", "402"), "merge"); }, "Success: Classes merged. 3 learner(s) moved."},
+        {"addLearnerToClass", Json{{"success", true}, {"data", true}},
+         [this] { fireAndForget(classes->sendAddLearnerToClass("SHS1001", "402"), "add learners"); },
+         "Success: Learner added to class successfully"},
+        {"addDiscipline", Json{{"success", true}, {"data", Json{{"isDuplicate", false}}}},
+         [this] { fireAndForget(classes->addDiscipline("A1", "21", "late", "", "0", "0"), "merit"); },
+         "Merit Added: Merit added for 1 learner"},
+    };
+    enum Then { Stays, SignedOut, OtherSchool };
+    for (const Write &w : writes) {
+        for (const Then then : {Stays, SignedOut, OtherSchool}) {
+            SCOPED_TRACE(std::string(w.action) + " " + w.told + (then == Stays ? "" : then == SignedOut ? ", signed out" : ", other school"));
+            signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+            classes->selectedTeacher.set(t);
+            classes->isMerit.set(true);
+            classes->classesList.set({a, b});
+            backend.reply(w.action, w.reply);
+            backend.delay(w.action, 150);
+            const int before = backend.count(w.action);
+            toaster.shown.clear();
+            w.start();
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(w.action) == before + 1; }));
+            if (then == SignedOut)
+                signIn(QString());
+            if (then == OtherSchool)
+                signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+            QTest::qWait(400);
+            const QString said = toastTexts().join(" | ");
+            EXPECT_EQ(toastTexts().filter(QString::fromLatin1(w.told)).size(), then == Stays ? 1 : 0) << said.toStdString();
+            if (then != Stays) {
+                EXPECT_EQ(classes->classesList.get().size(), 2);
+            }
+            backend.delay(w.action, 0);
+        }
+    }
+    signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
 }

@@ -11,6 +11,7 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "services/learners/class_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 #include "utils/type_util.h"
 
@@ -330,7 +331,10 @@ QCoro::Task<ClassService::ClassAdded> ClassController::addClass(QString name, QS
         co_return ClassService::ClassAdded::NotCreated;
     }
     Json params{{"VakPrefix", name}, {"TID", teacherId}, {"TypeID", typeId}, {"duplicateClassId", class_controller_detail::orEmpty(duplicateClassId)}};
+    const SentFor sentFor = SentFor::now();
     const ClassService::ClassAdded added = co_await ClassService::addClass(std::move(params));
+    if (!sentFor.stillHere()) // not the next user's or school's to hear
+        co_return added;
     switch (added) {
     case ClassService::ClassAdded::Created:
         TopSnackBar::success(QStringLiteral("Success"), duplicateClassId.isEmpty() ? QStringLiteral("Class added successfully")
@@ -348,27 +352,38 @@ QCoro::Task<ClassService::ClassAdded> ClassController::addClass(QString name, QS
 
 QCoro::Task<bool> ClassController::deleteClassV2(QString classId) {
     QPointer<ClassController> alive(this);
+    const SentFor sentFor = SentFor::now();
     const Json result = co_await ClassService::deleteClassV2(classId);
     if (alive)
         m_classChangeNoReply = TypeUtil::field(result, "outcomeUnknown") == Json(true);
+    // Answered after a sign-out or a change of school: the list and the words are another's.
+    const bool here = sentFor.stillHere();
     const Json &message = TypeUtil::field(result, "message");
     if (TypeUtil::field(result, "success") == Json(true)) {
+        if (!here)
+            co_return true;
         if (alive)
             classesList.mutate([&](QList<ClassesModel> &l) { l.removeIf([&](const ClassesModel &c) { return c.id == classId; }); });
         TopSnackBar::success(QStringLiteral("Success"),
                              message.is_null() ? QStringLiteral("Class deleted successfully") : TypeUtil::textForm(message));
         co_return true;
     }
-    TopSnackBar::error(QStringLiteral("Error"), message.is_null() ? QStringLiteral("Failed to delete class") : TypeUtil::textForm(message));
+    if (here)
+        TopSnackBar::error(QStringLiteral("Error"),
+                           message.is_null() ? QStringLiteral("Failed to delete class") : TypeUtil::textForm(message));
     co_return false;
 }
 
 QCoro::Task<bool> ClassController::mergeClasses(QString sourceClassId, QString targetClassId) {
     QPointer<ClassController> alive(this);
+    const SentFor sentFor = SentFor::now();
     const Json result = co_await ClassService::mergeClasses(sourceClassId, targetClassId);
     if (alive)
         m_classChangeNoReply = TypeUtil::field(result, "outcomeUnknown") == Json(true);
+    const bool here = sentFor.stillHere(); // else the list and the words are another's
     if (TypeUtil::field(result, "success") == Json(true)) {
+        if (!here)
+            co_return true;
         if (alive)
             classesList.mutate(
                 [&](QList<ClassesModel> &l) { l.removeIf([&](const ClassesModel &c) { return c.id == sourceClassId; }); });
@@ -381,7 +396,9 @@ QCoro::Task<bool> ClassController::mergeClasses(QString sourceClassId, QString t
         co_return true;
     }
     const Json &message = TypeUtil::field(result, "message");
-    TopSnackBar::error(QStringLiteral("Error"), message.is_null() ? QStringLiteral("Failed to merge classes") : TypeUtil::textForm(message));
+    if (here)
+        TopSnackBar::error(QStringLiteral("Error"),
+                           message.is_null() ? QStringLiteral("Failed to merge classes") : TypeUtil::textForm(message));
     co_return false;
 }
 

@@ -6,6 +6,7 @@
 #include "core/secret_mask.h"
 #include "models/record_fields.h"
 #include "services/learners/school_directory.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/off_thread_reader.h"
 #include "utils/service_helpers.h"
 #include "utils/top_snack_bar.h"
@@ -248,18 +249,23 @@ QCoro::Task<ClassService::ClassAdded> ClassService::addClass(Json map) {
     CallOptions o = ServiceHelpers::unqueuedWrite();
     o.succeededMappingKey = QStringLiteral(""); // the whole reply
     o.shouldShowPopup = false;                  // its text is shown with this operation's own message
+    // Answered after a sign-out or a change of school, it is not the next user's or school's to hear.
+    const SentFor sentFor = SentFor::now();
     const GatewayReply r = co_await HttpService::instance().send(std::move(map), QStringLiteral("addClassesV2"), o);
+    const bool tell = sentFor.stillHere();
     if (!r.delivered() && r.outcomeUnknown) {
         // It may have been created: "Create" again would make a second one.
         Console::line(QStringLiteral("addClassesV2 got no reply in time: ") + r.error);
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the class may have been created. Please check "
-                                                                   "the classes before creating it again."),
-                           6000);
+        if (tell)
+            TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the class may have been created. Please check "
+                                                                       "the classes before creating it again."),
+                               6000);
         co_return ClassAdded::NoReply;
     }
     if (!r.delivered()) {
         Console::line(QStringLiteral("addClassesV2 failed: ") + r.error);
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add class: ") + r.error);
+        if (tell)
+            TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add class: ") + r.error);
         co_return ClassAdded::NotCreated;
     }
     const Json &reply = r.refused() ? r.refusedReply : r.value;
@@ -271,6 +277,8 @@ QCoro::Task<ClassService::ClassAdded> ClassService::addClass(Json map) {
             Console::line(QStringLiteral("addClassesV2: learners not copied: ") + TypeUtil::textForm(r.value["learnersError"]));
         co_return copied ? ClassAdded::Created : ClassAdded::CreatedWithoutLearners;
     }
+    if (!tell)
+        co_return ClassAdded::NotCreated;
     if (class_service_detail::isTrue(TypeUtil::field(reply, "duplicate"))) {
         TopSnackBar::warning(QStringLiteral("Duplicate Class / Duplikaat Klas"), message, 6000);
         co_return ClassAdded::NotCreated;
@@ -293,27 +301,33 @@ QCoro::Task<ClassService::Sent> ClassService::sendRenameClass(QString classId, Q
                 {"TypeID", typeId.isEmpty() ? QStringLiteral("0") : typeId}};
     CallOptions o;
     o.succeededMappingKey = QStringLiteral("success");
+    const SentFor sentFor = SentFor::now();
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateClasses"), o);
+    const bool tell = sentFor.stillHere(); // else the next user's or school's screen
     if (!r.delivered() && r.outcomeUnknown) {
         // It may have been renamed: not told as failed.
         Console::line(QStringLiteral("updateClasses got no reply in time: ") + r.error);
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the class may have been renamed. Please check "
-                                                                   "the class before renaming it again."),
-                           6000);
+        if (tell)
+            TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the class may have been renamed. Please check "
+                                                                       "the class before renaming it again."),
+                               6000);
         co_return Sent{false, true, {}};
     }
     if (!r.delivered()) {
         Console::line(QStringLiteral("updateClasses failed: ") + r.error);
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to rename class: ") + r.error);
+        if (tell)
+            TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to rename class: ") + r.error);
         co_return Sent{};
     }
     if (!r.confirmedOrQueued())
         co_return Sent{}; // the gateway has shown the backend's reason
     if (r.kind == GatewayReply::Kind::Queued) { // the school does not have it yet
-        TopSnackBar::success(QStringLiteral("Saved offline"), QStringLiteral("The new name will be sent once you are back online."));
+        if (tell)
+            TopSnackBar::success(QStringLiteral("Saved offline"), QStringLiteral("The new name will be sent once you are back online."));
         co_return Sent{true, false, {}, true};
     }
-    TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Class renamed successfully"));
+    if (tell)
+        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Class renamed successfully"));
     co_return Sent{true, false, {}};
 }
 
@@ -364,33 +378,40 @@ QCoro::Task<ClassService::Sent> ClassService::sendAddLearnerToClass(Json map) {
     Console::line(QStringLiteral("addLearnerToClass: ") + TypeUtil::textForm(SecretMask::maskForLog(map)));
     CallOptions o;
     o.shouldShowPopup = false; // the reason goes into this operation's own message
+    const SentFor sentFor = SentFor::now();
     const GatewayReply r = co_await HttpService::instance().send(std::move(map), QStringLiteral("addLearnerToClass"), o);
+    const bool tell = sentFor.stillHere(); // else the next user's or school's screen
     if (!r.delivered() && r.outcomeUnknown) {
         // They may have been added: not told as failed.
         Console::line(QStringLiteral("addLearnerToClass got no reply in time: ") + r.error);
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the learners may have been added to the class. "
-                                                                   "Please check the class before adding them again."),
-                           6000);
+        if (tell)
+            TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the learners may have been added to the class. "
+                                                                       "Please check the class before adding them again."),
+                               6000);
         co_return Sent{false, true, {}};
     }
     if (!r.delivered()) {
         Console::line(QStringLiteral("addLearnerToClass failed: ") + r.error);
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add learner to class: ") + r.error);
+        if (tell)
+            TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add learner to class: ") + r.error);
         co_return Sent{};
     }
     Console::line(QStringLiteral("addLearnerToClass reply: ") + TypeUtil::textForm(r.value) + QStringLiteral(" (") +
                   TypeUtil::typeName(r.value) + QLatin1Char(')'));
     if (r.kind == GatewayReply::Kind::Queued) { // the school does not have them yet
-        TopSnackBar::success(QStringLiteral("Saved offline"),
-                             QStringLiteral("The learners will be added to the class once you are back online."));
+        if (tell)
+            TopSnackBar::success(QStringLiteral("Saved offline"),
+                                 QStringLiteral("The learners will be added to the class once you are back online."));
         co_return Sent{true, false, {}, true};
     }
     if (r.confirmedOrQueued()) {
-        TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Learner added to class successfully"));
+        if (tell)
+            TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Learner added to class successfully"));
         co_return Sent{true, false, {}};
     }
-    TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add learner to class: ") +
-                                                    (r.refusal.isEmpty() ? QStringLiteral("Unknown status") : r.refusal));
+    if (tell)
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add learner to class: ") +
+                                                        (r.refusal.isEmpty() ? QStringLiteral("Unknown status") : r.refusal));
     co_return Sent{false, false, r.refusal};
 }
 
@@ -490,6 +511,7 @@ QCoro::Task<bool> ClassService::addDiscipline(DisciplineAward award) {
     const QString word = award.isMerit ? QStringLiteral("merit") : QStringLiteral("demerit");
     // Every learner's request starts at once (tasks run until their first wait); the outcomes are
     // collected in the order of the learners given.
+    const SentFor sentFor = SentFor::now();
     std::vector<QCoro::Task<QString>> running;
     running.reserve(size_t(numbers.size()));
     for (const QString &n : numbers)
@@ -507,9 +529,12 @@ QCoro::Task<bool> ClassService::addDiscipline(DisciplineAward award) {
             failed << numbers[i];
     }
     const int s = int(succeeded.size()), d = int(duplicates.size()), f = int(failed.size());
+    // Answered after a sign-out or a change of school, the summary is not the next user's or school's.
+    const bool tell = sentFor.stillHere();
     if (s == 0 && d == 0 && f == 0 && !queued.isEmpty()) {
-        TopSnackBar::success(QStringLiteral("Saved offline"),
-                             QStringLiteral("The ") + word + QStringLiteral(" will be sent once you are back online."));
+        if (tell)
+            TopSnackBar::success(QStringLiteral("Saved offline"),
+                                 QStringLiteral("The ") + word + QStringLiteral(" will be sent once you are back online."));
         co_return true;
     }
     if (s > 0)
@@ -522,6 +547,8 @@ QCoro::Task<bool> ClassService::addDiscipline(DisciplineAward award) {
         Console::line(QStringLiteral("Failed to add ") + word + QStringLiteral(" for all learners: ") + failed.join(QStringLiteral(", ")));
         co_return false;
     }
+    if (!tell)
+        co_return true;
     if (s == 0 && d > 0) {
         TopSnackBar::show(TopSnackBar::Kind::Warning, QStringLiteral("Already Given"),
                           (d == 1 ? QStringLiteral("This learner already received") : QStringLiteral("These learners already received")) +
