@@ -7,6 +7,7 @@
 #include <QTest>
 #include <functional>
 
+#include "controllers/classroom/learner_management.h"
 #include "core/async.h"
 #include "services/learners/class_service.h"
 
@@ -386,6 +387,77 @@ TEST_F(ClassAdminTest, AClassWriteAnsweredAfterASignOutOrASchoolChangeIsToldToNo
             EXPECT_EQ(toastTexts().filter(QString::fromLatin1(w.told)).size(), then == Stays ? 1 : 0) << said.toStdString();
             if (then != Stays) {
                 EXPECT_EQ(classes->classesList.get().size(), 2);
+            }
+            backend.delay(w.action, 0);
+        }
+    }
+    signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+}
+
+// Learner management: a learner added to or removed from the school, or tapped for the learner
+// sheet, and answered after a sign-out or a change of school tells no one, touches no list and
+// leaves the learner and class chosen there alone.
+TEST_F(ClassAdminTest, ALearnerManagementAnswerAfterASignOutOrASchoolChangeIsKeptFromTheNextOne) {
+    LearnersModal other;
+    other.id = QStringLiteral("77");
+    struct Write {
+        const char *action;
+        Json reply;
+        std::function<void()> start;
+        const char *told; // nullptr: the answer chooses the sheet's learner, and says nothing
+    };
+    NewSchoolLearner l;
+    l.name = QStringLiteral("Lerato");
+    l.surname = QStringLiteral("Nkosi");
+    l.admissionNumber = QStringLiteral("SHS2001");
+    const Write writes[] = {
+        {"addLearner", Json{{"success", true}, {"desc", "Learner added"}, {"data", Json{{"ID", "901"}}}},
+         [l] { fireAndForget(LearnerManagement::addLearner(l), "add learner"); }, "Success: Learner added successfully"},
+        {"addLearner", Json{{"success", false}, {"desc", "Admission number in use"}},
+         [l] { fireAndForget(LearnerManagement::addLearner(l), "add learner"); }, "Error: Admission number in use"},
+        {"deleteLearner", Json{{"success", true}, {"desc", "Learner deleted"}},
+         [] { fireAndForget(LearnerManagement::removeSelected("601"), "remove learner"); }, "Success: Learner removed successfully"},
+        {"getChildStatus", ok(Json::array({Json{{"ID", "601"}, {"Name", "Ayanda"}}})),
+         [] {
+             LearnersModal tapped;
+             tapped.id = QStringLiteral("601");
+             fireAndForget(LearnerManagement::prepareSheet(tapped), "sheet");
+         },
+         nullptr},
+    };
+    enum Then { Stays, SignedOut, OtherSchool };
+    for (const Write &w : writes) {
+        for (const Then then : {Stays, SignedOut, OtherSchool}) {
+            SCOPED_TRACE(std::string(w.action) + " " + (w.told ? w.told : "") +
+                         (then == Stays ? "" : then == SignedOut ? ", signed out" : ", other school"));
+            signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+            LearnersModal a;
+            a.id = QStringLiteral("601");
+            classes->gLearnesList.set({a, other});
+            classes->selectedLearner.set(other);
+            backend.reply(w.action, w.reply);
+            backend.reply("getAllLearners", ok(Json::array({Json{{"ID", "602"}}})));
+            backend.delay(w.action, 150);
+            const int before = backend.count(w.action);
+            const int reads = backend.count("getAllLearners");
+            toaster.shown.clear();
+            w.start();
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(w.action) == before + 1; }));
+            if (then == SignedOut)
+                signIn(QString());
+            if (then == OtherSchool)
+                signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+            QTest::qWait(400);
+            const QString said = toastTexts().join(" | ");
+            if (w.told) {
+                EXPECT_EQ(!toastTexts().filter(QString::fromLatin1(w.told)).isEmpty(), then == Stays) << said.toStdString();
+            }
+            if (then != Stays) {
+                EXPECT_EQ(classes->gLearnesList.get().size(), 2);
+                EXPECT_EQ(backend.count("getAllLearners"), reads);
+                EXPECT_EQ(classes->selectedLearner.get().id, "77");
+            } else if (!w.told) {
+                EXPECT_EQ(classes->selectedLearner.get().id, "601");
             }
             backend.delay(w.action, 0);
         }

@@ -13,6 +13,7 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "core/toaster.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 #include "utils/type_util.h"
 
@@ -30,6 +31,14 @@ QCoro::Task<std::optional<QList<LearnersModal>>> readAgain() {
     if (auto *c = Di::tryFind<ClassController>())
         page = co_await c->loadAllLearners(0, QStringLiteral(""));
     co_return page;
+}
+// Answered after a sign-out or a change of school: not the next user's or school's to hear, nor
+// their lists to touch.
+bool answeredElsewhere(const SentFor &sentFor, const QString &what) {
+    if (sentFor.stillHere())
+        return false;
+    logError(what + QStringLiteral(" answered after the school or user changed"));
+    return true;
 }
 QString descOr(const Json &result, const QString &fallback) {
     const Json &d = TypeUtil::field(result, "desc");
@@ -159,12 +168,16 @@ void LearnerManagement::handleSelection(const LearnersModal &l) {
 
 QCoro::Task<LearnersModal> LearnerManagement::prepareSheet(LearnersModal tapped) {
     LearnersModal learner = tapped;
+    const SentFor sentFor = SentFor::now();
     if (!tapped.id.isEmpty()) {
         Json params{{"LID", tapped.id}};
         const auto current = co_await ClassService::fetchChildStatus(std::move(params));
         if (current && !current->isEmpty() && !current->first().id.isEmpty())
             learner = current->first();
     }
+    // The learner and class chosen for the sheet are the school's it was tapped at.
+    if (learner_management_detail::answeredElsewhere(sentFor, QStringLiteral("getChildStatus")))
+        co_return learner;
     if (auto *c = learner_management_detail::classes()) {
         c->selectedLearner.set(learner);
         // The sheet's actions work outside any class: the held record only, listeners not told.
@@ -243,8 +256,13 @@ QCoro::Task<LearnerManagement::LearnerWrite> LearnerManagement::addLearner(NewSc
         TopSnackBar::error(QStringLiteral("Error"), *problem);
         co_return out;
     }
+    const SentFor sentFor = SentFor::now();
     const Json result = co_await ClassService::addLearnerToSchool(normalised(std::move(l)));
     Toaster::dismissAll();
+    if (learner_management_detail::answeredElsewhere(sentFor, QStringLiteral("addLearner"))) {
+        out.done = learner_management_detail::succeeded(result);
+        co_return out;
+    }
     if (!learner_management_detail::succeeded(result)) {
         TopSnackBar::error(QStringLiteral("Error"), learner_management_detail::descOr(result, QStringLiteral("Failed to add learner")));
         if (learner_management_detail::noReply(result)) {
@@ -282,8 +300,13 @@ QCoro::Task<LearnerManagement::LearnerWrite> LearnerManagement::removeSelected(Q
     }
     if (id.isEmpty())
         id = learner_management_detail::classes()->selectedLearners.get().first().id;
+    const SentFor sentFor = SentFor::now();
     const Json result = co_await ClassService::deleteLearnerFromSchool(id);
     Toaster::dismissAll();
+    if (learner_management_detail::answeredElsewhere(sentFor, QStringLiteral("deleteLearner"))) {
+        out.done = learner_management_detail::succeeded(result);
+        co_return out;
+    }
     if (!learner_management_detail::succeeded(result)) {
         TopSnackBar::error(QStringLiteral("Error"), learner_management_detail::descOr(result, QStringLiteral("Failed to remove learner")));
         if (learner_management_detail::noReply(result)) {
