@@ -472,3 +472,41 @@ TEST_F(ClassesTest, ActivityAndBookViewsReadNothingWithoutALearner) {
     EXPECT_EQ(backend.count("getDailyActivitiesRange"), 0);
     EXPECT_EQ(backend.count("getSpecificUserBooks"), 0);
 }
+
+// A class with a long name at 800x600: its card, the delete dialog and both merge dialogs show the
+// whole name (the merge prompt cut it off, and with it what was being merged).
+TEST_F(ClassesTest, ALongClassNameIsShownWholeOnItsCardAndInItsDialogs) {
+    const char *longName = "Grade 10 Mathematical Literacy, Extended Programme, Group A (afternoon)";
+    backend.reply("getClassesTeacher", ok(Json::array({cls("301", longName), cls("302", "Grade 10 Mathematical Literacy, Extended Programme, Group B (mornings)")})));
+    QWidget window;
+    showNavigatorOn(window, 800, 600);
+    QPointer<TeacherClassesPage> page;
+    fireAndForget(Navigator::instance().push([&page] { return page = new TeacherClassesPage; }), "classes");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page && page->isVisible() && !page->classes().isEmpty() && !page->isLoading(); }));
+    QTest::qWait(20);
+    EXPECT_EQ(testutil::cutTexts(&window).join("\n").toStdString(), "") << "cards";
+    const ClassesModel first = page->classes().first();
+    const auto opened = [] {
+        if (!testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }))
+            return false;
+        QTest::qWait(20);
+        return true;
+    };
+    fireAndForget(page->showDeleteConfirmation(first), "delete");
+    ASSERT_TRUE(opened());
+    EXPECT_EQ(testutil::cutTexts(&window).join("\n").toStdString(), "") << "delete dialog";
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    fireAndForget(page->showMergeDialog(first), "merge");
+    ASSERT_TRUE(opened());
+    EXPECT_EQ(testutil::cutTexts(&window).join("\n").toStdString(), "") << "merge dialog";
+    auto *candidate = window.findChild<QAbstractButton *>(QStringLiteral("mergeCandidate"));
+    ASSERT_TRUE(candidate);
+    candidate->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return window.findChild<QWidget *>(QStringLiteral("mergeWarning")); }));
+    QTest::qWait(20);
+    EXPECT_EQ(testutil::cutTexts(&window).join("\n").toStdString(), "") << "confirm merge dialog";
+    while (Navigator::instance().isOverlayOpen())
+        Navigator::instance().back();
+    EXPECT_EQ(backend.count("mergeClasses"), 0);
+}

@@ -319,6 +319,7 @@ QWidget *TeacherClassesPage::classCard(const ClassesModel &c) {
     auto *name = KitText::plainLabel(nameOf(c, QStringLiteral("Unknown Class")), card);
     name->setObjectName(QStringLiteral("className"));
     name->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    name->setWordWrap(true); // a long class name goes on over lines, not past the card
     texts->addWidget(name);
     texts->addWidget(KitText::plainLabel(QStringLiteral("ID: ") + (c.id.isEmpty() ? QStringLiteral("N/A") : c.id), card));
     l->addLayout(texts, 1);
@@ -380,6 +381,7 @@ QCoro::Task<> TeacherClassesPage::showDeleteConfirmation(ClassesModel c) {
     auto *fl = new QVBoxLayout(frame);
     auto *n = KitText::plainLabel(nameOf(c, QStringLiteral("Unknown Class")), frame);
     n->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    n->setWordWrap(true);
     fl->addWidget(n);
     auto *warn = new QLabel(QStringLiteral("All learners will be unlinked from this class."), frame);
     warn->setStyleSheet(QStringLiteral("color: #C62828;"));
@@ -450,7 +452,9 @@ QCoro::Task<> TeacherClassesPage::showMergeDialog(ClassesModel source) {
     QWidget *box = dialogBox(QStringLiteral("Merge Class"), QStringLiteral("merge_type"), 0xFF3279B6);
     auto *l = static_cast<QVBoxLayout *>(box->layout());
     const QString sourceName = source.displayName().isEmpty() ? source.vakPrefix : source.displayName();
-    l->addWidget(KitText::plainLabel(QStringLiteral("Merge \"") + sourceName + QStringLiteral("\" into:"), box));
+    auto *prompt = KitText::plainLabel(QStringLiteral("Merge \"") + sourceName + QStringLiteral("\" into:"), box);
+    prompt->setWordWrap(true); // the whole name, over lines when it is long
+    l->addWidget(prompt);
     auto *scroll = new QScrollArea(box);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -463,12 +467,14 @@ QCoro::Task<> TeacherClassesPage::showMergeDialog(ClassesModel source) {
         rowButton->setObjectName(QStringLiteral("mergeCandidate"));
         const QString tname = t.displayName().isEmpty() ? QStringLiteral("Unknown") : t.displayName();
         rowButton->setAccessibleName(tname);
-        rowButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        rowButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum); // taller for a name over two lines
         rowButton->setMinimumHeight(48);
         rowButton->setAutoRaise(true);
         auto *rl = new QHBoxLayout(rowButton);
         rl->addWidget(icon(type.icon, 20, type.colour, rowButton));
-        rl->addWidget(KitText::plainLabel(tname, rowButton), 1);
+        auto *candidateName = KitText::plainLabel(tname, rowButton);
+        candidateName->setWordWrap(true);
+        rl->addWidget(candidateName, 1);
         rl->addWidget(icon(QStringLiteral("arrow_forward_ios"), 14, 0xFF9E9E9E, rowButton));
         connect(rowButton, &QToolButton::clicked, box, [box, i] { closeIfTop(box, i); });
         il->addWidget(rowButton);
