@@ -194,6 +194,17 @@ TEST_F(SampleBackendTest, KeepsTimetableSlotsWithTheirClashesForTheRun) {
     EXPECT_EQ(day("").body["data"].size(), before);
 }
 
+// The learner sample account is its school's learner 7003: its record and classes are read (the
+// class chats and check-ins of a learner read them), and another account is no learner.
+TEST_F(SampleBackendTest, TheLearnerAccountIsItsSchoolsLearner) {
+    const Json learner = call({{"path", "getLearnerByUserId"}, {"UID", "1004"}, {"SID", "502"}}).body;
+    EXPECT_EQ(learner["success"], true);
+    EXPECT_EQ(learner["data"]["ID"], "7003");
+    EXPECT_FALSE(call({{"path", "getLearnerClasses"}, {"SID", "502"}, {"lid", "7003"}, {"sid", "502"}}).body["classes"].empty());
+    for (const char *uid : {"1003", ""})
+        EXPECT_EQ(call({{"path", "getLearnerByUserId"}, {"UID", uid}, {"SID", "502"}}).body["success"], false) << uid;
+}
+
 // The sample timetables read as a school week: a learner's day is lessons named by subject with
 // their teacher and times, one a period, and no teacher or room is in two places at once.
 TEST_F(SampleBackendTest, TimetablesReadAsASchoolWeek) {

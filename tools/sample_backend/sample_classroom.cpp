@@ -225,6 +225,10 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
                     const Json *teacher = findById(s.teachers, teacherId);
                     mixStatus(l, i, teacher ? fullName(*teacher) : QString());
                 }
+                // A learner who signs in with an account of their own (the learner sample account).
+                const Json account = src.value("learnerAccounts", Json::object()).value(std::to_string(id), Json());
+                if (!account.is_null())
+                    l["UID"] = text(account);
                 s.learners.push_back(l);
                 s.members[classId] << QString::number(id);
             }
@@ -484,8 +488,12 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
             return json(ok(l ? Json::array({*l}) : Json::array()));
         return json(l ? ok(*l) : refused(QStringLiteral("Learner not found")));
     }
-    if (a == "getLearnerByUserId")
+    if (a == "getLearnerByUserId") {
+        for (const Json &l : s.learners)
+            if (!field("UID").isEmpty() && text(l.value("UID", Json())) == field("UID"))
+                return json(ok(l));
         return json(Json{{"success", false}, {"message", "No learner is linked to this account"}});
+    }
     if (a == "getLearnerClasses") {
         Json classes = Json::array();
         for (const Json &c : s.classes) {
