@@ -205,6 +205,23 @@ TEST_F(SampleBackendTest, TheLearnerAccountIsItsSchoolsLearner) {
         EXPECT_EQ(call({{"path", "getLearnerByUserId"}, {"UID", uid}, {"SID", "502"}}).body["success"], false) << uid;
 }
 
+// A learner just added, in no register class yet, has no lessons on any day (the First Rugby XV's
+// practices, of a class in no register, were theirs).
+TEST_F(SampleBackendTest, ALearnerInNoRegisterClassHasNoLessons) {
+    const Json added = call({{"path", "addLearner"}, {"SID", "501"}, {"Name", "Lerato"}, {"Surname", "Nkosi"},
+                             {"Toelatingsnommer", "SHS9001"}, {"Graad", "10"}, {"RegKlas", ""}}).body;
+    ASSERT_EQ(added["success"], true);
+    const QString lid = added["data"]["ID"].get<QString>();
+    for (int day = 1; day <= 5; ++day) {
+        const Json entries = call({{"path", "getLearnersTimeTable"}, {"SID", "501"}, {"LID", lid}, {"case", "learners"},
+                                   {"selectedDay", QString::number(day)}}).body["data"];
+        for (const Json &e : entries)
+            EXPECT_EQ(e["breakTime"], 1) << day << " " << e["VakPrefix"];
+    }
+    // The school's learners are as they were for the cases that follow.
+    EXPECT_EQ(call({{"path", "deleteLearner"}, {"SID", "501"}, {"ID", lid}}).body["success"], true);
+}
+
 // The sample timetables read as a school week: a learner's day is lessons named by subject with
 // their teacher and times, one a period, and no teacher or room is in two places at once.
 TEST_F(SampleBackendTest, TimetablesReadAsASchoolWeek) {

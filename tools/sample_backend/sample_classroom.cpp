@@ -561,7 +561,10 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
             if (!day.isEmpty() && text(e["Dae"]) != day)
                 continue;
             const Json *cls = findById(s.classes, text(e["KlasID"]));
-            const bool mine = teachers ? text(e["TeacherID"]) == lid : cls && text((*cls)["Register"]) == register_;
+            // A learner without a register class (one just added) has no lessons, not those of
+            // every class without one (the sports teams).
+            const bool mine = teachers ? text(e["TeacherID"]) == lid
+                                       : cls && !register_.isEmpty() && text((*cls)["Register"]) == register_;
             const QString slot = text(e["Dae"]) + QLatin1Char('/') + text(e["Periode"]);
             // The editors' whole week shows every entry; a day shows one entry per slot.
             const bool wholeWeek = teachers && day.isEmpty();
