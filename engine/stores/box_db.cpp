@@ -41,6 +41,26 @@ bool removeBoxFiles(const QString &path) {
     return ok;
 }
 
+// Boxes hold school records (the offline queue's writes, cached replies): only the user may
+// read them. The file is made owner-only before SQLite opens it, so its journals take the same
+// mode; a file an older run left readable by others is tightened.
+void makeOwnerOnly(const QString &path) {
+    constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (!QFile::exists(path)) {
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.setPermissions(ownerOnly);
+        return;
+    }
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QString p = path + QLatin1String(suffix);
+        if (QFile::exists(p) && (QFile::permissions(p) & others))
+            QFile::setPermissions(p, ownerOnly);
+    }
+}
+
 BoxKey keyFrom(const QSqlQuery &q, int kindCol, int intCol, int textCol) {
     if (q.value(kindCol).toInt() == IntKey)
         return BoxKey(q.value(intCol).toLongLong());
@@ -112,6 +132,7 @@ Box::~Box() {
 void Box::openConnection() {
     auto &s = box_db_detail::state();
     const QString conn = QStringLiteral("quorvale_box_%1_%2").arg(m_name.toLower()).arg(++s.connectionCounter);
+    box_db_detail::makeOwnerOnly(m_path);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
         db.setDatabaseName(m_path);

@@ -273,6 +273,24 @@ TEST_F(BoxDbTest, AnUnreadableFileIsMovedAsideAndTheBoxStartsEmpty) {
     EXPECT_EQ(aside.readAll(), QByteArray(8192, 'x'));
 }
 
+// Boxes hold the school's records: no other account on the computer may read them, whether
+// the box is new or a file left readable by an older run.
+TEST_F(BoxDbTest, BoxFilesAreOwnerOnly) {
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    auto box = BoxDb::openBox("pending", {.durable = true});
+    box->put("k", Json{{"Surname", "Mahlangu"}});
+    const QString file = box->filePath();
+    for (const QString &p : {file, file + "-wal"}) {
+        ASSERT_TRUE(QFile::exists(p)) << p.toStdString();
+        EXPECT_EQ(QFile::permissions(p) & others, QFile::Permissions()) << p.toStdString();
+    }
+    box->close();
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::permissions(file) | QFile::ReadGroup | QFile::ReadOther));
+    auto again = BoxDb::openBox("pending");
+    EXPECT_EQ(again->get("k"), (Json{{"Surname", "Mahlangu"}}));
+    EXPECT_EQ(QFile::permissions(file) & others, QFile::Permissions());
+}
+
 TEST_F(BoxDbTest, BadNamesAreRefused) {
     for (const QString &name : {QString(), QString("../escape"), QString("a b"), QString("x/y"), QString("box;drop"),
                                 QString(65, 'a')}) {
