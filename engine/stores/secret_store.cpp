@@ -17,6 +17,7 @@
 #include "core/json.h"
 #include "core/settings.h"
 #include "stores/box_cipher.h"
+#include "stores/kv_file.h"
 
 namespace secret_store_detail {
 enum class Mode { Undecided, Keychain, File };
@@ -72,8 +73,12 @@ bool fallbackAllowed() {
 
 // ---- the fallback file ----
 
-Json readFile() {
-    QFile f(SecretStore::fallbackFilePath());
+// The entries of the file (none when there is no file), or nothing when the file is there but
+// cannot be opened: its entries may be fine, so they are neither read as absent nor overwritten.
+// A file that opens but cannot be read is kept aside, never overwritten by the next write.
+std::optional<Json> readFile() {
+    const QString path = SecretStore::fallbackFilePath();
+    QFile f(path);
     if (!f.exists())
         return Json::object();
     constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
@@ -82,11 +87,17 @@ Json readFile() {
         f.setPermissions(kFileMode);
     if (!f.open(QIODevice::ReadOnly)) {
         Console::line(QStringLiteral("❌ Secret file could not be opened: %1").arg(f.errorString()));
-        return Json::object();
+        return std::nullopt;
     }
     auto j = tryParseJson(f.readAll());
+    f.close();
     if (!j || !j->is_object()) {
-        Console::line(QStringLiteral("❌ Secret file could not be read; its entries are ignored"));
+        const QString aside = KvFile::moveAside(path);
+        if (aside.isEmpty()) {
+            Console::line(QStringLiteral("❌ Secret file could not be read, nor kept aside; left as it is"));
+            return std::nullopt;
+        }
+        Console::line(QStringLiteral("❌ Secret file could not be read; kept it as %1 and started empty").arg(QFileInfo(aside).fileName()));
         return Json::object();
     }
     return std::move(*j);
@@ -116,24 +127,30 @@ bool writeFile(const Json &entries) {
 }
 
 SecretStore::Lookup fileLookup(const QString &name) {
-    const Json entries = readFile();
-    const auto it = entries.find(name.toStdString());
-    if (it == entries.end() || !it->is_string())
+    const std::optional<Json> entries = readFile();
+    if (!entries)
+        return {SecretStore::Lookup::Result::NoAnswer, {}};
+    const auto it = entries->find(name.toStdString());
+    if (it == entries->end() || !it->is_string())
         return {SecretStore::Lookup::Result::NoEntry, {}};
     return {SecretStore::Lookup::Result::Found, QString::fromStdString(it->get_ref<const std::string &>())};
 }
 
 bool fileWrite(const QString &name, const QString &value) {
-    Json entries = readFile();
-    entries[name.toStdString()] = value;
-    return writeFile(entries);
+    std::optional<Json> entries = readFile();
+    if (!entries)
+        return false;
+    (*entries)[name.toStdString()] = value;
+    return writeFile(*entries);
 }
 
 bool fileRemove(const QString &name) {
-    Json entries = readFile();
-    if (entries.erase(name.toStdString()) == 0)
+    std::optional<Json> entries = readFile();
+    if (!entries)
+        return false;
+    if (entries->erase(name.toStdString()) == 0)
         return true;
-    return writeFile(entries);
+    return writeFile(*entries);
 }
 
 // ---- keychain jobs ----

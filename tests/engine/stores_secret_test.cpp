@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -170,4 +171,33 @@ TEST_F(SecretStoreTest, AKeyIsMadeOnlyWhenTheStoreAnswersThatThereIsNone) {
     EXPECT_TRUE(capture.contains("Test key in secure storage is unusable; making a new one"));
     for (const QString &l : capture.lines())
         EXPECT_FALSE(l.contains(made.key.toBase64()) || l.contains(replaced.key.toBase64())) << l.toStdString();
+}
+
+// The file fallback holds every key of the run (the stores' data keys among them). A file that
+// cannot be opened may hold them all: it is no answer, and nothing is made or written over it. A
+// file that opens but cannot be read is kept aside before a new one is written.
+TEST_F(SecretStoreTest, AFileThatCannotBeReadIsNeverWrittenOver) {
+    Settings::setOverride("secret_backend", "file");
+    const QString file = SecretStore::fallbackFilePath();
+    ASSERT_TRUE(QDir().mkpath(file)); // something in the file's place that does not open as one
+    const SecretStore::StoredKey none = testutil::await(SecretStore::readOrCreateKey("quorvale.test.key", "Test key", true));
+    EXPECT_TRUE(none.key.isEmpty());
+    EXPECT_TRUE(none.noAnswer);
+    EXPECT_EQ(testutil::await(SecretStore::lookup("k")).result, SecretStore::Lookup::Result::NoAnswer);
+    EXPECT_FALSE(testutil::await(SecretStore::write("k", "v")));
+    EXPECT_FALSE(testutil::await(SecretStore::remove("k")));
+    EXPECT_TRUE(QFileInfo(file).isDir());
+    ASSERT_TRUE(QDir(file).removeRecursively());
+
+    const QByteArray damaged = R"({"quorvale.kv.key.v1": "c2VjcmV0c2VjcmV0c2VjcmV0c2VjcmV0c2VjcmV0MTI=", "quorvale.cache)";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+    }
+    ASSERT_TRUE(testutil::await(SecretStore::write("k", "v")));
+    EXPECT_EQ(testutil::await(SecretStore::read("k")), QString("v"));
+    QFile aside(file + ".corrupt-1");
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), damaged);
 }
