@@ -3,50 +3,121 @@
 #include <memory>
 #include <simdjson.h>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace json_detail {
-// The library's own tree builder, with a bound on nesting: a deeper value stops the parse
-// before anything downstream (text forms, dumps, destructors) has to walk it.
-class BoundedDomBuilder {
+// Finds the place of each member of an object being filled. A key met again keeps its first
+// place and takes the last value, as the library reads it. The object's own lookup walks every
+// member, so filling an object through it takes time growing with the square of its size (a reply
+// of 100 000 keys held the reader for minutes); past a few members the keys are found through an
+// index instead.
+class MemberSlots {
 public:
-    using Dom = nlohmann::detail::json_sax_dom_parser<Json>;
-    BoundedDomBuilder(Json &result, bool exceptions) : m_dom(result, exceptions) {}
-    bool tooDeep = false;
-
-    bool null() { return m_dom.null(); }
-    bool boolean(bool v) { return m_dom.boolean(v); }
-    bool number_integer(Json::number_integer_t v) { return m_dom.number_integer(v); }
-    bool number_unsigned(Json::number_unsigned_t v) { return m_dom.number_unsigned(v); }
-    bool number_float(Json::number_float_t v, const Json::string_t &s) { return m_dom.number_float(v, s); }
-    bool string(Json::string_t &v) { return m_dom.string(v); }
-    bool binary(Json::binary_t &v) { return m_dom.binary(v); }
-    bool key(Json::string_t &v) { return m_dom.key(v); }
-    bool start_object(std::size_t n) { return enter() && m_dom.start_object(n); }
-    bool end_object() { --m_depth; return m_dom.end_object(); }
-    bool start_array(std::size_t n) { return enter() && m_dom.start_array(n); }
-    bool end_array() { --m_depth; return m_dom.end_array(); }
-    template <class Exception>
-    bool parse_error(std::size_t pos, const std::string &token, const Exception &ex) {
-        return m_dom.parse_error(pos, token, ex);
+    Json &slot(Json::object_t &members, std::string &&key) {
+        constexpr size_t kWalked = 32;
+        if (m_index.empty()) {
+            for (auto &member : members)
+                if (member.first == key)
+                    return member.second;
+            if (members.size() + 1 < kWalked) {
+                members.emplace_back(std::move(key), Json());
+                return members.back().second;
+            }
+            m_index.reserve(2 * kWalked);
+            for (size_t i = 0; i < members.size(); ++i)
+                m_index.emplace((members.begin() + std::ptrdiff_t(i))->first, i);
+        }
+        const auto [it, added] = m_index.try_emplace(key, members.size());
+        if (!added)
+            return (members.begin() + std::ptrdiff_t(it->second))->second;
+        members.emplace_back(std::move(key), Json());
+        return members.back().second;
     }
-    bool is_errored() const { return m_dom.is_errored(); }
 
 private:
-    bool enter() {
-        if (++m_depth > kMaxJsonDepth) {
+    std::unordered_map<std::string, size_t> m_index;
+};
+
+// A tree builder for the library's parser, as the library's own builds the tree, with a bound on
+// nesting (a deeper value stops the parse before anything downstream — text forms, dumps,
+// destructors — has to walk it) and objects filled through MemberSlots.
+class BoundedDomBuilder {
+public:
+    explicit BoundedDomBuilder(Json &result) : m_root(result) {}
+    bool tooDeep = false;
+
+    bool null() { return put(nullptr); }
+    bool boolean(bool v) { return put(v); }
+    bool number_integer(Json::number_integer_t v) { return put(v); }
+    bool number_unsigned(Json::number_unsigned_t v) { return put(v); }
+    bool number_float(Json::number_float_t v, const Json::string_t &) { return put(v); }
+    bool string(Json::string_t &v) { return put(Json(v)); } // the reader's own buffer: copied
+    bool binary(Json::binary_t &v) { return put(Json(std::move(v))); }
+    bool key(Json::string_t &v) {
+        m_open.back().key = v;
+        return true;
+    }
+    bool start_object(std::size_t) { return enter(Json::object()); }
+    bool end_object() { return leave(); }
+    bool start_array(std::size_t) { return enter(Json::array()); }
+    bool end_array() { return leave(); }
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string &, const Exception &ex) {
+        m_errored = true;
+        throw ex;
+    }
+    bool is_errored() const { return m_errored; }
+
+private:
+    struct Open {
+        Json *value;
+        std::string key; // of the member that comes next, in an object
+        MemberSlots places;
+    };
+    Json &place(Json &&v) {
+        if (m_open.empty()) {
+            m_root = std::move(v);
+            return m_root;
+        }
+        Open &o = m_open.back();
+        if (o.value->is_array()) {
+            Json::array_t &items = o.value->get_ref<Json::array_t &>();
+            items.push_back(std::move(v));
+            return items.back();
+        }
+        Json &slot = o.places.slot(o.value->get_ref<Json::object_t &>(), std::move(o.key));
+        slot = std::move(v);
+        return slot;
+    }
+    bool put(Json &&v) {
+        place(std::move(v));
+        return true;
+    }
+    bool enter(Json &&container) {
+        if (int(m_open.size()) >= kMaxJsonDepth) {
             tooDeep = true;
             return false;
         }
+        // A container's place never moves while it is open: only the innermost one grows.
+        Json &value = place(std::move(container));
+        m_open.push_back(Open{&value, {}, {}});
         return true;
     }
-    Dom m_dom;
-    int m_depth = 0;
+    bool leave() {
+        m_open.pop_back();
+        return true;
+    }
+    Json &m_root;
+    std::vector<Open> m_open;
+    bool m_errored = false;
 };
 
 // The library's own parser, with the bound: what every text goes through when the fast reader
 // below does not take it, so errors and their texts are always this parser's.
 std::string parseWithLibrary(const QByteArray &bytes, Json &out) {
-    BoundedDomBuilder builder(out, true);
+    BoundedDomBuilder builder(out);
     try {
         const bool ok = Json::sax_parse(bytes.constBegin(), bytes.constEnd(), &builder);
         if (builder.tooDeep) {
@@ -120,12 +191,10 @@ private:
             out = Json::object();
             Json::object_t &members = out.get_ref<Json::object_t &>();
             members.reserve(o.size());
-            for (const simdjson::dom::key_value_pair field : o) {
-                // ordered_map's emplace finds a key held already: its value is replaced.
-                auto placed = members.emplace(std::string(field.key), Json());
-                if (!copy(field.value, placed.first->second, depth + 1))
+            MemberSlots places;
+            for (const simdjson::dom::key_value_pair field : o)
+                if (!copy(field.value, places.slot(members, std::string(field.key)), depth + 1))
                     return false;
-            }
             return true;
         }
         case Type::STRING:

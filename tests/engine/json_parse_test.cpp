@@ -1,5 +1,6 @@
 // The engine's JSON parse gives what the JSON library's own parser gives, for well-formed and
 // broken texts alike: same values, same kinds of number, same failures.
+#include <chrono>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -162,4 +163,37 @@ TEST(JsonParse, LargeRepliesReadWhole) {
     EXPECT_EQ(read["data"].size(), 12000u);
     EXPECT_EQ(read["data"][11999]["name"], "Learner 11999");
     EXPECT_EQ(parseJson(R"({"ok":[1,2,3]})")["ok"][2], 3);
+}
+
+// Replies keyed by id can hold tens of thousands of keys. Each key is placed without walking all
+// the keys before it (50 000 took half a minute, 100 000 two), in both readers and on the way to a
+// failure, and a key met again still keeps its first place and its last value.
+TEST(JsonParse, ObjectsOfManyKeysReadQuicklyAndAsTheLibraryReadsThem) {
+    const std::string bigInteger = R"(,"big":18446744073709551616)"; // the fast reader leaves it to the library
+    std::string repeated = "{";
+    for (int i = 0; i < 300; ++i)
+        repeated += (i ? ",\"" : "\"") + std::to_string(i % 200) + "\":" + std::to_string(i);
+    expectSameAsLibrary(repeated + "}", "repeated keys", true);
+    expectSameAsLibrary(repeated + bigInteger + "}", "repeated keys, library reader");
+
+    std::string many = "{";
+    for (int i = 0; i < 50000; ++i)
+        many += (i ? ",\"" : "\"") + std::to_string(i) + "\":" + std::to_string(i);
+    const struct {
+        const char *label;
+        std::string tail;
+        bool readable;
+    } cases[] = {{"fast reader", "}", true}, {"library reader", bigInteger + "}", true}, {"malformed", ",}", false}};
+    for (const auto &c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::optional<Json> read = tryParseJson(QByteArray::fromStdString(many + c.tail));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::seconds(5)) << c.label;
+        ASSERT_EQ(read.has_value(), c.readable) << c.label;
+        if (read) {
+            EXPECT_EQ(read->size(), c.tail == "}" ? 50000u : 50001u) << c.label;
+            EXPECT_EQ((*read)["49999"], 49999) << c.label;
+            EXPECT_EQ(read->begin().key(), "0") << c.label;
+        }
+    }
 }
