@@ -379,6 +379,55 @@ TEST_F(Dialogs, BannerSyncSaysHowItWentAndClearCacheAsksFirst) {
     EXPECT_EQ(clearAnswering("clearCacheConfirm"), 0);
     EXPECT_EQ(q.getPendingOperations().size() + q.getFailedOperations().size(), 1) << "the queue is not the cache";
 }
+// What a sync or a retry came to is told only to the session and school it ran for: the answer
+// arriving after a sign-out, another sign-in or another school chosen is said to nobody.
+TEST_F(Dialogs, SyncAndRetryAnsweredAfterTheSessionOrSchoolChangedAreNotTold) {
+    auto &q = Di::putPermanent<OfflineQueueManager>();
+    testutil::await(q.initialize());
+    const std::pair<const char *, std::function<void()>> changes[] = {
+        {"signed out", [&] { signIn(QString()); }},
+        {"another user", [&] { signIn(QStringLiteral("another-session")); }},
+        {"another school", [&] { signIn(QString::fromLatin1(kToken), QStringLiteral("88")); }}};
+    for (const auto &[what, change] : changes) {
+        signIn();
+        backend.reset();
+        backend.reply("addMerit", Json{{"success", true}});
+        backend.delay("addMerit", 400);
+        // The banner's Retry.
+        testutil::await(q.queueOperation("addMerit", "POST", Json{{"n", 1}}, 1, "77", {}));
+        OfflineBanner banner;
+        testutil::await(banner.checkStatus());
+        qsizetype before = toaster.shown.size();
+        QCoro::Task<> syncing = banner.manualSync();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addMerit") == 1; })) << what;
+        change();
+        testutil::await(std::move(syncing));
+        EXPECT_EQ(toastTexts().mid(before), QStringList()) << what;
+        EXPECT_TRUE(q.getPendingOperations().isEmpty()) << what << ": the write itself went out";
+
+        // RETRY ALL in the failed changes.
+        signIn();
+        backend.replyRaw("addMerit", 201, "", "text/plain"); // not confirmed: straight to the failed box
+        backend.delay("addMerit", 0);
+        testutil::await(q.queueOperation("addMerit", "POST", Json{{"n", 2}}, 1, "77", {}));
+        testutil::await(q.processQueue());
+        ASSERT_EQ(q.getFailedOperations().size(), 1) << what;
+        backend.reply("addMerit", Json{{"success", true}});
+        backend.delay("addMerit", 400);
+        auto dialog = FailedOperationsDialog::show();
+        QWidget *box = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] { return (box = KitModal::top<QWidget>()) && box->objectName() == "failedOperationsDialog"; }));
+        before = toaster.shown.size();
+        box->findChild<QPushButton *>("failedOpsAction2")->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addMerit") == 3; })) << what;
+        change();
+        testutil::await(std::move(dialog));
+        EXPECT_EQ(toastTexts().mid(before), QStringList()) << what;
+        signIn();
+        EXPECT_TRUE(q.getFailedOperations().isEmpty()) << what << ": the retry itself went out";
+    }
+    signIn();
+}
 // The banner, the queue's sheet, the failed-operations dialog and the clear-cache question read
 // at 4.5:1 or better, and every control in them has a name.
 TEST_F(Dialogs, OfflinePartsReadClearlyAndEveryControlHasAName) {

@@ -21,6 +21,7 @@
 #include "core/toaster.h"
 #include "utils/connectivity_service.h"
 #include "utils/failed_api_tracker.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/offline/cache_service.h"
 #include "utils/offline/offline_queue_manager.h"
 #include "utils/type_util.h"
@@ -269,6 +270,9 @@ QCoro::Task<> OfflineBanner::manualSync() {
     if (m_syncing || (m_queued == 0 && m_failedCalls == 0))
         co_return;
     QPointer<OfflineBanner> alive(this);
+    // How the sync went is told only to the session and school it ran for: a sign-out, another
+    // sign-in or another school chosen while it was out gets no word of it.
+    const SentFor sent = SentFor::now();
     m_syncing = true;
     render();
     try {
@@ -293,7 +297,7 @@ QCoro::Task<> OfflineBanner::manualSync() {
                 take(r);
             }
         }
-        if (alive) {
+        if (alive && sent.unchanged()) {
             if (failed == 0 && succeeded >= 1)
                 topSnack(QStringLiteral("Sync Complete"),
                          QStringLiteral("Successfully loaded ") + QString::number(succeeded) + QStringLiteral(" item") +
@@ -309,11 +313,12 @@ QCoro::Task<> OfflineBanner::manualSync() {
             // Nothing was tried (no connection): said too, or "Sync Now" read as a sync that ran.
             else if (!notRun.isEmpty())
                 topSnack(QStringLiteral("Not Synced"), notRun, kOrange90, 3000);
-            co_await checkStatus();
         }
+        if (alive)
+            co_await checkStatus();
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Manual sync failed: ") + QString::fromUtf8(e.what()));
-        if (alive)
+        if (alive && sent.unchanged())
             topSnack(QStringLiteral("Sync Failed"), QStringLiteral("Failed to sync. Please try again."), kRed90, 3000);
     }
     if (alive) {

@@ -17,6 +17,7 @@
 #include "core/clock.h"
 #include "core/di.h"
 #include "core/toaster.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/offline/offline_queue_manager.h"
 #include "utils/type_util.h"
 #include "widgets/buttons/k_button.h"
@@ -403,15 +404,20 @@ QCoro::Task<> FailedOperationsDialog::show() {
     QObject::connect(retryAll, &QPushButton::clicked, box, [box] { KitModal::close(box, QStringLiteral("retry")); });
     KitModal::Options o;
     o.maxWidth = 520;
+    // The changes listed are this session's at this school, and so is the word on what became of
+    // them: after a sign-out, another sign-in or another school chosen meanwhile, nothing is said.
+    const SentFor sent = SentFor::now();
     const QString choice = (co_await KitModal::show(box, o)).toString();
     auto *queue = Di::tryFind<OfflineQueueManager>();
-    if (!queue)
+    if (!queue || !sent.unchanged())
         co_return;
     if (choice == QLatin1String("discard")) {
         queue->clearFailedOperations(listed);
         snack(QStringLiteral("Cleared"), QStringLiteral("All failed operations discarded"), 0xE6FF9800);
     } else if (choice == QLatin1String("retry")) {
         const Json r = co_await queue->retryFailedOperations(listed);
+        if (!sent.unchanged())
+            co_return;
         const int ok = count(r, "succeeded");
         const int bad = count(r, "failed");
         if (bad == 0 && ok > 0)
