@@ -217,6 +217,50 @@ TEST_F(FaceEnrollmentPageTest, APassEndingInAnotherSessionDoesNotSync) {
     }
 }
 
+// Learners read at one school are not enrolled at another: a list that comes after the school
+// changed is read again for the new one, and a pass pressed after a change reads the list first.
+TEST_F(FaceEnrollmentPageTest, LearnersOfTheLastSchoolAreNeverEnrolledAtTheNext) {
+    const Json atEightyEight = Json{{"success", true}, {"data", Json::array({Json{{"ID", "2001"}, {"Name", "Lerato"},
+                                                                               {"Toelatingsnommer", "B001"}}})}};
+    const auto onlyLerato = [&](FaceEnrollmentPage &p) {
+        EXPECT_EQ(text("learnerCount"), "1 learners in class");
+        ASSERT_EQ(p.filteredLearners().size(), 1);
+        EXPECT_EQ(p.filteredLearners().first().id, "2001");
+        fake->calls.clear();
+        await(p.enrollAll());
+        const QString photo88 = URLS::keyAssets() + QStringLiteral("/images/channels/88/Fotos/B001.jpg");
+        EXPECT_EQ(fake->calls, QStringList{"2001@88 " + photo88});
+    };
+    {
+        SCOPED_TRACE("school changed before Enroll All");
+        FaceEnrollmentPage &p = open();
+        EXPECT_EQ(text("learnerCount"), "4 learners in class");
+        signIn(QString::fromLatin1(kToken), QStringLiteral("88"));
+        backend.reply("getAllLearners", atEightyEight);
+        await(p.enrollAll());
+        EXPECT_TRUE(fake->calls.isEmpty()) << fake->calls.join(" | ").toStdString();
+        EXPECT_EQ(fake->syncs, 0);
+        onlyLerato(p);
+        page.reset();
+    }
+    {
+        SCOPED_TRACE("school changed while the list came");
+        signIn();
+        int reads = 0;
+        const Json atSeventySeven = Json{{"success", true}, {"data", Json::array({Json{{"ID", "1002"}, {"Name", "Pieter"}}})}};
+        backend.replyWith("getAllLearners", [&](const StandInRequest &) {
+            if (++reads == 1) {
+                signIn(QString::fromLatin1(kToken), QStringLiteral("88"));
+                return StandInReply::json(atSeventySeven);
+            }
+            return StandInReply::json(atEightyEight);
+        });
+        FaceEnrollmentPage &p = open();
+        EXPECT_EQ(reads, 2);
+        onlyLerato(p);
+    }
+}
+
 TEST_F(FaceEnrollmentPageTest, WithoutTheFaceModelNothingIsClaimedEnrolled) {
     fake->model = false;
     fake->enrolled.clear();

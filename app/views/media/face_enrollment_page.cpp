@@ -20,6 +20,7 @@
 #include "core/di.h"
 #include "services/learners/school_directory.h"
 #include "services/media/face_enrollment_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/urls.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/input/person_list_view.h"
@@ -364,14 +365,23 @@ QCoro::Task<> FaceEnrollmentPage::loadLearners() {
     rebuild();
     try {
         const QString noSearch;
-        const std::optional<QList<LearnersModal>> learners = co_await Di::find<ClassController>().loadAllLearners(0, noSearch);
-        if (!alive)
-            co_return;
+        // A list that came after a sign-out, another sign-in or a change of school is the last
+        // school's: it is read again for the one now selected.
+        std::optional<QList<LearnersModal>> learners;
+        SentFor asked;
+        do {
+            asked = SentFor::now();
+            learners = co_await Di::find<ClassController>().loadAllLearners(0, noSearch);
+            if (!alive)
+                co_return;
+        } while (!asked.unchanged());
         // Learners that could not be read are not "0 learners in class": the page says so, with
         // Retry, and keeps any it had.
         m_loadFailed = !learners;
-        if (learners)
+        if (learners) {
             m_learners = *learners;
+            m_learnersFor = asked;
+        }
         co_await enroller->init();
         if (!alive)
             co_return;
@@ -400,6 +410,12 @@ QCoro::Task<> FaceEnrollmentPage::enrollAll() {
     // A stopped pass still finishing its learner blocks a new one: no learner is enrolled twice.
     if (m_enrolling || m_passRunning)
         co_return;
+    // The learners on view were read at another school or in another session: they are not
+    // enrolled under this one. The list is read again and the pass waits for the next press.
+    if (!m_learnersFor.unchanged()) {
+        co_await loadLearners();
+        co_return;
+    }
     std::shared_ptr<FaceEnroller> enroller = m_enroller;
     m_enrolling = true;
     m_passRunning = true;

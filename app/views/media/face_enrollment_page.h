@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/learners/learners_modal.h"
+#include "utils/gateway/sent_for.h"
 
 class LoadFailedView;
 class QLabel;
@@ -68,6 +69,7 @@ private:
 
     std::shared_ptr<FaceEnroller> m_enroller;
     QList<LearnersModal> m_learners;
+    SentFor m_learnersFor; // the session and school m_learners were read for
     QHash<QString, EnrollStatus> m_statuses;
     bool m_loading = true;
     bool m_loadFailed = false; // the newest read of the learners was refused or got no answer
