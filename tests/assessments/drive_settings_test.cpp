@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -230,6 +231,39 @@ TEST_F(DriveSettingsTest, ADisconnectAnsweredAfterThePageClosedIsStillSaid) {
     }
 }
 
+// A status or authorisation address answered after a sign-out or a change of school is the last
+// school's: it neither shows that school's Drive for this one nor opens its sign-in in the browser.
+TEST_F(DriveSettingsTest, AnAnswerAfterASchoolChangeOrSignOutIsNotActedOn) {
+    const std::pair<const char *, const char *> changes[] = {{kToken, "502"}, {"another-session", "501"}};
+    for (const auto &[token, sid] : changes) {
+        SCOPED_TRACE(std::string(token) + " at " + sid);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        launcher->opened.clear();
+        toaster.shown.clear();
+        DriveIntegrationController c;
+        StandInReply status = StandInReply::json(data(Json{{"connected", true}, {"drive_email", "old@school"}}));
+        status.delayMs = 300;
+        backend.replySequence("drive_getStatus", {status});
+        StandInReply auth = StandInReply::json(data(Json{{"auth_url", "https://accounts.example.org/o/auth?state=s1"}}));
+        auth.delayMs = 300;
+        backend.replySequence("drive_getAuthUrl", {auth});
+        const int reads = backend.count("drive_getStatus");
+        const int auths = backend.count("drive_getAuthUrl");
+        auto read = c.refreshStatus(501);
+        auto open = c.connect(501);
+        ASSERT_TRUE(testutil::waitUntil(
+            [&] { return backend.count("drive_getStatus") == reads + 1 && backend.count("drive_getAuthUrl") == auths + 1; }));
+        signIn(QString::fromLatin1(token), QString::fromLatin1(sid));
+        await(std::move(read));
+        await(std::move(open));
+        EXPECT_EQ(c.status.get(), DriveStatus::Unknown);
+        EXPECT_EQ(c.email.get(), "");
+        EXPECT_TRUE(launcher->opened.isEmpty()) << launcher->opened.join('|').toStdString();
+        EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
+        EXPECT_FALSE(c.isBusy());
+    }
+}
+
 TEST_F(DriveSettingsTest, AuthorisationAddressOpensOnlyOverHttps) {
     DriveIntegrationController &c = Di::put<DriveIntegrationController>();
     const std::pair<Json, bool> cases[] = {{"https://accounts.example.org/o/auth?state=s1", true},
@@ -371,4 +405,41 @@ TEST_F(DriveSettingsTest, NonAdministratorsAreTurnedAwayWithoutARequest) {
         EXPECT_NE(nav.currentPage(), page);
         EXPECT_FALSE(backend.last("drive_getStatus"));
     }
+}
+
+// Another school chosen while the page is open: the last school's Drive is not shown for it, and
+// its Connect and Disconnect are left only to an administrator of the new school.
+TEST_F(DriveSettingsTest, AnotherSchoolChosenOnThePageIsCheckedAgain) {
+    useRealNavigator();
+    QWidget window;
+    showNavigatorOn(window, 900, 700);
+    Navigator &nav = Navigator::instance();
+    for (const char *role : {"1", "2"}) {
+        SCOPED_TRACE(std::string("role at the new school: ") + role);
+        setRole("1");
+        toaster.shown.clear();
+        backend.reply("drive_getStatus", data(Json{{"connected", true}, {"drive_email", "old@school"}}));
+        auto *page = new DriveSettingsPage();
+        QPointer<DriveSettingsPage> open(page);
+        fireAndForget(nav.push([page] { return page; }), "drive settings");
+        ASSERT_TRUE(testutil::waitUntil([&] { return open && open->headingText() == "Connected as old@school"; }));
+        backend.reply("drive_getStatus", data(Json{{"connected", false}}));
+        const int reads = backend.count("drive_getStatus");
+        ChannelsModel other;
+        other.ChannelID = QStringLiteral("502");
+        other.roleId = QString::fromLatin1(role);
+        channels->selectedChannel.set(other);
+        if (QLatin1String(role) == QLatin1String("1")) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return open && open->headingText() == "Not connected"; }));
+            EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("drive_getStatus") > reads; })); // read again for the new school
+            nav.back();
+        } else {
+            EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Access Denied: Administrator privileges required."); }));
+            EXPECT_TRUE(testutil::waitUntil([&] { return nav.currentPage() != page; }));
+            EXPECT_EQ(backend.count("drive_getStatus"), reads);
+        }
+        EXPECT_EQ(nav.depth(), 1);
+        testutil::waitUntil([&] { return !open; }, 1000); // gone before the next one is opened
+    }
+    nav.resetForTests();
 }

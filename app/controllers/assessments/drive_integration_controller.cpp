@@ -78,12 +78,14 @@ QCoro::Task<> DriveIntegrationController::refreshStatus(int schoolId) {
     m_lastSchoolId = schoolId;
     const quint64 asked = ++m_refreshesAsked;
     const quint64 disconnects = m_disconnectsDone;
+    // Signed out or another school chosen meanwhile: the answer is the last school's Drive.
+    const SentFor sentFor = SentFor::now();
     refreshing.set(true);
     try {
         const Json data = co_await DriveIntegrationService::getStatus(schoolId);
         if (!alive || asked != m_refreshesAsked)
             co_return; // read again meanwhile: the newer read decides (and ends the refreshing)
-        if (disconnects != m_disconnectsDone) {
+        if (disconnects != m_disconnectsDone || !sentFor.stillHere()) {
             // Answered before the disconnect was done: it no longer says how the Drive stands.
             refreshing.set(false);
             co_return;
@@ -98,7 +100,7 @@ QCoro::Task<> DriveIntegrationController::refreshStatus(int schoolId) {
     } catch (const std::exception &e) {
         if (!alive || asked != m_refreshesAsked)
             co_return;
-        if (disconnects != m_disconnectsDone) {
+        if (disconnects != m_disconnectsDone || !sentFor.stillHere()) {
             refreshing.set(false);
             co_return;
         }
@@ -115,10 +117,16 @@ QCoro::Task<> DriveIntegrationController::connect(int schoolId) {
     QPointer<DriveIntegrationController> alive(this);
     m_lastSchoolId = schoolId;
     connecting.set(true);
+    // The last school's sign-in is never opened for whoever is signed in, or at whichever school, now.
+    const SentFor sentFor = SentFor::now();
     try {
         const QString address = co_await DriveIntegrationService::getAuthUrl(schoolId);
         if (!alive)
             co_return;
+        if (!sentFor.stillHere()) {
+            connecting.set(false);
+            co_return;
+        }
         if (address.isEmpty())
             throw std::runtime_error("Drive auth URL was empty");
         const QUrl url(address, QUrl::StrictMode);
@@ -133,6 +141,10 @@ QCoro::Task<> DriveIntegrationController::connect(int schoolId) {
     } catch (const std::exception &e) {
         if (!alive)
             co_return;
+        if (!sentFor.stillHere()) {
+            connecting.set(false);
+            co_return;
+        }
         d::logError("connect", e);
         d::snack(QStringLiteral("Could not open Google Drive"), QStringLiteral("Please try connecting again."), false);
     }

@@ -110,6 +110,15 @@ DriveSettingsPage::DriveSettingsPage(QWidget *parent) : QWidget(parent) {
                         static_cast<Notifier *>(&m_controller->disconnecting), static_cast<Notifier *>(&m_controller->statusUnread)})
         connect(n, &Notifier::changed, this, [this] { render(); });
     render();
+    // Another school chosen while the page is open: the last school's Drive is not shown for it,
+    // and the page is the new school's administrators' only.
+    ChannelController::onSchoolChanged(this, [this] {
+        m_controller->status.set(DriveStatus::Unknown);
+        m_controller->statusUnread.set(false);
+        m_controller->email.set(QString());
+        m_controller->scope.set(QString());
+        checkAdminAccess();
+    });
     QPointer<DriveSettingsPage> self(this);
     afterFrame(this, [self] {
         if (self)
