@@ -1288,6 +1288,45 @@ TEST_F(ClassroomScreensTest, AnAwardWithNoReplyIsNotFailedNorSentAgain) {
     KPopup::closeTop();
 }
 
+// An award answered after a sign-out or once another school was chosen: its message is not told
+// there, and what the caller does on it (a learner sent back to school, a toast) does not happen.
+TEST_F(ClassroomScreensTest, AnAwardAnsweredAfterASignOutOrASchoolSwitchIsNotActedOnThere) {
+    Clock::setManual(QDateTime(QDate(2025, 3, 15), QTime(9, 0)));
+    classes->isMerit.set(false);
+    await(classes->getDiscipline(false, ""));
+    backend.reply("addDiscipline", ok(Json{{"isDuplicate", false}}));
+    struct Leave {
+        const char *name;
+        const char *token;
+        const char *sid;
+    } leaves[] = {{"school switch", kToken, "78"}, {"sign-out, next user", "tok-next-user", "77"}, {"nothing meanwhile", kToken, "77"}};
+    for (const Leave &leave : leaves) {
+        const bool stays = std::string(leave.name) == "nothing meanwhile";
+        signIn();
+        toaster.shown.clear();
+        const int before = backend.count("addDiscipline");
+        int recorded = 0;
+        backend.delay("addDiscipline", 300);
+        MeritDialog::voidAddMertis("Demerit", {inList("12")}, [&recorded](const DisciplineModel &, const QString &, const QList<QByteArray> &) {
+            ++recorded;
+        });
+        auto *content = qobject_cast<MeritDialogContent *>(inOverlay<QWidget>("meritDialog"));
+        ASSERT_TRUE(content) << leave.name;
+        content->pickType("Late for class");
+        content->takeSignatures({"S1"}, {0}, {0});
+        content->done();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDiscipline") == before + 1; })) << leave.name;
+        signIn(QString::fromLatin1(leave.token), QString::fromLatin1(leave.sid));
+        testutil::waitUntil([] { return false; }, 600); // the answer lands
+        EXPECT_EQ(toastTexts().contains("Demerit Added: Demerit added for 1 learner"), stays) << leave.name;
+        EXPECT_EQ(recorded, stays ? 1 : 0) << leave.name;
+        backend.delay("addDiscipline", 0);
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); })) << leave.name;
+        Clock::advance(60000);
+    }
+    signIn();
+}
+
 // "Back At School" for an absent learner, "Yes": the question stays open while the demerit is
 // sent, so it can be answered again meanwhile; the learner goes back to school once, and the
 // award's end closes only the question and its learner dialog.

@@ -4,6 +4,7 @@
 
 #include "core/console.h"
 #include "services/learners/class_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 
 namespace merit_award_detail {
@@ -216,6 +217,7 @@ QCoro::Task<MeritAwardOutcome> MeritAward::submit(QString classId, QString teach
     award.signatureWitness = witnessText();
     award.isMerit = isMerit;
     // Every learner's request starts at once; outcomes are read in the learners' order.
+    const SentFor sentFor = SentFor::now();
     QStringList names, ids;
     std::vector<QCoro::Task<QString>> running;
     MeritAwardOutcome out;
@@ -249,7 +251,9 @@ QCoro::Task<MeritAwardOutcome> MeritAward::submit(QString classId, QString teach
             out.noReplyIds << ids[qsizetype(i)];
     }
     out.ok = !out.succeeded.isEmpty() || !out.queued.isEmpty() || (out.failed.isEmpty() && out.noReply.isEmpty());
-    if (const auto m = outcomeMessage(out, isMerit)) {
+    // Answered after a sign-out or a change of school, the outcome is not the next user's or school's.
+    out.stillHere = sentFor.stillHere();
+    if (const auto m = out.stillHere ? outcomeMessage(out, isMerit) : std::nullopt) {
         const TopSnackBar::Kind kind = m->kind == Message::Kind::Success  ? TopSnackBar::Kind::Success
                                        : m->kind == Message::Kind::Error ? TopSnackBar::Kind::Error
                                                                           : TopSnackBar::Kind::Warning;

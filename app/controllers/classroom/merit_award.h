@@ -27,6 +27,8 @@ struct MeritAwardOutcome {
     QStringList noReplyIds; // ids of those in noReply
     // false when nobody is known to have received it (nor has it kept offline) and somebody failed or got no reply
     bool ok = false;
+    // The same session at the same school as when it was sent: only then is the outcome told or acted on.
+    bool stillHere = true;
 };
 
 class MeritAward {

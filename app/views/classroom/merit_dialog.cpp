@@ -109,7 +109,9 @@ QCoro::Task<> submit(std::shared_ptr<MeritAward> award, MeritDialogContent::OnRe
             if (!out.ok || sendableLeft(*award))
                 draft() = Draft{owner, user, school, award->title(), merit, idsOf(award->awardedLearners()), award, award->chosen.id};
         }
-        if (out.ok) {
+        // Another user or school now: what the caller does next (a learner sent back to school,
+        // a message) would land there.
+        if (out.ok && out.stillHere) {
             if (onRecorded)
                 onRecorded(award->chosen, award->notes, {});
             co_await Clock::delay(60000);
