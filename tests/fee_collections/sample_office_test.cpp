@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <optional>
 
 #include "core/json.h"
 #include "test_util.h"
@@ -159,4 +160,51 @@ TEST_F(SampleOfficeTest, WritesAreKeptAndImpossibleOnesRefused) {
                                 {"number_of_installments", "3"}, {"frequency", "monthly"}, {"start_date", "2025-03-05"}, {"notes", ""}})["success"],
               true);
     EXPECT_EQ(call(kPrincipal, {{"path", "fees_getPaymentPlans"}})["data"].size(), plans + 1);
+}
+
+// A reversal makes the invoice owe the amount again, and a credit applied pays it off: the reply's
+// new balance, the open invoices and the hub's outstanding total follow (the reply gave the
+// payment's own amount as the invoice's balance, and neither write moved what the invoice owed).
+TEST_F(SampleOfficeTest, AReversalAndACreditMoveWhatTheInvoiceOwes) {
+    const auto owedOn = [this](qint64 invoiceId) -> std::optional<double> {
+        const Json open = call(kPrincipal, {{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}});
+        for (const Json &i : open["data"])
+            if (i["invoice_id"] == invoiceId)
+                return i["balance_due"].get<double>();
+        return std::nullopt;
+    };
+    const auto hubOwed = [this] {
+        return call(kPrincipal, {{"path", "fees_getFeeDashboardStats"}})["data"]["outstanding"]["total_balance"].get<double>();
+    };
+    Json payment;
+    std::optional<double> before;
+    const Json payments = call(kPrincipal, {{"path", "fees_getPaymentHistory"}});
+    for (const Json &p : payments["data"])
+        if (p["status"] == "completed" && (before = owedOn(p["invoice_id"].get<qint64>()))) {
+            payment = p;
+            break;
+        }
+    ASSERT_TRUE(before) << "no completed payment on an open invoice";
+    const qint64 invoiceId = payment["invoice_id"].get<qint64>();
+    const double amount = payment["amount"].get<double>();
+    const double hubBefore = hubOwed();
+
+    const Json reversed = call(kPrincipal, {{"path", "fees_reversePayment"},
+                                            {"payment_id", QString::number(payment["payment_id"].get<qint64>())},
+                                            {"reason", "Bank returned it"}});
+    ASSERT_EQ(reversed["success"], true);
+    EXPECT_NEAR(reversed["data"]["new_balance_due"].get<double>(), *before + amount, 0.005);
+    EXPECT_NEAR(owedOn(invoiceId).value_or(-1), *before + amount, 0.005);
+    EXPECT_NEAR(hubOwed(), hubBefore + amount, 0.005);
+
+    const Json credit = call(kPrincipal, {{"path", "fees_getAccountCredits"}})["data"].back();
+    const QString creditId = QString::number(credit["credit_id"].get<qint64>());
+    EXPECT_EQ(call(kPrincipal, {{"path", "fees_applyCredit"}, {"credit_id", creditId}, {"invoice_id", QString::number(invoiceId)},
+                                {"amount", "10.0"}})["success"],
+              true);
+    EXPECT_NEAR(owedOn(invoiceId).value_or(-1), *before + amount - 10.0, 0.005);
+    EXPECT_NEAR(hubOwed(), hubBefore + amount - 10.0, 0.005);
+    // No open invoice of that id: nothing to pay, and the credit is not spent on it.
+    EXPECT_EQ(call(kPrincipal, {{"path", "fees_applyCredit"}, {"credit_id", creditId}, {"invoice_id", "1"}, {"amount", "1.0"}})["success"],
+              false);
 }

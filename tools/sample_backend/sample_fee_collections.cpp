@@ -67,6 +67,20 @@ Json *findById(Json &list, const char *key, qint64 id) {
             return &item;
     return nullptr;
 }
+
+// An open invoice's balance moved by a reversal (more owed) or a credit (less owed): what it owes,
+// what was paid on it, the report's amount column and its status follow.
+void moveBalance(Json &invoice, Money owedMore) {
+    const Money balance = Money::read(invoice["balance_due"]) + owedMore;
+    const Money paid = Money::read(invoice["amount_paid"]) - owedMore;
+    invoice["balance_due"] = balance.toJson();
+    invoice["amount"] = balance.toJson();
+    invoice["amount_paid"] = (paid.cents() > 0 ? paid : Money()).toJson();
+    if (balance.isZero())
+        invoice["status"] = "paid";
+    else if (invoice["status"] == Json("paid"))
+        invoice["status"] = invoice.value("days_overdue", 0) > 0 ? "overdue" : "issued";
+}
 } // namespace sample_fee_collections_detail
 
 Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &grades, qint64 tuitionCents) {
@@ -324,7 +338,15 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
         (*p)["status"] = "reversed";
         (*p)["reversal_reason"] = r.field("reason");
         (*p)["reversed_at"] = QDate::currentDate().toString(Qt::ISODate);
-        return json(ok(Json{{"payment_id", (*p)["payment_id"]}, {"new_balance_due", (*p)["amount"]}}, QStringLiteral("Payment reversed")));
+        // The invoice owes the reversed amount again; one not among the open invoices was settled
+        // and now owes just that amount.
+        const Money amount = Money::read((*p)["amount"]);
+        Money newBalance = amount;
+        if (Json *invoice = findById(d["invoices"], "invoice_id", (*p).value("invoice_id", 0LL))) {
+            moveBalance(*invoice, amount);
+            newBalance = Money::read((*invoice)["balance_due"]);
+        }
+        return json(ok(Json{{"payment_id", (*p)["payment_id"]}, {"new_balance_due", newBalance.toJson()}}, QStringLiteral("Payment reversed")));
     }
     if (a == "fees_applyCredit") {
         Json *c = findById(d["credits"], "credit_id", r.field("credit_id").toLongLong());
@@ -334,6 +356,13 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
         const Money balance = Money::read((*c)["balance"]);
         if (*amount > balance)
             return json(refused(QStringLiteral("The amount is more than the available credit")));
+        // The credit pays an open invoice: it lowers what that invoice owes, never below nothing.
+        Json *invoice = findById(d["invoices"], "invoice_id", r.field("invoice_id").toLongLong());
+        if (!invoice)
+            return json(refused(QStringLiteral("Invoice not found or already paid")));
+        if (*amount > Money::read((*invoice)["balance_due"]))
+            return json(refused(QStringLiteral("The amount is more than the invoice's balance")));
+        moveBalance(*invoice, -*amount);
         (*c)["balance"] = (balance - *amount).toJson();
         (*c)["amount_used"] = (Money::read((*c)["amount_used"]) + *amount).toJson();
         if ((balance - *amount).isZero()) {
