@@ -712,7 +712,6 @@ TEST_F(ExemptionsPageTest, PagesAreUsableWithAScreenReaderAndTheKeyboard) {
 // refused change passed for made; its outcome is now told once, and nothing of it after a
 // sign-out or under another school chosen meanwhile.
 TEST_F(ExemptionsPageTest, AConsentChangeAnsweredAfterThePageHasGoneIsToldOnlyToWhoMadeIt) {
-    enum Then { Stays, SignedOut, OtherSchool };
     struct Case {
         const char *what;
         Json reply;
@@ -738,17 +737,7 @@ TEST_F(ExemptionsPageTest, AConsentChangeAnsweredAfterThePageHasGoneIsToldOnlyTo
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_updateDataConsent") == before + 1; }));
         toaster.shown.clear();
         page.reset(); // Back while the change is out
-        if (c.then == SignedOut)
-            signIn(QString());
-        if (c.then == OtherSchool)
-            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
-        QTest::qWait(600);
-        const QString said = toastTexts().join(" | ");
-        if (c.told)
-            EXPECT_EQ(toastTexts().filter(QString::fromLatin1(c.told)).size(), 1) << said.toStdString();
-        else
-            for (const char *words : {"Consent updated", "Failed to update consent", "Error updating consent"})
-                EXPECT_FALSE(said.contains(words)) << said.toStdString();
+        expectToldAfterLeaving(c.then, c.told, {"Consent updated", "Failed to update consent", "Error updating consent"});
         backend.delay("fees_updateDataConsent", 0);
     }
 }

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QPushButton>
 #include <QWidget>
+#include <initializer_list>
 #include <memory>
 
 #include "backend_test.h"
@@ -56,6 +57,23 @@ protected:
         QTest::qWait(5); // the first load starts after the first frame
         EXPECT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
         return page;
+    }
+    // What comes after a page has gone (Back) while its write is out, before the answer.
+    enum Then { Stays, SignedOut, OtherSchool };
+    // Lets the answer come after `then`: `told` is said once, or (null) none of the page's words.
+    void expectToldAfterLeaving(Then then, const char *told, std::initializer_list<const char *> pageWords) {
+        if (then == SignedOut)
+            signIn(QString());
+        if (then == OtherSchool)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        QTest::qWait(600);
+        const QString said = toastTexts().join(" | ");
+        if (told) {
+            EXPECT_EQ(toastTexts().filter(QString::fromLatin1(told)).size(), 1) << said.toStdString();
+            return;
+        }
+        for (const char *words : pageWords)
+            EXPECT_FALSE(said.contains(words)) << said.toStdString();
     }
     // Presses a button of the newest open dialog or sheet.
     bool press(const char *objectName) {

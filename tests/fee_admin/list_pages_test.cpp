@@ -933,7 +933,6 @@ TEST_F(ListPagesTest, AWriteAnsweredAfterThePageHasGoneIsStillTold) {
 // told once, and nothing after a sign-out or under another school chosen meanwhile.
 TEST_F(ListPagesTest, ACategoryWriteAnsweredAfterThePageHasGoneIsToldOnlyToWhoSentIt) {
     backend.reply("fees_getCategories", ok(Json::array({Json{{"category_id", 4}, {"name", "Sport"}, {"structure_count", 0}}})));
-    enum Then { Stays, SignedOut, OtherSchool };
     struct Case {
         const char *what;
         bool remove;
@@ -968,19 +967,8 @@ TEST_F(ListPagesTest, ACategoryWriteAnsweredAfterThePageHasGoneIsToldOnlyToWhoSe
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(action) == before + 1; }));
         toaster.shown.clear();
         page.reset(); // Back while the write is out
-        if (c.then == SignedOut)
-            signIn(QString());
-        if (c.then == OtherSchool)
-            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
-        QTest::qWait(600);
-        const QString said = toastTexts().join(" | ");
-        if (c.told) {
-            EXPECT_EQ(toastTexts().filter(QString::fromLatin1(c.told)).size(), 1) << said.toStdString();
-        } else {
-            // None of the page's words (the gateway's toast of a refusal's "desc" is not the page's).
-            for (const char *words : {"Category created", "Category deleted", "Error saving category", "Error deleting category"})
-                EXPECT_FALSE(said.contains(words)) << said.toStdString();
-        }
+        // None of the page's words (the gateway's toast of a refusal's "desc" is not the page's).
+        expectToldAfterLeaving(c.then, c.told, {"Category created", "Category deleted", "Error saving category", "Error deleting category"});
         backend.delay(action, 0);
     }
 }

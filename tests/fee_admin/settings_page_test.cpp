@@ -270,7 +270,6 @@ TEST_F(SettingsPageTest, SavePressedFromTheKeyboardKeepsTheKeyboardThroughTheSav
 // The page left (Back) while a save is out: its outcome is still told once, and nothing of it
 // after a sign-out or under another school chosen meanwhile.
 TEST_F(SettingsPageTest, ASaveAnsweredAfterThePageHasGoneIsToldOnlyToWhoSentIt) {
-    enum Then { Stays, SignedOut, OtherSchool };
     struct Case {
         const char *what;
         Json reply;
@@ -294,17 +293,7 @@ TEST_F(SettingsPageTest, ASaveAnsweredAfterThePageHasGoneIsToldOnlyToWhoSentIt) 
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_updateSettings") == before + 1; }));
         toaster.shown.clear();
         page.reset(); // Back while the save is out
-        if (c.then == SignedOut)
-            signIn(QString());
-        if (c.then == OtherSchool)
-            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
-        QTest::qWait(600);
-        const QString said = toastTexts().join(" | ");
-        if (c.told)
-            EXPECT_EQ(toastTexts().filter(QString::fromLatin1(c.told)).size(), 1) << said.toStdString();
-        else
-            for (const char *words : {"Settings saved", "Failed to save settings"})
-                EXPECT_FALSE(said.contains(words)) << said.toStdString();
+        expectToldAfterLeaving(c.then, c.told, {"Settings saved", "Failed to save settings"});
         backend.delay("fees_updateSettings", 0);
     }
 }
