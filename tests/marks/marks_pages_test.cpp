@@ -900,7 +900,11 @@ TEST_F(MarksPagesTest, TheTermAndSubTaskShownAreSaidAsChecked) {
 
     MarksPage first;
     first.show();
-    ASSERT_TRUE(testutil::waitUntil([&] { return first.tileTitles().size() == 3 && first.findChild<QPushButton *>("marksPageTerm0"); }));
+    // Chips made on a render are shown by a queued call of their layout: wait until they are.
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        auto *chip = first.findChild<QPushButton *>("marksPageTerm0");
+        return first.tileTitles().size() == 3 && chip && chip->isVisible();
+    }));
     const QStringList firstTerms{"marksPageTerm0", "marksPageTerm1", "marksPageTerm2", "marksPageTerm3"};
     EXPECT_EQ(said(&first, firstTerms), "xooo");
     first.findChild<QPushButton *>("marksPageTerm0")->click(); // the term shown, pressed again
