@@ -2732,8 +2732,9 @@ TEST_F(MarksPagesTest, MarkSetupDeleteFromTheKeyboardLeavesItOnTheNextSubjectsBo
         QTest::keyClick(del, Qt::Key_Space);
         ASSERT_TRUE(press("marksDialogDelete"));
         ASSERT_TRUE(testutil::waitUntil([&] { return page->subjects().size() == qsizetype(c.left.size()) && !page->isLoading(); }));
-        QWidget *expected = c.at ? control(c.then, c.at) : page->findChild<QWidget *>(c.then);
-        ASSERT_TRUE(expected);
+        // A rebuilt list's controls are shown by a queued call of their layout.
+        QWidget *expected = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] { return (expected = c.at ? control(c.then, c.at) : page->findChild<QWidget *>(c.then)); }));
         EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == expected; }))
             << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("nothing"));
     }
@@ -2777,8 +2778,9 @@ TEST_F(MarksPagesTest, TaskManagementDeleteFromTheKeyboardLeavesItOnTheNextTasks
         QTest::keyClick(del, Qt::Key_Space);
         ASSERT_TRUE(press("marksDialogDelete"));
         ASSERT_TRUE(testutil::waitUntil([&] { return page->tasks().size() == qsizetype(c.left.size()) && !page->isLoading(); }));
-        QWidget *expected = c.at ? control(c.then, c.at) : page->findChild<QWidget *>(c.then);
-        ASSERT_TRUE(expected);
+        // A rebuilt list's controls are shown by a queued call of their layout.
+        QWidget *expected = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] { return (expected = c.at ? control(c.then, c.at) : page->findChild<QWidget *>(c.then)); }));
         EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == expected; }))
             << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("nothing"));
     }
