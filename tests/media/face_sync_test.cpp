@@ -135,3 +135,51 @@ TEST_F(FaceSyncTest, AnItemOfTheWrongKindEndsTheDownloadKeepingWhatWasMerged) {
     EXPECT_TRUE(find(1, 77).has_value());
     EXPECT_EQ(KvStore::named("preferences").getString("face_sync_last_77"), "");
 }
+
+// A pass begun under one session stays with it: once the user signs out, another signs in or
+// another school is chosen, no further face goes out and a download answered late is dropped.
+TEST_F(FaceSyncTest, ASessionChangedMidPassSendsAndStoresNothingMore) {
+    const struct {
+        const char *what;
+        QString token, sid;
+    } changes[] = {
+        {"signed out", QString(), QString()},
+        {"another user", QStringLiteral("tok-OTHER"), QStringLiteral("77")},
+        {"another school", QString::fromLatin1(kToken), QStringLiteral("88")},
+    };
+    const auto pendingAt77 = [] {
+        int n = 0;
+        for (const auto &r : FaceEmbeddingStore::all())
+            n += r.sid == 77 && r.syncStatus == QLatin1String("pending") ? 1 : 0;
+        return n;
+    };
+    int person = 100;
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.what);
+        signIn();
+        backend.clearRequests();
+        for (int i = 0; i < 3; ++i) {
+            FaceEmbeddingModel r = record(++person, 77, "pending");
+            FaceEmbeddingStore::add(r);
+        }
+        const int before = pendingAt77();
+        backend.replyWith("face_syncEmbedding", [&](const StandInRequest &) {
+            signIn(c.token, c.sid);
+            return StandInReply::json(Json{{"success", true}});
+        });
+        EXPECT_EQ(await(sync.uploadPending()), 1);
+        EXPECT_EQ(backend.count("face_syncEmbedding"), 1);
+        EXPECT_EQ(pendingAt77(), before - 1);
+
+        signIn();
+        const qint64 downloaded = ++person;
+        backend.replyWith("face_getEmbeddings", [&](const StandInRequest &) {
+            signIn(c.token, c.sid);
+            return StandInReply::json(Json{{"success", true}, {"server_time", "2025-06-01 12:00:05"},
+                                           {"data", Json::array({Json{{"person_id", downloaded}, {"embeddings", Json::array({Json::array({1})})}}})}});
+        });
+        EXPECT_EQ(await(sync.downloadEmbeddings()), 0);
+        EXPECT_FALSE(find(downloaded, 77).has_value());
+        EXPECT_EQ(KvStore::named("preferences").getString("face_sync_last_77"), "");
+    }
+}

@@ -8,6 +8,7 @@
 #include "services/learners/school_directory.h"
 #include "services/media/face_embedding_store.h"
 #include "stores/kv_store.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 
 namespace face_sync_service_detail {
@@ -148,8 +149,15 @@ QCoro::Task<int> FaceSyncService::uploadPending() {
             pending.append(r);
     if (pending.isEmpty())
         co_return 0;
+    // Each record goes out under the session the pass began in: after a sign-out, another user
+    // or another school the rest wait for a sync of their own school's session.
+    const SentFor sent = SentFor::now();
     int accepted = 0;
     for (const FaceEmbeddingModel &r : pending) {
+        if (!sent.unchanged()) {
+            Console::line(QStringLiteral("FaceSync: the session changed; uploads stopped"));
+            co_return accepted;
+        }
         bool taken = false;
         taken = co_await uploadEmbedding(r);
         accepted += taken ? 1 : 0;
@@ -166,8 +174,15 @@ QCoro::Task<int> FaceSyncService::downloadEmbeddings() {
     Json params{{"SID", QString::number(sid)}};
     if (!since.isEmpty())
         params["since"] = since;
+    const SentFor sent = SentFor::now();
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("face_getEmbeddings"),
                                                                  face_sync_service_detail::quiet());
+    // Answered after a sign-out, another user or another school: nothing is merged or remembered
+    // on the device for whoever is signed in now.
+    if (!sent.unchanged()) {
+        Console::line(QStringLiteral("FaceSync: the session changed; download dropped"));
+        co_return 0;
+    }
     if (!r.delivered()) {
         Console::line(QStringLiteral("FaceSync: download failed — ") + r.error);
         co_return 0;
