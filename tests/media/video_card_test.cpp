@@ -56,3 +56,20 @@ TEST_F(VideoCardTest, APressThatOpensNothingIsSaid) {
         EXPECT_EQ(lastToast(), "Error: The video could not be opened. Please open " + watch + " in your browser.") << button;
     }
 }
+
+// A card given another link shows that link alone: an earlier error or video does not linger.
+TEST_F(VideoCardTest, AnotherLinkReplacesWhatTheLastOneShowed) {
+    const auto attach = [](const QString &url) { return MediaAttachment::createYouTubeAttachment("Fractions", url); };
+    YouTubeEmbedWidget card(attach(""));
+    ASSERT_TRUE(card.hasError());
+    card.setAttachment(attach("https://youtu.be/dQw4w9WgXcQ"));
+    EXPECT_FALSE(card.hasError());
+    EXPECT_EQ(card.errorText(), "");
+    EXPECT_TRUE(card.findChild<QPushButton *>("playButton"));
+    EXPECT_FALSE(card.findChild<QWidget *>("videoError"));
+
+    card.setAttachment(attach("https://youtube.com/v/aaaaaaaaaaa"));
+    EXPECT_EQ(card.errorText(), "Unable to extract video ID from URL");
+    EXPECT_EQ(card.openAddress(), "");
+    EXPECT_EQ(card.previewUrl(), "");
+}

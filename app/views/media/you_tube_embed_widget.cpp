@@ -45,6 +45,11 @@ void YouTubeEmbedWidget::setAttachment(const MediaAttachment &attachment) {
 }
 
 void YouTubeEmbedWidget::extractVideoId() {
+    // Each link is judged alone: a good link after a bad one shows its video, and a bad link after
+    // a good one keeps nothing of the last video to preview or open.
+    m_videoId.clear();
+    m_error = false;
+    m_errorText.clear();
     if (m_attachment.url.isEmpty()) {
         m_error = true;
         m_errorText = QStringLiteral("Invalid YouTube URL");

@@ -14,7 +14,7 @@ class YouTubeEmbedWidget : public QWidget {
 public:
     explicit YouTubeEmbedWidget(MediaAttachment attachment, int height = 200, QWidget *parent = nullptr);
 
-    // A different link re-runs the id extraction (an error once shown stays).
+    // A different link re-runs the id extraction, from a clean state.
     void setAttachment(const MediaAttachment &attachment);
     QString videoId() const { return m_videoId; }
     bool hasError() const { return m_error; }
