@@ -420,3 +420,42 @@ TEST_F(TeacherVideoTest, ADownloadThatDoesNotArriveWholeIsNotSaved) {
         EXPECT_TRUE(testutil::waitUntil([&] { return card.findChild<QLabel *>("teacherVideoSize")->text() == "1.2MB"; })) << c.what;
     }
 }
+
+// A video that arrives after its user signed out (or signed in again) is not offered to whoever
+// is signed in now, nor said to have failed; the same user at another school still keeps theirs.
+TEST_F(TeacherVideoTest, ADownloadThatArrivesInAnotherSessionIsDropped) {
+    auto saver = std::make_shared<teacher_video_test::Saver>();
+    Plugins::registerPlugin<IFileSaver>(saver);
+    const struct {
+        const char *what;
+        QString token, sid;
+        bool kept;
+    } cases[] = {
+        {"signed out", QString(), QString(), false},
+        {"another user", QStringLiteral("tok-OTHER"), QStringLiteral("77"), false},
+        {"another school", QString::fromLatin1(kToken), QStringLiteral("88"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        signIn();
+        saver->saved.clear();
+        toaster.shown.clear();
+        TeacherVideoPlayerWidget card(MediaAttachment::createVideoAttachment("teacher_video_1.mp4", 120, 1234567), 200, &window);
+        const QString path = QUrl(card.videoUrl()).path();
+        bool served = false;
+        backend.replyWith(path, [&](const StandInRequest &) {
+            signIn(c.token, c.sid);
+            served = true;
+            StandInReply r;
+            r.body = QByteArray(4096, 'v');
+            r.contentType = "video/mp4";
+            return r;
+        });
+        card.downloadVideo();
+        ASSERT_TRUE(answer("termsYes"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return served; }));
+        EXPECT_TRUE(testutil::waitUntil([&] { return card.findChild<QLabel *>("teacherVideoSize")->text() == "1.2MB"; }));
+        EXPECT_EQ(saver->saved, c.kept ? QStringList{"teacher_video_1.mp4"} : QStringList{});
+        EXPECT_FALSE(lastToast().startsWith("Download Failed")) << lastToast().toStdString();
+    }
+}

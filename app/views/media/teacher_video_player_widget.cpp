@@ -25,6 +25,7 @@
 #include "plugins/i_file_saver.h"
 #include "plugins/i_video_player.h"
 #include "plugins/plugins.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "utils/network/reply_body.h"
 #include "utils/notes/note_rules.h"
@@ -63,6 +64,7 @@ QLabel *badge(const QString &text, const QString &objectName, const QString &bac
 // The download dialog; "Download" fetches the video and lets the user choose where to keep it.
 QCoro::Task<> askDownload(QString sizeText, QString address, QString fileName, std::function<void(int percent)> onProgress) {
     // onProgress: -1 when the download starts, then each percentage while it comes.
+    const SentFor askedBy = SentFor::now();
     const QList<MediaPanelUi::TermsSection> sections{{QString(), {QStringLiteral("Download this teacher video for offline viewing?")}}};
     const QString box = QStringLiteral("Video will be saved to your device. Size: ") + sizeText;
     const QColor blue(0x1E, 0x88, 0xE5);
@@ -98,6 +100,12 @@ QCoro::Task<> askDownload(QString sizeText, QString address, QString fileName, s
                 bytes.clear();
             reply->deleteLater();
         }
+    }
+    // Signed out (or signed in anew) while the video came: the next user is not asked where to
+    // keep the last one's video, nor told it failed.
+    if (!askedBy.sameSession()) {
+        Console::line(QStringLiteral("Teacher video download dropped: the session changed"));
+        co_return;
     }
     const auto saver = Plugins::get<IFileSaver>();
     QString saved;
