@@ -311,3 +311,47 @@ TEST_F(NfcSheetTest, ALookUpWithoutAnAnswerSaysSoAndAnUnknownTagDoesNot) {
         EXPECT_FALSE(Navigator::instance().isOverlayOpen());
     }
 }
+
+// A look-up answered after a sign-out, another sign-in or another school gives no tag to act on
+// (it is the last school's) and says nothing of a failure to whoever is there now.
+TEST_F(NfcSheetTest, ALookUpAnsweredInAnotherSessionGivesNoTagAndSaysNothing) {
+    openNavigator();
+    const struct {
+        const char *what;
+        QString token, sid;
+    } changes[] = {
+        {"signed out", QString(), QString()},
+        {"another user", QStringLiteral("tok-OTHER"), QStringLiteral("77")},
+        {"another school", QString::fromLatin1(kToken), QStringLiteral("88")},
+    };
+    const Json known = parseJson(R"({"success":true,"data":{"id":5,"SID":"77","LID":1001,"tag_uid":"04A512FF",
+                                     "tag_type":"wristband","status":"active","learner_name":"Thandi"}})");
+    {
+        SCOPED_TRACE("nothing changed");
+        signIn();
+        backend.reply("nfc_scanTag", known);
+        auto got = std::make_shared<std::optional<std::optional<NfcTagModel>>>();
+        fireAndForget(resolve(got), "resolve");
+        advance(NfcScanSheet::kShowFoundMs + 100);
+        ASSERT_TRUE(testutil::waitUntil([got] { return got->has_value(); }));
+        ASSERT_TRUE(**got);
+        EXPECT_EQ((**got)->lid, 1001);
+    }
+    for (const auto &c : changes)
+        for (const bool answered : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (answered ? ", a known tag" : ", a server error"));
+            signIn();
+            toaster.shown.clear();
+            backend.replyWith("nfc_scanTag", [&](const StandInRequest &) {
+                signIn(c.token, c.sid);
+                return answered ? StandInReply::json(known) : StandInReply::json(Json{{"error", "boom"}}, 500);
+            });
+            auto got = std::make_shared<std::optional<std::optional<NfcTagModel>>>();
+            fireAndForget(resolve(got), "resolve");
+            advance(NfcScanSheet::kShowFoundMs + 100);
+            ASSERT_TRUE(testutil::waitUntil([got] { return got->has_value(); }));
+            EXPECT_FALSE(**got);
+            EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("\n").toStdString();
+            EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+        }
+}

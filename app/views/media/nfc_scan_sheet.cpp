@@ -10,6 +10,7 @@
 #include "core/toaster.h"
 #include "services/media/nfc_service.h"
 #include "ui/navigator.h"
+#include "utils/gateway/sent_for.h"
 #include "widgets/static/loading_indicator.h"
 
 namespace nfc_scan_sheet_detail {
@@ -160,11 +161,18 @@ QCoro::Task<std::optional<NfcTagModel>> showNfcScanAndResolve(QString title) {
     o.name = QStringLiteral("nfcLookupProgress");
     fireAndForget(Navigator::instance().showDialog(progress, o), QStringLiteral("NFC look-up"));
     NfcService::TagLookup found;
+    const SentFor asked = SentFor::now();
     try {
         found = co_await NfcService::lookupTag(*uid);
     } catch (const std::exception &) {
     }
     Navigator::instance().closeWhenOnTop(progress);
+    // Answered after a sign-out, another sign-in or another school: the tag is the last
+    // school's, not one to act on now, and its failure is no news for whoever is here now.
+    if (!asked.unchanged()) {
+        NfcService::logServiceError(QStringLiteral("lookupTag"), QStringLiteral("the session changed; the answer is dropped"));
+        co_return std::nullopt;
+    }
     // No answer says nothing about the tag: the user is told to scan again, not left guessing.
     if (found.failed) {
         ToastRequest t;
