@@ -1,6 +1,7 @@
 #include "controllers/accounting/accounting_reports_controller.h"
 
 #include <QPointer>
+#include <functional>
 
 #include "controllers/accounting/accounting_replies.h"
 #include "core/console.h"
@@ -113,91 +114,73 @@ QCoro::Task<bool> AccountingReportsController::loadVatReport(QString fromDate, Q
     co_return ok;
 }
 
-QCoro::Task<bool> AccountingReportsController::loadTrialBalance(QString fromDate, QString toDate, bool includeZero) {
+QCoro::Task<bool> AccountingReportsController::loadReport(std::function<QCoro::Task<Json>()> ask, NewestCall &calls,
+                                                          Rx<QStringList> &shownFor, QStringList args, TakeReport take,
+                                                          const char *what) {
     QPointer alive(this);
     const quint64 forgets = schoolForgets();
-    const quint64 call = m_trialBalanceCalls.next();
+    const quint64 call = calls.next();
     isLoading.set(true);
     bool ok = false;
     bool taking = false; // the reply was being read into the fields
     try {
-        const Json reply = co_await accounting_reports_controller_detail::service().getTrialBalance(fromDate, toDate, includeZero);
-        if (!alive || forgets != schoolForgets() || !m_trialBalanceCalls.isNewest(call))
+        const Json reply = co_await ask();
+        if (!alive || forgets != schoolForgets() || !calls.isNewest(call))
             co_return alive && forgets == schoolForgets(); // a newer period's reply decides; a school left has none
         if (AccountingReplies::succeeded(reply)) {
-            trialBalanceFor.set(QStringList{fromDate, toDate, includeZero ? QStringLiteral("1") : QStringLiteral("0")});
+            shownFor.set(args);
             taking = true;
-            accounting_reports_controller_detail::reportRows(trialBalance, reply, "data");
-            accounting_reports_controller_detail::reportMap(trialBalanceTotals, reply, "totals");
+            take(*this, reply);
             ok = true;
         }
     } catch (const std::exception &e) {
         if (taking)
-            trialBalanceFor.set(QStringList()); // the fields are part this reply, part the last: no one's figures
-        accounting_reports_controller_detail::logError("trial balance", e);
+            shownFor.set(QStringList()); // the fields are part this reply, part the last: no one's figures
+        accounting_reports_controller_detail::logError(what, e);
     }
-    if (alive && forgets == schoolForgets() && m_trialBalanceCalls.isNewest(call))
+    if (alive && forgets == schoolForgets() && calls.isNewest(call))
         isLoading.set(false);
     co_return ok;
+}
+
+QCoro::Task<bool> AccountingReportsController::loadTrialBalance(QString fromDate, QString toDate, bool includeZero) {
+    std::function<QCoro::Task<Json>()> ask = [fromDate, toDate, includeZero] {
+        return accounting_reports_controller_detail::service().getTrialBalance(fromDate, toDate, includeZero);
+    };
+    const TakeReport take = [](AccountingReportsController &c, const Json &reply) {
+        accounting_reports_controller_detail::reportRows(c.trialBalance, reply, "data");
+        accounting_reports_controller_detail::reportMap(c.trialBalanceTotals, reply, "totals");
+    };
+    QStringList args{fromDate, toDate, includeZero ? QStringLiteral("1") : QStringLiteral("0")};
+    co_return co_await loadReport(std::move(ask), m_trialBalanceCalls, trialBalanceFor, std::move(args), take, "trial balance");
 }
 
 QCoro::Task<bool> AccountingReportsController::loadIncomeStatement(QString fromDate, QString toDate) {
-    QPointer alive(this);
-    const quint64 forgets = schoolForgets();
-    const quint64 call = m_incomeStatementCalls.next();
-    isLoading.set(true);
-    bool ok = false;
-    bool taking = false; // the reply was being read into the fields
-    try {
-        const Json reply = co_await accounting_reports_controller_detail::service().getIncomeStatement(fromDate, toDate);
-        if (!alive || forgets != schoolForgets() || !m_incomeStatementCalls.isNewest(call))
-            co_return alive && forgets == schoolForgets(); // a newer period's reply decides; a school left has none
-        if (AccountingReplies::succeeded(reply)) {
-            incomeStatementFor.set(QStringList{fromDate, toDate});
-            taking = true;
-            accounting_reports_controller_detail::reportRows(incomeAccounts, reply, "income");
-            accounting_reports_controller_detail::reportRows(expenseAccounts, reply, "expenses");
-            accounting_reports_controller_detail::reportMap(incomeStatementSummary, reply, "summary");
-            ok = true;
-        }
-    } catch (const std::exception &e) {
-        if (taking)
-            incomeStatementFor.set(QStringList()); // the fields are part this reply, part the last: no one's figures
-        accounting_reports_controller_detail::logError("income statement", e);
-    }
-    if (alive && forgets == schoolForgets() && m_incomeStatementCalls.isNewest(call))
-        isLoading.set(false);
-    co_return ok;
+    std::function<QCoro::Task<Json>()> ask = [fromDate, toDate] {
+        return accounting_reports_controller_detail::service().getIncomeStatement(fromDate, toDate);
+    };
+    const TakeReport take = [](AccountingReportsController &c, const Json &reply) {
+        accounting_reports_controller_detail::reportRows(c.incomeAccounts, reply, "income");
+        accounting_reports_controller_detail::reportRows(c.expenseAccounts, reply, "expenses");
+        accounting_reports_controller_detail::reportMap(c.incomeStatementSummary, reply, "summary");
+    };
+    QStringList args{fromDate, toDate};
+    co_return co_await loadReport(std::move(ask), m_incomeStatementCalls, incomeStatementFor, std::move(args), take,
+                                  "income statement");
 }
 
 QCoro::Task<bool> AccountingReportsController::loadBalanceSheet(QString asAtDate) {
-    QPointer alive(this);
-    const quint64 forgets = schoolForgets();
-    const quint64 call = m_balanceSheetCalls.next();
-    isLoading.set(true);
-    bool ok = false;
-    bool taking = false; // the reply was being read into the fields
-    try {
-        const Json reply = co_await accounting_reports_controller_detail::service().getBalanceSheet(asAtDate);
-        if (!alive || forgets != schoolForgets() || !m_balanceSheetCalls.isNewest(call))
-            co_return alive && forgets == schoolForgets(); // a newer period's reply decides; a school left has none
-        if (AccountingReplies::succeeded(reply)) {
-            balanceSheetFor.set(QStringList{asAtDate});
-            taking = true;
-            accounting_reports_controller_detail::reportRows(assetAccounts, reply, "assets");
-            accounting_reports_controller_detail::reportRows(liabilityAccounts, reply, "liabilities");
-            accounting_reports_controller_detail::reportRows(equityAccounts, reply, "equity");
-            accounting_reports_controller_detail::reportMap(balanceSheetSummary, reply, "summary");
-            ok = true;
-        }
-    } catch (const std::exception &e) {
-        if (taking)
-            balanceSheetFor.set(QStringList()); // the fields are part this reply, part the last: no one's figures
-        accounting_reports_controller_detail::logError("balance sheet", e);
-    }
-    if (alive && forgets == schoolForgets() && m_balanceSheetCalls.isNewest(call))
-        isLoading.set(false);
-    co_return ok;
+    std::function<QCoro::Task<Json>()> ask = [asAtDate] {
+        return accounting_reports_controller_detail::service().getBalanceSheet(asAtDate);
+    };
+    const TakeReport take = [](AccountingReportsController &c, const Json &reply) {
+        accounting_reports_controller_detail::reportRows(c.assetAccounts, reply, "assets");
+        accounting_reports_controller_detail::reportRows(c.liabilityAccounts, reply, "liabilities");
+        accounting_reports_controller_detail::reportRows(c.equityAccounts, reply, "equity");
+        accounting_reports_controller_detail::reportMap(c.balanceSheetSummary, reply, "summary");
+    };
+    QStringList args{asAtDate};
+    co_return co_await loadReport(std::move(ask), m_balanceSheetCalls, balanceSheetFor, std::move(args), take, "balance sheet");
 }
 
 QCoro::Task<bool> AccountingReportsController::loadYearEndStatus() {

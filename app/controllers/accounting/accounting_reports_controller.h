@@ -4,6 +4,7 @@
 // failure and never raise.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -70,4 +71,9 @@ protected:
 private:
     // Each report's calls: a period answered after a newer one was asked for is not shown.
     NewestCall m_vatCalls, m_trialBalanceCalls, m_incomeStatementCalls, m_balanceSheetCalls;
+    // Trial balance, income statement and balance sheet load alike: the reply of the newest of
+    // `calls` only; a successful one names its call's `args` in `shownFor` before `take` reads it.
+    using TakeReport = void (*)(AccountingReportsController &, const Json &);
+    QCoro::Task<bool> loadReport(std::function<QCoro::Task<Json>()> ask, NewestCall &calls, Rx<QStringList> &shownFor,
+                                 QStringList args, TakeReport take, const char *what);
 };
