@@ -50,6 +50,20 @@ LocationModel everywhere() {
 QString refusedText(const QString &text, const ActivitiesService::EventWrite &w) {
     return w.message.isEmpty() ? text : text + QStringLiteral(": ") + w.message;
 }
+
+// How an add ended, said to the user and school it was sent for only, not to the
+// next user or at another school.
+void tellAdded(const ActivitiesService::EventWrite &w, const SentFor &sentFor, const QString &done, const QString &noReply,
+               const QString &refused) {
+    if (!sentFor.stillHere())
+        return;
+    if (w.taken)
+        KToasties::successful(done);
+    else if (w.outcomeUnknown)
+        KToasties::error(noReply);
+    else
+        KToasties::error(refusedText(refused, w));
+}
 } // namespace laravel_activities_controller_detail
 
 LaravelActivitiesController::LaravelActivitiesController() {
@@ -161,16 +175,11 @@ QCoro::Task<ActivitiesService::EventWrite> LaravelActivitiesController::storeAct
     if (!alive)
         co_return w;
     update();
-    // Said to the user and school it was sent for only, not to the next user or at another school.
-    if (!sentFor.stillHere())
-        co_return w;
-    if (w.taken)
-        KToasties::successful(QStringLiteral("Activity Type addded successfully"));
-    else if (w.outcomeUnknown)
-        KToasties::error(QStringLiteral("No reply came in time: the activity type may have been added. Please check the "
-                                        "activity types before adding it again."));
-    else
-        KToasties::error(laravel_activities_controller_detail::refusedText(QStringLiteral("Unable to add activity type"), w));
+    laravel_activities_controller_detail::tellAdded(
+        w, sentFor, QStringLiteral("Activity Type addded successfully"),
+        QStringLiteral("No reply came in time: the activity type may have been added. Please check the activity types before "
+                       "adding it again."),
+        QStringLiteral("Unable to add activity type"));
     co_return w;
 }
 
@@ -226,15 +235,11 @@ QCoro::Task<ActivitiesService::EventWrite> LaravelActivitiesController::storeAct
     if (!alive)
         co_return w;
     update();
-    if (!sentFor.stillHere())
-        co_return w;
-    if (w.taken)
-        KToasties::successful(QStringLiteral("Activity addded successfully"));
-    else if (w.outcomeUnknown)
-        KToasties::error(QStringLiteral("No reply came in time: the activity may have been added. Please check the "
-                                        "activities before adding it again."));
-    else
-        KToasties::error(laravel_activities_controller_detail::refusedText(QStringLiteral("Unable to add activity"), w));
+    laravel_activities_controller_detail::tellAdded(
+        w, sentFor, QStringLiteral("Activity addded successfully"),
+        QStringLiteral("No reply came in time: the activity may have been added. Please check the activities before adding "
+                       "it again."),
+        QStringLiteral("Unable to add activity"));
     co_return w;
 }
 
