@@ -20,6 +20,24 @@ void ParentsService::log(const QString &message, const Json &data) {
         Console::line(QStringLiteral("📝 Data: ") + dumpJsonText(SecretMask::maskForLog(data)));
 }
 
+std::optional<Json> ParentsService::unanswered(const GatewayReply &r) {
+    if (!r.delivered()) {
+        // The gateway's text (its address, a status line, a proxy's page) is for the console.
+        Json failed = parents_service_detail::result(false, ReplyText::failureText(r));
+        if (r.outcomeUnknown)
+            failed["noReply"] = true; // it went out in full: the school may have the changes
+        return failed;
+    }
+    if (r.kind == GatewayReply::Kind::Queued) {
+        // Kept offline to be sent later: the school does not have the changes yet.
+        log(QStringLiteral("📥 Saved offline"));
+        Json kept = parents_service_detail::result(false, QString());
+        kept["queued"] = true;
+        return kept;
+    }
+    return std::nullopt;
+}
+
 QCoro::Task<QList<ParentsDetailsModel>> ParentsService::getParentDetails(QString parentId) {
     const std::optional<QList<ParentsDetailsModel>> read = co_await readParentDetails(std::move(parentId));
     co_return read.value_or(QList<ParentsDetailsModel>());
@@ -106,20 +124,8 @@ QCoro::Task<Json> ParentsService::parentSelfUpdate(Json params) {
         CallOptions o;
         o.succeededMappingKey = QString();
         const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("parentSelfUpdate"), o);
-        if (!r.delivered()) {
-            // The gateway's text (its address, a status line, a proxy's page) is for the console.
-            Json failed = parents_service_detail::result(false, ReplyText::failureText(r));
-            if (r.outcomeUnknown)
-                failed["noReply"] = true; // it went out in full: the school may have the changes
-            co_return failed;
-        }
-        if (r.kind == GatewayReply::Kind::Queued) {
-            // Kept offline to be sent later: the school has nothing to review yet.
-            log(QStringLiteral("📥 Saved offline"));
-            Json kept = parents_service_detail::result(false, QString());
-            kept["queued"] = true;
-            co_return kept;
-        }
+        if (std::optional<Json> open = unanswered(r))
+            co_return *open;
         Json out = normaliseUpdate(r.value, r.refused(), r.refusal);
         if (ReplyText::refusalShown(r))
             out["refusalShown"] = true; // the gateway has shown the school's reason
@@ -147,19 +153,8 @@ QCoro::Task<Json> ParentsService::updateParentDetails(Json params) {
         CallOptions o;
         o.succeededMappingKey = QString();
         const GatewayReply r = co_await HttpService::instance().send(std::move(texts), QStringLiteral("updateParentDetails"), o);
-        if (!r.delivered()) {
-            Json failed = parents_service_detail::result(false, ReplyText::failureText(r));
-            if (r.outcomeUnknown)
-                failed["noReply"] = true; // it went out in full: the school may have the changes
-            co_return failed;
-        }
-        if (r.kind == GatewayReply::Kind::Queued) {
-            // Kept offline to be sent later: the school does not have the changes yet.
-            log(QStringLiteral("📥 Saved offline"));
-            Json kept = parents_service_detail::result(false, QString());
-            kept["queued"] = true;
-            co_return kept;
-        }
+        if (std::optional<Json> open = unanswered(r))
+            co_return *open;
         Json out = normaliseUpdate(r.value, r.refused(), r.refusal);
         // The gateway has shown the school's own words ("desc"), on a yes as on a no.
         const Json &said = TypeUtil::field(r.refused() ? r.refusedReply : r.value, "desc");

@@ -10,6 +10,8 @@
 
 #include "models/identity/parents_details_model.h"
 
+struct GatewayReply;
+
 class ParentsService {
 public:
     // "getParentDetailsWithMedical" {"PID"}: the parent's records; empty on failure.
@@ -39,4 +41,7 @@ public:
 
 private:
     static void log(const QString &message, const Json &data = Json());
+    // A detail write's outcome when the school has not answered it: not sent, or no reply
+    // ("noReply"), or kept offline ("queued"); none once it answered.
+    static std::optional<Json> unanswered(const GatewayReply &r);
 };
