@@ -605,19 +605,8 @@ QCoro::Task<> AddNewsPageImproved::saveNews() {
             problem.second->setFocus(Qt::OtherFocusReason);
         co_return;
     }
-    // A file refused when picked blocks the save; one whose upload failed is sent again.
-    if (m_runner->media.hasRefusals()) {
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Remove or replace the attachments marked in red"), 4000);
+    if (AttachmentSlotsPanel::holdsSave(*m_runner, m_panel, 4000))
         co_return;
-    }
-    if (m_panel && m_panel->videoUploading()) {
-        TopSnackBar::warning(QStringLiteral("Please wait"), AttachmentSlotsPanel::videoUploadingText);
-        co_return;
-    }
-    if (m_panel && m_panel->voiceRecording()) { // the editor would close and discard the recording
-        TopSnackBar::warning(QStringLiteral("Voice Note"), AttachmentSlotsPanel::voiceRecordingText);
-        co_return;
-    }
     m_saving = true;
     setBusy(true);
     const QString sid = add_news_page_detail::schoolId();

@@ -221,20 +221,8 @@ QCoro::Task<> AddNotesPageImproved::handleSave() {
         TopSnackBar::error(QStringLiteral("Error"), problem);
         co_return;
     }
-    // A file refused when picked blocks the save; one whose upload failed is sent again (a
-    // recording would otherwise have to be deleted and made again to be sent at all).
-    if (m_runner->media.hasRefusals()) {
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Remove or replace the attachments marked in red"));
+    if (AttachmentSlotsPanel::holdsSave(*m_runner, m_panel))
         co_return;
-    }
-    if (m_panel && m_panel->videoUploading()) {
-        TopSnackBar::warning(QStringLiteral("Please wait"), AttachmentSlotsPanel::videoUploadingText);
-        co_return;
-    }
-    if (m_panel && m_panel->voiceRecording()) { // the page would close and discard the recording
-        TopSnackBar::warning(QStringLiteral("Voice Note"), AttachmentSlotsPanel::voiceRecordingText);
-        co_return;
-    }
     m_saving = true;
     KitKeyboard::setOffKeepingKeyboard(m_save, true, this);
     setBusy(true);

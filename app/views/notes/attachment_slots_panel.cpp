@@ -17,6 +17,7 @@
 #include "utils/media/attachment_slots.h"
 #include "utils/media/upload_runner.h"
 #include "utils/notes/note_rules.h"
+#include "utils/top_snack_bar.h"
 #include "views/media/teacher_video_upload_widget.h"
 #include "views/media/voice_recording_widget.h"
 #include "views/media/you_tube_input_widget.h"
@@ -334,4 +335,22 @@ void AttachmentSlotsPanel::removePdf(int slot) {
     m_pdfRefused[slot].clear();
     refresh();
     Q_EMIT changed();
+}
+
+bool AttachmentSlotsPanel::holdsSave(const UploadRunner &runner, const AttachmentSlotsPanel *panel, int refusalShownMs) {
+    // A file refused when picked blocks the save; one whose upload failed is sent again (a
+    // recording would otherwise have to be deleted and made again to be sent at all).
+    if (runner.media.hasRefusals()) {
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Remove or replace the attachments marked in red"), refusalShownMs);
+        return true;
+    }
+    if (panel && panel->videoUploading()) {
+        TopSnackBar::warning(QStringLiteral("Please wait"), videoUploadingText);
+        return true;
+    }
+    if (panel && panel->voiceRecording()) { // the editor would close and discard the recording
+        TopSnackBar::warning(QStringLiteral("Voice Note"), voiceRecordingText);
+        return true;
+    }
+    return false;
 }

@@ -53,6 +53,9 @@ public:
     // A voice note is still being recorded: it is not in the slots until it is stopped.
     bool voiceRecording() const;
     static const QString voiceRecordingText; // "Stop the recording first"
+    // Whether a save must wait with the attachments as they are (a file refused when picked, a
+    // teacher video on its way up, a voice note being recorded), said to the user when it must.
+    static bool holdsSave(const UploadRunner &runner, const AttachmentSlotsPanel *panel, int refusalShownMs = 3000);
 
 Q_SIGNALS:
     void changed();
