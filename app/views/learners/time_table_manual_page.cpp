@@ -72,6 +72,20 @@ template <typename Outcome> void tellSlotWrite(const Outcome &outcome, bool addi
     else if (!outcome.message.isEmpty())
         KToasties::successful(outcome.message);
 }
+
+// Whether the page's add or remove of a slot was taken, its outcome told. No reply may still mean
+// the school did it, and a refusal (a text only comes with the school's answer) may be for a slot
+// filled or changed elsewhere meanwhile: the grid is read again, so the slot shows what the school
+// holds and is not offered for a second add or remove. One that never reached the school leaves
+// the grid as it is.
+template <typename Outcome> bool slotWriteTaken(TimeTableManualPage *page, const Outcome &outcome, bool adding) {
+    tellSlotWrite(outcome, adding);
+    if (outcome.ok)
+        return true;
+    if (outcome.outcomeUnknown || !outcome.message.isEmpty())
+        fireAndForget(page->loadTimetableData(), QStringLiteral("Teacher Timetable"));
+    return false;
+}
 } // namespace time_table_manual_page_detail
 
 TimeTableManualPage::TimeTableManualPage(QWidget *parent) : QWidget(parent) {
@@ -361,22 +375,13 @@ QCoro::Task<> TimeTableManualPage::addTimeTableEntry(int day, int period, ClassL
     Json params = TimeTableGrid::slotParams(slot);
     const SentFor sender = SentFor::now();
     const ClassService::Sent outcome = co_await ClassService::sendTimeTableClassAllocated(std::move(params));
-    const auto tell = [&outcome] { time_table_manual_page_detail::tellSlotWrite(outcome, true); };
     if (!alive) {
-        if (sender.stillHere())
-            tell(); // the page has gone, the outcome is still the user's to know
+        if (sender.stillHere()) // the page has gone, the outcome is still the user's to know
+            time_table_manual_page_detail::tellSlotWrite(outcome, true);
         co_return;
     }
-    tell();
-    if (!outcome.ok) {
-        // No reply may still mean the school stored it, and a refusal (a text only comes with the
-        // school's answer) may be for a slot filled elsewhere meanwhile: the grid is read again, so
-        // the slot shows what the school holds and is not offered for a second add of the same
-        // class. One that never reached the school leaves the grid as it is.
-        if (outcome.outcomeUnknown || !outcome.message.isEmpty())
-            fireAndForget(loadTimetableData(), QStringLiteral("Teacher Timetable"));
+    if (!time_table_manual_page_detail::slotWriteTaken(this, outcome, true))
         co_return;
-    }
     m_selectedSlot = qMakePair(day, period);
     if (day <= m_slots.size() && period <= m_slots[day - 1].size())
         m_slots[day - 1][period - 1] = time_table_manual_page_detail::orEmpty(m_class.vakPrefix);
@@ -444,21 +449,13 @@ QCoro::Task<> TimeTableManualPage::removeTimeTableEntry(int day, int period) {
     Json params = TimeTableGrid::slotParams(slot);
     const SentFor sender = SentFor::now();
     const WriteOutcome outcome = co_await ClassService::removeTimeTableClassAllocatedService(std::move(params));
-    const auto tell = [&outcome] { time_table_manual_page_detail::tellSlotWrite(outcome, false); };
     if (!alive) {
-        if (sender.stillHere())
-            tell(); // the page has gone, the outcome is still the user's to know
+        if (sender.stillHere()) // the page has gone, the outcome is still the user's to know
+            time_table_manual_page_detail::tellSlotWrite(outcome, false);
         co_return;
     }
-    tell();
-    if (!outcome.ok) {
-        // No reply may still mean the school removed it, and a refusal (a text only comes with the
-        // school's answer) may be for a slot changed elsewhere: the grid is read again to show the
-        // slot as the school holds it. One that never reached the school leaves the grid as it is.
-        if (outcome.outcomeUnknown || !outcome.message.isEmpty())
-            fireAndForget(loadTimetableData(), QStringLiteral("Teacher Timetable"));
+    if (!time_table_manual_page_detail::slotWriteTaken(this, outcome, false))
         co_return;
-    }
     m_selectedSlot = qMakePair(day, period);
     // Only the entry removed leaves the slot: another class placed in it too is shown in its place
     // (and is the one a further tap asks about), not an empty slot.
