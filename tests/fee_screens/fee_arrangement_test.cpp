@@ -191,7 +191,9 @@ TEST_F(FeeArrangementTest, FailuresShowTheMessageWithoutItsPrefix) {
     retry->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(retry->hasFocus());
     QTest::keyClick(retry, Qt::Key_Return);
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->customRequestCard() != nullptr; }));
+    // Shown, not only built: a widget added to a shown layout is shown by a queued call, and Tab
+    // passes over it until then (on a busy machine the wait could end in between).
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->customRequestCard() && page->customRequestCard()->isVisible(); }));
     EXPECT_TRUE(page->planCards().isEmpty());
     ASSERT_TRUE(testutil::waitUntil([&] { return page->window()->focusWidget() != nullptr; }));
     // On the first card, or parked on the screen's body one Tab before it; not on Back at the top.
