@@ -12,6 +12,7 @@
 #include "widgets/toasts/toast_host.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QWidget>
 #include <memory>
 
@@ -752,6 +753,71 @@ TEST_F(PlansTest, AnInvoiceWithoutItsIdGetsNoPlan) {
     form.selectInvoice(1);
     EXPECT_TRUE(await(form.createPlan(QString())));
     EXPECT_EQ(backend.count("fees_createPaymentPlan"), 1);
+}
+
+// The register's and the plans' writes answered after their page has gone (Back): what became of
+// them is still said once (a refusal unsaid passed for done), and nothing after a sign-out or once
+// another school is chosen.
+TEST_F(RegisterTest, AWriteAnsweredAfterItsPageWentStillSaysWhatBecameOfIt) {
+    setToday(2025, 3, 5);
+    enum Then { Stays, SignedOut, OtherSchool };
+    enum Write { Reverse, Credit, Plan };
+    struct Case {
+        Write write;
+        bool refused;
+        Then then;
+        const char *said; // nullptr: none of the write's words
+    } cases[] = {
+        {Reverse, true, Stays, ": Failed to reverse payment: Invalid response format"},
+        {Reverse, false, Stays, ": Payment reversed. New invoice balance: R 40.00"},
+        {Reverse, true, OtherSchool, nullptr},
+        {Credit, true, Stays, ": Failed to apply credit: Invalid response format"},
+        {Credit, false, Stays, ": R 100.00 credit applied"},
+        {Credit, false, SignedOut, nullptr},
+        {Plan, true, Stays, ": Failed to create payment plan: "},
+        {Plan, false, Stays, ": Payment plan created successfully!"},
+        {Plan, false, OtherSchool, nullptr},
+    };
+    const char *actions[] = {"fees_reversePayment", "fees_applyCredit", "fees_createPaymentPlan"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.write) + (c.refused ? " refused " : " done ") + std::to_string(c.then));
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+        const QString action = QString::fromLatin1(actions[c.write]);
+        StandInReply reply = StandInReply::json(c.refused ? refusal("Not allowed") : ok(Json{{"new_balance_due", 40}}));
+        reply.delayMs = 300;
+        backend.replySequence(action, {reply});
+        backend.reply("fees_getFeeReport", ok(Json::array({invoice(42, "2025-01-01", "issued", 300)})));
+        auto reg = std::make_unique<PaymentsRegisterController>();
+        auto form = std::make_unique<CreatePlanForm>();
+        const int sent = backend.count(action);
+        if (c.write == Reverse)
+            fireAndForget(reg->reversePayment(payment(9), QStringLiteral("x")), "reverse");
+        if (c.write == Credit)
+            fireAndForget(reg->applyCredit(credit(2, 25000), "12", "100", ""), "credit");
+        if (c.write == Plan) {
+            await(form->loadOutstandingInvoices());
+            form->selectInvoice(0);
+            fireAndForget(form->createPlan(QString()), "plan");
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(action) == sent + 1; }));
+        toaster.shown.clear();
+        reg.reset(); // Back: the page, its dialog and their controllers go while the write is out
+        form.reset();
+        if (c.then == SignedOut)
+            signIn(QString());
+        if (c.then == OtherSchool)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        const auto said = [&] {
+            return toastTexts().filter(QRegularExpression(QStringLiteral("revers|credit|payment plan"), QRegularExpression::CaseInsensitiveOption));
+        };
+        if (c.said) {
+            EXPECT_TRUE(testutil::waitUntil([&] { return said().size() == 1 && said().first().startsWith(c.said); }))
+                << toastTexts().join('|').toStdString();
+        } else {
+            QTest::qWait(600);
+            EXPECT_TRUE(said().isEmpty()) << toastTexts().join('|').toStdString();
+        }
+    }
 }
 
 class CasesTest : public CollectionsTest {};

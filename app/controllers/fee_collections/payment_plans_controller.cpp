@@ -7,6 +7,7 @@
 #include "services/fees/fees_exception.h"
 #include "services/fees/fees_service.h"
 #include "utils/fee_collections/collection_notice.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "utils/money/money_format.h"
 
@@ -155,6 +156,9 @@ QCoro::Task<bool> CreatePlanForm::createPlan(QString notes) {
     fields["frequency"] = m_frequency;
     fields["start_date"] = m_startDate.toString(QStringLiteral("yyyy-MM-dd"));
     fields["notes"] = notes;
+    // The dialog and its page gone (Back) while the plan is out: what became of it is still said,
+    // to the same session at the same school only.
+    const SentFor sentFor = SentFor::now();
     bool ok = false, unknown = false;
     QString error;
     try {
@@ -164,10 +168,12 @@ QCoro::Task<bool> CreatePlanForm::createPlan(QString notes) {
         unknown = FeesException::outcomeUnknownOf(e);
         error = QString::fromUtf8(e.what());
     }
-    if (!alive)
+    if (!alive && !sentFor.stillHere())
         co_return ok;
-    m_submitting = false;
-    update();
+    if (alive) {
+        m_submitting = false;
+        update();
+    }
     if (ok)
         CollectionNotice::show(CollectionNotice::Tone::Success, QStringLiteral("Payment plan created successfully!"));
     else if (unknown)

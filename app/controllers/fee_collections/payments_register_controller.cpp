@@ -8,6 +8,7 @@
 #include "services/fees/fees_exception.h"
 #include "services/fees/fees_service.h"
 #include "utils/fee_collections/collection_notice.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "utils/money/money_format.h"
 #include "utils/type_util.h"
@@ -21,6 +22,18 @@ QString errorText(const std::exception &e) {
     if (s.startsWith(QLatin1String("Exception: ")))
         s = s.mid(11);
     return s;
+}
+
+// What became of a write whose page went (Back) while it was out: said as a notice, since its
+// dialog is gone too; a refusal left unsaid would pass for done.
+void tellLate(const PaymentsRegisterController::Outcome &out, const QString &doneText, const QString &failedText) {
+    if (out.ok)
+        CollectionNotice::show(CollectionNotice::Tone::Success, doneText);
+    else if (out.unknown)
+        CollectionNotice::show(CollectionNotice::Tone::Warning, out.error, 6000);
+    else
+        CollectionNotice::show(CollectionNotice::Tone::Error,
+                               out.error.isEmpty() || out.error == failedText ? failedText : failedText + QStringLiteral(": ") + out.error);
 }
 
 template <class T>
@@ -104,6 +117,7 @@ QCoro::Task<PaymentsRegisterController::Outcome> PaymentsRegisterController::rev
         co_return Outcome{false, QString::fromLatin1(kUnsure)};
     m_reversing = true;
     update();
+    const SentFor sentFor = SentFor::now();
     Outcome out;
     Money newBalance;
     try {
@@ -116,8 +130,13 @@ QCoro::Task<PaymentsRegisterController::Outcome> PaymentsRegisterController::rev
         out.error = out.unknown ? GatewayReply::stillRunningText(QStringLiteral("the reversal"))
                                 : payments_register_controller_detail::errorText(e);
     }
-    if (!alive)
+    if (!alive) {
+        if (sentFor.stillHere())
+            payments_register_controller_detail::tellLate(
+                out, QStringLiteral("Payment reversed. New invoice balance: ") + MoneyFormat{}.format(newBalance),
+                QStringLiteral("Failed to reverse payment"));
         co_return out;
+    }
     m_reversing = false;
     update();
     if (out.ok) {
@@ -175,6 +194,7 @@ PaymentsRegisterController::applyCredit(AccountCredit credit, QString invoiceTex
     const CreditInput in = std::get<CreditInput>(checked);
     m_applying = true;
     update();
+    const SentFor sentFor = SentFor::now();
     Outcome out;
     try {
         co_await services::FeesService::instance().applyCredit(credit.creditId, in.invoiceId, in.notes, in.amount);
@@ -184,8 +204,12 @@ PaymentsRegisterController::applyCredit(AccountCredit credit, QString invoiceTex
         out.error = out.unknown ? GatewayReply::stillRunningText(QStringLiteral("the credit"))
                                 : payments_register_controller_detail::errorText(e);
     }
-    if (!alive)
+    if (!alive) {
+        if (sentFor.stillHere())
+            payments_register_controller_detail::tellLate(out, MoneyFormat{}.format(in.amount) + QStringLiteral(" credit applied"),
+                                                          QStringLiteral("Failed to apply credit"));
         co_return out;
+    }
     m_applying = false;
     update();
     if (out.ok) {
