@@ -400,6 +400,50 @@ TEST_F(UploadTest, FieldsProgressAndFailures) {
     EXPECT_EQ(backend.requests().size(), sent);
 }
 
+// The server keeps a file under its folder and the name it is given, and screens then look for it
+// there under the name it answers: a name carrying folders, either way, would point elsewhere.
+// Only the file's own name goes, and only the own name of the server's answer is taken.
+TEST_F(UploadTest, OnlyAFilesOwnNameGoesAndIsTakenBack) {
+    const struct {
+        const char *given, *sent;
+        Json answered;
+        const char *stored; // "": nothing sent, the upload fails
+    } cases[] = {{"a1.jpg", "a1.jpg", Json(), "a1.jpg"},
+                 {"../../logos/a1.jpg", "a1.jpg", Json(), "a1.jpg"},
+                 {"C:\\Scans\\a1.jpg", "a1.jpg", Json(), "a1.jpg"},
+                 {"a1.jpg", "a1.jpg", "srv_7.jpg", "srv_7.jpg"},
+                 {"a1.jpg", "a1.jpg", "../../logos/school.png", "school.png"},
+                 {"a1.jpg", "a1.jpg", "..\\..\\x.jpg", "x.jpg"},
+                 {"a1.jpg", "a1.jpg", "https://elsewhere.example/x.jpg", "x.jpg"},
+                 {"a1.jpg", "a1.jpg", "News/..", "a1.jpg"},
+                 {"Term 1/", "", Json(), ""},
+                 {"..", "", Json(), ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.given) + " / " + c.answered.dump());
+        backend.clearRequests();
+        Json data = Json::object();
+        if (!c.answered.is_null())
+            data["fileName"] = c.answered;
+        backend.reply("universalUpload", Json{{"success", true}, {"data", data}});
+        int errors = 0;
+        UploadCallbacks cb;
+        cb.onError = [&errors] { ++errors; };
+        const UploadResult r = testutil::await(Uploads::upload(QString::fromUtf8(c.given), "x", UploadCategory::News, "77", cb));
+        EXPECT_EQ(r.name, QString::fromUtf8(c.stored));
+        EXPECT_EQ(r.ok, *c.stored != '\0');
+        EXPECT_EQ(errors, r.ok ? 0 : 1);
+        if (!*c.sent) {
+            EXPECT_EQ(backend.count("universalUpload"), 0);
+            continue;
+        }
+        ASSERT_EQ(backend.count("universalUpload"), 1);
+        const auto req = backend.requests().last();
+        EXPECT_EQ(req.field("fileName"), QString::fromUtf8(c.sent));
+        ASSERT_TRUE(req.file("file"));
+        EXPECT_EQ(req.file("file")->fileName, QString::fromUtf8(c.sent));
+    }
+}
+
 TEST(StoredFilesRules, KindsLinksAndLaunch) {
     EXPECT_EQ(StoredFiles::kindOf("https://h/x.jpeg?alt=media"), StoredFiles::FileKind::Image);
     EXPECT_EQ(StoredFiles::kindOf("https://h/x.pdf"), StoredFiles::FileKind::Pdf);

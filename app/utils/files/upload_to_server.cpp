@@ -31,6 +31,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A file's own name, without the folders a name may carry ("../../x.jpg", "C:\\Scans\\x.jpg"):
+// the server keeps the file under its folder and this name, so a name with folders would have it
+// stored, or a stored one looked for, elsewhere. Empty when nothing of a name is left.
+QString ownName(const QString &name) {
+    QString base = name;
+    base.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    base = base.section(QLatin1Char('/'), -1);
+    return base == QLatin1String(".") || base == QLatin1String("..") ? QString() : base;
+}
+
 std::optional<UploadCategory> categoryOf(const QString &text) {
     if (text == QLatin1String("News")) return UploadCategory::News;
     if (text == QLatin1String("Notes")) return UploadCategory::Notes;
@@ -81,6 +91,11 @@ QCoro::Task<UploadResult> Uploads::upload(QString fileName, QByteArray bytes, Up
     const QString token = HttpService::instance().sessionToken();
     if (token.isEmpty())
         co_return fail();
+    fileName = ownName(fileName);
+    if (fileName.isEmpty()) {
+        Console::line(QStringLiteral("Upload failed: no file name"));
+        co_return fail();
+    }
     try {
         const QList<QPair<QString, QString>> fields{{QStringLiteral("sid"), schoolId},
                                                     {QStringLiteral("category"), folderOf(category)},
@@ -186,7 +201,9 @@ QCoro::Task<UploadResult> Uploads::upload(QString fileName, QByteArray bytes, Up
             throw UploadFailed("refused");
         running(100);
         const Json &stored = TypeUtil::field(TypeUtil::field(*parsed, "data"), "fileName");
-        const QString name = stored.is_string() && !stored.get_ref<const std::string &>().empty() ? jsonString(stored) : fileName;
+        // The server's name for the file is kept as a name inside its folder, never as a path.
+        const QString reported = stored.is_string() ? ownName(jsonString(stored)) : QString();
+        const QString name = reported.isEmpty() ? fileName : reported;
         if (cb.onSucc)
             cb.onSucc(name);
         co_return UploadResult{name, true, false};

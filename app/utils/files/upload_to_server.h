@@ -1,7 +1,8 @@
 #pragma once
 // Uploads a file's bytes to the backend's media store: a multipart post of "universalUpload"
 // with the school id, the category's folder and the file name. The server keeps the file under
-// "/media/<sid>/<folder>/<file name>". Never queued offline; failures reach the caller through
+// "/media/<sid>/<folder>/<file name>": a name goes (and a stored name is taken back) as the
+// file's own name, without folders. Never queued offline; failures reach the caller through
 // onError and an empty result, never as exceptions. Time limits are the gateway's: no progress
 // while sending for its send limit, then no response for its receive limit once the file is out.
 #include <QByteArray>
