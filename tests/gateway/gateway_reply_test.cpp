@@ -401,8 +401,9 @@ TEST_F(GatewayReplies, AReplyOverTheSizeLimitFailsInsteadOfFillingTheMemory) {
             QTcpSocket *socket = server.nextPendingConnection();
             sockets.append(socket);
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
-                socket->readAll();
-                if (socket->property("answered").toBool())
+                // Each request is answered, on a connection kept for the next one too.
+                const QByteArray in = socket->readAll();
+                if (!in.startsWith("GET ") && !in.startsWith("POST "))
                     return;
                 socket->setProperty("answered", true);
                 QByteArray out = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
@@ -439,6 +440,23 @@ TEST_F(GatewayReplies, AReplyOverTheSizeLimitFailsInsteadOfFillingTheMemory) {
         EXPECT_TRUE(r.error.endsWith("Reply too large: more than 1 MB")) << c.name << ": " << r.error.toStdString();
         if (!c.announced) {
             EXPECT_LT(poured, 20 * kLimit) << "the body was still coming";
+        }
+        // The payment forms posted beside the gateway, and their status checks, keep to the limit
+        // too: the backend answered, so what it did is unknown.
+        const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
+        Settings::setOverride("primary_host", origin);
+        for (const bool posted : {true, false}) {
+            SCOPED_TRACE(posted ? "form post" : "form get");
+            poured = 0;
+            const FormPostReply f = posted ? testutil::await(FormPost::post({{"path", "savePayment"}, {"amount", "150.00"}}), 20000)
+                                           : testutil::await(FormPost::get(origin + "/status.php"), 20000);
+            EXPECT_FALSE(f.answered()) << c.name;
+            EXPECT_EQ(f.error, "Reply too large: more than 1 MB") << c.name;
+            EXPECT_TRUE(f.outcomeUnknown) << c.name;
+            EXPECT_LE(f.body.size(), 2 * kLimit) << c.name;
+            if (!c.announced) {
+                EXPECT_LT(poured, 20 * kLimit) << "the body was still coming";
+            }
         }
     }
 }

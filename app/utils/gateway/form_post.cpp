@@ -11,6 +11,7 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include "core/console.h"
+#include "core/reply_limit.h"
 #include "core/secret_mask.h"
 #include "utils/http_service.h"
 #include "utils/network/once_body.h"
@@ -47,10 +48,21 @@ QCoro::Task<FormPostReply> finish(QNetworkReply *raw) {
         if (total > 0 && sent >= total)
             *sentInFull = true;
     });
+    // A body over the gateway's size limit (announced, or one that does not end) ends the request
+    // instead of filling the memory.
+    const qint64 maxBody = HttpService::instance().options().maxReplyBytes;
+    const auto tooLarge = maxBody > 0 ? ReplyLimit::cap(raw, maxBody) : std::make_shared<bool>(false);
     co_await raw;
     FormPostReply out;
     if (!reply) {
         out.error = QStringLiteral("request abandoned");
+        co_return out;
+    }
+    if (*tooLarge) {
+        // Answered, but what the backend did cannot be read.
+        out.error = QStringLiteral("Reply too large: more than %1 MB").arg(double(maxBody) / (1024 * 1024), 0, 'g', 4);
+        out.outcomeUnknown = true;
+        reply->deleteLater();
         co_return out;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -2,7 +2,8 @@
 // Direct requests to the backend that bypass the gateway's envelope: a URL-encoded form post to
 // the controller script of the active host (the payment starts and records) and a plain GET of a
 // backend script (the invoice status check). The active host keeps its scheme, so tests and the
-// sample backend use loopback. Each request gives up after 30 seconds.
+// sample backend use loopback. Each request gives up after 30 seconds without progress, and once its
+// reply passes the gateway's size limit (HttpOptions::maxReplyBytes).
 #include <QByteArray>
 #include <QList>
 #include <QPair>
