@@ -665,6 +665,42 @@ TEST_F(OfflineQueue, RetriedWritesOfOneMomentReplayInTheOrderMade) {
     EXPECT_EQ(sent, made);
 }
 
+// Two changes of one record go out in the order they were made, so the school ends on the last:
+// also when the computer's clock was set back between them (corrected by hand, or synced as the
+// network came back), and when the second was made in the same millisecond as the first, which
+// had failed and is then retried.
+TEST_F(OfflineQueue, ChangesReplayInTheOrderMadeWhateverTheClockSays) {
+    const QDateTime start = Clock::now();
+    for (const bool firstFailed : {false, true}) {
+        SCOPED_TRACE(firstFailed ? "the first failed, retried" : "the clock set back");
+        queue->clearFailedOperations();
+        backend.reset();
+        Clock::setManual(start);
+        testutil::await(queue->queueOperation("updateLearnerNotes", "POST", Json{{"learner_id", 5}, {"note", "first"}}, 2,
+                                              owner.schoolId, {}));
+        if (firstFailed) {
+            backend.replyRaw("updateLearnerNotes", 201, "{}", "application/json"); // done, not confirmed: left for the user
+            process();
+            ASSERT_EQ(queue->getFailedOperations().size(), 1);
+        } else {
+            Clock::setManual(start.addSecs(-600));
+        }
+        testutil::await(queue->queueOperation("updateLearnerNotes", "POST", Json{{"learner_id", 5}, {"note", "second"}}, 2,
+                                              owner.schoolId, {}));
+        backend.clearRequests();
+        backend.reply("updateLearnerNotes", Json{{"success", true}});
+        if (firstFailed)
+            testutil::await(queue->retryFailedOperations(), 20000);
+        else
+            process();
+        QStringList sent;
+        for (const auto &req : backend.requests("updateLearnerNotes"))
+            sent << req.field("note");
+        EXPECT_EQ(sent.join(",").toStdString(), "first,second");
+        EXPECT_TRUE(queue->getPendingOperations().isEmpty());
+    }
+}
+
 // An older change left in the failed list (sent with no confirmation) while a newer change of the
 // same record went through: "RETRY ALL" must not send the older one over it. Changes of other
 // records (another id, another day), creates under one parent, and writes that name no record are

@@ -413,7 +413,7 @@ QCoro::Task<QString> OfflineQueueManager::queueOperation(QString endpoint, QStri
     op.method = method;
     op.params = std::move(stored);
     op.priority = priority;
-    op.clientTimestamp = Clock::now();
+    op.clientTimestamp = madeAt(ownerUser);
     op.queuedAt = op.clientTimestamp;
     op.schoolId = ownerSchool;
     op.userId = ownerUser;
@@ -423,6 +423,25 @@ QCoro::Task<QString> OfflineQueueManager::queueOperation(QString endpoint, QStri
     Console::line(QStringLiteral("Queued operation: ") + endpoint + QStringLiteral(" (ID: ") + op.id + QLatin1Char(')'));
     Q_EMIT queueChanged();
     co_return op.id;
+}
+
+// The moment a new write of the user is made, as the replay orders it: the clock's time, but always
+// after the newest of the user's kept records. A computer clock set back since (corrected by hand,
+// or synced when the network returned) would otherwise have this change replayed before the older
+// ones, so that the older change of a record landed last, over it; and a write of the same
+// millisecond as a failed one would tie with it, to go first once that one is retried.
+QDateTime OfflineQueueManager::madeAt(const QString &userId) const {
+    QDateTime made = Clock::now();
+    const auto after = [&](const QueuedOperation &op) {
+        if (op.userId == userId && op.clientTimestamp.isValid() && op.clientTimestamp >= made)
+            made = op.clientTimestamp.addMSecs(1);
+    };
+    for (const auto &[k, op] : pendingEntries())
+        after(op);
+    for (const auto &[k, op] : failedEntries())
+        if (op.status != QLatin1String(offline_queue_manager_detail::kSupersededStatus)) // never sent again
+            after(op);
+    return made;
 }
 
 // The owner's last pending record of the endpoint, in replay order, when its parameters are

@@ -112,6 +112,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> checkCacheVersion();
+    QDateTime madeAt(const QString &userId) const;
     std::optional<qint64> findDuplicateKey(const QString &endpoint, const Json &params, const QueueOwner &owner) const;
     QCoro::Task<Json> executeOperation(QueuedOperation op);
     QCoro::Task<> tryAutoSync();
