@@ -741,6 +741,49 @@ TEST_F(HomeScreensTest, TabInTheDrawerGoesDownItsRowsInTheirOrder) {
     EXPECT_TRUE(help && QApplication::focusWidget() == help.data());
 }
 
+// A menu name longer than the drawer goes on over lines in its row: drawn on one line, it made the
+// drawer's content wider than the drawer (at most 400 wide, whatever the window), so the name was
+// cut at its edge and every row's icon, Close and Log Out were pushed out of sight.
+TEST_F(HomeScreensTest, ALongMenuNameInTheDrawerGoesOnOverLines) {
+    auto &c = enter("1");
+    const QString longName = QStringLiteral("Classroom and Learner Administration, Discipline Records and Merit Awards (Senior Phase)");
+    QList<MenuModel> menu = c.menuList.get();
+    menu[0].Naam = longName;
+    c.menuList.set(menu);
+    PageFrameEnv::hooks().drawerMenu = [](QWidget *parent) -> QWidget * { return new DrawerMenuList(parent); };
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        showAppOn(host, size.width(), size.height());
+        Home *home = open<Home>("/homeSR");
+        ASSERT_TRUE(home);
+        auto *frame = home->findChild<CustomAppBar *>();
+        ASSERT_TRUE(frame);
+        frame->openDrawer();
+        auto *drawer = home->findChild<QWidget *>(QStringLiteral("appDrawer"));
+        ASSERT_TRUE(drawer);
+        ASSERT_TRUE(testutil::waitUntil([drawer] { return drawer->isVisible(); }));
+        QCoreApplication::processEvents();
+        QStringList past;
+        for (QToolButton *row : drawer->findChildren<QToolButton *>())
+            if (row->isVisible() && row->mapTo(drawer, QPoint(row->width(), 0)).x() > drawer->width())
+                past << row->text();
+        EXPECT_EQ(past.join(" | ").toStdString(), "");
+        QLabel *name = nullptr;
+        for (QLabel *l : drawer->findChildren<QLabel *>(QStringLiteral("drawerMenuName")))
+            if (l->text() == longName)
+                name = l;
+        ASSERT_TRUE(name);
+        EXPECT_EQ(testutil::cutTexts(drawer).join("\n").toStdString(), "");
+        EXPECT_EQ(testutil::accessibilityProblems(drawer).join("\n").toStdString(), "");
+        EXPECT_TRUE(DrawerMenuList().entryTexts().contains(longName)); // the rows keep their names
+        EXPECT_GE(name->height(), name->heightForWidth(name->width())); // every line of it
+        // A click on the name is the row's: the group opens on the menu page.
+        QTest::mouseClick(name, Qt::LeftButton);
+        EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/MenuOptions"; }));
+        EXPECT_EQ(c.currentMenu.get().Naam, longName);
+    }
+}
+
 TEST_F(HomeScreensTest, MenuPageOfAnEntryWithoutANameKeepsItsTitleRowAndBackButton) {
     auto &c = enter("1");
     auto *all = open<MenuOptions>("/MenuOptionsIcons");

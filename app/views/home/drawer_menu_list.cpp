@@ -1,5 +1,9 @@
 #include "drawer_menu_list.h"
 
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPixmap>
 #include <QToolButton>
 #include <algorithm>
 #include <QVBoxLayout>
@@ -12,6 +16,7 @@
 #include "views/home/menu_options.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
 #include "widgets/kit_keyboard.h"
 
@@ -79,19 +84,32 @@ void DrawerMenuList::rebuild() {
     for (const MenuModel &entry : menu) {
         auto *row = new QToolButton(this);
         row->setObjectName(QStringLiteral("drawerMenuEntry"));
-        row->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        row->setLayoutDirection(Qt::RightToLeft); // the icon trails the title
         row->setAutoRaise(true);
-        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // The name is drawn by a label, over lines, with the icon after it: drawn by the button on
+        // one line, a long name made the drawer wider than itself, the name cut at its edge and
+        // every row's icon (and Close and Log Out) pushed out of sight. The button keeps the name
+        // as its text but shows only a blank icon of its own (without one it drew its text still).
+        QPixmap blank(1, 1);
+        blank.fill(Qt::transparent);
+        row->setIcon(QIcon(blank));
+        row->setIconSize(QSize(1, 1));
+        row->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
         row->setMinimumHeight(44);
         row->setText(KitKeyboard::shownAsWritten(entry.Naam)); // "Sport & Culture" as written, no Alt shortcut
         row->setAccessibleName(entry.Naam);
         row->setFocusPolicy(Qt::StrongFocus);
+        row->setStyleSheet(QStringLiteral("QToolButton { border: none; }"));
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(16, 8, 16, 8);
+        auto *name = KitText::plainLabel(entry.Naam, row);
+        name->setObjectName(QStringLiteral("drawerMenuName"));
+        name->setWordWrap(true);
+        rowLayout->addWidget(name, 1);
         // An entry without sub-entries shows the linear-scale icon, one with sub-entries the menu icon.
         const bool emptyGroup = entry.displayMenu.isEmpty();
-        row->setIcon(MaterialIcons::icon(emptyGroup ? MaterialIcons::byName(QStringLiteral("linear_scale")) : MaterialIcons::menu,
-                                         QColor(Qt::black), 22));
-        row->setStyleSheet(QStringLiteral("QToolButton { text-align: left; padding: 8px 16px; border: none; }"));
+        rowLayout->addWidget(MaterialIcons::label(emptyGroup ? MaterialIcons::byName(QStringLiteral("linear_scale")) : MaterialIcons::menu,
+                                                  22, QColor(Qt::black), row));
         connect(row, &QToolButton::clicked, this, [entry] {
             if (!entry.pageName.isEmpty()) {
                 // Opened as the menu page's tiles open it: the same role check, and a name this
