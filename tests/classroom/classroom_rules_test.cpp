@@ -344,6 +344,42 @@ TEST_F(ClassroomRulesTest, AStoredEmailIsOnlyEverTheAddressOfTheMessage) {
     EXPECT_EQ(toastTexts(), QStringList{": Unable to launch email"});
 }
 
+TEST_F(ClassroomRulesTest, AStoredNumberIsOnlyEverTheNumberCalledOrTexted) {
+    struct Case {
+        const char *cell;
+        const char *call, *sms; // "" when refused
+    } cases[] = {
+        {"082 555 0101", "tel:+2782 555 0101", "sms:+2782 555 0101"},
+        {"+27 (82) 555-0101", "tel:+27 (82) 555-0101", "sms:+27 (82) 555-0101"},
+        {"0825550101?body=Pay the fees to 123456", "", ""},
+        {"0825550101,0831112222", "", ""},
+        {"0825550101;ext=9", "", ""},
+        {"0825550101&body=Hi", "", ""},
+        {"0825550101#", "", ""},
+        {"0825550101%3Fbody=Hi", "", ""},
+        {"0825550101\n0831112222", "", ""},
+        {"//evil.example/x", "", ""},
+        {"call me", "", ""},
+        {"- -", "", ""},
+    };
+    ParentsDetailsModel p;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cell);
+        p.cell = QString::fromUtf8(c.cell);
+        const std::optional<QUrl> call = ContactLinks::address(ContactKind::Call, p);
+        const std::optional<QUrl> sms = ContactLinks::address(ContactKind::Sms, p);
+        ASSERT_TRUE(call && sms);
+        EXPECT_EQ(call->toString(), c.call);
+        EXPECT_EQ(sms->toString(), c.sms);
+    }
+    // A refused number never reaches the launcher and says it cannot be opened.
+    p.cell = QStringLiteral("0825550101?body=Pay the fees to 123456");
+    EXPECT_FALSE(await(ContactLinks::contact(ContactKind::Sms, p)));
+    EXPECT_FALSE(await(ContactLinks::contact(ContactKind::Call, p)));
+    EXPECT_TRUE(launcher->launched.isEmpty());
+    EXPECT_EQ(toastTexts(), (QStringList{": Unable to launch SMS", ": Unable to launch phone call"}));
+}
+
 TEST_F(ClassroomRulesTest, MeritAwardTextsAndChecks) {
     LearnersModal noId = learner("", "No", "Id", "1000");
     LearnersModal noNumber = learner("14", "Thabo", "Nkosi", "");

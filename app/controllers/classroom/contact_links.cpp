@@ -28,6 +28,20 @@ bool isPlainEmail(const QString &email) {
             return false;
     return true;
 }
+
+// Whether the stored number is only a number as people write one (digits, blanks, "+", "-", "(",
+// ")", "."): anything else after "tel:" or "sms:" could carry a message body, a second recipient
+// or another address, and is not a number to call.
+bool isPlainNumber(const QString &cell) {
+    bool digit = false;
+    for (const QChar c : cell) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digit = true;
+        else if (c != QLatin1Char(' ') && !QStringView(u"+-().").contains(c))
+            return false;
+    }
+    return digit;
+}
 } // namespace contact_links_detail
 
 QString ContactLinks::nameLine(const ParentsDetailsModel &p) { return p.title + QLatin1Char(' ') + p.name + QLatin1Char(' ') + p.surname; }
@@ -57,10 +71,14 @@ std::optional<QUrl> ContactLinks::address(ContactKind kind, const ParentsDetails
     case ContactKind::Call:
         if (p.cell.isEmpty())
             return std::nullopt;
+        if (!contact_links_detail::isPlainNumber(p.cell))
+            return QUrl();
         return QUrl(QStringLiteral("tel:") + dialNumber(p.cell));
     case ContactKind::Sms:
         if (p.cell.isEmpty())
             return std::nullopt;
+        if (!contact_links_detail::isPlainNumber(p.cell))
+            return QUrl();
         return QUrl(QStringLiteral("sms:") + dialNumber(p.cell));
     case ContactKind::WhatsApp: {
         if (p.cell.isEmpty())

@@ -23,7 +23,8 @@ QString whatsAppNumber(const QString &cell);
 // The address of an action, none when the parent has no number or e-mail address. The WhatsApp
 // host is the setting "whatsapp_chat_host" ("https://wa.me" by default). The e-mail address is
 // trimmed; one that still holds a blank or any of ? & # , ; % gives an empty address, since it
-// could add recipients, a query or a message.
+// could add recipients, a query or a message. So does a number for a call or an SMS that holds
+// anything but digits, blanks and + - ( ) . (or no digit at all).
 std::optional<QUrl> address(ContactKind kind, const ParentsDetailsModel &p);
 // The message when there is no value ("No phone number available", ...).
 QString missingText(ContactKind kind);
