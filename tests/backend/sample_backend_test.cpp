@@ -2669,4 +2669,32 @@ TEST_F(SampleBackendTest, ParentLearnerLinksByIdNumberAreKeptForTheRun) {
     EXPECT_EQ(themba[0].relationship, "Father");
     EXPECT_EQ(themba[0].LIDs, QStringList({text(learners[11]["ID"])}));
 }
+
+// The daily activities page and the learner sheet's history ask for a range of days: only the
+// activities on those days come back (the sample parent's child has some 1, 3 and 8 days ago).
+TEST_F(SampleBackendTest, DailyActivitiesAreThoseOfTheRangeAskedFor) {
+    const QDate today = QDate::currentDate();
+    const auto day = [&](int daysAgo) { return today.addDays(-daysAgo).toString(Qt::ISODate); };
+    const auto starts = [&](const QString &from, const QString &to) {
+        const Json body = call({{"path", "getDailyActivitiesRange"}, {"SID", "502"}, {"LID", "7003"}, {"startDate", from}, {"endDate", to}}).body;
+        EXPECT_EQ(body.value("success", false), true) << body.dump();
+        QStringList out;
+        for (const Json &a : body.value("data", Json::array()))
+            out << a["startTime"].get<QString>().left(10);
+        out.sort();
+        return out;
+    };
+    const QStringList all = starts(day(30), day(0));
+    ASSERT_TRUE(all.contains(day(1)) && all.contains(day(3)) && all.contains(day(8))) << all.join(", ").toStdString();
+    const struct {
+        int from, to; // days ago
+    } ranges[] = {{2, 0}, {1, 1}, {3, 3}, {8, 8}, {8, 3}, {0, 0}, {30, 9}};
+    for (const auto &r : ranges) {
+        QStringList expected;
+        for (const QString &d : all)
+            if (d >= day(r.from) && d <= day(r.to))
+                expected << d;
+        EXPECT_EQ(starts(day(r.from), day(r.to)), expected) << r.from << " to " << r.to << " days ago";
+    }
+}
 } // namespace sample_backend_test

@@ -526,10 +526,20 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         return json(ok(out));
     }
     if (a == "getDailyActivitiesRange") {
+        // The learner's activities that fall on a day of the range (both ends included); one with
+        // no end lies on its start day. Either end left out leaves that side open.
+        const QString from = field("startDate").left(10), to = field("endDate").left(10);
         Json out = Json::array();
-        for (const Json &act : s.activities)
-            if (text(act["LID"]) == field("LID"))
-                out.push_back(act);
+        for (const Json &act : s.activities) {
+            if (text(act["LID"]) != field("LID"))
+                continue;
+            const QString start = text(act.value("startTime", Json(""))).left(10);
+            const QString end = text(act.value("endTime", Json(""))).left(10);
+            const QString last = end.isEmpty() ? start : end;
+            if ((!to.isEmpty() && !start.isEmpty() && start > to) || (!from.isEmpty() && !last.isEmpty() && last < from))
+                continue;
+            out.push_back(act);
+        }
         return json(ok(out));
     }
     if (a == "getLearnerNotesV3" || a == "getParentLearnerNotesV3") {
