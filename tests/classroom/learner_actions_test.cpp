@@ -512,6 +512,10 @@ TEST_F(LearnerActionsTest, ClassMenuWritesAndTheirRefusals) {
     EXPECT_EQ(LearnerActions::admissionNumbersToAdd({none}), std::nullopt);
     EXPECT_EQ(LearnerActions::admissionNumbersToAdd({learner("1", "A", "B", "1001"), none, learner("2", "C", "D", " 1002 ")}),
               QStringLiteral("1001,1002,"));
+    // A learner chosen twice is sent once, in the place first chosen.
+    EXPECT_EQ(LearnerActions::admissionNumbersToAdd({learner("2", "C", "D", "1002"), learner("1", "A", "B", "1001"),
+                                                      learner("2", "C", "D", " 1002")}),
+              QStringLiteral("1002,1001,"));
 
     // Rename: refused, nothing changes; confirmed, the class and its list entry carry the name.
     classes->classesList.set({classes->selectedClass.get()});

@@ -1,6 +1,7 @@
 #include "controllers/classroom/learner_actions.h"
 
 #include <QPointer>
+#include <QSet>
 #include <algorithm>
 #include <exception>
 
@@ -450,10 +451,17 @@ QCoro::Task<std::optional<ChatRoomModel>> LearnerActions::openClassChat() {
 }
 
 std::optional<QString> LearnerActions::admissionNumbersToAdd(const QList<LearnersModal> &chosen) {
+    // A learner chosen twice (the sheet lets the same suggestion be picked again) goes once: sent
+    // twice, the school could hold the learner in the class twice.
     QString out;
-    for (const LearnersModal &l : chosen)
-        if (!l.toelatingsnommer.trimmed().isEmpty())
-            out += l.toelatingsnommer.trimmed() + QLatin1Char(',');
+    QSet<QString> seen;
+    for (const LearnersModal &l : chosen) {
+        const QString number = l.toelatingsnommer.trimmed();
+        if (number.isEmpty() || seen.contains(number))
+            continue;
+        seen.insert(number);
+        out += number + QLatin1Char(',');
+    }
     if (out.isEmpty())
         return std::nullopt;
     return out;

@@ -75,7 +75,8 @@ QCoro::Task<std::optional<ChatRoomModel>> chatWithLearner(LearnersModal learner)
 // The class chat: the class's room, or none with the message shown.
 QCoro::Task<std::optional<ChatRoomModel>> openClassChat();
 
-// The class menu's add-learner text: each admission number followed by ","; none without any.
+// The class menu's add-learner text: each admission number followed by ",", once however often its
+// learner was chosen; none without any.
 std::optional<QString> admissionNumbersToAdd(const QList<LearnersModal> &chosen);
 // The class menu's Rename Class: ok when renamed; the class and its list entry then carry the
 // new name and the class page reloads. Without a reply in time (outcomeUnknown, already told) the
