@@ -579,6 +579,43 @@ TEST_F(ScanRollCallTest, DoneAgainAfterSomeAbsencesFailedHandsOverOnlyTheLearner
     EXPECT_EQ(absent->form()->learnerList()[0].id, "13");
 }
 
+// A scan whose roll call got no reply may have marked the learner present: Done does not offer
+// that learner to be recorded absent with those not scanned (the absence page sends all it holds).
+TEST_F(ScanRollCallTest, DoneDoesNotHandOverALearnerWhoseScanGotNoReply) {
+    QList<LearnersModal> handed;
+    MarkAbsentOpener::set([&](const QList<LearnersModal> &l, bool, const std::optional<QString> &, const std::optional<QString> &) {
+        handed = l;
+    });
+    RollcallScanPage *page = open(Json{{"classId", "401"}, {"period", "Register"}, {"day", "Day 1"}});
+    ASSERT_TRUE(page);
+    backend.reply("getLeerdersSpecific", card("11", "Zoe Steyn", "1101"));
+    backend.replyRaw("addLearnersRollCall", 504, "<html>Gateway Timeout</html>", "text/html");
+    UniversalLearnerScanner *s = scanner(page);
+    ASSERT_TRUE(s && s->codeField());
+    type(s, "1101");
+    ASSERT_TRUE(testutil::waitUntil([&] { return lastToast().startsWith("Error: No reply came in time"); }));
+    EXPECT_TRUE(page->scanned().isEmpty());
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() == page; }));
+
+    fireAndForget(page->handleDonePressed(), "done");
+    auto *text = inOverlay<QLabel>("questionText");
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->text().startsWith("1 learner in this class were not scanned.")) << text->text().toStdString();
+    inOverlay("continueToAbsent")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !handed.isEmpty(); }));
+    ASSERT_EQ(handed.size(), 1);
+    EXPECT_EQ(handed[0].id, "13"); // 12 is on the bus; 11 may be present
+
+    // Scanned again and confirmed, the learner counts as scanned.
+    backend.reply("addLearnersRollCall", ok());
+    handed.clear();
+    s = scanner(page);
+    ASSERT_TRUE(s && s->codeField());
+    type(s, "1101");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->scanned().size() == 1; }));
+}
+
 // A screen reader heard the Done button as "Done (0/3)", numbers without what they count.
 TEST_F(ScanRollCallTest, DoneIsSaidWithWhatItCounts) {
     RollcallScanPage *page = open(Json{{"classId", "401"}, {"period", "Register"}, {"day", "Day 1"}});

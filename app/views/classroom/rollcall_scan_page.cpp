@@ -519,8 +519,12 @@ QCoro::Task<bool> RollcallScanPage::processLearner(LearnersModal learner) {
     const ClassService::Sent sent = co_await record(learner);
     if (!alive)
         co_return sent.ok;
-    if (!sent.ok)
+    if (!sent.ok) {
+        if (sent.outcomeUnknown)
+            m_mayBePresent.insert(learner.id);
         co_return false;
+    }
+    m_mayBePresent.remove(learner.id);
     m_scanned.prepend(learner);
     ++m_count;
     if (sent.queued)
@@ -578,6 +582,7 @@ QCoro::Task<ClassService::Sent> RollcallScanPage::record(LearnersModal learner) 
     ClassService::Sent out;
     out.ok = ok;
     out.queued = queued;
+    out.outcomeUnknown = noReply;
     if (!alive)
         co_return out;
     if (!answered) {
@@ -647,6 +652,9 @@ QCoro::Task<> RollcallScanPage::handleDonePressed() {
     // Learners the absence page recorded already (Back after some of its records failed) are
     // not handed over again: a second press would record them twice.
     left.removeIf([this](const LearnersModal &l) { return m_absencePicks->recorded.contains(l.id); });
+    // Nor are learners whose scan got no reply: the school may have them present, and the absence
+    // page would record all it is given absent.
+    left.removeIf([this](const LearnersModal &l) { return m_mayBePresent.contains(l.id); });
     if (!left.isEmpty()) {
         const QVariant answer = co_await ask(QStringLiteral("Mark unscanned as absent?"), ScanRollCall::unscannedText(int(left.size())),
                                              QStringLiteral("Keep scanning"), QStringLiteral("keepScanning"), false,

@@ -74,6 +74,9 @@ private:
     QDateTime m_start0;
     QList<LearnersModal> m_scanned;
     QSet<QString> m_keptOffline; // scanned learners whose roll call waits offline to be sent
+    // Learners whose roll call got no reply in time: they may be marked present, so Done does not
+    // offer them to be recorded absent.
+    QSet<QString> m_mayBePresent;
     QList<LearnersModal> m_roster;
     bool m_rosterFailed = false;
     KeysInFlight<QString> m_recording; // learners whose roll call is on its way
