@@ -143,6 +143,35 @@ TEST_F(PermissionSlipTest, PageSendsOneRecordAfterGoingBackToTheClass) {
     EXPECT_TRUE(testutil::waitUntil([&] { return reloadsAsked > 0; }));
 }
 
+// The learners picked keep the records of when they were picked: one marked absent since, or one
+// whose class was read again without a roll call, is refused by what the class holds now.
+TEST_F(PermissionSlipTest, ALearnerMarkedAbsentAfterBeingPickedIsRefused) {
+    backend.reply("addDailyActivity", ok());
+    const QList<LearnersModal> picked{inList("11"), inList("12")};
+    classes->selectedLearners.set(picked);
+    LearnerStatusOps::optimisticallyUpdateLearnerStatus("12", StatusChange::absentWithReason("Illness"));
+
+    PermissionSlipPage *page = openPage();
+    ASSERT_TRUE(page);
+    page->reasonField()->setText("Sick");
+    page->whereField()->setText("Office");
+    page->add();
+    EXPECT_TRUE(toasted(PermissionSlip::kRefusalTitle + ": The following are absent and cannot be given permission slips: "
+                                                        "Kagiso Radebe. Please mark them as present first."));
+    flagsOn("11", false, true, false);
+
+    // The class form, opened for the learners as picked, after a reload without Zoe's roll call.
+    LearnersModal noRollCall = inList("11");
+    noRollCall.isHasRollCall = false;
+    classes->gLearnesList.mutate([&](QList<LearnersModal> &l) { l[0] = noRollCall; });
+    EXPECT_FALSE(await(ClassPermissionSlipForm::process({picked[0]}, "Sick", QTime(10, 30), "Office")));
+    EXPECT_TRUE(toasted(PermissionSlip::kRefusalTitle + ": The following learners have not been marked present at school today: "
+                                                        "Zoe Steyn. Please complete roll call first."));
+    flagsOn("11", false, true, false);
+    QTest::qWait(200);
+    EXPECT_EQ(backend.count("addDailyActivity"), 0);
+}
+
 TEST_F(PermissionSlipTest, RefusedRecordPutsTheLearnersBack) {
     backend.reply("addDailyActivity", refused("Not allowed"));
     classes->selectedLearners.set({inList("12")});

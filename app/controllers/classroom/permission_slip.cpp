@@ -1,5 +1,7 @@
 #include "controllers/classroom/permission_slip.h"
 
+#include <QHash>
+
 #include "controllers/channels/channel_controller.h"
 #include "controllers/classroom/learner_actions.h"
 #include "controllers/identity/user_controller.h"
@@ -60,6 +62,23 @@ QList<LearnersModal> PermissionSlip::withIds(const QList<LearnersModal> &learner
     for (const LearnersModal &l : learners)
         if (!l.id.trimmed().isEmpty())
             out << l;
+    return out;
+}
+
+QList<LearnersModal> PermissionSlip::asListedNow(const QList<LearnersModal> &learners) {
+    auto *classes = Di::tryFind<ClassController>();
+    if (!classes)
+        return learners;
+    QHash<QString, qsizetype> at;
+    const QList<LearnersModal> &listed = classes->gLearnesList.get();
+    for (qsizetype i = 0; i < listed.size(); ++i)
+        if (!listed[i].id.trimmed().isEmpty() && !at.contains(listed[i].id))
+            at.insert(listed[i].id, i);
+    QList<LearnersModal> out;
+    for (const LearnersModal &l : learners) {
+        const auto it = l.id.trimmed().isEmpty() ? at.constEnd() : at.constFind(l.id);
+        out << (it == at.constEnd() ? l : listed[*it]);
+    }
     return out;
 }
 

@@ -37,6 +37,10 @@ QString groupName(const QList<LearnersModal> &learners);
 // The learners that have an id (the others cannot be recorded).
 QList<LearnersModal> withIds(const QList<LearnersModal> &learners);
 
+// The learners as the class list holds them now (by id; a learner not in it stays as given): a
+// selection keeps the records of when each learner was picked, so an absence or a slip given
+// since would not be seen by refusal.
+QList<LearnersModal> asListedNow(const QList<LearnersModal> &learners);
 // The reason a slip is refused, none when it may be granted. `page`: the slip page's wording
 // (a group is named by groupName); otherwise the class form's (full names joined with ", ").
 // Nobody selected is refused too.

@@ -222,6 +222,7 @@ void ClassPermissionSlipForm::add() {
 
 QCoro::Task<bool> ClassPermissionSlipForm::process(QList<LearnersModal> learners, QString reason, QTime start, QString where) {
     using namespace class_permission_slip_form_detail;
+    learners = PermissionSlip::asListedNow(learners);
     // Nobody to record: nothing is marked or sent.
     if (const std::optional<QString> refused = PermissionSlip::refusal(learners, false)) {
         PermissionSlip::showRefusal(*refused);

@@ -163,7 +163,8 @@ void PermissionSlipPage::add() {
     if (!FormChecks::errorsValidate(required, true, this))
         return;
     auto *classes = Di::tryFind<ClassController>();
-    const QList<LearnersModal> selected = classes ? classes->selectedLearners.get() : QList<LearnersModal>();
+    const QList<LearnersModal> selected =
+        PermissionSlip::asListedNow(classes ? classes->selectedLearners.get() : QList<LearnersModal>());
     if (const std::optional<QString> refused = PermissionSlip::refusal(selected, true)) {
         PermissionSlip::showRefusal(*refused);
         return;
