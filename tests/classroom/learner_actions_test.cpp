@@ -312,8 +312,8 @@ TEST_F(LearnerActionsTest, AtSchoolAndBackInClassRollBackWhenNotConfirmed) {
 }
 
 // A refusal answered after a sign-out or once another school was chosen: the learner of that id in
-// the list shown then (the next school's, or the next user's) keeps what it shows, and nobody is
-// told that the last one's change was reverted.
+// the list shown then (the next school's, or the next user's) keeps what it shows, a learner
+// removed is not put back into it, and nobody is told that the last one's change was reverted.
 TEST_F(LearnerActionsTest, ARefusalAnsweredAfterASignOutOrASchoolSwitchChangesNothingThere) {
     followSessionAndSchool();
     struct Leave {
@@ -334,6 +334,8 @@ TEST_F(LearnerActionsTest, ARefusalAnsweredAfterASignOutOrASchoolSwitchChangesNo
         {"back in class", "backAtSchool", [] { LearnerActions::backInClassFromSheet("13", false); }},
         {"back to school", "backAtSchool",
          [] { fireAndForget(LearnerActions::backToSchool("13", LearnerActions::BackToSchoolTexts::backAtSchool()), "back"); }},
+        {"remove from class", "deleteLearnerFromClass",
+         [this] { fireAndForget(LearnerActions::removeFromClass(inList("11")), "remove"); }},
     };
     auto &users = Di::find<UserController>();
     const TeachersModel teacher = users.teacherRecord.get();
@@ -366,7 +368,9 @@ TEST_F(LearnerActionsTest, ARefusalAnsweredAfterASignOutOrASchoolSwitchChangesNo
             classes->gLearnesList.set({elsewhere});
             toaster.shown.clear();
             testutil::waitUntil([] { return false; }, 600); // the refusal lands
-            EXPECT_FALSE(toastTexts().join("|").contains("reverted")) << name << ": " << toastTexts().join("|").toStdString();
+            EXPECT_FALSE(toastTexts().join("|").contains("reverted") || toastTexts().join("|").contains("restored"))
+                << name << ": " << toastTexts().join("|").toStdString();
+            EXPECT_EQ(classes->gLearnesList.get().size(), 1) << name; // nobody put back into the list shown then
             const LearnersModal now = inList("13");
             EXPECT_EQ(now.fullName, "Lerato Khumalo") << name;
             EXPECT_TRUE(now.isAbsent.value_or(false)) << name;

@@ -254,8 +254,13 @@ QCoro::Task<bool> LearnerActions::removeFromClass(LearnersModal learner) {
     });
     c->update();
     KToasties::successful(QStringLiteral("Learner removed from class"));
+    const SentFor sentFor = SentFor::now();
     const ClassService::Sent sent = co_await c->sendDeleteLearnerFromClass(number, classId);
     const bool ok = sent.ok;
+    // Answered after a sign-out or once another school was chosen: the list shown now is not the
+    // one the learner left, and whoever is there now is told nothing of it.
+    if (learner_actions_detail::answeredElsewhere(sentFor, QStringLiteral("deleteLearnerFromClass")))
+        co_return ok;
     learner_actions_detail::sayIfKeptOffline(sent, QStringLiteral("The removal from the class will be sent once you are back online."));
     // The controller lives for the whole run; find it again after the wait.
     auto *again = learner_actions_detail::classes();
