@@ -291,20 +291,24 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
         // Past daily activities (sick bay, an early sign-out, the library) of the same learners.
         if (!s.classes.empty()) {
             const Json *teacher = findById(s.teachers, text(s.classes.front()["TID"]));
-            const struct {
+            struct Seed {
                 const char *absent, *where, *why;
                 int daysAgo;
                 QTime start, end;
-            } seeds[] = {{"0", "Sick bay", "Headache", 3, QTime(10, 15), QTime(10, 40)},
-                         {"3", "", "Dentist appointment", 8, QTime(11, 30), QTime()},
-                         {"0", "Library", "Project research", 1, QTime(13, 0), QTime(13, 45)}};
+            };
+            const Seed seeds[] = {{"0", "Sick bay", "Headache", 3, QTime(10, 15), QTime(10, 40)},
+                                  {"3", "", "Dentist appointment", 8, QTime(11, 30), QTime()},
+                                  {"0", "Library", "Project research", 1, QTime(13, 0), QTime(13, 45)}};
             const auto at = [](int daysAgo, QTime t) {
                 return t.isValid() ? QDateTime(QDate::currentDate().addDays(-daysAgo), t).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                                    : QString();
             };
+            // Every other learner also went to the library before school today, so the page's
+            // default range (today) has records too.
+            const Seed today{"0", "Library", "Returned library books", 0, QTime(7, 40), QTime(7, 50)};
             for (int i = 0; i < sampleClass.size(); ++i)
-                for (int k = 0; k <= i % 3; ++k) {
-                    const auto &a = seeds[(i + k) % 3];
+                for (int k = 0; k <= i % 3 + (i % 2 == 0 ? 1 : 0); ++k) {
+                    const auto &a = k > i % 3 ? today : seeds[(i + k) % 3];
                     s.activities.push_back(Json{{"ID", QString::number(s.nextId++)}, {"LID", sampleClass[i]},
                                                 {"TID", s.classes.front()["TID"]}, {"description", a.why}, {"Title", a.where},
                                                 {"startTime", at(a.daysAgo, a.start)}, {"endTime", at(a.daysAgo, a.end)},
