@@ -39,7 +39,7 @@ const QHash<QString, RouteAccess::Rule> &rules() {
         own("/assessments", staff);
         for (const char *route : {"/assessments/list", "/assessments/create", "/assessments/:id/learners",
                                   "/assessments/:assessmentId/mark/:learnerId", "/assessments/bulk-upload",
-                                  "/assessments/scanning-station"})
+                                  "/assessments/scanning-station", "/assessments/cloud-setup"})
             own(route, staff, {QStringLiteral("/assessments")});
         // The school's books and fee administration: administrators, or whoever the school's menu
         // gives one of the finance pages to (each hub opens the others).

@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "plugins/i_identity_provider.h"
 #include "plugins/plugins.h"
+#include "routes/route_access.h"
 #include "services/assessments/cloud_auth_service.h"
 #include "views/assessments/cloud_storage_setup_screen.h"
 
@@ -241,6 +242,28 @@ TEST_F(CloudStorageTest, PageShowsTheAccountAndOffersActionsToAdministratorsOnly
             EXPECT_EQ(page.detailRows(), QStringList({"Account: N/A", "Last Sync: Never"}));
         }
         backend.clearRequests();
+    }
+}
+
+// The setup page shows the school's Drive account (its e-mail, its last sync): opened by its
+// address, it is for staff, or for a role the school's menu gives the assessments to; a parent or
+// a learner is told what it needs and the page is never built.
+TEST_F(CloudStorageTest, TheSetupPageOpensForStaffOrAMenuGrantOnly) {
+    const RouteAccess::Rule *rule = RouteAccess::ruleFor(QStringLiteral("/assessments/cloud-setup"));
+    ASSERT_TRUE(rule);
+    MenuModel assessments;
+    assessments.pageName = QStringLiteral("/assessments");
+    assessments.needRole = QStringLiteral("6");
+    const struct {
+        const char *role;
+        QList<MenuModel> menu;
+        bool opens;
+    } cases[] = {{"1", {}, true}, {"2", {}, true}, {"3", {}, false}, {"4", {}, false}, {"6", {assessments}, true}, {"", {}, false}};
+    for (const auto &c : cases) {
+        ChannelsModel school;
+        school.roleId = QString::fromLatin1(c.role);
+        school.linkToUser = QStringLiteral("9");
+        EXPECT_EQ(!RouteAccess::refusal(*rule, school, c.menu, {}), c.opens) << c.role;
     }
 }
 
