@@ -1861,6 +1861,46 @@ TEST_F(SampleBackendTest, AssessmentsScriptsAndAnAIRunThatMovesOnAtEachRead) {
     EXPECT_NE(call({{"path", "getAssessments"}, {"SID", "501"}}).body["data"][0]["Title"], "Grade 6 quiz");
 }
 
+// A class's scripts sent as one PDF are the learners' own once the job is through: the learner
+// list showed them still without a script ("no script", nothing to mark) after 'Processing
+// Complete' had listed them as uploaded.
+TEST_F(SampleBackendTest, ABulkUploadGivesItsLearnersTheirScripts) {
+    SampleBackendProcess fresh; // the papers as seeded
+    ASSERT_TRUE(fresh.start()) << fresh.error().toStdString();
+    const QUrl url(fresh.origin() + "/api_web/middleware/controller.php");
+    auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const auto &[name, value] : {std::pair{"path", "uploadBulkAssessmentPDF"}, std::pair{"AssessmentID", "31"}, std::pair{"UID", "1001"}}) {
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader, QString("form-data; name=\"%1\"").arg(name));
+        part.setBody(QByteArray(value));
+        multi->append(part);
+    }
+    QHttpPart pdf;
+    pdf.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"File\"; filename=\"class.pdf\""));
+    pdf.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/pdf"));
+    pdf.setBody("%PDF-1.4\n%%EOF\n");
+    multi->append(pdf);
+    QNetworkReply *sent = nam.post(QNetworkRequest(url), multi);
+    multi->setParent(sent);
+    const Answer upload = finish(sent);
+    ASSERT_EQ(upload.body["success"], true) << upload.body.dump();
+    const QString job = QString::number(upload.body["data"]["jobId"].get<int>());
+    const auto statusOf = [&](const QString &learner) {
+        const Json rows = postForm(url, {{"path", "getLearnersForMarking"}, {"AssessmentID", "31"}}).body["data"];
+        for (const Json &row : rows)
+            if (QString::number(row["LearnerID"].get<int>()) == learner)
+                return row.value("Status", "") + (row.value("ScriptPath", "").empty() ? "" : " with a script");
+        return std::string("absent");
+    };
+    EXPECT_EQ(statusOf("5093"), "not_uploaded");
+    Json status;
+    for (int read = 0; read < 3; ++read)
+        status = postForm(url, {{"path", "getBulkProcessingStatus"}, {"JobID", job}}).body["data"];
+    ASSERT_EQ(status["status"], "completed");
+    EXPECT_EQ(statusOf("5093"), "uploaded with a script");
+    EXPECT_EQ(statusOf("5085"), "marked with a script"); // marked before: its marks stay
+}
+
 // An assessment's scripts are those of its class's learners, named as the class list names them
 // (the Maths 10A test listed 8A's learners under other names; the primary school's Maths 6A test
 // a Grade 5 learner), and each script can be sent for AI marking (a primary school script was

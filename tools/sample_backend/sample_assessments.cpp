@@ -394,7 +394,13 @@ StandInReply SampleAssessments::uploadReply(const StandInRequest &r) {
         return StandInReply::json(Json{{"success", false}, {"code", 404}, {"message", "No such job"}});
     BulkJob &job = m_bulkJobs[id];
     job.reads = std::min(job.reads + 1, 3);
-    const Json *paper = assessment(job.assessmentId);
+    Json *paper = assessment(job.assessmentId);
+    // Once the job is through, the scripts it stored are the learners' own: a learner without one
+    // has it now, to be marked (one marked already keeps its marks).
+    if (paper && job.reads == 3)
+        for (Json &l : (*paper)["learners"])
+            if (l.value("Status", "") == "not_uploaded")
+                l["Status"] = "uploaded";
     Json learners = paper ? paper->value("learners", Json::array()) : Json::array();
     const int count = std::max<int>(1, int(learners.size()));
     const int total = count * 3;
