@@ -1861,6 +1861,31 @@ TEST_F(SampleBackendTest, AssessmentsScriptsAndAnAIRunThatMovesOnAtEachRead) {
     EXPECT_NE(call({{"path", "getAssessments"}, {"SID", "501"}}).body["data"][0]["Title"], "Grade 6 quiz");
 }
 
+// A new assessment's scripts are its class's learners, each still to be uploaded: a new paper
+// had none, so its learner list stayed empty under make run and nothing could be uploaded or
+// marked on it.
+TEST_F(SampleBackendTest, ANewAssessmentListsItsClasssLearners) {
+    SampleBackendProcess fresh;
+    ASSERT_TRUE(fresh.start()) << fresh.error().toStdString();
+    const QUrl url(fresh.origin() + "/api_web/middleware/controller.php");
+    const Json klas =
+        postForm(url, {{"path", "getChildrenDetails"}, {"SID", "501"}, {"KlasID", "411"}, {"pageSize", "1000"}, {"pageIndex", "0"}}).body["data"];
+    ASSERT_FALSE(klas.empty());
+    const Answer created = postForm(url, {{"path", "createAssessment"}, {"SID", "501"}, {"Title", "Quiz"}, {"KlasID", "411"}, {"SubjectID", "7"},
+                                          {"TotalMarks", "20"}, {"Sections", R"([{"SectionName":"A","SectionOrder":1,"TotalMarks":20,"Rubric":""}])"}});
+    ASSERT_EQ(created.body["success"], true);
+    const QString id = QString::number(created.body["data"]["assessment_id"].get<int>());
+    const Json rows = postForm(url, {{"path", "getLearnersForMarking"}, {"AssessmentID", id}}).body["data"];
+    ASSERT_EQ(rows.size(), klas.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(QString::number(rows[i]["LearnerID"].get<int>()), klas[i]["ID"].get<QString>());
+        EXPECT_EQ(rows[i]["LearnerFullName"], klas[i]["FullName"]);
+        EXPECT_EQ(rows[i]["Status"], "not_uploaded");
+    }
+    const Json listed = postForm(url, {{"path", "getAssessments"}, {"SID", "501"}}).body["data"][0];
+    EXPECT_EQ(listed["TotalLearners"], int(klas.size()));
+}
+
 // A class's scripts sent as one PDF are the learners' own once the job is through: the learner
 // list showed them still without a script ("no script", nothing to mark) after 'Processing
 // Complete' had listed them as uploaded.

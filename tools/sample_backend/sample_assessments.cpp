@@ -260,7 +260,22 @@ StandInReply SampleAssessments::reply(const StandInRequest &r) {
                 list.push_back(sec);
             }
         created["Sections"] = list;
-        created["learners"] = Json::array();
+        // One script to come per learner of the class, as for the seeded papers: a new paper had
+        // none, so its learner list stayed empty and nothing could be uploaded or marked.
+        Json learners = Json::array();
+        const Json members = m_classLearners ? m_classLearners(QString::number(created["SID"].get<int>()), field("KlasID")) : Json::array();
+        for (const Json &m : members.is_array() ? members : Json::array()) {
+            const int learnerId = d::whole(QString::fromStdString(m.value("ID", std::string())));
+            if (learnerId <= 0)
+                continue;
+            learners.push_back(Json{{"LearnerID", learnerId},
+                                    {"LearnerFirstName", m.value("Name", "")},
+                                    {"LearnerSurname", m.value("Surname", "")},
+                                    {"LearnerFullName", m.value("FullName", "")},
+                                    {"LearnerNumber", m.value("Toelatingsnommer", "")},
+                                    {"Status", "not_uploaded"}});
+        }
+        created["learners"] = learners;
         // The class's name and subject as the school knows them.
         for (const Json &other : m_assessments)
             if (other.value("KlasID", 0) == created["KlasID"].get<int>())

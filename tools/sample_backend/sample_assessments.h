@@ -6,6 +6,7 @@
 // "assessments/assessments.json" and kept in memory for the run.
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "core/json.h"
@@ -17,6 +18,10 @@ class SampleAssessments {
 public:
     bool load(const QString &fixturesDir, QString *error);
     std::optional<StandInReply> answer(const StandInRequest &request);
+    // The school's learners of a class (records as the class list gives them), for the scripts
+    // of a new assessment.
+    using ClassLearners = std::function<Json(const QString &sid, const QString &klasId)>;
+    void setClassLearners(ClassLearners learners) { m_classLearners = std::move(learners); }
 
 private:
     StandInReply reply(const StandInRequest &r);
@@ -42,4 +47,5 @@ private:
     Json m_drive = Json::object(); // the school Drive: "connected", "drive_email", "scope"
     StandInReply uploadReply(const StandInRequest &r);
     int m_nextId = 100;
+    ClassLearners m_classLearners;
 };

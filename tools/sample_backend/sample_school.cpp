@@ -119,6 +119,15 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_classroom = std::make_shared<SampleClassroom>();
     if (!m_classroom->load(fixturesDir, error))
         return false;
+    m_assessments->setClassLearners([classroom = m_classroom](const QString &sid, const QString &klasId) {
+        StandInRequest read;
+        read.action = QStringLiteral("getChildrenDetails");
+        read.fields = {{QStringLiteral("SID"), sid}, {QStringLiteral("KlasID"), klasId}, {QStringLiteral("pageSize"), QStringLiteral("1000")},
+                       {QStringLiteral("pageIndex"), QStringLiteral("0")}};
+        const std::optional<StandInReply> reply = classroom->answer(read);
+        const std::optional<Json> body = reply ? tryParseJson(reply->body) : std::nullopt;
+        return body && body->is_object() ? body->value("data", Json::array()) : Json::array();
+    });
     m_marksReports = std::make_shared<SampleMarksReports>();
     if (!m_marksReports->load(fixturesDir, error))
         return false;
