@@ -427,10 +427,15 @@ TEST_F(DriveSettingsTest, AnotherSchoolChosenOnThePageIsCheckedAgain) {
         const int reads = backend.count("drive_getStatus");
         ChannelsModel other;
         other.ChannelID = QStringLiteral("502");
+        other.SchoolName = QStringLiteral("Sample Primary School");
         other.roleId = QString::fromLatin1(role);
         channels->selectedChannel.set(other);
         if (QLatin1String(role) == QLatin1String("1")) {
             ASSERT_TRUE(testutil::waitUntil([&] { return open && open->headingText() == "Not connected"; }));
+            // The folders are the new school's, not those of the school before.
+            EXPECT_EQ(open->folderLines(), QStringList({"Quorvale / Sample Primary School / Gallery / 2026-05 /",
+                                                        "Quorvale / Sample Primary School / Resources / PDFs /",
+                                                        "Quorvale / Sample Primary School / Videos / 2026-05 /"}));
             EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("drive_getStatus") > reads; })); // read again for the new school
             nav.back();
         } else {

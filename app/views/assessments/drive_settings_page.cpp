@@ -67,18 +67,14 @@ DriveSettingsPage::DriveSettingsPage(QWidget *parent) : QWidget(parent) {
 
     QWidget *preview = StationKit::card(&col);
     col->addWidget(StationKit::label(QStringLiteral("Folder Structure Preview"), QStringLiteral("font-weight: bold;")));
-    auto *channels = Di::tryFind<ChannelController>();
-    const QString name = channels ? channels->selectedChannel.get().SchoolName : QString();
-    const QString school = name.isEmpty() ? QStringLiteral("Your Channel") : name;
-    m_folders = {QStringLiteral("Quorvale / ") + school + QStringLiteral(" / Gallery / 2026-05 /"),
-                 QStringLiteral("Quorvale / ") + school + QStringLiteral(" / Resources / PDFs /"),
-                 QStringLiteral("Quorvale / ") + school + QStringLiteral(" / Videos / 2026-05 /")};
-    for (const QString &line : m_folders) {
+    for (int i = 0; i < 3; ++i) {
         auto *r = new QHBoxLayout();
         r->addWidget(AssessmentUi::iconLabel(d::kFolder, d::kAmber, 20));
-        r->addWidget(StationKit::label(line, QStringLiteral("font-family: monospace;")), 1);
+        m_folderLabels << StationKit::label(QString(), QStringLiteral("font-family: monospace;"));
+        r->addWidget(m_folderLabels.last(), 1);
         col->addLayout(r);
     }
+    showFoldersOfSchool();
     column->addWidget(preview);
 
     auto *note = new QFrame;
@@ -117,6 +113,7 @@ DriveSettingsPage::DriveSettingsPage(QWidget *parent) : QWidget(parent) {
         m_controller->statusUnread.set(false);
         m_controller->email.set(QString());
         m_controller->scope.set(QString());
+        showFoldersOfSchool();
         checkAdminAccess();
     });
     QPointer<DriveSettingsPage> self(this);
@@ -139,6 +136,18 @@ int DriveSettingsPage::schoolId() {
     bool ok = false;
     const int id = channels->selectedChannel.get().ChannelID.trimmed().toInt(&ok);
     return ok ? id : 0;
+}
+
+// The folders the selected school's uploads go to, named after it.
+void DriveSettingsPage::showFoldersOfSchool() {
+    auto *channels = Di::tryFind<ChannelController>();
+    const QString name = channels ? channels->selectedChannel.get().SchoolName : QString();
+    const QString school = name.isEmpty() ? QStringLiteral("Your Channel") : name;
+    m_folders = {QStringLiteral("Quorvale / ") + school + QStringLiteral(" / Gallery / 2026-05 /"),
+                 QStringLiteral("Quorvale / ") + school + QStringLiteral(" / Resources / PDFs /"),
+                 QStringLiteral("Quorvale / ") + school + QStringLiteral(" / Videos / 2026-05 /")};
+    for (int i = 0; i < m_folderLabels.size() && i < m_folders.size(); ++i)
+        m_folderLabels[i]->setText(m_folders[i]);
 }
 
 bool DriveSettingsPage::isAdmin() {

@@ -10,6 +10,7 @@
 #include "widgets/utils/keyboard_keeper.h"
 
 class DriveIntegrationController;
+class QLabel;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -38,6 +39,7 @@ public:
 
 private:
     void checkAdminAccess();
+    void showFoldersOfSchool();
     void render();
     QWidget *connectionCard();
 
@@ -50,5 +52,6 @@ private:
     QToolButton *m_refresh = nullptr;
     QString m_heading;
     QStringList m_folders;
+    QList<QLabel *> m_folderLabels;
     std::optional<bool> m_confirmAnswer;
 };
