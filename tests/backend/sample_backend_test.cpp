@@ -1861,17 +1861,18 @@ TEST_F(SampleBackendTest, AssessmentsScriptsAndAnAIRunThatMovesOnAtEachRead) {
     EXPECT_NE(call({{"path", "getAssessments"}, {"SID", "501"}}).body["data"][0]["Title"], "Grade 6 quiz");
 }
 
-// A new assessment's scripts are its class's learners, each still to be uploaded: a new paper
-// had none, so its learner list stayed empty under make run and nothing could be uploaded or
-// marked on it.
-TEST_F(SampleBackendTest, ANewAssessmentListsItsClasssLearners) {
+// A new assessment is of its class and subject as the school names them, with one script to
+// come per learner of the class: a new paper read "Mathematics" whatever its subject, had no class
+// name when no paper of its class was seeded, and had no learners, so its learner list stayed
+// empty under make run and nothing could be uploaded or marked on it.
+TEST_F(SampleBackendTest, ANewAssessmentIsOfItsClassAndSubjectWithItsLearners) {
     SampleBackendProcess fresh;
     ASSERT_TRUE(fresh.start()) << fresh.error().toStdString();
     const QUrl url(fresh.origin() + "/api_web/middleware/controller.php");
     const Json klas =
-        postForm(url, {{"path", "getChildrenDetails"}, {"SID", "501"}, {"KlasID", "411"}, {"pageSize", "1000"}, {"pageIndex", "0"}}).body["data"];
+        postForm(url, {{"path", "getChildrenDetails"}, {"SID", "502"}, {"KlasID", "603"}, {"pageSize", "1000"}, {"pageIndex", "0"}}).body["data"];
     ASSERT_FALSE(klas.empty());
-    const Answer created = postForm(url, {{"path", "createAssessment"}, {"SID", "501"}, {"Title", "Quiz"}, {"KlasID", "411"}, {"SubjectID", "7"},
+    const Answer created = postForm(url, {{"path", "createAssessment"}, {"SID", "502"}, {"Title", "Spelling"}, {"KlasID", "603"}, {"SubjectID", "21"},
                                           {"TotalMarks", "20"}, {"Sections", R"([{"SectionName":"A","SectionOrder":1,"TotalMarks":20,"Rubric":""}])"}});
     ASSERT_EQ(created.body["success"], true);
     const QString id = QString::number(created.body["data"]["assessment_id"].get<int>());
@@ -1882,7 +1883,10 @@ TEST_F(SampleBackendTest, ANewAssessmentListsItsClasssLearners) {
         EXPECT_EQ(rows[i]["LearnerFullName"], klas[i]["FullName"]);
         EXPECT_EQ(rows[i]["Status"], "not_uploaded");
     }
-    const Json listed = postForm(url, {{"path", "getAssessments"}, {"SID", "501"}}).body["data"][0];
+    const Json listed = postForm(url, {{"path", "getAssessments"}, {"SID", "502"}}).body["data"][0];
+    EXPECT_EQ(listed["Title"], "Spelling");
+    EXPECT_EQ(listed["KlasName"], "6A");
+    EXPECT_EQ(listed["SubjectName"], "English Home Language");
     EXPECT_EQ(listed["TotalLearners"], int(klas.size()));
 }
 

@@ -246,8 +246,23 @@ StandInReply SampleAssessments::reply(const StandInRequest &r) {
             return json(d::refused(QStringLiteral("Choose a class and a subject")));
         const auto sections = tryParseJson(field("Sections").toUtf8());
         const int id = m_nextId++;
-        Json created{{"ID", id}, {"SID", field("SID").isEmpty() ? 501 : d::whole(field("SID"))}, {"SubjectID", d::whole(field("SubjectID"))}, {"SubjectName", "Mathematics"},
-                     {"KlasID", d::whole(field("KlasID"))}, {"KlasName", ""}, {"Title", field("Title")},
+        const QString sid = field("SID").isEmpty() ? QStringLiteral("501") : QString::number(d::whole(field("SID")));
+        const auto read = [this](const char *action, QList<QPair<QString, QString>> fields) {
+            return m_schoolRead ? m_schoolRead(QString::fromLatin1(action), fields) : Json();
+        };
+        // The class and subject as the school names them: every new paper read "Mathematics" and,
+        // for a class without a paper yet, no class at all.
+        QString klasName, subjectName;
+        const Json classes = read("getClasses", {{"SID", sid}});
+        for (const Json &c : classes.is_array() ? classes : Json::array())
+            if (c.is_object() && d::whole(SampleSupport::text(c.value("ID", Json()))) == d::whole(field("KlasID")))
+                klasName = SampleSupport::text(c.value("VakPrefix", Json()));
+        const Json subjects = read("getSubjectsFromKlas", {{"SID", sid}, {"KlasID", field("KlasID")}});
+        for (const Json &s : subjects.is_array() ? subjects : Json::array())
+            if (s.is_object() && d::whole(SampleSupport::text(s.value("Subject_ID", Json()))) == d::whole(field("SubjectID")))
+                subjectName = SampleSupport::text(s.value("Name", Json()));
+        Json created{{"ID", id}, {"SID", d::whole(sid)}, {"SubjectID", d::whole(field("SubjectID"))}, {"SubjectName", subjectName},
+                     {"KlasID", d::whole(field("KlasID"))}, {"KlasName", klasName}, {"Title", field("Title")},
                      {"Description", field("Description")}, {"TotalMarks", d::whole(field("TotalMarks"))},
                      {"CreatedBy", d::whole(field("UID"))}, {"CreatedAt", d::now()}, {"Status", "draft"},
                      {"StorageType", field("StorageType")}, {"AIMarkingEnabled", 0}, {"MemoExtracted", 0}};
@@ -263,23 +278,19 @@ StandInReply SampleAssessments::reply(const StandInRequest &r) {
         // One script to come per learner of the class, as for the seeded papers: a new paper had
         // none, so its learner list stayed empty and nothing could be uploaded or marked.
         Json learners = Json::array();
-        const Json members = m_classLearners ? m_classLearners(QString::number(created["SID"].get<int>()), field("KlasID")) : Json::array();
+        const Json members = read("getChildrenDetails", {{"SID", sid}, {"KlasID", field("KlasID")}, {"pageSize", "1000"}, {"pageIndex", "0"}});
         for (const Json &m : members.is_array() ? members : Json::array()) {
-            const int learnerId = d::whole(QString::fromStdString(m.value("ID", std::string())));
+            const int learnerId = m.is_object() ? d::whole(SampleSupport::text(m.value("ID", Json()))) : 0;
             if (learnerId <= 0)
                 continue;
             learners.push_back(Json{{"LearnerID", learnerId},
-                                    {"LearnerFirstName", m.value("Name", "")},
-                                    {"LearnerSurname", m.value("Surname", "")},
-                                    {"LearnerFullName", m.value("FullName", "")},
-                                    {"LearnerNumber", m.value("Toelatingsnommer", "")},
+                                    {"LearnerFirstName", SampleSupport::text(m.value("Name", Json()))},
+                                    {"LearnerSurname", SampleSupport::text(m.value("Surname", Json()))},
+                                    {"LearnerFullName", SampleSupport::text(m.value("FullName", Json()))},
+                                    {"LearnerNumber", SampleSupport::text(m.value("Toelatingsnommer", Json()))},
                                     {"Status", "not_uploaded"}});
         }
         created["learners"] = learners;
-        // The class's name and subject as the school knows them.
-        for (const Json &other : m_assessments)
-            if (other.value("KlasID", 0) == created["KlasID"].get<int>())
-                created["KlasName"] = other.value("KlasName", "");
         m_assessments.insert(m_assessments.begin(), created);
         return json(Json{{"success", true}, {"code", 200}, {"desc", "Assessment created"}, {"data", Json{{"assessment_id", id}}}});
     }

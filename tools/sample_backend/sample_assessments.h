@@ -5,6 +5,8 @@
 // parents' per-child results, and new assessments created during the run. Seeded from
 // "assessments/assessments.json" and kept in memory for the run.
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -18,10 +20,10 @@ class SampleAssessments {
 public:
     bool load(const QString &fixturesDir, QString *error);
     std::optional<StandInReply> answer(const StandInRequest &request);
-    // The school's learners of a class (records as the class list gives them), for the scripts
-    // of a new assessment.
-    using ClassLearners = std::function<Json(const QString &sid, const QString &klasId)>;
-    void setClassLearners(ClassLearners learners) { m_classLearners = std::move(learners); }
+    // Reads of the rest of the sample school (an action and its fields give the reply's "data"):
+    // a new assessment's class, subject and learners as the school holds them.
+    using SchoolRead = std::function<Json(const QString &action, const QList<QPair<QString, QString>> &fields)>;
+    void setSchoolReads(SchoolRead read) { m_schoolRead = std::move(read); }
 
 private:
     StandInReply reply(const StandInRequest &r);
@@ -47,5 +49,5 @@ private:
     Json m_drive = Json::object(); // the school Drive: "connected", "drive_email", "scope"
     StandInReply uploadReply(const StandInRequest &r);
     int m_nextId = 100;
-    ClassLearners m_classLearners;
+    SchoolRead m_schoolRead;
 };

@@ -119,14 +119,12 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_classroom = std::make_shared<SampleClassroom>();
     if (!m_classroom->load(fixturesDir, error))
         return false;
-    m_assessments->setClassLearners([classroom = m_classroom](const QString &sid, const QString &klasId) {
+    m_assessments->setSchoolReads([this](const QString &action, const QList<QPair<QString, QString>> &fields) {
         StandInRequest read;
-        read.action = QStringLiteral("getChildrenDetails");
-        read.fields = {{QStringLiteral("SID"), sid}, {QStringLiteral("KlasID"), klasId}, {QStringLiteral("pageSize"), QStringLiteral("1000")},
-                       {QStringLiteral("pageIndex"), QStringLiteral("0")}};
-        const std::optional<StandInReply> reply = classroom->answer(read);
-        const std::optional<Json> body = reply ? tryParseJson(reply->body) : std::nullopt;
-        return body && body->is_object() ? body->value("data", Json::array()) : Json::array();
+        read.action = action;
+        read.fields = fields;
+        const std::optional<Json> body = tryParseJson(answer(read).body);
+        return body && body->is_object() ? body->value("data", Json()) : Json();
     });
     m_marksReports = std::make_shared<SampleMarksReports>();
     if (!m_marksReports->load(fixturesDir, error))
