@@ -6,6 +6,9 @@
 #include "recording_offline_queue.h"
 
 #include <QDirIterator>
+#include <QLabel>
+#include <QAccessible>
+#include <QApplication>
 #include <QFile>
 #include <QTest>
 #include <QPushButton>
@@ -385,6 +388,26 @@ TEST_F(CloudStorageTest, OfflineDisconnectAndFolderTestFailAndAreNeverKeptForLat
     EXPECT_FALSE(said.contains("Disconnected: ")) << said.toStdString();
     EXPECT_FALSE(said.contains("Test Successful")) << said.toStdString();
     EXPECT_FALSE(AssessmentController::ensure().isDisconnecting.get());
+}
+
+// A long account address stays on its line, cut to the card (heard whole): it widened the page
+// past an 800x600 window, so the status chip and the buttons ran off its right edge.
+TEST_F(CloudStorageTest, ALongAccountAddressKeepsThePageInsideTheWindow) {
+    setRole("1");
+    const QString email = "assessments.department.of.the.sample.high.school.mathematics@very-long-subdomain.sample-school-district.example.org";
+    backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", {{"connected", true}, {"email", email}, {"lastSync", "2024-01-02 10:00:00"}}}}));
+    CloudStorageSetupScreen page;
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.statusChipText() == "Connected"; }));
+    QApplication::processEvents();
+    // Only the address is cut, and it is said whole.
+    EXPECT_EQ(testutil::cutTexts(&page), QStringList({email}));
+    QLabel *address = page.findChild<QLabel *>("cloudDetailValue");
+    ASSERT_TRUE(address);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(address)->text(QAccessible::Name), email);
+    for (QPushButton *b : page.findChildren<QPushButton *>())
+        EXPECT_LE(b->mapTo(&page, QPoint(b->width(), 0)).x(), page.width()) << b->text().toStdString();
 }
 
 // The status chip's words read on its tint (they were green at 2.2:1 and grey at 4.0:1).

@@ -25,6 +25,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/k_elided_label.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace cloud_storage_setup_screen_detail {
@@ -344,8 +345,10 @@ QWidget *CloudStorageSetupScreen::providerCard() {
         auto *row = new QHBoxLayout();
         row->addWidget(AssessmentUi::iconLabel(icon, AssessmentUi::kGrey, 18));
         row->addWidget(StationKit::label(name + QStringLiteral(": "), QStringLiteral("font-weight: 500;")));
-        auto *v = AssessmentUi::label(value, {});
-        v->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // One line cut to the card: a long account address widened the page past the window,
+        // and the status chip and the buttons went off its right edge.
+        auto *v = new KElidedLabel(value);
+        v->setObjectName(QStringLiteral("cloudDetailValue"));
         row->addWidget(v, 1);
         col->addLayout(row);
         m_details << name + QStringLiteral(": ") + value;
