@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "controllers/assessments/assessment_controller.h"
+#include "controllers/channels/channel_controller.h"
 #include "controllers/marks/marks_controller.h"
 #include "core/async.h"
 #include "core/console.h"
@@ -233,6 +234,9 @@ CreateAssessmentScreen::CreateAssessmentScreen(QWidget *parent) : QWidget(parent
     renderStorage();
     updateCreateState();
     fireAndForget(loadClasses(), QStringLiteral("teacher classes"));
+    // Another school chosen while the form is open: the classes, subjects and drives offered are
+    // that school's (the class chosen before was the other school's, and went with the request).
+    ChannelController::onSchoolChanged(this, [this] { forgetSchoolsClasses(); });
     QPointer<CreateAssessmentScreen> self(this);
     afterFrame(this, [self] {
         if (self)
@@ -245,15 +249,16 @@ CreateAssessmentScreen::CreateAssessmentScreen(QWidget *parent) : QWidget(parent
 // told so, not offered every class of the school as if they were theirs.
 QCoro::Task<> CreateAssessmentScreen::loadClasses() {
     QPointer<CreateAssessmentScreen> alive(this);
+    const int load = ++m_classLoad;
     const QString teacher = MarksController::teacherId();
     std::optional<QList<ClassesModel>> classes = QList<ClassesModel>{};
     if (teacher != QLatin1String("0"))
         classes = co_await ClassService::fetchClassPerTeacherList(teacher, QString());
-    if (!alive)
-        co_return;
+    if (!alive || load != m_classLoad)
+        co_return; // read again since (another school chosen): that read decides
     if (classes && classes->isEmpty())
         classes = co_await ClassService::fetchRegClass();
-    if (!alive)
+    if (!alive || load != m_classLoad)
         co_return;
     m_classes = classes.value_or(QList<ClassesModel>{});
     {
@@ -269,6 +274,29 @@ QCoro::Task<> CreateAssessmentScreen::loadClasses() {
     m_classHint->setVisible(m_classes.isEmpty());
     showClassFailure(classes ? QString() : m_classHint->text());
     updateCreateState();
+}
+
+void CreateAssessmentScreen::forgetSchoolsClasses() {
+    ++m_subjectLoad; // a subjects read still out is the last school's class's
+    m_classes.clear();
+    m_subjects.clear();
+    {
+        const QSignalBlocker block(m_class);
+        m_class->clear();
+        m_class->setCurrentIndex(-1);
+    }
+    {
+        const QSignalBlocker block(m_subject);
+        m_subject->clear();
+        m_subject->setCurrentIndex(-1);
+    }
+    m_subject->setEnabled(false);
+    showClassFailure(QString());
+    m_classHint->setText(QStringLiteral("Loading your classes…"));
+    m_classHint->show();
+    updateCreateState();
+    fireAndForget(loadClasses(), QStringLiteral("teacher classes"));
+    fireAndForget(m_controller->checkCloudAccounts(), QStringLiteral("cloud accounts"));
 }
 
 QCoro::Task<> CreateAssessmentScreen::loadSubjects(QString classId) {

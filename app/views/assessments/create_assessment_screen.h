@@ -51,6 +51,7 @@ public:
 
 private:
     QCoro::Task<> loadClasses();
+    void forgetSchoolsClasses();
     QCoro::Task<> loadSubjects(QString classId);
     QCoro::Task<> create();
     void renderStorage();
@@ -86,5 +87,6 @@ private:
     // "Create Assessment" pressed from the keyboard is off while the request is out: the keyboard
     // waits on the page meanwhile and goes back to it.
     KeyboardKeeper m_keyboard{this};
+    int m_classLoad = 0;
     int m_subjectLoad = 0;
 };
