@@ -410,6 +410,27 @@ TEST_F(CloudStorageTest, ALongAccountAddressKeepsThePageInsideTheWindow) {
         EXPECT_LE(b->mapTo(&page, QPoint(b->width(), 0)).x(), page.width()) << b->text().toStdString();
 }
 
+// Another school chosen while the page is open: the last school's accounts went, and the page
+// said "Not Connected" and offered Connect for a school whose Drive may be connected, without
+// reading it; the new school's accounts are read and shown.
+TEST_F(CloudStorageTest, AnotherSchoolChosenOnThePageShowsItsOwnAccount) {
+    setRole("1");
+    backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", {{"connected", true}, {"email", "high@school"}}}}));
+    CloudStorageSetupScreen page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.detailRows().value(0) == "Account: high@school"; }));
+    backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", {{"connected", true}, {"email", "primary@school"}}}}));
+    signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+    ChannelsModel other;
+    other.ChannelID = QStringLiteral("502");
+    other.roleId = QStringLiteral("1");
+    channels->selectedChannel.set(other);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.detailRows().value(0) == "Account: primary@school"; }));
+    EXPECT_EQ(page.statusChipText(), "Connected");
+    EXPECT_EQ(backend.last("getCloudAccountStatus")->field("SID"), "502");
+    EXPECT_FALSE(page.buttonTexts().contains("Connect Google Drive"));
+}
+
 // The status chip's words read on its tint (they were green at 2.2:1 and grey at 4.0:1).
 TEST_F(CloudStorageTest, TheStatusChipReadsOnItsTint) {
     setRole("1");
