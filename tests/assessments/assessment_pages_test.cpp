@@ -147,6 +147,46 @@ TEST_F(AssessmentsTest, TheAssessmentsAreReadAgainOnceTheLearnersAreClosed) {
     }
 }
 
+// Another school chosen while the dashboard or the list is open: the last school's assessments
+// went, and the page said "No assessments yet" (or "No assessments found") there until Refresh.
+// The new school's are read for staff there; for a parent there nothing is read onto the page.
+TEST_F(AssessmentsTest, TheAssessmentsPagesReadTheSchoolChosenMeanwhile) {
+    const Json high = Json::array({paper(1, "High school test", "published", 50, 1, 2)});
+    const Json primary = Json::array({paper(2, "Primary school test", "draft", 20, 0, 3)});
+    controller(high);
+    for (const char *role : {"2", "3"}) {
+        for (const bool dashboard : {true, false}) {
+            SCOPED_TRACE(std::string(dashboard ? "dashboard" : "list") + " as " + role);
+            signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+            setRole("2");
+            backend.reply("getAssessments", ok(high));
+            backend.reply("getCloudAccountStatus", ok(Json::object()));
+            std::unique_ptr<QWidget> page(dashboard ? static_cast<QWidget *>(new AssessmentDashboard) : new AssessmentListScreen);
+            page->resize(900, 700);
+            page->show();
+            AssessmentController &c = AssessmentController::ensure();
+            ASSERT_TRUE(testutil::waitUntil([&] { return c.assessments.get().size() == 1 && c.assessments.get()[0].id == 1 && !c.isLoading.get(); }));
+            testutil::waitUntil([] { return false; }, 50);
+            backend.reply("getAssessments", ok(primary));
+            const int reads = backend.count("getAssessments");
+            signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+            ChannelsModel other;
+            other.ChannelID = QStringLiteral("502");
+            other.roleId = QString::fromLatin1(role);
+            channels->selectedChannel.set(other);
+            if (QLatin1String(role) == QLatin1String("2")) {
+                ASSERT_TRUE(testutil::waitUntil([&] { return c.assessments.get().size() == 1 && c.assessments.get()[0].id == 2; }));
+                EXPECT_EQ(backend.last("getAssessments")->field("SID"), "502");
+            } else {
+                testutil::waitUntil([] { return false; }, 200);
+                EXPECT_EQ(backend.count("getAssessments"), reads);
+                EXPECT_TRUE(c.assessments.get().isEmpty());
+            }
+            page.reset();
+        }
+    }
+}
+
 TEST_F(AssessmentsTest, ListShowsCardsAndTheFilterDialogReloads) {
     useRealNavigator();
     QWidget window;

@@ -150,6 +150,12 @@ AssessmentDashboard::AssessmentDashboard(QWidget *parent) : QWidget(parent) {
         fireAndForget(self->m_controller->fetchAssessments(), QStringLiteral("assessments load"));
         fireAndForget(self->m_controller->checkCloudAccounts(), QStringLiteral("cloud accounts"));
     });
+    // Another school chosen meanwhile: its assessments and drives (the page said "No assessments
+    // yet" there until Refresh, and Cloud Storage read "Setup cloud").
+    AssessmentUi::followSchool(this, QStringLiteral("/assessments"), [this] {
+        fireAndForget(m_controller->fetchAssessments(), QStringLiteral("assessments load"));
+        fireAndForget(m_controller->checkCloudAccounts(), QStringLiteral("cloud accounts"));
+    });
 }
 
 void AssessmentDashboard::renderCounters() {

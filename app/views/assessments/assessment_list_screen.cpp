@@ -102,6 +102,10 @@ AssessmentListScreen::AssessmentListScreen(QWidget *parent) : QWidget(parent) {
         if (self)
             fireAndForget(self->m_controller->fetchAssessments(), QStringLiteral("assessments load"));
     });
+    // Another school chosen meanwhile: its assessments, not "No assessments found" until Refresh.
+    AssessmentUi::followSchool(this, QStringLiteral("/assessments/list"), [this] {
+        fireAndForget(m_controller->fetchAssessments(), QStringLiteral("assessments load"));
+    });
 }
 
 void AssessmentListScreen::render() {

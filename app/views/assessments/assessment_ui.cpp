@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "controllers/channels/channel_controller.h"
+#include "core/di.h"
+#include "routes/route_access.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/k_clamped_label.h"
@@ -158,4 +161,15 @@ QProgressBar *AssessmentUi::progressBar(double fraction, const QColor &color, co
                            .arg(hex(track), hex(color))
                            .arg(height / 2));
     return bar;
+}
+
+void AssessmentUi::followSchool(QWidget *page, const QString &route, std::function<void()> reread) {
+    ChannelController::onSchoolChanged(page, [route, reread = std::move(reread)] {
+        auto *channels = Di::tryFind<ChannelController>();
+        const RouteAccess::Rule *rule = RouteAccess::ruleFor(route);
+        if (!channels || (rule && RouteAccess::refusal(*rule, channels->selectedChannel.get(), channels->menuList.get(),
+                                                       channels->gAllRoles.get())))
+            return;
+        reread();
+    });
 }

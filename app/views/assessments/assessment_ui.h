@@ -3,6 +3,7 @@
 // texts, and small drawing helpers (cards, chips, progress bars, headings).
 #include <QColor>
 #include <QString>
+#include <functional>
 
 #include "models/assessments/assessment.h"
 
@@ -11,6 +12,10 @@ class QProgressBar;
 class QWidget;
 
 namespace AssessmentUi {
+// Another school chosen while `page` is open: `reread` reads that school's assessments when its
+// role there may open `route` (the last school's went as the school changed); for a role that
+// may not, nothing of the new school is read onto the page.
+void followSchool(QWidget *page, const QString &route, std::function<void()> reread);
 inline const QColor kBlue{0x32, 0x79, 0xB6};
 inline const QColor kGreen{0x5C, 0xB7, 0x5C};
 inline const QColor kAmber{0xEE, 0xAD, 0x4D};
