@@ -414,21 +414,33 @@ TEST_F(CloudStorageTest, ALongAccountAddressKeepsThePageInsideTheWindow) {
 // said "Not Connected" and offered Connect for a school whose Drive may be connected, without
 // reading it; the new school's accounts are read and shown.
 TEST_F(CloudStorageTest, AnotherSchoolChosenOnThePageShowsItsOwnAccount) {
-    setRole("1");
-    backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", {{"connected", true}, {"email", "high@school"}}}}));
-    CloudStorageSetupScreen page;
-    page.show();
-    ASSERT_TRUE(testutil::waitUntil([&] { return page.detailRows().value(0) == "Account: high@school"; }));
-    backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", {{"connected", true}, {"email", "primary@school"}}}}));
-    signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
-    ChannelsModel other;
-    other.ChannelID = QStringLiteral("502");
-    other.roleId = QStringLiteral("1");
-    channels->selectedChannel.set(other);
-    ASSERT_TRUE(testutil::waitUntil([&] { return page.detailRows().value(0) == "Account: primary@school"; }));
-    EXPECT_EQ(page.statusChipText(), "Connected");
-    EXPECT_EQ(backend.last("getCloudAccountStatus")->field("SID"), "502");
-    EXPECT_FALSE(page.buttonTexts().contains("Connect Google Drive"));
+    for (const char *role : {"1", "3"}) {
+        SCOPED_TRACE(std::string("role at the new school: ") + role);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        setRole("1");
+        backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", {{"connected", true}, {"email", "high@school"}}}}));
+        CloudStorageSetupScreen page;
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.detailRows().value(0) == "Account: high@school"; }));
+        backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", {{"connected", true}, {"email", "primary@school"}}}}));
+        const int reads = backend.count("getCloudAccountStatus");
+        signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+        ChannelsModel other;
+        other.ChannelID = QStringLiteral("502");
+        other.roleId = QString::fromLatin1(role);
+        channels->selectedChannel.set(other);
+        if (QLatin1String(role) == QLatin1String("1")) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return page.detailRows().value(0) == "Account: primary@school"; }));
+            EXPECT_EQ(page.statusChipText(), "Connected");
+            EXPECT_EQ(backend.last("getCloudAccountStatus")->field("SID"), "502");
+            EXPECT_FALSE(page.buttonTexts().contains("Connect Google Drive"));
+        } else {
+            // A parent there is shown nothing of that school's Drive.
+            testutil::waitUntil([] { return false; }, 200);
+            EXPECT_EQ(backend.count("getCloudAccountStatus"), reads);
+            EXPECT_TRUE(page.detailRows().isEmpty());
+        }
+    }
 }
 
 // The status chip's words read on its tint (they were green at 2.2:1 and grey at 4.0:1).

@@ -91,7 +91,8 @@ CloudStorageSetupScreen::CloudStorageSetupScreen(QWidget *parent) : QWidget(pare
     render();
     // Another school chosen while the page is open: its accounts are read (the last school's are
     // gone, and "Not Connected" with Connect stood for a Drive the new school may well have).
-    ChannelController::onSchoolChanged(this, [this] { fireAndForget(m_controller->checkCloudAccounts(), QStringLiteral("cloud accounts")); });
+    AssessmentUi::followSchool(this, QStringLiteral("/assessments/cloud-setup"),
+                               [this] { fireAndForget(m_controller->checkCloudAccounts(), QStringLiteral("cloud accounts")); });
     QPointer<CloudStorageSetupScreen> self(this);
     afterFrame(this, [self] {
         if (self)
