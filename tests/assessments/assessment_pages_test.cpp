@@ -661,35 +661,48 @@ TEST_F(AssessmentsTest, CreateDoesNotOfferTheSchoolsClassesForATeachersUnreadCla
 // assessment. The form now offers the new school's classes, nothing chosen, and reads its drives.
 TEST_F(AssessmentsTest, CreateOffersTheClassesOfTheSchoolChosenMeanwhile) {
     controller();
-    backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "411"}, {"VakPrefix", "Maths 10A"}, {"TID", "2001"}}})));
-    backend.reply("getSubjectsFromKlas", Json{{"success", true}, {"data", Json::array({Json{{"Id", 1}, {"Subject_ID", 7}, {"Name", "Mathematics"}}})}});
-    backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", Json{{"connected", true}}}}));
-    CreateAssessmentScreen page;
-    page.show();
-    auto *klas = page.findChild<QComboBox *>("createAssessmentClass");
-    auto *subject = page.findChild<QComboBox *>("createAssessmentSubject");
-    ASSERT_TRUE(testutil::waitUntil([&] { return klas->count() == 1; }));
-    klas->setCurrentIndex(0);
-    ASSERT_TRUE(testutil::waitUntil([&] { return page.createEnabled(); }));
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getCloudAccountStatus") > 0 && !AssessmentController::ensure().isCheckingCloud.get(); }));
-    const int cloudReads = backend.count("getCloudAccountStatus");
+    for (const char *role : {"2", "3"}) {
+        SCOPED_TRACE(std::string("role at the new school: ") + role);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        setRole("2");
+        backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "411"}, {"VakPrefix", "Maths 10A"}, {"TID", "2001"}}})));
+        backend.reply("getSubjectsFromKlas", Json{{"success", true}, {"data", Json::array({Json{{"Id", 1}, {"Subject_ID", 7}, {"Name", "Mathematics"}}})}});
+        backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", Json{{"connected", true}}}}));
+        CreateAssessmentScreen page;
+        page.show();
+        auto *klas = page.findChild<QComboBox *>("createAssessmentClass");
+        auto *subject = page.findChild<QComboBox *>("createAssessmentSubject");
+        ASSERT_TRUE(testutil::waitUntil([&] { return klas->count() == 1; }));
+        klas->setCurrentIndex(0);
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.createEnabled(); }));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getCloudAccountStatus") > 0 && !AssessmentController::ensure().isCheckingCloud.get(); }));
+        const int cloudReads = backend.count("getCloudAccountStatus");
+        const int classReads = backend.count("getClassesTeacher");
 
-    backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "611"}, {"VakPrefix", "Maths 6A"}, {"TID", "2001"}},
-                                                       Json{{"ID", "612"}, {"VakPrefix", "Life Skills 7A"}, {"TID", "2001"}}})));
-    backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", Json{{"connected", false}}}}));
-    signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
-    ChannelsModel other;
-    other.ChannelID = QStringLiteral("502");
-    other.roleId = QStringLiteral("2");
-    channels->selectedChannel.set(other);
-    ASSERT_TRUE(testutil::waitUntil([&] { return klas->count() == 2; }));
-    EXPECT_EQ(klas->itemText(0), "Maths 6A");
-    EXPECT_EQ(klas->currentIndex(), -1);
-    EXPECT_EQ(subject->count(), 0);
-    EXPECT_FALSE(page.createEnabled());
-    EXPECT_TRUE(page.request().klasId.isEmpty());
-    EXPECT_EQ(backend.last("getClassesTeacher")->field("SID"), "502");
-    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("getCloudAccountStatus") > cloudReads; })); // the new school's drives
+        backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "611"}, {"VakPrefix", "Maths 6A"}, {"TID", "2001"}},
+                                                           Json{{"ID", "612"}, {"VakPrefix", "Life Skills 7A"}, {"TID", "2001"}}})));
+        backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", Json{{"connected", false}}}}));
+        signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+        ChannelsModel other;
+        other.ChannelID = QStringLiteral("502");
+        other.roleId = QString::fromLatin1(role);
+        channels->selectedChannel.set(other);
+        if (QLatin1String(role) == QLatin1String("2")) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return klas->count() == 2; }));
+            EXPECT_EQ(klas->itemText(0), "Maths 6A");
+            EXPECT_EQ(backend.last("getClassesTeacher")->field("SID"), "502");
+            EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("getCloudAccountStatus") > cloudReads; })); // the new school's drives
+        } else {
+            // A parent there is offered none of that school's classes.
+            testutil::waitUntil([] { return false; }, 200);
+            EXPECT_EQ(klas->count(), 0);
+            EXPECT_EQ(backend.count("getClassesTeacher"), classReads);
+        }
+        EXPECT_EQ(klas->currentIndex(), -1);
+        EXPECT_EQ(subject->count(), 0);
+        EXPECT_FALSE(page.createEnabled());
+        EXPECT_TRUE(page.request().klasId.isEmpty());
+    }
 }
 
 TEST_F(AssessmentsTest, TimeRemainingTexts) {

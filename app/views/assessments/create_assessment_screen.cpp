@@ -237,6 +237,11 @@ CreateAssessmentScreen::CreateAssessmentScreen(QWidget *parent) : QWidget(parent
     // Another school chosen while the form is open: the classes, subjects and drives offered are
     // that school's (the class chosen before was the other school's, and went with the request).
     ChannelController::onSchoolChanged(this, [this] { forgetSchoolsClasses(); });
+    AssessmentUi::followSchool(this, QStringLiteral("/assessments/create"), [this] {
+        m_classHint->setText(QStringLiteral("Loading your classes…"));
+        fireAndForget(loadClasses(), QStringLiteral("teacher classes"));
+        fireAndForget(m_controller->checkCloudAccounts(), QStringLiteral("cloud accounts"));
+    });
     QPointer<CreateAssessmentScreen> self(this);
     afterFrame(this, [self] {
         if (self)
@@ -292,11 +297,10 @@ void CreateAssessmentScreen::forgetSchoolsClasses() {
     }
     m_subject->setEnabled(false);
     showClassFailure(QString());
-    m_classHint->setText(QStringLiteral("Loading your classes…"));
+    ++m_classLoad; // so is a classes read still out
+    m_classHint->setText(QStringLiteral("No classes found"));
     m_classHint->show();
     updateCreateState();
-    fireAndForget(loadClasses(), QStringLiteral("teacher classes"));
-    fireAndForget(m_controller->checkCloudAccounts(), QStringLiteral("cloud accounts"));
 }
 
 QCoro::Task<> CreateAssessmentScreen::loadSubjects(QString classId) {
