@@ -1184,8 +1184,12 @@ TEST_F(IdentityPagesTest, AskingForAnotherInvitationCodeFromTheKeyboardKeepsItOn
     for (const auto &step : steps) {
         QPointer<KButton> pressed = dialog->findChild<KButton *>(step.press);
         ASSERT_TRUE(pressed) << step.press;
-        pressed->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(pressed->hasFocus()) << step.press;
+        // A part built anew is shown by a queued call of its layout, and the window may not be
+        // active yet on a busy machine: the keyboard is given until it stays.
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            pressed->setFocus(Qt::TabFocusReason);
+            return pressed->hasFocus();
+        })) << step.press;
         QTest::keyClick(pressed, Qt::Key_Space);
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("generateTeacherInvitation") == step.asked && !dialog->isLoading(); }))
             << step.press;
