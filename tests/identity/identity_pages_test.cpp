@@ -404,8 +404,7 @@ TEST_F(IdentityPagesTest, ADecisionFromTheKeyboardLeavesItOnTheCardsThatStay) {
             if (b->property("uPermissionID").toString() == QLatin1String(c.pressOn))
                 pressed = b;
         ASSERT_TRUE(pressed);
-        pressed->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(pressed->hasFocus());
+        ASSERT_TRUE(testutil::giveKeyboard(pressed));
         backend.clearRequests();
         backend.reply(c.action, c.reply);
         backend.reply("requestRoleExisting", Json{{"success", true}, {"data", c.after}});
@@ -1184,12 +1183,7 @@ TEST_F(IdentityPagesTest, AskingForAnotherInvitationCodeFromTheKeyboardKeepsItOn
     for (const auto &step : steps) {
         QPointer<KButton> pressed = dialog->findChild<KButton *>(step.press);
         ASSERT_TRUE(pressed) << step.press;
-        // A part built anew is shown by a queued call of its layout, and the window may not be
-        // active yet on a busy machine: the keyboard is given until it stays.
-        ASSERT_TRUE(testutil::waitUntil([&] {
-            pressed->setFocus(Qt::TabFocusReason);
-            return pressed->hasFocus();
-        })) << step.press;
+        ASSERT_TRUE(testutil::giveKeyboard(pressed)) << step.press;
         QTest::keyClick(pressed, Qt::Key_Space);
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("generateTeacherInvitation") == step.asked && !dialog->isLoading(); }))
             << step.press;
@@ -1320,8 +1314,7 @@ TEST_F(IdentityPagesTest, CompleteProfileKeepsTheKeyboardWhereItWasThroughARefus
     int sent = 0;
     for (const auto &c : cases) {
         QWidget *control = c.control();
-        control->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(control->hasFocus()) << c.on;
+        ASSERT_TRUE(testutil::giveKeyboard(control)) << c.on;
         QTest::keyClick(control, Qt::Key_Return);
         ++sent;
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("updateParentProfile") == sent && !page->isSaving(); })) << c.on;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <QWidget>
 #include <QElapsedTimer>
 #include <memory>
 #include <optional>
@@ -62,5 +63,14 @@ bool waitUntil(Pred pred, int timeoutMs = 5000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return pred();
+}
+
+// Gives `w` the keyboard until it stays: a control just built is shown by a queued call of its
+// layout, and a window may become active only later on a busy machine.
+inline bool giveKeyboard(QWidget *w, Qt::FocusReason reason = Qt::TabFocusReason) {
+    return w && waitUntil([&] {
+               w->setFocus(reason);
+               return w->hasFocus();
+           });
 }
 } // namespace testutil
