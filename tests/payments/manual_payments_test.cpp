@@ -496,3 +496,40 @@ TEST_F(ManualPaymentsTest, ALongPayerNameIsReadWholeOnTheCardAndInTheDialog) {
     EXPECT_EQ(testutil::cutTexts(dialog).join("\n").toStdString(), "");
     EXPECT_LE(dialog->mapTo(&window, QPoint(dialog->width(), 0)).x(), window.width());
 }
+
+// Signed out, or another school chosen, while the list or a confirmation was out: the last school's
+// payments were listed under the next session or school, where Confirm sent their invoice ids with
+// the new school's id, and 'Payment confirmed for MAN-81' was told to whoever came next.
+TEST_F(ManualPaymentsTest, AnswersForAnotherSessionOrSchoolAreNeitherListedNorTold) {
+    backend.reply(mp::kList, mp::listReply(mp::kTwo));
+    ManualPaymentsAdminPage *page = open();
+    ASSERT_EQ(page->payments().size(), 2);
+    // The confirmation is answered once another school is chosen.
+    backend.reply(mp::kConfirm, Json{{"success", true}, {"data", Json{{"success", true}}}});
+    backend.delay(mp::kConfirm, 200);
+    ManualPaymentConfirmDialog *dialog = startConfirm(page);
+    ASSERT_TRUE(dialog);
+    dialog->confirmButton()->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kConfirm) == 1; }));
+    signIn(QString::fromLatin1(kToken), QStringLiteral("88"));
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<ManualPaymentConfirmDialog>() == nullptr; }));
+    QTest::qWait(50);
+    EXPECT_FALSE(toastTexts().join("|").contains("Payment confirmed")) << toastTexts().join("|").toStdString();
+    EXPECT_TRUE(page->payments().isEmpty());
+    EXPECT_EQ(page->findChild<KButton *>("confirmReceived"), nullptr);
+    EXPECT_NE(page->findChild<LoadFailedView *>("manualLoadFailed"), nullptr);
+
+    // A list read at school 88 is answered once another session has signed in.
+    backend.delay(mp::kList, 200);
+    auto load = page->loadPayments();
+    signIn(QStringLiteral("another-session"), QStringLiteral("88"));
+    await(std::move(load));
+    EXPECT_TRUE(page->payments().isEmpty());
+    EXPECT_EQ(page->findChild<KButton *>("confirmReceived"), nullptr);
+
+    // Read for the session and school now selected, the list is shown again.
+    backend.delay(mp::kList, 0);
+    await(page->loadPayments());
+    EXPECT_EQ(page->payments().size(), 2);
+    EXPECT_EQ(backend.last(mp::kList)->field("SID"), "88");
+}

@@ -11,6 +11,7 @@
 
 #include "core/async.h"
 #include "services/payments/manual_payment_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "utils/money/money.h"
 #include "utils/money/money_format.h"
@@ -120,6 +121,7 @@ QCoro::Task<> ManualPaymentConfirmDialog::confirm() {
     const QString invoiceNumber = text(m_payment, "invoice_number");
     ManualPaymentService::Outcome outcome;
     QString fault;
+    const SentFor sentFor = SentFor::now();
     try {
         outcome = co_await ManualPaymentService::confirmManualPayment(invoiceId, m_receipt->text(), m_notes->toPlainText());
     } catch (const std::exception &e) {
@@ -132,6 +134,12 @@ QCoro::Task<> ManualPaymentConfirmDialog::confirm() {
     m_cancel->setDisabledState(false);
     m_confirm->setBusy(false);
     m_confirm->setDisabledState(false);
+    // Signed out or another school chosen meanwhile: what became of the last school's payment is
+    // not told under the next session or school.
+    if (!sentFor.stillHere()) {
+        KitModal::close(this, false);
+        co_return;
+    }
     if (outcome.confirmed) {
         SnackbarUtils::showSuccessSnackbar(this, QStringLiteral("Payment confirmed for ") + invoiceNumber);
         KitModal::close(this, true);

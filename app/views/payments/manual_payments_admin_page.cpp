@@ -133,6 +133,7 @@ QCoro::Task<> ManualPaymentsAdminPage::loadPayments() {
     m_loading = true;
     render();
     const QString asking = m_filter;
+    const SentFor sentFor = SentFor::now();
     std::optional<ManualPaymentService::Page> page;
     try {
         page = co_await ManualPaymentService::getPendingManualPayments(asking);
@@ -143,8 +144,17 @@ QCoro::Task<> ManualPaymentsAdminPage::loadPayments() {
         co_return;
     if (asked != m_paymentsAsked)
         co_return; // a newer filter was asked for meanwhile: its reply decides
+    if (!sentFor.stillHere()) {
+        // Signed out or another school chosen meanwhile: the last school's payments are not
+        // listed, nor confirmed, under this one.
+        forgetForeignList();
+        m_loading = false;
+        render();
+        co_return;
+    }
     if (page) {
         m_payments = page->payments;
+        m_listFor = sentFor;
         m_total = page->total;
         m_sent.clear(); // the backend's list now tells what is left to confirm
         m_loadedOnce = true;
@@ -166,18 +176,39 @@ QCoro::Task<> ManualPaymentsAdminPage::confirmPayment(Json payment) {
     const QString invoiceId = manual_payments_admin_page_detail::text(payment, "invoice_id");
     if (!m_confirming.isNull() || m_sent.contains(invoiceId))
         co_return;
+    // A payment of a list read for another session or school would be confirmed under this one's.
+    if (!m_listFor.stillHere()) {
+        forgetForeignList();
+        render();
+        co_return;
+    }
     m_confirming = invoiceId;
     render();
     const bool confirmed = co_await ManualPaymentConfirmDialog::run(std::move(payment));
     if (!alive)
         co_return;
     m_confirming = QString();
+    if (!m_listFor.stillHere()) {
+        forgetForeignList();
+        render();
+        co_return;
+    }
     // Confirmed, or perhaps recorded: if the reload fails, the old card must not offer it again.
     if (confirmed)
         m_sent.insert(invoiceId);
     render();
     if (confirmed)
         co_await loadPayments();
+}
+
+void ManualPaymentsAdminPage::forgetForeignList() {
+    m_payments.clear();
+    m_total = 0;
+    m_sent.clear();
+    m_listFor = SentFor{};
+    m_loadedOnce = false;
+    m_loadedFilter.clear();
+    m_loadFailed = true;
 }
 
 void ManualPaymentsAdminPage::render() {

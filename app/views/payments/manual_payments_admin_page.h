@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "utils/gateway/sent_for.h"
 #include "widgets/utils/keyboard_keeper.h"
 
 class QLabel;
@@ -43,6 +44,9 @@ private:
     void render();
     void renderList();
     QWidget *buildCard(const Json &payment);
+    // The list held was read for another session or school: it is dropped, and the page says it
+    // could not be read (Retry reads the school selected now).
+    void forgetForeignList();
 
     bool m_loading = false;
     bool m_loadedOnce = false; // a list has been read since the page opened
@@ -51,6 +55,7 @@ private:
     quint64 m_paymentsAsked = 0; // calls of loadPayments so far
     QString m_filter = QString::fromLatin1(kAwaiting);
     QList<Json> m_payments;
+    SentFor m_listFor; // whom the payments held were read for
     qint64 m_total = 0;
     QString m_confirming; // invoice id whose confirmation runs
     // Invoice ids confirmed (or whose confirmation got no reply) since the last list that loaded:
