@@ -1693,3 +1693,51 @@ TEST_F(BillingPagesTest, TabLeavesTheUninvoicedLearnersTableBothWays) {
     QTest::keyClick(table, Qt::Key_Right);
     EXPECT_EQ(table->currentColumn(), 2);
 }
+
+// Signed out, or another school chosen, while the learners were read or an invoice was out: the
+// last school's learners were listed under the next session or school, where Invoice sent their
+// learner and parent ids with the new school's id, and 'Invoice created successfully!' was told
+// under the school chosen since.
+TEST_F(BillingPagesTest, UninvoicedLearnersOfAnotherSessionOrSchoolAreNeitherListedNorInvoiced) {
+    backend.reply("fees_getUninvoicedLearners",
+                  ok(Json{{"count", 1}, {"learners", Json::array({Json{{"learner_id", 5003}, {"full_name", "Zoe Steyn"}, {"parent_ids", "12"}}})}}));
+    backend.reply("fees_getFeeStructures", ok(Json::array({structure(1, "Tuition", 1000)})));
+    backend.reply("fees_createInvoice", ok(Json{{"success", true}, {"message", "Invoice created"}}));
+    auto page = open<FeesUninvoicedLearnersPage>();
+    ASSERT_EQ(page->rows().size(), 1u);
+    const auto switched = [&](const char *token, const char *sid) {
+        signIn(QString::fromLatin1(token), QString::fromLatin1(sid));
+        toaster.shown.clear();
+    };
+
+    // The dialog's invoice is answered once another school is chosen.
+    backend.delay("fees_createInvoice", 200);
+    UninvoicedInvoiceDialog *dialog = page->openInvoiceDialog(0);
+    ASSERT_TRUE(dialog);
+    dialog->findChild<QCheckBox *>("invoiceStructure_1")->click();
+    dialog->createButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_createInvoice") == 1; }));
+    switched(kToken, "88");
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    QTest::qWait(50);
+    EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
+    EXPECT_TRUE(page->rows().empty());
+    EXPECT_EQ(page->openInvoiceDialog(0), nullptr);
+    EXPECT_EQ(backend.count("fees_createInvoice"), 1);
+
+    // Learners read at school 88, answered once another session has signed in.
+    backend.delay("fees_getUninvoicedLearners", 200);
+    auto load = page->loadData();
+    switched("another-session", "88");
+    await(std::move(load));
+    EXPECT_TRUE(page->rows().empty());
+    auto *failed = page->findChild<QWidget *>("uninvoicedLoadFailed");
+    EXPECT_TRUE(failed && failed->isVisible()); // not "All learners have been invoiced!"
+
+    // Read for the session and school now selected, they are listed and invoiced there.
+    backend.delay("fees_getUninvoicedLearners", 0);
+    await(page->loadData());
+    ASSERT_EQ(page->rows().size(), 1u);
+    EXPECT_EQ(backend.last("fees_getUninvoicedLearners")->field("SID"), "88");
+    EXPECT_NE(page->openInvoiceDialog(0), nullptr);
+}

@@ -374,6 +374,7 @@ QCoro::Task<> FeesUninvoicedLearnersPage::loadData() {
     QString failure;
     Json summary;
     QList<FeeStructure> structures;
+    const SentFor sentFor = SentFor::now();
     // Both requests go out at once; each is awaited so neither is left running unowned.
     auto learners = services::FeesService::instance().getUninvoicedLearners(m_period);
     auto list = services::FeesService::instance().getFeeStructures();
@@ -393,8 +394,17 @@ QCoro::Task<> FeesUninvoicedLearnersPage::loadData() {
         co_return;
     if (asked != m_loadsAsked)
         co_return; // a newer period was asked for meanwhile: its reply decides
+    if (!sentFor.stillHere()) {
+        // Signed out or another school chosen meanwhile: the last school's learners are not
+        // listed, nor invoiced, under this one.
+        forgetForeignRows();
+        m_loading = false;
+        refresh();
+        co_return;
+    }
     if (failure.isNull()) {
         m_summary = summary;
+        m_rowsFor = sentFor;
         const Json &learners = TypeUtil::field(summary, "learners");
         m_rows = Json::array();
         if (learners.is_array())
@@ -417,6 +427,20 @@ QCoro::Task<> FeesUninvoicedLearnersPage::loadData() {
     }
     m_loading = false;
     refresh();
+}
+
+bool FeesUninvoicedLearnersPage::forgetForeignRows() {
+    if (m_rowsFor.stillHere())
+        return false;
+    m_summary = Json::object();
+    m_rows = Json::array();
+    m_selection.clear();
+    m_structures.clear();
+    m_shownPeriod.clear();
+    m_loadFailed = true;
+    m_rowsFor = SentFor{};
+    refresh();
+    return true;
 }
 
 void FeesUninvoicedLearnersPage::refresh() {
@@ -514,6 +538,9 @@ QString FeesUninvoicedLearnersPage::bannerLine() const { return m_bannerLine->te
 UninvoicedInvoiceDialog *FeesUninvoicedLearnersPage::openInvoiceDialog(int row) {
     if (row < 0 || row >= int(m_rows.size()))
         return nullptr;
+    // A learner of a list read for another session or school would be invoiced under this one's.
+    if (forgetForeignRows())
+        return nullptr;
     const Json r = m_rows[size_t(row)];
     if (BillingRules::firstParentId(TypeUtil::field(r, "parent_ids")) == 0) {
         BillingNotice::show(QStringLiteral("No parent linked to this learner"), true);
@@ -525,6 +552,10 @@ UninvoicedInvoiceDialog *FeesUninvoicedLearnersPage::openInvoiceDialog(int row) 
     connect(dialog, &UninvoicedInvoiceDialog::createPressed, this, [self, d] {
         if (!self || !d)
             return;
+        if (self->forgetForeignRows()) {
+            KitModal::close(d);
+            return;
+        }
         const Json items = BillingRules::lineItems(d->chosenStructures());
         const qint64 learner = d->learnerId(), parent = d->parentId();
         const QString due = d->dueDate(), notes = d->notes();
@@ -540,7 +571,8 @@ UninvoicedInvoiceDialog *FeesUninvoicedLearnersPage::openInvoiceDialog(int row) 
             if (!dlg)
                 co_return;
             dlg->setCreating(false);
-            if (created)
+            // Made, or no longer this session's or school's learner to invoice.
+            if (created || (page && page->forgetForeignRows()))
                 KitModal::close(dlg);
         };
         fireAndForget(run(self, d, learner, parent, due, vat, items, notes), QStringLiteral("Create invoice"));
@@ -561,8 +593,8 @@ QCoro::Task<bool> FeesUninvoicedLearnersPage::createInvoice(qint64 learnerId, qi
     try {
         const Json reply = co_await services::FeesService::instance().createManualInvoice(dueDate, includeVat, std::move(items), learnerId,
                                                                                           notes, parentId);
-        if (!alive && !sentFor.stillHere())
-            co_return false;
+        if (!sentFor.stillHere())
+            co_return false; // told to no other session, nor under another school
         if (TypeUtil::field(reply, "success") == Json(true)) {
             BillingNotice::show(QStringLiteral("Invoice created successfully!"), false);
             if (alive)
@@ -574,7 +606,7 @@ QCoro::Task<bool> FeesUninvoicedLearnersPage::createInvoice(qint64 learnerId, qi
     } catch (const std::exception &e) {
         // No reply in time is no failure: the invoice may exist, and pressing again would bill twice.
         // The list read again shows whether the learner is still uninvoiced.
-        if (!alive && !sentFor.stillHere())
+        if (!sentFor.stillHere())
             co_return false;
         const bool unknown = FeesException::outcomeUnknownOf(e);
         BillingNotice::show(unknown ? GatewayReply::stillRunningText(QStringLiteral("the invoice"))
@@ -587,6 +619,8 @@ QCoro::Task<bool> FeesUninvoicedLearnersPage::createInvoice(qint64 learnerId, qi
 }
 
 void FeesUninvoicedLearnersPage::openBulkWizard() {
+    if (forgetForeignRows())
+        return;
     Json ids = Json::array();
     for (qint64 id : m_selection)
         ids.push_back(id);

@@ -10,6 +10,7 @@
 #include "core/json.h"
 #include "models/fees/fee_structure.h"
 #include "utils/fee_billing/billing_rules.h"
+#include "utils/gateway/sent_for.h"
 
 class KButton;
 class QCheckBox;
@@ -93,6 +94,9 @@ private:
     void refresh();
     void refreshSelection();
     QCoro::Task<> runBulkWizard(Json args);
+    // The learners held were read for another session or school: they are dropped, and the page
+    // says they could not be read (Retry reads the school selected now). True when they were.
+    bool forgetForeignRows();
 
     QString m_period = QStringLiteral("month");
     bool m_loading = true; // from the start: the first read is asked for as the page opens
@@ -103,6 +107,7 @@ private:
     Json m_rows = Json::array();
     QList<qint64> m_selection;
     QList<FeeStructure> m_structures;
+    SentFor m_rowsFor; // whom the learners and structures held were read for
 
     QComboBox *m_periodBox = nullptr;
     QLabel *m_subtitle = nullptr, *m_bannerIcon = nullptr, *m_bannerText = nullptr, *m_bannerLine = nullptr;
