@@ -555,3 +555,49 @@ TEST_F(WizardControllerTest, GenerationIsRefusedOfflineWithoutARequest) {
     EXPECT_EQ(wizard->currentStep(), 3);
     EXPECT_TRUE(lastToast().startsWith("Error: Error generating invoices: ")) << lastToast().toStdString();
 }
+
+// Signed out, or another school chosen, while the wizard was open: the last school's fee structures
+// and learners stayed on offer, and the next NEXT and "Generate Invoices" billed them under the new
+// school's id; a load answered after the change was shown as the new school's.
+TEST_F(WizardControllerTest, StructuresAndLearnersOfAnotherSessionOrSchoolAreNeitherOfferedNorBilled) {
+    using namespace wizard_controller_test_detail;
+    auto &learners = Di::put<LearnerController>();
+    learners.channelLearners.set({learner("11", "8"), learner("12", "9")});
+    backend.reply("fees_getFeeStructures", ok(Json::array({structure(7, 1500)})));
+    backend.reply("fees_previewBulkInvoices", ok(Json{{"invoice_count", 2}}));
+    backend.reply("fees_generateBulkInvoices", ok(Json{{"generated_count", 2}, {"failed_count", 0}}));
+    await(wizard->loadInitialData());
+    wizard->setStructureSelected(7, true);
+    ASSERT_TRUE(wizard->nextStep());
+    ASSERT_TRUE(wizard->nextStep());
+    signIn(QString::fromLatin1(kToken), QStringLiteral("88"));
+    EXPECT_FALSE(wizard->nextStep());
+    await(wizard->generateInvoices());
+    EXPECT_EQ(backend.count("fees_previewBulkInvoices"), 0);
+    EXPECT_EQ(backend.count("fees_generateBulkInvoices"), 0);
+    EXPECT_EQ(wizard->currentStep(), 0);
+    EXPECT_TRUE(wizard->feeStructures().isEmpty());
+    EXPECT_TRUE(wizard->selectedStructureIds().isEmpty());
+    EXPECT_TRUE(wizard->structuresUnread());
+
+    // A load answered once another session has signed in is not offered either.
+    backend.delay("fees_getFeeStructures", 200);
+    auto load = wizard->loadInitialData();
+    signIn(QStringLiteral("another-session"), QStringLiteral("88"));
+    await(std::move(load));
+    EXPECT_TRUE(wizard->feeStructures().isEmpty());
+    EXPECT_TRUE(wizard->structuresUnread());
+    EXPECT_FALSE(wizard->isLoading());
+
+    // Read again for the session and school now selected, they are offered and billed there.
+    backend.delay("fees_getFeeStructures", 0);
+    await(wizard->loadInitialData());
+    ASSERT_EQ(wizard->feeStructures().size(), 1);
+    wizard->setStructureSelected(7, true);
+    ASSERT_TRUE(wizard->nextStep());
+    ASSERT_TRUE(wizard->nextStep());
+    ASSERT_TRUE(wizard->nextStep());
+    await(wizard->generateInvoices());
+    EXPECT_EQ(backend.count("fees_generateBulkInvoices"), 1);
+    EXPECT_EQ(sent("fees_generateBulkInvoices", "SID"), "88");
+}

@@ -52,6 +52,7 @@ void BulkInvoiceWizardController::setStep(int step) {
 
 QCoro::Task<> BulkInvoiceWizardController::loadInitialData() {
     QPointer alive(this);
+    const SentFor sentFor = SentFor::now();
     m_loading = true;
     update();
     // Both start at once; each keeps what it loaded whatever the other did.
@@ -61,6 +62,14 @@ QCoro::Task<> BulkInvoiceWizardController::loadInitialData() {
     const QString learnersError = co_await std::move(learners);
     if (!alive)
         co_return;
+    m_readFor = sentFor;
+    // Signed out or another school chosen meanwhile: the last school's fee structures and
+    // learners are not offered, nor billed, under this one.
+    if (forgetForeignData()) {
+        m_loading = false;
+        update();
+        co_return;
+    }
     const QString first = !structuresError.isEmpty() ? structuresError : learnersError;
     if (!first.isEmpty())
         BillingNotice::show(QStringLiteral("Error loading data: ") + first, true);
@@ -237,7 +246,23 @@ QList<qint64> BulkInvoiceWizardController::targetLearnerIds() const {
     return ids;
 }
 
+bool BulkInvoiceWizardController::forgetForeignData() {
+    if (!m_readFor || m_readFor->stillHere())
+        return false;
+    // Kept until a load reads for the session and school now selected: until then nothing goes out.
+    m_structures.clear();
+    m_learners.clear();
+    m_structuresFailed = true;
+    m_learnersFailed = true;
+    m_previewOut = false;
+    ++m_previewSerial;
+    newBatch();
+    return true;
+}
+
 bool BulkInvoiceWizardController::nextStep() {
+    if (forgetForeignData())
+        return false;
     QString problem;
     if (m_step == 0 && m_structureIds.isEmpty())
         problem = QStringLiteral("Please select at least one fee structure");
@@ -348,7 +373,7 @@ QCoro::Task<> BulkInvoiceWizardController::generatePreview() {
 
 QCoro::Task<> BulkInvoiceWizardController::generateInvoices() {
     QPointer alive(this);
-    if (m_generating)
+    if (m_generating || forgetForeignData())
         co_return;
     m_generating = true;
     update();
@@ -417,7 +442,7 @@ QCoro::Task<std::optional<Json>> BulkInvoiceWizardController::sendGeneration(Jso
 
 QCoro::Task<> BulkInvoiceWizardController::retryFailedLearners() {
     QPointer alive(this);
-    if (m_generating)
+    if (m_generating || forgetForeignData())
         co_return;
     const QList<FailedLearner> failed = failedLearners();
     if (failed.isEmpty()) {
@@ -472,6 +497,8 @@ QCoro::Task<> BulkInvoiceWizardController::retryFailedLearners() {
 QCoro::Task<bool> BulkInvoiceWizardController::addParent(qint64 learnerId, QString name, QString surname, QString email,
                                                          QString cell) {
     QPointer alive(this);
+    if (forgetForeignData())
+        co_return false;
     // Blanks alone are no name: they are sent trimmed, and would add a parent without one.
     if (name.trimmed().isEmpty() || surname.trimmed().isEmpty()) {
         BillingNotice::show(QStringLiteral("Name and surname are required"), true);

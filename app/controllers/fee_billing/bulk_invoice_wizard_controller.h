@@ -123,6 +123,10 @@ private:
     // meanwhile, unless the user has signed out or moved to another school.
     QCoro::Task<std::optional<Json>> sendGeneration(Json fields, QString job, QString errorPrefix, SentFor sentFor);
     void setStep(int step);
+    // The fee structures and learners held were read for another session or school: they, the
+    // choices made of them and any results are dropped (the step shows they could not be read,
+    // with Retry). True when they were.
+    bool forgetForeignData();
 
     int m_step = 0;
     bool m_loading = false;
@@ -141,4 +145,5 @@ private:
     QSet<qint64> m_parentAdded; // learners of the last run's failures given a parent since
     Json m_preview = Json::object();
     Json m_result = Json::object();
+    std::optional<SentFor> m_readFor; // whom the last load read for; none while the lists were handed in
 };

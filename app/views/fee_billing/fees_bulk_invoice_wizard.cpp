@@ -958,7 +958,8 @@ void FeesBulkInvoiceWizard::showAddParentDialog(qint64 learnerId, const QString 
                     b->setEnabled(true);
             if (dlg)
                 KitModal::setBusy(dlg, false);
-            if (added && dlg)
+            // Added, or the results it was for are gone (another session or school meanwhile).
+            if (dlg && (added || (w && w->currentStep() != 4)))
                 KitModal::close(dlg);
         };
         fireAndForget(run(dialog, wizard, QPointer<QPushButton>(save), QPointer<QPushButton>(cancel), learnerId, name->text(),
