@@ -1131,3 +1131,34 @@ TEST_F(PaymentDashboardTest, AnArrowPressedToTheEndHandsTheKeyboardToTheOtherOne
         EXPECT_EQ(pd::texts(page, "pagingText"), QStringList{PaymentTexts::paging(c.landsOn, 3)});
     }
 }
+
+// Signed out and another parent signed in while the payment history or the plans were read: the
+// last parent's payments and plans were shown to the next one. Such an answer is dropped and
+// they are read again for whoever is signed in now.
+TEST_F(PaymentDashboardTest, HistoryAndPlansAnsweredForTheLastUserAreNotShownToTheNext) {
+    ParentPaymentDashboard *page = open();
+    StandInReply lastParents = StandInReply::json(pd::parse(R"({"success":true,"data":[{"amount":150,"status":"completed"}]})"));
+    lastParents.delayMs = 300;
+    const StandInReply none = StandInReply::json(pd::parse(R"({"success":true,"data":[]})"));
+    backend.replySequence("fees_getPaymentHistory", {lastParents, none});
+    auto history = page->fetchPaymentHistory();
+    waitForRequests("fees_getPaymentHistory", 1);
+    signIn(QStringLiteral("next-parents-session"));
+    await(std::move(history));
+    QTest::qWait(100);
+    EXPECT_TRUE(page->history().isEmpty());
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getPaymentHistory") == 2; })); // read again for the next parent
+    QTest::qWait(100);
+    EXPECT_TRUE(page->history().isEmpty());
+
+    StandInReply lastPlans = StandInReply::json(pd::parse(R"({"success":true,"data":[{"plan_name":"Tuition"}]})"));
+    lastPlans.delayMs = 300;
+    backend.replySequence("fees_getPaymentPlans", {lastPlans, none});
+    PaymentPlansTab tab;
+    waitForRequests("fees_getPaymentPlans", 1);
+    signIn(QStringLiteral("another-parents-session"));
+    QTest::qWait(400);
+    EXPECT_TRUE(tab.plans().isEmpty());
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getPaymentPlans") == 2 && !tab.isLoading(); }));
+    EXPECT_TRUE(tab.plans().isEmpty());
+}

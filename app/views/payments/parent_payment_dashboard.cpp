@@ -22,6 +22,7 @@
 #include "services/payments/payment_links.h"
 #include "services/payments/payment_service.h"
 #include "utils/money/money_format.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/type_util.h"
 #include "views/payments/invoice_email_dialog.h"
 #include "views/payments/payment_confirmation_dialog.h"
@@ -725,6 +726,7 @@ QCoro::Task<> ParentPaymentDashboard::fetchPaymentHistory() {
     renderHistory();
     QString failure;
     QList<FeePayment> loaded;
+    const SentFor sentFor = SentFor::now();
     try {
         const Json list = co_await services::FeesService::instance().getPaymentHistory();
         if (list.is_array())
@@ -735,6 +737,13 @@ QCoro::Task<> ParentPaymentDashboard::fetchPaymentHistory() {
     }
     if (!alive || asked != m_historyRequests)
         co_return; // a newer load was started meanwhile: its reply decides
+    if (!sentFor.unchanged()) {
+        // Signed out, another user signed in or another school chosen meanwhile: the last user's
+        // payments are not shown to the next, nor under another school. They are read again for now.
+        m_history.clear();
+        fireAndForget(fetchPaymentHistory(), QStringLiteral("payment history"));
+        co_return;
+    }
     if (failure.isNull())
         m_history = loaded;
     else

@@ -13,6 +13,7 @@
 #include "core/async.h"
 #include "services/fees/fees_service.h"
 #include "services/payments/payment_session.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/type_util.h"
 #include "views/payments/payment_texts.h"
 #include "views/payments/payment_ui.h"
@@ -121,6 +122,7 @@ QCoro::Task<> PaymentPlansTab::fetchPaymentPlans() {
     render();
     Json filters = Json::object();
     filters["parent_id"] = parentId;
+    const SentFor sentFor = SentFor::now();
     QString failure;
     QList<Json> loaded;
     try {
@@ -133,6 +135,15 @@ QCoro::Task<> PaymentPlansTab::fetchPaymentPlans() {
     }
     if (!alive || asked != m_plansAsked)
         co_return; // a newer load was started meanwhile: its reply decides
+    if (!sentFor.unchanged()) {
+        // Signed out, another user signed in or another school chosen meanwhile: the last user's
+        // plans are not shown to the next, nor under another school. They are read again for now.
+        m_plans.clear();
+        m_expanded.reset();
+        m_expandedId.clear();
+        fireAndForget(fetchPaymentPlans(), QStringLiteral("payment plans"));
+        co_return;
+    }
     if (failure.isNull()) {
         m_plans = loaded;
         // The open card follows its plan: by position, a plan added or removed opened another one.
