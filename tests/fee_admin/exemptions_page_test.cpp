@@ -299,6 +299,45 @@ TEST_F(ExemptionsPageTest, FailedRejectKeepsTheDialogOpenAndEnabled) {
     EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeExemptions") == 2; }));
 }
 
+// An approval or rejection answered after a sign-out, or once another school was chosen, was told
+// to whoever was there then ('Exemption approved', 'Failed to approve exemption') and, when made,
+// had the list read again under them; such an answer now says nothing and the dialog goes.
+TEST_F(ExemptionsPageTest, AStatusChangeAnsweredAfterTheSchoolOrUserChangedIsToldToNoOne) {
+    struct Case {
+        const char *what;
+        Json reply;
+        Then then;
+        const char *told; // nullptr: nothing of it is said
+    } cases[] = {
+        {"refused", refusal("Locked"), Stays, "Error: Failed to approve exemption"},
+        {"refused, signed out", refusal("Locked"), SignedOut, nullptr},
+        {"refused, another school", refusal("Locked"), OtherSchool, nullptr},
+        {"made, another school", ok(Json{{"exemption_id", 2}}), OtherSchool, nullptr},
+        {"made, signed out", ok(Json{{"exemption_id", 2}}), SignedOut, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+        backend.reply("fees_getFeeExemptions", ok(Json::array({exemptions_page_test_detail::exemption(2, "pending", "indigent", "Pieter")})));
+        backend.reply("fees_updateExemptionStatus", c.reply);
+        backend.delay("fees_updateExemptionStatus", 300);
+        auto page = open<FeesAdminExemptions>();
+        page->showExemptionDetails(page->exemptions().first());
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<ExemptionDetailsDialog>() != nullptr; }));
+        const int reads = backend.count("fees_getFeeExemptions");
+        KitModal::top<ExemptionDetailsDialog>()->findChild<QPushButton *>("exemptionApprove")->click();
+        toaster.shown.clear();
+        expectToldAfterLeaving(c.then, c.told, {"Exemption approved", "Failed to approve exemption"});
+        if (c.then != Stays) {
+            EXPECT_EQ(backend.count("fees_getFeeExemptions"), reads);
+            EXPECT_TRUE(testutil::waitUntil([] { return KitModal::top<ExemptionDetailsDialog>() == nullptr; }));
+        }
+        for (QWidget *w : KitModal::openContents())
+            KitModal::close(w);
+        backend.delay("fees_updateExemptionStatus", 0);
+    }
+}
+
 TEST_F(ExemptionsPageTest, CertificateIsAPdfInTheDocumentsFolderHandedToTheViewer) {
     backend.reply("fees_getFeeExemptions", ok(Json::array({exemptions_page_test_detail::exemption(1, "approved", "quintile", "Lerato")})));
     backend.reply("fees_generateExemptionCertificate",

@@ -12,6 +12,7 @@
 #include "core/async.h"
 #include "services/fees/fees_exception.h"
 #include "services/fees/fees_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
 #include "views/fee_admin/fee_admin_ui.h"
@@ -165,9 +166,18 @@ QCoro::Task<> ExemptionDetailsDialog::changeStatus(QString status) {
     // The dialog stays until the change is answered: closed meanwhile, its card kept the old
     // status and could be sent a second change.
     KitModal::setBusy(this, true);
+    // Answered after a sign-out or a move to another school, the outcome is no one's there: the
+    // next user or the other school is told nothing, and the dialog goes without the list being
+    // read again under them.
+    const SentFor sender = SentFor::now();
     try {
         co_await services::FeesService::instance().updateExemptionStatus(id, status);
     } catch (const std::exception &e) {
+        if (!sender.stillHere()) {
+            if (alive)
+                KitModal::close(this);
+            co_return;
+        }
         if (FeesException::outcomeUnknownOf(e)) {
             // No reply in time: the status may have changed. The list read again shows which, and
             // this dialog, with the old status and both choices, goes.
@@ -191,6 +201,11 @@ QCoro::Task<> ExemptionDetailsDialog::changeStatus(QString status) {
         m_reject->setEnabled(true);
         if (pressed && window()->focusWidget() == this)
             pressed->setFocus(Qt::OtherFocusReason);
+        co_return;
+    }
+    if (!sender.stillHere()) {
+        if (alive)
+            KitModal::close(this);
         co_return;
     }
     if (!alive)
