@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QPdfDocument>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <functional>
@@ -335,6 +336,50 @@ TEST_F(ExemptionsPageTest, AStatusChangeAnsweredAfterTheSchoolOrUserChangedIsTol
         for (QWidget *w : KitModal::openContents())
             KitModal::close(w);
         backend.delay("fees_updateExemptionStatus", 0);
+    }
+}
+
+// A date-time sent with its time zone was shown by its UTC clock: a consent given or an exemption
+// approved at 00:30 on 6 March here ('2024-03-05T22:30:00Z') read 5 March. Dates are shown as
+// they fall here; a bare date, or a text that is not a date, as sent.
+TEST_F(ExemptionsPageTest, DatesSentWithTheirTimeZoneAreTheDayTheyFallHere) {
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Africa/Johannesburg");
+    tzset();
+    const auto restore = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", zone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    const struct {
+        const char *sent;
+        const char *consent;  // "Consented on: " ...
+        const char *approved; // "Approval Date: " ...
+    } cases[] = {
+        {"2024-03-05T22:30:00Z", "6/3/2024", "Mar 06, 2024"},
+        {"2024-03-06T00:30:00+02:00", "6/3/2024", "Mar 06, 2024"},
+        {"2024-03-05 23:59:00", "5/3/2024", "Mar 05, 2024"},
+        {"2024-03-05", "5/3/2024", "Mar 05, 2024"},
+        {"last week", "last week", "last week"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sent);
+        backend.reply("fees_getDataConsentStatus",
+                      Json{{"success", true},
+                           {"data", {{"consents", Json::array({Json{{"type", "fees"}, {"consent_given", true}, {"consent_date", c.sent}}})}}}});
+        FeesPopiConsentPage consent;
+        ASSERT_TRUE(testutil::waitUntil([&] { return !consent.isLoading(); }));
+        EXPECT_TRUE(consent.visibleTexts().contains(QStringLiteral("Consented on: ") + QString::fromLatin1(c.consent)))
+            << consent.visibleTexts().join(" | ").toStdString();
+
+        Json e = exemptions_page_test_detail::exemption(2, "approved", "indigent", "Pieter");
+        e["approval_date"] = c.sent;
+        ExemptionDetailsDialog dialog(FeeExemption::fromJson(e), {}, {});
+        EXPECT_TRUE(dialog.rowTexts().contains(QStringLiteral("Approval Date: ") + QString::fromLatin1(c.approved)))
+            << dialog.rowTexts().join(" | ").toStdString();
     }
 }
 

@@ -37,7 +37,8 @@ QString ExemptionDetailsDialog::displayDate(const QString &text) {
     const auto when = TypeUtil::parseDateTime(Json(text));
     if (!when)
         return text;
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(when->date(), QStringLiteral("MMM dd, yyyy"));
+    // The day here: a date-time sent with its time zone is not read by its UTC clock.
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(when->toLocalTime().date(), QStringLiteral("MMM dd, yyyy"));
 }
 
 QString ExemptionDetailsDialog::typeDisplay(const QString &type) {

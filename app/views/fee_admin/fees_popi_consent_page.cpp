@@ -56,7 +56,8 @@ QString FeesPopiConsentPage::consentDate(const QString &text) {
     const auto when = TypeUtil::parseDateTime(Json(text));
     if (!when)
         return text;
-    const QDate d = when->date();
+    // The day here: a date-time sent with its time zone is not read by its UTC clock.
+    const QDate d = when->toLocalTime().date();
     return QStringLiteral("%1/%2/%3").arg(d.day()).arg(d.month()).arg(d.year());
 }
 
