@@ -1574,6 +1574,30 @@ TEST_F(SampleBackendTest, NewsComesNewestFirst) {
     EXPECT_EQ(titles, (QStringList{"2027-01-05", "2027-01-03", "2027-01-02"}));
 }
 
+// Articles written in a run are numbered apart from the stored ones: deleting each of them again
+// leaves every stored article where it was (the eleventh took the id of an archived one, and its
+// delete removed that one from the other school's archive).
+TEST_F(SampleBackendTest, ArticlesWrittenInARunHaveTheirOwnIds) {
+    const auto archiveTitles = [this] {
+        QStringList titles;
+        const Answer archive = call({{"path", "getNewsArchived"}, {"category", "11"}});
+        for (const Json &a : archive.body["data"])
+            titles << a["title"].get<QString>();
+        return titles;
+    };
+    const QStringList archived = archiveTitles();
+    ASSERT_FALSE(archived.isEmpty());
+    for (int i = 0; i < 12; ++i)
+        call({{"path", "addNewsV5"}, {"SID", "9903"}, {"title", QString::number(i)}, {"message", "[]"}, {"category", "91"},
+              {"expire_date", "2099-01-01"}});
+    const Answer written = call({{"path", "getNewsV5"}, {"SID", "9903"}, {"category", "91"}});
+    ASSERT_EQ(written.body["data"].size(), 12u) << written.body.dump();
+    for (const Json &a : written.body["data"])
+        EXPECT_EQ(call({{"path", "deleteNews"}, {"newsID", a["id"].get<QString>()}}).body["success"], true);
+    EXPECT_EQ(call({{"path", "getNewsV5"}, {"SID", "9903"}, {"category", "91"}}).body["data"].size(), 0u);
+    EXPECT_EQ(archiveTitles(), archived);
+}
+
 // An article or note written by the app comes back as its readers expect it stored: quotes and
 // backslashes survive the round trip (the text came back empty, with a tab for "\t", or with a
 // line break for a typed backslash before an "n").

@@ -23,6 +23,14 @@ Json day(const Json &v) {
         return v;
     return Json(QDate::currentDate().addDays(s.toInt()).toString(Qt::ISODate));
 }
+// The highest numeric "id" of the records (0 when none has one).
+int highestId(const Json &records) {
+    int highest = 0;
+    for (const Json &r : records)
+        if (r.is_object())
+            highest = std::max(highest, text(r.value("id", Json())).toInt());
+    return highest;
+}
 } // namespace sample_news_detail
 
 bool SampleNews::load(const QString &fixturesDir, QString *error) {
@@ -47,6 +55,11 @@ bool SampleNews::load(const QString &fixturesDir, QString *error) {
                 a[k] = day(a[k]);
         m_articles.push_back(a);
     }
+    // New records are numbered after the fixture's own: numbered from a fixed 100, the eleventh
+    // article written in a run took the id of a stored one, and its edit or delete went to that one.
+    m_nextArticle = std::max(m_nextArticle, highestId(m_articles) + 1);
+    m_nextCategory = std::max(m_nextCategory, highestId(m_categories) + 1);
+    m_nextSubscription = std::max(m_nextSubscription, highestId(m_subscriptions) + 1);
     return true;
 }
 
