@@ -1598,6 +1598,25 @@ TEST_F(SampleBackendTest, ArticlesWrittenInARunHaveTheirOwnIds) {
     EXPECT_EQ(archiveTitles(), archived);
 }
 
+// An article updated without a status (the editor sends the one it had, and one without sends
+// none) keeps its status: a published article was turned back into a draft ("Editor").
+TEST_F(SampleBackendTest, AnUpdateWithoutAStatusKeepsTheArticlesOwn) {
+    call({{"path", "addNewsV5"}, {"SID", "9905"}, {"title", "Fete"}, {"message", "[]"}, {"category", "92"},
+          {"expire_date", "2099-01-01"}, {"status", "Done"}});
+    const Json added = call({{"path", "getNewsV5"}, {"SID", "9905"}, {"category", "92"}}).body["data"];
+    ASSERT_EQ(added.size(), 1u) << added.dump();
+    const QString id = added[0]["id"].get<QString>();
+    for (const char *status : {"", "Editor"}) {
+        EXPECT_EQ(call({{"path", "updateNewsV5"}, {"SID", "9905"}, {"id", id}, {"title", "Fete"}, {"message", "[]"}, {"category", "92"},
+                        {"expire_date", "2099-01-01"}, {"status", status}})
+                      .body["success"],
+                  true);
+        const Json stored = call({{"path", "getNewsV5"}, {"SID", "9905"}, {"category", "92"}}).body["data"];
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0]["status"], *status ? status : "Done") << "sent: '" << status << "'";
+    }
+}
+
 // An article or note written by the app comes back as its readers expect it stored: quotes and
 // backslashes survive the round trip (the text came back empty, with a tab for "\t", or with a
 // line break for a typed backslash before an "n").

@@ -239,6 +239,10 @@ std::optional<StandInReply> SampleNews::answer(const StandInRequest &r) {
         for (Json &existing : m_articles)
             if (text(existing["id"]) == id) {
                 article["id"] = id;
+                // Sent without a status (the article had none), it keeps what it had: made "Editor",
+                // a published article turned back into a draft.
+                if (r.field(QStringLiteral("status")).isEmpty())
+                    article["status"] = existing.value("status", Json());
                 existing = article;
                 return ok(Json::object());
             }
