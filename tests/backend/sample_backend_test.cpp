@@ -1617,6 +1617,45 @@ TEST_F(SampleBackendTest, AnUpdateWithoutAStatusKeepsTheArticlesOwn) {
     }
 }
 
+// A file uploaded under a name its folder holds for other bytes (a second "scan.pdf", or a name of
+// the sample's own pictures) is kept under a name of its own, and the first file stays as it was:
+// stored over it, another note's or article's attachment showed the new bytes.
+TEST_F(SampleBackendTest, AnUploadNeverReplacesAnotherFile) {
+    const auto upload = [this](const QString &sid, const QString &name, const QByteArray &bytes) {
+        auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        const QList<QPair<QString, QString>> fields{{"path", "universalUpload"}, {"sid", sid}, {"category", "News"}, {"fileName", name}};
+        for (const auto &f : fields) {
+            QHttpPart part;
+            part.setHeader(QNetworkRequest::ContentDispositionHeader, QString("form-data; name=\"%1\"").arg(f.first));
+            part.setBody(f.second.toUtf8());
+            multi->append(part);
+        }
+        QHttpPart file;
+        file.setHeader(QNetworkRequest::ContentDispositionHeader, QString("form-data; name=\"file\"; filename=\"%1\"").arg(name));
+        file.setBody(bytes);
+        multi->append(file);
+        QNetworkReply *reply = nam.post(QNetworkRequest(QUrl(origin + "/api_web/middleware/controller.php")), multi);
+        multi->setParent(reply);
+        const Answer a = finish(reply);
+        EXPECT_EQ(a.body["success"], true) << a.body.dump();
+        return a.body["data"]["fileName"].is_string() ? a.body["data"]["fileName"].get<QString>() : QString();
+    };
+    const auto served = [this](const QString &sid, const QString &name) { return fetch(QUrl(origin + "/media/" + sid + "/News/" + name)).second; };
+    EXPECT_EQ(upload("9904", "scan.pdf", "first"), "scan.pdf");
+    const QString second = upload("9904", "scan.pdf", "second");
+    EXPECT_NE(second, "scan.pdf");
+    EXPECT_TRUE(second.endsWith(".pdf")) << second.toStdString();
+    EXPECT_EQ(served("9904", "scan.pdf"), "first");
+    EXPECT_EQ(served("9904", second), "second");
+    // The same bytes sent again (a repeated send) keep their name.
+    EXPECT_EQ(upload("9904", "scan.pdf", "first"), "scan.pdf");
+    // The sample's own picture of an article stays.
+    const QByteArray picture = served("501", "sports_day.png");
+    ASSERT_FALSE(picture.isEmpty());
+    EXPECT_NE(upload("501", "sports_day.png", "a teacher's photo"), "sports_day.png");
+    EXPECT_EQ(served("501", "sports_day.png"), picture);
+}
+
 // An article or note written by the app comes back as its readers expect it stored: quotes and
 // backslashes survive the round trip (the text came back empty, with a tab for "\t", or with a
 // line break for a typed backslash before an "n").

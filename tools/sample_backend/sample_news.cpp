@@ -63,6 +63,27 @@ bool SampleNews::load(const QString &fixturesDir, QString *error) {
     return true;
 }
 
+QString SampleNews::freeName(const QString &folder, const QString &name, const QByteArray &bytes) const {
+    const QFileInfo info(name);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QString base = info.suffix().isEmpty() ? name : name.left(name.size() - suffix.size());
+    for (int n = 1;; ++n) {
+        const QString candidate = n == 1 ? name : base + QLatin1Char('_') + QString::number(n) + suffix;
+        QByteArray held;
+        if (auto it = m_uploads.constFind(folder + candidate); it != m_uploads.cend()) {
+            held = *it;
+        } else {
+            // The fixture's own media are served by name from every folder.
+            QFile fixture(QDir(m_mediaDir).filePath(candidate));
+            if (!fixture.open(QIODevice::ReadOnly))
+                return candidate;
+            held = fixture.readAll();
+        }
+        if (held == bytes)
+            return candidate;
+    }
+}
+
 Json SampleNews::categoriesOf(const QString &sid) const {
     Json out = Json::array();
     for (const Json &c : m_categories)
@@ -120,8 +141,13 @@ std::optional<StandInReply> SampleNews::answer(const StandInRequest &r) {
         if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || !file || file->data.isEmpty())
             return refused("No file received");
         const QString sid = r.field(QStringLiteral("sid")).isEmpty() ? QStringLiteral("0") : r.field(QStringLiteral("sid"));
-        m_uploads.insert(sid + QLatin1Char('/') + r.field(QStringLiteral("category")) + QLatin1Char('/') + name, file->data);
-        return StandInReply::json(Json{{"success", true}, {"message", "File uploaded"}, {"data", Json{{"fileName", name}}}});
+        const QString folder = sid + QLatin1Char('/') + r.field(QStringLiteral("category")) + QLatin1Char('/');
+        // A name the folder already holds for other bytes is stored under a numbered one, as a
+        // school's server names what it keeps: stored over, the other note's or article's file
+        // showed these bytes. The same bytes again (a send repeated) keep their name.
+        const QString stored = freeName(folder, name, file->data);
+        m_uploads.insert(folder + stored, file->data);
+        return StandInReply::json(Json{{"success", true}, {"message", "File uploaded"}, {"data", Json{{"fileName", stored}}}});
     }
     // "/media/<school>/...": a school's own files (other folders, such as the marking scripts, are
     // answered elsewhere).

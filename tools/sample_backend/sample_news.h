@@ -4,6 +4,7 @@
 // Answers the news actions and takes their writes; serves the stored media files under
 // "/media/<school>/News/" and "/media/<school>/VoiceNotes/" from the fixture folder. The school's
 // documents folder ("getDriveLink") is a page of this program, "/documents/<school>/", listing them.
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <optional>
@@ -30,6 +31,9 @@ private:
     Json articlesOf(const QString &sid, const QString &category, bool archived) const;
     Json categoriesOf(const QString &sid) const;
     Json subscriptionsOf(const QString &sid, const QString &uid) const;
+    // The name an upload of `bytes` is kept under in `folder` ("<school>/<folder>/"): `name`, or
+    // "<base>_<n>.<ext>" when that is held by other bytes.
+    QString freeName(const QString &folder, const QString &name, const QByteArray &bytes) const;
 
     QString m_mediaDir;
     // Files sent with "universalUpload" during the run, by "<school>/<folder>/<name>".
