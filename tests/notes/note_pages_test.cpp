@@ -1738,6 +1738,27 @@ TEST_F(NotePagesTest, PersonalisedNoteDialogStaysOpenUntilTheNoteIsSaved) {
     EXPECT_EQ(backend.count("updateLearnerNotesV3"), 2);
 }
 
+// A personalised note added on the learner's notes page names its teacher, as one added on the
+// class notes page does: sent without, the note kept the teacher of the personalised note it
+// replaced, and the class notes said "Personalized Note by" that other teacher.
+TEST_F(NotePagesTest, APersonalisedNoteFromTheLearnersNotesNamesItsTeacher) {
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "A"}, {"LID", "7"}, {"dueDate", "2026-02-01"},
+                                                            {"notes", "Good start"}, {"notesAuthor", "Another Teacher"}}})));
+    backend.reply("updateLearnerNotesV3", ok(true));
+    LearnerNotesPage *page = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->shownNotes().size() == 1; }));
+    page->findChild<QPushButton *>("addCommentButton")->click();
+    QWidget *dialog = overlay();
+    ASSERT_TRUE(dialog);
+    dialog->findChild<QLineEdit *>("personalNoteField")->setText("Well done");
+    ASSERT_TRUE(press("personalNoteAdd"));
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("updateLearnerNotesV3") == 1; }));
+    const auto sent = backend.last("updateLearnerNotesV3");
+    EXPECT_EQ(sent->field("ID"), "1");
+    EXPECT_EQ(sent->field("notes"), "Well done");
+    EXPECT_EQ(sent->field("notesTID"), "2001");
+}
+
 // Add with nothing but blanks typed sends nothing: the blanks would have replaced the note's
 // personalised note.
 TEST_F(NotePagesTest, APersonalisedNoteOfBlanksIsNotSent) {

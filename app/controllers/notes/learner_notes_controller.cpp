@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "controllers/identity/user_controller.h"
 #include "controllers/learners/learner_controller.h"
 #include "core/console.h"
 #include "core/di.h"
@@ -53,7 +54,12 @@ QCoro::Task<bool> LearnerNotesController::addNote(QString noteId, QString text) 
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add note. Please try again."));
         co_return false;
     }
-    const LearnerNoteUpdate sent = co_await learners->updateLearnerNotesWrite(noteId, text);
+    // Sent with its teacher, as from the class notes: without, the note kept the teacher of the
+    // personalised note it replaces, and was shown as theirs.
+    auto *users = Di::tryFind<UserController>();
+    const QString teacherId = users ? users->teacherRecord.get().id : QString();
+    const LearnerNoteUpdate sent = co_await learners->updateLearnerNotesWrite(
+        noteId, text, teacherId.isEmpty() ? std::nullopt : std::optional<QString>(teacherId));
     const bool ok = sent.ok;
     if (!alive)
         co_return ok;
