@@ -185,6 +185,13 @@ protected:
         QCoreApplication::processEvents();
         return page;
     }
+    // Every read the page has sent is answered. openCapture() returns once the selected sub-task's
+    // marks were asked for, which the page does without waiting for them: their answer lands at
+    // whatever point the test next runs the event loop (on a busy machine a move or two later, or
+    // never) and builds the rows anew there.
+    bool readsAnswered() {
+        return testutil::waitUntil([&] { return !loadingEvents.isEmpty() && !loadingEvents.last(); });
+    }
 };
 
 TEST_F(MarksPagesTest, CapturePageLoadsGroupedFirstWithTotalsAndWeighting) {
@@ -3263,6 +3270,7 @@ TEST_F(MarksPagesTest, AReadLandingWhileAMarkIsTypedKeepsTheFieldOpen) {
 // learner) takes the mark and lands on that learner, not on the one after it.
 TEST_F(MarksPagesTest, MovingToAnotherLearnerWhileTypingLandsOnThatLearner) {
     auto page = openCapture();
+    ASSERT_TRUE(readsAnswered());
     page->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
     MarksGridView *grid = page->markGrid();
@@ -3286,4 +3294,42 @@ TEST_F(MarksPagesTest, MovingToAnotherLearnerWhileTypingLandsOnThatLearner) {
         EXPECT_EQ(page->markText(0), "7");
         EXPECT_EQ(grid->currentIndex().row(), 1);
     }
+}
+
+// The selected sub-task's marks, read without waiting, can answer at any point of the typing on a
+// busy machine: the rows built anew keep the mark typed and the learner moved to.
+TEST_F(MarksPagesTest, SubTaskMarksAnsweringWhileTypingKeepTheMarkAndTheMove) {
+    const Json absent = ok(Json::array({Json{{"id", "1"}, {"ActivityID", "31"}, {"LearnerID", "T2"}, {"CriterionID", "8"},
+                                             {"RawMark", "-1"}, {"Datayear", "2026"}, {"SID", "501"}}}));
+    StandInReply late = StandInReply::json(absent);
+    late.delayMs = 150;
+    for (const bool afterMove : {false, true})
+        for (const bool byArrow : {false, true}) {
+            SCOPED_TRACE(std::string(afterMove ? "after the move, " : "before the move, ") + (byArrow ? "arrow down" : "field opened"));
+            backend.replySequence("getMarksAssignments", {StandInReply::json(absent), StandInReply::json(absent), late});
+            backend.clearRequests();
+            auto page = openCapture();
+            page->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+            QLineEdit *first = page->markEditor(0);
+            ASSERT_TRUE(first);
+            first->setFocus();
+            QTest::keyClick(first, Qt::Key_7);
+            if (!afterMove) {
+                ASSERT_TRUE(readsAnswered());
+            }
+            if (byArrow)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            else
+                page->markEditor(1);
+            if (afterMove) {
+                ASSERT_TRUE(readsAnswered());
+            }
+            EXPECT_EQ(page->markText(0), "7");
+            EXPECT_EQ(page->markText(1), "A");
+            EXPECT_EQ(page->markGrid()->currentIndex().row(), 1);
+            auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            ASSERT_TRUE(field);
+            EXPECT_EQ(field->accessibleName(), "Marks Ben Botha");
+        }
 }
