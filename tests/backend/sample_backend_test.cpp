@@ -1775,6 +1775,13 @@ TEST_F(SampleBackendTest, MarksOfOneClassInTwoTermsAreKeptForTheRun) {
     EXPECT_EQ(back.body["data"][1]["RawMark"], "21");
     const Answer refused = call({{"path", "addMarks"}, {"dataString", "not json"}, {"TeacherId", "2001"}});
     EXPECT_EQ(refused.body["success"], false);
+    // A task's mark comes back as typed: "A" read back as "-1" showed "-1" in the learner's field.
+    const Answer task = call({{"path", "addMarks"}, {"dataString", R"({"0":{"101":{"885001":"A","885002":"33"}}})"}, {"TeacherId", "2001"}});
+    EXPECT_EQ(task.body["success"], true);
+    const Answer taskBack = call({{"path", "getMarks"}, {"subjectID", "7"}, {"LIDs", "5001,5002"}, {"criteriaID", "101"}});
+    ASSERT_EQ(taskBack.body["data"].size(), 2u);
+    EXPECT_EQ(taskBack.body["data"][0]["Mark"], "A");
+    EXPECT_EQ(taskBack.body["data"][1]["Mark"], "33");
 }
 
 // A task's sub-tasks deleted one by one: the last one leaves the task, with its weighting, as a

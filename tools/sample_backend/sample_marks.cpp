@@ -262,7 +262,9 @@ StandInReply SampleMarks::reply(const StandInRequest &r) {
             for (const auto &[id, byLearner] : byId.items())
                 for (const auto &[key, mark] : byLearner.items()) {
                     QString value = text(mark);
-                    if (value.compare(QLatin1String("A"), Qt::CaseInsensitive) == 0)
+                    // A sub-task's absent is kept as -1, which the page shows as "A"; a task's
+                    // mark is kept as typed and shown as it came, so "A" stays "A".
+                    if (a == "addMarksAssignment" && value.compare(QLatin1String("A"), Qt::CaseInsensitive) == 0)
                         value = QStringLiteral("-1");
                     store.insert(QString::fromStdString(id) + QLatin1Char('_') + QString::fromStdString(key), value);
                     ++count;
