@@ -390,7 +390,8 @@ TEST_F(MarksTest, PendingMarksStayPerTermAndSaveSendsThemWithTheTeacher) {
     backend.reply("addMarks", Json{{"success", true}, {"desc", "Marks saved"}});
     backend.reply("addMarksAssignment", Json{{"success", true}});
     auto outcome = await(marks->saveMarks(state.criterionDataString(), state.subTaskDataString()));
-    EXPECT_TRUE(outcome.ok);
+    EXPECT_TRUE(outcome.told.ok);
+    EXPECT_TRUE(outcome.criterionSaved && outcome.subTaskSaved);
     EXPECT_EQ(sent("addMarks", "TeacherId"), "2001");
     EXPECT_EQ(sent("addMarks", "dataString"), state.criterionDataString());
     EXPECT_EQ(sent("addMarksAssignment", "dataString"), state.subTaskDataString());
@@ -398,12 +399,15 @@ TEST_F(MarksTest, PendingMarksStayPerTermAndSaveSendsThemWithTheTeacher) {
     // Refused or failed: not ok, with the reply's text; a failed call's text is for the console only.
     backend.reply("addMarksAssignment", Json{{"success", false}, {"desc", "Term closed"}});
     outcome = await(marks->saveMarks(state.criterionDataString(), state.subTaskDataString()));
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.message, "Term closed");
+    EXPECT_FALSE(outcome.told.ok);
+    EXPECT_EQ(outcome.told.message, "Term closed");
+    EXPECT_TRUE(outcome.criterionSaved); // the tasks' marks were taken all the same
+    EXPECT_FALSE(outcome.subTaskSaved);
     backend.reply("addMarks", Json{{"success", true}}, 500);
     outcome = await(marks->saveMarks(state.criterionDataString(), QString()));
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_TRUE(outcome.message.isEmpty()) << outcome.message.toStdString();
+    EXPECT_FALSE(outcome.told.ok);
+    EXPECT_FALSE(outcome.criterionSaved);
+    EXPECT_TRUE(outcome.told.message.isEmpty()) << outcome.told.message.toStdString();
     EXPECT_TRUE(consoleHas("addMarks error: "));
 
     users->teacherRecord.set(TeachersModel{});

@@ -595,6 +595,33 @@ TEST_F(MarksPagesTest, MarksSavedOfflineAreNotToldAsSaved) {
     setOnline(true);
 }
 
+// Save is two writes: when the school takes the tasks' marks and refuses the sub-tasks', the
+// tasks' marks are saved and leave the queue; the next Save sends the sub-task marks alone (sent
+// again, the tasks' marks would be put back over whatever was changed meanwhile).
+TEST_F(MarksPagesTest, ASaveHalfRefusedSendsOnlyTheRefusedHalfAgain) {
+    auto page = openCapture();
+    await(page->selectEntry(0)); // "Project": a sub-task mark
+    type(page->markEditor(0), "12");
+    await(page->selectEntry(1)); // "Test": a criterion mark
+    type(page->markEditor(1), "33");
+    backend.clearRequests();
+    backend.reply("addMarks", Json{{"success", true}, {"desc", "Marks saved"}});
+    backend.reply("addMarksAssignment", refusal("Sub-task marks are locked"));
+    await(page->submitAllMarks());
+    EXPECT_EQ(backend.count("addMarks"), 1);
+    EXPECT_EQ(backend.count("addMarksAssignment"), 1);
+    EXPECT_FALSE(toastTexts().join(" | ").contains("Marks saved successfully")) << toastTexts().join(" | ").toStdString();
+    EXPECT_TRUE(page->state().hasPendingSubTaskMarks());
+    EXPECT_EQ(page->state().criterionDataString(), QString());
+    backend.reply("addMarksAssignment", Json{{"success", true}});
+    await(page->submitAllMarks());
+    EXPECT_EQ(backend.count("addMarks"), 1);
+    ASSERT_EQ(backend.count("addMarksAssignment"), 2);
+    EXPECT_EQ(sent("addMarksAssignment", "dataString"), R"({"0":{"31":{"S100":"12","T2":"A"}}})");
+    EXPECT_FALSE(page->state().hasPending());
+    EXPECT_EQ(page->markText(1), "33");
+}
+
 // A save that went out and got no reply in time may have stored the marks: it is not told as
 // failed, the marks stay typed and pending, the subject is read again and nothing is sent twice.
 // The page stays on the criterion and sub-task the teacher was on.

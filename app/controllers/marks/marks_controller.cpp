@@ -194,15 +194,19 @@ QCoro::Task<MarksWrite> MarksController::addSubjectToVak(qint64 classId, QString
     co_return co_await MarksService::addSubjectToVak(classId, subjectIds);
 }
 
-QCoro::Task<WriteOutcome> MarksController::saveMarks(QString criterionData, QString subTaskData) {
+QCoro::Task<MarksController::SaveOutcome> MarksController::saveMarks(QString criterionData, QString subTaskData) {
     QPointer<MarksController> alive(this);
     const QString teacher = teacherId();
-    WriteOutcome result;
+    SaveOutcome out;
+    WriteOutcome &result = out.told;
     result.ok = true;
     if (!criterionData.isEmpty()) {
         const WriteOutcome o = co_await MarksService::addMarks(criterionData, teacher);
-        if (!alive)
-            co_return o;
+        out.criterionSaved = o.ok;
+        if (!alive) {
+            out.told = o;
+            co_return out;
+        }
         if (!o.ok)
             result = o;
         else
@@ -210,6 +214,7 @@ QCoro::Task<WriteOutcome> MarksController::saveMarks(QString criterionData, QStr
     }
     if (!subTaskData.isEmpty()) {
         const WriteOutcome o = co_await MarksService::addMarksFromAssignment(subTaskData, teacher);
+        out.subTaskSaved = o.ok;
         if (!o.ok && result.ok)
             result = o;
         else if (!o.ok && o.outcomeUnknown)
@@ -217,7 +222,7 @@ QCoro::Task<WriteOutcome> MarksController::saveMarks(QString criterionData, QStr
         else if (o.ok && result.ok)
             result.queued = result.queued || o.queued; // some of the marks are not at the school yet
     }
-    co_return result;
+    co_return out;
 }
 
 QString MarksController::teacherId() {

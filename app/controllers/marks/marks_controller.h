@@ -74,10 +74,17 @@ public:
     QCoro::Task<MarksWrite> addSubjectToVak(qint64 classId, QString subjectIds);
 
     // Saves pending marks: criterion marks ("addMarks") first, then sub-task marks
-    // ("addMarksAssignment"); either may be empty (not sent). Ok only when every call sent was
-    // confirmed; the message of the first that was not. `outcomeUnknown` when a call that was not
-    // confirmed went out and got no reply in time (its marks may be stored).
-    QCoro::Task<WriteOutcome> saveMarks(QString criterionData, QString subTaskData);
+    // ("addMarksAssignment"); either may be empty (not sent). `told` is ok only when every call
+    // sent was confirmed, with the message of the first that was not; `outcomeUnknown` when a call
+    // that was not confirmed went out and got no reply in time (its marks may be stored). Which of
+    // the two the school confirmed (or the offline queue kept) is said apart: those marks are saved
+    // even when the other call failed.
+    struct SaveOutcome {
+        WriteOutcome told;
+        bool criterionSaved = false;
+        bool subTaskSaved = false;
+    };
+    QCoro::Task<SaveOutcome> saveMarks(QString criterionData, QString subTaskData);
 
     // The signed-in user's teacher id ("0" when none) and user id ("" when none).
     static QString teacherId();

@@ -965,7 +965,8 @@ QCoro::Task<> MarksV2Page::submitAllMarks() {
     // not part of it, so only these leave the queue when the save is confirmed.
     const Json sentCriterion = m_state.pendingCriterionMarks(), sentSubTask = m_state.pendingSubTaskMarks();
     const SentFor sentFor = SentFor::now();
-    const WriteOutcome outcome = co_await MarksController::ensure().saveMarks(criterionData, subTaskData);
+    const MarksController::SaveOutcome saved = co_await MarksController::ensure().saveMarks(criterionData, subTaskData);
+    const WriteOutcome &outcome = saved.told;
     if (!alive) {
         // Left (Back) while the save was out, it went on: what became of it is still said, else
         // the teacher would take the marks as saved. Not to the next user, nor at another school.
@@ -975,9 +976,10 @@ QCoro::Task<> MarksV2Page::submitAllMarks() {
     }
     // Kept offline: in the offline queue now, so they leave the page's. Not told as saved. No
     // reply: they may be stored, so they stay pending and on screen, and the subject is read again
-    // (marks still pending stay over the server's).
-    if (outcome.ok)
-        m_state.forgetSaved(sentCriterion, sentSubTask);
+    // (marks still pending stay over the server's). The one of the two writes the school took
+    // leaves the queue also when the other failed: sent again with the next Save, it would put
+    // those marks back over any change made to them since.
+    m_state.forgetSaved(saved.criterionSaved ? sentCriterion : Json::object(), saved.subTaskSaved ? sentSubTask : Json::object());
     marks_v2_page_detail::tellSave(outcome);
     m_saving = false;
     m_save->setText(MarksTexts::save());
