@@ -698,14 +698,18 @@ TEST_F(MarksReportsPagesTest, AuditLogSaysARefusedUndoOnce) {
         const char *name;
         Json reply;
         const char *told;
+        int status = 200;
     } cases[] = {
         {"reason", Json{{"success", false}, {"desc", "The mark was changed again since"}}, "Error: The mark was changed again since"},
         {"message", Json{{"success", false}, {"message", "Only your own changes can be undone"}},
          "Error: Only your own changes can be undone"},
+        // The gateway's own words for a failed call ("Bad response: status 500") are for the console.
+        {"server error", Json{{"success", false}}, "Error: The server had a problem. Please try again later.", 500},
+        {"not found", Json{{"success", false}}, "Error: Could not reach the server. Please check your connection and try again.", 404},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        backend.reply("undoMark", c.reply);
+        backend.reply("undoMark", c.reply, c.status);
         toaster.shown.clear();
         auto undoing = page.undoEntry(page.controller().shownEntries.get().at(0));
         ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<MarksDialog>() != nullptr; }));

@@ -1,6 +1,7 @@
 #include "services/marks/marks_reports_service.h"
 
 #include "core/console.h"
+#include "utils/gateway/reply_text.h"
 #include "utils/http_service.h"
 
 namespace marks_reports_service_detail {
@@ -61,6 +62,10 @@ QCoro::Task<Json> MarksReportsService::undoMark(qint64 logId, QString callerTeac
     options.bypassOfflineQueue = true;
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("undoMark"), options);
     Json reply = marks_reports_service_detail::replyMap(r, "undoMark");
+    // The page says why in the user's words: the gateway's own ("Exception in request <address> =>
+    // Bad response: status 500", a status with the reply's body) went to the console above.
+    if (r.kind == GatewayReply::Kind::Failed)
+        reply["error"] = ReplyText::failureText(r);
     if (!r.delivered() && r.outcomeUnknown)
         reply["outcomeUnknown"] = true;
     co_return reply;
