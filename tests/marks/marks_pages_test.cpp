@@ -2933,6 +2933,45 @@ TEST_F(MarksPagesTest, TaskManagementAddsEditsAndDeletesWithRefusals) {
     await(std::move(editing));
 }
 
+// A refused edit of a task is said once: the school's reason the gateway has shown is not said
+// again by the page; an "error" in other words than the reason still is.
+TEST_F(MarksPagesTest, ARefusedTaskEditSaysTheSchoolsReasonOnce) {
+    auto capture = openCapture();
+    SubjectModal maths;
+    maths.subjectId = 7;
+    TaskManagementPage tasks(maths, "Grade 10");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !tasks.isLoading() && !tasks.tasks().isEmpty(); }));
+    const SubjectCriterionModel task = SubjectCriterionModel::fromJson(criterion(6, 12, "Quiz", 40, 50));
+    const struct {
+        const char *name;
+        std::function<QCoro::Task<>()> open;
+        Json reply;
+        QStringList told;
+    } cases[] = {
+        {"task list", [&] { return tasks.showEditTaskDialog(task); },
+         Json{{"success", false}, {"desc", "Term 2 is closed"}, {"error", "Term 2 is closed"}}, {"Error: Term 2 is closed"}},
+        {"capture page", [&] { return capture->showEditCriterionDialog(task); },
+         Json{{"success", false}, {"desc", "Term 2 is closed"}, {"error", "Term 2 is closed"}}, {"Error: Term 2 is closed"}},
+        {"task list, other words", [&] { return tasks.showEditTaskDialog(task); },
+         Json{{"success", false}, {"desc", "Not saved"}, {"error", "Term 2 is closed"}}, {"Error: Not saved", "Error: Term 2 is closed"}},
+        {"capture page, other words", [&] { return capture->showEditCriterionDialog(task); },
+         Json{{"success", false}, {"desc", "Not saved"}, {"error", "Term 2 is closed"}}, {"Error: Not saved", "Error: Term 2 is closed"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.reply("updateSubjectCriterion", c.reply);
+        toaster.shown.clear();
+        auto shown = c.open();
+        ASSERT_TRUE(openDialog());
+        ASSERT_TRUE(press("marksDialogConfirm"));
+        // The page's own message follows the gateway's at once, when the reply is read.
+        ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().size() >= c.told.size(); }));
+        EXPECT_EQ(toastTexts(), c.told);
+        ASSERT_TRUE(press("marksDialogCancel")); // the refused dialog stays open
+        await(std::move(shown));
+    }
+}
+
 // The edit dialogs offer a task's stored weighting as it is, so an edit of something else sends
 // it back unchanged; a task without one stays without one.
 TEST_F(MarksPagesTest, EditingATaskSendsItsWeightingBackUnchanged) {

@@ -161,27 +161,27 @@ QCoro::Task<QList<SubjectModal>> MarksController::getSubjectsPerSchool(QString g
     co_return subjects;
 }
 
-QCoro::Task<WriteOutcome> MarksController::addSubjectCriterion(QString criterionScore, QString dataYear, QString description,
+QCoro::Task<MarksWrite> MarksController::addSubjectCriterion(QString criterionScore, QString dataYear, QString description,
                                                                QString grade, QString subjectId, QString term,
                                                                QString weighting) {
     co_return co_await MarksService::addSubjectCriterion(criterionScore, dataYear, description, grade, subjectId, term, weighting);
 }
-QCoro::Task<WriteOutcome> MarksController::updateSubjectCriterion(QString criterionScore, QString description, QString id,
+QCoro::Task<MarksWrite> MarksController::updateSubjectCriterion(QString criterionScore, QString description, QString id,
                                                                   QString weighting) {
     co_return co_await MarksService::updateSubjectCriterion(criterionScore, description, id, weighting);
 }
-QCoro::Task<WriteOutcome> MarksController::deleteSubjectCriterion(QString id) {
+QCoro::Task<MarksWrite> MarksController::deleteSubjectCriterion(QString id) {
     co_return co_await MarksService::deleteSubjectCriterion(id);
 }
-QCoro::Task<WriteOutcome> MarksController::addSubjectCriteriaActivity(QString activity, QString criterionId, QString rawMark,
+QCoro::Task<MarksWrite> MarksController::addSubjectCriteriaActivity(QString activity, QString criterionId, QString rawMark,
                                                                       std::optional<QString> weight) {
     co_return co_await MarksService::addSubjectCriteriaActivity(activity, criterionId, rawMark, weight);
 }
-QCoro::Task<WriteOutcome> MarksController::updateSubjectCriteriaActivity(QString activity, QString activityId,
+QCoro::Task<MarksWrite> MarksController::updateSubjectCriteriaActivity(QString activity, QString activityId,
                                                                          QString rawMark, std::optional<QString> weight) {
     co_return co_await MarksService::updateSubjectCriteriaActivity(activity, activityId, rawMark, weight);
 }
-QCoro::Task<WriteOutcome> MarksController::deleteSubjectCriteriaActivity(QString activityId) {
+QCoro::Task<MarksWrite> MarksController::deleteSubjectCriteriaActivity(QString activityId) {
     co_return co_await MarksService::deleteSubjectCriteriaActivity(activityId);
 }
 QCoro::Task<MarksWrite> MarksController::addCustomSubject(QString gradeNumber, QString name) {

@@ -60,15 +60,15 @@ public:
     QCoro::Task<QList<SubjectModal>> getSubjectsPerSchool(QString gradeLabel, bool showAll);
 
     // Writes; see MarksService.
-    QCoro::Task<WriteOutcome> addSubjectCriterion(QString criterionScore, QString dataYear, QString description, QString grade,
+    QCoro::Task<MarksWrite> addSubjectCriterion(QString criterionScore, QString dataYear, QString description, QString grade,
                                                   QString subjectId, QString term, QString weighting);
-    QCoro::Task<WriteOutcome> updateSubjectCriterion(QString criterionScore, QString description, QString id, QString weighting);
-    QCoro::Task<WriteOutcome> deleteSubjectCriterion(QString id);
-    QCoro::Task<WriteOutcome> addSubjectCriteriaActivity(QString activity, QString criterionId, QString rawMark,
+    QCoro::Task<MarksWrite> updateSubjectCriterion(QString criterionScore, QString description, QString id, QString weighting);
+    QCoro::Task<MarksWrite> deleteSubjectCriterion(QString id);
+    QCoro::Task<MarksWrite> addSubjectCriteriaActivity(QString activity, QString criterionId, QString rawMark,
                                                          std::optional<QString> weight);
-    QCoro::Task<WriteOutcome> updateSubjectCriteriaActivity(QString activity, QString activityId, QString rawMark,
+    QCoro::Task<MarksWrite> updateSubjectCriteriaActivity(QString activity, QString activityId, QString rawMark,
                                                             std::optional<QString> weight);
-    QCoro::Task<WriteOutcome> deleteSubjectCriteriaActivity(QString activityId);
+    QCoro::Task<MarksWrite> deleteSubjectCriteriaActivity(QString activityId);
     QCoro::Task<MarksWrite> addCustomSubject(QString gradeNumber, QString name);
     QCoro::Task<MarksWrite> deleteCustomSubject(QString subjectId);
     QCoro::Task<MarksWrite> addSubjectToVak(qint64 classId, QString subjectIds);

@@ -154,56 +154,56 @@ QCoro::Task<WriteOutcome> MarksService::addMarksFromAssignment(QString dataStrin
     co_return o;
 }
 
-QCoro::Task<WriteOutcome> MarksService::addSubjectCriterion(QString criterionScore, QString dataYear, QString description,
+QCoro::Task<MarksWrite> MarksService::addSubjectCriterion(QString criterionScore, QString dataYear, QString description,
                                                             QString grade, QString subjectId, QString term,
                                                             QString weighting) {
     Json params{{"SubjectId", subjectId}, {"Description", description}, {"Weighting", weighting},
                 {"CriterionScore", criterionScore}, {"Grade", grade}, {"Term", term}, {"DataYear", dataYear}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addSubjectCriterion"),
                                                                  marks_service_detail::wholeReply());
-    co_return createOutcome(r, QStringLiteral("adding the task"));
+    co_return toldOnce(r, createOutcome(r, QStringLiteral("adding the task")));
 }
 
-QCoro::Task<WriteOutcome> MarksService::updateSubjectCriterion(QString criterionScore, QString description, QString id,
+QCoro::Task<MarksWrite> MarksService::updateSubjectCriterion(QString criterionScore, QString description, QString id,
                                                                QString weighting) {
     Json params{{"id", id}, {"Description", description}, {"Weighting", weighting}, {"CriterionScore", criterionScore}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateSubjectCriterion"),
                                                                  marks_service_detail::wholeReply());
-    co_return outcome(r, marks_service_detail::noReply("the task may have been saved", "the task before saving it"));
+    co_return toldOnce(r, outcome(r, marks_service_detail::noReply("the task may have been saved", "the task before saving it")));
 }
 
-QCoro::Task<WriteOutcome> MarksService::deleteSubjectCriterion(QString id) {
+QCoro::Task<MarksWrite> MarksService::deleteSubjectCriterion(QString id) {
     Json params{{"id", id}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("deleteSubjectCriterion"),
                                                                  marks_service_detail::wholeReply());
-    co_return outcome(r, marks_service_detail::noReply("the task may have been deleted", "the tasks before deleting it"));
+    co_return toldOnce(r, outcome(r, marks_service_detail::noReply("the task may have been deleted", "the tasks before deleting it")));
 }
 
-QCoro::Task<WriteOutcome> MarksService::addSubjectCriteriaActivity(QString activity, QString criterionId, QString rawMark,
+QCoro::Task<MarksWrite> MarksService::addSubjectCriteriaActivity(QString activity, QString criterionId, QString rawMark,
                                                                    std::optional<QString> weight) {
     Json params{{"CriterionId", criterionId}, {"Activity", activity}, {"RawMark", rawMark}};
     if (weight)
         params["Weight"] = *weight;
     const GatewayReply r = co_await HttpService::instance().send(
         std::move(params), QStringLiteral("addSubjectCriteriaActivity"), marks_service_detail::wholeReply());
-    co_return createOutcome(r, QStringLiteral("adding the sub-task"));
+    co_return toldOnce(r, createOutcome(r, QStringLiteral("adding the sub-task")));
 }
 
-QCoro::Task<WriteOutcome> MarksService::updateSubjectCriteriaActivity(QString activity, QString activityId, QString rawMark,
+QCoro::Task<MarksWrite> MarksService::updateSubjectCriteriaActivity(QString activity, QString activityId, QString rawMark,
                                                                       std::optional<QString> weight) {
     Json params{{"ActivityID", activityId}, {"Activity", activity}, {"RawMark", rawMark}};
     if (weight)
         params["Weight"] = *weight;
     const GatewayReply r = co_await HttpService::instance().send(
         std::move(params), QStringLiteral("updateSubjectCriteriaActivity"), marks_service_detail::wholeReply());
-    co_return outcome(r, marks_service_detail::noReply("the subtask may have been saved", "the subtask before saving it"));
+    co_return toldOnce(r, outcome(r, marks_service_detail::noReply("the subtask may have been saved", "the subtask before saving it")));
 }
 
-QCoro::Task<WriteOutcome> MarksService::deleteSubjectCriteriaActivity(QString activityId) {
+QCoro::Task<MarksWrite> MarksService::deleteSubjectCriteriaActivity(QString activityId) {
     Json params{{"ActivityID", activityId}};
     const GatewayReply r = co_await HttpService::instance().send(
         std::move(params), QStringLiteral("deleteSubjectCriteriaActivity"), marks_service_detail::wholeReply());
-    co_return outcome(r, marks_service_detail::noReply("the subtask may have been deleted", "the subtasks before deleting it"));
+    co_return toldOnce(r, outcome(r, marks_service_detail::noReply("the subtask may have been deleted", "the subtasks before deleting it")));
 }
 
 QCoro::Task<std::optional<Json>> MarksService::fetchSchoolMarksConfig() {
@@ -248,6 +248,14 @@ MarksWrite MarksService::written(const GatewayReply &reply, const WriteOutcome &
     MarksWrite out;
     static_cast<WriteOutcome &>(out) = outcome;
     out.refusalShown = ReplyText::refusalShown(reply);
+    return out;
+}
+
+MarksWrite MarksService::toldOnce(const GatewayReply &reply, const WriteOutcome &outcome) {
+    MarksWrite out;
+    static_cast<WriteOutcome &>(out) = outcome;
+    out.refusalShown = ReplyText::refusalShown(reply) && !outcome.message.isEmpty() &&
+                       outcome.message.trimmed() == TypeUtil::textForm(TypeUtil::field(reply.refusedReply, "desc")).trimmed();
     return out;
 }
 

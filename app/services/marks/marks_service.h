@@ -60,21 +60,21 @@ public:
 
     // Criteria and sub-tasks. A weight that is none is not sent at all.
     // "addSubjectCriterion": "SubjectId", "Description", "Weighting", "CriterionScore", "Grade", "Term", "DataYear".
-    static QCoro::Task<WriteOutcome> addSubjectCriterion(QString criterionScore, QString dataYear, QString description,
+    static QCoro::Task<MarksWrite> addSubjectCriterion(QString criterionScore, QString dataYear, QString description,
                                                          QString grade, QString subjectId, QString term, QString weighting);
     // "updateSubjectCriterion": "id", "Description", "Weighting", "CriterionScore".
-    static QCoro::Task<WriteOutcome> updateSubjectCriterion(QString criterionScore, QString description, QString id,
+    static QCoro::Task<MarksWrite> updateSubjectCriterion(QString criterionScore, QString description, QString id,
                                                             QString weighting);
     // "deleteSubjectCriterion": "id".
-    static QCoro::Task<WriteOutcome> deleteSubjectCriterion(QString id);
+    static QCoro::Task<MarksWrite> deleteSubjectCriterion(QString id);
     // "addSubjectCriteriaActivity": "CriterionId", "Activity", "RawMark"[, "Weight"].
-    static QCoro::Task<WriteOutcome> addSubjectCriteriaActivity(QString activity, QString criterionId, QString rawMark,
+    static QCoro::Task<MarksWrite> addSubjectCriteriaActivity(QString activity, QString criterionId, QString rawMark,
                                                                 std::optional<QString> weight);
     // "updateSubjectCriteriaActivity": "ActivityID", "Activity", "RawMark"[, "Weight"].
-    static QCoro::Task<WriteOutcome> updateSubjectCriteriaActivity(QString activity, QString activityId, QString rawMark,
+    static QCoro::Task<MarksWrite> updateSubjectCriteriaActivity(QString activity, QString activityId, QString rawMark,
                                                                    std::optional<QString> weight);
     // "deleteSubjectCriteriaActivity": "ActivityID".
-    static QCoro::Task<WriteOutcome> deleteSubjectCriteriaActivity(QString activityId);
+    static QCoro::Task<MarksWrite> deleteSubjectCriteriaActivity(QString activityId);
 
     // "getSchoolMarksConfig": the whole reply when the backend confirmed it.
     static QCoro::Task<std::optional<Json>> fetchSchoolMarksConfig();
@@ -94,6 +94,9 @@ public:
     static WriteOutcome outcome(const GatewayReply &reply, const QString &noReply = QString());
     // `outcome` with whether the gateway has shown the refusal's reason.
     static MarksWrite written(const GatewayReply &reply, const WriteOutcome &outcome);
+    // `outcome` with whether its message is the very reason the gateway has shown already, so
+    // that a page saying it again would repeat it (other words of the backend are still said).
+    static MarksWrite toldOnce(const GatewayReply &reply, const WriteOutcome &outcome);
     // The same for a create: when no reply came after it went out, the backend may have made the
     // record, and the message says to check before adding it again (`job`: "adding the task").
     static WriteOutcome createOutcome(const GatewayReply &reply, const QString &job);

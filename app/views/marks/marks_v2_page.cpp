@@ -108,8 +108,11 @@ void chainAfter(QWidget *anchor, const QList<QPushButton *> &controls) {
 }
 // Weighting on a card or chip: 40% or 12.5%; nothing when 0 or less.
 QString percentText(double w) { return w > 0 ? MarkRules::wholeOrOneDecimal(w) + QLatin1Char('%') : QString(); }
-// A dialog's write that was refused or failed: the backend's text, else what failed.
-void editFailed(const WriteOutcome &outcome, const char *failedText) {
+// A dialog's write that was refused or failed: the backend's text, else what failed; not the
+// school's reason again when the gateway has shown it already.
+void editFailed(const MarksWrite &outcome, const char *failedText) {
+    if (outcome.refusalShown)
+        return;
     TopSnackBar::error(QStringLiteral("Error"), outcome.message.isEmpty() ? QString::fromUtf8(failedText) : outcome.message);
 }
 // A sub-task's weight is optional: an empty field sends none.
@@ -123,7 +126,7 @@ std::optional<QString> weightSent(const QString &typed) {
 }
 // A delete answered after the page was left (Back): a failure or a missing reply is still said,
 // else the teacher would take it as deleted. Not to the next user, nor at another school.
-void tellLeftDelete(const SentFor &sentFor, const WriteOutcome &outcome, const char *failedText) {
+void tellLeftDelete(const SentFor &sentFor, const MarksWrite &outcome, const char *failedText) {
     if (!sentFor.stillHere())
         return;
     if (outcome.ok && outcome.queued)
@@ -1051,7 +1054,7 @@ QCoro::Task<> MarksV2Page::historyThenReload() {
     co_await getSubjectCriteria();
 }
 
-QCoro::Task<> MarksV2Page::afterEdit(WriteOutcome outcome, const char *failedText) {
+QCoro::Task<> MarksV2Page::afterEdit(MarksWrite outcome, const char *failedText) {
     QPointer<MarksV2Page> alive(this);
     if (outcome.ok && outcome.queued) {
         // Kept offline: the school still has it, and offline the read would show the tasks as not
@@ -1123,7 +1126,7 @@ QCoro::Task<bool> MarksV2Page::addCriterion(QPointer<MarksV2Page> page, QStringL
     const QString subjectId = s.subjectId ? QString::number(*s.subjectId) : QString();
     const QString term = QStringLiteral("Term") + QString::number(page->m_state.selectedTerm + 1);
     const QString weighting = MarkRules::realText(values[1]).value_or(QStringLiteral("0.0"));
-    const WriteOutcome o =
+    const MarksWrite o =
         co_await MarksController::ensure().addSubjectCriterion(score, year, description, grade, subjectId, term, weighting);
     if (page && !o.ok)
         marks_v2_page_detail::editFailed(o, "Failed to add criterion");
@@ -1164,7 +1167,7 @@ QCoro::Task<bool> MarksV2Page::addActivity(QPointer<MarksV2Page> page, SubjectCr
         co_return true; // no criterion to add it under: the dialog closes without a write
     const std::optional<QString> weight = marks_v2_page_detail::weightSent(values[2]);
     const QString name = values[0].trimmed(), criterionId = QString::number(*row.criterionId), raw = values[1].trimmed();
-    const WriteOutcome o = co_await MarksController::ensure().addSubjectCriteriaActivity(name, criterionId, raw, weight);
+    const MarksWrite o = co_await MarksController::ensure().addSubjectCriteriaActivity(name, criterionId, raw, weight);
     if (page && !o.ok)
         marks_v2_page_detail::editFailed(o, "Failed to add subtask");
     settleDialogWrite(page, o);
@@ -1212,7 +1215,7 @@ QCoro::Task<> MarksV2Page::showEditActivityDialog(SubjectCriterionModel row) {
         if (!deleting)
             co_return; // a second dialog confirmed while the first delete was out
         const SentFor sentFor = SentFor::now();
-        const WriteOutcome o = co_await MarksController::ensure().deleteSubjectCriteriaActivity(activityId);
+        const MarksWrite o = co_await MarksController::ensure().deleteSubjectCriteriaActivity(activityId);
         deleting.reset();
         if (!alive) {
             marks_v2_page_detail::tellLeftDelete(sentFor, o, "Failed to delete subtask");
@@ -1231,7 +1234,7 @@ QCoro::Task<bool> MarksV2Page::updateActivity(QPointer<MarksV2Page> page, Subjec
         co_return true; // nothing to update: the dialog closes without a write
     const std::optional<QString> weight = marks_v2_page_detail::weightSent(values[2]);
     const QString name = values[0].trimmed(), activityId = QString::number(*row.activityId), raw = values[1].trimmed();
-    const WriteOutcome o = co_await MarksController::ensure().updateSubjectCriteriaActivity(name, activityId, raw, weight);
+    const MarksWrite o = co_await MarksController::ensure().updateSubjectCriteriaActivity(name, activityId, raw, weight);
     if (page && !o.ok)
         marks_v2_page_detail::editFailed(o, "Failed to update subtask");
     settleDialogWrite(page, o);
@@ -1281,7 +1284,7 @@ QCoro::Task<> MarksV2Page::showEditCriterionDialog(SubjectCriterionModel row) {
         if (!deleting)
             co_return; // a second dialog confirmed while the first delete was out
         const SentFor sentFor = SentFor::now();
-        const WriteOutcome o = co_await MarksController::ensure().deleteSubjectCriterion(id);
+        const MarksWrite o = co_await MarksController::ensure().deleteSubjectCriterion(id);
         deleting.reset();
         if (!alive) {
             marks_v2_page_detail::tellLeftDelete(sentFor, o, "Failed to delete");
@@ -1301,7 +1304,7 @@ QCoro::Task<bool> MarksV2Page::updateCriterion(QPointer<MarksV2Page> page, Subje
     const QString score = values[2].trimmed(), description = values[0].trimmed(), id = QString::number(*row.id);
     // A field left empty is sent empty, as the task list sends it, not as a weighting of 0.
     const QString weighting = MarkRules::realText(values[1]).value_or(QString());
-    const WriteOutcome o = co_await MarksController::ensure().updateSubjectCriterion(score, description, id, weighting);
+    const MarksWrite o = co_await MarksController::ensure().updateSubjectCriterion(score, description, id, weighting);
     if (page && !o.ok)
         marks_v2_page_detail::editFailed(o, "Failed to update");
     settleDialogWrite(page, o);

@@ -104,7 +104,7 @@ private:
     QCoro::Task<> getSubjects();
     QCoro::Task<> loadAllGroupedMarks(QList<SubjectCriterionModel> rows, int generation);
     QCoro::Task<> getMarksSubAssignment(SubjectCriterionModel subTask, int generation);
-    QCoro::Task<> afterEdit(WriteOutcome outcome, const char *failedText); // failedText: a literal
+    QCoro::Task<> afterEdit(MarksWrite outcome, const char *failedText); // failedText: a literal
     // Reads the subject again and goes back to the criterion and sub-task the teacher was on
     // (a save that got no reply in time; the reload itself starts at the first criterion).
     QCoro::Task<> readAgainKeepingPlace();

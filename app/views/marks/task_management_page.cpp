@@ -260,11 +260,11 @@ QCoro::Task<bool> TaskManagementPage::addTask(QPointer<TaskManagementPage> page,
     const QString subjectId = page->m_subject.subjectId ? QString::number(*page->m_subject.subjectId) : QString();
     const QString score = values[2].trimmed(), description = values[0].trimmed(), weighting = task_management_page_detail::weightingSent(values[1]);
     const QString grade = page->gradeNum(), term = QStringLiteral("Term") + page->termNumber(), year = page->m_dataYear;
-    const WriteOutcome o =
+    const MarksWrite o =
         co_await MarksController::ensure().addSubjectCriterion(score, year, description, grade, subjectId, term, weighting);
     if (page)
         page->m_keptOffline = o.ok && o.queued;
-    if (page && !o.ok)
+    if (page && !o.ok && !o.refusalShown) // the school's reason the gateway has shown already
         TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to add task") : o.message);
     if (page && o.outcomeUnknown) // it may have been done: the list behind the dialog is read again
         fireAndForget(page->loadCriteria(), QStringLiteral("tasks after no reply"));
@@ -310,10 +310,10 @@ QCoro::Task<bool> TaskManagementPage::updateTask(QPointer<TaskManagementPage> pa
         co_return false;
     const QString score = values[2].trimmed(), description = values[0].trimmed(), weighting = task_management_page_detail::weightingSent(values[1]);
     const QString id = task.id ? QString::number(*task.id) : QString();
-    const WriteOutcome o = co_await MarksController::ensure().updateSubjectCriterion(score, description, id, weighting);
+    const MarksWrite o = co_await MarksController::ensure().updateSubjectCriterion(score, description, id, weighting);
     if (page)
         page->m_keptOffline = o.ok && o.queued;
-    if (page && !o.ok)
+    if (page && !o.ok && !o.refusalShown) // the school's reason the gateway has shown already
         TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to update task") : o.message);
     if (page && o.outcomeUnknown) // it may have been done: the list behind the dialog is read again
         fireAndForget(page->loadCriteria(), QStringLiteral("tasks after no reply"));
@@ -336,14 +336,14 @@ QCoro::Task<> TaskManagementPage::confirmDeleteTask(SubjectCriterionModel task) 
         co_return; // confirmed in a second dialog while the first delete was out
     const QString id = task.id ? QString::number(*task.id) : QString();
     const SentFor sentFor = SentFor::now();
-    const WriteOutcome o = co_await MarksController::ensure().deleteSubjectCriterion(id);
+    const MarksWrite o = co_await MarksController::ensure().deleteSubjectCriterion(id);
     if (!alive) {
         // Left (Back) while the delete was out, it went on: a failure or a missing reply is still
         // said, else the teacher would take the task as deleted. Not to the next user, nor at
         // another school.
         if (sentFor.stillHere() && o.ok && o.queued)
             MarksTexts::tellSavedOffline();
-        else if (sentFor.stillHere() && !o.ok)
+        else if (sentFor.stillHere() && !o.ok && !o.refusalShown)
             TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to delete task") : o.message);
         co_return;
     }
@@ -357,7 +357,8 @@ QCoro::Task<> TaskManagementPage::confirmDeleteTask(SubjectCriterionModel task) 
         TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Task deleted"));
         co_await loadCriteria();
     } else {
-        TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to delete task") : o.message);
+        if (!o.refusalShown) // the school's reason the gateway has shown already
+            TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to delete task") : o.message);
         if (o.outcomeUnknown)
             co_await loadCriteria();
     }
