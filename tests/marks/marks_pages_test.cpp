@@ -3342,8 +3342,12 @@ TEST_F(MarksPagesTest, MovingToAnotherLearnerWhileTypingLandsOnThatLearner) {
     MarksGridView *grid = page->markGrid();
     const std::vector<std::pair<const char *, std::function<void()>>> moves = {
         {"click", [&] {
-             const QRect cell = grid->visualRect(grid->model()->index(1, MarksGridModel::MarkColumn));
-             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+             // Where the field is seen: rows built anew are laid out from the event loop (the
+             // learners' column takes its width there), and a point taken before that can fall
+             // outside every cell.
+             const QModelIndex second = grid->model()->index(1, MarksGridModel::MarkColumn);
+             ASSERT_TRUE(testutil::waitUntil([&] { return grid->indexAt(grid->visualRect(second).center()) == second; }));
+             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(second).center());
          }},
         {"arrow down", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); }},
         {"field opened", [&] { page->markEditor(1); }},
