@@ -3318,13 +3318,15 @@ TEST_F(MarksPagesTest, AReadLandingWhileAMarkIsTypedKeepsTheFieldOpen) {
     page->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
     MarksCriteriaBar *bar = page->criteriaBar();
-    QTest::mouseClick(bar->viewport(), Qt::LeftButton, {}, bar->visualRect(bar->model()->index(1, 0)).center());
+    const QModelIndex test = bar->model()->index(1, 0);
+    ASSERT_TRUE(testutil::waitUntil([&] { return bar->indexAt(bar->visualRect(test).center()) == test; })); // laid out
+    QTest::mouseClick(bar->viewport(), Qt::LeftButton, {}, bar->visualRect(test).center());
     ASSERT_EQ(page->state().selectedCriterion, 1);
     QLineEdit *field = page->markEditor(1);
     ASSERT_TRUE(field);
     field->setFocus();
     QTest::keyClick(field, Qt::Key_3);
-    QTest::qWait(300); // the criterion's reads land
+    ASSERT_TRUE(readsAnswered()); // the page's reads land
     auto *now = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     ASSERT_TRUE(now);
     EXPECT_EQ(now->accessibleName(), "Marks Ben Botha");
