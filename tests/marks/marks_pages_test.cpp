@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -3332,6 +3333,30 @@ TEST_F(MarksPagesTest, AReadLandingWhileAMarkIsTypedKeepsTheFieldOpen) {
     EXPECT_EQ(now->accessibleName(), "Marks Ben Botha");
     QTest::keyClick(now, Qt::Key_0);
     EXPECT_EQ(page->markText(1), "30");
+}
+
+// Going from a task with sub-tasks to one without and back (the totals column hidden and shown
+// again) leaves the list's columns as wide as they are drawn: a click on a learner's mark field
+// lands on it (the columns' length came out wrong, at times below zero, and a click then fell in
+// no column).
+TEST_F(MarksPagesTest, MarkFieldsStayClickableAcrossGroupedAndSingleTasks) {
+    auto page = openCapture();
+    ASSERT_TRUE(readsAnswered());
+    MarksGridView *grid = page->markGrid();
+    QHeaderView *columns = grid->horizontalHeader();
+    for (const int entry : {1, 0, 1, 0}) {
+        SCOPED_TRACE(entry);
+        fireAndForget(page->selectEntry(entry), QStringLiteral("select entry"));
+        int drawn = 0;
+        for (int c = 0; c < columns->count(); ++c)
+            drawn += columns->isSectionHidden(c) ? 0 : columns->sectionSize(c);
+        EXPECT_EQ(columns->length(), drawn);
+    }
+    ASSERT_TRUE(readsAnswered());
+    const QModelIndex second = grid->model()->index(1, MarksGridModel::MarkColumn);
+    ASSERT_TRUE(testutil::waitUntil([&] { return grid->indexAt(grid->visualRect(second).center()) == second; }));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(second).center());
+    EXPECT_EQ(grid->currentIndex().row(), 1);
 }
 
 // Moving to another learner while a mark is typed (a click, an arrow key, a field opened on that

@@ -462,9 +462,11 @@ void MarksGridView::setGridModel(MarksGridModel *model) {
         horizontalHeader()->resizeSection(MarksGridModel::MarkColumn, MarksGridDelegate::kMarkColumnWidth);
     };
     fixedWidths();
-    // Other marks shown reset the model, and the header gives every column its default width: the
-    // mark field, wider than that, ran past the list's right edge and was cut there.
-    connect(model, &QAbstractItemModel::modelReset, this, fixedWidths);
+    // Other marks shown reset the model, and the header gives every column its default width:
+    // refreshLayout(), which follows every reset, sets the fixed widths again. Not from the reset
+    // itself: sections resized while the header takes in the reset (the totals column shown or
+    // hidden anew, a grouped task after a single one) left its length wrong, and a click on a
+    // learner's mark field then fell in no column.
     connect(model, &MarksGridModel::markEdited, this, [this](int learner) { fitRow(learner); });
     // The learners' lines break at the column's width: a wider or narrower window fits them anew.
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
