@@ -2604,6 +2604,47 @@ TEST_F(SampleBackendTest, ALearnerRecordIsFoundByIdOrAdmissionNumber) {
     }
 }
 
+// The school's records agree after an edit: a learner renamed (on Edit Learner or the full editor) is
+// listed under the new name, and a class renamed or deleted is so on the timetables too, not left
+// there under its old name or as a lesson of a class that is gone.
+TEST_F(SampleBackendTest, EditedLearnersAndClassesReadTheSameEverywhere) {
+    const auto learner = [this] { return call({{"path", "getLearnerDetails"}, {"SID", "501"}, {"LID", "5001"}}).body["data"]; };
+    const Json before = learner();
+    for (const char *action : {"updateLearner", "updateLearnerFull_v2"}) {
+        SCOPED_TRACE(action);
+        ASSERT_EQ(call({{"path", action}, {"SID", "501"}, {"ID", "5001"}, {"Name", "Themba"}, {"Surname", "Zulu"}}).body["success"], true);
+        EXPECT_EQ(learner()["FullName"], "Themba Zulu");
+        ASSERT_EQ(call({{"path", action}, {"SID", "501"}, {"ID", "5001"}, {"Surname", "Mthembu"}}).body["success"], true);
+        EXPECT_EQ(learner()["FullName"], "Themba Mthembu"); // a surname alone keeps the name
+        call({{"path", action}, {"SID", "501"}, {"ID", "5001"}, {"Name", before["Name"].get<QString>()},
+              {"Surname", before["Surname"].get<QString>()}});
+        EXPECT_EQ(learner()["FullName"], before["FullName"]);
+    }
+
+    const auto week = [this] {
+        return call({{"path", "getLearnersTimeTable"}, {"SID", "501"}, {"LID", "2001"}, {"case", "teachers"}, {"selectedDay", ""}})
+            .body["data"];
+    };
+    const auto lessonsOf = [&week](const QString &classId) {
+        QStringList names;
+        for (const Json &e : week())
+            if (e["KlasID"] == Json(classId))
+                names << e["VakPrefix"].get<QString>();
+        return names;
+    };
+    const Json added = call({{"path", "addClassesV2"}, {"SID", "501"}, {"Vak", "Drama 10Z"}, {"TID", "2001"}, {"TypeID", "2"}}).body;
+    ASSERT_EQ(added["success"], true);
+    const QString id = added["data"]["ID"].get<QString>();
+    const QString slot = QStringLiteral(R"([{"KlasID":"%1","Dae":"5","Periode":"8","KlasLokaalID":"","SID":"501"}])").arg(id);
+    ASSERT_EQ(call({{"path", "addTimeTableClassAllocated"}, {"SID", "501"}, {"params", slot}, {"force", "1"}}).body["success"], true);
+    ASSERT_EQ(lessonsOf(id), QStringList{"Drama 10Z"});
+    ASSERT_EQ(call({{"path", "updateClasses"}, {"SID", "501"}, {"ID", id}, {"Vak", "Theatre 10Z"}, {"TID", "0"}, {"LokaalID", "0"},
+                    {"TypeID", "0"}}).body["success"], true);
+    EXPECT_EQ(lessonsOf(id), QStringList{"Theatre 10Z"});
+    ASSERT_EQ(call({{"path", "deleteClassesV2"}, {"SID", "501"}, {"ID", id}}).body["success"], true);
+    EXPECT_EQ(lessonsOf(id), QStringList{});
+}
+
 // A learner with a report card of their own gets it (the parent's child at the primary school),
 // on screen and in the PDF; any other learner gets the high-school card.
 TEST_F(SampleBackendTest, ReportCardsAndAttendanceAreThoseOfTheLearnerAskedFor) {

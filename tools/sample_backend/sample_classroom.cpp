@@ -1,5 +1,7 @@
 #include "sample_classroom.h"
 
+#include <algorithm>
+
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -720,6 +722,15 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
             (*c)["TID"] = field("TID");
         if (field("TypeID") != "0")
             (*c)["TypeID"] = field("TypeID");
+        // The class's lessons carry its name and teacher: the timetables show the class as it is now.
+        const Json *teacher = findById(s.teachers, text((*c)["TID"]));
+        for (Json &e : s.timetable)
+            if (text(e["KlasID"]) == text((*c)["ID"])) {
+                e["VakPrefix"] = (*c)["VakPrefix"];
+                e["TeacherID"] = (*c)["TID"];
+                if (teacher)
+                    e["TeacherFullName"] = fullName(*teacher);
+            }
         return json(Json{{"success", true}, {"desc", "Class renamed"}, {"data", true}});
     }
     if (a == "deleteClassesV2" || a == "mergeClasses") {
@@ -742,6 +753,10 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
                 break;
             }
         s.members.remove(source);
+        // Its lessons go with it: a class that is gone is on no one's timetable.
+        s.timetable.erase(std::remove_if(s.timetable.begin(), s.timetable.end(),
+                                         [&source](const Json &e) { return text(e["KlasID"]) == source; }),
+                          s.timetable.end());
         if (a == "deleteClassesV2")
             return json(Json{{"success", true}, {"message", "Class deleted"}});
         return json(Json{{"success", true}, {"message", "Classes merged"}, {"learnersMoved", moved}});
@@ -798,6 +813,9 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         for (const auto &[k, v] : r.fields)
             if (k != "path" && k != "token" && k != "SID" && k != "school_id" && k != "ID" && k != "LID")
                 (*l)[k.toStdString()] = v;
+        // The lists show the full name: a renamed learner is listed under the new one.
+        if (r.hasField(QStringLiteral("Name")) || r.hasField(QStringLiteral("Surname")))
+            (*l)["FullName"] = text((*l)["Name"]) + QLatin1Char(' ') + text((*l)["Surname"]);
         return json(Json{{"success", true}, {"desc", "Learner updated"}, {"data", true}});
     }
     if (a == "addDiscipline") {
