@@ -193,13 +193,15 @@ TEST_F(ClassAdminTest, LearnersAddedToTheSchoolReportRefusalsAsFailures) {
 }
 
 TEST_F(ClassAdminTest, ADisciplineAwardSendsOneRequestPerLearnerAndOneSummary) {
-    // Learners A* succeed, D* were given the award moments before, F* fail.
+    // Learners A* succeed, D* were given the award moments before, F* fail, U* are not confirmed.
     backend.replyWith("addDiscipline", [](const StandInRequest &r) {
         const QString n = r.field("AdminNr");
         if (n.startsWith('D'))
             return StandInReply::json(Json{{"success", true}, {"data", Json{{"isDuplicate", true}}}});
         if (n.startsWith('F'))
             return StandInReply::json(Json{{"success", false}, {"desc", "Learner left the school"}});
+        if (n.startsWith('U')) // answered without saying it was recorded
+            return StandInReply::json(Json{{"code", 200}, {"data", Json{{"isDuplicate", false}}}});
         return StandInReply::json(Json{{"success", true}, {"data", Json{{"isDuplicate", false}}}});
     });
     struct Case {
@@ -217,6 +219,8 @@ TEST_F(ClassAdminTest, ADisciplineAwardSendsOneRequestPerLearnerAndOneSummary) {
         {"A1,F1,F2", false, true, {"Partial Success: Demerit added for 1 learner. Failed for 2 learners."}},
         {"A1", false, true, {"Demerit Added: Demerit added for 1 learner"}},
         {"F1,F2", true, false, {}},
+        {"A1,U1", true, true, {"Partial Success: Merit added for 1 learner. Failed for 1 learner."}},
+        {"U1,U2", false, false, {}},
         {"", true, true, {}},
     };
     for (const Case &c : cases) {

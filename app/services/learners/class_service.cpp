@@ -496,6 +496,11 @@ QCoro::Task<QString> ClassService::processSingleDemerit(QString admissionNumber,
     // Kept offline to be sent later: the school does not have it yet.
     if (r.kind == GatewayReply::Kind::Queued)
         co_return QStringLiteral("queued");
+    // A reply that does not say it was recorded (no "success" true) is no award given.
+    if (!r.confirmed()) {
+        Console::line(QStringLiteral("addDiscipline not confirmed for ") + admissionNumber);
+        co_return QStringLiteral("failed");
+    }
     if (class_service_detail::isTrue(TypeUtil::field(r.value, "isDuplicate"))) {
         Console::line(QStringLiteral("addDiscipline duplicate for ") + admissionNumber);
         co_return QStringLiteral("duplicate");
