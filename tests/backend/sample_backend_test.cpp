@@ -2479,6 +2479,36 @@ TEST_F(SampleBackendTest, TermsConsentsAndAccountDeletionAreKeptForTheRun) {
     }
 }
 
+// Forgot password and Create Account on the sign-in page, with the fields they send: taken for the
+// addresses they fit, refused with the reason for the others.
+TEST_F(SampleBackendTest, PasswordMailsAndAccountRequestsAreAnswered) {
+    auto ask = [this](const QString &email, const QString &name, const QString &surname, const QString &create) {
+        return call({{"path", "userPasswordRecoveryV2"}, {"Email", email}, {"Name", name}, {"Surname", surname},
+                     {"createAccount", create}, {"sendEmail", "1"}, {"welcomeEmail", "1"}})
+            .body;
+    };
+    struct Case {
+        const char *email, *name, *surname, *create;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"Parent@Sample.School", "", "", "", true},        // a reset for a sample account
+        {"someone@sample.school", "", "", "", false},      // no such account
+        {"new.parent@sample.school", "Lerato", "Dube", "1", true},
+        {"parent@sample.school", "Lerato", "Dube", "1", false}, // the account exists already
+        {"new.parent@sample.school", "", "Dube", "1", false},
+        {"", "", "", "", false},
+    };
+    for (const Case &c : cases) {
+        const Json reply = ask(c.email, c.name, c.surname, c.create);
+        EXPECT_EQ(reply["success"], c.taken) << c.email << " " << c.create;
+        EXPECT_FALSE(reply.value("desc", std::string()).empty()) << c.email;
+    }
+    // A reset changes no password: the account signs in as before.
+    const Answer again = call({{"path", "loginUserV2"}, {"GoogleEmail", "parent@sample.school"}, {"GooglePassword", "sample"}});
+    EXPECT_EQ(again.body["success"], true);
+}
+
 // CPTD: the activity options, the school's records as the attendance list reads them, and a new one.
 TEST_F(SampleBackendTest, CptdActivitiesAreKeptForTheRun) {
     ASSERT_EQ(call({{"path", "getOptions"}, {"search", "first aid"}}).body["data"].size(), 1u);

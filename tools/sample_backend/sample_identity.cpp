@@ -65,6 +65,7 @@ bool SampleIdentity::load(const QString &fixturesDir, QString *error) {
         const QString token = jsonString(a.value("token", Json()));
         if (!token.isEmpty())
             m_userOfToken.insert(token, QString::fromStdString(id));
+        m_accountEmails << jsonString(a.value("email", Json())).trimmed().toLower();
     }
     const Json classroom = readOptional(QDir(fixturesDir).filePath("classroom/classroom.json"));
     if (classroom.is_object() && classroom.contains("schools") && classroom["schools"].is_object())
@@ -253,6 +254,25 @@ std::optional<StandInReply> SampleIdentity::answerAccount(const StandInRequest &
                                 {"version", s(version)},
                                 {"recorded_at", s(SampleSupport::now())}});
         return StandInReply::json(done("Consent recorded", Json::array()));
+    }
+    if (a == "userPasswordRecoveryV2") {
+        // The sign-in page's Forgot password and Create Account. The sample mails no one and keeps
+        // its own accounts as they are: a sample account's password stays the one it has.
+        const QString email = r.field("Email").trimmed().toLower();
+        if (email.isEmpty())
+            return StandInReply::json(refused(QStringLiteral("Please enter your email address")));
+        const bool known = m_accountEmails.contains(email);
+        if (r.field("createAccount") == "1") {
+            if (known)
+                return StandInReply::json(
+                    refused(QStringLiteral("An account with this email address exists already. Use Forgot password instead")));
+            if (r.field("Name").trimmed().isEmpty() || r.field("Surname").trimmed().isEmpty())
+                return StandInReply::json(refused(QStringLiteral("Please enter your name and surname")));
+            return StandInReply::json(done("Account request taken (the sample school mails no one and signs in its own accounts only)"));
+        }
+        if (!known)
+            return StandInReply::json(refused(QStringLiteral("No account has this email address")));
+        return StandInReply::json(done("Password mail taken (the sample school mails no one: the password stays as it is)"));
     }
     if (a == "deleteAccount") {
         const QString id = r.field("id").trimmed();

@@ -5,7 +5,8 @@
 // account to a school's records: a teacher by the email the school has for them (the emailed code
 // is always "123456" here, nothing is mailed) and a parent to learners by their ID numbers. Seeded from
 // "identity/identity.json", the accounts in "users.json" and the teachers in
-// "classroom/classroom.json"; changes live in memory only.
+// "classroom/classroom.json"; changes live in memory only. Password mails and account requests are
+// answered as taken for the addresses they fit, and nothing is mailed or changed.
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -51,6 +52,7 @@ private:
     Json m_data = Json::object();
     Json m_terms = Json::object();          // user ID -> {"hasAcceptedTerms", "termsAcceptedDate", "consents"}
     QHash<QString, QString> m_userOfToken;  // session token -> user ID
+    QStringList m_accountEmails;            // the sample accounts' emails, in lower case
     QHash<QString, Json> m_teachers;        // teacher ID -> record, for the names on CPTD records
     QStringList m_schools;                  // the classroom's school IDs
     QHash<QString, QString> m_linkCodes;    // email (lower case) -> the code sent to it
