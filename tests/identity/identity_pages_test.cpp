@@ -1774,6 +1774,53 @@ TEST_F(IdentityPagesTest, UserEditorKeepsWhatWasTypedWhenTheSaveFails) {
     EXPECT_TRUE(toastTexts().contains("Success: User updated successfully"));
 }
 
+// The user editor left (Back) while its change is out: what became of it is still said, or a
+// refused change would pass for saved; after a sign-out or a move to another school it is said to
+// no one there.
+TEST_F(IdentityPagesTest, UserEditorLeftWhileSavingStillSaysWhatBecameOfTheChange) {
+    const struct {
+        const char *name;
+        Json reply;
+        int meanwhile; // 0 nothing, 1 another session, 2 another school
+        QStringList toasts;
+    } cases[] = {
+        {"saved", Json{{"success", true}, {"data", Json{{"success", true}}}}, 0, {"Success: User updated successfully"}},
+        {"not taken", Json{{"success", true}, {"data", Json{{"success", false}}}}, 0,
+         {"Update Failed: The user could not be updated. Please try again."}},
+        {"not taken, signed in anew", Json{{"success", true}, {"data", Json{{"success", false}}}}, 1, {}},
+        {"not taken, other school", Json{{"success", true}, {"data", Json{{"success", false}}}}, 2, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        KvStore::instance().setString("TOKEN", kToken);
+        selectSchool("1");
+        users->editedUser.set(UserModel::fromJson(Json{{"ID", "1002"}, {"Name", "Sipho"}, {"Surname", "Dube"}, {"Geslag", "Male"}}));
+        fireAndForget(Navigator::instance().offAllNamed("/QRCodeGene"), "base");
+        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; }));
+        fireAndForget(Navigator::instance().toNamed("/EditUser"), "open");
+        ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<EditUser *>(Navigator::instance().currentPage()); }));
+        QPointer<EditUser> page = qobject_cast<EditUser *>(Navigator::instance().currentPage());
+        backend.reply("updateUser", c.reply);
+        backend.delay("updateUser", 300);
+        const int sent = backend.count("updateUser");
+        fireAndForget(page->save(), "save");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("updateUser") == sent + 1; }));
+        Navigator::instance().back();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // as the window's loop does next
+        ASSERT_TRUE(page.isNull());
+        if (c.meanwhile == 1)
+            KvStore::instance().setString("TOKEN", "another-session");
+        if (c.meanwhile == 2) {
+            Json other = channel("502", "1");
+            channels->selectedChannel.set(ChannelsModel::fromJson(other));
+        }
+        toaster.shown.clear();
+        QTest::qWait(500);
+        EXPECT_EQ(toastTexts(), c.toasts);
+        EXPECT_EQ(Navigator::instance().currentRoute(), "/QRCodeGene");
+    }
+}
+
 // A name or surname of blanks is missing: the check's dialog names it and nothing is sent.
 TEST_F(IdentityPagesTest, UserAndLearnerEditorsRefuseBlankNames) {
     const auto dialogText = [this] {

@@ -24,6 +24,7 @@
 #include "services/app_navigation.h"
 #include "ui/navigator.h"
 #include "utils/files/upload_to_server.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/image_cache/app_image_cache.h"
 #include "utils/image_cache/disk_image_cache.h"
 #include "utils/image_orientation_fix.h"
@@ -206,11 +207,16 @@ QCoro::Task<> EditUser::save() {
     changes.Surname = m_surname->text();
     changes.Geslag = m_gender->text();
     changes.Cell = m_cell->text();
+    // The page gone (Back) while the change is out: what became of it is still said, to the same
+    // session at the same school only; a failure left unsaid would pass for saved.
+    const SentFor sentFor = SentFor::now();
     const UserController::UserUpdate outcome = co_await u->updateUser(m_userId, changes);
-    if (!alive)
+    if (!alive && !sentFor.stillHere())
         co_return;
-    m_saving = false;
-    m_update->setBusy(false);
+    if (alive) {
+        m_saving = false;
+        m_update->setBusy(false);
+    }
     if (outcome == UserController::UserUpdate::NoReply) {
         // It may have been saved: not told as failed. The page stays with what was typed.
         IdentitySnacks::show(false, QStringLiteral("No reply"),
@@ -224,7 +230,8 @@ QCoro::Task<> EditUser::save() {
         // what was typed.
         IdentitySnacks::show(true, QStringLiteral("Saved offline"),
                              QStringLiteral("The user's details will be sent once you are back online."), false, 4000);
-        Navigator::instance().backFrom(this);
+        if (alive)
+            Navigator::instance().backFrom(this);
         co_return;
     }
     if (outcome != UserController::UserUpdate::Saved) {
@@ -234,7 +241,8 @@ QCoro::Task<> EditUser::save() {
         co_return;
     }
     IdentitySnacks::show(true, QStringLiteral("Success"), QStringLiteral("User updated successfully"));
-    Navigator::instance().backFrom(this); // only this page, never what was opened over it meanwhile
+    if (alive)
+        Navigator::instance().backFrom(this); // only this page, never what was opened over it meanwhile
 }
 
 EditLearner::EditLearner(const LearnersModal *given, QWidget *parent)
