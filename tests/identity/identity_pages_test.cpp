@@ -309,6 +309,76 @@ TEST_F(IdentityPagesTest, ReviewPageEmptiesOldRequestsLoadsTheChosenRoleAndAppro
     EXPECT_EQ(channels->selectedRole.get().RoleID, "5");
 }
 
+// Request Role and the role request review left (Back) while the request or the decision is out:
+// what became of it is still said, or one not sent would pass for sent; once another school is
+// chosen it is said to no one there.
+TEST_F(IdentityPagesTest, RoleRequestsAndDecisionsLeftWhileOutStillSayWhatBecameOfThem) {
+    await(channels->fetchAllRolesOnce());
+    KvStore::instance().setString("TOKEN", kToken);
+    const StandInReply notReached = StandInReply::json(Json{{"success", true}}, 503);
+    const QString requestNotSent = "Error: Your request could not be sent. Please try again.";
+    const QString decisionNotSent = "Error: The decision could not be sent. Please try again.";
+    const struct {
+        const char *name;
+        bool review;
+        StandInReply reply;
+        bool otherSchool;
+        QString toast; // empty: none of the page's own
+    } cases[] = {
+        {"request not sent", false, notReached, false, requestNotSent},
+        {"request, other school", false, notReached, true, {}},
+        {"request without a reply", false, proxyTimeout(), false,
+         "No reply: No reply came in time: your request may have reached the school. Please check before asking again: "
+         "Request first looks for it among your requests."},
+        {"decision not sent", true, notReached, false, decisionNotSent},
+        {"decision, other school", true, notReached, true, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        selectSchool("1");
+        fireAndForget(Navigator::instance().offAllNamed("/QRCodeGene"), "base");
+        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; }));
+        const char *action = c.review ? "requestRoleApprove" : "requestRole";
+        backend.replySequence(action, {c.reply});
+        backend.delay(action, 300);
+        const int sent = backend.count(action);
+        QPointer<QWidget> page;
+        if (c.review) {
+            backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array({request("71", "2", "0")})}});
+            fireAndForget(Navigator::instance().toNamed("/requestRoleAccept"), "open");
+            ASSERT_TRUE(testutil::waitUntil([] {
+                auto *p = qobject_cast<RequestRoleAccept *>(Navigator::instance().currentPage());
+                return p && p->pendingList()->cardCount() == 1;
+            }));
+            auto *review = qobject_cast<RequestRoleAccept *>(Navigator::instance().currentPage());
+            page = review;
+            review->pendingList()->findChild<KButton *>("approveRole")->handleTap();
+        } else {
+            fireAndForget(Navigator::instance().toNamed("/requestRole"), "open");
+            ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<RequestRolePage *>(Navigator::instance().currentPage()); }));
+            auto *asking = qobject_cast<RequestRolePage *>(Navigator::instance().currentPage());
+            page = asking;
+            ASSERT_TRUE(testutil::waitUntil([&] { return asking->block()->roleSelect()->dropDown()->items().contains("Secretary"); }));
+            asking->block()->roleSelect()->dropDown()->pick("Secretary");
+            asking->block()->requestButton()->handleTap();
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(action) == sent + 1; }));
+        Navigator::instance().back();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // as the window's loop does next
+        ASSERT_TRUE(page.isNull());
+        if (c.otherSchool)
+            channels->selectedChannel.set(ChannelsModel::fromJson(channel("502", "1")));
+        toaster.shown.clear();
+        QTest::qWait(600);
+        const QStringList shown = toastTexts();
+        if (c.toast.isEmpty()) {
+            EXPECT_FALSE(shown.contains(requestNotSent) || shown.contains(decisionNotSent)) << shown.join(" | ").toStdString();
+        } else {
+            EXPECT_TRUE(shown.contains(c.toast)) << shown.join(" | ").toStdString();
+        }
+    }
+}
+
 // A school with more requests than one page holds: the review shows them all, both when the page
 // opens (pages of 20) and once a decision reads the list again (pages of 10), not only the first
 // page's; a backend that answers every page with the same requests shows each of them once.

@@ -27,6 +27,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/kit_accessibility.h"
+#include "utils/gateway/sent_for.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/input/k_text_field.h"
@@ -130,8 +131,11 @@ QCoro::Task<> RequestRoleBlock::askSchool(QString roleId) {
     if (!u)
         co_return;
     using Outcome = UserController::RoleRequestOutcome;
+    // The page gone (Back) while the request is out: what became of it is still said, to the same
+    // session at the same school only; a request not sent left unsaid would pass for sent.
+    const SentFor sentFor = SentFor::now();
     const Outcome outcome = co_await u->requestRole(std::move(roleId));
-    if (!alive)
+    if (!alive && !sentFor.stillHere())
         co_return;
     // Sent requests, and refusals with the school's reason, are told by the gateway's toast.
     if (outcome == Outcome::NotSent)

@@ -20,6 +20,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
+#include "utils/gateway/sent_for.h"
 
 namespace role_list_detail {
 // The request a card's decision button decides on, to find its new self after a rebuild.
@@ -41,10 +42,13 @@ QCoro::Task<> decide(QPointer<RoleList> list, bool approve, QString uPermissionI
     if (!uc)
         co_return;
     using Outcome = UserController::RoleRequestOutcome;
+    // The page gone (Back) while the decision is out: what became of it is still said, to the same
+    // session at the same school only.
+    const SentFor sentFor = SentFor::now();
     QCoro::Task<Outcome> deciding = approve ? uc->requestRoleApprove(std::move(uPermissionID), std::move(role))
                                             : uc->requestRoleDelete(std::move(uPermissionID), std::move(role), std::move(uID));
     const Outcome outcome = co_await std::move(deciding);
-    if (!list)
+    if (!list && !sentFor.stillHere())
         co_return;
     if (outcome == Outcome::NotSent)
         IdentitySnacks::show(false, QStringLiteral("Error"),
