@@ -984,6 +984,50 @@ TEST_F(ChannelScreensTest, DrawerHeaderShowsMarkupInNamesAsWritten) {
     EXPECT_EQ(header.userLabel()->accessibleName(), "<font size=7>Bob Mokoena");
 }
 
+// The create form gone (Back) while the school is out: what became of it is still said, or a school
+// not created would pass for created; once another school is chosen it is said to no one there.
+TEST_F(ChannelScreensTest, ASchoolCreatedAfterTheFormWentIsStillSaid) {
+    start();
+    KvStore::instance().setString("TOKEN", kToken);
+    const QString failed = "Failed to create school. Please try again.";
+    const struct {
+        const char *name;
+        StandInReply reply;
+        bool otherSchool;
+        QString said; // empty: none of the form's own
+    } cases[] = {
+        {"created", StandInReply::json(Json{{"success", true}, {"data", Json::object()}}), false, "School created successfully!"},
+        {"not created", StandInReply::json(Json{{"success", true}}, 500), false, failed},
+        {"no reply", StandInReply::json(Json{{"success", true}}, 504), false,
+         "No reply came in time: the school may have been created. Please check your schools before creating it again."},
+        {"not created, other school", StandInReply::json(Json{{"success", true}}, 500), true, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(school("501", "1")));
+        auto *form = new ChannelCreateView;
+        const QStringList values{"Hill School", "0123", "office@hill.org", "hill.org", "PO 1", "1 Road", "0124", "0125"};
+        for (int i = 0; i < values.size(); ++i)
+            form->fields()[i]->controller()->setText(values[i]);
+        form->defaultLogoButton()->handleTap();
+        backend.replySequence("createChannel", {c.reply});
+        backend.delay("createChannel", 300);
+        const int sent = backend.count("createChannel");
+        fireAndForget(form->add(), "add");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("createChannel") == sent + 1; }));
+        delete form;
+        if (c.otherSchool)
+            Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(school("502", "1")));
+        toaster.shown.clear();
+        QTest::qWait(600);
+        const QString shown = toastTexts().join(" | ");
+        if (c.said.isEmpty())
+            EXPECT_FALSE(shown.contains(failed)) << shown.toStdString();
+        else
+            EXPECT_TRUE(shown.contains(c.said)) << shown.toStdString();
+    }
+}
+
 // A refused create after the logo went up: trying again sends the stored logo rather than
 // uploading another copy; a newly picked logo is uploaded again.
 TEST_F(ChannelScreensTest, TryingAgainAfterARefusedCreateUploadsTheLogoOnce) {

@@ -14,6 +14,7 @@
 #include "core/di.h"
 #include "services/home/parent_child_service.h"
 #include "utils/files/upload_to_server.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/k_toasties.h"
 #include "utils/urls.h"
 #include "widgets/buttons/k_button.h"
@@ -251,13 +252,18 @@ QCoro::Task<> ChannelCreateView::add() {
         co_return;
     m_busy = true;
     m_add->setBusy(true);
+    // The form gone (Back) while the school is out: what became of it is still said, to the same
+    // session at the same school only; a school not created left unsaid would pass for created.
+    const SentFor sentFor = SentFor::now();
     QCoro::Task<ChannelCreation> creating = channels->createChannel(text(Name), text(Contact), text(Tel), text(Email),
                                                                     text(Website), text(Postal), text(Physical), text(Fax), logo);
     const ChannelCreation created = co_await std::move(creating);
-    if (!alive)
+    if (!alive && !sentFor.stillHere())
         co_return;
-    m_busy = false;
-    m_add->setBusy(false);
+    if (alive) {
+        m_busy = false;
+        m_add->setBusy(false);
+    }
     if (!created.created) {
         // The form keeps what was typed. A refusal's reason the gateway has shown already; a
         // server error or a refusal without a reason is said here. Without a reply the school may
@@ -270,6 +276,8 @@ QCoro::Task<> ChannelCreateView::add() {
         co_return;
     }
     KToasties::successful(QStringLiteral("School created successfully!"));
+    if (!alive)
+        co_return;
     clearForm();
     if (m_onCreated) {
         auto onCreated = m_onCreated;
