@@ -1958,6 +1958,38 @@ TEST_F(IdentityPagesTest, UserPhotoThatWasNotStoredSaysSo) {
     EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("UPLOAD_IMAGE") == sent + 1; }));
 }
 
+// A photo upload that failed after the user editor had gone (Back) is still said, but not once
+// another school is chosen.
+TEST_F(IdentityPagesTest, UserPhotoNotStoredAfterThePageWentIsStillSaid) {
+    Plugins::registerPlugin<IFilePicker>(std::make_shared<identity_pages_test_detail::OnePhoto>());
+    Di::put<MiscellaneousController>();
+    KvStore::instance().setString("TOKEN", kToken);
+    const QString failed = "Upload Failed: Failed to upload photo. Please try again.";
+    for (const bool otherSchool : {false, true}) {
+        SCOPED_TRACE(otherSchool ? "other school" : "same school");
+        selectSchool("1");
+        users->editedUser.set(UserModel::fromJson(Json{{"ID", "1002"}, {"Name", "Sipho"}, {"Surname", "Dube"}}));
+        fireAndForget(Navigator::instance().offAllNamed("/QRCodeGene"), "base");
+        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; }));
+        fireAndForget(Navigator::instance().toNamed("/EditUser"), "open");
+        ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<EditUser *>(Navigator::instance().currentPage()); }));
+        QPointer<EditUser> page = qobject_cast<EditUser *>(Navigator::instance().currentPage());
+        backend.reply("UPLOAD_IMAGE", Json{{"error", "down"}}, 500);
+        backend.delay("UPLOAD_IMAGE", 300);
+        const int sent = backend.count("UPLOAD_IMAGE");
+        fireAndForget(page->changePhoto(), "photo");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("UPLOAD_IMAGE") == sent + 1; }));
+        Navigator::instance().back();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // as the window's loop does next
+        ASSERT_TRUE(page.isNull());
+        if (otherSchool)
+            channels->selectedChannel.set(ChannelsModel::fromJson(channel("502", "1")));
+        toaster.shown.clear();
+        QTest::qWait(600);
+        EXPECT_EQ(toastTexts().contains(failed), !otherSchool) << toastTexts().join(" | ").toStdString();
+    }
+}
+
 // Cameras and phones write the extension in capitals; the upload keeps it as picked.
 TEST_F(IdentityPagesTest, UserPhotoWithACapitalExtensionIsUploaded) {
     Di::put<MiscellaneousController>();

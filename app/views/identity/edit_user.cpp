@@ -170,9 +170,11 @@ QCoro::Task<> EditUser::changePhoto() {
     auto *m = Di::tryFind<MiscellaneousController>();
     if (!m)
         co_return;
+    // Said also once the page has gone (Back), to the same session at the same school only.
+    const SentFor sentFor = SentFor::now();
     const MiscellaneousService::PhotoUpload sent = co_await m->uploadImageWrite(
         m_userId, prepared, m_userId + QStringLiteral(".") + QFileInfo(picked->name).suffix(), QStringLiteral("users"));
-    if (!alive)
+    if (!alive && !sentFor.stillHere())
         co_return;
     // The picked photo stays on the card, but the user is told it was not stored (or, without a
     // reply, that it may have been).
