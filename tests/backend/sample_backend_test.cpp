@@ -1733,6 +1733,24 @@ TEST_F(SampleBackendTest, ChatRoomsMessagesAndAttachmentsForTheRun) {
     EXPECT_EQ(resolved.body["data"]["success"], true);
 }
 
+// A message of an account that had not written in the room before is shown to the others under
+// its sender's name (it read "You", as if the reader had sent it).
+TEST_F(SampleBackendTest, AChatMessageIsShownUnderItsSendersName) {
+    const Answer sent = call({{"path", "chat_sendMessage"}, {"room_id", "21"}, {"sender_id", "1002"}, {"sender_type", "teacher"},
+                              {"message_text", "Staff meeting moved to 14:00"}});
+    ASSERT_EQ(sent.body["success"], true) << sent.body.dump();
+    const Answer read = call({{"path", "chat_getMessages"}, {"room_id", "21"}, {"user_id", "1001"}, {"limit", "50"}});
+    ASSERT_FALSE(read.body["messages"].empty()) << read.body.dump();
+    EXPECT_EQ(read.body["messages"][0]["message_text"], "Staff meeting moved to 14:00");
+    EXPECT_EQ(read.body["messages"][0]["sender_name"], "Sipho Dlamini");
+    const Answer rooms = call({{"path", "chat_getRooms"}, {"user_id", "1001"}, {"school_id", "501"}});
+    for (const Json &r : rooms.body["rooms"]) {
+        if (r["room_id"] == 21) {
+            EXPECT_EQ(r["last_message"]["sender_name"], "Sipho Dlamini");
+        }
+    }
+}
+
 // A parent's chat with a class teacher: asked for twice it is one room, named after the teacher
 // (a new room "Teacher ↔ You" each time showed as "You", twice, and to every account).
 TEST_F(SampleBackendTest, AChatWithTheTeacherIsOneRoomNamedAfterThem) {

@@ -112,6 +112,21 @@ bool SampleChat::load(const QString &fixturesDir, QString *error) {
         *error = QStringLiteral("chat/chat.json: ") + QString::fromUtf8(e.what());
         return false;
     }
+    // The accounts' names, so a message is shown under its sender's name to everyone in the room.
+    QFile accounts(QDir(fixturesDir).filePath(QStringLiteral("users.json")));
+    if (accounts.open(QIODevice::ReadOnly)) {
+        const std::optional<Json> list = tryParseJson(accounts.readAll());
+        if (list && list->is_array())
+            for (const Json &a : *list) {
+                const Json user = a.value("user", Json::object());
+                if (!user.is_object())
+                    continue;
+                const QString name =
+                    (text(user.value("Name", Json())) + QLatin1Char(' ') + text(user.value("Surname", Json()))).trimmed();
+                if (!name.isEmpty())
+                    m_names.insert(text(user.value("ID", Json())), name);
+            }
+    }
     // The schools' teachers, to name a chat with a class teacher after them.
     QFile classroom(QDir(fixturesDir).filePath(QStringLiteral("classroom/classroom.json")));
     if (classroom.open(QIODevice::ReadOnly)) {
@@ -202,7 +217,7 @@ StandInReply SampleChat::send(const StandInRequest &r) {
     const qint64 id = ++m_nextId;
     Json m{{"message_id", id},
            {"sender_id", r.field(QStringLiteral("sender_id")).toInt()},
-           {"sender_name", "You"},
+           {"sender_name", m_names.value(r.field(QStringLiteral("sender_id")).trimmed(), QStringLiteral("You"))},
            {"sender_type", r.field(QStringLiteral("sender_type"))},
            {"message_text", r.field(QStringLiteral("message_text"))},
            {"has_attachment", r.hasField(QStringLiteral("attachment_data"))},
@@ -214,9 +229,10 @@ StandInReply SampleChat::send(const StandInRequest &r) {
         m["attachment_type"] = r.field(QStringLiteral("attachment_type"));
         m["attachment_name"] = r.field(QStringLiteral("attachment_name"));
     }
-    for (const Json &known : m_messages[room])
-        if (text(known["sender_id"]) == r.field(QStringLiteral("sender_id")))
-            m["sender_name"] = known["sender_name"];
+    if (!m_names.contains(r.field(QStringLiteral("sender_id")).trimmed()))
+        for (const Json &known : m_messages[room])
+            if (text(known["sender_id"]) == r.field(QStringLiteral("sender_id")))
+                m["sender_name"] = known["sender_name"];
     m_messages[room].push_back(m);
     return StandInReply::json(ok(Json{{"message_id", id}, {"moderation_status", "approved"}, {"attachment_url", m.value("attachment_url", Json())}}));
 }

@@ -34,6 +34,7 @@ private:
     Json m_reports = Json::array();
     Json m_dnd = Json::object();      // "user:school" -> settings
     QHash<QString, File> m_files;     // "chat/12/x.png" -> bytes
+    QHash<QString, QString> m_names;    // account id -> "Thandi Mokoena"
     QHash<QString, QString> m_teachers; // "school:teacher record id" -> "Mrs Thandi Mokoena"
     qint64 m_nextId = 90000;
 };
