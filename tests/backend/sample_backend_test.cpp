@@ -1751,6 +1751,31 @@ TEST_F(SampleBackendTest, AChatMessageIsShownUnderItsSendersName) {
     }
 }
 
+// A moderator's private reply to a held message is a room of the two of them (every account saw
+// it, and as its moderator).
+TEST_F(SampleBackendTest, APrivateReplyIsARoomOfItsTwoPeopleOnly) {
+    const Answer made = call({{"path", "chat_createPrivateChat"}, {"pending_id", "501"}, {"teacher_id", "1001"},
+                              {"teacher_name", "Thandi Mokoena"}, {"parent_room_id", "12"}, {"other_user_id", "1003"},
+                              {"other_user_name", "Lerato Steyn"}, {"other_user_role", "parent"}, {"school_id", "502"}});
+    ASSERT_EQ(made.body["success"], true) << made.body.dump();
+    const Json id = made.body["room_id"];
+    const auto listed = [&](const char *user) -> std::optional<Json> {
+        const Answer rooms = call({{"path", "chat_getRooms"}, {"user_id", user}, {"school_id", "502"}});
+        for (const Json &r : rooms.body["rooms"])
+            if (r["room_id"] == id)
+                return r;
+        return std::nullopt;
+    };
+    for (const char *own : {"1001", "1003"}) {
+        const auto room = listed(own);
+        ASSERT_TRUE(room) << own;
+        EXPECT_NE(room->value("is_moderator", Json()), Json(true)) << own;
+        EXPECT_EQ(room->value("school_id", Json()), 502) << own;
+    }
+    for (const char *other : {"1002", "1004"})
+        EXPECT_FALSE(listed(other)) << other;
+}
+
 // A parent's chat with a class teacher: asked for twice it is one room, named after the teacher
 // (a new room "Teacher ↔ You" each time showed as "You", twice, and to every account).
 TEST_F(SampleBackendTest, AChatWithTheTeacherIsOneRoomNamedAfterThem) {

@@ -382,13 +382,17 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
                 }
         }
         const int id = int(++m_nextId);
+        // The two people of the private chat only: not every account's.
         m_rooms.push_back(Json{{"room_id", id},
                                {"room_name", r.field(QStringLiteral("teacher_name")) + QStringLiteral(" ↔ ") +
                                                  r.field(QStringLiteral("other_user_name"))},
                                {"room_type", "private"},
-                               {"school_id", 501},
+                               {"school_id", r.field(QStringLiteral("school_id")).toInt()},
                                {"is_private", true},
-                               {"created_at", now()}});
+                               {"created_at", now()},
+                               {"members", Json::array({r.field(QStringLiteral("teacher_id")).trimmed(),
+                                                        r.field(QStringLiteral("other_user_id")).trimmed()})},
+                               {"moderators", Json::array()}});
         m_messages[std::to_string(id)] = Json::array();
         return StandInReply::json(ok(Json{{"room_id", id}, {"message", "Private chat created"}}));
     }
