@@ -773,6 +773,37 @@ TEST_F(ChatViewScreen, ModeratorsAllowAndReportHeldMessages) {
     EXPECT_FALSE(page->isProcessingModeration.get());
 }
 
+// The held messages and the block check of a room, answered after another school was chosen or
+// another session began, are not shown there: the held messages would be offered for decisions
+// sent under the new school, and the composer would give way to the last school's block.
+TEST_F(ChatViewScreen, HeldMessagesAndABlockAnsweredForTheSchoolLeftAreNotShown) {
+    backend.reply("chat_getPendingMessages",
+                  ok({{"pending_messages", Json::array({{{"pending_id", 17}, {"sender_id", 3001}, {"sender_name", "Pieter"}, {"message_text", "Hi"}}})}}));
+    backend.reply("chat_checkIfBlocked", ok({{"is_blocked", true}, {"block_details", {{"block_id", 5}, {"blocked_reason", "Reported by teacher"}, {"blocked_at", "2026-03-01 10:00:00"}}}}));
+    for (const char *action : {"chat_getPendingMessages", "chat_checkIfBlocked"})
+        backend.delay(action, 400);
+    for (const auto &[token, sid] : std::vector<std::pair<const char *, const char *>>{{kToken, "502"}, {"tok-next-session", "501"}}) {
+        const std::string label = std::string(token) + "@" + sid;
+        signIn(QString::fromLatin1(kToken), "501");
+        auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
+        ASSERT_TRUE(page) << label;
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("chat_getPendingMessages").has_value(); })) << label;
+        signIn(QString::fromLatin1(token), QString::fromLatin1(sid));
+        settle(700);
+        EXPECT_TRUE(page->pendingMessages.get().isEmpty()) << label;
+        EXPECT_FALSE(page->findChild<QWidget *>("allowButton")) << label;
+        EXPECT_FALSE(page->isBlocked.get()) << label;
+        EXPECT_FALSE(page->findChild<QLabel *>("blockedReason")) << label;
+        Navigator::instance().back();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        backend.clearRequests();
+    }
+    // Still at the school it was asked for, both are shown.
+    signIn(QString::fromLatin1(kToken), "501");
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->pendingMessages.get().size() == 1 && page->isBlocked.get(); }));
+}
+
 // A report of a held message that fails keeps the reason typed: the next Report offers it again,
 // rather than asking the moderator to write it anew; once a report is taken nothing is kept.
 TEST_F(ChatViewScreen, AFailedReportOffersItsReasonAgain) {

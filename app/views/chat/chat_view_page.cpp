@@ -517,8 +517,10 @@ void ChatViewPage::resizeEvent(QResizeEvent *e) {
 QCoro::Task<> ChatViewPage::checkBlockStatus() {
     using namespace chat_view_page_detail;
     QPointer<ChatViewPage> alive(this);
+    // An answer that comes after a sign-out or a change of school is not this user's here.
+    const SentFor askedFor = SentFor::now();
     const BlockStatus s = co_await ChatModerationService::checkIfBlocked(m_room.roomId, whole(school().ChannelID), whole(user().id));
-    if (!alive)
+    if (!alive || !askedFor.stillHere())
         co_return;
     blockDetails.set(s.blockDetails);
     isBlocked.set(s.isBlocked);
@@ -527,9 +529,11 @@ QCoro::Task<> ChatViewPage::checkBlockStatus() {
 QCoro::Task<> ChatViewPage::loadPendingMessages() {
     using namespace chat_view_page_detail;
     QPointer<ChatViewPage> alive(this);
+    // Held messages read for the school left (or the session ended) are not offered for decisions here.
+    const SentFor askedFor = SentFor::now();
     const auto list =
         co_await ChatModerationService::readPendingMessages(m_room.roomId, whole(school().ChannelID), whole(user().id));
-    if (!alive)
+    if (!alive || !askedFor.stillHere())
         co_return;
     // A failed read keeps the cards shown: only an answer says what is held.
     pendingLoadFailed.set(!list);
