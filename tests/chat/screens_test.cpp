@@ -2384,6 +2384,56 @@ TEST_F(ClassChatsScreen, TheTeacherRoadWithAndWithoutATeacher) {
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
 }
 
+// Classes and a chat with the teacher answered after another school was chosen (or another
+// session began) are not used there: the last school's classes were listed, to open their chats
+// under the new school, and its teacher's chat was opened.
+TEST_F(ClassChatsScreen, ClassesAndATeacherChatAnsweredForTheSchoolLeftAreNotUsedThere) {
+    backend.replyWith("getLearnerClasses", [](const StandInRequest &r) {
+        const bool first = r.field("sid") == "501";
+        StandInReply reply = StandInReply::json(ok({{"classes", Json::array({klass(first ? 44 : 61, 2001, 12, true)})}}));
+        reply.delayMs = first ? 400 : 0;
+        return reply;
+    });
+    {
+        // Another school: its own classes are read and shown.
+        ClassChatsTab tab;
+        fireAndForget(tab.loadClasses(), "classes");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("getLearnerClasses").has_value(); }));
+        setSchool("502", "4", "Learner");
+        settle(700);
+        EXPECT_FALSE(tab.isLoadingClasses.get());
+        ASSERT_EQ(tab.learnerClassGroups.get().size(), 1);
+        ASSERT_EQ(tab.learnerClassGroups.get().at(0).classes.size(), 1);
+        EXPECT_EQ(tab.learnerClassGroups.get().at(0).classes.at(0).classId, 61);
+    }
+    setSchool("501", "4", "Learner");
+    {
+        // Another session: nothing is shown.
+        ClassChatsTab tab;
+        const qsizetype asked = backend.requests("getLearnerClasses").size();
+        fireAndForget(tab.loadClasses(), "classes");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("getLearnerClasses").size() > asked; }));
+        signIn("tok-next-session", "501");
+        settle(700);
+        EXPECT_FALSE(tab.isLoadingClasses.get());
+        EXPECT_TRUE(tab.learnerClassGroups.get().isEmpty());
+    }
+    signIn(QString::fromLatin1(kToken), "501");
+    ClassChatsTab tab;
+    await(tab.loadClasses());
+    ASSERT_EQ(tab.learnerClassGroups.get().size(), 1);
+    backend.reply("chat_mergeDuplicateRooms", ok({{"data", {{"duplicate_groups_found", 0}}}}));
+    backend.reply("chat_createDirectChat", ok({{"data", {{"room_id", 31}, {"room_name", "Mrs Khumalo ↔ Anna Nel"}, {"is_new", true}}}}));
+    backend.delay("chat_createDirectChat", 400);
+    const qsizetype toasts = toastTexts().size();
+    fireAndForget(tab.chatWithTeacher(tab.learnerClassGroups.get().at(0).classes.at(0)), "teacher");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("chat_createDirectChat").has_value(); }));
+    signIn(QString::fromLatin1(kToken), "502");
+    settle(700);
+    EXPECT_FALSE(qobject_cast<ChatViewPage *>(Navigator::instance().currentPage()));
+    EXPECT_EQ(toastTexts().mid(toasts).join("\n").toStdString(), "");
+}
+
 // Refresh pressed while the classes are read: the older answer landing last neither brings back
 // the classes as they were nor ends the newer load's busy state.
 TEST_F(ClassChatsScreen, AnOlderLoadAnsweredLastChangesNothing) {

@@ -19,6 +19,7 @@
 #include "services/chat/chat_service.h"
 #include "services/learners/learner_service.h"
 #include "ui/navigator.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/type_util.h"
 #include "views/chat/chat_view_page.h"
 #include "widgets/buttons/k_button.h"
@@ -229,6 +230,7 @@ QCoro::Task<> ClassChatsTab::loadClasses() {
     // Refresh pressed while a load is out: the newest load decides (an older answer landing last
     // would show the classes as they were) and ends the busy state.
     const quint64 turn = ++m_loadTurn;
+    const SentFor askedFor = SentFor::now();
     isLoadingClasses.set(true);
     QList<LearnerClassGroup> groups;
     QStringList failed; // the learners whose classes got no answer
@@ -306,6 +308,18 @@ QCoro::Task<> ClassChatsTab::loadClasses() {
     }
     if (!alive || turn != m_loadTurn)
         co_return;
+    if (!askedFor.stillHere()) {
+        // Read for the school left: the classes of the one chosen now are read instead (none are
+        // shown once the session has ended).
+        if (askedFor.sameSession()) {
+            fireAndForget(loadClasses(), QStringLiteral("chat classes"));
+            co_return;
+        }
+        finished = true;
+        failed.clear();
+        groups.clear();
+        childrenUnread = false;
+    }
     if (finished) {
         m_failedLearners = failed;
         m_childrenUnread = childrenUnread;
@@ -371,6 +385,8 @@ QCoro::Task<> ClassChatsTab::chatWithTeacher(LearnerClassModel c) {
         co_return;
     }
     m_busy.open();
+    // An answer that comes after a sign-out or a change of school opens nothing there.
+    const SentFor askedFor = SentFor::now();
     std::optional<QString> error;
     try {
         const int userId = whole(user().id).value_or(0);
@@ -389,6 +405,10 @@ QCoro::Task<> ClassChatsTab::chatWithTeacher(LearnerClassModel c) {
         const auto dryRun = co_await ChatService::mergeDuplicateRooms(true, schoolId);
         if (!alive)
             co_return;
+        if (!askedFor.stillHere()) {
+            m_busy.close();
+            co_return;
+        }
         int duplicates = 0;
         if (dryRun && dryRun->value("success", Json()) == Json(true)) {
             const Json found = TypeUtil::field(dryRun->value("data", Json()), "duplicate_groups_found");
@@ -407,7 +427,7 @@ QCoro::Task<> ClassChatsTab::chatWithTeacher(LearnerClassModel c) {
             buttons.append(ChatUi::DialogButton{QStringLiteral("Skip"), QColor(), {}, QStringLiteral("skipMerge")});
             buttons.append(ChatUi::DialogButton{QStringLiteral("Merge Rooms"), ChatUi::blue, {}, QStringLiteral("mergeRooms")});
             const auto answer = co_await ChatUi::ask(QStringLiteral("Duplicate Rooms Found"), content, buttons);
-            if (!alive)
+            if (!alive || !askedFor.stillHere())
                 co_return;
             m_busy.open();
             if (answer == 1) {
@@ -415,6 +435,10 @@ QCoro::Task<> ClassChatsTab::chatWithTeacher(LearnerClassModel c) {
                 merged = co_await ChatService::mergeRooms(false, schoolId);
                 if (!alive)
                     co_return;
+                if (!askedFor.stillHere()) {
+                    m_busy.close();
+                    co_return;
+                }
                 // The chat still opens; the parent is told the older rooms stay apart, or, when no
                 // reply came, that they may have been merged (so merging again is not offered blindly).
                 if (merged.outcomeUnknown)
@@ -431,6 +455,8 @@ QCoro::Task<> ClassChatsTab::chatWithTeacher(LearnerClassModel c) {
         if (!alive)
             co_return;
         m_busy.close();
+        if (!askedFor.stillHere())
+            co_return;
         if (chat.queued) {
             // Kept to be sent once back online: the chat is made then, and there is no room to open
             // now (asking again would make a second one).
