@@ -4015,6 +4015,27 @@ TEST_F(QuietHoursScreen, AnOlderReadAnsweredLastChangesNothing) {
     EXPECT_FALSE(page->isLoadingSettings.get());
 }
 
+// Quiet hours answered after another school was chosen are the last school's: they are neither
+// shown nor saved there (Save put them over the new school's own).
+TEST_F(QuietHoursScreen, HoursAnsweredForTheSchoolLeftAreNeitherShownNorSaved) {
+    backend.reply("chat_getDNDSettings",
+                  ok({{"data", {{"id", 4}, {"dnd_start_time", "21:30"}, {"dnd_end_time", "06:15"}, {"enabled", true}, {"dnd_days", {1, 2}}}}}));
+    backend.delay("chat_getDNDSettings", 400);
+    backend.reply("chat_updateDNDSettings", ok());
+    signIn(QString::fromLatin1(kToken), "501");
+    auto *page = openRoute<DNDSettingsPage>("/settings/dnd");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("chat_getDNDSettings").has_value(); }));
+    signIn(QString::fromLatin1(kToken), "502");
+    settle(700);
+    EXPECT_FALSE(page->isLoadingSettings.get());
+    EXPECT_FALSE(page->isDndEnabled.get());
+    EXPECT_NE(page->quietStart, std::optional<QTime>(QTime(21, 30)));
+    ASSERT_TRUE(page->findChild<QWidget *>("dndLoadFailed"));
+    EXPECT_TRUE(page->findChild<QWidget *>("dndLoadFailed")->isVisible());
+    await(page->saveSettings());
+    EXPECT_TRUE(backend.requests("chat_updateDNDSettings").isEmpty());
+}
+
 // Every text on the quiet hours page reads at 4.5:1 or better on what lies behind it, with quiet
 // hours off and on (the switch's subtitle and the days' note show only then).
 TEST_F(QuietHoursScreen, ItsTextsReadWell) {

@@ -255,6 +255,7 @@ QCoro::Task<> DNDSettingsPage::loadSettings() {
     // Two reads out at once (a switch-off while a save's read is out): an older answer landing
     // last would put back hours the backend no longer holds.
     const quint64 asked = ++m_loadsAsked;
+    const SentFor askedFor = SentFor::now();
     isLoadingSettings.set(true);
     try {
         const int user = userId();
@@ -264,6 +265,14 @@ QCoro::Task<> DNDSettingsPage::loadSettings() {
         const DNDLoad load = co_await ChatDNDService::getDNDSettings(user, school);
         if (!alive || asked != m_loadsAsked)
             co_return;
+        if (!askedFor.stillHere()) {
+            // The hours of the school left (or of a session ended): neither shown nor saved here,
+            // where Save would put them over the new school's own.
+            m_loaded = false;
+            isLoadingSettings.set(false);
+            refresh();
+            co_return;
+        }
         if (load.failed)
             throw std::runtime_error("the settings could not be read");
         if (!load.settings) {
