@@ -3230,6 +3230,29 @@ TEST_F(ReportsScreen, AFailedReadIsSaidWithRetryNotShownAsNoReports) {
     EXPECT_EQ(backend.count("chat_getReports"), 2);
 }
 
+// Reports answered after another school was chosen are the last school's: they are not listed
+// there, with their Resolve and Dismiss, but said as not read.
+TEST_F(ReportsScreen, ReportsAnsweredForTheSchoolLeftAreNotListed) {
+    setSchool("501", "1", "Admin");
+    signIn(QString::fromLatin1(kToken), "501");
+    const Json report{{"report_id", 7},  {"room_id", 12},          {"reported_user_id", 3005}, {"reported_user_name", "Kevin"},
+                      {"reported_by", 2001}, {"reported_by_name", "T"}, {"school_id", 501},        {"status", "pending"}};
+    backend.reply("chat_getReports", ok({{"reports", Json::array({report})}}));
+    backend.delay("chat_getReports", 400);
+    auto *page = openRoute<ReportsAdminPage>("/admin/reports");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("chat_getReports").has_value(); }));
+    signIn(QString::fromLatin1(kToken), "502");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading.get(); }));
+    settle(100);
+    EXPECT_TRUE(page->reports.get().isEmpty());
+    EXPECT_TRUE(showing(page, "reportsLoadFailed"));
+    // Read again at the school now chosen, its reports are listed.
+    signIn(QString::fromLatin1(kToken), "501");
+    page->findChild<QAbstractButton *>("reportsRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->reports.get().size() == 1; }));
+}
+
 TEST_F(ReportsScreen, AdministratorsDismissWithNotesAndSeeRefusals) {
     setSchool("501", "1", "Admin");
     const Json report{{"report_id", 7},  {"room_id", 12},          {"reported_user_id", 3005}, {"reported_user_name", "Kevin"},

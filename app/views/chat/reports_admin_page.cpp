@@ -164,11 +164,15 @@ QCoro::Task<> ReportsAdminPage::loadReports() {
     if (!m_allowed)
         co_return;
     const quint64 asked = ++m_reportsAsked;
+    const SentFor askedFor = SentFor::now();
     isLoading.set(true);
     try {
-        const auto list = co_await ChatModerationService::getReports(reports_admin_page_detail::schoolId(), selectedStatus.get());
+        auto list = co_await ChatModerationService::getReports(reports_admin_page_detail::schoolId(), selectedStatus.get());
         if (!alive || asked != m_reportsAsked)
             co_return; // another status was chosen meanwhile: its reply decides
+        // The reports of the school left (or of a session ended) are not shown, nor decided, here.
+        if (!askedFor.stillHere())
+            list.reset();
         m_loadFailed = !list;
         if (list) {
             // A resolution or dismissal the offline queue still holds keeps its report waiting
