@@ -770,7 +770,7 @@ TEST_F(ActivityPages, ATaskToggleSendsOnceAndSaysWhenNotTaken) {
 
 // The events page left (Back) while a task's change or a task added is out, or while the event's
 // tasks are read back after it: what became of it is still said, and nothing once the session that
-// sent it has ended or another school is chosen.
+// sent it has ended or another school is chosen (the page left or still shown).
 TEST_F(ActivityPages, ATaskChangeOutWhenTheEventsPageIsLeftStillSaysWhatBecameOfIt) {
     using namespace pages_test_detail;
     QWidget host;
@@ -783,7 +783,7 @@ TEST_F(ActivityPages, ATaskChangeOutWhenTheEventsPageIsLeftStillSaysWhatBecameOf
     teacher.fullName = "Thandi Mokoena";
     Di::find<ChannelController>().channelTeachers.set({teacher});
     const Json tasks = ok(Json::array({Json{{"ID", "1"}, {"title", "Chairs"}, {"status", "0"}}}));
-    enum Then { Stays, SignedOut, OtherSchool };
+    enum Then { Stays, SignedOut, OtherSchool, OtherSchoolPageShown };
     struct Case {
         bool add;         // a task added, else a task's toggle
         Json reply;       // the write's
@@ -794,6 +794,7 @@ TEST_F(ActivityPages, ATaskChangeOutWhenTheEventsPageIsLeftStillSaysWhatBecameOf
         {false, refused("Not yours"), false, Stays, "Error: The task was not updated"},
         {false, refused("Not yours"), false, SignedOut, nullptr},
         {false, refused("Not yours"), false, OtherSchool, nullptr},
+        {false, refused("Not yours"), false, OtherSchoolPageShown, nullptr},
         {true, refused("Closed"), false, Stays, "Error: Failed to add task: the task was not saved"},
         {true, ok(Json::object()), false, Stays, "Success: Task added successfully!"},
         {true, ok(Json::object()), true, Stays, "Success: Task added successfully!"},
@@ -836,10 +837,11 @@ TEST_F(ActivityPages, ATaskChangeOutWhenTheEventsPageIsLeftStillSaysWhatBecameOf
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getActivitiesTasks") == reads + 1; }));
         }
         toaster.shown.clear();
-        page.reset(); // Back: the page goes while the write (or the read after it) is out
+        if (c.then != OtherSchoolPageShown)
+            page.reset(); // Back: the page goes while the write (or the read after it) is out
         if (c.then == SignedOut)
             signIn(QStringLiteral("another-session"));
-        if (c.then == OtherSchool)
+        if (c.then == OtherSchool || c.then == OtherSchoolPageShown)
             signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
         if (c.said) {
             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(c.said); })) << toastTexts().join('|').toStdString();

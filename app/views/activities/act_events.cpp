@@ -400,16 +400,15 @@ QCoro::Task<> ActEvents::toggleTask(QString actId, QString taskId, QString newSt
         co_return;
     const SentFor sentFor = SentFor::now();
     const ActivitiesService::EventWrite w = co_await c->completeActivityTaskWrite(actId, taskId, newStatus);
-    if (!alive) {
-        // Left while the change (or the tasks read after it) was out: what became of it is still
-        // said, to the user and school it was sent for.
-        if (sentFor.stillHere())
-            act_events_detail::tellTaskChange(w);
+    // Left while the change (or the tasks read after it) was out, what became of it is still said;
+    // the page shown or not, only to the user and school it was sent for: at the school chosen
+    // since (its task pop-up closed) it would read as one of that school's tasks.
+    if (sentFor.stillHere())
+        act_events_detail::tellTaskChange(w);
+    if (!alive)
         co_return;
-    }
     toggling.reset();
     // Without a reply it may be stored: the tasks are read back and show what the backend has.
-    act_events_detail::tellTaskChange(w);
     update();
 }
 
