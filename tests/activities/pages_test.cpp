@@ -3674,24 +3674,28 @@ TEST_F(ActivityPages, AGymVisitSentBeforeThePageWasLeftStillSaysWhatBecameOfIt) 
 }
 
 // Back pressed while a check-in is out lets it go on: what became of it is still said, and nothing
-// once the session that sent it has ended.
+// once the session that sent it has ended. The page still shown at another school neither tells
+// nor lists the last school's check-in.
 TEST_F(ActivityPages, ACheckInSentBeforeThePageWasLeftStillSaysWhatBecameOfIt) {
     Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
     Di::find<UserController>().learnerRecord.mutate([](LearnersModal &l) { l.id = "4001"; });
     backend.reply("getActivities", ok(Json::array({pages_test_detail::event("1", "Rugby", "2026-03-05 07:00:00", "2026-03-05 10:00:00", "FIELD_A")})));
+    enum Then { Left, LeftSignedOut, ShownOtherSchool };
     struct Case {
         Json reply;
-        bool sessionEnds;
+        Then then;
         const char *said; // nullptr: nothing is said
     } cases[] = {
-        {ok(Json::array()), false, "Success: Checked in to Rugby"},
-        {Json{{"success", false}, {"desc", ""}}, false, "Error: Check-in failed for Rugby"},
-        {ok(Json::array()), true, nullptr},
+        {ok(Json::array()), Left, "Success: Checked in to Rugby"},
+        {Json{{"success", false}, {"desc", ""}}, Left, "Error: Check-in failed for Rugby"},
+        {ok(Json::array()), LeftSignedOut, nullptr},
+        {ok(Json::array()), ShownOtherSchool, nullptr},
+        {Json{{"success", false}, {"desc", ""}}, ShownOtherSchool, nullptr},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.said ? c.said : "session ended");
+        SCOPED_TRACE(c.said ? c.said : "session ended or another school");
         signIn();
-        auto *page = new ActivityQRScannerPageV2;
+        auto page = std::make_unique<ActivityQRScannerPageV2>();
         ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->todayActivities().size() == 1; }));
         ASSERT_TRUE(page->chooseByName("Rugby"));
         backend.reply("actAddAttendance", c.reply);
@@ -3700,14 +3704,20 @@ TEST_F(ActivityPages, ACheckInSentBeforeThePageWasLeftStillSaysWhatBecameOfIt) {
         toaster.shown.clear();
         fireAndForget(page->handleCode("field_a"), "check in");
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("actAddAttendance") == sent + 1; }));
-        delete page; // Back: the page goes while the check-in is out
-        if (c.sessionEnds)
+        if (c.then == ShownOtherSchool)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        else
+            page.reset(); // Back: the page goes while the check-in is out
+        if (c.then == LeftSignedOut)
             signIn(QStringLiteral("another-session"));
         if (c.said) {
             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.said); })) << toastTexts().join('|').toStdString();
         } else {
             QTest::qWait(600);
-            EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
+            EXPECT_FALSE(toastTexts().join('|').contains("Rugby")) << toastTexts().join('|').toStdString();
+        }
+        if (page) {
+            EXPECT_TRUE(page->recentCheckIns().isEmpty());
         }
     }
 }

@@ -267,6 +267,10 @@ QCoro::Task<bool> ActivityCheckInBase::handleCode(QString code) {
         co_return ok;
     }
     m_checkingIn.remove(key);
+    // The page still shown at the school chosen since (or for the next user): the last school's
+    // check-in is neither told nor listed with this school's check-ins.
+    if (!sentFor.stillHere())
+        co_return ok;
     if (ok && !w.outcomeUnknown)
         m_checkedIn.insert(key, w.queued);
     // Kept offline, it is not checked in yet, so not listed with the check-ins made.
