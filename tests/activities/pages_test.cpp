@@ -1689,6 +1689,28 @@ TEST_F(ActivityPages, SchoolCalendarNotesWithoutADueDateAreNotShownAsDueNow) {
     EXPECT_EQ(notes[0].start, QDateTime(QDate(2026, 3, 6), QTime(0, 0)));
 }
 
+// A fixture whose date is missing or does not read was shown as a match at this very moment, so a
+// parent saw a fixture today that had no date at all; it is left out, and said on the console.
+TEST_F(ActivityPages, SchoolCalendarFixturesWithoutADateAreNotShownAsNow) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(9, 30)));
+    const auto fixture = [](int id, Json date) {
+        Json f{{"id", id}, {"sport", "Rugby"}, {"home_team_name", "A"}, {"away_team_name", "B"}};
+        if (!date.is_null())
+            f["fixture_date"] = std::move(date);
+        return f;
+    };
+    backend.reply("sports_getEvents", Json{{"success", true}, {"events", Json::array()}});
+    backend.reply("/api_web/services/scoreboard/fixtures/list_fixtures.php",
+                  Json{{"success", true},
+                       {"fixtures", Json::array({fixture(7, "2026-03-06 14:00:00"), fixture(8, Json()), fixture(9, "soon"), fixture(10, "")})}});
+    backend.reply("/api_web/services/scoreboard/games.php", Json{{"success", true}, {"games", Json::array()}});
+    const QList<SchoolCalendarEntry> sport = await(SchoolCalendarSources::sportEntries(QStringLiteral("77"), {}));
+    ASSERT_EQ(sport.size(), 1);
+    EXPECT_EQ(sport[0].id, "sport_fixture_7");
+    EXPECT_EQ(sport[0].start, QDateTime(QDate(2026, 3, 6), QTime(14, 0)));
+    EXPECT_EQ(capture->lines().filter("Error fetching fixtures for calendar: ").size(), 3) << capture->lines().join('|').toStdString();
+}
+
 // A schedule until 00:00 (or past it) was a moment at its start: drawn as nothing and, on a tap at
 // one of its evening hours, counted as no booking, so the slot was offered as free.
 TEST_F(ActivityPages, AScheduleUntilMidnightOccupiesItsEveningHours) {

@@ -188,6 +188,9 @@ QCoro::Task<QList<SchoolCalendarEntry>> SchoolCalendarSources::sportEntries(QStr
     const Json fixtures = co_await listFixtures(schoolId);
     for (const Json &f : fixtures) {
         try {
+            // A fixture whose date did not read would sit at this very moment, a match today.
+            if (!TypeUtil::parseDateTime(TypeUtil::field(f, "fixture_date")))
+                throw std::runtime_error("unreadable fixture_date: " + TypeUtil::textForm(TypeUtil::field(f, "fixture_date")).toStdString());
             out << fixtureEntry(f);
         } catch (const std::exception &ex) {
             Console::line(QStringLiteral("Error fetching fixtures for calendar: ") + QString::fromUtf8(ex.what()));
