@@ -159,11 +159,13 @@ TEST_F(Gym, ASchoolSwitchForgetsTheLastSchoolsMembershipPackagesAndLateReplies) 
     ASSERT_EQ(gym->member.get().ID, "19");
     ASSERT_EQ(gym->visits.get().size(), 1);
     // The last school's replies still out when the user moves on.
-    for (const char *action : {"gymMember", "gymPackages", "gymVisits"})
+    backend.reply("gymMembers", ok(Json::array({Json{{"ID", "5"}, {"Name", "Sipho"}, {"Surname", "Dlamini"}}})));
+    for (const char *action : {"gymMember", "gymPackages", "gymVisits", "gymMembers"})
         backend.delay(action, 200);
     auto member = gym->fetchGymMember();
     auto packages = gym->gymPackages();
     auto visits = gym->fetchGymVisits(Json{{"pageIndex", 0}});
+    auto search = gym->searchGymMembers("s");
     auto &channels = Di::find<ChannelController>();
     ChannelsModel next = channels.selectedChannel.get();
     next.ChannelID = QStringLiteral("78");
@@ -177,6 +179,8 @@ TEST_F(Gym, ASchoolSwitchForgetsTheLastSchoolsMembershipPackagesAndLateReplies) 
     await(std::move(member));
     await(std::move(packages));
     await(std::move(visits));
+    // The last school's members are not offered at this one: the search is no answer here.
+    EXPECT_EQ(await(std::move(search)), std::nullopt);
     nothingLeft();
 }
 

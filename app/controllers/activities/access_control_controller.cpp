@@ -121,10 +121,13 @@ QCoro::Task<std::optional<QStringList>> AccessControlController::searchGymMember
     QPointer<AccessControlController> alive(this);
     Json params{{"search", search}, {"UID", uid}, {"MID", mid}};
     const quint64 asked = ++m_membersAsked;
+    const quint64 session = m_session;
     const std::optional<QList<UserModel>> loaded = co_await AccessControlService::gymMembers(std::move(params));
     if (!alive)
         co_return QStringList{};
-    if (!loaded)
+    // Signed out or at another school since: the last school's members are no answer here (the
+    // search says it failed, and Try again asks the school chosen now).
+    if (!loaded || session != m_session)
         co_return std::nullopt;
     const QStringList names = memberLabels(*loaded);
     if (asked != m_membersAsked)
