@@ -126,7 +126,16 @@ TEST_F(Scheduling, ASchoolSwitchOrSignOutForgetsTheChoicesListsAndLateReplies) {
         backend.clearRequests();
         backend.delay(rest("/locations"), 300);
         auto late = scheduling->fetchLocations();
-        ASSERT_TRUE(testutil::waitUntil([this] { return backend.count(rest("/locations")) == 1; })) << c.name;
+        // And the pickers' searches: the last school's types and activities are not offered at the next.
+        backend.reply(rest("/activities"), ok(Json::array({Json{{"act_id", 1}, {"act_name", "Swim squad"}}})));
+        for (const char *path : {"/activity-types", "/activities"})
+            backend.delay(rest(path), 300);
+        auto lateTypes = scheduling->searchActivityTypes(QStringLiteral("r"));
+        auto lateActivities = scheduling->searchActivities(QStringLiteral("s"));
+        ASSERT_TRUE(testutil::waitUntil([this] {
+            return backend.count(rest("/locations")) == 1 && backend.count(rest("/activity-types")) == 1 &&
+                   backend.count(rest("/activities")) == 1;
+        })) << c.name;
         c.leave();
         auto nothingLeft = [this, &c] {
             EXPECT_EQ(scheduling->selectedLocation.get(), LocationModel{}) << c.name;
@@ -137,7 +146,11 @@ TEST_F(Scheduling, ASchoolSwitchOrSignOutForgetsTheChoicesListsAndLateReplies) {
         };
         nothingLeft();
         EXPECT_TRUE(await(std::move(late)).isEmpty()) << c.name;
+        EXPECT_EQ(await(std::move(lateTypes)), std::nullopt) << c.name;
+        EXPECT_EQ(await(std::move(lateActivities)), std::nullopt) << c.name;
         nothingLeft();
+        for (const char *path : {"/activity-types", "/activities"})
+            backend.delay(rest(path), 0);
     }
 }
 

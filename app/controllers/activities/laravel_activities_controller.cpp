@@ -142,9 +142,12 @@ QCoro::Task<std::optional<QStringList>> LaravelActivitiesController::searchActiv
     QPointer<LaravelActivitiesController> alive(this);
     Json params{{"search", search}};
     const quint64 asked = ++m_typesAsked;
+    const quint64 forgets = m_forgets;
     const std::optional<QList<ActivityType>> loaded = co_await ActivitiesService::getActivitiesType(std::move(params));
     if (!alive)
         co_return QStringList{};
+    if (forgets != m_forgets)
+        co_return std::nullopt; // signed out or at another school since: the last school's are no answer here
     const QList<ActivityType> list = loaded.value_or(QList<ActivityType>{});
     QStringList names;
     for (const ActivityType &t : list)
@@ -193,9 +196,12 @@ QCoro::Task<std::optional<QStringList>> LaravelActivitiesController::searchActiv
     QPointer<LaravelActivitiesController> alive(this);
     Json params{{"search", search}};
     const quint64 asked = ++m_activitiesAsked;
+    const quint64 forgets = m_forgets;
     const std::optional<QList<Activity>> loaded = co_await ActivitiesService::getActivities(std::move(params));
     if (!alive)
         co_return QStringList{};
+    if (forgets != m_forgets)
+        co_return std::nullopt; // signed out or at another school since: the last school's are no answer here
     const QList<Activity> list = loaded.value_or(QList<Activity>{});
     const QStringList names = activityLabels(list);
     if (asked == m_activitiesAsked) { // else a newer text was asked for meanwhile: its reply decides
