@@ -2037,7 +2037,8 @@ TEST_F(AccountingBooksPagesTest, TabLeavesEveryListsTableBothWays) {
 }
 // A page left (Back) while its write is out: a journal entry's post, a bank line's reconcile or
 // unmatch, a bulk reconcile or the year-end close. What became of it is still told once, and
-// nothing after a sign-out or under another school chosen meanwhile.
+// nothing after a sign-out or under another school chosen meanwhile, whether the page has gone
+// or is still open (then showing the school chosen since).
 TEST_F(AccountingBooksPagesTest, AWriteAnsweredAfterItsPageHasGoneIsToldOnlyToWhoSentIt) {
     backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
     backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[{"id":4,"entry_number":"JE-4","status":"draft"}]})"));
@@ -2055,6 +2056,7 @@ TEST_F(AccountingBooksPagesTest, AWriteAnsweredAfterItsPageHasGoneIsToldOnlyToWh
         bool made;
         Then then;
         const char *told; // nullptr: nothing of it is said
+        bool kept = false; // the page stays open meanwhile
     } cases[] = {
         {Post, "acc_postJournalEntry", true, Stays, "Entry JE-4 posted successfully"},
         {Post, "acc_postJournalEntry", false, Stays, "Failed to post entry"},
@@ -2070,6 +2072,16 @@ TEST_F(AccountingBooksPagesTest, AWriteAnsweredAfterItsPageHasGoneIsToldOnlyToWh
         {YearEnd, "acc_runYearEnd", true, Stays, "Year-end processing completed successfully!"},
         {YearEnd, "acc_runYearEnd", false, Stays, "Year-end processing failed. Please try again."},
         {YearEnd, "acc_runYearEnd", false, OtherSchool, nullptr},
+        {Post, "acc_postJournalEntry", true, OtherSchool, nullptr, true},
+        {Post, "acc_postJournalEntry", false, SignedOut, nullptr, true},
+        {Reconcile, "acc_reconcileTransaction", true, Stays, "Transaction reconciled", true},
+        {Reconcile, "acc_reconcileTransaction", false, OtherSchool, nullptr, true},
+        {Unmatch, "acc_reconcileTransaction", true, OtherSchool, nullptr, true},
+        // The only line selected is out when the school changes.
+        {Bulk, "acc_reconcileTransaction", true, OtherSchool, nullptr, true},
+        // Neither said nor shown: the last school's closed year is no result of the school chosen since.
+        {YearEnd, "acc_runYearEnd", true, OtherSchool, nullptr, true},
+        {YearEnd, "acc_runYearEnd", false, SignedOut, nullptr, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.kind) << " made " << c.made << " then " << int(c.then));
@@ -2106,7 +2118,8 @@ TEST_F(AccountingBooksPagesTest, AWriteAnsweredAfterItsPageHasGoneIsToldOnlyToWh
             ASSERT_TRUE(testutil::waitUntil([&] { return !bank->isLoading() && bank->table()->model()->rowCount() == 3; }));
             if (c.kind == Bulk) {
                 bank->setSelected(11, true);
-                bank->setSelected(14, true);
+                if (!c.kept)
+                    bank->setSelected(14, true);
             }
             fireAndForget(c.kind == Reconcile ? bank->reconcileLine(11)
                           : c.kind == Unmatch ? bank->unmatchLine(13)
@@ -2115,7 +2128,8 @@ TEST_F(AccountingBooksPagesTest, AWriteAnsweredAfterItsPageHasGoneIsToldOnlyToWh
         }
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == before + 1; }));
         toaster.shown.clear();
-        delete page.data(); // Back while the write is out
+        if (!c.kept)
+            delete page.data(); // Back while the write is out
         if (c.then == SignedOut)
             signIn(QString());
         if (c.then == OtherSchool)
@@ -2126,9 +2140,13 @@ TEST_F(AccountingBooksPagesTest, AWriteAnsweredAfterItsPageHasGoneIsToldOnlyToWh
             said << t.message;
         EXPECT_EQ(said.join(" | ").toStdString(), c.told ? c.told : "");
         EXPECT_EQ(backend.count(c.action), before + 1);
+        if (c.kept) {
+            EXPECT_TRUE(KitModal::openContents().isEmpty());
+        }
         backend.delay(c.action, 0);
         for (QWidget *w : KitModal::openContents())
             KitModal::close(w);
+        delete page.data();
     }
 }
 } // namespace accounting_books_pages_test

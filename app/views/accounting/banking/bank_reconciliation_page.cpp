@@ -501,9 +501,14 @@ QCoro::Task<> BankReconciliationPage::reconcileSelected() {
         const AccountingReplies::WriteAnswer answer = co_await c->reconcileTransaction(QStringLiteral("manual_reconcile"), id);
         done += answer.ok ? 1 : 0;
         unknown += answer.outcomeUnknown ? 1 : 0;
+        if (!sentFor.stillHere()) {
+            // Signed out or another school chosen: nothing more is sent, nor said to whoever is here now.
+            if (alive)
+                m_selected.clear();
+            co_return;
+        }
         if (!alive) {
-            if (sentFor.stillHere())
-                bank_reconciliation_page_detail::sayReconciled(done, int(ids.size()), unknown);
+            bank_reconciliation_page_detail::sayReconciled(done, int(ids.size()), unknown);
             co_return;
         }
     }
@@ -526,11 +531,12 @@ QCoro::Task<> BankReconciliationPage::reconcileLine(qint64 id) {
         co_return;
     const SentFor sentFor = SentFor::now();
     const AccountingReplies::WriteAnswer answer = co_await c->reconcileTransaction(QStringLiteral("manual_reconcile"), id);
+    // What became of the line is said also after the page has gone, but only to the user and
+    // school it was for.
+    if (!sentFor.stillHere())
+        co_return;
     if (!alive) {
-        // The page left while the line was out: what became of it is still said, to the user and
-        // school it was for.
-        if (sentFor.stillHere())
-            bank_reconciliation_page_detail::sayLineOutcome(answer, false);
+        bank_reconciliation_page_detail::sayLineOutcome(answer, false);
         co_return;
     }
     if (answer.ok || answer.outcomeUnknown) { // "Failed" would invite a second send of what may be done
@@ -550,9 +556,10 @@ QCoro::Task<> BankReconciliationPage::unmatchLine(qint64 id) {
         co_return;
     const SentFor sentFor = SentFor::now();
     const AccountingReplies::WriteAnswer answer = co_await c->reconcileTransaction(QStringLiteral("unmatch"), id);
+    if (!sentFor.stillHere())
+        co_return;
     if (!alive) {
-        if (sentFor.stillHere())
-            bank_reconciliation_page_detail::sayLineOutcome(answer, true);
+        bank_reconciliation_page_detail::sayLineOutcome(answer, true);
         co_return;
     }
     if (answer.ok || answer.outcomeUnknown)

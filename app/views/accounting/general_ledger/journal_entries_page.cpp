@@ -582,7 +582,8 @@ QCoro::Task<> JournalEntriesPage::postEntry(Json entry) {
             co_return;
         answer = co_await c->postJournalEntry(*id);
     }
-    if (!alive && !sentFor.stillHere())
+    // Told only to the user and school it was sent for, the page shown or not.
+    if (!sentFor.stillHere())
         co_return;
     if (answer.ok)
         AccountingUi::snack(QStringLiteral("Entry ") + number + QStringLiteral(" posted successfully"), AccountingUi::kGreen);

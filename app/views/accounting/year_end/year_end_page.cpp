@@ -270,7 +270,9 @@ QCoro::Task<> YearEndPage::runYearEnd(bool force, std::optional<NamedYear> named
     // the user and school it was for.
     const SentFor sentFor = SentFor::now();
     const std::optional<Json> result = co_await c->runYearEndProcess(*id, force);
-    if (!alive && !sentFor.stillHere())
+    // Told only to the user and school it was sent for, the page shown or not: the last school's
+    // closed year is never shown on another school's page.
+    if (!sentFor.stillHere())
         co_return;
     if (!result) {
         // No reply in time is not a failure: the close may have gone through.
