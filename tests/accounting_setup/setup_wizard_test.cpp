@@ -1064,6 +1064,12 @@ TEST_F(SetupWizardTest, AnOpeningBalanceImportedAgainReplacesTheLearnersBalance)
     EXPECT_EQ(c.openingBalanceRows.get()[0]["balance"], 75.0);
     EXPECT_EQ(snacks().last(), "Opening balance of 001 replaced");
     EXPECT_EQ(c._getStepData(11)["imported_balances"].size(), 2u);
+    // Blanks typed around a learner number are no part of it, as in a file's cells.
+    type(&step, "manualLearnerNumber", " 003 ");
+    type(&step, "manualBalance", "10");
+    step._addManualEntry();
+    ASSERT_EQ(c.openingBalanceRows.get().size(), 3u);
+    EXPECT_EQ(c.openingBalanceRows.get()[2]["learner_number"], "003");
 }
 
 TEST_F(SetupWizardTest, CredentialsAreMaskedUntestedAndNeverLogged) {

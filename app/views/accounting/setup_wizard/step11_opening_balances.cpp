@@ -465,11 +465,12 @@ void Step11OpeningBalances::_addManualEntry() {
     }
     if (!m_c)
         return;
+    // Stored as a file's cells are, without the blanks around it: " 1234" would name no learner.
+    const QString learner = m_learner->text().trimmed();
     Json e = Json::object();
-    e["learner_number"] = m_learner->text();
+    e["learner_number"] = learner;
     e["learner_name"] = "Manual Entry";
     e["balance"] = amount->toJson();
-    const QString learner = m_learner->text().trimmed();
     int replaced = 0;
     m_c->openingBalanceRows.mutate([&](Json &list) { replaced = OpeningBalanceCsv::addEntries(list, Json::array({e})); });
     m_c->openingBalanceOption.set(QStringLiteral("manual"));
