@@ -20,6 +20,7 @@
 
 #include "controllers/forms/k_text_controller.h"
 #include "core/async.h"
+#include <qcoro/qcorotimer.h>
 #include "core/clock.h"
 #include "core/settings.h"
 #include "plugins/i_file_picker.h"
@@ -61,6 +62,18 @@ public:
         co_return QList<PickedFile>{file};
     }
 };
+// A parent-details check during which another school is chosen, or the user signs out (which
+// `moveOn` does), answering "incomplete".
+enum class DuringCheck { Nothing, OtherSchool, SignedOut };
+inline DuringCheck g_duringCheck = DuringCheck::Nothing;
+QCoro::Task<bool> incompleteAfterAMove() {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+    if (g_duringCheck == DuringCheck::OtherSchool)
+        Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(Json{{"ChannelID", "502"}, {"roleId", "3"}}));
+    else if (g_duringCheck == DuringCheck::SignedOut)
+        KvStore::instance().setString("TOKEN", "");
+    co_return true;
+}
 } // namespace channel_screens_test_detail
 
 class ChannelScreensTest : public ChannelsFixture {
@@ -565,6 +578,34 @@ TEST_F(ChannelScreensTest, OnlyAJoinThatEnteredTheSchoolAsAParentOpensTheProfile
         QTest::qWait(1000); // its last wait, then room for a profile page that must not open
         EXPECT_EQ(Navigator::instance().currentRoute(), c.route) << routes.join(", ").toStdString();
     }
+}
+
+// The profile check answered after another school was chosen, or after a sign-out, sends no one
+// to the profile page: it was the last school's parent whose details were incomplete.
+TEST_F(ChannelScreensTest, AProfileCheckAnsweredForTheSchoolLeftOpensNoProfile) {
+    using namespace channel_screens_test_detail;
+    auto &channels = start();
+    channels.setParentDetailsCheck(&host, &incompleteAfterAMove);
+    const struct {
+        const char *name;
+        DuringCheck during;
+        bool opens;
+    } cases[] = {{"nothing changed", DuringCheck::Nothing, true},
+                 {"another school", DuringCheck::OtherSchool, false},
+                 {"signed out", DuringCheck::SignedOut, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        KvStore::instance().setString("TOKEN", kToken);
+        channels.selectedChannel.set(ChannelsModel::fromJson(school("501", "3")));
+        fireAndForget(Navigator::instance().offAllNamed("/SwitchChannels"), "open");
+        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/SwitchChannels"; }));
+        g_duringCheck = c.during;
+        EXPECT_EQ(testutil::await(channels.sendParentToProfileIfIncomplete()), c.opens);
+        settle(100);
+        EXPECT_EQ(Navigator::instance().currentRoute() == "/myProfile", c.opens) << Navigator::instance().currentRoute().toStdString();
+    }
+    g_duringCheck = DuringCheck::Nothing;
+    KvStore::instance().setString("TOKEN", kToken);
 }
 
 // A search that got no answer is not "No organizations in South Africa": it says so, with Retry.

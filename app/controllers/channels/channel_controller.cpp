@@ -1585,8 +1585,11 @@ QCoro::Task<bool> ChannelController::sendParentToProfileIfIncomplete() {
     if (selectedChannel.get().roleId != QLatin1String("3") || !m_parentCheckOwner || !m_parentCheck)
         co_return false;
     ParentDetailsCheck check = m_parentCheck;
+    const SentFor asked = SentFor::now();
     const bool incomplete = co_await check();
-    if (!alive || !incomplete)
+    // Answered after a sign-out or once another school was chosen: those were the last school's
+    // parent's details, and whoever is here now is not sent to the profile for them.
+    if (!alive || !incomplete || !asked.unchanged())
         co_return false;
     Json args{{"completeDetails", true}};
     AppNavigation::offAllNamed(QStringLiteral("/myProfile"), RouteArgs(args));

@@ -206,7 +206,8 @@ public:
     using ParentDetailsCheck = std::function<QCoro::Task<bool>()>;
     void setParentDetailsCheck(QObject *owner, ParentDetailsCheck check);
     // After entering a school as a parent ("3") with incomplete details: the profile page on its
-    // parent-details tab replaces the stack. True when it did.
+    // parent-details tab replaces the stack, unless the user signed out or chose another school
+    // while the details were checked. True when it did.
     QCoro::Task<bool> sendParentToProfileIfIncomplete();
 
     // Named rebuild groups ("user_channels", "join_channels", "switch_channels", "home", ...):
