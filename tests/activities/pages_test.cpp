@@ -588,9 +588,7 @@ TEST_F(ActivityPages, TicketSaleRefusesAnEventTypeOrDescriptionOfBlanks) {
 // The day a ticket sale names is the event's day on the device's calendar, as everywhere else,
 // also for a time sent in UTC or with an offset that falls on another UTC day.
 TEST_F(ActivityPages, TicketSaleNamesTheEventsLocalDay) {
-    const QByteArray zone = qgetenv("TZ");
-    qputenv("TZ", "Africa/Johannesburg"); // UTC+2 all year
-    tzset();
+    const testutil::LocalZone zone("Africa/Johannesburg"); // UTC+2 all year
     const std::pair<const char *, const char *> cases[] = {
         {"2026-03-09T22:30:00Z", "2026-03-10"},      // the next day here
         {"2026-03-10T00:30:00+02:00", "2026-03-10"}, // the same moment
@@ -601,11 +599,6 @@ TEST_F(ActivityPages, TicketSaleNamesTheEventsLocalDay) {
         EXPECT_TRUE(jsonString(dialog.productParams()["description"]).endsWith(QStringLiteral("\nDate: ") + QLatin1String(day))) << sent;
         EXPECT_TRUE(dialog.findChild<QLabel *>("ticketEventBox")->text().endsWith(QStringLiteral("Date: ") + QLatin1String(day))) << sent;
     }
-    if (zone.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", zone);
-    tzset();
 }
 
 TEST_F(ActivityPages, AddTaskPressedAgainWhileItIsOutAddsItOnce) {

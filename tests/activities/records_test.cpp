@@ -67,20 +67,13 @@ TEST_F(ActivityRecords, EventDatesAreReadLenientlyAndZeroDatesAreAbsent) {
 // An event's time is clock time on the day, also on a day the clock moves for summer time (read
 // as elapsed time from midnight it moved by an hour, and an edited event was saved so).
 TEST_F(ActivityRecords, EventTimesKeepTheClockOnSummerTimeDays) {
-    const QByteArray zone = qgetenv("TZ");
-    qputenv("TZ", "Europe/Amsterdam");
-    tzset();
+    const testutil::LocalZone zone("Europe/Amsterdam");
     for (const auto &[text, day] : {std::pair{"2025-03-30 14:30:00", QDate(2025, 3, 30)}, std::pair{"2025-10-26 14:30:00", QDate(2025, 10, 26)}}) {
         const ActivitiesModel m = ActivitiesModel::fromJson(Json{{"date_start", text}});
         ASSERT_TRUE(m.dateStart) << text;
         EXPECT_EQ(m.dateStart->toLocalTime().date(), day) << text;
         EXPECT_EQ(m.dateStart->toLocalTime().time(), QTime(14, 30)) << text;
     }
-    if (zone.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", zone);
-    tzset();
 }
 
 TEST_F(ActivityRecords, EventReaderIsStrictAboutDatesAndListsOnly) {

@@ -19,7 +19,6 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <ctime>
 
 #include "accessibility_audit.h"
 #include "backend_test.h"
@@ -1006,17 +1005,7 @@ TEST_F(SectionsTest, TimelineOfAWholeSchoolPaintsWithoutAStall) {
 
 TEST_F(SectionsTest, TimelinePlacesZonedTimesAtTheirLocalMoment) {
     // Local time two hours ahead of UTC, as in South Africa; restored afterwards.
-    struct LocalZone {
-        QByteArray was = qgetenv("TZ");
-        LocalZone() {
-            qputenv("TZ", "Africa/Johannesburg");
-            tzset();
-        }
-        ~LocalZone() {
-            qputenv("TZ", was);
-            tzset();
-        }
-    } zone;
+    const testutil::LocalZone zone("Africa/Johannesburg");
     ASSERT_EQ(QDateTime(QDate(2026, 3, 15), QTime(7, 45)).toUTC().time(), QTime(5, 45));
     const auto learner = [](const char *arrival) {
         return WhereaboutsStatus::fromJson(Json{{"name", "Ann"}, {"status", "present"}, {"arrival_time", arrival}});

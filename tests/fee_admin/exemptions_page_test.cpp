@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QPdfDocument>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <functional>
@@ -343,17 +342,7 @@ TEST_F(ExemptionsPageTest, AStatusChangeAnsweredAfterTheSchoolOrUserChangedIsTol
 // approved at 00:30 on 6 March here ('2024-03-05T22:30:00Z') read 5 March. Dates are shown as
 // they fall here; a bare date, or a text that is not a date, as sent.
 TEST_F(ExemptionsPageTest, DatesSentWithTheirTimeZoneAreTheDayTheyFallHere) {
-    const bool hadZone = qEnvironmentVariableIsSet("TZ");
-    const QByteArray zone = qgetenv("TZ");
-    qputenv("TZ", "Africa/Johannesburg");
-    tzset();
-    const auto restore = qScopeGuard([&] {
-        if (hadZone)
-            qputenv("TZ", zone);
-        else
-            qunsetenv("TZ");
-        tzset();
-    });
+    const testutil::LocalZone zone("Africa/Johannesburg");
     const struct {
         const char *sent;
         const char *consent;  // "Consented on: " ...

@@ -4,7 +4,6 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QScopeGuard>
 #include <QFontMetrics>
 #include <QListWidget>
 #include <QScrollBar>
@@ -105,17 +104,7 @@ TEST_F(ReportPagesTest, AgingPlacesTheOutstandingReportInBucketsAndOpensOne) {
 // A due date sent with its time zone was shown by its UTC clock: due at 01:30 on 1 March here
 // ('2026-02-28T23:30:00Z'), an invoice read 'Due: Feb 28' beside the days counted from 1 March.
 TEST_F(ReportPagesTest, AgingDueDatesAreTheDayTheyFallHere) {
-    const bool hadZone = qEnvironmentVariableIsSet("TZ");
-    const QByteArray zone = qgetenv("TZ");
-    qputenv("TZ", "Africa/Johannesburg");
-    tzset();
-    const auto restore = qScopeGuard([&] {
-        if (hadZone)
-            qputenv("TZ", zone);
-        else
-            qunsetenv("TZ");
-        tzset();
-    });
+    const testutil::LocalZone zone("Africa/Johannesburg");
     Clock::setManual(QDateTime(QDate(2026, 3, 31), QTime(9, 30)));
     backend.reply("fees_getFeeReport", ok(Json::array({
                                            Json{{"invoice_number", "Z1"}, {"balance_due", 100}, {"due_date", "2026-02-28T23:30:00Z"}},

@@ -6,7 +6,6 @@
 #include <QList>
 #include <QStringList>
 #include <QUrl>
-#include <ctime>
 #include <memory>
 
 #include "accessibility_audit.h"
@@ -17,25 +16,7 @@
 #include "recording_url_launcher.h"
 
 
-// The local time zone set for one test (TZ), the one before put back at its end.
-class LocalZone {
-public:
-    explicit LocalZone(const char *zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_before(qgetenv("TZ")) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~LocalZone() {
-        if (m_had)
-            qputenv("TZ", m_before);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had;
-    QByteArray m_before;
-};
+using testutil::LocalZone;
 
 class PaymentsTest : public BackendTest {
 public:

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
+#include <ctime>
 #include <QElapsedTimer>
 #include <memory>
 #include <optional>
@@ -73,4 +74,27 @@ inline bool giveKeyboard(QWidget *w, Qt::FocusReason reason = Qt::TabFocusReason
                return w->hasFocus();
            });
 }
+
+// The local time zone (TZ) set for one test; the one before is put back at its end, also when
+// the test stops early on a failed assertion.
+class LocalZone {
+public:
+    explicit LocalZone(const char *zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_before(qgetenv("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone() {
+        if (m_had)
+            qputenv("TZ", m_before);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    LocalZone(const LocalZone &) = delete;
+    LocalZone &operator=(const LocalZone &) = delete;
+
+private:
+    bool m_had;
+    QByteArray m_before;
+};
 } // namespace testutil

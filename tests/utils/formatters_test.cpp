@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include "core/console.h"
+#include "test_util.h"
 #include "core/settings.h"
 #include "utils/compliance_config.h"
 #include "utils/formatters.h"
@@ -30,9 +30,7 @@ TEST(FormattersTest, DatesAndTimes) {
 
 // A time the backend sends with "Z" or an offset is read as UTC: shown in the device's time.
 TEST(FormattersTest, UtcTimesAreShownInLocalTime) {
-    const QByteArray zone = qgetenv("TZ");
-    qputenv("TZ", "Africa/Johannesburg"); // UTC+2 all year
-    tzset();
+    const testutil::LocalZone zone("Africa/Johannesburg"); // UTC+2 all year
     const QDateTime utc(QDate(2026, 3, 9), QTime(22, 30, 15), Qt::UTC);
     EXPECT_EQ(formatDateV2(utc), "March 10, 2026");
     EXPECT_EQ(formatDateV2_NoYear(utc), "March 10");
@@ -42,11 +40,6 @@ TEST(FormattersTest, UtcTimesAreShownInLocalTime) {
     EXPECT_EQ(convertDateTimeToTimeOfDay(utc), QTime(0, 30));
     // A local time is shown as it is.
     EXPECT_EQ(formatDateTime(QDateTime(QDate(2026, 3, 9), QTime(22, 30))), "March 9 - 22:30");
-    if (zone.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", zone);
-    tzset();
 }
 
 TEST(FormattersTest, ColoursAndTexts) {

@@ -31,20 +31,7 @@ const QDate kToday(2025, 3, 12); // a Wednesday
 QDateTime at(QDate d, int h, int m = 0) { return QDateTime(d, QTime(h, m)); }
 
 // The device's time zone for one test.
-struct LocalZone {
-    QByteArray was = qgetenv("TZ");
-    explicit LocalZone(const char *zone) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~LocalZone() {
-        if (was.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", was);
-        tzset();
-    }
-};
+using testutil::LocalZone;
 
 struct CalendarTest : ::testing::Test {
     KCalendarController ctrl;
