@@ -96,16 +96,6 @@ void logUnreadable(const Box &box, const BoxKey &key, const QString &reason) {
     Console::line(QStringLiteral("⚠️ Box \"%1\": record %2 could not be read (%3)").arg(box.name(), key.toString(), reason));
 }
 
-// Runs one statement; throws BoxError on failure.
-void exec(QSqlQuery &q, const QString &what, const QString &box) {
-    if (!q.exec())
-        throw BoxError(QStringLiteral("Box \"%1\": %2 failed: %3").arg(box, what, q.lastError().text()));
-}
-void execText(QSqlQuery &q, const QString &sql, const QString &what, const QString &box) {
-    if (!q.exec(sql))
-        throw BoxError(QStringLiteral("Box \"%1\": %2 failed: %3").arg(box, what, q.lastError().text()));
-}
-
 // A file that is not a database, or a damaged one: SQLite's SQLITE_NOTADB and SQLITE_CORRUPT.
 class UnreadableFile : public BoxError {
 public:
@@ -114,6 +104,88 @@ public:
 bool isUnreadableFile(const QSqlError &e) {
     const QString code = e.nativeErrorCode();
     return code == QLatin1String("26") || code == QLatin1String("11");
+}
+
+// A file that opens but fails its check: the records that could still be read, as stored.
+struct SalvagedRow {
+    int kind = 0;
+    qint64 ikey = 0;
+    QString skey;
+    int typeId = 0;
+    QByteArray data;
+};
+class DamagedFile : public BoxError {
+public:
+    DamagedFile(const QString &message, QList<SalvagedRow> rows, qint64 nextKey)
+        : BoxError(message), rows(std::move(rows)), nextKey(nextKey) {}
+    QList<SalvagedRow> rows;
+    qint64 nextKey = 0;
+};
+
+// Runs one statement; throws BoxError on failure (UnreadableFile when the file is damaged).
+[[noreturn]] void fail(const QSqlQuery &q, const QString &what, const QString &box) {
+    const QString text = QStringLiteral("Box \"%1\": %2 failed: %3").arg(box, what, q.lastError().text());
+    if (isUnreadableFile(q.lastError()))
+        throw UnreadableFile(text);
+    throw BoxError(text);
+}
+void exec(QSqlQuery &q, const QString &what, const QString &box) {
+    if (!q.exec())
+        fail(q, what, box);
+}
+void execText(QSqlQuery &q, const QString &sql, const QString &what, const QString &box) {
+    if (!q.exec(sql))
+        fail(q, what, box);
+}
+
+// Every record that still reads, in key order, up to the first damaged page.
+QList<SalvagedRow> readableRows(const QSqlDatabase &db) {
+    QList<SalvagedRow> rows;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT kind, ikey, skey, type_id, data FROM records ORDER BY kind, ikey, skey")))
+        return rows;
+    while (q.next())
+        rows.append({q.value(0).toInt(), q.value(1).toLongLong(), q.value(2).toString(), q.value(3).toInt(),
+                     q.value(4).toByteArray()});
+    return rows;
+}
+
+// The next key the box would have given, or 0 when its settings cannot be read.
+qint64 storedNextKey(const QSqlDatabase &db) {
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("SELECT CAST(value AS INTEGER) FROM meta WHERE name = 'next_key'")) && q.next())
+        return q.value(0).toLongLong();
+    return 0;
+}
+
+// Puts the records carried over from a damaged file into the new one, in one transaction.
+void adoptRows(const QString &connection, const QString &box, const QList<SalvagedRow> &rows, qint64 nextKey) {
+    QSqlDatabase db = QSqlDatabase::database(connection, false);
+    if (!db.transaction())
+        throw BoxError(QStringLiteral("Box \"%1\": write failed: %2").arg(box, db.lastError().text()));
+    try {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT OR REPLACE INTO records (kind, ikey, skey, type_id, data) VALUES (?, ?, ?, ?, ?)"));
+        for (const SalvagedRow &row : rows) {
+            q.addBindValue(row.kind);
+            q.addBindValue(row.ikey);
+            q.addBindValue(nonNull(row.skey));
+            q.addBindValue(row.typeId);
+            q.addBindValue(nonNull(row.data));
+            exec(q, QStringLiteral("write"), box);
+        }
+        // Keys stay unused after the move, as they would have in the old file.
+        QSqlQuery counter(db);
+        counter.prepare(QStringLiteral("INSERT OR REPLACE INTO meta (name, value) VALUES ('next_key', ?)"));
+        counter.addBindValue(QString::number(nextKey));
+        exec(counter, QStringLiteral("write"), box);
+        if (!db.commit())
+            throw BoxError(QStringLiteral("Box \"%1\": write failed: %2").arg(box, db.lastError().text()));
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
 }
 } // namespace box_db_detail
 
@@ -146,38 +218,51 @@ void Box::openConnection() {
     m_connection = conn;
     try {
         QSqlDatabase db = QSqlDatabase::database(conn, false);
-        QSqlQuery q(db);
-        // Write-ahead log: a crash never corrupts the file, and a write costs no full sync. The
-        // first statement reads the file: one that is not a database (or is damaged) is told apart.
-        if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) {
-            const QString text = QStringLiteral("Box \"%1\": setup failed: %2").arg(m_name, q.lastError().text());
-            if (box_db_detail::isUnreadableFile(q.lastError()))
-                throw box_db_detail::UnreadableFile(text);
-            throw BoxError(text);
-        }
-        box_db_detail::execText(q, m_durable ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=NORMAL"),
-                                QStringLiteral("setup"), m_name);
-        box_db_detail::execText(q, QStringLiteral("CREATE TABLE IF NOT EXISTS meta (name TEXT PRIMARY KEY, value TEXT NOT NULL)"),
-                 QStringLiteral("setup"), m_name);
-        box_db_detail::execText(q,
-                 QStringLiteral("CREATE TABLE IF NOT EXISTS records (kind INTEGER NOT NULL, ikey INTEGER NOT NULL, "
-                                "skey TEXT NOT NULL, type_id INTEGER NOT NULL, data BLOB NOT NULL, "
-                                "PRIMARY KEY (kind, ikey, skey)) WITHOUT ROWID"),
-                 QStringLiteral("setup"), m_name);
-        // The box remembers whether it was created encrypted; opening it the other way is refused.
-        q.prepare(QStringLiteral("SELECT value FROM meta WHERE name = 'encrypted'"));
-        box_db_detail::exec(q, QStringLiteral("setup"), m_name);
-        const bool wantEncrypted = isEncrypted();
-        if (q.next()) {
-            const bool encrypted = q.value(0).toString() == QLatin1String("1");
-            if (encrypted && !wantEncrypted)
-                throw BoxError(QStringLiteral("Box \"%1\" is encrypted: a key is needed to open it").arg(m_name));
-            if (!encrypted && wantEncrypted)
-                throw BoxError(QStringLiteral("Box \"%1\" is not encrypted").arg(m_name));
-        } else {
-            q.prepare(QStringLiteral("INSERT INTO meta (name, value) VALUES ('encrypted', ?)"));
-            q.addBindValue(wantEncrypted ? QStringLiteral("1") : QStringLiteral("0"));
+        try {
+            QSqlQuery q(db);
+            // Write-ahead log: a crash never corrupts the file, and a write costs no full sync. The
+            // first statement reads the file: one that is not a database (or is damaged) is told apart.
+            box_db_detail::execText(q, QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("setup"), m_name);
+            box_db_detail::execText(q, m_durable ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=NORMAL"),
+                                    QStringLiteral("setup"), m_name);
+            box_db_detail::execText(q, QStringLiteral("CREATE TABLE IF NOT EXISTS meta (name TEXT PRIMARY KEY, value TEXT NOT NULL)"),
+                     QStringLiteral("setup"), m_name);
+            box_db_detail::execText(q,
+                     QStringLiteral("CREATE TABLE IF NOT EXISTS records (kind INTEGER NOT NULL, ikey INTEGER NOT NULL, "
+                                    "skey TEXT NOT NULL, type_id INTEGER NOT NULL, data BLOB NOT NULL, "
+                                    "PRIMARY KEY (kind, ikey, skey)) WITHOUT ROWID"),
+                     QStringLiteral("setup"), m_name);
+            // The box remembers whether it was created encrypted; opening it the other way is refused.
+            q.prepare(QStringLiteral("SELECT value FROM meta WHERE name = 'encrypted'"));
             box_db_detail::exec(q, QStringLiteral("setup"), m_name);
+            const bool wantEncrypted = isEncrypted();
+            if (q.next()) {
+                const bool encrypted = q.value(0).toString() == QLatin1String("1");
+                if (encrypted && !wantEncrypted)
+                    throw BoxError(QStringLiteral("Box \"%1\" is encrypted: a key is needed to open it").arg(m_name));
+                if (!encrypted && wantEncrypted)
+                    throw BoxError(QStringLiteral("Box \"%1\" is not encrypted").arg(m_name));
+            } else {
+                q.prepare(QStringLiteral("INSERT INTO meta (name, value) VALUES ('encrypted', ?)"));
+                q.addBindValue(wantEncrypted ? QStringLiteral("1") : QStringLiteral("0"));
+                box_db_detail::exec(q, QStringLiteral("setup"), m_name);
+            }
+            // A file cut short or overwritten in part can still open while pages of its records are
+            // broken: their records then read as absent and every write fails. Such a file is told
+            // apart here with what can still be read of it.
+            box_db_detail::execText(q, QStringLiteral("PRAGMA quick_check(1)"), QStringLiteral("check"), m_name);
+            const QString verdict = q.next() ? q.value(0).toString() : QStringLiteral("no verdict");
+            if (verdict != QLatin1String("ok")) {
+                q.finish();
+                throw box_db_detail::DamagedFile(verdict.simplified().left(200), box_db_detail::readableRows(db),
+                                                 box_db_detail::storedNextKey(db));
+            }
+        } catch (const box_db_detail::UnreadableFile &e) {
+            // A broken page of the settings or of the table list can leave the records readable.
+            QList<box_db_detail::SalvagedRow> rows = box_db_detail::readableRows(db);
+            if (rows.isEmpty())
+                throw;
+            throw box_db_detail::DamagedFile(e.message(), std::move(rows), box_db_detail::storedNextKey(db));
         }
     } catch (...) {
         const QString c = std::exchange(m_connection, QString());
@@ -449,6 +534,16 @@ std::shared_ptr<Box> BoxDb::openBox(const QString &name, const BoxOptions &optio
     box->m_durable = options.durable;
     try {
         box->openConnection();
+    } catch (const box_db_detail::DamagedFile &e) {
+        // The damaged file is kept aside; what could be read of it goes on in a new one.
+        const QString aside = KvFile::moveAside(box->filePath());
+        if (aside.isEmpty())
+            throw;
+        box->openConnection();
+        box_db_detail::adoptRows(box->m_connection, name, e.rows, e.nextKey);
+        Console::line(QStringLiteral("⚠️ Box \"%1\" is damaged (%2); kept it as %3 and carried its %4 readable records over to a new file")
+                          .arg(name, e.message(), QFileInfo(aside).fileName())
+                          .arg(e.rows.size()));
     } catch (const box_db_detail::UnreadableFile &e) {
         // Kept aside for whoever can recover it; the box starts again empty instead of failing at
         // every start of the program.

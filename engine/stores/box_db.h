@@ -140,7 +140,9 @@ public:
     static bool isValidBoxName(const QString &name); // letters, digits, '_' and '-'; 1 to 64
     // Opens (creating if needed) a box, or answers the one already open. Names are not case
     // sensitive. Throws BoxError for a bad name, a key that is not 32 bytes, a key given for a
-    // plain box or missing for an encrypted one, or a file that cannot be opened.
+    // plain box or missing for an encrypted one, or a file that cannot be opened. A file that is
+    // not a database is kept aside and the box starts empty; one that fails its check is kept
+    // aside and the records that still read go on in a new file.
     static std::shared_ptr<Box> openBox(const QString &name, const BoxOptions &options = {});
     static bool isBoxOpen(const QString &name);
     static std::shared_ptr<Box> box(const QString &name); // null when not open

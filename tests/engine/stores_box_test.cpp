@@ -273,6 +273,78 @@ TEST_F(BoxDbTest, AnUnreadableFileIsMovedAsideAndTheBoxStartsEmpty) {
     EXPECT_EQ(aside.readAll(), QByteArray(8192, 'x'));
 }
 
+// Overwrites one page of a closed box's file with garbage; `pageSql` picks the page (1-based).
+void overwritePage(const QString &file, const QString &pageSql) {
+    const QString conn = "stores_box_test_pages";
+    qint64 page = 0, pageSize = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", conn);
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+        ASSERT_TRUE(q.exec("PRAGMA page_size") && q.next());
+        pageSize = q.value(0).toLongLong();
+        ASSERT_TRUE(q.exec(pageSql) && q.next());
+        page = q.value(0).toLongLong();
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+    ASSERT_GT(page, 1);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek((page - 1) * pageSize));
+    f.write(QByteArray(int(pageSize), '\xa5'));
+}
+
+// A box file that opens but is damaged inside (its settings or some records on broken pages)
+// failed at every start, or read as empty while every write failed. It is kept aside, and the
+// records that still read go on in a new file.
+TEST_F(BoxDbTest, ADamagedFileIsKeptAsideAndWhatStillReadsGoesOn) {
+    struct Case {
+        const char *what;
+        const char *pageSql;
+        bool allKept;
+    };
+    const Case cases[] = {
+        {"its settings", "SELECT rootpage FROM sqlite_master WHERE name = 'meta'", true},
+        {"its last records", "PRAGMA page_count", false},
+    };
+    const QByteArray filler(100, 'r');
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BoxDb::resetForTests();
+        BoxDb::init(dir.path() + "/boxes-" + QString::number(&c - cases));
+        auto box = BoxDb::openBox("pending");
+        for (int i = 0; i < 400; ++i)
+            box->put(i, Json{{"n", i}, {"filler", filler.toStdString()}});
+        const QString file = box->filePath();
+        box->close();
+        overwritePage(file, c.pageSql);
+
+        Console::Capture console;
+        std::shared_ptr<Box> again;
+        ASSERT_NO_THROW(again = BoxDb::openBox("pending"));
+        EXPECT_TRUE(QFile::exists(file + ".corrupt-1"));
+        EXPECT_TRUE(console.contains("is damaged"));
+        const QList<Json> kept = again->values();
+        EXPECT_GT(kept.size(), 0);
+        if (c.allKept)
+            EXPECT_EQ(kept.size(), 400);
+        else
+            EXPECT_LT(kept.size(), 400);
+        for (int i = 0; i < kept.size(); ++i)
+            EXPECT_EQ(kept[i], (Json{{"n", i}, {"filler", filler.toStdString()}}));
+        // Writes work again, and new keys do not reuse those of the old file.
+        EXPECT_GE(again->add(Json("new")), 400);
+        again->close();
+        auto third = BoxDb::openBox("pending");
+        EXPECT_EQ(third->length(), kept.size() + 1);
+        EXPECT_FALSE(QFile::exists(file + ".corrupt-2"));
+    }
+}
+
 // Boxes hold the school's records: no other account on the computer may read them, whether
 // the box is new or a file left readable by an older run.
 TEST_F(BoxDbTest, BoxFilesAreOwnerOnly) {
