@@ -42,14 +42,24 @@ bool isJsonLiteral(const QString &value) {
 // Depth of the walks below; values from outside are already bounded by the parser.
 constexpr int kMaxWalkDepth = kMaxJsonDepth + 8;
 
+// The members of the copy of an object the walks below make. The source's keys are distinct, so
+// each is appended as it comes: placing it through the object's own lookup walks every key before
+// it, and a value of tens of thousands of keys took seconds.
+Json::object_t &startMembers(Json &out, const Json &source) {
+    Json::object_t &members = out.get_ref<Json::object_t &>();
+    members.reserve(source.size());
+    return members;
+}
+
 Json maskWalk(const Json &v, int depth) {
     if (depth > kMaxWalkDepth)
         return Json(SecretMask::kMask);
     if (v.is_object()) {
         Json out = Json::object();
+        Json::object_t &members = startMembers(out, v);
         for (auto it = v.begin(); it != v.end(); ++it)
-            out[it.key()] = SecretMask::isSecretKey(QString::fromStdString(it.key())) ? Json(SecretMask::kMask)
-                                                                                     : maskWalk(it.value(), depth + 1);
+            members.emplace_back(it.key(), SecretMask::isSecretKey(QString::fromStdString(it.key())) ? Json(SecretMask::kMask)
+                                                                                                      : maskWalk(it.value(), depth + 1));
         return out;
     }
     if (v.is_array()) {
@@ -175,16 +185,17 @@ Json logWalk(const Json &v, int depth) {
         return Json(SecretMask::kMask);
     if (v.is_object()) {
         Json out = Json::object();
+        Json::object_t &members = startMembers(out, v);
         for (auto it = v.begin(); it != v.end(); ++it) {
             const QString key = QString::fromStdString(it.key());
             const Json &value = it.value();
             const bool empty = value.is_null() || (value.is_string() && value.get_ref<const std::string &>().empty());
             if (SecretMask::isSecretKey(key))
-                out[it.key()] = Json(SecretMask::kMask);
+                members.emplace_back(it.key(), Json(SecretMask::kMask));
             else if (!empty && SecretMask::isHiddenInLog(key))
-                out[it.key()] = Json(SecretMask::kMask);
+                members.emplace_back(it.key(), Json(SecretMask::kMask));
             else
-                out[it.key()] = logWalk(value, depth + 1);
+                members.emplace_back(it.key(), logWalk(value, depth + 1));
         }
         return out;
     }
@@ -202,9 +213,10 @@ Json dropWalk(const Json &v, int depth) {
         return Json();
     if (v.is_object()) {
         Json out = Json::object();
+        Json::object_t &members = startMembers(out, v);
         for (auto it = v.begin(); it != v.end(); ++it)
             if (!SecretMask::isSecretKey(QString::fromStdString(it.key())))
-                out[it.key()] = dropWalk(it.value(), depth + 1);
+                members.emplace_back(it.key(), dropWalk(it.value(), depth + 1));
         return out;
     }
     if (v.is_array()) {

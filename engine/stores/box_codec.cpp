@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 namespace box_codec_detail {
 enum Tag : quint8 { TNull = 0, TFalse = 1, TTrue = 2, TInt = 3, TDouble = 4, TText = 5, TBytes = 6, TDateTime = 7, TList = 8, TMap = 9 };
@@ -216,9 +218,19 @@ BoxValue BoxReader::readValueAt(int depth) {
         const quint32 n = getU32();
         out.kind = BoxValue::Map;
         out.json = Json::object();
+        // A key met again keeps its first place and takes the last value. Keys are found through an
+        // index: the object's own lookup walks every key before, and a map of tens of thousands of
+        // keys took seconds to read.
+        Json::object_t &members = out.json.get_ref<Json::object_t &>();
+        std::unordered_map<std::string, size_t> places;
         for (quint32 i = 0; i < n; ++i) {
-            const std::string key = getRawText().toStdString();
-            out.json[key] = box_codec_detail::nestedJson(readValueAt(depth + 1));
+            std::string key = getRawText().toStdString();
+            Json value = box_codec_detail::nestedJson(readValueAt(depth + 1));
+            const auto [place, added] = places.try_emplace(key, members.size());
+            if (added)
+                members.emplace_back(std::move(key), std::move(value));
+            else
+                (members.begin() + std::ptrdiff_t(place->second))->second = std::move(value);
         }
         break;
     }

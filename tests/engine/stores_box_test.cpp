@@ -1,4 +1,5 @@
 #include <QDir>
+#include <chrono>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -158,6 +159,43 @@ TEST(BoxCodec, TruncatedOrUnknownDataFails) {
     // A list claiming four billion items in a few bytes fails instead of allocating.
     BoxReader huge(QByteArray("\x08\xff\xff\xff\xff", 5));
     EXPECT_THROW(huge.readValue(), BoxError);
+}
+
+// A stored map of tens of thousands of keys (the fields of a large queued write) reads back in
+// time growing with its size, not its square; a key met again keeps its first place and its last
+// value.
+TEST(BoxCodec, MapsOfManyKeysReadQuicklyAndAsWritten) {
+    constexpr quint32 kKeys = 50000;
+    // Written by hand: the writer takes a JSON object, which cannot hold a key twice.
+    BoxWriter w;
+    auto putU32 = [&w](quint32 v) {
+        for (int shift = 0; shift < 32; shift += 8)
+            w.writeByte(quint8(v >> shift));
+    };
+    auto putKey = [&](const QString &key, qint64 value) {
+        const QByteArray utf8 = key.toUtf8();
+        putU32(quint32(utf8.size()));
+        for (char c : utf8)
+            w.writeByte(quint8(c));
+        w.writeInt(value);
+    };
+    w.writeByte(9); // a map of kKeys + 1 entries
+    putU32(kKeys + 1);
+    putKey("again", 1);
+    for (quint32 i = 1; i < kKeys; ++i)
+        putKey("k" + QString::number(i), i);
+    putKey("again", 2);
+
+    const auto start = std::chrono::steady_clock::now();
+    BoxReader r(w.bytes());
+    const BoxValue v = r.readValue();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ASSERT_EQ(v.kind, BoxValue::Map);
+    ASSERT_EQ(v.json.size(), kKeys);
+    EXPECT_EQ(v.json.begin().key(), "again");
+    EXPECT_EQ(v.json["again"], 2);
+    EXPECT_EQ(v.json["k49999"], 49999);
+    EXPECT_TRUE(r.atEnd());
 }
 
 TEST_F(BoxDbTest, JsonValuesKeysAndReopen) {
