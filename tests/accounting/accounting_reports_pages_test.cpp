@@ -301,6 +301,26 @@ TEST_F(AccountingReportsPagesTest, VatViewAllShowsEveryLineOfTheSection) {
     EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
 }
 
+// At 800x600 the two sections stand side by side and a line's description was cut at its width
+// mid-word ("Aftercare fees - VAT portio"), with nothing on the page to say so; it goes on over
+// lines, whole, with the date and amount beside it.
+TEST_F(AccountingReportsPagesTest, VatLineDescriptionsAreShownWholeAt800By600) {
+    backend.reply("acc_getVatReport", js(R"j({"success":true,
+      "output_vat":[{"description":"Aftercare fees - VAT portion","amount":1260,"date":"2026-12-29"},
+                    {"description":"Hall hire - Community church for the year-end concert","amount":375,"date":"2026-12-18"}],
+      "input_vat":[{"description":"Municipal account (water, lights and refuse removal)","amount":1023.38,"date":"2026-12-28"}],
+      "summary":{"total_output_vat":1635,"total_input_vat":1023.38,"vat_payable":611.62,"vat_refundable":0}})j"));
+    VatReportPage page;
+    page.resize(800, 600);
+    page.show();
+    await(page.periodBar()->generate());
+    QTest::qWait(50);
+    const QStringList cut = testutil::cutTexts(&page);
+    for (const char *description : {"Aftercare fees - VAT portion", "Hall hire - Community church for the year-end concert",
+                                    "Municipal account (water, lights and refuse removal)"})
+        EXPECT_FALSE(cut.contains(QString::fromLatin1(description))) << description;
+}
+
 // The registration card says what a report read: before any, after a failed one and after a
 // school switch, "Not VAT Registered" with "Configure" would tell a registered school otherwise.
 TEST_F(AccountingReportsPagesTest, VatRegistrationIsShownOnlyOnceAReportHasReadIt) {

@@ -68,6 +68,9 @@ QWidget *vatSection(const QString &title, char16_t arrow, quint32 color, const Q
             KitText::setPlainToolTip(d, description);
             d->setMinimumWidth(40);
             d->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            // Two sections side by side leave a small window little room: a long description goes
+            // on over lines rather than being cut mid-word, as a return's lines must be checked.
+            d->setWordWrap(true);
             rl->addWidget(d, 1);
             rl->addWidget(AccountingUi::text(AccountingValues::rand(TypeUtil::field(line, "amount")), 13, 600, QColor(color)));
             l->addWidget(row);
