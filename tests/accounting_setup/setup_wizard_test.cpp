@@ -1140,6 +1140,31 @@ TEST_F(SetupWizardTest, ReviewRows) {
     EXPECT_EQ(Step09VatSettings::example("0").second, "1000.00");
 }
 
+// The review's "Accounts" counted a list nothing filled, so a school whose chart the template had
+// just made read "0 accounts" as if it had none. It is the school's chart as the backend lists
+// it; a chart that could not be read is said to be so, not counted as none.
+TEST_F(SetupWizardTest, TheReviewCountsTheSchoolsChartOfAccounts) {
+    const char *status = R"({"success":true,"setup_completed":false,"setup_step_completed":11})";
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[{"id":1,"account_code":"1000","is_header":1},
+        {"id":2,"account_code":"1100"},{"id":3,"account_code":"4000"}]})"));
+    auto w = open(status);
+    ASSERT_TRUE(stepShown(*w, 11, "Step12ReviewComplete"));
+    EXPECT_TRUE(testutil::waitUntil([&] { return text(w.get(), "review_2_0") == "3 accounts"; })) << text(w.get(), "review_2_0").toStdString();
+    EXPECT_EQ(backend.last("acc_getAccounts")->field("SID"), "77");
+    for (const bool refused : {true, false}) {
+        Di::resetForTests();
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+        if (refused)
+            backend.reply("acc_getAccounts", js(R"({"success":false,"desc":"No access"})"));
+        else
+            backend.replyRaw("acc_getAccounts", 500, "down", "text/plain");
+        auto failed = open(status);
+        ASSERT_TRUE(stepShown(*failed, 11, "Step12ReviewComplete"));
+        EXPECT_TRUE(testutil::waitUntil([&] { return text(failed.get(), "review_2_0") == "Could not be loaded"; }))
+            << refused << " " << text(failed.get(), "review_2_0").toStdString();
+    }
+}
+
 TEST_F(SetupWizardTest, CompletionFromTheReview) {
     QPointer<AccountingSetupWizard> w = onNavigator(open(R"({"success":true,"setup_completed":false,"setup_step_completed":11})"));
     ASSERT_TRUE(stepShown(*w, 11, "Step12ReviewComplete"));

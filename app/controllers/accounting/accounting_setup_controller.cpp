@@ -95,7 +95,7 @@ void AccountingSetupController::resetState() {
     restoreFields(*this, fresh, &S::isLoading, &S::setupCompleted, &S::setupStepCompleted, &S::vatRegistered,
                   &S::vatRegNumber, &S::companyRegNumber, &S::schoolAddress, &S::invoiceFooterNote,
                   &S::financialYearStartMonth, &S::currentFinancialYear, &S::currentPeriod, &S::useSchoolTemplate,
-                  &S::chartOfAccounts, &S::templateAccounts, &S::setupBankAccounts, &S::setupFeeStructures,
+                  &S::chartOfAccounts, &S::chartOfAccountsRead, &S::chartOfAccountsFailed, &S::templateAccounts, &S::setupBankAccounts, &S::setupFeeStructures,
                   &S::invoiceNoPrefix, &S::statementNoPrefix, &S::termsDays, &S::reminderLeadDays,
                   &S::autoGenerateInvoices, &S::includeSchoolLogo, &S::gatewayMode, &S::gatewayMerchantId,
                   &S::gatewayApiKey, &S::gatewaySecretKey, &S::vatRatePercent, &S::fullExemptionThreshold,
@@ -397,6 +397,24 @@ QCoro::Task<> AccountingSetupController::loadChartTemplate() {
         templateLoadFailed.set(true);
     }
     isLoading.set(false);
+}
+
+QCoro::Task<> AccountingSetupController::loadChartOfAccounts() {
+    QPointer alive(this);
+    const quint64 forgets = schoolForgets();
+    try {
+        const Json list = co_await AccountingService::instance().getChartOfAccounts();
+        if (!alive || forgets != schoolForgets())
+            co_return; // gone, or the school was left meanwhile: the chart is not this school's
+        chartOfAccounts.set(AccountingReplies::rows(list));
+        chartOfAccountsFailed.set(false);
+        chartOfAccountsRead.set(true);
+    } catch (const std::exception &e) {
+        if (!alive || forgets != schoolForgets())
+            co_return;
+        Console::line(QStringLiteral("AccountingSetupController: Error loading chart of accounts: ") + AccountingReplies::errorText(e));
+        chartOfAccountsFailed.set(true);
+    }
 }
 
 QCoro::Task<AccountingReplies::WriteAnswer> AccountingSetupController::applyChartTemplate() {

@@ -39,7 +39,11 @@ public:
     Rx<qint64> currentPeriod{1};
     // Step 3.
     Rx<bool> useSchoolTemplate{true};
+    // The school's chart as the backend lists it, for the review to count; read once the review
+    // shows. Until then, and when the last read failed, its length says nothing of the school.
     Rx<Json> chartOfAccounts{Json::array()};
+    Rx<bool> chartOfAccountsRead{false};
+    Rx<bool> chartOfAccountsFailed{false};
     Rx<Json> templateAccounts{Json::array()};
     // Steps 4 to 6: lists of maps. Amounts inside them ("opening_balance", "amount") are JSON
     // reals exact to the cent (Money::toJson).
@@ -102,6 +106,9 @@ public:
     // Confirmed when the backend completed the setup; outcomeUnknown when no reply came.
     QCoro::Task<AccountingReplies::WriteAnswer> completeSetup();
     QCoro::Task<> loadChartTemplate();
+    // Reads the school's chart of accounts into chartOfAccounts; a failed or refused read keeps
+    // the list and sets chartOfAccountsFailed.
+    QCoro::Task<> loadChartOfAccounts();
     // Confirmed when the backend applied the template; outcomeUnknown when no reply came (the
     // chart may have been made: applied again, its accounts could be made twice).
     QCoro::Task<AccountingReplies::WriteAnswer> applyChartTemplate();

@@ -62,7 +62,11 @@ QList<QList<std::pair<QString, QString>>> Step12ReviewComplete::summary(const Ac
                 {"Current Year", QString::number(c.currentFinancialYear.get())},
                 {"Current Period", QStringLiteral("Period ") + QString::number(c.currentPeriod.get())}};
     // 3 Chart of accounts.
-    out << Rows{{"Accounts", QString::number(c.chartOfAccounts.get().size()) + QStringLiteral(" accounts")},
+    // The school's chart as last read; none read (yet, or at all) is no count of 0.
+    const QString accounts = c.chartOfAccountsFailed.get() ? QStringLiteral("Could not be loaded")
+                             : c.chartOfAccountsRead.get() ? QString::number(c.chartOfAccounts.get().size()) + QStringLiteral(" accounts")
+                                                           : QStringLiteral("Loading...");
+    out << Rows{{"Accounts", accounts},
                 {"Template", c.useSchoolTemplate.get() ? QStringLiteral("School Template Applied") : QStringLiteral("Custom")}};
     // 4 Bank accounts: the first account marked primary (true, 1 or "1").
     const Json &banks = c.setupBankAccounts.get();
@@ -161,6 +165,10 @@ Step12ReviewComplete::Step12ReviewComplete(AccountingSetupController *controller
     for (Rx<Json> *list : {&controller->chartOfAccounts, &controller->setupBankAccounts, &controller->setupFeeCategories,
                            &controller->setupFeeStructures, &controller->openingBalanceRows})
         connect(list, &Notifier::changed, this, &Step12ReviewComplete::rebuild);
+    for (Rx<bool> *flag : {&controller->chartOfAccountsRead, &controller->chartOfAccountsFailed})
+        connect(flag, &Notifier::changed, this, &Step12ReviewComplete::rebuild);
+    // The chart the template (or the school) made, read afresh each time the review shows.
+    fireAndForget(controller->loadChartOfAccounts(), QStringLiteral("setup chart of accounts"));
     rebuild();
     reportValidAfterFirstFrame();
 }
