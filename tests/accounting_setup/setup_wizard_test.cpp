@@ -688,38 +688,49 @@ TEST_F(SetupWizardTest, ATemplatePreviewThatCouldNotBeLoadedSaysSo) {
 }
 
 // The step left (Next, Back) while the template is being applied: whether it was applied is still
-// said once, and nothing after a sign-out or under another school chosen meanwhile.
+// said once, and nothing after a sign-out or under another school chosen meanwhile, also while the
+// step is still there (the wizard reads the new school's status beneath it): the last school's
+// template read as applied for the new one, and its step no longer offered it.
 TEST_F(SetupWizardTest, ATemplateAnsweredAfterTheStepWasLeftIsToldOnlyToWhoAskedForIt) {
-    auto &c = sharedAccountingController<AccountingSetupController>();
     enum Then { Stays, SignedOut, OtherSchool };
     const struct {
         bool applied;
         Then then;
         const char *told;
+        bool left = true;
     } cases[] = {
         {true, Stays, "Chart of Accounts template applied successfully!"},
         {false, Stays, "Failed to apply the template. Please try again."},
         {true, SignedOut, ""},
         {false, OtherSchool, ""},
+        {true, OtherSchool, "", false},
+        {false, SignedOut, "", false},
     };
     for (const auto &k : cases) {
-        SCOPED_TRACE(k.told);
+        SCOPED_TRACE(std::string(k.told) + (k.left ? " (left)" : " (shown)") + " then " + std::to_string(k.then));
         signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+        auto &c = sharedAccountingController<AccountingSetupController>(); // the one a sign-out left
         backend.reply("acc_applyChartTemplate", Json{{"success", k.applied}});
         backend.delay("acc_applyChartTemplate", 300);
+        c.forgetSchool(); // no template applied yet in this run (the first case applies one)
         auto step = std::make_unique<Step03ChartOfAccounts>(&c, [](bool) {});
         step->show();
         const int before = backend.count("acc_applyChartTemplate");
         fireAndForget(step->_applyTemplate(), QStringLiteral("apply"));
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_applyChartTemplate") == before + 1; }));
         toaster.shown.clear();
-        step.reset(); // the step left while the template is out
+        if (k.left)
+            step.reset(); // the step left while the template is out
         if (k.then == SignedOut)
             signIn(QString());
         if (k.then == OtherSchool)
             signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
         QTest::qWait(600);
         EXPECT_EQ(snacks().join(" | ").toStdString(), k.told);
+        if (step) {
+            EXPECT_FALSE(step->templateApplied());
+            EXPECT_TRUE(step->findChild<KButton *>("applyTemplateButton"));
+        }
         backend.delay("acc_applyChartTemplate", 0);
     }
 }

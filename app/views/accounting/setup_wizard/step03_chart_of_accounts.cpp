@@ -188,8 +188,16 @@ QCoro::Task<> Step03ChartOfAccounts::_applyTemplate() {
     const SentFor sentFor = SentFor::now();
     if (c)
         answer = co_await c->applyChartTemplate();
-    if (!alive && !sentFor.stillHere())
+    if (!sentFor.stillHere()) {
+        // Signed out or another school chosen meanwhile (the step may still be there while the
+        // wizard reads the new school's status): the last school's template is neither said
+        // here nor taken as the new school's.
+        if (alive) {
+            m_isLoading = false;
+            rebuildAction();
+        }
         co_return;
+    }
     if (answer.ok) {
         if (alive)
             m_templateApplied = true;
