@@ -1113,7 +1113,7 @@ TEST_F(AccountingBooksPagesTest, ReconciliationLoadsSelectsAndReconcilesInBulk) 
         {"id":11,"transaction_date":"2025-06-01","amount":-150.5,"is_reconciled":0},
         {"id":12,"amount":null,"is_reconciled":true},
         {"id":13,"transaction_date":"2025-06-03","amount":"99","is_reconciled":"1"},
-        {"id":14,"transaction_date":"2025-06-04","amount":10}]}})"));
+        {"id":14,"transaction_date":"2025-06-04","amount":10,"reference":"","description":" "}]}})"));
     backend.reply("acc_getReconciliationSummary", js(R"({"success":true,"data":{"summary":{"unreconciled_debits":-1200}}})"));
     BankReconciliationPage page(js(R"({"id":5,"account_name":"Main","current_balance":"1500"})"));
     page.show();
@@ -1138,6 +1138,10 @@ TEST_F(AccountingBooksPagesTest, ReconciliationLoadsSelectsAndReconcilesInBulk) 
     EXPECT_EQ(model->index(1, 6).data().toString(), "Unmatch");
     EXPECT_EQ(model->index(2, 5).data().toString(), "Pending"); // "1" is not reconciled here
     EXPECT_EQ(model->index(2, 6).data().toString(), "Mark as reconciled");
+    // A line without a reference (bank charges, interest) or description: "-", as for one missing,
+    // not an empty cell a screen reader reads as nothing.
+    EXPECT_EQ(model->index(3, 2).data().toString(), "-");
+    EXPECT_EQ(model->index(3, 3).data().toString(), "-");
     EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
     // Each row's box and action are read out with their line, not the same words on every row.
     EXPECT_EQ(model->index(0, 0).data(Qt::AccessibleTextRole).toString(), "Select line 01 Jun 2025, R -150.50");

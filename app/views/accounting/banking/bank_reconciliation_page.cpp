@@ -36,7 +36,12 @@ const PageRegistry::Add page(QStringLiteral("/accounting_bank_reconciliation"),
 
 constexpr int kActionColumn = 6;
 
-QString textOr(const Json &v) { return v.is_null() ? QStringLiteral("-") : TypeUtil::textForm(v); }
+// A text of blanks alone (a bank line without a reference) is as missing: an empty cell is read
+// out as nothing.
+QString textOr(const Json &v) {
+    const QString t = v.is_null() ? QString() : TypeUtil::textForm(v);
+    return t.trimmed().isEmpty() ? QStringLiteral("-") : t;
+}
 QString day(const std::optional<QDate> &d) { return d ? d->toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
 
 QLabel *summaryCard(QLayout *into, const QString &label, char16_t icon, quint32 color, const QString &name) {
