@@ -266,6 +266,8 @@ protected:
         EXPECT_EQ(c->gatewayApiKey.get(), "");
         EXPECT_EQ(c->gatewaySecretKey.get(), "");
         EXPECT_EQ(c->setupBankAccounts.get().dump(), "[]");
+        EXPECT_EQ(c->chartOfAccounts.get().dump(), "[]");
+        EXPECT_FALSE(c->chartOfAccountsRead.get());
         EXPECT_FALSE(c->vatRegistered.get());
         EXPECT_EQ(c->vatRegNumber.get(), "");
         EXPECT_EQ(c->companyRegNumber.get(), "");
@@ -329,7 +331,9 @@ TEST_F(SetupSchoolSwitchTest, RepliesForTheSchoolLeftChangeNothing) {
         {"acc_getSetupStatus", [this] { return ended(c->loadSetupStatus()); }},
         {"acc_getBankAccounts", [this] { return c->loadBankAccounts(); }},
         {"acc_saveSetupStep", [this] { return ended(c->saveStep(8)); }},
+        {"acc_getAccounts", [this] { return c->loadChartOfAccounts(); }},
     };
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[{"id":1,"account_code":"1000"}]})"));
     backend.reply("acc_getSetupStatus", school501());
     backend.reply("acc_getBankAccounts", js(R"({"success":true,"data":[{"account_name":"School 501 Main"}]})"));
     backend.reply("acc_saveSetupStep", js(R"({"success":true})"));
