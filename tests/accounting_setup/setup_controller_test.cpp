@@ -173,6 +173,24 @@ TEST_F(SetupControllerTest, BankAccountsTemplateAndCompletion) {
     EXPECT_FALSE(c.isLoading.get());
 }
 
+// The primary account is the one payments go to by default: a second account added as primary
+// left both marked so, and step 4 sent two primary accounts. The newest takes the mark.
+TEST_F(SetupControllerTest, ABankAccountAddedAsPrimaryTakesTheMarkFromTheOthers) {
+    backend.reply("acc_getBankAccounts", js(R"({"success":true,"data":[{"id":7,"account_name":"Main","is_primary":"1"}]})"));
+    await(c.loadBankAccounts());
+    c.addBankAccount(js(R"({"account_name":"Savings","is_primary":1})"));
+    c.addBankAccount(js(R"({"account_name":"Petty","is_primary":0})"));
+    EXPECT_EQ(c.setupBankAccounts.get().dump(), R"([{"id":7,"account_name":"Main","is_primary":0},)"
+                                                R"({"account_name":"Savings","is_primary":1},{"account_name":"Petty","is_primary":0}])");
+    c.addBankAccount(js(R"({"account_name":"Fundraising","is_primary":true})"));
+    int primaries = 0;
+    const Json sent = c._getStepData(4);
+    for (const Json &a : sent["bank_accounts"])
+        primaries += a["is_primary"] == Json(1) || a["is_primary"] == Json(true);
+    EXPECT_EQ(primaries, 1);
+    EXPECT_EQ(c.setupBankAccounts.get()[1]["is_primary"], Json(0));
+}
+
 TEST_F(SetupControllerTest, BankAccountsSavedOnceAreNeverSentAsNewAgain) {
     // Saved, then saved again (Back and Next): the second save carries the accounts with the ids
     // the backend gave them, or, when their list cannot be had, not the id-less copies.

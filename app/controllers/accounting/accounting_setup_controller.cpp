@@ -492,7 +492,17 @@ QCoro::Task<> AccountingSetupController::takeSavedBankAccounts() {
 }
 
 void AccountingSetupController::addBankAccount(const Json &record) {
-    setupBankAccounts.mutate([&](Json &list) { list.push_back(record); });
+    using accounting_setup_controller_detail::flagOf;
+    // One account is the default for payments: one added as primary takes the mark from the
+    // others, or the step would send two primary accounts.
+    const bool primary = record.is_object() && flagOf(record.value("is_primary", Json()));
+    setupBankAccounts.mutate([&](Json &list) {
+        if (primary)
+            for (Json &a : list)
+                if (a.is_object() && flagOf(a.value("is_primary", Json())))
+                    a["is_primary"] = 0;
+        list.push_back(record);
+    });
     markStepEdited(4);
 }
 

@@ -117,6 +117,7 @@ public:
     // keepUnsaved (the step shown again) the accounts added and not yet saved, which have no id,
     // stay after the school's: the list read would otherwise drop them from the step and its save.
     QCoro::Task<> loadBankAccounts(bool keepUnsaved = false);
+    // Adds an account to the step 4 list; one marked primary ("is_primary" 1) unmarks the others.
     void addBankAccount(const Json &record);
 
     // The user changed a value of step n (the step screens call it on every edit).
