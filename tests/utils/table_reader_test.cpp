@@ -404,6 +404,34 @@ TEST(TableReader, WorkbookScannerMatchesTheXmlReaderOnMixedShapes) {
     EXPECT_GT(total.general, 100);
 }
 
+// A small workbook naming a cell far to the right in every row would have the table hold every
+// empty cell before it (a 5 MB file, millions of cells per thousand rows): such a sheet is
+// refused with a sentence, both ways of reading, while the same width over fewer rows is read.
+TEST(TableReader, RefusesAWorkbookWhoseCellsWouldNotFitAndReadsWideSheetsThatDo) {
+    using namespace table_reader_test_detail;
+    const auto rowsAtXfd = [](int rows) {
+        QByteArray xml;
+        for (int r = 1; r <= rows; ++r)
+            xml += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\" t=\"b\"><v>1</v></c><c r=\"XFD" +
+                   QByteArray::number(r) + "\" t=\"b\"><v>0</v></c></row>";
+        return xml;
+    };
+    // The scanner gives up on it and the XML reader words the refusal: both ways are taken.
+    const int tooMany = int(CellTable::kMaxCells / SheetScanner::kMaxColumns) + 1;
+    const TableReadResult refused = TableReader::readXlsx(workbookOf(rowsAtXfd(tooMany), {}), QStringLiteral("wide.xlsx"));
+    EXPECT_EQ(refused.error.toStdString(), "wide.xlsx has more cells than can be imported: over 10000000 in its first worksheet, "
+                                           "counting the empty cells between filled ones.");
+    EXPECT_TRUE(refused.cells.isEmpty());
+    for (const TableReader::XmlReading reading : {TableReader::XmlReading::Scanner, TableReader::XmlReading::XmlReaderOnly}) {
+        SCOPED_TRACE(int(reading));
+        const TableReadResult read = TableReader::readXlsx(workbookOf(rowsAtXfd(3), {}), QStringLiteral("wide.xlsx"), reading);
+        ASSERT_TRUE(read.ok()) << read.error.toStdString();
+        ASSERT_EQ(read.cells.rowCount(), 3);
+        EXPECT_EQ(read.cells.cellCount(2), SheetScanner::kMaxColumns);
+        EXPECT_EQ(read.cells.cell(2, SheetScanner::kMaxColumns - 1), QStringLiteral("FALSE"));
+    }
+}
+
 // Workbooks from a spreadsheet writer and the fixture workbooks read the same both ways.
 TEST(TableReader, WorkbookScannerReadsWrittenAndFixtureWorkbooksLikeTheXmlReader) {
     using namespace table_reader_test_detail;

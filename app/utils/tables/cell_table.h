@@ -11,6 +11,10 @@
 
 class CellTable {
 public:
+    // The most cells a table read from a workbook holds, the empty ones between filled ones
+    // included: a small file naming a far column in every row would otherwise grow into gigabytes.
+    static constexpr qsizetype kMaxCells = 10000000;
+
     struct Span {
         qsizetype start = 0;
         qsizetype size = 0;
@@ -19,6 +23,8 @@ public:
     qsizetype rowCount() const { return m_rowEnds.size(); }
     bool isEmpty() const { return m_rowEnds.isEmpty(); }
     qsizetype cellCount(qsizetype row) const { return m_rowEnds[row] - rowStart(row); }
+    // Cells in every row, the row being built included.
+    qsizetype totalCells() const { return m_cells.size(); }
     // The cell's text; empty past the end of its row.
     QStringView cell(qsizetype row, qsizetype column) const {
         if (column < 0 || column >= cellCount(row))

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
@@ -519,11 +520,13 @@ void appendNumber(QString &out, QStringView value, bool date, bool date1904) {
 
 // A cell read with its type, its last value (when it had one) and its inline text (already on the
 // buffer from `inlineStart`) into column `col` of the row being built; false when a shared-string
-// index is damaged.
+// index is damaged or the table would outgrow CellTable::kMaxCells.
 bool addCell(CellTable &table, Bytes type, QStringView value, bool hasValue, qsizetype inlineStart, int col, bool dateStyle, bool date1904,
              const QList<CellTable::Span> &strings) {
     QString &buffer = table.buffer();
     const qsizetype inlineSize = buffer.size() - inlineStart;
+    if (table.totalCells() + std::max<qsizetype>(0, col - table.openCells()) + 1 > CellTable::kMaxCells)
+        return false;
     while (table.openCells() < col)
         table.addEmptyCell();
     if (eq(type, "inlineStr")) {

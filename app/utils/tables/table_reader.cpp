@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <freexl.h>
 #include <zlib.h>
 
@@ -527,6 +528,11 @@ bool readSheet(const QByteArray &xml, const QList<CellTable::Span> &strings, con
                     SheetScanner::appendWorkbookNumber(number, SheetScanner::plainNumber(value));
                     cell = added(number);
                 }
+            }
+            if (table.totalCells() + std::max<qsizetype>(row.size(), col + 1) > CellTable::kMaxCells) {
+                *error = QStringLiteral("has more cells than can be imported: over %1 in its first worksheet, counting the empty "
+                                        "cells between filled ones").arg(CellTable::kMaxCells);
+                return false;
             }
             while (row.size() < col)
                 row.append(CellTable::Span{buffer.size(), 0});

@@ -2,8 +2,8 @@
 // Reads the first table of a spreadsheet-like file into rows of text cells: CSV (UTF-8 with or
 // without byte-order mark, UTF-16 with or without one, comma, semicolon or tab separated, quoted
 // fields with doubled quotes, CRLF/LF/CR line ends), XLSX (the first worksheet; empty cells keep
-// their column positions, date-formatted numbers become "yyyy-MM-dd"; unzipped with zlib) and
-// legacy XLS (FreeXL).
+// their column positions, date-formatted numbers become "yyyy-MM-dd"; unzipped with zlib; a sheet
+// that would hold more than CellTable::kMaxCells cells is refused) and legacy XLS (FreeXL).
 //
 // Cells stay text; callers convert a column when they need a number or a date (table_values.h).
 // A workbook's number with exactly three decimals gets a fourth ("12.3450"), so that it does not
