@@ -505,6 +505,9 @@ TEST(TableValues, ReadsStatementAmounts) {
         // Plain amounts (read without building strings) and their neighbours.
         {"1500.5", K::Amount, 150050},      {"-0.01", K::Amount, -1},         {"007.10", K::Amount, 710},
         {"1.250", K::Amount, 125000},       {"12.345", K::Amount, 1234500},   {"1250.", K::Amount, 125000},
+        // Three decimals where no thousands group can stand before the mark.
+        {"0.125", K::Amount, 13},           {"-0,005", K::Amount, -1},        {"1234.567", K::Amount, 123457},
+        {"1'234.567", K::Amount, 123457},   {"R 1 500.125", K::Amount, 150013}, {"(012,500)", K::Amount, -1250},
         {"9999999999999.99", K::Amount, 999999999999999}, {"99999999999999", K::Unreadable, 0},
         {"", K::Empty, 0},                  {"  -  ", K::Empty, 0},
         {"12abc", K::Unreadable, 0},        {"R", K::Unreadable, 0},          {"1.2.3,4,5", K::Unreadable, 0},

@@ -1,6 +1,7 @@
 #include "utils/tables/table_values.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 #include <QStringList>
 
@@ -20,8 +21,14 @@ QChar decimalMark(const QString &digits) {
     // One mark followed by three digits is a thousands separator ("1,250"); so is a repeated one.
     if (digits.count(mark) > 1)
         return {};
-    if (digits.size() - last - 1 == 3)
-        return {};
+    if (digits.size() - last - 1 == 3) {
+        // Only after one to three digits that do not start with 0: "0.125" and "1234.567" have
+        // no group before the mark, so it marks decimals there.
+        const QStringView lead = QStringView(digits).first(last);
+        const bool group = !lead.isEmpty() && lead.size() <= 3 && lead[0] != QLatin1Char('0') &&
+                           std::all_of(lead.begin(), lead.end(), [](QChar c) { return c.isDigit(); });
+        return group ? QChar() : mark;
+    }
     return mark;
 }
 
