@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
 #include <QPromise>
 #include <QThreadPool>
 #include <algorithm>
@@ -36,6 +37,14 @@ Prepared prepare(const QByteArray &input, int targetWidth, int quality, int maxS
             image = image.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     } else if (image.width() > targetWidth) {
         image = image.scaledToWidth(targetWidth, Qt::SmoothTransformation);
+    }
+    // A JPEG holds no transparency and its writer drops the alpha, which shows see-through parts
+    // (a PNG logo's background) black: they are laid on white first.
+    if (image.hasAlphaChannel()) {
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter(&flat).drawImage(0, 0, image);
+        image = std::move(flat);
     }
     QByteArray encoded;
     QBuffer buf(&encoded);

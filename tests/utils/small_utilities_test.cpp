@@ -97,6 +97,25 @@ TEST(PhotoPreparationTest, AppliesExifOrientationToThePixels) {
     EXPECT_LT(bottom.red(), 60);
 }
 
+// A JPEG holds no transparency: the see-through parts of a picture (a PNG logo or avatar) are
+// laid on white, not turned black, both when it is only re-encoded and when it is made smaller.
+TEST(PhotoPreparationTest, TransparentPartsBecomeWhiteNotBlack) {
+    QImage img(800, 400, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter(&img).fillRect(300, 100, 200, 200, QColor(200, 30, 30, 255));
+    const QByteArray input = encode(img, "PNG");
+    const QByteArray resized = testutil::await(ImageOrientationFix::fixOrientationAndResize(input), 30000);
+    const QByteArray fitted = testutil::await(ImageOrientationFix::fitWithin(input, 1000), 30000);
+    for (const QByteArray &out : {resized, fitted}) {
+        ASSERT_TRUE(isJpeg(out));
+        const QImage flat = decode(out);
+        const QColor corner = flat.pixelColor(5, 5), middle = flat.pixelColor(flat.width() / 2, flat.height() / 2);
+        EXPECT_GT(qMin(corner.red(), qMin(corner.green(), corner.blue())), 245) << corner.name().toStdString();
+        EXPECT_GT(middle.red(), 170);
+        EXPECT_LT(middle.green(), 70);
+    }
+}
+
 TEST(PhotoPreparationTest, UndecodableBytesComeBackAsGiven) {
     for (const QByteArray &input : {QByteArray("not a picture at all"), QByteArray(), QByteArray("\xFF\xD8\xFF\xE0garbage", 10)}) {
         const QByteArray out = testutil::await(ImageOrientationFix::fixOrientationAndResize(input), 30000);
