@@ -2,7 +2,10 @@
 // built from operations and back, hostile input, and which links may be opened.
 #include <gtest/gtest.h>
 
+#include <QSet>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextList>
 #include <QUrl>
 
 #include "backend_test.h"
@@ -95,6 +98,32 @@ TEST_F(NewsRichTextTest, DocumentFromOperationsAndBack) {
     auto entities = NewsRichText::createRichTextControllerFromJsonString(
         QStringLiteral("[{&quot;insert&quot;:&quot;a &amp; b&quot;}]"));
     EXPECT_EQ(entities->toPlainText(), QStringLiteral("a & b"));
+}
+
+// Qt adds each item to a list in time that grows with the list (the longest text allowed, all
+// bullets, froze the window for minutes): a long run of list lines is built as lists of at most
+// kMaxListItems, every line still an item of its kind, and reads back as the same operations.
+TEST_F(NewsRichTextTest, LongListsAreBuiltInPartsAndReadBackWhole) {
+    const int items = 2 * NewsRichText::kMaxListItems + 200;
+    Json ops = Json::array();
+    for (const char *kind : {"ul", "ol"})
+        for (int i = 0; i < items; ++i) {
+            ops.push_back(Json{{"insert", "item " + std::to_string(i)}});
+            ops.push_back(Json{{"insert", "\n"}, {"attributes", Json{{"block", kind}}}});
+        }
+    QTextDocument doc;
+    NewsRichText::buildDocument(ops, doc);
+    ASSERT_EQ(doc.blockCount(), 2 * items);
+    QSet<QTextList *> lists;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        QTextList *list = b.textList();
+        ASSERT_NE(list, nullptr) << b.blockNumber();
+        EXPECT_LE(list->count(), NewsRichText::kMaxListItems);
+        EXPECT_EQ(list->format().style(), b.blockNumber() < items ? QTextListFormat::ListDisc : QTextListFormat::ListDecimal);
+        lists.insert(list);
+    }
+    EXPECT_EQ(lists.size(), 6);
+    EXPECT_EQ(dumpJsonText(NewsRichText::documentToOperations(doc)), dumpJsonText(ops));
 }
 
 TEST_F(NewsRichTextTest, HostileInputIsRefusedNotCrashed) {

@@ -162,7 +162,7 @@ void applyLineAttributes(QTextCursor &cursor, const Json &attrs, QTextList *&lis
     }
     const QString block = text(member(attrs, "block"));
     if (block == QLatin1String("ul") || block == QLatin1String("ol")) {
-        if (list && listKind == block) {
+        if (list && listKind == block && list->count() < NewsRichText::kMaxListItems) {
             list->add(cursor.block());
         } else {
             QTextListFormat lf;

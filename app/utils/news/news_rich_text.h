@@ -20,6 +20,11 @@ public:
 namespace NewsRichText {
 // Texts beyond this many characters are not built into a document (RichTextError).
 constexpr qsizetype kMaxDocumentChars = 200000;
+// The most items one list of a built document holds. Qt takes longer for each item added to a
+// list the longer it is (twenty thousand bullets took ten seconds, the longest text allowed many
+// minutes, with the window frozen), so longer runs of list lines become consecutive lists; an
+// ordered one counts from 1 again after each. The operations read back unchanged.
+constexpr int kMaxListItems = 500;
 
 // Rich text: trimmed, starts with "[" and the text holds "insert" anywhere.
 bool isRichText(const QString &message);
