@@ -1,5 +1,6 @@
 // Text fields, the e-mail check and the choice controls (drop-downs, switch, chips).
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QImage>
 #include <QScrollArea>
@@ -22,8 +23,10 @@
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/custom_input_bar.h"
 #include "widgets/input/email_valid.h"
+#include "widgets/input/k_auto_complete.h"
 #include "widgets/input/k_caption_drop_down.h"
 #include "widgets/input/k_multi_select_chips.h"
+#include "widgets/input/k_searchable_dropdown.h"
 #include "widgets/input/k_switch.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_env.h"
@@ -642,5 +645,76 @@ TEST(CustomTextField, WritesTheControllerAndShowsTheError) {
     EXPECT_FALSE(f.findChild<QLabel *>("error")->isHidden());
     f.setErrorText({});
     EXPECT_TRUE(f.findChild<QLabel *>("error")->isHidden());
+}
+
+// Text pasted into a one-line field goes on on one line: a cell copied from a spreadsheet comes
+// with its line end, an address with its lines. The line edit kept the breaks, unseen, in the text
+// it passed on ("thandi@school.org\r\n" signed in as no one, a search for "Smith\n" found nothing).
+TEST(OneLineFields, APastedLineBreakIsNotKept) {
+    struct Paste {
+        QString pasted, kept;
+    };
+    const QList<Paste> pastes = {{"thandi@school.org\r\n", "thandi@school.org"},
+                                 {"12 Main Road\nCape Town", "12 Main Road Cape Town"},
+                                 {QString("\n\n082 123 4567\u2028"), "082 123 4567"}};
+    struct Field {
+        const char *what;
+        // Builds the field over the controller; answers what the field told its screen last.
+        std::function<QWidget *(KTextController *, QString *told)> build;
+    };
+    const QList<Field> fields = {
+        {"text field",
+         [](KTextController *c, QString *told) {
+             return new KTextField("Name", {.controller = c, .keyboardType = KInputKind::Text,
+                                            .onChange = [told](const QString &t) { *told = t; }});
+         }},
+        {"e-mail field", [](KTextController *c, QString *) { return new KTextField("Email", {.controller = c, .keyboardType = KInputKind::Email}); }},
+        {"password field", [](KTextController *c, QString *) { return new KTextField("Password", {.controller = c, .masked = true}); }},
+        {"outlined field",
+         [](KTextController *c, QString *told) {
+             return new CustomTextField({.controller = c, .label = "Phone", .onChanged = [told](const QString &t) { *told = t; }});
+         }},
+        {"search bar", [](KTextController *c, QString *told) { return new CustomInputBar("Search", c, [told](const QString &t) { *told = t; }); }},
+        {"pick-from-list field", [](KTextController *, QString *told) { return new KAutoComplete({"Smith"}, "Teacher", [told](const QString &t) { *told = t; }); }},
+        {"searchable drop-down's search", [](KTextController *, QString *) { return new SearchableDropdownDialog("Medical Aid", {"Bonitas"}, {}); }},
+    };
+    for (const Field &f : fields)
+        for (const Paste &p : pastes) {
+            KTextController ctrl;
+            QString told;
+            std::unique_ptr<QWidget> w(f.build(&ctrl, &told));
+            auto *edit = w->findChild<QLineEdit *>();
+            ASSERT_TRUE(edit) << f.what;
+            QGuiApplication::clipboard()->setText(p.pasted);
+            edit->paste();
+            const std::string what = std::string(f.what) + " given " + p.pasted.toStdString();
+            EXPECT_EQ(edit->text(), p.kept) << what;
+            // What the field passed on: its controller, its screen's change action, its value.
+            QString passedOn = ctrl.text();
+            if (auto *ac = qobject_cast<KAutoComplete *>(w.get())) {
+                passedOn = ac->value();
+            } else if (auto *sdd = qobject_cast<SearchableDropdownDialog *>(w.get())) {
+                passedOn = sdd->customOption();
+            }
+            EXPECT_EQ(passedOn, p.kept) << what;
+            if (!told.isEmpty()) {
+                EXPECT_EQ(told, p.kept) << what;
+            }
+        }
+    // A many-line field keeps the lines, as typed with Enter.
+    KTextController notes;
+    KTextField many("Notes", {.controller = &notes});
+    QGuiApplication::clipboard()->setText("12 Main Road\nCape Town");
+    qobject_cast<QPlainTextEdit *>(many.editor())->paste();
+    EXPECT_EQ(notes.text(), "12 Main Road\nCape Town");
+    // Pasted in the middle, the rest follows on the same line and the cursor stands after the paste.
+    KTextField one("Name", {.keyboardType = KInputKind::Text});
+    auto *edit = qobject_cast<QLineEdit *>(one.editor());
+    edit->setText("Thandi Mokoena");
+    edit->setCursorPosition(7);
+    QGuiApplication::clipboard()->setText("N.\n");
+    edit->paste();
+    EXPECT_EQ(edit->text(), "Thandi N. Mokoena");
+    EXPECT_EQ(edit->cursorPosition(), 10);
 }
 } // namespace kit_b_field_test

@@ -23,6 +23,7 @@ CustomTextField::CustomTextField(CustomTextFieldOptions options, QWidget *parent
     const QString initial = m_o.controller ? m_o.controller->text() : QString();
     if (m_o.maxLines <= 1) {
         m_line = new QLineEdit(initial, this);
+        KitText::keepOneLine(m_line);
         m_line->setPlaceholderText(m_o.hint);
         m_line->setStyleSheet("QLineEdit {" + style + "} QLineEdit:focus {" + focus + "}");
         connect(m_line, &QLineEdit::textEdited, this, [this](const QString &t) {

@@ -9,6 +9,7 @@
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_env.h"
 #include "widgets/style/app_style.h"
+#include "widgets/text/kit_text.h"
 
 CustomInputBar::CustomInputBar(const QString &hint, KTextController *controller,
                                std::function<void(const QString &)> onChanged, QWidget *parent)
@@ -25,6 +26,7 @@ CustomInputBar::CustomInputBar(const QString &hint, KTextController *controller,
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(10, 0, 0, 0);
     m_input = new QLineEdit(controller ? controller->text() : QString(), bar);
+    KitText::keepOneLine(m_input);
     m_input->setObjectName("input");
     m_input->setPlaceholderText(hint.isEmpty() ? QStringLiteral("Search") : hint);
     m_input->setFrame(false);

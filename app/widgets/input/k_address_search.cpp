@@ -93,6 +93,7 @@ KAddressSearch::KAddressSearch(const QString &label, KTextController *controller
     l->setStyleSheet("color: #3279B6; font-size: 15px; font-weight: 600;");
     col->addWidget(l);
     m_input = new QLineEdit(box);
+    KitText::keepOneLine(m_input);
     m_input->setObjectName("input");
     m_input->setAccessibleName(label);
     l->setBuddy(m_input);

@@ -34,6 +34,7 @@ KAutoComplete::KAutoComplete(const QStringList &options, const QString &label,
     kTextFieldStyle().applyTo(l1);
     il->addWidget(l1);
     m_edit = new QLineEdit(m_inline);
+    KitText::keepOneLine(m_edit);
     m_edit->setObjectName("input");
     m_edit->setAccessibleName(label);
     m_edit->setFrame(false);

@@ -86,6 +86,7 @@ KMultiSelectChips::KMultiSelectChips(const QString &title, const QStringList &op
     inRow->setContentsMargins(0, 0, 0, 0);
     inRow->setSpacing(4);
     m_input = new QLineEdit(m_inputRow);
+    KitText::keepOneLine(m_input);
     m_input->setObjectName("customInput");
     m_input->setPlaceholderText("Type and press enter");
     m_input->setFixedSize(180, 38);

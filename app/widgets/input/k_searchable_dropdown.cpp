@@ -115,6 +115,7 @@ SearchableDropdownDialog::SearchableDropdownDialog(const QString &title, const Q
     bl->addWidget(close);
     lay->addWidget(band);
     m_search = new QLineEdit(this);
+    KitText::keepOneLine(m_search);
     m_search->setObjectName("search");
     m_search->setPlaceholderText("Search...");
     // Read by what it searches; the placeholder stays the visible hint.

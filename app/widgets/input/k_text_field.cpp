@@ -122,6 +122,7 @@ KTextField::KTextField(const QString &label, KTextFieldOptions options, QWidget 
         ed = m_multi;
     } else {
         m_line = new QLineEdit(m_box);
+        KitText::keepOneLine(m_line); // a pasted line end is not sent on with the text
         m_line->setFrame(false);
         m_line->setTextMargins(0, 2, 0, 2);
         if (m_o.masked)

@@ -70,6 +70,7 @@ PersonSearchSheet::PersonSearchSheet(const Texts &texts, const QString &initialQ
     boxLay->setContentsMargins(12, 4, 4, 4);
     boxLay->addWidget(MaterialIcons::label(MaterialIcons::search, 22, QColor(0x75, 0x75, 0x75), box));
     m_search = new QLineEdit(initialQuery, box);
+    KitText::keepOneLine(m_search);
     m_search->setObjectName(QStringLiteral("sheetSearch"));
     m_search->setPlaceholderText(texts.hint);
     m_search->setFrame(false);

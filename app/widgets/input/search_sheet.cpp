@@ -82,6 +82,7 @@ void SearchSheet::build(const QString &label) {
     lay->addLayout(header);
 
     m_search = new QLineEdit(m_initial, this);
+    KitText::keepOneLine(m_search);
     m_search->setObjectName("search");
     m_search->setPlaceholderText("Type to search...");
     m_search->setAccessibleName(m_label.isEmpty() ? QStringLiteral("Search") : m_label); // read by what it searches

@@ -2,10 +2,54 @@
 
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTextLayout>
+#include <QValidator>
 #include <algorithm>
 
 #include "utils/formatters.h"
+
+namespace kit_text_detail {
+bool isLineBreak(QChar c) {
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+// `text` on one line; `pos`, a place in it, moved with the characters before it (when given).
+QString oneLine(const QString &text, int *pos) {
+    QString out;
+    out.reserve(text.size());
+    int moved = -1;
+    bool broken = false; // a line break since the last character kept
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (isLineBreak(c)) {
+            broken = true;
+        } else {
+            if (broken && !out.isEmpty() && !out.back().isSpace() && !c.isSpace())
+                out.append(QLatin1Char(' '));
+            broken = false;
+        }
+        if (pos && i == *pos)
+            moved = int(out.size());
+        if (!broken)
+            out.append(c);
+    }
+    if (pos)
+        *pos = moved < 0 ? int(out.size()) : moved;
+    return out;
+}
+
+// Cleans what comes into a line edit before the edit is told (textEdited carries the clean text).
+class OneLineValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &pos) const override {
+        if (std::any_of(input.cbegin(), input.cend(), isLineBreak))
+            input = oneLine(input, &pos);
+        return Acceptable;
+    }
+};
+} // namespace kit_text_detail
 
 QLabel *KitText::plainLabel(const QString &text, QWidget *parent) {
     auto *l = new QLabel(text, parent);
@@ -52,4 +96,11 @@ QStringList KitText::linesWithin(const QString &text, const QFont &font, int wid
     }
     layout.endLayout();
     return out;
+}
+
+QString KitText::oneLine(const QString &text) { return kit_text_detail::oneLine(text, nullptr); }
+
+void KitText::keepOneLine(QLineEdit *edit) {
+    if (edit)
+        edit->setValidator(new kit_text_detail::OneLineValidator(edit));
 }

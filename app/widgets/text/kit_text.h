@@ -7,6 +7,7 @@
 class QColor;
 class QFont;
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 namespace KitText {
@@ -22,4 +23,10 @@ void setPlainToolTip(QWidget *w, const QString &text);
 // `text` broken into the lines that fit `width` in `font` (at word boundaries, a word too long for
 // a line where it no longer fits), at most `maxLines`, the last taking the rest cut with an ellipsis.
 QStringList linesWithin(const QString &text, const QFont &font, int width, int maxLines);
+// `text` on one line: line breaks at its ends dropped, a run of them inside made one space.
+QString oneLine(const QString &text);
+// Keeps a one-line field on one line, however text comes in (typed, pasted, dropped, set): a line
+// edit keeps a pasted line break in its text, unseen, so a cell copied from a spreadsheet with its
+// line end went on as "name@school.org\n". The field is cleaned before it tells of the edit.
+void keepOneLine(QLineEdit *edit);
 } // namespace KitText
