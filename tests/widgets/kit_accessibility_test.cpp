@@ -40,6 +40,7 @@
 #include "widgets/input/search_sheet.h"
 #include "widgets/input/k_switch.h"
 #include "widgets/builders/custom_app_bar.h"
+#include "widgets/builders/custom_text_field.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/builders/k_pagination_with_custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
@@ -297,6 +298,11 @@ TEST_F(AccessibilityTest, TheKitsControlsSayWhatTheyAre) {
              return new KTextField("Learner", {.keyboardType = KInputKind::Text, .suffixIcon = scan, .onSuffixTap = [] {}});
          },
          {"EditableText: Learner", "Button: Scan QR code"}},
+        {"outlined field", [] { return new CustomTextField({.label = "Phone", .hint = "082 123 4567"}); }, {"EditableText: Phone"}},
+        {"outlined many-line field", [] { return new CustomTextField({.label = "Description", .maxLines = 3}); },
+         {"EditableText: Description"}},
+        {"outlined field without a label", [] { return new CustomTextField({.hint = "Search products"}); },
+         {"EditableText: Search products"}},
         {"tappable info text", [] { return new KInfoText("Forgot password", {.onTap = [] {}}); }, {"Link: Forgot password"}},
         {"plain info text", [] { return new KInfoText("Only words"); }, {}},
         {"small button", [] { return new KSmallButton("Term 1", [] {}); }, {"RadioButton: Term 1"}},

@@ -50,6 +50,8 @@ CustomTextField::CustomTextField(CustomTextFieldOptions options, QWidget *parent
         row->addWidget(m_multi);
     }
     editor()->setObjectName("input");
+    // Read by its label (else its hint): the label above it is not tied to it.
+    editor()->setAccessibleName(m_o.label.isEmpty() ? m_o.hint : m_o.label);
     if (m_o.suffixIcon) {
         m_o.suffixIcon->setParent(this);
         row->addWidget(m_o.suffixIcon);
