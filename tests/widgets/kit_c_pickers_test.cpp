@@ -67,6 +67,7 @@ struct FakeDirectory {
     QString sid = QStringLiteral("7");
     QList<std::tuple<QString, int, int, QString>> teacherCalls;
     std::optional<QList<TeachersModel>> teachers = QList<TeachersModel>();
+    bool holdTeachers = false; // the teacher search waits for release too
 
     FakeDirectory() {
         SchoolDirectory::resetForTests();
@@ -75,6 +76,8 @@ struct FakeDirectory {
         SchoolDirectory::setLearnerSearch([this](QString q) { return search(q); });
         SchoolDirectory::setTeacherFetch([this](QString s, int size, int page, QString q) -> QCoro::Task<std::optional<QList<TeachersModel>>> {
             teacherCalls.append({s, size, page, q});
+            if (holdTeachers)
+                co_await qCoro(&release, &Notifier::changed);
             // A copy: co_return of a non-const lvalue moves from it.
             std::optional<QList<TeachersModel>> copy = teachers;
             co_return copy;
@@ -712,6 +715,85 @@ TEST(KitCLearnerSearchPicker, StaleReplyIgnoredAndResultReturnedThroughTheDialog
     QTest::mouseClick(KitModal::top<KLearnerSearchPicker>()->closeButton(), Qt::LeftButton);
     ASSERT_TRUE(testutil::waitUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(result->has_value());
+}
+
+// A search answered once another school was chosen (or another user signed in) lists the last
+// school's learners or teachers: shown in the field's list or the sheet, a tap put one of them in
+// a form of the school now chosen. Such an answer counts as a failed search.
+TEST(KitCPickers, AnAnswerForTheLastSchoolIsNotOffered) {
+    ManualClock clock;
+    FakeDirectory dir;
+    dir.held << "" << "th";
+    dir.answers[""] = {learner("Thandi", "Mokoena")};
+    dir.answers["th"] = {learner("Thandi", "Mokoena")};
+    dir.teachers = QList<TeachersModel>{teacher("Mr", "Sipho", "Dlamini")};
+    dir.holdTeachers = true;
+    struct Case {
+        const char *what;
+        std::function<QWidget *()> build;
+        std::function<bool(QWidget *)> offersSomeone;
+        std::function<bool(QWidget *)> saysFailed;
+    };
+    const auto sheetFailed = [](QWidget *w) {
+        auto *s = static_cast<PersonSearchSheet *>(w);
+        return !s->isLoading() && s->resultState() == "empty" && s->emptyText().startsWith("Failed to load");
+    };
+    const QList<Case> cases = {
+        {"learner field",
+         [] {
+             auto *field = new LearnerAutoComplete({.debounceMs = 300, .useModal = false});
+             lineOf(field->textField())->setFocus();
+             QTest::keyClicks(lineOf(field->textField()), "th");
+             Clock::advance(300);
+             return field;
+         },
+         [](QWidget *w) { return !static_cast<LearnerAutoComplete *>(w)->suggestions().isEmpty(); },
+         [](QWidget *w) { return static_cast<LearnerAutoComplete *>(w)->searchFailed(); }},
+        {"learner sheet", [] { return new LearnerSearchModal("Learner", "", 300); },
+         [](QWidget *w) { return !static_cast<LearnerSearchModal *>(w)->learners().isEmpty(); }, sheetFailed},
+        {"teacher sheet", [] { return new TeacherSearchModal("Teachers", ""); },
+         [](QWidget *w) { return !static_cast<TeacherSearchModal *>(w)->teachers().isEmpty(); }, sheetFailed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char *sid : {"7", "8"}) {
+            dir.sid = "7";
+            const int asked = int(dir.queries.size() + dir.teacherCalls.size());
+            Host host(900, nullptr);
+            QWidget *w = c.build();
+            w->setParent(&host.window);
+            w->setGeometry(10, 10, 880, 400);
+            w->show();
+            ASSERT_TRUE(testutil::waitUntil([&] { return int(dir.queries.size() + dir.teacherCalls.size()) > asked; }));
+            dir.sid = sid; // the school chosen while the search is out
+            dir.release.notify();
+            QCoreApplication::processEvents();
+            if (QString(sid) == "7") {
+                EXPECT_TRUE(c.offersSomeone(w)) << "the same school";
+                continue;
+            }
+            EXPECT_FALSE(c.offersSomeone(w));
+            EXPECT_TRUE(c.saysFailed(w));
+        }
+    }
+    // The learner picker dialog.
+    dir.sid = "7";
+    Host host(900, nullptr);
+    host.window.activateWindow();
+    std::optional<std::optional<LearnersModal>> result;
+    auto run = [&]() -> QCoro::Task<> { result = co_await KLearnerSearchPicker::pick({}); };
+    fireAndForget(run(), "test");
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<KLearnerSearchPicker>() != nullptr; }));
+    auto *picker = KitModal::top<KLearnerSearchPicker>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return picker->isLoading(); }));
+    dir.sid = "8";
+    dir.release.notify();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !picker->isLoading(); }));
+    EXPECT_TRUE(picker->results().isEmpty());
+    EXPECT_EQ(picker->bodyState(), "message");
+    EXPECT_EQ(picker->messageText(), "Failed to load learners");
+    closeAllModals();
+    ASSERT_TRUE(testutil::waitUntil([&] { return result.has_value(); }));
 }
 
 // The person lists are not in the Tab order; the search box above each drives it: Down and Up move

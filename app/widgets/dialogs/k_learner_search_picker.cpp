@@ -12,6 +12,7 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "utils/gateway/sent_for.h"
 #include "widgets/input/k_small_spinner.h"
 #include "controllers/forms/k_text_controller.h"
 #include "widgets/input/k_text_field.h"
@@ -177,6 +178,7 @@ QCoro::Task<> KLearnerSearchPicker::runSearch(QString query) {
     if (m_results.isEmpty())
         m_body->setCurrentIndex(0);
     std::optional<QList<LearnersModal>> reply;
+    const SentFor sent = SentFor::now();
     try {
         const auto search = m_o.search; // a copy: the picker may close while the search runs
         reply = co_await search(query);
@@ -185,6 +187,8 @@ QCoro::Task<> KLearnerSearchPicker::runSearch(QString query) {
     }
     if (!alive || m_lastQuery != query)
         co_return; // closed, or the reply (or failure) of an older query
+    if (!sent.unchanged())
+        reply.reset(); // the last school's (or user's) learners: not offered here
     m_results = reply.value_or(QList<LearnersModal>());
     m_loading = false;
     m_cornerSpinner->hide();

@@ -15,6 +15,7 @@
 #include "core/clock.h"
 #include "core/console.h"
 #include "services/learners/school_directory.h"
+#include "utils/gateway/sent_for.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/input/learner_search_modal.h"
 #include "widgets/input/learner_suggestion_overlay.h"
@@ -235,10 +236,13 @@ QCoro::Task<> LearnerAutoComplete::getSuggestions(QString query) {
         updateOverlay();
         co_return;
     }
+    const SentFor sent = SentFor::now();
     try {
         std::optional<QList<LearnersModal>> reply = co_await SchoolDirectory::fetchLearnersForAutocomplete(query);
         if (!alive || m_lastQuery != query || seq != m_searchSeq)
             co_return; // gone, or a newer search or a choice follows
+        if (!sent.unchanged())
+            reply.reset(); // the last school's (or user's) learners: not offered here
         m_suggestions = reply.value_or(QList<LearnersModal>());
         m_failed = !reply;
         m_loading = false;

@@ -4,6 +4,7 @@
 
 #include "core/console.h"
 #include "services/learners/school_directory.h"
+#include "utils/gateway/sent_for.h"
 #include "widgets/input/person_rows.h"
 
 namespace learner_search_modal_detail {
@@ -35,10 +36,13 @@ QCoro::Task<> LearnerSearchModal::fetchLearners(QString query) {
         settle(m_learners, QList<LearnersModal>(), &PersonRows::learnerSheetRow);
         co_return;
     }
+    const SentFor sent = SentFor::now();
     try {
         std::optional<QList<LearnersModal>> reply = co_await SchoolDirectory::fetchLearnersForAutocomplete(query);
         if (!alive || !isLatest(query))
             co_return; // the sheet is gone, or a newer search is under way
+        if (!sent.unchanged())
+            reply.reset(); // the last school's (or user's) learners: not offered here
         settle(m_learners, std::move(reply), &PersonRows::learnerSheetRow);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error fetching learners: ") + QString::fromUtf8(e.what()));

@@ -4,6 +4,7 @@
 
 #include "core/console.h"
 #include "services/learners/school_directory.h"
+#include "utils/gateway/sent_for.h"
 #include "widgets/input/person_rows.h"
 
 namespace teacher_search_modal_detail {
@@ -37,10 +38,13 @@ QCoro::Task<> TeacherSearchModal::fetchTeachers(QString query) {
         settle(m_teachers, QList<TeachersModel>(), &PersonRows::teacherRow);
         co_return;
     }
+    const SentFor sent = SentFor::now();
     try {
         std::optional<QList<TeachersModel>> reply = co_await SchoolDirectory::fetchTeachersChannels(sid, kPageSize, 0, query);
         if (!alive || !isLatest(query))
             co_return; // the sheet is gone, or a newer search is under way
+        if (!sent.unchanged())
+            reply.reset(); // the last school's (or user's) teachers: not offered here
         settle(m_teachers, std::move(reply), &PersonRows::teacherRow);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error fetching teachers: ") + QString::fromUtf8(e.what()));
