@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "widgets/input/k_auto_complete.h"
 #include "widgets/input/k_searchable_dropdown.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/input/search_sheet.h"
 #include "widgets/kit_modal.h"
 #include "widgets/text/k_elided_label.h"
 #include "accessibility_audit.h"
@@ -588,6 +590,41 @@ TEST_F(KSearchableDropdownTest, ALongValueIsCutToTheFieldsWidth) {
     EXPECT_TRUE(shown->shownText().endsWith(QChar(0x2026))) << shown->shownText().toStdString();
     EXPECT_EQ(shown->toolTip(), value);
     EXPECT_EQ(field->accessibleDescription(), value);
+}
+
+// A long entry goes on over lines within the list: it ran past the list's right edge, to be read
+// only by scrolling sideways (the searchable drop-down's dialog is at most 400 wide).
+TEST_F(KSearchableDropdownTest, ALongEntryGoesOnOverLinesInTheList) {
+    QWidget window;
+    showNavigatorOn(window, 500, 600);
+    const QString longEntry = QStringLiteral("Government Employees Medical Scheme, Emerald Value option for the whole family");
+    KTextController value;
+    KSearchableDropdown drop("Medical Aid", {"Bonitas", longEntry}, &value);
+    struct Case {
+        const char *name;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"searchable drop-down", [&] { fireAndForget(drop.openSearchDialog(), "test"); }},
+        {"search sheet", [&] { fireAndForget(KitModal::show(new SearchSheet("Medical Aid", "", QStringList{"Bonitas", longEntry}), {.sheet = true}), "test"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        advance(0);
+        QWidget *top = KitModal::top<QWidget>();
+        ASSERT_TRUE(top);
+        auto *list = top->findChild<QListWidget *>();
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->count(), 2);
+        const QRect longRow = list->visualItemRect(list->item(1));
+        ASSERT_GT(QFontMetrics(list->item(1)->font()).horizontalAdvance(longEntry), list->viewport()->width()); // too long for one line
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+        EXPECT_LE(longRow.right(), list->viewport()->width());
+        EXPECT_TRUE(list->wordWrap());
+        KitModal::close(top);
+        advance(0);
+    }
 }
 
 // The kit's choosers are driven from their search box: Up and Down move the current row (held at

@@ -228,6 +228,7 @@ void KAddressSearch::showPanel() {
     auto *panel = new QListWidget(top);
     panel->setAccessibleName(QStringLiteral("Addresses"));
     panel->setObjectName("addressPanel");
+    KitText::wrapRows(panel);
     panel->setFocusPolicy(Qt::NoFocus); // a click on a row must not take the focus from the field
     panel->setStyleSheet("QListWidget { background: white; border-radius: 10px; border: 1px solid #E0E0E0; }"
                          "QListWidget::item { border-bottom: 1px solid #EEEEEE; padding: 10px 14px; }");

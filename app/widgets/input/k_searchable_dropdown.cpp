@@ -128,6 +128,7 @@ SearchableDropdownDialog::SearchableDropdownDialog(const QString &title, const Q
     m_list->setAccessibleName(QStringLiteral("Options"));
     m_list->setObjectName("entries");
     m_list->setFrameShape(QFrame::NoFrame);
+    KitText::wrapRows(m_list);
     CellPress::connect(m_list, [this](const QModelIndex &i) {
         if (i.data(Qt::UserRole + 1).toBool())
             chooseCustom();

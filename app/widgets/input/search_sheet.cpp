@@ -105,6 +105,7 @@ void SearchSheet::build(const QString &label) {
     m_list->setAccessibleName(QStringLiteral("Results"));
     m_list->setObjectName("rows");
     m_list->setFrameShape(QFrame::NoFrame);
+    KitText::wrapRows(m_list);
     CellPress::connect(m_list, [this](const QModelIndex &i) { choose(i.data(Qt::UserRole).toString()); });
     CellPress::steerFrom(m_search, m_list);
     m_body->addWidget(m_list);

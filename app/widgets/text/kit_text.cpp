@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QTextLayout>
 #include <QValidator>
 #include <algorithm>
@@ -103,4 +104,12 @@ QString KitText::oneLine(const QString &text) { return kit_text_detail::oneLine(
 void KitText::keepOneLine(QLineEdit *edit) {
     if (edit)
         edit->setValidator(new kit_text_detail::OneLineValidator(edit));
+}
+
+void KitText::wrapRows(QListView *list) {
+    if (!list)
+        return;
+    list->setWordWrap(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setResizeMode(QListView::Adjust); // laid out again at each new width
 }

@@ -8,6 +8,7 @@ class QColor;
 class QFont;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QWidget;
 
 namespace KitText {
@@ -29,4 +30,7 @@ QString oneLine(const QString &text);
 // edit keeps a pasted line break in its text, unseen, so a cell copied from a spreadsheet with its
 // line end went on as "name@school.org\n". The field is cleaned before it tells of the edit.
 void keepOneLine(QLineEdit *edit);
+// A list's rows go on over lines at the list's width: a long entry (a scheme's full name, an
+// address) ran past the list's right edge, to be read only by scrolling sideways.
+void wrapRows(QListView *list);
 } // namespace KitText
