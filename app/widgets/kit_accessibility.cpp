@@ -1,4 +1,5 @@
 #include "widgets/kit_accessibility.h"
+#include "widgets/kit_modal.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -374,6 +375,7 @@ void ensureInstalled() {
     auto *rules = new kit_accessibility_detail::PolishRules();
     rules->setParent(qApp);
     qApp->installEventFilter(rules);
+    KitModal::watchPresses(); // the kit's dialogs tell a double-click's second press from a click outside
 }
 
 void setPressable(QWidget *w, std::function<void()> press, QAccessible::Role role) {

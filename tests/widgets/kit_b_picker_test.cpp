@@ -627,6 +627,37 @@ TEST_F(KSearchableDropdownTest, ALongEntryGoesOnOverLinesInTheList) {
     }
 }
 
+// A double-click on what opens a dialog (a drop-down, a date field) leaves the dialog open: its
+// second press landed on the new dialog's barrier, taken for a click outside, and the dialog
+// closed as it opened. A click outside afterwards still closes it.
+TEST_F(KSearchableDropdownTest, ADoubleClickLeavesTheDialogItOpenedOpen) {
+    QWidget window;
+    showNavigatorOn(window, 800, 600);
+    KTextField::setDatePicker(nullptr); // the calendar dialog
+    KTextController value, day;
+    auto *page = new QWidget;
+    auto *lay = new QVBoxLayout(page);
+    auto *drop = new KSearchableDropdown("Medical Aid", {"Bonitas"}, &value);
+    auto *date = new KTextField("Date", {.controller = &day, .disbaleEditing = true, .selectDate = true});
+    lay->addWidget(drop);
+    lay->addWidget(date);
+    lay->addStretch(1); // both well above the dialog, which opens in the middle
+    fireAndForget(Navigator::instance().push([page] { return page; }), "test");
+    advance(0);
+    for (QWidget *opener : {static_cast<QWidget *>(drop), date->editor()}) {
+        SCOPED_TRACE(opener->metaObject()->className());
+        const QPoint at = opener->mapTo(&window, opener->rect().center());
+        QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, at); // press, release, press, release
+        advance(0);
+        QWidget *shown = KitModal::top<QWidget>();
+        ASSERT_TRUE(shown);
+        EXPECT_FALSE(shown->geometry().contains(shown->parentWidget()->mapFrom(&window, at))); // the press was on the barrier
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+        advance(0);
+        EXPECT_FALSE(KitModal::top<QWidget>()); // a click of its own outside closes it
+    }
+}
+
 // The kit's choosers are driven from their search box: Up and Down move the current row (held at
 // the ends, Up from none is the last), Enter chooses it; Enter before any row is moved to chooses
 // nothing.
