@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "core/async.h"
@@ -597,7 +598,8 @@ TEST_F(KSearchableDropdownTest, ALongValueIsCutToTheFieldsWidth) {
 TEST_F(KSearchableDropdownTest, ALongEntryGoesOnOverLinesInTheList) {
     QWidget window;
     showNavigatorOn(window, 500, 600);
-    const QString longEntry = QStringLiteral("Government Employees Medical Scheme, Emerald Value option for the whole family");
+    const QString longEntry = QStringLiteral("Government Employees Medical Scheme, Emerald Value option for the whole family, "
+                                             "with the hospital and chronic medicine benefits of the Emerald Value plan");
     KTextController value;
     KSearchableDropdown drop("Medical Aid", {"Bonitas", longEntry}, &value);
     struct Case {
@@ -618,10 +620,16 @@ TEST_F(KSearchableDropdownTest, ALongEntryGoesOnOverLinesInTheList) {
         ASSERT_TRUE(list);
         ASSERT_EQ(list->count(), 2);
         const QRect longRow = list->visualItemRect(list->item(1));
-        ASSERT_GT(QFontMetrics(list->item(1)->font()).horizontalAdvance(longEntry), list->viewport()->width()); // too long for one line
+        const QFontMetrics fm(list->item(1)->font());
+        const int lines = int(std::ceil(double(fm.horizontalAdvance(longEntry)) / list->viewport()->width()));
+        ASSERT_GE(lines, 3); // too long for two lines
         EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
         EXPECT_LE(longRow.right(), list->viewport()->width());
         EXPECT_TRUE(list->wordWrap());
+        EXPECT_GE(longRow.height(), lines * fm.lineSpacing()); // every line of it shows
+        if (qobject_cast<SearchSheet *>(top)) {
+            EXPECT_EQ(list->visualItemRect(list->item(0)).height(), 48); // a one-line row keeps its height
+        }
         KitModal::close(top);
         advance(0);
     }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -22,6 +23,17 @@
 #include "widgets/utils/cell_press.h"
 
 namespace search_sheet_detail {
+// Rows 48 high, or as high as the lines a long entry wraps to: set to 48, a third line was cut off.
+class RowHeight : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setHeight(std::max(48, s.height() + 8));
+        return s;
+    }
+};
+
 QCoro::Task<std::optional<QStringList>> askFound(KSuggestionsLoader load, QString query) {
     co_return co_await load(std::move(query));
 }
@@ -106,6 +118,7 @@ void SearchSheet::build(const QString &label) {
     m_list->setObjectName("rows");
     m_list->setFrameShape(QFrame::NoFrame);
     KitText::wrapRows(m_list);
+    m_list->setItemDelegate(new search_sheet_detail::RowHeight(m_list));
     CellPress::connect(m_list, [this](const QModelIndex &i) { choose(i.data(Qt::UserRole).toString()); });
     CellPress::steerFrom(m_search, m_list);
     m_body->addWidget(m_list);
@@ -245,7 +258,6 @@ void SearchSheet::render() {
         f.setBold(current);
         it->setFont(f);
         it->setForeground(current ? KitColors::primary : QColor(0x21, 0x21, 0x21));
-        it->setSizeHint(QSize(0, 48));
     }
     m_body->setCurrentIndex(m_loading && m_loader ? 2 : m_failed ? 3 : m_rows.isEmpty() ? 1 : 0);
 }
