@@ -67,6 +67,35 @@ TEST(MenuRules, PermissionCases) {
     }
 }
 
+// A user with several roles at the school ("3,2") opens what any one of them opens.
+TEST(MenuRules, AUserWithSeveralRolesOpensWhatAnyOfThemOpens) {
+    using namespace home_rules_test_detail;
+    using K = MenuAccess::Grant::Kind;
+    struct Case {
+        const char *need, *role, *link;
+        K kind;
+        const char *relinkRole;
+    } cases[] = {
+        {"2", "3,2", "815", K::Granted, ""},  // a parent who teaches opens the teachers' entry
+        {"2,3", "4,3", "815", K::Granted, ""},
+        {"2", "3,1", "815", K::Granted, ""},  // an administrator among the roles opens everything
+        {"4", "3,1", "", K::Granted, ""},
+        {"2", "3,2", "", K::Relink, "2"},     // the role that matched is the one to request again
+        {"2", "3,4", "815", K::Denied, ""},   // none of the roles is named
+        {"2,", "", "815", K::Denied, ""},     // no role at all is not the empty part of a trailing comma
+    };
+    for (const Case &c : cases) {
+        const auto g = MenuAccess::checkIfGranted(entry(c.need), QString::fromLatin1(c.role), QString::fromLatin1(c.link), roles());
+        EXPECT_EQ(g.kind, c.kind) << c.need << " / " << c.role;
+        if (c.kind == K::Relink) {
+            EXPECT_EQ(g.roleId, QString::fromLatin1(c.relinkRole)) << c.need << " / " << c.role;
+        }
+        if (c.kind == K::Denied) {
+            EXPECT_EQ(MenuAccess::permissionMessage(g.roleNames), QStringLiteral("You need a permission of Teacher,")) << c.role;
+        }
+    }
+}
+
 TEST(MenuRules, GlyphsColumnsTargetsAndOrder) {
     EXPECT_EQ(MenuAccess::iconCodePoint(57343), char16_t(0xE2C7));
     EXPECT_EQ(MenuAccess::iconCodePoint(63744), char16_t(0xE2C7));

@@ -6,10 +6,14 @@
 MenuAccess::Grant MenuAccess::checkIfGranted(const MenuModel &entry, const QString &roleId, const QString &linkToUser,
                                              const QList<RolesModel> &roles) {
     Grant g;
-    if (roleId == QLatin1String("1") || entry.needRole.isEmpty())
+    // A user may hold several roles at a school ("3,2": a parent who teaches there); any of them
+    // that the entry names opens it, as any role "1" opens everything.
+    const QStringList mine = HomeTabs::rolesOf(roleId);
+    if (mine.contains(QStringLiteral("1")) || entry.needRole.isEmpty())
         return g;
     const QStringList parts = entry.needRole.split(QLatin1Char(','));
-    if (!parts.contains(roleId)) {
+    const auto match = std::find_if(mine.begin(), mine.end(), [&parts](const QString &r) { return parts.contains(r); });
+    if (match == mine.end()) {
         g.kind = Grant::Kind::Denied;
         for (const RolesModel &r : roles)
             if (!r.RoleID.isNull() && parts.contains(r.RoleID))
@@ -18,7 +22,7 @@ MenuAccess::Grant MenuAccess::checkIfGranted(const MenuModel &entry, const QStri
     }
     if (linkToUser.isEmpty()) {
         g.kind = Grant::Kind::Relink;
-        g.roleId = roleId;
+        g.roleId = *match;
     }
     return g;
 }

@@ -20,8 +20,9 @@ struct Grant {
     QStringList roleNames; // Denied: descriptions of the roles that may open it, in catalogue order
     QString roleId;        // Relink: the matching role
 };
-// Role "1" and an empty needRole open everything; otherwise the role must be one of needRole's
-// comma-separated parts (not trimmed) and the user must be linked to a record in the school.
+// Role "1" and an empty needRole open everything; otherwise one of the user's roles (roleId split
+// at ",") must be one of needRole's comma-separated parts (not trimmed) and the user must be
+// linked to a record in the school.
 Grant checkIfGranted(const MenuModel &entry, const QString &roleId, const QString &linkToUser,
                      const QList<RolesModel> &roles);
 // prefix + each name followed by ",".
