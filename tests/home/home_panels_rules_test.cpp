@@ -91,10 +91,14 @@ TEST(PanelItemTable, TileColours) {
 
 TEST_F(ParentPanelFixture, ItemListsPerRoleWithPanelRules) {
     using home_panels_rules_test_detail::names;
-    EXPECT_EQ(HomePanelItems::parentsItems("2,3"), std::nullopt);
     EXPECT_EQ(HomePanelItems::parentsItems("1"), std::nullopt);
-    for (const char *role : {"3", "4", "5"})
-        EXPECT_EQ(HomePanelItems::parentsItems(role)->size(), 14) << role;
+    EXPECT_EQ(HomePanelItems::parentsItems("1,2"), std::nullopt);
+    // A parent with another role at the school (the home screen gives them this panel) gets the items.
+    for (const char *role : {"3", "4", "5", "2,3", "3,2", "1,3"}) {
+        const auto items = HomePanelItems::parentsItems(role);
+        ASSERT_TRUE(items.has_value()) << role;
+        EXPECT_EQ(items->size(), 14) << role;
+    }
     EXPECT_EQ(HomePanelItems::learnersItems().size(), 18); // no rules controller: everything
 
     auto &config = Di::putPermanent<PanelConfigController>();

@@ -214,6 +214,17 @@ TEST_F(HomePanelsScreensTest, ParentsPanelStartsOnTheFirstChildAndOpensItems) {
 // A parent record that could not be read (refused, or no answer) is not a parent without
 // children: the panel says so, with Retry, instead of an empty strip. An answer that lists none
 // is not a failure.
+// A parent who also teaches at the school ("2,3") has the parents panel on the home screen, with
+// its items, not an empty grid.
+TEST_F(HomePanelsScreensTest, AParentWithAnotherRoleAtTheSchoolGetsTheItems) {
+    Json s = ChannelsFixture::school("502", "2,3");
+    s["linkToUser"] = "4001";
+    Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(s));
+    ParentsPanel *panel = openParents();
+    EXPECT_EQ(panel->grid()->labels().mid(0, 2), QStringList({"Messages", "Books Out"}));
+    EXPECT_EQ(misc().menuItems.get().size(), 14);
+}
+
 TEST_F(HomePanelsScreensTest, ChildrenThatCouldNotBeReadAreSaidSoWithRetry) {
     StandInReply dropped;
     dropped.dropConnection = true;

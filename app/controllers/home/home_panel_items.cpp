@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "controllers/home/menu_access.h"
 #include "controllers/home/panel_config_controller.h"
 #include "controllers/home/recent_actions_controller.h"
 #include "core/clock.h"
@@ -9,7 +10,10 @@
 #include "core/di.h"
 
 std::optional<QList<PanelItemType::PanelItem>> HomePanelItems::parentsItems(const QString &roleId) {
-    if (roleId != QLatin1String("3") && roleId != QLatin1String("4") && roleId != QLatin1String("5"))
+    // The home screen gives this panel to whoever is a parent at the school, also with other roles
+    // there ("2,3": a teacher whose child is a learner there): they get the same items.
+    const QStringList roles = HomeTabs::rolesOf(roleId);
+    if (!roles.contains(QStringLiteral("3")) && !roles.contains(QStringLiteral("4")) && !roles.contains(QStringLiteral("5")))
         return std::nullopt;
     QList<PanelItemType::PanelItem> items = PanelItemType::parentsPanelItems();
     if (auto *config = Di::tryFind<PanelConfigController>())

@@ -8,9 +8,9 @@
 #include "models/home/recent_action_model.h"
 
 namespace HomePanelItems {
-// The parents panel's items for a school role: the 14 items (less those the rules hide for role
-// 3) when the role is exactly "3", "4" or "5"; none for any other role (the grid keeps what it
-// had).
+// The parents panel's items for a school's roleId: the 14 items (less those the rules hide for
+// role 3) when its roles ("2,3" split at ",") include "3", "4" or "5"; none for any other role
+// (the grid keeps what it had).
 std::optional<QList<PanelItemType::PanelItem>> parentsItems(const QString &roleId);
 // The learners panel's 18 items, less those the rules hide for role 4.
 QList<PanelItemType::PanelItem> learnersItems();
