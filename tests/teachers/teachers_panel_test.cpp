@@ -44,6 +44,10 @@ TEST_F(TeachersPanelTest, TilesPerRole) {
         {"9", {"Bus Check-in"}},
         {"4", {}},
         {"", {}},
+        // Several roles at the school: each of them counts.
+        {"2,1", {"Appointments", "Link a Teacher", "Invite Teacher", "Bus Check-in"}},
+        {"4,2", {"Appointments", "Invite Teacher", "Bus Check-in"}},
+        {"4,9", {"Bus Check-in"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.role);
@@ -97,7 +101,17 @@ TEST_F(TeachersPanelTest, PublishedItemsFollowTypeAndRules) {
     EXPECT_EQ(names(TeachersPanel::itemsForType(0, 2)).value(0), "BooksOut");
     EXPECT_EQ(names(TeachersPanel::itemsForType(0, 1)).value(0), "ChatMessages"); // role 1 sees everything
 
+    // A teacher with another role at the school ("4,2") has the teachers' rules; with the
+    // administrator among the roles ("2,1"), every item.
     auto &misc = Di::find<MiscellaneousController>();
+    for (auto [role, first] : {std::pair{"4,2", "BooksOut"}, std::pair{"2,1", "ChatMessages"}}) {
+        channels->selectedChannel.set(ChannelsModel::fromJson(school("501", role)));
+        misc.selectedTab.set(0);
+        TeachersPanel::onTypeChange();
+        EXPECT_EQ(names(misc.menuItems.get()).value(0), first) << role;
+    }
+    channels->selectedChannel.set(ChannelsModel::fromJson(school("501", "2")));
+
     misc.selectedTab.set(1);
     misc.selectedMenuItem.set(3);
     TeachersPanel::onTypeChange();

@@ -15,6 +15,7 @@
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/classroom/presence_controller.h"
+#include "controllers/home/menu_access.h"
 #include "controllers/home/miscellaneous_controller.h"
 #include "controllers/home/panel_config_controller.h"
 #include "controllers/identity/user_controller.h"
@@ -56,9 +57,16 @@ QString roleText() {
     auto *channels = Di::tryFind<ChannelController>();
     return channels ? channels->selectedChannel.get().roleId : QString();
 }
+// The role whose panel rules apply. A user may hold several roles at the school ("2,4"): an
+// administrator among them sees every item, else a teacher's rules apply, else the first role's.
 int roleNumber() {
-    const QString r = roleText();
-    return r.isNull() ? 0 : int(TypeUtil::toInt(Json(r)));
+    const QStringList roles = HomeTabs::rolesOf(roleText());
+    if (roles.contains(QStringLiteral("1")))
+        return 1;
+    if (roles.contains(QStringLiteral("2")))
+        return 2;
+    const QString r = roles.value(0);
+    return r.isEmpty() ? 0 : int(TypeUtil::toInt(Json(r)));
 }
 Json teacherIdJson() {
     const QString id = teacher().id;
@@ -208,8 +216,10 @@ QList<TeacherMenuItem> TeachersPanel::menuItemsFor(const QString &role, const Js
         [] { route(QStringLiteral("/marksOverview")); });
     add(QStringLiteral("Marks Analytics"), "analytics", 0xFF3F51B5, 0xFFE8EAF6, QStringLiteral("/marksAnalytics"),
         [] { route(QStringLiteral("/marksAnalytics")); });
-    const bool admin = role == QLatin1String("1");
-    const bool staff = admin || role == QLatin1String("2");
+    // Any of the user's roles at the school counts ("1,2": an administrator who teaches).
+    const QStringList roles = HomeTabs::rolesOf(role);
+    const bool admin = roles.contains(QStringLiteral("1"));
+    const bool staff = admin || roles.contains(QStringLiteral("2"));
     if (staff)
         add(QStringLiteral("Appointments"), "event_note", 0xFF673AB7, 0xFFEDE7F6, QStringLiteral("/appointments"),
             [] { route(QStringLiteral("/appointments")); });
@@ -221,7 +231,7 @@ QList<TeacherMenuItem> TeachersPanel::menuItemsFor(const QString &role, const Js
     if (staff)
         add(QStringLiteral("Invite Teacher"), "qr_code", 0xFF3F51B5, 0xFFE8EAF6, QStringLiteral("TeacherInvitationQRDialog"),
             [] { TeacherInvitationQRDialog::open(); });
-    if (staff || role == QLatin1String("9"))
+    if (staff || roles.contains(QStringLiteral("9")))
         add(QStringLiteral("Bus Check-in"), "qr_code_scanner", 0xFF009688, 0xFFE0F2F1, QStringLiteral("/bus-checkin"),
             [] { route(QStringLiteral("/bus-checkin")); });
     add(QStringLiteral("Help & Support"), "help_center", 0xFF3279B6, 0xFFE3F2FD, QStringLiteral("/help"),
