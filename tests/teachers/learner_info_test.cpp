@@ -42,6 +42,10 @@ TEST_F(LearnerInfoTest, ItemsPerRoleAndColumns) {
     EXPECT_EQ(names(LearnerInfo::itemsForRole("1")), staff);
     for (const char *role : {"4", "0", ""})
         EXPECT_TRUE(LearnerInfo::itemsForRole(QString::fromLatin1(role)).isEmpty()) << role;
+    // Several roles at the school: staff among them see the staff items, a parent the parent's.
+    for (const char *role : {"2,1", "3,2", "1,3", "4,2"})
+        EXPECT_EQ(names(LearnerInfo::itemsForRole(QString::fromLatin1(role))), staff) << role;
+    EXPECT_EQ(names(LearnerInfo::itemsForRole("4,3")).size(), 8);
     EXPECT_EQ(LearnerInfo::itemsForRole("2").at(2).second, "Report");
     EXPECT_EQ(LearnerInfo::columnsFor(850), 5);
     EXPECT_EQ(LearnerInfo::columnsFor(700), 4);

@@ -10,6 +10,7 @@
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/home/home_panel_items.h"
+#include "controllers/home/menu_access.h"
 #include "controllers/home/miscellaneous_controller.h"
 #include "controllers/home/parent_child_options.h"
 #include "controllers/identity/parents_controller.h"
@@ -130,12 +131,16 @@ QList<QPair<QString, QString>> LearnerInfo::itemsForRole(const QString &role) {
     auto item = [](ItemType t, const QString &label) { return QPair<QString, QString>{PanelItemType::name(t), label}; };
     const QString report = loc("Report", "Verslag", "Umbiko");
     const QString timetable = loc("Timetable", "Rooster", "Isikhathi Sokufunda");
-    if (role == QLatin1String("3"))
+    // A user may hold several roles at the school: staff among them (a teacher who is also a
+    // parent there, "3,2") see the staff items, which hold the parent's.
+    const QStringList roles = HomeTabs::rolesOf(role);
+    const bool staff = roles.contains(QStringLiteral("1")) || roles.contains(QStringLiteral("2"));
+    if (!staff && roles.contains(QStringLiteral("3")))
         return {item(ItemType::Classes, QStringLiteral("Classes")), item(ItemType::Marks, QStringLiteral("Marks")),
                 item(ItemType::Raport, report), item(ItemType::TimeTable, timetable),
                 item(ItemType::DailyActivities, QStringLiteral("Daily Activities")), item(ItemType::LearnerNotes, QStringLiteral("Notes")),
                 item(ItemType::Merits, QStringLiteral("Merits")), item(ItemType::BooksOut, QStringLiteral("Books Out"))};
-    if (role == QLatin1String("1") || role == QLatin1String("2"))
+    if (staff)
         return {item(ItemType::Classes, QStringLiteral("Classes")),
                 item(ItemType::Marks, QStringLiteral("Marks")),
                 item(ItemType::Raport, report),
@@ -153,7 +158,9 @@ QList<QPair<QString, QString>> LearnerInfo::itemsForRole(const QString &role) {
 LearnerInfo::LearnerInfo(QWidget *parent) : QWidget(parent) {
     using namespace learner_info_detail;
     setObjectName(QStringLiteral("learnerInfo"));
-    m_parent = school().roleId == QLatin1String("3");
+    // The parent's options for a parent; staff with a child at the school have the staff ones.
+    const QStringList roles = HomeTabs::rolesOf(school().roleId);
+    m_parent = roles.contains(QStringLiteral("3")) && !roles.contains(QStringLiteral("1")) && !roles.contains(QStringLiteral("2"));
     misc();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
