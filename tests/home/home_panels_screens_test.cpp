@@ -1189,6 +1189,10 @@ TEST_F(HomePanelsScreensTest, LearnersPanelItemsAndTheCodeWithTheClipboard) {
     Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(ChannelsFixture::school("502", "2")));
     EXPECT_EQ(LearnersPanel::codeInfo().title, "User Code");
     EXPECT_EQ(LearnersPanel::codeInfo().code, "1001");
+    // A learner with another role there too: still the admission number.
+    Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(ChannelsFixture::school("502", "4,9")));
+    EXPECT_EQ(LearnersPanel::codeInfo().title, "Admission Number");
+    EXPECT_EQ(LearnersPanel::codeInfo().code, "SPS7003");
 
     // No code to show (the learner record without its number): said, not a press that does nothing.
     Json s = ChannelsFixture::school("502", "4");

@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "controllers/home/menu_access.h"
 #include "controllers/home/panel_config_controller.h"
 #include "controllers/channels/channel_controller.h"
 #include "controllers/home/home_panel_items.h"
@@ -339,7 +340,8 @@ void LearnersPanel::onRecentActionTap(const RecentActionModel &action) {
 
 LearnersPanel::CodeInfo LearnersPanel::codeInfo() {
     using namespace learners_panel_detail;
-    if (school().roleId == QLatin1String("4")) {
+    // A learner also holding another role at the school ("4,9") is still shown their admission number.
+    if (HomeTabs::rolesOf(school().roleId).contains(QStringLiteral("4"))) {
         const QString n = learner().toelatingsnommer;
         return {n.isNull() ? QString() : n, QStringLiteral("Admission Number"), QStringLiteral("Scan this code for admission verification")};
     }
