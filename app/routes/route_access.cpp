@@ -105,8 +105,10 @@ const RouteAccess::Rule *RouteAccess::ruleFor(const QString &name) {
 
 std::optional<QString> RouteAccess::refusal(const Rule &rule, const ChannelsModel &school, const QList<MenuModel> &menu,
                                             const QList<RolesModel> &roles) {
-    if (rule.roles.contains(school.roleId.trimmed()))
-        return std::nullopt;
+    // Any of the user's roles at the school opens it ("1,2": an administrator who teaches).
+    for (const QString &role : HomeTabs::rolesOf(school.roleId))
+        if (rule.roles.contains(role.trimmed()))
+            return std::nullopt;
     if (route_access_detail::menuGrants(menu, rule.viaMenu, school, roles))
         return std::nullopt;
     QStringList names;

@@ -580,6 +580,10 @@ TEST_F(NavigatorTest, PagesMeantForARoleOpenOnlyForItOrWhatTheMenuGrants) {
         {"/rollCallPage", "8", "9", {entryTo("/teacherClasses", "8")}, ""},
         {"/accessControlAdminPage", "4", "9", {}, "You need a permission of Administrator,"},
         {"/accessControlAdminPage", "11", "9", {entryTo("accessControlAdminPage", "11")}, ""}, // the gym's administrator
+        // Several roles at the school: any of them that the page is meant for opens it.
+        {"/rollCallPage", "4,2", "9", {}, ""},
+        {"/roleManagement", "2,1", "9", {}, ""},
+        {"/roleManagement", "3,2", "9", {}, "You need a permission of Administrator,"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.route) + " as " + c.roleId);
