@@ -135,6 +135,11 @@ TEST_F(LearnerInfoTest, ScreenPublishesTheRoleItems) {
     EXPECT_EQ(screen.tiles().size(), 11);
     EXPECT_FALSE(screen.isParent());
     EXPECT_EQ(screen.goingHomeReasons(), QStringList({"Going Home", "Doctor", "Private", "Coming Back"}));
+    // A parent with another role at the school has the parent's options, unless that role is staff.
+    for (auto [role, parent] : {std::pair{"4,3", true}, std::pair{"3,2", false}}) {
+        channels->selectedChannel.set(ChannelsModel::fromJson(school("501", role)));
+        EXPECT_EQ(LearnerInfo().isParent(), parent) << role;
+    }
     // A recent action of an item this screen does not list does nothing.
     RecentActionModel other;
     other.iconName = "ChatMessages";
