@@ -568,3 +568,47 @@ TEST_F(LearnerActionsTest, ARenameAnsweredAfterAnotherClassWasOpenedLeavesThatCl
     EXPECT_EQ(classes->selectedClass.get().id, "402");
     EXPECT_EQ(classes->selectedClass.get().vakPrefix, "8B English");
 }
+
+// A rename answered after a sign-out or once another school was chosen: the class of that id shown
+// then (another school's, or the next user's) keeps its name, and its page its selection.
+TEST_F(LearnerActionsTest, ARenameAnsweredAfterASignOutOrASchoolSwitchLeavesTheClassShownThere) {
+    followSessionAndSchool();
+    struct Leave {
+        const char *name;
+        std::function<void()> go;
+    } leaves[] = {
+        {"school switch", [] { chooseSchool(QStringLiteral("78")); }},
+        {"sign-out", [] { Di::find<UserController>().clearLoginData(); }},
+    };
+    const ClassesModel sent = classes->selectedClass.get();
+    ClassesModel shown = sent; // the class 401 of whoever is there when the answer comes
+    shown.vakPrefix = QStringLiteral("Grade 9 Life Orientation");
+    backend.reply("updateClasses", ok());
+    backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "401"}, {"VakPrefix", "7A Maths"}}})));
+    backend.delay("updateClasses", 300);
+    for (const Leave &leave : leaves) {
+        SCOPED_TRACE(leave.name);
+        KvStore::instance().setString("TOKEN", kToken);
+        Di::find<UserController>().isLoggedIn.set(true);
+        chooseSchool(QStringLiteral("77"));
+        classes->selectedClass.set(sent);
+        classes->classesList.set({sent});
+        bool done = false;
+        fireAndForget([](bool *d) -> QCoro::Task<> {
+            co_await LearnerActions::renameSelectedClass(QStringLiteral("7A Maths"));
+            *d = true;
+        }(&done), "rename");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("updateClasses") > 0 && backend.last("updateClasses")->field("Vak") == "7A Maths"; }));
+        leave.go();
+        classes->selectedClass.set(shown);
+        classes->classesList.set({shown});
+        classes->selectedLearners.set({inList("11")});
+        classes->refreshRequested.set(false);
+        ASSERT_TRUE(testutil::waitUntil([&] { return done; }));
+        EXPECT_EQ(classes->selectedClass.get().vakPrefix, "Grade 9 Life Orientation");
+        EXPECT_EQ(classes->classesList.get().first().vakPrefix, "Grade 9 Life Orientation");
+        EXPECT_EQ(classes->selectedLearners.get().size(), 1);
+        EXPECT_FALSE(classes->refreshRequested.get());
+        backend.clearRequests();
+    }
+}

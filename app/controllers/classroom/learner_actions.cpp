@@ -478,7 +478,12 @@ QCoro::Task<ClassService::Sent> LearnerActions::renameSelectedClass(QString newN
         co_return ClassService::Sent{};
     const ClassesModel cls = c->selectedClass.get();
     const QString classId = cls.id.isNull() ? QStringLiteral("") : cls.id;
+    const SentFor sentFor = SentFor::now();
     const ClassService::Sent sent = co_await ClassService::sendRenameClass(classId, newName, cls.tid, cls.typeId);
+    // Answered after a sign-out or once another school was chosen: the class of that id shown now
+    // is another school's (or the next user's), and its page keeps its name and its selection.
+    if (learner_actions_detail::answeredElsewhere(sentFor, QStringLiteral("updateClasses")))
+        co_return sent;
     if (!sent.ok) {
         if (sent.outcomeUnknown)
             LearnerStatusOps::reloadClassManagement();
