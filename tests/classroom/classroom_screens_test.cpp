@@ -388,6 +388,39 @@ TEST_F(ClassroomScreensTest, ARollCallReloadAnsweredAfterAnotherClassWasOpenedIs
     EXPECT_EQ(page->rosterCountText(), "2 learners");
 }
 
+// A class name longer than the card's two title lines ends in an ellipsis, clear of the avatars
+// below, and the whole name is the card's tool tip: names that differ only at their end ("... Group
+// A", "... Group B") were drawn alike, cut without a sign.
+TEST(ClassSummaryCardTitle, ALongNameIsCutWithAnEllipsisAndShownWholeInTheToolTip) {
+    const QString longName = QStringLiteral("Mathematical Literacy, Extended Programme, Group A (after school, Tuesdays and Thursdays)");
+    struct Case {
+        QString vakPrefix, tip;
+        int lines;
+        bool cut;
+    } cases[] = {
+        {QStringLiteral("Grade 10 ") + longName, longName, 2, true},
+        {QStringLiteral("Grade 7A Mathematics"), QStringLiteral("Mathematics"), 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.vakPrefix.toStdString());
+        ClassesModel cls;
+        cls.id = QStringLiteral("401");
+        cls.vakPrefix = c.vakPrefix;
+        ClassSummaryCard card(cls, {}, 3, true, std::nullopt);
+        card.resize(364, 152); // a card of the two-column grid at 800x600
+        EXPECT_EQ(card.toolTip(), c.tip);
+        const QStringList lines = card.titleLines();
+        ASSERT_EQ(lines.size(), c.lines) << lines.join(" | ").toStdString();
+        EXPECT_EQ(lines.last().endsWith(QChar(0x2026)), c.cut) << lines.last().toStdString();
+        const QRectF area = QRectF(card.rect()).adjusted(2, 2, -2, -2);
+        const QRectF title = card.titleArea(area);
+        const QFontMetricsF fm(card.titleFont());
+        EXPECT_LE(title.top() + lines.size() * fm.lineSpacing(), ClassSummaryCard::avatarCircle(area, 0).top());
+        for (const QString &line : lines)
+            EXPECT_LE(fm.horizontalAdvance(line), title.width()) << line.toStdString();
+    }
+}
+
 TEST(ClassSummaryCardAvatars, EachPairOfInitialsIsClearOfTheNextCircle) {
     QList<LearnersModal> preview;
     for (const auto &[name, surname] : {std::pair{"Mpho", "Wessels"}, {"Wandile", "Mokoena"}, {"Mia", "Mbeki"}, {"Werner", "Wolmarans"}}) {

@@ -1,7 +1,10 @@
 #include "views/classroom/class_summary_card.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+
+#include "widgets/text/kit_text.h"
 
 namespace class_summary_card_detail {
 QColor blend(const QColor &a, const QColor &b, double t) {
@@ -25,6 +28,38 @@ ClassSummaryCard::ClassSummaryCard(const ClassesModel &cls, const QList<Learners
                       (m_next ? QStringLiteral(", next lesson ") + *m_next : QString()) +
                       (m_status == ClassCardStatus::Green ? QStringLiteral(", register class") : QString()) +
                       (selected ? QStringLiteral(", selected") : QString()));
+    KitText::setPlainToolTip(this, m_subject);
+}
+
+QFont ClassSummaryCard::titleFont() const {
+    QFont f = font();
+    f.setPointSize(13);
+    f.setWeight(QFont::DemiBold);
+    return f;
+}
+
+QFont ClassSummaryCard::chipFont() const {
+    QFont f = font();
+    f.setPointSize(9);
+    f.setWeight(QFont::Normal);
+    return f;
+}
+
+QRectF ClassSummaryCard::chipArea(const QRectF &area) const {
+    const qreal w = QFontMetricsF(chipFont()).horizontalAdvance(m_grade) + 16;
+    return {area.right() - 12 - w, area.top() + 12, w, 20};
+}
+
+QRectF ClassSummaryCard::titleArea(const QRectF &area) const {
+    const qreal left = area.left() + 16;
+    return {left, area.top() + 12, qMax<qreal>(0, chipArea(area).left() - 8 - left), 52};
+}
+
+// Wrapped into a box of its own, a long name lost its third line and the foot of its second with no
+// sign of the cut, so classes whose names differ at their end ("... Group A", "... Group B") read alike.
+QStringList ClassSummaryCard::titleLines() const {
+    const QRectF title = titleArea(QRectF(rect()).adjusted(2, 2, -2, -2));
+    return KitText::linesWithin(m_subject, titleFont(), int(title.width()), 2);
 }
 
 QRectF ClassSummaryCard::avatarCircle(const QRectF &area, int i) { return {area.left() + 16 + 24 * i, area.top() + 66, 28, 28}; }
@@ -59,18 +94,17 @@ void ClassSummaryCard::paintEvent(QPaintEvent *) {
     p.fillRect(QRectF(r.left(), r.top(), 4, r.height()), accent);
     p.restore();
 
-    QFont f = font();
-    f.setPointSize(13);
-    f.setWeight(QFont::DemiBold);
-    p.setFont(f);
+    p.setFont(titleFont());
     p.setPen(QColor(0x0F, 0x17, 0x2A));
-    const QRectF title(r.left() + 16, r.top() + 12, r.width() - 120, 44);
-    p.drawText(title, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_subject);
-    f.setPointSize(9);
-    f.setWeight(QFont::Normal);
+    const QRectF title = titleArea(r);
+    const qreal step = QFontMetricsF(titleFont()).lineSpacing();
+    const QStringList lines = titleLines();
+    for (int i = 0; i < lines.size(); ++i)
+        p.drawText(QRectF(title.left(), title.top() + i * step, title.width(), step), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                   lines[i]);
+    QFont f = chipFont();
     p.setFont(f);
-    const int chipW = p.fontMetrics().horizontalAdvance(m_grade) + 16;
-    const QRectF chip(r.right() - 12 - chipW, r.top() + 12, chipW, 20);
+    const QRectF chip = chipArea(r);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0xF1, 0xF5, 0xF9));
     p.drawRoundedRect(chip, 10, 10);

@@ -32,11 +32,19 @@ public:
     // only the rim of the one before it and every pair of initials stays readable.
     static QRectF avatarCircle(const QRectF &area, int i);
     QFont avatarFont() const;
+    // The subject name as drawn: at most two lines in the width the grade chip leaves, the last
+    // cut with an ellipsis, both above the avatars.
+    QStringList titleLines() const;
+    QRectF titleArea(const QRectF &area) const;
+    QFont titleFont() const;
 
 protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    QFont chipFont() const;
+    QRectF chipArea(const QRectF &area) const;
+
     QString m_subject, m_grade;
     QStringList m_avatars;
     std::optional<int> m_count;
