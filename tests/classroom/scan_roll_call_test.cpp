@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPointer>
 
+#include "accessibility_audit.h"
 #include "classroom_world.h"
 #include "recording_offline_queue.h"
 #include "controllers/classroom/scan_roll_call.h"
@@ -25,6 +26,7 @@
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/kit_modal.h"
+#include "widgets/style/app_style.h"
 #include "widgets/input/person_list_view.h"
 
 class ScanRollCallTest : public ClassroomWorld {
@@ -656,3 +658,29 @@ TEST_F(ScanRollCallTest, TheManualLookUpWaitsForTheClassesLearners) {
     EXPECT_TRUE(failed->findChild<QAbstractButton *>("manualLookup")->isEnabled());
 }
 
+
+// What a scan comes to is told on a coloured bar, and the page's buttons are filled: each text
+// reads at 4.5:1 or better on its colour (a success read at 2.8:1, "Already Scanned" at 2.2:1).
+TEST_F(ScanRollCallTest, TheBarsAndButtonsReadOnTheirColours) {
+    classes->selectedClass.set(ClassesModel{});
+    RollcallScanPage *page = open(Json());
+    ASSERT_TRUE(page);
+    for (const testutil::FaintText &t : testutil::faintTextList(&host, page))
+        EXPECT_FALSE(t.button) << t.text.toStdString() << " at " << t.ratio << ":1";
+
+    backend.reply("getLeerdersSpecific", card("55", "Lerato Nkosi", "5501"));
+    UniversalLearnerScanner *s = scanner(page);
+    ASSERT_TRUE(s && s->codeField());
+    type(s, "5501"); // marked present
+    Clock::advance(UniversalLearnerScanner::kRepeatWindowUs / 1000);
+    type(s, "5501"); // already scanned
+    backend.reply("getLeerdersSpecific", ok(Json::object()));
+    type(s, "9999"); // no such learner
+    backend.reply("getLeerdersSpecific", ok(Json{{"ID", "56"}, {"FullName", "Sipho Zulu"}, {"Toelatingsnommer", "5601"}, {"_isOnBus", true}}));
+    type(s, "5601"); // on the bus
+    ASSERT_GE(toaster.shown.size(), 5);
+    for (const ToastRequest &t : toaster.shown) {
+        SCOPED_TRACE((t.title + ": " + t.message).toStdString());
+        EXPECT_GE(KitColors::contrastRatio(QColor::fromRgba(t.textArgb), QColor::fromRgba(t.argb)), 4.5);
+    }
+}

@@ -35,15 +35,18 @@
 namespace rollcall_scan_page_detail {
 const PageRegistry::Add page(QStringLiteral("/rollcallScan"), [](const RouteCtx &ctx) { return new RollcallScanPage(ctx.arguments); });
 
-constexpr quint32 kRed = 0xFFF44336, kGreen = 0xFF4CAF50, kOrange = 0xFFFF9800, kDeepOrange = 0xFFFF5722,
-                  kBlueGrey = 0xFF607D8B, kBlue = 0xFF2196F3, kDoneGreen = 0xFF5CB75C;
+// The dark shades of each colour, so that the white text of the bars reads at 4.5:1 or better (on
+// the light shades a scan's outcome read at 2.2:1 to 3.7:1). The done green is the page's own
+// colour, on which black reads and white does not.
+constexpr quint32 kRed = 0xFFC62828, kGreen = 0xFF2E7D32, kOrange = 0xFFB45309, kDeepOrange = 0xFFBF360C,
+                  kBlueGrey = 0xFF546E7A, kBlue = 0xFF1565C0, kDoneGreen = 0xFF5CB75C;
 
 void bar(const QString &title, const QString &message, quint32 argb, int ms = 3000) {
     ToastRequest t;
     t.title = title;
     t.message = message;
     t.argb = argb;
-    t.textArgb = 0xFFFFFFFF;
+    t.textArgb = argb == kDoneGreen ? 0xFF000000 : 0xFFFFFFFF;
     t.position = ToastRequest::Position::Top;
     t.durationMs = ms;
     Toaster::post(t);
@@ -162,7 +165,7 @@ RollcallScanPage::RollcallScanPage(Json arguments, QWidget *parent) : QWidget(pa
 
     QVBoxLayout *scanCol = nullptr;
     col->addWidget(card(QStringLiteral("Scan Learners"), &scanCol));
-    m_start = ClassroomUi::button(QStringLiteral("Start Scanning"), QStringLiteral("startScanning"), QColor(0x4C, 0xAF, 0x50),
+    m_start = ClassroomUi::button(QStringLiteral("Start Scanning"), QStringLiteral("startScanning"), QColor::fromRgba(kGreen),
                                   [this] { fireAndForget(startScanning(), QStringLiteral("scanner")); });
     scanCol->addWidget(m_start);
 
@@ -198,7 +201,8 @@ RollcallScanPage::RollcallScanPage(Json arguments, QWidget *parent) : QWidget(pa
     m_done = new QPushButton;
     m_done->setObjectName(QStringLiteral("doneButton"));
     m_done->setFocusPolicy(Qt::StrongFocus);
-    m_done->setStyleSheet(QStringLiteral("QPushButton { background: #5CB75C; color: white; border-radius: 6px; padding: 6px 14px; }"));
+    // Black: white on this green read at 2.6:1.
+    m_done->setStyleSheet(QStringLiteral("QPushButton { background: #5CB75C; color: black; border-radius: 6px; padding: 6px 14px; }"));
     connect(m_done, &QPushButton::clicked, this, [this] { fireAndForget(handleDonePressed(), QStringLiteral("done")); });
 
     CustomAppBarOptions o;
