@@ -16,6 +16,7 @@
 
 #include "classroom_world.h"
 #include "recording_offline_queue.h"
+#include "controllers/classroom/learner_management.h"
 #include "controllers/classroom/learner_sheet_actions.h"
 #include "controllers/classroom/permission_slip.h"
 #include "controllers/settings/localization_controller.h"
@@ -28,6 +29,7 @@
 #include "views/classroom/permission_slip_page.h"
 #include "widgets/calendar/k_date_pickers.h"
 #include "widgets/dialogs/k_popup.h"
+#include "widgets/style/app_style.h"
 
 namespace permission_slip_test_detail {
 std::optional<QTime> nextTime; // what the time picker answers
@@ -562,4 +564,32 @@ TEST_F(PermissionSlipTest, EnterGoesOnToWhereThenAddsTheSlip) {
     typeAndEnter(form->reasonField(), form->whereField());
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == 2; }));
     EXPECT_EQ(backend.last("addDailyActivity")->field("LIDs"), "12,");
+}
+
+// The refusals that name the learners who cannot have a slip, the slip form's errors, the learner
+// sheet's outcome of a removal and the learner look-up's: white text on a colour, each reading at
+// 4.5:1 or better (the refusal read at 2.2:1 on its light orange, 3.2:1 from the learner sheet).
+TEST_F(PermissionSlipTest, ItsBarsReadOnTheirColours) {
+    PermissionSlip::showRefusal(*PermissionSlip::refusal({with(inList("11"), true, false, true)}, true));
+    LearnerSheetActions::showRefusal(*LearnerSheetActions::permissionSlipRefusal(with(inList("11"), true, false, true)));
+    ASSERT_TRUE(ClassPermissionSlipForm::open({inList("11")}));
+    ClassPermissionSlipForm *form = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return top && (form = top->findChild<ClassPermissionSlipForm *>());
+    }));
+    form->add(); // neither reason nor where
+    backend.reply("deleteLearnerFromClass", ok());
+    EXPECT_TRUE(await(LearnerSheetActions::removeFromClass(inList("12"), "401", "Grade 7A Mathematics")));
+    backend.reply("getLeerdersSpecific", ok(Json::object()));
+    EXPECT_EQ(await(LearnerManagement::lookupCode("9999")), std::nullopt);
+    QStringList said;
+    for (const ToastRequest &t : toaster.shown) {
+        if (t.textArgb == 0) // the toaster picks the text colour that reads
+            continue;
+        said << t.title;
+        EXPECT_GE(KitColors::contrastRatio(QColor::fromRgba(t.textArgb), QColor::fromRgba(t.argb)), 4.5)
+            << (t.title + ": " + t.message).toStdString();
+    }
+    EXPECT_EQ(said, (QStringList{"Cannot Create Permission Slip", "Cannot Create Permission Slip", "Error", "Success", "Not Found"}));
 }

@@ -208,7 +208,7 @@ QCoro::Task<std::optional<LearnersModal>> LearnerManagement::lookupCode(QString 
         ToastRequest t;
         t.title = QStringLiteral("Lookup Failed");
         t.message = QStringLiteral("Could not look up code ") + wanted + QStringLiteral(". Check your connection and try again.");
-        t.argb = 0xFFF44336;
+        t.argb = 0xFFC62828;
         t.textArgb = 0xFFFFFFFF;
         t.durationMs = 3000;
         Toaster::post(t);
@@ -219,7 +219,7 @@ QCoro::Task<std::optional<LearnersModal>> LearnerManagement::lookupCode(QString 
         ToastRequest t;
         t.title = QStringLiteral("Not Found");
         t.message = QStringLiteral("No learner found for code: ") + wanted;
-        t.argb = 0xFFF44336;
+        t.argb = 0xFFC62828;
         t.textArgb = 0xFFFFFFFF;
         t.durationMs = 3000;
         Toaster::post(t);

@@ -29,8 +29,9 @@ const QString kDone = QStringLiteral("✅ LEARNER MANAGEMENT: ");
 const QString kFailed = QStringLiteral("❌ LEARNER MANAGEMENT: ");
 
 constexpr quint32 kRed = 0xFFDC2626;
-constexpr quint32 kGreen = 0xFF059669;
-constexpr quint32 kOrange = 0xFFD97706;
+// Dark shades, on which the bars' white text reads at 4.5:1 or better.
+constexpr quint32 kGreen = 0xFF047857;
+constexpr quint32 kOrange = 0xFFB45309;
 constexpr quint32 kPrimary = 0xFF1E40AF;
 constexpr quint32 kWhite = 0xFFFFFFFF;
 

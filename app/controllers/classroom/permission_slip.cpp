@@ -111,7 +111,7 @@ void PermissionSlip::showRefusal(const QString &text) {
     t.title = kRefusalTitle;
     t.message = text;
     t.position = ToastRequest::Position::Top;
-    t.argb = 0xFFFF9800;
+    t.argb = 0xFFB45309; // a dark orange: the white names read at 5:1 (at 2.2:1 on the light one)
     t.textArgb = 0xFFFFFFFF;
     t.durationMs = 5000;
     Toaster::post(t);

@@ -31,6 +31,7 @@
 #include "widgets/utils/relabel_on_language.h"
 
 namespace class_permission_slip_form_detail {
+// White text: its errors go on a dark red (0xFFC62828), on which it reads at 5.6:1.
 void bar(const QString &title, const QString &message, quint32 argb) {
     ToastRequest t;
     t.title = title;
@@ -199,7 +200,7 @@ QCoro::Task<> ClassPermissionSlipForm::pickEnd() {
         co_return;
     if (*t < m_start) {
         class_permission_slip_form_detail::bar(QStringLiteral("Error"), QStringLiteral("The end time cannot be before the start time."),
-                                               0xFFF44336);
+                                               0xFFC62828);
         co_return;
     }
     m_end = *t;
@@ -211,7 +212,7 @@ void ClassPermissionSlipForm::add() {
     const QString reason = m_reason->text().trimmed();
     const QString where = m_where->text().trimmed();
     if (reason.isEmpty() || where.isEmpty()) {
-        bar(QStringLiteral("Error"), QStringLiteral("Please add a reason and where."), 0xFFF44336);
+        bar(QStringLiteral("Error"), QStringLiteral("Please add a reason and where."), 0xFFC62828);
         return;
     }
     const QList<LearnersModal> learners = m_learners;
@@ -257,20 +258,20 @@ QCoro::Task<bool> ClassPermissionSlipForm::process(QList<LearnersModal> learners
         Console::line(QStringLiteral("❌ Error in permission slip: ") + QString::fromUtf8(e.what()));
         putBack();
         PermissionSlip::keepUnsent(slip, sender);
-        say(QStringLiteral("Error"), QStringLiteral("Error processing permission slip"), 0xFFF44336);
+        say(QStringLiteral("Error"), QStringLiteral("Error processing permission slip"), 0xFFC62828);
         co_return false;
     }
     if (!sent.ok && sent.outcomeUnknown) {
         // The school may hold the slip: the class is read again instead of putting the learners back.
         PermissionSlip::keepUnsent(slip, sender);
         RollCallReporting::requestClassReload();
-        say(QStringLiteral("Error"), PermissionSlip::kNoReply, 0xFFF44336);
+        say(QStringLiteral("Error"), PermissionSlip::kNoReply, 0xFFC62828);
         co_return false;
     }
     if (!sent.ok) {
         putBack();
         PermissionSlip::keepUnsent(slip, sender);
-        say(QStringLiteral("Error"), QStringLiteral("Failed to create permission slip - status reverted"), 0xFFF44336);
+        say(QStringLiteral("Error"), QStringLiteral("Failed to create permission slip - status reverted"), 0xFFC62828);
         co_return false;
     }
     if (sent.queued) // kept offline: not processed yet
