@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "accessibility_audit.h"
 #include "classroom_world.h"
 #include "recording_offline_queue.h"
 #include "controllers/classroom/mark_absent.h"
@@ -517,5 +518,23 @@ TEST_F(MarkAbsentTest, TheKeyboardStaysOnSubmitThroughARunThatFails) {
         ASSERT_TRUE(toasted("Error: 2 learners could not be recorded. They are still listed: send them again.")) << key;
         EXPECT_TRUE(submit->isEnabled()) << key;
         EXPECT_TRUE(submit->hasFocus()) << key;
+    }
+}
+
+// The bar and the submit button of either mode read at 4.5:1 or better: in sign-out mode the
+// white title and "Mark 1 Learner Absent" were on a light deep orange, at 3.2:1.
+TEST_F(MarkAbsentTest, BothModesReadOnTheirColours) {
+    for (const bool signOut : {false, true}) {
+        SCOPED_TRACE(signOut ? "sign-out" : "absent");
+        MarkAbsentPage *page = openPage({learner("11", "Zoe", "Steyn", "1101")}, signOut);
+        ASSERT_TRUE(page);
+        QApplication::processEvents();
+        QStringList faint;
+        for (const testutil::FaintText &t : testutil::faintTextList(&host, page))
+            if (t.text == MarkAbsentForm::buttonText(1) || t.text == page->findChild<QLabel *>("markAbsentTitle")->text())
+                faint << QStringLiteral("%1 at %2:1").arg(t.text).arg(t.ratio);
+        EXPECT_TRUE(faint.isEmpty()) << faint.join(", ").toStdString();
+        Navigator::instance().back();
+        QApplication::processEvents();
     }
 }

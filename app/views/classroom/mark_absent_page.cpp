@@ -32,7 +32,8 @@
 namespace mark_absent_page_detail {
 using ClassroomTexts::tr;
 const QColor kRed700 = QColor(0xD3, 0x2F, 0x2F);
-const QColor kDeepOrange = QColor(0xFF, 0x57, 0x22);
+// The dark deep orange: white read at 3.2:1 on the light one, the submit button's label with it.
+const QColor kDeepOrange = QColor(0xBF, 0x36, 0x0C);
 
 // A record read without the key holds "" there: an empty full name is none.
 QString nameOf(const LearnersModal &l) {
