@@ -1,6 +1,6 @@
 // The roll-call screens as a person sees them at the smallest and a large window: every control has
-// a name, and every text reads at 4.5:1 on what is behind it but for the palette's own colours
-// listed below.
+// a name, and every text (a filled button's label on its fill too) reads at 4.5:1 on what is behind
+// it but for the palette's own colours listed below.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -69,6 +69,10 @@ protected:
             for (const QString &p : testutil::faintTexts(&host, shown))
                 if (!isPaletteColour(name, p))
                     out << QStringLiteral("%1 %2: faint %3").arg(name).arg(size.width()).arg(p);
+            // A filled button's label on its own fill (faintTexts leaves those out).
+            for (const testutil::FaintText &t : testutil::faintTextList(&host, shown))
+                if (t.button)
+                    out << QStringLiteral("%1 %2: faint button \"%3\" at %4:1").arg(name).arg(size.width()).arg(t.text).arg(t.ratio, 0, 'f', 2);
             for (const QString &p : testutil::accessibilityProblems(shown))
                 out << QStringLiteral("%1 %2: %3").arg(name).arg(size.width()).arg(p);
         }

@@ -173,7 +173,9 @@ void RollCallPage::buildListMode() {
     row->addWidget(m_marked);
     row->addWidget(m_unmarked);
     row->addWidget(divider(Qt::Vertical));
-    QPushButton *doneButton = ClassroomUi::button(ClassroomTexts::tr("Done"), QStringLiteral("rollCallDone"), kGreen, [this] { done(); });
+    // On the green darkened as the counts' boxes are: white "Done" read at 2.5:1 on the light one.
+    QPushButton *doneButton = ClassroomUi::button(ClassroomTexts::tr("Done"), QStringLiteral("rollCallDone"),
+                                                  KitColors::darkenedToRead(kGreen, KitColors::white), [this] { done(); });
     row->addWidget(doneButton, 1);
 
     m_empty = ClassroomUi::label(QStringLiteral("Loading..."), 13, KitColors::mutedText);
