@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "accessibility_audit.h"
@@ -32,6 +34,7 @@
 #include "views/classroom/class_management_page.h"
 #include "views/classroom/class_menu_popup.h"
 #include "views/classroom/class_summary_card.h"
+#include "views/classroom/classroom_ui.h"
 #include "views/classroom/daily_activities_view.h"
 #include "views/classroom/learner_dialog.h"
 #include "views/classroom/learner_grid.h"
@@ -386,6 +389,28 @@ TEST_F(ClassroomScreensTest, ARollCallReloadAnsweredAfterAnotherClassWasOpenedIs
     EXPECT_EQ(page->grid()->gridModel()->rowCount(), 2);
     EXPECT_EQ(classes->gLearnesList.get().first().id, "50");
     EXPECT_EQ(page->rosterCountText(), "2 learners");
+}
+
+// The classroom's filled buttons in the palette's colours ("At School", "Late For Class", the
+// merit dialog's grey "Signature" and green "Done", "Yes" to a demerit, "Not Needed") read at
+// 4.5:1 or better: their white labels read at 2:1 to 3:1 on the light fills; dark labels on light
+// fills stay as they are.
+TEST(ClassroomButtons, TheirLabelsReadOnTheirFills) {
+    QWidget host;
+    auto *col = new QVBoxLayout(&host);
+    const QList<QColor> fills{QColor(0xEE, 0xAD, 0x4D), QColor(0xFF, 0x98, 0x00), QColor(0x9E, 0x9E, 0x9E), QColor(0x4C, 0xAF, 0x50),
+                              QColor(0x5C, 0xB7, 0x5C), ClassroomUi::kBrand, QColor(0xA5, 0x1A, 0x10)};
+    for (int i = 0; i < fills.size(); ++i)
+        col->addWidget(ClassroomUi::button(QStringLiteral("Button %1").arg(i), QStringLiteral("b%1").arg(i), fills[i]));
+    QPushButton *cancel = ClassroomUi::button("Cancel", "cancel", QColor(0xE0, 0xE0, 0xE0), {}, QColor(0x21, 0x21, 0x21));
+    col->addWidget(cancel);
+    host.resize(400, 600);
+    host.show();
+    QApplication::processEvents();
+    for (const testutil::FaintText &t : testutil::faintTextList(&host))
+        EXPECT_FALSE(t.button) << t.text.toStdString() << " at " << t.ratio << ":1";
+    EXPECT_TRUE(cancel->styleSheet().contains("background:#ffe0e0e0")) << cancel->styleSheet().toStdString();
+    EXPECT_TRUE(host.findChild<QPushButton *>("b5")->styleSheet().contains("background:#ff3279b6")); // reads already
 }
 
 // A class name longer than the card's two title lines ends in an ellipsis, clear of the avatars

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
 
 namespace classroom_ui_detail {
@@ -43,9 +44,12 @@ QPushButton *ClassroomUi::button(const QString &text, const QString &objectName,
     b->setAutoDefault(true);
     b->setMinimumHeight(40);
     b->setCursor(Qt::PointingHandCursor);
+    // Under light text the fill is darkened (its hue kept) until the label reads at 4.5:1: white on
+    // the palette's light green, orange, amber or grey read at 2:1 to 3:1.
+    const QColor under = textColor.lightnessF() > 0.5 ? KitColors::darkenedToRead(fill, textColor) : fill;
     b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:8px;padding:6px 14px;}"
                                     "QPushButton:focus{border:2px solid #222;}QPushButton:disabled{background:#BDBDBD;color:#F5F5F5;}")
-                         .arg(fill.name(QColor::HexArgb), textColor.name()));
+                         .arg(under.name(QColor::HexArgb), textColor.name()));
     if (onTap)
         QObject::connect(b, &QPushButton::clicked, b, [onTap] { onTap(); });
     return b;

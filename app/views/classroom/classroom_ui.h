@@ -16,7 +16,8 @@ inline const QColor kBrand = QColor::fromRgb(0x32, 0x79, 0xB6);
 
 // A plain-text label: names and messages from records are shown as written, never read as markup.
 QLabel *label(const QString &text, int pt = 13, const QColor &color = QColor(0x21, 0x21, 0x21), int weight = 400);
-// A filled button (white text) with its accessible name and object name.
+// A filled button (white text) with its accessible name and object name; under light text the
+// fill is darkened as far as the label needs to read at 4.5:1.
 QPushButton *button(const QString &text, const QString &objectName, const QColor &fill = kBrand,
                     std::function<void()> onTap = {}, const QColor &textColor = Qt::white);
 // An outlined option line (the learner dialog's and class menu's entries); disabled: white,

@@ -25,6 +25,7 @@
 #include "widgets/builders/k_signature.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/fixed_auto_complete.h"
+#include "widgets/style/app_style.h"
 
 namespace merit_dialog_detail {
 // nullopt when the types could not be read: the field says so, with Try again.
@@ -168,7 +169,9 @@ MeritDialogContent::MeritDialogContent(QString title, const QList<LearnersModal>
 
 void MeritDialogContent::markSigned(bool signedNow) {
     // Said as well as coloured: the colour alone never told a screen reader the signatures were in.
-    const QString grey = QStringLiteral("#ff9e9e9e"), blue = QStringLiteral("#ff3279b6");
+    // As the button drew them: the grey darkened to read under white text.
+    const QString grey = KitColors::darkenedToRead(QColor(0x9E, 0x9E, 0x9E), Qt::white).name(QColor::HexArgb),
+                  blue = KitColors::darkenedToRead(ClassroomUi::kBrand, Qt::white).name(QColor::HexArgb);
     m_signature->setStyleSheet(m_signature->styleSheet().replace(signedNow ? grey : blue, signedNow ? blue : grey));
     m_signature->setAccessibleName(signedNow ? QStringLiteral("Signature, signed") : QStringLiteral("Signature"));
 }
