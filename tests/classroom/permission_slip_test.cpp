@@ -591,5 +591,8 @@ TEST_F(PermissionSlipTest, ItsBarsReadOnTheirColours) {
         EXPECT_GE(KitColors::contrastRatio(QColor::fromRgba(t.textArgb), QColor::fromRgba(t.argb)), 4.5)
             << (t.title + ": " + t.message).toStdString();
     }
-    EXPECT_EQ(said, (QStringList{"Cannot Create Permission Slip", "Cannot Create Permission Slip", "Error", "Success", "Not Found"}));
+    // Each of them was shown (a slip of an earlier test answered meanwhile may add its own).
+    EXPECT_EQ(said.count("Cannot Create Permission Slip"), 2) << said.join(", ").toStdString();
+    for (const char *title : {"Error", "Success", "Not Found"})
+        EXPECT_TRUE(said.contains(title)) << title << " in " << said.join(", ").toStdString();
 }
