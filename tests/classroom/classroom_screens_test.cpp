@@ -911,6 +911,45 @@ TEST_F(ClassroomScreensTest, ClassMenuEntriesAndTheirChecks) {
     EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<ClassNotesPage *>(Navigator::instance().currentPage()); }));
 }
 
+// Learners added to a class, answered after a sign-out or once another school was chosen: the class
+// page shown then (another school's, or the next user's) keeps the learners picked on it and is not
+// made to read its list again, and nobody there is told the learners were not added.
+TEST_F(ClassroomScreensTest, LearnersAddedAndAnsweredAfterASignOutOrASchoolSwitchLeaveThePageShownThere) {
+    followSessionAndSchool();
+    struct Leave {
+        const char *name;
+        std::function<void()> go;
+    } leaves[] = {
+        {"school switch", [] { chooseSchool(QStringLiteral("78")); }},
+        {"sign-out", [] { Di::find<UserController>().clearLoginData(); }},
+    };
+    backend.delay("addLearnerToClass", 300);
+    for (const Leave &leave : leaves) {
+        SCOPED_TRACE(leave.name);
+        KvStore::instance().setString("TOKEN", kToken);
+        Di::find<UserController>().isLoggedIn.set(true);
+        chooseSchool(QStringLiteral("77"));
+        backend.reply("addLearnerToClass", refused("Already in class"));
+        AddLearnerSheet sheet;
+        sheet.append(learner("21", "Has", "Number", "1001"));
+        bool done = false;
+        fireAndForget([](AddLearnerSheet *s, bool *d) -> QCoro::Task<> {
+            co_await s->add();
+            *d = true;
+        }(&sheet, &done), "add");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addLearnerToClass") > 0; }));
+        leave.go();
+        classes->selectedLearners.set({inList("11")});
+        classes->refreshRequested.set(false);
+        toaster.shown.clear();
+        ASSERT_TRUE(testutil::waitUntil([&] { return done; }));
+        EXPECT_EQ(classes->selectedLearners.get().size(), 1);
+        EXPECT_FALSE(classes->refreshRequested.get());
+        EXPECT_FALSE(toastTexts().join(" | ").contains("not added")) << toastTexts().join(" | ").toStdString();
+        backend.clearRequests();
+    }
+}
+
 // A learner search the school did not answer is said as such, with Try again, rather than shown as
 // no learners found; the school answering "none" is no failure.
 TEST_F(ClassroomScreensTest, AddLearnerSheetTellsAFailedSearchFromNoLearners) {

@@ -22,6 +22,7 @@
 #include "core/async.h"
 #include "core/di.h"
 #include "ui/navigator.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 #include "views/classroom/classroom_ui.h"
 #include "views/classroom/learner_dialog.h"
@@ -386,8 +387,13 @@ QCoro::Task<> AddLearnerSheet::add() {
     }
     auto *c = class_menu_popup_detail::classes();
     ClassService::Sent sent;
+    const SentFor sentFor = SentFor::now();
     if (c)
         sent = co_await c->sendAddLearnerToClass(*numbers, c->selectedClass.get().id);
+    // Answered after a sign-out or once another school was chosen: the class page shown now is
+    // another's, and keeps the learners picked on it and its list.
+    if (!sentFor.stillHere())
+        co_return;
     LearnerStatusOps::reloadClassManagement();
     if (!alive)
         co_return;
