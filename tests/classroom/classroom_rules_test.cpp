@@ -11,6 +11,8 @@
 #include "controllers/classroom/contact_links.h"
 #include "controllers/classroom/learner_status.h"
 #include "controllers/classroom/merit_award.h"
+#include "controllers/classroom/presence_controller.h"
+#include "core/async.h"
 #include "models/learners/time_table_model.h"
 #include "models/notes/merit_category_model.h"
 #include "recording_offline_queue.h"
@@ -507,4 +509,52 @@ TEST_F(ClassroomRulesTest, MeritTotalsAndCategories) {
         EXPECT_FALSE(MeritCategoryModel::fromJson(Json{{"Status", off}}).active);
     EXPECT_EQ(c.toJson()["Status"], "1");
     EXPECT_EQ(c.toJson().begin().key(), "ID");
+}
+
+// A teacher's presence answered once another school was chosen (or after a sign-out): nobody is
+// told there that "your presence was not recorded" (or sent home), and a presence the school took
+// is kept for the school it was signed at, not read as the one now chosen.
+TEST_F(ClassroomRulesTest, APresenceAnsweredAfterASchoolSwitchOrASignOutIsNotToldThere) {
+    followSessionAndSchool();
+    struct Leave {
+        const char *name;
+        std::function<void()> go;
+    } leaves[] = {
+        {"school switch", [] { chooseSchool(QStringLiteral("78")); }},
+        {"sign-out", [] { Di::find<UserController>().clearLoginData(); }},
+    };
+    PresenceController &presence = PresenceController::ensure();
+    PresenceController::Pending pending;
+    pending.teacherId = QStringLiteral("2001");
+    pending.reason = PresenceReason::isPresent;
+    pending.date = QStringLiteral("2026-03-11");
+    pending.time = QStringLiteral("07:30:00");
+    backend.delay("teacherPresent", 300);
+    for (const bool refusedIt : {true, false})
+        for (const Leave &leave : leaves) {
+            SCOPED_TRACE(std::string(leave.name) + (refusedIt ? ", refused" : ", taken"));
+            KvStore::instance().setString("TOKEN", kToken);
+            Di::find<UserController>().isLoggedIn.set(true);
+            Di::find<UserController>().sessionUser.set(UserModel::fromJson(Json{{"ID", "1001"}, {"Name", "Sipho"}}));
+            chooseSchool(QStringLiteral("77"));
+            backend.reply("teacherPresent", refusedIt ? refused("Not in range") : ok());
+            bool done = false;
+            PresenceController::Signature signature;
+            signature.images = {QStringLiteral("iVBOR")};
+            signature.refused = {0};
+            signature.witnessed = {0};
+            fireAndForget([](PresenceController *p, PresenceController::Pending pend, PresenceController::Signature sig, bool *d) -> QCoro::Task<> {
+                co_await p->completePresence(std::move(pend), std::move(sig));
+                *d = true;
+            }(&presence, pending, signature, &done), "presence");
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("teacherPresent") > 0; }));
+            leave.go();
+            toaster.shown.clear();
+            ASSERT_TRUE(testutil::waitUntil([&] { return done; }));
+            EXPECT_FALSE(toastTexts().join(" | ").contains("presence")) << toastTexts().join(" | ").toStdString();
+            if (!refusedIt) {
+                EXPECT_EQ(KvStore::instance().getString(PresenceController::kSchoolKey), "77");
+            }
+            backend.clearRequests();
+        }
 }

@@ -21,6 +21,7 @@
 #include "services/classroom/presence_range.h"
 #include "services/classroom/teacher_presence_service.h"
 #include "stores/kv_store.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 
 namespace presence_controller_detail {
@@ -217,6 +218,7 @@ QCoro::Task<bool> PresenceController::completePresence(Pending pending, Signatur
     const QString owner = UserController::signedInId();
     const QString school = presence_controller_detail::selectedSchoolId();
     const QString signedOn = AppNavigation::currentRoute(); // the page the presence was signed on
+    const SentFor sentFor = SentFor::now();
     if (m_recording) {
         Console::line(QStringLiteral("Failed to mark teacher presence: another record is still being sent"));
         co_return false;
@@ -235,9 +237,10 @@ QCoro::Task<bool> PresenceController::completePresence(Pending pending, Signatur
     if (!alive)
         co_return taken;
     setRecording(false);
-    // Signed out meanwhile: the presence is still kept as the teacher's, but no message or page
-    // reaches the screens of whoever comes next.
-    const bool signedOut = owner.isEmpty() || owner != UserController::signedInId();
+    // Signed out meanwhile, or another school chosen: the presence is still kept as the teacher's
+    // at the school it was for, but no message or page reaches the screens of whoever or whichever
+    // school is there now (a refusal read as this school's presence not recorded).
+    const bool elsewhere = owner.isEmpty() || owner != UserController::signedInId() || !sentFor.stillHere();
     if (!taken) {
         Console::line(QStringLiteral("Failed to mark teacher presence: ") +
                       (!error.isEmpty() ? error
@@ -245,7 +248,7 @@ QCoro::Task<bool> PresenceController::completePresence(Pending pending, Signatur
                                         : QStringLiteral("the school did not record it")));
         // Without a reply the school may have it: the teacher checks before signing again, rather
         // than sending a second record. Nothing is kept on the device either way.
-        if (!signedOut)
+        if (!elsewhere)
             TopSnackBar::error(QStringLiteral("Error"),
                                noReply ? QStringLiteral("No reply came in time: your presence may have been recorded. Please "
                                                         "check with the school before you sign again.")
@@ -259,7 +262,7 @@ QCoro::Task<bool> PresenceController::completePresence(Pending pending, Signatur
     KvStore::instance().setString(QString::fromLatin1(kSchoolKey), school);
     setPresenceDate(getCurrentDate());
     update();
-    if (signedOut)
+    if (elsewhere)
         co_return true;
     Console::line(QStringLiteral("Teacher presence marked successfully."));
     // Only from the page it was signed on: a slow reply replaced whatever page the teacher had
