@@ -1,14 +1,10 @@
 #include "widgets/lazy_load_image.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QPainter>
 #include <QPointer>
-#include <QThreadPool>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
+#include <QtMath>
 #include <stdexcept>
 
 #include "core/console.h"
@@ -24,8 +20,6 @@ DiskImageCache *&cacheOverride() {
     return c;
 }
 
-// Safe on any thread; null when the bytes are no picture.
-QImage decode(QByteArray bytes) { return QImage::fromData(bytes); }
 } // namespace lazy_load_image_detail
 
 
@@ -81,7 +75,11 @@ QCoro::Task<> LazyLoadImage::load(QString address) {
         if (error.isEmpty()) {
             // Decoded on a worker (a photo takes a tenth of a second or more, and a list shows several);
             // only the finished picture is turned into a pixmap here.
-            const QImage picture = co_await QtConcurrent::run(QThreadPool::globalInstance(), &lazy_load_image_detail::decode, std::move(bytes));
+            // Turned upright and reduced to the box while it is read: a phone photo is neither shown
+            // sideways nor held whole (one past what the reader holds would not show at all).
+            const qreal dpr = qMax<qreal>(1, devicePixelRatioF());
+            const QSize box(qCeil(width() * dpr), qCeil(height() * dpr));
+            const QImage picture = co_await SafeImage::decodeCoveringOffThread(std::move(bytes), box);
             if (!alive)
                 co_return;
             pm = QPixmap::fromImage(picture);

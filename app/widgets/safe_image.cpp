@@ -4,15 +4,19 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPixmapCache>
 #include <QPointer>
+#include <QScreen>
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QtMath>
+#include <cmath>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
@@ -49,10 +53,14 @@ bool isWebAddress(const QUrl &url) {
     return url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
 }
 
-// Sets the reader to decode at `size` when given (one side 0 keeps the ratio), turned upright.
+// Sets the reader to decode at `size` when given (one side 0 keeps the ratio), turned upright. The
+// size is the upright picture's; the reader takes it in the stored orientation.
 void prepare(QImageReader &reader, QSize size) {
     reader.setAutoTransform(true);
-    const QSize natural = reader.size();
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    QSize natural = reader.size();
+    if (turned)
+        natural.transpose();
     if (size.width() > 0 || size.height() > 0) {
         if (natural.isValid() && natural.width() > 0 && natural.height() > 0) {
             if (size.width() <= 0)
@@ -61,8 +69,48 @@ void prepare(QImageReader &reader, QSize size) {
                 size.setHeight(qMax(1, qRound(natural.height() * size.width() / double(natural.width()))));
         }
         if (size.width() > 0 && size.height() > 0)
-            reader.setScaledSize(size);
+            reader.setScaledSize(turned ? size.transposed() : size);
     }
+}
+
+// Sets the reader to reduce a picture larger than `box` (device pixels; a side 0 bounds nothing)
+// to the smallest size that still covers it, the ratio kept; a smaller one keeps its size. A
+// photo shown in a small box is never held whole, and one past what the reader holds at all
+// (a 48-megapixel phone photo) still shows: without a box (a picture at its own size, a viewer
+// that zooms it) such a photo alone is reduced, to what the reader holds.
+void reduceToCover(QImageReader &reader, QSize box) {
+    reader.setAutoTransform(true);
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    QSize natural = reader.size();
+    if (turned)
+        natural.transpose();
+    if (!natural.isValid() || natural.isEmpty())
+        return;
+    double factor = 0;
+    if (box.width() > 0)
+        factor = box.width() / double(natural.width());
+    if (box.height() > 0)
+        factor = qMax(factor, box.height() / double(natural.height()));
+    if (factor <= 0 || factor > 1)
+        factor = 1;
+    // The reader first decodes the picture at a whole fraction of its size (1/2, 1/3, ...) at or
+    // above the one asked for, and refuses one past its limit (four bytes a pixel, as a colour
+    // photo is held): the fraction is made small enough.
+    bool limited = false;
+    if (const double limitPixels = QImageReader::allocationLimit() * 1024.0 * 1024.0 / 4; limitPixels > 0) {
+        const double pixels = double(natural.width()) * natural.height();
+        int n = qMax(1, int(std::floor(1 / factor + 1e-9)));
+        while (pixels / (double(n) * n) > limitPixels)
+            ++n;
+        limited = 1.0 / n < factor;
+        factor = qMin(factor, 1.0 / n);
+    }
+    if (factor >= 1)
+        return;
+    // Rounded up to still cover the box, down to stay within the reader's limit.
+    const auto side = [&](int n) { return qMax(1, limited ? int(n * factor) : qCeil(n * factor)); };
+    const QSize reduced(side(natural.width()), side(natural.height()));
+    reader.setScaledSize(turned ? reduced.transposed() : reduced);
 }
 
 // Decodes picture bytes, at `size` when given. `format` (a file's suffix) makes the reader take that
@@ -76,14 +124,33 @@ QPixmap decode(QIODevice *device, QSize size, const QByteArray &format = {}) {
     return QPixmap::fromImageReader(&reader);
 }
 
-// The same for bytes, as an image (any thread may decode one).
-QImage decodeImage(QByteArray bytes, QSize size) {
+// The same for bytes, as an image (any thread may decode one); without a size, reduced to cover
+// `box`.
+QImage decodeImage(QByteArray bytes, QSize size, QSize box) {
     QBuffer buf(&bytes);
     if (!buf.open(QIODevice::ReadOnly))
         return {};
     QImageReader reader(&buf);
-    prepare(reader, size);
+    if (size.width() > 0 || size.height() > 0)
+        prepare(reader, size);
+    else
+        reduceToCover(reader, box);
     return reader.read();
+}
+
+// The box a view shows its picture in, in device pixels (a side that bounds nothing: 0). A side the
+// view does not fix is as wide or high as the layout makes it: where the picture is fitted to cover
+// or fill the box, it counts as the largest screen's, so the picture is never drawn enlarged.
+QSize shownBox(const SafeImageView &view) {
+    const SafeImageOptions &o = view.options();
+    if (!o.width && !o.height)
+        return {};
+    const qreal dpr = qMax<qreal>(1, view.devicePixelRatioF());
+    QSize screen(0, 0);
+    if (o.fit && *o.fit != Qt::KeepAspectRatio)
+        for (const QScreen *s : QGuiApplication::screens())
+            screen = screen.expandedTo(s->size());
+    return QSize(qCeil(o.width ? *o.width * dpr : screen.width() * dpr), qCeil(o.height ? *o.height * dpr : screen.height() * dpr));
 }
 
 QWidget *defaultErrorDisplay() {
@@ -137,7 +204,8 @@ QCoro::Task<> fetchInto(QPointer<SafeImageView> view, QUrl url, bool viaCache) {
             // Decoded on a worker: a phone photo takes a tenth of a second or more, and a feed shows
             // several at once (a picture in the disk cache arrives without a wait of its own).
             const QSize decodeSize(view->options().cacheWidth, view->options().cacheHeight);
-            const QImage picture = co_await QtConcurrent::run(QThreadPool::globalInstance(), &decodeImage, std::move(bytes), decodeSize);
+            const QImage picture = co_await QtConcurrent::run(QThreadPool::globalInstance(), &decodeImage, std::move(bytes), decodeSize,
+                                                              shownBox(*view));
             if (!view)
                 co_return;
             const QPixmap pm = QPixmap::fromImage(picture);

@@ -8,6 +8,10 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -30,6 +34,43 @@ QByteArray png(QColor colour, QSize size = {8, 4}) {
     img.save(&buf, "PNG");
     return out;
 }
+
+QByteArray encoded(const QImage &img, const char *format) {
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, format);
+    return out;
+}
+
+// A photo as a phone stores it: its left half red, its right half blue, with an EXIF block saying
+// "turn 90 degrees clockwise to stand upright" (orientation 6). Upright, red is on top.
+QByteArray sidewaysPhoto(QSize stored) {
+    QImage img(stored, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    QPainter(&img).fillRect(0, 0, stored.width() / 2, stored.height(), Qt::red);
+    const QByteArray jpeg = encoded(img, "JPEG");
+    const QByteArray tiff = QByteArray("MM\x00\x2A\x00\x00\x00\x08", 8) + QByteArray("\x00\x01", 2) +
+                            QByteArray("\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00", 12) + QByteArray(4, '\0');
+    const QByteArray payload = QByteArray("Exif\x00\x00", 6) + tiff;
+    const int len = payload.size() + 2;
+    return jpeg.left(2) + QByteArray("\xFF\xE1", 2) + char((len >> 8) & 0xFF) + char(len & 0xFF) + payload + jpeg.mid(2);
+}
+
+// Whether the picture stands upright: red above, blue below.
+bool upright(const QImage &img) {
+    const QColor top = img.pixelColor(img.width() / 2, img.height() / 5);
+    const QColor bottom = img.pixelColor(img.width() / 2, img.height() * 4 / 5);
+    return img.height() > img.width() && top.red() > 200 && top.blue() < 60 && bottom.blue() > 200 && bottom.red() < 60;
+}
+
+// The most the picture reader holds of one picture, lowered for a test (a phone photo of 48
+// megapixels is past the reader's own limit; a small one past a lowered limit stands for it).
+struct ReaderLimit {
+    int was = QImageReader::allocationLimit();
+    explicit ReaderLimit(int mb) { QImageReader::setAllocationLimit(mb); }
+    ~ReaderLimit() { QImageReader::setAllocationLimit(was); }
+};
 
 struct ImagesTest : ::testing::Test {
     QTemporaryDir dir;
@@ -68,6 +109,9 @@ struct ImagesTest : ::testing::Test {
 } // namespace kit_a2_images_test
 using kit_a2_images_test::ImagesTest;
 using kit_a2_images_test::png;
+using kit_a2_images_test::ReaderLimit;
+using kit_a2_images_test::sidewaysPhoto;
+using kit_a2_images_test::upright;
 
 TEST_F(ImagesTest, AssetDecodesAtTheCacheSizeOrShowsTheErrorBuilder) {
     // The suffix picks the decoder; a file whose suffix does not match its content, or that has
@@ -302,6 +346,81 @@ TEST_F(ImagesTest, LazyImageDecodesOffTheWindowThread) {
     ASSERT_TRUE(settled(&bad));
     EXPECT_EQ(bad.state(), LazyLoadImage::State::Logo);
     EXPECT_GE(capture.indexOf("Error details: undecodable image"), 0);
+}
+
+// A photo larger than its box is reduced to cover the box while it is read, and turned upright: a
+// large one is not held whole, one past what the reader holds at all still shows (it showed the
+// error display), and a photo turned by its EXIF block keeps its shape at a decode size (it was
+// squeezed in its stored orientation and then turned). A small picture keeps its own size.
+TEST_F(ImagesTest, APhotoIsReadReducedToItsBoxAndUpright) {
+    const ReaderLimit limit(4); // 2000 x 1500 holds 12 MB
+    QImage big(2000, 1500, QImage::Format_RGB32);
+    big.fill(Qt::green);
+    backend.replyRaw("/big.jpg", 200, kit_a2_images_test::encoded(big, "JPEG"), "image/jpeg");
+    backend.replyRaw("/sideways.jpg", 200, sidewaysPhoto({400, 200}), "image/jpeg");
+    DiskImageCache cache({"safe_reduced", 60, 10, {}});
+    SafeImage::setCache(&cache);
+    struct Case {
+        const char *name;
+        std::function<SafeImageView *()> make;
+        QSize size;
+        bool sideways;
+    };
+    const Case cases[] = {
+        {"direct in a box", [&] { return SafeImage::network(url("/big.jpg"), {.width = 100, .height = 100, .fit = Qt::KeepAspectRatio}); },
+         {134, 100}, false},
+        {"cached in a box", [&] { return SafeImage::cachedNetwork(url("/big.jpg"), Qt::KeepAspectRatio, nullptr, nullptr, 100, 100); },
+         {134, 100}, false},
+        {"width only", [&] { return SafeImage::network(url("/big.jpg"), {.width = 300}); }, {300, 225}, false},
+        {"height only, fitted whole", [&] { return SafeImage::network(url("/big.jpg"), {.height = 60, .fit = Qt::KeepAspectRatio}); },
+         {80, 60}, false},
+        {"sideways in a box", [&] { return SafeImage::network(url("/sideways.jpg"), {.width = 50, .height = 100}); }, {50, 100}, true},
+        {"sideways at a decode size", [&] { return SafeImage::network(url("/sideways.jpg"), {.cacheWidth = 50, .cacheHeight = 100}); },
+         {50, 100}, true},
+        {"sideways at a decode width", [&] { return SafeImage::network(url("/sideways.jpg"), {.cacheWidth = 50}); }, {50, 100}, true},
+        {"small in a large box", [&] { return SafeImage::network(url("/small.png"), {.width = 100, .height = 100}); }, {8, 4}, false},
+        {"no box", [&] { return SafeImage::network(url("/small.png"), {}); }, {8, 4}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<SafeImageView> view(c.make());
+        ASSERT_TRUE(settled(view.get()));
+        ASSERT_EQ(view->state(), SafeImageView::State::Shown) << view->errorText().toStdString();
+        EXPECT_EQ(view->pixmap().size(), c.size);
+        if (c.sideways) {
+            EXPECT_TRUE(upright(view->pixmap().toImage()));
+        }
+    }
+
+    // Covering its box at one side fixed, the picture may be drawn as wide as the layout makes it:
+    // it is kept at a screen's width, never one to be enlarged.
+    int screenWidth = 0;
+    for (const QScreen *s : QGuiApplication::screens())
+        screenWidth = std::max(screenWidth, s->size().width());
+    std::unique_ptr<SafeImageView> covering(
+        SafeImage::network(url("/big.jpg"), {.height = 60, .fit = Qt::KeepAspectRatioByExpanding}));
+    ASSERT_TRUE(settled(covering.get()));
+    EXPECT_EQ(covering->pixmap().width(), std::min(2000, screenWidth));
+
+    // Shown at its own size (a viewer that zooms it), a photo past what the reader holds is reduced
+    // to the most it holds, its shape kept.
+    std::unique_ptr<SafeImageView> own(SafeImage::network(url("/big.jpg"), {}));
+    ASSERT_TRUE(settled(own.get()));
+    ASSERT_EQ(own->state(), SafeImageView::State::Shown);
+    const QSize ownSize = own->pixmap().size();
+    EXPECT_LE(qint64(ownSize.width()) * ownSize.height() * 4, qint64(4) * 1024 * 1024);
+    EXPECT_GE(ownSize.width(), 1000);
+    EXPECT_NEAR(ownSize.width() / double(ownSize.height()), 4 / 3.0, 0.01);
+
+    // The lazy image (200 x 100) likewise.
+    LazyLoadImage lazyBig(url("/big.jpg"));
+    LazyLoadImage lazySideways(url("/sideways.jpg"));
+    for (LazyLoadImage *lazy : {&lazyBig, &lazySideways}) {
+        ASSERT_TRUE(settled(lazy));
+        EXPECT_EQ(lazy->state(), LazyLoadImage::State::Shown);
+    }
+    EXPECT_EQ(lazyBig.pixmap().size(), QSize(200, 150));
+    EXPECT_TRUE(upright(lazySideways.pixmap().toImage()));
 }
 
 TEST(KitSafeImageGuard, PicturesAndTheirChildrenKeepTrueColours) {
