@@ -29,6 +29,23 @@ Prepared prepare(const QByteArray &input, int targetWidth, int quality, int maxS
     in.open(QIODevice::ReadOnly);
     QImageReader reader(&in);
     reader.setAutoTransform(true); // EXIF orientation applied to the pixels
+    // A large photo is reduced while it is read: read whole, a 48-megapixel one is past what the
+    // reader will hold and would go up unprepared. The reduced size is set in the stored
+    // orientation, before the picture is turned upright.
+    const QSize stored = reader.size();
+    if (stored.isValid() && !stored.isEmpty()) {
+        const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+        const QSize upright = turned ? stored.transposed() : stored;
+        QSize target = upright;
+        if (maxSide > 0) {
+            if (upright.width() > maxSide || upright.height() > maxSide)
+                target = upright.scaled(maxSide, maxSide, Qt::KeepAspectRatio);
+        } else if (upright.width() > targetWidth) {
+            target = QSize(targetWidth, std::max(1, qRound(upright.height() * targetWidth / double(upright.width()))));
+        }
+        if (target != upright)
+            reader.setScaledSize(turned ? target.transposed() : target);
+    }
     QImage image = reader.read();
     if (image.isNull())
         return out; // not a picture we can decode: upload it as it is

@@ -1,6 +1,7 @@
 #include "core/console.h"
 #include "utils/http_service.h"
 #include "utils/image_cache/disk_image_cache.h"
+#include "utils/image_orientation_fix.h"
 #include "widgets/builders/k_network_fade_image.h"
 #include "widgets/gallery/kit_gallery.h"
 #include "widgets/lazy_load_image.h"
@@ -421,6 +422,45 @@ TEST_F(ImagesTest, APhotoIsReadReducedToItsBoxAndUpright) {
     }
     EXPECT_EQ(lazyBig.pixmap().size(), QSize(200, 150));
     EXPECT_TRUE(upright(lazySideways.pixmap().toImage()));
+}
+
+// A photo to upload is reduced while it is read: one past what the reader holds at all (a phone
+// photo of 48 megapixels) went up unchanged, at its full size and unturned.
+TEST(PhotoPreparationTest, ALargePhotoIsReducedAndTurnedUpright) {
+    const ReaderLimit limit(4);
+    QImage wide(2400, 1600, QImage::Format_RGB32);
+    wide.fill(Qt::green);
+    const QByteArray plain = kit_a2_images_test::encoded(wide, "JPEG");
+    const QByteArray sideways = sidewaysPhoto({2400, 1200});
+    struct Case {
+        const char *name;
+        QByteArray input;
+        int maxSide; // 0: the upload width
+        QSize size;
+    };
+    const Case cases[] = {
+        {"wide", plain, 0, {600, 400}},
+        {"sideways", sideways, 0, {600, 1200}},
+        {"wide within 300", plain, 300, {300, 200}},
+        {"sideways within 300", sideways, 300, {150, 300}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray out = testutil::await(c.maxSide ? ImageOrientationFix::fitWithin(c.input, c.maxSide)
+                                                         : ImageOrientationFix::fixOrientationAndResize(c.input),
+                                               30000);
+        ASSERT_FALSE(out == c.input) << "went up as it was";
+        QByteArray copy = out;
+        QBuffer buf(&copy);
+        buf.open(QIODevice::ReadOnly);
+        QImageReader reader(&buf);
+        reader.setAutoTransform(false); // the pixels themselves stand upright
+        const QImage img = reader.read();
+        EXPECT_EQ(img.size(), c.size);
+        if (c.input == sideways) {
+            EXPECT_TRUE(upright(img));
+        }
+    }
 }
 
 TEST(KitSafeImageGuard, PicturesAndTheirChildrenKeepTrueColours) {
