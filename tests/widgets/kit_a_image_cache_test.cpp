@@ -164,6 +164,36 @@ TEST_F(ImageCacheTest, ABurstOfPicturesWritesTheIndexOnceAndIsServedAfterARestar
     EXPECT_EQ(QDir(again.folder()).entryList(QDir::Files).size(), kPictures + 1); // no leftover part files
 }
 
+// Pictures the index does not name (the program ended before it wrote the index, a part file cut
+// off by a crash, an index that no longer reads) are removed when the cache is next used, so they
+// do not pile up beyond the cache's limit run after run; what the index names is still served.
+TEST_F(ImageCacheTest, PicturesTheIndexDoesNotNameAreRemoved) {
+    const QUrl kept(base() + "/kept.png");
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged index" : "index");
+        QString folder;
+        {
+            DiskImageCache cache({"orphans", 3600, 10, {}});
+            testutil::await(cache.getFile(kept));
+            folder = cache.folder();
+        }
+        for (const char *name : {"0123456789abcdef0123456789abcdef01234567", "feedface.part"}) {
+            QFile f(folder + "/" + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(kit_a_image_cache_test::pngBytes());
+        }
+        if (damaged) {
+            QFile index(dir.filePath("orphans.json"));
+            ASSERT_TRUE(index.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            index.write("{\"http://");
+        }
+        DiskImageCache again({"orphans", 3600, 10, {}});
+        EXPECT_EQ(again.cachedFile(kept).isEmpty(), damaged);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), damaged ? 0 : 1);
+        again.emptyCache();
+    }
+}
+
 TEST_F(ImageCacheTest, FadeImageUsesTheAlternativePathAndRetriesAnEmptyPath) {
     DiskImageCache cache({"fade_cache", 60, 10, {}});
     KNetworkFadeImage::setCache(&cache);

@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSet>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrlQuery>
@@ -112,6 +113,20 @@ void DiskImageCache::loadIndex() {
     if (m_loaded)
         return;
     m_loaded = true;
+    readIndex();
+    // A picture the index does not name (the program ended before the index was written, a part
+    // file cut off by a crash, an index that no longer reads) would never be evicted nor served:
+    // it goes now, so the folder holds no more than the index allows.
+    QSet<QString> named;
+    for (const Entry &e : std::as_const(*m_entries))
+        named.insert(e.file);
+    const QDir dir(folder());
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (!named.contains(name))
+            QFile::remove(dir.filePath(name));
+}
+
+void DiskImageCache::readIndex() {
     QFile f(indexPath());
     if (!f.open(QIODevice::ReadOnly))
         return;

@@ -70,6 +70,7 @@ public:
 private:
     struct Entry;
     void loadIndex();
+    void readIndex();
     void scheduleSave();
     void saveIndex();
     void evict();
