@@ -276,6 +276,34 @@ TEST_F(TileHostTest, TilesComeFromTheHostAFewAtATimeAndStayOnDisk) {
     EXPECT_EQ(cached.pixelColor((QPointF(128, 128) * dpr).toPoint()), QColor(200, 200, 200));
 }
 
+// A reply far larger than a tile (a template that names some other picture, a host gone wrong) is
+// no tile: it is not decoded on the window's thread nor kept, in memory or on disk, and the map
+// stays blank there; a large tile (512 pixels a side) is still drawn.
+TEST_F(TileHostTest, APictureFarLargerThanATileIsNoTile) {
+    const auto picture = [](int side) {
+        QImage img(side, side, QImage::Format_RGB32);
+        img.fill(QColor(10, 20, 200));
+        QByteArray out;
+        QBuffer b(&out);
+        b.open(QIODevice::WriteOnly);
+        img.save(&b, "PNG");
+        return out;
+    };
+    host.replyRaw("/9/0/0.png", 200, picture(3000), "image/png");
+    host.replyRaw("/9/1/0.png", 200, picture(512), "image/png");
+    auto cache = std::make_shared<TileCache>(dir.path(), 10 << 20);
+    TileFetcher fetcher(urlTemplate(), cache);
+    QList<TileKey> ready;
+    QObject::connect(&fetcher, &TileFetcher::tileReady, [&ready](const TileKey &k) { ready << k; });
+    EXPECT_TRUE(fetcher.tile({9, 0, 0}).isNull());
+    EXPECT_TRUE(fetcher.tile({9, 1, 0}).isNull());
+    ASSERT_TRUE(testutil::waitUntil([&] { return fetcher.activeRequests() == 0 && fetcher.queued() == 0; }, 8000));
+    EXPECT_EQ(ready, (QList<TileKey>{{9, 1, 0}}));
+    EXPECT_TRUE(fetcher.tile({9, 0, 0}).isNull());
+    EXPECT_EQ(fetcher.tile({9, 1, 0}).size(), QSize(512, 512));
+    EXPECT_TRUE(cache->read(urlTemplate(), {9, 0, 0}).isEmpty());
+}
+
 TEST(KitTileCache, TheSizeLimitRemovesTheTilesUsedLongestAgo) {
     QTemporaryDir dir;
     {

@@ -1,13 +1,44 @@
 #include "utils/map/tile_fetcher.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <algorithm>
 
 #include "core/clock.h"
+#include "core/reply_limit.h"
 #include "core/settings.h"
 #include "utils/network/exit_safe_client.h"
+
+namespace tile_fetcher_detail {
+// A tile is a small square picture (256 or 512 pixels a side, a few hundred kilobytes at most).
+// What is larger is no tile (a template that names some other picture, a host gone wrong): it is
+// neither read whole nor decoded on the window's thread, where a picture of thousands of pixels a
+// side would stop the window for each tile and fill the memory tile after tile.
+constexpr int kMaxTileSide = 1024;
+constexpr qint64 kMaxTileBytes = qint64(4) * 1024 * 1024;
+
+// The tile's picture in a format that draws quickly; null when the bytes are no tile.
+QImage decodeTile(QByteArray bytes) {
+    QBuffer buf(&bytes);
+    if (bytes.isEmpty() || !buf.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buf);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || size.width() > kMaxTileSide || size.height() > kMaxTileSide)
+        return {};
+    QImage img = reader.read();
+    if (img.isNull())
+        return {};
+    return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
+// The room a tile takes in the memory cache, counted in 256-pixel tiles.
+int costOf(const QImage &img) { return std::max<int>(1, int(qint64(img.width()) * img.height() / (256 * 256))); }
+} // namespace tile_fetcher_detail
 
 TileFetcher::TileFetcher(QString urlTemplate, std::shared_ptr<TileCache> cache, QObject *parent)
     : QObject(parent), m_template(std::move(urlTemplate)), m_cache(std::move(cache)), m_nam(new QNetworkAccessManager(this)),
@@ -58,14 +89,10 @@ QImage TileFetcher::tile(const TileKey &key) {
     if (const QImage *img = m_memory.object(key))
         return *img;
     if (m_cache) {
-        const QByteArray bytes = m_cache->read(m_template, key);
-        if (!bytes.isEmpty()) {
-            QImage img;
-            if (img.loadFromData(bytes)) {
-                img = img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-                m_memory.insert(key, new QImage(img), 1);
-                return img;
-            }
+        const QImage img = tile_fetcher_detail::decodeTile(m_cache->read(m_template, key));
+        if (!img.isNull()) {
+            m_memory.insert(key, new QImage(img), tile_fetcher_detail::costOf(img));
+            return img;
         }
     }
     if (m_active.contains(key) || m_queue.contains(key))
@@ -98,6 +125,7 @@ void TileFetcher::pump() {
         req.setTransferTimeout(kTimeoutMs);
         req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         QNetworkReply *reply = m_nam->get(req);
+        ReplyLimit::cap(reply, tile_fetcher_detail::kMaxTileBytes); // cut off: a failed tile
         m_active.insert(key, reply);
         connect(reply, &QNetworkReply::finished, this, [this, reply, key] { finished(reply, key); });
     }
@@ -108,10 +136,9 @@ void TileFetcher::finished(QNetworkReply *reply, TileKey key) {
     m_active.remove(key);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray bytes = reply->error() == QNetworkReply::NoError && status == 200 ? reply->readAll() : QByteArray();
-    QImage img;
-    if (!bytes.isEmpty() && img.loadFromData(bytes) && img.width() > 0) {
-        img = img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-        m_memory.insert(key, new QImage(img), 1);
+    const QImage img = tile_fetcher_detail::decodeTile(bytes);
+    if (!img.isNull()) {
+        m_memory.insert(key, new QImage(img), tile_fetcher_detail::costOf(img));
         if (m_cache)
             m_cache->write(m_template, key, bytes);
         emit tileReady(key);

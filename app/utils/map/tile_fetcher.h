@@ -1,8 +1,8 @@
 #pragma once
 // Map tiles for the map view: from memory, then the disk cache, else fetched from the tile host
 // through one network manager, at most a few requests at a time, with an identifying
-// User-Agent. Replies that are not images, errors and hosts that do not answer leave the tile
-// empty (tried again after a pause); nothing waits on the network.
+// User-Agent. Replies that are not images (or are far larger than a tile), errors and hosts that
+// do not answer leave the tile empty (tried again after a pause); nothing waits on the network.
 #include <QCache>
 #include <QDateTime>
 #include <QHash>
