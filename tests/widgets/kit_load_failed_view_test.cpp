@@ -273,3 +273,35 @@ TEST_F(LoadFailedViewTest, TheMessageReadsOnWhiteAndOnThePageBackground) {
             EXPECT_EQ(testutil::faintTexts(&page).join("\n").toStdString(), "");
         }
 }
+
+// The inline message stays on one line beside Retry where the room allows and goes on over a
+// second where it does not: held to one line, it kept the view, and the page or dialog holding it,
+// as wide as the whole message and Retry, which then ran past a narrow window's edge.
+TEST_F(LoadFailedViewTest, TheInlineMessageGoesOnOverLinesInANarrowPlace) {
+    const QString message = QStringLiteral("Could not refresh the debtors figures. What is shown was read earlier.");
+    for (const auto button : {LoadFailedOptions::Button::Plain, LoadFailedOptions::Button::Filled})
+        for (const int width : {900, 360}) {
+            SCOPED_TRACE(width);
+            QWidget page;
+            auto *l = new QVBoxLayout(&page);
+            auto *view = new LoadFailedView(message, {.form = LoadFailedOptions::Form::Inline, .button = button});
+            l->addWidget(view);
+            l->addStretch();
+            page.resize(width, 300);
+            page.show();
+            QApplication::processEvents();
+            EXPECT_EQ(page.width(), width);
+            EXPECT_EQ(testutil::cutTexts(&page).join("\n").toStdString(), "");
+            QAbstractButton *retry = view->retryButton();
+            EXPECT_LE(retry->mapTo(&page, QPoint(retry->width(), 0)).x(), width);
+            QLabel *label = view->messageLabel();
+            const int oneLine = label->fontMetrics().horizontalAdvance(message);
+            if (width > 800) {
+                EXPECT_GE(label->width(), oneLine); // one line, Retry beside it
+                EXPECT_LT(retry->x() - label->geometry().right(), 40);
+            } else {
+                EXPECT_LT(label->width(), oneLine);
+                EXPECT_GE(label->height(), 2 * label->fontMetrics().lineSpacing());
+            }
+        }
+}

@@ -1,6 +1,7 @@
 #include "widgets/static/load_failed_view.h"
 
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -25,6 +26,19 @@ KTextStyle defaultStyle(LoadFailedOptions::Form form) {
     return s;
 }
 
+// The inline message: on one line where the room allows, broken at words where it does not. Held
+// to one line, it made the view, and every page and dialog holding it, at least as wide as the
+// whole message and Retry, so in a narrow one they ran past its edge.
+class InlineMessage : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override {
+        const QMargins m = contentsMargins();
+        const int w = QFontMetrics(font()).horizontalAdvance(text()) + m.left() + m.right() + 2 * margin() + 1;
+        return QSize(w, heightForWidth(w));
+    }
+};
+
 QAbstractButton *retryButton(LoadFailedOptions::Button kind, const QString &text, std::function<void()> press) {
     if (kind == LoadFailedOptions::Button::Filled)
         return new KButton(text, {.onTap = std::move(press), .icon = MaterialIcons::refresh}); // as wide as its text
@@ -44,15 +58,14 @@ LoadFailedView::LoadFailedView(const QString &message, LoadFailedOptions options
         setObjectName(m_o.objectName);
     const bool inlineForm = m_o.form == LoadFailedOptions::Form::Inline;
 
-    m_message = new QLabel(this);
+    m_message = inlineForm ? new d::InlineMessage(this) : new QLabel(this);
     m_message->setObjectName(m_o.messageName);
     m_message->setTextFormat(Qt::PlainText); // a reply's text is shown as written, never as markup
     m_message->setFocusPolicy(Qt::NoFocus);
     m_o.messageStyle.value_or(d::defaultStyle(m_o.form)).applyTo(m_message);
-    if (!inlineForm) {
+    m_message->setWordWrap(true);
+    if (!inlineForm)
         m_message->setAlignment(Qt::AlignCenter);
-        m_message->setWordWrap(true);
-    }
 
     QPointer<LoadFailedView> self(this);
     const QString retryText = m_o.retryText.isEmpty() ? QStringLiteral("Retry") : m_o.retryText;
