@@ -194,6 +194,25 @@ TEST_F(ImageCacheTest, PicturesTheIndexDoesNotNameAreRemoved) {
     }
 }
 
+// A full cache makes room by the picture used longest ago, also after a restart: a picture
+// fetched long ago and shown every day since is kept, one fetched later and not shown again goes.
+TEST_F(ImageCacheTest, TheNextRunEvictsThePictureUsedLongestAgo) {
+    const QUrl daily(base() + "/daily.png"), once(base() + "/once.png"), next(base() + "/next.png");
+    {
+        DiskImageCache cache({"lru_cache", 30 * 86400, 2, {}});
+        testutil::await(cache.getFile(daily));
+        Clock::advance(60'000);
+        testutil::await(cache.getFile(once));
+        Clock::advance(DiskImageCache::kIndexSaveDelayMs);
+        Clock::advance(86'400'000);
+        EXPECT_FALSE(cache.cachedFile(daily).isEmpty());
+    }
+    DiskImageCache again({"lru_cache", 30 * 86400, 2, {}});
+    testutil::await(again.getFile(next));
+    EXPECT_FALSE(again.cachedFile(daily).isEmpty());
+    EXPECT_TRUE(again.cachedFile(once).isEmpty());
+}
+
 TEST_F(ImageCacheTest, FadeImageUsesTheAlternativePathAndRetriesAnEmptyPath) {
     DiskImageCache cache({"fade_cache", 60, 10, {}});
     KNetworkFadeImage::setCache(&cache);

@@ -216,6 +216,7 @@ QByteArray DiskImageCache::cachedFile(const QUrl &url) {
     if (!f.open(QIODevice::ReadOnly))
         return {};
     it->touchedMs = Clock::nowMs();
+    scheduleSave(); // the next run evicts by this use too, not by when the picture came
     return f.readAll();
 }
 
