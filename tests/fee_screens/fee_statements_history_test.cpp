@@ -15,6 +15,7 @@
 #include "views/fees/fee_tap_card.h"
 #include "views/fees/fee_transaction_list.h"
 #include "views/fees/fees_arrangement_plans.h"
+#include "views/fees/fees_dashboard.h"
 #include "views/fees/fees_history.h"
 #include "views/fees/fees_statements.h"
 #include "widgets/buttons/k_button.h"
@@ -557,4 +558,54 @@ TEST_F(FeeHistoryTest, TextsReadOnTheirBackgrounds) {
     await(page->loadPaymentHistory());
     ASSERT_EQ(page->cardState(), "empty");
     EXPECT_EQ(faint(page), "") << "empty";
+}
+
+// The parent's account pages (fees, statements, payment history) read the school chosen when they
+// asked. An answer that came after another school was chosen, or after a sign-out, is the last
+// school's: it is said as not read, with Retry, not shown as the account at the school now chosen.
+class FeeAccountReadTest : public FeeScreensTest {
+protected:
+    // Opens `route`, whose first read of `action` is answered late, and leaves while it is out;
+    // `state` gives the page's view ("error", or what it shows once read), `load` reads again.
+    template <class P>
+    void readForTheSchoolLeft(const QString &route, const char *action, const Json &answer, bool signOut,
+                              const std::function<QString(P *)> &state, const std::function<QCoro::Task<>(P *)> &load,
+                              const QString &shown) {
+        StandInReply late = StandInReply::json(answer);
+        late.delayMs = 400;
+        backend.replySequence(action, {late, StandInReply::json(answer)});
+        const int before = backend.count(action);
+        P *page = open<P>(route);
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(action) == before + 1; }));
+        if (signOut)
+            signIn(QString());
+        else
+            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+        EXPECT_EQ(state(page).toStdString(), "error");
+        // Read again at the school now chosen, its account is shown.
+        signIn();
+        await(load(page));
+        EXPECT_EQ(state(page), shown) << state(page).toStdString();
+    }
+};
+
+TEST_F(FeeAccountReadTest, AnAccountAnsweredForTheSchoolLeftIsSaidAsNotRead) {
+    const Json statements = testutil::readFixture("fee_screens/statements.json");
+    const Json payments = parseJson(QByteArray(
+        R"J({"success": true, "data": [{"payment_id": 1, "amount": 300, "payment_date": "2025-02-01", "status": "completed"}]})J"));
+    backend.reply("fees_getFeeDashboardStats", testutil::readFixture("fee_screens/dashboard_stats.json"));
+    for (const bool signOut : {false, true}) {
+        SCOPED_TRACE(signOut ? "signed out meanwhile" : "another school chosen meanwhile");
+        readForTheSchoolLeft<FeesDashboard>(
+            "/fees_dashboard", "fees_getStatements", statements, signOut, [](FeesDashboard *p) { return p->currentView(); },
+            [](FeesDashboard *p) { return p->loadFeesSummary(); }, "data");
+        readForTheSchoolLeft<FeesStatements>(
+            "/fees_statements", "fees_getStatements", statements, signOut, [](FeesStatements *p) { return p->currentView(); },
+            [](FeesStatements *p) { return p->loadStatements(); }, "list");
+        readForTheSchoolLeft<FeesHistory>(
+            "/fees_history", "fees_getPaymentHistory", payments, signOut, [](FeesHistory *p) { return p->cardState(); },
+            [](FeesHistory *p) { return p->loadPaymentHistory(); }, "list");
+    }
 }

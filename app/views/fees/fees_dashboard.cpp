@@ -20,6 +20,7 @@
 #include "routes/page_registry.h"
 #include "services/app_navigation.h"
 #include "services/fees/fees_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/type_util.h"
 #include "views/fees/fee_page.h"
 #include "views/fees/fee_retry_box.h"
@@ -246,6 +247,7 @@ QCoro::Task<> FeesDashboard::loadFeesSummary() {
     // Both requests run together; the load fails when either fails (a refused statement read
     // too: it is not "no activity").
     auto &service = services::FeesService::instance();
+    const SentFor askedFor = SentFor::now();
     QCoro::Task<Json> statsCall = service.getFeeDashboardStats();
     QCoro::Task<Json> rowsCall = service.getStatements();
     std::optional<Json> stats, rows;
@@ -259,6 +261,9 @@ QCoro::Task<> FeesDashboard::loadFeesSummary() {
     }
     if (!alive || asked != m_loads)
         co_return; // a newer load was started meanwhile: its replies decide
+    // The account of the school left (or of a session ended) is not shown as this school's.
+    if (!askedFor.stillHere())
+        stats.reset();
     if (stats && rows && stats->is_object() && rows->is_array()) {
         m_rows = std::move(*rows);
         // Figures without an "outstanding" map keep the amount read before (0 on the first load).

@@ -11,6 +11,7 @@
 #include "l10n/app_localizations.h"
 #include "routes/page_registry.h"
 #include "services/fees/fees_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/money/money_format.h"
 #include "utils/type_util.h"
 #include "views/fees/fee_page.h"
@@ -152,11 +153,15 @@ QCoro::Task<> FeesHistory::loadPaymentHistory() {
     m_loading = true;
     m_error.clear();
     refresh();
+    const SentFor askedFor = SentFor::now();
     QCoro::Task<Json> call = services::FeesService::instance().getPaymentHistory();
     std::optional<Json> reply = co_await FeePage::readList(std::move(call), QStringLiteral("FeesHistory: Loaded %1 payments"),
                                                            QStringLiteral("Error loading payment history: "));
     if (!alive || asked != m_loads)
         co_return; // a newer load was started meanwhile: its reply decides
+    // The payments of the school left (or of a session ended) are not listed as this school's.
+    if (!askedFor.stillHere())
+        reply.reset();
     if (reply && reply->is_array()) {
         m_totals = FeeTransactions::historyTotals(*reply, Clock::now().date().year());
         m_payments = std::move(*reply);

@@ -18,6 +18,7 @@
 #include "routes/page_registry.h"
 #include "services/app_navigation.h"
 #include "services/fees/fees_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/type_util.h"
 #include "views/fees/fee_page.h"
 #include "views/fees/fee_retry_box.h"
@@ -237,11 +238,15 @@ QCoro::Task<> FeesStatements::loadStatements() {
     m_loading = true;
     m_error.clear();
     refresh();
+    const SentFor askedFor = SentFor::now();
     QCoro::Task<Json> call = services::FeesService::instance().getStatements();
     std::optional<Json> reply = co_await FeePage::readList(std::move(call), QStringLiteral("FeesStatements: Loaded %1 statements"),
                                                            QStringLiteral("Error loading statements: "));
     if (!alive || asked != m_loads)
         co_return; // a newer load was started meanwhile: its reply decides
+    // The statement of the school left (or of a session ended) is not shown as this school's.
+    if (!askedFor.stillHere())
+        reply.reset();
     if (reply && reply->is_array()) {
         m_statements = std::move(*reply);
         // The list is built here once; filters and repaints only pick from it.
