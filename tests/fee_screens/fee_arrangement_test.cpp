@@ -99,6 +99,27 @@ TEST_F(FeeArrangementTest, AtMostFourPlansThenTheCustomCard) {
 // Qt hands a double click to a widget as a click and then a second press and release: a double
 // click on a plan card or on "Need a different plan?" taps it once, so one page is pushed (two
 // request forms stacked could each send the request).
+// Plans answered after another school was chosen are the last school's invoice's: they are not
+// offered there to be chosen, but said as not read, with Retry.
+TEST_F(FeeArrangementTest, PlansAnsweredForTheSchoolLeftAreNotOffered) {
+    const Json plans{{"success", true}, {"data", Json{{"plans", Json::array({fat::plan("Recommended", 4, 1000, 2250, true)})}}}};
+    StandInReply late = StandInReply::json(plans);
+    late.delayMs = 400;
+    backend.replySequence("fee_arrangements_computePlans", {late, StandInReply::json(plans)});
+    FeesArrangementPlans::openFor(Json{{"invoice_id", 812}, {"invoice_number", "INV-812"}});
+    auto *page = waitForPage<FeesArrangementPlans>();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fee_arrangements_computePlans") == 1; }));
+    signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+    EXPECT_TRUE(page->planCards().isEmpty());
+    ASSERT_TRUE(page->findChild<KButton *>("arrangementRetry"));
+    // Read again at the school it was opened for, its plans are offered.
+    signIn();
+    page->findChild<KButton *>("arrangementRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->planCards().size() == 1; }));
+}
+
 TEST_F(FeeArrangementTest, ADoubleClickOnACardOpensOnePage) {
     const auto doubleClick = [](QWidget *w) {
         const QPoint at = w->rect().center();

@@ -12,6 +12,7 @@
 #include "core/di.h"
 #include "services/fees/fee_arrangements_service.h"
 #include "ui/navigator.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/money/money_format.h"
 #include "utils/type_util.h"
 #include "views/fees/fee_page.h"
@@ -131,6 +132,7 @@ QCoro::Task<> FeesArrangementPlans::loadPlans() {
     refresh();
     Json plans = Json::array();
     QString error;
+    const SentFor askedFor = SentFor::now();
     try {
         const Json reply = co_await FeeArrangementsService::instance().computePlans(m_target.invoiceId);
         const Json &list = TypeUtil::field(reply, "plans");
@@ -143,6 +145,9 @@ QCoro::Task<> FeesArrangementPlans::loadPlans() {
     }
     if (!alive)
         co_return;
+    // Plans answered for the school left (or a session ended) are not offered, to be chosen, here.
+    if (!askedFor.stillHere() && error.isEmpty())
+        error = QStringLiteral("Could not load plans");
     if (error.isEmpty())
         m_plans = std::move(plans);
     m_error = error;
