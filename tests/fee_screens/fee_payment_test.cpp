@@ -210,6 +210,24 @@ TEST_F(FeePaymentTest, AnOlderReadAnsweredLastDoesNotReplaceTheNewerList) {
     EXPECT_FALSE(page->isBusy());
 }
 
+// Open invoices answered after another school was chosen are the last school's: they are not
+// offered there, where a tap and Proceed would pay one of them under the new school, but said as
+// not read.
+TEST_F(FeePaymentTest, InvoicesAnsweredForTheSchoolLeftAreNotOffered) {
+    auto *page = openPayment();
+    ASSERT_TRUE(page);
+    StandInReply late = StandInReply::json(fpt::items());
+    late.delayMs = 400;
+    backend.replySequence("fees_getInvoices", {late});
+    auto reading = page->loadFeeStructures();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getInvoices") == 2; }));
+    signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+    await(std::move(reading));
+    EXPECT_TRUE(page->loadFailed());
+    EXPECT_TRUE(page->openItems().empty());
+    EXPECT_TRUE(page->feeCards().isEmpty());
+}
+
 TEST_F(FeePaymentTest, AmountsAreCheckedBeforeAnythingIsSent) {
     auto *page = openPayment();
     ASSERT_TRUE(page);

@@ -246,11 +246,15 @@ QCoro::Task<> FeesPayment::loadFeeStructures() {
     QPointer<FeesPayment> alive(this);
     const quint64 asked = ++m_loadsAsked;
     setBusy(true);
-    const std::optional<Json> items = co_await fetchOpenItems();
+    const SentFor askedFor = SentFor::now();
+    std::optional<Json> items = co_await fetchOpenItems();
     // A newer read is out (a reload after a payment, a Retry): an older one answered last would
     // put back invoices from before the payment. The newest one ends the busy state.
     if (!alive || asked != m_loadsAsked)
         co_return;
+    // The invoices of the school left (or of a session ended) are not offered to be paid here.
+    if (!askedFor.stillHere())
+        items.reset();
     m_items = items.value_or(Json::array());
     m_loadFailed = !items;
     setBusy(false);
