@@ -209,8 +209,9 @@ TEST_F(FeeArrangementTest, FailuresShowTheMessageWithoutItsPrefix) {
     backend.reply("fee_arrangements_computePlans", Json{{"success", true}, {"data", Json{{"note", "none"}}}});
     // Pressed from the keyboard: once the box has gone, the keyboard is still in the screen.
     auto *retry = page->findChild<KButton *>("arrangementRetry");
-    retry->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(retry->hasFocus());
+    // The window may become the active one only after the plans were read on a busy machine: until
+    // then the button cannot hold the keyboard, and Return would press nothing.
+    ASSERT_TRUE(testutil::giveKeyboard(retry));
     QTest::keyClick(retry, Qt::Key_Return);
     // Shown, not only built: a widget added to a shown layout is shown by a queued call, and Tab
     // passes over it until then (on a busy machine the wait could end in between).
