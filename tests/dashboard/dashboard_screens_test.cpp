@@ -718,6 +718,25 @@ TEST_F(DashboardPageTest, DrillDownWithoutAnAnswerSaysSoAndRetries) {
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
 }
 
+// A drill-down list still being read when another school was chosen opened over the new school,
+// its learners and amounts those of the school left: it opens no more, and its spinner goes.
+TEST_F(DashboardPageTest, ADrillDownAnsweredAfterAnotherSchoolWasChosenOpensNothing) {
+    useRealNavigator();
+    backend.reply("getFeeDetails", ok(j(R"({"data":[{"full_name":"Ann Dube","grade":"9","amount_due":"100"}]})")));
+    backend.delay("getFeeDetails", 300);
+    PrincipalDashboard *page = openPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }, 10000));
+    fireAndForget(page->handleFeeTap(QStringLiteral("Tuition")), QStringLiteral("tap"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("getFeeDetails").has_value(); }));
+    signIn(QString::fromLatin1(kToken), QStringLiteral("88"));
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<DrillDownModal>() || KitModal::openContents().isEmpty(); }, 5000));
+    EXPECT_FALSE(KitModal::top<DrillDownModal>());
+    EXPECT_TRUE(KitModal::openContents().isEmpty());
+    if (DrillDownModal *late = KitModal::top<DrillDownModal>())
+        KitModal::close(late);
+}
+
 // A learner row the school sent without a learner id opens no details page (one asking for no
 // learner, or learner 0): it says the record has no valid id. A row with an id opens its page.
 TEST_F(DashboardPageTest, LearnerRowsWithoutAValidIdOpenNoDetailsPage) {

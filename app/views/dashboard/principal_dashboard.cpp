@@ -52,6 +52,7 @@
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/toasts/snackbar_utils.h"
+#include "utils/gateway/sent_for.h"
 
 namespace principal_dashboard_detail {
 const PageRegistry::Add page(QStringLiteral("/principal-dashboard"), [](const RouteCtx &) { return new PrincipalDashboard(); });
@@ -541,11 +542,14 @@ QCoro::Task<> PrincipalDashboard::openDrillDown(DrillDownPlan plan) {
     o.escapeCloses = false;
     fireAndForget(KitModal::show(loading, o), QStringLiteral("drill-down loading"));
     const auto fetch = plan.fetch;
+    const SentFor asked = SentFor::now();
     const std::optional<QList<Json>> rows = co_await fetch();
     if (!alive)
         co_return;
     if (loadingGuard)
         KitModal::close(loadingGuard);
+    if (!asked.stillHere())
+        co_return; // another school (or user) meanwhile: this list is not theirs
     if (!rows) {
         // No answer is not "none": the empty message would say nobody owes, or nothing happened.
         auto *failed = new principal_dashboard_detail::DrillDownFailedCard(plan.title);
