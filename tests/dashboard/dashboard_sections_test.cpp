@@ -1219,6 +1219,46 @@ TEST_F(MissingMarksTest, RowControlsAreNamedByTheirRecord) {
     KitModal::close(dialog);
 }
 
+// Another school chosen while a learner's missing tasks were read, or while the dialog was open:
+// the dialog opened over the new school, and Save filed the old school's learner's marks there,
+// under the new school's teacher. The late reply opens nothing; Save sends nothing and keeps the
+// marks, which go once the school the tasks were read at is selected again.
+TEST_F(MissingMarksTest, MarksReadAtOneSchoolAreNotSavedAtAnother) {
+    QWidget screen;
+    backend.reply("getMissingAssignments", Json{{"success", true}, {"learner", j(R"({"full_name":"Ann","internal_id":"L-9"})")},
+                                                {"missing_assignments", assignments()}});
+    backend.delay("getMissingAssignments", 300);
+    fireAndForget(MissingAssignmentsDialog::showFor(QPointer<QWidget>(&screen), QStringLiteral("5002"), std::nullopt,
+                                                    QStringLiteral("2026"), [] {}),
+                  QStringLiteral("missing marks"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("getMissingAssignments").has_value(); }));
+    signIn(QString::fromLatin1(kToken), QStringLiteral("88"));
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<MissingAssignmentsDialog>() || KitModal::openContents().isEmpty(); }, 5000));
+    EXPECT_FALSE(KitModal::top<MissingAssignmentsDialog>());
+    EXPECT_TRUE(KitModal::openContents().isEmpty()); // the spinner has gone too
+
+    signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+    int saved = 0;
+    QPointer<MissingAssignmentsDialog> dialog = open(j(R"({"full_name":"Ann","internal_id":"L-9"})"), &saved);
+    dialog->field("9102")->clear();
+    dialog->field("9101")->setText("45");
+    backend.reply("addMarks", Json{{"success", true}});
+    signIn(QString::fromLatin1(kToken), QStringLiteral("88"));
+    await(dialog->saveMarks());
+    EXPECT_FALSE(backend.last("addMarks"));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->field("9101")->text(), "45");
+    EXPECT_FALSE(dialog->isSaving());
+    EXPECT_TRUE(toastTexts().last().endsWith("Failed to save marks: another school is selected now"));
+
+    signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+    await(dialog->saveMarks());
+    ASSERT_TRUE(backend.last("addMarks"));
+    EXPECT_EQ(backend.last("addMarks")->field("dataString"), R"({"1":{"9101":{"L-9":"45"}}})");
+    EXPECT_TRUE(testutil::waitUntil([&] { return !dialog; }));
+    EXPECT_EQ(saved, 1);
+}
+
 TEST_F(MissingMarksTest, SavesOnlyConfirmedMarksInRangeUnderTheTeacher) {
     int saved = 0;
     QPointer<MissingAssignmentsDialog> dialog = open(j(R"({"full_name":"Ann","internal_id":"L-9"})"), &saved);

@@ -17,6 +17,7 @@
 #include "models/dashboard/section_values.h"
 #include "services/dashboard/dashboard_service.h"
 #include "services/marks/marks_service.h"
+#include "utils/gateway/sent_for.h"
 #include "core/async.h"
 #include "views/dashboard/dashboard_parts.h"
 #include "widgets/style/app_style.h"
@@ -55,7 +56,8 @@ QString MissingAssignmentsDialog::criterionKey(const Json &assignment) {
 }
 
 MissingAssignmentsDialog::MissingAssignmentsDialog(Json learner, Json assignments, std::function<void()> onSaved, QWidget *parent)
-    : QWidget(parent), m_learner(std::move(learner)), m_assignments(std::move(assignments)), m_onSaved(std::move(onSaved)) {
+    : QWidget(parent), m_learner(std::move(learner)), m_assignments(std::move(assignments)), m_onSaved(std::move(onSaved)),
+      m_openedFor(SentFor::now()) {
     using namespace missing_assignments_dialog_detail;
     using SectionValues::textAt;
     setObjectName(QStringLiteral("missingAssignmentsDialog"));
@@ -277,6 +279,14 @@ QCoro::Task<> MissingAssignmentsDialog::saveMarks() {
         giveBackKeyboard(m_save);
         co_return;
     }
+    // The learner and tasks are the school's the dialog was opened at: saved at another, the marks
+    // would be filed under that school's teacher for a learner it does not have.
+    if (!m_openedFor.stillHere()) {
+        SnackbarUtils::showErrorSnackbar(this, QStringLiteral("Failed to save marks: another school is selected now"));
+        setSaving(false);
+        giveBackKeyboard(m_save);
+        co_return;
+    }
     auto *users = Di::tryFind<UserController>();
     const QString teacherId = users ? users->teacherRecord.get().id : QString();
     if (teacherId.isEmpty() || teacherId == QLatin1String("0")) {
@@ -332,11 +342,13 @@ QCoro::Task<> MissingAssignmentsDialog::showFor(QPointer<QWidget> screen, QStrin
     o.dismissible = false;
     o.escapeCloses = false;
     fireAndForget(KitModal::show(spinner, o), QStringLiteral("missing marks loading"));
+    const SentFor asked = SentFor::now();
     const Json result = co_await DashboardService::getMissingAssignments(learnerId, term, year);
-    if (!screen)
-        co_return;
     if (spinnerGuard)
         KitModal::close(spinnerGuard);
+    // Another school (or user) meanwhile: the learner and the tasks are not theirs to mark.
+    if (!screen || !asked.stillHere())
+        co_return;
     const Json &success = SectionValues::at(result, "success");
     if (!(success.is_boolean() && success.get<bool>())) {
         note(QStringLiteral("Failed to load missing assignments: ") + SectionValues::textAt(result, "error", QStringLiteral("Unknown error")));

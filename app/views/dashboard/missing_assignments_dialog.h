@@ -4,7 +4,8 @@
 // filed term -> criterion -> learner, through the marks service under the signed-in teacher.
 // A mark must lie between 0 and the assessment's highest mark; nothing is sent without the
 // teacher's id or the learner's key; the dialog closes only once the backend confirmed (a save
-// stored offline says it will be sent later).
+// stored offline says it will be sent later). Nothing is sent once another school is selected than
+// the one the tasks were read for.
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "utils/gateway/sent_for.h"
 
 class QLabel;
 class QLineEdit;
@@ -61,4 +63,5 @@ private:
     QPushButton *m_close = nullptr;
     bool m_saving = false;
     bool m_keyboardParked = false;
+    SentFor m_openedFor; // the session and school the learner's tasks were read for
 };
