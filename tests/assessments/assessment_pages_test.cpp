@@ -1400,6 +1400,57 @@ TEST_F(AssessmentsTest, AParentsRecordThatCouldNotBeReadIsNoChildren) {
     (void)parents;
 }
 
+// Another school chosen with a child's results open: that child and its results were the last
+// school's. The new school's record is read and its children offered (one alone opens at once).
+TEST_F(AssessmentsTest, AnotherSchoolChosenOffersThatSchoolsChildren) {
+    controller();
+    auto &parents = Di::put<ParentsController>();
+    auto enter = [&](const char *sid, const char *pid) {
+        ChannelsModel school;
+        school.ChannelID = QString::fromLatin1(sid);
+        school.roleId = QStringLiteral("3");
+        school.linkToUser = QString::fromLatin1(pid);
+        channels->selectedChannel.set(school);
+    };
+    auto record = [&](const char *pid, const char *names, const char *ids) {
+        backend.reply("getParentDetailsWithMedical", ok(Json::array({Json{{"ID", pid}, {"name", "Lerato"}, {"surname", "Steyn"},
+                                                                          {"learnerNames", names}, {"LIDs", ids}}})));
+    };
+    backend.reply("getLearnerAssessments", ok(Json::array({Json{{"ID", 41}, {"Title", "Spelling"}, {"TotalMarks", 20}, {"Percentage", "85"}}})));
+    enter("502", "4002");
+    record("4002", "Zoe Steyn", "7003");
+    ParentAssessmentDashboard page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(page.resultsView()); }));
+    EXPECT_EQ(static_cast<ParentAssessmentView *>(page.resultsView())->learnerId(), 7003);
+
+    const struct {
+        const char *sid, *pid, *names, *ids;
+        QStringList cards;
+        int opened; // the learner whose results open at once, 0 for the grid
+    } cases[] = {{"503", "4100", "Thabo Steyn,Lindi Steyn", "7101,7102", {"Thabo Steyn", "Lindi Steyn"}, 0},
+                 {"504", "4200", "Sipho Steyn", "7201", {}, 7201}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sid);
+        record(c.pid, c.names, c.ids);
+        const qsizetype asked = backend.requests("getParentDetailsWithMedical").size();
+        enter(c.sid, c.pid);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("getParentDetailsWithMedical").size() == asked + 1; }));
+        EXPECT_EQ(sent("getParentDetailsWithMedical", "PID"), c.pid);
+        if (c.opened) {
+            ASSERT_TRUE(testutil::waitUntil([&] {
+                auto *v = static_cast<ParentAssessmentView *>(page.resultsView());
+                return v && v->learnerId() == c.opened;
+            }));
+        } else {
+            ASSERT_TRUE(testutil::waitUntil([&] { return page.childNames() == c.cards; })) << page.childNames().join(", ").toStdString();
+            EXPECT_FALSE(page.resultsView());
+            EXPECT_FALSE(page.selectionMade());
+        }
+    }
+    (void)parents;
+}
+
 // A child's own result: the percentage rounded half up, or the score to the hundredth over the
 // paper's marks; without either, only whether the paper was marked.
 TEST_F(AssessmentsTest, ParentChipShowsTheChildsOwnResultRounded) {

@@ -89,8 +89,22 @@ ParentAssessmentDashboard::ParentAssessmentDashboard(QWidget *parent) : QWidget(
     }
     loadChildren();
     render();
-    // Opened before the parent's record was read: read it now.
-    if (parents && parent_assessment_dashboard_detail::asParent() && parent_assessment_dashboard_detail::ownChildren().isEmpty())
+    readRecordIfMissing();
+    // Another school chosen: the child chosen was the last school's, and so were the results shown
+    // (cleared with it, never read again). The new school's children are offered, read if needed.
+    ChannelController::onSchoolChanged(this, [this] {
+        m_chosen = false;
+        m_selected.reset();
+        loadChildren();
+        render();
+        readRecordIfMissing();
+    });
+}
+
+// Opened (or the school changed) before the parent's record was read: read it now.
+void ParentAssessmentDashboard::readRecordIfMissing() {
+    if (Di::tryFind<ParentsController>() && parent_assessment_dashboard_detail::asParent() &&
+        parent_assessment_dashboard_detail::ownChildren().isEmpty())
         fireAndForget(readRecord(), QStringLiteral("Parent record"));
 }
 
@@ -100,11 +114,12 @@ QCoro::Task<> ParentAssessmentDashboard::readRecord() {
     auto *parents = Di::tryFind<ParentsController>();
     if (!parents)
         co_return;
+    const quint64 asked = ++m_recordAsked;
     m_readingRecord = true;
     render();
     co_await parents->fetchParentDetailsWithoutRedirect();
-    if (!alive)
-        co_return;
+    if (!alive || asked != m_recordAsked)
+        co_return; // a newer read (another school's record) is still out: its spinner stays
     m_readingRecord = false;
     render();
 }

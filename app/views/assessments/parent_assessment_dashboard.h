@@ -39,6 +39,7 @@ protected:
 private:
     void loadChildren();
     QCoro::Task<> readRecord();
+    void readRecordIfMissing();
     void childrenChanged();
     void render();
     void renderContent();
@@ -50,6 +51,7 @@ private:
     std::optional<int> m_selected;
     bool m_chosen = false;
     bool m_readingRecord = false; // the parent's record, read because the page opened before it
+    quint64 m_recordAsked = 0;    // the newest of those reads
     int m_columns = 2;
     KeyboardKeeper m_keyboard{this}; // the keyboard stays on a card built again
 };
