@@ -1468,6 +1468,33 @@ TEST_F(SampleBackendTest, AccountingDashboardFiguresAreTheBooks) {
     check("after a post and a reconcile");
 }
 
+// The accounting reports open on this year, this month or this two-month VAT period: on the first
+// days of a year every seeded entry fell in the year before, and each came up empty.
+TEST_F(SampleBackendTest, TheAccountingReportsDefaultPeriodsHaveRecordsOnAnyDay) {
+    const auto body = [this](QList<QPair<QString, QString>> f) {
+        f.prepend({"SID", "501"});
+        return call(f).body;
+    };
+    const auto amount = [](const Json &v) { return Money::parse(v).value_or(Money()); };
+    const QDate today = QDate::currentDate();
+    const QString yearStart = QDate(today.year(), 1, 1).toString(Qt::ISODate), last = today.toString(Qt::ISODate);
+    const QDate vatFrom(today.year(), (today.month() - 1) / 2 * 2 + 1, 1);
+    EXPECT_FALSE(body({{"path", "acc_getTrialBalance"}, {"from_date", yearStart}, {"to_date", last}, {"include_zero", "0"}})["data"].empty());
+    const Json year = body({{"path", "acc_getIncomeStatement"}, {"from_date", yearStart}, {"to_date", last}});
+    EXPECT_FALSE(year["income"].empty());
+    EXPECT_FALSE(year["expenses"].empty());
+    const Json month = body({{"path", "acc_getDashboardStats"}})["data"];
+    EXPECT_FALSE(amount(month["income_this_month"]).isZero());
+    EXPECT_FALSE(amount(month["expenses_this_month"]).isZero());
+    const Json vat = body({{"path", "acc_getVatReport"}, {"from_date", vatFrom.toString(Qt::ISODate)},
+                           {"to_date", vatFrom.addMonths(2).addDays(-1).toString(Qt::ISODate)}});
+    EXPECT_FALSE(vat["output_vat"].empty());
+    EXPECT_FALSE(vat["input_vat"].empty());
+    const Json ledger = call({{"path", "acc_getGLTransactions"}, {"SID", "501"}, {"from_date", yearStart}, {"to_date", last},
+                              {"limit", "50"}, {"offset", "0"}}).body;
+    EXPECT_GT(ledger["total"].get<qint64>(), 0);
+}
+
 // The sample parent's invoices are dated from today: one that names a month (or a school term)
 // names that of its due date, so "Bus transport - August" is never due in December.
 TEST_F(SampleBackendTest, AnInvoiceNamesTheMonthItIsDue) {
