@@ -1350,6 +1350,12 @@ TEST_F(SampleBackendTest, AJournalNamesNoMonthButItsOwn) {
                 EXPECT_EQ(m, date.month()) << description.toStdString() << " on " << date.toString(Qt::ISODate).toStdString();
             }
         }
+        // Nor a year but its own ("BILL-2027" on an entry of December 2026).
+        static const QRegularExpression year(QStringLiteral("(?<!\\d)20\\d\\d(?!\\d)"));
+        const Json reference = e.value("reference", Json(""));
+        const QString named = description + QLatin1Char(' ') + (reference.is_string() ? reference.get<QString>() : QString());
+        for (auto it = year.globalMatch(named); it.hasNext();)
+            EXPECT_EQ(it.next().captured().toInt(), date.year()) << named.toStdString() << " on " << date.toString(Qt::ISODate).toStdString();
     }
 }
 

@@ -45,18 +45,20 @@ bool SampleAccounting::load(const QString &fixturesDir, QString *error) {
         return false;
     if (seed->is_null())
         return true; // a fixture folder without accounting
-    // Entries are dated relative to today so the ledger's default period (the last 30 days) shows them.
+    // Entries are dated relative to today so the ledger's default period (the last 30 days) shows them,
+    // and some are of today itself, so this month's and this year's reports are never empty.
     Json book = (*seed)["book"];
     const QDate today = QDate::currentDate();
-    SampleSupport::dateFromToday(book, today);
     for (Json &e : book["journal_entries"]) {
         const QDate day = today.addDays(-e.value("days_ago", 0));
         e.erase("days_ago");
+        SampleSupport::dateFromToday(e, day); // a year in a reference is the entry's, not today's
         e["entry_date"] = day.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
         e["created_at"] = (day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 09:00:00")).toStdString();
         if (e.value("status", Json()) != Json("draft"))
             e["posted_at"] = (day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 09:05:00")).toStdString();
     }
+    SampleSupport::dateFromToday(book, today);
     if (!extend(book, fixturesDir, error))
         return false;
     for (const Json &sid : (*seed)["schools"]) {
