@@ -357,6 +357,14 @@ TEST_F(MarksReportsTest, AuditPagesAppendWithTheirFiltersAndTheTeacherOfATeacher
         EXPECT_FALSE(c.loading.get());
     }
 
+    // A parent who also teaches sees only their own changes; a teacher who also administers, all.
+    setRole("3,2");
+    await(c.fetchPage(true));
+    EXPECT_EQ(backend.last("getMarksAuditLog")->field("TeacherId"), "2001");
+    setRole("2,1");
+    await(c.fetchPage(true));
+    EXPECT_FALSE(backend.last("getMarksAuditLog")->hasField("TeacherId"));
+
     // A teacher whose teacher record is not known is not sent every teacher's changes.
     setRole("2");
     Di::find<UserController>().teacherRecord.set(TeachersModel{});
@@ -448,6 +456,11 @@ TEST_F(MarksReportsTest, UndoRulesAndARefusedUndoLeavesTheLogAsItWas) {
         {"3", Json{{"id", 1}, {"teacherId", "2001"}}, false},
         {"", Json{{"id", 1}}, false},
         {"1", Json{{"id", 1}, {"changeType", "REMARK"}}, true}, // an unknown kind is still a change
+        // Several roles at the school: an administrator among them is an administrator.
+        {"2,1", Json{{"id", 1}, {"teacherId", "9"}}, true},
+        {"3,2", Json{{"id", 1}, {"teacherId", "2001"}}, true},
+        {"3,2", Json{{"id", 1}, {"teacherId", "9"}}, false},
+        {"3,4", Json{{"id", 1}, {"teacherId", "2001"}}, false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(MarksAudit::canUndo(c.entry, QString::fromLatin1(c.role), "2001"), c.undo) << c.entry.dump();
@@ -487,6 +500,12 @@ TEST_F(MarksReportsTest, UndoRulesAndARefusedUndoLeavesTheLogAsItWas) {
     const int undos = backend.count("undoMark");
     EXPECT_FALSE(await(c.undo(Json{{"id", "7x"}, {"teacherId", "2001"}})).sent); // not a whole number
     EXPECT_EQ(backend.count("undoMark"), undos);
+
+    // A parent who also teaches undoes their own change as the teacher they are.
+    setRole("3,2");
+    backend.reply("undoMark", Json{{"success", true}, {"data", Json::object()}});
+    EXPECT_TRUE(await(c.undo(entry)).ok);
+    EXPECT_EQ(backend.last("undoMark")->field("caller_tid"), "2001");
 }
 
 TEST_F(MarksReportsTest, AnalyticsFiguresComeFromTheReplyAndNoTrendIsMadeUp) {

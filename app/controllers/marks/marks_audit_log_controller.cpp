@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "controllers/channels/channel_controller.h"
+#include "controllers/home/menu_access.h"
 #include "controllers/identity/user_controller.h"
 #include "core/console.h"
 #include "core/di.h"
@@ -14,6 +15,11 @@
 QString MarksAuditLogController::roleId() {
     auto *channels = Di::tryFind<ChannelController>();
     return channels ? channels->selectedChannel.get().roleId : QString();
+}
+
+bool MarksAuditLogController::asTeacher() {
+    const QStringList roles = HomeTabs::rolesOf(roleId());
+    return roles.contains(QStringLiteral("2")) && !roles.contains(QStringLiteral("1"));
 }
 
 QString MarksAuditLogController::ownTeacherId() {
@@ -36,7 +42,7 @@ QCoro::Task<> MarksAuditLogController::fetchPage(bool reset) {
         loadingMore.set(true);
     }
     std::optional<QString> teacher;
-    if (roleId() == QLatin1String("2")) {
+    if (asTeacher()) {
         // A teacher's own changes only: without the teacher's record the request would be the
         // administrator's, and show every teacher's changes, names and addresses.
         if (ownTeacherId().isEmpty()) {
@@ -131,7 +137,7 @@ QCoro::Task<UndoResult> MarksAuditLogController::undo(Json entry) {
         out.text = QStringLiteral("No active channel selected.");
         co_return out;
     }
-    const QString caller = role == QLatin1String("2") ? ownTeacherId() : QString();
+    const QString caller = asTeacher() ? ownTeacherId() : QString();
     undoing.set(true);
     out.sent = true;
     const Json reply = co_await MarksReportsService::undoMark(*id, caller.isNull() ? QString(QLatin1String("")) : caller);

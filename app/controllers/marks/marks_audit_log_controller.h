@@ -53,6 +53,8 @@ public:
     QCoro::Task<UndoResult> undo(Json entry);
 
     static QString roleId();
+    // Holds the teacher role and not the administrator's: sees and undoes only their own changes.
+    static bool asTeacher();
     // The signed-in teacher's record id ("" when none).
     static QString ownTeacherId();
 

@@ -1,5 +1,6 @@
 #include "models/marks/marks_audit.h"
 
+#include "controllers/home/menu_access.h"
 #include "models/marks/mark_rules.h"
 #include "utils/type_util.h"
 
@@ -60,11 +61,12 @@ QList<Json> MarksAudit::filter(const QList<Json> &entries, const QString &search
 bool MarksAudit::canUndo(const Json &entry, const QString &roleId, const QString &teacherId) {
     if (text(entry, "changeType").value_or(QString()) == QLatin1String("UNDO"))
         return false;
-    if (roleId.isEmpty())
-        return false;
-    if (roleId == QLatin1String("1"))
+    // roleId may list several roles ("3,2"): an administrator among them undoes any change, a
+    // teacher only their own.
+    const QStringList roles = HomeTabs::rolesOf(roleId);
+    if (roles.contains(QStringLiteral("1")))
         return true;
-    if (roleId == QLatin1String("2"))
+    if (roles.contains(QStringLiteral("2")))
         return !teacherId.isEmpty() && text(entry, "teacherId").value_or(QString()) == teacherId;
     return false;
 }

@@ -19,7 +19,8 @@ namespace MarksAudit {
 AuditPage readPage(const Json &reply);
 // Entries whose "learnerName" holds the trimmed search, in either case; all for an empty search.
 QList<Json> filter(const QList<Json> &entries, const QString &search);
-// "UNDO" never; an administrator ("1") every other entry; a teacher ("2") their own entries.
+// "UNDO" never; an administrator ("1" among the roles of roleId) every other entry; a teacher
+// ("2") their own entries.
 bool canUndo(const Json &entry, const QString &roleId, const QString &teacherId);
 // The log id; none when "id" is not a whole number.
 std::optional<qint64> logId(const Json &entry);
