@@ -69,7 +69,10 @@ TEST_F(AssessmentsTest, DashboardCountersRecentAndQuickActionsPerRole) {
     } roles[] = {{"1", {"View All", "Create New", "QR Scanner", "Cloud Storage"}},
                  {"2", {"View All", "Create New", "QR Scanner"}},
                  {"3", {"View All", "Create New"}},
-                 {"", {"View All", "Create New"}}};
+                 {"", {"View All", "Create New"}},
+                 {"2,1", {"View All", "Create New", "QR Scanner", "Cloud Storage"}},
+                 {"3,2", {"View All", "Create New", "QR Scanner"}},
+                 {"3,4", {"View All", "Create New"}}};
     for (const Role &r : roles) {
         setRole(r.role);
         AssessmentDashboard page;
@@ -77,7 +80,7 @@ TEST_F(AssessmentsTest, DashboardCountersRecentAndQuickActionsPerRole) {
         page.show();
         ASSERT_TRUE(testutil::waitUntil([&] { return bool(!page.recentTexts().isEmpty()); }));
         EXPECT_EQ(page.quickActionTitles(), r.actions) << r.role;
-        if (QString::fromLatin1(r.role) == "1") {
+        if (r.actions.contains("Cloud Storage")) {
             ASSERT_TRUE(testutil::waitUntil([&] { return (page.cloudSubtitle()) == (QStringLiteral("Manage cloud")); }));
         }
         EXPECT_EQ(page.counterTexts(),

@@ -232,7 +232,10 @@ TEST_F(CloudStorageTest, PageShowsTheAccountAndOffersActionsToAdministratorsOnly
     } cases[] = {{"1", Json{{"connected", "true"}}, {"Connect Google Drive"}, "Not Connected"},
                  {"1", Json{{"connected", true}}, {"Refresh Status", "Disconnect", "Test Folder Creation"}, "Connected"},
                  {"2", Json{{"connected", true}}, {"Refresh Status"}, "Connected"},
-                 {"2", Json{{"connected", 1}}, {}, "Not Connected"}};
+                 {"2", Json{{"connected", 1}}, {}, "Not Connected"},
+                 // Several roles at the school: an administrator among them is an administrator.
+                 {"2,1", Json{{"connected", true}}, {"Refresh Status", "Disconnect", "Test Folder Creation"}, "Connected"},
+                 {"3,2", Json{{"connected", true}}, {"Refresh Status"}, "Connected"}};
     for (const auto &c : cases) {
         setRole(c.role);
         backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", c.google}}));

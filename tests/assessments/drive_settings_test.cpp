@@ -373,6 +373,23 @@ TEST_F(DriveSettingsTest, TheDisconnectQuestionDecidesWhetherTheRequestIsSent) {
     Navigator::instance().resetForTests();
 }
 
+// The school sends every role the user holds ("2,1"): an administrator among them passes, and
+// no other role stands in for one.
+TEST_F(DriveSettingsTest, AnAdministratorAmongSeveralRolesIsAnAdministrator) {
+    const std::pair<const char *, bool> cases[] = {{"1", true}, {"2,1", true}, {"1,3", true}, {"3,2", false},
+                                                   {"4,9", false}, {"11", false}, {"", false}};
+    for (const auto &[role, admin] : cases) {
+        setRole(role);
+        EXPECT_EQ(DriveSettingsPage::isAdmin(), admin) << role;
+    }
+    setRole("2,1");
+    backend.reply("drive_getStatus", data(Json{{"connected", true}, {"drive_email", "principal@sample.school"}}));
+    auto page = std::make_unique<DriveSettingsPage>();
+    page->show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->headingText() == "Connected as principal@sample.school"; }));
+    EXPECT_FALSE(toastTexts().contains("Access Denied: Administrator privileges required."));
+}
+
 // Turned away, the page closes itself only: a dialog opened over it before the check stays, and
 // the page closes when that dialog does.
 TEST_F(DriveSettingsTest, NonAdministratorsAreTurnedAwayWithoutARequest) {

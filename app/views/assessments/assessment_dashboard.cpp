@@ -13,6 +13,7 @@
 
 #include "controllers/assessments/assessment_controller.h"
 #include "controllers/channels/channel_controller.h"
+#include "controllers/home/menu_access.h"
 #include "core/async.h"
 #include "core/di.h"
 #include "routes/page_registry.h"
@@ -36,8 +37,9 @@ QString roleId() {
 void go(const QString &route) { fireAndForget(AppNavigation::toNamed(route), route); }
 } // namespace assessment_dashboard_detail
 
-bool AssessmentDashboard::isAdmin() { return assessment_dashboard_detail::roleId() == QLatin1String("1"); }
-bool AssessmentDashboard::isTeacher() { return assessment_dashboard_detail::roleId() == QLatin1String("2"); }
+// roleId may list several roles ("3,2"): each of them counts.
+bool AssessmentDashboard::isAdmin() { return HomeTabs::rolesOf(assessment_dashboard_detail::roleId()).contains(QStringLiteral("1")); }
+bool AssessmentDashboard::isTeacher() { return HomeTabs::rolesOf(assessment_dashboard_detail::roleId()).contains(QStringLiteral("2")); }
 
 AssessmentDashboard::AssessmentDashboard(QWidget *parent) : QWidget(parent) {
     namespace ui = AssessmentUi;

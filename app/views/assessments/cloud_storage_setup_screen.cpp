@@ -10,6 +10,7 @@
 
 #include "controllers/assessments/assessment_controller.h"
 #include "controllers/channels/channel_controller.h"
+#include "controllers/home/menu_access.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/di.h"
@@ -122,7 +123,8 @@ QString CloudStorageSetupScreen::formatDateTime(const QString &text, const QDate
 
 bool CloudStorageSetupScreen::isAdmin() const {
     auto *channels = Di::tryFind<ChannelController>();
-    return channels && channels->selectedChannel.get().roleId == QLatin1String("1");
+    // roleId may list several roles ("2,1"): an administrator among them is an administrator.
+    return channels && HomeTabs::rolesOf(channels->selectedChannel.get().roleId).contains(QStringLiteral("1"));
 }
 
 QCoro::Task<> CloudStorageSetupScreen::connectProvider() {

@@ -10,6 +10,7 @@
 
 #include "controllers/assessments/drive_integration_controller.h"
 #include "controllers/channels/channel_controller.h"
+#include "controllers/home/menu_access.h"
 #include "core/async.h"
 #include "core/di.h"
 #include "core/toaster.h"
@@ -152,7 +153,8 @@ void DriveSettingsPage::showFoldersOfSchool() {
 
 bool DriveSettingsPage::isAdmin() {
     auto *channels = Di::tryFind<ChannelController>();
-    return channels && channels->selectedChannel.get().roleId == QLatin1String("1");
+    // roleId may list several roles ("2,1"): an administrator among them is an administrator.
+    return channels && HomeTabs::rolesOf(channels->selectedChannel.get().roleId).contains(QStringLiteral("1"));
 }
 
 void DriveSettingsPage::checkAdminAccess() {
