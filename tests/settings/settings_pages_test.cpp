@@ -146,12 +146,14 @@ TEST_F(SettingsPagesTest, DemoPageFollowsTheLanguage) {
 }
 
 TEST_F(SettingsPagesTest, HelpTabsFollowTheRole) {
-    const QList<QPair<QString, int>> cases{{"1", 4}, {"2", 3}, {"3", 2}, {"0", 1}, {"4", 1}, {"", 1}};
+    // Several roles at the school ("3,2"): the widest of them decides, and no other role adds tabs.
+    const QList<QPair<QString, int>> cases{{"1", 4}, {"2", 3}, {"3", 2}, {"0", 1}, {"4", 1}, {"", 1},
+                                           {"3,2", 3}, {"2,1", 4}, {"4,3", 2}, {"4,9", 1}, {"11", 1}};
     for (const auto &[role, tabs] : cases)
         EXPECT_EQ(HelpPage::tabsForRole(role).size(), tabs) << role.toStdString();
     auto &channels = Di::putPermanent<ChannelController>();
     ChannelsModel school;
-    school.roleId = "2";
+    school.roleId = "3,2";
     channels.selectedChannel.set(school);
     HelpPage page;
     EXPECT_EQ(page.tabs()->count(), 3);

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "controllers/channels/channel_controller.h"
+#include "controllers/home/menu_access.h"
 #include "core/async.h"
 #include "core/console.h"
 #include "core/di.h"
@@ -119,12 +120,14 @@ const QList<Tab> &allTabs() {
     return tabs;
 }
 
+// roleId may list several roles ("3,2"): the widest of them decides.
 int tabCount(const QString &roleId) {
-    if (roleId == QLatin1String("1"))
+    const QStringList roles = HomeTabs::rolesOf(roleId);
+    if (roles.contains(QStringLiteral("1")))
         return 4;
-    if (roleId == QLatin1String("2"))
+    if (roles.contains(QStringLiteral("2")))
         return 3;
-    if (roleId == QLatin1String("3"))
+    if (roles.contains(QStringLiteral("3")))
         return 2;
     return 1;
 }
