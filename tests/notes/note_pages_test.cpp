@@ -2144,6 +2144,16 @@ TEST_F(NotePagesTest, ClassNotesRightsAndMediaItems) {
     EXPECT_TRUE(ClassNotesPage::canEditNote(other));
     setRole("3");
     EXPECT_FALSE(ClassNotesPage::canEditNote(mine));
+    // Several roles at the school: each counts, and none stands in for another.
+    const struct {
+        const char *role;
+        bool mine, other;
+    } several[] = {{"2,1", true, true}, {"3,2", true, false}, {"3,4", false, false}, {"12", false, false}};
+    for (const auto &c : several) {
+        setRole(QString::fromLatin1(c.role));
+        EXPECT_EQ(ClassNotesPage::canEditNote(mine), c.mine) << c.role;
+        EXPECT_EQ(ClassNotesPage::canEditNote(other), c.other) << c.role;
+    }
 }
 
 // A teacher or class id that could not be read asks for nothing: without either, the school

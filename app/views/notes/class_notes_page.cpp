@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "controllers/channels/channel_controller.h"
+#include "controllers/home/menu_access.h"
 #include "controllers/identity/user_controller.h"
 #include "controllers/learners/learner_controller.h"
 #include "core/async.h"
@@ -137,11 +138,13 @@ QList<LearnerNotesModel> ClassNotesPage::filteredAndSortedNotes() const {
 }
 
 bool ClassNotesPage::canEditNote(const LearnerNotesModel &note) {
-    const QString role = class_notes_page_detail::roleId();
-    if (role == QLatin1String("1"))
+    // roleId may list several roles ("3,2"): an administrator among them edits every note, a
+    // teacher their own.
+    const QStringList roles = HomeTabs::rolesOf(class_notes_page_detail::roleId());
+    if (roles.contains(QStringLiteral("1")))
         return true;
     const QString mine = class_notes_page_detail::teacherRecordId();
-    return role == QLatin1String("2") && !mine.isEmpty() && note.TID == mine;
+    return roles.contains(QStringLiteral("2")) && !mine.isEmpty() && note.TID == mine;
 }
 
 QStringList ClassNotesPage::mediaItems(const QString &media) {
