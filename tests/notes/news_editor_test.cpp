@@ -28,7 +28,9 @@
 #include "views/news/add_news_page.h"
 #include "views/news/manage_categories_page.h"
 #include "views/news/news_notification_settings.h"
+#include "views/media/teacher_video_upload_widget.h"
 #include "views/media/voice_recording_widget.h"
+#include "views/media/you_tube_input_widget.h"
 #include "views/notes/attachment_slots_panel.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_switch.h"
@@ -135,6 +137,19 @@ TEST_F(NewsEditorTest, CreatesAnArticleWithItsAttachments) {
 
 // A picture whose upload failed is sent again by the next Publish; only a file refused when picked
 // has to be removed or replaced (the save refused every later Publish with "marked in red").
+// A parent who also teaches at the school ("3,2") adds videos as the teacher they are.
+TEST_F(NewsEditorTest, ATeacherAmongSeveralRolesMayAddVideos) {
+    for (const char *role : {"2", "3,2", "2,1"}) {
+        SCOPED_TRACE(role);
+        start(QString::fromLatin1(role));
+        AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
+        ASSERT_TRUE(page && page->isAllowed());
+        EXPECT_TRUE(page->findChild<YouTubeInputWidget *>());
+        EXPECT_TRUE(page->findChild<TeacherVideoUploadWidget *>());
+        Navigator::instance().resetForTests();
+    }
+}
+
 TEST_F(NewsEditorTest, APublishAfterAFailedUploadSendsThePictureAgain) {
     start();
     news()->currentCategoryId = QStringLiteral("4");

@@ -50,8 +50,9 @@ QString schoolId() {
 }
 bool isStaff() {
     auto *c = Di::tryFind<ChannelController>();
-    const QString role = c ? c->selectedChannel.get().roleId : QString();
-    return role == QLatin1String("1") || role == QLatin1String("2");
+    // roleId may list several roles ("3,2"): a teacher or administrator among them is staff.
+    const QStringList roles = HomeTabs::rolesOf(c ? c->selectedChannel.get().roleId : QString());
+    return roles.contains(QStringLiteral("1")) || roles.contains(QStringLiteral("2"));
 }
 void setBusy(bool on) {
     if (auto *m = Di::tryFind<MiscellaneousController>())
