@@ -3362,7 +3362,17 @@ TEST_F(MarksPagesTest, MarkFieldsStayClickableAcrossGroupedAndSingleTasks) {
 // Moving to another learner while a mark is typed (a click, an arrow key, a field opened on that
 // learner) takes the mark and lands on that learner, not on the one after it.
 TEST_F(MarksPagesTest, MovingToAnotherLearnerWhileTypingLandsOnThatLearner) {
+    // The moves begin once the page shows the selected sub-task's own marks (only its read has Ben
+    // absent). The busy flag is no such point: it goes down when the last transfer ends, and the
+    // reply can reach the page a few turns of the event loop later on a busy machine, building
+    // the rows anew in the middle of a move.
+    const Json none = ok(Json::array());
+    backend.replySequence("getMarksAssignments",
+                          {StandInReply::json(none), StandInReply::json(none),
+                           StandInReply::json(ok(Json::array({Json{{"id", "1"}, {"ActivityID", "31"}, {"LearnerID", "T2"}, {"CriterionID", "8"},
+                                                                   {"RawMark", "-1"}, {"Datayear", "2026"}, {"SID", "501"}}})))});
     auto page = openCapture();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->markText(1) == "A"; }));
     ASSERT_TRUE(readsAnswered());
     page->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
