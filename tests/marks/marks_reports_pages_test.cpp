@@ -729,6 +729,7 @@ TEST_F(MarksReportsPagesTest, AuditLogUndoAnsweredAfterThePageWasLeftIsStillTold
         int status;
         bool otherSchool;
         const char *told;
+        bool left = true;
     } cases[] = {
         {"refused", Json{{"success", false}, {"message", "Only your own changes can be undone"}}, 200, false,
          "Error: Only your own changes can be undone"},
@@ -736,6 +737,9 @@ TEST_F(MarksReportsPagesTest, AuditLogUndoAnsweredAfterThePageWasLeftIsStillTold
          "Error: No reply came in time: the mark may have been undone. Please check the log before undoing it again."},
         {"undone", Json{{"success", true}, {"data", Json::object()}}, 200, false, "Success: Mark undone successfully"},
         {"refused at another school", Json{{"success", false}, {"message", "Only your own changes can be undone"}}, 200, true, ""},
+        // The page still shown: the answer is the other school's no more than when it was left.
+        {"undone at another school, page still shown", Json{{"success", true}, {"data", Json::object()}}, 200, true, "", false},
+        {"no reply at another school, page still shown", Json{{"success", true}}, 504, true, "", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -752,13 +756,19 @@ TEST_F(MarksReportsPagesTest, AuditLogUndoAnsweredAfterThePageWasLeftIsStillTold
         KitModal::top<MarksDialog>()->findChild<QPushButton *>("auditUndoConfirm")->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("undoMark") > 0 && KitModal::top<MarksDialog>() == nullptr; }));
         toaster.shown.clear();
-        Navigator::instance().backFrom(page);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ASSERT_FALSE(alive);
+        if (c.left) {
+            Navigator::instance().backFrom(page);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_FALSE(alive);
+        }
         if (c.otherSchool)
             signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
         await(std::move(undoing));
         EXPECT_EQ(toastTexts().join(" | ").toStdString(), c.told);
+        if (alive) {
+            Navigator::instance().backFrom(page);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
         backend.delay("undoMark", 0);
         backend.clearRequests();
     }

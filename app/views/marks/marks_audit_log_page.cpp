@@ -453,8 +453,9 @@ QCoro::Task<> MarksAuditLogPage::undoEntry(Json entry) {
     const SentFor sentFor = SentFor::now();
     const UndoResult result = co_await m_c.undo(entry);
     // Left (Back) while the undo was out, it went on: what became of it is still said, else the
-    // teacher would take the mark as restored, or not. Not to the next user, nor at another school.
-    if (!alive && !sentFor.stillHere())
+    // teacher would take the mark as restored, or not. Not to the next user, nor at another school,
+    // whether or not the page is still shown.
+    if (!sentFor.stillHere())
         co_return;
     if (result.ok)
         TopSnackBar::success(QStringLiteral("Success"), result.text);
