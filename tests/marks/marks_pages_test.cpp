@@ -2182,12 +2182,15 @@ TEST_F(MarksPagesTest, MarksSavedAfterThePageWasLeftAreStillTold) {
         int status;
         bool otherSchool;
         QString told; // the page's own words, after what the app says of its own
+        bool left = true;
     } cases[] = {
         {"capture: refused", false, Json{{"success", false}, {"error", "Marks are locked"}}, 200, false,
          "Error: Some marks may not have saved: Marks are locked"},
         {"capture: no reply", false, Json{{"success", true}}, 504, false, noReply},
         {"capture: saved", false, Json{{"success", true}}, 200, false, "Success: Marks saved successfully"},
         {"capture: no reply at another school", false, Json{{"success", true}}, 504, true, ""},
+        {"capture: saved at another school, page still shown", false, Json{{"success", true}}, 200, true, "", false},
+        {"capture: no reply at another school, page still shown", false, Json{{"success", true}}, 504, true, "", false},
         {"first page: refused", true, Json{{"success", false}, {"error", "Marks are locked"}}, 200, false, "Error: Marks are locked"},
         {"first page: no reply", true, Json{{"success", true}}, 504, false, noReply},
         {"first page: refused at another school", true, Json{{"success", false}, {"error", "Marks are locked"}}, 200, true, ""},
@@ -2221,17 +2224,27 @@ TEST_F(MarksPagesTest, MarksSavedAfterThePageWasLeftAreStillTold) {
         }
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addMarks") == 1; })) << c.name;
         toaster.shown.clear();
-        Navigator::instance().backFrom(alive);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ASSERT_FALSE(alive) << c.name;
+        if (c.left) {
+            Navigator::instance().backFrom(alive);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_FALSE(alive) << c.name;
+        }
         if (c.otherSchool)
             signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
         await(std::move(saving));
+        QCoreApplication::processEvents();
         const QStringList told = toastTexts();
         if (QString(c.told).isEmpty())
             EXPECT_TRUE(told.isEmpty()) << c.name << ": " << told.join(" | ").toStdString();
         else
             EXPECT_EQ(told.value(told.size() - 1).toStdString(), c.told.toStdString()) << c.name << ": " << told.join(" | ").toStdString();
+        if (!c.left) {
+            EXPECT_EQ(backend.count("getSubjectCriteriaV2"), 0) << c.name; // nothing read again through the other school
+        }
+        if (alive) {
+            Navigator::instance().backFrom(alive);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
         backend.delay("addMarks", 0);
     }
     signIn(QString::fromLatin1(kToken), QStringLiteral("501"));

@@ -983,11 +983,15 @@ QCoro::Task<> MarksV2Page::submitAllMarks() {
     // leaves the queue also when the other failed: sent again with the next Save, it would put
     // those marks back over any change made to them since.
     m_state.forgetSaved(saved.criterionSaved ? sentCriterion : Json::object(), saved.subTaskSaved ? sentSubTask : Json::object());
-    marks_v2_page_detail::tellSave(outcome);
+    // Another school chosen meanwhile: the outcome is the first school's, not to be told there,
+    // nor its marks read again through the other school.
+    const bool here = sentFor.stillHere();
+    if (here)
+        marks_v2_page_detail::tellSave(outcome);
     m_saving = false;
     m_save->setText(MarksTexts::save());
     m_save->setDisabledState(false);
-    if (!outcome.ok && outcome.outcomeUnknown)
+    if (here && !outcome.ok && outcome.outcomeUnknown)
         co_await readAgainKeepingPlace();
 }
 
