@@ -2194,6 +2194,8 @@ TEST_F(MarksPagesTest, MarksSavedAfterThePageWasLeftAreStillTold) {
         {"first page: refused", true, Json{{"success", false}, {"error", "Marks are locked"}}, 200, false, "Error: Marks are locked"},
         {"first page: no reply", true, Json{{"success", true}}, 504, false, noReply},
         {"first page: refused at another school", true, Json{{"success", false}, {"error", "Marks are locked"}}, 200, true, ""},
+        {"first page: refused at another school, page still shown", true, Json{{"success", false}, {"error", "Marks are locked"}}, 200, true, "", false},
+        {"first page: no reply at another school, page still shown", true, Json{{"success", true}}, 504, true, "", false},
     };
     for (const auto &c : cases) {
         signIn(QString::fromLatin1(kToken), QStringLiteral("501"));

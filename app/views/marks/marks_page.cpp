@@ -422,11 +422,16 @@ QCoro::Task<> MarksPage::save() {
     }
     m_saving = false;
     m_saveButton->setBusy(false);
+    // Another school chosen (or another user signed in) while the page is still shown: the
+    // outcome is the first school's, told to no one there.
+    const bool here = sentFor.stillHere();
     if (o.ok) {
         // Only this page: a dialog opened meanwhile, or a page opened over it, stays. The page
         // then remembers what it saved, so Back or a term change does not ask to discard it.
         m_savedMarks = data;
         const bool closed = Navigator::instance().backFrom(this);
+        if (!here)
+            co_return;
         if (o.queued) // kept on this computer to be sent later: said also as the page closes
             tellUnsaved();
         else if (!closed)
@@ -434,7 +439,8 @@ QCoro::Task<> MarksPage::save() {
         co_return;
     }
     // No reply in time: the message says they may have been saved; the page and its marks stay.
-    tellUnsaved();
+    if (here)
+        tellUnsaved();
 }
 
 QCoro::Task<> MarksPage::leave() {
