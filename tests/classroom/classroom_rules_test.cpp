@@ -516,13 +516,6 @@ TEST_F(ClassroomRulesTest, MeritTotalsAndCategories) {
 // is kept for the school it was signed at, not read as the one now chosen.
 TEST_F(ClassroomRulesTest, APresenceAnsweredAfterASchoolSwitchOrASignOutIsNotToldThere) {
     followSessionAndSchool();
-    struct Leave {
-        const char *name;
-        std::function<void()> go;
-    } leaves[] = {
-        {"school switch", [] { chooseSchool(QStringLiteral("78")); }},
-        {"sign-out", [] { Di::find<UserController>().clearLoginData(); }},
-    };
     PresenceController &presence = PresenceController::ensure();
     PresenceController::Pending pending;
     pending.teacherId = QStringLiteral("2001");
@@ -531,7 +524,7 @@ TEST_F(ClassroomRulesTest, APresenceAnsweredAfterASchoolSwitchOrASignOutIsNotTol
     pending.time = QStringLiteral("07:30:00");
     backend.delay("teacherPresent", 300);
     for (const bool refusedIt : {true, false})
-        for (const Leave &leave : leaves) {
+        for (const Leave &leave : leavings()) {
             SCOPED_TRACE(std::string(leave.name) + (refusedIt ? ", refused" : ", taken"));
             KvStore::instance().setString("TOKEN", kToken);
             Di::find<UserController>().isLoggedIn.set(true);

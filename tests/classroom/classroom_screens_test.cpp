@@ -916,15 +916,8 @@ TEST_F(ClassroomScreensTest, ClassMenuEntriesAndTheirChecks) {
 // made to read its list again, and nobody there is told the learners were not added.
 TEST_F(ClassroomScreensTest, LearnersAddedAndAnsweredAfterASignOutOrASchoolSwitchLeaveThePageShownThere) {
     followSessionAndSchool();
-    struct Leave {
-        const char *name;
-        std::function<void()> go;
-    } leaves[] = {
-        {"school switch", [] { chooseSchool(QStringLiteral("78")); }},
-        {"sign-out", [] { Di::find<UserController>().clearLoginData(); }},
-    };
     backend.delay("addLearnerToClass", 300);
-    for (const Leave &leave : leaves) {
+    for (const Leave &leave : leavings()) {
         SCOPED_TRACE(leave.name);
         KvStore::instance().setString("TOKEN", kToken);
         Di::find<UserController>().isLoggedIn.set(true);

@@ -5,7 +5,9 @@
 #include <QElapsedTimer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "backend_test.h"
 #include "controllers/channels/channel_controller.h"
@@ -115,6 +117,16 @@ protected:
         ChannelsModel next = channels.selectedChannel.get();
         next.ChannelID = id;
         channels.selectedChannel.set(next);
+    }
+    // The two ways a user leaves the school an answer was asked for: another school chosen, or a
+    // sign-out (with followSessionAndSchool, as in the app).
+    struct Leave {
+        const char *name;
+        std::function<void()> go;
+    };
+    static std::vector<Leave> leavings() {
+        return {{"school switch", [] { chooseSchool(QStringLiteral("78")); }},
+                {"sign-out", [] { Di::find<UserController>().clearLoginData(); }}};
     }
     // As in the app: a sign-out ends the session, and the school is the one chosen.
     static void followSessionAndSchool() {

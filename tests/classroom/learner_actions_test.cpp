@@ -573,20 +573,13 @@ TEST_F(LearnerActionsTest, ARenameAnsweredAfterAnotherClassWasOpenedLeavesThatCl
 // then (another school's, or the next user's) keeps its name, and its page its selection.
 TEST_F(LearnerActionsTest, ARenameAnsweredAfterASignOutOrASchoolSwitchLeavesTheClassShownThere) {
     followSessionAndSchool();
-    struct Leave {
-        const char *name;
-        std::function<void()> go;
-    } leaves[] = {
-        {"school switch", [] { chooseSchool(QStringLiteral("78")); }},
-        {"sign-out", [] { Di::find<UserController>().clearLoginData(); }},
-    };
     const ClassesModel sent = classes->selectedClass.get();
     ClassesModel shown = sent; // the class 401 of whoever is there when the answer comes
     shown.vakPrefix = QStringLiteral("Grade 9 Life Orientation");
     backend.reply("updateClasses", ok());
     backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "401"}, {"VakPrefix", "7A Maths"}}})));
     backend.delay("updateClasses", 300);
-    for (const Leave &leave : leaves) {
+    for (const Leave &leave : leavings()) {
         SCOPED_TRACE(leave.name);
         KvStore::instance().setString("TOKEN", kToken);
         Di::find<UserController>().isLoggedIn.set(true);
