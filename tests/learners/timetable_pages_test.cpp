@@ -1098,6 +1098,78 @@ TEST_F(TimetablePagesTest, ASlotWriteAnsweredAfterTheEditorClosedIsStillTold) {
     }
 }
 
+// A slot write answered after another school was chosen, with the editor still shown, is the
+// first school's: nothing of it is told or asked there (a clash's "Add Anyway" would go out at the
+// other school).
+TEST_F(TimetablePagesTest, ASlotWriteAnsweredAtAnotherSchoolIsNotToldThere) {
+    const Json clash{{"success", false}, {"type", "conflict"}, {"conflicts", Json::array({Json{{"message", "Room taken by 9A"}}})}};
+    struct Case {
+        const char *name;
+        bool setPage;
+        bool adding;
+        Json reply;
+        QString oldTell; // what was said at the other school; empty: the clash dialog was asked
+    };
+    const QList<Case> cases = {
+        {"Set My Timetable, added", true, true, Json{{"success", true}, {"desc", "Done"}}, "Success: Added successfully"},
+        {"Set My Timetable, add clashed", true, true, clash, ""},
+        {"Set My Timetable, removal refused", true, false, refusal("Slot gone"), "Error: Slot gone"},
+        {"class's editor, add refused", false, true, refusal("Room taken"), "Error: Room taken"},
+        {"class's editor, removal refused", false, false, refusal("Slot gone"), "Error: Slot gone"},
+    };
+    for (const Case &c : cases) {
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        TeachersModel teacher;
+        teacher.id = QStringLiteral("2001");
+        classes->selectedTeacher.set(teacher);
+        classes->selectedClass.set(ClassesModel::fromJson(classOf("411", "Maths 10A")));
+        backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
+        backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array({entry(1, 1, "411", "Maths 10A", "77")})}});
+        const char *action = c.adding ? "addTimeTableClassAllocated" : "deleteTimeTableClassAllocated";
+        const Json reply = c.reply;
+        backend.replyWith(QString::fromLatin1(action), [reply](const StandInRequest &) {
+            StandInReply r = StandInReply::json(reply);
+            r.delayMs = 300;
+            return r;
+        });
+        std::unique_ptr<QWidget> page;
+        TimetableGrid *grid = nullptr;
+        std::function<QMenu *()> menu;
+        if (c.setPage) {
+            auto p = open<TeacherTimetableSetPage>();
+            p->selectClass("411");
+            grid = p->grid();
+            menu = [raw = p.get()] { return raw->roomMenu(); };
+            page = std::move(p);
+        } else {
+            auto p = open<TimeTableManualPage>();
+            grid = p->grid();
+            menu = [raw = p.get()] { return raw->roomMenu(); };
+            page = std::move(p);
+        }
+        const int toasts = int(toastTexts().size());
+        if (c.adding) {
+            grid->tapCell(2, 2);
+            ASSERT_TRUE(testutil::waitUntil([&] { return menu() != nullptr; })) << c.name;
+            menu()->actions()[0]->trigger();
+        } else {
+            grid->tapCell(1, 1);
+            ASSERT_TRUE(pressDialogButton("timetableDialogConfirm")) << c.name;
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(QString::fromLatin1(action)) == 1; })) << c.name;
+        signIn(QString::fromLatin1(kToken), QStringLiteral("502")); // while the write is out
+        const bool said = testutil::waitUntil(
+            [&] { return c.oldTell.isEmpty() ? !KitModal::openContents().isEmpty() : toastTexts().mid(toasts).contains(c.oldTell); }, 1200);
+        EXPECT_FALSE(said) << c.name << " " << toastTexts().mid(toasts).join(" | ").toStdString();
+        EXPECT_EQ(backend.count(QString::fromLatin1(action)), 1) << c.name;
+        if (!KitModal::openContents().isEmpty()) // the old code's clash dialog
+            pressDialogButton("timetableDialogCancel");
+        testutil::waitUntil([] { return KitModal::openContents().isEmpty(); });
+        page.reset();
+        backend.clearRequests();
+    }
+}
+
 TEST_F(TimetablePagesTest, TheManualEditorRemovesTheClassTheSlotShows) {
     // Two entries in one slot: the later one is drawn, and is the one a tap removes.
     backend.reply("getLearnersTimeTable",

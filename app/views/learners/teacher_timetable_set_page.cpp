@@ -619,17 +619,19 @@ QCoro::Task<> TeacherTimetableSetPage::addEntry(int day, int period, ClassLokaal
     const QString slotName = (klass.vakPrefix.isEmpty() ? QStringLiteral("The class") : klass.vakPrefix) + QStringLiteral(" on ") +
                              dayText + QStringLiteral(", Period ") + QString::number(period);
     bool force = false;
+    // The school the slot was placed at: an "Add Anyway" goes there or nowhere.
+    const SentFor sender = SentFor::now();
+    const QString sid = SchoolDirectory::selectedSid();
     while (true) {
         TimeTableGrid::Slot slot;
         slot.klasId = klass.id;
         slot.dae = day;
         slot.periode = period;
         slot.klasLokaalId = room.id.isNull() ? QStringLiteral("0") : room.id;
-        slot.channelId = SchoolDirectory::selectedSid();
+        slot.channelId = sid;
         slot.vakPrefix = teacher_timetable_set_page_detail::orEmpty(klass.vakPrefix);
         slot.teacherFullName = teacherName();
         Json params = TimeTableGrid::slotParams(slot, force);
-        const SentFor sender = SentFor::now();
         const std::optional<Json> reply = co_await ClassService::addTimeTableClassAllocatedRaw(std::move(params));
         const bool mayBeStored = reply && TypeUtil::field(*reply, "outcomeUnknown") == Json(true);
         if (!alive) {
@@ -638,6 +640,10 @@ QCoro::Task<> TeacherTimetableSetPage::addEntry(int day, int period, ClassLokaal
                 teacher_timetable_set_page_detail::tellAddAfterClose(reply, mayBeStored, slotName);
             co_return;
         }
+        // Another school chosen (or another user signed in) with the page still shown: the outcome
+        // is the first school's, not to be told, asked about or read back here.
+        if (!sender.stillHere())
+            co_return;
         if (!reply || mayBeStored) {
             KToasties::error(mayBeStored ? TimetableDialog::noReplyText(true) : QStringLiteral("Failed to add entry"));
             // No reply may still mean the school stored it: the grid is read again, so the slot
@@ -651,7 +657,7 @@ QCoro::Task<> TeacherTimetableSetPage::addEntry(int day, int period, ClassLokaal
         if (success == Json(false) && TypeUtil::field(*reply, "type") == Json("conflict")) {
             const QStringList messages = teacher_timetable_set_page_detail::conflictMessages(*reply);
             const QVariant answer = co_await TimetableDialog::conflicts(messages);
-            if (!alive)
+            if (!alive || !sender.stillHere())
                 co_return;
             if (!answer.isValid() || !answer.toBool()) {
                 // The clash may be with a class placed in the slot elsewhere since the grid was
@@ -704,6 +710,8 @@ QCoro::Task<> TeacherTimetableSetPage::removeEntry(TimeTableModel entry, int day
             KToasties::successful(outcome.message.isEmpty() ? QStringLiteral("Saved locally. Will sync when online.") : outcome.message);
         co_return;
     }
+    if (!sender.stillHere())
+        co_return; // the first school's removal: not told, nor its grid changed, at another
     if (outcome.ok && outcome.queued) {
         // Kept offline, the grid could not be read again: the slot is shown as the teacher left it,
         // and the teacher is told the school does not have the removal yet.

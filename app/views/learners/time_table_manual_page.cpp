@@ -380,6 +380,8 @@ QCoro::Task<> TimeTableManualPage::addTimeTableEntry(int day, int period, ClassL
             time_table_manual_page_detail::tellSlotWrite(outcome, true);
         co_return;
     }
+    if (!sender.stillHere())
+        co_return; // another school chosen, or another user signed in: the outcome is not theirs
     if (!time_table_manual_page_detail::slotWriteTaken(this, outcome, true))
         co_return;
     m_selectedSlot = qMakePair(day, period);
@@ -454,6 +456,8 @@ QCoro::Task<> TimeTableManualPage::removeTimeTableEntry(int day, int period) {
             time_table_manual_page_detail::tellSlotWrite(outcome, false);
         co_return;
     }
+    if (!sender.stillHere())
+        co_return; // another school chosen, or another user signed in: the outcome is not theirs
     if (!time_table_manual_page_detail::slotWriteTaken(this, outcome, false))
         co_return;
     m_selectedSlot = qMakePair(day, period);
