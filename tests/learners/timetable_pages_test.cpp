@@ -1170,6 +1170,37 @@ TEST_F(TimetablePagesTest, ASlotWriteAnsweredAtAnotherSchoolIsNotToldThere) {
     }
 }
 
+// A removal confirmed after another school was chosen is of the first school's entry: it is not
+// sent at the other school.
+TEST_F(TimetablePagesTest, ARemovalConfirmedAtAnotherSchoolIsNotSent) {
+    for (const bool setPage : {true, false}) {
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        TeachersModel teacher;
+        teacher.id = QStringLiteral("2001");
+        classes->selectedTeacher.set(teacher);
+        classes->selectedClass.set(ClassesModel::fromJson(classOf("411", "Maths 10A")));
+        backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
+        backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array({entry(1, 1, "411", "Maths 10A", "77")})}});
+        backend.reply("deleteTimeTableClassAllocated", ok(true));
+        std::unique_ptr<QWidget> page;
+        if (setPage) {
+            auto p = open<TeacherTimetableSetPage>();
+            p->grid()->tapCell(1, 1);
+            page = std::move(p);
+        } else {
+            auto p = open<TimeTableManualPage>();
+            p->grid()->tapCell(1, 1);
+            page = std::move(p);
+        }
+        ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); })) << setPage;
+        signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+        ASSERT_TRUE(pressDialogButton("timetableDialogConfirm")) << setPage;
+        EXPECT_FALSE(testutil::waitUntil([&] { return backend.count("deleteTimeTableClassAllocated") > 0; }, 800)) << setPage;
+        page.reset();
+        backend.clearRequests();
+    }
+}
+
 TEST_F(TimetablePagesTest, TheManualEditorRemovesTheClassTheSlotShows) {
     // Two entries in one slot: the later one is drawn, and is the one a tap removes.
     backend.reply("getLearnersTimeTable",

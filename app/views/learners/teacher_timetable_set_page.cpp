@@ -574,8 +574,10 @@ QCoro::Task<> TeacherTimetableSetPage::askRemove(TimeTableModel entry, int day, 
     const QString text = QStringLiteral("Remove ") + (entry.vakPrefix.isNull() ? QStringLiteral("this class") : entry.vakPrefix) +
                          QStringLiteral(" from ") + dayText + QStringLiteral(", Period ") + QString::number(period) +
                          QLatin1Char('?');
+    const SentFor asked = SentFor::now();
     const QVariant answer = co_await TimetableDialog::confirmRemove(text);
-    if (!alive || !answer.isValid() || !answer.toBool())
+    // Confirmed after another school was chosen: the entry is the first school's, not sent at this one.
+    if (!alive || !answer.isValid() || !answer.toBool() || !asked.stillHere())
         co_return;
     co_await removeEntry(entry, day, period);
 }

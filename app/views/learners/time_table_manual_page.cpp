@@ -409,8 +409,10 @@ QCoro::Task<> TimeTableManualPage::askRemove(int day, int period) {
         dayText = (m_weekdayFormat ? QStringLiteral("D") : QStringLiteral("Day ")) + QString::number(day);
     const QString text = QStringLiteral("Remove ") + (vak.isEmpty() ? QStringLiteral("this class") : vak) + QStringLiteral(" from ") +
                          dayText + QStringLiteral(", Period ") + QString::number(period) + QLatin1Char('?');
+    const SentFor sender = SentFor::now();
     const QVariant answer = co_await TimetableDialog::confirmRemove(text);
-    if (!alive || !answer.isValid() || !answer.toBool())
+    // Confirmed after another school was chosen: the entry is the first school's, not sent at this one.
+    if (!alive || !answer.isValid() || !answer.toBool() || !sender.stillHere())
         co_return;
     // The grid may have been reloaded while the dialog was open: the slot is removed only when it
     // still shows the entry the user confirmed.
