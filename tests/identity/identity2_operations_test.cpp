@@ -113,6 +113,34 @@ TEST_F(Identity2Test, AnotherRolesRequestsAnsweredLateDoNotReplaceTheChosenRoles
     EXPECT_EQ(users->roleRequests.get().first().uPermissionID, "71");
 }
 
+TEST_F(Identity2Test, RequestsAnsweredAfterAnotherSchoolWasChosenAreNotShownThere) {
+    // The review page asks for the first school's requests; another school is chosen before the
+    // reply comes. Neither its list nor its failure belongs on the other school's page.
+    struct Case {
+        const char *name;
+        Json reply;
+    };
+    const Case cases[] = {
+        {"listed", Json{{"success", true}, {"data", Json::array({request("71", "2", "0")})}}},
+        {"refused", Json{{"success", false}, {"desc", "No access"}}},
+    };
+    for (const Case &c : cases) {
+        channels->selectedChannel.set(ChannelsModel::fromJson(channel("501", "1")));
+        users->roleRequests.set({});
+        users->roleRequestsFailed.set(false);
+        backend.clearRequests();
+        StandInReply late = StandInReply::json(c.reply);
+        late.delayMs = 300;
+        backend.replySequence("requestRoleExisting", {late});
+        auto asked = users->requestRoleExisting(10, 0, "", "2");
+        ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("requestRoleExisting") == 1; })) << c.name;
+        channels->selectedChannel.set(ChannelsModel::fromJson(channel("502", "1")));
+        await(std::move(asked));
+        EXPECT_TRUE(users->roleRequests.get().isEmpty()) << c.name;
+        EXPECT_FALSE(users->roleRequestsFailed.get()) << c.name;
+    }
+}
+
 TEST_F(Identity2Test, ApproveAndDeleteReloadOnlyWhenTheBackendTookThem) {
     struct Case {
         const char *name;

@@ -940,10 +940,13 @@ QCoro::Task<QList<RolesModel>> UserController::requestRoleExisting(int pageSize,
         const QString query = roleRequestsQuery(role, uID, search);
         m_roleRequestsAskedFor = query;
         const auto reply = co_await UserService::requestRoleExisting(std::move(params));
+        // Still the newest ask, and for the school chosen now: another school's reply (list or
+        // failure) is not shown on this school's pages.
+        const bool stillAsked = alive && asked == m_roleRequestsAsked && roleRequestsQuery(role, uID, search) == query;
         if (!reply) {
             // Failed or refused: the pages say it could not be loaded. The held list stays when it
             // answers the same query; another role's (or user's, or school's) would read as this one's.
-            if (alive && asked == m_roleRequestsAsked) {
+            if (stillAsked) {
                 if (m_roleRequestsFor && *m_roleRequestsFor != query) {
                     m_roleRequestsFor.reset();
                     roleRequests.set({});
@@ -954,8 +957,8 @@ QCoro::Task<QList<RolesModel>> UserController::requestRoleExisting(int pageSize,
             co_return QList<RolesModel>{};
         }
         QList<RolesModel> list = *reply;
-        if (!alive || asked != m_roleRequestsAsked)
-            co_return list; // a newer role or page was asked for meanwhile: its reply decides
+        if (!stillAsked)
+            co_return list; // a newer role, page or school was chosen meanwhile: its reply decides
         // From the first page on, the pages after it are read too while each comes back full: the
         // lists show every request, not the first page's alone. A page that adds none ends it (a
         // backend that ignores the page index).
