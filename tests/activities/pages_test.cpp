@@ -3218,6 +3218,52 @@ TEST_F(ActivityPages, AnUpdateWithoutAReplyIsNotCalledNotSaved) {
     EXPECT_EQ(form.findChild<KTextField *>("eventNameField")->findChild<QLineEdit *>()->text(), "Gala");
 }
 
+// An event (or its changes) answered after a move to another school, the form still shown, is not
+// told there: 'Failed to save event' or 'Event created successfully!' read as the new school's event.
+TEST_F(ActivityPages, AnEventAnsweredAfterASchoolSwitchIsNotToldThere) {
+    struct Form {
+        const char *name, *action;
+        std::function<QCoro::Task<bool>()> save;
+    };
+    std::unique_ptr<ImprovedNewEvent> page;
+    std::unique_ptr<NewEvent> form;
+    const Form forms[] = {
+        {"new event", "addActivities",
+         [&page] {
+             page = std::make_unique<ImprovedNewEvent>();
+             QTest::keyClicks(page->findChild<KTextField *>("eventName")->findChild<QLineEdit *>(), "Gala");
+             QTest::keyClicks(page->findChild<KTextField *>("eventLocation")->findChild<QLineEdit *>(), "GYM");
+             return page->saveEvent();
+         }},
+        {"event's changes", "updateActivities",
+         [&form] {
+             form = std::make_unique<NewEvent>(galaEdit());
+             return form->save();
+         }},
+    };
+    const struct Reply {
+        Json body;
+        const char *said;
+    } replies[] = {{ok(Json::array()), "successfully!"}, {Json{{"success", false}, {"desc", ""}}, "Failed to save event: the event was not saved"}};
+    for (const Form &f : forms)
+        for (const Reply &r : replies)
+            for (const bool switched : {false, true}) {
+                SCOPED_TRACE(std::string(f.name) + " / " + r.said + (switched ? " / another school" : " / same school"));
+                signIn();
+                backend.reply(f.action, r.body);
+                backend.delay(f.action, 300);
+                const int sent = backend.count(f.action);
+                QCoro::Task<bool> saving = f.save();
+                ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(f.action) == sent + 1; }));
+                toaster.shown.clear();
+                if (switched)
+                    signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+                await(std::move(saving));
+                EXPECT_EQ(toastTexts().join('|').contains(r.said), !switched) << toastTexts().join('|').toStdString();
+            }
+    Navigator::instance().resetForTests();
+}
+
 // A learner's code entered on the scanner page after the school was switched (the event chosen is
 // the last school's) records nothing and says so; it was recorded for the last school's event
 // under the school chosen since.

@@ -271,20 +271,19 @@ QCoro::Task<bool> ImprovedNewEvent::saveEvent() {
     const ActivitiesService::EventWrite w = co_await events->addActivityWrite(name, from, to, none, place, none, none, description);
     const bool ok = w.taken;
     const std::pair<QString, bool> outcome = improved_new_event_detail::outcomeOf(w);
-    if (!alive) {
-        // Left (Back, Cancel) while the event was out: it went all the same, so what became of it
-        // is still said; unsaid, a refused event passed for created and one taken was made again.
-        // Not once the session that sent it has ended or the school changed.
-        if (sentFor.stillHere())
-            improved_new_event_detail::tell(outcome);
+    // Left (Back, Cancel) while the event was out: it went all the same, so what became of it is
+    // still said; unsaid, a refused event passed for created and one taken was made again. The page
+    // shown or not, only to the user and school it was sent for: at the school chosen since it
+    // would read as one of that school's events.
+    if (sentFor.stillHere())
+        improved_new_event_detail::tell(outcome);
+    if (!alive)
         co_return ok;
-    }
     m_saving = false;
     m_save->setBusy(false);
     m_save->setDisabledState(false);
     m_save->setText(QStringLiteral("Create Event"));
     m_keyboard.restore();
-    improved_new_event_detail::tell(outcome);
     if (w.outcomeUnknown) {
         // The event may be stored already: no kept form to create it a second time.
         Navigator::instance().closeWhenOnTop(this);

@@ -245,16 +245,15 @@ QCoro::Task<bool> NewEvent::save() {
         w = co_await Di::find<ActivitiesController>().addActivityWrite(name, from, to, responsible, place, teachers, roles);
     }
     const bool ok = w.taken;
-    if (!alive) {
-        // Left (Back) while the event was out: it went all the same, so what became of it is still
-        // said; unsaid, refused changes passed for saved. Not once the session that sent it has ended or the school changed.
-        if (sentFor.stillHere())
-            tell(w, update);
+    // Left (Back) while the event was out: it went all the same, so what became of it is still
+    // said; unsaid, refused changes passed for saved. The form shown or not, only to the user and
+    // school it was sent for: at the school chosen since it would read as one of that school's events.
+    if (sentFor.stillHere())
+        tell(w, update);
+    if (!alive)
         co_return ok;
-    }
     m_saving = false;
     m_button->setBusy(false);
-    tell(w, update);
     // One without a reply may be stored (the events list is read again). Changes stay typed, as
     // saving them again only stores the same changes; a new event's form is emptied rather than
     // kept for a second Add that would make it twice. A refused one keeps everything typed.
