@@ -1162,3 +1162,43 @@ TEST_F(PaymentDashboardTest, HistoryAndPlansAnsweredForTheLastUserAreNotShownToT
     EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getPaymentPlans") == 2 && !tab.isLoading(); }));
     EXPECT_TRUE(tab.plans().isEmpty());
 }
+
+// Another school chosen, or another parent signed in, while an invoice's PDF address or its
+// e-mail was out, with the page still shown: the PDF was opened and the e-mail told as sent
+// there. Neither is opened nor told at the school or session it was not asked for.
+TEST_F(PaymentDashboardTest, APdfOrEmailAnsweredAfterTheSchoolOrSessionChangedIsNeitherOpenedNorTold) {
+    ParentPaymentDashboard *page = open();
+    const PaymentInvoiceModel inv = PaymentInvoiceModel::fromJson(pd::invoice(1, "PENDING", "1", "2026-06-01"));
+    const QString sessions[] = {QString::fromLatin1(kToken), QStringLiteral("next-parents-session")};
+    const QString schools[] = {QStringLiteral("88"), QStringLiteral("77")};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        signIn(); // back at the first school, first session
+        launcher->opened.clear();
+        toaster.shown.clear();
+        StandInReply pdf = StandInReply::json(pd::parse(R"({"success":true,"data":{"pdf_url":"https://files.example.test/inv-1.pdf"}})"));
+        pdf.delayMs = 300;
+        backend.replySequence("fees_getInvoicePdfUrl", {pdf});
+        auto download = page->handleDownloadPdf(inv);
+        waitForRequests("fees_getInvoicePdfUrl", i + 1);
+        signIn(sessions[i], schools[i]);
+        await(std::move(download));
+        EXPECT_TRUE(launcher->opened.isEmpty());
+        EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
+
+        signIn();
+        StandInReply mail = StandInReply::json(pd::parse(R"({"success":true,"data":{"message":"Queued"}})"));
+        mail.delayMs = 300;
+        backend.replySequence("fees_emailInvoicePdf", {mail});
+        auto task = page->handleEmailInvoice(inv);
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<InvoiceEmailDialog>() != nullptr; }));
+        KitModal::top<InvoiceEmailDialog>()->field()->setText("pat@ex.test");
+        KitModal::top<InvoiceEmailDialog>()->sendButton()->handleTap();
+        waitForRequests("fees_emailInvoicePdf", i + 1);
+        signIn(sessions[i], schools[i]);
+        await(std::move(task));
+        QTest::qWait(50);
+        EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
+        EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); })); // nothing left open over the next school
+    }
+}

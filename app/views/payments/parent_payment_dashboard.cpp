@@ -648,6 +648,7 @@ QCoro::Task<> ParentPaymentDashboard::handleDownloadPdf(PaymentInvoiceModel invo
     QPointer alive(this);
     QPointer<QWidget> progress = PaymentUi::showProgress();
     QString failure;
+    const SentFor sentFor = SentFor::now();
     try {
         if (!invoice.invoiceId)
             throw FeesException(QStringLiteral("Invoice ID is missing"));
@@ -655,7 +656,7 @@ QCoro::Task<> ParentPaymentDashboard::handleDownloadPdf(PaymentInvoiceModel invo
         PaymentUi::closeProgress(progress);
         // Gone meanwhile (closed, signed out, another school): the invoice is not opened over what
         // came after it.
-        if (!alive)
+        if (!alive || !sentFor.stillHere())
             co_return;
         // Only a web address opens (https; http only while the backend itself is http).
         const bool opened = co_await PaymentLinks::open(url);
@@ -665,7 +666,7 @@ QCoro::Task<> ParentPaymentDashboard::handleDownloadPdf(PaymentInvoiceModel invo
         failure = QString::fromUtf8(e.what());
     }
     PaymentUi::closeProgress(progress);
-    if (!alive)
+    if (!alive || !sentFor.stillHere())
         co_return;
     if (failure.isNull())
         PaymentUi::notice(PaymentTexts::text(PayText::Success), PaymentTexts::text(PayText::PdfStarted), true, 2000);
@@ -683,13 +684,19 @@ QCoro::Task<> ParentPaymentDashboard::handleEmailInvoice(PaymentInvoiceModel inv
         co_return;
     }
     // The dialog stays open with the address until the invoice is sent.
-    const auto send = [alive, invoice](QString address) { return emailInvoice(alive, invoice, std::move(address)); };
+    const SentFor openedFor = SentFor::now();
+    const auto send = [alive, invoice, openedFor](QString address) { return emailInvoice(alive, invoice, std::move(address), openedFor); };
     co_await InvoiceEmailDialog::ask(send);
 }
 
-QCoro::Task<bool> ParentPaymentDashboard::emailInvoice(QPointer<ParentPaymentDashboard> page, PaymentInvoiceModel invoice, QString address) {
+QCoro::Task<bool> ParentPaymentDashboard::emailInvoice(QPointer<ParentPaymentDashboard> page, PaymentInvoiceModel invoice, QString address,
+                                                       SentFor openedFor) {
     if (!page)
         co_return false;
+    // Signed out or another school chosen since the dialog opened: the last school's invoice is
+    // not sent through the next, and the dialog goes.
+    if (!openedFor.stillHere())
+        co_return true;
     QPointer<QWidget> progress = PaymentUi::showProgress();
     QString failure;
     QString message;
@@ -707,6 +714,9 @@ QCoro::Task<bool> ParentPaymentDashboard::emailInvoice(QPointer<ParentPaymentDas
         unknown = FeesException::outcomeUnknownOf(e);
     }
     PaymentUi::closeProgress(progress);
+    // What became of it is told only to the same session at the same school; the dialog goes.
+    if (!openedFor.stillHere())
+        co_return true;
     if (page) {
         if (failure.isNull())
             PaymentUi::notice(PaymentTexts::text(PayText::Success), message, true, 3000);

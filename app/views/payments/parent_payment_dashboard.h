@@ -15,6 +15,7 @@
 #include "models/fees/fee_payment.h"
 #include "models/payments/payment_invoice_model.h"
 #include "services/payments/payment_service.h"
+#include "utils/gateway/sent_for.h"
 #include "widgets/utils/keyboard_keeper.h"
 #include "widgets/utils/write_in_flight.h"
 
@@ -62,8 +63,10 @@ public:
 
 private:
     static PaymentController *controller();
-    // "Email Invoice"'s write, run while its dialog stays open: true once the invoice was sent.
-    static QCoro::Task<bool> emailInvoice(QPointer<ParentPaymentDashboard> page, PaymentInvoiceModel invoice, QString address);
+    // "Email Invoice"'s write, run while its dialog stays open: true once the invoice was sent, or
+    // once the session or school it was opened for has gone (the dialog then closes untold).
+    static QCoro::Task<bool> emailInvoice(QPointer<ParentPaymentDashboard> page, PaymentInvoiceModel invoice, QString address,
+                                          SentFor openedFor);
     QWidget *invoicesTab();
     QWidget *historyTab();
     QWidget *filterSection();
