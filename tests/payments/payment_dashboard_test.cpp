@@ -1202,3 +1202,17 @@ TEST_F(PaymentDashboardTest, APdfOrEmailAnsweredAfterTheSchoolOrSessionChangedIs
         EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); })); // nothing left open over the next school
     }
 }
+
+// An Email Invoice dialog left open while another school was chosen: its Send mailed the last
+// school's invoice through the next. It now sends nothing and the dialog goes.
+TEST_F(PaymentDashboardTest, AnEmailDialogOpenedAtTheLastSchoolSendsNothingAtTheNext) {
+    ParentPaymentDashboard *page = open();
+    auto task = page->handleEmailInvoice(PaymentInvoiceModel::fromJson(pd::invoice(1, "PENDING", "1", "2026-06-01")));
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<InvoiceEmailDialog>() != nullptr; }));
+    signIn(QString::fromLatin1(kToken), QStringLiteral("88"));
+    KitModal::top<InvoiceEmailDialog>()->field()->setText("pat@ex.test");
+    KitModal::top<InvoiceEmailDialog>()->sendButton()->handleTap();
+    await(std::move(task));
+    EXPECT_EQ(backend.count("fees_emailInvoicePdf"), 0);
+    EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+}
