@@ -80,6 +80,24 @@ protected:
         EXPECT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
         return page;
     }
+    // Signed in at school 501, the teacher 2001 with the class 411 ("Maths 10A") chosen on the
+    // class screens, its timetable holding Maths 10A on day 1, period 1.
+    void atSchoolWithMaths10A() {
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        TeachersModel teacher;
+        teacher.id = QStringLiteral("2001");
+        classes->selectedTeacher.set(teacher);
+        classes->selectedClass.set(ClassesModel::fromJson(classOf("411", "Maths 10A")));
+        backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
+        backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array({entry(1, 1, "411", "Maths 10A", "77")})}});
+    }
+    void answerIn300Ms(const char *action, const Json &reply) {
+        backend.replyWith(QString::fromLatin1(action), [reply](const StandInRequest &) {
+            StandInReply r = StandInReply::json(reply);
+            r.delayMs = 300;
+            return r;
+        });
+    }
     // The teacher 2001 with the class 411 ("Maths 10A") chosen on the class screens. A write of
     // `action` is done by the school at once (`done` set) and answered too late; the timetable
     // reads `before` until then and `after` from then on.
@@ -1041,20 +1059,9 @@ TEST_F(TimetablePagesTest, ASlotWriteAnsweredAfterTheEditorClosedIsStillTold) {
         {"class's editor, add refused at another school", false, true, refusal("Room taken"), "", true},
     };
     for (const Case &c : cases) {
-        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
-        TeachersModel teacher;
-        teacher.id = QStringLiteral("2001");
-        classes->selectedTeacher.set(teacher);
-        classes->selectedClass.set(ClassesModel::fromJson(classOf("411", "Maths 10A")));
-        backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
-        backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array({entry(1, 1, "411", "Maths 10A", "77")})}});
+        atSchoolWithMaths10A();
         const char *action = c.adding ? "addTimeTableClassAllocated" : "deleteTimeTableClassAllocated";
-        const Json reply = c.reply;
-        backend.replyWith(QString::fromLatin1(action), [reply](const StandInRequest &) {
-            StandInReply r = StandInReply::json(reply);
-            r.delayMs = 300;
-            return r;
-        });
+        answerIn300Ms(action, c.reply);
         QPointer<QWidget> page;
         TimetableGrid *grid = nullptr;
         std::function<QMenu *()> menu;
@@ -1118,20 +1125,9 @@ TEST_F(TimetablePagesTest, ASlotWriteAnsweredAtAnotherSchoolIsNotToldThere) {
         {"class's editor, removal refused", false, false, refusal("Slot gone"), "Error: Slot gone"},
     };
     for (const Case &c : cases) {
-        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
-        TeachersModel teacher;
-        teacher.id = QStringLiteral("2001");
-        classes->selectedTeacher.set(teacher);
-        classes->selectedClass.set(ClassesModel::fromJson(classOf("411", "Maths 10A")));
-        backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
-        backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array({entry(1, 1, "411", "Maths 10A", "77")})}});
+        atSchoolWithMaths10A();
         const char *action = c.adding ? "addTimeTableClassAllocated" : "deleteTimeTableClassAllocated";
-        const Json reply = c.reply;
-        backend.replyWith(QString::fromLatin1(action), [reply](const StandInRequest &) {
-            StandInReply r = StandInReply::json(reply);
-            r.delayMs = 300;
-            return r;
-        });
+        answerIn300Ms(action, c.reply);
         std::unique_ptr<QWidget> page;
         TimetableGrid *grid = nullptr;
         std::function<QMenu *()> menu;
@@ -1174,13 +1170,7 @@ TEST_F(TimetablePagesTest, ASlotWriteAnsweredAtAnotherSchoolIsNotToldThere) {
 // sent at the other school.
 TEST_F(TimetablePagesTest, ARemovalConfirmedAtAnotherSchoolIsNotSent) {
     for (const bool setPage : {true, false}) {
-        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
-        TeachersModel teacher;
-        teacher.id = QStringLiteral("2001");
-        classes->selectedTeacher.set(teacher);
-        classes->selectedClass.set(ClassesModel::fromJson(classOf("411", "Maths 10A")));
-        backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
-        backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array({entry(1, 1, "411", "Maths 10A", "77")})}});
+        atSchoolWithMaths10A();
         backend.reply("deleteTimeTableClassAllocated", ok(true));
         std::unique_ptr<QWidget> page;
         if (setPage) {
