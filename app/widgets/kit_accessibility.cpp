@@ -1,5 +1,4 @@
 #include "widgets/kit_accessibility.h"
-#include "widgets/kit_modal.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -375,7 +374,6 @@ void ensureInstalled() {
     auto *rules = new kit_accessibility_detail::PolishRules();
     rules->setParent(qApp);
     qApp->installEventFilter(rules);
-    KitModal::watchPresses(); // the kit's dialogs tell a double-click's second press from a click outside
 }
 
 void setPressable(QWidget *w, std::function<void()> press, QAccessible::Role role) {

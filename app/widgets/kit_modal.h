@@ -47,11 +47,6 @@ QCoro::Task<> runConfirmedWrite(std::shared_ptr<ConfirmedWrite> state, QPointer<
 // answer (null when it failed): a success is not lost because the dialog went away first.
 QCoro::Task<QVariant> answerAfterWrite(std::shared_ptr<ConfirmedWrite> state, QVariant shown);
 
-// Starts noting the application's mouse presses, so that the second press of a double-click
-// whose first press opened a dialog or sheet does not dismiss it at once (the click landing on
-// its barrier). Started with the kit (KitAccessibility::ensureInstalled).
-void watchPresses();
-
 // The contents open now, oldest first (tests find and drive them here).
 QList<QWidget *> openContents();
 // The newest open content of type T, or null.

@@ -11,12 +11,42 @@
 #include <QTextEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QStyleHints>
 #include <QVariantAnimation>
+
+namespace page_stack_detail {
+// The last mouse press anywhere in the application: a frame opened by a press's click knows it.
+OverlayFrame::Press &lastPress() {
+    static OverlayFrame::Press p;
+    return p;
+}
+class PressWatch : public QObject {
+public:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const auto *m = static_cast<QMouseEvent *>(event);
+            lastPress() = {true, m->timestamp(), m->globalPosition()};
+        }
+        return false;
+    }
+};
+void watchPresses() {
+    static QPointer<QObject> watch;
+    if (watch || !qApp)
+        return;
+    watch = new PressWatch;
+    watch->setParent(qApp);
+    qApp->installEventFilter(watch);
+}
+} // namespace page_stack_detail
 
 OverlayFrame::OverlayFrame(Kind kind, QWidget *content, QColor barrier, bool dismissible, bool fullHeight, QWidget *parent)
     : QWidget(parent), m_kind(kind), m_content(content), m_barrier(barrier), m_dismissible(dismissible),
       m_fullHeight(fullHeight) {
     setObjectName(kind == Kind::Dialog ? QStringLiteral("navDialog") : QStringLiteral("navSheet"));
+    page_stack_detail::watchPresses();
+    m_opening = page_stack_detail::lastPress();
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
     // The window's own focus: the application has none while the window is not the active one.
@@ -38,6 +68,8 @@ bool OverlayFrame::event(QEvent *e) {
     // nothing, so this settles.
     if (e->type() == QEvent::LayoutRequest)
         place();
+    if (e->type() == QEvent::MouseButtonRelease)
+        m_opening.seen = false; // the end of the opening double-click's second click, or of a click of its own
     return QWidget::event(e);
 }
 
@@ -51,6 +83,18 @@ void OverlayFrame::mousePressEvent(QMouseEvent *e) {
     if (m_content && m_content->geometry().contains(e->position().toPoint()))
         return;
     e->accept();
+    // A double-click's first press opened the frame; its second lands on the barrier and is not a
+    // click outside (a double-click on a drop-down or a date field would show its list for an
+    // instant). Also its double-click event, which comes here through mouseDoubleClickEvent.
+    if (m_opening.seen) {
+        const QStyleHints *hints = QGuiApplication::styleHints();
+        const bool second = e->timestamp() >= m_opening.timestamp &&
+                            e->timestamp() - m_opening.timestamp <= quint64(hints->mouseDoubleClickInterval()) &&
+                            (e->globalPosition() - m_opening.global).manhattanLength() <= hints->startDragDistance();
+        if (second)
+            return;
+        m_opening.seen = false;
+    }
     if (m_dismissible && !m_heldOpen)
         Q_EMIT dismissRequested();
 }

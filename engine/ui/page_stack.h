@@ -2,6 +2,7 @@
 // The widget the navigator's entries live in: pages fill it, dialogs and bottom sheets cover it
 // with a barrier. It only shows and animates; the navigator decides what is on the stack.
 #include <QColor>
+#include <QPointF>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -30,6 +31,12 @@ public:
     void takeFocus();
     // The control that had the focus when the frame opened.
     QWidget *returnFocus() const { return m_returnFocus; }
+    // A mouse press: when and where on the screen.
+    struct Press {
+        bool seen = false;
+        quint64 timestamp = 0;
+        QPointF global;
+    };
 
 Q_SIGNALS:
     void dismissRequested(); // barrier clicked when dismissible, or Escape pressed when escapeCloses (not while held open)
@@ -56,6 +63,7 @@ private:
     bool m_fullHeight;
     QPointer<QWidget> m_returnFocus;
     QPointer<QWidget> m_firstFocus;
+    Press m_opening; // the press whose click opened the frame, until the next press or release on it
 };
 
 class PageStack : public QWidget {
