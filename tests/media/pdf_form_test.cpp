@@ -553,6 +553,42 @@ TEST_F(PdfFormTest, ASchoolSwitchForgetsTheSubmittedForms) {
     EXPECT_EQ(backend.count("/api_web/assets/pdfs/502/Rules.pdf"), 1);
 }
 
+// A form left open while its user signed out, another signed in or another school was chosen is
+// the first one's: Submit keeps no copy for whoever is current now (an application there would
+// send it), and says so. Back where it was opened, the same answers submit.
+TEST_F(PdfFormTest, AFormOpenedForAnotherSessionOrSchoolIsNotSubmitted) {
+    const struct {
+        const char *what;
+        QString token, sid;
+    } changes[] = {
+        {"signed out", QString(), QString()},
+        {"another user", QStringLiteral("tok-OTHER"), QStringLiteral("77")},
+        {"another school", QString::fromLatin1(kToken), QStringLiteral("88")},
+    };
+    backend.replyRaw("/api_web/assets/pdfs/501/Rules.pdf", 200, form(), "application/pdf");
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.what);
+        signIn();
+        FormDataStorage::instance().clear();
+        PdfScreen *screen = open(QStringLiteral("Rules"));
+        ASSERT_TRUE(screen);
+        typeTexts(screen, {{"parent_name_required", "Naledi Mokoena"}});
+        sign(screen, {"parent_signature_required", "guardian_signature_required"});
+
+        signIn(c.token, c.sid);
+        press(screen, "pdfSubmit");
+        EXPECT_EQ(dialogText(), "");
+        EXPECT_FALSE(getFormData("Rules"));
+        EXPECT_EQ(lastToast(), "Error: This form was opened at another school and was not submitted.");
+
+        signIn();
+        press(screen, "pdfSubmit");
+        EXPECT_EQ(dialogText(), "Form Submitted: The form has been submitted successfully.");
+        EXPECT_TRUE(getFormData("Rules"));
+        pressOk();
+    }
+}
+
 // A web page served with 200 in the form's place is no form: said so with Retry, and Submit
 // neither keeps it as the filled form nor says "Form Submitted".
 TEST_F(PdfFormTest, BytesThatAreNoPdfAreKeptAsTheyCameButAreNoFormToSubmit) {

@@ -570,6 +570,13 @@ QCoro::Task<> PdfScreen::submitForm() {
         KToasties::error(pdf_screen_detail::kNotUpdated);
         co_return;
     }
+    // Opened for another school or session: its filled copy would be kept as a form of the one
+    // now current (and sent with an application there). It is not kept; the input stays.
+    if (!m_openedFor.unchanged()) {
+        Console::line(QStringLiteral("Error submitting form: the form was opened at another school or by another user"));
+        KToasties::error(QStringLiteral("This form was opened at another school and was not submitted."));
+        co_return;
+    }
     DialogOptions o;
     o.dismissible = false;
     o.escapeCloses = false;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "utils/gateway/sent_for.h"
 #include "views/media/signature_screen.h"
 #include "views/media/text_input_screen.h"
 
@@ -82,6 +83,7 @@ private:
     QString m_fileName;
     QString m_folder;
     bool m_viewOnly;
+    SentFor m_openedFor = SentFor::now(); // the session and school the form was opened for
     std::optional<QByteArray> m_original; // as downloaded or stored; every pass starts from it
     std::optional<QByteArray> m_bytes;    // as filled in, kept on submit
     QByteArray m_shown;                   // the same with the fields drawn into the pages
