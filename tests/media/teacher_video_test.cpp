@@ -237,6 +237,45 @@ TEST_F(TeacherVideoTest, TheKeyboardStaysOnThePanelThroughAnUploadAndARemove) {
     EXPECT_NE(window.focusWidget(), save);
 }
 
+// An upload answered after its user signed out, another signed in or another school was chosen
+// is that school's video: it is not attached to the note now on view, and neither "uploaded" nor
+// "Upload failed" is told there.
+TEST_F(TeacherVideoTest, AnUploadAnsweredInAnotherSessionOrSchoolAttachesAndTellsNothing) {
+    const struct {
+        const char *what;
+        QString token, sid;
+    } changes[] = {
+        {"signed out", QString(), QString()},
+        {"another user", QStringLiteral("tok-OTHER"), QStringLiteral("77")},
+        {"another school", QString::fromLatin1(kToken), QStringLiteral("88")},
+    };
+    for (const auto &c : changes) {
+        for (const bool stored : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (stored ? ", stored" : ", refused"));
+            signIn();
+            toaster.shown.clear();
+            QList<MediaAttachment> added;
+            TeacherVideoUploadWidget::Options o;
+            o.onVideoAdded = [&](const MediaAttachment &a) { added << a; };
+            TeacherVideoUploadWidget panel(o, &window);
+            backend.replyWith("universalUpload", [&](const StandInRequest &r) {
+                signIn(c.token, c.sid);
+                return stored ? StandInReply::json(Json{{"success", true}, {"data", Json{{"fileName", r.field("fileName")}}}})
+                              : StandInReply::json(Json{{"success", false}, {"desc", "Disk full"}});
+            });
+            picker->next = {file("lesson.mp4", "DATA")};
+            pick(panel);
+            EXPECT_EQ(backend.count("universalUpload"), 1);
+            backend.clearRequests();
+            EXPECT_TRUE(added.isEmpty());
+            EXPECT_FALSE(panel.video().has_value());
+            EXPECT_EQ(panel.errorText(), "");
+            EXPECT_FALSE(panel.isUploading());
+            EXPECT_EQ(toastTexts(), QStringList{});
+        }
+    }
+}
+
 // A video that went out without a reply may be on the server: the panel says so instead of
 // "Upload failed", and attaches nothing.
 TEST_F(TeacherVideoTest, NoReplyIsNotReportedAsAFailedUpload) {

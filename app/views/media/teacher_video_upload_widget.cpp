@@ -19,6 +19,7 @@
 #include "plugins/i_file_picker.h"
 #include "plugins/plugins.h"
 #include "utils/files/upload_to_server.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/media/attachment_slots.h"
 #include "utils/notes/note_rules.h"
 #include "views/media/media_panel_ui.h"
@@ -302,10 +303,23 @@ QCoro::Task<> TeacherVideoUploadWidget::processVideoFile(QString name, qint64 si
             panel->m_progress = percent / 100.0;
             panel->refresh();
         };
+        const SentFor sent = SentFor::now();
         const UploadResult stored =
             co_await Uploads::upload(uploadName, std::move(bytes), UploadCategory::Videos, sid, std::move(callbacks));
         if (!alive)
             co_return;
+        // Answered after a sign-out, another sign-in or a change of school: the video is that
+        // school's and that user's. It is not attached where the panel now stands, and its outcome
+        // is told to no one there.
+        if (!sent.unchanged()) {
+            Console::line(QStringLiteral("🎥 Video upload answered in another session or school; not attached"));
+            m_video.reset();
+            m_progress = 0.0;
+            m_uploading = false;
+            rebuildPreview();
+            refresh();
+            co_return;
+        }
         // The server's name for the file, reduced to a plain name inside the folder.
         const QString storedName = stored.ok ? QFileInfo(stored.name).fileName() : QString();
         if (!storedName.isEmpty() && storedName != QLatin1String("..")) {
