@@ -555,15 +555,17 @@ TEST_F(PdfFormTest, ASchoolSwitchForgetsTheSubmittedForms) {
 
 // A form left open while its user signed out, another signed in or another school was chosen is
 // the first one's: Submit keeps no copy for whoever is current now (an application there would
-// send it), and says so. Back where it was opened, the same answers submit.
+// send it), and says so to its own user only. Back where it was opened, the same answers submit.
 TEST_F(PdfFormTest, AFormOpenedForAnotherSessionOrSchoolIsNotSubmitted) {
     const struct {
         const char *what;
         QString token, sid;
+        QString told;
     } changes[] = {
-        {"signed out", QString(), QString()},
-        {"another user", QStringLiteral("tok-OTHER"), QStringLiteral("77")},
-        {"another school", QString::fromLatin1(kToken), QStringLiteral("88")},
+        {"signed out", QString(), QString(), QString()},
+        {"another user", QStringLiteral("tok-OTHER"), QStringLiteral("77"), QString()},
+        {"another school", QString::fromLatin1(kToken), QStringLiteral("88"),
+         QStringLiteral("Error: This form was opened at another school and was not submitted.")},
     };
     backend.replyRaw("/api_web/assets/pdfs/501/Rules.pdf", 200, form(), "application/pdf");
     for (const auto &c : changes) {
@@ -576,10 +578,11 @@ TEST_F(PdfFormTest, AFormOpenedForAnotherSessionOrSchoolIsNotSubmitted) {
         sign(screen, {"parent_signature_required", "guardian_signature_required"});
 
         signIn(c.token, c.sid);
+        toaster.shown.clear();
         press(screen, "pdfSubmit");
         EXPECT_EQ(dialogText(), "");
         EXPECT_FALSE(getFormData("Rules"));
-        EXPECT_EQ(lastToast(), "Error: This form was opened at another school and was not submitted.");
+        EXPECT_EQ(lastToast(), c.told);
 
         signIn();
         press(screen, "pdfSubmit");

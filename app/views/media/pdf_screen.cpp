@@ -571,10 +571,12 @@ QCoro::Task<> PdfScreen::submitForm() {
         co_return;
     }
     // Opened for another school or session: its filled copy would be kept as a form of the one
-    // now current (and sent with an application there). It is not kept; the input stays.
+    // now current (and sent with an application there). It is not kept, and the input stays; the
+    // user who opened it, now at another school, is told why, and anyone else is told nothing.
     if (!m_openedFor.unchanged()) {
         Console::line(QStringLiteral("Error submitting form: the form was opened at another school or by another user"));
-        KToasties::error(QStringLiteral("This form was opened at another school and was not submitted."));
+        if (m_openedFor.sameSession())
+            KToasties::error(QStringLiteral("This form was opened at another school and was not submitted."));
         co_return;
     }
     DialogOptions o;
