@@ -228,6 +228,32 @@ TEST_F(SettingsPagesTest, HelpTabsFillTheWindow) {
     }
 }
 
+// Contact Support floats at the window's lower right: it stands clear of the tabs (their scroll
+// bar included) in the room left below them, and the page scrolls in the tab alone.
+TEST_F(SettingsPagesTest, ContactSupportStandsClearOfTheHelpTabs) {
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        QWidget window;
+        window.resize(size);
+        auto *l = new QVBoxLayout(&window);
+        l->setContentsMargins(0, 0, 0, 0);
+        auto *page = new HelpPage();
+        l->addWidget(page);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        auto *contact = page->findChild<QWidget *>("helpContactSupport");
+        auto *body = page->findChild<QScrollArea *>("appBarBody");
+        ASSERT_TRUE(contact && body);
+        const QRect button(contact->mapTo(&window, QPoint(0, 0)), contact->size());
+        const QRect tabs(page->tabs()->mapTo(&window, QPoint(0, 0)), page->tabs()->size());
+        EXPECT_FALSE(button.intersects(tabs)) << "button " << button.y() << ".." << button.bottom() << ", tabs "
+                                              << tabs.y() << ".." << tabs.bottom();
+        EXPECT_EQ(body->verticalScrollBar()->maximum(), 0);
+    }
+}
+
 // A widget of the contact dialog (shown over the page, so found among all widgets) once it is shown.
 namespace settings_pages_test {
 template <class W>

@@ -308,7 +308,9 @@ bool HelpPage::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::Resize && m_tabs && m_banner) {
         const int room = static_cast<QWidget *>(watched)->height() - m_banner->sizeHint().height() - 12 -
                          CustomAppBar::kListEndSpace;
-        m_tabs->setMinimumHeight(std::max(kMinTabsHeight, room));
+        // Exactly that room: left to their own height the tabs ran on under Contact Support, which
+        // floats in the room kept below them.
+        m_tabs->setFixedHeight(std::max(kMinTabsHeight, room));
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -19,8 +19,9 @@ public:
     // The support chat with "Good Day Quorvale, I need help with:" (GroupedSettingsMenu::supportChatUrl).
     static QString supportChatUrl();
     static QString supportEmail();
-    // The tabs' least height; a larger window gives them the room it has.
-    static constexpr int kMinTabsHeight = 480;
+    // The tabs' least height; a larger window gives them the room it has. Small enough that at
+    // 800x600 they end above Contact Support, which floats in the room left below them.
+    static constexpr int kMinTabsHeight = 320;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
