@@ -1053,3 +1053,89 @@ TEST_F(ListPagesTest, ASheetPutAsideOpensAgainOnWhatWasTyped) {
     EXPECT_EQ(categories->nameField()->text(), "");
     EXPECT_EQ(categories->selectedGrades(), QStringList{});
 }
+
+// An edit refused while another entry's sheet was opened meanwhile (or opened and cancelled): the
+// refused edit came back on whatever the form then held (the new entry, or nothing at all), so
+// what was typed into it was gone. The sheet being typed into stays as it is and the refused edit
+// waits for its row's next edit; with no sheet open it comes back as sent, as an edit of its row.
+TEST_F(ListPagesTest, AnEditRefusedWhileAnotherSheetWasOpenedKeepsItsInput) {
+    backend.reply("fees_getFeeStructures", ok(Json::array({list_pages_test_detail::structure(7, "Tuition", 1500, 1, "Annual")})));
+    backend.reply("fees_getDiscounts", ok(Json::array({list_pages_test_detail::discount("4", 10, "percentage")})));
+    backend.reply("fees_getCategories", ok(Json::array({Json{{"category_id", 4}, {"name", "Sport"}, {"color", "#FF9800"}}})));
+    for (const char *action : {"fees_updateFeeStructure", "fees_updateDiscount", "fees_updateCategory"}) {
+        backend.reply(action, refusal("Locked for the term"));
+        backend.delay(action, 500);
+    }
+    auto structures = open<FeesAdminStructures>();
+    auto discounts = open<FeesAdminDiscounts>();
+    for (bool cancelled : {false, true}) {
+        for (FeeAdminListPage *page : {static_cast<FeeAdminListPage *>(structures.get()), static_cast<FeeAdminListPage *>(discounts.get())}) {
+            SCOPED_TRACE(page->objectName().toStdString() + (cancelled ? " add cancelled" : " add open"));
+            ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->rows().size() == 1; }));
+            const QString id = page->rows().first().value("id");
+            const int toasts = int(toastTexts().size());
+            page->edit(page->rows().first());
+            ASSERT_TRUE(testutil::waitUntil([&] { return page->sheet() != nullptr; }));
+            page->field(0)->setText("Renamed");
+            ASSERT_TRUE(press("feeAdminSheetSave"));
+            ASSERT_TRUE(testutil::waitUntil([&] { return page->sheet() == nullptr; }));
+            page->openAdd();
+            ASSERT_TRUE(testutil::waitUntil([&] { return page->sheet() != nullptr; }));
+            page->field(0)->setText("Next entry");
+            if (cancelled) {
+                ASSERT_TRUE(press("feeAdminSheetCancel"));
+            }
+            ASSERT_TRUE(testutil::waitUntil([&] { return int(toastTexts().size()) > toasts && !page->isLoading(); }));
+            EXPECT_TRUE(lastToast().contains("Locked for the term")) << lastToast().toStdString();
+            if (cancelled) {
+                ASSERT_TRUE(testutil::waitUntil([&] { return page->sheet() != nullptr; }));
+                ASSERT_TRUE(page->editing().has_value());
+                EXPECT_EQ(page->editing()->value("id"), id);
+                EXPECT_EQ(page->field(0)->text(), "Renamed");
+            } else {
+                QTest::qWait(50);
+                EXPECT_FALSE(page->editing().has_value());
+                EXPECT_EQ(page->field(0)->text(), "Next entry");
+                ASSERT_TRUE(press("feeAdminSheetCancel"));
+                page->edit(page->rows().first());
+                ASSERT_TRUE(testutil::waitUntil([&] { return page->sheet() != nullptr; }));
+                EXPECT_EQ(page->field(0)->text(), "Renamed");
+            }
+            ASSERT_TRUE(press("feeAdminSheetCancel"));
+        }
+    }
+
+    auto categories = open<FeesAdminCategoriesPage>();
+    for (bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "category, add cancelled" : "category, add open");
+        ASSERT_TRUE(testutil::waitUntil([&] { return !categories->isLoading() && categories->categories().size() == 1; }));
+        categories->editCategory(categories->categories().first());
+        ASSERT_TRUE(testutil::waitUntil([&] { return categories->sheet() != nullptr; }));
+        categories->nameField()->setText("Sport and culture");
+        categories->selectColor(0xFF4CAF50);
+        ASSERT_TRUE(press("feeAdminSheetSave"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return categories->sheet() == nullptr; }));
+        categories->openAdd();
+        ASSERT_TRUE(testutil::waitUntil([&] { return categories->sheet() != nullptr; }));
+        categories->nameField()->setText("Transport");
+        if (cancelled) {
+            ASSERT_TRUE(press("feeAdminSheetCancel"));
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return lastToast().startsWith("Error: Error saving category") && !categories->isLoading(); }));
+        if (cancelled) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return categories->sheet() != nullptr; }));
+            ASSERT_TRUE(categories->editing().has_value());
+            EXPECT_EQ(categories->editing()->categoryId, 4);
+        } else {
+            QTest::qWait(50);
+            EXPECT_FALSE(categories->editing().has_value());
+            EXPECT_EQ(categories->nameField()->text(), "Transport");
+            ASSERT_TRUE(press("feeAdminSheetCancel"));
+            categories->editCategory(categories->categories().first());
+            ASSERT_TRUE(testutil::waitUntil([&] { return categories->sheet() != nullptr; }));
+        }
+        EXPECT_EQ(categories->nameField()->text(), "Sport and culture");
+        EXPECT_EQ(categories->selectedColor(), 0xFF4CAF50u);
+        ASSERT_TRUE(press("feeAdminSheetCancel"));
+    }
+}

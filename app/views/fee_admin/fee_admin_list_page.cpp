@@ -46,19 +46,33 @@ void FeeAdminListPage::listed(const QList<Row> &rows) {
     showRows();
 }
 
-void FeeAdminListPage::failed(const QString &prefix, const QString &text, bool reopenSheet) {
+void FeeAdminListPage::failed(const QString &prefix, const QString &text, const std::optional<SentForm> &form) {
     FeeAdminUi::notice(prefix + text, true);
     m_loading = false;
     showRows();
-    if (reopenSheet)
-        fireAndForget(openSheet(), m_t.pageTitle);
+    if (form)
+        reopen(*form);
 }
 
-void FeeAdminListPage::noReply(const QString &job, bool reopenSheet) {
+void FeeAdminListPage::noReply(const QString &job, const std::optional<SentForm> &form) {
     FeeAdminUi::notice(GatewayReply::stillRunningText(job + QLatin1Char(' ') + m_t.thing), true);
     load(); // the list shows whether it was done
-    if (reopenSheet)
-        fireAndForget(openSheet(), m_t.pageTitle);
+    if (form)
+        reopen(*form);
+}
+
+void FeeAdminListPage::reopen(const SentForm &form) {
+    const QString key = form.editing ? form.editing->value(QStringLiteral("id")) : QString();
+    // The form may hold another entry opened while the save was out (or nothing, that one
+    // cancelled): the sheet being typed into stays as it is.
+    if (sheetOpen()) {
+        m_putAside.insert(key, form.texts);
+        return;
+    }
+    m_editing = form.editing;
+    setFormTexts(form.texts);
+    m_openedTexts = form.opened;
+    fireAndForget(openSheet(), m_t.pageTitle);
 }
 
 void FeeAdminListPage::saved(bool update) {
@@ -188,7 +202,7 @@ void FeeAdminListPage::save() {
     try {
         requestSave(m_editing);
     } catch (const std::exception &e) {
-        failed(m_t.saveError, QString::fromUtf8(e.what()), true);
+        failed(m_t.saveError, QString::fromUtf8(e.what()), SentForm{m_editing, formTexts(), m_openedTexts});
     }
 }
 
@@ -204,7 +218,7 @@ QCoro::Task<> FeeAdminListPage::remove(QString id) {
     try {
         requestDelete(id);
     } catch (const std::exception &e) {
-        failed(m_t.deleteError, QString::fromUtf8(e.what()), false);
+        failed(m_t.deleteError, QString::fromUtf8(e.what()), std::nullopt);
     }
 }
 
@@ -254,7 +268,7 @@ std::function<void(const QString &)> FeeAdminListPage::onListError() {
         if (!self || seq != self->m_loadSeq)
             return;
         self->m_listFailed = true;
-        self->failed(self->m_t.loadError, error, false);
+        self->failed(self->m_t.loadError, error, std::nullopt);
     };
 }
 
@@ -262,7 +276,8 @@ std::function<void(const QString &)> FeeAdminListPage::onSaveError(bool update) 
     QPointer<FeeAdminListPage> self(this);
     const SentFor sender = SentFor::now();
     const QString prefix = update ? m_t.updateError : m_t.createError, thing = m_t.thing;
-    return [self, update, sender, prefix, thing](const QString &error) {
+    const SentForm form{m_editing, formTexts(), m_openedTexts}; // the form may change before the answer
+    return [self, sender, prefix, thing, form](const QString &error) {
         const bool noReply = fees::FeesService::noReply(error);
         if (!self) {
             if (sender.stillHere())
@@ -270,9 +285,9 @@ std::function<void(const QString &)> FeeAdminListPage::onSaveError(bool update) 
             return;
         }
         if (noReply)
-            self->noReply(QStringLiteral("saving"), true);
+            self->noReply(QStringLiteral("saving"), form);
         else
-            self->failed(prefix, error, true);
+            self->failed(prefix, error, form);
     };
 }
 
@@ -300,9 +315,9 @@ std::function<void(const QString &)> FeeAdminListPage::onDeleteError() {
             return;
         }
         if (noReply)
-            self->noReply(QStringLiteral("deleting"), false);
+            self->noReply(QStringLiteral("deleting"), std::nullopt);
         else
-            self->failed(prefix, error, false);
+            self->failed(prefix, error, std::nullopt);
     };
 }
 

@@ -11,6 +11,8 @@
 //
 // A sheet put aside with changes (Escape, a click beside it) keeps them: the next add, or the
 // next edit of that row, opens on what was typed rather than empty or on the stored row.
+// A save refused (or unanswered) after another entry's sheet was opened keeps its input the same
+// way: the open sheet stays as it is and the refused entry waits for its row's next edit.
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -97,14 +99,22 @@ protected:
     std::function<void(const QString &)> onDeleteError();
     std::function<void()> onDeleted();
 
-    void failed(const QString &prefix, const QString &text, bool reopenSheet);
-    void noReply(const QString &job, bool reopenSheet);
+    // What a save sent: the entry it was for and the form as typed and as opened.
+    struct SentForm {
+        std::optional<Row> editing;
+        QStringList texts, opened;
+    };
+    // `form`: the save whose entry opens again (none for a load or a delete).
+    void failed(const QString &prefix, const QString &text, const std::optional<SentForm> &form);
+    void noReply(const QString &job, const std::optional<SentForm> &form);
     void saved(bool update);
     void deleted();
     const Texts &texts() const { return m_t; }
 
 private:
     QCoro::Task<> openSheet();
+    // The refused save's entry back in the sheet, or put aside when another entry's sheet is open.
+    void reopen(const SentForm &form);
     bool sheetOpen() const; // the add/edit sheet is on screen
     // The required fields and checkInput; false (with the notice shown) when the form is refused.
     bool inputAccepted();

@@ -359,6 +359,9 @@ QCoro::Task<> FeesAdminCategoriesPage::saveCategory() {
     m_panel->showLoading();
     const bool update = m_editing.has_value();
     Json map = categoryMap();
+    // The form may hold another entry before the answer comes (one opened meanwhile).
+    const std::optional<FeeCategory> editing = m_editing;
+    const Form sent = form(), opened = m_opened;
     bool unknown = false;
     // The page left while the save is out: its outcome is still said, to the user and school it was for.
     const SentFor sentFor = SentFor::now();
@@ -395,7 +398,17 @@ QCoro::Task<> FeesAdminCategoriesPage::saveCategory() {
     showList();
     if (unknown) // the list shows whether it was saved
         fireAndForget(loadCategories(), QStringLiteral("Fee categories"));
-    // The form keeps its values; show them again.
+    reopen(editing, sent, opened);
+}
+
+void FeesAdminCategoriesPage::reopen(const std::optional<FeeCategory> &editing, const Form &sent, const Form &opened) {
+    if (m_sheet && KitModal::openContents().contains(m_sheet.data())) {
+        m_putAside.insert(editing ? editing->categoryId : -1, sent);
+        return;
+    }
+    m_editing = editing;
+    setForm(sent);
+    m_opened = opened;
     fireAndForget(openSheet(), QStringLiteral("Fee categories"));
 }
 

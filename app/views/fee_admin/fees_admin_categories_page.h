@@ -82,6 +82,9 @@ private:
     // Opens the sheet on the form as it is, or on the changes put aside for that category (-1 an add).
     void openForm(qint64 key);
     QCoro::Task<> openSheet();
+    // A refused (or unanswered) save's form back in the sheet, as sent, or put aside for that
+    // category's next edit when another entry's sheet is open.
+    void reopen(const std::optional<FeeCategory> &editing, const Form &sent, const Form &opened);
     // The name check; false (with the notice shown) when the form is refused.
     bool inputAccepted();
     void showList();
