@@ -811,3 +811,57 @@ TEST_F(ImportPagesTest, AccountingImportSendsNothingMoreAfterTheSchoolOrUserChan
         EXPECT_FALSE(toastTexts().join(" | ").contains("Import")) << toastTexts().join(" | ").toStdString();
     }
 }
+
+// Rows outside the statement dates or bank of step 1 (by default the last 30 days, so any older
+// statement) were left off the review without a word, and with all of them off it said "No
+// transactions detected. Please go back and select a file." of a file that holds them: choosing
+// it again showed the same. The review now says how many rows the dates or bank leave out, and
+// what to change when none is left.
+TEST_F(ImportPagesTest, BankStatementRowsLeftOutByTheDatesOrCreditsOnlyAreSaidSo) {
+    using namespace import_pages_test_detail;
+    FeesBankImportPage page;
+    page.resize(800, 600);
+    page.show();
+    await(page.readFile(file("fnb.csv", kStatement), 400));
+    ASSERT_TRUE(page.statement().ok());
+    page.setPeriod(QDate(2026, 1, 3), QDate(2026, 1, 31));
+    page.next();
+    ASSERT_EQ(page.step(), 2);
+    const struct {
+        QDate from, to;
+        const char *csv; // another statement, or none
+        const char *hidden, *noRows; // expected texts, or none shown
+    } cases[] = {
+        {QDate(2026, 1, 1), QDate(2026, 1, 31), nullptr, nullptr, nullptr},
+        {QDate(2026, 1, 3), QDate(2026, 1, 31), nullptr,
+         "1 of the 5 transactions in fnb.csv fall outside the statement dates or the bank chosen in step 1 and are not shown.", nullptr},
+        {QDate(2026, 2, 1), QDate(2026, 2, 28), nullptr,
+         "5 of the 5 transactions in fnb.csv fall outside the statement dates or the bank chosen in step 1 and are not shown.",
+         "No transactions fall within the statement dates or the bank chosen. Please go back and change them."},
+        {QDate(2026, 1, 1), QDate(2026, 1, 31), "Date,Description,Amount\n2026-01-04,BANK CHARGES,-35.00\n", nullptr,
+         "The statement holds no incoming payments. Clear \"Show Credits Only (Incoming Payments)\" to see its other rows."},
+    };
+    auto *leftOut = page.findChild<QLabel *>("bankImportLeftOut");
+    auto *noRows = page.findChild<QLabel *>("bankImportNoRows");
+    ASSERT_TRUE(leftOut && noRows);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.from.toString(Qt::ISODate).toStdString() + (c.csv ? " debits only" : ""));
+        if (c.csv) {
+            page.back();
+            await(page.readFile(file("debits.csv", c.csv), 40));
+            page.next();
+            ASSERT_EQ(page.step(), 2);
+        }
+        page.setPeriod(c.from, c.to);
+        EXPECT_EQ(leftOut->isVisibleTo(&page), c.hidden != nullptr);
+        if (c.hidden) {
+            EXPECT_EQ(leftOut->text().toStdString(), c.hidden);
+        }
+        EXPECT_EQ(noRows->isVisibleTo(&page), c.noRows != nullptr);
+        if (c.noRows) {
+            EXPECT_EQ(noRows->text().toStdString(), c.noRows);
+        }
+        QTest::qWait(20); // laid out anew
+        EXPECT_TRUE(testutil::cutTexts(&page).isEmpty()) << testutil::cutTexts(&page).join("\n").toStdString();
+    }
+}

@@ -303,7 +303,11 @@ FeesBankImportPage::FeesBankImportPage(QWidget *parent) : QWidget(parent) {
     m_table->setTabKeyNavigation(false); // the arrows move over the rows; Tab goes on to the next control
     s2->addWidget(m_table);
     m_noRows = ImportWizard::text(QStringLiteral("No transactions detected. Please go back and select a file."), 14, kRed);
+    m_noRows->setObjectName(QStringLiteral("bankImportNoRows"));
     s2->addWidget(m_noRows);
+    m_leftOut = ImportWizard::text(QString(), 13, QColor(0xB2, 0x6A, 0x00));
+    m_leftOut->setObjectName(QStringLiteral("bankImportLeftOut"));
+    s2->addWidget(m_leftOut);
     m_problems = ImportWizard::text(QString(), 13, QColor(0xB2, 0x6A, 0x00));
     m_problems->setObjectName(QStringLiteral("bankImportProblems"));
     s2->addWidget(m_problems);
@@ -713,6 +717,23 @@ void FeesBankImportPage::refresh() {
     m_all->setChecked(!m_shown.isEmpty() && m_selection.size() == m_shown.size());
     m_table->setVisible(!m_shown.isEmpty());
     m_all->setVisible(!m_shown.isEmpty());
+    // Rows the statement dates or bank of step 1 leave out are said, not dropped unseen: by default
+    // the dates are the last 30 days, so an older statement would show none of its rows.
+    const qsizetype lines = m_statement.lines.size();
+    const qsizetype outside = lines - BankStatements::visible(m_statement, false, m_from, m_to, m_bank).size();
+    m_leftOut->setText(outside > 0 ? QStringLiteral("%1 of the %2 transactions in %3 fall outside the statement dates or the bank chosen in step 1 "
+                                                    "and are not shown.")
+                                         .arg(outside)
+                                         .arg(lines)
+                                         .arg(m_statement.fileName)
+                                   : QString());
+    m_leftOut->setVisible(outside > 0);
+    if (lines == 0)
+        m_noRows->setText(QStringLiteral("No transactions detected. Please go back and select a file."));
+    else if (outside == lines)
+        m_noRows->setText(QStringLiteral("No transactions fall within the statement dates or the bank chosen. Please go back and change them."));
+    else
+        m_noRows->setText(QStringLiteral("The statement holds no incoming payments. Clear \"Show Credits Only (Incoming Payments)\" to see its other rows."));
     m_noRows->setVisible(m_shown.isEmpty());
     const QString problems = ImportWizard::problemList(
         QStringLiteral("%1 row(s) of %2 were left out:\n").arg(m_statement.problems.size()).arg(m_statement.fileName), m_statement.problems);

@@ -127,6 +127,7 @@ private:
     QTableView *m_table = nullptr;
     BankRowsModel *m_model = nullptr;
     QLabel *m_noRows = nullptr;
+    QLabel *m_leftOut = nullptr; // rows of the file outside the statement dates or bank chosen
     QLabel *m_problems = nullptr;
     QLabel *m_matchStatus = nullptr;
     QPushButton *m_matchRetry = nullptr;
