@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/console.h"
+#include "core/secret_mask.h"
 
 namespace app_errors_detail {
 enum class Mode { None, Startup, Root };
@@ -24,7 +25,10 @@ void standardReport(const QString &error) {
 }
 
 // Returns true when the error was handled (and should not be reported again).
-bool handle(const QString &error) {
+bool handle(const QString &raw) {
+    // The standard report goes out past the console's own masking: a token or password inside an
+    // error's text is masked before either sees it.
+    const QString error = SecretMask::maskText(raw);
     if (mode == Mode::Startup) {
         if (mentionsCloudService(error)) {
             Console::line(QStringLiteral("🔥 Ignoring Firebase error: ") + error);

@@ -322,6 +322,31 @@ TEST_F(StartupTest, ErrorHandlerReducesCloudErrorsDuringStartOnly) {
     EXPECT_EQ(capture->lines(), QStringList{"firebase went away"});
 }
 
+QStringList g_reported; // what reached the standard report beneath the app's handler
+void recordReport(QtMsgType, const QMessageLogContext &, const QString &message) { g_reported.append(message); }
+
+// An error's text can carry a session token or a password (a failed address, a reply quoted
+// whole): neither the standard report nor the console line shows it, at start or later.
+TEST_F(StartupTest, ErrorReportsMaskSecrets) {
+    AppErrors::uninstall();
+    const QtMessageHandler before = qInstallMessageHandler(&recordReport);
+    g_reported.clear();
+    for (bool root : {false, true}) {
+        SCOPED_TRACE(root ? "root" : "start");
+        root ? AppErrors::installRootHandler() : AppErrors::installStartupHandler();
+        AppErrors::report(QStringLiteral("Error building /home: GET /x?token=%1 failed").arg(kToken));
+        qCritical("Reply {\"password\":\"%s\"} not read", kToken);
+    }
+    AppErrors::uninstall();
+    qInstallMessageHandler(before);
+    EXPECT_EQ(g_reported.size(), 4);
+    for (const QString &r : g_reported) {
+        EXPECT_FALSE(r.contains(QLatin1String(kToken))) << r.toStdString();
+        EXPECT_TRUE(r.contains(QLatin1String("***"))) << r.toStdString();
+    }
+    EXPECT_FALSE(consoleHasSecret());
+}
+
 TEST(ScreenValuesTest, CappedAtOneThousand) {
     struct Case {
         QSizeF size;
