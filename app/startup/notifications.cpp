@@ -1,6 +1,7 @@
 #include "notifications.h"
 
 #include "core/json.h"
+#include "routes/app_pages.h"
 #include "routes/page_registry.h"
 #include "ui/navigator.h"
 #include "utils/type_util.h"
@@ -10,6 +11,19 @@ QString textOf(const Json &object, const char *key) {
     if (!object.contains(key) || object[key].is_null())
         return {};
     return TypeUtil::textForm(object[key]);
+}
+
+// The page of one poll, when the id names one: an id holding a "/" or a query, or one that is
+// another page's name ("create"), would open that page instead; such an id opens the poll list.
+QString pollRoute(const QString &id) {
+    const QString list = QStringLiteral("/polls");
+    if (id.isEmpty())
+        return list;
+    const QString route = list + QLatin1Char('/') + id;
+    const RouteCtx ctx = appPages().resolve(route, RouteArgs());
+    const bool onePoll = ctx.entry && ctx.entry->name == QLatin1String("/polls/:id") && ctx.parameters.size() == 1 &&
+                         ctx.param(QStringLiteral("id")) == id;
+    return onePoll ? route : list;
 }
 } // namespace notifications_detail
 
@@ -25,7 +39,7 @@ QCoro::Task<> selectNotification(std::optional<QString> payload) {
         id = notifications_detail::textOf(data, "id");
     const QString type = notifications_detail::textOf(data, "type");
     if (type == QLatin1String("polls") || type == QLatin1String("poll")) {
-        const QString route = id.isEmpty() ? QStringLiteral("/polls") : QStringLiteral("/polls/") + id;
+        const QString route = notifications_detail::pollRoute(id);
         RouteArgs args(data);
         QCoro::Task<QVariant> opened = Navigator::instance().toNamed(route, std::move(args));
         co_await std::move(opened);

@@ -156,6 +156,10 @@ TEST_F(StateTest, NotificationTapsOpenTheirPages) {
         {R"({"type":"poll","poll_id":12})", "/polls/12"},
         {R"({"type":"polls"})", "/polls"},
         {R"({"type":"poll","id":"8"})", "/polls/8"},
+        // An id that is not one poll's opens the list, not the page it would name.
+        {R"({"type":"poll","poll_id":"create"})", "/polls"},
+        {R"({"type":"poll","poll_id":"12?schoolId=4"})", "/polls"},
+        {R"({"type":"poll","poll_id":"7/results"})", "/polls"},
         {R"({"type":"news","id":3})", "/LearnerInfo"},
         {"not json", ""},
         {"[1,2]", ""},
