@@ -12,6 +12,7 @@
 #include "bindings/init_controllers.h"
 #include "controllers/channels/channel_controller.h"
 #include "controllers/settings/localization_controller.h"
+#include "controllers/forms/k_text_controller.h"
 #include "controllers/home/miscellaneous_controller.h"
 #include "controllers/identity/user_controller.h"
 #include "controllers/home/utils_controller.h"
@@ -123,6 +124,27 @@ TEST_F(StateTest, SharedFlagsAndTheirLines) {
     // The gateway drives the busy flag through the controller.
     HttpService::instance().hooks().setLoading(true);
     EXPECT_TRUE(m.isLoading.get());
+}
+
+// A learner code left in the shared scan field belongs to the user and the school it was typed
+// for: a sign-out or another school clears it; the first school chosen keeps it.
+TEST_F(StateTest, ScannedCodeGoesWithTheUserAndTheSchool) {
+    auto &users = Di::putPermanent<UserController>();
+    auto &channels = Di::putPermanent<ChannelController>();
+    MiscellaneousController &m = misc();
+    auto school = [](const char *id) {
+        ChannelsModel c;
+        c.ChannelID = QString::fromLatin1(id);
+        return c;
+    };
+    m.codeScanEditing->setText("ADM-1001");
+    channels.selectedChannel.set(school("77"));
+    EXPECT_EQ(m.codeScanEditing->text(), "ADM-1001");
+    channels.selectedChannel.set(school("88"));
+    EXPECT_EQ(m.codeScanEditing->text(), "");
+    m.codeScanEditing->setText("ADM-2002");
+    users.clearLoginData();
+    EXPECT_EQ(m.codeScanEditing->text(), "");
 }
 
 TEST_F(StateTest, StoredDisplaySettingAndBadgeCount) {

@@ -11,6 +11,11 @@
 
 void MiscellaneousController::onInit() {
     codeScanEditing = new KTextController(QString(), this);
+    // A learner code typed or scanned into the shared field (kept there after a look-up that got
+    // no answer) is not left for the next user, nor for another school, where the same code can
+    // name another learner.
+    UserController::clearOnSignOut(this, &MiscellaneousController::forgetScannedCode);
+    ChannelController::onSchoolChanged(this, [this] { forgetScannedCode(); }, false);
     connect(&menuItems, &Notifier::changed, this, [this] {
         Console::line(QStringLiteral("Menu items updated: %1 items").arg(menuItems.get().size()));
         update();
@@ -30,6 +35,11 @@ void MiscellaneousController::onInit() {
         if (self)
             self->isUploading.set(false);
     };
+}
+
+void MiscellaneousController::forgetScannedCode() {
+    if (codeScanEditing)
+        codeScanEditing->setText(QString());
 }
 
 void MiscellaneousController::onClose() {

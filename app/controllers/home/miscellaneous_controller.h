@@ -46,6 +46,7 @@ public:
                                                                     QString uploadCase);
 
 private:
+    void forgetScannedCode();
     static QString uploaderId();
     static QString selectedSchoolId();
 };
