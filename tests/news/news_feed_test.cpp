@@ -47,6 +47,7 @@
 #include "views/news/news_viewer_pages.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/static/load_failed_view.h"
+#include "widgets/text/kit_text.h"
 
 namespace news_feed_test_detail {
 class RecordingLauncher : public IUrlLauncher {
@@ -553,6 +554,42 @@ TEST_F(NewsFeedTest, MediaBlockPutsEachKindInItsTile) {
     EXPECT_FALSE(player->hasError()) << player->errorText().toStdString();
     EXPECT_TRUE(player->videoUrl().endsWith(QStringLiteral("/Videos/teacher_video_1700000000000_5.mp4"))) << player->videoUrl().toStdString();
     EXPECT_TRUE(launcher->opened.isEmpty());
+}
+
+// A PDF tile shows its file name centred in at most two lines at the tile's width, the second
+// ending with an ellipsis when the name is longer. A name of one word ("Term_2_Report_Grade_10_
+// Mathematics.pdf", as uploads are named) could not wrap: held on one line wider than the tile at
+// 800x600, it lost its first and last letters at both edges with nothing to say so.
+TEST_F(NewsFeedTest, APdfTileShowsItsNameWithinTheTile) {
+    enter(true);
+    for (const char *entry : {"Term_2_Report_Grade_10_Mathematics_Final_Version_for_Parents.pdf", "letter.pdf",
+                              "Notice to the parents of the senior phase about the winter sports tour.pdf"}) {
+        SCOPED_TRACE(entry);
+        NewsModel a;
+        a.title = QStringLiteral("Sports day");
+        a.pdfs = QStringList{QString::fromUtf8(entry)};
+        NewsMediaBlock block(a, false, false, {});
+        block.resize(760, 600);
+        block.show();
+        testutil::waitUntil([] { return false; }, 50);
+        QWidget *tile = block.findChild<QWidget *>(QStringLiteral("newsPdfTile"));
+        ASSERT_TRUE(tile);
+        QLabel *name = nullptr;
+        for (QLabel *l : tile->findChildren<QLabel *>())
+            if (l->accessibleName() == QString::fromUtf8(entry) || l->text().contains(QLatin1Char('.')))
+                name = l;
+        ASSERT_TRUE(name);
+        const QStringList lines = name->text().split(QLatin1Char('\n'));
+        EXPECT_LE(lines.size(), 2);
+        for (const QString &line : lines)
+            EXPECT_LE(name->fontMetrics().horizontalAdvance(line), name->contentsRect().width()) << line.toStdString();
+        EXPECT_LE(name->height(), tile->height());
+        const bool whole = lines.join(QString()).remove(QLatin1Char(' ')) == QString::fromUtf8(entry).remove(QLatin1Char(' '));
+        EXPECT_TRUE(whole || lines.last().endsWith(QChar(0x2026))) << name->text().toStdString();
+        EXPECT_EQ(whole, QString::fromUtf8(entry) == QLatin1String("letter.pdf"));
+        EXPECT_EQ(tile->accessibleName(), QStringLiteral("PDF ") + QString::fromUtf8(entry) + QStringLiteral(" of Sports day"));
+        EXPECT_EQ(tile->toolTip(), KitText::plainToolTip(QString::fromUtf8(entry))) << "the whole name, for the mouse";
+    }
 }
 
 // A stored name is one segment of the media address, whatever it holds; a name taken from an

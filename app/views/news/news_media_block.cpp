@@ -16,6 +16,8 @@
 #include "views/news/news_card_parts.h"
 #include "widgets/safe_image.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/k_clamped_label.h"
+#include "widgets/text/kit_text.h"
 
 namespace news_media_block_detail {
 QLabel *icon(const char *name, int size, const QColor &color) {
@@ -105,11 +107,12 @@ QWidget *NewsMediaBlock::tile(const QString &entry) {
         auto *panel = newsGlyphBadge("picture_as_pdf", 36, QColor(0xD3, 0x2F, 0x2F), QColor(0xFD, 0xEC, 0xEA), 6, b);
         panel->setFixedSize(36, 36);
         l->addWidget(panel, 1, Qt::AlignHCenter);
-        auto *name = new QLabel(entry, b);
-        name->setTextFormat(Qt::PlainText);
+        // Two lines at the tile's width, the second cut with an ellipsis: a name of one word (as
+        // uploads are named) could not wrap, and wider than the tile it lost letters at both edges.
+        auto *name = new KClampedLabel(entry, 2, b);
         name->setAlignment(Qt::AlignCenter);
-        name->setWordWrap(true);
-        name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Maximum); // the room left stays the icon's
+        KitText::setPlainToolTip(b, entry);
         l->addWidget(name);
         connect(b, &QPushButton::clicked, this, [this, url] {
             if (m_actions.openPdf)
