@@ -1914,6 +1914,65 @@ TEST_F(NotePagesTest, ClassNotesPersonalisedNoteAnsweredAfterASignOutIsSaidToNob
     backend.delay("updateLearnerNotesV3", 0);
 }
 
+// A personalised note added on a learner's notes, the dialog and the page then left before the
+// school answered: a failure or a missing reply was never said (the notes went with the page), so
+// the teacher took the note for added. It is said now, to the same user at the same school only.
+TEST_F(NotePagesTest, LearnerNotesPersonalisedNoteAnsweredAfterThePageWentIsStillSaid) {
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "A"}, {"LID", "7"}, {"dueDate", "2026-02-01"}}})));
+    StandInReply down;
+    down.status = 500;
+    down.body = "<html>Internal Server Error</html>";
+    down.contentType = "text/html";
+    StandInReply late;
+    late.status = 504;
+    late.body = "<html>Gateway Timeout</html>";
+    late.contentType = "text/html";
+    const struct {
+        const char *name;
+        StandInReply reply;
+        bool signOut;
+        QStringList toasts;
+    } cases[] = {
+        {"failed", down, false, {"Error: Failed to add note. Please try again."}},
+        {"no reply", late, false,
+         {"Error: No reply came in time: the personalized note may have been saved. Please check the note before adding it again."}},
+        {"failed, signed out meanwhile", down, true, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn();
+        backend.replySequence("updateLearnerNotesV3", {c.reply});
+        backend.delay("updateLearnerNotesV3", 300);
+        push<QWidget>([] { return new QWidget; });
+        QPointer<LearnerNotesPage> page = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
+        ASSERT_TRUE(testutil::waitUntil([page] { return page && page->findChild<QPushButton *>("addCommentButton"); }));
+        page->findChild<QPushButton *>("addCommentButton")->click();
+        QWidget *dialog = overlay();
+        ASSERT_TRUE(dialog);
+        dialog->findChild<QLineEdit *>("personalNoteField")->setText("Well done");
+        const int sent = backend.count("updateLearnerNotesV3");
+        ASSERT_TRUE(press("personalNoteAdd"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("updateLearnerNotesV3") == sent + 1; }));
+        toaster.shown.clear();
+        if (c.signOut) {
+            Navigator::instance().resetForTests(); // the sign-out's new start closes every page
+            signIn(QString());
+        } else {
+            Navigator::instance().back(); // the dialog
+            settle();
+            Navigator::instance().back(); // the page
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(page);
+        settle(600);
+        EXPECT_EQ(toastTexts().filter(QRegularExpression("^(Error|Saved offline|Success)")).join("|").toStdString(),
+                  c.toasts.join("|").toStdString());
+        Navigator::instance().resetForTests();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    backend.delay("updateLearnerNotesV3", 0);
+}
+
 // The class notes page's personalised note for each outcome: one kept offline is said as saved
 // offline, never as added, and closes the dialog without reading the notes again (the school does
 // not have it yet); a refusal keeps the dialog with the text.

@@ -7,6 +7,7 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "services/learners/learner_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/notes/note_rules.h"
 #include "utils/top_snack_bar.h"
 
@@ -58,10 +59,13 @@ QCoro::Task<bool> LearnerNotesController::addNote(QString noteId, QString text) 
     // personalised note it replaces, and was shown as theirs.
     auto *users = Di::tryFind<UserController>();
     const QString teacherId = users ? users->teacherRecord.get().id : QString();
+    // The page (and this controller with it) may go while the note is out: how it ended is still
+    // said, but only to the user and school it was sent for.
+    const SentFor sentFor = SentFor::now();
     const LearnerNoteUpdate sent = co_await learners->updateLearnerNotesWrite(
         noteId, text, teacherId.isEmpty() ? std::nullopt : std::optional<QString>(teacherId));
     const bool ok = sent.ok;
-    if (!alive)
+    if (!alive && !sentFor.stillHere())
         co_return ok;
     if (!ok && sent.outcomeUnknown) {
         // It may be stored: "failed" would invite adding it a second time.
@@ -75,6 +79,8 @@ QCoro::Task<bool> LearnerNotesController::addNote(QString noteId, QString text) 
         TopSnackBar::success(QStringLiteral("Saved offline"), NoteRules::personalNoteOfflineText);
         co_return true;
     }
+    if (!alive)
+        co_return ok; // the notes went with the page: nothing to read again
     co_await fetchNotes(learnerId);
     co_return ok;
 }
