@@ -1650,6 +1650,28 @@ TEST_F(SampleBackendTest, AnUpdateWithoutAStatusKeepsTheArticlesOwn) {
     }
 }
 
+// An archived article edited (opened from Show Archived) stays in the archive: updated, it lost
+// its archived mark and came back into every reader's current news.
+TEST_F(SampleBackendTest, AnArchivedArticleUpdatedStaysArchived) {
+    using Fields = QList<QPair<QString, QString>>;
+    const auto titlesOf = [this](const Fields &request) {
+        QStringList titles;
+        const Answer answer = call(request);
+        for (const Json &a : answer.body["data"])
+            titles << a["title"].get<QString>();
+        return titles;
+    };
+    const Fields archive{{"path", "getNewsArchived"}, {"category", "1"}};
+    const Fields current{{"path", "getNewsV5"}, {"SID", "501"}, {"category", "1"}};
+    ASSERT_TRUE(titlesOf(archive).contains("Last year's prize giving"));
+    EXPECT_EQ(call({{"path", "updateNewsV5"}, {"SID", "501"}, {"id", "90"}, {"title", "Prize giving photos"}, {"message", "[]"},
+                    {"category", "1"}, {"expire_date", ""}, {"publishingDate", ""}, {"status", "Done"}})
+                  .body["success"],
+              true);
+    EXPECT_TRUE(titlesOf(archive).contains("Prize giving photos"));
+    EXPECT_FALSE(titlesOf(current).contains("Prize giving photos"));
+}
+
 // A file uploaded under a name its folder holds for other bytes (a second "scan.pdf", or a name of
 // the sample's own pictures) is kept under a name of its own, and the first file stays as it was:
 // stored over it, another note's or article's attachment showed the new bytes.

@@ -269,6 +269,10 @@ std::optional<StandInReply> SampleNews::answer(const StandInRequest &r) {
                 // a published article turned back into a draft.
                 if (r.field(QStringLiteral("status")).isEmpty())
                     article["status"] = existing.value("status", Json());
+                // An archived article edited stays in the archive: unmarked, it came back into every
+                // reader's current news.
+                if (existing.value("archived", false) == Json(true))
+                    article["archived"] = true;
                 existing = article;
                 return ok(Json::object());
             }
