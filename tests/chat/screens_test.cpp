@@ -669,6 +669,77 @@ TEST_F(ChatViewScreen, AMessageThatFailsAfterLeavingIsNotSaidAtAnotherSchoolOrIn
     }
 }
 
+// The same answers coming while the conversation is still shown, after another school was chosen
+// or after a sign-out and the same user's next sign-in: nothing is said, no text goes back into
+// the composer and no held message leaves the list.
+TEST_F(ChatViewScreen, AnswersForTheSchoolLeftAreNotSaidWhileTheConversationIsShown) {
+    backend.reply("chat_getMessages", ok({{"messages", Json::array({{{"message_id", 10}, {"sender_id", 88}}})}}));
+    backend.reply("chat_getPendingMessages",
+                  ok({{"pending_messages", Json::array({{{"pending_id", 17}, {"sender_id", 3001}, {"sender_name", "Pieter"}, {"message_text", "Held"}}})}}));
+    openRoute<ChatRoomsPage>("/chat-rooms");
+    struct Case {
+        const char *what, *permission, *action, *token, *sid;
+        bool refused, moderated;
+    };
+    for (const Case &c : {Case{"send", "2", "chat_sendMessage", kToken, "502", true, false},
+                          Case{"send", "2", "chat_sendMessage", "tok-next-session", "501", true, false},
+                          Case{"retry", "2", "chat_sendMessage", kToken, "502", true, false},
+                          Case{"submit", "0", "chat_submitPendingMessage", kToken, "502", false, true},
+                          Case{"submit", "0", "chat_submitPendingMessage", "tok-next-session", "501", true, true},
+                          Case{"report", "2", "chat_reportMessage", kToken, "502", false, false},
+                          Case{"report", "2", "chat_reportMessage", "tok-next-session", "501", true, false},
+                          Case{"allow", "2", "chat_moderateMessage", kToken, "502", false, true},
+                          Case{"allow", "2", "chat_moderateMessage", "tok-next-session", "501", true, true},
+                          Case{"private", "2", "chat_createPrivateChat", kToken, "502", false, true}}) {
+        const std::string label = std::string(c.what) + (c.refused ? " refused" : " taken") + " then " + c.token + "@" + c.sid;
+        signIn(QString::fromLatin1(kToken), "501");
+        setUser(c.permission);
+        const QString action = QString::fromLatin1(c.action);
+        if (c.refused)
+            backend.reply(action, refusal("Room closed"));
+        else if (action == "chat_reportMessage")
+            backend.reply(action, ok({{"report_id", 4}}));
+        else if (action == "chat_submitPendingMessage")
+            backend.reply(action, ok({{"data", {{"success", true}}}}));
+        else
+            backend.reply(action, ok({{"message_id", 55}, {"message", "Done"}}));
+        backend.delay(action, 300);
+        auto *page = openChat<ChatViewPage>([&c] { return new ChatViewPage(room(c.moderated, c.moderated && QLatin1String(c.permission) == "2")); });
+        ASSERT_TRUE(page) << label;
+        const QString what = QString::fromLatin1(c.what);
+        const int before = backend.count(action);
+        if (what == "retry") {
+            ChatMessageModel failed = ChatMessageModel::createOptimistic(std::nullopt, "Again", std::nullopt, 1001, "Thandi", "teacher");
+            failed.isSending = false;
+            failed.isFailed = true;
+            chat->messages.mutate([&failed](QList<ChatMessageModel> &list) { list.prepend(failed); });
+            fireAndForget(page->retryMessage(failed), "retry");
+        } else if (what == "report") {
+            fireAndForget(page->reportMessage(chat->messages.get().last()), "report");
+            ASSERT_TRUE(press("confirmReport")) << label;
+        } else if (what == "allow" || what == "private") {
+            ASSERT_TRUE(testutil::waitUntil([&] { return page->pendingMessages.get().size() == 1; })) << label;
+            fireAndForget(page->handleModerateMessage(page->pendingMessages.get().at(0), what == "allow" ? "allow" : "reply_private",
+                                                      std::nullopt),
+                          "decide");
+        } else {
+            page->composer()->setPlainText("See you at 8");
+            fireAndForget(page->sendMessage(), "send");
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(action) == before + 1; })) << label;
+        const qsizetype toasts = toastTexts().size();
+        const qsizetype held = page->pendingMessages.get().size();
+        signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.sid));
+        settle(700);
+        EXPECT_EQ(toastTexts().mid(toasts).join("\n").toStdString(), "") << label;
+        EXPECT_EQ(page->composer()->toPlainText().toStdString(), "") << label;
+        EXPECT_EQ(page->pendingMessages.get().size(), held) << label;
+        EXPECT_FALSE(page->isProcessingModeration.get()) << label;
+        Navigator::instance().back();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(ChatViewScreen, ClosingTheScreenGivesTheRoomUp) {
     backend.reply("chat_getMessages", ok({{"messages", Json::array({{{"message_id", 10}, {"sender_id", 88}}})}}));
     openRoute<ChatRoomsPage>("/chat-rooms");

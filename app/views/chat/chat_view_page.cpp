@@ -665,6 +665,10 @@ QCoro::Task<> ChatViewPage::sendMessage() {
                 chat_view_page_detail::sayFailedAfterLeaving(roomName, sentFor);
             co_return;
         }
+        // Answered after another school was chosen or the session ended, with the page still
+        // shown: it is not said there, nor is the text given back to a composer now another's.
+        if (!sentFor.stillHere())
+            co_return;
         if (!ok) {
             // A failed copy in the list keeps the text and the file it uploaded, and its Retry
             // sends both again. When none was kept (a failed upload) the composer gets them back,
@@ -685,8 +689,9 @@ QCoro::Task<> ChatViewPage::sendMessage() {
         }
         co_return;
     }
+    const SentFor submittedFor = SentFor::now();
     const bool submitted = co_await submitPendingMessage(text);
-    if (!alive)
+    if (!alive || !submittedFor.stillHere())
         co_return;
     if (submitted && m_submitQueued) {
         // Kept on this computer: the teacher sees nothing until it is sent.
@@ -757,7 +762,9 @@ QCoro::Task<> ChatViewPage::handleModerateMessage(PendingMessageModel m, QString
                 sayDecisionFailedAfterLeaving(answer, QStringLiteral("Failed to create private chat"), sentFor);
                 co_return;
             }
-            if (answer.value("success", Json()) == Json(true) && answer.value("queued", Json()) == Json(true)) {
+            if (!sentFor.stillHere()) {
+                // Answered for the school left (or the session ended), with the page still shown.
+            } else if (answer.value("success", Json()) == Json(true) && answer.value("queued", Json()) == Json(true)) {
                 // No chat exists yet and the message is still held: it stays in the section.
                 m_decidedOffline.insert(pendingId);
                 ChatUi::savedOffline(QStringLiteral("The private chat with ") + m.senderName, QStringLiteral("will be created"));
@@ -783,7 +790,9 @@ QCoro::Task<> ChatViewPage::handleModerateMessage(PendingMessageModel m, QString
                 sayDecisionFailedAfterLeaving(answer, QStringLiteral("Failed to moderate message"), sentFor);
                 co_return;
             }
-            if (answer.value("success", Json()) == Json(true) && answer.value("queued", Json()) == Json(true)) {
+            if (!sentFor.stillHere()) {
+                // Answered for the school left (or the session ended), with the page still shown.
+            } else if (answer.value("success", Json()) == Json(true) && answer.value("queued", Json()) == Json(true)) {
                 // Still held at the backend until it is sent: the message stays in the section.
                 m_unsentReasons.remove(pendingId);
                 m_decidedOffline.insert(pendingId);
@@ -943,7 +952,7 @@ QCoro::Task<> ChatViewPage::reportMessage(ChatMessageModel m) {
     const bool ok = co_await ChatController::to().reportMessage(m.messageId);
     // What became of the report is said even when the conversation was left meanwhile (only to the
     // one who reported, at the same school): a failure would otherwise pass for a report taken.
-    if (!alive && !sentFor.stillHere())
+    if (!sentFor.stillHere())
         co_return;
     if (ok && ChatController::to().lastReportQueued())
         ChatUi::savedOffline(QStringLiteral("The report"));
@@ -967,7 +976,7 @@ QCoro::Task<> ChatViewPage::retryMessage(ChatMessageModel m) {
             chat_view_page_detail::sayFailedAfterLeaving(roomName, sentFor);
         co_return;
     }
-    if (!ok)
+    if (!ok && sentFor.stillHere())
         ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
                       ChatController::to().lastSendGotNoReply() ? chat_view_page_detail::sendNoReplyText()
                                                                 : QStringLiteral("Failed to retry message. Please try again."));
