@@ -2850,6 +2850,40 @@ TEST_F(ModerationQueueScreen, AnApprovalRefusedAfterLeavingIsNotSaidAtAnotherSch
     }
 }
 
+// Answered while the queue is still shown, after another school was chosen or the next session
+// began, an approval or rejection is not said there, whether taken or refused.
+TEST_F(ModerationQueueScreen, ADecisionAnsweredForTheSchoolLeftIsNotSaidWhileTheQueueIsShown) {
+    backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));
+    struct Case {
+        bool approve, refused;
+        const char *token, *sid;
+    };
+    for (const Case &c : {Case{true, true, kToken, "502"}, Case{true, false, "tok-next-session", "501"},
+                          Case{false, true, "tok-next-session", "501"}, Case{false, false, kToken, "502"}}) {
+        const std::string label = std::string(c.approve ? "approve" : "reject") + (c.refused ? " refused" : " taken") + " then " +
+                                  c.token + "@" + c.sid;
+        signIn(QString::fromLatin1(kToken), "501");
+        backend.reply("chat_moderateMessage", c.refused ? refusal("No") : ok());
+        backend.delay("chat_moderateMessage", 300);
+        ModerationQueuePage page;
+        await(page.initializeData());
+        ASSERT_EQ(chat->pendingMessages.get().size(), 1) << label;
+        const int before = backend.count("chat_moderateMessage");
+        if (c.approve) {
+            fireAndForget(page.approveMessage(chat->pendingMessages.get().at(0)), "approve");
+        } else {
+            fireAndForget(page.rejectMessage(chat->pendingMessages.get().at(0)), "reject");
+            ASSERT_TRUE(overlay()) << label;
+            press("confirmReject");
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_moderateMessage") == before + 1; })) << label;
+        const qsizetype toasts = toastTexts().size();
+        signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.sid));
+        settle(700);
+        EXPECT_EQ(toastTexts().mid(toasts).join("\n").toStdString(), "") << label;
+    }
+}
+
 // A rejection that fails keeps what was chosen and typed: the next Reject offers it again.
 TEST_F(ModerationQueueScreen, AFailedRejectionOffersItsReasonAgain) {
     backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));
@@ -3486,6 +3520,33 @@ TEST_F(ReportsScreen, AResolutionRefusedAfterLeavingIsNotSaidAtAnotherSchool) {
     EXPECT_FALSE(toastTexts().contains("Error: Failed to resolve report"));
 }
 
+// Answered while the page is still shown, after another school was chosen, a resolution is not
+// said there, whether taken or refused.
+TEST_F(ReportsScreen, AResolutionAnsweredForTheSchoolLeftIsNotSaidWhileThePageIsShown) {
+    const Json report{{"report_id", 7},  {"room_id", 12},          {"reported_user_id", 3005}, {"reported_user_name", "Kevin"},
+                      {"reported_by", 2001}, {"reported_by_name", "T"}, {"school_id", 501},        {"status", "pending"}};
+    for (const bool refused : {true, false}) {
+        signIn(QString::fromLatin1(kToken), "501");
+        setSchool("501", "1", "Admin");
+        backend.reply("chat_getReports", ok({{"reports", Json::array({report})}}));
+        backend.reply("chat_resolveReport", refused ? refusal("No") : ok({{"data", {{"success", true}}}}));
+        backend.delay("chat_resolveReport", 300);
+        ReportsAdminPage page;
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.reports.get().size() == 1 && !page.isLoading.get(); })) << refused;
+        const int before = backend.count("chat_resolveReport");
+        fireAndForget(page.resolveReport(page.reports.get().at(0), "resolve"), "resolve");
+        ASSERT_TRUE(overlay()) << refused;
+        overlay()->findChild<QPlainTextEdit *>("resolutionNotes")->setPlainText("Spoke to the parent");
+        press("confirmResolve");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_resolveReport") == before + 1; })) << refused;
+        const qsizetype toasts = toastTexts().size();
+        signIn(QString::fromLatin1(kToken), "502");
+        settle(700);
+        EXPECT_EQ(toastTexts().mid(toasts).join("\n").toStdString(), "") << refused;
+        EXPECT_TRUE(testutil::waitUntil([&] { return !page.isLoading.get(); })) << refused;
+    }
+}
+
 TEST_F(ReportsScreen, ReportTextsShowAsWritten) {
     setSchool("501", "1", "Admin");
     const Json report{{"report_id", 7},
@@ -4007,6 +4068,29 @@ TEST_F(QuietHoursScreen, ASwitchOffRefusedAfterLeavingIsSaidAtTheSameSchoolOnly)
         signIn(QString::fromLatin1(kToken), QString::fromLatin1(sid));
         settle(700);
         EXPECT_EQ(toastTexts().mid(toasts).contains("Error: Failed to save DND settings"), QLatin1String(sid) == "501");
+    }
+}
+
+// Answered while the page is still shown, after another school was chosen, a save is not said
+// there, whether taken or refused.
+TEST_F(QuietHoursScreen, ASaveAnsweredForTheSchoolLeftIsNotSaidWhileThePageIsShown) {
+    backend.reply("chat_getDNDSettings", ok({{"data", {{"id", 4}, {"dnd_start_time", "21:30"}, {"dnd_end_time", "06:15"}, {"enabled", true}}}}));
+    for (const bool refused : {true, false}) {
+        signIn(QString::fromLatin1(kToken), "501");
+        backend.reply("chat_updateDNDSettings", refused ? refusal("Not allowed") : ok());
+        backend.delay("chat_updateDNDSettings", 300);
+        auto *page = openRoute<DNDSettingsPage>("/settings/dnd");
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->loadedSettings.get() && !page->isLoadingSettings.get(); })) << refused;
+        const int saves = backend.count("chat_updateDNDSettings");
+        page->findChild<QCheckBox *>("dndSwitch")->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_updateDNDSettings") == saves + 1; })) << refused;
+        const qsizetype toasts = toastTexts().size();
+        signIn(QString::fromLatin1(kToken), "502");
+        settle(700);
+        EXPECT_EQ(toastTexts().mid(toasts).join("\n").toStdString(), "") << refused;
+        EXPECT_FALSE(page->isSavingSettings.get()) << refused;
+        Navigator::instance().back();
+        settle(50);
     }
 }
 

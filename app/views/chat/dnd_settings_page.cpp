@@ -345,7 +345,9 @@ QCoro::Task<> DNDSettingsPage::saveSettings() {
                               saved.outcomeUnknown ? noReplyText() : QStringLiteral("Failed to save DND settings"));
             co_return;
         }
-        if (saved.queued) {
+        if (!sentFor.stillHere()) {
+            // Answered for the school left (or the session ended), with the page still shown: not said there.
+        } else if (saved.queued) {
             // Kept to be sent once back online: the backend still holds the hours it had, so this
             // is no "enabled"/"disabled", and a read now would only fail; the screen keeps them as set.
             ChatUi::savedOffline(QStringLiteral("Your quiet hours"), QStringLiteral("will be saved"));

@@ -447,6 +447,9 @@ QCoro::Task<> ModerationQueuePage::approveMessage(ChatPendingMessageModel m) {
         moderation_queue_page_detail::sayFailedAfterLeaving(ok, sentFor, QStringLiteral("Failed to approve message. Please try again."));
         co_return;
     }
+    // Answered for the school left (or the session ended), with the queue still shown: not said there.
+    if (!sentFor.stillHere())
+        co_return;
     if (!ok) {
         if (ChatController::to().lastDecisionGotNoReply()) {
             co_await decisionGotNoReply();
@@ -489,6 +492,8 @@ QCoro::Task<> ModerationQueuePage::rejectMessage(ChatPendingMessageModel m) {
         moderation_queue_page_detail::sayFailedAfterLeaving(ok, sentFor, QStringLiteral("Failed to reject message. Please try again."));
         co_return;
     }
+    if (!sentFor.stillHere())
+        co_return;
     if (ok)
         m_unsentReasons.remove(m.messageId);
     if (!ok) {

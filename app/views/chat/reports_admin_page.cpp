@@ -350,7 +350,9 @@ QCoro::Task<> ReportsAdminPage::resolveReport(ReportModel report, QString action
                                                   : QStringLiteral("Failed to ") + action + QStringLiteral(" report"));
             co_return;
         }
-        if (sent.queued) {
+        if (!sentFor.stillHere()) {
+            // Answered for the school left (or the session ended), with the page still shown: not said there.
+        } else if (sent.queued) {
             // Still pending at the backend until it is sent: the report stays in the list, waiting.
             m_unsent.remove(report.reportId);
             m_decidedOffline.insert(report.reportId);
