@@ -589,6 +589,24 @@ TEST_F(ChatControllerTest, AnUploadThatEndsAfterSignOutPostsNothing) {
     EXPECT_EQ(backend.count("chat_sendMessage"), 0);
 }
 
+// Another school chosen while the attachment went up: the message is not posted, half for the
+// school left (its room) and half for the one chosen (the request's school), nor shown anywhere.
+TEST_F(ChatControllerTest, AnUploadThatEndsAfterAnotherSchoolWasChosenPostsNothing) {
+    backend.reply("chat_getMessages", page({10}));
+    await(chat->openRoom(room()));
+    backend.reply("chat_uploadAttachment", ok({{"data", {{"success", true}, {"file_url", "chat/12/list.pdf"}}}}));
+    backend.delay("chat_uploadAttachment", 300);
+    backend.reply("chat_sendMessage", ok({{"message_id", 11}}));
+    PickedFile file{"list.pdf", "/tmp/list.pdf", 3, QByteArray("pdf")};
+    auto sending = chat->sendMessage("See list", file);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_uploadAttachment") == 1; }));
+    setSchool("502", "2", "Teacher");
+    EXPECT_FALSE(await(std::move(sending)));
+    EXPECT_EQ(backend.count("chat_sendMessage"), 0);
+    EXPECT_FALSE(chat->isSendingMessage.get());
+    EXPECT_TRUE(chat->messages.get().isEmpty());
+}
+
 TEST_F(ChatControllerTest, UnsentCopiesNeverReachTheMessagesCache) {
     backend.reply("chat_getMessages", page({10}));
     await(chat->openRoom(room()));

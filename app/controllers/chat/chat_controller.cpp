@@ -15,6 +15,7 @@
 #include "models/record_fields.h"
 #include "services/chat/chat_service.h"
 #include "stores/kv_store.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/polling/app_activity_service.h"
 #include "utils/type_util.h"
 
@@ -542,6 +543,7 @@ QCoro::Task<bool> ChatController::send(QString messageText, std::optional<Picked
     const quint64 opening = m_opening;
     const quint64 signOuts = m_signOuts;
     const quint64 session = m_session;
+    const SentFor sentFor = SentFor::now();
     const ChatRoomModel room = *currentRoom;
     // Each way out of the send ends it once, for its own room (another room may be sending too).
     bool onItsWay = false;
@@ -580,8 +582,9 @@ QCoro::Task<bool> ChatController::send(QString messageText, std::optional<Picked
             if (!alive)
                 co_return false;
             // Signed out (or another user in) while the file went up: the message is not posted
-            // under the one who left.
-            if (m_signOuts != signOuts || currentUserId() != userId) {
+            // under the one who left. Nor after another school was chosen: the request would go
+            // out under that school for a room of the last.
+            if (m_signOuts != signOuts || currentUserId() != userId || !sentFor.stillHere()) {
                 sendEnded();
                 co_return false;
             }
