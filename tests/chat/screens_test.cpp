@@ -740,6 +740,55 @@ TEST_F(ChatViewScreen, AnswersForTheSchoolLeftAreNotSaidWhileTheConversationIsSh
     }
 }
 
+// The conversation of the school left (shown while another school is being entered, or after the
+// session ended) sends nothing under the school now chosen: neither the composer's message, kept
+// in it, nor a decision or report confirmed in a dialog that stayed open meanwhile.
+TEST_F(ChatViewScreen, TheConversationOfTheSchoolLeftSendsNothing) {
+    backend.reply("chat_getMessages", ok({{"messages", Json::array({{{"message_id", 10}, {"sender_id", 88}}})}}));
+    backend.reply("chat_getPendingMessages",
+                  ok({{"pending_messages", Json::array({{{"pending_id", 17}, {"sender_id", 3001}, {"sender_name", "Pieter"}, {"message_text", "Held"}}})}}));
+    openRoute<ChatRoomsPage>("/chat-rooms");
+    struct Case {
+        const char *what, *permission, *action, *token, *sid;
+        bool moderated;
+    };
+    for (const Case &c : {Case{"send", "2", "chat_sendMessage", kToken, "502", false},
+                          Case{"submit", "0", "chat_submitPendingMessage", "tok-next-session", "501", true},
+                          Case{"allow", "2", "chat_moderateMessage", kToken, "502", true},
+                          Case{"report", "2", "chat_reportMessage", kToken, "502", false}}) {
+        const std::string label = std::string(c.what) + " then " + c.token + "@" + c.sid;
+        signIn(QString::fromLatin1(kToken), "501");
+        setUser(c.permission);
+        auto *page = openChat<ChatViewPage>([&c] { return new ChatViewPage(room(c.moderated, c.moderated && QLatin1String(c.permission) == "2")); });
+        ASSERT_TRUE(page) << label;
+        const QString what = QString::fromLatin1(c.what);
+        const int before = backend.count(c.action);
+        if (what == "allow") {
+            ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QAbstractButton *>("allowButton") != nullptr; })) << label;
+            page->findChild<QAbstractButton *>("allowButton")->click();
+            ASSERT_TRUE(overlay()) << label;
+            signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.sid));
+            ASSERT_TRUE(press("confirmAllow")) << label;
+        } else if (what == "report") {
+            fireAndForget(page->reportMessage(chat->messages.get().last()), "report");
+            ASSERT_TRUE(overlay()) << label;
+            signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.sid));
+            ASSERT_TRUE(press("confirmReport")) << label;
+        } else {
+            signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.sid));
+            page->composer()->setPlainText("See you at 8");
+            fireAndForget(page->sendMessage(), "send");
+        }
+        settle(300);
+        EXPECT_EQ(backend.count(c.action), before) << label;
+        if (what == "send" || what == "submit") {
+            EXPECT_EQ(page->composer()->toPlainText().toStdString(), "See you at 8") << label;
+        }
+        Navigator::instance().back();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(ChatViewScreen, ClosingTheScreenGivesTheRoomUp) {
     backend.reply("chat_getMessages", ok({{"messages", Json::array({{{"message_id", 10}, {"sender_id", 88}}})}}));
     openRoute<ChatRoomsPage>("/chat-rooms");
@@ -2884,6 +2933,21 @@ TEST_F(ModerationQueueScreen, ADecisionAnsweredForTheSchoolLeftIsNotSaidWhileThe
     }
 }
 
+// A rejection confirmed in a dialog left open while another school was chosen is not sent there.
+TEST_F(ModerationQueueScreen, ARejectionConfirmedAfterAnotherSchoolWasChosenIsNotSent) {
+    backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));
+    backend.reply("chat_moderateMessage", ok());
+    ModerationQueuePage page;
+    await(page.initializeData());
+    ASSERT_EQ(chat->pendingMessages.get().size(), 1);
+    fireAndForget(page.rejectMessage(chat->pendingMessages.get().at(0)), "reject");
+    ASSERT_TRUE(overlay());
+    signIn(QString::fromLatin1(kToken), "502");
+    press("confirmReject");
+    settle(300);
+    EXPECT_EQ(backend.count("chat_moderateMessage"), 0);
+}
+
 // A rejection that fails keeps what was chosen and typed: the next Reject offers it again.
 TEST_F(ModerationQueueScreen, AFailedRejectionOffersItsReasonAgain) {
     backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));
@@ -3547,6 +3611,34 @@ TEST_F(ReportsScreen, AResolutionAnsweredForTheSchoolLeftIsNotSaidWhileThePageIs
     }
 }
 
+// A report of the school left (listed before another school was chosen) is not resolved under the
+// school now chosen, neither from a dialog left open meanwhile nor from one opened after.
+TEST_F(ReportsScreen, AReportOfTheSchoolLeftIsNotResolvedThere) {
+    setSchool("501", "1", "Admin");
+    const Json report{{"report_id", 7},  {"room_id", 12},          {"reported_user_id", 3005}, {"reported_user_name", "Kevin"},
+                      {"reported_by", 2001}, {"reported_by_name", "T"}, {"school_id", 501},        {"status", "pending"}};
+    backend.reply("chat_getReports", ok({{"reports", Json::array({report})}}));
+    backend.reply("chat_resolveReport", ok({{"data", {{"success", true}}}}));
+    for (const bool dialogOpen : {true, false}) {
+        signIn(QString::fromLatin1(kToken), "501");
+        ReportsAdminPage page;
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.reports.get().size() == 1 && !page.isLoading.get(); })) << dialogOpen;
+        if (!dialogOpen)
+            signIn(QString::fromLatin1(kToken), "502");
+        fireAndForget(page.resolveReport(page.reports.get().at(0), "resolve"), "resolve");
+        if (dialogOpen) {
+            ASSERT_TRUE(overlay());
+            overlay()->findChild<QPlainTextEdit *>("resolutionNotes")->setPlainText("Spoke to the parent");
+            signIn(QString::fromLatin1(kToken), "502");
+            press("confirmResolve");
+        }
+        settle(300);
+        EXPECT_EQ(backend.count("chat_resolveReport"), 0) << dialogOpen;
+        EXPECT_FALSE(page.isLoading.get()) << dialogOpen;
+        settle(100);
+    }
+}
+
 TEST_F(ReportsScreen, ReportTextsShowAsWritten) {
     setSchool("501", "1", "Admin");
     const Json report{{"report_id", 7},
@@ -4089,6 +4181,29 @@ TEST_F(QuietHoursScreen, ASaveAnsweredForTheSchoolLeftIsNotSaidWhileThePageIsSho
         settle(700);
         EXPECT_EQ(toastTexts().mid(toasts).join("\n").toStdString(), "") << refused;
         EXPECT_FALSE(page->isSavingSettings.get()) << refused;
+        Navigator::instance().back();
+        settle(50);
+    }
+}
+
+// Quiet hours read for the school left (or in the session ended) are not saved over the hours of
+// the school now chosen: neither Save nor switching them off sends them.
+TEST_F(QuietHoursScreen, HoursReadForTheSchoolLeftAreNotSavedThere) {
+    backend.reply("chat_getDNDSettings", ok({{"data", {{"id", 4}, {"dnd_start_time", "21:30"}, {"dnd_end_time", "06:15"}, {"enabled", true}}}}));
+    backend.reply("chat_updateDNDSettings", ok());
+    for (const auto &[token, sid, switchOff] : std::vector<std::tuple<const char *, const char *, bool>>{
+             {kToken, "502", false}, {kToken, "502", true}, {"tok-next-session", "501", false}}) {
+        const std::string label = std::string(token) + "@" + sid + (switchOff ? " switched off" : " saved");
+        signIn(QString::fromLatin1(kToken), "501");
+        auto *page = openRoute<DNDSettingsPage>("/settings/dnd");
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->loadedSettings.get() && !page->isLoadingSettings.get(); })) << label;
+        signIn(QString::fromLatin1(token), QString::fromLatin1(sid));
+        if (switchOff)
+            page->findChild<QCheckBox *>("dndSwitch")->click();
+        else
+            await(page->saveSettings());
+        settle(200);
+        EXPECT_TRUE(backend.requests("chat_updateDNDSettings").isEmpty()) << label;
         Navigator::instance().back();
         settle(50);
     }

@@ -625,7 +625,8 @@ QCoro::Task<> ChatViewPage::sendMessage() {
     QPointer<ChatViewPage> alive(this);
     const QString text = m_input->toPlainText().trimmed();
     const bool hasFile = m_selectedFile.has_value();
-    if (text.isEmpty() && !hasFile)
+    // The room of the school left: the message stays in the composer, unsent.
+    if ((text.isEmpty() && !hasFile) || !m_openedFor.stillHere())
         co_return;
     if (isBlocked.get()) {
         ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Cannot Send"),
@@ -747,6 +748,9 @@ QCoro::Task<bool> ChatViewPage::submitPendingMessage(QString text) {
 QCoro::Task<> ChatViewPage::handleModerateMessage(PendingMessageModel m, QString action, std::optional<QString> reason) {
     using namespace chat_view_page_detail;
     QPointer<ChatViewPage> alive(this);
+    // Confirmed in a dialog left open while another school was chosen: not that school's message.
+    if (!m_openedFor.stillHere())
+        co_return;
     isProcessingModeration.set(true);
     bool unknown = false;
     try {
@@ -946,7 +950,7 @@ QCoro::Task<> ChatViewPage::reportMessage(ChatMessageModel m) {
     buttons.append(ChatUi::DialogButton{QStringLiteral("Cancel"), QColor(), {}, QStringLiteral("cancelReport")});
     buttons.append(ChatUi::DialogButton{QStringLiteral("Report"), ChatUi::red, {}, QStringLiteral("confirmReport")});
     const auto answer = co_await ChatUi::ask(QStringLiteral("Report Message"), content, buttons);
-    if (!alive || answer != 1)
+    if (!alive || answer != 1 || !m_openedFor.stillHere())
         co_return;
     const SentFor sentFor = SentFor::now();
     const bool ok = co_await ChatController::to().reportMessage(m.messageId);
@@ -968,6 +972,8 @@ QCoro::Task<> ChatViewPage::reportMessage(ChatMessageModel m) {
 
 QCoro::Task<> ChatViewPage::retryMessage(ChatMessageModel m) {
     QPointer<ChatViewPage> alive(this);
+    if (!m_openedFor.stillHere())
+        co_return;
     const QString roomName = m_room.getDisplayName();
     const SentFor sentFor = SentFor::now();
     const bool ok = co_await ChatController::to().retryMessage(m);

@@ -14,6 +14,7 @@
 #include "models/chat/chat_room_model.h"
 #include "models/chat/pending_message_model.h"
 #include "plugins/i_file_picker.h"
+#include "utils/gateway/sent_for.h"
 #include "views/chat/chat_ui.h"
 
 class ChatMessageListView;
@@ -89,6 +90,8 @@ private:
     QWidget *buildMessageInput();
 
     ChatRoomModel m_room;
+    // The session and school the room was opened at: once either changes, nothing is sent from it.
+    const SentFor m_openedFor = SentFor::now();
     std::optional<PickedFile> m_selectedFile;
     bool m_isLoadingMore = false;
     bool m_opened = false;

@@ -292,6 +292,7 @@ QCoro::Task<> DNDSettingsPage::loadSettings() {
             selectedDays.set(load.settings->dndDays.value_or(QList<int>()));
         }
         m_loaded = true;
+        m_loadedFor = askedFor;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error loading DND settings: ") + QString::fromUtf8(e.what()));
         if (alive && asked == m_loadsAsked)
@@ -312,6 +313,9 @@ void DNDSettingsPage::setEnabled(bool on) {
 QCoro::Task<> DNDSettingsPage::saveSettings() {
     using namespace dnd_settings_page_detail;
     QPointer<DNDSettingsPage> alive(this);
+    // Hours read for the school left (or in a session ended) would go over the new school's own.
+    if (m_loaded && !m_loadedFor.stillHere())
+        m_loaded = false;
     if (!m_loaded) {
         // Nothing was read: saving now would put defaults over what is stored.
         ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to load DND settings"));

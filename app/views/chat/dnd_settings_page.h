@@ -10,6 +10,7 @@
 
 #include "core/rx.h"
 #include "models/chat/dnd_settings.h"
+#include "utils/gateway/sent_for.h"
 
 class KButton;
 class LoadFailedView;
@@ -46,6 +47,7 @@ private:
     void refresh();
 
     bool m_loaded = false;
+    SentFor m_loadedFor; // the session and school the hours shown were read for
     quint64 m_loadsAsked = 0; // reads of the settings started so far: only the newest one's answer counts
     QStackedWidget *m_stack = nullptr;
     QCheckBox *m_switch = nullptr;

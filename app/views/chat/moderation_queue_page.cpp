@@ -476,8 +476,10 @@ QCoro::Task<> ModerationQueuePage::rejectMessage(ChatPendingMessageModel m) {
     std::optional<QString> draft;
     if (const auto it = m_unsentReasons.constFind(m.messageId); it != m_unsentReasons.constEnd())
         draft = *it;
+    // Confirmed after another school was chosen (or the session ended), the message is not that school's.
+    const SentFor askedFor = SentFor::now();
     const auto result = co_await RejectMessageDialog::show(draft);
-    if (!alive || !result || result->value("confirm", Json()) != Json(true))
+    if (!alive || !result || result->value("confirm", Json()) != Json(true) || !askedFor.stillHere())
         co_return;
     const Json reason = result->value("reason", Json());
     std::optional<QString> r;

@@ -175,6 +175,7 @@ QCoro::Task<> ReportsAdminPage::loadReports() {
             list.reset();
         m_loadFailed = !list;
         if (list) {
+            m_listedFor = askedFor;
             // A resolution or dismissal the offline queue still holds keeps its report waiting
             // without buttons, until it has gone (or was discarded).
             m_decidedOffline.clear();
@@ -285,6 +286,9 @@ QWidget *ReportsAdminPage::reportCard(const ReportModel &r) {
 QCoro::Task<> ReportsAdminPage::resolveReport(ReportModel report, QString action) {
     using namespace reports_admin_page_detail;
     QPointer<ReportsAdminPage> alive(this);
+    // A report of the school left (or read in a session ended) is not decided under the one now chosen.
+    if (!m_listedFor.stillHere())
+        co_return;
     const bool resolving = action == QLatin1String("resolve");
     // Long words break over lines, so the whole reason is read in a dialog 800 wide.
     auto *who = ChatUi::wrapping(QStringLiteral("Report: ") + report.reportedUserName + QStringLiteral(" (") +
@@ -329,7 +333,7 @@ QCoro::Task<> ReportsAdminPage::resolveReport(ReportModel report, QString action
                                         QStringLiteral("confirmResolve")});
     const auto answer = co_await ChatUi::ask(resolving ? QStringLiteral("Resolve Report") : QStringLiteral("Dismiss Report"), content,
                                              buttons);
-    if (!alive || answer != 1)
+    if (!alive || answer != 1 || !m_listedFor.stillHere())
         co_return;
     isLoading.set(true);
     // Kept until the backend confirms, so a failed try loses neither the notes nor the unblock choice.

@@ -11,6 +11,7 @@
 
 #include "core/rx.h"
 #include "models/chat/report_model.h"
+#include "utils/gateway/sent_for.h"
 #include "widgets/utils/keyboard_keeper.h"
 
 class QButtonGroup;
@@ -39,6 +40,7 @@ private:
     bool m_loadFailed = false; // the newest answered read got no list
     quint64 m_reportsAsked = 0;    // calls of loadReports so far: only the newest one's reply is shown
     quint64 m_reportsAnswered = 0; // the newest call answered so far
+    SentFor m_listedFor;           // the session and school the reports shown were read for
     // What was typed and chosen for a resolve or dismiss that failed, offered again.
     struct Unsent {
         QString notes;
