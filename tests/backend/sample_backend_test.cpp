@@ -21,6 +21,7 @@
 #include "l10n/app_localizations.h"
 #include "models/activities/activity_schedule.h"
 #include "models/channels/channel_roles.h"
+#include "models/chat/block_details_model.h"
 #include "models/chat/chat_room_model.h"
 #include "models/identity/cptd_model.h"
 #include "models/identity/parents_details_model.h"
@@ -1829,6 +1830,67 @@ TEST_F(SampleBackendTest, APrivateReplyIsARoomOfItsTwoPeopleOnly) {
     }
     for (const char *other : {"1002", "1004"})
         EXPECT_FALSE(listed(other)) << other;
+}
+
+// A held message reported by its room's moderator blocks its sender there: the conversation says
+// so (with why and since when), the sender's messages are refused, and the report is the room's and
+// its school's; resolved with "unblock", the sender may post again.
+TEST_F(SampleBackendTest, AReportedSenderIsBlockedInTheRoomUntilUnblocked) {
+    const Answer held = call({{"path", "chat_submitPendingMessage"}, {"room_id", "41"}, {"sender_id", "3007"},
+                              {"sender_name", "Ann Brink"}, {"sender_role", "parent"}, {"message_text", "Buy my raffle tickets!"},
+                              {"school_id", "501"}});
+    ASSERT_EQ(held.body["data"]["success"], true) << held.body.dump();
+    const QString pending = QString::number(held.body["data"]["pending_id"].get<qint64>());
+    const Answer reported = call({{"path", "chat_moderateMessage"}, {"pending_id", pending}, {"action", "report"},
+                                  {"teacher_id", "1001"}, {"teacher_name", "Thandi Mokoena"}, {"report_reason", "Advertising"},
+                                  {"school_id", "501"}});
+    ASSERT_EQ(reported.body["success"], true) << reported.body.dump();
+    const auto blocked = [&] {
+        return call({{"path", "chat_checkIfBlocked"}, {"user_id", "3007"}, {"room_id", "41"}, {"school_id", "501"}}).body;
+    };
+    const Json block = blocked();
+    ASSERT_EQ(block["is_blocked"], true) << block.dump();
+    const BlockDetailsModel details = BlockDetailsModel::fromJson(block["block_details"]);
+    EXPECT_EQ(details.blockedReason, "Advertising");
+    EXPECT_EQ(details.blockedUserName, "Ann Brink");
+    EXPECT_EQ(call({{"path", "chat_checkIfBlocked"}, {"user_id", "3007"}, {"room_id", "12"}, {"school_id", "501"}}).body["is_blocked"],
+              false) << "another room";
+    for (const char *action : {"chat_sendMessage", "chat_submitPendingMessage"})
+        EXPECT_EQ(call({{"path", action}, {"room_id", "41"}, {"sender_id", "3007"}, {"sender_type", "parent"},
+                        {"message_text", "Again"}, {"school_id", "501"}})
+                      .body["success"],
+                  false)
+            << action;
+
+    std::optional<Json> report;
+    const Answer pendingReports = call({{"path", "chat_getReports"}, {"school_id", "501"}, {"status", "pending"}});
+    for (const Json &r : pendingReports.body["reports"])
+        if (r["reported_user_id"] == 3007)
+            report = r;
+    ASSERT_TRUE(report) << pendingReports.body.dump();
+    EXPECT_EQ((*report)["room_name"], "Grade 5 Parents");
+    EXPECT_EQ((*report)["school_id"], 501);
+    EXPECT_TRUE(call({{"path", "chat_getReports"}, {"school_id", "502"}, {"status", "all"}}).body["reports"].empty())
+        << "another school's reports";
+    const Answer resolved = call({{"path", "chat_resolveReport"}, {"report_id", QString::number((*report)["report_id"].get<qint64>())},
+                                  {"admin_id", "1001"}, {"action", "resolve"}, {"resolution_notes", "Spoke to her"},
+                                  {"unblock_user", "true"}, {"school_id", "501"}});
+    EXPECT_EQ(resolved.body["data"]["success"], true);
+    EXPECT_EQ(blocked()["is_blocked"], false);
+
+    // A message reported from the conversation is filed the same way, under its room and sender.
+    const Answer page = call({{"path", "chat_getMessages"}, {"room_id", "21"}, {"user_id", "1001"}, {"limit", "50"}});
+    ASSERT_FALSE(page.body["messages"].empty());
+    const Json message = page.body["messages"][0];
+    const Answer filed = call({{"path", "chat_reportMessage"}, {"message_id", QString::number(message["message_id"].get<qint64>())},
+                               {"reported_by", "1001"}, {"report_reason", "inappropriate"}});
+    ASSERT_EQ(filed.body["success"], true) << filed.body.dump();
+    const Answer listed = call({{"path", "chat_getReports"}, {"school_id", "501"}, {"status", "pending"}});
+    bool found = false;
+    for (const Json &r : listed.body["reports"])
+        found = found || (r["report_id"] == filed.body["report_id"] && r["room_name"] == "Staff Room" &&
+                          r["reported_user_id"] == message["sender_id"] && r["reported_by_name"] == "Thandi Mokoena");
+    EXPECT_TRUE(found) << listed.body.dump();
 }
 
 // A parent's chat with a class teacher: asked for twice it is one room, named after the teacher

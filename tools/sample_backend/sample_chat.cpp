@@ -68,6 +68,8 @@ void shiftStamps(Json &v, int days) {
     }
 }
 
+std::string blockKey(const QString &room, const QString &user) { return key(room.trimmed() + QLatin1Char(':') + user.trimmed()); }
+
 // A file name the uploads keep: its own name only, letters, digits, ".", "-" and "_".
 QString safeName(const QString &name) {
     QString base = name.mid(std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1);
@@ -214,6 +216,8 @@ StandInReply SampleChat::send(const StandInRequest &r) {
     const std::string room = key(r.field(QStringLiteral("room_id")));
     if (!m_messages.contains(room))
         return StandInReply::json(refused(QStringLiteral("Unknown room")));
+    if (m_blocks.contains(blockKey(r.field(QStringLiteral("room_id")), r.field(QStringLiteral("sender_id")))))
+        return StandInReply::json(refused(QStringLiteral("You are blocked from posting in this room")));
     const qint64 id = ++m_nextId;
     Json m{{"message_id", id},
            {"sender_id", r.field(QStringLiteral("sender_id")).toInt()},
@@ -316,6 +320,8 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
         return StandInReply::json(ok(Json{{"pending_messages", queue}, {"room_stats", stats}, {"total_pending", int(queue.size())}}));
     }
     if (a == QLatin1String("chat_submitPendingMessage")) {
+        if (m_blocks.contains(blockKey(r.field(QStringLiteral("room_id")), r.field(QStringLiteral("sender_id")))))
+            return StandInReply::json(refused(QStringLiteral("You are blocked from posting in this room")));
         const std::string room = key(r.field(QStringLiteral("room_id")));
         const qint64 id = ++m_nextId;
         m_held[room].push_back(Json{{"pending_id", id},
@@ -350,9 +356,24 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
                                                     {"moderation_status", "approved"},
                                                     {"created_at", now()}});
                 } else if (action == QLatin1String("report")) {
-                    m_reports.push_back(Json{{"report_id", ++m_nextId},
+                    Json roomName = "Unknown Room", school = r.field(QStringLiteral("school_id")).toInt();
+                    for (const Json &known : m_rooms)
+                        if (key(text(known["room_id"])) == room) {
+                            roomName = known.value("room_name", roomName);
+                            school = known.value("school_id", school);
+                        }
+                    const qint64 reportId = ++m_nextId;
+                    // Reported is blocked: the sender posts nothing more in the room until an
+                    // administrator resolves the report with "unblock".
+                    m_blocks[blockKey(QString::fromStdString(room), text(h["sender_id"]))] =
+                        Json{{"block_id", ++m_nextId},
+                             {"blocked_user_name", h["sender_name"]},
+                             {"blocked_reason", r.field(QStringLiteral("report_reason"))},
+                             {"blocked_at", now()},
+                             {"report_id", reportId}};
+                    m_reports.push_back(Json{{"report_id", reportId},
                                              {"room_id", std::stoi(room)},
-                                             {"room_name", "Grade 4A Class Chat"},
+                                             {"room_name", roomName},
                                              {"pending_message_id", h["pending_id"]},
                                              {"reported_user_id", h["sender_id"]},
                                              {"reported_user_name", h["sender_name"]},
@@ -363,7 +384,7 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
                                              {"message_text", h["message_text"]},
                                              {"status", "pending"},
                                              {"created_at", now()},
-                                             {"school_id", 501},
+                                             {"school_id", school},
                                              {"time_ago", "Just now"}});
                 }
                 return StandInReply::json(ok(Json{{"message", "Done"}}));
@@ -396,14 +417,51 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
         m_messages[std::to_string(id)] = Json::array();
         return StandInReply::json(ok(Json{{"room_id", id}, {"message", "Private chat created"}}));
     }
-    if (a == QLatin1String("chat_checkIfBlocked"))
+    if (a == QLatin1String("chat_checkIfBlocked")) {
+        const std::string k = blockKey(r.field(QStringLiteral("room_id")), r.field(QStringLiteral("user_id")));
+        if (m_blocks.contains(k))
+            return StandInReply::json(ok(Json{{"is_blocked", true}, {"block_details", m_blocks[k]}}));
         return StandInReply::json(ok(Json{{"is_blocked", false}}));
-    if (a == QLatin1String("chat_reportMessage"))
-        return StandInReply::json(ok(Json{{"report_id", ++m_nextId}}));
+    }
+    if (a == QLatin1String("chat_reportMessage")) {
+        // Filed for the school's administrators under the message's room, as a held message's report is.
+        const qint64 reportId = ++m_nextId;
+        for (auto entry = m_messages.begin(); entry != m_messages.end(); ++entry)
+            for (const Json &m : entry.value()) {
+                if (text(m.value("message_id", Json())) != r.field(QStringLiteral("message_id")).trimmed())
+                    continue;
+                Json roomName = "Unknown Room", school = r.field(QStringLiteral("school_id")).toInt();
+                for (const Json &known : m_rooms)
+                    if (key(text(known["room_id"])) == entry.key()) {
+                        roomName = known.value("room_name", roomName);
+                        school = known.value("school_id", school);
+                    }
+                const QString by = r.field(QStringLiteral("reported_by")).trimmed();
+                m_reports.push_back(Json{{"report_id", reportId},
+                                         {"room_id", std::stoi(entry.key())},
+                                         {"room_name", roomName},
+                                         {"reported_user_id", m.value("sender_id", Json(0))},
+                                         {"reported_user_name", m.value("sender_name", Json(""))},
+                                         {"reported_user_role", m.value("sender_type", Json("parent"))},
+                                         {"reported_by", by.toInt()},
+                                         {"reported_by_name", m_names.value(by)},
+                                         {"report_reason", r.field(QStringLiteral("report_reason"))},
+                                         {"message_text", m.value("message_text", Json(""))},
+                                         {"status", "pending"},
+                                         {"created_at", now()},
+                                         {"school_id", school},
+                                         {"time_ago", "Just now"}});
+                return StandInReply::json(ok(Json{{"report_id", reportId}}));
+            }
+        return StandInReply::json(refused(QStringLiteral("Unknown message")));
+    }
     if (a == QLatin1String("chat_getReports")) {
         const QString status = r.field(QStringLiteral("status"));
         Json out = Json::array();
         for (const Json &rep : m_reports) {
+            // The school's own reports only.
+            if (r.hasField(QStringLiteral("school_id")) && text(rep.value("school_id", Json())) != r.field(QStringLiteral("school_id")).trimmed())
+                continue;
             const QString s = text(rep["status"]);
             if (status == QLatin1String("all") || s == status || (status == QLatin1String("resolved") && s == QLatin1String("dismissed")))
                 out.push_back(rep);
@@ -416,6 +474,8 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
                 rep["status"] = r.field(QStringLiteral("action")) == QLatin1String("dismiss") ? "dismissed" : "resolved";
                 rep["resolution_notes"] = r.field(QStringLiteral("resolution_notes"));
                 rep["resolved_at"] = now();
+                if (r.field(QStringLiteral("unblock_user")) == QLatin1String("true"))
+                    m_blocks.erase(blockKey(text(rep["room_id"]), text(rep["reported_user_id"])));
                 return StandInReply::json(ok(Json{{"data", {{"success", true}}}}));
             }
         return StandInReply::json(refused(QStringLiteral("Unknown report")));

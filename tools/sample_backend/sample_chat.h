@@ -33,6 +33,7 @@ private:
     Json m_held = Json::object();     // room id -> held messages
     Json m_reports = Json::array();
     Json m_dnd = Json::object();      // "user:school" -> settings
+    Json m_blocks = Json::object();   // "room:user" -> why and since when the user may not post there
     QHash<QString, File> m_files;     // "chat/12/x.png" -> bytes
     QHash<QString, QString> m_names;    // account id -> "Thandi Mokoena"
     QHash<QString, QString> m_teachers; // "school:teacher record id" -> "Mrs Thandi Mokoena"
