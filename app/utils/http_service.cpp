@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "core/async.h"
+#include "core/clock.h"
 #include "core/console.h"
 #include "core/di.h"
 #include "core/secret_mask.h"
@@ -495,7 +496,18 @@ QCoro::Task<GatewayReply> HttpService::run(std::shared_ptr<Call> call) {
         std::optional<WriteOut> counted;
         if (isWriteOperation(call->action))
             counted.emplace();
+        const QDateTime sentAt = Clock::now();
         GatewayReply reply = co_await transfer(call);
+        // A change saved now is newer than any the queue still holds of the same record: those
+        // must not go out after it. The queue's own replays settle that themselves.
+        if (reply.confirmed() && isWriteOperation(call->action) && !o.bypassOfflineQueue && call->sentFor.sameSession()) {
+            try {
+                if (IOfflineWriteQueue *queue = IOfflineWriteQueue::instance())
+                    queue->deliveredOnline(call->action, call->params, sentAt);
+            } catch (const std::exception &e) {
+                Console::line(QStringLiteral("⚠️ Offline queue not told of a saved change: ") + maskSecrets(http_service_detail::stdText(e)));
+            }
+        }
         co_return reply;
     } catch (const std::exception &e) {
         co_return failWithException(*call, http_service_detail::stdText(e));

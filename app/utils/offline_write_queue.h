@@ -2,6 +2,7 @@
 // What the gateway needs of the offline write queue: the financial check and queueing one
 // write. The queue registers itself with setInstance(); without one, offline writes fail
 // with "Failed to save offline: ...".
+#include <QDateTime>
 #include <QSet>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -50,6 +51,14 @@ public:
     }
     // The same of the registered queue; empty without one.
     static QSet<QString> unsentValuesOf(const QString &endpoint, std::string_view field);
+    // A write of the signed-in user went out at `sentAt` (not through the queue) and the backend
+    // confirmed it: an older change of the same record the queue still holds would undo it if
+    // sent later, so the queue keeps such a change back for the user.
+    virtual void deliveredOnline(const QString &endpoint, const Json &params, const QDateTime &sentAt) {
+        (void)endpoint;
+        (void)params;
+        (void)sentAt;
+    }
 
     // The shared rule: the endpoint, lower-cased, contains a financial word, or it is a money
     // write of the gateway's table (utils/backend_actions).

@@ -769,6 +769,99 @@ TEST_F(OfflineQueue, RetryNeverSendsAnOlderChangeOverANewerOneOfTheSameRecord) {
     }
 }
 
+// A change kept offline, then a newer change of the same record saved online (the connection
+// back before the queue had sent the first, or after it failed): the kept one would undo the
+// newer change if sent later, so it is not sent, by a replay or by "RETRY ALL". Waiting or
+// failed, it stays listed for the user (it may hold fields the saved change did not).
+TEST_F(OfflineQueue, AChangeSavedOnlineIsNotUndoneByAnOlderOneStillKept) {
+    struct Case {
+        const char *name;
+        const char *endpoint;
+        Json kept, online;
+        bool keptFailed;  // the kept change had already failed (sent with no confirmation)
+        bool onlineSaved; // the backend confirmed the online change
+        bool sentLater;   // the kept change still goes out
+    };
+    const Json notes5{{"learner_id", 5}, {"note", "v1"}};
+    const Case cases[] = {
+        {"waiting, same record", "updateLearnerNotes", notes5, Json{{"learner_id", "5"}, {"note", "v2"}}, false, true, false},
+        {"failed, same record", "updateLearnerNotes", notes5, Json{{"learner_id", 5}, {"note", "v2"}}, true, true, false},
+        {"waiting, another record", "updateLearnerNotes", notes5, Json{{"learner_id", 6}, {"note", "v2"}}, false, true, true},
+        {"failed, another record", "updateLearnerNotes", notes5, Json{{"learner_id", 6}, {"note", "v2"}}, true, true, true},
+        {"the online change refused", "updateLearnerNotes", notes5, Json{{"learner_id", 5}, {"note", "v2"}}, false, false, true},
+        {"two creates under one parent", "addMeritRecord", Json{{"learner_id", 5}, {"reason", "Helpful"}},
+         Json{{"learner_id", 5}, {"reason", "Kind"}}, false, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        queue->clearFailedOperations();
+        backend.reset();
+        setOnline(false);
+        ASSERT_EQ(send(c.kept, c.endpoint).kind, GatewayReply::Kind::Queued);
+        ASSERT_EQ(queue->getPendingOperations().size(), 1);
+        const QString kept = queue->getPendingOperations()[0].id;
+        setOnline(true);
+        if (c.keptFailed) {
+            StandInReply created;
+            created.status = 201; // done, in a status the gateway does not take: left for the user
+            created.body = "{}";
+            backend.replySequence(c.endpoint, {created});
+            process();
+            ASSERT_EQ(queue->getFailedOperations().size(), 1);
+        }
+        Clock::advance(1000);
+        backend.reply(c.endpoint, Json{{"success", c.onlineSaved}});
+        EXPECT_EQ(send(c.online, c.endpoint).confirmed(), c.onlineSaved);
+
+        backend.clearRequests();
+        backend.reply(c.endpoint, Json{{"success", true}});
+        process();
+        testutil::await(queue->retryFailedOperations(), 20000);
+        EXPECT_EQ(backend.count(c.endpoint), c.sentLater ? 1 : 0);
+        EXPECT_TRUE(queue->getPendingOperations().isEmpty());
+        EXPECT_EQ(queue->unsentCount(), 0);
+        if (c.sentLater) {
+            EXPECT_TRUE(queue->getFailedOperations().isEmpty());
+            continue;
+        }
+        // Kept for the user to see and discard, saying why it is not sent.
+        const auto failed = queue->getFailedOperations();
+        ASSERT_EQ(failed.size(), 1);
+        EXPECT_EQ(failed[0].id, kept);
+        EXPECT_EQ(failed[0].errorMessage,
+                  "A newer change of this record was saved after it; sending this one again would undo that change");
+    }
+}
+
+// The connection back and the queue replaying: a change of a record saved online while the run
+// is still on an earlier write is newer than the kept change, which is not sent after it.
+TEST_F(OfflineQueue, AChangeSavedOnlineDuringAReplayIsNotUndoneByIt) {
+    enqueue("addHomework", Json{{"title", "Ch 3"}});
+    enqueue("updateHomeworkNotes", Json{{"homework_id", 9}, {"note", "v1"}});
+    std::optional<QCoro::Task<GatewayReply>> online;
+    backend.replyWith("addHomework", [&online](const StandInRequest &) {
+        if (!online) {
+            Json params{{"homework_id", 9}, {"note", "v2"}};
+            online.emplace(HttpService::instance().send(std::move(params), QStringLiteral("updateHomeworkNotes")));
+        }
+        StandInReply r = StandInReply::json(Json{{"success", true}});
+        r.delayMs = 300; // the online change is answered first
+        return r;
+    });
+    backend.reply("updateHomeworkNotes", Json{{"success", true}});
+    EXPECT_EQ(process()["succeeded"], 1);
+    ASSERT_TRUE(online);
+    EXPECT_TRUE(testutil::await(std::move(*online)).confirmed());
+    const auto sent = backend.requests("updateHomeworkNotes");
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].field("note"), "v2");
+    EXPECT_TRUE(queue->getPendingOperations().isEmpty());
+    const auto failed = queue->getFailedOperations();
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed[0].params.value("note", Json()), "v1");
+    EXPECT_EQ(queue->unsentCount(), 0);
+}
+
 // The app closed while a record was being sent: at the next start it waits for the user too.
 TEST_F(OfflineQueue, InterruptedSendWaitsForTheUserAfterRestart) {
     const QString sending = enqueue("addNote", Json{{"n", 1}});

@@ -832,6 +832,48 @@ void OfflineQueueManager::supersedeOlderFailures(qint64 pendingKey, const Queued
     }
 }
 
+void OfflineQueueManager::deliveredOnline(const QString &endpoint, const Json &params, const QDateTime &sentAt) {
+    using namespace offline_queue_manager_detail;
+    const auto key = recordKey(endpoint, params);
+    const QString user = currentOwner().userId;
+    if (key.isEmpty() || user.isEmpty() || !isInitialized() || !sentAt.isValid())
+        return;
+    const QString school = textOf(params, "SID");
+    // Made before the saved change went out, by its user at its school, of the same record.
+    const auto older = [&](const QueuedOperation &op) {
+        return op.endpoint == endpoint && op.userId == user && op.schoolId == school && op.clientTimestamp.isValid() &&
+               op.clientTimestamp < sentAt && op.status != QLatin1String(kSupersededStatus) &&
+               recordKey(op.endpoint, op.params) == key;
+    };
+    bool changed = false;
+    // A waiting one is not sent either, but it is not dropped unseen: it may carry fields the saved
+    // change did not. It goes to the failed list, marked, for the user to see and discard. One
+    // going out now cannot be called back: the backend's answer to it decides.
+    for (auto &[k, op] : pendingEntries()) {
+        if (op.status == QLatin1String("processing") || !older(op))
+            continue;
+        op.status = QString::fromLatin1(kSupersededStatus);
+        op.errorMessage = QString::fromLatin1(kSupersededText);
+        moveToFailed(k, op);
+        Console::line(QStringLiteral("⏭ Not to be sent: ") + op.endpoint + QStringLiteral(" (") + op.id +
+                      QStringLiteral(") - a newer change of the record was saved"));
+        changed = true;
+    }
+    // A failed one the user was told of stays listed, saying why it is not sent again.
+    for (auto &[k, op] : failedEntries()) {
+        if (!older(op))
+            continue;
+        op.status = QString::fromLatin1(kSupersededStatus);
+        op.errorMessage = QString::fromLatin1(kSupersededText);
+        m_failed->putAs(BoxKey(k), op);
+        Console::line(QStringLiteral("⏭ Not to be sent again: ") + op.endpoint + QStringLiteral(" (") + op.id +
+                      QStringLiteral(") - a newer change of the record was saved"));
+        changed = true;
+    }
+    if (changed)
+        Q_EMIT queueChanged();
+}
+
 QCoro::Task<Json> OfflineQueueManager::retryFailedOperations(std::optional<QSet<QString>> only) {
     const QueueOwner owner = currentOwner();
     QList<std::pair<QString, QueuedOperation>> mine;

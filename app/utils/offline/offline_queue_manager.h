@@ -14,7 +14,9 @@
 // that endpoint was queued after it, and once a record is left pending after a failure, later
 // records of its endpoint wait for the next run. A failed update of which a newer change of the
 // same record (same action, record ids and dates) was delivered later is not sent again by a
-// retry, as it would undo that change; it stays in the failed list for the user. Stored records never hold the
+// retry, as it would undo that change; it stays in the failed list for the user. So does a failed
+// update of which a newer change of the same record was saved online, past the queue, and a
+// waiting one joins them there. Stored records never hold the
 // session token, a password or a key: the gateway adds the current token at replay, and a write
 // carrying any other secret is refused offline rather than stored without it. The queue
 // survives app updates and is emptied only when its stored format version changes, with a notice
@@ -63,6 +65,10 @@ public:
     QCoro::Task<QString> queueOperation(QString endpoint, QString method, Json params, int priority, QString schoolId,
                                         QString userId) override;
     QSet<QString> unsentValues(const QString &endpoint, std::string_view field) const override;
+    // The current user's older changes of that record (same action, school, record ids and
+    // dates) are not sent: waiting or failed, they are kept in the failed list marked not to be
+    // sent again; one being sent at that moment is left as it is.
+    void deliveredOnline(const QString &endpoint, const Json &params, const QDateTime &sentAt) override;
 
     // Replays the current owner's pending records. Never throws; the outcome is in the map.
     QCoro::Task<Json> processQueue();
