@@ -1216,3 +1216,50 @@ TEST_F(PaymentDashboardTest, AnEmailDialogOpenedAtTheLastSchoolSendsNothingAtThe
     EXPECT_EQ(backend.count("fees_emailInvoicePdf"), 0);
     EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
 }
+
+// Pay Now while another school was chosen or another parent signed in, the page still shown: a
+// confirmation left open paid the last school's invoice under the next one, and a payment answered
+// late had its payment page opened and watched there. Nothing is sent, opened or told now.
+TEST_F(PaymentDashboardTest, APaymentOutWhenTheSchoolOrSessionChangedIsNeitherSentOpenedNorTold) {
+    ParentPaymentDashboard *page = open();
+    const PaymentInvoiceModel inv = PaymentInvoiceModel::fromJson(pd::invoice(1, "PENDING", "100.00", "2026-06-01"));
+    const Json noOzow = pd::parse(R"({"success":false,"desc":"No Ozow"})");
+    const Json ozow = pd::parse(R"({"success":true,"data":{"transaction_id":42,"invoice_number":"INV-1","payment_url":"https://pay.ozow.example.test/s?x=1"}})");
+    const Json card = pd::parse(R"({"success":true,"data":{"payment_url":"https://paynow.example.test/site/paynow.aspx?p2=INV-1"}})");
+    enum Stage { Confirming, OzowOut, CardOut };
+    const QString sessions[] = {QString::fromLatin1(kToken), QStringLiteral("next-parents-session")};
+    const QString schools[] = {QStringLiteral("88"), QStringLiteral("77")};
+    for (const Stage stage : {Confirming, OzowOut, CardOut})
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(testing::Message() << "stage " << stage << " change " << i);
+            signIn(); // back at the first school, first session
+            launcher->opened.clear();
+            toaster.shown.clear();
+            StandInReply tx = StandInReply::json(stage == OzowOut ? ozow : noOzow);
+            StandInReply process = StandInReply::json(card);
+            (stage == OzowOut ? tx : process).delayMs = 300;
+            backend.replySequence(pd::kTx, {tx});
+            backend.replySequence(pd::kProcess, {process});
+            const int txs = backend.count(pd::kTx), processed = backend.count(pd::kProcess);
+            auto paying = page->handlePayment(inv);
+            ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<PaymentConfirmationDialog>() != nullptr; }));
+            if (stage == Confirming)
+                signIn(sessions[i], schools[i]);
+            KitModal::top<PaymentConfirmationDialog>()->confirmButton()->handleTap();
+            if (stage == OzowOut)
+                waitForRequests(pd::kTx, txs + 1);
+            if (stage == CardOut)
+                waitForRequests(pd::kProcess, processed + 1);
+            if (stage != Confirming)
+                signIn(sessions[i], schools[i]);
+            QTest::qWait(500);
+            EXPECT_TRUE(launcher->opened.isEmpty()) << launcher->opened.join("|").toStdString();
+            EXPECT_EQ(KitModal::top<PaymentPollingDialog>(), nullptr);
+            if (auto *watch = KitModal::top<PaymentPollingDialog>())
+                watch->cancelButton()->handleTap();
+            await(std::move(paying));
+            EXPECT_EQ(backend.count(pd::kTx), txs + (stage == Confirming ? 0 : 1));
+            EXPECT_EQ(backend.count(pd::kProcess), processed + (stage == CardOut ? 1 : 0));
+            EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
+        }
+}

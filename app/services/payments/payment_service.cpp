@@ -7,6 +7,7 @@
 #include "services/payments/payment_links.h"
 #include "services/payments/payment_session.h"
 #include "utils/gateway/form_post.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
 
@@ -154,6 +155,7 @@ QCoro::Task<Json> PaymentService::processPayment(QPointer<QObject> context, qint
 QCoro::Task<Json> PaymentService::ozowStep(QPointer<QObject> context, qint64 invoiceId, qint64 userId, Money amount,
                                            bool fallbackAllowed, QString invoiceNumber) {
     const bool forScreen = !context.isNull();
+    const SentFor sentFor = SentFor::now();
     const qint64 schoolId = TypeUtil::toInt(Json(PaymentSession::schoolIdText()));
     log(QStringLiteral("Using school/channel ID: ") + QString::number(schoolId) + QStringLiteral(" for Ozow payment"));
     if (schoolId < 1) {
@@ -172,9 +174,10 @@ QCoro::Task<Json> PaymentService::ozowStep(QPointer<QObject> context, qint64 inv
     request.paymentReference = QStringLiteral("INV") + QString::number(invoiceId);
     request.signedPageOnly = true;
     const Json started = co_await OzowPaymentService::processPayment(std::move(request));
-    if (forScreen && context.isNull()) {
-        // The screen that asked has gone (closed, signed out, another school): its payment page is
-        // not opened, nor watched, over what came after it; nor is a second payment started.
+    if (forScreen && (context.isNull() || !sentFor.stillHere())) {
+        // The screen that asked has gone, or the user signed out or chose another school meanwhile:
+        // its payment page is not opened, nor watched, over what came after it; nor is a second
+        // payment started.
         log(QStringLiteral("The payment's screen has closed: the payment page is not opened"));
         co_return Json{{"success", false}, {"status", "cancelled"}, {"message", "The payment page was not opened"}};
     }

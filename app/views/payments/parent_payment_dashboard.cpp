@@ -598,12 +598,15 @@ QCoro::Task<> ParentPaymentDashboard::handlePayment(PaymentInvoiceModel invoice)
         PaymentController::showError(QStringLiteral("Invoice ID is missing"));
         co_return;
     }
+    // The invoice is the school's selected when Pay Now was pressed: after a sign-out or a change
+    // of school it is neither paid under the next one nor its payment opened or told there.
+    const SentFor sentFor = SentFor::now();
     const bool confirmed = co_await PaymentConfirmationDialog::ask(invoice);
-    if (!alive || !confirmed)
+    if (!alive || !confirmed || !sentFor.stillHere())
         co_return;
     PaymentController *c = controller();
     const Json result = co_await c->processPayment(this, *invoice.invoiceId, invoice.totalAmount, invoice.invoiceNumber);
-    if (!alive)
+    if (!alive || !sentFor.stillHere())
         co_return;
     const QString status = TypeUtil::toStr(TypeUtil::field(result, "status"));
     if (TypeUtil::field(result, "success") != Json(true)) {
@@ -628,14 +631,14 @@ QCoro::Task<> ParentPaymentDashboard::handlePayment(PaymentInvoiceModel invoice)
         co_return;
     }
     const bool opened = co_await PaymentService::launchPaymentUrl(url);
-    if (!alive)
+    if (!alive || !sentFor.stillHere())
         co_return;
     if (!opened) {
         PaymentController::showError(QStringLiteral("Could not open the payment page"));
         co_return;
     }
     const QString outcome = co_await PaymentPollingDialog::run(invoice.invoiceNumber);
-    if (!alive)
+    if (!alive || !sentFor.stillHere())
         co_return;
     // Closing the watch (Cancel, Escape) is not cancelling: the payment page is the browser's and
     // may still be paid there, so it is unconfirmed, as after the last check without an answer.
