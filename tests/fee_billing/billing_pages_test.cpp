@@ -1741,3 +1741,89 @@ TEST_F(BillingPagesTest, UninvoicedLearnersOfAnotherSessionOrSchoolAreNeitherLis
     EXPECT_EQ(backend.last("fees_getUninvoicedLearners")->field("SID"), "88");
     EXPECT_NE(page->openInvoiceDialog(0), nullptr);
 }
+
+// Another school chosen (or another session signed in) with the templates page still shown: the
+// last school's templates stayed listed, where Generate Now, Delete, Edit and the template form
+// sent their ids under the new school, and a run or delete answered after the change was told
+// there ('Successfully generated 12 invoices'). Nothing is sent or told now, and the page says the
+// templates could not be read, so Retry reads the school selected now.
+TEST_F(BillingPagesTest, TemplatesOfAnotherSessionOrSchoolAreNeitherListedSentNorTold) {
+    backend.reply("fees_getInvoiceTemplates", ok(Json::array({Json{{"template_id", 4}, {"name", "Term fees"}}})));
+    backend.reply("fees_getFeeStructures", ok(Json::array({structure(1, "Tuition", 1000)})));
+    backend.reply("fees_generateFromTemplate", ok(Json{{"invoices_created", 12}}));
+    backend.reply("fees_deleteInvoiceTemplate", ok(Json{{"deleted", true}}));
+    backend.reply("fees_createInvoiceTemplate", ok(Json{{"template_id", 9}}));
+    const auto failedShown = [](QWidget *page) {
+        auto *failed = page->findChild<QWidget *>("templatesLoadFailed");
+        return failed && failed->isVisible();
+    };
+    const auto writes = [&] {
+        return backend.count("fees_generateFromTemplate") + backend.count("fees_deleteInvoiceTemplate") +
+               backend.count("fees_createInvoiceTemplate");
+    };
+    const auto quiet = [&] {
+        QTest::qWait(50);
+        const QString all = toastTexts().join('|');
+        return !all.contains("nvoice") && !all.contains("emplate");
+    };
+
+    // A run or a delete answered once another school is chosen.
+    for (const char *write : {"fees_generateFromTemplate", "fees_deleteInvoiceTemplate"}) {
+        SCOPED_TRACE(write);
+        signIn();
+        auto page = open<FeesInvoiceTemplatesPage>();
+        ASSERT_EQ(page->cards().size(), 1);
+        backend.delay(write, 300);
+        const int sent = backend.count(write);
+        const bool generating = QString::fromLatin1(write).contains("generate");
+        fireAndForget(generating ? page->generateFromTemplate(4) : page->deleteTemplate(4), "write");
+        ASSERT_TRUE(press("billingConfirmOk"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(write) == sent + 1; }));
+        toaster.shown.clear();
+        signIn(QString::fromLatin1(kToken), QStringLiteral("88"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return failedShown(page.get()); }));
+        EXPECT_TRUE(quiet()) << toastTexts().join('|').toStdString();
+        EXPECT_TRUE(page->templates().isEmpty());
+        backend.delay(write, 0);
+    }
+
+    // Read at school 77, pressed at 88: nothing is asked or sent, and the form left open sends nothing.
+    signIn();
+    auto page = open<FeesInvoiceTemplatesPage>();
+    ASSERT_EQ(page->cards().size(), 1);
+    InvoiceTemplateForm *form = page->showTemplateFormDialog();
+    ASSERT_TRUE(form);
+    form->nameField()->controller()->setText("Term fees");
+    form->setStructureSelected(1, true);
+    signIn(QString::fromLatin1(kToken), QStringLiteral("88"));
+    toaster.shown.clear();
+    const int before = writes();
+    await(form->saveTemplate());
+    EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    await(page->generateFromTemplate(4));
+    await(page->deleteTemplate(4));
+    EXPECT_TRUE(KitModal::openContents().isEmpty()); // no confirmation asked
+    EXPECT_EQ(page->showTemplateFormDialog(InvoiceTemplate{}), nullptr);
+    EXPECT_EQ(writes(), before);
+    EXPECT_TRUE(failedShown(page.get()));
+    EXPECT_TRUE(quiet()) << toastTexts().join('|').toStdString();
+
+    // A list answered once another session has signed in is not listed either.
+    backend.delay("fees_getInvoiceTemplates", 200);
+    auto load = page->loadData();
+    signIn(QStringLiteral("another-session"), QStringLiteral("88"));
+    await(std::move(load));
+    EXPECT_TRUE(page->templates().isEmpty());
+    EXPECT_TRUE(failedShown(page.get()));
+
+    // Read for the session and school now selected, they are listed and sent there.
+    backend.delay("fees_getInvoiceTemplates", 0);
+    await(page->loadData());
+    ASSERT_EQ(page->cards().size(), 1);
+    EXPECT_EQ(backend.last("fees_getInvoiceTemplates")->field("SID"), "88");
+    fireAndForget(page->generateFromTemplate(4), "generate");
+    ASSERT_TRUE(press("billingConfirmOk"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Success: Successfully generated 12 invoices"); }))
+        << toastTexts().join('|').toStdString();
+    EXPECT_EQ(backend.last("fees_generateFromTemplate")->field("SID"), "88");
+}

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "controllers/fee_billing/billing_replies.h"
@@ -182,13 +183,23 @@ QCoro::Task<> FeesInvoiceTemplatesPage::loadData() {
 QCoro::Task<QString> FeesInvoiceTemplatesPage::loadTemplates() {
     QPointer alive(this);
     const quint64 asked = ++m_templatesAsked;
+    const SentFor sentFor = SentFor::now();
     try {
         const Json list = co_await services::FeesService::instance().getInvoiceTemplates();
         if (!alive || asked != m_templatesAsked)
             co_return QString(); // closed, or a newer load is out: its reply decides
+        if (!sentFor.stillHere()) {
+            // Signed out or another school chosen meanwhile: not listed here, where Generate Now
+            // would send the last school's template under this one. Retry reads this school's.
+            forgetForeignLists();
+            m_templatesFailed = !m_templatesRead;
+            refresh();
+            co_return QString();
+        }
         const QList<InvoiceTemplate> read = BillingReplies::records<InvoiceTemplate>(list);
         Console::line(QStringLiteral("Invoice templates loaded: %1").arg(read.size()));
         m_templates = read;
+        m_templatesFor = sentFor;
         m_templatesRead = true;
         m_templatesFailed = false;
         refresh();
@@ -205,13 +216,15 @@ QCoro::Task<QString> FeesInvoiceTemplatesPage::loadTemplates() {
 
 QCoro::Task<QString> FeesInvoiceTemplatesPage::loadFeeStructures() {
     QPointer alive(this);
+    const SentFor sentFor = SentFor::now();
     try {
         const Json list = co_await services::FeesService::instance().getFeeStructures();
-        if (!alive)
-            co_return QString();
+        if (!alive || !sentFor.stillHere())
+            co_return QString(); // not this school's: the template form reads them itself
         const QList<FeeStructure> read = BillingReplies::records<FeeStructure>(list);
         Console::line(QStringLiteral("Fee structures loaded: %1").arg(read.size()));
         m_structures = read;
+        m_structuresFor = sentFor;
         m_structuresRead = true;
         co_return QString();
     } catch (const std::exception &e) {
@@ -219,7 +232,32 @@ QCoro::Task<QString> FeesInvoiceTemplatesPage::loadFeeStructures() {
     }
 }
 
+bool FeesInvoiceTemplatesPage::forgetForeignLists() {
+    if (m_structuresRead && !m_structuresFor.stillHere()) {
+        m_structures.clear();
+        m_structuresRead = false;
+        m_structuresFor = SentFor{};
+    }
+    if (!m_templatesRead || m_templatesFor.stillHere())
+        return false;
+    m_templates.clear();
+    m_templatesRead = false;
+    m_templatesFailed = true;
+    m_templatesFor = SentFor{};
+    refresh();
+    return true;
+}
+
+bool FeesInvoiceTemplatesPage::holdsHere(qint64 templateId) {
+    forgetForeignLists();
+    return std::any_of(m_templates.cbegin(), m_templates.cend(), [templateId](const InvoiceTemplate &t) { return t.templateId == templateId; });
+}
+
 InvoiceTemplateForm *FeesInvoiceTemplatesPage::showTemplateFormDialog(std::optional<InvoiceTemplate> invoiceTemplate) {
+    // Another school's template is not edited under this one, nor its fee structures offered.
+    if (invoiceTemplate && !holdsHere(invoiceTemplate->templateId))
+        return nullptr;
+    forgetForeignLists();
     QPointer<FeesInvoiceTemplatesPage> self(this);
     InvoiceTemplateForm *form = InvoiceTemplateForm::show(std::move(invoiceTemplate), m_structures, [self] {
         if (self)
@@ -230,6 +268,7 @@ InvoiceTemplateForm *FeesInvoiceTemplatesPage::showTemplateFormDialog(std::optio
         form->setStructuresUnread([self](const QList<FeeStructure> &read) {
             if (self) {
                 self->m_structures = read;
+                self->m_structuresFor = SentFor::now();
                 self->m_structuresRead = true;
             }
         });
@@ -238,10 +277,12 @@ InvoiceTemplateForm *FeesInvoiceTemplatesPage::showTemplateFormDialog(std::optio
 
 QCoro::Task<> FeesInvoiceTemplatesPage::generateFromTemplate(qint64 templateId) {
     QPointer alive(this);
+    if (!holdsHere(templateId))
+        co_return;
     const bool go = co_await BillingUi::confirm(QStringLiteral("Generate Invoices"),
                                                 QStringLiteral("This will generate invoices for all learners matching this template criteria. Continue?"),
                                                 QStringLiteral("CANCEL"), QStringLiteral("GENERATE"), BillingUi::kBlue);
-    if (!alive || !go || m_generating)
+    if (!alive || !go || m_generating || !holdsHere(templateId))
         co_return;
     // Its card loses its buttons while the run is out: the keyboard comes back to Generate Now after.
     int card = 0;
@@ -264,10 +305,16 @@ QCoro::Task<> FeesInvoiceTemplatesPage::generateFromTemplate(qint64 templateId) 
     }
     const QString done = QStringLiteral("Successfully generated ") + QString::number(TypeUtil::toInt(TypeUtil::field(reply, "invoices_created"))) +
                          QStringLiteral(" invoices");
-    if (!alive) {
-        // Left while the run was out: what became of it is still said (a refusal passed for done).
+    if (!alive || !sentFor.stillHere()) {
+        // Left while the run was out: what became of it is still said (a refusal passed for done),
+        // but not to another session, nor under another school.
         if (sentFor.stillHere())
             BillingNotice::show(failure.isNull() ? done : failure, !failure.isNull());
+        if (alive) {
+            m_generating = false;
+            if (!forgetForeignLists())
+                refresh();
+        }
         co_return;
     }
     m_generating = false;
@@ -294,12 +341,12 @@ QCoro::Task<> FeesInvoiceTemplatesPage::openBulkWizard() {
 
 QCoro::Task<> FeesInvoiceTemplatesPage::deleteTemplate(qint64 templateId) {
     QPointer alive(this);
-    if (m_deleting.contains(templateId))
-        co_return; // its delete is still out
+    if (m_deleting.contains(templateId) || !holdsHere(templateId))
+        co_return; // its delete is still out, or the template is not this school's
     const bool go = co_await BillingUi::confirm(QStringLiteral("Delete Template"),
                                                 QStringLiteral("Are you sure you want to delete this template? This action cannot be undone."),
                                                 QStringLiteral("CANCEL"), QStringLiteral("DELETE"), BillingUi::kRed);
-    if (!alive || !go)
+    if (!alive || !go || !holdsHere(templateId))
         co_return;
     const auto deleting = m_deleting.start(templateId);
     if (!deleting)
@@ -313,9 +360,13 @@ QCoro::Task<> FeesInvoiceTemplatesPage::deleteTemplate(qint64 templateId) {
         failure = QString::fromUtf8(e.what());
         unknown = FeesException::outcomeUnknownOf(e);
     }
-    // Left while the delete was out: what became of it is still said, to the user and school it was for.
-    if (!alive && !sentFor.stillHere())
+    // Left while the delete was out: what became of it is still said, to the user and school it was
+    // for only; the list held then is the last school's.
+    if (!sentFor.stillHere()) {
+        if (alive)
+            forgetForeignLists();
         co_return;
+    }
     if (failure.isNull()) {
         BillingNotice::show(QStringLiteral("Template deleted successfully"), false);
         if (alive)

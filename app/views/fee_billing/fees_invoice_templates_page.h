@@ -11,6 +11,7 @@
 #include "core/keys_in_flight.h"
 #include "models/fees/fee_structure.h"
 #include "models/fees/invoice_template.h"
+#include "utils/gateway/sent_for.h"
 
 class QStackedWidget;
 class QVBoxLayout;
@@ -42,6 +43,11 @@ public:
 
 private:
     void refresh();
+    // Drops the templates and fee structures read for another session or school: their ids are
+    // not sent under the school chosen since. Says whether the templates were dropped.
+    bool forgetForeignLists();
+    // Whether the template is one of those held for the session and school selected now.
+    bool holdsHere(qint64 templateId);
     QWidget *buildTemplateCard(const InvoiceTemplate &t);
     // Gives the keyboard back to m_refocus's button once the cards have their buttons again.
     void refocus();
@@ -61,7 +67,9 @@ private:
     bool m_templatesRead = false;   // a list has been read; a failed reload keeps it
     bool m_templatesFailed = false; // the newest read failed
     QList<InvoiceTemplate> m_templates;
+    SentFor m_templatesFor; // whom the templates held were read for
     QList<FeeStructure> m_structures;
+    SentFor m_structuresFor;
     bool m_structuresRead = false; // else the template form offers to read them again
     QStackedWidget *m_stack = nullptr; // progress, empty, cards, could not load
     QVBoxLayout *m_cards = nullptr;

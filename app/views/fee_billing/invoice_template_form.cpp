@@ -323,6 +323,12 @@ QCoro::Task<> InvoiceTemplateForm::saveTemplate() {
     QPointer alive(this);
     if (m_saving)
         co_return;
+    // Left open through a sign-out or a change of school: the last school's fee structures (and
+    // template) are not saved under the next one, and the form goes.
+    if (!m_openedFor.stillHere()) {
+        KitModal::close(this);
+        co_return;
+    }
     m_name->markChecked();
     m_terms->markChecked();
     const bool nameOk = m_name->validate().isEmpty();
@@ -353,6 +359,10 @@ QCoro::Task<> InvoiceTemplateForm::saveTemplate() {
         co_return;
     m_saving = false;
     refresh();
+    if (!m_openedFor.stillHere()) {
+        KitModal::close(this); // told to no other session, nor under another school
+        co_return;
+    }
     if (unknown) {
         // No reply in time is no plain failure: the template may exist, and saving again would add it
         // twice. The list behind is read again to show whether it was saved.

@@ -11,6 +11,7 @@
 #include "core/json.h"
 #include "models/fees/fee_structure.h"
 #include "models/fees/invoice_template.h"
+#include "utils/gateway/sent_for.h"
 
 class KButton;
 class KDropDown;
@@ -59,6 +60,8 @@ private:
     void fillStructures();
 
     std::optional<InvoiceTemplate> m_editing;
+    // The session and school it was opened at: its template and fee structures are theirs.
+    SentFor m_openedFor = SentFor::now();
     QList<FeeStructure> m_structures;
     std::function<void()> m_onSaved;
     QList<qint64> m_structureIds;
