@@ -1827,3 +1827,57 @@ TEST_F(BillingPagesTest, TemplatesOfAnotherSessionOrSchoolAreNeitherListedSentNo
         << toastTexts().join('|').toStdString();
     EXPECT_EQ(backend.last("fees_generateFromTemplate")->field("SID"), "88");
 }
+
+// Another school chosen (or another session signed in) with the statement generator still shown:
+// a statement or a bulk run answered after the change was told there as generated, with the last
+// school's statements to download, and a card made before the change kept its Download links.
+// Neither is shown, told nor opened now at a school or session it was not made for.
+TEST_F(BillingPagesTest, StatementsOfAnotherSessionOrSchoolAreNeitherShownToldNorOpened) {
+    setNow(2024, 3, 31, 15);
+    const Json pdf{{"parent_id", 42}, {"pdf_url", "https://files.example.com/s/42.pdf"}, {"closing_balance", 80}};
+    backend.reply("fees_generateStatementPdf", ok(pdf));
+    backend.reply("fees_bulkGenerateStatementPdfs", ok(Json{{"generated_count", 1}, {"total_requested", 1}, {"results", Json::array({pdf})}}));
+    FeesStatementGenerator page;
+    page.show();
+    page.parentIdField()->setText("42");
+    const char *changes[][2] = {{kToken, "88"}, {"another-session", "77"}};
+    for (const bool bulk : {false, true})
+        for (const auto &change : changes) {
+            SCOPED_TRACE(testing::Message() << (bulk ? "bulk " : "single ") << change[0] << " at " << change[1]);
+            const QString action = bulk ? "fees_bulkGenerateStatementPdfs" : "fees_generateStatementPdf";
+            const auto run = [&] {
+                auto task = bulk ? page.generateBulkStatements() : page.generateSingleStatement();
+                if (bulk) {
+                    EXPECT_TRUE(press("billingConfirmOk"));
+                }
+                return task;
+            };
+            const auto shown = [&] { return bulk ? page.bulkResultShown() : page.singleResultShown(); };
+            signIn();
+            launcher->opened.clear();
+
+            // Answered after the change.
+            backend.delay(action, 200);
+            const int sent = backend.count(action);
+            auto late = run();
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(action) == sent + 1; }));
+            signIn(QString::fromLatin1(change[0]), QString::fromLatin1(change[1]));
+            await(std::move(late));
+            EXPECT_FALSE(shown());
+            EXPECT_EQ(page.statusMessage(), "");
+
+            // Made before the change: its Download opens nothing after it.
+            signIn();
+            backend.delay(action, 0);
+            await(run());
+            ASSERT_TRUE(shown());
+            signIn(QString::fromLatin1(change[0]), QString::fromLatin1(change[1]));
+            EXPECT_FALSE(shown());
+            if (bulk)
+                page.findChild<QPushButton *>("bulkResultDownload")->click();
+            else
+                page.findChild<KButton *>("statementDownload")->click();
+            QTest::qWait(50);
+            EXPECT_TRUE(launcher->opened.isEmpty()) << launcher->opened.join('|').toStdString();
+        }
+}

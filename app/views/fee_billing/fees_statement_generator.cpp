@@ -260,18 +260,28 @@ QCoro::Task<> FeesStatementGenerator::generateSingleStatement() {
     m_singleRunning = true;
     m_single.reset();
     m_singleFor = singleInputs();
-    showStatus(QStringLiteral("Generating statement PDF..."));
+    const SentFor sentFor = m_singleSentFor = SentFor::now();
+    const QString running = QStringLiteral("Generating statement PDF...");
+    showStatus(running);
     const QString from = BillingRules::apiDate(m_start), to = BillingRules::apiDate(m_end);
     try {
         const Json reply = co_await services::FeesService::instance().generateStatementPdf(from, to, std::get<qint64>(id));
         if (!alive)
             co_return;
+        if (!sentFor.stillHere()) {
+            dropForeignAnswer(m_singleRunning, m_single, running);
+            co_return;
+        }
         m_single = reply;
         m_singleRunning = false;
         showStatus(QStringLiteral("Statement PDF generated successfully!"));
     } catch (const std::exception &e) {
         if (!alive)
             co_return;
+        if (!sentFor.stillHere()) {
+            dropForeignAnswer(m_singleRunning, m_single, running);
+            co_return;
+        }
         m_singleRunning = false;
         showStatus(QStringLiteral("Failed to generate statement: ") + QString::fromUtf8(e.what()), true);
     }
@@ -289,12 +299,18 @@ QCoro::Task<> FeesStatementGenerator::generateBulkStatements() {
     m_bulkRunning = true;
     m_bulk.reset();
     m_bulkFor = periodInputs();
-    showStatus(QStringLiteral("Generating bulk statements... This may take a while."));
+    const SentFor sentFor = m_bulkSentFor = SentFor::now();
+    const QString running = QStringLiteral("Generating bulk statements... This may take a while.");
+    showStatus(running);
     const QString from = BillingRules::apiDate(m_start), to = BillingRules::apiDate(m_end);
     try {
         const Json reply = co_await services::FeesService::instance().bulkGenerateStatementPdfs(from, to);
         if (!alive)
             co_return;
+        if (!sentFor.stillHere()) {
+            dropForeignAnswer(m_bulkRunning, m_bulk, running);
+            co_return;
+        }
         m_bulk = reply;
         m_bulkRunning = false;
         const qint64 generated = TypeUtil::toInt(TypeUtil::field(reply, "generated_count"));
@@ -306,6 +322,10 @@ QCoro::Task<> FeesStatementGenerator::generateBulkStatements() {
     } catch (const std::exception &e) {
         if (!alive)
             co_return;
+        if (!sentFor.stillHere()) {
+            dropForeignAnswer(m_bulkRunning, m_bulk, running);
+            co_return;
+        }
         m_bulkRunning = false;
         if (FeesException::outcomeUnknownOf(e))
             showStatus(GatewayReply::stillRunningText(QStringLiteral("bulk statement generation")), true);
@@ -352,9 +372,17 @@ QString FeesStatementGenerator::singleInputs() const {
     return parent + QLatin1Char('|') + periodInputs();
 }
 
-bool FeesStatementGenerator::singleResultShown() const { return m_single && m_singleFor == singleInputs(); }
+bool FeesStatementGenerator::singleResultShown() const { return m_single && m_singleFor == singleInputs() && m_singleSentFor.stillHere(); }
 
-bool FeesStatementGenerator::bulkResultShown() const { return m_bulk && m_bulkFor == periodInputs(); }
+bool FeesStatementGenerator::bulkResultShown() const { return m_bulk && m_bulkFor == periodInputs() && m_bulkSentFor.stillHere(); }
+
+void FeesStatementGenerator::dropForeignAnswer(bool &running, std::optional<Json> &result, const QString &runningText) {
+    running = false;
+    result.reset();
+    if (m_status == runningText)
+        m_status.clear();
+    refresh();
+}
 
 void FeesStatementGenerator::refreshSingle() {
     using namespace fees_statement_generator_detail;
@@ -380,7 +408,10 @@ void FeesStatementGenerator::refreshSingle() {
     o.color = BillingUi::kGreen;
     o.icon = MaterialIcons::byName(QStringLiteral("download"));
     o.onTap = [self, url] {
-        if (self)
+        // Shown at a school since left, or to a session since ended: the card goes, nothing opens.
+        if (self && !self->singleResultShown())
+            self->refresh();
+        else if (self)
             fireAndForget(self->openPdfUrl(url), QStringLiteral("Statement PDF"));
     };
     auto *download = new KButton(QStringLiteral("Download PDF"), o);
@@ -443,7 +474,9 @@ void FeesStatementGenerator::refreshBulk() {
                 auto *link = BillingUi::flatButton(QStringLiteral("Download"), BillingUi::kBlue, QStringLiteral("bulkResultDownload"));
                 link->setAccessibleName(QStringLiteral("Download statement of parent ") + QString::number(TypeUtil::toInt(TypeUtil::field(e, "parent_id"))));
                 connect(link, &QPushButton::clicked, this, [self, url] {
-                    if (self)
+                    if (self && !self->bulkResultShown())
+                        self->refresh();
+                    else if (self)
                         fireAndForget(self->openPdfUrl(url), QStringLiteral("Statement PDF"));
                 });
                 row->addWidget(link);

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "utils/gateway/sent_for.h"
 
 class KButton;
 class QLabel;
@@ -37,10 +38,11 @@ public:
     bool isSingleRunning() const { return m_singleRunning; }
     bool isBulkRunning() const { return m_bulkRunning; }
     const std::optional<Json> &singleResult() const { return m_single; }
-    // The single result card shows only while the Parent ID and period are the ones it was made for.
+    // The single result card shows only while the Parent ID and period are the ones it was made for,
+    // to the session and at the school it was made for.
     bool singleResultShown() const;
     const std::optional<Json> &bulkResult() const { return m_bulk; }
-    // The bulk result card shows only while the period is the one its run was made for.
+    // The bulk result card shows only while the period, session and school are its run's.
     bool bulkResultShown() const;
     QLineEdit *parentIdField() const { return m_parentId; }
 
@@ -51,6 +53,8 @@ private:
     void refreshBulk();
     QString singleInputs() const; // the parent id and period now entered
     QString periodInputs() const; // the period now entered
+    // A run answered after a sign-out or a change of school: nothing of it is shown or told.
+    void dropForeignAnswer(bool &running, std::optional<Json> &result, const QString &runningText);
 
     QDateTime m_start, m_end;
     QString m_preset = QStringLiteral("year_to_date");
@@ -60,6 +64,7 @@ private:
     std::optional<Json> m_single, m_bulk;
     QString m_singleFor; // the parent id and period the single run asked for
     QString m_bulkFor;   // the period the bulk run asked for
+    SentFor m_singleSentFor, m_bulkSentFor; // the session and school each run was made for
 
     QWidget *m_statusBar = nullptr;
     QLabel *m_statusIcon = nullptr, *m_statusText = nullptr;
