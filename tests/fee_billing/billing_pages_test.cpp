@@ -1881,3 +1881,73 @@ TEST_F(BillingPagesTest, StatementsOfAnotherSessionOrSchoolAreNeitherShownToldNo
             EXPECT_TRUE(launcher->opened.isEmpty()) << launcher->opened.join('|').toStdString();
         }
 }
+
+// Another school chosen (or another session signed in) with the family accounts still shown: the
+// last school's families stayed listed, where the details, Edit and a form left open saved their
+// ids under the new school, and a list or a save answered after the change was listed or told there
+// ('Family account updated successfully'). Nothing is listed, sent or told now, and the page says
+// the families could not be read, so Retry reads the school selected now.
+TEST_F(BillingPagesTest, FamiliesOfAnotherSessionOrSchoolAreNeitherListedSavedNorTold) {
+    const Json families{{"families", Json::array({Json{{"family_id", 17}, {"account_code", "FAM001"}, {"account_name", "Dlamini"},
+                                                       {"current_balance", 0}}})}};
+    backend.reply("fees_getFamilyAccounts", ok(families));
+    backend.reply("fees_updateFamilyAccount", ok(Json::object(), "Saved"));
+    const auto failedShown = [](FeesFamilyAccountsPage *page) {
+        return page->accounts().isEmpty() && page->counts() == QList<int>{0, 0, 0} && page->emptyText().isEmpty() && !page->isLoading();
+    };
+    const auto switched = [&] {
+        signIn(QString::fromLatin1(kToken), QStringLiteral("88"));
+        toaster.shown.clear();
+    };
+    auto page = open<FeesFamilyAccountsPage>();
+    ASSERT_EQ(page->accounts().size(), 1);
+
+    // A save answered once another school is chosen.
+    backend.delay("fees_updateFamilyAccount", 300);
+    page->editFamilyAccount(0);
+    ASSERT_TRUE(page->form());
+    page->form()->findChild<QAbstractButton *>("familyFormSave")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_updateFamilyAccount") == 1; }));
+    switched();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->form(); }));
+    QTest::qWait(50);
+    EXPECT_FALSE(toastTexts().join('|').contains("amily account")) << toastTexts().join('|').toStdString();
+    EXPECT_TRUE(failedShown(page.get()));
+    backend.delay("fees_updateFamilyAccount", 0);
+
+    // Read at school 77, edited at 88: the form left open sends nothing, and nothing opens.
+    signIn();
+    page->loadFamilyAccounts();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->accounts().size() == 1 && !page->isLoading(); }));
+    page->editFamilyAccount(0);
+    ASSERT_TRUE(page->form());
+    switched();
+    page->form()->findChild<QAbstractButton *>("familyFormSave")->click();
+    EXPECT_TRUE(testutil::waitUntil([&] { return !page->form(); }));
+    EXPECT_EQ(backend.count("fees_updateFamilyAccount"), 1);
+    signIn();
+    page->loadFamilyAccounts();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->accounts().size() == 1 && !page->isLoading(); }));
+    const FamilyAccount dlamini = page->accounts().first();
+    switched();
+    page->editFamilyAccount(0);
+    EXPECT_FALSE(page->form());
+    page->showFamilyDetails(dlamini);
+    QTest::qWait(20);
+    EXPECT_TRUE(KitModal::openContents().isEmpty());
+    EXPECT_TRUE(failedShown(page.get()));
+
+    // A list answered once another session has signed in is not listed either.
+    backend.delay("fees_getFamilyAccounts", 200);
+    page->loadFamilyAccounts();
+    signIn(QStringLiteral("another-session"), QStringLiteral("88"));
+    QTest::qWait(400);
+    EXPECT_TRUE(failedShown(page.get()));
+    EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
+
+    // Read for the session and school now selected, they are listed there.
+    backend.delay("fees_getFamilyAccounts", 0);
+    page->loadFamilyAccounts();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->accounts().size() == 1 && !page->isLoading(); }));
+    EXPECT_EQ(backend.last("fees_getFamilyAccounts")->field("SID"), "88");
+}

@@ -190,9 +190,21 @@ void FeesFamilyAccountsPage::loadFamilyAccounts() {
     // Loads overlap (the refresh button, the reload after a save): an older one answered late
     // neither replaces the newer list nor ends its loading state.
     const quint64 asked = ++m_loads;
+    const SentFor sentFor = SentFor::now();
     QPointer<FeesFamilyAccountsPage> self(this);
-    auto onError = [self, asked](const QString &text) {
-        if (!self || self->m_loads != asked)
+    // Signed out or another school chosen meanwhile: the answer is not listed, nor told, here.
+    auto foreign = [self, sentFor] {
+        if (sentFor.stillHere())
+            return false;
+        self->m_loading = false;
+        if (!self->forgetForeignList()) {
+            self->m_loadFailed = self->m_loadFailed || !self->m_listRead;
+            self->refresh();
+        }
+        return true;
+    };
+    auto onError = [self, asked, foreign](const QString &text) {
+        if (!self || self->m_loads != asked || foreign())
             return;
         BillingNotice::show(QStringLiteral("Error loading family accounts: ") + text, true);
         self->m_loadFailed = true;
@@ -201,8 +213,8 @@ void FeesFamilyAccountsPage::loadFamilyAccounts() {
     };
     fees::FeesService svc;
     svc.setContext(this);
-    svc.getFamilyAccounts(onError, [self, onError, asked](const Json &families) {
-        if (!self || self->m_loads != asked)
+    svc.getFamilyAccounts(onError, [self, onError, asked, foreign, sentFor](const Json &families) {
+        if (!self || self->m_loads != asked || foreign())
             return;
         QList<FamilyAccount> read;
         QList<Json> rows;
@@ -218,11 +230,34 @@ void FeesFamilyAccountsPage::loadFamilyAccounts() {
         }
         self->m_accounts = read;
         self->m_rows = rows;
+        self->m_listFor = sentFor;
         self->m_listRead = true;
         self->m_loadFailed = false;
         self->m_loading = false;
         self->filterAccounts();
     });
+}
+
+bool FeesFamilyAccountsPage::forgetForeignList() {
+    if (!m_listRead || m_listFor.stillHere())
+        return false;
+    m_accounts.clear();
+    m_rows.clear();
+    m_shown.clear();
+    m_listRead = false;
+    m_loadFailed = true; // "could not load", with Retry for the school selected now
+    m_listFor = SentFor{};
+    refresh();
+    return true;
+}
+
+void FeesFamilyAccountsPage::dropForeignForm() {
+    m_loading = false;
+    clearForm();
+    if (m_form)
+        KitModal::close(m_form);
+    m_form = nullptr;
+    forgetForeignList();
 }
 
 void FeesFamilyAccountsPage::filterAccounts() {
@@ -355,6 +390,8 @@ QWidget *FeesFamilyAccountsPage::buildCard(int index) {
 
 void FeesFamilyAccountsPage::showFamilyDetails(const FamilyAccount &a) {
     using namespace fees_family_accounts_page_detail;
+    if (forgetForeignList() || !m_listRead)
+        return; // no family of this school's list
     int index = -1;
     for (int i = 0; i < m_accounts.size(); ++i)
         if (m_accounts[i].familyId == a.familyId && m_accounts[i].familyCode == a.familyCode)
@@ -438,7 +475,7 @@ void FeesFamilyAccountsPage::openCreateForm() {
 }
 
 void FeesFamilyAccountsPage::editFamilyAccount(int index) {
-    if (index < 0 || index >= m_accounts.size())
+    if (forgetForeignList() || index < 0 || index >= m_accounts.size())
         return;
     m_editing = m_accounts[index];
     m_editingRow = m_rows[index];
@@ -454,6 +491,7 @@ QList<QLineEdit *> FeesFamilyAccountsPage::formFields() const {
 }
 
 void FeesFamilyAccountsPage::openForm() {
+    m_formFor = SentFor::now();
     auto *d = new QWidget();
     d->setObjectName(QStringLiteral("familyForm"));
     d->setAttribute(Qt::WA_StyledBackground);
@@ -521,6 +559,12 @@ void FeesFamilyAccountsPage::saveFamilyAccount() {
     std::optional<WriteInFlight::Run> started = m_saving.start();
     if (!started)
         return;
+    // Left open through a sign-out or a change of school: the last school's family is not saved
+    // under the next one.
+    if (!m_formFor.stillHere()) {
+        dropForeignForm();
+        return;
+    }
     // Blanks alone are no code or name: the account would be listed (and matched on import) without one.
     if (m_formTexts.familyCode.trimmed().isEmpty() || m_formTexts.familyName.trimmed().isEmpty()) {
         BillingNotice::show(QStringLiteral("Please fill in required fields"), true);
@@ -534,15 +578,20 @@ void FeesFamilyAccountsPage::saveFamilyAccount() {
     const Json row = m_editing ? m_editingRow : Json();
     Json map = m_formTexts.saveMap(editing, row, m_started);
     const bool update = editing.has_value();
+    const SentFor sentFor = m_formFor;
     QPointer<FeesFamilyAccountsPage> self(this);
     fees::FeesService svc;
     svc.setContext(this);
     svc.saveFamilyAccount(
         std::move(map),
-        [self, run](const QString &text) {
+        [self, run, sentFor](const QString &text) {
             run->end();
             if (!self)
                 return;
+            if (!sentFor.stillHere()) {
+                self->dropForeignForm(); // told to no other session, nor under another school
+                return;
+            }
             // No reply in time: the account may have been saved; the list read again shows whether
             // it was, and the form keeps what was typed.
             const bool unknown = fees::FeesService::noReply(text);
@@ -554,10 +603,14 @@ void FeesFamilyAccountsPage::saveFamilyAccount() {
             if (unknown)
                 self->loadFamilyAccounts();
         },
-        [self, update, run](const Json &) {
+        [self, update, run, sentFor](const Json &) {
             run->end();
             if (!self)
                 return;
+            if (!sentFor.stillHere()) {
+                self->dropForeignForm();
+                return;
+            }
             BillingNotice::show(update ? QStringLiteral("Family account updated successfully") : QStringLiteral("Family account created successfully"),
                                 false);
             self->clearForm();

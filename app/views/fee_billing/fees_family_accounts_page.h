@@ -9,6 +9,7 @@
 #include "core/json.h"
 #include "models/fees/family_account.h"
 #include "utils/fee_billing/family_account_form.h"
+#include "utils/gateway/sent_for.h"
 #include "widgets/utils/write_in_flight.h"
 
 class ClockTimer;
@@ -56,12 +57,18 @@ private:
     QWidget *buildCard(int index);
     void buildMoreCards(); // the next batch of shown families, when the list is scrolled near its end
     void openForm();
+    // Drops the families read for another session or school: their ids are not shown, opened or
+    // saved under the school chosen since. Says whether they were dropped.
+    bool forgetForeignList();
+    // The form's family, opened for another session or school, is not saved: the form goes.
+    void dropForeignForm();
 
     bool m_loading = false;
     quint64 m_loads = 0; // loads started; only the newest one's answer is applied
     bool m_listRead = false;   // a list has been read; a failed reload keeps it
     bool m_loadFailed = false; // the newest load failed
     QList<FamilyAccount> m_accounts;
+    SentFor m_listFor; // whom the list held was read for
     QList<Json> m_rows; // the reply rows, for what the record does not keep
     QList<int> m_shown;
     int m_built = 0; // the first m_built of m_shown have cards
@@ -73,6 +80,7 @@ private:
     Json m_editingRow;
     FamilyAccountForm m_formTexts, m_started;
     QPointer<QWidget> m_form;
+    SentFor m_formFor; // the session and school the form was opened at
     WriteInFlight m_saving; // the form stays open while its save is out
 
     QLineEdit *m_searchField = nullptr;
