@@ -533,3 +533,28 @@ TEST_F(ManualPaymentsTest, AnswersForAnotherSessionOrSchoolAreNeitherListedNorTo
     EXPECT_EQ(page->payments().size(), 2);
     EXPECT_EQ(backend.last(mp::kList)->field("SID"), "88");
 }
+
+// A confirmation dialog left open while another school was chosen or another session signed in:
+// its Confirm Payment sent the last school's invoice id under the new school. It now sends
+// nothing there, and the dialog goes.
+TEST_F(ManualPaymentsTest, ADialogOpenedForTheLastSchoolOrSessionConfirmsNothingAfterIt) {
+    backend.reply(mp::kList, mp::listReply(mp::kTwo));
+    backend.reply(mp::kConfirm, Json{{"success", true}, {"data", Json{{"success", true}}}});
+    ManualPaymentsAdminPage *page = open();
+    const QString changes[][2] = {{QString::fromLatin1(kToken), QStringLiteral("88")}, {QStringLiteral("another-session"), QStringLiteral("77")}};
+    for (const auto &change : changes) {
+        SCOPED_TRACE(change[1].toStdString());
+        signIn();
+        await(page->loadPayments());
+        ASSERT_EQ(page->payments().size(), 2);
+        ManualPaymentConfirmDialog *dialog = startConfirm(page);
+        ASSERT_TRUE(dialog);
+        signIn(change[0], change[1]);
+        dialog->receiptField()->setText("REC-001234");
+        dialog->confirmButton()->handleTap();
+        EXPECT_TRUE(testutil::waitUntil([] { return KitModal::top<ManualPaymentConfirmDialog>() == nullptr; }));
+        QTest::qWait(50);
+        EXPECT_EQ(backend.count(mp::kConfirm), 0);
+        EXPECT_FALSE(toastTexts().join("|").contains("Payment confirmed")) << toastTexts().join("|").toStdString();
+    }
+}

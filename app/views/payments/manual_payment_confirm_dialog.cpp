@@ -100,6 +100,12 @@ QCoro::Task<> ManualPaymentConfirmDialog::confirm() {
     QPointer alive(this);
     if (m_sending)
         co_return; // one press confirms once
+    // Left open through a sign-out or a change of school: the last school's payment is not
+    // confirmed under the next one, and the dialog goes.
+    if (!m_openedFor.stillHere()) {
+        KitModal::close(this, false);
+        co_return;
+    }
     if (text(m_payment, "invoice_id").trimmed().isEmpty()) {
         // Listed without its invoice id, the payment names no invoice: the confirmation would go
         // out for none. The dialog stays with what was typed.
@@ -121,7 +127,7 @@ QCoro::Task<> ManualPaymentConfirmDialog::confirm() {
     const QString invoiceNumber = text(m_payment, "invoice_number");
     ManualPaymentService::Outcome outcome;
     QString fault;
-    const SentFor sentFor = SentFor::now();
+    const SentFor sentFor = m_openedFor;
     try {
         outcome = co_await ManualPaymentService::confirmManualPayment(invoiceId, m_receipt->text(), m_notes->toPlainText());
     } catch (const std::exception &e) {

@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "utils/gateway/sent_for.h"
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -29,6 +30,7 @@ public:
 
 private:
     Json m_payment;
+    SentFor m_openedFor = SentFor::now(); // the payment is of the list of this session and school
     QLineEdit *m_receipt = nullptr;
     QPlainTextEdit *m_notes = nullptr;
     KButton *m_confirm = nullptr;
