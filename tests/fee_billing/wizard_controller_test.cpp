@@ -601,3 +601,57 @@ TEST_F(WizardControllerTest, StructuresAndLearnersOfAnotherSessionOrSchoolAreNei
     EXPECT_EQ(backend.count("fees_generateBulkInvoices"), 1);
     EXPECT_EQ(sent("fees_generateBulkInvoices", "SID"), "88");
 }
+
+// A run, a retry or an added parent answered after another school was chosen or another session
+// signed in, with the wizard still open: the outcome was told there ('Invoices generated
+// successfully!'), the last school's results offered there, and the template asked for saved under
+// the new school. Nothing is told, kept or saved now, and the wizard starts over.
+TEST_F(WizardControllerTest, AnAnswerForAnotherSessionOrSchoolIsNeitherToldNorKept) {
+    const Json noParent = Json::array({Json{{"learner_id", 12}, {"learner_name", "Zoe Steyn"}, {"reason", "No parent linked"}}});
+    const Json result = ok(Json{{"generated_count", 2}, {"failed_count", 1}, {"failed_learners", noParent}});
+    backend.reply("fees_createInvoiceTemplate", ok(Json{{"template_id", 4}}));
+    backend.reply("fees_addParentToLearner", ok(Json{{"parent_id", 9}}));
+    backend.reply("fees_getFeeStructures", ok(Json::array({wizard_controller_test_detail::structure(7, 1500)})));
+    backend.reply("fees_previewBulkInvoices", ok(Json{{"invoice_count", 2}}));
+    Di::put<LearnerController>().channelLearners.set(
+        {wizard_controller_test_detail::learner("11", "8"), wizard_controller_test_detail::learner("12", "9")});
+    enum Kind { Run, Retry, AddParent };
+    const char *changes[][2] = {{kToken, "88"}, {"another-session", "77"}};
+    for (const Kind kind : {Run, Retry, AddParent})
+        for (const auto &change : changes) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " " << change[0] << " at " << change[1]);
+            signIn();
+            wizard = std::make_unique<BulkInvoiceWizardController>();
+            await(wizard->loadInitialData());
+            wizard->setStructureSelected(7, true);
+            ASSERT_TRUE(wizard->nextStep());
+            ASSERT_TRUE(wizard->nextStep());
+            ASSERT_TRUE(wizard->nextStep());
+            wizard->shouldSaveTemplate = true;
+            wizard->templateName = "Monthly";
+            backend.reply("fees_generateBulkInvoices", result);
+            if (kind != Run) {
+                wizard->shouldSaveTemplate = false;
+                await(wizard->generateInvoices());
+                ASSERT_EQ(wizard->failedLearners().size(), 1);
+            }
+            const char *action = kind == AddParent ? "fees_addParentToLearner" : "fees_generateBulkInvoices";
+            backend.delay(action, 300);
+            const int sent = backend.count(action), templates = backend.count("fees_createInvoiceTemplate");
+            auto task = kind == Run     ? wizard->generateInvoices()
+                        : kind == Retry ? wizard->retryFailedLearners()
+                                        : [](BulkInvoiceWizardController *w) -> QCoro::Task<> { co_await w->addParent(12, "Anna", "Steyn", "", ""); }(wizard.get());
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(action) == sent + 1; }));
+            toaster.shown.clear();
+            signIn(QString::fromLatin1(change[0]), QString::fromLatin1(change[1]));
+            await(std::move(task));
+            QTest::qWait(50);
+            const QString told = toastTexts().join('|');
+            EXPECT_FALSE(told.contains("nvoice") || told.contains("Retry") || told.contains("arent")) << told.toStdString();
+            EXPECT_EQ(backend.count("fees_createInvoiceTemplate"), templates);
+            EXPECT_EQ(wizard->generatedCount(), 0);
+            EXPECT_TRUE(wizard->failedLearners().isEmpty());
+            EXPECT_FALSE(wizard->isGenerating());
+            backend.delay(action, 0);
+        }
+}

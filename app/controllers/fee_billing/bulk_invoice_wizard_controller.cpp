@@ -246,6 +246,17 @@ QList<qint64> BulkInvoiceWizardController::targetLearnerIds() const {
     return ids;
 }
 
+bool BulkInvoiceWizardController::dropForeignAnswer(QPointer<BulkInvoiceWizardController> alive, const SentFor &sentFor) {
+    if (sentFor.stillHere())
+        return false;
+    if (alive) {
+        alive->m_generating = false;
+        alive->forgetForeignData();
+        alive->update();
+    }
+    return true;
+}
+
 bool BulkInvoiceWizardController::forgetForeignData() {
     if (!m_readFor || m_readFor->stillHere())
         return false;
@@ -386,7 +397,7 @@ QCoro::Task<> BulkInvoiceWizardController::generateInvoices() {
     const SentFor sentFor = SentFor::now();
     const std::optional<Json> sent = co_await sendGeneration(std::move(fields), QStringLiteral("invoice generation"),
                                                              QStringLiteral("Error generating invoices: "), sentFor);
-    if (!sent || (!alive && !sentFor.stillHere()))
+    if (!sent || dropForeignAnswer(alive, sentFor))
         co_return;
     const Json reply = sent->is_object() ? *sent : Json::object();
     QString templateError;
@@ -403,7 +414,7 @@ QCoro::Task<> BulkInvoiceWizardController::generateInvoices() {
                                                                : QStringLiteral("The template was not saved: ") +
                                                                      bulk_invoice_wizard_controller_detail::errorText(e);
         }
-        if (!alive && !sentFor.stillHere())
+        if (dropForeignAnswer(alive, sentFor))
             co_return;
     }
     if (alive) {
@@ -426,7 +437,7 @@ QCoro::Task<std::optional<Json>> BulkInvoiceWizardController::sendGeneration(Jso
         Json reply = co_await services::FeesService::instance().generateBulkInvoices(std::move(fields));
         co_return reply;
     } catch (const std::exception &e) {
-        if (!alive && !sentFor.stillHere())
+        if (dropForeignAnswer(alive, sentFor))
             co_return std::nullopt;
         if (FeesException::outcomeUnknownOf(e))
             BillingNotice::show(GatewayReply::stillRunningText(job), true);
@@ -463,7 +474,7 @@ QCoro::Task<> BulkInvoiceWizardController::retryFailedLearners() {
     const SentFor sentFor = SentFor::now();
     const std::optional<Json> sent =
         co_await sendGeneration(std::move(fields), QStringLiteral("the retry"), QStringLiteral("Error retrying: "), sentFor);
-    if (!sent || (!alive && !sentFor.stillHere()))
+    if (!sent || dropForeignAnswer(alive, sentFor))
         co_return;
     const Json &reply = *sent;
     const qint64 g = TypeUtil::toInt(TypeUtil::field(reply, "generated_count"));
@@ -504,12 +515,13 @@ QCoro::Task<bool> BulkInvoiceWizardController::addParent(qint64 learnerId, QStri
         BillingNotice::show(QStringLiteral("Name and surname are required"), true);
         co_return false;
     }
+    const SentFor sentFor = SentFor::now();
     try {
         co_await services::FeesService::instance().addParentToLearner(learnerId, name.trimmed(), surname.trimmed(),
                                                                       email.trimmed(), cell.trimmed());
     } catch (const std::exception &e) {
         // No reply in time: the parent may have been added, and saving again would add a second one.
-        if (alive)
+        if (!dropForeignAnswer(alive, sentFor) && alive)
             BillingNotice::show(FeesException::outcomeUnknownOf(e)
                                     ? GatewayReply::stillRunningText(QStringLiteral("adding the parent"))
                                     : QStringLiteral("Failed to add parent: ") + bulk_invoice_wizard_controller_detail::errorText(e),
@@ -518,6 +530,8 @@ QCoro::Task<bool> BulkInvoiceWizardController::addParent(qint64 learnerId, QStri
     }
     if (!alive)
         co_return true;
+    if (dropForeignAnswer(alive, sentFor))
+        co_return false;
     // Its row no longer offers "Add Parent": a second press would add a second parent.
     m_parentAdded.insert(learnerId);
     update();

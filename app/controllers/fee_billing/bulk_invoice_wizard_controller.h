@@ -8,6 +8,7 @@
 // thousands costs a lookup, and they raise `learnerTicked` rather than `changed`.
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -127,6 +128,9 @@ private:
     // choices made of them and any results are dropped (the step shows they could not be read,
     // with Retry). True when they were.
     bool forgetForeignData();
+    // An answer for another session or school (signed out or another school chosen while it was
+    // out): nothing of it is told or kept, nor is anything more sent for it. Says whether it was.
+    static bool dropForeignAnswer(QPointer<BulkInvoiceWizardController> alive, const SentFor &sentFor);
 
     int m_step = 0;
     bool m_loading = false;
