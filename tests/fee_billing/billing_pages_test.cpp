@@ -1880,6 +1880,17 @@ TEST_F(BillingPagesTest, StatementsOfAnotherSessionOrSchoolAreNeitherShownToldNo
             QTest::qWait(50);
             EXPECT_TRUE(launcher->opened.isEmpty()) << launcher->opened.join('|').toStdString();
         }
+
+    // Every parent's statements agreed to at one school are not generated at the next.
+    signIn();
+    const int runs = backend.count("fees_bulkGenerateStatementPdfs");
+    auto asked = page.generateBulkStatements();
+    ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+    signIn(QString::fromLatin1(kToken), QStringLiteral("88"));
+    ASSERT_TRUE(press("billingConfirmOk"));
+    await(std::move(asked));
+    QTest::qWait(50);
+    EXPECT_EQ(backend.count("fees_bulkGenerateStatementPdfs"), runs);
 }
 
 // Another school chosen (or another session signed in) with the family accounts still shown: the

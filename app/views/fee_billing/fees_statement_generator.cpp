@@ -292,9 +292,11 @@ QCoro::Task<> FeesStatementGenerator::generateBulkStatements() {
     QPointer alive(this);
     const QString message = QStringLiteral("This will generate statement PDFs for ALL parents with invoices.\n\nPeriod: ") + shown(m_start) +
                             QStringLiteral(" to ") + shown(m_end) + QStringLiteral("\n\nThis may take a few minutes. Continue?");
+    // Agreed to for every parent of the school selected as it was asked: not run for another's.
+    const SentFor askedFor = SentFor::now();
     const bool go = co_await BillingUi::confirm(QStringLiteral("Bulk Generate Statements"), message, QStringLiteral("Cancel"),
                                                 QStringLiteral("Generate All"), BillingUi::kOrange);
-    if (!alive || !go || m_bulkRunning)
+    if (!alive || !go || m_bulkRunning || !askedFor.stillHere())
         co_return;
     m_bulkRunning = true;
     m_bulk.reset();
