@@ -225,3 +225,29 @@ TEST_F(PaymentWidgetsTest, CancelBeforeTheFirstCheckAndALatePaidAnswerIsIgnored)
     QTest::qWait(500);
     EXPECT_EQ(*second, "cancel");
 }
+
+// The school's methods answered after another school was chosen or another parent signed in were
+// offered there: a school taking payments at the office only was offered Pay Online. They are read
+// again for the school and session now selected.
+TEST_F(PaymentWidgetsTest, MethodsAnsweredForTheLastSchoolOrSessionAreReadAgainForTheNext) {
+    const QString changes[][2] = {{QString::fromLatin1(kToken), QStringLiteral("88")}, {QStringLiteral("another-session"), QStringLiteral("77")}};
+    for (const auto &change : changes) {
+        SCOPED_TRACE(change[1].toStdString());
+        signIn();
+        StandInReply onlineOnly = StandInReply::json(parseJson(QByteArray(R"({"success":true,"data":{"payment_gateway_type":"netcash"}})")));
+        onlineOnly.delayMs = 300;
+        const StandInReply officeOnly = StandInReply::json(parseJson(QByteArray(R"({"success":true,"data":{"payment_gateway_type":"manual"}})")));
+        backend.replySequence(pw::kSettings, {onlineOnly, officeOnly});
+        const int asked = backend.count(pw::kSettings);
+        heard.clear();
+        auto s = std::make_unique<PaymentMethodSelector>(QColor(0x32, 0x79, 0xB6), QStringLiteral("netcash"), [this](QString m) { heard << m; });
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(pw::kSettings) == asked + 1; }));
+        signIn(change[0], change[1]);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !s->isLoading(); }));
+        EXPECT_EQ(backend.count(pw::kSettings), asked + 2);
+        EXPECT_EQ(backend.last(pw::kSettings)->field("SID"), change[1]);
+        EXPECT_EQ(s->option("netcash"), nullptr);
+        ASSERT_NE(s->option("manual"), nullptr);
+        EXPECT_EQ(heard, QStringList{"manual"});
+    }
+}

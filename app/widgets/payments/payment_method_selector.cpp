@@ -9,6 +9,7 @@
 
 #include "core/async.h"
 #include "services/payments/payment_session.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
 #include "widgets/kit_accessibility.h"
@@ -125,6 +126,7 @@ PaymentMethodOption *PaymentMethodSelector::option(const QString &key) const {
 
 QCoro::Task<> PaymentMethodSelector::loadPaymentSettings() {
     QPointer<PaymentMethodSelector> alive(this);
+    const SentFor sentFor = SentFor::now();
     const QString sid = PaymentSession::schoolIdText();
     // "services/fees/getSettings.php": the school's payment settings; the whole reply is read so
     // that its "success" and its "data" (or "settings") can be told apart.
@@ -137,6 +139,12 @@ QCoro::Task<> PaymentMethodSelector::loadPaymentSettings() {
     const GatewayReply reply = co_await HttpService::instance().send(std::move(params), QStringLiteral("services/fees/getSettings.php"), options);
     if (!alive)
         co_return;
+    if (!sentFor.unchanged()) {
+        // Signed out, another user signed in or another school chosen meanwhile: the methods of
+        // the school asked about are not offered at this one. They are read again for now.
+        fireAndForget(loadPaymentSettings(), QStringLiteral("PaymentMethodSelector settings"));
+        co_return;
+    }
     QString type = QStringLiteral("both");
     const Json &value = reply.value;
     if (reply.delivered() && value.is_object() && TypeUtil::field(value, "success") == Json(true)) {
