@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "guarded_application.h"
 #include "host_arguments.h"
 #include "host_launch.h"
 #include "host_window.h"
@@ -107,7 +108,7 @@ int runLauncher(int argc, char **argv) {
     // Made before the application object so that it is let go after it: the stores finish their
     // last writes as the application ends, and a copy started meanwhile must not open them yet.
     std::optional<QLockFile> instanceLock;
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
 
     // Before any module is loaded: the modules open the stores.
     instanceLock.emplace(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/instance.lock"));
