@@ -1688,7 +1688,8 @@ TEST_F(TimetablePagesTest, AReloadThatTakesAwayTheFocusedControlLeavesTheKeyboar
         fireAndForget(page->loadAll(), "Set My Timetable");
         ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); })) << c.name;
         EXPECT_EQ(!page->failureText().isEmpty(), !c.onChip) << c.name;
-        QWidget *focus = QApplication::focusWidget();
+        // The window's own focus: a notice shown meanwhile may hold the application's.
+        QWidget *focus = window.focusWidget();
         EXPECT_EQ(focus ? focus->objectName() : QString(), "timetableRefresh") << c.name;
         QPointer<TeacherTimetableSetPage> closing(page);
         Navigator::instance().back();
