@@ -2411,6 +2411,34 @@ TEST_F(SampleBackendTest, AnAbsenceKeepsWhetherItHadAReason) {
     EXPECT_EQ(classLearner(id)["_isAbsentWithoutReason"], false);
 }
 
+// A roll call taken and an absence marked in the run head the learner's attendance history, with
+// the class, period and reason they were sent with.
+TEST_F(SampleBackendTest, TheAttendanceHistoryShowsTheRunsRollCallsAndAbsences) {
+    const Answer cls = call({{"path", "getChildrenDetails"}, {"SID", "501"}, {"KlasID", "406"}, {"pageSize", "1000"}, {"pageIndex", "0"}});
+    ASSERT_GE(cls.body["data"].size(), 8u);
+    const QString present = cls.body["data"][6]["ID"].get<QString>(), absent = cls.body["data"][7]["ID"].get<QString>();
+    ASSERT_EQ(call({{"path", "addLearnersRollCall"}, {"SID", "501"}, {"LIDs", present}, {"TID", "2001"}, {"KID", "406"},
+                    {"Day", "Day 3"}, {"Periode", "Periode 2"}}).body["success"], true);
+    ASSERT_EQ(call({{"path", "addDailyActivity"}, {"SID", "501"}, {"LIDs", absent}, {"TID", "2001"}, {"Reason", "Toothache"},
+                    {"absentReason", "Toothache"}, {"Where", "Roll Call"}, {"absent", "1"}, {"absentID", "0"}}).body["success"], true);
+    const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+    const auto latest = [this](const QString &lid) {
+        const Json history = call({{"path", "getLearnerRollCall"}, {"SID", "501"}, {"LID", lid}}).body;
+        return history.contains("data") && !history["data"].empty() ? history["data"][0] : Json();
+    };
+    const Json rollCall = latest(present);
+    EXPECT_EQ(rollCall.value("Date", ""), today) << rollCall.dump();
+    EXPECT_EQ(rollCall.value("SourceTable", ""), "rollcall");
+    EXPECT_EQ(rollCall.value("KID", ""), "406");
+    EXPECT_EQ(rollCall.value("Periode", ""), "Periode 2");
+    EXPECT_FALSE(rollCall.value("ClassName", "").empty());
+    const Json absence = latest(absent);
+    EXPECT_EQ(absence.value("Date", ""), today) << absence.dump();
+    EXPECT_EQ(absence.value("SourceTable", ""), "activities");
+    EXPECT_EQ(absence.value("Status", ""), "1");
+    EXPECT_EQ(absence.value("Reason", ""), "Toothache");
+}
+
 TEST_F(SampleBackendTest, SomeOfTheSampleClassHavePhotos) {
     const Answer cls = call({{"path", "getChildrenDetails"}, {"SID", "501"}, {"KlasID", "404"}, {"pageSize", "1000"}, {"pageIndex", "0"}});
     ASSERT_GE(cls.body["data"].size(), 12u);

@@ -687,12 +687,15 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         return json(ok(true, QStringLiteral("Timetable slot added")));
     }
     if (a == "addLearnersRollCall") {
+        const QString at = SampleSupport::now();
         for (const QString &id : field("LIDs").split(QLatin1Char(','), Qt::SkipEmptyParts))
             if (Json *l = learnerById(id.trimmed())) {
                 (*l)["_isPresent"] = true;
                 (*l)["_isHasRollCall"] = true;
                 (*l)["_isAbsent"] = false;
                 (*l)["_isAbsentWithoutReason"] = false;
+                s.rollCalls.push_back(Json{{"LID", (*l)["ID"]}, {"TID", field("TID")}, {"KID", field("KID")},
+                                           {"Periode", field("Periode")}, {"Day", field("Day")}, {"at", at}});
             }
         return json(ok(true, QStringLiteral("Roll call saved")));
     }
@@ -943,6 +946,75 @@ QString SampleClassroom::teacherName(const QString &sid, const QString &tid) con
             if (text(t.value("ID", Json())) == tid)
                 return text(t.value("Title", Json())) + QLatin1Char(' ') + text(t.value("Surname", Json()));
     return {};
+}
+
+Json SampleClassroom::attendanceOf(const QString &sid, const QString &lid) const {
+    using namespace sample_classroom_detail;
+    const auto it = m_schools.constFind(sid);
+    if (it == m_schools.cend())
+        return Json::array();
+    const School &s = *it;
+    const Json *l = nullptr;
+    for (const Json &row : s.learners)
+        if (text(row.value("ID", Json())) == lid)
+            l = &row;
+    if (!l)
+        return Json::array();
+    const auto teacherOf = [&s](const Json &tid) {
+        for (const Json &t : s.teachers)
+            if (text(t.value("ID", Json())) == text(tid))
+                return fullName(t);
+        return QString();
+    };
+    const auto classOf = [&s](const Json &kid) {
+        for (const Json &c : s.classes)
+            if (text(c.value("ID", Json())) == text(kid))
+                return text(c.value("VakPrefix", Json()));
+        return QString();
+    };
+    // "yyyy-MM-dd HH:mm:ss" (or with a "T") -> its date and its "HH:mm".
+    const auto row = [&](const QString &at, const Json &tid, const Json &kid, const char *source) {
+        const QString when = QString(at).replace(QLatin1Char('T'), QLatin1Char(' '));
+        return Json{{"Date", when.left(10)},
+                    {"Time", when.mid(11, 5)},
+                    {"TID", tid},
+                    {"KID", kid},
+                    {"TeacherName", teacherOf(tid)},
+                    {"ClassName", classOf(kid)},
+                    {"Name", l->value("Name", Json(""))},
+                    {"Surname", l->value("Surname", Json(""))},
+                    {"Periode", ""},
+                    {"Day", ""},
+                    {"SourceTable", source}};
+    };
+    QList<QPair<QString, Json>> rows;
+    for (const Json &r : s.rollCalls) {
+        if (text(r.value("LID", Json())) != lid)
+            continue;
+        Json out = row(text(r["at"]), r["TID"], r["KID"], "rollcall");
+        out["Periode"] = r["Periode"];
+        out["Day"] = r["Day"];
+        rows.append({text(r["at"]), out});
+    }
+    for (const Json &act : s.activities) {
+        if (text(act.value("LID", Json())) != lid)
+            continue;
+        const QString at = text(act.value("startTime", Json("")));
+        if (at.left(10).isEmpty())
+            continue;
+        // Codes 1 and 2 are absences (with a reason or without one); the others a learner out of class.
+        const int code = text(act.value("absent", Json(""))).toInt();
+        Json out = row(at, act.value("TID", Json("")), act.value("KID", Json("")), "activities");
+        out["Status"] = code == 1 || code == 2 ? "1" : "0";
+        out["Description"] = act.value("description", Json(""));
+        out["Reason"] = code == 1 || code == 2 ? act.value("description", Json("")) : Json("");
+        rows.append({QString(at).replace(QLatin1Char('T'), QLatin1Char(' ')), out});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto &x, const auto &y) { return x.first > y.first; });
+    Json out = Json::array();
+    for (const auto &r : rows)
+        out.push_back(r.second);
+    return out;
 }
 
 Json SampleClassroom::learners(const QString &sid) const {

@@ -32,6 +32,7 @@ public:
         Json activities = Json::array();
         Json notes = Json::array();
         Json merits = Json::array();
+        Json rollCalls = Json::array(); // one entry per learner a roll call of the run found present
         int nextId = 90000;
     };
 
@@ -44,6 +45,9 @@ public:
     Json teachers(const QString &sid) const;
     // A teacher's "Title Surname" at a school; empty when unknown.
     QString teacherName(const QString &sid, const QString &tid) const;
+    // The roll calls and activities of the run that name a learner, newest first, as the
+    // attendance history lists them ("Date", "SourceTable", "Status", ...).
+    Json attendanceOf(const QString &sid, const QString &lid) const;
 
 private:
     School *schoolOf(const StandInRequest &request);

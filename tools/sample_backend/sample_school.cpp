@@ -200,6 +200,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_teachers->setLearnerNames([classroom = m_classroom](const QString &sid, const QString &lid) {
         return classroom->learnerName(sid, lid);
     });
+    m_teachers->setRunAttendance([classroom = m_classroom](const QString &sid, const QString &lid) {
+        return classroom->attendanceOf(sid, lid);
+    });
     m_panels = std::make_shared<SamplePanels>();
     if (!m_panels->load(fixturesDir, error))
         return false;

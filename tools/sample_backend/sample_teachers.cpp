@@ -84,7 +84,13 @@ std::optional<StandInReply> SampleTeachers::answer(const StandInRequest &r) {
         if (r.field("LID").isEmpty())
             return StandInReply::json(refused("No learner given"));
         const QString lid = r.field("LID");
-        return StandInReply::json(ok(rollCall(lid, m_names ? m_names(r.field("SID"), lid) : QString())));
+        // What was recorded in the run comes first, so a roll call or absence just taken shows.
+        Json history = m_runAttendance ? m_runAttendance(r.field("SID"), lid) : Json::array();
+        if (!history.is_array())
+            history = Json::array();
+        for (const Json &row : rollCall(lid, m_names ? m_names(r.field("SID"), lid) : QString()))
+            history.push_back(row);
+        return StandInReply::json(ok(history));
     }
     return std::nullopt;
 }
