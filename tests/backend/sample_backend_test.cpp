@@ -2625,6 +2625,33 @@ TEST_F(SampleBackendTest, SchoolStaffFormAndUserListAreKeptForTheRun) {
     ASSERT_TRUE(roles.has_value());
     EXPECT_TRUE(std::any_of(roles->begin(), roles->end(), [](const RolesAllModel &r) { return r.RolDesc == "Teacher"; }));
 }
+// A user changed on the users page (renamed, then blocked) is listed so when the page reads the
+// school's users again; the fields sent empty keep what the user had.
+TEST_F(SampleBackendTest, AUserChangedOnTheUsersPageIsListedSo) {
+    const auto listed = [this](const QString &id) {
+        const Answer all = call({{"path", "getAllUsers"}, {"SID", "501"}, {"pageSize", "100"}, {"pageIndex", "0"}, {"search", ""}});
+        for (const Json &u : all.body["data"])
+            if (u.value("ID", Json()) == Json(id.toStdString()))
+                return u;
+        return Json();
+    };
+    const Json before = listed("1102");
+    ASSERT_TRUE(before.is_object());
+    const auto update = [this](const QString &name, const QString &surname, const QString &status) {
+        return call({{"path", "updateUser"}, {"ID", "1102"}, {"Name", name}, {"Surname", surname}, {"Status", status},
+                     {"Geslag", ""}, {"Cellnr", ""}, {"Photo", ""}, {"firebaseToken", ""}}).body;
+    };
+    ASSERT_EQ(update("Nalédi", "Khumalo-Ndlovu", "").value("success", false), true);
+    const Json renamed = listed("1102");
+    EXPECT_EQ(renamed.value("Name", ""), "Nalédi");
+    EXPECT_EQ(renamed.value("FullName", ""), "Nalédi Khumalo-Ndlovu");
+    EXPECT_EQ(renamed.value("Cellnr", Json()), before.value("Cellnr", Json()));
+    EXPECT_EQ(renamed.value("status", Json()), before.value("status", Json()));
+    ASSERT_EQ(update("", "", "-1").value("success", false), true);
+    EXPECT_EQ(listed("1102").value("status", ""), "-1");
+    EXPECT_EQ(listed("1102").value("Surname", ""), "Khumalo-Ndlovu");
+    ASSERT_EQ(update("Naledi", "Khumalo", "1").value("success", false), true); // as the other tests know her
+}
 // Terms, consents and the deletion of an account, as the sign-in, the terms page and the profile send them.
 TEST_F(SampleBackendTest, TermsConsentsAndAccountDeletionAreKeptForTheRun) {
     auto terms = [this](const QString &uid) { return call({{"path", "checkTermsAcceptanceStatus"}, {"user_id", uid}}).body["data"]; };

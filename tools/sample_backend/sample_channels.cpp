@@ -135,7 +135,32 @@ std::optional<StandInReply> SampleChannels::answer(const StandInRequest &r) {
         return leave(r);
     if (r.action == QLatin1String("getAllUsers"))
         return users(r);
+    if (r.action == QLatin1String("updateUser"))
+        return updateUser(r);
     return std::nullopt;
+}
+
+// The fields sent empty are those left as they are ("Status" "-1" blocks the account). A user no
+// school lists is left to the account records.
+std::optional<StandInReply> SampleChannels::updateUser(const StandInRequest &r) {
+    using namespace sample_channels_detail;
+    const QString id = r.field("ID").trimmed();
+    bool found = false;
+    for (auto school = m_users.begin(); !id.isEmpty() && school != m_users.end(); ++school)
+        for (Json &u : *school) {
+            if (text(u.value("ID", Json())) != id)
+                continue;
+            found = true;
+            const std::pair<const char *, const char *> keys[] = {
+                {"Name", "Name"}, {"Surname", "Surname"}, {"Geslag", "Geslag"}, {"Cellnr", "Cellnr"}, {"Status", "status"}};
+            for (const auto &[from, to] : keys)
+                if (const QString v = r.field(QString::fromLatin1(from)).trimmed(); !v.isEmpty())
+                    u[to] = v.toStdString();
+            u["FullName"] = (text(u.value("Name", Json())) + QLatin1Char(' ') + text(u.value("Surname", Json()))).trimmed().toStdString();
+        }
+    if (!found)
+        return std::nullopt;
+    return StandInReply::json(ok(Json{{"success", true}}));
 }
 
 Json SampleChannels::search(const StandInRequest &r) const {

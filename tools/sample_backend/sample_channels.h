@@ -5,7 +5,8 @@
 // "channels/directory.json" (every organisation that can be found) and the whole replies
 // "getUserChannelV2.json" (every user's first list of schools, unless "channels/by_user.json" gives
 // the user a list of its own) and "getJoinChannelsV2.json". The users of each school, as the staff
-// and role pages list them, come from "channels/users.json".
+// and role pages list them, come from "channels/users.json"; a change of one of them (a new name,
+// a blocked account) is kept in each school's list.
 #include <QHash>
 #include <QString>
 #include <optional>
@@ -34,6 +35,7 @@ private:
     StandInReply create(const StandInRequest &r);
     StandInReply leave(const StandInRequest &r);
     StandInReply users(const StandInRequest &r) const;
+    std::optional<StandInReply> updateUser(const StandInRequest &r);
 
     Json m_directory = Json::array();
     Json m_firstSchools = Json::array();  // a user's schools before the run changed them
