@@ -2243,6 +2243,14 @@ TEST_F(SampleBackendTest, EventsTasksAndGymMembershipsAreKeptForTheRun) {
     EXPECT_EQ(events[0]["place"], "Library");
     EXPECT_EQ(call({{"path", "updateActivities"}, {"aID", "999999"}, {"eventName", "X"}}).body["success"], false);
 
+    // The check-in page's attendances make up the event's total, each learner once.
+    EXPECT_EQ(events[0]["total"], "0");
+    for (const char *learner : {"5085", "5086", "5085"})
+        ASSERT_EQ(call({{"path", "actAddAttendance"}, {"uniqueID", learner}, {"aID", id}}).body["success"], true) << learner;
+    EXPECT_EQ(call({{"path", "getActivities"}, {"search", "quiz evening"}}).body["data"][0]["total"], "2");
+    EXPECT_EQ(call({{"path", "actAddAttendance"}, {"uniqueID", "5085"}, {"aID", "999999"}}).body["success"], false);
+    EXPECT_EQ(call({{"path", "actAddAttendance"}, {"uniqueID", ""}, {"aID", id}}).body["success"], false);
+
     ASSERT_EQ(call({{"path", "addActivitiesTasks"}, {"aID", id}, {"title", "Book the hall"}}).body["success"], true);
     Json tasks = call({{"path", "getActivitiesTasks"}, {"aID", id}}).body["data"];
     ASSERT_EQ(tasks.size(), 1u);

@@ -119,8 +119,22 @@ std::optional<StandInReply> SampleActivities::answerEvents(const StandInRequest 
             }
         return StandInReply::json(refused("No such event."));
     }
-    if (a == QLatin1String("actAddAttendance"))
-        return StandInReply::json(ok(Json::array(), "Attendance recorded"));
+    if (a == QLatin1String("actAddAttendance")) {
+        // The event's total counts each learner once, however often the learner is scanned.
+        const QString learner = r.field("uniqueID").trimmed();
+        for (Json &e : m_events) {
+            if (text(e.value("act_id", Json())) != r.field("aID"))
+                continue;
+            if (learner.isEmpty())
+                return StandInReply::json(refused("No learner given."));
+            if (!m_attended.contains(r.field("aID") + QLatin1Char('/') + learner)) {
+                m_attended.insert(r.field("aID") + QLatin1Char('/') + learner);
+                e["total"] = std::to_string(text(e.value("total", Json("0"))).toInt() + 1);
+            }
+            return StandInReply::json(ok(Json::array(), "Attendance recorded"));
+        }
+        return StandInReply::json(refused("No such event."));
+    }
     if (a == QLatin1String("getActivitiesTasks")) {
         Json out = Json::array();
         for (const Json &t : m_tasks)

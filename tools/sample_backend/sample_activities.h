@@ -5,6 +5,7 @@
 // today, so the calendars always have entries. Writes are kept; bookings that overlap at a
 // location are answered with the clashing schedules.
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -34,6 +35,7 @@ private:
     Json m_data = Json::object();
     Json m_events = Json::array();
     Json m_tasks = Json::array();
+    QSet<QString> m_attended; // "event id/learner" of each attendance recorded in the run
     Json m_members = Json::array();
     Json m_visits = Json::array();
     Json m_bookings = Json::array(); // bookings made during the run, weekly up to their valid-until date
