@@ -2447,6 +2447,30 @@ TEST_F(SampleBackendTest, TheAttendanceHistoryShowsTheRunsRollCallsAndAbsences) 
     EXPECT_EQ(absence.value("Reason", ""), "Toothache");
 }
 
+// A parent's absence report names its one learner as "LID" and its reason as "reason": it is kept
+// as the learner's absence, and one for a learner the school does not have is refused.
+TEST_F(SampleBackendTest, AParentsAbsenceReportIsKeptForItsLearner) {
+    const Answer all = call({{"path", "getAllLearners"}, {"SID", "502"}, {"search", ""}, {"pageIndex", "0"}});
+    ASSERT_GE(all.body["data"].size(), 4u);
+    const QString lid = all.body["data"][3]["ID"].get<QString>();
+    const auto report = [this](const QString &learner) {
+        return call({{"path", "addDailyActivity"}, {"SID", "502"}, {"LID", learner}, {"reason", "Flu"}, {"reasonId", "3"},
+                     {"notes", "Fever since last night"}, {"absent", "1"}, {"absentReason", "Flu"},
+                     {"startTime", QDate::currentDate().toString(Qt::ISODate) + "T07:30:00.000"},
+                     {"endTime", QDate::currentDate().addDays(1).toString(Qt::ISODate) + "T07:30:00.000"}, {"TID", ""},
+                     {"notifyParents", "0"}}).body;
+    };
+    ASSERT_EQ(report(lid).value("success", false), true);
+    const Json kept = call({{"path", "getDailyActivitiesRange"}, {"SID", "502"}, {"LID", lid},
+                            {"startDate", QDate::currentDate().toString(Qt::ISODate)}, {"endDate", QDate::currentDate().toString(Qt::ISODate)}})
+                          .body["data"];
+    ASSERT_EQ(kept.size(), 1u) << kept.dump();
+    EXPECT_EQ(kept[0].value("description", ""), "Flu");
+    EXPECT_EQ(kept[0].value("absent", ""), "1");
+    EXPECT_EQ(call({{"path", "getLearnerRollCall"}, {"SID", "502"}, {"LID", lid}}).body["data"][0].value("Reason", ""), "Flu");
+    EXPECT_EQ(report("999999").value("success", true), false);
+}
+
 TEST_F(SampleBackendTest, SomeOfTheSampleClassHavePhotos) {
     const Answer cls = call({{"path", "getChildrenDetails"}, {"SID", "501"}, {"KlasID", "404"}, {"pageSize", "1000"}, {"pageIndex", "0"}});
     ASSERT_GE(cls.body["data"].size(), 12u);

@@ -873,10 +873,16 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         return json(ok(true, QStringLiteral("Note saved")));
     }
     if (a == "addDailyActivity" || a == "backAtSchool") {
-        for (const QString &lid : field("LIDs").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        // The class pages send their learners as "LIDs"; a parent's absence report sends its one
+        // learner as "LID", with its reason as "reason".
+        const QString learners = r.hasField(QStringLiteral("LIDs")) ? field("LIDs") : field("LID");
+        const QString reason = r.hasField(QStringLiteral("Reason")) ? field("Reason") : field("reason");
+        bool known = false;
+        for (const QString &lid : learners.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             Json *l = learnerById(lid.trimmed());
             if (!l)
                 continue;
+            known = true;
             if (a == "backAtSchool") {
                 (*l)["_isAbsent"] = false;
                 (*l)["_isAbsentWithoutReason"] = false;
@@ -891,7 +897,7 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
                 // A permission slip: out of class until back.
                 (*l)["_isPermissionSlipOngoing"] = true;
                 (*l)["_isPresent"] = false;
-                (*l)["description"] = field("Reason");
+                (*l)["description"] = reason;
                 (*l)["startTime"] = field("startTime").left(19).replace(QLatin1Char('T'), QLatin1Char(' '));
                 if (const Json *t = findById(s.teachers, field("TID")))
                     (*l)["assignedTeacher"] = fullName(*t);
@@ -905,13 +911,15 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
             (*l)["absentReason"] = field("absentReason");
             const Json *teacher = findById(s.teachers, field("TID"));
             s.activities.push_back(Json{{"ID", QString::number(s.nextId++)}, {"LID", lid.trimmed()}, {"TID", field("TID")},
-                                        {"description", field("Reason").isEmpty() ? field("absentReason") : field("Reason")},
+                                        {"description", reason.isEmpty() ? field("absentReason") : reason},
                                         {"Title", field("Where")},
                                         {"startTime", field("startTime").isEmpty() ? SampleSupport::now() : field("startTime")},
                                         {"endTime", field("endTime")}, {"absent", field("absent")},
                                         {"TeacherName", teacher ? (*teacher)["Name"] : Json("")},
                                         {"TeacherSurname", teacher ? (*teacher)["Surname"] : Json("")}, {"duration", ""}});
         }
+        if (!known)
+            return json(refused(QStringLiteral("No such learner at this school")));
         return json(ok(true, a == "backAtSchool" ? QStringLiteral("Learners are back") : QStringLiteral("Activity recorded")));
     }
     return json(refused(QStringLiteral("The sample backend does not save changes.")));
