@@ -2684,6 +2684,22 @@ TEST_F(SampleBackendTest, AUserChangedOnTheUsersPageIsListedSo) {
     EXPECT_EQ(listed("1102").value("Surname", ""), "Khumalo-Ndlovu");
     ASSERT_EQ(update("Naledi", "Khumalo", "1").value("success", false), true); // as the other tests know her
 }
+// A role asked for at one school waits at that school only, under the name of the one who asked.
+TEST_F(SampleBackendTest, ARoleRequestWaitsAtItsSchoolUnderTheRequestersName) {
+    const auto waiting = [this](const QString &sid) {
+        const Answer a = call({{"path", "requestRoleExisting"}, {"SID", sid}, {"UID", "1003"}, {"Role", "2"}, {"pageIndex", "0"},
+                               {"pageSize", "10"}, {"search", ""}});
+        return a.body.value("data", Json::array());
+    };
+    const size_t atHigh = waiting("501").size();
+    ASSERT_EQ(call({{"path", "requestRole"}, {"SID", "502"}, {"Role", "2"}, {"UID", "1003"}}).body["success"], true);
+    const Json atPrimary = waiting("502");
+    ASSERT_FALSE(atPrimary.empty());
+    EXPECT_EQ(atPrimary.back().value("Name", ""), "Lerato");
+    EXPECT_EQ(atPrimary.back().value("Surname", ""), "Steyn");
+    EXPECT_EQ(atPrimary.back().value("Email", ""), "parent@sample.school");
+    EXPECT_EQ(waiting("501").size(), atHigh);
+}
 // Terms, consents and the deletion of an account, as the sign-in, the terms page and the profile send them.
 TEST_F(SampleBackendTest, TermsConsentsAndAccountDeletionAreKeptForTheRun) {
     auto terms = [this](const QString &uid) { return call({{"path", "checkTermsAcceptanceStatus"}, {"user_id", uid}}).body["data"]; };

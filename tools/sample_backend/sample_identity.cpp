@@ -66,6 +66,7 @@ bool SampleIdentity::load(const QString &fixturesDir, QString *error) {
         if (!token.isEmpty())
             m_userOfToken.insert(token, QString::fromStdString(id));
         m_accountEmails << jsonString(a.value("email", Json())).trimmed().toLower();
+        m_people.insert(QString::fromStdString(id), u);
     }
     const Json classroom = readOptional(QDir(fixturesDir).filePath("classroom/classroom.json"));
     if (classroom.is_object() && classroom.contains("schools") && classroom["schools"].is_object())
@@ -99,7 +100,9 @@ std::optional<StandInReply> SampleIdentity::answer(const StandInRequest &r) {
         const int from = r.field("pageIndex").toInt() * size;
         int matched = 0;
         for (const Json &q : requests)
-            if ((role.isEmpty() || role == "0" || textIs(q["RoleID"], role)) && (uid.isEmpty() || textIs(q["UID"], uid))) {
+            // A request made in the run is its school's; the seeded ones are listed at every school.
+            if ((role.isEmpty() || role == "0" || textIs(q["RoleID"], role)) && (uid.isEmpty() || textIs(q["UID"], uid)) &&
+                (!q.contains("SID") || textIs(q["SID"], r.field("SID")))) {
                 if (size <= 0 || (matched >= from && matched < from + size))
                     out.push_back(q);
                 ++matched;
@@ -111,9 +114,12 @@ std::optional<StandInReply> SampleIdentity::answer(const StandInRequest &r) {
         for (const Json &role : m_data["roles"])
             if (textIs(role["RoleID"], r.field("Role")))
                 desc = QString::fromStdString(role["RolDesc"].get<std::string>());
+        // Under the requester's own name, as the school's list of requests shows it.
+        const Json person = m_people.value(r.field("UID"), Json::object());
         requests.push_back(Json{{"RolDesc", s(desc)},  {"RoleID", s(r.field("Role"))}, {"uPermissionID", std::to_string(m_nextPermission++)},
-                                {"UID", s(r.field("UID"))}, {"Name", "New"}, {"Surname", "Request"}, {"Email", ""}, {"Status", "0"},
-                                {"canRequest", "1"}});
+                                {"UID", s(r.field("UID"))}, {"Name", person.value("Name", Json("New"))},
+                                {"Surname", person.value("Surname", Json("Request"))}, {"Email", person.value("Email", Json(""))},
+                                {"Status", "0"}, {"canRequest", "1"}, {"SID", s(r.field("SID"))}});
         Json reply = ok(Json::object());
         reply["desc"] = "Your request was sent to the school";
         return StandInReply::json(reply);

@@ -53,6 +53,7 @@ private:
     Json m_terms = Json::object();          // user ID -> {"hasAcceptedTerms", "termsAcceptedDate", "consents"}
     QHash<QString, QString> m_userOfToken;  // session token -> user ID
     QStringList m_accountEmails;            // the sample accounts' emails, in lower case
+    QHash<QString, Json> m_people;          // user ID -> the sample account's user record
     QHash<QString, Json> m_teachers;        // teacher ID -> record, for the names on CPTD records
     QStringList m_schools;                  // the classroom's school IDs
     QHash<QString, QString> m_linkCodes;    // email (lower case) -> the code sent to it
