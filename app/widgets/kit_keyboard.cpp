@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -86,6 +87,8 @@ public:
             const auto reason = static_cast<QFocusEvent *>(event)->reason();
             if (w && m_keyboard && reason != Qt::MouseFocusReason && wearsRing(w))
                 showRing(w);
+            if (w && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason))
+                showInScrollAreas(w);
             break;
         }
         case QEvent::FocusOut:
@@ -125,6 +128,15 @@ private:
         if (!e->isAutoRepeat())
             button->click();
         return true;
+    }
+
+    // A scroll area scrolls to the control Tab reaches only while the focus moves inside it; one
+    // entered with Tab from outside (a page's bar, or round from the window's first control with
+    // Shift+Tab) stays where it was, the focused control out of sight. Innermost area first.
+    static void showInScrollAreas(QWidget *w) {
+        for (QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(p); area && area->widget() && area->widget()->isAncestorOf(w))
+                area->ensureWidgetVisible(w);
     }
 
     void showRing(QWidget *w) {

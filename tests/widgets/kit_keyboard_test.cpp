@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QHeaderView>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTabBar>
 #include <QTableView>
@@ -606,6 +607,47 @@ TEST_F(KeyboardTest, RebuiltPartsAreReachedWhereTheyStand) {
     bottom->setFocus(Qt::TabFocusReason);
     QTest::keyClick(bottom, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), top);
+}
+
+// A long scrolled list below a bar: Tab from the bar into the list, or Shift+Tab round to its last
+// control, scrolls to the control it lands on, as Tab inside the list already does.
+TEST_F(KeyboardTest, TabIntoAScrolledListShowsTheControlItLandsOn) {
+    auto *bar = new KButton("Menu", {});
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto *inner = new QWidget;
+    auto *innerLayout = new QVBoxLayout(inner);
+    QList<QPushButton *> rows;
+    for (int i = 0; i < 30; ++i) {
+        rows << new QPushButton(QStringLiteral("row %1").arg(i));
+        rows.last()->setMinimumHeight(60);
+        innerLayout->addWidget(rows.last());
+    }
+    scroll->setWidget(inner);
+    showPage({bar, scroll});
+    const auto shown = [&](QWidget *w) {
+        const QRect inView(w->mapTo(scroll->viewport(), QPoint()), w->size());
+        return scroll->viewport()->rect().contains(inView);
+    };
+    struct Case {
+        const char *what;
+        int scrolledTo; // the list's scroll position before the key
+        Qt::Key key;
+        QPushButton *lands;
+    };
+    const QList<Case> cases{
+        {"Tab from the bar with the list scrolled to its end", scroll->verticalScrollBar()->maximum(), Qt::Key_Tab, rows.first()},
+        {"Shift+Tab from the bar round to the list's last row", 0, Qt::Key_Backtab, rows.last()},
+    };
+    for (const Case &c : cases) {
+        scroll->verticalScrollBar()->setValue(c.scrolledTo);
+        ASSERT_TRUE(testutil::giveKeyboard(bar)) << c.what;
+        QTest::keyClick(bar, c.key, c.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), c.lands) << c.what;
+        EXPECT_TRUE(shown(c.lands)) << c.what;
+    }
 }
 
 TEST_F(KeyboardTest, ACardsOwnButtonsComeRightAfterTheCard) {
