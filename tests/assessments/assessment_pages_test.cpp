@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
@@ -1267,6 +1269,38 @@ TEST_F(AssessmentsTest, LongTitlesWrapInsideTheWindow) {
         ASSERT_TRUE(testutil::waitUntil([&] { return (chip = page->findChild<QLabel *>(QString::fromLatin1(c.chip))) != nullptr; }));
         EXPECT_LE(page->minimumSizeHint().width(), 800);
         EXPECT_LE(chip->mapTo(page.get(), QPoint(chip->width(), 0)).x(), 800);
+    }
+}
+
+// The results are no controls: a child's results running past an 800x600 window are reached with
+// Tab as the list itself, whose Page Down then brings the later ones up; a list that fits is no
+// Tab stop.
+TEST_F(AssessmentsTest, ResultsPastTheWindowAreReachedByTheKeyboard) {
+    for (const int count : {20, 1}) {
+        SCOPED_TRACE(count);
+        Json list = Json::array();
+        for (int i = 0; i < count; ++i)
+            list.push_back(paper(100 + i, "Fractions Test", "published", 50, 5, 10));
+        controller(list);
+        backend.reply("getLearnerAssessments", ok(list));
+        ParentAssessmentView page(7003 + count);
+        page.resize(800, 600);
+        page.show();
+        QApplication::setActiveWindow(&page);
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.findChildren<QWidget *>("parentAssessmentCard").size() == count; }));
+        testutil::waitUntil([] { return false; }, 50);
+        auto *back = page.findChild<QToolButton *>("plainAppBarBack");
+        ASSERT_TRUE(testutil::giveKeyboard(back));
+        QTest::keyClick(back, Qt::Key_Tab);
+        auto *area = qobject_cast<QScrollArea *>(QApplication::focusWidget());
+        if (count == 1) {
+            EXPECT_EQ(QApplication::focusWidget(), back);
+            continue;
+        }
+        ASSERT_TRUE(area);
+        EXPECT_EQ(area->accessibleName(), "Assessment results");
+        QTest::keyClick(area, Qt::Key_PageDown);
+        EXPECT_GT(area->verticalScrollBar()->value(), 0);
     }
 }
 

@@ -1495,6 +1495,37 @@ TEST_F(ClassroomScreensTest, MeritsPageTotalsAndBadgesRead) {
     EXPECT_EQ(testutil::faintTexts(&page).join("\n").toStdString(), "");
 }
 
+// The merit cards are no controls: a learner's merits running past an 800x600 window are reached
+// with Tab as the list itself, whose Page Down then brings the later ones up; a list that fits is
+// no Tab stop.
+TEST_F(ClassroomScreensTest, MeritsPastTheWindowAreReachedByTheKeyboard) {
+    for (const int count : {30, 2}) {
+        SCOPED_TRACE(count);
+        Json list = Json::array();
+        for (int i = 0; i < count; ++i)
+            list.push_back(Json{{"Punte", "1"}, {"Beskrywing", "Helpful " + std::to_string(i)}, {"TFullName", "Mr Dube"}});
+        backend.reply("getLearnerMerits", ok(list));
+        MeritsPage page("11");
+        page.resize(800, 600);
+        page.show();
+        QApplication::setActiveWindow(&page);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+        testutil::waitUntil([] { return false; }, 50);
+        auto *back = page.findChild<QPushButton *>("backButton");
+        ASSERT_TRUE(testutil::giveKeyboard(back));
+        QTest::keyClick(back, Qt::Key_Tab);
+        auto *area = qobject_cast<QScrollArea *>(QApplication::focusWidget());
+        if (count == 2) {
+            EXPECT_EQ(QApplication::focusWidget(), back);
+            continue;
+        }
+        ASSERT_TRUE(area);
+        EXPECT_EQ(area->accessibleName(), "Merits and demerits");
+        QTest::keyClick(area, Qt::Key_PageDown);
+        EXPECT_GT(area->verticalScrollBar()->value(), 0);
+    }
+}
+
 // Opened for no learner (a record without an id), the page reads nobody's merits and says why,
 // instead of asking for learner '' and calling the answer "No merits available".
 TEST_F(ClassroomScreensTest, MeritsPageForNoLearnerReadsNothingAndSaysSo) {

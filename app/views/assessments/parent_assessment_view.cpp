@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <cmath>
 #include <limits>
@@ -16,6 +17,7 @@
 #include "views/assessments/assessment_ui.h"
 #include "widgets/style/app_style.h"
 #include "widgets/builders/plain_app_bar.h"
+#include "widgets/settings/settings_ui.h"
 #include "widgets/static/load_failed_view.h"
 
 namespace parent_assessment_view_detail {
@@ -45,6 +47,12 @@ ParentAssessmentView::ParentAssessmentView(int learnerId, bool withTitleBar, QWi
     scroll->setFrameShape(QFrame::NoFrame);
     // A page column in a wide window: a result across 1920 px put its mark far from its title.
     scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // The results are no controls: while they run past the window the list is a Tab stop of its
+    // own, so the arrow and page keys reach the ones below the fold.
+    SettingsUi::readableByKeyboard(scroll, QStringLiteral("Assessment results"));
+    scroll->setFocusPolicy(Qt::NoFocus);
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, scroll,
+            [scroll](int, int max) { scroll->setFocusPolicy(max > 0 ? Qt::StrongFocus : Qt::NoFocus); });
     auto *body = new QWidget();
     body->setObjectName(QStringLiteral("parentAssessmentBody"));
     body->setMaximumWidth(KitLayout::maxPageWidth);

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "controllers/classroom/merit_award.h"
@@ -15,6 +16,7 @@
 #include "ui/navigator.h"
 #include "utils/type_util.h"
 #include "views/classroom/classroom_ui.h"
+#include "widgets/settings/settings_ui.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
@@ -178,5 +180,11 @@ void MeritsPage::render() {
     }
     list->addStretch(1);
     scroll->setWidget(listBox);
+    // The merits are no controls: while they run past the window the list is a Tab stop of its
+    // own, so the arrow and page keys reach the ones below the fold.
+    SettingsUi::readableByKeyboard(scroll, QStringLiteral("Merits and demerits"));
+    scroll->setFocusPolicy(Qt::NoFocus);
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, scroll,
+            [scroll](int, int max) { scroll->setFocusPolicy(max > 0 ? Qt::StrongFocus : Qt::NoFocus); });
     m_body->addWidget(scroll, 1);
 }
