@@ -742,6 +742,20 @@ TEST_F(SampleBackendTest, WhereaboutsListTheStatusAndGradeAskedFor) {
     EXPECT_TRUE(today({{"grade", "99"}})["learners"].empty());
 }
 
+// A learner's whereabouts card shows the status badge, or the status in capitals: the learners not
+// marked yet read "NOT_MARKED" on the principal's dashboard, a code and not words.
+TEST_F(SampleBackendTest, WhereaboutsCardsReadAsWords) {
+    const Json learners = call({{"path", "getWhereaboutsStatus"}, {"SID", "501"}}).body["data"]["learners"];
+    std::set<std::string> statuses;
+    for (const Json &l : learners) {
+        const std::string status = l["status"].get<std::string>();
+        statuses.insert(status);
+        const std::string shown = l["status_badge"].is_string() ? l["status_badge"].get<std::string>() : QString::fromStdString(status).toUpper().toStdString();
+        EXPECT_EQ(shown.find('_'), std::string::npos) << l["id"] << " shows " << shown;
+    }
+    EXPECT_TRUE(statuses.count("not_marked"));
+}
+
 // A discipline figure opened lists what it counts (every figure opened eight incidents of Grade 8
 // learners, "Grade 11: 4" and "Serious: 3" among them, with severities such as "grade_11").
 TEST_F(SampleBackendTest, EachDisciplineFigureListsTheIncidentsItCounts) {

@@ -447,7 +447,12 @@ Json SampleDashboard::whereabouts() const {
         const std::string status = statuses[index % 12];
         Json row = l;
         row["status"] = status;
-        row["status_badge"] = status == "late_arrival" ? "Late" : status == "signed_out" ? "Signed out" : Json(nullptr);
+        // A status of two words has a badge: the card shows the status itself in capitals, and
+        // "NOT_MARKED" read as a code, not as words.
+        row["status_badge"] = status == "late_arrival" ? Json("Late")
+                              : status == "signed_out" ? Json("Signed out")
+                              : status == "not_marked" ? Json("Not marked")
+                                                       : Json(nullptr);
         row["is_late_arrival"] = status == "late_arrival" ? "1" : "0";
         if (status != "absent" && status != "not_marked")
             row["arrival_time"] = at(status == "late_arrival" ? 8 : 7, 20 + index);
