@@ -1758,12 +1758,14 @@ TEST_F(SampleBackendTest, ChatRoomsMessagesAndAttachmentsForTheRun) {
     ASSERT_GE(rooms.body["rooms"].size(), 3u);
     EXPECT_EQ(rooms.body["rooms"][0]["room_type"], "class");
     EXPECT_TRUE(rooms.body["rooms"][0]["last_message"].is_object());
-    // A parent is in the class chat only, and does not moderate it.
+    // A parent is in the class chats of their children only, and moderates neither.
     const Answer parents = call({{"path", "chat_getRooms"}, {"user_id", "1003"}, {"school_id", "502"}});
-    ASSERT_EQ(parents.body["rooms"].size(), 1u) << parents.body.dump();
-    EXPECT_EQ(parents.body["rooms"][0]["room_name"], "Grade 4A Class Chat");
-    EXPECT_EQ(parents.body["rooms"][0]["is_moderator"], false);
-    EXPECT_FALSE(parents.body["rooms"][0].contains("members"));
+    ASSERT_EQ(parents.body["rooms"].size(), 2u) << parents.body.dump();
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(parents.body["rooms"][i]["room_name"], i == 0 ? "Grade 4A Class Chat" : "Grade 5A Class Chat");
+        EXPECT_EQ(parents.body["rooms"][i]["is_moderator"], false);
+        EXPECT_FALSE(parents.body["rooms"][i].contains("members"));
+    }
 
     const Answer first = call({{"path", "chat_getMessages"}, {"room_id", "12"}, {"user_id", "1001"}, {"limit", "50"}});
     ASSERT_FALSE(first.body["messages"].empty());
@@ -1819,6 +1821,41 @@ TEST_F(SampleBackendTest, AChatMessageIsShownUnderItsSendersName) {
             EXPECT_EQ(r["last_message"]["sender_name"], "Sipho Dlamini");
         }
     }
+}
+
+// A school's chat rooms and moderation queue are its own: at the primary school the principal saw
+// the high school's staff room, private chats and held messages, and the parent its class chat.
+TEST_F(SampleBackendTest, ChatRoomsAndHeldMessagesAreThoseOfTheSchoolAskedFor) {
+    const std::tuple<const char *, const char *, std::set<int>> cases[] = {
+        {"1001", "501", {12, 21, 31, 41}},
+        {"1001", "502", {9603}},
+        {"1003", "502", {9601, 9602}},
+        {"1003", "501", {}},
+        {"1004", "502", {9601}},
+    };
+    for (const auto &[user, school, seeded] : cases) {
+        const Answer rooms = call({{"path", "chat_getRooms"}, {"user_id", user}, {"school_id", school}});
+        ASSERT_TRUE(rooms.body["rooms"].is_array()) << rooms.body.dump();
+        std::set<int> listed;
+        for (const Json &room : rooms.body["rooms"]) {
+            EXPECT_EQ(room["school_id"].dump(), school) << user << " at " << school << ": " << room["room_name"];
+            listed.insert(room["room_id"].get<int>());
+        }
+        for (const int id : seeded)
+            EXPECT_TRUE(listed.count(id)) << user << " at " << school << " misses room " << id;
+    }
+    // The held messages are the moderator's rooms' at the school asked for.
+    const auto queue = [this](const char *moderator, const char *school) {
+        std::set<int> rooms;
+        const Answer held = call({{"path", "chat_getPendingMessages"}, {"moderator_id", moderator}, {"school_id", school}});
+        for (const char *list : {"pending_messages", "room_stats"})
+            for (const Json &h : held.body[list])
+                rooms.insert(h["room_id"].get<int>());
+        return rooms;
+    };
+    EXPECT_TRUE(queue("1001", "501").count(12));
+    EXPECT_EQ(queue("1001", "502"), std::set<int>());
+    EXPECT_EQ(queue("1002", "501"), std::set<int>()) << "a teacher who moderates no room";
 }
 
 // A moderator's private reply to a held message is a room of the two of them (every account saw

@@ -68,6 +68,20 @@ void shiftStamps(Json &v, int days) {
     }
 }
 
+// Whether a room is `schoolId`'s (any school's when none is asked for) and `moderatorId` moderates it
+// (a room without a "moderators" list is moderated by everyone).
+bool moderatedAt(const Json &room, const QString &schoolId, const QString &moderatorId) {
+    if (!schoolId.trimmed().isEmpty() && text(room.value("school_id", Json())) != schoolId.trimmed())
+        return false;
+    const Json moderators = room.value("moderators", Json());
+    if (!moderators.is_array())
+        return true;
+    for (const Json &id : moderators)
+        if (text(id) == moderatorId.trimmed())
+            return true;
+    return false;
+}
+
 std::string blockKey(const QString &room, const QString &user) { return key(room.trimmed() + QLatin1Char(':') + user.trimmed()); }
 
 // A file name the uploads keep: its own name only, letters, digits, ".", "-" and "_".
@@ -149,7 +163,8 @@ bool SampleChat::load(const QString &fixturesDir, QString *error) {
 
 // The rooms the user is in ("members"; a room without the list is everyone's), moderated by
 // those its "moderators" name: a parent does not see the staff room, nor moderate the class chat.
-Json SampleChat::roomsFor(const QString &userId) const {
+// Asked for a school, the rooms of that school only.
+Json SampleChat::roomsFor(const QString &userId, const QString &schoolId) const {
     using namespace sample_chat_detail;
     const auto lists = [&userId](const Json &room, const char *name) {
         const Json &ids = room.contains(name) ? room[name] : Json();
@@ -163,6 +178,8 @@ Json SampleChat::roomsFor(const QString &userId) const {
     Json out = Json::array();
     for (Json room : m_rooms) {
         if (lists(room, "members") == std::optional<bool>(false))
+            continue;
+        if (!schoolId.trimmed().isEmpty() && text(room.value("school_id", Json())) != schoolId.trimmed())
             continue;
         if (const auto moderates = lists(room, "moderators"))
             room["is_moderator"] = *moderates;
@@ -275,7 +292,7 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
     if (!a.startsWith(QLatin1String("chat_")))
         return std::nullopt;
     if (a == QLatin1String("chat_getRooms"))
-        return StandInReply::json(ok(Json{{"rooms", roomsFor(r.field(QStringLiteral("user_id")))}}));
+        return StandInReply::json(ok(Json{{"rooms", roomsFor(r.field(QStringLiteral("user_id")), r.field(QStringLiteral("school_id")))}}));
     if (a == QLatin1String("chat_getMessages"))
         return messages(r);
     if (a == QLatin1String("chat_sendMessage"))
@@ -287,8 +304,11 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
             const std::string room = key(r.field(QStringLiteral("room_id")));
             return StandInReply::json(ok(Json{{"pending_messages", m_held.value(room, Json::array())}}));
         }
+        // The queue of the rooms the moderator moderates at the school asked for.
         Json queue = Json::array(), stats = Json::array();
         for (const Json &room : m_rooms) {
+            if (!moderatedAt(room, r.field(QStringLiteral("school_id")), r.field(QStringLiteral("moderator_id"))))
+                continue;
             const std::string id = key(text(room["room_id"]));
             const Json held = m_held.value(id, Json::array());
             if (held.empty())

@@ -22,7 +22,7 @@ private:
         QByteArray type;
         QByteArray bytes;
     };
-    Json roomsFor(const QString &userId) const;
+    Json roomsFor(const QString &userId, const QString &schoolId) const;
     StandInReply messages(const StandInRequest &r);
     StandInReply send(const StandInRequest &r);
     StandInReply upload(const StandInRequest &r);
