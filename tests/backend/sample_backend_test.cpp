@@ -1555,6 +1555,34 @@ TEST_F(SampleBackendTest, ALearnerNoteNamesNoMonthButItsOwn) {
     }
 }
 
+// A parent's notes are those of their own children: asked for all of them, every learner's notes at
+// the school were answered (another family's homework in the parent's calendar), and asked for
+// another family's child, that child's.
+TEST_F(SampleBackendTest, AParentReadsTheNotesOfTheirOwnChildrenOnly) {
+    const auto learnersIn = [this](const char *token, const char *lid) {
+        QList<QPair<QString, QString>> fields{{"path", "getParentLearnerNotesV3"}, {"SID", "502"}, {"token", token}};
+        if (*lid)
+            fields.append(qMakePair(QStringLiteral("LID"), QString::fromLatin1(lid)));
+        const Answer notes = call(fields);
+        EXPECT_EQ(notes.body["success"], true) << notes.body.dump();
+        std::set<QString> lids;
+        for (const Json &n : notes.body["data"])
+            lids.insert(n["LID"].get<QString>());
+        return lids;
+    };
+    const std::set<QString> children{"7003", "7030"};
+    const std::set<QString> all = learnersIn("sample-session-parent-1003", "");
+    ASSERT_FALSE(all.empty());
+    for (const QString &lid : all)
+        EXPECT_TRUE(children.count(lid)) << "another family's learner " << lid.toStdString();
+    EXPECT_EQ(learnersIn("sample-session-parent-1003", "7003"), std::set<QString>{"7003"});
+    EXPECT_EQ(learnersIn("sample-session-learner-1004", ""), std::set<QString>{"7003"}) << "a learner reads their own";
+    ASSERT_FALSE(call({{"path", "getLearnerNotesV3"}, {"SID", "502"}, {"LID", "7001"}}).body["data"].empty())
+        << "the other family's child has notes";
+    EXPECT_TRUE(learnersIn("sample-session-parent-1003", "7001").empty()) << "another family's child";
+    EXPECT_TRUE(learnersIn("guess", "").empty()) << "no session";
+}
+
 TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     const Answer first = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, {"page", "3"}, {"limit", "10"},
                                {"school_id", "502"}, {"SID", "502"}});

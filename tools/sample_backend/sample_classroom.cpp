@@ -402,6 +402,18 @@ std::optional<StandInReply> SampleClassroom::answer(const StandInRequest &r) {
     return reply(r, *s);
 }
 
+QStringList SampleClassroom::ownLearners(const StandInRequest &r, const School &s) const {
+    using namespace sample_classroom_detail;
+    const QString uid = m_userOfToken ? m_userOfToken(r.field(QStringLiteral("token"))) : QString();
+    if (uid.isEmpty())
+        return {};
+    QStringList out = m_childrenOf ? m_childrenOf(uid, s.sid) : QStringList();
+    for (const Json &l : s.learners)
+        if (text(l.value("UID", Json())) == uid && !out.contains(text(l["ID"])))
+            out << text(l["ID"]);
+    return out;
+}
+
 StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
     using namespace sample_classroom_detail;
     const QString a = r.action;
@@ -549,10 +561,13 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         return json(ok(out));
     }
     if (a == "getLearnerNotesV3" || a == "getParentLearnerNotesV3") {
+        // A parent's read is of their own children only, one of them when a learner is named.
+        const bool parents = a == "getParentLearnerNotesV3";
+        const QStringList own = parents ? ownLearners(r, s) : QStringList();
         Json out = Json::array();
         for (const Json &n : s.notes)
             if ((field("LID").isEmpty() || text(n["LID"]) == field("LID")) && (field("TID").isEmpty() || text(n["TID"]) == field("TID")) &&
-                (field("KID").isEmpty() || text(n.value("KID", Json(""))) == field("KID")))
+                (field("KID").isEmpty() || text(n.value("KID", Json(""))) == field("KID")) && (!parents || own.contains(text(n["LID"]))))
                 out.push_back(withMediaLists(n));
         return json(ok(out));
     }

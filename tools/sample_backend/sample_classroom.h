@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "core/json.h"
@@ -18,6 +20,14 @@ public:
     bool load(const QString &fixturesDir, QString *error);
     // The reply to a request of the classroom's actions; none for any other action.
     std::optional<StandInReply> answer(const StandInRequest &request);
+    // Whose the learners of a parent's reads are, set by the sample school: the user a session
+    // token is of, and the learners that user is a parent of at a school.
+    using UserOfToken = std::function<QString(const QString &token)>;
+    using ChildrenOf = std::function<QStringList(const QString &uid, const QString &sid)>;
+    void setFamilies(UserOfToken user, ChildrenOf children) {
+        m_userOfToken = std::move(user);
+        m_childrenOf = std::move(children);
+    }
 
     struct School {
         QString sid;
@@ -52,7 +62,12 @@ public:
 private:
     School *schoolOf(const StandInRequest &request);
     StandInReply reply(const StandInRequest &r, School &s);
+    // The learners of the signed-in user at the school: their children, and themselves when the
+    // account is a learner's.
+    QStringList ownLearners(const StandInRequest &r, const School &s) const;
 
     Json m_shared = Json::object(); // class types, reasons, discipline types, periods
     QHash<QString, School> m_schools;
+    UserOfToken m_userOfToken;
+    ChildrenOf m_childrenOf;
 };

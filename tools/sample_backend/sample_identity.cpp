@@ -438,6 +438,19 @@ std::optional<StandInReply> SampleIdentity::answerLinks(const StandInRequest &r)
     return StandInReply::json(Json{{"success", true}, {"code", 200}, {"desc", s("Your account is linked as " + role)}, {"data", linked}});
 }
 
+QStringList SampleIdentity::childrenOf(const QString &uid, const QString &sid) const {
+    using namespace sample_identity_detail;
+    QStringList out;
+    if (uid.trimmed().isEmpty())
+        return out;
+    for (const Json &p : m_data.value("parents", Json::array()))
+        if (textIs(p.value("UID", Json()), uid.trimmed()) && textIs(p.value("SID", Json()), sid.trimmed()))
+            for (const QString &lid : commaList(p, "LIDs"))
+                if (!lid.trimmed().isEmpty() && !out.contains(lid.trimmed()))
+                    out << lid.trimmed();
+    return out;
+}
+
 // A parent links to learners of the selected school by their ID numbers: the parent's record there
 // (made from the details sent when the user has none yet) lists them, and the user becomes a parent
 // of the school. The reply says per ID number what was done; the screen shows "message".

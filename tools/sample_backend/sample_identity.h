@@ -27,6 +27,10 @@ public:
     // The user's terms as this run left them ({"hasAcceptedTerms", "termsAcceptedDate"}), so a
     // later sign-in agrees with the terms check; null for a user it does not know.
     Json termsOf(const QString &userId) const;
+    // The user a session token is of; empty for a token this run did not give out.
+    QString userOfToken(const QString &token) const { return m_userOfToken.value(token); }
+    // The learner IDs of the user's parent records at a school, as this run holds them.
+    QStringList childrenOf(const QString &uid, const QString &sid) const;
     // A saved medical aid ("updateLearnerMedical") goes into the lists of the learner's parents.
     void noteMedicalAid(const StandInRequest &request);
 

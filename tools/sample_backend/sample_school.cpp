@@ -150,6 +150,11 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         },
         [channels = m_channels](const QString &uid, const QString &sid, const QString &roleId, const QString &roleDesc,
                                 const QString &linkToUser) { channels->grantRole(uid, sid, roleId, roleDesc, linkToUser); });
+    // A parent's classroom reads are of the children the parent records give the signed-in user.
+    m_classroom->setFamilies([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); },
+                             [this](const QString &uid, const QString &sid) {
+                                 return m_identity ? m_identity->childrenOf(uid, sid) : QStringList();
+                             });
     // Each school's dashboard: its learners those of its classes, its figures its own.
     m_dashboards.clear();
     for (const QString &sid : {QStringLiteral("501"), QStringLiteral("502")}) {
