@@ -1583,6 +1583,20 @@ TEST_F(SampleBackendTest, AParentReadsTheNotesOfTheirOwnChildrenOnly) {
     EXPECT_TRUE(learnersIn("guess", "").empty()) << "no session";
 }
 
+// A user's news subscriptions are their own: asked without a user, every user's were answered.
+TEST_F(SampleBackendTest, NewsSubscriptionsAreThoseOfTheUserAskedFor) {
+    const auto usersIn = [this](const char *uid) {
+        std::set<QString> users;
+        const Answer subscriptions = call({{"path", "getNewsSubscriptions"}, {"SID", "501"}, {"UID", uid}});
+        for (const Json &s : subscriptions.body["data"])
+            users.insert(s["UID"].get<QString>());
+        return users;
+    };
+    EXPECT_EQ(usersIn("1001"), std::set<QString>{"1001"});
+    EXPECT_EQ(usersIn(""), std::set<QString>());
+    EXPECT_EQ(usersIn(" "), std::set<QString>());
+}
+
 TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     const Answer first = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, {"page", "3"}, {"limit", "10"},
                                {"school_id", "502"}, {"SID", "502"}});

@@ -95,7 +95,7 @@ Json SampleNews::categoriesOf(const QString &sid) const {
 Json SampleNews::subscriptionsOf(const QString &sid, const QString &uid) const {
     Json out = Json::array();
     for (const Json &s : m_subscriptions)
-        if (sample_news_detail::text(s["SID"]) == sid && (uid.isEmpty() || sample_news_detail::text(s["UID"]) == uid))
+        if (!uid.trimmed().isEmpty() && sample_news_detail::text(s["SID"]) == sid && sample_news_detail::text(s["UID"]) == uid.trimmed())
             out.push_back(s);
     return out;
 }

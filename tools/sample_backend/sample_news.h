@@ -30,6 +30,7 @@ public:
 private:
     Json articlesOf(const QString &sid, const QString &category, bool archived) const;
     Json categoriesOf(const QString &sid) const;
+    // The user's subscriptions at the school; none when no user is named.
     Json subscriptionsOf(const QString &sid, const QString &uid) const;
     // The name an upload of `bytes` is kept under in `folder` ("<school>/<folder>/"): `name`, or
     // "<base>_<n>.<ext>" when that is held by other bytes.
