@@ -1651,6 +1651,29 @@ TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     reply->deleteLater();
 }
 
+// A pay-at-office order is its own school's to confirm: one made at the primary school was listed,
+// and could be confirmed as paid, in the high school's Manual Payments.
+TEST_F(SampleBackendTest, APayAtOfficeOrderIsListedAndConfirmedAtItsSchoolOnly) {
+    const Json order = call({{"path", "payments_initiatePayment"}, {"SID", "502"}, {"UID", "1003"}, {"purchase_type", "school_fees"},
+                             {"total_amount", "300.0"}, {"invoice_id", "103"}, {"payment_method", "manual"}})
+                           .body;
+    ASSERT_EQ(order["success"], true) << order.dump();
+    const Json number = order["data"]["invoice_number"];
+    const auto listedAt = [&](const char *sid) {
+        const Answer list = call({{"path", "payments_getPendingManualPayments"}, {"SID", sid}, {"status", "all"}});
+        for (const Json &p : list.body["data"]["data"]["payments"])
+            if (p["invoice_number"] == number)
+                return std::optional<Json>(p);
+        return std::optional<Json>();
+    };
+    EXPECT_FALSE(listedAt("501"));
+    const std::optional<Json> own = listedAt("502");
+    ASSERT_TRUE(own);
+    const QString id = QString::number((*own)["invoice_id"].get<qint64>());
+    EXPECT_EQ(call({{"path", "payments_confirmManualPayment"}, {"SID", "501"}, {"invoice_id", id}}).body["data"]["success"], false);
+    EXPECT_EQ(call({{"path", "payments_confirmManualPayment"}, {"SID", "502"}, {"invoice_id", id}}).body["data"]["success"], true);
+}
+
 // A school lists its news newest first, a new article included (the feed keeps a category's order).
 TEST_F(SampleBackendTest, NewsComesNewestFirst) {
     for (const char *published : {"2027-01-02", "2027-01-05", "2027-01-03"})

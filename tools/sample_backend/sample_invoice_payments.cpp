@@ -23,6 +23,11 @@ QString text(const Json &j, const char *key) {
         return QString::number(v.get<qint64>());
     return QString();
 }
+// Whether a pay-at-office payment is the school's: one recorded in the run is its school's only;
+// the stored ones are every school's.
+bool atSchool(const Json &payment, const StandInRequest &request) {
+    return !payment.contains("school_id") || text(payment, "school_id") == request.field(QStringLiteral("SID")).trimmed();
+}
 } // namespace sample_invoice_payments_detail
 
 SampleInvoicePayments::SampleInvoicePayments() {
@@ -135,6 +140,7 @@ QString SampleInvoicePayments::recordManual(const StandInRequest &request, const
     p["purchase_type"] = type.isEmpty() ? QStringLiteral("school_fees") : type;
     p["created_at"] = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     p["status"] = "awaiting_payment";
+    p["school_id"] = request.field(QStringLiteral("SID")).trimmed().toInt();
     m_manual.insert(m_manual.begin(), p);
     return number;
 }
@@ -191,14 +197,14 @@ std::optional<StandInReply> SampleInvoicePayments::answer(const StandInRequest &
         const bool all = request.field(QStringLiteral("status")) == QLatin1String("all");
         Json list = Json::array();
         for (const Json &p : m_manual)
-            if (all || text(p, "status") != QLatin1String("PAID"))
+            if (atSchool(p, request) && (all || text(p, "status") != QLatin1String("PAID")))
                 list.push_back(p);
         const qint64 total = qint64(list.size());
         return StandInReply::json(ok(Json{{"success", true}, {"data", Json{{"payments", list}, {"total", total}}}}));
     }
     if (a == QLatin1String("payments_confirmManualPayment")) {
         for (Json &p : m_manual) {
-            if (text(p, "invoice_id") != request.field(QStringLiteral("invoice_id")))
+            if (text(p, "invoice_id") != request.field(QStringLiteral("invoice_id")) || !atSchool(p, request))
                 continue;
             if (text(p, "status") == QLatin1String("PAID"))
                 return StandInReply::json(ok(Json{{"success", false}, {"message", "This payment was already confirmed"}}));

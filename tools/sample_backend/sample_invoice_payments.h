@@ -20,7 +20,8 @@ public:
     QString invoiceNumber(const QString &invoiceId) const;
     void markPaid(const QString &invoiceNumber);
     // A pay-at-office order the payer has just recorded ("payments_initiatePayment" with method
-    // "manual"): listed first among the payments awaiting the school's confirmation. Its number.
+    // "manual"): listed first among the payments awaiting its school's confirmation, and at no
+    // other school. Its number.
     QString recordManual(const StandInRequest &request, const QString &payerName, const QString &payerPhone);
 
 private:
