@@ -1674,6 +1674,24 @@ TEST_F(SampleBackendTest, APayAtOfficeOrderIsListedAndConfirmedAtItsSchoolOnly) 
     EXPECT_EQ(call({{"path", "payments_confirmManualPayment"}, {"SID", "502"}, {"invoice_id", id}}).body["data"]["success"], true);
 }
 
+// A role request is its own school's: one asked at the primary school was listed, and could be
+// approved, in the high school's role requests.
+TEST_F(SampleBackendTest, ARoleRequestIsListedAndDecidedAtItsSchoolOnly) {
+    ASSERT_EQ(call({{"path", "requestRole"}, {"SID", "502"}, {"UID", "1004"}, {"Role", "2"}}).body["success"], true);
+    const auto requestAt = [this](const char *sid) {
+        const Answer list = call({{"path", "requestRoleExisting"}, {"SID", sid}, {"Role", "0"}, {"pageSize", "0"}, {"pageIndex", "0"}});
+        for (const Json &q : list.body["data"])
+            if (q["UID"] == "1004" && q["RoleID"] == "2")
+                return q["uPermissionID"].get<QString>();
+        return QString();
+    };
+    EXPECT_TRUE(requestAt("501").isEmpty());
+    const QString id = requestAt("502");
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(call({{"path", "requestRoleApprove"}, {"SID", "501"}, {"uPermissionID", id}}).body["success"], false);
+    EXPECT_EQ(call({{"path", "requestRoleApprove"}, {"SID", "502"}, {"uPermissionID", id}}).body["success"], true);
+}
+
 // A school lists its news newest first, a new article included (the feed keeps a category's order).
 TEST_F(SampleBackendTest, NewsComesNewestFirst) {
     for (const char *published : {"2027-01-02", "2027-01-05", "2027-01-03"})

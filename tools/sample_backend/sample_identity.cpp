@@ -31,6 +31,11 @@ QStringList commaList(const Json &record, const char *key) {
     const QString v = jsonString(record.value(key, Json()));
     return v.isEmpty() ? QStringList{} : v.split(QLatin1Char(','));
 }
+// Whether a role request is the school's: one made in the run is its school's only; the stored
+// ones are every school's.
+bool ofSchool(const Json &request, const QString &sid) {
+    return !request.contains("SID") || textIs(request["SID"], sid.trimmed());
+}
 const char *cptdStatusText(const std::string &status) {
     return status == "2" ? "Completed" : status == "1" ? "Awaiting evidence" : "Pending";
 }
@@ -102,7 +107,7 @@ std::optional<StandInReply> SampleIdentity::answer(const StandInRequest &r) {
         for (const Json &q : requests)
             // A request made in the run is its school's; the seeded ones are listed at every school.
             if ((role.isEmpty() || role == "0" || textIs(q["RoleID"], role)) && (uid.isEmpty() || textIs(q["UID"], uid)) &&
-                (!q.contains("SID") || textIs(q["SID"], r.field("SID")))) {
+                ofSchool(q, r.field("SID"))) {
                 if (size <= 0 || (matched >= from && matched < from + size))
                     out.push_back(q);
                 ++matched;
@@ -119,7 +124,7 @@ std::optional<StandInReply> SampleIdentity::answer(const StandInRequest &r) {
         requests.push_back(Json{{"RolDesc", s(desc)},  {"RoleID", s(r.field("Role"))}, {"uPermissionID", std::to_string(m_nextPermission++)},
                                 {"UID", s(r.field("UID"))}, {"Name", person.value("Name", Json("New"))},
                                 {"Surname", person.value("Surname", Json("Request"))}, {"Email", person.value("Email", Json(""))},
-                                {"Status", "0"}, {"canRequest", "1"}, {"SID", s(r.field("SID"))}});
+                                {"Status", "0"}, {"canRequest", "1"}, {"SID", s(r.field("SID").trimmed())}});
         Json reply = ok(Json::object());
         reply["desc"] = "Your request was sent to the school";
         return StandInReply::json(reply);
@@ -127,7 +132,7 @@ std::optional<StandInReply> SampleIdentity::answer(const StandInRequest &r) {
     if (a == "requestRoleApprove" || a == "requestRoleDelete") {
         const QString id = r.field("uPermissionID");
         for (auto it = requests.begin(); it != requests.end(); ++it) {
-            if (!textIs((*it)["uPermissionID"], id))
+            if (!textIs((*it)["uPermissionID"], id) || !ofSchool(*it, r.field("SID")))
                 continue;
             if (a == "requestRoleApprove")
                 (*it)["Status"] = "1";
