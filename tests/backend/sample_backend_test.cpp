@@ -2906,6 +2906,24 @@ TEST_F(SampleBackendTest, PasswordMailsAndAccountRequestsAreAnswered) {
     EXPECT_EQ(again.body["success"], true);
 }
 
+// A school's CPTD list is of its own teachers: the high school's listed the primary school's
+// teacher's workshop.
+TEST_F(SampleBackendTest, CptdRecordsAreThoseOfTheSchoolsOwnTeachers) {
+    const auto teachersAt = [this](const char *sid) {
+        const Answer list = call({{"path", "attendaceCptd"}, {"SID", sid}, {"search", ""}, {"pageIndex", "0"}, {"status", ""},
+                                  {"owner", ""}, {"addCount", "1"}, {"addExport", ""}});
+        std::set<QString> teachers;
+        for (const Json &c : list.body["data"])
+            teachers.insert(c["tID"].get<QString>());
+        return teachers;
+    };
+    const std::set<QString> high = teachersAt("501");
+    ASSERT_FALSE(high.empty());
+    for (const QString &t : high)
+        EXPECT_TRUE(t.startsWith('2')) << t.toStdString();
+    EXPECT_EQ(teachersAt("502"), std::set<QString>{"3002"});
+}
+
 // CPTD: the activity options, the school's records as the attendance list reads them, and a new one.
 TEST_F(SampleBackendTest, CptdActivitiesAreKeptForTheRun) {
     ASSERT_EQ(call({{"path", "getOptions"}, {"search", "first aid"}}).body["data"].size(), 1u);

@@ -75,9 +75,11 @@ bool SampleIdentity::load(const QString &fixturesDir, QString *error) {
     }
     const Json classroom = readOptional(QDir(fixturesDir).filePath("classroom/classroom.json"));
     if (classroom.is_object() && classroom.contains("schools") && classroom["schools"].is_object())
-        for (const Json &school : classroom["schools"])
-            for (const Json &t : school.value("teachers", Json::array()))
+        for (auto school = classroom["schools"].begin(); school != classroom["schools"].end(); ++school)
+            for (const Json &t : school.value().value("teachers", Json::array())) {
                 m_teachers.insert(jsonString(t.value("ID", Json())), t);
+                m_teacherSchool.insert(jsonString(t.value("ID", Json())), QString::fromStdString(school.key()));
+            }
     if (classroom.is_object() && classroom.contains("schools") && classroom["schools"].is_object())
         for (auto it = classroom["schools"].begin(); it != classroom["schools"].end(); ++it)
             m_schools << QString::fromStdString(it.key());
@@ -335,9 +337,11 @@ std::optional<StandInReply> SampleIdentity::answerCptd(const StandInRequest &r) 
         return StandInReply::json(ok(out));
     }
     if (a == "attendaceCptd") {
-        // "status" and "owner" (a teacher's ID) narrow the list when given; 20 records a page.
+        // "status" and "owner" (a teacher's ID) narrow the list when given; 20 records a page. Asked
+        // at a school, the records of its own teachers only.
         const QString status = r.field("status");
         const QString owner = r.field("owner");
+        const QString sid = r.field("SID").trimmed();
         Json &records = m_data["cptd"];
         if (!records.is_array())
             records = Json::array();
@@ -346,6 +350,8 @@ std::optional<StandInReply> SampleIdentity::answerCptd(const StandInRequest &r) 
             if (!status.isEmpty() && !textIs(c.value("status", Json()), status))
                 continue;
             if (!owner.isEmpty() && owner != "0" && !textIs(c.value("tID", Json()), owner))
+                continue;
+            if (!sid.isEmpty() && m_teacherSchool.value(jsonString(c.value("tID", Json()))) != sid)
                 continue;
             const Json record = cptdRecord(c, 0);
             if (!search.isEmpty() && !(jsonString(record["fullName"]) + QLatin1Char(' ') + jsonString(record["description"]) +

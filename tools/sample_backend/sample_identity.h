@@ -59,6 +59,7 @@ private:
     QStringList m_accountEmails;            // the sample accounts' emails, in lower case
     QHash<QString, Json> m_people;          // user ID -> the sample account's user record
     QHash<QString, Json> m_teachers;        // teacher ID -> record, for the names on CPTD records
+    QHash<QString, QString> m_teacherSchool; // teacher ID -> the school the teacher is of
     QStringList m_schools;                  // the classroom's school IDs
     QHash<QString, QString> m_linkCodes;    // email (lower case) -> the code sent to it
     ClassroomRead m_classroom;
