@@ -3,20 +3,28 @@
 // that asks for something the sample school does not answer would show an empty screen, or
 // refuse a save, where a person trying the program expects records. With QUORVALE_SAMPLE_SHOTS
 // set, a picture of every page at 800×600 and at 1920×1080 ("-1920") goes to /tmp/sample_shots (or
-// the absolute folder it names).
+// the absolute folder it names). QUORVALE_SAMPLE_THEME=dark tours the pages in dark mode (inside the
+// window's dark-mode overlay, as the program shows them); QUORVALE_SAMPLE_LANGUAGE=af or zu in that
+// language.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QMap>
 #include <QRegularExpression>
+#include <QVBoxLayout>
 #include <iostream>
+#include <memory>
 
 #include "../../tools/sample_backend/sample_school.h"
 #include "accessibility_audit.h"
+#include "controllers/settings/localization_controller.h"
+#include "controllers/settings/theme_controller.h"
 #include "core/settings.h"
 #include "page_tour.h"
 #include "services/identity/user_service.h"
 #include "sample_backend_process.h"
+#include "widgets/kit_env.h"
+#include "widgets/settings/dark_mode.h"
 
 namespace sample_tour_test {
 
@@ -50,7 +58,45 @@ protected:
         const Tourist &t = GetParam();
         person = {t.userId, t.name, t.surname, t.schoolId, t.schoolName, t.roleId, t.roleDesc, t.linkToUser, t.classId, t.className, t.permission, QString::fromLatin1(t.token)};
         PageTourTest::SetUp();
+        chooseLanguage(qEnvironmentVariable("QUORVALE_SAMPLE_LANGUAGE"));
+        if (qEnvironmentVariable("QUORVALE_SAMPLE_THEME") == QLatin1String("dark"))
+            darken();
     }
+    void TearDown() override {
+        if (darkWindow) {
+            host.setParent(nullptr); // the host is the fixture's own; the window must not delete it
+            darkWindow.reset();
+        }
+        KitEnv::setLanguageProvider({});
+        QLocale::setDefault(QLocale(QLocale::English));
+        PageTourTest::TearDown();
+    }
+    // The language the user chose, applied as the program applies it.
+    static void chooseLanguage(const QString &code) {
+        if (code != QLatin1String("af") && code != QLatin1String("zu"))
+            return;
+        const QLocale l(code);
+        KvStore::instance().setString(LocalizationController::kLanguageKey, code);
+        auto &loc = Di::find<LocalizationController>();
+        loc.currentLocale.set(l);
+        loc.appliedLocale.set(l);
+        QLocale::setDefault(l);
+        const KitEnv::Language kit = code == QLatin1String("af") ? KitEnv::Language::Afrikaans : KitEnv::Language::Zulu;
+        KitEnv::setLanguageProvider([kit] { return kit; });
+    }
+    // The pages in dark mode: the host inside a window's dark-mode overlay, as the program's window holds them.
+    void darken() {
+        testutil::await(Di::putPermanent<ThemeController>().setMode(ThemeController::Mode::Dark));
+        darkWindow = std::make_unique<QWidget>();
+        auto *overlay = new DarkModeOverlay(&host, darkWindow.get(), darkWindow.get());
+        (new QVBoxLayout(darkWindow.get()))->setContentsMargins(0, 0, 0, 0);
+        darkWindow->layout()->addWidget(overlay);
+        darkWindow->resize(hostSize);
+        darkWindow->show();
+    }
+    // What the user sees: the dark window when there is one, else the host.
+    QWidget &window() { return darkWindow ? *darkWindow : host; }
+    std::unique_ptr<QWidget> darkWindow;
     QString backendLost() override { return sample ? sample->lost() : QStringLiteral("was never started"); }
     void pointAtBackend() override {
         for (const char *k : {"primary_host", "fallback_host", "laravel_host", "sports_host"})
@@ -213,10 +259,10 @@ TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
         if (!shots.isEmpty()) {
             QString stem = label;
             stem.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
-            host.grab().save(shots + QLatin1Char('/') + QLatin1String(GetParam().label) + QLatin1Char('-') + stem + QStringLiteral(".png"));
+            window().grab().save(shots + QLatin1Char('/') + QLatin1String(GetParam().label) + QLatin1Char('-') + stem + QStringLiteral(".png"));
         }
         // The records in a large window too.
-        host.resize(1920, 1080);
+        window().resize(1920, 1080);
         for (int i = 0; i < 3; ++i) // the host's layout hands the page its new size
             QCoreApplication::processEvents();
         for (const QString &problem : page_tour::settledLayoutProblems(page))
@@ -225,9 +271,9 @@ TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
         if (!shots.isEmpty()) {
             QString stem = label;
             stem.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
-            host.grab().save(shots + QLatin1Char('/') + QLatin1String(GetParam().label) + QLatin1Char('-') + stem + QStringLiteral("-1920.png"));
+            window().grab().save(shots + QLatin1Char('/') + QLatin1String(GetParam().label) + QLatin1Char('-') + stem + QStringLiteral("-1920.png"));
         }
-        host.resize(hostSize);
+        window().resize(hostSize);
     });
     if (backendGone)
         return; // failed already, at the page where the sample school went
