@@ -10,13 +10,18 @@
 #include <qcoro/qcorotimer.h>
 #include <stdexcept>
 
+#include "backend_test.h"
+#include "controllers/settings/theme_controller.h"
 #include "core/clock.h"
+#include "core/di.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/buttons/k_floating_action_button.h"
 #include "widgets/buttons/k_button_rows.h"
 #include "widgets/buttons/k_expandable_fab_class.h"
 #include "widgets/buttons/k_outlined_button.h"
 #include "widgets/buttons/custom_button.h"
 #include "widgets/kit_env.h"
+#include "widgets/settings/dark_mode.h"
 #include "widgets/utils/checked_label_room.h"
 #include "widgets/utils/write_in_flight.h"
 #include "test_util.h"
@@ -379,5 +384,53 @@ TEST(WriteInFlight, TheKeyboardWaitsForTheButtonItPressed) {
         EXPECT_EQ(create->hasFocus(), !movedMeanwhile) << movedMeanwhile;
         EXPECT_EQ(field->hasFocus(), movedMeanwhile) << movedMeanwhile;
     }
+}
+
+// Dark mode inverts the page; a button filled with a brand colour keeps it (the blue "Save", the
+// confirming green), while a clear or white button turns dark with the page, so its dark label
+// stays readable there.
+class KButtonDarkMode : public BackendTest {};
+
+TEST_F(KButtonDarkMode, ColouredFillsKeepTheirColoursAndNeutralOnesTurnWithThePage) {
+    auto &theme = Di::putPermanent<ThemeController>();
+    QWidget window;
+    auto *content = new QWidget();
+    auto *col = new QVBoxLayout(content);
+    auto *blue = new KButton(QStringLiteral("Save"), {.onTap = [] {}});
+    auto *amber = new KButton(QStringLiteral("Plan"), {.onTap = [] {}, .color = KitColors::amber});
+    auto *white = new KButton(QStringLiteral("PDF"), {.onTap = [] {}, .color = Qt::white, .textColor = KitColors::primary});
+    auto *clear = new KButton(QStringLiteral("More"), {.onTap = [] {}, .color = Qt::transparent, .textColor = Qt::black});
+    auto *fab = new KFloatingActionButton(QStringLiteral("Add"), 0xe145, KitColors::green, [] {});
+    for (QWidget *b : {static_cast<QWidget *>(blue), static_cast<QWidget *>(amber), static_cast<QWidget *>(white),
+                       static_cast<QWidget *>(clear), static_cast<QWidget *>(fab)})
+        col->addWidget(b);
+    auto *overlay = new DarkModeOverlay(content, &window, &window);
+    (new QVBoxLayout(&window))->addWidget(overlay);
+    window.resize(300, 320);
+    window.show();
+    theme.themeMode.set(ThemeController::Mode::Dark);
+    ASSERT_TRUE(overlay->inverting());
+    const QImage shot = window.grab().toImage();
+    // A point of the fill clear of the label and the rounded corners.
+    const auto fillOf = [&](QWidget *b) { return shot.pixelColor(b->mapTo(&window, QPoint(14, b->height() / 2)) * shot.devicePixelRatio()); };
+    struct Case {
+        const char *name;
+        QWidget *button;
+        QColor shown;
+    };
+    const Case cases[] = {
+        {"app blue", blue, KitColors::primary},
+        {"amber", amber, KitColors::amber},
+        {"green floating button", fab, KitColors::green},
+        {"white", white, Qt::black},
+        {"clear, on the page's white ground", clear, Qt::black},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fillOf(c.button).name().toStdString(), c.shown.name().toStdString());
+    }
+    theme.themeMode.set(ThemeController::Mode::Light);
+    EXPECT_EQ(window.grab().toImage().pixelColor(blue->mapTo(&window, QPoint(14, blue->height() / 2))).name().toStdString(),
+              KitColors::primary.name().toStdString());
 }
 } // namespace kit_b_button_test

@@ -14,6 +14,7 @@
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_env.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/safe_image.h"
 #include "widgets/style/app_style.h"
 
 namespace k_button_detail {
@@ -133,7 +134,11 @@ KButton::KButton(const QString &text, KButtonOptions options, QWidget *parent)
     applyGeometry();
     updateCursor();
     setEnabled(!m_o.disabled);
+    if (keepsTrueColours(m_o.color))
+        SafeImage::guard(this);
 }
+
+bool KButton::keepsTrueColours(const QColor &fill) { return fill.alpha() == 255 && fill.hsvSaturationF() > 0.2; }
 
 void KButton::setText(const QString &text) {
     QAbstractButton::setText(text);

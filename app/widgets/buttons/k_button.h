@@ -46,6 +46,10 @@ public:
     QColor labelColor() const;
     // The label colour a button made with these options shows (white unless told or too light a fill).
     static QColor labelColorFor(const KButtonOptions &options);
+    // Whether a button of this fill keeps its true colours under the dark-mode inversion: an opaque
+    // coloured fill (the app blue, a confirming green) is a brand colour and stays; a clear or
+    // neutral one (white, the greys) inverts with the page, as its label must stay readable there.
+    static bool keepsTrueColours(const QColor &fill);
     int cornerRadius() const { return m_o.onTap ? 10 : 20; }
     bool showsBusy() const; // the loading dots stand in place of the label (own or app-wide busy)
     QString shownLabel() const; // the label as painted at the present size (elided when it does not fit)

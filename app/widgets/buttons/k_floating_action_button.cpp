@@ -4,8 +4,10 @@
 
 #include <QPainter>
 
+#include "widgets/buttons/k_button.h"
 #include "widgets/kit_env.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/safe_image.h"
 
 KFloatingActionButton::KFloatingActionButton(const QString &label, char16_t icon, QColor color,
                                              std::function<void()> onPressed, QWidget *parent)
@@ -15,6 +17,8 @@ KFloatingActionButton::KFloatingActionButton(const QString &label, char16_t icon
     if (label.isEmpty())
         setAccessibleName(MaterialIcons::spokenName(icon)); // an icon only: read by the icon's name
     setCursor(Qt::PointingHandCursor);
+    if (KButton::keepsTrueColours(m_color))
+        SafeImage::guard(this);
     connect(this, &QAbstractButton::clicked, this, [onPressed = std::move(onPressed)] {
         if (onPressed)
             onPressed();
