@@ -27,6 +27,7 @@
 #include "utils/image_cache/default_cache_manager.h"
 #include "utils/image_cache/disk_image_cache.h"
 #include "utils/http_service.h"
+#include "widgets/settings/dark_mode.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "utils/network/exit_safe_client.h"
@@ -442,6 +443,26 @@ bool SafeImage::isGuarded(const QWidget *part) {
         if (w->property(kTrueColoursProperty).toBool())
             return true;
     return false;
+}
+
+QPixmap SafeImage::trueColoursIn(const QPixmap &photo, const QWidget *paintedIn) {
+    bool inverted = false;
+    for (const QWidget *w = paintedIn; w; w = w->parentWidget())
+        if (auto *e = qobject_cast<InvertEffect *>(w->graphicsEffect()); e && e->isEnabled())
+            inverted = !inverted;
+    if (!inverted || photo.isNull())
+        return photo;
+    // Rows repaint on every hover and scroll: the inverted copy is kept while the photo is.
+    const QString key = QStringLiteral("trueColours:%1").arg(photo.cacheKey());
+    QPixmap out;
+    if (QPixmapCache::find(key, &out))
+        return out;
+    QImage image = photo.toImage().convertToFormat(QImage::Format_ARGB32);
+    InvertEffect::invert(image);
+    out = QPixmap::fromImage(image);
+    out.setDevicePixelRatio(photo.devicePixelRatio());
+    QPixmapCache::insert(key, out);
+    return out;
 }
 
 void SafeImage::setCache(DiskImageCache *cache) { safe_image_detail::cacheOverride() = cache; }

@@ -86,6 +86,10 @@ public:
     static void setAddressResolver(AddressResolver resolver);
     // Whether the part or one of its parents is marked to keep its true colours.
     static bool isGuarded(const QWidget *part);
+    // A photo as a part paints it itself (a row's avatar, a card's picture) so that it shows in its
+    // true colours: inverted in advance when the part is drawn through the dark-mode inversion
+    // (an odd number of inverting layers above it), else as it is.
+    static QPixmap trueColoursIn(const QPixmap &photo, const QWidget *paintedIn);
     // The property the dark-mode layer reads on a marked part.
     static constexpr const char *kTrueColoursProperty = "darkModeBypass";
 

@@ -1,8 +1,14 @@
+#include "backend_test.h"
+#include "controllers/settings/theme_controller.h"
 #include "core/console.h"
+#include "core/di.h"
 #include "utils/http_service.h"
 #include "utils/image_cache/disk_image_cache.h"
 #include "utils/image_orientation_fix.h"
 #include "widgets/builders/k_network_fade_image.h"
+#include "widgets/cards/k_card_name.h"
+#include "widgets/input/person_list_view.h"
+#include "widgets/settings/dark_mode.h"
 #include "widgets/gallery/kit_gallery.h"
 #include "widgets/lazy_load_image.h"
 #include "widgets/safe_image.h"
@@ -18,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -470,6 +477,58 @@ TEST(KitSafeImageGuard, PicturesAndTheirChildrenKeepTrueColours) {
     EXPECT_TRUE(SafeImage::isGuarded(child));
     KNetworkFadeImage fade("");
     EXPECT_TRUE(SafeImage::isGuarded(&fade));
+}
+
+// Photos the kit paints itself (the avatars of a list's rows, a learner's card) show in their true
+// colours in dark mode, as pictures in their own widgets do, not as a negative.
+class KitPaintedPhotosInDarkMode : public BackendTest {
+protected:
+    void TearDown() override {
+        PersonListView::setPhotoSource({});
+        BackendTest::TearDown();
+    }
+};
+
+TEST_F(KitPaintedPhotosInDarkMode, ShowTheirTrueColours) {
+    const QColor photoColour(200, 40, 30), negative(55, 215, 225);
+    QPixmap photo(64, 64);
+    photo.fill(photoColour);
+    PersonListView::setPhotoSource([photo](const QString &, std::function<void()>) { return photo; });
+    auto &theme = Di::putPermanent<ThemeController>();
+    QWidget window;
+    auto *content = new QWidget();
+    auto *col = new QVBoxLayout(content);
+    auto *list = new PersonListView();
+    KPersonRow row;
+    row.title = QStringLiteral("Zoe Steyn");
+    row.photoUrl = QStringLiteral("https://school.example/zoe.png");
+    list->setRows({row});
+    list->setFixedHeight(80);
+    col->addWidget(list);
+    auto *card = new KCardName(Qt::white, {{{QStringLiteral("desc"), QStringLiteral("Zoe Steyn")}}}, row.photoUrl, nullptr);
+    col->addWidget(card);
+    auto *overlay = new DarkModeOverlay(content, &window, &window);
+    (new QVBoxLayout(&window))->addWidget(overlay);
+    window.resize(320, 360);
+    window.show();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        theme.themeMode.set(dark ? ThemeController::Mode::Dark : ThemeController::Mode::Light);
+        const QImage shot = window.grab().toImage();
+        const auto pixelsOf = [&](QWidget *part, const QColor &c) {
+            const QRect r(part->mapTo(&window, QPoint(0, 0)) * shot.devicePixelRatio(), part->size() * shot.devicePixelRatio());
+            int n = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    n += shot.pixelColor(x, y) == c;
+            return n;
+        };
+        for (QWidget *part : {static_cast<QWidget *>(list), static_cast<QWidget *>(card)}) {
+            SCOPED_TRACE(part->metaObject()->className());
+            EXPECT_GT(pixelsOf(part, photoColour), 100);
+            EXPECT_EQ(pixelsOf(part, negative), 0);
+        }
+    }
 }
 
 TEST(KitSafeImageGuard, GalleryHasTheHeaderAndImageSections) {

@@ -28,6 +28,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/safe_image.h"
 
 namespace face_enrollment_page_detail {
 const QColor kBlue(0x21, 0x96, 0xF3);
@@ -128,7 +129,7 @@ public:
                     view->viewport()->update();
             });
         }
-        PersonListView::paintAvatar(*p, avatar, row, photo);
+        PersonListView::paintAvatar(*p, avatar, row, SafeImage::trueColoursIn(photo, m_view->viewport()));
 
         const QRect mark(opt.rect.right() - 12 - 24, opt.rect.top() + (opt.rect.height() - 24) / 2, 24, 24);
         paintMark(*p, mark, status, colour);

@@ -17,6 +17,7 @@
 #include "widgets/input/person_list_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/safe_image.h"
 
 namespace k_card_name_detail {
 QPainterPath roundedPath(const QRectF &r, qreal radius) {
@@ -41,10 +42,11 @@ protected:
         p.fillPath(roundedPath(r, 12), Qt::white);
 
         QPointer<KCardNameFace> self(this);
-        const QPixmap photo = PersonListView::photoFor(m_owner->m_imageUrl, [self] {
-            if (self)
-                self->update();
-        });
+        const QPixmap photo = SafeImage::trueColoursIn(PersonListView::photoFor(m_owner->m_imageUrl, [self] {
+                                                           if (self)
+                                                               self->update();
+                                                       }),
+                                                       this);
         if (m_owner->m_placeholder)
             m_owner->m_placeholder->setVisible(photo.isNull());
         p.save();

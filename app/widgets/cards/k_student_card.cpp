@@ -14,6 +14,7 @@
 #include "widgets/input/person_list_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/safe_image.h"
 
 namespace k_student_card_detail {
 // The 60 x 60 photo, cover fit, nothing drawn until it arrives.
@@ -24,10 +25,11 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override {
         QPointer<Photo> self(this);
-        const QPixmap px = PersonListView::photoFor(m_url, [self] {
-            if (self)
-                self->update();
-        });
+        const QPixmap px = SafeImage::trueColoursIn(PersonListView::photoFor(m_url, [self] {
+                                                        if (self)
+                                                            self->update();
+                                                    }),
+                                                    this);
         if (px.isNull())
             return;
         QPainter p(this);

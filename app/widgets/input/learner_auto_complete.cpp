@@ -26,6 +26,7 @@
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/cell_press.h"
+#include "widgets/safe_image.h"
 
 namespace learner_auto_complete_detail {
 // The chosen learner's photo in the modal form's box.
@@ -46,7 +47,7 @@ protected:
             if (self)
                 self->update();
         });
-        PersonListView::paintAvatar(p, rect(), m_row, photo);
+        PersonListView::paintAvatar(p, rect(), m_row, SafeImage::trueColoursIn(photo, this));
     }
 
 private:

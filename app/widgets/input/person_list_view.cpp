@@ -223,7 +223,7 @@ public:
                     view->viewport()->update();
             });
         }
-        PersonListView::paintAvatar(*p, avatar, r, photo);
+        PersonListView::paintAvatar(*p, avatar, r, SafeImage::trueColoursIn(photo, m_view->viewport()));
 
         const int tx = avatar.right() + 1 + kGap;
         const int tw = textWidth(rect.width(), r);
