@@ -77,7 +77,7 @@ protected:
             return;
         const QLocale l(code);
         KvStore::instance().setString(LocalizationController::kLanguageKey, code);
-        auto &loc = Di::find<LocalizationController>();
+        auto &loc = Di::putPermanent<LocalizationController>(); // restores the stored choice, as at start-up
         loc.currentLocale.set(l);
         loc.appliedLocale.set(l);
         QLocale::setDefault(l);
