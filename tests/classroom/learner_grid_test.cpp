@@ -13,13 +13,16 @@
 #include <QScreen>
 #include <QTest>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include "classroom_world.h"
+#include "controllers/settings/theme_controller.h"
 #include "core/clock.h"
 #include "utils/image_cache/default_cache_manager.h"
 #include "utils/image_cache/disk_image_cache.h"
 #include "views/classroom/learner_grid.h"
 #include "views/classroom/learner_photos.h"
+#include "widgets/settings/dark_mode.h"
 
 namespace learner_grid_test_detail {
 QList<LearnersModal> learners(int from, int count) {
@@ -476,6 +479,38 @@ TEST_F(LearnerGridPhotosTest, CardsInViewAskForTheirPhotoOnceAndAMissingOneShows
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
     EXPECT_TRUE(testutil::waitUntil([&] { return asked("5059") == 1; }));
     EXPECT_EQ(asked("1101"), 1);
+}
+
+// In dark mode the page is inverted; a learner's photo, and the logo standing in for a missing
+// one, show in their true colours all the same, not as a negative.
+TEST_F(LearnerGridPhotosTest, PhotosKeepTheirColoursInDarkMode) {
+    auto &theme = Di::putPermanent<ThemeController>();
+    QWidget window;
+    auto *view = new LearnerGridView();
+    view->gridModel()->setLearners({learner("11", "Zoe", "Steyn", "1101"), learner("12", "Kagiso", "Radebe", "1102")});
+    auto *overlay = new DarkModeOverlay(view, &window, &window);
+    (new QVBoxLayout(&window))->addWidget(overlay);
+    window.resize(520, 400);
+    window.show();
+    LearnerPhotos &photos = LearnerPhotos::instance();
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        return photos.state(LearnerPhotos::addressFor("1101")) == LearnerPhotos::State::Ready &&
+               photos.state(LearnerPhotos::addressFor("1102")) == LearnerPhotos::State::Missing;
+    }));
+    // The middle of a card's photo, as the window shows it.
+    const auto middle = [&](int row) {
+        const QRect card = view->visualRect(view->gridModel()->index(row));
+        const QPoint at = view->viewport()->mapTo(&window, QPoint(card.left() + card.width() / 2,
+                                                                  card.top() + 4 + 14 + LearnerCardDelegate::kPhotoSide / 2));
+        const QImage shot = window.grab().toImage();
+        return shot.pixelColor(at * shot.devicePixelRatio());
+    };
+    const QColor logoInLight = middle(1);
+    EXPECT_EQ(middle(0), QColor(Qt::red));
+    theme.themeMode.set(ThemeController::Mode::Dark);
+    ASSERT_TRUE(overlay->inverting());
+    EXPECT_EQ(middle(0).name().toStdString(), QColor(Qt::red).name().toStdString());
+    EXPECT_EQ(middle(1).name().toStdString(), logoInLight.name().toStdString());
 }
 
 // The photos and the missing marks are the signed-in user's: signing out lets go of them, and the

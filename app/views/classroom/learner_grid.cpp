@@ -16,6 +16,7 @@
 
 #include "controllers/classroom/learner_status.h"
 #include "views/classroom/learner_photos.h"
+#include "widgets/safe_image.h"
 #include "widgets/text/kit_text.h"
 
 namespace learner_grid_detail {
@@ -205,7 +206,7 @@ void LearnerCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
         QPixmap picture = photos.photo(LearnerPhotos::addressFor(l.toelatingsnommer), kPhotoSide, dpr);
         if (picture.isNull())
             picture = LearnerPhotos::fallback(kPhotoSide, dpr);
-        p->drawPixmap(photo, picture);
+        p->drawPixmap(photo, SafeImage::trueColoursIn(picture, option.widget));
         QFont f = p->font();
         f.setPointSize(8);
         f.setBold(false);
