@@ -24,6 +24,7 @@
 #include "backend_test.h"
 #include "test_pictures.h"
 #include "controllers/identity/user_controller.h"
+#include "controllers/settings/theme_controller.h"
 #include "core/clock.h"
 #include "core/di.h"
 #include "core/settings.h"
@@ -31,6 +32,7 @@
 #include "models/learners/teachers_model.h"
 #include "ui/navigator.h"
 #include "views/dashboard/academic_section_view.h"
+#include "widgets/settings/dark_mode.h"
 #include "views/dashboard/attendance_section_view.h"
 #include "views/dashboard/comparison_metric_widget.h"
 #include "views/dashboard/dashboard_parts.h"
@@ -1123,6 +1125,36 @@ TEST_F(SectionsTest, WhereaboutsPhotoIsDecodedAfterThePaintAtTheCardSize) {
     ASSERT_TRUE(arrived.wait(5000));
     EXPECT_EQ(model.photo(0).size(), QSize(106, 80)); // covering the 80 x 80 card photo, not 4000 x 3000
     EXPECT_EQ(model.photoRequests(), 1);
+    Settings::setOverride(QStringLiteral("dashboard_uploads_base"), QString());
+}
+
+// In dark mode the page is inverted; a learner card's photo shows in its true colours all the
+// same, not as a negative.
+TEST_F(SectionsTest, WhereaboutsPhotoKeepsItsColoursInDarkMode) {
+    const QColor photoColour(200, 40, 30);
+    Settings::setOverride(QStringLiteral("dashboard_uploads_base"), backend.origin() + "/uploads/");
+    backend.replyRaw("/uploads/channels/77/Fotos/pat.png", 200, testutil::pictureBytes(photoColour, QSize(80, 80), "PNG"), "image/png");
+    auto &theme = Di::putPermanent<ThemeController>();
+    QWidget dark;
+    auto *view = new WhereaboutsSectionView({});
+    view->setData(WhereaboutsSummary::fromJson(j(R"({"total_learners":1})")),
+                  {WhereaboutsStatus::fromJson(j(R"({"name":"Pat","surname":"Lee","status":"present","photo":"pat.png"})"))},
+                  QStringLiteral("all"), QStringLiteral("all"));
+    auto *overlay = new DarkModeOverlay(view, &dark, &dark);
+    (new QVBoxLayout(&dark))->addWidget(overlay);
+    dark.resize(900, 700);
+    dark.show();
+    QPushButton *card = view->findChild<QPushButton *>(QStringLiteral("learnerCard"));
+    ASSERT_TRUE(card);
+    // The middle of the card's avatar (10 in from the card, 40 across, centred in its height).
+    const auto avatar = [&] {
+        const QImage shot = dark.grab().toImage();
+        return shot.pixelColor(card->mapTo(&dark, QPoint(2 + 10 + 20, card->height() / 2)) * shot.devicePixelRatio());
+    };
+    ASSERT_TRUE(testutil::waitUntil([&] { return avatar() == photoColour; }, 5000));
+    theme.themeMode.set(ThemeController::Mode::Dark);
+    ASSERT_TRUE(overlay->inverting());
+    EXPECT_EQ(avatar().name().toStdString(), photoColour.name().toStdString());
     Settings::setOverride(QStringLiteral("dashboard_uploads_base"), QString());
 }
 

@@ -93,8 +93,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {300, kCardHeight}; }
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
         const auto *model = static_cast<const WhereaboutsListModel *>(index.model());
-        paintCard(p, option.rect, model->learner(index.row()), model->photo(index.row()), option.font,
-                  option.state & QStyle::State_HasFocus);
+        paintCard(p, option.rect, model->learner(index.row()), SafeImage::trueColoursIn(model->photo(index.row()), option.widget),
+                  option.font, option.state & QStyle::State_HasFocus);
     }
 };
 
@@ -115,7 +115,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
-        paintCard(&p, rect(), m_model->learner(m_row), m_model->photo(m_row), font(), hasFocus());
+        paintCard(&p, rect(), m_model->learner(m_row), SafeImage::trueColoursIn(m_model->photo(m_row), this), font(), hasFocus());
     }
 
 private:
