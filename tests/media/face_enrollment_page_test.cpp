@@ -10,9 +10,11 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "backend_test.h"
 #include "controllers/learners/class_controller.h"
+#include "controllers/settings/theme_controller.h"
 #include "accessibility_audit.h"
 #include "core/async.h"
 #include "core/di.h"
@@ -20,6 +22,7 @@
 #include "utils/urls.h"
 #include "views/media/face_enrollment_page.h"
 #include "widgets/input/person_list_view.h"
+#include "widgets/settings/dark_mode.h"
 
 namespace face_enrollment_page_test_detail {
 class FakeEnroller : public FaceEnroller {
@@ -338,6 +341,35 @@ TEST_F(FaceEnrollmentPageTest, RowsShowTheLearnersPhotoInACircleOnceItArrives) {
     const QRgb grey = after.pixel(other.left(), other.center().y());
     EXPECT_LT(std::abs(qGreen(grey) - qRed(grey)), 20);
     EXPECT_EQ(list->model()->index(1, 0).data(Qt::AccessibleTextRole).toString(), "Pieter van Wyk, Not enrolled");
+}
+
+// In dark mode the page is inverted; a learner's photo shows in its true colours all the same.
+TEST_F(FaceEnrollmentPageTest, PhotosKeepTheirColoursInDarkMode) {
+    PersonListView::setPhotoSource([](const QString &, std::function<void()>) {
+        QPixmap photo(60, 40);
+        photo.fill(Qt::red);
+        return photo;
+    });
+    auto &theme = Di::putPermanent<ThemeController>();
+    open();
+    QWidget window;
+    auto *overlay = new DarkModeOverlay(page.get(), &window, &window);
+    (new QVBoxLayout(&window))->addWidget(overlay);
+    window.resize(480, 640);
+    window.show();
+    auto *list = page->findChild<QListView *>(QStringLiteral("faceLearnerList"));
+    ASSERT_TRUE(list);
+    const auto avatarCentre = [&] {
+        const QRect r = list->visualRect(list->model()->index(1, 0));
+        const QImage shot = window.grab().toImage();
+        return shot.pixelColor(list->viewport()->mapTo(&window, QPoint(r.left() + 12 + 22, r.top() + r.height() / 2)) *
+                               shot.devicePixelRatio());
+    };
+    EXPECT_EQ(avatarCentre(), QColor(Qt::red));
+    theme.themeMode.set(ThemeController::Mode::Dark);
+    ASSERT_TRUE(overlay->inverting());
+    EXPECT_EQ(avatarCentre().name().toStdString(), QColor(Qt::red).name().toStdString());
+    page->setParent(nullptr); // the fixture's own page: the window must not delete it
 }
 
 // At 800 x 600 the page's body lies below its bar on white: the list takes the rest of the page,
