@@ -92,6 +92,19 @@ TEST(OpeningBalanceCsvTest, ReadsFilesAsWritten) {
          "001;O\"Neill;200.0|002;Jones, A;300.0", 0, ""},
         {"open.csv", "number,name,balance\n001,Smith,100\n002,\"Neill,200\n003,Jones,300\n", Outcome::Failed, "", 0,
          "Exception: The file has a quote opened on line 3 that is never closed"},
+        // Semicolons between the cells: the comma there is the amounts' decimal mark.
+        {"semicolons.csv",
+         "\xEF\xBB\xBFLearner Number;Name;Opening Balance\r\nL1;\"Smith, J\";\"R 2 500,00\"\r\n\r\nL2;Ben;1.234,50\r\n"
+         "L3;Cy;-150\r\nL4;Di;99.5\r\nL5;Ed;(1,5)\r\nL6;Flo;\"1,234.50\"\r\nL7;Gus;1,234\r\n",
+         Outcome::Loaded, "L1;Smith, J;2500.0|L2;Ben;1234.5|L3;Cy;-150.0|L4;Di;99.5|L5;Ed;-1.5", 1, "", {}, 1},
+        // Its quotes open only at the start of its own cells.
+        {"semiquote.csv", "number;name;balance\nA;x,\"y;5\n", Outcome::Loaded, "A;x,\"y;5.0", 0, ""},
+        {"semiopen.csv", "number;name;balance\nA;\"x;5\n", Outcome::Failed, "", 0,
+         "Exception: The file has a quote opened on line 2 that is never closed"},
+        // A comma file keeps its commas even with a semicolon in a cell.
+        {"commas.csv", "number,name,balance\nA,\"x;y\",\"1,500\"\nB,p;q,2\n", Outcome::Loaded, "A;x;y;1500.0|B;p;q;2.0", 0, ""},
+        {"neither.csv", "learner;amount\nA;5\n", Outcome::Failed, "", 0,
+         "Exception: Could not find required columns. The file must contain \"Learner Number\" and \"Opening Balance\" columns."},
         {"latin1.csv", "number,balance\n\xE9\xE9,5\n", Outcome::Failed, "", 0,
          "The file is not UTF-8 or UTF-16 text. Save it as CSV (UTF-8) and try again."},
     };

@@ -71,7 +71,7 @@ int findColumnIndex(const QStringList &headers, const QStringList &aliases) {
     return -1;
 }
 
-QList<QStringList> split(const QString &text, int *unclosedLine) {
+QList<QStringList> split(const QString &text, int *unclosedLine, QChar separator) {
     QList<QStringList> rows;
     QStringList row;
     QString cell;
@@ -111,7 +111,7 @@ QList<QStringList> split(const QString &text, int *unclosedLine) {
             quoteLine = line;
             any = true;
             fieldStarted = true;
-        } else if (c == QLatin1Char(',')) {
+        } else if (c == separator) {
             row << cell;
             cell.clear();
             any = true;
@@ -164,6 +164,38 @@ QString cell(const QStringList &row, int column) {
     return column >= 0 && column < row.size() ? row[column].trimmed() : QString();
 }
 
+struct Columns {
+    int number = -1, name = -1, balance = -1;
+    bool found() const { return number >= 0 && balance >= 0; }
+};
+
+// The columns the header row names: its cells trimmed (a byte-order mark with them) and lower-cased.
+Columns columnsOf(const QStringList &headerRow) {
+    QStringList headers;
+    for (const QString &h : headerRow) {
+        QString t = h;
+        t.remove(QChar(0xFEFF));
+        headers << t.trimmed().toLower();
+    }
+    return {OpeningBalanceCsv::findColumnIndex(headers, OpeningBalanceCsv::kLearnerNumberAliases),
+            OpeningBalanceCsv::findColumnIndex(headers, OpeningBalanceCsv::kLearnerNameAliases),
+            OpeningBalanceCsv::findColumnIndex(headers, OpeningBalanceCsv::kBalanceAliases)};
+}
+
+// An amount of a semicolon-separated file, whose comma is the decimal mark, in the comma file's
+// form: "1.234,50" reads as "1,234.50"; one holding no comma stays as it is ("2500.00").
+QString withDecimalPoint(const QString &amount) {
+    if (!amount.contains(QLatin1Char(',')))
+        return amount;
+    QString out = amount;
+    for (QChar &c : out)
+        if (c == QLatin1Char(','))
+            c = QLatin1Char('.');
+        else if (c == QLatin1Char('.'))
+            c = QLatin1Char(',');
+    return out;
+}
+
 QString learnerOf(const Json &entry) {
     const Json &v = entry.is_object() ? entry.value("learner_number", Json()) : Json();
     return v.is_null() ? QString() : TypeUtil::textForm(v).trimmed();
@@ -209,24 +241,30 @@ OpeningBalanceImport OpeningBalanceCsv::read(const QString &fileName, const QByt
     if (!text)
         return failed(QStringLiteral("The file is not UTF-8 or UTF-16 text. Save it as CSV (UTF-8) and try again."));
     int unclosed = 0;
-    const QList<QStringList> rows = split(*text, &unclosed);
+    QList<QStringList> rows = split(*text, &unclosed);
+    Columns columns = rows.isEmpty() ? Columns() : columnsOf(rows.first());
+    // Saved with semicolons between its cells, the file's header is one cell naming no column;
+    // its quotes are judged by where its own cells begin.
+    bool decimalComma = false;
+    if (!columns.found()) {
+        int unclosedBySemicolon = 0;
+        QList<QStringList> bySemicolon = split(*text, &unclosedBySemicolon, QLatin1Char(';'));
+        if (const Columns c = bySemicolon.isEmpty() ? Columns() : columnsOf(bySemicolon.first()); c.found()) {
+            rows = std::move(bySemicolon);
+            unclosed = unclosedBySemicolon;
+            columns = c;
+            decimalComma = true;
+        }
+    }
     // Everything after such a quote would be one cell: its rows would vanish unreported.
     if (unclosed > 0)
         return failed(QStringLiteral("Exception: The file has a quote opened on line %1 that is never closed").arg(unclosed));
     if (rows.size() < 2)
         return failed(QStringLiteral("Exception: File is empty or has no data rows"));
-    QStringList headers;
-    for (const QString &h : rows.first()) {
-        QString t = h;
-        t.remove(QChar(0xFEFF));
-        headers << t.trimmed().toLower();
-    }
-    const int number = findColumnIndex(headers, kLearnerNumberAliases);
-    const int name = findColumnIndex(headers, kLearnerNameAliases);
-    const int balance = findColumnIndex(headers, kBalanceAliases);
-    if (number < 0 || balance < 0)
+    if (!columns.found())
         return failed(QStringLiteral("Exception: Could not find required columns. The file must contain \"Learner Number\" "
                                      "and \"Opening Balance\" columns."));
+    const int number = columns.number, name = columns.name, balance = columns.balance;
     OpeningBalanceImport out;
     for (qsizetype i = 1; i < rows.size(); ++i) {
         const QStringList &row = rows[i];
@@ -236,7 +274,7 @@ OpeningBalanceImport OpeningBalanceCsv::read(const QString &fileName, const QByt
                 out.withoutLearner << int(i + 1);
             continue;
         }
-        const QString balanceText = cell(row, balance);
+        const QString balanceText = decimalComma ? withDecimalPoint(cell(row, balance)) : cell(row, balance);
         const auto amount = readAmount(balanceText);
         if (!amount) {
             ++out.skipped;

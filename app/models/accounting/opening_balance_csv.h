@@ -10,6 +10,10 @@
 // decimals ("100.005"), never rounded. UTF-8 (with or without a
 // byte-order mark) and UTF-16 with a byte-order mark are read; rows may end in CRLF; quoted
 // cells may hold commas, line breaks and doubled quotes.
+//
+// Cells are separated by commas, or by semicolons when only that finds the columns (a spreadsheet
+// saved where the comma is the decimal mark): there an amount's comma is its decimal mark
+// ("2 500,00", "1.234,50"), and one with both a comma and a point after it ("1,234.50") is skipped.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -47,7 +51,7 @@ int findColumnIndex(const QStringList &headers, const QStringList &aliases);
 // The rows of a CSV text; empty lines are dropped.
 // A quote opens a quoted field only at the start of a field ("O\"Neill" keeps its quote).
 // `unclosedLine` gets the line (from 1) of a quote that is never closed, else 0.
-QList<QStringList> split(const QString &text, int *unclosedLine = nullptr);
+QList<QStringList> split(const QString &text, int *unclosedLine = nullptr, QChar separator = QLatin1Char(','));
 // The whole reading of a chosen file.
 OpeningBalanceImport read(const QString &fileName, const QByteArray &bytes);
 // Adds entries to a list of opening balances, one balance per learner: an entry whose learner
