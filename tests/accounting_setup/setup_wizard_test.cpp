@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -1600,6 +1601,26 @@ TEST_F(SetupWizardTest, AnOpeningBalancePreviewSurvivesLeavingTheStep) {
     EXPECT_TRUE(qobject_cast<Step11OpeningBalances *>(w->stepScreen())->previewRows().empty());
     EXPECT_FALSE(find<QTableView>(w->stepScreen(), "previewTable"));
 }
+// In a small window a long file name stays within its card (over two lines, said whole to a
+// screen reader), and the preview gives learners' names the room the balance column took.
+TEST_F(SetupWizardTest, AnOpeningBalanceFileAndItsNamesFitASmallWindow) {
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    Step11OpeningBalances step(&c, [](bool) {});
+    step.resize(800, 600);
+    step.show();
+    step.selectMethod("csv");
+    const QString file = "Opening_balances_exported_from_Sage_Pastel_for_the_2027_school_year_final_version_3.csv";
+    const QString name = "Annabel Catherine van der Westhuizen";
+    await(step.loadFile(file, "Learner Number,Name,Balance\n001," + name.toUtf8() + ",\"R 1,500.00\"\n"));
+    QTest::qWait(20);
+    EXPECT_EQ(testutil::cutTexts(&step), QStringList());
+    ASSERT_TRUE(find<QLabel>(&step, "selectedFile"));
+    EXPECT_EQ(find<QLabel>(&step, "selectedFile")->accessibleName(), "✓ Selected: " + file);
+    QTableView *preview = find<QTableView>(&step, "previewTable");
+    ASSERT_TRUE(preview);
+    EXPECT_GE(preview->horizontalHeader()->sectionSize(1), preview->fontMetrics().horizontalAdvance(name));
+}
+
 // A retention stepper pressed from the keyboard up to its limit turns off: the keyboard goes to
 // the other button of its row, never on to the next row, where the next Space changed the next
 // period (plus at 10 years went on to the Payments' minus).

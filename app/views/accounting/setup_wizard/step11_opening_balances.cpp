@@ -29,6 +29,8 @@
 #include "views/accounting/accounting_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/style/app_style.h"
+#include "widgets/text/k_clamped_label.h"
 #include "widgets/utils/layout_reset.h"
 #include "widgets/toasts/form_checks.h"
 
@@ -227,7 +229,15 @@ void Step11OpeningBalances::rebuildMethod() {
         templ->setAccessibleName(QStringLiteral("Download Template"));
         QList<QWidget *> upload{SetupUi::grey(QStringLiteral("Accepted formats: CSV, XLSX, XLS")), SetupUi::row({choose, templ, nullptr})};
         if (!m_s->fileName.isEmpty()) {
-            auto *selected = AccountingUi::text(QStringLiteral("✓ Selected: ") + m_s->fileName, 13, 500, QColor(SetupUi::kDarkGreen));
+            // A file's name is often one long word: held to two lines at the card's width (said
+            // whole to a screen reader), it never runs past the card.
+            auto *selected = new KClampedLabel(QStringLiteral("✓ Selected: ") + m_s->fileName, 2);
+            KTextStyle st;
+            st.size = 13;
+            st.weight = 500;
+            st.color = QColor(SetupUi::kDarkGreen);
+            st.applyTo(selected);
+            selected->setWordWrap(true); // its lines, each within the width, are drawn as they are
             selected->setObjectName(QStringLiteral("selectedFile"));
             upload << selected;
         }
@@ -247,7 +257,9 @@ void Step11OpeningBalances::rebuildMethod() {
                                                                    d::BalanceRows::Columns::Preview, nullptr));
             table->setObjectName(QStringLiteral("previewTable"));
             table->setAccessibleName(QStringLiteral("Preview Data"));
-            table->horizontalHeader()->setStretchLastSection(true);
+            // The name takes the room left, as in the entries' table: stretched, the balance column
+            // left the names a few letters each.
+            table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
             table->setMinimumHeight(std::min(320, 40 + 30 * int(m_s->preview.size())));
             QList<QWidget *> parts{SetupUi::row({AccountingUi::text(QStringLiteral("Preview Data"), 16, 700), nullptr, importAll})};
             if (m_s->skipped > 0) {
