@@ -1601,6 +1601,29 @@ TEST_F(SetupWizardTest, AnOpeningBalancePreviewSurvivesLeavingTheStep) {
     EXPECT_TRUE(qobject_cast<Step11OpeningBalances *>(w->stepScreen())->previewRows().empty());
     EXPECT_FALSE(find<QTableView>(w->stepScreen(), "previewTable"));
 }
+// A file still being read when another school was chosen: the wizard dropped what it held of it
+// for the last school, and the new school is not told it was loaded.
+TEST_F(SetupWizardTest, AnOpeningBalanceFileReadAfterASchoolSwitchIsNotToldThere) {
+    auto w = open(R"({"success":true,"setup_completed":false,"setup_step_completed":10})");
+    ASSERT_TRUE(stepShown(*w, 10, "Step11OpeningBalances"));
+    QPointer<Step11OpeningBalances> step = qobject_cast<Step11OpeningBalances *>(w->stepScreen());
+    ASSERT_TRUE(step);
+    step->selectMethod("csv");
+    QByteArray csv = "Learner Number,Balance\n";
+    for (int i = 1; i <= 50000; ++i)
+        csv += QByteArray::number(i) + ",\"R 1,250.00\"\n";
+    backend.delay("acc_getSetupStatus", 10000); // the new school's step is not shown before the read ends
+    toaster.shown.clear();
+    auto reading = step->loadFile("balances.csv", csv);
+    signIn(QString::fromLatin1(kToken), QStringLiteral("88"));
+    sharedAccountingController<AccountingSetupController>().forgetSchool(); // what a school switch does
+    await(std::move(reading));
+    ASSERT_TRUE(step); // still there, under the progress indicator
+    EXPECT_EQ(snacks(), QStringList());
+    EXPECT_FALSE(find<QTableView>(step, "previewTable"));
+    backend.delay("acc_getSetupStatus", 0);
+}
+
 // In a small window a long file name stays within its card (over two lines, said whole to a
 // screen reader), and the preview gives learners' names the room the balance column took.
 TEST_F(SetupWizardTest, AnOpeningBalanceFileAndItsNamesFitASmallWindow) {

@@ -24,6 +24,7 @@
 #include "models/accounting/opening_balance_csv.h"
 #include "plugins/i_file_picker.h"
 #include "plugins/plugins.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/type_util.h"
 #include "utils/tables/table_reader.h"
 #include "views/accounting/accounting_ui.h"
@@ -400,6 +401,7 @@ QCoro::Task<> Step11OpeningBalances::loadFile(QString name, QByteArray bytes) {
     // The wizard's state outlives this step: a file read while the user went to another step is
     // still previewed on coming back.
     const std::shared_ptr<OpeningBalanceScreenState> state = m_s;
+    const SentFor sent = SentFor::now();
     const int read = ++state->reads;
     state->fileName = name;
     m_importing = true;
@@ -410,6 +412,15 @@ QCoro::Task<> Step11OpeningBalances::loadFile(QString name, QByteArray bytes) {
     const std::shared_ptr<OpeningBalanceImport> result = co_await reading;
     if (state->reads != read)
         co_return; // another file was chosen meanwhile
+    // Another school or user meanwhile: the wizard dropped what it held for the last one, so
+    // "Loaded ..." would tell them of rows they do not have.
+    if (!sent.unchanged()) {
+        if (alive) {
+            m_importing = false;
+            rebuildMethod();
+        }
+        co_return;
+    }
     OpeningBalanceImport &r = *result;
     if (r.outcome == OpeningBalanceImport::Outcome::Loaded) {
         state->preview = std::move(r.rows);
