@@ -1625,7 +1625,7 @@ TEST_F(SetupWizardTest, AnOpeningBalanceFileReadAfterASchoolSwitchIsNotToldThere
 }
 
 // In a small window a long file name stays within its card (over two lines, said whole to a
-// screen reader), and the preview gives learners' names the room the balance column took.
+// screen reader), and the preview and the entries give learners' names the room other columns took.
 TEST_F(SetupWizardTest, AnOpeningBalanceFileAndItsNamesFitASmallWindow) {
     auto &c = sharedAccountingController<AccountingSetupController>();
     Step11OpeningBalances step(&c, [](bool) {});
@@ -1642,6 +1642,11 @@ TEST_F(SetupWizardTest, AnOpeningBalanceFileAndItsNamesFitASmallWindow) {
     QTableView *preview = find<QTableView>(&step, "previewTable");
     ASSERT_TRUE(preview);
     EXPECT_GE(preview->horizontalHeader()->sectionSize(1), preview->fontMetrics().horizontalAdvance(name));
+    step._importPreviewData();
+    QTest::qWait(20);
+    QTableView *balances = find<QTableView>(&step, "balancesTable");
+    ASSERT_TRUE(balances);
+    EXPECT_GE(balances->horizontalHeader()->sectionSize(2), balances->fontMetrics().horizontalAdvance(name));
 }
 
 // A retention stepper pressed from the keyboard up to its limit turns off: the keyboard goes to

@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QFontMetrics>
 #include <QFuture>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -352,6 +353,11 @@ void Step11OpeningBalances::rebuildEntries() {
     table->setAccessibleName(QStringLiteral("Imported Balances"));
     table->setSelectionBehavior(QAbstractItemView::SelectItems);
     table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    // The position and Delete columns as wide as their texts: at the default width they left the
+    // names cut in a small window.
+    const QFontMetrics fm = table->fontMetrics();
+    table->horizontalHeader()->resizeSection(0, fm.horizontalAdvance(QString::number(rows.size())) + 24);
+    table->horizontalHeader()->resizeSection(4, fm.horizontalAdvance(QStringLiteral("Delete")) + 24);
     table->setMinimumHeight(std::min(400, 40 + 32 * int(rows.size())));
     QPointer<Step11OpeningBalances> self(this);
     const auto removeAt = [self](int row, int column) {
