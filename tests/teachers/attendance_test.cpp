@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QDate>
 #include <QLabel>
+#include <QKeySequence>
 #include <QListView>
 #include <QTest>
 
@@ -239,4 +240,29 @@ TEST_F(AttendanceTest, PickedRecordShowsItsDetails) {
     view->pressRow(0);
     EXPECT_EQ(text(0), "March 2024");
     EXPECT_EQ(text(1), closed);
+}
+
+// From the keyboard the list stops only on records: a month's title draws no mark of the
+// keyboard, so landing on one (the first row, or between two months) showed it nowhere.
+TEST_F(AttendanceTest, TheKeyboardStopsOnRecordsNeverOnAMonthsTitle) {
+    backend.reply("getLearnerRollCall", Json{{"success", true},
+                                             {"data", Json::array({rec("2024-04-02"), rec("2024-03-05", "activities", "1"), rec("2024-03-04")})}});
+    AttendancePage page("7001", "Zoe");
+    page.resize(800, 600);
+    page.show();
+    testutil::waitUntil([&page] { return page.content()->state() != AttendanceContent::State::Loading; });
+    auto *view = page.findChild<CardListView *>("attendanceRecords");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->model()->rowCount(), 5); // "April 2024", a record, "March 2024", two records
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(testutil::giveKeyboard(view));
+    EXPECT_EQ(view->currentIndex().row(), 1);
+    const struct {
+        Qt::Key key;
+        int row;
+    } steps[] = {{Qt::Key_Down, 3}, {Qt::Key_Down, 4}, {Qt::Key_Up, 3}, {Qt::Key_Up, 1}, {Qt::Key_Up, 1}, {Qt::Key_End, 4}, {Qt::Key_Home, 1}};
+    for (const auto &s : steps) {
+        QTest::keyClick(view, s.key);
+        EXPECT_EQ(view->currentIndex().row(), s.row) << QKeySequence(s.key).toString().toStdString();
+    }
 }

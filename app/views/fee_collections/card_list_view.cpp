@@ -45,6 +45,12 @@ QVariant CardListModel::data(const QModelIndex &index, int role) const {
     return {};
 }
 
+Qt::ItemFlags CardListModel::flags(const QModelIndex &index) const {
+    if (index.isValid() && pickable && !pickable(index.row()))
+        return Qt::NoItemFlags;
+    return QAbstractListModel::flags(index);
+}
+
 void CardListModel::reload() {
     beginResetModel();
     endResetModel();
@@ -121,6 +127,21 @@ void CardListView::keyPressEvent(QKeyEvent *e) {
         return;
     }
     QListView::keyPressEvent(e);
+}
+
+QModelIndex CardListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex to = QListView::moveCursor(action, modifiers);
+    if (!to.isValid() || (m_model->flags(to) & Qt::ItemIsEnabled))
+        return to;
+    // A row the keyboard passes (Home onto a title, a page down ending on one): the nearest row it
+    // stops on, onwards in the key's direction first.
+    const bool onwards = action == MoveHome || action == MoveDown || action == MoveRight || action == MoveNext || action == MovePageDown;
+    const int n = m_model->rowCount();
+    for (const int step : {onwards ? 1 : -1, onwards ? -1 : 1})
+        for (int row = to.row() + step; row >= 0 && row < n; row += step)
+            if (m_model->flags(m_model->index(row)) & Qt::ItemIsEnabled)
+                return m_model->index(row);
+    return currentIndex();
 }
 
 void CardListView::mouseReleaseEvent(QMouseEvent *e) {

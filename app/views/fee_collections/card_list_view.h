@@ -17,7 +17,12 @@ public:
     using QAbstractListModel::QAbstractListModel;
     std::function<int()> count;
     std::function<QString(int)> text;
+    // Rows the keyboard stops on; unset, every row. A row it passes (a month's title between
+    // cards) is skipped by the arrow keys and never the current row, so the row the keyboard is
+    // on is always one drawn as such.
+    std::function<bool(int)> pickable;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     void reload();       // the rows changed wholesale
     void refreshAll();   // same rows, new look (selection)
@@ -48,6 +53,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:

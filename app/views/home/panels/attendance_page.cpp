@@ -367,6 +367,7 @@ void AttendanceContent::showRecords() {
         const Shown::Row &r = shown->rows[row];
         return r.record < 0 ? r.title : spoken(shown->records[r.record], r.open);
     };
+    list->cards()->pickable = [shown](int row) { return row >= 0 && row < shown->rows.size() && shown->rows[row].record >= 0; };
     list->setRowHeights([shown, list](int row, int width) {
         return row < shown->rows.size() ? heightOf(*shown, row, width, list->font()) : 0;
     });
