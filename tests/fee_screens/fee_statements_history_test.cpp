@@ -3,6 +3,7 @@
 // cards and totals.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -607,5 +608,27 @@ TEST_F(FeeAccountReadTest, AnAccountAnsweredForTheSchoolLeftIsSaidAsNotRead) {
         readForTheSchoolLeft<FeesHistory>(
             "/fees_history", "fees_getPaymentHistory", payments, signOut, [](FeesHistory *p) { return p->cardState(); },
             [](FeesHistory *p) { return p->loadPaymentHistory(); }, "list");
+    }
+}
+
+// The keyboard never stops on a month's heading, which draws no mark of it: reached with Tab, moved
+// with the arrows, Home and End, it is always on a transaction.
+TEST_F(FeeStatementsTest, TheKeyboardStopsOnTransactionsNeverOnAMonthsHeading) {
+    replyFixture("fees_getStatements", "statements.json");
+    auto *page = open<FeesStatements>("/fees_statements");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->currentView() == "list"; }));
+    FeeTransactionList *list = page->list();
+    const auto heading = [list](int row) { return row >= 0 && !list->transactions()->transactionAt(row); };
+    int headings = 0;
+    for (int row = 0; row < list->transactions()->rowCount(); ++row)
+        headings += heading(row);
+    ASSERT_GE(headings, 2); // the fixture's transactions fall in more than one month
+    ASSERT_TRUE(testutil::giveKeyboard(list));
+    EXPECT_FALSE(heading(list->currentIndex().row())) << "Tab";
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up,
+                              Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown, Qt::Key_PageUp}) {
+        QTest::keyClick(list, key);
+        EXPECT_TRUE(list->currentIndex().isValid());
+        EXPECT_FALSE(heading(list->currentIndex().row())) << QKeySequence(key).toString().toStdString() << " to " << list->currentIndex().row();
     }
 }

@@ -295,6 +295,22 @@ void FeeTransactionList::keyPressEvent(QKeyEvent *e) {
     QListView::keyPressEvent(e);
 }
 
+QModelIndex FeeTransactionList::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    // A month's heading shows no mark of the keyboard: Tab into the list, the arrows, Home and End
+    // go on to the nearest transaction instead, onwards in the key's direction first.
+    const QModelIndex to = QListView::moveCursor(action, modifiers);
+    const auto isRow = [this](int row) { return m_model->transactionAt(row) != nullptr; };
+    if (!to.isValid() || isRow(to.row()))
+        return to;
+    const bool onwards = action == MoveHome || action == MoveDown || action == MoveRight || action == MoveNext || action == MovePageDown;
+    const int n = m_model->rowCount();
+    for (const int step : {onwards ? 1 : -1, onwards ? -1 : 1})
+        for (int row = to.row() + step; row >= 0 && row < n; row += step)
+            if (isRow(row))
+                return m_model->index(row, 0);
+    return currentIndex();
+}
+
 void FeeTransactionList::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
     QListView::currentChanged(current, previous);
     if (!m_fit || !current.isValid())

@@ -84,6 +84,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     // A list that fits its rows never scrolls itself: the page around it is scrolled to the row
     // the keyboard moved to, which was left below (or above) the page's view.
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
