@@ -673,3 +673,42 @@ TEST(LearnerGrid, ALongNameShowsItsEndOnASecondLine) {
     };
     EXPECT_NE(card(0), card(1));
 }
+
+// The card the keyboard is on is ringed so that it shows: a solid dark line all round it, also on
+// a marked card with its thick coloured border.
+TEST(LearnerGrid, TheKeyboardsCardIsRingedAllRound) {
+    using namespace learner_grid_test_detail;
+    for (bool rows : {false, true}) {
+        SCOPED_TRACE(rows ? "rows" : "cards");
+        LearnerGridView view;
+        view.resize(420, 320);
+        view.setRows(rows);
+        view.show();
+        view.gridModel()->setLearners(learners(0, 4));
+        settle();
+        const QModelIndex first = view.model()->index(0, 0);
+        view.setCurrentIndex(first);
+        QApplication::setActiveWindow(&view);
+        view.clearFocus();
+        settle();
+        ASSERT_FALSE(view.hasFocus());
+        const QImage unfocused = view.viewport()->grab().toImage();
+        ASSERT_TRUE(testutil::giveKeyboard(&view));
+        settle();
+        const QImage focused = view.viewport()->grab().toImage();
+        ASSERT_EQ(focused.size(), unfocused.size());
+        const QRect card = view.visualRect(first).intersected(focused.rect());
+        ASSERT_FALSE(card.isEmpty());
+        const qreal dpr = focused.devicePixelRatio();
+        int dark = 0, changed = 0;
+        for (int y = int(card.top() * dpr); y < int(card.bottom() * dpr); ++y)
+            for (int x = int(card.left() * dpr); x < int(card.right() * dpr); ++x)
+                if (focused.pixel(x, y) != unfocused.pixel(x, y)) {
+                    ++changed;
+                    dark += QColor(focused.pixel(x, y)).lightness() < 100;
+                }
+        // About two pixels wide all round the card; a thin dashed line is well under that.
+        const int perimeter = int(2 * (card.width() + card.height()) * dpr);
+        EXPECT_GE(dark, perimeter * 3 / 2) << "perimeter " << perimeter << ", pixels changed " << changed;
+    }
+}

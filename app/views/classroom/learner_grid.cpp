@@ -183,9 +183,14 @@ void LearnerCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
                                         q.drawRoundedRect(r.translated(3 - r.left(), 3 - r.top()), 5, 5);
                                     });
     if (option.state & QStyle::State_HasFocus) {
-        p->setPen(QPen(QColor(0x22, 0x22, 0x22), 1, Qt::DashLine));
+        // The keyboard's card: a solid dark ring inside its border, in the kit's focus colour (a thin
+        // dashed line was lost beside a marked card's thick coloured border).
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(QPen(QColor(0x0D, 0x2B, 0x4E), 2));
         p->setBrush(Qt::NoBrush);
-        p->drawRoundedRect(r.adjusted(2, 2, -2, -2), 4, 4);
+        p->drawRoundedRect(QRectF(r).adjusted(4, 4, -4, -4), 4, 4);
+        p->restore();
     }
     if (m_rows) {
         const QRect inner = r.adjusted(12, 8, -36, -8);
