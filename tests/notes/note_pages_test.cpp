@@ -30,6 +30,7 @@
 
 #include "controllers/notes/learner_notes_controller.h"
 #include "core/clock.h"
+#include "core/settings.h"
 #include "fake_audio_player.h"
 #include "models/media/media_attachment.h"
 #include "plugins/i_url_launcher.h"
@@ -42,6 +43,7 @@
 #include "utils/news/news_rich_text.h"
 #include "utils/notes/note_rules.h"
 #include "views/media/voice_recording_widget.h"
+#include "views/media/you_tube_input_widget.h"
 #include "views/notes/add_notes_page.h"
 #include "widgets/documents/k_pdf_document.h"
 #include "widgets/documents/k_pdf_page.h"
@@ -521,6 +523,75 @@ TEST_F(NotePagesTest, SaveWaitsUntilTheRecordingIsStopped) {
         ASSERT_EQ(backend.count(c.action), 1);
         EXPECT_EQ(uploads().size(), 1);
         EXPECT_TRUE(backend.last(c.action)->field("media").contains(uploads()[0].section('/', 1)));
+    }
+}
+
+// A voice note recorded or a video link checked before a sign-in or a change of school belongs
+// to that user's note at that school: it is not sent with the note at the school now chosen,
+// whether the change came before the save or while the recording ran or the link was looked up.
+TEST_F(NotePagesTest, MediaFromBeforeASessionOrSchoolChangeIsNotSentWithTheNote) {
+    Settings::setOverride("video_oembed_base", backend.origin());
+    const auto checkLink = [this](AttachmentSlotsPanel *panel) {
+        panel->videoLink()->field()->setText(QStringLiteral("https://youtu.be/dQw4w9WgXcQ"));
+        auto task = panel->videoLink()->validateUrl();
+        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+        auto *yes = Navigator::instance().topWidget()->findChild<QAbstractButton *>("termsYes");
+        ASSERT_TRUE(yes);
+        yes->click();
+        await(std::move(task));
+    };
+    const Json educational{{"title", "Fractions lesson"}, {"author_name", "Maths Lessons"}};
+    const struct {
+        const char *what;
+        QString token, sid;
+    } changes[] = {{"another school", QString::fromLatin1(kToken), QStringLiteral("88")},
+                   {"another user", QStringLiteral("tok-OTHER"), QStringLiteral("77")}};
+    for (const auto &c : changes) {
+        for (const bool late : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (late ? ", while under way" : ", before the save"));
+            signIn();
+            backend.clearRequests();
+            toaster.shown.clear();
+            AddNotesPageImproved *page = openAddPage();
+            ASSERT_TRUE(page);
+            page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+            AttachmentSlotsPanel *panel = page->attachments();
+            await(panel->recorder()->toggleRecording());
+            if (late) {
+                signIn(c.token, c.sid); // while recording, then while the link is looked up
+                await(panel->recorder()->toggleRecording());
+                signIn();
+                backend.replyWith("/oembed", [&](const StandInRequest &) {
+                    signIn(c.token, c.sid);
+                    return StandInReply::json(educational);
+                });
+                checkLink(panel);
+                EXPECT_FALSE(panel->recorder()->voiceNote().has_value());
+                EXPECT_FALSE(panel->videoLink()->isAccepted());
+                EXPECT_EQ(toastTexts(), QStringList{}) << toastTexts().join("|").toStdString();
+            } else {
+                await(panel->recorder()->toggleRecording());
+                backend.reply("/oembed", educational);
+                checkLink(panel);
+                ASSERT_TRUE(page->runner()->media.hasVoiceNote);
+                ASSERT_TRUE(panel->videoLink()->isAccepted());
+                signIn(c.token, c.sid);
+                await(page->handleSave());
+                EXPECT_TRUE(toasted("Attachments: " + AttachmentSlotsPanel::mediaFromBeforeText))
+                    << toastTexts().join("|").toStdString();
+                EXPECT_EQ(backend.count("addLearnerNotesV3"), 0) << "the save waits once, with the panel now showing none";
+                EXPECT_FALSE(panel->recorder()->voiceNote().has_value());
+                EXPECT_FALSE(panel->videoLink()->isAccepted());
+            }
+            EXPECT_FALSE(page->runner()->media.hasVoiceNote);
+            EXPECT_FALSE(page->runner()->media.hasYouTubeVideo);
+            await(page->handleSave());
+            ASSERT_EQ(backend.count("addLearnerNotesV3"), 1);
+            EXPECT_EQ(uploads(), QStringList{});
+            EXPECT_EQ(backend.last("addLearnerNotesV3")->field("media"), "");
+            Navigator::instance().resetForTests();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 }
 

@@ -318,6 +318,7 @@ QCoro::Task<> VoiceRecordingWidget::startRecording() {
         co_return;
     }
     m_recording = true;
+    m_recordingFor = SentFor::now();
     m_seconds = 0;
     setPulse(true);
     setWave(true);
@@ -359,6 +360,12 @@ QCoro::Task<> VoiceRecordingWidget::stopRecording() {
     if (!alive)
         co_return;
     m_busy = false;
+    // Begun for another user or school than the one now signed in and chosen: the recording is
+    // theirs and goes with no note here.
+    if (!m_recordingFor.unchanged()) {
+        refresh();
+        co_return;
+    }
     if (!result) {
         refresh();
         showError(QStringLiteral("Failed to save recording"));

@@ -3,7 +3,8 @@
 // recording becomes a voice-note attachment carrying its audio bytes and goes to
 // `onRecordingComplete`; a confirmed delete calls `onRecordingDeleted`. A recording that failed
 // or was cancelled never replaces the note held; without a microphone the failure is shown and
-// nothing is attached. Leaving the panel while it records ends the recording and drops it.
+// nothing is attached. A recording stopped after a sign-out, another sign-in or a change of school
+// is dropped untold. Leaving the panel while it records ends the recording and drops it.
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
@@ -13,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/media/media_attachment.h"
+#include "utils/gateway/sent_for.h"
 
 class ClockTimer;
 class IAudioPlayer;
@@ -78,6 +80,7 @@ private:
     bool m_playingOwnBytes = false; // the note plays through the service, not from its address
     int m_playback = 0;             // playbacks started: the end of an earlier one is no news
     int m_seconds = 0;
+    SentFor m_recordingFor; // the session and school the running recording was started in
     std::shared_ptr<IAudioPlayer> m_urlPlayer;
     ClockTimer *m_counter = nullptr;
     QFrame *m_box = nullptr;

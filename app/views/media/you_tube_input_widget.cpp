@@ -14,6 +14,7 @@
 #include "core/async.h"
 #include "core/console.h"
 #include "services/media/video_info_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/compliance_config.h"
 #include "utils/media/video_links.h"
 #include "views/media/media_panel_ui.h"
@@ -259,9 +260,17 @@ QCoro::Task<> YouTubeInputWidget::validateUrl() {
     refresh();
     try {
         const QString videoId = *id;
+        const SentFor asked = SentFor::now();
         const std::optional<VideoInfo> info = co_await VideoInfoService::fetchVideoInfo(videoId);
         if (!alive)
             co_return;
+        // Answered after a sign-out, another sign-in or a change of school: the link was checked
+        // for the note of that user and school. It is not attached here, and nothing is told.
+        if (!asked.unchanged()) {
+            m_busy = false;
+            clearVideo();
+            co_return;
+        }
         if (!info) {
             m_accepted = false;
             m_errorText = QStringLiteral("Could not fetch video information");

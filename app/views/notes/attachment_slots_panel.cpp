@@ -136,6 +136,7 @@ AttachmentSlotsPanel::AttachmentSlotsPanel(UploadRunner *runner, AttachmentPanel
         if (!m_runner)
             return;
         m_runner->media.setVoiceNote(a);
+        m_voiceFor = SentFor::now();
         refresh();
         Q_EMIT changed();
     };
@@ -143,6 +144,7 @@ AttachmentSlotsPanel::AttachmentSlotsPanel(UploadRunner *runner, AttachmentPanel
         if (!m_runner)
             return;
         m_runner->media.setVoiceNote(std::nullopt);
+        m_voiceFor.reset();
         refresh();
         Q_EMIT changed();
     };
@@ -159,11 +161,13 @@ AttachmentSlotsPanel::AttachmentSlotsPanel(UploadRunner *runner, AttachmentPanel
         yo.onVideoAdded = [this](const MediaAttachment &a) {
             if (m_runner)
                 m_runner->media.setYouTube(a);
+            m_linkFor = SentFor::now();
             Q_EMIT changed();
         };
         yo.onVideoRemoved = [this] {
             if (m_runner)
                 m_runner->media.setYouTube(std::nullopt);
+            m_linkFor.reset();
             Q_EMIT changed();
         };
         m_link = new YouTubeInputWidget(yo);
@@ -179,11 +183,13 @@ AttachmentSlotsPanel::AttachmentSlotsPanel(UploadRunner *runner, AttachmentPanel
         to.onVideoAdded = [this](const MediaAttachment &a) {
             if (m_runner)
                 m_runner->media.setTeacherVideo(a);
+            m_videoFor = SentFor::now();
             Q_EMIT changed();
         };
         to.onVideoRemoved = [this] {
             if (m_runner)
                 m_runner->media.setTeacherVideo(std::nullopt);
+            m_videoFor.reset();
             Q_EMIT changed();
         };
         m_video = new TeacherVideoUploadWidget(to);
@@ -337,7 +343,43 @@ void AttachmentSlotsPanel::removePdf(int slot) {
     Q_EMIT changed();
 }
 
-bool AttachmentSlotsPanel::holdsSave(const UploadRunner &runner, const AttachmentSlotsPanel *panel, int refusalShownMs) {
+const QString AttachmentSlotsPanel::mediaFromBeforeText =
+    QStringLiteral("The voice note or video added before the sign-in or school changed was removed. Add it again to send it with this note.");
+
+bool AttachmentSlotsPanel::dropMediaFromBefore() {
+    if (!m_runner)
+        return false;
+    const auto stale = [](const std::optional<SentFor> &held) { return held && !held->unchanged(); };
+    AttachmentSlots &media = m_runner->media;
+    bool dropped = false;
+    if (stale(m_voiceFor)) {
+        media.setVoiceNote(std::nullopt);
+        media.voiceError.clear();
+        m_voiceFor.reset();
+        dropped = true;
+    }
+    if (stale(m_linkFor)) {
+        media.setYouTube(std::nullopt);
+        if (m_link)
+            m_link->setVideo(std::nullopt);
+        m_linkFor.reset();
+        dropped = true;
+    }
+    if (stale(m_videoFor)) {
+        media.setTeacherVideo(std::nullopt);
+        if (m_video)
+            m_video->setVideo(std::nullopt);
+        m_videoFor.reset();
+        dropped = true;
+    }
+    if (dropped) {
+        refresh();
+        Q_EMIT changed();
+    }
+    return dropped;
+}
+
+bool AttachmentSlotsPanel::holdsSave(const UploadRunner &runner, AttachmentSlotsPanel *panel, int refusalShownMs) {
     // A file refused when picked blocks the save; one whose upload failed is sent again (a
     // recording would otherwise have to be deleted and made again to be sent at all).
     if (runner.media.hasRefusals()) {
@@ -350,6 +392,12 @@ bool AttachmentSlotsPanel::holdsSave(const UploadRunner &runner, const Attachmen
     }
     if (panel && panel->voiceRecording()) { // the editor would close and discard the recording
         TopSnackBar::warning(QStringLiteral("Voice Note"), voiceRecordingText);
+        return true;
+    }
+    // Sent now, they would go with this note at the school now chosen. The save waits, so the
+    // note does not go out silently without what the user saw attached.
+    if (panel && panel->dropMediaFromBefore()) {
+        TopSnackBar::warning(QStringLiteral("Attachments"), mediaFromBeforeText);
         return true;
     }
     return false;

@@ -6,7 +6,10 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 #include <qcoro/qcorotask.h>
+
+#include "utils/gateway/sent_for.h"
 
 class QLabel;
 class QToolButton;
@@ -53,9 +56,15 @@ public:
     // A voice note is still being recorded: it is not in the slots until it is stopped.
     bool voiceRecording() const;
     static const QString voiceRecordingText; // "Stop the recording first"
+    // Drops the voice note recorded, the video link checked and the teacher video uploaded here
+    // under another session or school than the one now signed in and chosen (they belong to that
+    // user's note at that school); true when any was dropped.
+    bool dropMediaFromBefore();
+    static const QString mediaFromBeforeText;
     // Whether a save must wait with the attachments as they are (a file refused when picked, a
-    // teacher video on its way up, a voice note being recorded), said to the user when it must.
-    static bool holdsSave(const UploadRunner &runner, const AttachmentSlotsPanel *panel, int refusalShownMs = 3000);
+    // teacher video on its way up, a voice note being recorded, media from before a change of
+    // session or school just dropped), said to the user when it must.
+    static bool holdsSave(const UploadRunner &runner, AttachmentSlotsPanel *panel, int refusalShownMs = 3000);
 
 Q_SIGNALS:
     void changed();
@@ -79,4 +88,6 @@ private:
     VoiceRecordingWidget *m_voice = nullptr;
     YouTubeInputWidget *m_link = nullptr;
     TeacherVideoUploadWidget *m_video = nullptr;
+    // The session and school each was attached in (none: nothing attached here, or a stored one).
+    std::optional<SentFor> m_voiceFor, m_linkFor, m_videoFor;
 };
