@@ -1619,6 +1619,53 @@ TEST_F(NotePagesTest, CategoryBadgeStaysItsOwnHeightBesideALongTitle) {
     }
 }
 
+// A title that is one long run Qt cannot break (an underscored file name) made the card as wide
+// as the title at 18pt: the list grew wider than an 800-wide window and the card's buttons went
+// off it. The title now breaks inside the run, is said whole, and the buttons stay in view.
+TEST_F(NotePagesTest, AnUnbreakableTitleKeepsTheCardsButtonsInTheWindow) {
+    const QString longTitle =
+        QStringLiteral("Grade_10_Engineering_Graphics_orthographic_projection_worksheet_sections_A_to_D_final_copy.pdf");
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", longTitle}, {"LID", "7"}, {"TID", "2001"},
+                                                            {"category", "Homework"}, {"TFullName", "Mrs T Mokoena"},
+                                                            {"dueDate", "2026-02-01"}}})));
+    const struct {
+        const char *name;
+        std::function<QWidget *()> open;
+        QStringList buttons; // the card's buttons, each to be seen whole
+    } cases[] = {
+        {"learner notes", [this] { return push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); }); },
+         {"editNoteButton", "addCommentButton"}},
+        {"class notes", [this] { return push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, "My Class Notes"); }); },
+         {"editNoteButton", "addPersonalizedNote"}},
+    };
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        host.resize(size);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(size.width()));
+            QWidget *page = c.open();
+            ASSERT_TRUE(testutil::waitUntil([page] { return page->findChild<QLabel *>("noteTitle"); }));
+            settle(200);
+            auto *scroll = page->findChild<QScrollArea *>();
+            ASSERT_TRUE(scroll);
+            EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+            const QRect view = scroll->viewport()->rect();
+            for (const QString &name : c.buttons) {
+                auto *b = page->findChild<QPushButton *>(name);
+                ASSERT_TRUE(b) << name.toStdString();
+                EXPECT_TRUE(view.contains(QRect(b->mapTo(scroll->viewport(), QPoint(0, 0)), b->size()))) << name.toStdString();
+            }
+            QLabel *title = page->findChild<QLabel *>("noteTitle");
+            EXPECT_LE(title->mapTo(scroll->viewport(), QPoint(title->width(), 0)).x(), view.width());
+            EXPECT_EQ(title->accessibleName().isEmpty() ? title->text() : title->accessibleName(), longTitle);
+            EXPECT_EQ(title->text().remove(QLatin1Char('\n')), longTitle) << "shown whole, over lines";
+            EXPECT_GE(title->height(), title->heightForWidth(title->width()));
+            Navigator::instance().back();
+            settle();
+        }
+    }
+}
+
 // A picture's or PDF's page is titled with its file name: a long one was clipped at the window's
 // edge mid-letter, nothing showing the rest; it is cut with an ellipsis, the whole name its tool
 // tip and what a screen reader says.

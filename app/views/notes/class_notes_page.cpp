@@ -35,6 +35,8 @@
 #include "widgets/utils/unsaved_input.h"
 
 namespace class_notes_page_detail {
+// A title is shown whole up to this many lines (cut with an ellipsis after).
+constexpr int kTitleLines = 4;
 QString roleId() {
     auto *c = Di::tryFind<ChannelController>();
     return c ? c->selectedChannel.get().roleId : QString();
@@ -211,9 +213,9 @@ QWidget *ClassNotesPage::card(const LearnerNotesModel &note) {
     QVBoxLayout *col = nullptr;
     QWidget *w = NoteUi::card(&col, QStringLiteral("classNoteCard"));
     auto *head = new QHBoxLayout;
-    QLabel *title = NoteUi::label(note.title, 16, QColor(0x21, 0x21, 0x21), 600);
+    QLabel *title = NoteUi::cardTitle(note.title, 16, class_notes_page_detail::kTitleLines);
     title->setObjectName(QStringLiteral("noteTitle"));
-    head->addWidget(title);
+    head->addWidget(title, 1);
     if (!note.category.isEmpty()) {
         const QColor c = class_notes_page_detail::colorOf(note.category);
         QLabel *chip = NoteUi::label(note.category, 11, c, 600);

@@ -33,6 +33,8 @@
 #include "widgets/utils/unsaved_input.h"
 
 namespace learner_notes_page_detail {
+// A title is shown whole up to this many lines (cut with an ellipsis after).
+constexpr int kTitleLines = 4;
 // The home panels push the page for a learner by its builder key.
 const PageRegistry::Add page(QStringLiteral("LearnerNotesPage"),
                              [](const RouteCtx &c) { return new LearnerNotesPage(c.argString(QStringLiteral("learnerId"))); });
@@ -180,9 +182,9 @@ QWidget *LearnerNotesPage::card(const LearnerNotesModel &note) {
     auto *head = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
     auto *titleRow = new QHBoxLayout;
-    QLabel *title = NoteUi::label(note.title, 18, QColor(0x21, 0x21, 0x21), 600);
+    QLabel *title = NoteUi::cardTitle(note.title, 18, learner_notes_page_detail::kTitleLines);
     title->setObjectName(QStringLiteral("noteTitle"));
-    titleRow->addWidget(title);
+    titleRow->addWidget(title, 1);
     if (!note.category.isEmpty()) {
         QLabel *badge = NoteUi::label(note.category, 10, Qt::white, 700);
         badge->setObjectName(QStringLiteral("categoryBadge"));
@@ -223,7 +225,7 @@ QWidget *LearnerNotesPage::card(const LearnerNotesModel &note) {
     }
     col->addLayout(head);
     col->addWidget(NoteUi::label(QStringLiteral("Teacher: ") + note.TFullName, 12));
-    col->addWidget(NoteUi::label(QStringLiteral("Title: ") + note.title, 12));
+    col->addWidget(NoteUi::cardTitle(QStringLiteral("Title: ") + note.title, 12, learner_notes_page_detail::kTitleLines, 400));
     if (!note.notes.isEmpty()) {
         QLabel *pn = NoteUi::label(QStringLiteral("Personalized Note: ") + note.notes, 12);
         pn->setObjectName(QStringLiteral("personalizedNote"));

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -19,6 +20,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/k_clamped_label.h"
 #include "widgets/text/k_elided_label.h"
 #include "widgets/text/kit_text.h"
 
@@ -47,6 +49,20 @@ public:
 
 QLabel *NoteUi::label(const QString &text, int pt, const QColor &color, int weight) {
     return KitText::styledLabel(text, pt, color, weight);
+}
+
+QLabel *NoteUi::cardTitle(const QString &text, int pt, int lines, int weight) {
+    auto *l = new KClampedLabel(text, lines);
+    QFont f = l->font();
+    f.setPointSize(pt);
+    f.setWeight(QFont::Weight(weight));
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, QColor(0x21, 0x21, 0x21));
+    l->setPalette(p);
+    const QMargins m = l->contentsMargins();
+    l->setMaximumWidth(QFontMetrics(f).horizontalAdvance(text) + m.left() + m.right() + 4);
+    return l;
 }
 
 QLabel *NoteUi::sectionTitle(const QString &text) {

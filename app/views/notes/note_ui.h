@@ -24,6 +24,10 @@ inline const QColor kRed = QColor(0xE5, 0x39, 0x35);
 // A plain-text label: names and messages from records are shown as written, never read as markup.
 QLabel *label(const QString &text, int pt = 13, const QColor &color = QColor(0x21, 0x21, 0x21), int weight = 400);
 QLabel *sectionTitle(const QString &text);
+// A card's title: plain text broken at words, and inside a run too long for the line (an
+// underscored file name), at most `lines` lines, so a long title never widens its card past the
+// window. No wider than the title on one line, so what follows a short title stays beside it.
+QLabel *cardTitle(const QString &text, int pt, int lines, int weight = 600);
 // A white rounded card; its column layout is returned through `column`.
 QWidget *card(QVBoxLayout **column, const QString &objectName = {});
 // A flat button with an accessible name (the text unless given), reachable by Tab.
