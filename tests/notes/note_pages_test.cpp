@@ -653,6 +653,49 @@ TEST_F(NotePagesTest, RemovingAFileFromTheKeyboardKeepsTheKeyboardOnItsSlot) {
     EXPECT_TRUE(page->runner()->media.pdfs[1].filled());
 }
 
+// A note opened for editing is one of the school it was opened at: Update Note pressed after
+// another school was chosen or another user signed in sent its id with the school now chosen
+// (and its new files into that school's folder). Nothing goes out; the user who opened it is told.
+TEST_F(NotePagesTest, AnEditOpenedAtAnotherSchoolOrSessionSendsNothing) {
+    backend.reply("updateLearnerNotesV3", ok(true));
+    const struct {
+        const char *what;
+        QString token, sid;
+        bool during; // the change comes while the new picture goes up
+        bool told;
+    } changes[] = {{"another school", QString::fromLatin1(kToken), QStringLiteral("88"), false, true},
+                   {"another user", QStringLiteral("tok-OTHER"), QStringLiteral("77"), false, false},
+                   {"another school during the upload", QString::fromLatin1(kToken), QStringLiteral("88"), true, true}};
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.what);
+        signIn();
+        backend.clearRequests();
+        toaster.shown.clear();
+        EditLearnerNotesPage *page = push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); });
+        ASSERT_TRUE(page);
+        page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Essay, second draft"));
+        if (c.during) {
+            pickImage(page->attachments(), 0, file(QStringLiteral("n.png"), png()));
+            backend.replyWith("universalUpload", [&](const StandInRequest &r) {
+                signIn(c.token, c.sid);
+                return StandInReply::json(Json{{"success", true}, {"data", Json{{"fileName", "srv-" + r.field("fileName")}}}});
+            });
+        } else {
+            signIn(c.token, c.sid);
+        }
+        await(page->saveNote());
+        EXPECT_EQ(backend.count("updateLearnerNotesV3"), 0);
+        EXPECT_EQ(toasted("Error: This note was opened at another school and was not updated.", c.told ? 5000 : 200), c.told)
+            << toastTexts().join("|").toStdString();
+        EXPECT_FALSE(toastTexts().join("|").contains("updated successfully"));
+        EXPECT_EQ(Navigator::instance().currentPage(), page);
+        EXPECT_EQ(page->findChild<QLineEdit *>("titleField")->text(), "Essay, second draft");
+        EXPECT_TRUE(page->findChild<QPushButton *>("updateNoteButton")->isEnabled());
+        Navigator::instance().resetForTests();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // The editor's current media removed one after another from the keyboard: the keyboard goes to
 // the Remove of the item taking the removed one's place (of the next kind when its kind is empty),
 // Tab reaches the items left before the new media, and with none left it is on the first slot.

@@ -322,6 +322,18 @@ QCoro::Task<> EditLearnerNotesPage::pickDueDate() {
     NoteUi::showDueDate(m_dueDate, m_due);
 }
 
+bool EditLearnerNotesPage::openedElsewhere() const {
+    // The note is one of the school it was opened at: its id sent with the school now chosen
+    // would update another note there, or fail. Nothing goes out; the user who opened it is told
+    // why, anyone signed in since nothing.
+    if (m_openedFor.unchanged())
+        return false;
+    Console::line(QStringLiteral("Error updating note: the note was opened at another school or by another user"));
+    if (m_openedFor.sameSession())
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("This note was opened at another school and was not updated."));
+    return true;
+}
+
 QCoro::Task<> EditLearnerNotesPage::saveNote() {
     QPointer<EditLearnerNotesPage> alive(this);
     if (m_saving)
@@ -335,6 +347,8 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
         TopSnackBar::error(QStringLiteral("Error"), NoteRules::noteWithoutIdText);
         co_return;
     }
+    if (openedElsewhere())
+        co_return;
     if (AttachmentSlotsPanel::holdsSave(*m_runner, m_panel))
         co_return;
     m_saving = true;
@@ -355,6 +369,12 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
         co_return;
     if (!uploaded.ok) {
         stop(uploaded.message, uploaded.outcomeUnknown);
+        co_return;
+    }
+    if (openedElsewhere()) { // changed while the files went up
+        m_saving = false;
+        KitKeyboard::setOffKeepingKeyboard(m_save, false, this);
+        m_save->setText(QStringLiteral("Update Note"));
         co_return;
     }
     // Every field is read here, after the uploads, as the title is: the content read before them

@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/notes/learner_notes_model.h"
+#include "utils/gateway/sent_for.h"
 
 class AttachmentSlotsPanel;
 class KDropDown;
@@ -47,6 +48,8 @@ public:
     static bool openVideoLink(const QString &link);
 
 private:
+    // Opened at another school or in another session than the one now current: said, and true.
+    bool openedElsewhere() const;
     void buildExistingMedia();
     LearnerNotesModel m_note;
     QString m_category;
@@ -57,6 +60,7 @@ private:
     // The new media entries the last confirmed update carried (they are no unsaved change).
     std::optional<QString> m_savedMedia;
     bool m_saving = false;
+    SentFor m_openedFor = SentFor::now(); // the session and school the note was opened at
     bool m_leaveWhenAnswered = false; // Back pressed while the update was out
     bool m_updated = false; // an update was confirmed (or kept to be sent) on this visit
     UploadRunner *m_runner = nullptr;
