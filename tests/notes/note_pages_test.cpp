@@ -1853,6 +1853,79 @@ TEST_F(NotePagesTest, ClassNotesKeyboardStaysOnTheNoteAPersonalisedNoteWasAddedT
     EXPECT_NE(focus, onNote("addPersonalizedNote", "Alpha"));
 }
 
+// The notes listed are the school's they were read at. With another school chosen or another user
+// signed in and the list still shown, Edit Note opened them for the new school, a personalised note
+// (its dialog opened before or after) went out with their ids there, and a read answered after the
+// change listed them there. Nothing is opened, sent or listed now; the page says the notes could not
+// be loaded, with Retry.
+TEST_F(NotePagesTest, NotesReadBeforeASessionOrSchoolChangeAreNotActedOnThere) {
+    backend.reply("updateLearnerNotesV3", ok(true));
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "Essay"}, {"LID", "7"}, {"TID", "2001"},
+                                                            {"dueDate", "2026-02-01"}}})));
+    const struct {
+        const char *name;
+        std::function<QWidget *()> open;
+        const char *addButton;
+    } pages[] = {
+        {"learner notes", [this] { return push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); }); },
+         "addCommentButton"},
+        {"class notes", [this] { return push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, "Notes"); }); },
+         "addPersonalizedNote"},
+    };
+    enum Act { Edit, Add, AddInOpenDialog, LateRead };
+    for (const auto &p : pages) {
+        for (const Act act : {Edit, Add, AddInOpenDialog, LateRead}) {
+            for (const bool otherUser : {false, true}) {
+                SCOPED_TRACE(std::string(p.name) + " act " + std::to_string(act) + (otherUser ? ", another user" : ", another school"));
+                const auto change = [this, otherUser] {
+                    if (otherUser)
+                        signIn(QStringLiteral("tok-OTHER"), QStringLiteral("77"));
+                    else
+                        signIn(QString::fromLatin1(kToken), QStringLiteral("88"));
+                };
+                signIn();
+                backend.delay("getLearnerNotesV3", act == LateRead ? 200 : 0);
+                QWidget *page = p.open();
+                if (act == LateRead) {
+                    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getLearnerNotesV3") > 0; }));
+                    change();
+                    settle(400);
+                } else {
+                    ASSERT_TRUE(testutil::waitUntil([page] { return page->findChild<QPushButton *>("editNoteButton"); }));
+                    if (act == AddInOpenDialog) {
+                        page->findChild<QPushButton *>(p.addButton)->click();
+                        QWidget *dialog = overlay();
+                        ASSERT_TRUE(dialog);
+                        if (auto *line = dialog->findChild<QLineEdit *>("personalNoteField")) {
+                            line->setText("Well done");
+                        } else {
+                            dialog->findChild<QPlainTextEdit *>("personalNoteField")->setPlainText("Well done");
+                        }
+                        change();
+                        ASSERT_TRUE(press("personalNoteAdd"));
+                    } else {
+                        change();
+                        page->findChild<QPushButton *>(act == Edit ? "editNoteButton" : p.addButton)->click();
+                    }
+                    settle(200);
+                }
+                EXPECT_EQ(backend.count("updateLearnerNotesV3"), 0);
+                EXPECT_FALSE(qobject_cast<EditLearnerNotesPage *>(Navigator::instance().currentPage()));
+                if (act != AddInOpenDialog) {
+                    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+                }
+                EXPECT_FALSE(page->findChild<QPushButton *>("editNoteButton")) << "no note of before is listed";
+                EXPECT_TRUE(page->findChild<QAbstractButton *>("notesRetry"));
+                EXPECT_FALSE(toastTexts().join("|").contains("added")) << toastTexts().join("|").toStdString();
+                Navigator::instance().resetForTests();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                backend.clearRequests();
+                toaster.shown.clear();
+            }
+        }
+    }
+}
+
 // F5 pressed with the keyboard on the learner notes' category or sort menu: the menus went with the
 // reload and the keyboard came back on the first note's Edit Note, where Space opened the editor.
 TEST_F(NotePagesTest, TheKeyboardStaysOnTheNoteMenusThroughARefresh) {

@@ -28,18 +28,42 @@ QCoro::Task<> LearnerNotesController::fetchNotes(QString learnerId) {
         isLoading.set(false);
         co_return;
     }
+    const SentFor askedFor = SentFor::now();
     const std::optional<QList<LearnerNotesModel>> loaded = co_await learners->loadLearnerNotesModel(learnerId, QString(), QString());
     if (!alive || asked != m_loadsAsked)
         co_return;
-    if (loaded)
+    // Answered after a sign-out, another sign-in or a change of school: those notes are not
+    // shown here, nor any read before.
+    if (!askedFor.unchanged()) {
+        notesFor = askedFor;
+        dropNotesFromBefore();
+        isLoading.set(false);
+        co_return;
+    }
+    if (loaded) {
         notes.set(*loaded);
+        notesFor = askedFor;
+    }
     loadFailed.set(!loaded);
     isLoading.set(false);
     update();
 }
 
+bool LearnerNotesController::dropNotesFromBefore() {
+    if (notesFor.unchanged())
+        return false;
+    Console::line(QStringLiteral("Learner notes: read for another session or school, not kept"));
+    loadFailed.set(true); // before the notes, whose change redraws the page
+    notes.set({});
+    update();
+    return true;
+}
+
 QCoro::Task<bool> LearnerNotesController::addNote(QString noteId, QString text) {
     QPointer<LearnerNotesController> alive(this);
+    // Its id is a note of the school the notes were read at: nothing goes out under another.
+    if (dropNotesFromBefore())
+        co_return false;
     QString learnerId;
     // A note without an id cannot be told from the others: nothing is sent for it.
     if (!noteId.isEmpty()) {

@@ -8,6 +8,7 @@
 #include "core/controller.h"
 #include "core/rx.h"
 #include "models/notes/learner_notes_model.h"
+#include "utils/gateway/sent_for.h"
 
 class LearnerNotesController : public Controller {
     Q_OBJECT
@@ -18,6 +19,11 @@ public:
     Rx<bool> isLoading{false};
     // The newest load failed (refused or no answer); `notes` keeps what was loaded before.
     Rx<bool> loadFailed{false};
+    // The session and school `notes` were read for.
+    SentFor notesFor;
+    // The notes held were read for another session or school than the one now current: they are
+    // dropped (the page then says they could not be loaded, with Retry) and true is answered.
+    bool dropNotesFromBefore();
 
     // The learner's notes through the learner controller's loader; a failed load keeps the notes.
     // Nothing is asked without a learner id (the school would answer all its notes).

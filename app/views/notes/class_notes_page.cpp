@@ -115,14 +115,35 @@ QCoro::Task<> ClassNotesPage::loadNotes() {
     }
     const QString tid = m_teacherId ? QString::number(*m_teacherId) : QString();
     const QString kid = m_classId ? QString::number(*m_classId) : QString();
+    const SentFor askedFor = SentFor::now();
     const std::optional<QList<LearnerNotesModel>> notes = co_await learners->loadLearnerNotesModel(QString(), tid, kid);
     if (!alive || asked != m_loadsAsked)
         co_return;
-    if (notes) // a failed reload keeps the notes shown before
-        m_notes = *notes;
-    m_loadFailed = !notes;
     m_loading = false;
+    // Answered after a sign-out, another sign-in or a change of school: those notes are not
+    // shown here, nor any read before.
+    if (!askedFor.unchanged()) {
+        m_notesFor = askedFor;
+        if (!dropNotesFromBefore())
+            rebuild();
+        co_return;
+    }
+    if (notes) { // a failed reload keeps the notes shown before
+        m_notes = *notes;
+        m_notesFor = askedFor;
+    }
+    m_loadFailed = !notes;
     rebuild();
+}
+
+bool ClassNotesPage::dropNotesFromBefore() {
+    if (m_notesFor.unchanged())
+        return false;
+    Console::line(QStringLiteral("Class notes: read for another session or school, not kept"));
+    m_notes.clear();
+    m_loadFailed = true;
+    rebuild();
+    return true;
 }
 
 void ClassNotesPage::setCategory(const QString &category) {
@@ -308,6 +329,8 @@ void ClassNotesPage::keyboardOffAddButton(const QString &noteId) {
 
 QCoro::Task<> ClassNotesPage::editNote(LearnerNotesModel note) {
     QPointer<ClassNotesPage> alive(this);
+    if (dropNotesFromBefore()) // a note of another school or session: not opened
+        co_return;
     std::function<QWidget *()> build = [note] { return new EditLearnerNotesPage(note); };
     co_await Navigator::instance().push(std::move(build));
     if (alive)
@@ -316,6 +339,8 @@ QCoro::Task<> ClassNotesPage::editNote(LearnerNotesModel note) {
 
 QCoro::Task<> ClassNotesPage::showAddPersonalizedNoteDialog(LearnerNotesModel note) {
     QPointer<ClassNotesPage> alive(this);
+    if (dropNotesFromBefore())
+        co_return;
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("personalNoteDialog"));
     auto *l = new QVBoxLayout(box);
@@ -349,6 +374,13 @@ QCoro::Task<> ClassNotesPage::showAddPersonalizedNoteDialog(LearnerNotesModel no
         }
         if (noteId.trimmed().isEmpty()) {
             TopSnackBar::error(QStringLiteral("Error"), NoteRules::noteWithoutIdText);
+            return;
+        }
+        // Left open while another school was chosen or another user signed in: the note is the
+        // other school's. Nothing is sent, and the dialog goes with the notes.
+        if (alive && alive->dropNotesFromBefore()) {
+            if (dialogGuard)
+                Navigator::instance().backFrom(dialogGuard);
             return;
         }
         auto *learners = Di::tryFind<LearnerController>();

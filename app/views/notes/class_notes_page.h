@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/notes/learner_notes_model.h"
+#include "utils/gateway/sent_for.h"
 #include "widgets/utils/keyboard_keeper.h"
 
 class QScrollArea;
@@ -45,6 +46,10 @@ private:
     bool m_loadFailed = false; // the newest load was refused or got no answer
     quint64 m_loadsAsked = 0;
     QList<LearnerNotesModel> m_notes;
+    SentFor m_notesFor; // the session and school m_notes were read for
+    // m_notes were read for another session or school than the one now current: they are dropped
+    // (the page says they could not be loaded, with Retry) and true is answered.
+    bool dropNotesFromBefore();
     QString m_category = QStringLiteral("All");
     bool m_newestFirst = true;
     QScrollArea *m_scroll = nullptr;

@@ -246,6 +246,8 @@ QWidget *LearnerNotesPage::card(const LearnerNotesModel &note) {
 
 QCoro::Task<> LearnerNotesPage::editNote(LearnerNotesModel note) {
     QPointer<LearnerNotesPage> alive(this);
+    if (m_controller->dropNotesFromBefore()) // a note of another school or session: not opened
+        co_return;
     std::function<QWidget *()> build = [note] { return new EditLearnerNotesPage(note); };
     const QVariant result = co_await Navigator::instance().push(std::move(build));
     if (alive && result.isValid() && result.toBool())
@@ -254,6 +256,8 @@ QCoro::Task<> LearnerNotesPage::editNote(LearnerNotesModel note) {
 
 QCoro::Task<> LearnerNotesPage::addPersonalisedNote(LearnerNotesModel note) {
     QPointer<LearnerNotesPage> alive(this);
+    if (m_controller->dropNotesFromBefore())
+        co_return;
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("personalNoteDialog"));
     auto *l = new QVBoxLayout(box);
