@@ -739,6 +739,54 @@ TEST_F(ListPagesTest, CategoryColoursReadAndTheDeleteWarning) {
     dialog->close();
 }
 
+// A refused category save or delete said "Exception: Invalid response format" (the service reads
+// the refusal's empty result as a bad reply); it says the backend's reason now, or the operation's
+// own failure when the backend gave none. The form is kept as before.
+TEST_F(ListPagesTest, ARefusedCategoryWriteSaysTheBackendsReason) {
+    backend.reply("fees_getCategories", ok(Json::array({Json{{"category_id", 4}, {"name", "Sport"}, {"structure_count", 0}}})));
+    enum Write { Create, Update, Delete };
+    const struct {
+        Write write;
+        Json reply;
+        const char *told;
+    } cases[] = {
+        {Create, refusal("Name already used"), "Error: Error saving category: Name already used"},
+        {Create, Json{{"success", false}, {"message", "The name is taken"}}, "Error: Error saving category: The name is taken"},
+        {Create, Json{{"success", false}}, "Error: Error saving category: Failed to create category"},
+        {Update, refusal("Category is locked"), "Error: Error saving category: Category is locked"},
+        {Update, Json{{"success", false}}, "Error: Error saving category: Failed to update category"},
+        {Delete, refusal("Category in use"), "Error: Error deleting category: Category in use"},
+    };
+    auto page = open<FeesAdminCategoriesPage>();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.told);
+        const char *action = c.write == Create ? "fees_createCategory" : c.write == Update ? "fees_updateCategory" : "fees_deleteCategory";
+        backend.reply(action, c.reply);
+        toaster.shown.clear();
+        if (c.write == Delete) {
+            fireAndForget(page->deleteCategory(4, 0), "delete");
+            ASSERT_TRUE(press("feeAdminConfirmDelete"));
+        } else {
+            if (c.write == Create)
+                page->openAdd();
+            else
+                page->editCategory(page->categories().first());
+            page->nameField()->setText("Transport");
+            ASSERT_TRUE(press("feeAdminSheetSave"));
+        }
+        const QString prefix = QString::fromLatin1(c.told).section(QLatin1String(": "), 0, 1);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().filter(prefix).isEmpty(); }));
+        EXPECT_EQ(toastTexts().filter(prefix), QStringList{QString::fromLatin1(c.told)});
+        EXPECT_FALSE(toastTexts().join(" | ").contains("Invalid response format"));
+        if (c.write != Delete) {
+            EXPECT_TRUE(testutil::waitUntil([&] { return page->sheet() != nullptr; }));
+            EXPECT_EQ(page->nameField()->text(), "Transport");
+            ASSERT_TRUE(press("feeAdminSheetCancel"));
+            ASSERT_TRUE(testutil::waitUntil([&] { return page->sheet() == nullptr; }));
+        }
+    }
+}
+
 // Every control of the pages has a name, is reached by Tab and can be pressed.
 TEST_F(ListPagesTest, PagesAndSheetsAreUsableWithAScreenReaderAndTheKeyboard) {
     backend.reply("fees_getFeeStructures", ok(Json::array({list_pages_test_detail::structure(7, "Tuition", 1500, 1, "Annual")})));

@@ -371,6 +371,43 @@ TEST_F(FeesServiceTest, AConfirmedWriteWithoutAMapIsDone) {
     EXPECT_EQ(outcomeOf(fees().getSettings()), "raise: Invalid response format");
 }
 
+// A refused write raises "Invalid response format" as before, and carries the backend's reason
+// (else the write's own failure) for the screen to say; a read, a text body and a failure carry none.
+TEST_F(FeesServiceTest, ARefusedWriteCarriesTheBackendsReason) {
+    auto refusalOf = [this](QCoro::Task<Json> task) -> std::pair<std::string, std::string> {
+        try {
+            await(std::move(task));
+        } catch (const FeesException &e) {
+            return {e.message().toStdString(), e.refusal().toStdString()};
+        }
+        return {"done", ""};
+    };
+    auto json = [](Json body) { return [body](StandInBackend &b, const QString &a) { b.reply(a, body); }; };
+    auto raw = [](int status, const char *body, const char *type) {
+        return [=](StandInBackend &b, const QString &a) { b.replyRaw(a, status, QByteArray(body), QByteArray(type)); };
+    };
+    const struct {
+        const char *name;
+        std::function<void(StandInBackend &, const QString &)> script;
+        const char *refusal;
+    } cases[] = {
+        {"desc", json(Json{{"success", false}, {"desc", " Name already used "}}), "Name already used"},
+        {"message", json(Json{{"success", false}, {"message", "Locked"}}), "Locked"},
+        {"no words", json(Json{{"success", false}}), "Failed to create category"},
+        {"text body", raw(200, "<b>oops</b>", "text/html"), ""},
+        {"status 500", raw(500, "boom", "text/plain"), ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.script(backend, "fees_createCategory");
+        c.script(backend, "fees_getFeeDashboardStats");
+        EXPECT_EQ(refusalOf(fees().createCategory(Json{{"name", "Tuition"}})).second, c.refusal);
+        EXPECT_EQ(refusalOf(fees().getFeeDashboardStats()).second, "");
+    }
+    backend.reply("fees_deleteCategory", Json{{"success", false}, {"desc", "In use"}});
+    EXPECT_EQ(refusalOf(fees().deleteCategory(4)), (std::pair<std::string, std::string>{"Invalid response format", "In use"}));
+}
+
 // Every list read: a refusal is the read's failure, whoever calls it (the screens showed a
 // refused list as "none"); only a confirmed empty list reads as none.
 TEST_F(FeesServiceTest, ARefusedListReadIsItsFailure) {

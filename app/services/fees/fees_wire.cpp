@@ -2,7 +2,19 @@
 
 #include "core/console.h"
 #include "services/fees/fees_exception.h"
+#include "utils/gateway/reply_text.h"
 #include "utils/type_util.h"
+
+namespace fees_wire_detail {
+// A write the backend refused in its own JSON: its reason ("desc", else "message"), else the
+// operation's failure message. Empty for a read, or a reply that was not the backend's JSON.
+QString refusalOf(const FeesWire::Operation &op, const GatewayReply &reply) {
+    if (!op.write || reply.kind != GatewayReply::Kind::Refused || reply.refusedReply.is_null())
+        return QString();
+    const QString said = ReplyText::backendText(reply).trimmed();
+    return said.isEmpty() ? QString::fromLatin1(op.failure) : said;
+}
+} // namespace fees_wire_detail
 
 namespace FeesWire {
 QString selectedSid() {
@@ -90,7 +102,7 @@ QCoro::Task<Json> run(Operation op, Json params) {
     const GatewayReply reply = co_await HttpService::instance().send(std::move(params), action, o);
     auto result = outcome(op, reply);
     if (auto *message = std::get_if<QString>(&result)) {
-        const FeesException error(*message, reply.outcomeUnknown);
+        const FeesException error(*message, reply.outcomeUnknown, fees_wire_detail::refusalOf(op, reply));
         debug(QString::fromLatin1(op.debugPrefix) + error.text());
         throw error;
     }

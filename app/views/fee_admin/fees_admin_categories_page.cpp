@@ -36,11 +36,8 @@ char16_t iconOf(const QString &key) {
     return c ? c : MaterialIcons::byName(QStringLiteral("category"));
 }
 
-QString errorText(const std::exception &e) {
-    if (auto *f = dynamic_cast<const FeesException *>(&e))
-        return f->text();
-    return QString::fromUtf8(e.what());
-}
+// A refused save or delete says the backend's reason, not the "Invalid response format" it raises.
+QString errorText(const std::exception &e) { return FeesException::shownText(e); }
 
 QColor colorOf(quint32 argb) { return QColor::fromRgba(argb); }
 
