@@ -419,6 +419,65 @@ TEST_F(ExemptionsPageTest, CertificatesWithoutAUsableReferenceAreNotWrittenOverE
     EXPECT_TRUE(exemptions_page_test_detail::pdfText(viewer->opened[1]).contains("Sipho"));
 }
 
+// Certificates were kept in one folder for every school, so the same reference at two schools
+// wrote one school's certificate over the other's (and opened it there). Each school has its own
+// folder; the file keeps its reference as its name.
+TEST_F(ExemptionsPageTest, TheSameReferenceAtTwoSchoolsKeepsTwoCertificates) {
+    backend.reply("fees_getFeeExemptions", ok(Json::array({exemptions_page_test_detail::exemption(1, "approved", "quintile", "Lerato")})));
+    auto page = open<FeesAdminExemptions>();
+    const char *schools[] = {"77", "78"};
+    for (const char *school : schools) {
+        signIn(QString::fromLatin1(kToken), QString::fromLatin1(school));
+        backend.reply("fees_generateExemptionCertificate",
+                      Json{{"success", true},
+                           {"certificate_html", std::string("<p>Certificate of school ") + school + "</p>"},
+                           {"certificate_reference", "EXM-2025-0001"}});
+        await(page->generateCertificate(page->exemptions().first()));
+        EXPECT_EQ(sent("fees_generateExemptionCertificate", "SID"), school);
+    }
+    ASSERT_EQ(viewer->opened.size(), 2);
+    EXPECT_NE(viewer->opened[0], viewer->opened[1]);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(schools[i]);
+        EXPECT_EQ(QFileInfo(viewer->opened[i]).fileName(), "EXM-2025-0001.pdf");
+        EXPECT_EQ(QFileInfo(viewer->opened[i]).absolutePath(),
+                  QDir(ExemptionCertificate::documentsFolder(QString::fromLatin1(schools[i]))).absolutePath());
+        EXPECT_TRUE(exemptions_page_test_detail::pdfText(viewer->opened[i]).contains(QStringLiteral("school ") + schools[i]));
+    }
+    // A school id is no path: it stays one folder inside the documents folder.
+    const QDir root(QFileInfo(ExemptionCertificate::documentsFolder(QStringLiteral("77"))).absolutePath());
+    EXPECT_EQ(QFileInfo(ExemptionCertificate::documentsFolder(QStringLiteral("../../x"))).absolutePath(), root.absolutePath());
+}
+
+// A certificate answered after another school was chosen or someone else signed in was written
+// and opened there; nothing of it is written, shown or said now.
+TEST_F(ExemptionsPageTest, ACertificateAnsweredAfterTheSchoolOrUserChangedIsNeitherKeptNorShown) {
+    backend.reply("fees_getFeeExemptions", ok(Json::array({exemptions_page_test_detail::exemption(1, "approved", "quintile", "Lerato")})));
+    backend.reply("fees_generateExemptionCertificate",
+                  Json{{"success", true}, {"certificate_html", "<p>Certificate</p>"}, {"certificate_reference", "EXM-2025-0001"}});
+    backend.delay("fees_generateExemptionCertificate", 300);
+    auto page = open<FeesAdminExemptions>();
+    const struct {
+        const char *what;
+        const char *token;
+        const char *school;
+    } cases[] = {{"another school", kToken, "78"}, {"another user", "other-session-token", "77"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+        toaster.shown.clear();
+        const int before = backend.count("fees_generateExemptionCertificate");
+        fireAndForget(page->generateCertificate(page->exemptions().first()), "certificate");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_generateExemptionCertificate") == before + 1; }));
+        signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.school));
+        QTest::qWait(600);
+        EXPECT_TRUE(viewer->opened.isEmpty());
+        EXPECT_TRUE(toastTexts().filter("Certificate generated").isEmpty()) << toastTexts().join(" | ").toStdString();
+        for (const char *school : {"77", "78"})
+            EXPECT_TRUE(QDir(ExemptionCertificate::documentsFolder(QString::fromLatin1(school))).entryList(QDir::Files).isEmpty());
+    }
+}
+
 TEST_F(ExemptionsPageTest, ACertificatePressedAgainWhileItIsMadeIsAskedForOnce) {
     backend.reply("fees_getFeeExemptions", ok(Json::array({exemptions_page_test_detail::exemption(1, "approved", "quintile", "Lerato")})));
     backend.reply("fees_generateExemptionCertificate",

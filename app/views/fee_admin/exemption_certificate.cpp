@@ -11,6 +11,7 @@
 #include "plugins/i_pdf_viewer.h"
 #include "plugins/plugins.h"
 #include "utils/fee_admin/fee_admin_rules.h"
+#include "utils/gateway/sent_for.h"
 #include "widgets/documents/k_pdf_document.h"
 
 namespace exemption_certificate_detail {
@@ -35,9 +36,12 @@ protected:
 };
 } // namespace exemption_certificate_detail
 
-QString ExemptionCertificate::documentsFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/documents");
+QString ExemptionCertificate::documentsFolder(const QString &school) {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/documents/school-") +
+           FeeAdminRules::safeBaseName(school, QStringLiteral("none"));
 }
+
+QString ExemptionCertificate::documentsFolder() { return documentsFolder(SentFor::now().school); }
 
 CertificateFile ExemptionCertificate::write(const QString &html, const QString &reference, qint64 exemptionId, const QString &folder) {
     if (html.trimmed().isEmpty())

@@ -20,6 +20,7 @@
 #include "core/console.h"
 #include "routes/page_registry.h"
 #include "services/fees/fees_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/type_util.h"
 #include "views/fee_admin/doe_reports_section.h"
 #include "views/fee_admin/exemption_certificate.h"
@@ -509,9 +510,12 @@ QCoro::Task<> FeesAdminExemptions::generateCertificate(FeeExemption exemption) {
             alive->m_certificatesOut.remove(id);
     });
     FeeAdminUi::notice(QStringLiteral("Generating certificate..."), false);
+    // The certificate is the school's it was asked at: kept in that school's folder, and neither
+    // written nor shown once another school is chosen or someone else signs in meanwhile.
+    const SentFor sender = SentFor::now();
     try {
         const Json reply = co_await services::FeesService::instance().generateExemptionCertificate(id);
-        if (!alive)
+        if (!alive || !sender.stillHere())
             co_return;
         const Json &html = TypeUtil::field(reply, "certificate_html");
         if (!reply.is_object() || !reply.contains("certificate_html")) {
@@ -524,18 +528,19 @@ QCoro::Task<> FeesAdminExemptions::generateCertificate(FeeExemption exemption) {
             throw std::runtime_error("the certificate is not a text");
         const Json &ref = TypeUtil::field(reply, "certificate_reference");
         const QString reference = ref.is_null() ? QString() : TypeUtil::textForm(ref);
-        const CertificateFile file = ExemptionCertificate::write(jsonString(html), reference, id);
+        const CertificateFile file =
+            ExemptionCertificate::write(jsonString(html), reference, id, ExemptionCertificate::documentsFolder(sender.school));
         if (file.path.isEmpty())
             throw std::runtime_error(file.error.toStdString());
         Console::line(QStringLiteral("Exemption certificate written: ") + file.path);
         const bool shown = co_await ExemptionCertificate::open(file.path);
-        if (!alive)
+        if (!alive || !sender.stillHere())
             co_return;
         FeeAdminUi::notice(QStringLiteral("Certificate generated - Reference: ") + reference, false);
         if (!shown)
             FeeAdminUi::notice(QStringLiteral("The certificate was saved to ") + file.path + QStringLiteral(" but no viewer could open it"), true);
     } catch (const std::exception &e) {
-        if (!alive)
+        if (!alive || !sender.stillHere())
             co_return;
         FeeAdminUi::notice(QStringLiteral("Failed to generate certificate: ") + QString::fromUtf8(e.what()), true);
     }
