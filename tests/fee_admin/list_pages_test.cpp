@@ -428,6 +428,84 @@ TEST_F(ListPagesTest, AListThatCouldNotBeReadIsNotNoneFoundAndAFailedReloadKeeps
     }
 }
 
+// Another school chosen (or another session signed in) with the fee structures or discounts still
+// shown: the last school's rows stayed listed, and Edit, Delete and a sheet left open sent their
+// ids under the new school, a list answered after the change was listed there, and a save
+// answered after it told 'created successfully' there. Nothing is listed, sent or told now; the
+// page says the list could not be read, and Retry reads the school selected now.
+TEST_F(ListPagesTest, StructuresAndDiscountsOfAnotherSchoolAreNeitherListedSentNorTold) {
+    namespace d = list_pages_test_detail;
+    const struct {
+        const char *name, *list, *create, *update, *remove;
+        Json rows;
+        std::function<std::unique_ptr<FeeAdminListPage>()> open;
+    } pages[] = {
+        {"structures", "fees_getFeeStructures", "fees_createFeeStructure", "fees_updateFeeStructure", "fees_deleteFeeStructure",
+         Json::array({d::structure(7, "Tuition", 1500, 1, "Annual")}), [this] { return std::unique_ptr<FeeAdminListPage>(open<FeesAdminStructures>()); }},
+        {"discounts", "fees_getDiscounts", "fees_createDiscount", "fees_updateDiscount", "fees_deleteDiscount",
+         Json::array({d::discount("7", 10, nullptr)}), [this] { return std::unique_ptr<FeeAdminListPage>(open<FeesAdminDiscounts>()); }},
+    };
+    enum Then { Edit, SaveOpenSheet, Delete, ListAnsweredLate, SaveAnsweredLate };
+    const std::pair<Then, const char *> steps[] = {{Edit, "edit"},
+                                                   {SaveOpenSheet, "save from a sheet left open"},
+                                                   {Delete, "delete"},
+                                                   {ListAnsweredLate, "list answered late"},
+                                                   {SaveAnsweredLate, "save answered late"}};
+    for (const auto &p : pages) {
+        for (const auto &[then, what] : steps) {
+            SCOPED_TRACE(std::string(p.name) + ", " + what);
+            signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+            backend.reset();
+            backend.reply(p.list, ok(p.rows));
+            for (const char *write : {p.create, p.update, p.remove})
+                backend.reply(write, ok(Json::object(), "Done"));
+            auto page = p.open();
+            ASSERT_EQ(page->rows().size(), 1);
+            toaster.shown.clear();
+            if (then == SaveOpenSheet) {
+                page->edit(page->rows().first());
+                ASSERT_TRUE(testutil::waitUntil([&] { return page->sheet() != nullptr; }));
+            }
+            if (then == ListAnsweredLate) {
+                backend.delay(p.list, 300);
+                page->load();
+            }
+            if (then == SaveAnsweredLate) {
+                backend.delay(p.create, 300);
+                page->openAdd();
+                page->field(0)->setText("Sports levy");
+                page->field(2)->setText("10");
+                page->field(3)->setText("Once");
+                ASSERT_TRUE(press("feeAdminSheetSave"));
+                ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(p.create) == 1; }));
+            }
+            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+            if (then == Edit)
+                page->edit(page->rows().value(0));
+            if (then == SaveOpenSheet)
+                page->save();
+            if (then == Delete)
+                fireAndForget(page->remove("7"), "delete");
+            QTest::qWait(then == ListAnsweredLate || then == SaveAnsweredLate ? 600 : 50);
+            EXPECT_EQ(backend.count(p.update), 0);
+            EXPECT_EQ(backend.count(p.remove), 0);
+            EXPECT_TRUE(KitModal::openContents().isEmpty());
+            EXPECT_TRUE(page->rows().isEmpty());
+            EXPECT_TRUE(page->panel()->isShowingFailed());
+            EXPECT_TRUE(toastTexts().filter("successfully").isEmpty()) << toastTexts().join(" | ").toStdString();
+            EXPECT_FALSE(page->isLoading());
+            backend.delay(p.list, 0);
+
+            // Retry reads the school chosen now.
+            auto *retry = page->findChild<QAbstractButton *>("feeAdminRetry");
+            ASSERT_TRUE(retry);
+            retry->click();
+            ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->rows().size() == 1; }));
+            EXPECT_EQ(sent(p.list, "SID"), "78");
+        }
+    }
+}
+
 TEST_F(ListPagesTest, AnEarlierLoadAnsweringLastDoesNotPutBackTheOlderList) {
     // A slow first read landing after the read that followed a save showed the list without the
     // entry just saved, inviting it to be added twice.

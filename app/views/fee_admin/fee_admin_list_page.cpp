@@ -111,7 +111,35 @@ void FeeAdminListPage::showRows() {
     m_panel->showRows(cards);
 }
 
+bool FeeAdminListPage::forgetForeignList() {
+    if (!m_listRead || m_listFor.stillHere())
+        return false;
+    m_rows.clear();
+    m_listRead = false;
+    m_listFailed = true;
+    m_loading = false;
+    m_listFor = SentFor{};
+    if (m_sheet)
+        KitModal::close(m_sheet);
+    // Nothing typed for that school waits for a row of this one.
+    clearForm();
+    m_openedTexts = formTexts();
+    m_putAside.clear();
+    showRows();
+    return true;
+}
+
+void FeeAdminListPage::foreignAnswer(bool list) {
+    m_loading = false;
+    if (list)
+        m_listFailed = true;
+    if (!forgetForeignList())
+        showRows();
+}
+
 void FeeAdminListPage::edit(const Row &row) {
+    if (forgetForeignList())
+        return;
     m_editing = row;
     fillForm(row);
     openForm(row.value(QStringLiteral("id")));
@@ -195,7 +223,7 @@ bool FeeAdminListPage::inputAccepted() {
 }
 
 void FeeAdminListPage::save() {
-    if (!inputAccepted())
+    if (forgetForeignList() || !inputAccepted())
         return;
     m_loading = true;
     m_panel->showLoading();
@@ -209,8 +237,10 @@ void FeeAdminListPage::save() {
 QCoro::Task<> FeeAdminListPage::remove(QString id) {
     QPointer<FeeAdminListPage> alive(this);
     const QPointer<QWidget> pressed = window()->focusWidget();
+    if (forgetForeignList())
+        co_return;
     const bool yes = co_await FeeAdminUi::confirmDelete(m_t.deleteTitle, m_t.deleteText);
-    if (!alive || !yes)
+    if (!alive || !yes || forgetForeignList())
         co_return;
     m_panel->holdFocus(pressed);
     m_loading = true;
@@ -255,18 +285,30 @@ QHBoxLayout *FeeAdminListPage::cardTop(const QString &name, const QString &chip)
 std::function<void(const QList<FeeAdminListPage::Row> &)> FeeAdminListPage::onListed() {
     QPointer<FeeAdminListPage> self(this);
     const int seq = m_loadSeq;
-    return [self, seq](const QList<Row> &rows) {
-        if (self && seq == self->m_loadSeq)
-            self->listed(rows);
+    const SentFor sender = SentFor::now();
+    return [self, seq, sender](const QList<Row> &rows) {
+        if (!self || seq != self->m_loadSeq)
+            return;
+        if (!sender.stillHere()) { // another school's list is not listed here
+            self->foreignAnswer(true);
+            return;
+        }
+        self->m_listFor = sender;
+        self->listed(rows);
     };
 }
 
 std::function<void(const QString &)> FeeAdminListPage::onListError() {
     QPointer<FeeAdminListPage> self(this);
     const int seq = m_loadSeq;
-    return [self, seq](const QString &error) {
+    const SentFor sender = SentFor::now();
+    return [self, seq, sender](const QString &error) {
         if (!self || seq != self->m_loadSeq)
             return;
+        if (!sender.stillHere()) { // nor is its error told
+            self->foreignAnswer(true);
+            return;
+        }
         self->m_listFailed = true;
         self->failed(self->m_t.loadError, error, std::nullopt);
     };
@@ -284,6 +326,10 @@ std::function<void(const QString &)> FeeAdminListPage::onSaveError(bool update) 
                 FeeAdminUi::notice(noReply ? GatewayReply::stillRunningText(QStringLiteral("saving ") + thing) : prefix + error, true);
             return;
         }
+        if (!sender.stillHere()) {
+            self->foreignAnswer(false);
+            return;
+        }
         if (noReply)
             self->noReply(QStringLiteral("saving"), form);
         else
@@ -296,10 +342,13 @@ std::function<void(const Json &)> FeeAdminListPage::onSaved(bool update) {
     const SentFor sender = SentFor::now();
     const QString text = update ? m_t.updated : m_t.created;
     return [self, update, sender, text](const Json &) {
-        if (self)
+        if (self && !sender.stillHere()) {
+            self->foreignAnswer(false);
+        } else if (self) {
             self->saved(update);
-        else if (sender.stillHere())
+        } else if (sender.stillHere()) {
             FeeAdminUi::notice(text, false);
+        }
     };
 }
 
@@ -314,6 +363,10 @@ std::function<void(const QString &)> FeeAdminListPage::onDeleteError() {
                 FeeAdminUi::notice(noReply ? GatewayReply::stillRunningText(QStringLiteral("deleting ") + thing) : prefix + error, true);
             return;
         }
+        if (!sender.stillHere()) {
+            self->foreignAnswer(false);
+            return;
+        }
         if (noReply)
             self->noReply(QStringLiteral("deleting"), std::nullopt);
         else
@@ -326,9 +379,12 @@ std::function<void()> FeeAdminListPage::onDeleted() {
     const SentFor sender = SentFor::now();
     const QString text = m_t.deleted;
     return [self, sender, text] {
-        if (self)
+        if (self && !sender.stillHere()) {
+            self->foreignAnswer(false);
+        } else if (self) {
             self->deleted();
-        else if (sender.stillHere())
+        } else if (sender.stillHere()) {
             FeeAdminUi::notice(text, false);
+        }
     };
 }

@@ -24,6 +24,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "utils/gateway/sent_for.h"
 #include "widgets/input/k_text_field.h"
 
 class KTextController;
@@ -125,8 +126,17 @@ private:
     // Opens the sheet on the form as it is, or on the changes put aside for `key`.
     void openForm(const QString &key);
 
+    // Drops the list read for another session or school, with any sheet open on it: its ids are
+    // not shown, edited, deleted or saved under the school chosen since, and the page says the list
+    // could not be read, with Retry. Says whether it was dropped.
+    bool forgetForeignList();
+    // An answer sent for another session or school: nothing of it is listed or told here, and a
+    // list of that school still shown goes (`list`: a list's answer, so the list is unread).
+    void foreignAnswer(bool list);
+
     Texts m_t;
     QList<Row> m_rows;
+    SentFor m_listFor; // whom the list held was read for
     bool m_loading = false;
     int m_loadSeq = 0; // counts the loads started
     bool m_listRead = false;   // a list has been read; a failed reload keeps it
