@@ -506,6 +506,66 @@ TEST_F(ListPagesTest, StructuresAndDiscountsOfAnotherSchoolAreNeitherListedSentN
     }
 }
 
+// The same for the fee categories page: the last school's category was edited, deleted or saved
+// under the new school, and its answers listed or told there.
+TEST_F(ListPagesTest, CategoriesOfAnotherSchoolAreNeitherListedSentNorTold) {
+    enum Then { Edit, SaveOpenSheet, Delete, ListAnsweredLate, SaveAnsweredLate };
+    const std::pair<Then, const char *> steps[] = {{Edit, "edit"},
+                                                   {SaveOpenSheet, "save from a sheet left open"},
+                                                   {Delete, "delete"},
+                                                   {ListAnsweredLate, "list answered late"},
+                                                   {SaveAnsweredLate, "save answered late"}};
+    for (const auto &[then, what] : steps) {
+        SCOPED_TRACE(what);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+        backend.reset();
+        backend.reply("fees_getCategories", ok(Json::array({Json{{"category_id", 4}, {"name", "Sport"}, {"structure_count", 0}}})));
+        for (const char *write : {"fees_createCategory", "fees_updateCategory", "fees_deleteCategory"})
+            backend.reply(write, ok(Json::object(), "Done"));
+        auto page = open<FeesAdminCategoriesPage>();
+        ASSERT_EQ(page->categories().size(), 1);
+        const FeeCategory sport = page->categories().first();
+        toaster.shown.clear();
+        if (then == SaveOpenSheet) {
+            page->editCategory(sport);
+            ASSERT_TRUE(testutil::waitUntil([&] { return page->sheet() != nullptr; }));
+        }
+        if (then == ListAnsweredLate) {
+            backend.delay("fees_getCategories", 300);
+            fireAndForget(page->loadCategories(), "categories");
+        }
+        if (then == SaveAnsweredLate) {
+            backend.delay("fees_createCategory", 300);
+            page->openAdd();
+            page->nameField()->setText("Transport");
+            ASSERT_TRUE(press("feeAdminSheetSave"));
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_createCategory") == 1; }));
+        }
+        signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        if (then == Edit)
+            page->editCategory(sport);
+        if (then == SaveOpenSheet)
+            fireAndForget(page->saveCategory(), "save");
+        if (then == Delete)
+            fireAndForget(page->deleteCategory(4, 0), "delete");
+        QTest::qWait(then == ListAnsweredLate || then == SaveAnsweredLate ? 600 : 50);
+        EXPECT_EQ(backend.count("fees_updateCategory"), 0);
+        EXPECT_EQ(backend.count("fees_deleteCategory"), 0);
+        EXPECT_TRUE(KitModal::openContents().isEmpty());
+        EXPECT_TRUE(page->categories().isEmpty());
+        EXPECT_TRUE(page->panel()->isShowingFailed());
+        EXPECT_TRUE(toastTexts().filter("successfully").isEmpty()) << toastTexts().join(" | ").toStdString();
+        EXPECT_FALSE(page->isLoading());
+        backend.delay("fees_getCategories", 0);
+
+        auto *retry = page->findChild<QAbstractButton *>("feeAdminRetry");
+        ASSERT_TRUE(retry);
+        retry->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->categories().size() == 1; }));
+        EXPECT_EQ(sent("fees_getCategories", "SID"), "78");
+    }
+}
+
 TEST_F(ListPagesTest, AnEarlierLoadAnsweringLastDoesNotPutBackTheOlderList) {
     // A slow first read landing after the read that followed a save showed the list without the
     // entry just saved, inviting it to be added twice.

@@ -117,10 +117,15 @@ QCoro::Task<> FeesAdminCategoriesPage::loadCategories() {
     const int seq = ++m_loadSeq;
     m_loading = true;
     m_panel->showLoading();
+    const SentFor sender = SentFor::now();
     try {
         const Json list = co_await services::FeesService::instance().getCategories();
         if (!alive || seq != m_loadSeq)
             co_return;
+        if (!sender.stillHere()) { // another school's categories are not listed here
+            foreignAnswer(true);
+            co_return;
+        }
         QList<FeeCategory> read;
         for (const Json &item : list) {
             if (!item.is_object())
@@ -130,9 +135,14 @@ QCoro::Task<> FeesAdminCategoriesPage::loadCategories() {
         m_categories = read;
         m_categoriesRead = true;
         m_loadFailed = false;
+        m_listFor = sender;
     } catch (const std::exception &e) {
         if (!alive || seq != m_loadSeq)
             co_return;
+        if (!sender.stillHere()) { // nor is its error told
+            foreignAnswer(true);
+            co_return;
+        }
         m_loadFailed = true;
         FeeAdminUi::notice(QStringLiteral("Error loading categories: ") + fees_admin_categories_page_detail::errorText(e), true);
     }
@@ -223,7 +233,35 @@ QWidget *FeesAdminCategoriesPage::buildCard(const FeeCategory &c) {
     return FeeAdminUi::card(body);
 }
 
+bool FeesAdminCategoriesPage::forgetForeignList() {
+    if (!m_categoriesRead || m_listFor.stillHere())
+        return false;
+    m_categories.clear();
+    m_categoriesRead = false;
+    m_loadFailed = true;
+    m_loading = false;
+    m_listFor = SentFor{};
+    if (m_sheet)
+        KitModal::close(m_sheet);
+    // Nothing typed for that school waits for a category of this one.
+    clearForm();
+    m_opened = form();
+    m_putAside.clear();
+    showList();
+    return true;
+}
+
+void FeesAdminCategoriesPage::foreignAnswer(bool list) {
+    m_loading = false;
+    if (list)
+        m_loadFailed = true;
+    if (!forgetForeignList())
+        showList();
+}
+
 void FeesAdminCategoriesPage::editCategory(const FeeCategory &category) {
+    if (forgetForeignList())
+        return;
     m_editing = category;
     m_name->setText(category.name);
     m_description->setText(category.description);
@@ -350,7 +388,7 @@ bool FeesAdminCategoriesPage::inputAccepted() {
 
 QCoro::Task<> FeesAdminCategoriesPage::saveCategory() {
     QPointer<FeesAdminCategoriesPage> alive(this);
-    if (!inputAccepted())
+    if (forgetForeignList() || !inputAccepted())
         co_return;
     m_loading = true;
     m_panel->showLoading();
@@ -373,6 +411,10 @@ QCoro::Task<> FeesAdminCategoriesPage::saveCategory() {
                                    false);
             co_return;
         }
+        if (!sentFor.stillHere()) {
+            foreignAnswer(false);
+            co_return;
+        }
         FeeAdminUi::notice(update ? QStringLiteral("Category updated successfully") : QStringLiteral("Category created successfully"), false);
         // A sheet opened while the save was out holds the next category being filled in; it keeps it.
         if (!(m_sheet && KitModal::openContents().contains(m_sheet.data())))
@@ -384,13 +426,17 @@ QCoro::Task<> FeesAdminCategoriesPage::saveCategory() {
     } catch (const std::exception &e) {
         unknown = FeesException::outcomeUnknownOf(e);
         // No reply in time is no plain failure: the category may exist, and saving again would add it twice.
-        if (alive || sentFor.stillHere())
+        if (sentFor.stillHere())
             FeeAdminUi::notice(unknown ? GatewayReply::stillRunningText(QStringLiteral("saving the category"))
                                        : QStringLiteral("Error saving category: ") + fees_admin_categories_page_detail::errorText(e),
                                true);
     }
     if (!alive)
         co_return;
+    if (!sentFor.stillHere()) {
+        foreignAnswer(false);
+        co_return;
+    }
     m_loading = false;
     showList();
     if (unknown) // the list shows whether it was saved
@@ -412,8 +458,10 @@ void FeesAdminCategoriesPage::reopen(const std::optional<FeeCategory> &editing, 
 QCoro::Task<> FeesAdminCategoriesPage::deleteCategory(qint64 id, qint64 structureCount) {
     QPointer<FeesAdminCategoriesPage> alive(this);
     const QPointer<QWidget> pressed = window()->focusWidget();
+    if (forgetForeignList())
+        co_return;
     const bool yes = co_await FeeAdminUi::confirmDelete(QStringLiteral("Delete Category"), deleteMessage(structureCount));
-    if (!alive || !yes)
+    if (!alive || !yes || forgetForeignList())
         co_return;
     m_panel->holdFocus(pressed);
     m_loading = true;
@@ -423,19 +471,23 @@ QCoro::Task<> FeesAdminCategoriesPage::deleteCategory(qint64 id, qint64 structur
     const SentFor sentFor = SentFor::now();
     try {
         co_await services::FeesService::instance().deleteCategory(id);
-        if (alive || sentFor.stillHere())
+        if (sentFor.stillHere())
             FeeAdminUi::notice(QStringLiteral("Category deleted successfully"), false);
         reload = true;
     } catch (const std::exception &e) {
         // No reply in time: the category may be gone; the list read again shows whether it is.
         reload = FeesException::outcomeUnknownOf(e);
-        if (alive || sentFor.stillHere())
+        if (sentFor.stillHere())
             FeeAdminUi::notice(reload ? GatewayReply::stillRunningText(QStringLiteral("deleting the category"))
                                       : QStringLiteral("Error deleting category: ") + fees_admin_categories_page_detail::errorText(e),
                                true);
     }
     if (!alive)
         co_return;
+    if (!sentFor.stillHere()) {
+        foreignAnswer(false);
+        co_return;
+    }
     m_loading = false;
     showList();
     if (reload)

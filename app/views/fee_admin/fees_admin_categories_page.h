@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "utils/gateway/sent_for.h"
 #include "models/fees/fee_category.h"
 
 class KTextController;
@@ -87,6 +88,13 @@ private:
     void reopen(const std::optional<FeeCategory> &editing, const Form &sent, const Form &opened);
     // The name check; false (with the notice shown) when the form is refused.
     bool inputAccepted();
+    // Drops the categories read for another session or school, with any sheet open on them: their
+    // ids are not edited, deleted or saved under the school chosen since, and the page says the
+    // list could not be read, with Retry. Says whether they were dropped.
+    bool forgetForeignList();
+    // An answer sent for another session or school: nothing of it is listed or told here, and a
+    // list of that school still shown goes (`list`: a list's answer, so the list is unread).
+    void foreignAnswer(bool list);
     void showList();
     void refreshPickers();
     QWidget *buildCard(const FeeCategory &c);
@@ -96,6 +104,7 @@ private:
     bool m_categoriesRead = false; // a list has been read; a failed reload keeps it
     bool m_loadFailed = false;     // the newest read failed
     QList<FeeCategory> m_categories;
+    SentFor m_listFor; // whom the categories held were read for
     KTextController *m_name = nullptr;
     KTextController *m_description = nullptr;
     KTextController *m_sortOrder = nullptr;
