@@ -297,3 +297,55 @@ TEST_F(SettingsPageTest, ASaveAnsweredAfterThePageHasGoneIsToldOnlyToWhoSentIt) 
         backend.delay("fees_updateSettings", 0);
     }
 }
+
+// Another school chosen (or another session signed in) with the settings still shown: Save wrote
+// the last school's bank details and VAT number over the new school's, a load answered after the
+// change showed the last school's, and a save answered after it said 'Settings saved
+// successfully!' there. Nothing is sent or told now; the page offers Retry, which reads the
+// school selected now.
+TEST_F(SettingsPageTest, SettingsOfAnotherSchoolAreNeitherSavedOverItNorTold) {
+    enum Then { Save, LoadAnsweredLate, SaveAnsweredLate };
+    const std::pair<Then, const char *> steps[] = {{Save, "save"}, {LoadAnsweredLate, "load answered late"}, {SaveAnsweredLate, "save answered late"}};
+    for (const auto &[then, what] : steps) {
+        SCOPED_TRACE(what);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+        backend.reset();
+        backend.reply("fees_getSettings", ok(Json{{"bank_details", "School A bank"}, {"default_vat_rate", 15}}));
+        backend.reply("fees_updateSettings", ok(Json{{"saved", true}}));
+        std::unique_ptr<FeesAdminSettings> page;
+        if (then == LoadAnsweredLate) {
+            backend.delay("fees_getSettings", 300);
+            page = std::make_unique<FeesAdminSettings>();
+            page->show();
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getSettings") == 1; }));
+        } else {
+            page = open<FeesAdminSettings>();
+            ASSERT_TRUE(page->isLoaded());
+        }
+        toaster.shown.clear();
+        if (then == SaveAnsweredLate) {
+            backend.delay("fees_updateSettings", 300);
+            fireAndForget(page->saveSettings(), "save");
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_updateSettings") == 1; }));
+        }
+        signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        const int saves = backend.count("fees_updateSettings");
+        if (then != SaveAnsweredLate)
+            QTest::qWait(then == LoadAnsweredLate ? 600 : 0);
+        else
+            ASSERT_TRUE(testutil::waitUntil([&] { return !page->isSaving(); }));
+        await(page->saveSettings());
+        EXPECT_EQ(backend.count("fees_updateSettings"), saves);
+        EXPECT_FALSE(page->isLoaded());
+        EXPECT_FALSE(page->saveButton()->isEnabled());
+        EXPECT_TRUE(page->retryButton()->isVisibleTo(page.get()));
+        EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join(" | ").toStdString();
+
+        backend.delay("fees_getSettings", 0);
+        backend.reply("fees_getSettings", ok(Json{{"bank_details", "School B bank"}}));
+        page->retryButton()->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->isLoaded(); }));
+        EXPECT_EQ(sent("fees_getSettings", "SID"), "78");
+        EXPECT_EQ(page->bankDetails()->text(), "School B bank");
+    }
+}

@@ -227,10 +227,17 @@ QCoro::Task<> FeesAdminSettings::loadSettings() {
     QPointer<FeesAdminSettings> alive(this);
     m_loading = true;
     refresh();
+    const SentFor sender = SentFor::now();
     try {
         const Json map = co_await services::FeesService::instance().getSettings();
         if (!alive)
             co_return;
+        if (!sender.stillHere()) { // another school's settings are not shown here, nor saved over this one's
+            m_loaded = false;
+            m_loading = false;
+            refresh();
+            co_return;
+        }
         if (map.is_object() && !map.empty()) {
             const FeeSettings s = FeeSettings::fromJson(map);
             m_notice->setText(textOr(map, "payment_terms", defaultPaymentNotice()));
@@ -246,10 +253,14 @@ QCoro::Task<> FeesAdminSettings::loadSettings() {
             m_rate->setText(FeeAdminRules::shortestDecimal(s.defaultVatRate));
         }
         m_loaded = true;
+        m_loadedFor = sender;
     } catch (const std::exception &) {
         if (!alive)
             co_return;
-        FeeAdminUi::notice(QStringLiteral("Failed to load settings"), true, Top);
+        if (sender.stillHere())
+            FeeAdminUi::notice(QStringLiteral("Failed to load settings"), true, Top);
+        else
+            m_loaded = false;
     }
     m_loading = false;
     refresh();
@@ -273,6 +284,13 @@ QCoro::Task<> FeesAdminSettings::saveSettings() {
     QPointer<FeesAdminSettings> alive(this);
     if (!m_loaded || m_saving)
         co_return;
+    // Read for another school or session: they are not saved over the school chosen since; the
+    // page offers to read the settings of the school selected now.
+    if (!m_loadedFor.stillHere()) {
+        m_loaded = false;
+        refresh();
+        co_return;
+    }
     if (m_vatRegistered && !validateVatNumber(m_vatNumber->text())) {
         FeeAdminUi::titledNotice(QStringLiteral("Validation Error"), QStringLiteral("Please enter a valid 10-digit VAT number"), true, Top);
         co_return;
@@ -295,12 +313,12 @@ QCoro::Task<> FeesAdminSettings::saveSettings() {
     const SentFor sender = SentFor::now();
     try {
         co_await services::FeesService::instance().updateSettings(std::move(map));
-        if (alive || sender.stillHere())
+        if (sender.stillHere())
             FeeAdminUi::notice(QStringLiteral("Settings saved successfully!"), false, Top);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error saving fee settings: ") + QString::fromUtf8(e.what()));
         // No reply in time is no plain failure: the settings may have been saved.
-        if (alive || sender.stillHere())
+        if (sender.stillHere())
             FeeAdminUi::notice(FeesException::outcomeUnknownOf(e) ? GatewayReply::stillRunningText(QStringLiteral("saving the settings"))
                                                                   : QStringLiteral("Failed to save settings"),
                                true, Top);
@@ -310,4 +328,8 @@ QCoro::Task<> FeesAdminSettings::saveSettings() {
     m_saving = false;
     refresh();
     KitKeyboard::setOffKeepingKeyboard(m_save, false, m_save->parentWidget());
+    if (!m_loadedFor.stillHere()) { // the settings shown are another school's now
+        m_loaded = false;
+        refresh();
+    }
 }

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "utils/gateway/sent_for.h"
 #include "widgets/utils/keyboard_keeper.h"
 
 class KTextController;
@@ -60,6 +61,7 @@ private:
     bool m_loading = true;
     bool m_saving = false;
     bool m_loaded = false;
+    SentFor m_loadedFor; // whom the settings shown were read for: they are saved for no other
     bool m_vatRegistered = false;
     // What a save sends for VAT registration until the switch is used: the school's stored flag,
     // read loosely (the text "1" too), so saving other settings never clears it.
