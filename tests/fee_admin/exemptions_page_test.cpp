@@ -428,6 +428,7 @@ TEST_F(ExemptionsPageTest, TheSameReferenceAtTwoSchoolsKeepsTwoCertificates) {
     const char *schools[] = {"77", "78"};
     for (const char *school : schools) {
         signIn(QString::fromLatin1(kToken), QString::fromLatin1(school));
+        await(page->loadExemptions());
         backend.reply("fees_generateExemptionCertificate",
                       Json{{"success", true},
                            {"certificate_html", std::string("<p>Certificate of school ") + school + "</p>"},
@@ -475,6 +476,65 @@ TEST_F(ExemptionsPageTest, ACertificateAnsweredAfterTheSchoolOrUserChangedIsNeit
         EXPECT_TRUE(toastTexts().filter("Certificate generated").isEmpty()) << toastTexts().join(" | ").toStdString();
         for (const char *school : {"77", "78"})
             EXPECT_TRUE(QDir(ExemptionCertificate::documentsFolder(QString::fromLatin1(school))).entryList(QDir::Files).isEmpty());
+    }
+}
+
+// Another school chosen (or another session signed in) with the exemptions still shown: the last
+// school's cards stayed, and their details, Approve, Reject and Download Certificate sent their
+// ids under the new school; a list answered after the change was listed there. Nothing is sent
+// or listed now; the page says the exemptions could not be read, and Retry reads the school
+// selected now.
+TEST_F(ExemptionsPageTest, ExemptionsOfAnotherSchoolAreNeitherListedNorSent) {
+    enum Then { Details, DialogLeftOpen, Certificate, ListAnsweredLate };
+    const std::pair<Then, const char *> steps[] = {
+        {Details, "details"}, {DialogLeftOpen, "approve in a dialog left open"}, {Certificate, "certificate"}, {ListAnsweredLate, "list answered late"}};
+    for (const auto &[then, what] : steps) {
+        SCOPED_TRACE(what);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+        backend.reset();
+        backend.reply("fees_getFeeExemptions", ok(Json::array({exemptions_page_test_detail::exemption(2, "approved", "indigent", "Pieter")})));
+        backend.reply("fees_updateExemptionStatus", ok(Json{{"exemption_id", 2}}));
+        backend.reply("fees_generateExemptionCertificate",
+                      Json{{"success", true}, {"certificate_html", "<p>Certificate</p>"}, {"certificate_reference", "EXM-1"}});
+        auto page = open<FeesAdminExemptions>();
+        ASSERT_EQ(page->exemptions().size(), 1);
+        const FeeExemption pieter = page->exemptions().first();
+        if (then == DialogLeftOpen) {
+            Json pending = exemptions_page_test_detail::exemption(2, "pending", "indigent", "Pieter");
+            backend.reply("fees_getFeeExemptions", ok(Json::array({pending})));
+            await(page->loadExemptions());
+            page->showExemptionDetails(page->exemptions().first());
+            ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<ExemptionDetailsDialog>() != nullptr; }));
+        }
+        if (then == ListAnsweredLate) {
+            backend.delay("fees_getFeeExemptions", 300);
+            fireAndForget(page->loadExemptions(), "exemptions");
+        }
+        toaster.shown.clear();
+        signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        if (then == Details)
+            page->showExemptionDetails(pieter);
+        if (then == DialogLeftOpen) {
+            auto *approve = KitModal::top<ExemptionDetailsDialog>()->findChild<QPushButton *>("exemptionApprove");
+            ASSERT_TRUE(approve);
+            approve->click();
+        }
+        if (then == Certificate)
+            await(page->generateCertificate(pieter));
+        QTest::qWait(then == ListAnsweredLate ? 600 : 50);
+        EXPECT_EQ(backend.count("fees_updateExemptionStatus"), 0);
+        EXPECT_EQ(backend.count("fees_generateExemptionCertificate"), 0);
+        EXPECT_TRUE(viewer->opened.isEmpty());
+        EXPECT_EQ(KitModal::top<ExemptionDetailsDialog>(), nullptr);
+        if (then != DialogLeftOpen) { // the dialog's own press says nothing of the list
+            EXPECT_TRUE(page->exemptions().isEmpty());
+            EXPECT_TRUE(page->cards().isEmpty());
+        }
+        EXPECT_TRUE(toastTexts().filter("Exemption approved").isEmpty());
+        backend.delay("fees_getFeeExemptions", 0);
+        await(page->loadExemptions()); // Retry
+        EXPECT_EQ(sent("fees_getFeeExemptions", "SID"), "78");
+        EXPECT_EQ(page->exemptions().size(), 1);
     }
 }
 

@@ -149,6 +149,12 @@ QCoro::Task<> ExemptionDetailsDialog::changeStatus(QString status) {
     QPointer<ExemptionDetailsDialog> alive(this);
     if (m_busy)
         co_return;
+    // Left open through a sign-out or a change of school: the last school's exemption is not
+    // approved or rejected under the next one; the dialog goes.
+    if (!m_openedFor.stillHere()) {
+        KitModal::close(this);
+        co_return;
+    }
     m_busy = true;
     // The button pressed goes off while the change is out: the keyboard waits on the dialog and,
     // after a refusal, is back on the button, so Space tries again.

@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/fees/fee_exemption.h"
+#include "utils/gateway/sent_for.h"
 
 class QPushButton;
 
@@ -30,6 +31,7 @@ public:
 
 private:
     FeeExemption m_e;
+    SentFor m_openedFor = SentFor::now(); // the session and school the exemption is theirs
     std::function<void()> m_reload, m_certificate;
     QStringList m_rows;
     QList<QPushButton *> m_actions;

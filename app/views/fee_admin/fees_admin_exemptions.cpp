@@ -299,11 +299,14 @@ QCoro::Task<> FeesAdminExemptions::loadExemptions() {
     m_loading = true;
     showList();
     Json f = filters();
+    const SentFor sender = SentFor::now();
     try {
         Json asked = f;
         const Json list = co_await services::FeesService::instance().getFeeExemptions(std::move(asked));
         if (!alive || serial != m_loadSerial)
             co_return;
+        if (!sender.stillHere()) // another school's exemptions are not listed here
+            throw std::runtime_error("read for another school");
         QList<FeeExemption> read;
         for (const Json &item : list) {
             if (!item.is_object())
@@ -312,13 +315,15 @@ QCoro::Task<> FeesAdminExemptions::loadExemptions() {
         }
         m_list = read;
         m_shownFilters = f;
+        m_listFor = sender;
         m_loadFailed = false;
     } catch (const std::exception &) {
         if (!alive || serial != m_loadSerial)
             co_return;
-        FeeAdminUi::notice(QStringLiteral("Failed to load exemptions"), true);
+        if (sender.stillHere())
+            FeeAdminUi::notice(QStringLiteral("Failed to load exemptions"), true);
         m_loadFailed = true;
-        if (m_shownFilters != f) {
+        if (!m_listFor.stillHere() || m_shownFilters != f) {
             // What is held was read under other filters: it is not this selection's list.
             m_list.clear();
             m_shownFilters = Json();
@@ -326,6 +331,17 @@ QCoro::Task<> FeesAdminExemptions::loadExemptions() {
     }
     m_loading = false;
     showList();
+}
+
+bool FeesAdminExemptions::forgetForeignList() {
+    if (m_shownFilters.is_null() || m_listFor.stillHere())
+        return false;
+    m_list.clear();
+    m_shownFilters = Json();
+    m_listFor = SentFor{};
+    m_loadFailed = true;
+    showList();
+    return true;
 }
 
 QList<int> FeesAdminExemptions::counts() const {
@@ -486,6 +502,8 @@ QWidget *FeesAdminExemptions::buildExemptionCard(const FeeExemption &e) {
 }
 
 void FeesAdminExemptions::showExemptionDetails(const FeeExemption &exemption) {
+    if (forgetForeignList())
+        return;
     QPointer<FeesAdminExemptions> self(this);
     auto reload = [self] {
         if (self)
@@ -502,7 +520,7 @@ QCoro::Task<> FeesAdminExemptions::generateCertificate(FeeExemption exemption) {
     QPointer<FeesAdminExemptions> alive(this);
     const qint64 id = exemption.exemptionId;
     // A second press while the certificate is being made asks for it again and opens it twice.
-    if (m_certificatesOut.contains(id))
+    if (m_certificatesOut.contains(id) || forgetForeignList())
         co_return;
     m_certificatesOut.insert(id);
     const auto done = qScopeGuard([alive, id] {

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "utils/gateway/sent_for.h"
 #include "models/fees/fee_exemption.h"
 
 class KTabController;
@@ -48,6 +49,10 @@ public:
 
 private:
     void showList();
+    // Drops the exemptions read for another session or school: they are not opened, approved,
+    // rejected or asked a certificate for under the school chosen since, and the page says they
+    // could not be read, with Retry. Says whether they were dropped.
+    bool forgetForeignList();
     void refreshFilters();
     void onTab(int index);
     QWidget *buildExemptionCard(const FeeExemption &e);
@@ -59,6 +64,7 @@ private:
     QList<FeeExemption> m_list;
     int m_loadSerial = 0;
     Json m_shownFilters;       // the filters m_list was read for; null before any
+    SentFor m_listFor;         // whom m_list was read for
     bool m_loadFailed = false; // the newest load failed
     QSet<qint64> m_certificatesOut; // exemptions whose certificate is being made
     // The card that had the keyboard when the list was drawn anew (its exemption and row); the
