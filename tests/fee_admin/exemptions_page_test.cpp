@@ -845,6 +845,43 @@ TEST_F(ExemptionsPageTest, AConsentSwitchedFromTheKeyboardKeepsTheKeyboard) {
     }
 }
 
+// Another school chosen (or another session signed in) with the consents still shown: a switch
+// recorded a consent for the new school on the last school's state, and a change answered after
+// the move was told there ('Consent updated successfully'). Nothing is sent or told now; the page
+// says the status could not be read, and Retry reads the school selected now.
+TEST_F(ExemptionsPageTest, ConsentsOfAnotherSchoolAreNeitherChangedNorTold) {
+    const Json status{{"success", true},
+                      {"data", {{"consents", Json::array({Json{{"type", "fee_processing"}, {"required", true}, {"consent_given", false}}})}}}};
+    for (const bool answeredLate : {false, true}) {
+        SCOPED_TRACE(answeredLate ? "change answered late" : "change after the move");
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+        backend.reset();
+        backend.reply("fees_getDataConsentStatus", status);
+        backend.reply("fees_updateDataConsent", Json{{"success", true}});
+        FeesPopiConsentPage page;
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+        toaster.shown.clear();
+        if (answeredLate) {
+            backend.delay("fees_updateDataConsent", 300);
+            page.switchFor("fee_processing")->toggle();
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_updateDataConsent") == 1; }));
+        }
+        signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        const int changes = backend.count("fees_updateDataConsent");
+        if (!answeredLate)
+            page.switchFor("fee_processing")->toggle();
+        QTest::qWait(answeredLate ? 600 : 50);
+        EXPECT_EQ(backend.count("fees_updateDataConsent"), changes);
+        EXPECT_EQ(backend.count("fees_getDataConsentStatus"), 1);
+        EXPECT_FALSE(page.isSaving());
+        EXPECT_EQ(page.errorMessage().toStdString(), "Failed to load consent status");
+        EXPECT_TRUE(toastTexts().filter("Consent updated").isEmpty()) << toastTexts().join(" | ").toStdString();
+        page.findChild<QPushButton *>("consentRetry")->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.errorMessage().isEmpty(); }));
+        EXPECT_EQ(sent("fees_getDataConsentStatus", "SID"), "78");
+    }
+}
+
 TEST_F(ExemptionsPageTest, ConsentLoadRefusedShowsTheErrorWithRetry) {
     backend.reply("fees_getDataConsentStatus", Json{{"success", false}, {"message", "Not signed in"}});
     FeesPopiConsentPage page;

@@ -117,11 +117,15 @@ QCoro::Task<> FeesPopiConsentPage::loadConsentStatus() {
     m_loading = true;
     m_error.clear();
     rebuild();
+    const SentFor sender = SentFor::now();
     try {
         const Json reply = co_await services::FeesService::instance().getDataConsentStatus();
         if (!alive || serial != m_loadSerial)
             co_return;
-        if (FeeAdminReplies::succeeded(reply)) {
+        if (!sender.stillHere()) { // another school's consents are not shown here
+            m_error = QStringLiteral("Failed to load consent status");
+        } else if (FeeAdminReplies::succeeded(reply)) {
+            m_readFor = sender;
             const Json &dataValue = TypeUtil::field(reply, "data");
             const Json data = dataValue.is_object() ? dataValue : Json::object();
             m_given.clear();
@@ -157,6 +161,13 @@ QCoro::Task<> FeesPopiConsentPage::updateConsent(QString type, bool given) {
     QPointer<FeesPopiConsentPage> alive(this);
     if (m_saving)
         co_return;
+    // Shown for another school or session: no consent is recorded for the school chosen since on
+    // what was read for the last one; the page offers to read the school selected now.
+    if (!m_readFor.stillHere()) {
+        m_error = QStringLiteral("Failed to load consent status");
+        rebuild();
+        co_return;
+    }
     m_saving = true;
     rebuild();
     bool reload = false;
@@ -171,6 +182,12 @@ QCoro::Task<> FeesPopiConsentPage::updateConsent(QString type, bool given) {
                     ok ? QStringLiteral("Consent updated successfully") : FeeAdminReplies::messageOr(reply, QStringLiteral("Failed to update consent")),
                     ok);
             }
+            co_return;
+        }
+        if (!sender.stillHere()) { // told to no one else, nor kept as the school's now shown
+            m_saving = false;
+            m_error = QStringLiteral("Failed to load consent status");
+            rebuild();
             co_return;
         }
         if (FeeAdminReplies::succeeded(reply)) {
@@ -190,6 +207,12 @@ QCoro::Task<> FeesPopiConsentPage::updateConsent(QString type, bool given) {
         if (!alive) {
             if (sender.stillHere())
                 fees_popi_consent_page_detail::tellLate(said, false);
+            co_return;
+        }
+        if (!sender.stillHere()) {
+            m_saving = false;
+            m_error = QStringLiteral("Failed to load consent status");
+            rebuild();
             co_return;
         }
         SnackbarUtils::showErrorSnackbar(this, said);

@@ -11,6 +11,7 @@
 
 #include "core/json.h"
 #include "widgets/utils/keyboard_keeper.h"
+#include "utils/gateway/sent_for.h"
 
 class QStackedWidget;
 class QLabel;
@@ -46,6 +47,7 @@ private:
     bool m_saving = false;
     int m_loadSerial = 0; // the newest status read; an older one's answer is dropped
     QString m_error;
+    SentFor m_readFor; // whom the consents shown were read for: they are changed for no other
     QHash<QString, bool> m_given;
     QHash<QString, Json> m_consents;
     QList<QString> m_order;
