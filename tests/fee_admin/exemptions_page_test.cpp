@@ -731,6 +731,36 @@ TEST_F(ExemptionsPageTest, AReportForChoicesChangedWhileItWasMadeIsNotShownUnder
     EXPECT_TRUE(reports.result().has_value());
 }
 
+// A DoE report or a means test answered after another school was chosen or someone else signed in
+// was shown there: the last school's figures (its name, EMIS number and fees) read as the new
+// school's. Neither is shown now.
+TEST_F(ExemptionsPageTest, AReportOrMeansTestAnsweredAfterTheSchoolOrUserChangedIsNotShown) {
+    backend.reply("fees_generateDoEReport",
+                  Json{{"success", true}, {"report_type", "annual"}, {"period", "2026"}, {"school_name", "School A"}});
+    backend.reply("fees_calculateMeansTest", Json{{"success", true}, {"qualifies_for_exemption", true}});
+    backend.delay("fees_generateDoEReport", 200);
+    backend.delay("fees_calculateMeansTest", 200);
+    const std::pair<const char *, const char *> moves[] = {{"another school", "78"}, {"another user", "77"}};
+    for (const auto &[what, school] : moves) {
+        SCOPED_TRACE(what);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+        DoEReportsSection reports;
+        reports.selectType("annual");
+        MeansTestCalculator calc;
+        calc.income()->setText("250000");
+        calc.dependents()->setText("2");
+        fireAndForget(reports.generateReport(), "report");
+        fireAndForget(calc.calculateMeansTest(), "means test");
+        ASSERT_TRUE(testutil::waitUntil([&] { return reports.isGenerating() && calc.isCalculating(); }));
+        signIn(QString::fromLatin1(std::string(what) == "another user" ? "another-session" : kToken), QString::fromLatin1(school));
+        ASSERT_TRUE(testutil::waitUntil([&] { return !reports.isGenerating() && !calc.isCalculating(); }));
+        EXPECT_FALSE(reports.result().has_value());
+        EXPECT_TRUE(reports.resultTexts().isEmpty());
+        EXPECT_FALSE(calc.result().has_value());
+        EXPECT_TRUE(calc.resultTexts().isEmpty());
+    }
+}
+
 TEST_F(ExemptionsPageTest, TabsMakeTheCalculatorAndReportsAfreshEachTime) {
     backend.reply("fees_getFeeExemptions", ok(Json::array()));
     auto page = open<FeesAdminExemptions>();

@@ -12,6 +12,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "services/fees/fees_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/money/money_format.h"
 #include "utils/type_util.h"
 #include "views/fee_admin/fee_admin_ui.h"
@@ -192,13 +193,15 @@ QCoro::Task<> DoEReportsSection::generateReport() {
     std::optional<qint64> quarter;
     if (m_quarter)
         quarter = *m_quarter;
+    const SentFor sender = SentFor::now();
     QCoro::Task<Json> call = services::FeesService::instance().generateDoEReport(type, year, quarter);
     std::optional<Json> reply = co_await FeeAdminUi::succeededReply(this, std::move(call), QStringLiteral("Failed to generate DoE report"),
                                                                     QStringLiteral("Failed to generate report: "));
     if (!alive)
         co_return;
-    // A report for choices changed meanwhile is not the one now asked for: it is not shown.
-    if (choices == m_choices)
+    // A report for choices changed meanwhile is not the one now asked for, nor one of another
+    // school or session: it is not shown.
+    if (choices == m_choices && sender.stillHere())
         m_result = std::move(reply); // none when it failed
     m_generating = false;
     refresh();

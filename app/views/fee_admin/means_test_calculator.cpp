@@ -10,6 +10,7 @@
 #include "controllers/forms/k_text_controller.h"
 #include "core/async.h"
 #include "services/fees/fees_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/money/money_format.h"
 #include "utils/type_util.h"
 #include "views/fee_admin/fee_admin_ui.h"
@@ -139,13 +140,15 @@ QCoro::Task<> MeansTestCalculator::calculateMeansTest() {
     m_result.reset();
     showResult();
     const int edits = m_edits;
+    const SentFor sender = SentFor::now();
     QCoro::Task<Json> call = services::FeesService::instance().calculateMeansTest(dependents, income);
     std::optional<Json> reply = co_await FeeAdminUi::succeededReply(this, std::move(call), QStringLiteral("Failed to calculate means test"),
                                                                     QStringLiteral("Failed to calculate means test: "));
     if (!alive)
         co_return;
-    // A verdict for figures changed meanwhile is not the one for the figures on show: it is not shown.
-    if (edits == m_edits)
+    // A verdict for figures changed meanwhile is not the one for the figures on show, nor one on
+    // another school's fees (or for another session): it is not shown.
+    if (edits == m_edits && sender.stillHere())
         m_result = std::move(reply); // none when it failed
     m_calculating = false;
     showResult();
