@@ -443,8 +443,16 @@ QStringList cutTexts(QWidget *root) {
         if (!l->isVisible() || l->text().isEmpty() || l->textFormat() != Qt::PlainText)
             continue;
         const QRect room = l->contentsRect();
-        const bool cut = l->wordWrap() ? l->heightForWidth(room.width()) > room.height()
-                                       : l->fontMetrics().horizontalAdvance(l->text()) > room.width();
+        bool cut = false;
+        if (l->wordWrap()) {
+            cut = l->heightForWidth(room.width()) > room.height();
+        } else {
+            // Lines broken by the text itself (a clamped label's shown lines) are each measured.
+            const QStringList lines = l->text().split(QLatin1Char('\n'));
+            for (const QString &line : lines)
+                cut = cut || l->fontMetrics().horizontalAdvance(line) > room.width();
+            cut = cut || (lines.size() > 1 && l->fontMetrics().height() * int(lines.size()) > room.height() + 2);
+        }
         const bool past = l->mapTo(l->window(), QPoint(l->width(), 0)).x() > l->window()->width();
         if (cut || past)
             out << l->text();

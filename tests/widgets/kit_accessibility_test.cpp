@@ -32,6 +32,7 @@
 #include "widgets/buttons/k_small_button.h"
 #include "widgets/cards/k_condition.h"
 #include "widgets/cards/k_menu_icons.h"
+#include "widgets/text/k_clamped_label.h"
 #include "widgets/cards/k_student_card.h"
 #include "widgets/help/context_help_button.h"
 #include "widgets/dropdowns/k_drop_down.h"
@@ -813,4 +814,33 @@ TEST_F(AccessibilityTest, TheCurrentChoiceOfASearchListIsSaidInWords) {
             said << a->child(i)->text(QAccessible::Name) + "|" + a->child(i)->text(QAccessible::Description);
         EXPECT_EQ(said, expected) << what;
     }
+}
+
+// The cut-text check measures each line a label shows: a clamped title in two lines that fit is
+// not cut (measured as one line it was), one too wide or given the height of one line is.
+TEST(CutTextsCheck, MeasuresEachLineALabelShows) {
+    QWidget window;
+    window.resize(400, 300);
+    auto *layout = new QVBoxLayout(&window);
+    auto *clamped = new KClampedLabel(QStringLiteral("Term two report for Grade ten mathematics, with the marks of every learner"), 2);
+    clamped->setFixedWidth(220);
+    layout->addWidget(clamped);
+    layout->addStretch(1);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(clamped->text().contains(QLatin1Char('\n')));
+    EXPECT_TRUE(testutil::cutTexts(&window).isEmpty());
+
+    auto *wide = new QLabel(QStringLiteral("short\nA second line much too long for a label of this width"), &window);
+    wide->setGeometry(0, 200, 120, 60);
+    auto *low = new QLabel(QStringLiteral("one\ntwo"), &window);
+    low->setGeometry(200, 200, 120, low->fontMetrics().height());
+    for (QLabel *l : {wide, low}) {
+        l->setTextFormat(Qt::PlainText);
+        l->show();
+    }
+    const QStringList cut = testutil::cutTexts(&window);
+    EXPECT_TRUE(cut.contains(wide->text()));
+    EXPECT_TRUE(cut.contains(low->text()));
+    EXPECT_FALSE(cut.contains(clamped->text()));
 }
