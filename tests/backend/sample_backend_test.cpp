@@ -2078,6 +2078,71 @@ TEST_F(SampleBackendTest, MarksOfOneClassInTwoTermsAreKeptForTheRun) {
     EXPECT_EQ(taskBack.body["data"][1]["Mark"], "33");
 }
 
+// The marks saved on the marks pages head the audit log with their old and new value, and its
+// undo puts the old one back (the log was made up, and "Mark restored" changed no mark).
+TEST_F(SampleBackendTest, SavedMarksHeadTheAuditLogAndUndoPutsThemBack) {
+    const auto markOf = [this](const char *criterion, const char *lid) {
+        const Json rows = call({{"path", "getMarks"}, {"SID", "501"}, {"subjectID", "7"}, {"LIDs", lid}, {"criteriaID", criterion}}).body["data"];
+        return rows.empty() ? std::string() : rows[0]["Mark"].get<std::string>();
+    };
+    const auto subMarkOf = [this](const char *activity, const char *key) {
+        const Json rows = call({{"path", "getMarksAssignments"}, {"SID", "501"}, {"activityID", activity}, {"samsNrs", key}}).body["data"];
+        return rows.empty() ? std::string() : rows[0]["RawMark"].get<std::string>();
+    };
+    const auto log = [this] {
+        return call({{"path", "getMarksAuditLog"}, {"SID", "501"}, {"pageIndex", "0"}, {"pageSize", "50"}, {"SubjectId", "7"}})
+            .body["data"]["entries"];
+    };
+    const std::string before = markOf("104", "5006"), unchanged = markOf("104", "5007"), subBefore = subMarkOf("9001", "885006");
+    const std::string data = R"({"0":{"104":{"885006":"77","885007":")" + unchanged + R"("}}})";
+    ASSERT_EQ(call({{"path", "addMarks"}, {"SID", "501"}, {"dataString", QString::fromStdString(data)}, {"TeacherId", "2001"}}).body["success"], true);
+    ASSERT_EQ(markOf("104", "5006"), "77");
+
+    Json head = log();
+    ASSERT_FALSE(head.empty());
+    const Json saved = head[0];
+    EXPECT_EQ(saved["changeType"], before.empty() ? "INSERT" : "UPDATE");
+    EXPECT_EQ(saved["oldMark"], before);
+    EXPECT_EQ(saved["newMark"], "77");
+    EXPECT_EQ(saved["criterionDesc"], "Exam");
+    EXPECT_EQ(saved["subjectName"], "Mathematics");
+    EXPECT_EQ(saved["teacherId"], "2001");
+    EXPECT_EQ(saved["teacherName"], "Mrs Thandi Mokoena");
+    const std::string learner = saved["learnerName"].get<std::string>();
+    EXPECT_FALSE(learner.empty() || learner.starts_with("Learner ")) << learner;
+    EXPECT_TRUE(QDateTime::fromString(QString::fromStdString(saved["createdAt"].get<std::string>()), "yyyy-MM-dd HH:mm:ss").isValid());
+    for (auto it = saved.begin(); it != saved.end(); ++it)
+        EXPECT_FALSE(it.key().starts_with('_')) << it.key();
+    // The mark sent again as it was is no change.
+    const auto ofThisSave = std::count_if(head.begin(), head.end(), [&saved](const Json &e) {
+        return e["createdAt"] == saved["createdAt"] && e["criterionDesc"] == "Exam";
+    });
+    EXPECT_EQ(ofThisSave, 1);
+
+    // Only its own teacher undoes it; the undo is logged, the mark is the old one again, and once is all.
+    const QString id = QString::number(saved["id"].get<int>());
+    EXPECT_EQ(call({{"path", "undoMark"}, {"SID", "501"}, {"log_id", id}, {"caller_tid", "2002"}}).body["success"], false);
+    EXPECT_EQ(markOf("104", "5006"), "77");
+    const Answer undone = call({{"path", "undoMark"}, {"SID", "501"}, {"log_id", id}, {"caller_tid", "2001"}});
+    ASSERT_EQ(undone.body["success"], true) << undone.body.dump();
+    EXPECT_EQ(markOf("104", "5006"), before);
+    head = log();
+    EXPECT_EQ(head[0]["changeType"], "UNDO");
+    EXPECT_EQ(head[0]["oldMark"], "77");
+    EXPECT_EQ(head[0]["newMark"], before);
+    EXPECT_EQ(call({{"path", "undoMark"}, {"SID", "501"}, {"log_id", id}, {"caller_tid", "2001"}}).body["success"], false);
+
+    // A sub-task's mark the same way.
+    ASSERT_EQ(call({{"path", "addMarksAssignment"}, {"SID", "501"}, {"dataString", R"({"0":{"9001":{"885006":"12"}}})"}, {"TeacherId", "2001"}})
+                  .body["success"], true);
+    const Json sub = log()[0];
+    EXPECT_EQ(sub["newMark"], "12");
+    EXPECT_EQ(sub["oldMark"], subBefore);
+    EXPECT_EQ(call({{"path", "undoMark"}, {"SID", "501"}, {"log_id", QString::number(sub["id"].get<int>())}, {"caller_tid", "2001"}})
+                  .body["success"], true);
+    EXPECT_EQ(subMarkOf("9001", "885006"), subBefore);
+}
+
 // A task's sub-tasks deleted one by one: the last one leaves the task, with its weighting, as a
 // task without sub-tasks (the capture page lost the whole task and its share of the term).
 TEST_F(SampleBackendTest, DeletingATasksLastSubTaskKeepsTheTask) {

@@ -256,7 +256,9 @@ StandInReply SampleMarks::reply(const StandInRequest &r) {
         const auto data = tryParseJson(field("dataString").toUtf8());
         if (!data || !data->is_object())
             return json(refused(QStringLiteral("The marks could not be read")));
-        auto &store = a == "addMarks" ? m_marks : m_subMarks;
+        const bool activity = a == "addMarksAssignment";
+        auto &store = activity ? m_subMarks : m_marks;
+        Json changes = Json::array();
         int count = 0;
         for (const auto &[term, byId] : data->items())
             for (const auto &[id, byLearner] : byId.items())
@@ -266,10 +268,80 @@ StandInReply SampleMarks::reply(const StandInRequest &r) {
                     // mark is kept as typed and shown as it came, so "A" stays "A".
                     if (a == "addMarksAssignment" && value.compare(QLatin1String("A"), Qt::CaseInsensitive) == 0)
                         value = QStringLiteral("-1");
-                    store.insert(QString::fromStdString(id) + QLatin1Char('_') + QString::fromStdString(key), value);
+                    const QString learner = QString::fromStdString(key);
+                    const int item = QString::fromStdString(id).toInt();
+                    if (markNow(activity, item, learner) != value)
+                        changes.push_back(changeOf(activity, item, learner, value));
+                    store.insert(QString::fromStdString(id) + QLatin1Char('_') + learner, value);
                     ++count;
                 }
+        if (m_changed && !changes.empty())
+            m_changed(r, changes);
         return json(done(QString::number(count) + QStringLiteral(" marks saved")));
     }
     return json(refused(QStringLiteral("Unknown action")));
+}
+
+// The mark a learner has now for a task (or a sub-task): saved in the run, else made up.
+QString SampleMarks::markNow(bool activity, int id, const QString &key) const {
+    using namespace sample_marks_detail;
+    const QString k = QString::number(id) + QLatin1Char('_') + key;
+    const auto &store = activity ? m_subMarks : m_marks;
+    if (store.contains(k))
+        return store.value(k);
+    if (activity) {
+        int raw = 100;
+        for (const Json &c : m_criteria)
+            if (c.value("ActivityID", 0) == id)
+                raw = text(c.value("RawMark", Json("100"))).toInt();
+        return m_markedActivities.contains(id) ? seeded(id, key, raw, true) : QString();
+    }
+    int score = 100;
+    for (const Json &c : m_criteria)
+        if (c.value("CriterionId", 0) == id)
+            score = c.value("CriterionScore", 100);
+    return m_markedCriteria.contains(id) ? seeded(id, key, score, false) : QString();
+}
+
+// One changed mark, with its task and subject as the audit log lists them.
+Json SampleMarks::changeOf(bool activity, int id, const QString &key, const QString &mark) const {
+    using namespace sample_marks_detail;
+    const QString old = markNow(activity, id, key);
+    Json task = Json::object();
+    for (const Json &c : m_criteria)
+        if (c.value(activity ? "ActivityID" : "CriterionId", 0) == id) {
+            task = c;
+            break;
+        }
+    const QString subject = text(task.value("SubjectId", Json()));
+    QString subjectName;
+    for (const Json &s : m_subjects)
+        if (text(s.value("Subject_ID", Json())) == subject) {
+            subjectName = text(s.value("Name", Json()));
+            break;
+        }
+    QString description = text(task.value("Description", Json()));
+    if (activity && !text(task.value("Activity", Json())).isEmpty())
+        description += QStringLiteral(" - ") + text(task.value("Activity", Json()));
+    const int score = activity ? text(task.value("RawMark", Json("0"))).toInt() : task.value("CriterionScore", 0);
+    return Json{{"changeType", old.isEmpty() ? "INSERT" : "UPDATE"},
+                {"oldMark", old},
+                {"newMark", mark},
+                {"_key", key},
+                {"criterionDesc", description},
+                {"criterionScore", score},
+                {"subjectId", subject},
+                {"subjectName", subjectName},
+                {"_activity", activity},
+                {"_item", id}};
+}
+
+bool SampleMarks::restore(const Json &change) {
+    using namespace sample_marks_detail;
+    if (!change.contains("_item"))
+        return false;
+    auto &store = change.value("_activity", false) ? m_subMarks : m_marks;
+    // An empty mark is kept as such, so a made-up one does not come back in its place.
+    store.insert(text(change["_item"]) + QLatin1Char('_') + text(change.value("_key", Json())), text(change.value("oldMark", Json(""))));
+    return true;
 }

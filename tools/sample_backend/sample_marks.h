@@ -6,6 +6,7 @@
 // marked (a learner's mark key is the SA-SAMS number of the sample classroom: 880000 + ID).
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "core/json.h"
@@ -15,11 +16,20 @@ struct StandInReply;
 
 class SampleMarks {
 public:
+    // Told of each mark a save changed: the request and one entry per mark, with its task
+    // ("criterionDesc", "criterionScore", "subjectId", "subjectName"), "oldMark", "newMark",
+    // "changeType", and under keys starting with "_" the learner key and what restore() needs.
+    using MarksChanged = std::function<void(const StandInRequest &request, const Json &changes)>;
     bool load(const QString &fixturesDir, QString *error);
     std::optional<StandInReply> answer(const StandInRequest &request);
+    void setMarksChanged(MarksChanged changed) { m_changed = std::move(changed); }
+    // Puts back the mark an entry of MarksChanged replaced; false for an entry of no save.
+    bool restore(const Json &change);
 
 private:
     StandInReply reply(const StandInRequest &r);
+    QString markNow(bool activity, int id, const QString &key) const;
+    Json changeOf(bool activity, int id, const QString &key, const QString &mark) const;
     Json m_config = Json::object();
     Json m_subjects = Json::array();
     QHash<QString, QList<int>> m_classSubjects; // class id -> subject record ids
@@ -29,4 +39,5 @@ private:
     QHash<QString, QString> m_marks;    // criterion id "_" mark key -> mark
     QHash<QString, QString> m_subMarks; // activity id "_" mark key -> raw mark
     int m_nextId = 5000;
+    MarksChanged m_changed;
 };

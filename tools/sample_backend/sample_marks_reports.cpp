@@ -198,8 +198,10 @@ StandInReply SampleMarksReports::auditLog(const StandInRequest &r) {
         if (e.contains(kPrimaryMark) != primarySchool || (!subject.isEmpty() && text(e["subjectId"]) != subject) ||
             (!teacher.isEmpty() && text(e["teacherId"]) != teacher) || (from.isValid() && day < from) || (to.isValid() && day > to))
             continue;
-        Json sent = e;
-        sent.erase(kPrimaryMark);
+        Json sent = Json::object();
+        for (auto it = e.begin(); it != e.end(); ++it)
+            if (!it.key().starts_with('_'))
+                sent[it.key()] = it.value();
         matching << std::move(sent);
     }
     Json entries = Json::array();
@@ -224,6 +226,9 @@ StandInReply SampleMarksReports::undo(const StandInRequest &r) {
         for (const Json &later : m_audit)
             if (text(later["changeType"]) == "UNDO" && text(later.value("undoes", Json())) == id)
                 return StandInReply::json(refusedWithMessage(QStringLiteral("This change has already been undone")));
+        // A mark saved in the run goes back to what it was; the seed's own entries have no mark.
+        if (e.contains("_item") && !(m_restore && m_restore(e)))
+            return StandInReply::json(refusedWithMessage(QStringLiteral("The mark could not be restored")));
         Json u = e;
         u["id"] = m_nextLogId++;
         u["changeType"] = "UNDO";
@@ -235,6 +240,41 @@ StandInReply SampleMarksReports::undo(const StandInRequest &r) {
         return StandInReply::json(Json{{"success", true}, {"code", 200}, {"desc", "Mark restored"}, {"data", Json::object()}});
     }
     return StandInReply::json(refusedWithMessage(QStringLiteral("No such change")));
+}
+
+void SampleMarksReports::record(const StandInRequest &r, const Json &changes) {
+    using namespace sample_marks_reports_detail;
+    const QString teacher = r.field(QStringLiteral("TeacherId"));
+    const QString sid = r.field(QStringLiteral("SID"));
+    const bool primarySchool = asksForPrimary(r, teacher);
+    QString teacherName;
+    for (const Json &e : m_audit)
+        if (text(e["teacherId"]) == teacher) {
+            teacherName = text(e["teacherName"]);
+            break;
+        }
+    if (teacherName.isEmpty())
+        teacherName = QStringLiteral("Teacher ") + teacher;
+    const QString at = SampleSupport::now();
+    for (const Json &c : changes) {
+        // A learner key of a mark list is the SA-SAMS number, 880000 + the learner's ID.
+        const QString key = text(c.value("_key", Json()));
+        const int number = key.toInt();
+        const QString lid = number >= 880000 ? QString::number(number - 880000) : key;
+        QString name = m_names ? m_names(sid, lid) : QString();
+        if (name.isEmpty())
+            name = QStringLiteral("Learner ") + key;
+        Json e = c;
+        e["id"] = m_nextLogId++;
+        e["createdAt"] = at;
+        e["learnerName"] = name;
+        e["teacherName"] = teacherName;
+        e["teacherId"] = teacher;
+        e["ipAddress"] = "127.0.0.1";
+        if (primarySchool)
+            e[kPrimaryMark] = true;
+        m_audit.insert(m_audit.begin(), std::move(e));
+    }
 }
 
 StandInReply SampleMarksReports::analytics(const StandInRequest &r) {

@@ -3,7 +3,7 @@
 // undo, the grade's marks with analytics, the classes' marks status and one learner's report card
 // with a generated PDF document. Seeded from "marks/reports.json" (the primary school's teachers get
 // its "primary" block); marks are made up the same way every run, the audit log lives in memory for
-// the run.
+// the run, the marks saved in it at its head.
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -22,6 +22,10 @@ public:
     bool load(const QString &fixturesDir, QString *error);
     void setLearnerNames(LearnerName names) { m_names = std::move(names); }
     void setLearnerRecords(LearnerRecord records) { m_records = std::move(records); }
+    // Puts back the mark an entry of the run replaced; false when the entry is of no save.
+    void setMarkRestorer(std::function<bool(const Json &entry)> restore) { m_restore = std::move(restore); }
+    // Enters the marks a save changed (see SampleMarks::MarksChanged) at the head of the log.
+    void record(const StandInRequest &request, const Json &changes);
     // `origin` is the server's own address, for the generated documents' links.
     std::optional<StandInReply> answer(const StandInRequest &request, const QString &origin);
 
@@ -43,4 +47,5 @@ private:
     QHash<QString, QByteArray> m_documents; // path -> PDF
     LearnerName m_names;
     LearnerRecord m_records;
+    std::function<bool(const Json &entry)> m_restore;
 };

@@ -133,6 +133,15 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         return classroom->learnerName(sid, lid);
     });
     m_marksReports->setLearnerRecords([classroom = m_classroom](const QString &sid, const QString &lid) { return classroom->learner(sid, lid); });
+    // The marks saved in the run head the audit log, and its undo puts them back.
+    m_marks->setMarksChanged([reports = std::weak_ptr(m_marksReports)](const StandInRequest &r, const Json &changes) {
+        if (const auto log = reports.lock())
+            log->record(r, changes);
+    });
+    m_marksReports->setMarkRestorer([marks = std::weak_ptr(m_marks)](const Json &entry) {
+        const auto kept = marks.lock();
+        return kept && kept->restore(entry);
+    });
     m_media = std::make_shared<SampleMedia>();
     m_pdfForms = std::make_shared<SamplePdfForms>(fixturesDir);
     m_identity = std::make_shared<SampleIdentity>();
