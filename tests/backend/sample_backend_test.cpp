@@ -26,6 +26,7 @@
 #include "models/identity/cptd_model.h"
 #include "models/identity/parents_details_model.h"
 #include "models/fees/family_account.h"
+#include "models/fees/fee_category.h"
 #include "models/fees/fee_structure.h"
 #include "utils/money/money.h"
 #include "models/identity/roles_all_model.h"
@@ -2744,6 +2745,46 @@ TEST_F(SampleBackendTest, FeeStructuresAndDiscountsAreKeptForTheRun) {
     EXPECT_EQ(call({{"path", "fees_deleteDiscount"}, {"SID", "501"}, {"discount_id", discountId}}).body["success"], true);
     EXPECT_EQ(listed("fees_getFeeStructures").size(), structures);
     EXPECT_EQ(listed("fees_getDiscounts").size(), discounts);
+}
+
+// A category saved on the categories page is listed again as saved, at its own school: its grades
+// come one field each (only the last was kept, so it read back as for all grades).
+TEST_F(SampleBackendTest, FeeCategoriesAreKeptWithTheirGradesPerSchool) {
+    auto listed = [this](const char *sid) {
+        QList<FeeCategory> out;
+        const Answer list = call({{"path", "fees_getCategories"}, {"SID", sid}});
+        for (const Json &c : list.body["data"])
+            out << FeeCategory::fromJson(c);
+        return out;
+    };
+    const qsizetype atOther = listed("502").size();
+    const Answer made = call({{"path", "fees_createCategory"}, {"SID", "501"}, {"name", "Camps"}, {"description", "Grade camps"},
+                              {"color", "#4CAF50"}, {"icon", "hiking"}, {"is_taxable", "1"}, {"applies_to_grades", "8"},
+                              {"applies_to_grades", "9"}, {"sort_order", "4"}, {"is_active", "1"}});
+    ASSERT_EQ(made.body["success"], true) << made.body.dump();
+    const FeeCategory camps = listed("501").back();
+    EXPECT_EQ(camps.name, "Camps");
+    EXPECT_EQ(camps.schoolId, 501);
+    EXPECT_EQ(camps.appliesToGrades, std::optional<QStringList>(QStringList{"8", "9"}));
+    EXPECT_TRUE(camps.isTaxable);
+    EXPECT_TRUE(camps.isActive);
+    EXPECT_EQ(camps.sortOrder, 4);
+    EXPECT_FALSE(camps.createdAt.isEmpty());
+    EXPECT_EQ(listed("502").size(), atOther);
+
+    // Edited to all grades (one empty field), under the same id.
+    const QString id = QString::number(camps.categoryId);
+    ASSERT_EQ(call({{"path", "fees_updateCategory"}, {"SID", "501"}, {"category_id", id}, {"name", "Camps and tours"},
+                    {"applies_to_grades", ""}}).body["success"], true);
+    const FeeCategory edited = listed("501").back();
+    EXPECT_EQ(edited.categoryId, camps.categoryId);
+    EXPECT_EQ(edited.name, "Camps and tours");
+    EXPECT_EQ(edited.description, "Grade camps"); // not sent again: kept
+    EXPECT_FALSE(edited.appliesToGrades && !edited.appliesToGrades->isEmpty());
+    EXPECT_EQ(call({{"path", "fees_updateCategory"}, {"SID", "502"}, {"category_id", id}, {"name", "Elsewhere"}}).body["success"], false);
+    ASSERT_EQ(call({{"path", "fees_deleteCategory"}, {"SID", "501"}, {"category_id", id}}).body["success"], true);
+    const QList<FeeCategory> left = listed("501");
+    EXPECT_TRUE(std::none_of(left.begin(), left.end(), [&camps](const FeeCategory &c) { return c.categoryId == camps.categoryId; }));
 }
 
 TEST_F(SampleBackendTest, FamilyAccountsAreKeptForTheRun) {

@@ -36,11 +36,37 @@ Json *findById(Json &list, const char *key, const QString &id) {
     return nullptr;
 }
 
-// Create, update and delete of one list of the book, by its id key.
-Json write(Json &list, const char *key, const QString &verb, const StandInRequest &r, int &nextId) {
+// Create, update and delete of the school's fee categories, by "category_id". The grades a
+// category applies to come as one field per grade; one empty field means all grades.
+Json writeCategory(Json &list, const QString &verb, const StandInRequest &r, int &nextId) {
+    const char *key = "category_id";
     Json fields = formMap(r);
+    fields.erase(key);
+    if (r.hasField(QStringLiteral("applies_to_grades"))) {
+        Json grades = Json::array();
+        for (const auto &[k, v] : r.fields)
+            if (k == QLatin1String("applies_to_grades") && !v.trimmed().isEmpty())
+                grades.push_back(v.trimmed().toStdString());
+        fields["applies_to_grades"] = grades.empty() ? Json() : grades;
+    }
+    // The form sends its flags and numbers as texts; the list holds them as the school's records do.
+    for (const char *flag : {"is_taxable", "is_required", "is_active"})
+        if (fields.contains(flag))
+            fields[flag] = text(fields[flag]) == "1" || text(fields[flag]) == "true" ? 1 : 0;
+    if (fields.contains("sort_order"))
+        fields["sort_order"] = text(fields["sort_order"]).toLongLong();
+    if (fields.contains("tax_rate")) {
+        bool number = false;
+        const double rate = text(fields["tax_rate"]).toDouble(&number);
+        fields["tax_rate"] = number ? Json(rate) : Json();
+    }
     if (verb == "create") {
         fields[key] = nextId++;
+        fields["school_id"] = r.field(QStringLiteral("SID")).toLongLong();
+        fields["created_at"] = now().toStdString();
+        fields["updated_at"] = nullptr;
+        fields["structure_count"] = 0;
+        fields["total_amount"] = 0.0;
         list.push_back(fields);
         return ok(fields, QStringLiteral("Saved"));
     }
@@ -56,6 +82,7 @@ Json write(Json &list, const char *key, const QString &verb, const StandInReques
             }
         return ok(Json::object(), QStringLiteral("Deleted"));
     }
+    fields["updated_at"] = now().toStdString();
     for (auto it = fields.begin(); it != fields.end(); ++it)
         (*item)[it.key()] = it.value();
     return ok(*item, QStringLiteral("Saved"));
@@ -453,7 +480,7 @@ StandInReply SampleFees::reply(const StandInRequest &r, Book &b) {
         return json(saveFamily(d["families"], r, create, b.nextId));
     for (const char *verb : {"create", "update", "delete"})
         if (a == QStringLiteral("fees_%1Category").arg(QLatin1String(verb)))
-            return json(write(d["categories"], "category_id", QString::fromLatin1(verb), r, b.nextId));
+            return json(writeCategory(d["categories"], QString::fromLatin1(verb), r, b.nextId));
     if (a.startsWith(QLatin1String("fees_get")))
         return json(ok(Json::array()));
     return json(refused(QStringLiteral("The sample school does not save this change.")));
