@@ -16,6 +16,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -350,6 +351,42 @@ TEST_F(ActivityPages, TheGymAdministratorsModeShownIsChecked) {
         ASSERT_TRUE(modes());
         EXPECT_FALSE(modes()->leftButton()->isChecked());
         EXPECT_TRUE(modes()->rightButton()->isChecked());
+    }
+}
+
+TEST_F(ActivityPages, EventCardsShowTheStartAsADateAndKeepTheirValuesApart) {
+    Clock::setManual(QDateTime(QDate(2026, 12, 20), QTime(8, 0)));
+    Json athletics = pages_test_detail::event("1", "Inter-house athletics", "2027-01-01 08:00:00", "2027-01-01 15:00:00",
+                                              "Main sports field");
+    athletics["total"] = "1250";
+    backend.reply("getActivities", ok(Json::array({athletics})));
+    ActEvents page;
+    const QVariantList rows = *await(page.loadPage(20, 0, QString(), 0));
+    ASSERT_EQ(rows.size(), 1);
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        QWidget host;
+        auto *lay = new QVBoxLayout(&host);
+        lay->addWidget(page.buildItem(0, rows));
+        lay->addStretch();
+        host.resize(size);
+        host.show();
+        QApplication::processEvents();
+        host.grab().save(QStringLiteral("/tmp/events_card_%1.png").arg(size.width()));
+        const QList<QWidget *> blocks = host.findChildren<QWidget *>("block");
+        ASSERT_EQ(blocks.size(), 4);
+        EXPECT_EQ(blocks[3]->findChild<QLabel *>("blockDesc")->text(), "January 1, 2027 - 08:00") << size.width();
+        EXPECT_EQ(testutil::cutTexts(&host), QStringList{}) << size.width();
+        // Values side by side stand a clear gap apart, not run into each other.
+        const auto textEnd = [&host](QWidget *block) {
+            int end = 0;
+            for (QLabel *l : block->findChildren<QLabel *>())
+                end = std::max(end, l->mapTo(&host, QPoint(l->width(), 0)).x());
+            return end;
+        };
+        for (int i = 1; i < blocks.size(); ++i)
+            if (blocks[i]->y() == blocks[i - 1]->y()) {
+                EXPECT_GE(blocks[i]->mapTo(&host, QPoint()).x() - textEnd(blocks[i - 1]), 16) << size.width() << " block " << i;
+            }
     }
 }
 

@@ -21,6 +21,7 @@
 #include "services/app_navigation.h"
 #include "ui/navigator.h"
 #include "utils/distinct_labels.h"
+#include "utils/formatters.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 #include "views/activities/create_ticket_dialog.h"
@@ -69,6 +70,11 @@ QList<TeachersModel> teachersOf(const QStringList &names, const QStringList &ids
 }
 
 QString nowText(const QDateTime &dt) { return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); }
+
+// An event's start as people read it ("January 1, 2027 - 08:00"), not the stored text.
+QString startText(const QDateTime &dt) {
+    return Formatters::formatDateV2(dt) + QStringLiteral(" - ") + Formatters::formatTimeOfDay24(dt.toLocalTime().time());
+}
 
 QString selectedSchool() {
     auto *channels = Di::tryFind<ChannelController>();
@@ -221,7 +227,7 @@ QWidget *ActEvents::buildItem(int index, const QVariantList &records) {
     bl->addWidget(tasks);
     bl->addWidget(tickets);
     QList<QMap<QString, QString>> rows;
-    const QString start = e.dateStart ? ActivitiesModel::isoText(*e.dateStart) : QString();
+    const QString start = e.dateStart ? act_events_detail::startText(*e.dateStart) : QString();
     for (const auto &[title, value] : QList<QPair<QString, QString>>{{"Name", e.name}, {"Place", e.place}, {"Total", e.total},
                                                                      {"Start", start}})
         rows << QMap<QString, QString>{{QStringLiteral("title"), title}, {QStringLiteral("desc"), orEmpty(value)}};
@@ -230,6 +236,11 @@ QWidget *ActEvents::buildItem(int index, const QVariantList &records) {
             self->openEdit(e);
     }, {}, {buttons});
     card->setObjectName(QStringLiteral("eventCard"));
+    // The card's values sit side by side: without a gap of their own one's text runs into the next
+    // one's ("Main sports field1250").
+    for (QWidget *block : card->findChildren<QWidget *>(QStringLiteral("block")))
+        if (QLayout *bl = block->layout())
+            bl->setContentsMargins(0, 0, 24, 8);
     l->addWidget(card);
     return w;
 }
