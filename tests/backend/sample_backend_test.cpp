@@ -2493,6 +2493,36 @@ TEST_F(SampleBackendTest, EventsTasksAndGymMembershipsAreKeptForTheRun) {
     EXPECT_EQ(call({{"path", "gymMember"}, {"UID", "4242"}}).body["data"]["pdfs_signed_path"], "indemnity_4242.pdf");
 }
 
+TEST_F(SampleBackendTest, GymMembershipsAndVisitsStayAtTheirSchool) {
+    // The learner of the second school holds its membership there, and only there.
+    EXPECT_EQ(call({{"path", "gymMember"}, {"UID", "1004"}, {"SID", "502"}}).body["data"]["ID"], "18");
+    EXPECT_EQ(call({{"path", "gymMember"}, {"UID", "1004"}, {"SID", "501"}}).body["success"], false);
+    // An application at one school is that school's, and leaves the user's membership at another.
+    ASSERT_EQ(call({{"path", "applyMember"}, {"PID", "1"}, {"UID", "1002"}, {"SID", "502"}, {"start_date", "2027-03-01"},
+                    {"end_date", "2027-03-31"}})
+                  .body["success"],
+              true);
+    const Json there = call({{"path", "gymMember"}, {"UID", "1002"}, {"SID", "502"}}).body["data"];
+    EXPECT_EQ(there["SID"], "502");
+    EXPECT_EQ(there["Status"], "0");
+    EXPECT_EQ(call({{"path", "gymMember"}, {"UID", "1002"}, {"SID", "501"}}).body["data"]["ID"], "17");
+    // A member's code is read, and the visit kept, at the member's own school.
+    struct Visit {
+        const char *school;
+        bool taken;
+    };
+    for (const Visit v : {Visit{"502", false}, Visit{"501", true}})
+        EXPECT_EQ(call({{"path", "addVisitIn"}, {"MID", "GYM_17"}, {"SID", v.school}, {"date_in", "2027-03-09 06:15:00"}}).body["success"],
+                  v.taken)
+            << v.school;
+    const auto visits = [&](const char *school) {
+        return call({{"path", "gymVisits"}, {"UID", "1002"}, {"SID", school}, {"month", "3"}, {"year", "2027"}}).body["data"];
+    };
+    ASSERT_EQ(visits("501").size(), 1u);
+    EXPECT_EQ(visits("501")[0]["SID"], "501");
+    EXPECT_TRUE(visits("502").empty());
+}
+
 TEST_F(SampleBackendTest, SchedulingCreatesAnswer201AndAClashIsReportedNotBooked) {
     const Answer type = rest("POST", "/activity-types", {{"act_type_name", "Chess"}, {"act_color", "#FF336699"}, {"school_id", "501"}});
     ASSERT_EQ(type.status, 201);

@@ -23,6 +23,16 @@ QTime timeOf(const QString &t) {
     return v.isValid() ? v : QTime::fromString(t, QStringLiteral("HH:mm"));
 }
 bool overlaps(const QTime &a1, const QTime &a2, const QTime &b1, const QTime &b2) { return a1 < b2 && b1 < a2; }
+// The school a gym call is for: the one it names, else the sample school.
+QString gymSchool(const StandInRequest &r) {
+    const QString sid = r.field("SID");
+    return sid.isEmpty() ? QStringLiteral("501") : sid;
+}
+// A membership (or visit) held at that school; one stored without a school is the sample school's.
+bool atSchool(const Json &record, const QString &school) {
+    const QString sid = text(record.value("SID", Json()));
+    return (sid.isEmpty() ? QStringLiteral("501") : sid) == school;
+}
 } // namespace sample_activities_detail
 
 bool SampleActivities::load(const QString &fixturesDir, QString *error) {
@@ -334,9 +344,11 @@ Json SampleActivities::memberRecord(const Json &m) const {
 std::optional<StandInReply> SampleActivities::answerGym(const StandInRequest &r) {
     using namespace sample_activities_detail;
     const QString a = r.action;
+    // Memberships and visits are kept per school: a school reads and adds to its own only.
+    const QString school = gymSchool(r);
     if (a == QLatin1String("gymMember")) {
         for (const Json &m : m_members)
-            if (text(m["UID"]) == r.field("UID"))
+            if (text(m["UID"]) == r.field("UID") && atSchool(m, school))
                 return StandInReply::json(ok(memberRecord(m)));
         return StandInReply::json(refused("No gym membership"));
     }
@@ -359,8 +371,8 @@ std::optional<StandInReply> SampleActivities::answerGym(const StandInRequest &r)
         if (pkg.is_null())
             return StandInReply::json(refused("No such package."));
         for (auto it = m_members.begin(); it != m_members.end();)
-            it = text((*it)["UID"]) == r.field("UID") ? m_members.erase(it) : it + 1;
-        m_members.push_back(Json{{"ID", std::to_string(m_next++)}, {"PID", r.field("PID")}, {"Status", "0"}, {"SID", "501"},
+            it = text((*it)["UID"]) == r.field("UID") && atSchool(*it, school) ? m_members.erase(it) : it + 1;
+        m_members.push_back(Json{{"ID", std::to_string(m_next++)}, {"PID", r.field("PID")}, {"Status", "0"}, {"SID", school.toStdString()},
                                  {"LID", r.field("LID")}, {"UID", r.field("UID")}, {"start_date", start}, {"end_date", end},
                                  {"Description", pkg["Description"]}, {"Duration", pkg["Duration"]}, {"pdfs_signed_path", ""}});
         return StandInReply::json(ok(Json::array(), "Application received"));
@@ -369,7 +381,7 @@ std::optional<StandInReply> SampleActivities::answerGym(const StandInRequest &r)
         if (QByteArray::fromBase64(r.field("pdfData").toLatin1()).isEmpty())
             return StandInReply::json(refused("The document is empty."));
         for (Json &m : m_members)
-            if (text(m["ID"]) == r.field("MID")) {
+            if (text(m["ID"]) == r.field("MID") && atSchool(m, school)) {
                 QString paths = text(m["pdfs_signed_path"]);
                 paths += (paths.isEmpty() ? QString() : QStringLiteral(",")) + r.field("name") + QStringLiteral(".pdf");
                 m["pdfs_signed_path"] = paths.toStdString();
@@ -396,12 +408,12 @@ std::optional<StandInReply> SampleActivities::answerGym(const StandInRequest &r)
     if (a == QLatin1String("addVisitIn")) {
         const QString mid = r.field("MID").startsWith(QLatin1String("GYM_")) ? r.field("MID").mid(4) : QString();
         for (const Json &m : m_members)
-            if (!mid.isEmpty() && text(m["ID"]) == mid) {
+            if (!mid.isEmpty() && text(m["ID"]) == mid && atSchool(m, school)) {
                 if (text(m["Status"]) != QLatin1String("1"))
                     return StandInReply::json(refused("The membership is not active."));
                 const QString in = r.field("date_in");
                 m_visits.push_back(Json{{"ID", std::to_string(m_next++)}, {"MID", mid}, {"date_in", in.left(10)},
-                                        {"date_out", in.left(10)}, {"time_in", in.mid(11, 5)}, {"Status", "1"}, {"SID", "501"}});
+                                        {"date_out", in.left(10)}, {"time_in", in.mid(11, 5)}, {"Status", "1"}, {"SID", school.toStdString()}});
                 return StandInReply::json(ok(Json::array(), "Visit recorded"));
             }
         return StandInReply::json(refused("Unknown member code."));
@@ -409,12 +421,12 @@ std::optional<StandInReply> SampleActivities::answerGym(const StandInRequest &r)
     if (a == QLatin1String("gymVisits")) {
         QString mid;
         for (const Json &m : m_members)
-            if (text(m["UID"]) == r.field("UID"))
+            if (text(m["UID"]) == r.field("UID") && atSchool(m, school))
                 mid = text(m["ID"]);
         Json out = Json::array();
         for (const Json &v : m_visits) {
             const QDate d = QDate::fromString(text(v["date_in"]), "yyyy-MM-dd");
-            if (!mid.isEmpty() && text(v["MID"]) == mid && QString::number(d.month()) == r.field("month") &&
+            if (!mid.isEmpty() && text(v["MID"]) == mid && atSchool(v, school) && QString::number(d.month()) == r.field("month") &&
                 QString::number(d.year()) == r.field("year"))
                 out.push_back(v);
         }
