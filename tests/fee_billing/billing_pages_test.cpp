@@ -1361,7 +1361,7 @@ TEST_F(BillingPagesTest, TemplateFormSendsItsFieldsAndKeepsThemWhenTheSaveFails)
     EXPECT_EQ(sent(a, "payment_terms_days"), " 30 ");
     EXPECT_EQ(sent(a, "recurrence_day"), "");
     EXPECT_EQ(sent(a, "auto_email"), "1");
-    EXPECT_EQ(lastToast(), "Error: Error saving template: Exception: Invalid response format");
+    EXPECT_EQ(lastToast(), "Error: Error saving template: Duplicate name");
     EXPECT_TRUE(KitModal::openContents().contains(form));
     EXPECT_FALSE(form->isSaving());
 
@@ -1961,4 +1961,95 @@ TEST_F(BillingPagesTest, FamiliesOfAnotherSessionOrSchoolAreNeitherListedSavedNo
     page->loadFamilyAccounts();
     ASSERT_TRUE(testutil::waitUntil([&] { return page->accounts().size() == 1 && !page->isLoading(); }));
     EXPECT_EQ(backend.last("fees_getFamilyAccounts")->field("SID"), "88");
+}
+
+// A refused billing write said "Exception: Invalid response format" (the service reads the
+// refusal's empty result as a bad reply); it says the backend's reason now, or the write's own
+// failure when the backend gave none, inside the screen's own words.
+TEST_F(BillingPagesTest, ARefusedBillingWriteSaysTheBackendsReason) {
+    backend.reply("fees_getInvoiceTemplates", ok(Json::array({Json{{"template_id", 4}, {"name", "Term fees"}}})));
+    backend.reply("fees_getFeeStructures", ok(Json::array({structure(7, "Tuition", 1000)})));
+    backend.reply("fees_getUninvoicedLearners",
+                  ok(Json{{"count", 1}, {"learners", Json::array({Json{{"learner_id", 5003}, {"full_name", "Zoe"}, {"parent_ids", "12"}}})}}));
+    auto templates = open<FeesInvoiceTemplatesPage>();
+    auto uninvoiced = open<FeesUninvoicedLearnersPage>();
+    FeesStatementGenerator statements;
+    statements.show();
+    statements.parentIdField()->setText("42");
+    auto toastSaid = [&](const QString &prefix) {
+        EXPECT_TRUE(testutil::waitUntil([&] { return !toastTexts().filter(prefix).isEmpty(); })) << toastTexts().join(" | ").toStdString();
+        return toastTexts().filter(prefix).value(0);
+    };
+    const struct {
+        const char *action;
+        std::function<QString()> write; // makes the write and returns what the screen said of it
+        const char *prefix, *fixed;     // the screen's words and the write's own failure
+    } writes[] = {
+        {"fees_deleteInvoiceTemplate",
+         [&] {
+             fireAndForget(templates->deleteTemplate(4), "delete");
+             EXPECT_TRUE(press("billingConfirmOk"));
+             return toastSaid("Error: Error deleting template: ");
+         },
+         "Error: Error deleting template: ", "Failed to delete invoice template"},
+        {"fees_generateFromTemplate",
+         [&] {
+             auto run = templates->generateFromTemplate(4);
+             EXPECT_TRUE(press("billingConfirmOk"));
+             await(std::move(run));
+             return toastSaid("Error: Error generating invoices: ");
+         },
+         "Error: Error generating invoices: ", "Failed to generate invoices from template"},
+        {"fees_createInvoiceTemplate",
+         [&] {
+             auto *form = templates->showTemplateFormDialog();
+             form->setStructureSelected(7, true);
+             form->nameField()->controller()->setText("Term fees");
+             await(form->saveTemplate());
+             KitModal::close(form);
+             return toastSaid("Error: Error saving template: ");
+         },
+         "Error: Error saving template: ", "Failed to create invoice template"},
+        {"fees_createInvoice",
+         [&] {
+             auto *dialog = uninvoiced->openInvoiceDialog(0);
+             dialog->findChild<QCheckBox *>("invoiceStructure_7")->click();
+             dialog->createButton()->click();
+             const QString said = toastSaid("Error: Error creating invoice: ");
+             KitModal::close(dialog);
+             return said;
+         },
+         "Error: Error creating invoice: ", "Failed to create invoice"},
+        {"fees_generateStatementPdf",
+         [&] {
+             await(statements.generateSingleStatement());
+             return statements.statusMessage();
+         },
+         "Failed to generate statement: ", "Failed to generate statement PDF"},
+        {"fees_bulkGenerateStatementPdfs",
+         [&] {
+             auto run = statements.generateBulkStatements();
+             EXPECT_TRUE(press("billingConfirmOk"));
+             await(std::move(run));
+             return statements.statusMessage();
+         },
+         "Bulk generation failed: ", "Failed to bulk generate statement PDFs"},
+    };
+    for (const auto &w : writes) {
+        const struct {
+            Json reply;
+            QString reason;
+        } refusals[] = {
+            {refusal("Locked by the auditor"), "Locked by the auditor"},
+            {Json{{"success", false}, {"message", "Period is closed"}}, "Period is closed"},
+            {Json{{"success", false}}, QString::fromLatin1(w.fixed)},
+        };
+        for (const auto &r : refusals) {
+            SCOPED_TRACE(std::string(w.action) + ": " + r.reason.toStdString());
+            backend.reply(w.action, r.reply);
+            toaster.shown.clear();
+            EXPECT_EQ(w.write(), QString::fromLatin1(w.prefix) + r.reason);
+            EXPECT_FALSE(toastTexts().join(" | ").contains("Invalid response format"));
+        }
+    }
 }

@@ -205,7 +205,7 @@ TEST_F(WizardControllerTest, TemplateIsSavedAfterGenerationAndItsFailureReported
     EXPECT_EQ(valuesSent("fees_generateBulkInvoices", "learner_ids"), (QStringList{"11", "12", "13"}));
     EXPECT_EQ(wizard->currentStep(), 4);
     EXPECT_TRUE(toastTexts().contains("Success: Invoices generated successfully!"));
-    EXPECT_EQ(lastToast(), "Error: The template was not saved: Exception: Invalid response format");
+    EXPECT_EQ(lastToast(), "Error: The template was not saved: Name taken");
 
     // No reply in time to the template: it may exist, so no "was not saved" (saving it by hand would
     // make two); the words say to check first.
@@ -252,7 +252,7 @@ TEST_F(WizardControllerTest, RefusedPreviewOrGenerationKeepsTheStepAndEveryChoic
     await(wizard->generateInvoices());
     EXPECT_EQ(wizard->currentStep(), 3);
     EXPECT_FALSE(wizard->isGenerating());
-    EXPECT_EQ(lastToast(), "Error: Error generating invoices: Exception: Invalid response format");
+    EXPECT_EQ(lastToast(), "Error: Error generating invoices: Billing is closed");
     EXPECT_EQ(wizard->selectedStructureIds(), wizard_controller_test_detail::ids({7, 3}));
     EXPECT_EQ(wizard->templateName, "kept");
     EXPECT_TRUE(wizard->generationResult().empty());
@@ -478,7 +478,7 @@ TEST_F(WizardControllerTest, AddParentSendsTrimmedDetailsAndOptionalContacts) {
     backend.reply("fees_addParentToLearner", refusal("Learner not found"));
     EXPECT_FALSE(await(wizard->addParent(12, "Anna", "Steyn", "anna@example.com", "")));
     EXPECT_EQ(sent("fees_addParentToLearner", "parent_email"), "anna@example.com");
-    EXPECT_EQ(lastToast(), "Error: Failed to add parent: Exception: Invalid response format");
+    EXPECT_EQ(lastToast(), "Error: Failed to add parent: Learner not found");
 
     // No reply in time: the parent may have been added; no "Failed" that invites saving it again.
     HttpService::instance().options().receiveTimeoutMs = 300;

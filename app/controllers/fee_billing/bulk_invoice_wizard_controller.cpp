@@ -18,7 +18,8 @@
 #include "utils/type_util.h"
 
 namespace bulk_invoice_wizard_controller_detail {
-QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
+// A refused write says the backend's reason, not the "Invalid response format" it raises.
+QString errorText(const std::exception &e) { return FeesException::shownText(e); }
 
 Json idList(const QList<qint64> &ids) {
     Json out = Json::array();

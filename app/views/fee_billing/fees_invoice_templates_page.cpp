@@ -301,7 +301,7 @@ QCoro::Task<> FeesInvoiceTemplatesPage::generateFromTemplate(qint64 templateId) 
         // No reply in time is no failure: pressing "Generate Now" again would invoice twice.
         unknown = FeesException::outcomeUnknownOf(e);
         failure = unknown ? GatewayReply::stillRunningText(QStringLiteral("invoice generation"))
-                          : QStringLiteral("Error generating invoices: ") + QString::fromUtf8(e.what());
+                          : QStringLiteral("Error generating invoices: ") + FeesException::shownText(e);
     }
     const QString done = QStringLiteral("Successfully generated ") + QString::number(TypeUtil::toInt(TypeUtil::field(reply, "invoices_created"))) +
                          QStringLiteral(" invoices");
@@ -357,7 +357,7 @@ QCoro::Task<> FeesInvoiceTemplatesPage::deleteTemplate(qint64 templateId) {
     try {
         co_await services::FeesService::instance().deleteInvoiceTemplate(templateId);
     } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
+        failure = FeesException::shownText(e);
         unknown = FeesException::outcomeUnknownOf(e);
     }
     // Left while the delete was out: what became of it is still said, to the user and school it was

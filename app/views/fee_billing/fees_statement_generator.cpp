@@ -283,7 +283,7 @@ QCoro::Task<> FeesStatementGenerator::generateSingleStatement() {
             co_return;
         }
         m_singleRunning = false;
-        showStatus(QStringLiteral("Failed to generate statement: ") + QString::fromUtf8(e.what()), true);
+        showStatus(QStringLiteral("Failed to generate statement: ") + FeesException::shownText(e), true);
     }
 }
 
@@ -332,7 +332,7 @@ QCoro::Task<> FeesStatementGenerator::generateBulkStatements() {
         if (FeesException::outcomeUnknownOf(e))
             showStatus(GatewayReply::stillRunningText(QStringLiteral("bulk statement generation")), true);
         else
-            showStatus(QStringLiteral("Bulk generation failed: ") + QString::fromUtf8(e.what()), true);
+            showStatus(QStringLiteral("Bulk generation failed: ") + FeesException::shownText(e), true);
     }
 }
 

@@ -610,7 +610,7 @@ QCoro::Task<bool> FeesUninvoicedLearnersPage::createInvoice(qint64 learnerId, qi
             co_return false;
         const bool unknown = FeesException::outcomeUnknownOf(e);
         BillingNotice::show(unknown ? GatewayReply::stillRunningText(QStringLiteral("the invoice"))
-                                    : QStringLiteral("Error creating invoice: ") + QString::fromUtf8(e.what()),
+                                    : QStringLiteral("Error creating invoice: ") + FeesException::shownText(e),
                             true);
         if (unknown && alive)
             fireAndForget(loadData(), QStringLiteral("Uninvoiced learners"));

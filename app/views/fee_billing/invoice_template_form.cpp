@@ -352,7 +352,7 @@ QCoro::Task<> InvoiceTemplateForm::saveTemplate() {
     try {
         co_await services::FeesService::instance().createInvoiceTemplate(std::move(f));
     } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
+        failure = FeesException::shownText(e);
         unknown = FeesException::outcomeUnknownOf(e);
     }
     if (!alive)
