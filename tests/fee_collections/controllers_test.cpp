@@ -289,11 +289,11 @@ TEST_F(RegisterTest, APaymentOrCreditWithoutItsIdIsNotSent) {
 TEST_F(RegisterTest, RefusedOrFailedWritesAreErrorsWithoutThePrefix) {
     PaymentsRegisterController reg;
     backend.reply("fees_reversePayment", refusal("Already reversed"));
-    EXPECT_EQ(await(reg.reversePayment(payment(9), QStringLiteral("x"))).error, "Invalid response format");
+    EXPECT_EQ(await(reg.reversePayment(payment(9), QStringLiteral("x"))).error, "Already reversed");
     backend.replyRaw("fees_reversePayment", 500, "boom", "text/plain");
     EXPECT_EQ(await(reg.reversePayment(payment(9), QStringLiteral("x"))).error, "Failed to reverse payment");
     backend.reply("fees_applyCredit", refusal("No"));
-    EXPECT_EQ(await(reg.applyCredit(credit(2, 25000), "12", "100", "")).error, "Invalid response format");
+    EXPECT_EQ(await(reg.applyCredit(credit(2, 25000), "12", "100", "")).error, "No");
     EXPECT_EQ(backend.count("fees_getPaymentHistory"), 0);
     EXPECT_EQ(backend.count("fees_getAccountCredits"), 0);
     EXPECT_FALSE(reg.isReversing());
@@ -720,7 +720,7 @@ TEST_F(PlansTest, CreateSendsTheFieldsInOrderWithTheOpeningDay) {
     form.setFrequency(QStringLiteral("biweekly"));
     backend.reply("fees_createPaymentPlan", refusal("Plan exists"));
     EXPECT_FALSE(await(form.createPlan(QStringLiteral(" keep "))));
-    EXPECT_EQ(lastToast(), ": Failed to create payment plan: Exception: Invalid response format");
+    EXPECT_EQ(lastToast(), ": Failed to create payment plan: Plan exists");
     backend.reply("fees_createPaymentPlan", ok(Json{{"plan_id", 8}}));
     EXPECT_TRUE(await(form.createPlan(QStringLiteral(" keep "))));
     EXPECT_EQ(ownFields("fees_createPaymentPlan"),
@@ -768,10 +768,10 @@ TEST_F(RegisterTest, AWriteAnsweredAfterItsPageWentStillSaysWhatBecameOfIt) {
         Then then;
         const char *said; // nullptr: none of the write's words
     } cases[] = {
-        {Reverse, true, Stays, ": Failed to reverse payment: Invalid response format"},
+        {Reverse, true, Stays, ": Failed to reverse payment: Not allowed"},
         {Reverse, false, Stays, ": Payment reversed. New invoice balance: R 40.00"},
         {Reverse, true, OtherSchool, nullptr},
-        {Credit, true, Stays, ": Failed to apply credit: Invalid response format"},
+        {Credit, true, Stays, ": Failed to apply credit: Not allowed"},
         {Credit, false, Stays, ": R 100.00 credit applied"},
         {Credit, false, SignedOut, nullptr},
         {Plan, true, Stays, ": Failed to create payment plan: "},
@@ -947,4 +947,59 @@ TEST_F(CollectionsTest, ARefusedOrFailedListKeepsWhatWasShownAndSaysSo) {
             EXPECT_EQ(lastToast(), c.notice);
         }
     }
+}
+
+// A refused reversal, credit, plan or reminder said "Invalid response format" (the service reads the
+// refusal's empty result as a bad reply); it says the backend's reason now, or the write's own
+// failure when the backend gave none, inside the screen's own words.
+TEST_F(RegisterTest, ARefusedCollectionsWriteSaysTheBackendsReason) {
+    setToday(2025, 6, 30);
+    backend.reply("fees_getFeeReport", ok(Json::array({invoice(42, "2025-01-01", "issued", 300)})));
+    PaymentsRegisterController reg;
+    CreatePlanForm form;
+    await(form.loadOutstandingInvoices());
+    ASSERT_EQ(form.invoices().size(), 1);
+    form.selectInvoice(0);
+    PaymentRemindersController reminders;
+    await(reminders.loadOverdueInvoices());
+    reminders.toggle(42);
+    const struct {
+        const char *action;
+        std::function<QString()> write; // makes the write and returns what it said
+        const char *prefix, *fixed;     // the screen's words and the write's own failure
+    } writes[] = {
+        {"fees_reversePayment", [&] { return await(reg.reversePayment(payment(9), QStringLiteral("x"))).error; }, "",
+         "Failed to reverse payment"},
+        {"fees_applyCredit", [&] { return await(reg.applyCredit(credit(2, 25000), "12", "100", "")).error; }, "", "Failed to apply credit"},
+        {"fees_createPaymentPlan",
+         [&] {
+             EXPECT_FALSE(await(form.createPlan(QString())));
+             return lastToast();
+         },
+         ": Failed to create payment plan: ", "Failed to create payment plan"},
+        {"fees_sendPaymentReminders",
+         [&] {
+             EXPECT_FALSE(await(reminders.sendReminders()));
+             return lastToast();
+         },
+         ": Failed to send reminders: ", "Failed to send reminders"},
+    };
+    for (const auto &w : writes) {
+        const struct {
+            Json reply;
+            QString reason;
+        } refusals[] = {
+            {refusal("Period is locked"), "Period is locked"},
+            {Json{{"success", false}, {"message", "Parent disputes it"}}, "Parent disputes it"},
+            {Json{{"success", false}}, QString::fromLatin1(w.fixed)},
+        };
+        for (const auto &r : refusals) {
+            SCOPED_TRACE(std::string(w.action) + ": " + r.reason.toStdString());
+            backend.reply(w.action, r.reply);
+            toaster.shown.clear();
+            EXPECT_EQ(w.write(), QString::fromLatin1(w.prefix) + r.reason);
+            EXPECT_FALSE(toastTexts().join(" | ").contains("Invalid response format"));
+        }
+    }
+    EXPECT_EQ(reminders.selection(), QList<qint64>{42}); // kept for another try
 }

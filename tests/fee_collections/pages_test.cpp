@@ -328,7 +328,7 @@ TEST_F(CollectionPagesTest, ReversalDialogKeepsTheReasonOnRefusalAndClosesOnSucc
     backend.reply("fees_reversePayment", refusal("Period closed"));
     dialog->reasonField()->setPlainText("Wrong amount captured");
     dialog->confirmButton()->click();
-    ASSERT_TRUE(testutil::waitUntil([&] { return dialog->errorLabel()->text() == "Invalid response format"; }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return dialog->errorLabel()->text() == "Period closed"; }));
     // The red title and the error read at 4.5:1 (they were 3.7:1).
     QCoreApplication::processEvents();
     EXPECT_EQ(testutil::faintTexts(&window, dialog).join("\n").toStdString(), "");
@@ -453,7 +453,7 @@ TEST_F(CollectionPagesTest, RegisterDialogErrorsAreSaid) {
     EXPECT_EQ(said.value(said.size() - 1), "Reason is required");
     reversal->reasonField()->setPlainText("Captured twice");
     reversal->confirmButton()->click();
-    ASSERT_TRUE(testutil::waitUntil([&] { return said.contains("Invalid response format"); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return said.contains("Period closed"); }));
     KitModal::close(reversal);
     page->creditsView()->pressAction(0);
     auto *credit = topDialog<ApplyCreditDialog>();

@@ -166,7 +166,7 @@ QCoro::Task<bool> CreatePlanForm::createPlan(QString notes) {
         ok = true;
     } catch (const std::exception &e) {
         unknown = FeesException::outcomeUnknownOf(e);
-        error = QString::fromUtf8(e.what());
+        error = FeesException::shownText(e);
     }
     if (!alive && !sentFor.stillHere())
         co_return ok;

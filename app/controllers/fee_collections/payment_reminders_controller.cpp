@@ -150,7 +150,7 @@ QCoro::Task<bool> PaymentRemindersController::sendReminders() {
         co_await services::FeesService::instance().sendPaymentReminders(std::move(options));
         ok = true;
     } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
+        error = FeesException::shownText(e);
         unknown = FeesException::outcomeUnknownOf(e);
     }
     if (!alive && !sentFor.stillHere())

@@ -14,10 +14,10 @@
 #include "utils/type_util.h"
 
 namespace payments_register_controller_detail {
-// The text of a failed write without its "Exception: " prefix.
+// The text of a failed write without its "Exception: " prefix; a refusal's is the backend's reason.
 QString errorText(const std::exception &e) {
     if (auto *f = dynamic_cast<const FeesException *>(&e))
-        return f->message();
+        return f->refusal().isEmpty() ? f->message() : f->refusal();
     QString s = QString::fromUtf8(e.what());
     if (s.startsWith(QLatin1String("Exception: ")))
         s = s.mid(11);
