@@ -571,3 +571,35 @@ TEST_F(FeeArrangementTest, TheNoteLimitKeepsWholeCharacters) {
     EXPECT_EQ(sent->field("parent_note"), letters.left(498) + QStringLiteral("\U0001F44D"));
     EXPECT_FALSE(sent->field("parent_note").contains(QLatin1Char('?')));
 }
+
+// A refused custom request said "Invalid response format" (the service reads the refusal's empty
+// result as a bad reply); it says the backend's reason now, or the request's own failure when the
+// backend gave none, and the form keeps what was typed.
+TEST_F(FeeArrangementTest, ARefusedCustomRequestSaysTheBackendsReason) {
+    backend.reply("fee_arrangements_computePlans", Json{{"success", true}, {"data", Json{{"plans", Json::array()}}}});
+    auto *plans = openPlans(Json{{"invoice_id", 7}, {"invoice_number", "INV-7"}});
+    ASSERT_TRUE(plans);
+    plans->customRequestCard()->tap();
+    auto *form = waitForPage<FeesArrangementCustomRequest>();
+    ASSERT_TRUE(form);
+    form->countField()->setText("4");
+    const struct {
+        Json reply;
+        const char *said;
+    } cases[] = {
+        {Json{{"success", false}, {"desc", "A request is already open"}}, "A request is already open"},
+        {Json{{"success", false}, {"message", "Invoice is settled"}}, "Invoice is settled"},
+        {Json{{"success", false}}, "Failed to submit custom arrangement request"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.said);
+        backend.reply("fee_arrangements_submitCustomRequest", c.reply);
+        toaster.shown.clear();
+        await(form->submit());
+        ASSERT_FALSE(toaster.shown.isEmpty());
+        EXPECT_EQ(toaster.shown.last().message, c.said);
+        EXPECT_EQ(toaster.shown.last().argb, 0xFFD32F2Fu);
+        EXPECT_FALSE(form->isThankYouShown());
+        EXPECT_EQ(form->countField()->text(), "4");
+    }
+}

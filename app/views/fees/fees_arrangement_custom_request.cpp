@@ -212,7 +212,7 @@ QCoro::Task<> FeesArrangementCustomRequest::submit() {
     try {
         co_await FeeArrangementsService::instance().submitCustomRequest(m_invoiceId, numInstalments(), parentNote, m_start.date());
     } catch (const FeesException &e) {
-        error = e.message();
+        error = e.refusal().isEmpty() ? e.message() : e.refusal(); // a refusal says the backend's reason
         unknown = e.outcomeUnknown();
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what()).replace(QRegularExpression(QStringLiteral("^Exception: ")), QString());
