@@ -1263,3 +1263,39 @@ TEST_F(PaymentDashboardTest, APaymentOutWhenTheSchoolOrSessionChangedIsNeitherSe
             EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
         }
 }
+
+// A refused invoice e-mail said "Failed to email invoice: Exception: Invalid response format" (the
+// service reads the refusal's empty result as a bad reply); it says the backend's reason now, or
+// the write's own failure when the backend gave none, and the dialog keeps the address.
+TEST_F(PaymentDashboardTest, ARefusedInvoiceEmailSaysTheBackendsReason) {
+    ParentPaymentDashboard *page = open();
+    const PaymentInvoiceModel inv = PaymentInvoiceModel::fromJson(pd::invoice(1, "PENDING", "1", "2026-06-01"));
+    auto task = page->handleEmailInvoice(inv);
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<InvoiceEmailDialog>() != nullptr; }));
+    QPointer<InvoiceEmailDialog> dialog = KitModal::top<InvoiceEmailDialog>();
+    dialog->field()->setText("pat@ex.test");
+    const struct {
+        Json reply;
+        const char *said;
+    } cases[] = {
+        {Json{{"success", false}, {"desc", "Mailbox full"}}, "Error: Failed to email invoice: Mailbox full"},
+        {Json{{"success", false}, {"message", "No such address"}}, "Error: Failed to email invoice: No such address"},
+        {Json{{"success", false}}, "Error: Failed to email invoice: Failed to email invoice PDF"},
+    };
+    const QString prefix = "Error: Failed to email invoice: ";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.said);
+        backend.reply("fees_emailInvoicePdf", c.reply);
+        toaster.shown.clear();
+        ASSERT_TRUE(dialog);
+        dialog->sendButton()->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().filter(prefix).isEmpty(); })) << toastTexts().join("|").toStdString();
+        EXPECT_EQ(toastTexts().filter(prefix), QStringList{c.said});
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().size() == 1; }));
+        ASSERT_EQ(KitModal::top<InvoiceEmailDialog>(), dialog.data());
+        EXPECT_EQ(dialog->field()->text(), "pat@ex.test");
+    }
+    backend.reply("fees_emailInvoicePdf", pd::parse(R"({"success":true,"data":{"message":"Queued"}})"));
+    dialog->sendButton()->handleTap();
+    await(std::move(task));
+}

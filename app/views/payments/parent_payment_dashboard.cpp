@@ -713,7 +713,7 @@ QCoro::Task<bool> ParentPaymentDashboard::emailInvoice(QPointer<ParentPaymentDas
             throw FeesException(QStringLiteral("Invalid response format"));
         message = m.is_string() ? TypeUtil::toStr(m) : PaymentTexts::text(PayText::EmailSent);
     } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
+        failure = FeesException::shownText(e); // a refusal says the backend's reason
         unknown = FeesException::outcomeUnknownOf(e);
     }
     PaymentUi::closeProgress(progress);
