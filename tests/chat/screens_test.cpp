@@ -2948,6 +2948,39 @@ TEST_F(ModerationQueueScreen, ARejectionConfirmedAfterAnotherSchoolWasChosenIsNo
     EXPECT_EQ(backend.count("chat_moderateMessage"), 0);
 }
 
+// A card listed before another school was chosen (or the next session began) is not decided
+// there: Approve sends nothing and Reject opens no dialog; the queue read again is decided.
+TEST_F(ModerationQueueScreen, ACardOfTheSchoolLeftIsNotDecided) {
+    backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));
+    backend.reply("chat_moderateMessage", ok());
+    for (const char *button : {"approveButton", "rejectButton"})
+        for (const auto &[token, sid] : {std::pair{kToken, "502"}, std::pair{"tok-next-session", "501"}}) {
+            const std::string label = std::string(button) + " then " + token + "@" + sid;
+            signIn(QString::fromLatin1(kToken), "501");
+            ModerationQueuePage page;
+            page.resize(800, 600);
+            page.show();
+            await(page.initializeData());
+            ASSERT_EQ(chat->pendingMessages.get().size(), 1) << label;
+            const int before = backend.count("chat_moderateMessage");
+            signIn(QString::fromLatin1(token), QString::fromLatin1(sid));
+            page.findChild<QAbstractButton *>(button)->click();
+            settle(300);
+            EXPECT_FALSE(overlay()) << label;
+            EXPECT_EQ(backend.count("chat_moderateMessage"), before) << label;
+
+            await(page.handleRefresh());
+            ASSERT_EQ(chat->pendingMessages.get().size(), 1) << label;
+            page.findChild<QAbstractButton *>(button)->click();
+            if (QString(button) == "rejectButton") {
+                ASSERT_TRUE(testutil::waitUntil([&] { return overlay() != nullptr; })) << label;
+                press("confirmReject");
+            }
+            EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("chat_moderateMessage") == before + 1; })) << label;
+            EXPECT_TRUE(testutil::waitUntil([&] { return chat->pendingMessages.get().isEmpty(); })) << label;
+        }
+}
+
 // A rejection that fails keeps what was chosen and typed: the next Reject offers it again.
 TEST_F(ModerationQueueScreen, AFailedRejectionOffersItsReasonAgain) {
     backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));

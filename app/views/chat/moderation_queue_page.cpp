@@ -165,7 +165,7 @@ QCoro::Task<> ModerationQueuePage::initializeData() {
         co_return;
     m_isInitialized = true;
     try {
-        auto pending = ChatController::to().loadPendingMessages();
+        auto pending = askForList(std::nullopt);
         auto stats = ChatController::to().loadModerationStats();
         co_await std::move(pending);
         co_await std::move(stats);
@@ -179,7 +179,7 @@ QCoro::Task<> ModerationQueuePage::handleRefresh() {
     std::optional<int> room;
     if (m_selectedRoomId)
         room = m_selectedRoomId->toInt();
-    auto pending = ChatController::to().loadPendingMessages(room);
+    auto pending = askForList(room);
     auto stats = ChatController::to().loadModerationStats();
     co_await std::move(pending);
     co_await std::move(stats);
@@ -199,7 +199,13 @@ void ModerationQueuePage::chooseRoom(std::optional<QString> roomId) {
     std::optional<int> room;
     if (roomId)
         room = roomId->toInt();
-    fireAndForget(ChatController::to().loadPendingMessages(room), QStringLiteral("moderation filter"));
+    fireAndForget(askForList(room), QStringLiteral("moderation filter"));
+}
+
+// The newest ask decides the list, so the cards shown are those of the school it was asked at.
+QCoro::Task<> ModerationQueuePage::askForList(std::optional<int> room) {
+    m_listedFor = SentFor::now();
+    return ChatController::to().loadPendingMessages(room);
 }
 
 void ModerationQueuePage::rebuildStats() {
@@ -438,6 +444,9 @@ void ModerationQueuePage::showDecidedOffline(qint64 messageId) {
 
 QCoro::Task<> ModerationQueuePage::approveMessage(ChatPendingMessageModel m) {
     QPointer<ModerationQueuePage> alive(this);
+    // A card of the school left (or listed in a session ended) is not decided under the one now chosen.
+    if (!m_listedFor.stillHere())
+        co_return;
     const std::optional<WriteInFlight::Run> run = m_moderating[m.messageId].start();
     if (!run)
         co_return;
@@ -470,6 +479,8 @@ QCoro::Task<> ModerationQueuePage::approveMessage(ChatPendingMessageModel m) {
 
 QCoro::Task<> ModerationQueuePage::rejectMessage(ChatPendingMessageModel m) {
     QPointer<ModerationQueuePage> alive(this);
+    if (!m_listedFor.stillHere())
+        co_return;
     const std::optional<WriteInFlight::Run> run = m_moderating[m.messageId].start();
     if (!run)
         co_return;

@@ -12,6 +12,7 @@
 
 #include "core/json.h"
 #include "models/chat/chat_pending_message_model.h"
+#include "utils/gateway/sent_for.h"
 #include "widgets/utils/keyboard_keeper.h"
 #include "widgets/utils/write_in_flight.h"
 
@@ -45,11 +46,13 @@ protected:
 
 private:
     QCoro::Task<> decisionGotNoReply();
+    QCoro::Task<> askForList(std::optional<int> room);
     void rebuildStats();
     void rebuildList();
     QWidget *card(const ChatPendingMessageModel &m);
 
     bool m_isInitialized = false;
+    SentFor m_listedFor; // the session and school the list shown was asked for
     std::optional<QString> m_selectedRoomId;
     QWidget *m_stats = nullptr;
     QVBoxLayout *m_statsRow = nullptr;
