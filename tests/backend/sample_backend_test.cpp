@@ -1942,6 +1942,29 @@ TEST_F(SampleBackendTest, ChatRoomsAndHeldMessagesAreThoseOfTheSchoolAskedFor) {
     EXPECT_EQ(queue("1002", "501"), std::set<int>()) << "a teacher who moderates no room";
 }
 
+// A held message's and a report's age agree with their dates: the stored conversations are moved
+// to today, and a message held at 08:40 today read "12 mins ago" all day.
+TEST_F(SampleBackendTest, HeldMessagesAndReportsSayTheirAgeFromTheirDates) {
+    const auto ago = [](const Json &record, const QDateTime &at) {
+        const QDateTime t = QDateTime::fromString(QString::fromStdString(record["created_at"].get<std::string>()), "yyyy-MM-dd HH:mm:ss");
+        const qint64 m = std::max<qint64>(0, t.secsTo(at) / 60);
+        const auto n = [](qint64 v, const char *unit) { return QString("%1 %2%3 ago").arg(v).arg(unit).arg(v == 1 ? "" : "s"); };
+        return m < 1 ? QString("Just now") : m < 60 ? n(m, "min") : m < 1440 ? n(m / 60, "hour") : n(m / 1440, "day");
+    };
+    const QDateTime asked = QDateTime::currentDateTime();
+    const Answer held = call({{"path", "chat_getPendingMessages"}, {"teacher_id", "1001"}, {"room_id", "12"}});
+    const Answer reports = call({{"path", "chat_getReports"}, {"school_id", "501"}, {"status", "all"}});
+    const QDateTime answered = QDateTime::currentDateTime();
+    ASSERT_FALSE(held.body["pending_messages"].empty()) << held.body.dump();
+    ASSERT_FALSE(reports.body["reports"].empty()) << reports.body.dump();
+    for (const Json *list : {&held.body["pending_messages"], &reports.body["reports"]})
+        for (const Json &r : *list) {
+            const QString said = QString::fromStdString(r.value("time_ago", std::string()));
+            EXPECT_TRUE(said == ago(r, asked) || said == ago(r, answered))
+                << r["created_at"] << " said " << said.toStdString() << ", not " << ago(r, asked).toStdString();
+        }
+}
+
 // A moderator's private reply to a held message is a room of the two of them (every account saw
 // it, and as its moderator).
 TEST_F(SampleBackendTest, APrivateReplyIsARoomOfItsTwoPeopleOnly) {

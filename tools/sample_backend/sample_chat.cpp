@@ -34,6 +34,32 @@ QString timeAgo(const QString &at) {
     return QString::number(minutes / (24 * 60)) + QStringLiteral("d");
 }
 
+// A held message's or a report's age as its "time_ago" says it: "Just now", "12 mins ago",
+// "1 hour ago", "10 days ago". Worked out when asked, so it agrees with its "created_at".
+QString agoText(const QString &at) {
+    const QDateTime t = QDateTime::fromString(at, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!t.isValid())
+        return QString();
+    const qint64 minutes = std::max<qint64>(0, t.secsTo(QDateTime::currentDateTime()) / 60);
+    const auto count = [](qint64 n, const char *unit) {
+        return QString::number(n) + QLatin1Char(' ') + QLatin1String(unit) + (n == 1 ? QString() : QStringLiteral("s")) +
+               QStringLiteral(" ago");
+    };
+    if (minutes < 1)
+        return QStringLiteral("Just now");
+    if (minutes < 60)
+        return count(minutes, "min");
+    if (minutes < 24 * 60)
+        return count(minutes / 60, "hour");
+    return count(minutes / (24 * 60), "day");
+}
+Json withAgo(Json record) {
+    const QString ago = agoText(text(record.value("created_at", Json())));
+    if (!ago.isEmpty())
+        record["time_ago"] = ago;
+    return record;
+}
+
 // The stored conversations are moved forward by whole days so the newest message is from today (or
 // yesterday, if its time of day is still to come): the sample school's chats look current.
 constexpr const char *kStampFormat = "yyyy-MM-dd HH:mm:ss";
@@ -302,7 +328,10 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
     if (a == QLatin1String("chat_getPendingMessages")) {
         if (r.hasField(QStringLiteral("teacher_id"))) {
             const std::string room = key(r.field(QStringLiteral("room_id")));
-            return StandInReply::json(ok(Json{{"pending_messages", m_held.value(room, Json::array())}}));
+            Json held = Json::array();
+            for (const Json &h : m_held.value(room, Json::array()))
+                held.push_back(withAgo(h));
+            return StandInReply::json(ok(Json{{"pending_messages", held}}));
         }
         // The queue of the rooms the moderator moderates at the school asked for.
         Json queue = Json::array(), stats = Json::array();
@@ -484,7 +513,7 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
                 continue;
             const QString s = text(rep["status"]);
             if (status == QLatin1String("all") || s == status || (status == QLatin1String("resolved") && s == QLatin1String("dismissed")))
-                out.push_back(rep);
+                out.push_back(withAgo(rep));
         }
         return StandInReply::json(ok(Json{{"reports", out}}));
     }
