@@ -1965,6 +1965,25 @@ TEST_F(SampleBackendTest, HeldMessagesAndReportsSayTheirAgeFromTheirDates) {
         }
 }
 
+// A held picture in the moderator's queue is named, typed and addressed as it is stored (every
+// one was called "photo.jpg"), and its address serves the picture.
+TEST_F(SampleBackendTest, AHeldPictureInTheQueueIsTheStoredOne) {
+    const Answer held = call({{"path", "chat_getPendingMessages"}, {"moderator_id", "1001"}, {"school_id", "501"}});
+    const Json *picture = nullptr;
+    for (const Json &h : held.body["pending_messages"])
+        if (h["message_id"] == 502)
+            picture = &h;
+    ASSERT_TRUE(picture) << held.body.dump();
+    EXPECT_EQ((*picture)["has_attachment"], true);
+    EXPECT_EQ((*picture)["attachment_name"], "book.jpg");
+    EXPECT_EQ((*picture)["attachment_type"], "image");
+    ASSERT_EQ((*picture)["attachment_url"], "chat/12/book.jpg");
+    QNetworkReply *file = nam.get(QNetworkRequest(QUrl(origin + "/api/uploads/chat/12/book.jpg")));
+    ASSERT_TRUE(testutil::waitUntil([&] { return file->isFinished(); }));
+    EXPECT_FALSE(QImage::fromData(file->readAll()).isNull());
+    file->deleteLater();
+}
+
 // A moderator's private reply to a held message is a room of the two of them (every account saw
 // it, and as its moderator).
 TEST_F(SampleBackendTest, APrivateReplyIsARoomOfItsTwoPeopleOnly) {

@@ -349,6 +349,7 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
                 oldest = std::max(oldest, minutes);
                 if (r.hasField(QStringLiteral("room_id")) && r.field(QStringLiteral("room_id")) != QString::fromStdString(id))
                     continue;
+                const Json media = h.value("media_url", Json());
                 queue.push_back(Json{{"message_id", h["pending_id"]},
                                      {"room_id", room["room_id"]},
                                      {"room_name", room["room_name"]},
@@ -356,8 +357,10 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
                                      {"sender_id", h["sender_id"]},
                                      {"sender_name", h["sender_name"]},
                                      {"message_text", h["message_text"]},
-                                     {"has_attachment", !h.value("media_url", Json()).is_null()},
-                                     {"attachment_name", h.value("media_url", Json()).is_null() ? Json() : Json("photo.jpg")},
+                                     {"has_attachment", !media.is_null()},
+                                     {"attachment_url", media},
+                                     {"attachment_type", h.value("media_type", Json())},
+                                     {"attachment_name", media.is_null() ? Json() : Json(text(media).section(QLatin1Char('/'), -1))},
                                      {"created_at", h["created_at"]},
                                      {"waiting_time_minutes", minutes}});
             }
