@@ -1984,6 +1984,38 @@ TEST_F(SampleBackendTest, AHeldPictureInTheQueueIsTheStoredOne) {
     file->deleteLater();
 }
 
+// A held message is decided only by a moderator of its room at the room's school: a decision sent
+// under another school, or by a user who moderates none of it, was taken.
+TEST_F(SampleBackendTest, AHeldMessageIsDecidedOnlyByItsRoomsModeratorAtItsSchool) {
+    const Answer held = call({{"path", "chat_submitPendingMessage"}, {"room_id", "12"}, {"sender_id", "3004"},
+                              {"sender_name", "Sarah Adams"}, {"sender_role", "parent"}, {"message_text", "Is Friday a half day?"}});
+    const QString id = QString::number(held.body["data"]["pending_id"].get<qint64>());
+    const auto waiting = [&] {
+        const Answer listed = call({{"path", "chat_getPendingMessages"}, {"teacher_id", "1001"}, {"room_id", "12"}});
+        for (const Json &h : listed.body["pending_messages"])
+            if (h["pending_id"].dump() == id.toStdString())
+                return true;
+        return false;
+    };
+    const QList<QPair<QString, QString>> refusedAs[] = {
+        {{"message_id", id}, {"moderator_id", "1001"}, {"SID", "502"}},
+        {{"message_id", id}, {"moderator_id", "1002"}, {"SID", "501"}},
+        {{"pending_id", id}, {"teacher_id", "1201"}, {"school_id", "501"}},
+        {{"pending_id", id}, {"teacher_id", "1001"}, {"school_id", "502"}},
+    };
+    for (const auto &fields : refusedAs) {
+        QList<QPair<QString, QString>> f{{"path", "chat_moderateMessage"}, {"action", "approve"}};
+        f += fields;
+        EXPECT_EQ(call(f).body["success"], false) << fields[1].first.toStdString() << "=" << fields[1].second.toStdString() << " at "
+                                                  << fields[2].second.toStdString();
+        EXPECT_TRUE(waiting());
+    }
+    EXPECT_EQ(call({{"path", "chat_moderateMessage"}, {"action", "approve"}, {"message_id", id}, {"moderator_id", "1001"}, {"SID", "501"}})
+                  .body["success"],
+              true);
+    EXPECT_FALSE(waiting());
+}
+
 // A moderator's private reply to a held message is a room of the two of them (every account saw
 // it, and as its moderator).
 TEST_F(SampleBackendTest, APrivateReplyIsARoomOfItsTwoPeopleOnly) {

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "sample_support.h"
 #include "stand_in_backend.h"
@@ -391,12 +392,21 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
         const QString id = r.hasField(QStringLiteral("pending_id")) ? r.field(QStringLiteral("pending_id"))
                                                                      : r.field(QStringLiteral("message_id"));
         const QString action = r.field(QStringLiteral("action"));
+        // Decided only by a moderator of the message's room, at the room's school.
+        const QString decider = r.hasField(QStringLiteral("teacher_id")) ? r.field(QStringLiteral("teacher_id"))
+                                                                         : r.field(QStringLiteral("moderator_id"));
+        const QString school = r.hasField(QStringLiteral("school_id")) ? r.field(QStringLiteral("school_id"))
+                                                                       : r.field(QStringLiteral("SID"));
         for (auto entry = m_held.begin(); entry != m_held.end(); ++entry) {
             const std::string room = entry.key();
             Json &held = entry.value();
             for (size_t i = 0; i < held.size(); ++i) {
                 if (text(held[i]["pending_id"]) != id)
                     continue;
+                const auto known = std::find_if(m_rooms.begin(), m_rooms.end(),
+                                                [&room](const Json &k) { return key(text(k["room_id"])) == room; });
+                if (known == m_rooms.end() || !moderatedAt(*known, school, decider))
+                    return StandInReply::json(refused(QStringLiteral("You do not moderate this room")));
                 const Json h = held[i];
                 held.erase(i);
                 if (action == QLatin1String("allow") || action == QLatin1String("approve")) {
