@@ -1584,6 +1584,31 @@ TEST_F(SampleBackendTest, AParentReadsTheNotesOfTheirOwnChildrenOnly) {
     EXPECT_TRUE(learnersIn("guess", "").empty()) << "no session";
 }
 
+// The note editor leaves the due date out when it could not read one: the stored one stays, and a
+// sent one replaces it.
+TEST_F(SampleBackendTest, ANoteEditWithoutADueDateKeepsTheStoredOne) {
+    const auto noteNamed = [this](const QString &id) {
+        const Answer notes = call({{"path", "getLearnerNotesV3"}, {"SID", "502"}});
+        for (const Json &n : notes.body["data"])
+            if (n["id"].get<QString>() == id)
+                return n;
+        return Json();
+    };
+    const Json notes = call({{"path", "getLearnerNotesV3"}, {"SID", "502"}}).body["data"];
+    ASSERT_FALSE(notes.empty());
+    const QString id = notes[0]["id"].get<QString>();
+    const QString due = notes[0]["dueDate"].get<QString>();
+    ASSERT_FALSE(due.isEmpty());
+    const Answer edited = call({{"path", "updateLearnerNotesV3"}, {"SID", "502"}, {"id", id}, {"title", "Renamed"},
+                                {"description", "d"}, {"descriptionJSON", ""}, {"category", "Homework"}, {"media", ""}});
+    EXPECT_EQ(edited.body["success"], true) << edited.body.dump();
+    EXPECT_EQ(noteNamed(id)["title"], "Renamed");
+    EXPECT_EQ(noteNamed(id)["dueDate"].get<QString>(), due);
+    call({{"path", "updateLearnerNotesV3"}, {"SID", "502"}, {"id", id}, {"title", "Renamed"}, {"description", "d"},
+          {"descriptionJSON", ""}, {"category", "Homework"}, {"media", ""}, {"dueDate", "2031-02-03"}});
+    EXPECT_EQ(noteNamed(id)["dueDate"].get<QString>(), "2031-02-03");
+}
+
 // A user's news subscriptions are their own: asked without a user, every user's were answered.
 TEST_F(SampleBackendTest, NewsSubscriptionsAreThoseOfTheUserAskedFor) {
     const auto usersIn = [this](const char *uid) {

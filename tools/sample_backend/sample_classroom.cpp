@@ -877,8 +877,11 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         if (!n)
             return json(refused(QStringLiteral("Note not found")));
         if (whole) {
-            for (const char *k : {"title", "description", "category", "dueDate", "media"})
+            for (const char *k : {"title", "description", "category", "media"})
                 (*n)[k] = field(k);
+            // The editor leaves the due date out when it could not read one: keep the stored one.
+            if (r.hasField(QStringLiteral("dueDate")))
+                (*n)["dueDate"] = field("dueDate");
             (*n)["descriptionJSON"] = SampleSupport::storedWithSlashes(field("descriptionJSON"));
             return json(ok(true, QStringLiteral("Note updated")));
         }
