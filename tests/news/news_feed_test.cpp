@@ -47,6 +47,7 @@
 #include "views/news/news_viewer_pages.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/static/load_failed_view.h"
+#include "widgets/text/k_clamped_label.h"
 #include "widgets/text/kit_text.h"
 
 namespace news_feed_test_detail {
@@ -520,10 +521,10 @@ TEST_F(NewsFeedTest, CardTitleAndChipShowTheirTextAsWritten) {
     const QList<NewsCategory> cats{NewsCategory{3, QStringLiteral("<b>Sport</b>")}};
     for (const char *title : {"Prize-giving <b>x</b>", "<!-- hidden -->Sports day", "Task for <p> block"}) {
         NewsCard card(NewsModel::fromJson(Json{{"title", title}, {"category", "3"}}), cats, false, false, false, {});
-        auto *shown = card.findChild<QLabel *>(QStringLiteral("newsTitle"));
+        auto *shown = dynamic_cast<KClampedLabel *>(card.findChild<QLabel *>(QStringLiteral("newsTitle")));
         ASSERT_TRUE(shown) << title;
         EXPECT_EQ(shown->textFormat(), Qt::PlainText) << title;
-        EXPECT_EQ(shown->text(), QString::fromUtf8(title));
+        EXPECT_EQ(shown->fullText(), QString::fromUtf8(title)); // shown over as many lines as it takes
         auto *chip = card.findChild<QLabel *>(QStringLiteral("newsCategoryChip"));
         ASSERT_TRUE(chip) << title;
         EXPECT_EQ(chip->textFormat(), Qt::PlainText) << title;
@@ -1594,6 +1595,31 @@ TEST_F(NewsFeedTest, ALongCategoryNameKeepsTheHeaderInTheWindow) {
             EXPECT_EQ(chip->text(), k.name);
         }
         EXPECT_EQ(chip->accessibleName(), k.name);
+    }
+}
+
+// A title that is one run no line can break at (a long file name) is broken inside it: the card
+// stays in the window, at 800x600 and 1920x1080, and every line of the title is shown.
+TEST_F(NewsFeedTest, ALongUnbrokenTitleKeepsTheCardInTheWindow) {
+    auto &c = enter(true);
+    const QString name = QStringLiteral("Grade_10_Mathematics_Term_2_Examination_Timetable_and_Venues_FINAL_v3.pdf");
+    QList<NewsModel> list = news_feed_test_detail::articles(2);
+    list[0].title = name;
+    c.gNewsChannels.set(list);
+    for (const QSize window : {QSize(800, 600), QSize(1920, 1080)}) {
+        SCOPED_TRACE(window.width());
+        NewsDetailsImproved *f = open(window.width());
+        f->resize(window);
+        ASSERT_TRUE(testutil::waitUntil([f] { return f->builtCards().size() == 2; }));
+        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_EQ(f->width(), window.width());
+        for (NewsCard *card : f->builtCards()) {
+            EXPECT_LE(card->mapTo(f, QPoint(card->width(), 0)).x(), f->width()) << card->article().title.toStdString();
+            auto *title = card->findChild<QLabel *>(QStringLiteral("newsTitle"));
+            ASSERT_TRUE(title);
+            EXPECT_GE(title->height(), title->heightForWidth(title->width()));
+        }
+        EXPECT_EQ(testutil::cutTexts(f).join("\n").toStdString(), "");
     }
 }
 

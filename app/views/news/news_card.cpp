@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <limits>
 
 #include "utils/formatters.h"
 #include "views/news/news_card_parts.h"
@@ -15,6 +16,7 @@
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/kit_env.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/k_clamped_label.h"
 
 namespace news_card_detail {
 const QColor kGrey(0x61, 0x61, 0x61);
@@ -38,11 +40,11 @@ QWidget *chip(const QString &name, QWidget *parent) {
     return w;
 }
 
+// Every line of the title, broken at words and, where one run is wider than the card (a long
+// file name), inside it: a word-wrapped label would widen the card past the window instead.
 QLabel *title(const NewsModel &a, QWidget *parent) {
-    auto *t = new QLabel(NewsCard::shownTitle(a), parent);
+    auto *t = new KClampedLabel(NewsCard::shownTitle(a), std::numeric_limits<int>::max(), parent);
     t->setObjectName(QStringLiteral("newsTitle"));
-    t->setTextFormat(Qt::PlainText);
-    t->setWordWrap(true);
     QFont f = t->font();
     f.setBold(true);
     f.setPixelSize(16);
