@@ -46,6 +46,7 @@
 #include "views/news/news_notification_settings.h"
 #include "views/news/news_viewer_pages.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/kit_env.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/text/k_clamped_label.h"
 #include "widgets/text/kit_text.h"
@@ -1620,6 +1621,33 @@ TEST_F(NewsFeedTest, ALongUnbrokenTitleKeepsTheCardInTheWindow) {
             EXPECT_GE(title->height(), title->heightForWidth(title->width()));
         }
         EXPECT_EQ(testutil::cutTexts(f).join("\n").toStdString(), "");
+    }
+}
+
+// The card's dates are written in the language its labels are in.
+TEST_F(NewsFeedTest, CardDatesAreWrittenInTheChosenLanguage) {
+    const NewsModel article = NewsModel::fromJson(parseJson(R"({"title":"T","publishingDate":"2027-02-01 12:00:00","date":"2027-03-05 12:00:00"})"));
+    struct Case {
+        KitEnv::Language language;
+        const char *published, *until;
+    } cases[] = {
+        {KitEnv::Language::English, "Published: February 1, 2027", "Until: March 5, 2027"},
+        {KitEnv::Language::Afrikaans, "Gepubliseer: 1 Februarie 2027", "Tot: 5 Maart 2027"},
+        {KitEnv::Language::Zulu, "Kushicilelwe: Februwari 1, 2027", "Kuze kube: Mashi 5, 2027"},
+    };
+    for (const Case &k : cases) {
+        KitEnv::setLanguageProvider([l = k.language] { return l; });
+        NewsCard card(article, {}, false, false, false, {});
+        card.resize(700, 300);
+        card.show();
+        QStringList shown;
+        for (QLabel *l : card.findChildren<QLabel *>())
+            shown << l->text();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(k.published))) << shown.join(" | ").toStdString();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(k.until))) << shown.join(" | ").toStdString();
+        card.resize(500, 300); // the compact box: the end date alone
+        EXPECT_EQ(card.findChild<QLabel *>(QStringLiteral("newsCompactDate"))->text(),
+                  QString::fromUtf8(k.until).section(QStringLiteral(": "), 1));
     }
 }
 
