@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -1648,6 +1649,28 @@ TEST_F(NewsFeedTest, CardDatesAreWrittenInTheChosenLanguage) {
         card.resize(500, 300); // the compact box: the end date alone
         EXPECT_EQ(card.findChild<QLabel *>(QStringLiteral("newsCompactDate"))->text(),
                   QString::fromUtf8(k.until).section(QStringLiteral(": "), 1));
+    }
+}
+
+// A category named with one long run (a file name) keeps its row's Edit and Delete in the window.
+TEST_F(NewsFeedTest, ALongUnbrokenCategoryNameKeepsItsButtonsInTheWindow) {
+    enter(true);
+    const QString name = QStringLiteral("Grade_10_Mathematics_Term_2_Examination_Timetable_and_Venues_FINAL_v3.pdf");
+    backend.reply(QStringLiteral("getNewsCategory"), ok(Json::array({Json{{"id", 1}, {"name", name}}, Json{{"id", 3}, {"name", "Sport"}}})));
+    for (const QSize window : {QSize(800, 600), QSize(1920, 1080)}) {
+        SCOPED_TRACE(window.width());
+        ManageCategoriesPage page;
+        page.resize(window);
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&page] { return page.findChildren<QWidget *>(QStringLiteral("categoryRow")).size() == 2; }));
+        testutil::waitUntil([] { return false; }, 50);
+        auto *scroll = page.findChild<QScrollArea *>();
+        ASSERT_TRUE(scroll);
+        const QList<QPushButton *> buttons = page.findChildren<QPushButton *>(QRegularExpression(QStringLiteral("^(edit|delete)Category$")));
+        EXPECT_EQ(buttons.size(), 4);
+        for (QPushButton *b : buttons)
+            EXPECT_LE(b->mapTo(scroll->viewport(), QPoint(b->width(), 0)).x(), scroll->viewport()->width()) << b->accessibleName().toStdString();
+        EXPECT_EQ(testutil::cutTexts(&page).join("\n").toStdString(), "");
     }
 }
 

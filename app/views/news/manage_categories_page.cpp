@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <limits>
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/home/menu_access.h"
@@ -197,9 +198,13 @@ void ManageCategoriesPage::rebuild() {
             QVBoxLayout *col = nullptr;
             QWidget *card = NoteUi::card(&col, QStringLiteral("categoryRow"));
             auto *row = new QHBoxLayout;
-            QLabel *name = NoteUi::label(c.name, 14);
+            // Broken inside a run too long for the row (a file name as a name), so that the row's
+            // Edit and Delete stay in the window.
+            QLabel *name = NoteUi::cardTitle(c.name, 14, std::numeric_limits<int>::max(), 400);
             name->setObjectName(QStringLiteral("categoryName"));
+            name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             row->addWidget(name, 1);
+            row->addStretch();
             QPushButton *edit = NoteUi::iconButton(MaterialIcons::edit, QStringLiteral("editCategory"), QStringLiteral("Edit ") + c.name);
             QPushButton *del = NoteUi::iconButton(MaterialIcons::deleteIcon, QStringLiteral("deleteCategory"), QStringLiteral("Delete ") + c.name, NoteUi::kRed);
             // A category's name is shown as written, never read as markup (which could load files).
