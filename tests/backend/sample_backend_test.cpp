@@ -2178,6 +2178,33 @@ TEST_F(SampleBackendTest, MarksOfOneClassInTwoTermsAreKeptForTheRun) {
     EXPECT_EQ(taskBack.body["data"][1]["Mark"], "33");
 }
 
+// A learner the run added has no SA-SAMS number: the pages file its marks under its admission
+// number, else its ID, and the marks are read back by its ID (they were looked up under
+// 880000 + ID, and a saved mark never came back).
+TEST_F(SampleBackendTest, MarksOfALearnerWithoutASaSamsNumberAreReadBack) {
+    struct Case {
+        const char *admission; // the added learner's admission number; the mark key when not empty
+    } cases[] = {{"RT-501"}, {""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.admission);
+        const Answer added = call({{"path", "addLearner"}, {"SID", "501"}, {"Name", "Nomsa"}, {"Surname", "Khumalo"},
+                                   {"Toelatingsnommer", c.admission}, {"RegKlas", "10A"}});
+        ASSERT_EQ(added.body["success"], true) << added.body.dump();
+        const QString lid = QString::fromStdString(added.body["data"]["ID"].get<std::string>());
+        const QString key = *c.admission ? QString::fromLatin1(c.admission) : lid;
+        const QString data = QStringLiteral(R"({"0":{"101":{"%1":"41"}}})").arg(key);
+        ASSERT_EQ(call({{"path", "addMarks"}, {"SID", "501"}, {"dataString", data}, {"TeacherId", "2001"}}).body["success"], true);
+        const Json rows = call({{"path", "getMarks"}, {"SID", "501"}, {"subjectID", "7"}, {"LIDs", lid}, {"criteriaID", "101"}}).body["data"];
+        ASSERT_EQ(rows.size(), 1u) << rows.dump();
+        EXPECT_EQ(rows[0]["LearnerId"], key.toStdString());
+        EXPECT_EQ(rows[0]["Mark"], "41");
+    }
+    // A learner of the sample classroom is read back under the SA-SAMS number, as before.
+    const Json seeded = call({{"path", "getMarks"}, {"SID", "501"}, {"subjectID", "7"}, {"LIDs", "5001"}, {"criteriaID", "101"}}).body["data"];
+    ASSERT_EQ(seeded.size(), 1u);
+    EXPECT_EQ(seeded[0]["LearnerId"], "885001");
+}
+
 // The marks saved on the marks pages head the audit log with their old and new value, and its
 // undo puts the old one back (the log was made up, and "Mark restored" changed no mark).
 TEST_F(SampleBackendTest, SavedMarksHeadTheAuditLogAndUndoPutsThemBack) {

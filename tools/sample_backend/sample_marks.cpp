@@ -220,7 +220,7 @@ StandInReply SampleMarks::reply(const StandInRequest &r) {
                 score = c.value("CriterionScore", 100);
         Json out = Json::array();
         for (const QString &lid : field("LIDs").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            const QString key = QString::number(880000 + lid.toInt());
+            const QString key = markKey(field("SID"), lid);
             const QString k = QString::number(criterion) + QLatin1Char('_') + key;
             const QString mark = m_marks.contains(k) ? m_marks.value(k)
                                  : m_markedCriteria.contains(criterion) ? seeded(criterion, key, score, false)
@@ -280,6 +280,21 @@ StandInReply SampleMarks::reply(const StandInRequest &r) {
         return json(done(QString::number(count) + QStringLiteral(" marks saved")));
     }
     return json(refused(QStringLiteral("Unknown action")));
+}
+
+// The key a learner's marks are filed under, as the pages send it: the SA-SAMS number when it is
+// there and not "0", else the admission number, else the ID. A learner of no known record (a call
+// without its school) is taken for one of the sample classroom's, whose number is 880000 + ID.
+QString SampleMarks::markKey(const QString &sid, const QString &lid) const {
+    using namespace sample_marks_detail;
+    const Json learner = m_records ? m_records(sid, lid) : Json();
+    if (!learner.is_object())
+        return QString::number(880000 + lid.toInt());
+    const QString sams = text(learner.value("SamsNr", Json()));
+    if (!sams.isEmpty() && sams != QLatin1String("0"))
+        return sams;
+    const QString admission = text(learner.value("Toelatingsnommer", Json()));
+    return admission.isEmpty() ? lid : admission;
 }
 
 // The mark a learner has now for a task (or a sub-task): saved in the run, else made up.

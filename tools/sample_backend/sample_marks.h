@@ -3,7 +3,8 @@
 // subjects linked to each class, criteria and sub-tasks per subject, grade and term, and marks,
 // kept in memory for a run and seeded from "marks/marks.json". Marks not yet written during the
 // run are made up the same way every run for the criteria and sub-tasks the seed lists as
-// marked (a learner's mark key is the SA-SAMS number of the sample classroom: 880000 + ID).
+// marked. A learner's mark key is the one the pages send: the SA-SAMS number (880000 + ID for
+// the sample classroom's learners), else the admission number, else the ID.
 #include <QHash>
 #include <QString>
 #include <functional>
@@ -20,7 +21,10 @@ public:
     // ("criterionDesc", "criterionScore", "subjectId", "subjectName"), "oldMark", "newMark",
     // "changeType", and under keys starting with "_" the learner key and what restore() needs.
     using MarksChanged = std::function<void(const StandInRequest &request, const Json &changes)>;
+    // A learner's record at a school by ID; null when unknown.
+    using LearnerRecord = std::function<Json(const QString &sid, const QString &lid)>;
     bool load(const QString &fixturesDir, QString *error);
+    void setLearnerRecords(LearnerRecord records) { m_records = std::move(records); }
     std::optional<StandInReply> answer(const StandInRequest &request);
     void setMarksChanged(MarksChanged changed) { m_changed = std::move(changed); }
     // Puts back the mark an entry of MarksChanged replaced; false for an entry of no save.
@@ -29,6 +33,7 @@ public:
 private:
     StandInReply reply(const StandInRequest &r);
     QString markNow(bool activity, int id, const QString &key) const;
+    QString markKey(const QString &sid, const QString &lid) const;
     Json changeOf(bool activity, int id, const QString &key, const QString &mark) const;
     Json m_config = Json::object();
     Json m_subjects = Json::array();
@@ -40,4 +45,5 @@ private:
     QHash<QString, QString> m_subMarks; // activity id "_" mark key -> raw mark
     int m_nextId = 5000;
     MarksChanged m_changed;
+    LearnerRecord m_records;
 };
