@@ -1983,6 +1983,60 @@ TEST_F(MarksPagesTest, FirstMarksPageBackAsksBeforeTypedMarksAreDropped) {
     EXPECT_FALSE(nav.isOverlayOpen());
 }
 
+// Marks typed for one school's class and saved after another school was chosen, the page still
+// shown, went out under the school selected then, filed for learners it does not have. Nothing
+// is sent now and the marks stay; back at the first school they are saved.
+TEST_F(MarksPagesTest, MarksTypedBeforeAnotherSchoolWasChosenAreNotSavedThere) {
+    const QString told = "Error: Marks were not saved: another school is selected now. Choose that school again to save them.";
+    struct Case {
+        const char *page;
+        std::function<QWidget *()> open;   // the page, shown, a mark typed on it
+        std::function<void(QWidget *)> save;
+    } cases[] = {
+        {"first marks page",
+         [this]() -> QWidget * {
+             auto *page = new MarksPage();
+             Navigator::instance().push([page] { return page; });
+             EXPECT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && !page->tileTitles().isEmpty(); }));
+             page->toggleTile(1);
+             type(page->fieldsOfTile(1)[0], "40");
+             return page;
+         },
+         [this](QWidget *w) { await(static_cast<MarksPage *>(w)->save()); }},
+        {"capture page",
+         [this]() -> QWidget * {
+             auto *page = new MarksV2Page();
+             Navigator::instance().push([page] { return page; });
+             EXPECT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && !page->subjects().isEmpty(); }));
+             EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("getMarksAssignments") >= 3; }));
+             await(page->selectEntry(1));
+             type(page->markEditor(1), "33");
+             return page;
+         },
+         [this](QWidget *w) { await(static_cast<MarksV2Page *>(w)->submitAllMarks()); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page);
+        QPointer<QWidget> page(c.open());
+        ASSERT_TRUE(page);
+        backend.reply("addMarks", Json{{"success", true}});
+        const int saves = backend.count("addMarks");
+        signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+        c.save(page);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(backend.count("addMarks"), saves);
+        EXPECT_EQ(toastTexts().last(), told);
+        EXPECT_TRUE(UnsavedInput::any()) << "the typed marks stay";
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        c.save(page);
+        EXPECT_EQ(backend.count("addMarks"), saves + 1);
+        EXPECT_EQ(sent("addMarks", "SID"), "501");
+        if (page)
+            Navigator::instance().back();
+        QCoreApplication::processEvents();
+    }
+}
+
 // A class's subjects that did not load are not a class without subjects: the capture page says
 // the read failed instead of sending the teacher to Mark Setup, and the first marks page stays
 // instead of opening it.

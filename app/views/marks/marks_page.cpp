@@ -398,6 +398,12 @@ QCoro::Task<> MarksPage::save() {
     if (m_saving)
         co_return;
     collectChangedValues();
+    // Another school chosen (or another user signed in) with the page still shown: its marks are
+    // the first school's learners', and sent now they would be filed at the school selected.
+    if (!m_openedFor.stillHere()) {
+        TopSnackBar::error(QStringLiteral("Error"), MarksTexts::otherSchoolNotSaved());
+        co_return;
+    }
     const QString data = dumpJsonText(m_pending);
     Console::line(QStringLiteral("Saving marks: ") + data);
     m_saving = true;

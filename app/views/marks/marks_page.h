@@ -13,6 +13,7 @@
 #include "models/learners/classes_model.h"
 #include "models/learners/learners_modal.h"
 #include "models/marks/subject_criterion_model.h"
+#include "utils/gateway/sent_for.h"
 #include "widgets/utils/keyboard_keeper.h"
 
 class KButton;
@@ -79,6 +80,8 @@ private:
     int m_subject = 0;
     bool m_loading = true;
     bool m_saving = false;
+    // The school and session the page was opened for: its learners and tasks are that school's.
+    SentFor m_openedFor = SentFor::now();
     bool m_criteriaFailed = false; // the shown subject's tasks could not be read
     int m_generation = 0;
 

@@ -50,3 +50,7 @@ QString MarksTexts::learnerLabel(const QString &admissionNumber, const QString &
 QString MarksTexts::savedOffline() { return QStringLiteral("Saved locally. Will sync when online."); }
 
 void MarksTexts::tellSavedOffline() { TopSnackBar::success(QStringLiteral("Saved offline"), savedOffline()); }
+
+QString MarksTexts::otherSchoolNotSaved() {
+    return QStringLiteral("Marks were not saved: another school is selected now. Choose that school again to save them.");
+}

@@ -25,4 +25,6 @@ QString savedOffline();
 void tellSavedOffline();
 // What a screen reader calls a task (criterion): its description, "Untitled task" when it has none.
 QString taskName(const QString &description);
+// A save refused because another school (or user) is selected than the page was opened for.
+QString otherSchoolNotSaved();
 } // namespace MarksTexts

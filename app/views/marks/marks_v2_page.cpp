@@ -959,6 +959,12 @@ QCoro::Task<> MarksV2Page::submitAllMarks() {
                                                         QStringLiteral(". Please correct it before saving."));
         co_return;
     }
+    // Another school chosen (or another user signed in) with the page still shown: its marks are
+    // the first school's learners', and sent now they would be filed at the school selected.
+    if (!m_openedFor.stillHere()) {
+        TopSnackBar::error(QStringLiteral("Error"), MarksTexts::otherSchoolNotSaved());
+        co_return;
+    }
     m_saving = true;
     m_save->setText(QStringLiteral("Saving..."));
     m_save->setDisabledState(true);

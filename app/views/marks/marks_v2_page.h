@@ -20,6 +20,7 @@
 #include "models/learners/classes_model.h"
 #include "models/marks/marks_capture_state.h"
 #include "services/marks/marks_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "widgets/utils/keyboard_keeper.h"
 
@@ -151,6 +152,8 @@ private:
     bool m_criteriaFailed = false; // the selected subject's tasks did not load
     bool m_marksFailed = false;    // a read of its marks did not answer (since the last load)
     bool m_saving = false;
+    // The school and session the page was opened for: its learners and tasks are that school's.
+    SentFor m_openedFor = SentFor::now();
     bool m_editKeptOffline = false; // the last dialog's write was kept offline
     bool m_exporting = false;
     bool m_customTerms = false;
