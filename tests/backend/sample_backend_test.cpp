@@ -2203,6 +2203,13 @@ TEST_F(SampleBackendTest, MarksOfALearnerWithoutASaSamsNumberAreReadBack) {
     const Json seeded = call({{"path", "getMarks"}, {"SID", "501"}, {"subjectID", "7"}, {"LIDs", "5001"}, {"criteriaID", "101"}}).body["data"];
     ASSERT_EQ(seeded.size(), 1u);
     EXPECT_EQ(seeded[0]["LearnerId"], "885001");
+    // The first marks page sends a task's marks by learner ID: they are read back all the same.
+    ASSERT_EQ(call({{"path", "addMarks"}, {"SID", "501"}, {"dataString", R"({"0":{"101":{"5001":"58"}}})"}, {"TeacherId", "2001"}})
+                  .body["success"],
+              true);
+    const Json byId = call({{"path", "getMarks"}, {"SID", "501"}, {"subjectID", "7"}, {"LIDs", "5001"}, {"criteriaID", "101"}}).body["data"];
+    ASSERT_EQ(byId.size(), 1u);
+    EXPECT_EQ(byId[0]["Mark"], "58");
 }
 
 // The marks saved on the marks pages head the audit log with their old and new value, and its

@@ -268,7 +268,11 @@ StandInReply SampleMarks::reply(const StandInRequest &r) {
                     // mark is kept as typed and shown as it came, so "A" stays "A".
                     if (a == "addMarksAssignment" && value.compare(QLatin1String("A"), Qt::CaseInsensitive) == 0)
                         value = QStringLiteral("-1");
-                    const QString learner = QString::fromStdString(key);
+                    // The first marks page sends a task's marks by learner ID, the capture page by
+                    // mark key: both are filed under the learner's mark key, which the reads use.
+                    QString learner = QString::fromStdString(key);
+                    if (!activity && m_records && m_records(field("SID"), learner).is_object())
+                        learner = markKey(field("SID"), learner);
                     const int item = QString::fromStdString(id).toInt();
                     if (markNow(activity, item, learner) != value)
                         changes.push_back(changeOf(activity, item, learner, value));
