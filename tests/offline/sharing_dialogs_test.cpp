@@ -722,6 +722,37 @@ TEST_F(Dialogs, RetryAllThatSavesNothingSaysSo) {
     EXPECT_EQ(q.getPendingOperations().size(), 2); // kept for the next run
     setOnline(true);
 }
+// RETRY ALL with only changes listed that a newer change of their record has overtaken sends
+// nothing, and says why, rather than closing without a word.
+TEST_F(Dialogs, RetryAllOfOvertakenChangesSaysNothingWasSent) {
+    auto &q = Di::putPermanent<OfflineQueueManager>();
+    testutil::await(q.initialize());
+    const auto retryAllWith = [&](int changes) {
+        for (int i = 0; i < changes; ++i) {
+            const Json params{{"learner_id", i + 5}, {"note", "v1"}, {"SID", "77"}};
+            testutil::await(q.queueOperation("updateLearnerNotes", "POST", params, 2, "77", {}));
+            Clock::advance(1000);
+            q.deliveredOnline("updateLearnerNotes", Json{{"learner_id", i + 5}, {"note", "v2"}, {"SID", "77"}}, Clock::now());
+        }
+        EXPECT_EQ(q.getFailedOperations().size(), changes);
+        auto dialog = FailedOperationsDialog::show();
+        QWidget *box = nullptr;
+        EXPECT_TRUE(testutil::waitUntil([&] { return (box = KitModal::top<QWidget>()) && box->objectName() == "failedOperationsDialog"; }));
+        if (!box)
+            return QStringList();
+        const qsizetype before = toaster.shown.size();
+        box->findChild<QPushButton *>("failedOpsAction2")->click();
+        testutil::await(std::move(dialog));
+        EXPECT_EQ(backend.count("updateLearnerNotes"), 0);
+        EXPECT_EQ(q.getFailedOperations().size(), changes) << "kept for the user to discard";
+        q.clearFailedOperations();
+        return toastTexts().mid(before);
+    };
+    EXPECT_EQ(retryAllWith(1),
+              QStringList({"Not Sent: No failed operations to retry: a newer change of this record was saved after it"}));
+    EXPECT_EQ(retryAllWith(2),
+              QStringList({"Not Sent: No failed operations to retry: a newer change of each of these records was saved after it"}));
+}
 // A card's Discard pressed from the keyboard goes with its card: the keyboard moves to the next
 // card's Discard, to the one before it when it was the last, and to CLOSE once none is left; so too
 // when another window is the active one (a screen reader's press), in the dialog's own window.

@@ -969,6 +969,10 @@ bool OfflineQueueManager::mayHaveBeenSaved(const QueuedOperation &op) {
     return false;
 }
 
+bool OfflineQueueManager::isSuperseded(const QueuedOperation &op) {
+    return op.status == QLatin1String(offline_queue_manager_detail::kSupersededStatus);
+}
+
 QString OfflineQueueManager::readableError(const QString &error) {
     const QString e = error.trimmed();
     if (e.isEmpty())

@@ -99,6 +99,9 @@ public:
     // A failed record that went out with no reply (or was cut off by the app closing): the backend
     // may have saved it, so it is not shown as failed.
     static bool mayHaveBeenSaved(const QueuedOperation &op);
+    // A failed record a newer change of the same record has overtaken: never sent again, kept only
+    // to be seen and discarded.
+    static bool isSuperseded(const QueuedOperation &op);
     // A failed record's error in plain words: the queue's own texts and the backend's reasons as
     // they are, a transport failure's technical text (an address, an exception, a status) as what
     // it means for the change, and an empty one as "Unknown error".

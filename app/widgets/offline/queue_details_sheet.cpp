@@ -350,8 +350,12 @@ QCoro::Task<> FailedOperationsDialog::show() {
     // DISCARD ALL and RETRY ALL act on the changes listed here: one that failed after the dialog
     // opened (a sync going on meanwhile) was never seen, and may even be one already saved.
     QSet<QString> listed;
-    for (const auto &op : failed)
+    // Those a newer change of their record has overtaken: RETRY ALL leaves them, never to be sent.
+    int overtaken = 0;
+    for (const auto &op : failed) {
         listed.insert(op.id);
+        overtaken += OfflineQueueManager::isSuperseded(op) ? 1 : 0;
+    }
     // A Discard pressed from the keyboard goes with its card: the keyboard moves to the next card's
     // Discard (the one before when it was the last), or to CLOSE once none is left.
     auto cards = std::make_shared<QList<QPointer<QWidget>>>();
@@ -436,6 +440,13 @@ QCoro::Task<> FailedOperationsDialog::show() {
                                     ? jsonString(m)
                                     : QStringLiteral("They will be sent when the sync in progress ends");
             snack(QStringLiteral("Not Sent"), why, 0xE6FF9800);
+        } else if (overtaken > 0) {
+            // Every change listed was one not to be sent again: the dialog closed with nothing sent.
+            snack(QStringLiteral("Not Sent"),
+                  QStringLiteral("No failed operations to retry: ") +
+                      (overtaken == 1 ? QStringLiteral("a newer change of this record was saved after it")
+                                      : QStringLiteral("a newer change of each of these records was saved after it")),
+                  0xE6FF9800);
         }
     }
 }
