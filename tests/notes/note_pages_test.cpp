@@ -696,6 +696,36 @@ TEST_F(NotePagesTest, AnEditOpenedAtAnotherSchoolOrSessionSendsNothing) {
     }
 }
 
+// An update answered after another school was chosen (same user) tells that school nothing,
+// whether it was stored or refused.
+TEST_F(NotePagesTest, AnUpdateAnsweredAtAnotherSchoolIsNotTold) {
+    const struct {
+        const char *what;
+        Json reply;
+    } answers[] = {{"stored", ok(true)}, {"refused", refused("Locked")}};
+    for (const auto &a : answers) {
+        SCOPED_TRACE(a.what);
+        signIn();
+        toaster.shown.clear();
+        EditLearnerNotesPage *page = push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); });
+        ASSERT_TRUE(page);
+        page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Essay, second draft"));
+        const Json reply = a.reply;
+        backend.replyWith("updateLearnerNotesV3", [this, reply](const StandInRequest &) {
+            signIn(QString::fromLatin1(kToken), QStringLiteral("88"));
+            return StandInReply::json(reply);
+        });
+        await(page->saveNote());
+        EXPECT_EQ(backend.count("updateLearnerNotesV3"), 1);
+        const QString told = toastTexts().join("|");
+        EXPECT_FALSE(told.contains("updated successfully")) << told.toStdString();
+        EXPECT_FALSE(told.contains("Failed to update note")) << told.toStdString();
+        Navigator::instance().resetForTests();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        backend.clearRequests();
+    }
+}
+
 // The editor's current media removed one after another from the keyboard: the keyboard goes to
 // the Remove of the item taking the removed one's place (of the next kind when its kind is empty),
 // Tab reaches the items left before the new media, and with none left it is on the first slot.

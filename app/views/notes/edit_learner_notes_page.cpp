@@ -355,11 +355,12 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
     KitKeyboard::setOffKeepingKeyboard(m_save, true, this);
     m_save->setText(QStringLiteral("Updating..."));
     // `asIs`: the text is shown without the "failed" lead (a file that may be stored after all).
-    auto stop = [this](const QString &error, bool asIs = false) {
+    auto stop = [this](const QString &error, bool asIs = false, bool tell = true) {
         m_saving = false;
         KitKeyboard::setOffKeepingKeyboard(m_save, false, this);
         m_save->setText(QStringLiteral("Update Note"));
-        TopSnackBar::error(QStringLiteral("Error"), asIs ? error : QStringLiteral("Failed to update note: ") + error);
+        if (tell)
+            TopSnackBar::error(QStringLiteral("Error"), asIs ? error : QStringLiteral("Failed to update note: ") + error);
     };
     UploadRunnerSettings settings; // new files go to the "Notes" folder; no thumbnails
     settings.fileCategory = UploadCategory::Notes;
@@ -402,21 +403,25 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
                 {"SID", NoteRules::schoolId()}};
     if (m_due.isEmpty()) // no date read and none picked: the backend keeps what it has
         params.erase("dueDate");
+    const SentFor sentFor = SentFor::now();
     const LearnerNoteUpdate sent = co_await LearnerService::sendLearnerNotesUpdate(std::move(params));
     if (!alive)
         co_return;
+    // Answered after another school was chosen or another user signed in: nobody is told.
+    const bool tell = sentFor.stillHere();
     const bool leaving = std::exchange(m_leaveWhenAnswered, false);
     if (!sent.ok && sent.outcomeUnknown) {
         // The changes may be stored: "failed" would be wrong. Everything typed stays.
         m_saving = false;
         KitKeyboard::setOffKeepingKeyboard(m_save, false, this);
         m_save->setText(QStringLiteral("Update Note"));
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the changes may have been saved. Please "
+        if (tell)
+            TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the changes may have been saved. Please "
                                                                    "check the note before saving it again."));
         co_return;
     }
     if (!sent.ok) {
-        stop(QStringLiteral("Exception: Update failed"));
+        stop(QStringLiteral("Exception: Update failed"), false, tell);
         co_return;
     }
     m_saving = false;
@@ -424,9 +429,9 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
     // What the update carried is saved; a change made while it was out is not.
     m_initial = sentValues;
     m_savedMedia = sentMedia;
-    if (sent.queued) // the learners still see the note as it was
+    if (tell && sent.queued) // the learners still see the note as it was
         TopSnackBar::success(QStringLiteral("Saved offline"), QStringLiteral("The changes will be sent once you are back online."), 1000);
-    else
+    else if (tell)
         TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Learner note updated successfully"), 1000);
     if (!leaving) // Back was pressed while the update was out: the user is not kept waiting
         co_await edit_learner_notes_page_detail::wait(1500);
