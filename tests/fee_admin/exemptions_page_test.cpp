@@ -761,6 +761,47 @@ TEST_F(ExemptionsPageTest, AReportOrMeansTestAnsweredAfterTheSchoolOrUserChanged
     }
 }
 
+// A DoE report or a means test that failed, answered after another school was chosen or
+// someone else signed in, puts no error notice before the new school or user.
+TEST_F(ExemptionsPageTest, AReportOrMeansTestFailingAfterTheSchoolOrUserChangedIsNotTold) {
+    backend.delay("fees_generateDoEReport", 200);
+    backend.delay("fees_calculateMeansTest", 200);
+    const struct {
+        const char *what;
+        const char *token, *school;
+        bool refused; // refused by the backend, else no usable reply
+    } moves[] = {{"another school, refused", kToken, "78", true},
+                 {"another user, refused", "another-session", "77", true},
+                 {"another school, server error", kToken, "78", false}};
+    for (const auto &m : moves) {
+        SCOPED_TRACE(m.what);
+        if (m.refused) {
+            backend.reply("fees_generateDoEReport", Json{{"success", false}, {"message", "No learners"}});
+            backend.reply("fees_calculateMeansTest", Json{{"success", false}, {"message", "No income"}});
+        } else {
+            backend.replyRaw("fees_generateDoEReport", 500, "<html>Internal Server Error</html>", "text/html");
+            backend.replyRaw("fees_calculateMeansTest", 500, "<html>Internal Server Error</html>", "text/html");
+        }
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+        toaster.shown.clear();
+        DoEReportsSection reports;
+        reports.selectType("annual");
+        MeansTestCalculator calc;
+        calc.income()->setText("250000");
+        calc.dependents()->setText("2");
+        fireAndForget(reports.generateReport(), "report");
+        fireAndForget(calc.calculateMeansTest(), "means test");
+        ASSERT_TRUE(testutil::waitUntil([&] { return reports.isGenerating() && calc.isCalculating(); }));
+        signIn(QString::fromLatin1(m.token), QString::fromLatin1(m.school));
+        ASSERT_TRUE(testutil::waitUntil([&] { return !reports.isGenerating() && !calc.isCalculating(); }));
+        QTest::qWait(50);
+        const QStringList told = toastTexts();
+        EXPECT_TRUE(told.filter("DoE report").isEmpty() && told.filter("report:").isEmpty()) << told.join(" | ").toStdString();
+        EXPECT_TRUE(told.filter("means test").isEmpty()) << told.join(" | ").toStdString();
+        EXPECT_TRUE(told.filter("No learners").isEmpty() && told.filter("No income").isEmpty()) << told.join(" | ").toStdString();
+    }
+}
+
 TEST_F(ExemptionsPageTest, TabsMakeTheCalculatorAndReportsAfreshEachTime) {
     backend.reply("fees_getFeeExemptions", ok(Json::array()));
     auto page = open<FeesAdminExemptions>();

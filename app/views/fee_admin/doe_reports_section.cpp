@@ -196,7 +196,7 @@ QCoro::Task<> DoEReportsSection::generateReport() {
     const SentFor sender = SentFor::now();
     QCoro::Task<Json> call = services::FeesService::instance().generateDoEReport(type, year, quarter);
     std::optional<Json> reply = co_await FeeAdminUi::succeededReply(this, std::move(call), QStringLiteral("Failed to generate DoE report"),
-                                                                    QStringLiteral("Failed to generate report: "));
+                                                                    QStringLiteral("Failed to generate report: "), sender);
     if (!alive)
         co_return;
     // A report for choices changed meanwhile is not the one now asked for, nor one of another

@@ -387,7 +387,8 @@ void listPage(QWidget *page, const QString &pageTitle, const QString &heading, c
     AppBarPage::fill(page, pageTitle, content);
 }
 
-QCoro::Task<std::optional<Json>> succeededReply(QPointer<QObject> owner, QCoro::Task<Json> call, QString refusedText, QString errorPrefix) {
+QCoro::Task<std::optional<Json>> succeededReply(QPointer<QObject> owner, QCoro::Task<Json> call, QString refusedText, QString errorPrefix,
+                                                std::optional<SentFor> sender) {
     QString failure;
     try {
         const Json reply = co_await std::move(call);
@@ -401,7 +402,8 @@ QCoro::Task<std::optional<Json>> succeededReply(QPointer<QObject> owner, QCoro::
             co_return std::nullopt;
         failure = errorPrefix + QString::fromUtf8(e.what());
     }
-    notice(failure, true);
+    if (!sender || sender->stillHere())
+        notice(failure, true);
     co_return std::nullopt;
 }
 } // namespace FeeAdminUi

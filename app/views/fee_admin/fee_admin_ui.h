@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "utils/gateway/sent_for.h"
 #include "widgets/cards/k_rounded_container.h"
 
 class QLabel;
@@ -55,8 +56,10 @@ void dropPanel(QWidget *&panel);
 // The result panel around `body`, named `objectName`, added to `holder`.
 QWidget *addPanel(QVBoxLayout *holder, QWidget *body, const QString &objectName, KRoundedContainerOptions options = {});
 // The reply `call` gives when it succeeded; otherwise its message (or `refusedText`), or
-// `errorPrefix` and the failure, in an error notice. Nothing is shown once `owner` has gone.
-QCoro::Task<std::optional<Json>> succeededReply(QPointer<QObject> owner, QCoro::Task<Json> call, QString refusedText, QString errorPrefix);
+// `errorPrefix` and the failure, in an error notice. Nothing is shown once `owner` has gone, nor,
+// given `sender`, once another school is chosen or another session signed in.
+QCoro::Task<std::optional<Json>> succeededReply(QPointer<QObject> owner, QCoro::Task<Json> call, QString refusedText, QString errorPrefix,
+                                                std::optional<SentFor> sender = std::nullopt);
 
 // The white rounded list panel with a heading and three states: progress, empty, rows.
 class ListPanel : public QWidget {

@@ -143,7 +143,7 @@ QCoro::Task<> MeansTestCalculator::calculateMeansTest() {
     const SentFor sender = SentFor::now();
     QCoro::Task<Json> call = services::FeesService::instance().calculateMeansTest(dependents, income);
     std::optional<Json> reply = co_await FeeAdminUi::succeededReply(this, std::move(call), QStringLiteral("Failed to calculate means test"),
-                                                                    QStringLiteral("Failed to calculate means test: "));
+                                                                    QStringLiteral("Failed to calculate means test: "), sender);
     if (!alive)
         co_return;
     // A verdict for figures changed meanwhile is not the one for the figures on show, nor one on
