@@ -123,6 +123,13 @@ constexpr const char *kInterruptedText = "The app closed while this was being se
 constexpr const char *kSupersededStatus = "superseded";
 constexpr const char *kSupersededText = "A newer change of this record was saved after it; sending this one again would undo that change";
 
+// Marks a change a newer one of its record has overtaken: kept to be seen, never sent again.
+void markSuperseded(QueuedOperation &op, const QString &line) {
+    op.status = QString::fromLatin1(kSupersededStatus);
+    op.errorMessage = QString::fromLatin1(kSupersededText);
+    Console::line(line + op.endpoint + QStringLiteral(" (") + op.id + QStringLiteral(") - a newer change of the record was saved"));
+}
+
 // A parameter that names the record a write changes: "id", or a name ending in "_id", or in "Id"
 // or "ID" after a lower-case letter or a digit ("learner_id", "LearnerID", "noteId"). The school
 // and user fields say who made the write, not what it changes.
@@ -824,11 +831,8 @@ void OfflineQueueManager::supersedeOlderFailures(qint64 pendingKey, const Queued
                            (op.clientTimestamp == delivered.clientTimestamp && k < tieKey);
         if (!older || recordKey(op.endpoint, op.params) != key)
             continue;
-        op.status = QString::fromLatin1(kSupersededStatus);
-        op.errorMessage = QString::fromLatin1(kSupersededText);
+        markSuperseded(op, QStringLiteral("⏭ Not to be sent again: "));
         m_failed->putAs(BoxKey(k), op);
-        Console::line(QStringLiteral("⏭ Not to be sent again: ") + op.endpoint + QStringLiteral(" (") + op.id +
-                      QStringLiteral(") - a newer change of the record was saved"));
     }
 }
 
@@ -852,22 +856,16 @@ void OfflineQueueManager::deliveredOnline(const QString &endpoint, const Json &p
     for (auto &[k, op] : pendingEntries()) {
         if (op.status == QLatin1String("processing") || !older(op))
             continue;
-        op.status = QString::fromLatin1(kSupersededStatus);
-        op.errorMessage = QString::fromLatin1(kSupersededText);
+        markSuperseded(op, QStringLiteral("⏭ Not to be sent: "));
         moveToFailed(k, op);
-        Console::line(QStringLiteral("⏭ Not to be sent: ") + op.endpoint + QStringLiteral(" (") + op.id +
-                      QStringLiteral(") - a newer change of the record was saved"));
         changed = true;
     }
     // A failed one the user was told of stays listed, saying why it is not sent again.
     for (auto &[k, op] : failedEntries()) {
         if (!older(op))
             continue;
-        op.status = QString::fromLatin1(kSupersededStatus);
-        op.errorMessage = QString::fromLatin1(kSupersededText);
+        markSuperseded(op, QStringLiteral("⏭ Not to be sent again: "));
         m_failed->putAs(BoxKey(k), op);
-        Console::line(QStringLiteral("⏭ Not to be sent again: ") + op.endpoint + QStringLiteral(" (") + op.id +
-                      QStringLiteral(") - a newer change of the record was saved"));
         changed = true;
     }
     if (changed)
