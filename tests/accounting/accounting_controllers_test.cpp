@@ -207,8 +207,8 @@ QCoro::Task<> ended(QCoro::Task<T> call) {
 }
 
 TEST_F(AccountingControllersTest, AnOlderChoiceAnsweredLateDoesNotReplaceTheNewerOnesData) {
-    // Each load is asked for one status, account or period, then for another; the first is
-    // answered last.
+    // Each load is asked for one status, account or period, then for another (a list read alike
+    // twice: a page's first read, then the reload after a write); the first is answered last.
     AccountingController books;
     AccountingBankingController banking;
     AccountingReportsController reports;
@@ -229,6 +229,15 @@ TEST_F(AccountingControllersTest, AnOlderChoiceAnsweredLateDoesNotReplaceTheNewe
          R"({"success":true,"transactions":[{"id":2}],"total":1})",
          [&](int n) { return ended(books.loadGLTransactions(Json(n), std::nullopt, 50, 0, std::nullopt)); },
          [&] { return books.glTransactions.get().dump(); }, R"([{"id":2}])"},
+        {"acc_getAccounts", R"({"success":true,"data":[{"id":1}]})", R"({"success":true,"data":[{"id":1},{"id":2}]})",
+         [&](int) { return ended(books.loadChartOfAccounts()); }, [&] { return books.accounts.get().dump(); },
+         R"([{"id":1},{"id":2}])"},
+        {"acc_getBankAccounts", R"({"success":true,"data":[{"id":1}]})", R"({"success":true,"data":[{"id":1},{"id":2}]})",
+         [&](int) { return ended(banking.loadBankAccounts()); }, [&] { return banking.bankAccounts.get().dump(); },
+         R"([{"id":1},{"id":2}])"},
+        {"acc_getAccounts", R"({"success":true,"data":[{"id":1}]})", R"({"success":true,"data":[{"id":1},{"id":2}]})",
+         [&](int) { return ended(banking.loadChartOfAccounts()); }, [&] { return banking.chartOfAccounts.get().dump(); },
+         R"([{"id":1},{"id":2}])"},
         {"acc_getBankTransactions", R"({"success":true,"data":{"transactions":[{"id":1}]}})",
          R"({"success":true,"data":{"transactions":[{"id":2}]}})",
          [&](int n) { return ended(banking.loadBankTransactions(n, std::nullopt, 0, QStringLiteral("unreconciled"), std::nullopt)); },
@@ -263,8 +272,9 @@ TEST_F(AccountingControllersTest, AnOlderChoiceAnsweredLateDoesNotReplaceTheNewe
         StandInReply late = StandInReply::json(js(c.older));
         late.delayMs = 400;
         backend.replySequence(c.action, {late, StandInReply::json(js(c.newer))});
+        const int before = backend.count(c.action);
         auto first = c.load(1);
-        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == 1; }));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == before + 1; }));
         await(c.load(2));
         await(std::move(first));
         EXPECT_EQ(c.shown(), c.newerShown);

@@ -22,13 +22,16 @@ void AccountingBankingController::resetState() {
 QCoro::Task<bool> AccountingBankingController::loadBankAccounts() {
     QPointer alive(this);
     const quint64 forgets = schoolForgets();
+    const quint64 call = m_bankAccountReads.next();
     isLoading.set(true);
     bool loaded = false;
     try {
         const Json list = co_await accounting_banking_controller_detail::service().getBankAccounts();
         if (!alive || forgets != schoolForgets())
             co_return false; // gone, or the school was left meanwhile: the list is not this school's
-        bankAccounts.set(AccountingReplies::rows(list));
+        Json rows = AccountingReplies::rows(list);
+        if (m_bankAccountReads.take(call)) // not older than the list shown (a reload after a write)
+            bankAccounts.set(std::move(rows));
         loaded = true;
     } catch (const std::exception &) {
     }
@@ -40,18 +43,22 @@ QCoro::Task<bool> AccountingBankingController::loadBankAccounts() {
 QCoro::Task<bool> AccountingBankingController::loadChartOfAccounts() {
     QPointer alive(this);
     const quint64 forgets = schoolForgets();
+    const quint64 call = m_chartReads.next();
     try {
         const Json list = co_await accounting_banking_controller_detail::service().getChartOfAccounts();
         if (!alive || forgets != schoolForgets())
             co_return false;
-        chartOfAccounts.set(AccountingReplies::rows(list));
-        chartOfAccountsFailed.set(false);
+        Json rows = AccountingReplies::rows(list);
+        if (m_chartReads.take(call)) {
+            chartOfAccounts.set(std::move(rows));
+            chartOfAccountsFailed.set(false);
+        }
         co_return true;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("AccountingBankingController: Error loading chart of accounts: ") +
                       AccountingReplies::errorText(e));
     }
-    if (alive && forgets == schoolForgets())
+    if (alive && forgets == schoolForgets() && m_chartReads.isLatest(call))
         chartOfAccountsFailed.set(true);
     co_return false;
 }

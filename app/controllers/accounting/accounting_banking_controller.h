@@ -47,6 +47,8 @@ protected:
     void resetState() override;
 
 private:
+    LatestTaken m_bankAccountReads;  // calls of loadBankAccounts
+    LatestTaken m_chartReads;        // calls of loadChartOfAccounts
     quint64 m_transactionsAsked = 0; // calls of loadBankTransactions so far
     quint64 m_summariesAsked = 0;    // calls of loadReconciliationSummary so far
     std::optional<qint64> m_linesAccount;   // the bank account bankTransactions belong to

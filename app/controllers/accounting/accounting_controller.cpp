@@ -37,18 +37,22 @@ void AccountingController::showBusy() { isLoading.set(m_busyCalls > 0 || m_journ
 QCoro::Task<bool> AccountingController::loadChartOfAccounts() {
     QPointer alive(this);
     const quint64 forgets = schoolForgets();
+    const quint64 call = m_chartReads.next();
     beginBusy();
     bool loaded = false;
     try {
         const Json list = co_await accounting_controller_detail::service().getChartOfAccounts();
         if (!alive || forgets != schoolForgets())
             co_return false; // gone, or the school was left meanwhile: the list is not this school's
-        accounts.set(AccountingReplies::rows(list));
+        Json rows = AccountingReplies::rows(list);
+        if (m_chartReads.take(call)) // not older than the list shown (a reload after a write)
+            accounts.set(std::move(rows));
         loaded = true;
     } catch (const std::exception &) {
     }
     if (alive && forgets == schoolForgets()) {
-        accountsFailed.set(!loaded);
+        if (m_chartReads.isLatest(call))
+            accountsFailed.set(!loaded);
         endBusy();
     }
     co_return loaded;

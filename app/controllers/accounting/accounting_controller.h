@@ -70,6 +70,7 @@ protected:
 private:
     void showBusy();
     int m_busyCalls = 0;               // chart-of-accounts loads and writes still out
+    LatestTaken m_chartReads;          // calls of loadChartOfAccounts
     quint64 m_journalEntriesAsked = 0; // calls of loadJournalEntries so far
     quint64 m_glTransactionsAsked = 0; // calls of loadGLTransactions so far
     bool m_journalEntriesOut = false;  // the newest loadJournalEntries has not ended yet

@@ -42,6 +42,27 @@ private:
     quint64 m_asked = 0;
 };
 
+// Numbers the reads of one list that every call asks alike (a page's load, the reload after a
+// write): a reply is taken unless a later call's reply was taken already, so a slow first read
+// answered after the reload never puts back the list from before the write.
+class LatestTaken {
+public:
+    quint64 next() { return ++m_asked; }
+    // Whether the reply of `call` may replace what is shown; if so it is the one shown now.
+    bool take(quint64 call) {
+        if (call < m_taken)
+            return false;
+        m_taken = call;
+        return true;
+    }
+    // No later call's reply has been taken: the outcome of `call` speaks for what is shown.
+    bool isLatest(quint64 call) const { return call >= m_taken; }
+
+private:
+    quint64 m_asked = 0;
+    quint64 m_taken = 0;
+};
+
 template <class T>
 T &sharedAccountingController() {
     static_assert(std::is_base_of_v<AccountingSharedController, T>);
