@@ -1048,6 +1048,35 @@ TEST_F(SampleBackendTest, EachLearnersMissingTasksAreAsManyAsTheDashboardCounts)
     EXPECT_TRUE(tasks(QStringLiteral("5001"))["missing_assignments"].empty()); // owes nothing by the dashboard's lists
 }
 
+// Marks typed in Input Missing Marks and saved came back empty when the dialog was opened again
+// (the tasks were the seed's, whatever the school held): each task comes with the mark saved for it.
+TEST_F(SampleBackendTest, MissingTasksComeWithTheMarksSavedForThem) {
+    const Json academic = call({{"path", "getAcademicStats"}, {"SID", "501"}}).body["data"];
+    ASSERT_FALSE(academic["incomplete_assessments"].empty());
+    const QString id = academic["incomplete_assessments"][0]["learner_id"].get<QString>();
+    const auto tasks = [&] {
+        return call({{"path", "getMissingAssignments"}, {"SID", "501"}, {"learner_id", id}, {"year", "2026"}})
+            .body["data"]["missing_assignments"];
+    };
+    const Json before = tasks();
+    ASSERT_GE(before.size(), 1u);
+    const Json &task = before[0];
+    // As the dialog sends it: term, then task, then the learner's ID, then the mark typed.
+    const std::string term = task["term"].is_string() ? task["term"].get<std::string>() : dumpJson(task["term"]).toStdString();
+    const std::string criterion =
+        task["criterion_id"].is_string() ? task["criterion_id"].get<std::string>() : dumpJson(task["criterion_id"]).toStdString();
+    Json marks;
+    marks[term][criterion][id.toStdString()] = "37";
+    const Json saved = call({{"path", "addMarks"}, {"SID", "501"}, {"dataString", dumpJsonText(marks)}, {"TeacherId", "3001"}}).body;
+    ASSERT_EQ(saved["success"], true) << dumpJson(saved).toStdString();
+
+    const Json after = tasks();
+    ASSERT_EQ(after.size(), before.size()); // the dashboard's counts are the seed's: the task stays listed
+    EXPECT_EQ(after[0].value("current_mark", Json()), "37");
+    for (size_t i = 1; i < after.size(); ++i)
+        EXPECT_EQ(after[i].value("current_mark", Json("")), before[i].value("current_mark", Json(""))) << i;
+}
+
 // Each school lists its own events (a Grade 7 farewell at the high school, of grades 8 to 12,
 // read as a mistake), each named for grades the school teaches, its teachers named as the school
 // names them; an edit that names no school keeps the event at its school.

@@ -730,9 +730,16 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
             if (str(row, "learner_id") == id)
                 outstanding = size_t(std::max(0, row.value("missing_assessments", 0)));
         Json tasks = Json::array();
-        for (const Json &task : reply.value("missing_assignments", Json::array()))
-            if (tasks.size() < outstanding)
-                tasks.push_back(task);
+        for (Json task : reply.value("missing_assignments", Json::array())) {
+            if (tasks.size() >= outstanding)
+                break;
+            // A mark saved for the task since comes back with it, as the dialog shows it again.
+            const Json &criterion = task.value("criterion_id", Json());
+            const int cid = criterion.is_number_integer() ? criterion.get<int>() : QString::fromStdString(str(task, "criterion_id")).toInt();
+            if (const QString mark = m_markOf && cid ? m_markOf(cid, QString::fromStdString(id)) : QString(); !mark.isEmpty())
+                task["current_mark"] = mark.toStdString();
+            tasks.push_back(task);
+        }
         reply["missing_assignments"] = tasks;
         for (const Json &l : m_learners)
             if (str(l, "id") == id)

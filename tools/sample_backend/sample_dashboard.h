@@ -3,7 +3,8 @@
 // the school's dashboard learners, the detail rows behind fee, discipline, attendance and whereabouts figures,
 // and one learner's combined record. Seeded from "dashboard/dashboard.json"; the rows are made
 // from its learners, dated by today's date; each learner's missing tasks, as many as the
-// dashboard counts (typed marks go to the sample school's marks). Nothing is written.
+// dashboard counts (typed marks go to the sample school's marks, and come back as the tasks'
+// current marks). Nothing is written here.
 #include <QString>
 #include <functional>
 #include <optional>
@@ -36,6 +37,9 @@ public:
     // The school's news book ({"articles", "categories"}): the communication figures are its own.
     using NewsOf = std::function<Json()>;
     void useNews(const NewsOf &newsOf) { m_newsOf = newsOf; }
+    // The school's mark of a task for a learner (by ID); empty when none is held.
+    using MarkOf = std::function<QString(int criterionId, const QString &lid)>;
+    void useMarks(const MarkOf &markOf) { m_markOf = markOf; }
     // The reply to a dashboard action; none for any other action.
     std::optional<StandInReply> answer(const StandInRequest &request) const;
 
@@ -63,6 +67,7 @@ private:
     LearnerOf m_learnerOf;
     MeritsOf m_meritsOf;
     NewsOf m_newsOf;
+    MarkOf m_markOf;
     int m_headcount = 0;              // the school's learners
     Json m_byGrade = Json::object(); // grade -> learners
 };

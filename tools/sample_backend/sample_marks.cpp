@@ -302,6 +302,11 @@ QString SampleMarks::markKey(const QString &sid, const QString &lid) const {
 }
 
 // The mark a learner has now for a task (or a sub-task): saved in the run, else made up.
+QString SampleMarks::taskMark(const QString &sid, int criterionId, const QString &lid) const {
+    const bool known = m_records && m_records(sid, lid).is_object();
+    return markNow(false, criterionId, known ? markKey(sid, lid) : lid);
+}
+
 QString SampleMarks::markNow(bool activity, int id, const QString &key) const {
     using namespace sample_marks_detail;
     const QString k = QString::number(id) + QLatin1Char('_') + key;

@@ -29,6 +29,8 @@ public:
     void setMarksChanged(MarksChanged changed) { m_changed = std::move(changed); }
     // Puts back the mark an entry of MarksChanged replaced; false for an entry of no save.
     bool restore(const Json &change);
+    // The mark of a task held for a learner (by ID) at a school, as a save files it; empty when none.
+    QString taskMark(const QString &sid, int criterionId, const QString &lid) const;
 
 private:
     StandInReply reply(const StandInRequest &r);
