@@ -373,6 +373,25 @@ TEST_F(SectionsTest, StaffRatesAgainstThresholds) {
     EXPECT_FALSE(s.findChild<QLabel *>("yardDutyNotEnabled"));
 }
 
+// A staff rate just short of the whole read '100.0%' (2,499 of 2,500 teachers present, a session
+// of yard duty still open), as if nothing were missing; it reads no more than 99.9%.
+TEST_F(SectionsTest, StaffRatesJustShortOfTheWholeAreNotAll) {
+    const struct {
+        double rate;
+        const char *shown;
+    } cases[] = {{99.96, "99.9%"}, {99.95, "99.9%"}, {99.94, "99.9%"}, {100, "100.0%"}, {87.26, "87.3%"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rate);
+        StaffPerformanceSection s;
+        s.setData(Json{{"attendance", {{"rate", c.rate}}},
+                       {"app_adoption", {{"adoption_rate", c.rate}}},
+                       {"yard_duty", {{"completion_rate", c.rate}}},
+                       {"class_management", {{"engagement_rate", c.rate}}}});
+        for (const char *card : {"teacherAttendanceCard", "appAdoptionCard", "yardDutyCard", "classManagementCard"})
+            EXPECT_EQ(text(s.findChild<QWidget *>(QString::fromLatin1(card)), "rate"), QString::fromLatin1(c.shown)) << card;
+    }
+}
+
 TEST_F(SectionsTest, CommunicationTrendRateCategoriesAndPosts) {
     ParentCommunicationSection s;
     s.setData(data("getCommunicationStats"));

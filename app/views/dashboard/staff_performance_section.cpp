@@ -64,7 +64,8 @@ QWidget *StaffPerformanceSection::rateCard(const QString &name, const QString &t
     auto *v = DashboardParts::column(c);
     v->addWidget(DashboardParts::text(title, c, QStringLiteral("font-weight: 700; font-size: 15px;"), QStringLiteral("cardTitle")));
     auto *rateRow = new QHBoxLayout;
-    rateRow->addWidget(DashboardParts::bigNumber(SectionValues::oneDecimal(rate) + QLatin1Char('%'), QColor(0x212121), c,
+    // A rate just short of the whole reads no more than 99.9%: 2,499 of 2,500 present is not all.
+    rateRow->addWidget(DashboardParts::bigNumber(SectionValues::oneDecimalPercent(rate) + QLatin1Char('%'), QColor(0x212121), c,
                                                  QStringLiteral("rate")));
     QLabel *arrow = MaterialIcons::label(DashboardParts::icon(good ? "trending_up" : belowIcon), 26, good ? kGood : kWarn, c);
     arrow->setObjectName(QStringLiteral("trendIcon"));
@@ -103,7 +104,7 @@ QWidget *StaffPerformanceSection::classManagement() {
     QFrame *c = DashboardParts::card(this, QStringLiteral("classManagementCard"));
     auto *v = DashboardParts::column(c);
     v->addWidget(DashboardParts::text(QStringLiteral("Class Management"), c, QStringLiteral("font-weight: 700; font-size: 15px;")));
-    v->addWidget(DashboardParts::bigNumber(SectionValues::oneDecimal(SectionValues::realAt(group, "engagement_rate")) + QLatin1Char('%'),
+    v->addWidget(DashboardParts::bigNumber(SectionValues::oneDecimalPercent(SectionValues::realAt(group, "engagement_rate")) + QLatin1Char('%'),
                                            QColor(0x212121), c, QStringLiteral("rate")));
     v->addWidget(DashboardParts::text(QStringLiteral("Engagement Rate"), c, QStringLiteral("color: #757575;")));
     v->addWidget(DashboardParts::dotRow(c, QStringLiteral("statRow"), QStringLiteral("Active Teachers"),
