@@ -1747,6 +1747,50 @@ TEST_F(SampleBackendTest, ARoleRequestIsListedAndDecidedAtItsSchoolOnly) {
     EXPECT_EQ(call({{"path", "requestRoleApprove"}, {"SID", "502"}, {"uPermissionID", id}}).body["success"], true);
 }
 
+// An approved role request gives the role: the user's school list holds it at that school, and a
+// role the user held already keeps the record it leads to. Removed, the granted role is gone again.
+TEST_F(SampleBackendTest, AnApprovedRoleRequestGivesTheRoleAndRemovingItTakesItAway) {
+    struct Case {
+        const char *uid, *role, *desc, *link; // the role asked for, and the record it is to lead to
+    };
+    const auto rolesAt502 = [this](const char *uid) {
+        const Answer mine = call({{"path", "getUserChannelV2"}, {"UID", uid}});
+        for (const ChannelsModel &m : ChannelServices::readChannels(mine.body["data"]).value_or(QList<ChannelsModel>{}))
+            if (m.ChannelID == "502")
+                return std::optional<ChannelsModel>(m);
+        return std::optional<ChannelsModel>();
+    };
+    for (const Case &c : {Case{"1089", "5", "Secretary", ""}, Case{"1088", "2", "Teacher", "3001"}}) {
+        ASSERT_EQ(call({{"path", "requestRole"}, {"SID", "502"}, {"UID", c.uid}, {"Role", c.role}}).body["success"], true);
+        QString id;
+        const Answer asked = call({{"path", "requestRoleExisting"}, {"SID", "502"}, {"UID", c.uid}, {"Role", c.role}, {"pageSize", "0"},
+                                   {"pageIndex", "0"}});
+        for (const Json &q : asked.body["data"])
+            id = q.value("uPermissionID", Json("")).get<QString>();
+        ASSERT_FALSE(id.isEmpty()) << c.uid;
+        ASSERT_EQ(call({{"path", "requestRoleApprove"}, {"SID", "502"}, {"uPermissionID", id}}).body["success"], true);
+        std::optional<ChannelsModel> primary = rolesAt502(c.uid);
+        ASSERT_TRUE(primary.has_value()) << c.uid;
+        const QList<ChannelRoleChoice> roles = ChannelRoles::choices(*primary).value_or(QList<ChannelRoleChoice>{});
+        const auto given = std::find_if(roles.begin(), roles.end(), [&c](const ChannelRoleChoice &r) { return r.roleId == c.role; });
+        ASSERT_NE(given, roles.end()) << c.uid;
+        EXPECT_EQ(given->roleDesc, c.desc);
+        EXPECT_EQ(roles.size(), 2 + (QByteArray(c.role) == "2" ? 0 : 1)) << c.uid; // the roles held before stay
+        ChannelRoles::choose(*primary, *given);
+        EXPECT_EQ(primary->linkToUser, c.link) << c.uid;
+        if (QByteArray(c.role) != "5")
+            continue;
+        ASSERT_EQ(call({{"path", "requestRoleDelete"}, {"SID", "502"}, {"uPermissionID", id}}).body["success"], true);
+        const std::optional<ChannelsModel> after = rolesAt502(c.uid);
+        ASSERT_TRUE(after.has_value());
+        const QList<ChannelRoleChoice> left = ChannelRoles::choices(*after).value_or(QList<ChannelRoleChoice>{});
+        QStringList ids;
+        for (const ChannelRoleChoice &r : left)
+            ids << r.roleId;
+        EXPECT_EQ(ids, QStringList({"2", "3"}));
+    }
+}
+
 // A school lists its news newest first, a new article included (the feed keeps a category's order).
 TEST_F(SampleBackendTest, NewsComesNewestFirst) {
     for (const char *published : {"2027-01-02", "2027-01-05", "2027-01-03"})

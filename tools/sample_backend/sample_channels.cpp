@@ -271,7 +271,8 @@ void SampleChannels::grantRole(const QString &uid, const QString &sid, const QSt
     while (links.size() < ids.size())
         links.append(QString());
     if (const qsizetype at = ids.indexOf(roleId); at >= 0) {
-        links[at] = linkToUser;
+        if (!linkToUser.isEmpty()) // a grant without a record of its own keeps the one the role has
+            links[at] = linkToUser;
     } else {
         ids.append(roleId);
         descs.append(roleDesc);
@@ -281,8 +282,49 @@ void SampleChannels::grantRole(const QString &uid, const QString &sid, const QSt
     m["list_roleDesc"] = descs.join(QLatin1Char(',')).toStdString();
     m["list_linkToUser"] = links.join(QLatin1Char(',')).toStdString();
     m["count"] = int(ids.size());
-    if (text(m.value("roleId", Json())) == roleId)
+    if (text(m.value("roleId", Json())) == roleId && !linkToUser.isEmpty())
         m["linkToUser"] = linkToUser.toStdString();
+}
+
+void SampleChannels::revokeRole(const QString &uid, const QString &sid, const QString &roleId) {
+    using namespace sample_channels_detail;
+    if (uid.isEmpty() || roleId.isEmpty())
+        return;
+    Json &mine = membershipsOf(uid);
+    auto it = std::find_if(mine.begin(), mine.end(), [&sid](const Json &m) { return text(m.value("ChannelID", Json())) == sid; });
+    if (it == mine.end())
+        return;
+    Json &m = *it;
+    auto list = [&m](const char *key) {
+        const QString v = text(m.value(key, Json()));
+        return v.isEmpty() ? QStringList{} : v.split(QLatin1Char(','));
+    };
+    QStringList ids = list("list_roleId"), descs = list("list_roleDesc"), links = list("list_linkToUser");
+    const qsizetype at = ids.indexOf(roleId);
+    if (at < 0 && text(m.value("roleId", Json())) != roleId)
+        return;
+    if (at >= 0) {
+        ids.removeAt(at);
+        if (at < descs.size())
+            descs.removeAt(at);
+        if (at < links.size())
+            links.removeAt(at);
+    }
+    if (ids.isEmpty()) {
+        const Json *o = organisation(sid);
+        Json guest = membership(o ? *o : Json{{"ID", sid.toStdString()}, {"SchoolName", m.value("SchoolName", Json(""))}}, "0", "Guest", "Guest");
+        *it = guest;
+        return;
+    }
+    m["list_roleId"] = ids.join(QLatin1Char(',')).toStdString();
+    m["list_roleDesc"] = descs.join(QLatin1Char(',')).toStdString();
+    m["list_linkToUser"] = links.join(QLatin1Char(',')).toStdString();
+    m["count"] = int(ids.size());
+    if (text(m.value("roleId", Json())) == roleId) { // the role in force was the one taken: the first left is
+        m["roleId"] = ids.first().toStdString();
+        m["roleDesc"] = m["Role"] = descs.value(0).toStdString();
+        m["linkToUser"] = links.value(0).toStdString();
+    }
 }
 
 // One page of a school's users, those whose name or email hold the search words (every user when no

@@ -23,9 +23,12 @@ public:
     std::optional<StandInReply> answer(const StandInRequest &request);
     // Gives the user a role at a school (a linked account): added to the user's roles there, or a
     // new school in the list; the role's own record ("linkToUser") is replaced when the user holds
-    // it already. Unknown schools are left alone.
+    // it already, unless the grant names none (an approved role request). Unknown schools are left alone.
     void grantRole(const QString &uid, const QString &sid, const QString &roleId, const QString &roleDesc,
                    const QString &linkToUser);
+    // Takes the role away from the user at the school (a granted role removed): the user stays in
+    // the school, as a guest once no role is left.
+    void revokeRole(const QString &uid, const QString &sid, const QString &roleId);
 
 private:
     Json &membershipsOf(const QString &uid);

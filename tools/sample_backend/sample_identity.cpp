@@ -136,10 +136,21 @@ std::optional<StandInReply> SampleIdentity::answer(const StandInRequest &r) {
         for (auto it = requests.begin(); it != requests.end(); ++it) {
             if (!textIs((*it)["uPermissionID"], id) || !ofSchool(*it, r.field("SID")))
                 continue;
-            if (a == "requestRoleApprove")
+            // Approved, the role is the user's at the school, in their school list from now on; a
+            // granted role removed is taken away there.
+            const QString sid = it->contains("SID") ? jsonString((*it)["SID"]) : r.field("SID").trimmed();
+            const QString uid = jsonString(it->value("UID", Json()));
+            const QString roleId = jsonString(it->value("RoleID", Json()));
+            if (a == "requestRoleApprove") {
                 (*it)["Status"] = "1";
-            else
+                if (m_grantRole)
+                    m_grantRole(uid, sid, roleId, jsonString(it->value("RolDesc", Json())), QString());
+            } else {
+                const bool granted = textIs((*it)["Status"], QStringLiteral("1"));
                 requests.erase(it);
+                if (granted && m_revokeRole)
+                    m_revokeRole(uid, sid, roleId);
+            }
             Json reply = ok(Json::object());
             reply["desc"] = a == "requestRoleApprove" ? "Role approved" : "Role removed";
             return StandInReply::json(reply);

@@ -36,13 +36,15 @@ public:
 
     // What the account links need from the rest of the run, set by the sample school: a classroom
     // read ("getTeachersChannel", "getChannelLearners" with their fields; the reply's "data") and a
-    // role given to a user at a school, in the user's school list.
+    // role given to a user at a school, in the user's school list, and one taken away there.
     using ClassroomRead = std::function<Json(const QString &action, const QList<QPair<QString, QString>> &fields)>;
     using RoleGrant = std::function<void(const QString &uid, const QString &sid, const QString &roleId,
                                          const QString &roleDesc, const QString &linkToUser)>;
-    void setLinks(ClassroomRead read, RoleGrant grant) {
+    using RoleRevoke = std::function<void(const QString &uid, const QString &sid, const QString &roleId)>;
+    void setLinks(ClassroomRead read, RoleGrant grant, RoleRevoke revoke) {
         m_classroom = std::move(read);
         m_grantRole = std::move(grant);
+        m_revokeRole = std::move(revoke);
     }
 
 private:
@@ -64,6 +66,7 @@ private:
     QHash<QString, QString> m_linkCodes;    // email (lower case) -> the code sent to it
     ClassroomRead m_classroom;
     RoleGrant m_grantRole;
+    RoleRevoke m_revokeRole;
     int m_nextParent = 4100;
     int m_nextPermission = 9200;
     int m_nextInvitation = 1;
