@@ -892,6 +892,42 @@ TEST_F(IdentityPagesTest, TheParentLinkSaysTheSchoolsWordsOnce) {
     }
 }
 
+// Link Account answered after its sheet was closed: what became of the link is still said, to the
+// same user at the same school only (another school chosen meanwhile hears nothing of it).
+TEST_F(IdentityPagesTest, ALinkAnsweredAfterItsSheetClosedIsToldOnlyWhereItWasSent) {
+    struct Case {
+        const char *name;
+        Json reply;
+        bool otherSchool;
+        const char *told;
+    };
+    const Case cases[] = {
+        {"linked", Json{{"success", true}}, false, "Success: Successfully linked learner(s)"},
+        {"refused", Json{{"success", false}, {"message", "Learner not at this school"}}, false, "Error: Learner not at this school"},
+        {"linked, another school chosen meanwhile", Json{{"success", true}}, true, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn(QString::fromLatin1(kToken), "501");
+        QPointer<ParentToLearnerSheet> sheet = new ParentToLearnerSheet(nullptr, true);
+        sheet->learnerFields().first()->controller()->setText("0801015009087");
+        for (const char *own : {"Your Name", "Your Surname", "Your ID / Passport Number", "Your Cell Number", "Your Email"})
+            sheet->field(own)->controller()->setText("x");
+        sheet->relationshipDropDown()->pick("Mother");
+        backend.reply("linkParentWithLearnersMultiple", c.reply);
+        backend.delay("linkParentWithLearnersMultiple", 150);
+        const int sent = backend.count("linkParentWithLearnersMultiple");
+        QCoro::Task<> linking = sheet->link();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("linkParentWithLearnersMultiple") == sent + 1; }));
+        toaster.shown.clear();
+        delete sheet.data(); // closed (Escape) while the link is out
+        if (c.otherSchool)
+            signIn(QString::fromLatin1(kToken), "502");
+        await(std::move(linking));
+        EXPECT_EQ(toastTexts().join(" | ").toStdString(), c.told);
+    }
+}
+
 // A request that went out and got no reply may be at the school: the page says so rather than
 // inviting a second press, and the next press looks among the user's own requests before it asks
 // again: found there, or not readable, nothing is sent; not there, it is asked for.

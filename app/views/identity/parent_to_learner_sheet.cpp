@@ -11,6 +11,7 @@
 #include "core/di.h"
 #include "services/app_navigation.h"
 #include "ui/navigator.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/type_util.h"
 #include "views/identity/identity_snacks.h"
 #include "widgets/buttons/k_button.h"
@@ -182,13 +183,18 @@ QCoro::Task<> ParentToLearnerSheet::link() {
     m_linking = true;
     m_link->setBusy(true);
     const QStringList ids = learnerIds();
+    // The sheet closed while the link is out: what became of it is still said, to the same
+    // session at the same school only.
+    const SentFor sentFor = SentFor::now();
     const Json reply = co_await c->linkParentWithLearners(ids, m_own[3]->text().trimmed(), m_own[4]->text().trimmed(),
                                                           m_own[2]->text().trimmed(), m_own[0]->text().trimmed(),
                                                           m_own[1]->text().trimmed(), m_relationship);
-    if (!alive)
+    if (!alive && !sentFor.stillHere())
         co_return;
-    m_linking = false;
-    m_link->setBusy(false);
+    if (alive) {
+        m_linking = false;
+        m_link->setBusy(false);
+    }
     const Json &success = TypeUtil::field(reply, "success");
     const QString message = TypeUtil::toStr(TypeUtil::field(reply, "message"));
     // The school's "desc" the gateway has shown already: the sheet says no more unless the school
@@ -198,6 +204,8 @@ QCoro::Task<> ParentToLearnerSheet::link() {
     if (success.is_boolean() && success.get<bool>()) {
         if (!saidAlready)
             IdentitySnacks::show(true, QStringLiteral("Success"), message.isEmpty() ? QStringLiteral("Successfully linked learner(s)") : message);
+        if (!alive)
+            co_return; // told only: the user has moved on from the sheet
         Navigator::instance().backFrom(this); // only this sheet
         AppNavigation::offAllNamed(QStringLiteral("/SwitchChannels"));
         co_return;
