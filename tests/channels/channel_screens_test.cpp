@@ -454,6 +454,36 @@ TEST_F(ChannelScreensTest, SchoolEnteredWhileAnotherLoadsKeepsOnlyItsOwnData) {
     }
 }
 
+TEST_F(ChannelScreensTest, PagesUnderThePickerGoAsSoonAsAnotherSchoolIsChosen) {
+    backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array({school("501", "1"), school("502", "1")})}});
+    // The new school loads slowly: until it has, the switch leaves the stack as it is.
+    backend.delay("getChannelInfo", 1500);
+    auto &channels = start();
+    channels.selectedChannel.set(ChannelsModel::fromJson(school("501", "1")));
+    fireAndForget(Navigator::instance().offAllNamed("/addNotesPage"), "open");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/addNotesPage"; }));
+    QPointer<QWidget> schoolsPage = Navigator::instance().currentPage();
+    fireAndForget(Navigator::instance().toNamed("/SwitchChannels"), "picker");
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<SwitchChannels *>(Navigator::instance().currentPage()); }));
+    auto *picker = qobject_cast<SwitchChannels *>(Navigator::instance().currentPage());
+    ASSERT_TRUE(testutil::waitUntil([picker] { return picker->hasLoaded() && picker->cards().size() == 2; }, 8000));
+
+    KChannelsCard *other = nullptr;
+    for (KChannelsCard *c : picker->cards())
+        if (c->title() == "School 502")
+            other = c;
+    ASSERT_TRUE(other);
+    other->actionButton()->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return channels.selectedChannel.get().ChannelID == "502"; }));
+    // Before the new school has loaded, Back finds no page of the school left.
+    EXPECT_FALSE(Navigator::instance().hasPage("/addNotesPage"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(schoolsPage.isNull());
+    Navigator::instance().back();
+    EXPECT_EQ(Navigator::instance().currentRoute(), "/SwitchChannels");
+    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/homeSR"; }, 8000));
+}
+
 TEST_F(ChannelScreensTest, SearchWaitsForTwoCharactersFiltersByTypeAndJoins) {
     start();
     SwitchChannels *p = openPicker();

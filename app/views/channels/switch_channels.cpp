@@ -97,6 +97,14 @@ SwitchChannels::SwitchChannels(QWidget *parent) : QWidget(parent) {
     }
     if (auto *misc = Di::tryFind<MiscellaneousController>())
         connect(&misc->pagesToRefresh, &Notifier::changed, this, &SwitchChannels::checkRefreshMarker);
+    // Pages under the picker hold the school left. The switch replaces them only once the new
+    // school has loaded, and not at all when that fails: until then Back would show them again,
+    // their records (and Save) now going to the new school. They go as soon as it is chosen.
+    ChannelController::onSchoolChanged(this, [this] {
+        Navigator &nav = Navigator::instance();
+        if (nav.hasPageBelow(this))
+            fireAndForget(nav.offAllNamed(QStringLiteral("/SwitchChannels")), QStringLiteral("/SwitchChannels"));
+    }, false);
     initPlatform();
     checkRefreshMarker();
     QTimer::singleShot(0, this, [this] { fireAndForget(initializeData(), QStringLiteral("SwitchChannels start")); });
