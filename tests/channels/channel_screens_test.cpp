@@ -38,6 +38,7 @@
 #include "widgets/input/k_small_spinner.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/buttons/k_button_rows.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/toasts/form_checks.h"
 #include "widgets/text/k_elided_label.h"
@@ -482,6 +483,48 @@ TEST_F(ChannelScreensTest, PagesUnderThePickerGoAsSoonAsAnotherSchoolIsChosen) {
     Navigator::instance().back();
     EXPECT_EQ(Navigator::instance().currentRoute(), "/SwitchChannels");
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/homeSR"; }, 8000));
+}
+
+TEST_F(ChannelScreensTest, EnteringASchoolOverUnsavedInputAsksFirst) {
+    backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array({school("501", "1"), school("502", "1")})}});
+    auto &channels = start();
+    channels.selectedChannel.set(ChannelsModel::fromJson(school("501", "1")));
+    fireAndForget(Navigator::instance().offAllNamed("/addNotesPage"), "open");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/addNotesPage"; }));
+    QPointer<QWidget> notes = Navigator::instance().currentPage();
+    auto *title = notes->findChild<QLineEdit *>("titleField");
+    ASSERT_TRUE(title);
+    title->setText("Sports day kit");
+    fireAndForget(Navigator::instance().toNamed("/SwitchChannels"), "picker");
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<SwitchChannels *>(Navigator::instance().currentPage()); }));
+    auto *picker = qobject_cast<SwitchChannels *>(Navigator::instance().currentPage());
+    ASSERT_TRUE(testutil::waitUntil([picker] { return picker->hasLoaded() && picker->cards().size() == 2; }, 8000));
+    auto enterOther = [picker] {
+        for (KChannelsCard *c : picker->cards())
+            if (c->title() == "School 502")
+                c->actionButton()->handleTap();
+    };
+    auto answer = [this](bool discard) {
+        QWidget *d = dialog();
+        ASSERT_TRUE(d);
+        ASSERT_TRUE(d->findChild<QWidget *>("leaveInputMessage"));
+        auto *rows = d->findChild<KButtonRows *>("leaveInputButtons");
+        ASSERT_TRUE(rows);
+        (discard ? rows->rightButton() : rows->leftButton())->handleTap();
+    };
+
+    enterOther();
+    answer(false); // Keep Editing: nothing changes
+    settle(300);
+    EXPECT_EQ(channels.selectedChannel.get().ChannelID, "501");
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(title->text(), "Sports day kit");
+    EXPECT_FALSE(backend.last("getUserMenu") && backend.last("getUserMenu")->field("SID") == "502");
+
+    enterOther();
+    answer(true);
+    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/homeSR"; }, 8000));
+    EXPECT_EQ(channels.selectedChannel.get().ChannelID, "502");
 }
 
 TEST_F(ChannelScreensTest, SearchWaitsForTwoCharactersFiltersByTypeAndJoins) {

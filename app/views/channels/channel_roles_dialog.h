@@ -12,4 +12,7 @@ QCoro::Task<> getChannelRoles(ChannelsModel channel);
 // Enters the school with the role already put in force: selects it, brings the onboarding state
 // up to date and, for a parent, checks the parent's details.
 QCoro::Task<> enterWithRole(ChannelsModel channel);
+// Entering a school replaces every open page. While one of them holds unsaved input, asks first
+// whether to drop it; true to go on (at once when there is none).
+QCoro::Task<bool> mayLeaveOpenPages();
 } // namespace ChannelRolesDialog

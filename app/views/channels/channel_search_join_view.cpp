@@ -16,6 +16,7 @@
 #include "core/async.h"
 #include "core/di.h"
 #include "models/channels/organisation_filters.h"
+#include "views/channels/channel_roles_dialog.h"
 #include "views/channels/k_channels_card.h"
 #include "widgets/input/k_small_spinner.h"
 #include "widgets/kit_env.h"
@@ -31,6 +32,9 @@ ChannelController *controller() { return Di::tryFind<ChannelController>(); }
 // A join that did not enter that school (refused, no reply, a role still to choose on the picker)
 // leaves the school selected before, whose parent role is not the one joined.
 QCoro::Task<> join(QString id, QString name) {
+    const bool mayLeave = co_await ChannelRolesDialog::mayLeaveOpenPages();
+    if (!mayLeave)
+        co_return;
     if (auto *c = controller())
         co_await c->addJoinChannel(id, name);
     if (auto *c = controller(); c && c->selectedChannel.get().ChannelID == id)
