@@ -167,6 +167,22 @@ TEST_F(CloudStorageTest, SignInHandsTheTokenToTheBackendAndKeepsItNowhere) {
     await(CloudStorageSetupScreen::connectProvider());
     EXPECT_EQ(toastTexts(), QStringList{"Connection Failed: The school was changed during the sign-in. Please connect again."});
     EXPECT_EQ(backend.requests("saveCloudAccount").size(), 4); // none more
+
+    // Signed out and someone else signed in at the same school while the browser waited: the
+    // administrator's Google account is not saved as the school's Drive under the next user, nor
+    // is the next user told of it. A refresh's sign-in is held to the same rule.
+    HttpService::instance().hooks().schoolId = [] { return QStringLiteral("501"); };
+    provider->next = account();
+    provider->whileSigningIn = [this] { signIn(QStringLiteral("next-user-session"), QStringLiteral("501")); };
+    toaster.shown.clear();
+    await(CloudStorageSetupScreen::connectProvider());
+    EXPECT_EQ(backend.requests("saveCloudAccount").size(), 4);
+    EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
+    signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+    provider->next = account();
+    backend.reply("getCloudAccountStatus", status(Clock::now().addSecs(60)));
+    EXPECT_FALSE(await(CloudAuthService::ensureValidGoogleToken()));
+    EXPECT_EQ(backend.requests("saveCloudAccount").size(), 4);
 }
 
 TEST_F(CloudStorageTest, RefreshSignsInAgainBeforeReplacingTheBackendAccount) {

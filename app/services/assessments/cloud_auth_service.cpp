@@ -8,6 +8,7 @@
 #include "services/assessments/assessment_service.h"
 #include "services/assessments/cloud_config.h"
 #include "services/identity/social_sign_in_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
 
@@ -17,9 +18,18 @@ QString selectedSchool() {
     const auto &hook = HttpService::instance().hooks().schoolId;
     return hook ? hook() : QString();
 }
-// The browser's sign-in can outlast a school switch: its token is saved only for the school whose
-// administrator asked for it.
+// The browser's sign-in can outlast a school switch or a sign-out: its token is saved only for the
+// administrator who asked for it, at the school it was asked for.
 constexpr const char *kSchoolChanged = "The school was changed during the sign-in. Please connect again.";
+constexpr const char *kSignedOut = "You were signed out during the sign-in. Please connect again.";
+// Why the token of a finished sign-in is not to be saved (the empty text: it is).
+QString notForThisSession(const SentFor &sentFor, const QString &school) {
+    if (!sentFor.sameSession())
+        return QString::fromLatin1(kSignedOut);
+    if (!sentFor.stillHere() || selectedSchool() != school)
+        return QString::fromLatin1(kSchoolChanged);
+    return QString();
+}
 void log(const QString &line) { Console::line(QStringLiteral("CloudAuthService: ") + line); }
 QString google() { return QString::fromLatin1(IIdentityProvider::kGoogle); }
 bool confirmed(const std::optional<Json> &reply) { return reply && TypeUtil::field(*reply, "success") == Json(true); }
@@ -57,6 +67,7 @@ QCoro::Task<CloudAuthResult> CloudAuthService::signInWithGoogle() {
             co_return d::failure(QStringLiteral("Google Drive is not configured. Please check cloud_config"));
         d::log(QStringLiteral("Starting Google Sign-In..."));
         const QString school = d::selectedSchool();
+        const SentFor sentFor = SentFor::now();
         const auto provider = SocialSignInService::provider();
         const QStringList scopes = CloudConfig::googleDriveScopes();
         const std::optional<IdentityAccount> account = co_await provider->signIn(d::google(), scopes);
@@ -64,8 +75,8 @@ QCoro::Task<CloudAuthResult> CloudAuthService::signInWithGoogle() {
             d::log(QStringLiteral("User canceled Google Sign-In"));
             co_return d::failure(QStringLiteral("Sign-in canceled"));
         }
-        if (d::selectedSchool() != school)
-            co_return d::failure(QString::fromLatin1(d::kSchoolChanged));
+        if (const QString why = d::notForThisSession(sentFor, school); !why.isEmpty())
+            co_return d::failure(why);
         if (account->accessToken.isEmpty())
             co_return d::failure(QStringLiteral("Failed to retrieve access token"));
         const QString expiry = expiryText(Clock::now().addSecs(kTokenLifetimeSeconds));
@@ -129,6 +140,7 @@ QCoro::Task<CloudAuthResult> CloudAuthService::refreshGoogleToken() {
     namespace d = cloud_auth_service_detail;
     try {
         const QString school = d::selectedSchool();
+        const SentFor sentFor = SentFor::now();
         const auto provider = SocialSignInService::provider();
         co_await provider->signOut(d::google());
         const QStringList scopes = CloudConfig::googleDriveScopes();
@@ -137,8 +149,8 @@ QCoro::Task<CloudAuthResult> CloudAuthService::refreshGoogleToken() {
             d::log(QStringLiteral("User canceled Google Sign-In"));
             co_return d::failure(QStringLiteral("Token refresh canceled by user"));
         }
-        if (d::selectedSchool() != school)
-            co_return d::failure(QString::fromLatin1(d::kSchoolChanged));
+        if (const QString why = d::notForThisSession(sentFor, school); !why.isEmpty())
+            co_return d::failure(why);
         if (account->accessToken.isEmpty())
             co_return d::failure(QStringLiteral("Failed to get new access token"));
         const QString expiry = expiryText(Clock::now().addSecs(kTokenLifetimeSeconds));
