@@ -2704,7 +2704,7 @@ TEST_F(SampleBackendTest, GymMembershipsAndVisitsStayAtTheirSchool) {
     EXPECT_EQ(call({{"path", "gymMember"}, {"UID", "1004"}, {"SID", "502"}}).body["data"]["ID"], "18");
     EXPECT_EQ(call({{"path", "gymMember"}, {"UID", "1004"}, {"SID", "501"}}).body["success"], false);
     // An application at one school is that school's, and leaves the user's membership at another.
-    ASSERT_EQ(call({{"path", "applyMember"}, {"PID", "1"}, {"UID", "1002"}, {"SID", "502"}, {"start_date", "2027-03-01"},
+    ASSERT_EQ(call({{"path", "applyMember"}, {"PID", "5"}, {"UID", "1002"}, {"SID", "502"}, {"start_date", "2027-03-01"},
                     {"end_date", "2027-03-31"}})
                   .body["success"],
               true);
@@ -2727,6 +2727,40 @@ TEST_F(SampleBackendTest, GymMembershipsAndVisitsStayAtTheirSchool) {
     ASSERT_EQ(visits("501").size(), 1u);
     EXPECT_EQ(visits("501")[0]["SID"], "501");
     EXPECT_TRUE(visits("502").empty());
+}
+
+// The gym's packages and its member search are the asking school's: a teacher at either school
+// was offered the first school's packages, and the desk of one found the other's members.
+TEST_F(SampleBackendTest, GymPackagesAndMembersAreTheAskingSchools) {
+    const auto packages = [&](const char *school, const char *role) {
+        QStringList out;
+        const Json list = call({{"path", "gymPackages"}, {"role", role}, {"SID", school}}).body["data"];
+        for (const Json &p : list) {
+            EXPECT_EQ(p["SID"], school) << p.dump();
+            out << QString::fromStdString(p["Description"].get<std::string>());
+        }
+        return out;
+    };
+    EXPECT_EQ(packages("501", "2"), (QStringList{"Monthly", "Term (3 months)"}));
+    EXPECT_EQ(packages("502", "2"), QStringList{"Staff term"});
+    EXPECT_EQ(packages("502", "4"), QStringList{"Learner year"}); // the package the learner's membership there is for
+    EXPECT_TRUE(packages("501", "4").isEmpty());
+    // A package is applied for only at its own school.
+    EXPECT_EQ(call({{"path", "applyMember"}, {"PID", "1"}, {"UID", "1003"}, {"SID", "502"}, {"start_date", "2027-03-01"},
+                    {"end_date", "2027-03-31"}})
+                  .body["success"],
+              false);
+    const auto members = [&](const char *school, const char *search) {
+        QStringList out;
+        const Json list = call({{"path", "gymMembers"}, {"search", search}, {"SID", school}}).body["data"];
+        for (const Json &u : list)
+            out << QString::fromStdString(u["ID"].get<std::string>());
+        return out;
+    };
+    EXPECT_EQ(members("501", "s"), (QStringList{"1002"}));
+    EXPECT_EQ(members("502", "steyn"), (QStringList{"1003", "1004"}));
+    EXPECT_TRUE(members("501", "steyn").isEmpty());
+    EXPECT_TRUE(members("502", "").isEmpty()); // no text, no one
 }
 
 TEST_F(SampleBackendTest, SchedulingCreatesAnswer201AndAClashIsReportedNotBooked) {

@@ -344,7 +344,7 @@ Json SampleActivities::memberRecord(const Json &m) const {
 std::optional<StandInReply> SampleActivities::answerGym(const StandInRequest &r) {
     using namespace sample_activities_detail;
     const QString a = r.action;
-    // Memberships and visits are kept per school: a school reads and adds to its own only.
+    // Packages, members, memberships and visits are kept per school: a school reads and adds to its own only.
     const QString school = gymSchool(r);
     if (a == QLatin1String("gymMember")) {
         for (const Json &m : m_members)
@@ -356,7 +356,7 @@ std::optional<StandInReply> SampleActivities::answerGym(const StandInRequest &r)
         Json out = Json::array();
         const QStringList roles = r.field("role").split(QLatin1Char(','));
         for (const Json &p : m_data.value("gym_packages", Json::array()))
-            if (roles.contains(text(p["role"])))
+            if (roles.contains(text(p["role"])) && atSchool(p, school))
                 out.push_back(p);
         return StandInReply::json(ok(out));
     }
@@ -366,7 +366,7 @@ std::optional<StandInReply> SampleActivities::answerGym(const StandInRequest &r)
         const QString start = r.field("start_date").left(10), end = r.field("end_date").left(10);
         Json pkg;
         for (const Json &p : m_data.value("gym_packages", Json::array()))
-            if (text(p["ID"]) == r.field("PID"))
+            if (text(p["ID"]) == r.field("PID") && atSchool(p, school))
                 pkg = p;
         if (pkg.is_null())
             return StandInReply::json(refused("No such package."));
@@ -392,13 +392,10 @@ std::optional<StandInReply> SampleActivities::answerGym(const StandInRequest &r)
     if (a == QLatin1String("gymMembers")) {
         const QString search = r.field("search").trimmed().toLower();
         Json out = Json::array();
-        const Json users = m_data.value("gym_users", Json::array({
-            Json{{"ID", "1001"}, {"Name", "Thandi"}, {"Surname", "Mokoena"}},
-            Json{{"ID", "1002"}, {"Name", "Sipho"}, {"Surname", "Dlamini"}},
-            Json{{"ID", "1004"}, {"Name", "zoe"}, {"Surname", "steyn"}}}));
-        for (Json u : users) {
+        for (Json u : m_data.value("gym_users", Json::array())) {
             const QString full = text(u["Name"]) + QLatin1Char(' ') + text(u["Surname"]);
-            if (!search.isEmpty() && full.toLower().contains(search)) {
+            if (!search.isEmpty() && full.toLower().contains(search) && atSchool(u, school)) {
+                u.erase("SID");
                 u["FullName"] = full.toStdString();
                 out.push_back(u);
             }

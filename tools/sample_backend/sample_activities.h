@@ -1,7 +1,7 @@
 #pragma once
 // The sample school's events (with tasks and attendance), activity scheduling on the second API
 // (types, activities, locations and weekly schedules, of the school each call names), the gym
-// (packages, memberships, visits) and its sport calendar sources, kept in memory for a run. Dates in the fixture are days from
+// (packages, members, memberships, visits, of the school each call names) and its sport calendar sources, kept in memory for a run. Dates in the fixture are days from
 // today, so the calendars always have entries. Writes are kept; bookings that overlap at a
 // location are answered with the clashing schedules.
 #include <QDate>
