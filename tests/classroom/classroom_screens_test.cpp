@@ -41,6 +41,7 @@
 #include "views/classroom/learner_management_page.h"
 #include "views/classroom/merit_dialog.h"
 #include "views/classroom/merits_page.h"
+#include "views/chat/chat_view_page.h"
 #include "views/media/qr_scanner.h"
 #include "views/media/universal_learner_scanner.h"
 #include "views/notes/class_notes_page.h"
@@ -2673,4 +2674,83 @@ TEST_F(ClassroomScreensTest, ChoosingAClassByKeyboardKeepsTheKeyboardOnItsCard) 
     while (next->focusPolicy() == Qt::NoFocus || !next->isVisibleTo(page))
         next = next->nextInFocusChain();
     EXPECT_EQ(next, page->grid());
+}
+
+// Chat with Learner, Contact Parents, Late For Class's demerit and the absence forms open only once
+// an answer (or the forms' pause) is in. Answered after a sign-out or once another school was
+// chosen, they opened the last user's learner over whoever or whichever school came next: the chat,
+// the parents' numbers, a demerit or an absence form sending for the learner of that id there.
+// Now nothing opens there and nothing is said; while nothing changed each still opens.
+TEST_F(ClassroomScreensTest, WhatTheLearnerDialogWaitedForOpensOnlyForTheSameUserAtTheSameSchool) {
+    followSessionAndSchool();
+    backend.reply("backAtSchool", ok());
+    backend.reply("chat_createDirectChat", Json{{"success", true}, {"data", Json{{"room_id", 88}, {"room_name", "Zoe Steyn"}}}});
+    backend.reply("getParent_v2", ok(Json::array({Json{{"ID", "81"}, {"Name", "Mary"}, {"Surname", "Steyn"}, {"Cell", "0825550101"}}})));
+    backend.reply("SAMS_getAbsentReasonsDropdown", ok(Json::array({Json{{"ID", "1"}, {"ReasonID", "4"}, {"Reason", "Illness"}}})));
+    struct Opener {
+        const char *name;
+        const char *action; // the answer it waits for; none: the form's own pause
+        const char *shown;  // what it opens over the page ("": the chat page)
+        std::function<void()> start;
+    } openers[] = {
+        {"chat with learner", "chat_createDirectChat", "",
+         [this] {
+             LearnersModal l = inList("11");
+             l.uid = QStringLiteral("5011");
+             for (QWidget *w : LearnerDialog::aboutButtons(l)) {
+                 if (w->objectName() == QLatin1String("chatWithLearnerButton"))
+                     qobject_cast<QAbstractButton *>(w)->click();
+                 w->deleteLater();
+             }
+         }},
+        {"contact parents", "getParent_v2", "contactParents", [this] { LearnerDialog::openContactParents(inList("11")); }},
+        {"late for class", "getAllDiscipline", "meritDialog",
+         [this] {
+             LearnerDialog::openBackInClassSheet("11");
+             ASSERT_TRUE(press("sheetLateForClass"));
+         }},
+        {"absent with a reason", "SAMS_getAbsentReasonsDropdown", "absentWithReasonForm", [] { LearnerDialog::openAbsentWithReason("12"); }},
+        {"absent without a reason", nullptr, "absentWithoutReasonForm", [] { LearnerDialog::openAbsentWithoutReason("12"); }},
+    };
+    auto &users = Di::find<UserController>();
+    const TeachersModel teacher = users.teacherRecord.get();
+    const ClassesModel cls = classes->selectedClass.get();
+    const QList<LearnersModal> list = classes->gLearnesList.get();
+    const auto opened = [](const Opener &o) {
+        if (!*o.shown)
+            return qobject_cast<ChatViewPage *>(Navigator::instance().currentPage()) != nullptr;
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return top && (top->objectName() == QLatin1String(o.shown) || top->findChild<QWidget *>(o.shown));
+    };
+    std::vector<Leave> ways = leavings();
+    ways.insert(ways.begin(), Leave{"nothing changed", [] {}});
+    for (const Leave &leave : ways)
+        for (const Opener &o : openers) {
+            SCOPED_TRACE(std::string(leave.name) + ", " + o.name);
+            KvStore::instance().setString("TOKEN", kToken);
+            users.teacherRecord.set(teacher);
+            users.isLoggedIn.set(true);
+            chooseSchool(QStringLiteral("77"));
+            classes->selectedClass.set(cls);
+            classes->gLearnesList.set(list);
+            Navigator::instance().resetForTests();
+            showAppOn(host, 1100, 900);
+            toaster.shown.clear();
+            const int before = o.action ? backend.count(o.action) : 0;
+            if (o.action)
+                backend.delay(o.action, 300);
+            o.start();
+            if (o.action) {
+                ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(o.action) == before + 1; }));
+            }
+            leave.go();
+            testutil::waitUntil([] { return false; }, 900); // the answer, and the forms' pause, are in
+            EXPECT_EQ(opened(o), std::string(leave.name) == "nothing changed");
+            if (std::string(leave.name) != "nothing changed") {
+                for (const QString &t : toastTexts())
+                    EXPECT_FALSE(t.startsWith("Error")) << t.toStdString();
+            }
+            if (o.action)
+                backend.delay(o.action, 0);
+        }
 }

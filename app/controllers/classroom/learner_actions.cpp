@@ -408,10 +408,13 @@ QCoro::Task<std::optional<ChatRoomModel>> LearnerActions::chatWithLearner(Learne
         chatError(QStringLiteral("Failed to open chat: the school id \"") + school.ChannelID + QStringLiteral("\" is not a number"));
         co_return std::nullopt;
     }
+    const SentFor sentFor = SentFor::now();
     try {
         const std::optional<Json> reply = co_await ChatService::createDirectChat(
             wholeNumber(learner.uid).value_or(0), wholeNumber(school.linkToUser).value_or(0), *schoolId,
             wholeNumber(learner.id).value_or(0));
+        if (learner_actions_detail::answeredElsewhere(sentFor, QStringLiteral("Chat with learner")))
+            co_return std::nullopt;
         if (!reply || !reply->is_object() || !reply->contains("success") || (*reply)["success"] != true ||
             !reply->contains("room") || !(*reply)["room"].is_object()) {
             chatError(QStringLiteral("Could not open chat room. Please try again."));
@@ -419,7 +422,8 @@ QCoro::Task<std::optional<ChatRoomModel>> LearnerActions::chatWithLearner(Learne
         }
         co_return ChatRoomModel::fromJson((*reply)["room"]);
     } catch (const std::exception &e) {
-        chatError(QStringLiteral("Failed to open chat: ") + QString::fromUtf8(e.what()));
+        if (!learner_actions_detail::answeredElsewhere(sentFor, QStringLiteral("Chat with learner")))
+            chatError(QStringLiteral("Failed to open chat: ") + QString::fromUtf8(e.what()));
     }
     co_return std::nullopt;
 }
@@ -440,8 +444,11 @@ QCoro::Task<std::optional<ChatRoomModel>> LearnerActions::openClassChat() {
         learner_actions_detail::chatError(QStringLiteral("Could not open chat room. Please try again."));
         co_return std::nullopt;
     }
+    const SentFor sentFor = SentFor::now();
     try {
         const std::optional<ChatRoomModel> room = co_await chat->getOrCreateClassRoom(classId, teacherUid);
+        if (learner_actions_detail::answeredElsewhere(sentFor, QStringLiteral("Class chat")))
+            co_return std::nullopt;
         if (!room) {
             learner_actions_detail::chatError(QStringLiteral("Could not open chat room. Please try again."));
             co_return std::nullopt;
@@ -450,7 +457,8 @@ QCoro::Task<std::optional<ChatRoomModel>> LearnerActions::openClassChat() {
         co_return room;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error opening class chat: ") + QString::fromUtf8(e.what()));
-        learner_actions_detail::chatError(QStringLiteral("Failed to open chat: ") + QString::fromUtf8(e.what()));
+        if (!learner_actions_detail::answeredElsewhere(sentFor, QStringLiteral("Class chat")))
+            learner_actions_detail::chatError(QStringLiteral("Failed to open chat: ") + QString::fromUtf8(e.what()));
     }
     co_return std::nullopt;
 }

@@ -71,8 +71,10 @@ QCoro::Task<bool> markAbsentWithReason(QString learnerId, QString period, QStrin
                                        QString endDate, SasamsAbsentReasonsModel reason);
 
 // Chat with Learner: the direct room with the learner's account, or none with the message shown.
+// Answered after a sign-out or once another school was chosen: none, and nothing said.
 QCoro::Task<std::optional<ChatRoomModel>> chatWithLearner(LearnersModal learner);
-// The class chat: the class's room, or none with the message shown.
+// The class chat: the class's room, or none with the message shown (none and nothing said when
+// answered after a sign-out or a change of school).
 QCoro::Task<std::optional<ChatRoomModel>> openClassChat();
 
 // The class menu's add-learner text: each admission number followed by ",", once however often its

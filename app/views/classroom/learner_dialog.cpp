@@ -19,9 +19,11 @@
 #include "controllers/learners/sa_sams_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
+#include "core/console.h"
 #include "core/di.h"
 #include "services/learners/school_directory.h"
 #include "ui/navigator.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/k_toasties.h"
 #include "utils/top_snack_bar.h"
 #include "views/chat/chat_view_page.h"
@@ -66,11 +68,24 @@ QCoro::Task<> chatWithLearner(LearnersModal learner) {
         co_await pushChat(*room);
 }
 
+// What an answer would open (the parents' numbers, a demerit or an absence form for the learner of
+// that id) is not for the next user, nor for another school chosen meanwhile, whose learners may
+// share the id: answered after a sign-out or a change of school, nothing opens and nothing is said.
+bool movedOn(const SentFor &asked, const QString &what) {
+    if (asked.stillHere())
+        return false;
+    Console::line(what + QStringLiteral(" answered after the school or user changed: not shown"));
+    return true;
+}
+
 QCoro::Task<> lateForClassDemerit(LearnersModal learner) {
     auto *c = classes();
     if (!c)
         co_return;
+    const SentFor asked = SentFor::now();
     const std::optional<QList<DisciplineModel>> read = co_await c->fetchDisciplineTypes(false, QStringLiteral(""));
+    if (movedOn(asked, QStringLiteral("Late for class demerit")))
+        co_return;
     if (!read) {
         // Not "no demerit types": the learner is marked late, but no demerit could be offered.
         KToasties::error(QStringLiteral("The demerit types could not be loaded: no demerit was added for being late."));
@@ -89,9 +104,12 @@ QCoro::Task<> lateForClassDemerit(LearnersModal learner) {
 }
 
 QCoro::Task<> contactParents(QString learnerId) {
+    const SentFor asked = SentFor::now();
     std::optional<QList<ParentsDetailsModel>> parents;
     if (auto *c = classes())
         parents = co_await c->loadParentsList(learnerId);
+    if (movedOn(asked, QStringLiteral("Contact Parents")))
+        co_return;
     if (!parents) {
         // Not "No parents linked": whether the learner has any is not known.
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Could not load the parents. Please try again."));
@@ -102,9 +120,12 @@ QCoro::Task<> contactParents(QString learnerId) {
 }
 
 QCoro::Task<> openReasonForm(QString learnerId) {
+    const SentFor asked = SentFor::now();
     co_await Clock::delay(500);
     if (auto *reasons = Di::tryFind<SaSamsController>())
         co_await reasons->fetchSasamsAbsentReasonsDropdown();
+    if (movedOn(asked, QStringLiteral("Absence form")))
+        co_return;
     if (auto *c = classes()) {
         const QString today = Clock::now().date().toString(QStringLiteral("yyyy-MM-dd"));
         c->startDateController.setText(today);
@@ -114,7 +135,10 @@ QCoro::Task<> openReasonForm(QString learnerId) {
 }
 
 QCoro::Task<> openPlainForm(QString learnerId) {
+    const SentFor asked = SentFor::now();
     co_await Clock::delay(500);
+    if (movedOn(asked, QStringLiteral("Absence form")))
+        co_return;
     co_await KPopup::kShowBottomSheet(new AbsenceForm(learnerId, false));
 }
 
