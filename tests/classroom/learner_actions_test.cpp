@@ -510,6 +510,35 @@ TEST_F(LearnerActionsTest, ChatWithLearnerChecksAndOpens) {
     EXPECT_TRUE(toastTexts().last().startsWith("Error: Failed to open chat: "));
 }
 
+// The class chat answered after a sign-out or once another school was chosen is no room to open
+// there, and its failure is told to nobody (it said "Could not open chat room" to whoever came next).
+TEST_F(LearnerActionsTest, AClassChatAnsweredAfterASignOutOrASchoolSwitchOpensNothingThere) {
+    followSessionAndSchool();
+    Di::putPermanent<ChatController>();
+    const ClassesModel cls = classes->selectedClass.get();
+    for (const Leave &leave : leavings()) {
+        SCOPED_TRACE(leave.name);
+        KvStore::instance().setString("TOKEN", kToken);
+        Di::find<UserController>().isLoggedIn.set(true);
+        chooseSchool(QStringLiteral("77"));
+        classes->selectedClass.set(cls);
+        backend.clearRequests();
+        backend.reply("chat_getOrCreateClassRoom", Json{{"success", true}, {"room_id", 55}, {"room_existed", true}});
+        backend.delay("chat_getOrCreateClassRoom", 300);
+        std::optional<std::optional<ChatRoomModel>> room;
+        fireAndForget([](std::optional<std::optional<ChatRoomModel>> *out) -> QCoro::Task<> {
+            *out = co_await LearnerActions::openClassChat();
+        }(&room), "class chat");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_getOrCreateClassRoom") == 1; }));
+        leave.go();
+        toaster.shown.clear();
+        ASSERT_TRUE(testutil::waitUntil([&] { return room.has_value(); }));
+        EXPECT_EQ(*room, std::nullopt);
+        EXPECT_FALSE(toastTexts().join("|").contains("Error")) << toastTexts().join("|").toStdString();
+        backend.delay("chat_getOrCreateClassRoom", 0);
+    }
+}
+
 TEST_F(LearnerActionsTest, ClassMenuWritesAndTheirRefusals) {
     // Add learner: only admission numbers, each followed by a comma, in the order chosen.
     LearnersModal none = learner("20", "No", "Number", "");
