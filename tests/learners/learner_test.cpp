@@ -16,6 +16,8 @@
 #include "stores/kv_store.h"
 #include "utils/data_cache_manager.h"
 #include "utils/image_cache/disk_image_cache.h"
+#include "test_pictures.h"
+#include "views/identity/edit_user.h"
 
 namespace learner_test_detail {
 Json threeLearners() {
@@ -533,4 +535,77 @@ TEST_F(LearnerTest, TimetableWritesTreatARefusalAsAFailure) {
     backend.dropConnection("addTimeTableClassAllocated");
     EXPECT_EQ(await(ClassService::addTimeTableClassAllocatedRaw(Json{{"params", "[]"}})),
               (Json{{"success", false}, {"outcomeUnknown", true}}));
+}
+
+// Edit Learner, a name or a photo saved and answered late: after Back, what became of it is still
+// said (a refusal left unsaid passed for saved) and a stored photo still renews the class lists'
+// photos; after another school was chosen, or another user signed in, nothing of it is said there.
+TEST_F(LearnerTest, ALearnerEditAnsweredLateIsToldOnlyToWhomItWasSentFor) {
+    QWidget window;
+    showNavigatorOn(window, 800, 600);
+    Di::put<MiscellaneousController>();
+    const QString failed = QStringLiteral("Update Failed: Failed to update learner information. Please try again.");
+    const QString saved = QStringLiteral("Success: Learner information updated successfully!");
+    const QString photoFailed = QStringLiteral("Upload Failed: Failed to upload photo. Please try again.");
+    const QString photoSaved = QStringLiteral("Success: Photo uploaded successfully!");
+    const Json refused{{"success", false}};
+    const Json accepted{{"success", true}, {"data", true}};
+    const Json stored{{"success", true}, {"data", Json{{"filename", "SHS5001.jpg"}}}};
+    enum class Meanwhile { Back, OtherSchool, OtherUser };
+    const struct {
+        const char *name;
+        bool photo;
+        Meanwhile meanwhile;
+        Json reply;
+        QString told; // said once the answer came; empty: nothing of the edit is said
+        QString notTold;
+    } cases[] = {
+        {"Back, refused", false, Meanwhile::Back, refused, failed, saved},
+        {"Back, saved", false, Meanwhile::Back, accepted, saved, failed},
+        {"another school, saved", false, Meanwhile::OtherSchool, accepted, QString(), saved},
+        {"another user, refused", false, Meanwhile::OtherUser, refused, QString(), failed},
+        {"photo, Back, refused", true, Meanwhile::Back, refused, photoFailed, photoSaved},
+        {"photo, Back, stored", true, Meanwhile::Back, stored, photoSaved, photoFailed},
+        {"photo, another school, stored", true, Meanwhile::OtherSchool, stored, QString(), photoSaved},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        classes->refreshRequested.set(false);
+        classes->photoVersion.set(0);
+        const LearnersModal learner =
+            LearnersModal::fromJson(Json{{"ID", "5001"}, {"Name", "Lebo"}, {"Surname", "Khumalo"}, {"Toelatingsnommer", "SHS5001"}});
+        auto page = std::make_unique<EditLearner>(&learner);
+        page->surname()->setText(QStringLiteral("Khumalo-Dube"));
+        const QString action = c.photo ? QStringLiteral("UPLOAD_IMAGE") : QStringLiteral("updateLearner");
+        const Json reply = c.reply;
+        backend.replyWith(action, [reply](const StandInRequest &) {
+            StandInReply r = StandInReply::json(reply);
+            r.delayMs = 300;
+            return r;
+        });
+        const int sent = backend.count(action);
+        toaster.shown.clear();
+        if (c.photo)
+            fireAndForget(page->processSelectedImage(testutil::pictureBytes(Qt::darkCyan, QSize(40, 30)), "portrait.jpg"), "photo");
+        else
+            fireAndForget(page->save(), "save");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(action) == sent + 1; }));
+        if (c.meanwhile == Meanwhile::Back)
+            page.reset();
+        else if (c.meanwhile == Meanwhile::OtherSchool)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+        else
+            signIn(QStringLiteral("tok-OTHER-0815"), QStringLiteral("501"));
+        if (!c.told.isEmpty()) {
+            EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(c.told); })) << toastTexts().join(" | ").toStdString();
+        } else {
+            testutil::waitUntil([] { return false; }, 800); // the answer comes and goes
+            EXPECT_FALSE(classes->refreshRequested.get());
+        }
+        EXPECT_FALSE(toastTexts().contains(c.notTold)) << toastTexts().join(" | ").toStdString();
+        if (c.photo) {
+            EXPECT_EQ(classes->photoVersion.get() > 0, c.reply == stored && c.meanwhile == Meanwhile::Back);
+        }
+    }
 }

@@ -365,6 +365,9 @@ QCoro::Task<> EditLearner::processSelectedImage(QByteArray bytes, QString fileNa
     edit_user_detail::showBytes(m_photo, prepared);
     auto *m = Di::tryFind<MiscellaneousController>();
     MiscellaneousService::PhotoUpload sent;
+    // The page gone (Back) while the photo is out: what became of it is still said and the class
+    // lists still take the new photo; but only for the same session at the same school.
+    const SentFor sentFor = SentFor::now();
     if (m) {
         const QString name = m_learner.id + QStringLiteral(".") + fileName.section(QLatin1Char('.'), -1);
         // Learner photos are stored and served under the admission number, not the record id: under
@@ -372,7 +375,7 @@ QCoro::Task<> EditLearner::processSelectedImage(QByteArray bytes, QString fileNa
         const QString number = m_learner.toelatingsnommer.isNull() ? QStringLiteral("") : m_learner.toelatingsnommer;
         sent = co_await m->uploadImageWrite(number, prepared, name, QStringLiteral("learners"));
     }
-    if (!alive)
+    if (!sentFor.unchanged())
         co_return;
     if (!sent.ok && !sent.outcomeUnknown) {
         IdentitySnacks::show(false, QStringLiteral("Upload Failed"), QStringLiteral("Failed to upload photo. Please try again."), true);
@@ -394,7 +397,7 @@ QCoro::Task<> EditLearner::processSelectedImage(QByteArray bytes, QString fileNa
     }
     IdentitySnacks::show(true, QStringLiteral("Success"), QStringLiteral("Photo uploaded successfully!"), true, 2000);
     // A name or surname typed and not yet saved would go with the page: it stays for Update.
-    if (m_name->text() != m_learner.name || m_surname->text() != m_learner.surname)
+    if (!alive || m_name->text() != m_learner.name || m_surname->text() != m_learner.surname)
         co_return;
     Clock::singleShot(500, this, [this] { Navigator::instance().backFrom(this); }); // only this page
 }
@@ -426,11 +429,16 @@ QCoro::Task<> EditLearner::save() {
     const QString name = m_name->text();
     const QString surname = m_surname->text();
     m_saving = true;
+    // The page gone (Back) while the update is out: what became of it is still said, a failure
+    // left unsaid would pass for saved; but only to the same session at the same school, whose
+    // learner it is.
+    const SentFor sentFor = SentFor::now();
     try {
         const LearnerController::LearnerUpdate outcome = co_await lc->updateLearner(id, name, surname);
-        if (!alive)
+        if (alive)
+            m_saving = false;
+        if (!sentFor.unchanged())
             co_return;
-        m_saving = false;
         if (outcome == LearnerController::LearnerUpdate::NoReply) {
             // It may have been saved: not told as failed. The page stays with what was typed and
             // the class lists are read again.
@@ -445,7 +453,8 @@ QCoro::Task<> EditLearner::save() {
         if (outcome == LearnerController::LearnerUpdate::Queued) {
             // Kept offline: the school does not have it yet. The page closes, as the save will
             // send what was typed.
-            Navigator::instance().backFrom(this);
+            if (alive)
+                Navigator::instance().backFrom(this);
             IdentitySnacks::show(true, QStringLiteral("Saved offline"),
                                  QStringLiteral("The learner's details will be sent once you are back online."), true, 4000);
             co_return;
@@ -460,13 +469,15 @@ QCoro::Task<> EditLearner::save() {
         // Class lists reload, so the corrected name shows there instead of the old one.
         if (auto *classes = Di::tryFind<ClassController>())
             classes->refreshRequested.set(true);
-        Navigator::instance().backFrom(this); // only this page, never what was opened over it meanwhile
+        if (alive)
+            Navigator::instance().backFrom(this); // only this page, never what was opened over it meanwhile
         IdentitySnacks::show(true, QStringLiteral("Success"), QStringLiteral("Learner information updated successfully!"), true, 2000);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Update error: ") + QString::fromUtf8(e.what()));
-        if (!alive)
+        if (alive)
+            m_saving = false;
+        if (!sentFor.unchanged())
             co_return;
-        m_saving = false;
         IdentitySnacks::show(false, QStringLiteral("Error"), QStringLiteral("An error occurred while updating. Please try again."), true);
     }
 }
