@@ -2858,6 +2858,35 @@ TEST_F(SampleBackendTest, ALearnerAddedWithoutAnAdmissionNumberKeepsTheLookupsAn
     EXPECT_EQ(found.body["data"][0]["Toelatingsnommer"], "");
 }
 
+// A learner added with an admission number another learner of the school has (typed again, or in
+// other case or with spaces) is refused as the school refuses it, so the class, merit and photo
+// look-ups by that number stay one learner's; at another school the number is free.
+TEST_F(SampleBackendTest, ALearnerIsNotAddedUnderAnAdmissionNumberInUse) {
+    const Json cls = call({{"path", "getChildrenDetails"}, {"SID", "501"}, {"KlasID", "401"}, {"pageSize", "1000"}, {"pageIndex", "0"}}).body;
+    ASSERT_FALSE(cls["data"].empty());
+    const QString number = cls["data"][0]["Toelatingsnommer"].get<QString>();
+    const auto learnersNumbered = [this](const QString &n) {
+        int found = 0;
+        const Answer listed = call({{"path", "getAllLearners"}, {"SID", "501"}, {"search", n}, {"pageIndex", "0"}});
+        for (const Json &l : listed.body["data"])
+            found += l.value("Toelatingsnommer", Json("")).get<QString>().trimmed().compare(n, Qt::CaseInsensitive) == 0;
+        return found;
+    };
+    for (const QString &typed : {number, QStringLiteral(" ") + number.toLower() + QStringLiteral(" ")}) {
+        const Json added = call({{"path", "addLearner"}, {"SID", "501"}, {"Name", "Sipho"}, {"Surname", "Twice"},
+                                 {"Toelatingsnommer", typed}, {"Graad", "8"}, {"RegKlas", ""}}).body;
+        EXPECT_EQ(added["success"], false) << typed.toStdString();
+        EXPECT_EQ(added["desc"], "Admission number in use") << typed.toStdString();
+    }
+    EXPECT_EQ(learnersNumbered(number), 1);
+
+    const Json elsewhere = call({{"path", "addLearner"}, {"SID", "502"}, {"Name", "Sipho"}, {"Surname", "Elsewhere"},
+                                 {"Toelatingsnommer", number}, {"Graad", "5"}, {"RegKlas", ""}}).body;
+    ASSERT_EQ(elsewhere["success"], true);
+    // The school's learners are as they were for the cases that follow.
+    EXPECT_EQ(call({{"path", "deleteLearner"}, {"SID", "502"}, {"ID", elsewhere["data"]["ID"].get<QString>()}}).body["success"], true);
+}
+
 // An absence (code 1) comes back as the learner sheet sent it: without a reason when the reason
 // is empty, so the red "absent without reason" state survives a reload of the class.
 TEST_F(SampleBackendTest, AnAbsenceKeepsWhetherItHadAReason) {

@@ -809,6 +809,13 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
                 }
             return json(refused(QStringLiteral("Learner not found")));
         }
+        // An admission number names one learner of the school: the class, merit and photo look-ups
+        // go by it. One already in use is refused, as the school does (none at all is allowed).
+        const QString number = field("Toelatingsnommer").trimmed();
+        if (!number.isEmpty())
+            for (const Json &other : s.learners)
+                if (text(other.value("Toelatingsnommer", Json(""))).trimmed().compare(number, Qt::CaseInsensitive) == 0)
+                    return json(refused(QStringLiteral("Admission number in use")));
         const QString id = QString::number(s.nextId++);
         Json l = Json::object();
         for (const auto &[k, v] : r.fields)
