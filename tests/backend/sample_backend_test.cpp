@@ -2688,8 +2688,9 @@ TEST_F(SampleBackendTest, EventsTasksAndGymMembershipsAreKeptForTheRun) {
     const QString code = "GYM_" + QString::fromStdString(member["ID"].get<std::string>());
     EXPECT_EQ(call({{"path", "addVisitIn"}, {"MID", code}, {"date_in", "2027-01-05 07:30:00"}}).body["success"], false);
     EXPECT_EQ(call({{"path", "addVisitIn"}, {"MID", "GYM_nope"}}).body["success"], false);
-    ASSERT_EQ(call({{"path", "addVisitIn"}, {"MID", "GYM_17"}, {"date_in", "2027-01-05 07:30:00"}}).body["success"], true);
-    const Json visits = call({{"path", "gymVisits"}, {"UID", "1002"}, {"month", "1"}, {"year", "2027"}}).body["data"];
+    // A month none of the fixture's visits (dated a few days before today) falls in, whatever today is.
+    ASSERT_EQ(call({{"path", "addVisitIn"}, {"MID", "GYM_17"}, {"date_in", "2031-03-05 07:30:00"}}).body["success"], true);
+    const Json visits = call({{"path", "gymVisits"}, {"UID", "1002"}, {"month", "3"}, {"year", "2031"}}).body["data"];
     ASSERT_EQ(visits.size(), 1u);
     EXPECT_EQ(visits[0]["time_in"], "07:30");
     EXPECT_EQ(call({{"path", "addPdfsToMember"}, {"MID", QString::fromStdString(member["ID"].get<std::string>())},
