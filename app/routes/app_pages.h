@@ -39,7 +39,8 @@ inline const char *const appointments = "AppointmentsBinding";
 } // namespace AppBindings
 
 // The "Permission needed" page when the selected school's role may not open ctx's route, else
-// null. Every builder of the application's pages asks it first, so a refused page is never built.
+// null. The navigator asks it as its route guard, before the route's binding runs and its page is
+// built, so a refused route sets up and loads nothing.
 QWidget *permissionNeededPage(const RouteCtx &ctx);
 
 // Hands the table and the page registry to the navigator, with the fade of 300 ms as the default

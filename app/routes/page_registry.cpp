@@ -109,11 +109,8 @@ QWidget *permissionNeededPage(const RouteCtx &ctx) {
 
 void installAppRoutes() {
     Navigator &nav = Navigator::instance();
-    nav.setRoutes(&appPages(), [](const RouteCtx &ctx) -> QWidget * {
-        // A page meant for another role is not built at all, so it loads and sends nothing.
-        if (QWidget *refused = permissionNeededPage(ctx))
-            return refused;
-        return PageRegistry::build(ctx);
-    });
+    // A page meant for another role is refused before its binding runs and its page is built, so
+    // it loads and sends nothing.
+    nav.setRoutes(&appPages(), [](const RouteCtx &ctx) { return PageRegistry::build(ctx); }, &permissionNeededPage);
     nav.setDefaultTransition(Transition::Fade, 300);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Who may open the pages meant for a role of the school. The route builder asks before a page is
-// built, so a refused page loads and sends nothing; the user sees why instead.
+// Who may open the pages meant for a role of the school. The navigator asks before a route's
+// binding runs and its page is built, so a refused page loads and sends nothing; the user sees
+// why instead.
 //
 // A rule names the roles of the selected school that may open its route, and the menu routes
 // whose grant opens it too: a school's own menu can give such a page to a role of its own (a

@@ -103,9 +103,10 @@ PageStack *Navigator::stack() {
     return m_stack;
 }
 
-void Navigator::setRoutes(const RouteTable *table, PageBuilder buildPage) {
+void Navigator::setRoutes(const RouteTable *table, PageBuilder buildPage, RouteGuard guard) {
     m_table = table;
     m_buildPage = std::move(buildPage);
+    m_guard = std::move(guard);
 }
 
 void Navigator::setDefaultTransition(Transition t, int durationMs) {
@@ -188,9 +189,12 @@ std::shared_ptr<Navigator::Completion> Navigator::open(Mode mode, const QString 
     QWidget *page = nullptr;
     try {
         Di::ScopeGuard guard(e->scope);
-        if (!entry.binding.isEmpty())
+        // A refused route's binding would set up its controllers, which start loading at once.
+        if (m_guard)
+            page = m_guard(*e->ctx);
+        if (!page && !entry.binding.isEmpty())
             RouteBindings::run(entry.binding);
-        if (m_buildPage)
+        if (!page && m_buildPage)
             page = m_buildPage(*e->ctx);
     } catch (const std::exception &ex) {
         Console::line(QStringLiteral("Navigator: building %1 failed: %2").arg(e->name, QString::fromUtf8(ex.what())));

@@ -2,8 +2,8 @@
 // The navigator: one stack of entries (pages, dialogs, bottom sheets) shown in a host widget.
 //
 // Named navigation resolves the name through the route table (lookup, start-up guard and redirect
-// as in route_table.h), runs the entry's binding and builds its page inside a container scope of
-// its own; plain registrations made there are released when the entry leaves the stack. Every
+// as in route_table.h), asks the route guard whether the user may open it, runs the entry's
+// binding and builds its page inside a container scope of its own; plain registrations made there are released when the entry leaves the stack. Every
 // navigation returns a task that resolves with the value passed to back() when its entry is
 // closed (null when it was closed otherwise: replaced, cleared, or a dialog dismissed).
 #include <QColor>
@@ -43,15 +43,18 @@ class Navigator : public QObject {
 public:
     enum class EntryKind { Page, Dialog, Sheet };
     using PageBuilder = std::function<QWidget *(const RouteCtx &)>;
+    // The page shown in place of a resolved route's own when the user may not open it, else null.
+    using RouteGuard = std::function<QWidget *(const RouteCtx &)>;
 
     static Navigator &instance();
 
     // The widget the page stack fills (the application root calls it once).
     void setHost(QWidget *host);
     QWidget *host() const;
-    // The route table used for named navigation, and the function that builds a resolved route's
-    // page (the application's page registry).
-    void setRoutes(const RouteTable *table, PageBuilder buildPage);
+    // The route table used for named navigation, the function that builds a resolved route's page
+    // (the application's page registry) and the guard asked first: a route it refuses runs no
+    // binding and builds no page, so nothing of it is set up or loaded.
+    void setRoutes(const RouteTable *table, PageBuilder buildPage, RouteGuard guard = {});
     const RouteTable *routes() const { return m_table; }
     // The page shown in place of an unnamed page whose builder throws or builds nothing.
     void setErrorPage(std::function<QWidget *()> build) { m_errorPage = std::move(build); }
@@ -143,6 +146,7 @@ private:
 
     const RouteTable *m_table = nullptr;
     PageBuilder m_buildPage;
+    RouteGuard m_guard;
     std::function<QWidget *()> m_errorPage;
     QPointer<QWidget> m_host;
     QPointer<PageStack> m_stack;

@@ -610,6 +610,44 @@ TEST_F(NavigatorTest, PagesMeantForARoleOpenOnlyForItOrWhatTheMenuGrants) {
     }
 }
 
+// A route meant for a role, with a binding of its own: for a user without the right the binding
+// never runs (its controllers would start loading for him); for one with it, it runs before the page.
+TEST_F(NavigatorTest, ARefusedRouteRunsNoBinding) {
+    started();
+    auto &channels = Di::put<ChannelController>();
+    std::vector<RouteEntry> entries = appPages().entries();
+    for (RouteEntry &e : entries)
+        if (e.name == "/roleManagement")
+            e.binding = QStringLiteral("RoleManagementTestBinding");
+    const RouteTable table(entries);
+    struct Restore {
+        ~Restore() { installAppRoutes(); }
+    } restore;
+    nav().setRoutes(&table, [](const RouteCtx &c) { return PageRegistry::build(c); }, &permissionNeededPage);
+    int runs = 0;
+    bool boundInBuilder = false;
+    RouteBindings::add(QStringLiteral("RoleManagementTestBinding"), [&] {
+        ++runs;
+        Di::lazyPut<BoundCtrl>();
+    });
+    page("/roleManagement", [&](const RouteCtx &) { boundInBuilder = Di::tryFind<BoundCtrl>() != nullptr; });
+    for (const auto &[roleId, opens] : {std::pair{"2", false}, std::pair{"1", true}}) {
+        SCOPED_TRACE(roleId);
+        ChannelsModel school;
+        school.roleId = QString::fromLatin1(roleId);
+        school.linkToUser = QStringLiteral("9");
+        channels.selectedChannel.set(school);
+        runs = 0;
+        boundInBuilder = false;
+        (void)nav().toNamed("/roleManagement");
+        EXPECT_EQ(runs, opens ? 1 : 0);
+        EXPECT_EQ(boundInBuilder, opens);
+        EXPECT_EQ(Di::isRegistered<BoundCtrl>(), opens);
+        EXPECT_EQ(nav().currentPage()->objectName() == "permissionNeededPage", !opens);
+        nav().back();
+    }
+}
+
 TEST_F(NavigatorTest, BackFromClosesOnlyWhileItsEntryIsOnTop) {
     started();
     page("/edit-user");

@@ -71,9 +71,6 @@ QLocale MyApp::effectiveLocale() {
 
 QWidget *MyApp::buildPage(const RouteCtx &ctx) {
     try {
-        // A page meant for another role of the school is not built: it would load and send.
-        if (QWidget *refused = permissionNeededPage(ctx))
-            return refused;
         QWidget *page = PageRegistry::build(ctx);
         // The registry stands in with its "not available" page for a builder that failed.
         if (page && qobject_cast<NotAvailablePage *>(page) && PageRegistry::has(ctx.builderKey)) {
@@ -117,7 +114,9 @@ MyApp::MyApp(QWidget *window) : QWidget(window), m_window(window) {
     setFont(f);
 
     installAppRoutes();
-    Navigator::instance().setRoutes(&appPages(), &MyApp::buildPage);
+    // A page meant for another role of the school is refused before its binding and its page are
+    // set up: either would load and send.
+    Navigator::instance().setRoutes(&appPages(), &MyApp::buildPage, &permissionNeededPage);
     Navigator::instance().setErrorPage([] { return new CustomError(); });
     Navigator::instance().setDefaultTransition(Transition::Fade, 300);
     applyLocale();
