@@ -1388,6 +1388,18 @@ TEST_F(HomePanelsScreensTest, AlternatePickupDialogChecksTheIdAndStaysOpenWhenRe
     EXPECT_EQ(sent("createAlternatePickupAuth", "alternate_name"), "Sarah Nkosi");
     EXPECT_EQ(sent("createAlternatePickupAuth", "PID"), "4001");
 
+    // An error inside the call is for the console: the parent reads the dialog's own words.
+    auto &hooks = HttpService::instance().hooks();
+    const auto token = hooks.token;
+    hooks.token = []() -> QString { throw std::runtime_error("keychain locked at /run/user/1000"); };
+    fireAndForget(dialog->submit(), "submit");
+    EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Error: Failed to create authorization"); }))
+        << toastTexts().join("|").toStdString();
+    for (const QString &t : toastTexts())
+        EXPECT_FALSE(t.contains("keychain")) << t.toStdString();
+    EXPECT_EQ(Navigator::instance().topWidget(), dialog);
+    hooks.token = token;
+
     backend.reply("createAlternatePickupAuth", ok(Json{{"auth_id", 9}}));
     fireAndForget(dialog->submit(), "submit");
     EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget()) == nullptr; }));
