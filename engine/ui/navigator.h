@@ -3,9 +3,10 @@
 //
 // Named navigation resolves the name through the route table (lookup, start-up guard and redirect
 // as in route_table.h), asks the route guard whether the user may open it, runs the entry's
-// binding and builds its page inside a container scope of its own; plain registrations made there are released when the entry leaves the stack. Every
-// navigation returns a task that resolves with the value passed to back() when its entry is
-// closed (null when it was closed otherwise: replaced, cleared, or a dialog dismissed).
+// binding and builds its page inside a container scope of its own; plain registrations made there
+// are released when the entry leaves the stack. Every navigation returns a task that resolves with
+// the value passed to back() when its entry is closed (null when it was closed otherwise:
+// replaced, cleared, or a dialog dismissed).
 #include <QColor>
 #include <QObject>
 #include <QPointer>
