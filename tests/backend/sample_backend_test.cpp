@@ -2350,6 +2350,37 @@ TEST_F(SampleBackendTest, SavedMarksHeadTheAuditLogAndUndoPutsThemBack) {
     EXPECT_EQ(subMarkOf("9001", "885006"), subBefore);
 }
 
+// An older change of a mark saved again since is not undone over the newer mark: its undo put the
+// older value back, and the later save was lost without a word. Once the later change is undone,
+// the older one is undone as before.
+TEST_F(SampleBackendTest, UndoingAnOlderChangeLeavesANewerMarkInPlace) {
+    const auto markOf = [this] {
+        const Json rows = call({{"path", "getMarks"}, {"SID", "501"}, {"subjectID", "7"}, {"LIDs", "5004"}, {"criteriaID", "111"}}).body["data"];
+        return rows.empty() ? std::string() : rows[0]["Mark"].get<std::string>();
+    };
+    const auto save = [this](const char *mark) {
+        const QString data = QStringLiteral(R"({"0":{"111":{"885004":"%1"}}})").arg(mark);
+        EXPECT_EQ(call({{"path", "addMarks"}, {"SID", "501"}, {"dataString", data}, {"TeacherId", "2001"}}).body["success"], true);
+        const Json head = call({{"path", "getMarksAuditLog"}, {"SID", "501"}, {"pageIndex", "0"}, {"pageSize", "1"}, {"SubjectId", "7"}})
+                              .body["data"]["entries"];
+        EXPECT_EQ(head[0]["newMark"], mark);
+        return QString::number(head[0]["id"].get<int>());
+    };
+    const auto undo = [this](const QString &id) {
+        return call({{"path", "undoMark"}, {"SID", "501"}, {"log_id", id}, {"caller_tid", "2001"}}).body;
+    };
+    const std::string before = markOf();
+    const QString older = save("3"), newer = save("4");
+    const Json refused = undo(older);
+    EXPECT_EQ(refused["success"], false) << refused.dump();
+    EXPECT_FALSE(refused.value("message", std::string()).empty());
+    EXPECT_EQ(markOf(), "4");
+    EXPECT_EQ(undo(newer)["success"], true);
+    EXPECT_EQ(markOf(), "3");
+    EXPECT_EQ(undo(older)["success"], true);
+    EXPECT_EQ(markOf(), before);
+}
+
 // A task's sub-tasks deleted one by one: the last one leaves the task, with its weighting, as a
 // task without sub-tasks (the capture page lost the whole task and its share of the term).
 TEST_F(SampleBackendTest, DeletingATasksLastSubTaskKeepsTheTask) {

@@ -226,6 +226,19 @@ StandInReply SampleMarksReports::undo(const StandInRequest &r) {
         for (const Json &later : m_audit)
             if (text(later["changeType"]) == "UNDO" && text(later.value("undoes", Json())) == id)
                 return StandInReply::json(refusedWithMessage(QStringLiteral("This change has already been undone")));
+        // A mark changed again since (a later save, not undone) keeps its newer value: undoing the
+        // older change would put its old value back over it. The newest entry of the mark says what
+        // it is now.
+        if (e.contains("_item"))
+            for (const Json &later : m_audit) {
+                if (later.value("_item", Json()) != e["_item"] || later.value("_key", Json()) != e.value("_key", Json()) ||
+                    later.value("_activity", Json()) != e.value("_activity", Json()))
+                    continue;
+                if (text(later.value("id", Json())) != id && text(later.value("newMark", Json())) != text(e.value("newMark", Json())))
+                    return StandInReply::json(refusedWithMessage(
+                        QStringLiteral("This mark has been changed since: undo the later change first")));
+                break;
+            }
         // A mark saved in the run goes back to what it was; the seed's own entries have no mark.
         if (e.contains("_item") && !(m_restore && m_restore(e)))
             return StandInReply::json(refusedWithMessage(QStringLiteral("The mark could not be restored")));
