@@ -2350,6 +2350,41 @@ TEST_F(SampleBackendTest, SavedMarksHeadTheAuditLogAndUndoPutsThemBack) {
     EXPECT_EQ(subMarkOf("9001", "885006"), subBefore);
 }
 
+// A custom subject is its school's: added at one school it was listed, and deletable, at every
+// school, and its name was taken there too.
+TEST_F(SampleBackendTest, ACustomSubjectIsItsSchoolsOwn) {
+    const auto listed = [this](const char *sid) {
+        QStringList names;
+        const Answer subjects = call({{"path", "getSubjectsPerSchool"}, {"SID", sid}, {"Grade", "Grade 9"}, {"ShowAll", "1"}});
+        for (const Json &s : subjects.body["data"]) {
+            EXPECT_FALSE(s.contains("_school")) << s.dump();
+            names << QString::fromStdString(s["Name"].get<std::string>());
+        }
+        return names;
+    };
+    const auto add = [this](const char *sid) {
+        return call({{"path", "addCustomSubject"}, {"SID", sid}, {"Name", "Coding Club"}, {"Grade", "9"}, {"CreatedBy", "1001"}})
+            .body["success"];
+    };
+    ASSERT_EQ(add("501"), true);
+    EXPECT_TRUE(listed("501").contains("Coding Club"));
+    EXPECT_FALSE(listed("502").contains("Coding Club"));
+    EXPECT_FALSE(listed("").contains("Coding Club"));
+    QString id;
+    const Answer subjects = call({{"path", "getSubjectsPerSchool"}, {"SID", "501"}, {"Grade", "Grade 9"}, {"ShowAll", "1"}});
+    for (const Json &s : subjects.body["data"])
+        if (s["Name"] == "Coding Club")
+            id = QString::fromStdString(s["Subject_ID"].dump());
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(call({{"path", "deleteCustomSubject"}, {"SID", "502"}, {"SubjectId", id}}).body["success"], false);
+    EXPECT_TRUE(listed("501").contains("Coding Club"));
+    // The other school adds its own of the same name, and each deletes only its own.
+    ASSERT_EQ(add("502"), true);
+    EXPECT_EQ(call({{"path", "deleteCustomSubject"}, {"SID", "501"}, {"SubjectId", id}}).body["success"], true);
+    EXPECT_FALSE(listed("501").contains("Coding Club"));
+    EXPECT_TRUE(listed("502").contains("Coding Club"));
+}
+
 // An older change of a mark saved again since is not undone over the newer mark: its undo put the
 // older value back, and the later save was lost without a word. Once the later change is undone,
 // the older one is undone as before.

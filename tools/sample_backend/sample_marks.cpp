@@ -22,6 +22,11 @@ QString seeded(int id, const QString &key, int maximum, bool absentAllowed) {
         return QStringLiteral("-1");
     return QString::number(maximum * (45 + int(h % 51)) / 100);
 }
+// The school a custom subject was added at (never sent): it is that school's alone.
+constexpr const char *kCustomSchool = "_school";
+bool ownedBy(const Json &subject, const QString &sid) {
+    return !subject.contains(kCustomSchool) || (!sid.trimmed().isEmpty() && text(subject[kCustomSchool]) == sid.trimmed());
+}
 } // namespace sample_marks_detail
 
 bool SampleMarks::load(const QString &fixturesDir, QString *error) {
@@ -73,8 +78,11 @@ StandInReply SampleMarks::reply(const StandInRequest &r) {
     if (a == "getSubjectsFromKlas") {
         Json out = Json::array();
         for (const Json &s : m_subjects)
-            if (m_classSubjects.value(field("KlasID")).contains(s.value("Id", 0)))
-                out.push_back(s);
+            if (m_classSubjects.value(field("KlasID")).contains(s.value("Id", 0))) {
+                Json row = s;
+                row.erase(kCustomSchool);
+                out.push_back(row);
+            }
         return json(Json{{"success", true}, {"code", 200}, {"autoDetected", false}, {"data", out}});
     }
     if (a == "getSubjectsPerSchool") {
@@ -83,25 +91,33 @@ StandInReply SampleMarks::reply(const StandInRequest &r) {
         const bool all = field("ShowAll") == QLatin1String("1");
         Json out = Json::array();
         for (const Json &s : m_subjects)
-            if (s.value("SubjectGrade", -1) == grade && (all || s.value("Selected", 0) == 1))
-                out.push_back(s);
+            if (s.value("SubjectGrade", -1) == grade && (all || s.value("Selected", 0) == 1) && ownedBy(s, field("SID"))) {
+                Json row = s;
+                row.erase(kCustomSchool);
+                out.push_back(row);
+            }
         return json(ok(out));
     }
     if (a == "addCustomSubject") {
         const QString name = field("Name").trimmed();
         if (name.isEmpty())
             return json(refused(QStringLiteral("A subject needs a name")));
+        if (field("SID").trimmed().isEmpty())
+            return json(refused(QStringLiteral("School ID is required")));
         for (const Json &s : m_subjects)
-            if (text(s.value("Name", Json())).compare(name, Qt::CaseInsensitive) == 0 && text(s.value("SubjectGrade", Json())) == field("Grade"))
+            if (ownedBy(s, field("SID")) && text(s.value("Name", Json())).compare(name, Qt::CaseInsensitive) == 0 &&
+                text(s.value("SubjectGrade", Json())) == field("Grade"))
                 return json(refused(QStringLiteral("This grade already has that subject")));
         const int id = m_nextId++;
         m_subjects.push_back(Json{{"Id", id}, {"Subject_ID", id}, {"Name", name}, {"Selected", 1},
-                                  {"SubjectGrade", field("Grade").toInt()}, {"IsCustom", 1}});
+                                  {"SubjectGrade", field("Grade").toInt()}, {"IsCustom", 1},
+                                  {kCustomSchool, field("SID").trimmed().toStdString()}});
         return json(done(QStringLiteral("Subject added")));
     }
     if (a == "deleteCustomSubject") {
         for (auto it = m_subjects.begin(); it != m_subjects.end(); ++it)
-            if (text((*it).value("Subject_ID", Json())) == field("SubjectId") && (*it).value("IsCustom", 0) == 1) {
+            if (text((*it).value("Subject_ID", Json())) == field("SubjectId") && (*it).value("IsCustom", 0) == 1 &&
+                ownedBy(*it, field("SID"))) {
                 m_subjects.erase(it);
                 return json(done(QStringLiteral("Subject deleted")));
             }
