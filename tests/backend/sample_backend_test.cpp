@@ -1847,6 +1847,37 @@ TEST_F(SampleBackendTest, AnUpdateWithoutAStatusKeepsTheArticlesOwn) {
     }
 }
 
+// The data-protection consents are each user's own: a parent switching one on switched it for
+// everyone at the school, the principal included.
+TEST_F(SampleBackendTest, DataProtectionConsentsAreEachUsersOwn) {
+    const auto given = [this](const char *token, const char *sid) {
+        QList<QPair<QString, QString>> fields{{"path", "fees_getDataConsentStatus"}, {"SID", sid}, {"school_id", sid}};
+        if (*token)
+            fields << qMakePair(QStringLiteral("token"), QString::fromLatin1(token));
+        const Answer a = call(fields);
+        std::optional<bool> marketing;
+        if (a.body.value("success", false) != true)
+            return marketing;
+        for (const Json &c : a.body["data"]["consents"])
+            if (c["type"] == "marketing")
+                marketing = c["consent_given"] == true;
+        return marketing;
+    };
+    const char *parent = "sample-session-parent-1003", *principal = "sample-session-principal-1001";
+    ASSERT_EQ(given(parent, "502"), std::optional<bool>(false));
+    const Answer changed = call({{"path", "fees_updateDataConsent"}, {"SID", "502"}, {"school_id", "502"}, {"token", parent},
+                                 {"consent_type", "marketing"}, {"consent_given", "1"}, {"consent_method", "app"}});
+    ASSERT_EQ(changed.body["success"], true) << changed.body.dump();
+    EXPECT_EQ(given(parent, "502"), std::optional<bool>(true));
+    EXPECT_EQ(given(principal, "502"), std::optional<bool>(false)) << "another user";
+    EXPECT_EQ(given(parent, "501"), std::optional<bool>(false)) << "another school";
+    EXPECT_EQ(given("", "502"), std::nullopt) << "no session";
+    EXPECT_EQ(call({{"path", "fees_updateDataConsent"}, {"SID", "502"}, {"school_id", "502"}, {"consent_type", "marketing"},
+                    {"consent_given", "1"}, {"consent_method", "app"}})
+                  .body["success"],
+              false);
+}
+
 // An archived article edited (opened from Show Archived) stays in the archive: updated, it lost
 // its archived mark and came back into every reader's current news.
 TEST_F(SampleBackendTest, AnArchivedArticleUpdatedStaysArchived) {

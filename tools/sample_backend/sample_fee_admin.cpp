@@ -107,13 +107,13 @@ Json report(const Json &book, const StandInRequest &r) {
                 {"generated_at", now()}};
 }
 
-Json consentStatus(const Json &book) {
+Json consentStatus(const Json &book, const Json &consents) {
     bool compliant = true;
-    for (const Json &c : book["consents"])
+    for (const Json &c : consents)
         if (c.value("required", false) && !c.value("consent_given", false))
             compliant = false;
     return Json{{"success", true},
-                {"data", {{"consents", book["consents"]}, {"popi_compliant", compliant}, {"popi_info", book["popi_info"]}}}};
+                {"data", {{"consents", consents}, {"popi_compliant", compliant}, {"popi_info", book["popi_info"]}}}};
 }
 } // namespace sample_fee_admin_detail
 
@@ -210,10 +210,20 @@ std::optional<StandInReply> SampleFeeAdmin::answer(const StandInRequest &r) {
         return StandInReply::json(meansTest(book, r));
     if (a == "fees_generateDoEReport")
         return StandInReply::json(report(book, r));
+    if (a != "fees_getDataConsentStatus" && a != "fees_updateDataConsent")
+        return std::nullopt;
+    // The consents are the signed-in user's, the one the session token belongs to.
+    const QString user = m_userOf ? m_userOf(r.field(QStringLiteral("token")).trimmed()) : QString();
+    if (user.isEmpty())
+        return StandInReply::json(Json{{"success", false}, {"message", "Please sign in again"}});
+    const QString own = it.key() + QLatin1Char(':') + user;
+    if (!m_consents.contains(own))
+        m_consents.insert(own, book["consents"]);
+    Json &consents = m_consents[own];
     if (a == "fees_getDataConsentStatus")
-        return StandInReply::json(consentStatus(book));
+        return StandInReply::json(consentStatus(book, consents));
     // fees_updateDataConsent
-    for (Json &c : book["consents"])
+    for (Json &c : consents)
         if (text(c.value("type", Json())) == r.field("consent_type")) {
             const bool given = r.field("consent_given") == "1";
             c["consent_given"] = given;

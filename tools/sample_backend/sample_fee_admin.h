@@ -21,9 +21,14 @@ public:
     // learners), none of them of the families `billed` in full by the fee book, approved by the
     // principal.
     void useLearners(const std::function<Json(const QString &sid)> &learnersOf, const QStringList &billed);
+    // Whose session a token is (`userOf`: the user ID, empty for none): each user's consents are
+    // their own.
+    void useSessions(std::function<QString(const QString &token)> userOf) { m_userOf = std::move(userOf); }
     // The reply to an exemption, means-test, report or consent action; none for any other.
     std::optional<StandInReply> answer(const StandInRequest &request);
 
 private:
     QHash<QString, Json> m_books; // by school id: the seed's keys
+    QHash<QString, Json> m_consents; // "school:user" -> that user's consents, the seed's until changed
+    std::function<QString(const QString &token)> m_userOf;
 };

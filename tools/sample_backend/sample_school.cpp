@@ -212,6 +212,10 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     // The learners of the families the fee books bill in full are not exempted.
     m_feeAdmin->useLearners([classroom = m_classroom](const QString &sid) { return classroom->learners(sid); },
                             {QStringLiteral("7003"), QStringLiteral("7030"), QStringLiteral("5078"), QStringLiteral("5108")});
+    m_feeAdmin->useSessions([identity = std::weak_ptr(m_identity)](const QString &token) {
+        const auto kept = identity.lock();
+        return kept ? kept->userOfToken(token) : QString();
+    });
     m_billing = std::make_shared<SampleBilling>();
     if (!m_billing->load(fixturesDir, error))
         return false;
