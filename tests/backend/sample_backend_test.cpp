@@ -1900,6 +1900,24 @@ TEST_F(SampleBackendTest, AnArchivedArticleUpdatedStaysArchived) {
     EXPECT_FALSE(titlesOf(current).contains("Prize giving photos"));
 }
 
+// A read naming no school answers none of its records, as the school's gateway refuses it: it
+// answered with every school's news, chat rooms, reports and held messages.
+TEST_F(SampleBackendTest, AReadNamingNoSchoolHasNoSchoolsRecords) {
+    const std::tuple<QList<QPair<QString, QString>>, const char *> cases[] = {
+        {{{"path", "chat_getRooms"}, {"user_id", "1001"}}, "rooms"},
+        {{{"path", "chat_getReports"}, {"status", "all"}}, "reports"},
+        {{{"path", "chat_getPendingMessages"}, {"moderator_id", "1001"}}, "pending_messages"},
+    };
+    for (const auto &[fields, list] : cases) {
+        const Answer a = call(fields);
+        EXPECT_TRUE(a.body.value(list, Json::array()).empty()) << fields[0].second.toStdString() << ": " << a.body.dump();
+        // The same read at a school has its records.
+        QList<QPair<QString, QString>> atSchool = fields;
+        atSchool << qMakePair(QStringLiteral("SID"), QStringLiteral("501"));
+        EXPECT_FALSE(call(atSchool).body.value(list, Json::array()).empty()) << fields[0].second.toStdString() << " at 501";
+    }
+}
+
 // A file uploaded under a name its folder holds for other bytes (a second "scan.pdf", or a name of
 // the sample's own pictures) is kept under a name of its own, and the first file stays as it was:
 // stored over it, another note's or article's attachment showed the new bytes.
@@ -2069,6 +2087,42 @@ TEST_F(SampleBackendTest, ChatRoomsAndHeldMessagesAreThoseOfTheSchoolAskedFor) {
     EXPECT_TRUE(queue("1001", "501").count(12));
     EXPECT_EQ(queue("1001", "502"), std::set<int>());
     EXPECT_EQ(queue("1002", "501"), std::set<int>()) << "a teacher who moderates no room";
+}
+
+// A room is read and posted in by its members only: a parent read and wrote in the staff room,
+// and a room the school has not got read as an empty conversation.
+TEST_F(SampleBackendTest, AChatRoomIsReadAndPostedInByItsMembersOnly) {
+    const auto staffRoomSays = [this](const char *words) {
+        const Answer read = call({{"path", "chat_getMessages"}, {"room_id", "21"}, {"user_id", "1001"}, {"limit", "50"}});
+        for (const Json &m : read.body["messages"])
+            if (m["message_text"] == words)
+                return true;
+        return false;
+    };
+    const std::tuple<const char *, const char *, const char *> refusedCases[] = {
+        {"chat_getMessages", "21", "1003"},   // a parent in the staff room
+        {"chat_getMessages", "9601", "1001"}, // another school's class chat
+        {"chat_getMessages", "99999", "1001"}, // no such room
+        {"chat_getMessages", "9604", "1003"}, // messages kept for a room the school has not got
+        {"chat_sendMessage", "21", "1003"},
+        {"chat_sendMessage", "99999", "1001"},
+        {"chat_submitPendingMessage", "21", "1003"},
+    };
+    for (const auto &[action, room, user] : refusedCases) {
+        const Answer a = call({{"path", action}, {"room_id", room}, {"user_id", user}, {"sender_id", user}, {"sender_type", "parent"},
+                               {"sender_name", "Lerato Steyn"}, {"sender_role", "parent"}, {"message_text", "Not my room"},
+                               {"school_id", "501"}, {"limit", "50"}});
+        EXPECT_EQ(a.body["success"], false) << action << " room " << room << " as " << user << ": " << a.body.dump();
+        EXPECT_FALSE(a.body.contains("messages")) << action << " room " << room << " as " << user;
+    }
+    EXPECT_FALSE(staffRoomSays("Not my room"));
+    const Answer held = call({{"path", "chat_getPendingMessages"}, {"teacher_id", "1001"}, {"room_id", "21"}});
+    for (const Json &h : held.body["pending_messages"])
+        EXPECT_NE(h["message_text"], "Not my room");
+    // Its members read it.
+    const Answer member = call({{"path", "chat_getMessages"}, {"room_id", "21"}, {"user_id", "1002"}, {"limit", "50"}});
+    EXPECT_EQ(member.body["success"], true) << member.body.dump();
+    EXPECT_FALSE(member.body["messages"].empty());
 }
 
 // A held message's and a report's age agree with their dates: the stored conversations are moved

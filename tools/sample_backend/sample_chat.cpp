@@ -95,16 +95,33 @@ void shiftStamps(Json &v, int days) {
     }
 }
 
-// Whether a room is `schoolId`'s (any school's when none is asked for) and `moderatorId` moderates it
-// (a room without a "moderators" list is moderated by everyone).
+// The school a request is for: its "school_id", else the "SID" the gateway adds; empty for none.
+QString schoolOf(const StandInRequest &r) {
+    const QString school = r.field(QStringLiteral("school_id")).trimmed();
+    return school.isEmpty() ? r.field(QStringLiteral("SID")).trimmed() : school;
+}
+
+// Whether a room is `schoolId`'s (a request naming no school has none) and `moderatorId` moderates
+// it (a room without a "moderators" list is moderated by everyone).
 bool moderatedAt(const Json &room, const QString &schoolId, const QString &moderatorId) {
-    if (!schoolId.trimmed().isEmpty() && text(room.value("school_id", Json())) != schoolId.trimmed())
+    if (schoolId.trimmed().isEmpty() || text(room.value("school_id", Json())) != schoolId.trimmed())
         return false;
     const Json moderators = room.value("moderators", Json());
     if (!moderators.is_array())
         return true;
     for (const Json &id : moderators)
         if (text(id) == moderatorId.trimmed())
+            return true;
+    return false;
+}
+
+// Whether `userId` is in the room: named in its "members" (a room without the list is everyone's).
+bool memberOf(const Json &room, const QString &userId) {
+    const Json members = room.value("members", Json());
+    if (!members.is_array())
+        return true;
+    for (const Json &id : members)
+        if (text(id) == userId.trimmed())
             return true;
     return false;
 }
@@ -190,7 +207,7 @@ bool SampleChat::load(const QString &fixturesDir, QString *error) {
 
 // The rooms the user is in ("members"; a room without the list is everyone's), moderated by
 // those its "moderators" name: a parent does not see the staff room, nor moderate the class chat.
-// Asked for a school, the rooms of that school only.
+// The rooms of the school asked for only; none when no school is named.
 Json SampleChat::roomsFor(const QString &userId, const QString &schoolId) const {
     using namespace sample_chat_detail;
     const auto lists = [&userId](const Json &room, const char *name) {
@@ -206,7 +223,7 @@ Json SampleChat::roomsFor(const QString &userId, const QString &schoolId) const 
     for (Json room : m_rooms) {
         if (lists(room, "members") == std::optional<bool>(false))
             continue;
-        if (!schoolId.trimmed().isEmpty() && text(room.value("school_id", Json())) != schoolId.trimmed())
+        if (schoolId.trimmed().isEmpty() || text(room.value("school_id", Json())) != schoolId.trimmed())
             continue;
         if (const auto moderates = lists(room, "moderators"))
             room["is_moderator"] = *moderates;
@@ -234,8 +251,20 @@ Json SampleChat::roomsFor(const QString &userId, const QString &schoolId) const 
     return out;
 }
 
+// Why `userId` may not read or post in the room, or nothing when they may: a room the school has
+// not got is refused, not read as empty, and so is a room the user is not a member of.
+std::optional<QString> SampleChat::refusalFor(const QString &roomId, const QString &userId) const {
+    using namespace sample_chat_detail;
+    for (const Json &room : m_rooms)
+        if (text(room.value("room_id", Json())) == roomId.trimmed())
+            return memberOf(room, userId) ? std::nullopt : std::optional<QString>(QStringLiteral("You are not a member of this room"));
+    return QStringLiteral("Unknown room");
+}
+
 StandInReply SampleChat::messages(const StandInRequest &r) {
     using namespace sample_chat_detail;
+    if (const auto refusal = refusalFor(r.field(QStringLiteral("room_id")), r.field(QStringLiteral("user_id"))))
+        return StandInReply::json(refused(*refusal));
     const std::string room = key(r.field(QStringLiteral("room_id")));
     const Json &all = m_messages.contains(room) ? m_messages[room] : Json::array();
     const qint64 since = r.field(QStringLiteral("since_message_id")).toLongLong();
@@ -258,8 +287,8 @@ StandInReply SampleChat::messages(const StandInRequest &r) {
 StandInReply SampleChat::send(const StandInRequest &r) {
     using namespace sample_chat_detail;
     const std::string room = key(r.field(QStringLiteral("room_id")));
-    if (!m_messages.contains(room))
-        return StandInReply::json(refused(QStringLiteral("Unknown room")));
+    if (const auto refusal = refusalFor(r.field(QStringLiteral("room_id")), r.field(QStringLiteral("sender_id"))))
+        return StandInReply::json(refused(*refusal));
     if (m_blocks.contains(blockKey(r.field(QStringLiteral("room_id")), r.field(QStringLiteral("sender_id")))))
         return StandInReply::json(refused(QStringLiteral("You are blocked from posting in this room")));
     const qint64 id = ++m_nextId;
@@ -319,7 +348,7 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
     if (!a.startsWith(QLatin1String("chat_")))
         return std::nullopt;
     if (a == QLatin1String("chat_getRooms"))
-        return StandInReply::json(ok(Json{{"rooms", roomsFor(r.field(QStringLiteral("user_id")), r.field(QStringLiteral("school_id")))}}));
+        return StandInReply::json(ok(Json{{"rooms", roomsFor(r.field(QStringLiteral("user_id")), schoolOf(r))}}));
     if (a == QLatin1String("chat_getMessages"))
         return messages(r);
     if (a == QLatin1String("chat_sendMessage"))
@@ -337,7 +366,7 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
         // The queue of the rooms the moderator moderates at the school asked for.
         Json queue = Json::array(), stats = Json::array();
         for (const Json &room : m_rooms) {
-            if (!moderatedAt(room, r.field(QStringLiteral("school_id")), r.field(QStringLiteral("moderator_id"))))
+            if (!moderatedAt(room, schoolOf(r), r.field(QStringLiteral("moderator_id"))))
                 continue;
             const std::string id = key(text(room["room_id"]));
             const Json held = m_held.value(id, Json::array());
@@ -373,6 +402,8 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
         return StandInReply::json(ok(Json{{"pending_messages", queue}, {"room_stats", stats}, {"total_pending", int(queue.size())}}));
     }
     if (a == QLatin1String("chat_submitPendingMessage")) {
+        if (const auto refusal = refusalFor(r.field(QStringLiteral("room_id")), r.field(QStringLiteral("sender_id"))))
+            return StandInReply::json(refused(*refusal));
         if (m_blocks.contains(blockKey(r.field(QStringLiteral("room_id")), r.field(QStringLiteral("sender_id")))))
             return StandInReply::json(refused(QStringLiteral("You are blocked from posting in this room")));
         const std::string room = key(r.field(QStringLiteral("room_id")));
@@ -395,8 +426,7 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
         // Decided only by a moderator of the message's room, at the room's school.
         const QString decider = r.hasField(QStringLiteral("teacher_id")) ? r.field(QStringLiteral("teacher_id"))
                                                                          : r.field(QStringLiteral("moderator_id"));
-        const QString school = r.hasField(QStringLiteral("school_id")) ? r.field(QStringLiteral("school_id"))
-                                                                       : r.field(QStringLiteral("SID"));
+        const QString school = schoolOf(r);
         for (auto entry = m_held.begin(); entry != m_held.end(); ++entry) {
             const std::string room = entry.key();
             Json &held = entry.value();
@@ -521,8 +551,8 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
         const QString status = r.field(QStringLiteral("status"));
         Json out = Json::array();
         for (const Json &rep : m_reports) {
-            // The school's own reports only.
-            if (r.hasField(QStringLiteral("school_id")) && text(rep.value("school_id", Json())) != r.field(QStringLiteral("school_id")).trimmed())
+            // The school's own reports only (none for a request naming no school).
+            if (schoolOf(r).isEmpty() || text(rep.value("school_id", Json())) != schoolOf(r))
                 continue;
             const QString s = text(rep["status"]);
             if (status == QLatin1String("all") || s == status || (status == QLatin1String("resolved") && s == QLatin1String("dismissed")))

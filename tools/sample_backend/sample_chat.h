@@ -23,6 +23,7 @@ private:
         QByteArray bytes;
     };
     Json roomsFor(const QString &userId, const QString &schoolId) const;
+    std::optional<QString> refusalFor(const QString &roomId, const QString &userId) const;
     StandInReply messages(const StandInRequest &r);
     StandInReply send(const StandInRequest &r);
     StandInReply upload(const StandInRequest &r);
