@@ -1810,7 +1810,7 @@ TEST_F(SampleBackendTest, NewsComesNewestFirst) {
 TEST_F(SampleBackendTest, ArticlesWrittenInARunHaveTheirOwnIds) {
     const auto archiveTitles = [this] {
         QStringList titles;
-        const Answer archive = call({{"path", "getNewsArchived"}, {"category", "11"}});
+        const Answer archive = call({{"path", "getNewsArchived"}, {"SID", "502"}, {"category", "11"}});
         for (const Json &a : archive.body["data"])
             titles << a["title"].get<QString>();
         return titles;
@@ -1889,7 +1889,7 @@ TEST_F(SampleBackendTest, AnArchivedArticleUpdatedStaysArchived) {
             titles << a["title"].get<QString>();
         return titles;
     };
-    const Fields archive{{"path", "getNewsArchived"}, {"category", "1"}};
+    const Fields archive{{"path", "getNewsArchived"}, {"SID", "501"}, {"category", "1"}};
     const Fields current{{"path", "getNewsV5"}, {"SID", "501"}, {"category", "1"}};
     ASSERT_TRUE(titlesOf(archive).contains("Last year's prize giving"));
     EXPECT_EQ(call({{"path", "updateNewsV5"}, {"SID", "501"}, {"id", "90"}, {"title", "Prize giving photos"}, {"message", "[]"},
@@ -1900,10 +1900,27 @@ TEST_F(SampleBackendTest, AnArchivedArticleUpdatedStaysArchived) {
     EXPECT_FALSE(titlesOf(current).contains("Prize giving photos"));
 }
 
+// The news and its archive are the asking school's: the archive listed every school's archived
+// articles, and a read naming no school every school's news.
+TEST_F(SampleBackendTest, ArchivedNewsIsTheAskingSchoolsOnly) {
+    const auto schoolsOf = [this](const QList<QPair<QString, QString>> &fields) {
+        std::set<std::string> schools;
+        const Answer a = call(fields);
+        EXPECT_TRUE(a.body["data"].is_array()) << a.body.dump();
+        for (const Json &article : a.body["data"])
+            schools.insert(article["SID"].is_string() ? article["SID"].get<std::string>() : article["SID"].dump());
+        return schools;
+    };
+    EXPECT_EQ(schoolsOf({{"path", "getNewsArchived"}, {"SID", "501"}, {"category", ""}}), std::set<std::string>{"501"});
+    EXPECT_EQ(schoolsOf({{"path", "getNewsArchived"}, {"SID", "502"}, {"category", ""}}), std::set<std::string>{"502"});
+}
+
 // A read naming no school answers none of its records, as the school's gateway refuses it: it
 // answered with every school's news, chat rooms, reports and held messages.
 TEST_F(SampleBackendTest, AReadNamingNoSchoolHasNoSchoolsRecords) {
     const std::tuple<QList<QPair<QString, QString>>, const char *> cases[] = {
+        {{{"path", "getNewsV5"}, {"category", ""}}, "data"},
+        {{{"path", "getNewsArchived"}, {"category", ""}}, "data"},
         {{{"path", "chat_getRooms"}, {"user_id", "1001"}}, "rooms"},
         {{{"path", "chat_getReports"}, {"status", "all"}}, "reports"},
         {{{"path", "chat_getPendingMessages"}, {"moderator_id", "1001"}}, "pending_messages"},

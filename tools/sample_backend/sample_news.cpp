@@ -102,8 +102,9 @@ Json SampleNews::subscriptionsOf(const QString &sid, const QString &uid) const {
 
 Json SampleNews::articlesOf(const QString &sid, const QString &category, bool archived) const {
     Json out = Json::array();
+    // A read that names no school has no school's news.
     for (const Json &a : m_articles) {
-        if (sample_news_detail::text(a["SID"]) != sid && !sid.isEmpty())
+        if (sid.trimmed().isEmpty() || sample_news_detail::text(a["SID"]) != sid.trimmed())
             continue;
         if (!category.isEmpty() && sample_news_detail::text(a["category"]) != category)
             continue;
@@ -209,7 +210,7 @@ std::optional<StandInReply> SampleNews::answer(const StandInRequest &r) {
     if (a == QLatin1String("getNewsV5"))
         return ok(articlesOf(sid, r.field(QStringLiteral("category")), false));
     if (a == QLatin1String("getNewsArchived"))
-        return ok(articlesOf(QString(), r.field(QStringLiteral("category")), true));
+        return ok(articlesOf(sid, r.field(QStringLiteral("category")), true));
     if (a == QLatin1String("getNewsCategory"))
         return ok(categoriesOf(sid));
     if (a == QLatin1String("getNewsSubscriptions"))
