@@ -847,7 +847,8 @@ TEST_F(SampleBackendTest, WhereaboutsAlertListsNameTheirLearnersWithTheirTimes) 
         }
     }
     // Every learner who came has an arrival time of the morning (a late one's is after eight).
-    for (const Json &row : call({{"path", "getWhereaboutsStatus"}, {"SID", "501"}}).body["data"]["learners"]) {
+    const Answer whereabouts = call({{"path", "getWhereaboutsStatus"}, {"SID", "501"}});
+    for (const Json &row : whereabouts.body["data"]["learners"]) {
         const std::string status = row.value("status", std::string());
         if (status == "absent" || status == "not_marked")
             continue;
@@ -2373,6 +2374,9 @@ TEST_F(SampleBackendTest, MarksOfALearnerWithoutASaSamsNumberAreReadBack) {
         ASSERT_EQ(rows.size(), 1u) << rows.dump();
         EXPECT_EQ(rows[0]["LearnerId"], key.toStdString());
         EXPECT_EQ(rows[0]["Mark"], "41");
+        // The school's learners are as they were for the cases that follow (the class lists other
+        // tests read have no learner without a grade).
+        EXPECT_EQ(call({{"path", "deleteLearner"}, {"SID", "501"}, {"ID", lid}}).body["success"], true);
     }
     // A learner of the sample classroom is read back under the SA-SAMS number, as before.
     const Json seeded = call({{"path", "getMarks"}, {"SID", "501"}, {"subjectID", "7"}, {"LIDs", "5001"}, {"criteriaID", "101"}}).body["data"];
@@ -3025,6 +3029,10 @@ TEST_F(SampleBackendTest, ALearnerAddedWithoutAnAdmissionNumberKeepsTheLookupsAn
     ASSERT_EQ(found.body["success"], true);
     ASSERT_EQ(found.body["data"].size(), 1u);
     EXPECT_EQ(found.body["data"][0]["Toelatingsnommer"], "");
+    // The school's learners are as they were for the cases that follow.
+    EXPECT_EQ(call({{"path", "deleteLearner"}, {"SID", "501"}, {"ID", QString::fromStdString(added.body["data"]["ID"].get<std::string>())}})
+                  .body["success"],
+              true);
 }
 
 // A learner added with an admission number another learner of the school has (typed again, or in
