@@ -380,10 +380,12 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
             EXPECT_GT(dayOf(p["payment_date"]), today.addDays(-366));
             EXPECT_LE(dayOf(p["payment_date"]), today);
         }
+        // The school's one stored family (another test may add families of its own).
         const Json families = call({{"path", "fees_getFamilyAccounts"}, {"SID", sid}}).body["data"]["families"];
-        ASSERT_EQ(families.size(), 1u);
-        EXPECT_EQ(families[0]["contact_person"], school.contact);
-        EXPECT_DOUBLE_EQ(families[0]["current_balance"].get<double>(), owed);
+        const auto family = std::find_if(families.begin(), families.end(),
+                                         [&school](const Json &f) { return f["contact_person"] == school.contact; });
+        ASSERT_NE(family, families.end()) << families.dump();
+        EXPECT_DOUBLE_EQ((*family)["current_balance"].get<double>(), owed);
 
         const Json structures = call({{"path", "fees_getFeeStructures"}, {"SID", sid}}).body["data"];
         ASSERT_FALSE(structures.empty());
@@ -1674,27 +1676,35 @@ TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     EXPECT_EQ(call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, {"page", "1"}, {"limit", "10"},
                     {"status", "PENDING"}}).body["data"]["invoices"].size(), pending.size() - 1);
 
-    // Pay-at-office payments: four awaiting, five in all; a confirmation is kept and not repeated.
-    EXPECT_EQ(call({{"path", "payments_getPendingManualPayments"}, {"SID", "502"}, {"status", "awaiting_payment"}})
-                  .body["data"]["data"]["payments"].size(), 4u);
-    EXPECT_EQ(call({{"path", "payments_getPendingManualPayments"}, {"SID", "502"}, {"status", "all"}}).body["data"]["data"]["total"], 5);
+    // Pay-at-office payments: the stored ones awaiting and in all (another test may add orders of
+    // its own); a confirmation is kept and not repeated.
+    const auto awaitingCount = [this] {
+        return call({{"path", "payments_getPendingManualPayments"}, {"SID", "502"}, {"status", "awaiting_payment"}})
+            .body["data"]["data"]["payments"].size();
+    };
+    const size_t awaitingAtFirst = awaitingCount();
+    EXPECT_GE(awaitingAtFirst, 4u);
+    EXPECT_GE(call({{"path", "payments_getPendingManualPayments"}, {"SID", "502"}, {"status", "all"}}).body["data"]["data"]["total"], 5);
     EXPECT_EQ(call({{"path", "payments_confirmManualPayment"}, {"SID", "502"}, {"invoice_id", "8101"}}).body["data"]["success"], true);
     EXPECT_EQ(call({{"path", "payments_confirmManualPayment"}, {"SID", "502"}, {"invoice_id", "8101"}}).body["data"]["success"], false);
-    EXPECT_EQ(call({{"path", "payments_getPendingManualPayments"}, {"SID", "502"}, {"status", "awaiting_payment"}})
-                  .body["data"]["data"]["payments"].size(), 3u);
+    EXPECT_EQ(awaitingCount(), awaitingAtFirst - 1);
     // A parent's pay-at-school order is numbered and waits, first, for the school's confirmation.
     const Json order = call({{"path", "payments_initiatePayment"}, {"SID", "502"}, {"UID", "1001"}, {"purchase_type", "school_fees"},
                              {"total_amount", "1500.0"}, {"invoice_id", "102"}, {"payment_method", "manual"}, {"notes", "Term 2"}})
                            .body;
     EXPECT_EQ(order["success"], true);
-    EXPECT_EQ(order["data"]["invoice_number"], "MAN-8106");
+    const std::string manual = order["data"].value("invoice_number", std::string());
+    // Numbered after the stored orders (8101 to 8105) and any made earlier in the run.
+    EXPECT_TRUE(manual.starts_with("MAN-81") && manual >= "MAN-8106") << manual;
     EXPECT_FALSE(order["data"].contains("payment_url"));
     const Json awaiting = call({{"path", "payments_getPendingManualPayments"}, {"SID", "502"}, {"status", "awaiting_payment"}}).body["data"]["data"];
-    ASSERT_EQ(awaiting["payments"].size(), 4u);
-    EXPECT_EQ(awaiting["payments"][0]["invoice_number"], "MAN-8106");
+    ASSERT_EQ(awaiting["payments"].size(), awaitingAtFirst);
+    EXPECT_EQ(awaiting["payments"][0]["invoice_number"], manual);
     EXPECT_EQ(awaiting["payments"][0]["user_name"], "Thandi Mokoena");
     EXPECT_EQ(awaiting["payments"][0]["total_amount"], "1500.0");
-    EXPECT_EQ(call({{"path", "payments_confirmManualPayment"}, {"SID", "502"}, {"invoice_id", "8106"}}).body["data"]["success"], true);
+    EXPECT_EQ(call({{"path", "payments_confirmManualPayment"}, {"SID", "502"}, {"invoice_id", QString::fromStdString(manual.substr(4))}})
+                  .body["data"]["success"],
+              true);
 
     // Payment plans and an invoice PDF served on the sample's own address.
     EXPECT_EQ(call({{"path", "fees_getPaymentPlans"}, {"SID", "502"}, {"parent_id", "1001"}}).body["data"].size(), 2u);
@@ -2009,11 +2019,17 @@ TEST_F(SampleBackendTest, ChatRoomsMessagesAndAttachmentsForTheRun) {
     EXPECT_TRUE(rooms.body["rooms"][0]["last_message"].is_object());
     // A parent is in the class chats of their children only, and moderates neither.
     const Answer parents = call({{"path", "chat_getRooms"}, {"user_id", "1003"}, {"school_id", "502"}});
-    ASSERT_EQ(parents.body["rooms"].size(), 2u) << parents.body.dump();
+    // (Other tests may open private chats of the parent's.)
+    Json classChats = Json::array();
+    for (const Json &room : parents.body["rooms"]) {
+        EXPECT_FALSE(room.contains("members"));
+        if (room["room_type"] == "class")
+            classChats.push_back(room);
+    }
+    ASSERT_EQ(classChats.size(), 2u) << parents.body.dump();
     for (size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(parents.body["rooms"][i]["room_name"], i == 0 ? "Grade 4A Class Chat" : "Grade 5A Class Chat");
-        EXPECT_EQ(parents.body["rooms"][i]["is_moderator"], false);
-        EXPECT_FALSE(parents.body["rooms"][i].contains("members"));
+        EXPECT_EQ(classChats[i]["room_name"], i == 0 ? "Grade 4A Class Chat" : "Grade 5A Class Chat");
+        EXPECT_EQ(classChats[i]["is_moderator"], false);
     }
 
     const Answer first = call({{"path", "chat_getMessages"}, {"room_id", "12"}, {"user_id", "1001"}, {"limit", "50"}});
