@@ -117,9 +117,16 @@ TEST_F(TeachersPanelTest, PublishedItemsFollowTypeAndRules) {
     TeachersPanel::onTypeChange();
     EXPECT_EQ(misc.menuItems.get().size(), 1);
     EXPECT_EQ(misc.selectedMenuItem.get(), -1);
-    testutil::waitUntil([this] { return backend.count("getClassesTeacher") > 0; });
-    EXPECT_EQ(backend.last("getClassesTeacher")->field("TID"), "2001");
-    EXPECT_EQ(backend.last("getClassesTeacher")->field("classType"), "1");
+    // The first tab's changes above read the classes too, and on a busy machine theirs can still
+    // come in after this one: the second tab's read is looked for among them all.
+    const auto secondTabsRead = [this]() -> std::optional<StandInRequest> {
+        for (const StandInRequest &r : backend.requests("getClassesTeacher"))
+            if (r.field("classType") == "1")
+                return r;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(testutil::waitUntil([&] { return secondTabsRead().has_value(); }));
+    EXPECT_EQ(secondTabsRead()->field("TID"), "2001");
 }
 
 TEST_F(TeachersPanelTest, PhotoReplyShapes) {
