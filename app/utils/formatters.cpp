@@ -13,15 +13,38 @@
 #include "utils/urls.h"
 
 namespace formatters_detail {
-QLocale dateLocale() { return QLocale(QLocale::English, QLocale::UnitedStates); }
+// Shown dates follow the application's language (the default locale, set when a language is
+// applied): month names and the language's own order of day, month and year. Any language other
+// than Afrikaans or isiZulu is written the US-English way. Dates sent or stored never come here.
+enum class DateLanguage { English, Afrikaans, Zulu };
+DateLanguage dateLanguage() {
+    switch (QLocale().language()) {
+    case QLocale::Afrikaans: return DateLanguage::Afrikaans;
+    case QLocale::Zulu: return DateLanguage::Zulu;
+    default: return DateLanguage::English;
+    }
+}
+QLocale dateLocale() {
+    switch (dateLanguage()) {
+    case DateLanguage::Afrikaans: return QLocale(QLocale::Afrikaans, QLocale::SouthAfrica);
+    case DateLanguage::Zulu: return QLocale(QLocale::Zulu, QLocale::SouthAfrica);
+    default: return QLocale(QLocale::English, QLocale::UnitedStates);
+    }
+}
+// "yMMMMd" and "MMMMd" in the language's order: "March 5, 2024", "5 Maart 2024", "Mashi 5, 2024".
+QString longPattern(bool withYear) {
+    if (dateLanguage() == DateLanguage::Afrikaans)
+        return withYear ? QStringLiteral("d MMMM yyyy") : QStringLiteral("d MMMM");
+    return withYear ? QStringLiteral("MMMM d, yyyy") : QStringLiteral("MMMM d");
+}
 QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 // Dates and times are shown in the device's local time: a reply's "…Z" or "+02:00" time is read
 // as UTC, and its own date and clock were shown as they were (hours off, near midnight a day off).
 QDateTime local(const QDateTime &d) { return d.toLocalTime(); }
 } // namespace formatters_detail
 
-QString Formatters::formatDateV2(const QDateTime &d) { return formatters_detail::dateLocale().toString(formatters_detail::local(d).date(), QStringLiteral("MMMM d, yyyy")); }
-QString Formatters::formatDateV2_NoYear(const QDateTime &d) { return formatters_detail::dateLocale().toString(formatters_detail::local(d).date(), QStringLiteral("MMMM d")); }
+QString Formatters::formatDateV2(const QDateTime &d) { return formatters_detail::dateLocale().toString(formatters_detail::local(d).date(), formatters_detail::longPattern(true)); }
+QString Formatters::formatDateV2_NoYear(const QDateTime &d) { return formatters_detail::dateLocale().toString(formatters_detail::local(d).date(), formatters_detail::longPattern(false)); }
 // A date or time that is not set (an empty or unreadable field of a reply) is shown as nothing,
 // not as "-1:-1 AM".
 QString Formatters::formatDateTime(const QDateTime &d) {
@@ -38,7 +61,8 @@ QString Formatters::formatTime(const QDateTime &d) {
     const int h12 = h % 12 == 0 ? 12 : h % 12;
     return formatters_detail::two(h12) + QLatin1Char(':') + formatters_detail::two(t.minute()) + (h < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
 }
-QString Formatters::formatTimeOfDay(const QTime &t) { return formatters_detail::dateLocale().toString(QTime(t.hour(), t.minute()), QStringLiteral("h:mm AP")); }
+// Stays "9:03 AM" in every language: a permission slip sends this text as its alert time.
+QString Formatters::formatTimeOfDay(const QTime &t) { return QLocale(QLocale::English, QLocale::UnitedStates).toString(QTime(t.hour(), t.minute()), QStringLiteral("h:mm AP")); }
 QString Formatters::formatTimeOfDay24(const QTime &t) {
     if (!t.isValid())
         return QString();

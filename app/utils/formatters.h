@@ -7,8 +7,8 @@
 #include <optional>
 
 namespace Formatters {
-QString formatDateV2(const QDateTime &date);        // "March 5, 2024"
-QString formatDateV2_NoYear(const QDateTime &date); // "March 5"
+QString formatDateV2(const QDateTime &date);        // "March 5, 2024"; in the app's language when Afrikaans ("5 Maart 2024") or isiZulu ("Mashi 5, 2024")
+QString formatDateV2_NoYear(const QDateTime &date); // "March 5"; "5 Maart", "Mashi 5"
 QString formatDateTime(const QDateTime &date);      // "March 5 - 09:03"
 QString formatTime(const QDateTime &date);          // "09:03 AM", "12:05 AM", "01:07 PM"
 QString formatTimeOfDay(const QTime &time);         // "9:03 AM"

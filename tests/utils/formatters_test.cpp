@@ -42,6 +42,37 @@ TEST(FormattersTest, UtcTimesAreShownInLocalTime) {
     EXPECT_EQ(formatDateTime(QDateTime(QDate(2026, 3, 9), QTime(22, 30))), "March 9 - 22:30");
 }
 
+// Shown dates follow the application's language (the default locale the app applies): its month
+// names and its order. Times of day keep their English form, which a permission slip sends.
+TEST(FormattersTest, DatesFollowTheChosenLanguage) {
+    struct Case {
+        const char *language;
+        QDate day;
+        const char *full, *noYear, *withTime;
+    } cases[] = {
+        {"en", QDate(2027, 1, 1), "January 1, 2027", "January 1", "January 1 - 09:03"},
+        {"en", QDate(2027, 2, 28), "February 28, 2027", "February 28", "February 28 - 09:03"},
+        {"en", QDate(2026, 12, 31), "December 31, 2026", "December 31", "December 31 - 09:03"},
+        {"af", QDate(2027, 1, 1), "1 Januarie 2027", "1 Januarie", "1 Januarie - 09:03"},
+        {"af", QDate(2027, 2, 28), "28 Februarie 2027", "28 Februarie", "28 Februarie - 09:03"},
+        {"af", QDate(2026, 12, 31), "31 Desember 2026", "31 Desember", "31 Desember - 09:03"},
+        {"zu", QDate(2027, 1, 1), "Januwari 1, 2027", "Januwari 1", "Januwari 1 - 09:03"},
+        {"zu", QDate(2027, 2, 28), "Februwari 28, 2027", "Februwari 28", "Februwari 28 - 09:03"},
+        {"zu", QDate(2026, 12, 31), "Disemba 31, 2026", "Disemba 31", "Disemba 31 - 09:03"},
+    };
+    const QLocale before;
+    for (const Case &c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.language)));
+        const QDateTime at(c.day, QTime(9, 3));
+        EXPECT_EQ(formatDateV2(at), QString::fromUtf8(c.full)) << c.language;
+        EXPECT_EQ(formatDateV2_NoYear(at), QString::fromUtf8(c.noYear)) << c.language;
+        EXPECT_EQ(formatDateTime(at), QString::fromUtf8(c.withTime)) << c.language;
+        EXPECT_EQ(formatTimeOfDay(QTime(19, 4)), "7:04 PM") << c.language;
+        EXPECT_EQ(formatTime(at), "09:03 AM") << c.language;
+    }
+    QLocale::setDefault(before);
+}
+
 TEST(FormattersTest, ColoursAndTexts) {
     EXPECT_EQ(hexToColor("#336699"), 0xFF336699u);
     EXPECT_EQ(hexToColor("336699"), 0xFF336699u);
