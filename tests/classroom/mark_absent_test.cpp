@@ -6,6 +6,8 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QApplication>
 #include <QTest>
 #include <QWheelEvent>
@@ -14,6 +16,8 @@
 #include "classroom_world.h"
 #include "recording_offline_queue.h"
 #include "controllers/classroom/mark_absent.h"
+#include "controllers/settings/localization_controller.h"
+#include "core/di.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "ui/navigator.h"
@@ -87,6 +91,37 @@ TEST_F(MarkAbsentTest, ReasonsAndDatesFollowThePicks) {
     EXPECT_EQ(form.endDate().date(), QDate(2026, 3, 12));
     form.pickEnd(QDate(2026, 3, 10)); // before the start date: kept as picked
     EXPECT_EQ(form.endDate().date(), QDate(2026, 3, 10));
+}
+
+// The date buttons write their dates in the language of their captions (a screen reader says both).
+TEST_F(MarkAbsentTest, TheDateButtonsWriteTheirDatesInTheChosenLanguage) {
+    auto &loc = Di::putPermanent<LocalizationController>();
+    const auto restore = qScopeGuard([&loc] {
+        loc.appliedLocale.set(QLocale(QLocale::English));
+        QLocale::setDefault(QLocale(QLocale::English));
+    });
+    struct Case {
+        QLocale::Language language;
+        const char *start, *end;
+    } cases[] = {
+        {QLocale::English, "Start Date\n📅 09 Mar 2026", "End Date\n📅 31 Mar 2026"},
+        {QLocale::Afrikaans, "Begin Datum\n📅 09 Mrt. 2026", "Eind Datum\n📅 31 Mrt. 2026"},
+        {QLocale::Zulu, "Usuku Lokuqala\n📅 09 Mas 2026", "Usuku Lokugcina\n📅 31 Mas 2026"},
+    };
+    MarkAbsentPage *page = openPage(three(), false);
+    ASSERT_TRUE(page);
+    auto *start = page->findChild<QPushButton *>("startDateButton");
+    auto *end = page->findChild<QPushButton *>("endDateButton");
+    ASSERT_TRUE(start && end);
+    for (const Case &c : cases) {
+        loc.appliedLocale.set(QLocale(c.language));
+        QLocale::setDefault(QLocale(c.language));
+        page->form()->pickEnd(QDate(2026, 3, 30)); // a pick shows the dates again
+        page->form()->pickEnd(QDate(2026, 3, 31));
+        EXPECT_EQ(start->text(), QString::fromUtf8(c.start));
+        EXPECT_EQ(end->text(), QString::fromUtf8(c.end));
+        EXPECT_EQ(start->accessibleName(), QString::fromUtf8(c.start).remove(QStringLiteral("\n📅")));
+    }
 }
 
 // A screen reader hears what the bar's count counts, and it follows the picks.

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -34,6 +35,10 @@ using ClassroomTexts::tr;
 const QColor kRed700 = QColor(0xD3, 0x2F, 0x2F);
 // The dark deep orange: white read at 3.2:1 on the light one, the submit button's label with it.
 const QColor kDeepOrange = QColor(0xBF, 0x36, 0x0C);
+
+// The buttons' dates in the app's language, as their captions are ("Begin Datum 05 Mrt. 2026"):
+// QDateTime::toString alone writes English month names.
+QString shownDay(const QDateTime &d) { return QLocale().toString(d.date(), QStringLiteral("dd MMM yyyy")); }
 
 // A record read without the key holds "" there: an empty full name is none.
 QString nameOf(const LearnersModal &l) {
@@ -295,10 +300,11 @@ void MarkAbsentPage::refresh() {
     m_badge->setAccessibleName(QStringLiteral("Reasons picked: %1 of %2").arg(assigned).arg(n));
     m_badge->setVisible(assigned > 0);
     m_selected->setText(MarkAbsentForm::selectedText(n));
-    m_startButton->setText(ClassroomTexts::tr("Start Date") + QStringLiteral("\n📅 ") + m_form->startDate().toString(QStringLiteral("dd MMM yyyy")));
-    m_startButton->setAccessibleName(ClassroomTexts::tr("Start Date") + QStringLiteral(" ") + m_form->startDate().toString(QStringLiteral("dd MMM yyyy")));
-    m_endButton->setText(ClassroomTexts::tr("End Date") + QStringLiteral("\n📅 ") + m_form->endDate().toString(QStringLiteral("dd MMM yyyy")));
-    m_endButton->setAccessibleName(ClassroomTexts::tr("End Date") + QStringLiteral(" ") + m_form->endDate().toString(QStringLiteral("dd MMM yyyy")));
+    const QString start = shownDay(m_form->startDate()), end = shownDay(m_form->endDate());
+    m_startButton->setText(ClassroomTexts::tr("Start Date") + QStringLiteral("\n📅 ") + start);
+    m_startButton->setAccessibleName(ClassroomTexts::tr("Start Date") + QStringLiteral(" ") + start);
+    m_endButton->setText(ClassroomTexts::tr("End Date") + QStringLiteral("\n📅 ") + end);
+    m_endButton->setAccessibleName(ClassroomTexts::tr("End Date") + QStringLiteral(" ") + end);
     const int reasons = int(m_form->reasons().size());
     if (reasons != m_reasonCount) {
         fillReasonBox(m_applyAll, QStringLiteral("Apply reason to all"), QString());
