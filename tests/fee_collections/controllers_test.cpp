@@ -1003,3 +1003,72 @@ TEST_F(RegisterTest, ARefusedCollectionsWriteSaysTheBackendsReason) {
     }
     EXPECT_EQ(reminders.selection(), QList<qint64>{42}); // kept for another try
 }
+
+// A list or the hub's figures answered after a sign-out or once another school was chosen are the
+// last school's: a reversal, a credit, a reminder, a plan or a note pressed on one would go out
+// under the school now chosen. Neither they nor what was read before are shown; the page reads as
+// not loaded (with Retry), nothing is said, and a read at the school now chosen shows its own.
+TEST_F(CollectionsTest, AListAnsweredForTheSchoolLeftIsNotShown) {
+    setToday(2025, 3, 5);
+    PaymentsRegisterController reg;
+    PaymentRemindersController reminders;
+    PaymentPlansController plans;
+    CreatePlanForm form;
+    CollectionsController cases;
+    FeesAdminHubController hub;
+    backend.reply("fees_getUninvoicedLearners", ok(Json{{"count", 2}}));
+    struct Case {
+        const char *action;
+        Json answer;
+        std::function<QCoro::Task<>()> load;
+        std::function<qsizetype()> shown;
+        std::function<bool()> unread;
+    } table[] = {
+        {"fees_getPaymentHistory", ok(Json::array({Json{{"payment_id", 9}, {"amount", 100}, {"status", "completed"}}})),
+         [&] { return reg.loadPayments(); }, [&] { return reg.payments().size(); }, [&] { return reg.paymentsUnread(); }},
+        {"fees_getAccountCredits", ok(Json::array({Json{{"credit_id", 2}, {"balance", 250}}})), [&] { return reg.loadCredits(); },
+         [&] { return reg.credits().size(); }, [&] { return reg.creditsUnread(); }},
+        {"fees_getFeeReport", ok(Json::array({invoice(42, "2025-01-01", "issued", 300)})),
+         [&] { return reminders.loadOverdueInvoices(); },
+         [&] { return reminders.invoices().size() + reminders.selection().size(); }, [&] { return reminders.loadFailed(); }},
+        {"fees_getFeeReport", ok(Json::array({invoice(42, "2025-01-01", "issued", 300)})),
+         [&] { return form.loadOutstandingInvoices(); }, [&] { return form.invoices().size() + (form.selectedInvoice() ? 1 : 0); },
+         [&] { return form.invoicesFailed(); }},
+        {"fees_getPaymentPlans", ok(Json::array({Json{{"plan_id", 1}, {"status", "active"}}})),
+         [&] { return plans.loadPaymentPlans(); }, [&] { return plans.plans().size(); }, [&] { return plans.nothingRead(); }},
+        {"fees_getCollectionCases", ok(Json::array({Json{{"case_id", 1}, {"status", "open"}, {"balance_due", 100}}})),
+         [&] { return cases.loadCollectionCases(); }, [&] { return cases.cases().size(); }, [&] { return cases.nothingRead(); }},
+        {"fees_getFeeDashboardStats", ok(stats(3, 1, Json::array({1}))),
+         [&]() -> QCoro::Task<> { co_await hub.loadDashboardStats(); }, [&] { return qsizetype(hub.figures().loaded ? 1 : 0); },
+         [&] { return hub.loadFailed() && !hub.figures().loaded; }},
+    };
+    for (const Case &c : table) {
+        for (const bool signOut : {false, true}) {
+            SCOPED_TRACE(std::string(c.action) + (signOut ? " signed out" : " other school"));
+            signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+            StandInReply late = StandInReply::json(c.answer);
+            late.delayMs = 300;
+            backend.replySequence(c.action, {StandInReply::json(c.answer), late, StandInReply::json(c.answer)});
+            await(c.load());
+            reminders.setSelected(42, true);
+            form.selectInvoice(0);
+            ASSERT_GE(c.shown(), 1);
+            const int sent = backend.count(c.action);
+            QCoro::Task<> pending = c.load();
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == sent + 1; }));
+            toaster.shown.clear();
+            if (signOut)
+                signIn(QString());
+            else
+                signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+            await(std::move(pending));
+            EXPECT_EQ(c.shown(), 0);
+            EXPECT_TRUE(c.unread());
+            EXPECT_TRUE(toaster.shown.isEmpty()) << toastTexts().join('|').toStdString();
+            signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+            await(c.load());
+            EXPECT_GE(c.shown(), 1);
+            EXPECT_FALSE(c.unread());
+        }
+    }
+}

@@ -54,6 +54,7 @@ QCoro::Task<> CollectionsController::loadCollectionCases() {
         filters["stage"] = asking.first;
     if (asking.second != QLatin1String("all"))
         filters["status"] = asking.second;
+    const SentFor askedFor = SentFor::now();
     std::optional<QList<CollectionCase>> loaded;
     try {
         const Json list = co_await services::FeesService::instance().getCollectionCases(std::move(filters));
@@ -73,6 +74,17 @@ QCoro::Task<> CollectionsController::loadCollectionCases() {
         co_return;
     if (asked != m_casesAsked)
         co_return; // a newer filter was asked for meanwhile: its reply decides
+    if (!askedFor.stillHere()) {
+        // Answered after a sign-out or once another school was chosen: the last school's cases
+        // (a note added on one would go out under the school now chosen) are not listed, nor those
+        // read before; the list reads as not loaded, with Retry, and nothing is said.
+        m_cases.clear();
+        m_shownFilters.reset();
+        m_loadFailed = true;
+        m_loading = false;
+        update();
+        co_return;
+    }
     m_loadFailed = !loaded;
     if (loaded) {
         m_cases = std::move(*loaded);

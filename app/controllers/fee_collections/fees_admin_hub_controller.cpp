@@ -10,6 +10,7 @@
 #include "services/app_navigation.h"
 #include "services/fees/fees_service.h"
 #include "utils/fee_collections/collection_notice.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/money/money_format.h"
 #include "utils/type_util.h"
 
@@ -107,6 +108,7 @@ QCoro::Task<bool> FeesAdminHubController::loadDashboardStats() {
     withdrawFailureNotice(); // the last failure's bar: this load tells anew
     m_busy = true;
     update();
+    const SentFor askedFor = SentFor::now();
     bool ok = false;
     Figures figures;
     qint64 count = 0;
@@ -135,6 +137,16 @@ QCoro::Task<bool> FeesAdminHubController::loadDashboardStats() {
         co_return false;
     if (asked != m_statsAsked)
         co_return false; // a newer load is out: its answer decides
+    if (!askedFor.stillHere()) {
+        // Answered after a sign-out or once another school was chosen: the last school's figures
+        // are not shown as this school's, nor those read before; they read as not loaded, unsaid.
+        m_figures = Figures{};
+        m_uninvoiced = 0;
+        m_loadFailed = true;
+        m_busy = false;
+        update();
+        co_return false;
+    }
     m_loadFailed = !ok;
     if (ok) {
         m_figures = figures;

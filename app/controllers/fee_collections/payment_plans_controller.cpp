@@ -35,6 +35,7 @@ QCoro::Task<> PaymentPlansController::loadPaymentPlans() {
     Json filters = Json::object();
     if (asking != QLatin1String("all"))
         filters["status"] = asking;
+    const SentFor askedFor = SentFor::now();
     std::optional<QList<PaymentPlan>> loaded;
     try {
         const Json list = co_await services::FeesService::instance().getPaymentPlans(std::move(filters));
@@ -50,6 +51,16 @@ QCoro::Task<> PaymentPlansController::loadPaymentPlans() {
         co_return;
     if (asked != m_plansAsked)
         co_return; // a newer filter was asked for meanwhile: its reply decides
+    if (!askedFor.stillHere()) {
+        // Answered after a sign-out or once another school was chosen: the last school's plans are
+        // not listed, nor those read before; the list reads as not loaded, with Retry, unsaid.
+        m_plans.clear();
+        m_shownFilter.reset();
+        m_loadFailed = true;
+        m_loading = false;
+        update();
+        co_return;
+    }
     m_loadFailed = !loaded;
     if (loaded) {
         m_plans = std::move(*loaded);
@@ -71,6 +82,7 @@ QCoro::Task<> CreatePlanForm::loadOutstandingInvoices() {
     QPointer alive(this);
     m_invoicesLoading = true;
     update();
+    const SentFor askedFor = SentFor::now();
     QList<FeeInvoice> out;
     bool failed = false;
     try {
@@ -88,7 +100,13 @@ QCoro::Task<> CreatePlanForm::loadOutstandingInvoices() {
     }
     if (!alive)
         co_return;
-    if (failed)
+    if (!askedFor.stillHere()) {
+        // The last school's invoices, answered after a sign-out or once another school was chosen:
+        // a plan made on one would go out under the school now chosen. Not offered, and unsaid.
+        out.clear();
+        failed = true;
+        m_selected.reset();
+    } else if (failed)
         CollectionNotice::show(CollectionNotice::Tone::Error, QStringLiteral("Failed to load outstanding invoices"));
     m_invoicesFailed = failed;
     m_invoices = std::move(out);

@@ -23,6 +23,7 @@ QCoro::Task<> PaymentRemindersController::loadOverdueInvoices() {
         FeeInvoice invoice;
         qint64 days = 0;
     };
+    const SentFor askedFor = SentFor::now();
     std::optional<QList<Row>> rows;
     try {
         const Json report = co_await services::FeesService::instance().getFeeReport(QStringLiteral("outstanding"), Json::object());
@@ -44,6 +45,19 @@ QCoro::Task<> PaymentRemindersController::loadOverdueInvoices() {
         co_return;
     if (asked != m_loadsAsked)
         co_return; // a newer load is out: its reply decides
+    if (!askedFor.stillHere()) {
+        // Answered after a sign-out or once another school was chosen: the last school's invoices,
+        // whose reminders would go out under the school now chosen. Neither they nor the rows and
+        // ticks read before are kept; the list reads as not loaded, with Retry, and nothing is said.
+        m_invoices.clear();
+        m_days.clear();
+        m_selection.clear();
+        m_selected.clear();
+        m_loadFailed = true;
+        m_loading = false;
+        update();
+        co_return;
+    }
     m_loadFailed = !rows;
     if (rows) {
         m_invoices.clear();

@@ -36,6 +36,17 @@ void tellLate(const PaymentsRegisterController::Outcome &out, const QString &don
                                out.error.isEmpty() || out.error == failedText ? failedText : failedText + QStringLiteral(": ") + out.error);
 }
 
+// A list answered after a sign-out or once another school was chosen is the last school's: it is
+// not listed (a reversal or a credit pressed on it would go out under the school now chosen), nor
+// are the rows read before; the list reads as not loaded, with Retry, and nothing is said.
+template <class T>
+void forgetRows(QList<T> &rows, bool &failed, bool &read, bool &busy) {
+    rows.clear();
+    failed = true;
+    read = false;
+    busy = false;
+}
+
 template <class T>
 QList<T> recordsOf(const Json &list) {
     QList<T> out;
@@ -54,6 +65,7 @@ QCoro::Task<> PaymentsRegisterController::loadPayments() {
     const quint64 asked = ++m_paymentsAsked;
     m_paymentsBusy = true;
     update();
+    const SentFor askedFor = SentFor::now();
     std::optional<QList<FeePayment>> loaded;
     try {
         const Json list = co_await services::FeesService::instance().getPaymentHistory();
@@ -65,6 +77,11 @@ QCoro::Task<> PaymentsRegisterController::loadPayments() {
         co_return;
     if (asked != m_paymentsAsked)
         co_return; // a newer load is out: its reply decides
+    if (!askedFor.stillHere()) {
+        payments_register_controller_detail::forgetRows(m_payments, m_paymentsFailed, m_paymentsRead, m_paymentsBusy);
+        update();
+        co_return;
+    }
     m_paymentsFailed = !loaded;
     m_paymentsRead = m_paymentsRead || loaded;
     if (loaded) {
@@ -81,6 +98,7 @@ QCoro::Task<> PaymentsRegisterController::loadCredits() {
     const quint64 asked = ++m_creditsAsked;
     m_creditsBusy = true;
     update();
+    const SentFor askedFor = SentFor::now();
     std::optional<QList<AccountCredit>> loaded;
     try {
         const Json list = co_await services::FeesService::instance().getAccountCredits();
@@ -92,6 +110,11 @@ QCoro::Task<> PaymentsRegisterController::loadCredits() {
         co_return;
     if (asked != m_creditsAsked)
         co_return; // a newer load is out: its reply decides
+    if (!askedFor.stillHere()) {
+        payments_register_controller_detail::forgetRows(m_credits, m_creditsFailed, m_creditsRead, m_creditsBusy);
+        update();
+        co_return;
+    }
     m_creditsFailed = !loaded;
     m_creditsRead = m_creditsRead || loaded;
     if (loaded) {
