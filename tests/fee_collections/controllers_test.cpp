@@ -77,6 +77,31 @@ TEST_F(HubTest, OnlyAStatusThatSaysIncompleteOpensTheWizard) {
     }
 }
 
+// A setup status answered after a sign-out or once another school was chosen is the last school's:
+// "not complete" sent the user of the school now chosen to its setup wizard.
+TEST_F(HubTest, AStatusAnsweredForTheSchoolLeftOpensNoWizard) {
+    for (const bool signOut : {false, true}) {
+        SCOPED_TRACE(signOut ? "signed out" : "other school");
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+        routes.clear();
+        StandInReply late = StandInReply::json(Json{{"success", true}, {"setup_completed", false}});
+        late.delayMs = 300;
+        backend.replySequence("acc_getSetupStatus", {late});
+        const int sent = backend.count("acc_getSetupStatus");
+        FeesAdminHubController hub;
+        QCoro::Task<> pending = hub.checkSetupAndLoad();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getSetupStatus") == sent + 1; }));
+        if (signOut)
+            signIn(QString());
+        else
+            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        await(std::move(pending));
+        EXPECT_EQ(hub.gate(), FeesAdminHubController::Gate::Failed);
+        QTest::qWait(20);
+        EXPECT_TRUE(routes.isEmpty()) << routes.join(",").toStdString();
+    }
+}
+
 TEST_F(HubTest, FiguresPaymentRateAndTheRealStructureCount) {
     struct Case {
         const char *name;

@@ -81,10 +81,13 @@ void FeesAdminHubController::setGate(Gate g) {
 QCoro::Task<> FeesAdminHubController::checkSetupAndLoad() {
     QPointer alive(this);
     setGate(Gate::Checking);
+    const SentFor askedFor = SentFor::now();
     const std::optional<Json> status = co_await AccountingService::instance().readSetupStatus();
     if (!alive)
         co_return;
-    if (!status) {
+    // The last school's status, answered after a sign-out or once another school was chosen, would
+    // send the user of the school now chosen to its setup wizard: it reads as not checked, with Retry.
+    if (!status || !askedFor.stillHere()) {
         setGate(Gate::Failed);
         co_return;
     }
