@@ -2037,6 +2037,134 @@ TEST_F(MarksPagesTest, MarksTypedBeforeAnotherSchoolWasChosenAreNotSavedThere) {
     }
 }
 
+// A task, sub-task or subject changed (or a class's subjects saved) after another school was
+// chosen, the page still shown, went out under the school selected then: a task added to its
+// subject, a task deleted, the first school's class given the ticked subjects there. Nothing is sent
+// now, a dialog keeps what was typed, and back at the first school the change is made.
+TEST_F(MarksPagesTest, AChangeAskedForAfterAnotherSchoolWasChosenIsNotMadeThere) {
+    const QString told = "Error: Nothing was changed: another school is selected now. Choose that school again to make this change.";
+    SubjectModal maths;
+    maths.subjectId = 7;
+    maths.name = "Mathematics";
+    const auto fill = [](const QStringList &typed) {
+        MarksDialog *d = openDialog();
+        ASSERT_TRUE(d);
+        for (int i = 0; i < typed.size(); ++i)
+            if (!typed[i].isNull())
+                d->fieldEdit(i)->setText(typed[i]);
+        ASSERT_TRUE(press("marksDialogConfirm"));
+    };
+    struct Case {
+        const char *name;
+        const char *action;
+        std::function<QWidget *()> open; // the page, shown and loaded
+        std::function<QCoro::Task<>(QWidget *)> start;
+        std::function<void()> answer; // the dialogs' answers
+        bool dialog;                  // the write is the dialog's: it stays open when refused
+    } cases[] = {
+        {"task list, add", "addSubjectCriterion",
+         [&]() -> QWidget * {
+             auto *page = new TaskManagementPage(maths, "Grade 10");
+             Navigator::instance().push([page] { return page; });
+             EXPECT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+             return page;
+         },
+         [](QWidget *w) { return static_cast<TaskManagementPage *>(w)->showAddTaskDialog(); },
+         [&] { fill({"Test 2", "20", QString()}); }, true},
+        {"task list, delete", "deleteSubjectCriterion",
+         [&]() -> QWidget * {
+             backend.reply("getSubjectCriteriaV2", ok(Json::array({criterion(1, 7, "Test 1", 30, 50)})));
+             auto *page = new TaskManagementPage(maths, "Grade 10");
+             Navigator::instance().push([page] { return page; });
+             EXPECT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->tasks().size() == 1; }));
+             return page;
+         },
+         [](QWidget *w) {
+             auto *page = static_cast<TaskManagementPage *>(w);
+             return page->confirmDeleteTask(page->tasks()[0]);
+         },
+         [] { ASSERT_TRUE(press("marksDialogDelete")); }, false},
+        {"mark setup, Done", "addSubjectToVak",
+         [&]() -> QWidget * {
+             backend.reply("getSubjectsPerSchool", ok(Json::array({subject(1, 7, "Mathematics"), subject(3, 1, "English")})));
+             auto *page = new MarkSetupPage(Json{{"grade", "10"}, {"className", "10A"}});
+             Navigator::instance().push([page] { return page; });
+             EXPECT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->subjects().size() == 2 && !page->selectedSubjectIds().isEmpty(); }));
+             return page;
+         },
+         [](QWidget *w) { return static_cast<MarkSetupPage *>(w)->done(); }, [] {}, false},
+        {"mark setup, add custom", "addCustomSubject",
+         [&]() -> QWidget * {
+             backend.reply("getSubjectsPerSchool", ok(Json::array({subject(1, 7, "Mathematics")})));
+             auto *page = new MarkSetupPage(Json{{"grade", "10"}, {"className", "10A"}});
+             Navigator::instance().push([page] { return page; });
+             EXPECT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->subjects().size() == 1; }));
+             return page;
+         },
+         [](QWidget *w) { return static_cast<MarkSetupPage *>(w)->showAddCustomSubjectDialog(); }, [&] { fill({"Robotics"}); },
+         true},
+        {"capture page, add criterion", "addSubjectCriterion",
+         [&]() -> QWidget * {
+             backend.reply("getSubjectCriteriaV2",
+                           ok(Json::array({criterion(2, 8, "Project", 30, 100, "Research", "20", "50", 31), criterion(4, 9, "Exam", 70, 100)})));
+             auto *page = new MarksV2Page();
+             Navigator::instance().push([page] { return page; });
+             EXPECT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && !page->subjects().isEmpty(); }));
+             return page;
+         },
+         [](QWidget *w) { return static_cast<MarksV2Page *>(w)->showAddCriterionDialog(); },
+         [&] { fill({"Oral", "10", QString()}); }, true},
+        {"capture page, edit sub-task", "updateSubjectCriteriaActivity",
+         [&]() -> QWidget * {
+             backend.reply("getSubjectCriteriaV2",
+                           ok(Json::array({criterion(2, 8, "Project", 30, 100, "Research", "20", "50", 31), criterion(4, 9, "Exam", 70, 100)})));
+             auto *page = new MarksV2Page();
+             Navigator::instance().push([page] { return page; });
+             EXPECT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && !page->state().entries().isEmpty(); }));
+             return page;
+         },
+         [](QWidget *w) {
+             auto *page = static_cast<MarksV2Page *>(w);
+             return page->showEditActivityDialog(page->state().entries()[0].rows[0]);
+         },
+         [&] { fill({"Research project"}); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        QPointer<QWidget> page(c.open());
+        ASSERT_TRUE(page);
+        backend.reply(c.action, Json{{"success", true}});
+        const int sends = backend.count(c.action);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+        toaster.shown.clear();
+        QCoro::Task<> asked = c.start(page);
+        c.answer();
+        if (c.dialog) {
+            QCoreApplication::processEvents();
+            EXPECT_NE(KitModal::top<MarksDialog>(), nullptr) << "the dialog stays, with what was typed";
+            EXPECT_EQ(toastTexts().value(toastTexts().size() - 1), told);
+            ASSERT_TRUE(press("marksDialogCancel"));
+        }
+        await(std::move(asked));
+        EXPECT_EQ(backend.count(c.action), sends);
+        EXPECT_EQ(toastTexts().value(toastTexts().size() - 1), told);
+        ASSERT_TRUE(page);
+
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        asked = c.start(page);
+        c.answer();
+        await(std::move(asked));
+        EXPECT_EQ(backend.count(c.action), sends + 1);
+        EXPECT_EQ(sent(c.action, "SID"), "501");
+        if (page)
+            Navigator::instance().backFrom(page);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        backend.clearRequests();
+    }
+    signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+}
+
 // A class's subjects that did not load are not a class without subjects: the capture page says
 // the read failed instead of sending the teacher to Mark Setup, and the first marks page stays
 // instead of opening it.

@@ -375,6 +375,8 @@ QCoro::Task<bool> MarkSetupPage::addCustomSubject(QPointer<MarkSetupPage> page, 
         co_return false;
     const QString name = mark_setup_page_detail::subjectName(values[0]);
     const QString grade = MarkRules::gradeNumber(page->m_grade);
+    if (!MarksTexts::changeStillHere(page->m_openedFor))
+        co_return false; // the dialog stays, with the name typed
     const MarksWrite o = co_await MarksController::ensure().addCustomSubject(grade, name);
     if (page)
         page->m_addKeptOffline = o.ok && o.queued;
@@ -400,6 +402,8 @@ QCoro::Task<> MarkSetupPage::confirmDeleteCustomSubject(SubjectModal s) {
     if (s.subjectId && !(deleting = m_deleting.start(*s.subjectId)))
         co_return; // confirmed in a second dialog while the first delete was out
     const QString subjectId = s.subjectId ? QString::number(*s.subjectId) : QString();
+    if (!MarksTexts::changeStillHere(m_openedFor))
+        co_return;
     const SentFor sentFor = SentFor::now();
     const MarksWrite o = co_await MarksController::ensure().deleteCustomSubject(subjectId);
     if (!alive) {
@@ -460,6 +464,10 @@ QCoro::Task<> MarkSetupPage::done() {
         fireAndForget(loadClassSubjects(), QStringLiteral("class subjects"));
         co_return;
     }
+    // The ticks and the class are those of the school the page was opened at: "Done" there would
+    // replace the subjects of that school's class under the school selected now.
+    if (!MarksTexts::changeStillHere(m_openedFor))
+        co_return;
     auto *classes = Di::tryFind<ClassController>();
     bool ok = false;
     const qint64 classId = classes ? classes->selectedClass.get().id.toLongLong(&ok) : 0;

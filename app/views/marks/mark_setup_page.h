@@ -15,6 +15,7 @@
 #include "core/json.h"
 #include "core/keys_in_flight.h"
 #include "models/learners/classes_model.h"
+#include "utils/gateway/sent_for.h"
 #include "widgets/utils/keyboard_keeper.h"
 
 class KDropDown;
@@ -66,6 +67,8 @@ private:
     bool m_classSubjectsKnown = false;
     bool m_addKeptOffline = false; // the last custom subject added was kept offline, not yet at the school
     int m_loadGeneration = 0;
+    // The school and session the page was opened for: its class, subjects and tasks are that school's.
+    SentFor m_openedFor = SentFor::now();
     QList<SubjectModal> m_subjects;
     QStringList m_selectedNames;
     QList<int> m_selectedIds;

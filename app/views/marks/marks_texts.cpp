@@ -54,3 +54,11 @@ void MarksTexts::tellSavedOffline() { TopSnackBar::success(QStringLiteral("Saved
 QString MarksTexts::otherSchoolNotSaved() {
     return QStringLiteral("Marks were not saved: another school is selected now. Choose that school again to save them.");
 }
+
+bool MarksTexts::changeStillHere(const SentFor &openedFor) {
+    if (openedFor.stillHere())
+        return true;
+    TopSnackBar::error(QStringLiteral("Error"),
+                       QStringLiteral("Nothing was changed: another school is selected now. Choose that school again to make this change."));
+    return false;
+}

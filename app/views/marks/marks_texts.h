@@ -2,6 +2,8 @@
 // The marks screens' texts that follow the user's language (English, Afrikaans, isiZulu).
 #include <QString>
 
+#include "utils/gateway/sent_for.h"
+
 namespace MarksTexts {
 QString loading();      // "Loading"
 QString marks();        // "Marks"
@@ -27,4 +29,9 @@ void tellSavedOffline();
 QString taskName(const QString &description);
 // A save refused because another school (or user) is selected than the page was opened for.
 QString otherSchoolNotSaved();
+// A page's task, sub-task or subject change (or its class's subjects) asked for once another school
+// is selected, or another user signed in, than the page was opened for: the page's tasks, subjects
+// and class are the first school's, and sent now the change would be made at the school selected.
+// Then nothing is to be sent: the top bar says so and false is returned.
+bool changeStillHere(const SentFor &openedFor);
 } // namespace MarksTexts

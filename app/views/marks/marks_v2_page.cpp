@@ -1136,6 +1136,8 @@ QCoro::Task<bool> MarksV2Page::addCriterion(QPointer<MarksV2Page> page, QStringL
     const QString subjectId = s.subjectId ? QString::number(*s.subjectId) : QString();
     const QString term = QStringLiteral("Term") + QString::number(page->m_state.selectedTerm + 1);
     const QString weighting = MarkRules::realText(values[1]).value_or(QStringLiteral("0.0"));
+    if (!MarksTexts::changeStillHere(page->m_openedFor))
+        co_return false; // the dialog stays, with what was typed
     const MarksWrite o =
         co_await MarksController::ensure().addSubjectCriterion(score, year, description, grade, subjectId, term, weighting);
     if (page && !o.ok)
@@ -1177,6 +1179,8 @@ QCoro::Task<bool> MarksV2Page::addActivity(QPointer<MarksV2Page> page, SubjectCr
         co_return true; // no criterion to add it under: the dialog closes without a write
     const std::optional<QString> weight = marks_v2_page_detail::weightSent(values[2]);
     const QString name = values[0].trimmed(), criterionId = QString::number(*row.criterionId), raw = values[1].trimmed();
+    if (!MarksTexts::changeStillHere(page->m_openedFor))
+        co_return false;
     const MarksWrite o = co_await MarksController::ensure().addSubjectCriteriaActivity(name, criterionId, raw, weight);
     if (page && !o.ok)
         marks_v2_page_detail::editFailed(o, "Failed to add subtask");
@@ -1224,6 +1228,8 @@ QCoro::Task<> MarksV2Page::showEditActivityDialog(SubjectCriterionModel row) {
         std::optional<KeysInFlight<int>::Run> deleting = m_deletingSubTasks.start(*row.activityId);
         if (!deleting)
             co_return; // a second dialog confirmed while the first delete was out
+        if (!MarksTexts::changeStillHere(m_openedFor))
+            co_return;
         const SentFor sentFor = SentFor::now();
         const MarksWrite o = co_await MarksController::ensure().deleteSubjectCriteriaActivity(activityId);
         deleting.reset();
@@ -1244,6 +1250,8 @@ QCoro::Task<bool> MarksV2Page::updateActivity(QPointer<MarksV2Page> page, Subjec
         co_return true; // nothing to update: the dialog closes without a write
     const std::optional<QString> weight = marks_v2_page_detail::weightSent(values[2]);
     const QString name = values[0].trimmed(), activityId = QString::number(*row.activityId), raw = values[1].trimmed();
+    if (!MarksTexts::changeStillHere(page->m_openedFor))
+        co_return false;
     const MarksWrite o = co_await MarksController::ensure().updateSubjectCriteriaActivity(name, activityId, raw, weight);
     if (page && !o.ok)
         marks_v2_page_detail::editFailed(o, "Failed to update subtask");
@@ -1293,6 +1301,8 @@ QCoro::Task<> MarksV2Page::showEditCriterionDialog(SubjectCriterionModel row) {
         std::optional<KeysInFlight<int>::Run> deleting = m_deletingTasks.start(*row.id);
         if (!deleting)
             co_return; // a second dialog confirmed while the first delete was out
+        if (!MarksTexts::changeStillHere(m_openedFor))
+            co_return;
         const SentFor sentFor = SentFor::now();
         const MarksWrite o = co_await MarksController::ensure().deleteSubjectCriterion(id);
         deleting.reset();
@@ -1314,6 +1324,8 @@ QCoro::Task<bool> MarksV2Page::updateCriterion(QPointer<MarksV2Page> page, Subje
     const QString score = values[2].trimmed(), description = values[0].trimmed(), id = QString::number(*row.id);
     // A field left empty is sent empty, as the task list sends it, not as a weighting of 0.
     const QString weighting = MarkRules::realText(values[1]).value_or(QString());
+    if (!MarksTexts::changeStillHere(page->m_openedFor))
+        co_return false;
     const MarksWrite o = co_await MarksController::ensure().updateSubjectCriterion(score, description, id, weighting);
     if (page && !o.ok)
         marks_v2_page_detail::editFailed(o, "Failed to update");

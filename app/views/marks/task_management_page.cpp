@@ -260,6 +260,8 @@ QCoro::Task<bool> TaskManagementPage::addTask(QPointer<TaskManagementPage> page,
     const QString subjectId = page->m_subject.subjectId ? QString::number(*page->m_subject.subjectId) : QString();
     const QString score = values[2].trimmed(), description = values[0].trimmed(), weighting = task_management_page_detail::weightingSent(values[1]);
     const QString grade = page->gradeNum(), term = QStringLiteral("Term") + page->termNumber(), year = page->m_dataYear;
+    if (!MarksTexts::changeStillHere(page->m_openedFor))
+        co_return false; // the dialog stays, with what was typed
     const MarksWrite o =
         co_await MarksController::ensure().addSubjectCriterion(score, year, description, grade, subjectId, term, weighting);
     if (page)
@@ -310,6 +312,8 @@ QCoro::Task<bool> TaskManagementPage::updateTask(QPointer<TaskManagementPage> pa
         co_return false;
     const QString score = values[2].trimmed(), description = values[0].trimmed(), weighting = task_management_page_detail::weightingSent(values[1]);
     const QString id = task.id ? QString::number(*task.id) : QString();
+    if (!MarksTexts::changeStillHere(page->m_openedFor))
+        co_return false;
     const MarksWrite o = co_await MarksController::ensure().updateSubjectCriterion(score, description, id, weighting);
     if (page)
         page->m_keptOffline = o.ok && o.queued;
@@ -335,6 +339,8 @@ QCoro::Task<> TaskManagementPage::confirmDeleteTask(SubjectCriterionModel task) 
     if (task.id && !(deleting = m_deleting.start(*task.id)))
         co_return; // confirmed in a second dialog while the first delete was out
     const QString id = task.id ? QString::number(*task.id) : QString();
+    if (!MarksTexts::changeStillHere(m_openedFor))
+        co_return;
     const SentFor sentFor = SentFor::now();
     const MarksWrite o = co_await MarksController::ensure().deleteSubjectCriterion(id);
     if (!alive) {

@@ -12,6 +12,7 @@
 #include "core/keys_in_flight.h"
 #include "models/learners/classes_model.h"
 #include "models/marks/subject_criterion_model.h"
+#include "utils/gateway/sent_for.h"
 #include "widgets/utils/keyboard_keeper.h"
 
 class QVBoxLayout;
@@ -51,6 +52,8 @@ private:
     bool m_failed = false; // the term's tasks did not load
     bool m_keptOffline = false; // the last add or edit was kept offline, not yet at the school
     int m_generation = 0;
+    // The school and session the page was opened for: its subject and tasks are that school's.
+    SentFor m_openedFor = SentFor::now();
     QList<SubjectCriterionModel> m_tasks;
     KeysInFlight<int> m_deleting; // ids of the tasks whose delete is out
     QWidget *m_terms = nullptr;
