@@ -775,6 +775,40 @@ TEST_F(MarksReportsPagesTest, AuditLogUndoAnsweredAfterThePageWasLeftIsStillTold
     signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
 }
 
+// The log opened at one school and still shown after another was chosen lists the first school's
+// changes: an Undo pressed then went out under the school selected, for a change it does not hold.
+// Nothing is sent now; back at the first school the Undo is sent.
+TEST_F(MarksReportsPagesTest, AuditLogUndoAfterAnotherSchoolWasChosenIsNotSentThere) {
+    signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+    backend.reply("getMarksAuditLog", ok(Json{{"entries", auditEntries(1, 2)}, {"totalCount", "2"}, {"hasMore", false}}));
+    auto *page = new MarksAuditLogPage(Json{{"subjectId", "7"}, {"subjectName", "Maths"}});
+    Navigator::instance().push([page] { return page; });
+    QPointer<MarksAuditLogPage> alive(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->cards().size() == 2; }));
+    backend.reply("undoMark", Json{{"success", true}, {"data", Json::object()}});
+    const Json entry = page->controller().shownEntries.get().at(0);
+    const auto undo = [&] {
+        auto undoing = page->undoEntry(entry);
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<MarksDialog>() != nullptr; }));
+        KitModal::top<MarksDialog>()->findChild<QPushButton *>("auditUndoConfirm")->click();
+        await(std::move(undoing));
+    };
+    signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+    toaster.shown.clear();
+    undo();
+    EXPECT_EQ(backend.count("undoMark"), 0);
+    EXPECT_EQ(toastTexts().join(" | ").toStdString(),
+              "Error: Nothing was changed: another school is selected now. Choose that school again to make this change.");
+    ASSERT_TRUE(alive);
+    signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+    undo();
+    EXPECT_EQ(backend.count("undoMark"), 1);
+    EXPECT_EQ(sent("undoMark", "SID"), "501");
+    if (alive)
+        Navigator::instance().backFrom(page);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // A search is over the loaded pages only: when none of them matches while more pages wait, the
 // page says none was found among those and still offers "Load More", whose page may hold them.
 TEST_F(MarksReportsPagesTest, AuditLogSearchWithoutAMatchYetStillLoadsMore) {

@@ -21,6 +21,7 @@
 #include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 #include "views/marks/marks_dialog.h"
+#include "views/marks/marks_texts.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/calendar/k_date_pickers.h"
 #include "widgets/static/load_failed_view.h"
@@ -449,6 +450,9 @@ QCoro::Task<> MarksAuditLogPage::undoEntry(Json entry) {
     const QString question = MarksAudit::undoQuestion(entry);
     const MarksDialogAnswer answer = co_await MarksDialog::ask(title, question, {}, buttons);
     if (!alive || answer.button != 1)
+        co_return;
+    // A change of the school the log was opened at, undone under the school selected now.
+    if (!MarksTexts::changeStillHere(m_openedFor))
         co_return;
     const SentFor sentFor = SentFor::now();
     const UndoResult result = co_await m_c.undo(entry);

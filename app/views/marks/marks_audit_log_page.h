@@ -11,6 +11,7 @@
 
 #include "controllers/marks/marks_audit_log_controller.h"
 #include "core/json.h"
+#include "utils/gateway/sent_for.h"
 #include "widgets/utils/keyboard_keeper.h"
 
 class QLabel;
@@ -55,6 +56,8 @@ private:
     QWidget *card(const Json &entry);
 
     MarksAuditLogController m_c;
+    // The school and session the log was opened for: its entries are that school's changes.
+    SentFor m_openedFor = SentFor::now();
     QLabel *m_title = nullptr;
     QLineEdit *m_search = nullptr;
     QPushButton *m_from = nullptr;
