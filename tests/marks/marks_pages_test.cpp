@@ -2165,6 +2165,43 @@ TEST_F(MarksPagesTest, AChangeAskedForAfterAnotherSchoolWasChosenIsNotMadeThere)
     signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
 }
 
+// The task list opened from a Mark Setup page of the first school after another school was chosen
+// lists the first school's subject: a task added there is not sent either.
+TEST_F(MarksPagesTest, TheTaskListOfAnotherSchoolsMarkSetupAddsNothingThere) {
+    signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+    backend.reply("getSubjectsPerSchool", ok(Json::array({subject(1, 7, "Mathematics")})));
+    auto *setup = new MarkSetupPage(Json{{"grade", "10"}, {"className", "10A"}});
+    Navigator::instance().push([setup] { return setup; });
+    QPointer<MarkSetupPage> alive(setup);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !setup->isLoading() && setup->subjects().size() == 1; }));
+    backend.reply("addSubjectCriterion", Json{{"success", true}});
+    signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+    setup->showTaskManagement(setup->subjects()[0]);
+    TaskManagementPage *tasks = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        tasks = qobject_cast<TaskManagementPage *>(Navigator::instance().currentPage());
+        return tasks && !tasks->isLoading();
+    }));
+    toaster.shown.clear();
+    auto adding = tasks->showAddTaskDialog();
+    MarksDialog *d = openDialog();
+    ASSERT_TRUE(d);
+    d->fieldEdit(0)->setText("Test 2");
+    d->fieldEdit(1)->setText("20");
+    ASSERT_TRUE(press("marksDialogConfirm"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(backend.count("addSubjectCriterion"), 0);
+    EXPECT_EQ(toastTexts().join(" | "), "Error: Nothing was changed: another school is selected now. Choose that school again to make this change.");
+    ASSERT_TRUE(press("marksDialogCancel"));
+    await(std::move(adding));
+    EXPECT_EQ(backend.count("addSubjectCriterion"), 0);
+    Navigator::instance().backFrom(tasks);
+    if (alive)
+        Navigator::instance().backFrom(alive);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+}
+
 // A class's subjects that did not load are not a class without subjects: the capture page says
 // the read failed instead of sending the teacher to Mark Setup, and the first marks page stays
 // instead of opening it.

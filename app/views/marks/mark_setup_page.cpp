@@ -452,7 +452,8 @@ void MarkSetupPage::keyboardFromDeleted(const SubjectModal &deleted) {
 
 void MarkSetupPage::showTaskManagement(const SubjectModal &subject) {
     const QString grade = m_grade;
-    fireAndForget(Navigator::instance().push([subject, grade] { return new TaskManagementPage(subject, grade); }),
+    const SentFor openedFor = m_openedFor; // the subject is the school's this page was opened at
+    fireAndForget(Navigator::instance().push([subject, grade, openedFor] { return new TaskManagementPage(subject, grade, openedFor); }),
                   QStringLiteral("task management"));
 }
 

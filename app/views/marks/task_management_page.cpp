@@ -48,8 +48,9 @@ QVariant cardKey(const SubjectCriterionModel &t) {
 }
 } // namespace task_management_page_detail
 
-TaskManagementPage::TaskManagementPage(SubjectModal subject, QString gradeLabel, QWidget *parent)
-    : QWidget(parent), m_subject(std::move(subject)), m_grade(std::move(gradeLabel)), m_dataYear(MarksController::currentYear()) {
+TaskManagementPage::TaskManagementPage(SubjectModal subject, QString gradeLabel, SentFor openedFor, QWidget *parent)
+    : QWidget(parent), m_subject(std::move(subject)), m_grade(std::move(gradeLabel)), m_dataYear(MarksController::currentYear()),
+      m_openedFor(std::move(openedFor)) {
     using namespace task_management_page_detail;
     setObjectName(QStringLiteral("taskManagementPage"));
     auto *outer = new QVBoxLayout(this);

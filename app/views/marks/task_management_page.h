@@ -21,7 +21,8 @@ class QWidget;
 class TaskManagementPage : public QWidget {
     Q_OBJECT
 public:
-    TaskManagementPage(SubjectModal subject, QString gradeLabel, QWidget *parent = nullptr);
+    // openedFor: the school and session whose subject it is (Mark Setup's, when pushed from there).
+    TaskManagementPage(SubjectModal subject, QString gradeLabel, SentFor openedFor = SentFor::now(), QWidget *parent = nullptr);
 
     QCoro::Task<> loadCriteria();
     void selectTerm(int index);
@@ -53,7 +54,7 @@ private:
     bool m_keptOffline = false; // the last add or edit was kept offline, not yet at the school
     int m_generation = 0;
     // The school and session the page was opened for: its subject and tasks are that school's.
-    SentFor m_openedFor = SentFor::now();
+    SentFor m_openedFor;
     QList<SubjectCriterionModel> m_tasks;
     KeysInFlight<int> m_deleting; // ids of the tasks whose delete is out
     QWidget *m_terms = nullptr;
