@@ -2159,6 +2159,29 @@ TEST_F(SampleBackendTest, AChatRoomIsReadAndPostedInByItsMembersOnly) {
     EXPECT_FALSE(member.body["messages"].empty());
 }
 
+// A message the sample accounts wrote comes back under their own user id, which is how a conversation
+// tells their own messages (on the right, as "You") from others': the primary school teacher's
+// class chat answered hers under her staff number, so she read them as someone else's.
+TEST_F(SampleBackendTest, ChatMessagesOfAnAccountAreSentUnderItsUserId) {
+    const std::tuple<const char *, const char *, const char *> accounts[] = {
+        {"1001", "Thandi Mokoena", "501"}, {"1001", "Thandi Mokoena", "502"}, {"1003", "Lerato Steyn", "502"}, {"1004", "Zoe Steyn", "502"}};
+    int own = 0;
+    for (const auto &[user, name, school] : accounts) {
+        const Answer rooms = call({{"path", "chat_getRooms"}, {"user_id", user}, {"school_id", school}});
+        for (const Json &room : rooms.body["rooms"]) {
+            const QString roomId = QString::number(room["room_id"].get<int>());
+            const Answer read = call({{"path", "chat_getMessages"}, {"room_id", roomId}, {"user_id", user}, {"limit", "50"}});
+            for (const Json &m : read.body["messages"]) {
+                if (m["sender_name"].get<std::string>() != name)
+                    continue;
+                ++own;
+                EXPECT_EQ(m["sender_id"].dump(), user) << name << " in " << room["room_name"] << ": " << m["message_text"];
+            }
+        }
+    }
+    EXPECT_GE(own, 5);
+}
+
 // A held message's and a report's age agree with their dates: the stored conversations are moved
 // to today, and a message held at 08:40 today read "12 mins ago" all day.
 TEST_F(SampleBackendTest, HeldMessagesAndReportsSayTheirAgeFromTheirDates) {
