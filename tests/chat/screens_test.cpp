@@ -144,6 +144,37 @@ TEST_F(ChatViewScreen, TheBusyIndicatorHasATitleForScreenReaders) {
     busy.close();
 }
 
+// Opening a conversation shows it inside the program's window and nothing beside it: a teacher's
+// "Send to" bar was shown for a moment as a window of its own, which took the keyboard from the
+// program, so Tab and Enter did nothing until the window was clicked.
+TEST_F(ChatViewScreen, AConversationOpensInTheWindowWithoutAWindowOfItsOwn) {
+    struct WindowSpy : QObject {
+        QWidget *own = nullptr;
+        QStringList shown;
+        bool eventFilter(QObject *o, QEvent *e) override {
+            if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget *>(o)->isWindow() && o != own)
+                shown << o->objectName();
+            return false;
+        }
+    };
+    for (const char *permission : {"2", "1", "3"}) {
+        setUser(QString::fromLatin1(permission));
+        WindowSpy spy;
+        spy.own = &host;
+        qApp->installEventFilter(&spy);
+        auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+        qApp->removeEventFilter(&spy);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(spy.shown.join(QStringLiteral(", ")).toStdString(), "") << "permission " << permission;
+        auto *recipients = page->findChild<QWidget *>("recipientSelector");
+        ASSERT_TRUE(recipients);
+        EXPECT_EQ(recipients->window(), &host);
+        EXPECT_EQ(recipients->isVisibleTo(page), QLatin1String(permission) != "3") << "permission " << permission;
+        Navigator::instance().back();
+        settle(50);
+    }
+}
+
 TEST_F(ChatViewScreen, AttachmentsUpToTenMebibytesAreTaken) {
     auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
     ASSERT_TRUE(page);

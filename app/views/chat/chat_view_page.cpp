@@ -314,7 +314,7 @@ QWidget *ChatViewPage::buildMessageInput() {
     auto *l = new QVBoxLayout(box);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
-    m_recipients = new QWidget;
+    m_recipients = new QWidget(box); // parented before it is shown, or it opens as a window of its own
     m_recipients->setObjectName(QStringLiteral("recipientSelector"));
     m_recipients->setAttribute(Qt::WA_StyledBackground, true);
     m_recipients->setStyleSheet(QStringLiteral("#recipientSelector{background:#F5F5F5;border-bottom:1px solid #E0E0E0;}"));
