@@ -2,16 +2,12 @@
 
 #include <QCloseEvent>
 #include <QPointer>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include "core/async.h"
 #include "utils/http_service.h"
-#include "widgets/buttons/k_button_rows.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/kit_modal.h"
-#include "widgets/style/app_style.h"
-#include "widgets/text/k_info_text.h"
 #include "widgets/utils/unsaved_input.h"
 
 namespace close_guard_detail {
@@ -36,25 +32,11 @@ public:
 private:
     QCoro::Task<> ask(bool writing) {
         QPointer<Guard> alive(this);
-        auto *col = new QWidget;
-        auto *lay = new QVBoxLayout(col);
-        lay->setContentsMargins(0, 0, 0, 0);
-        auto *text = new KInfoText(writing ? QStringLiteral("A change is still being saved. If you close Quorvale now, it may not be saved.")
-                                           : QStringLiteral("You have changes that are not saved. If you close Quorvale now, they will be lost."),
-                                   {.alignment = Qt::AlignCenter});
-        text->setObjectName(QStringLiteral("closeGuardMessage"));
-        lay->addWidget(text);
-        lay->addSpacing(16);
-        auto *rows = new KButtonRows({.leftText = QStringLiteral("Keep Open"),
-                                      .rightText = QStringLiteral("Close Anyway"),
-                                      .leftColor = Qt::gray,
-                                      .rightColor = KitColors::red,
-                                      .onLeftTap = [] { KPopup::closeTop(false); },
-                                      .onRightTap = [] { KPopup::closeTop(true); }});
-        rows->setObjectName(QStringLiteral("closeGuardButtons"));
-        lay->addWidget(rows);
-        lay->addSpacing(16);
-        QWidget *dialog = KPopup::dialogStatic(col, writing ? QStringLiteral("Still saving") : QStringLiteral("Unsaved changes"));
+        QWidget *dialog = KPopup::leaveQuestion(
+            writing ? QStringLiteral("Still saving") : QStringLiteral("Unsaved changes"),
+            writing ? QStringLiteral("A change is still being saved. If you close Quorvale now, it may not be saved.")
+                    : QStringLiteral("You have changes that are not saved. If you close Quorvale now, they will be lost."),
+            QStringLiteral("Keep Open"), QStringLiteral("Close Anyway"), QStringLiteral("closeGuard"));
         m_dialog = dialog;
         const QVariant answer = co_await KitModal::show(dialog, {.dismissible = false, .escapeCloses = true});
         if (!alive)

@@ -1,6 +1,5 @@
 #include "channel_roles_dialog.h"
 
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include "controllers/channels/channel_controller.h"
@@ -9,35 +8,18 @@
 #include "core/di.h"
 #include "models/channels/channel_roles.h"
 #include "widgets/buttons/k_button.h"
-#include "widgets/buttons/k_button_rows.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/kit_env.h"
 #include "widgets/kit_modal.h"
-#include "widgets/style/app_style.h"
-#include "widgets/text/k_info_text.h"
 #include "widgets/utils/unsaved_input.h"
 
 QCoro::Task<bool> ChannelRolesDialog::mayLeaveOpenPages() {
     if (!UnsavedInput::any())
         co_return true;
-    auto *col = new QWidget;
-    auto *lay = new QVBoxLayout(col);
-    lay->setContentsMargins(0, 0, 0, 0);
-    auto *text = new KInfoText(QStringLiteral("You have changes that are not saved. If you enter this school now, they will be lost."),
-                               {.alignment = Qt::AlignCenter});
-    text->setObjectName(QStringLiteral("leaveInputMessage"));
-    lay->addWidget(text);
-    lay->addSpacing(16);
-    auto *rows = new KButtonRows({.leftText = QStringLiteral("Keep Editing"),
-                                  .rightText = QStringLiteral("Discard Changes"),
-                                  .leftColor = Qt::gray,
-                                  .rightColor = KitColors::red,
-                                  .onLeftTap = [] { KPopup::closeTop(false); },
-                                  .onRightTap = [] { KPopup::closeTop(true); }});
-    rows->setObjectName(QStringLiteral("leaveInputButtons"));
-    lay->addWidget(rows);
-    lay->addSpacing(16);
-    QWidget *dialog = KPopup::dialogStatic(col, QStringLiteral("Unsaved changes"));
+    QWidget *dialog = KPopup::leaveQuestion(
+        QStringLiteral("Unsaved changes"),
+        QStringLiteral("You have changes that are not saved. If you enter this school now, they will be lost."),
+        QStringLiteral("Keep Editing"), QStringLiteral("Discard Changes"), QStringLiteral("leaveInput"));
     const QVariant answer = co_await KitModal::show(dialog, {.dismissible = false, .escapeCloses = true});
     co_return answer.toBool();
 }

@@ -238,6 +238,27 @@ QSize KPopup::screenSize() {
 
 void KPopup::closeTop(const QVariant &result) { Navigator::instance().back(result); }
 
+QWidget *KPopup::leaveQuestion(const QString &title, const QString &text, const QString &stayText,
+                               const QString &leaveText, const QString &name) {
+    auto *col = new QWidget;
+    auto *lay = new QVBoxLayout(col);
+    lay->setContentsMargins(0, 0, 0, 0);
+    auto *message = new KInfoText(text, {.alignment = Qt::AlignCenter});
+    message->setObjectName(name + QStringLiteral("Message"));
+    lay->addWidget(message);
+    lay->addSpacing(16);
+    auto *rows = new KButtonRows({.leftText = stayText,
+                                  .rightText = leaveText,
+                                  .leftColor = Qt::gray,
+                                  .rightColor = KitColors::red,
+                                  .onLeftTap = [] { KPopup::closeTop(false); },
+                                  .onRightTap = [] { KPopup::closeTop(true); }});
+    rows->setObjectName(name + QStringLiteral("Buttons"));
+    lay->addWidget(rows);
+    lay->addSpacing(16);
+    return dialogStatic(col, title);
+}
+
 QWidget *KPopup::dialogStatic(QWidget *content, const QString &title, DialogStaticOptions o) {
     auto *frame = new k_popup_detail::RoundedBox(20, Qt::white);
     frame->setObjectName(QStringLiteral("dialogStatic"));

@@ -42,6 +42,12 @@ public:
     static QWidget *dialogCustom(QWidget *content);
     static QWidget *popupContentWrapper(QWidget *content, const QString &title);
     static QWidget *taskPopupWrapper(QList<QWidget *> column, int maxHeight, int maxWidth);
+    // A question before something that would drop work (closing the window, leaving pages with
+    // unsaved input): `text` centred over a grey `stayText` and a red `leaveText` button, which
+    // close it with false and true. Its text and button row are named `name` + "Message" and
+    // `name` + "Buttons".
+    static QWidget *leaveQuestion(const QString &title, const QString &text, const QString &stayText,
+                                  const QString &leaveText, const QString &name);
 
     // Ready-made dialogs; the task may be dropped ("returns at once").
     static QCoro::Task<QVariant> popUp(const QString &title, QList<QWidget *> children, DialogStaticOptions o = {});
