@@ -720,6 +720,39 @@ TEST_F(SampleBackendTest, TheDashboardCountsTheSchoolAsItsClassListsDo) {
         EXPECT_DOUBLE_EQ(role["adoption_rate"].get<double>(), rate(role["active_users"], role["total_users"])) << role["role"];
 }
 
+// The dashboard counts the school as it stands in the run: a learner or teacher added on the
+// forms is counted (the counts were those of the start, beside class lists that showed them), and
+// a learner deleted again leaves the figures as they were.
+TEST_F(SampleBackendTest, TheDashboardCountsTheLearnersAndTeachersAddedInTheRun) {
+    const auto stats = [&](const char *action) { return call({{"path", action}, {"SID", "502"}}).body["data"]; };
+    const Json students = stats("getStudentStats"), attendance = stats("getAttendanceStats");
+    const int learners = students["total_learners"].get<int>(), teachers = students["total_teachers"].get<int>(),
+              inGrade = students["by_grade"].value("4", 0);
+    const Json added = call({{"path", "addLearner"}, {"SID", "502"}, {"Name", "Lindiwe"}, {"Surname", "Counted"},
+                             {"Toelatingsnommer", "PS9101"}, {"Graad", "4"}, {"RegKlas", ""}}).body;
+    ASSERT_EQ(added["success"], true);
+    Json more = stats("getStudentStats"); // not const: a count missing reads as null, not an abort
+    EXPECT_EQ(more["total_learners"], learners + 1);
+    EXPECT_EQ(more["by_grade"]["4"], inGrade + 1);
+    Json counted = stats("getAttendanceStats")["attendance"];
+    EXPECT_EQ(counted["present_count"].get<int>() + counted["absent_count"].get<int>(), learners + 1);
+    EXPECT_EQ(stats("getWhereaboutsStatus")["summary"]["total_learners"], learners + 1);
+    ASSERT_EQ(call({{"path", "deleteLearner"}, {"SID", "502"}, {"ID", added["data"]["ID"].get<QString>()}}).body["success"], true);
+    EXPECT_EQ(stats("getStudentStats")["total_learners"], learners);
+    EXPECT_EQ(stats("getAttendanceStats"), attendance); // counted again from the seed, not from the last count
+
+    ASSERT_EQ(call({{"path", "addTeacher"}, {"SID", "502"}, {"Title", "Mr"}, {"Email", "thabo.counted@sample.school"},
+                    {"Name", "Thabo"}, {"Surname", "Counted"}, {"Afkorting", "TCO"}, {"RegKlas", ""}})
+                  .body["success"],
+              true);
+    const int staff = int(call({{"path", "getTeachersChannel"}, {"SID", "502"}, {"loadAll", "1"}}).body["data"].size());
+    EXPECT_EQ(staff, teachers + 1);
+    EXPECT_EQ(stats("getStudentStats")["total_teachers"], staff);
+    EXPECT_EQ(stats("getTeacherStats")["total_teachers"], staff);
+    EXPECT_EQ(stats("getStaffPerformance")["app_adoption"]["total_teachers"], staff);
+    EXPECT_EQ(stats("getTermCompletionStatus")["terms"][0]["teacher_count"], staff);
+}
+
 // The whereabouts list answers the status card and grade chosen (choosing "Absent" listed the
 // present learners too); the counts stay the whole school's.
 TEST_F(SampleBackendTest, WhereaboutsListTheStatusAndGradeAskedFor) {

@@ -335,7 +335,14 @@ Json SampleDashboard::learnerDetails(const QString &lid) const {
 
 void SampleDashboard::countSchool(const Json &learners, int teachers) {
     using namespace sample_dashboard_detail;
+    if (m_seedStats.is_null())
+        m_seedStats = m_stats;
+    else if (learners == m_classList && teachers == m_teachers)
+        return;
+    else
+        m_stats = m_seedStats; // the proportions are the seed's, not those of the last count
     m_classList = learners;
+    m_teachers = teachers;
     std::map<std::string, int> byGrade, byGender;
     for (const Json &l : learners) {
         ++byGrade[str(l, "Graad")];
@@ -691,11 +698,15 @@ Json SampleDashboard::communication(const QString &fromText, const QString &toTe
     return stats;
 }
 
-std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &request) const {
+std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &request) {
     using namespace sample_dashboard_detail;
     const QString a = request.action;
     if (a == QLatin1String("getCommunicationStats") && m_newsOf)
         return StandInReply::json(ok(communication(request.field(QStringLiteral("date_from")), request.field(QStringLiteral("date_to")))));
+    if (m_schoolOf) {
+        const auto [learners, teachers] = m_schoolOf();
+        countSchool(learners, teachers);
+    }
     if (m_stats.contains(a.toStdString())) {
         Json stats = m_stats[a.toStdString()];
         if (a == QLatin1String("getStudentStats") && stats.is_object()) // the figures are "as of now"

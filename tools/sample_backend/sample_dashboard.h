@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "core/json.h"
 
@@ -29,8 +30,13 @@ public:
     void nameLearners(const LearnerOf &learnerOf, const TeacherOf &teacherOf);
     // Counts the school as its class lists do: its learners by grade and gender and its teachers
     // are the dashboard's head counts, and the figures of those heads (present, absent, on the app,
-    // marks to enter) are taken in the same proportions as the seed's.
+    // marks to enter) are taken in the same proportions as the seed's. Counting again starts from
+    // the seed's figures, and does nothing while the school is as it was last counted.
     void countSchool(const Json &learners, int teachers);
+    // The school's learners and number of teachers as they stand: each read counts them anew, so
+    // the learners and teachers added or deleted in the run are counted as the class lists show them.
+    using SchoolOf = std::function<std::pair<Json, int>()>;
+    void useSchool(const SchoolOf &schoolOf) { m_schoolOf = schoolOf; }
     // A learner's merits and demerits as the school's records hold them (its "getLearnerMerits" rows).
     using MeritsOf = std::function<Json(const QString &lid)>;
     void useMerits(const MeritsOf &meritsOf) { m_meritsOf = meritsOf; }
@@ -41,7 +47,7 @@ public:
     using MarkOf = std::function<QString(int criterionId, const QString &lid)>;
     void useMarks(const MarkOf &markOf) { m_markOf = markOf; }
     // The reply to a dashboard action; none for any other action.
-    std::optional<StandInReply> answer(const StandInRequest &request) const;
+    std::optional<StandInReply> answer(const StandInRequest &request);
 
 private:
     Json whereabouts() const;
@@ -61,6 +67,7 @@ private:
     Json m_learners = Json::array();
     Json m_classList = Json::array(); // the school's learners, as its class lists give them
     Json m_stats = Json::object();
+    Json m_seedStats;                 // m_stats before the school was counted
     Json m_missingAssignments;
     Json m_learnerDetails = Json::object();
     TeacherOf m_teacherOf;
@@ -68,6 +75,8 @@ private:
     MeritsOf m_meritsOf;
     NewsOf m_newsOf;
     MarkOf m_markOf;
+    SchoolOf m_schoolOf;
+    int m_teachers = 0;               // the school's teachers, as last counted
     int m_headcount = 0;              // the school's learners
     Json m_byGrade = Json::object(); // grade -> learners
 };

@@ -176,6 +176,7 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         dashboard->nameLearners([classroom = m_classroom, sid](const QString &lid) { return classroom->learner(sid, lid); },
                                 [classroom = m_classroom, sid](const QString &tid) { return classroom->teacherName(sid, tid); });
         dashboard->countSchool(m_classroom->learners(sid), int(m_classroom->teachers(sid).size()));
+        dashboard->useSchool([classroom = m_classroom, sid] { return std::pair(classroom->learners(sid), int(classroom->teachers(sid).size())); });
         dashboard->useNews([this, sid] { return m_news ? m_news->newsBook(sid) : Json::object(); });
         dashboard->useMarks([marks = std::weak_ptr(m_marks), sid](int criterionId, const QString &lid) {
             const auto kept = marks.lock();
