@@ -542,6 +542,39 @@ TEST_F(Scheduling, WritesAnsweredAfterASignOutOrASchoolSwitchAreNotTold) {
     }
 }
 
+// A booking stored without clashes is told once the calendar is read again; a sign-out or another
+// school chosen during that reload tells it to no one there.
+TEST_F(Scheduling, ABookingIsNotToldWhenTheSchoolChangesDuringItsReload) {
+    LocationModel fieldA;
+    fieldA.locId = 3;
+    const QDate day(2026, 3, 4);
+    const QDateTime start(QDate::currentDate(), QTime(10, 0)), end(QDate::currentDate(), QTime(11, 0));
+    backend.reply(rest("/activity-schedules"), Json{{"success", true}, {"conflicting_schedules", Json::array()}});
+    backend.reply(rest("/activity/valid/schedules"), ok(Json::array()));
+    enum Then { Stays, SignedOut, OtherSchool };
+    for (const Then then : {Stays, SignedOut, OtherSchool}) {
+        SCOPED_TRACE(int(then));
+        signIn();
+        scheduling->selectedLocation.set(fieldA);
+        await(scheduling->fetchActivitiesPerLocation(day, day.addDays(7))); // the calendar's range
+        toaster.shown.clear();
+        backend.delay(rest("/activity/valid/schedules"), 300);
+        const int reloads = backend.count(rest("/activity/valid/schedules"));
+        auto task = scheduling->storeActivitiesPerLocation(day, day.addDays(21), 5, end, day, start);
+        EXPECT_TRUE(testutil::waitUntil([&] { return backend.count(rest("/activity/valid/schedules")) == reloads + 1; }));
+        if (then == SignedOut)
+            signIn(QStringLiteral("another-session"));
+        if (then == OtherSchool)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        const auto booked = await(std::move(task));
+        EXPECT_TRUE(booked.stored);
+        EXPECT_EQ(booked.added, then == Stays);
+        EXPECT_EQ(booked.leftBehind, then != Stays);
+        const QString shown = toastTexts().join('|');
+        EXPECT_EQ(shown.contains("Successfully Added"), then == Stays) << shown.toStdString();
+    }
+}
+
 // A refusal says the backend's reason after the screen's words, unless the gateway has shown it
 // already (a "desc"); a server error's body is not the backend's word and is not shown.
 TEST_F(Scheduling, CreatesCountWhenStoredAndSendEightDigitColours) {

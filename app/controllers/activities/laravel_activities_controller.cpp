@@ -359,10 +359,15 @@ QCoro::Task<LaravelActivitiesController::StoreResult> LaravelActivitiesControlle
         if (s.isConflicting)
             result.conflicts << s;
     if (reply->isEmpty()) {
-        result.added = true;
         co_await fetchActivitiesPerLocation();
         if (!alive)
             co_return result;
+        // Signed out or at another school during the reload: it is booked, but told to no one there.
+        if (!sentFor.stillHere()) {
+            result.leftBehind = true;
+            co_return result;
+        }
+        result.added = true;
         if (auto *users = Di::tryFind<UserController>())
             users->update();
         update();
