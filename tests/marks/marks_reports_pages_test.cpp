@@ -809,6 +809,39 @@ TEST_F(MarksReportsPagesTest, AuditLogUndoAfterAnotherSchoolWasChosenIsNotSentTh
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// "Load More" on a log left open at another school reads nothing there (that school's next page
+// would be added under this school's entries) and says so; back at the first school it reads on.
+TEST_F(MarksReportsPagesTest, AuditLogLoadMoreAfterAnotherSchoolWasChosenReadsNothingThere) {
+    signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+    backend.replySequence("getMarksAuditLog",
+                          {StandInReply::json(ok(Json{{"entries", auditEntries(0, 50)}, {"totalCount", "60"}, {"hasMore", true}})),
+                           StandInReply::json(ok(Json{{"entries", auditEntries(50, 10)}, {"totalCount", "60"}, {"hasMore", false}}))});
+    auto *page = new MarksAuditLogPage(Json{{"subjectId", "7"}, {"subjectName", "Maths"}});
+    Navigator::instance().push([page] { return page; });
+    QPointer<MarksAuditLogPage> alive(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->cards().size() == 50; }));
+    const int reads = backend.count("getMarksAuditLog");
+    signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+    toaster.shown.clear();
+    ASSERT_TRUE(alive);
+    QPushButton *more = page->findChild<QPushButton *>("auditLoadMore");
+    ASSERT_TRUE(more);
+    more->click();
+    QTest::qWait(100); // time for a read to go out and be answered
+    EXPECT_EQ(backend.count("getMarksAuditLog"), reads);
+    EXPECT_EQ(page->cards().size(), 50);
+    EXPECT_EQ(toastTexts().join(" | ").toStdString(),
+              "Error: Nothing was changed: another school is selected now. Choose that school again to make this change.");
+    signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+    ASSERT_TRUE(alive);
+    page->findChild<QPushButton *>("auditLoadMore")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->cards().size() == 60; }));
+    EXPECT_EQ(sent("getMarksAuditLog", "SID"), "501");
+    if (alive)
+        Navigator::instance().backFrom(page);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // A search is over the loaded pages only: when none of them matches while more pages wait, the
 // page says none was found among those and still offers "Load More", whose page may hold them.
 TEST_F(MarksReportsPagesTest, AuditLogSearchWithoutAMatchYetStillLoadsMore) {

@@ -399,7 +399,12 @@ void MarksAuditLogPage::renderPaging() {
             more->setObjectName(QStringLiteral("auditLoadMore"));
             more->setAccessibleName(QStringLiteral("Load More"));
             more->setIcon(MaterialIcons::icon(0xe5cf, QColor(0x32, 0x79, 0xB6), 18));
-            connect(more, &QPushButton::clicked, this, [this] { fireAndForget(m_c.loadMore(), QStringLiteral("audit load more")); });
+            connect(more, &QPushButton::clicked, this, [this] {
+                // The next page read at another school would be added under this school's entries.
+                if (!MarksTexts::changeStillHere(m_openedFor))
+                    return;
+                fireAndForget(m_c.loadMore(), QStringLiteral("audit load more"));
+            });
             paging->addWidget(more, 0, Qt::AlignHCenter);
         }
     } else if (loaded > 0) {
