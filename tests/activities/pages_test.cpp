@@ -538,6 +538,27 @@ TEST_F(ActivityPages, TicketSaleStaysOpenWhenRefusedAndChecksItsFields) {
     EXPECT_EQ(sent->field("SID"), "77");
 }
 
+// A price or count with blanks around it or a sign before it passes its check; it goes out as the
+// plain number the check read, the stock the marketplace keeps and counts down.
+TEST_F(ActivityPages, TicketSaleSendsThePriceAndCountItChecked) {
+    struct Row {
+        const char *price, *count, *sentPrice, *sentCount;
+    };
+    for (const Row &r : {Row{" 25.50 ", " 40 ", "25.50", "40"}, Row{"25", "+40", "25", "40"}, Row{"0", "007", "0", "7"}}) {
+        SCOPED_TRACE(r.count);
+        CreateTicketDialog dialog(ActivitiesModel::fromJson(Json{{"act_id", "1"}, {"name", "Gala"}}));
+        QTest::keyClicks(dialog.findChild<KTextField *>("ticketPrice")->findChild<QLineEdit *>(), r.price);
+        QTest::keyClicks(dialog.findChild<KTextField *>("ticketCount")->findChild<QLineEdit *>(), r.count);
+        backend.reply("marketplace_admin_createProduct", ok(Json{{"product_id", 9}}));
+        const int before = backend.count("marketplace_admin_createProduct");
+        await(dialog.createTicket());
+        ASSERT_EQ(backend.count("marketplace_admin_createProduct"), before + 1);
+        const auto sent = backend.last("marketplace_admin_createProduct");
+        EXPECT_EQ(sent->field("price"), r.sentPrice);
+        EXPECT_EQ(sent->field("stock_quantity"), r.sentCount);
+    }
+}
+
 // "Create Event", "Create Ticket Sale" and "Reserve" pressed from the keyboard are off while their
 // write is out, and the keyboard went on to another control: after a refusal the next Space
 // pressed that one. The keyboard waits on the form and is back on the button.

@@ -29,6 +29,14 @@ QString datePart(const ActivitiesModel &e) {
 // Blanks alone are no event type or description: the sale would be listed without one.
 QString required(const QString &text, const char *message) { return text.trimmed().isEmpty() ? QString::fromUtf8(message) : QString(); }
 
+// The count as the plain whole number its check read (" 40 " and "+40" go out as "40"): the
+// product's stock is kept as sent and counted down from it. Text no check has passed stays as it is.
+QString plainCount(const QString &text) {
+    bool ok = false;
+    const qlonglong n = text.trimmed().toLongLong(&ok);
+    return ok ? QString::number(n) : text;
+}
+
 QString selectedSchool() {
     auto *channels = Di::tryFind<ChannelController>();
     return channels ? channels->selectedChannel.get().ChannelID : QString();
@@ -141,8 +149,8 @@ Json CreateTicketDialog::productParams() const {
     const QString sid = channels ? channels->selectedChannel.get().ChannelID : QString();
     return Json{{"name", m_event.name + QStringLiteral(" - Tickets")},
                 {"description", m_description->text()},
-                {"price", m_price->text()},
-                {"stock_quantity", m_tickets->text()},
+                {"price", m_price->text().trimmed()}, // as checked: blanks around it are no part of the price
+                {"stock_quantity", create_ticket_dialog_detail::plainCount(m_tickets->text())},
                 {"product_type", "tickets"},
                 {"event_type", m_type->text()},
                 {"location", m_event.place.isNull() ? QStringLiteral("") : m_event.place},

@@ -22,7 +22,8 @@ public:
     // Opens the dialog for the event.
     static QCoro::Task<QVariant> open(ActivitiesModel event);
 
-    // The product map for the typed values (every value text, "end_date" null without an end).
+    // The product map for the typed values (every value text, "end_date" null without an end); the
+    // price and the count go out as their checks read them, without blanks or a sign.
     Json productParams() const;
     QCoro::Task<bool> createTicket();
     bool isSaving() const { return m_saving; }
