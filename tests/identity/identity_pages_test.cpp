@@ -58,6 +58,7 @@
 #include "models/identity/roles_all_model.h"
 #include "models/identity/roles_model.h"
 #include "accessibility_audit.h"
+#include "test_pictures.h"
 
 namespace identity_pages_test_detail {
 class OnePhoto : public IFilePicker {
@@ -2745,6 +2746,43 @@ TEST_F(IdentityPagesTest, LearnerPhotoComesFromTheSourceSheetAndAnUploadRenewsCl
     // Stored under the admission number the photo address asks for, never under the record id.
     EXPECT_EQ(backend.last("UPLOAD_IMAGE")->field("userSpesificID"), "A-0077");
     EXPECT_EQ(backend.last("UPLOAD_IMAGE")->field("case"), "learners");
+}
+
+// Learner photos are kept under the admission number. A learner without one (none, empty, blanks)
+// gets no photo sent, which would go under the empty number shared by every such learner and
+// never show; the page says why. Blanks around a number are no part of it.
+TEST_F(IdentityPagesTest, LearnerPhotoWithoutAnAdmissionNumberIsRefused) {
+    Plugins::registerPlugin<IFilePicker>(std::make_shared<identity_pages_test_detail::OnePhoto>());
+    Di::put<MiscellaneousController>();
+    Di::put<ClassController>();
+    auto &learners = Di::put<LearnerController>();
+    signIn("tok", "501");
+    backend.reply("UPLOAD_IMAGE", Json{{"success", true}, {"data", Json{{"filename", "x.jpg"}}}});
+    const QString refusal = "Upload Failed: This learner has no admission number, so no photo can be stored. Please add the "
+                            "admission number first.";
+    const auto learner = [](const Json &number) {
+        return LearnersModal::fromJson(Json{{"ID", "78"}, {"Name", "Sipho"}, {"Surname", "Dlamini"}, {"Toelatingsnommer", number}});
+    };
+    for (const Json &number : {Json(), Json(""), Json("   ")}) {
+        SCOPED_TRACE(number.dump());
+        learners.selectedLearner.set(learner(number));
+        auto *page = open<EditLearner>("/EditLearner");
+        ASSERT_TRUE(page);
+        toaster.shown.clear();
+        QTest::mouseClick(page->photo(), Qt::LeftButton);
+        EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(refusal); })) << toastTexts().join("|").toStdString();
+        EXPECT_FALSE(Navigator::instance().isOverlayOpen()); // no source sheet to pick a photo for nothing
+        toaster.shown.clear();
+        await(page->processSelectedImage(testutil::pictureBytes(Qt::darkCyan, QSize(40, 30)), "portrait.jpg"));
+        EXPECT_TRUE(toastTexts().contains(refusal)) << toastTexts().join("|").toStdString();
+        EXPECT_EQ(backend.count("UPLOAD_IMAGE"), 0);
+    }
+    learners.selectedLearner.set(learner(" A-0078 "));
+    auto *page = open<EditLearner>("/EditLearner");
+    ASSERT_TRUE(page);
+    await(page->processSelectedImage(testutil::pictureBytes(Qt::darkCyan, QSize(40, 30)), "portrait.jpg"));
+    ASSERT_EQ(backend.count("UPLOAD_IMAGE"), 1);
+    EXPECT_EQ(backend.last("UPLOAD_IMAGE")->field("userSpesificID"), "A-0078");
 }
 
 // A new photo stored closes the page, as a saved name does; but not over a name or surname typed

@@ -105,6 +105,20 @@ KButton *button(const QString &text, const QString &name, std::function<void()> 
     b->setAccessibleName(text);
     return b;
 }
+
+// A learner's photo is stored and read under the admission number: without one it would go under
+// the empty number every such learner shares, never shown for this learner and put over the last
+// such upload. Says so and answers true then.
+bool refusedWithoutAdmissionNumber(const LearnersModal &learner) {
+    if (!learner.toelatingsnommer.trimmed().isEmpty())
+        return false;
+    IdentitySnacks::show(false, QStringLiteral("Upload Failed"),
+                         QStringLiteral("This learner has no admission number, so no photo can be stored. Please add the "
+                                        "admission number first."),
+                         true);
+    return true;
+}
+
 // Said when a photo went out and no reply came in time: it may be the stored one now.
 QString photoNoReplyText() {
     return QStringLiteral("No reply came in time: the photo may have been uploaded. Please check your connection before "
@@ -282,6 +296,8 @@ EditLearner::EditLearner(const LearnersModal *given, QWidget *parent)
 
 QCoro::Task<> EditLearner::changePhoto() {
     QPointer<EditLearner> alive(this);
+    if (edit_user_detail::refusedWithoutAdmissionNumber(m_learner))
+        co_return;
     auto *sheet = new QWidget;
     auto *lay = new QVBoxLayout(sheet);
     for (const auto &[text, name] : {std::pair{QStringLiteral("Photo Library"), QStringLiteral("editLearnerPhotoLibrary")},
@@ -358,6 +374,8 @@ QCoro::Task<> EditLearner::fromCamera() {
 
 QCoro::Task<> EditLearner::processSelectedImage(QByteArray bytes, QString fileName) {
     QPointer<EditLearner> alive(this);
+    if (edit_user_detail::refusedWithoutAdmissionNumber(m_learner))
+        co_return;
     const QByteArray prepared = co_await ImageOrientationFix::fixOrientationAndResize(bytes);
     if (!alive)
         co_return;
@@ -372,7 +390,7 @@ QCoro::Task<> EditLearner::processSelectedImage(QByteArray bytes, QString fileNa
         const QString name = m_learner.id + QStringLiteral(".") + fileName.section(QLatin1Char('.'), -1);
         // Learner photos are stored and served under the admission number, not the record id: under
         // the id the new photo would never show, or would replace the learner whose number it is.
-        const QString number = m_learner.toelatingsnommer.isNull() ? QStringLiteral("") : m_learner.toelatingsnommer;
+        const QString number = m_learner.toelatingsnommer.trimmed(); // as the photo address reads it
         sent = co_await m->uploadImageWrite(number, prepared, name, QStringLiteral("learners"));
     }
     if (!sentFor.unchanged())
