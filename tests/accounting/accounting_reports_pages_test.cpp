@@ -114,12 +114,16 @@ TEST_F(AccountingReportsPagesTest, TrialBalanceFromAGoldenReplyAndItsDrillDown) 
     EXPECT_EQ(routes.last(), "push /accounting_gl_transactions");
     EXPECT_EQ(routeArgs.last(), js(R"({"account_id":"9","account_name":"School Fees Income","from_date":"2025-01-01","to_date":"2025-06-30"})"));
 
-    // "is_balanced" as 1 or "true" is not balanced; a reply without totals has none.
-    for (const char *flag : {"1", R"("true")"}) {
+    // The backend's flags come as truth values, numbers or texts: "is_balanced" as 1, "1" or
+    // "true" is balanced, as 0, "0" or false not; a reply without totals has none.
+    const std::pair<const char *, const char *> verdicts[] = {{"1", "Balanced"},        {R"("1")", "Balanced"},
+                                                              {R"("true")", "Balanced"}, {"0", "Out of Balance"},
+                                                              {R"("0")", "Out of Balance"}, {"false", "Out of Balance"}};
+    for (const auto &[flag, verdict] : verdicts) {
         backend.reply("acc_getTrialBalance",
                       js((QByteArray(R"({"success":true,"data":[],"totals":{"total_debit":1,"is_balanced":)") + flag + "}}").constData()));
         await(page.generate());
-        EXPECT_EQ(text(&page, "tbStatus"), "Out of Balance") << flag;
+        EXPECT_EQ(text(&page, "tbStatus"), verdict) << flag;
         EXPECT_TRUE(find<QWidget>(&page, "tbNoAccounts"));
     }
     backend.reply("acc_getTrialBalance", js(R"({"success":true,"data":[]})"));
@@ -156,7 +160,8 @@ TEST_F(AccountingReportsPagesTest, IncomeStatementProfitOrLossByTheFlag) {
     auto *income = find<QTableView>(&page, "isIncomeTable");
     QTest::mouseClick(income->viewport(), Qt::LeftButton, {}, income->visualRect(income->model()->index(0, 1)).center());
     EXPECT_EQ(routeArgs.last(), js(R"({"account_id":9,"account_name":"School Fees Income","from_date":"2025-01-01","to_date":"2025-03-31"})"));
-    const std::pair<const char *, const char *> flags[] = {{"true", "Net Profit"}, {"1", "Net Loss"}, {"null", "Net Loss"}};
+    const std::pair<const char *, const char *> flags[] = {{"true", "Net Profit"}, {"1", "Net Profit"}, {R"("1")", "Net Profit"},
+                                                           {"0", "Net Loss"},     {"null", "Net Loss"}};
     for (const auto &[flag, label] : flags) {
         backend.reply("acc_getIncomeStatement",
                       js((QByteArray(R"({"success":true,"summary":{"net_profit":0,"is_profit":)") + flag + "}}").constData()));
@@ -187,6 +192,12 @@ TEST_F(AccountingReportsPagesTest, BalanceSheetVerdictIsTheBackends) {
     EXPECT_EQ(text(&page, "bsVerdict"), "Balance Sheet is out of balance");
     EXPECT_FALSE(find<QTableView>(&page, "bsEquityTable"));
     EXPECT_EQ(text(&page, "bsAsAt"), "As at 31 Jul 2025");
+    // A verdict sent as the number 1 is balanced, as 0 not.
+    for (const auto &[flag, verdict] : {std::pair{"1", "Balance Sheet is balanced"}, std::pair{"0", "Balance Sheet is out of balance"}}) {
+        backend.reply("acc_getBalanceSheet", js((QByteArray(R"({"success":true,"summary":{"is_balanced":)") + flag + "}}").constData()));
+        await(page.generate());
+        EXPECT_EQ(text(&page, "bsVerdict"), verdict) << flag;
+    }
 }
 
 TEST_F(AccountingReportsPagesTest, ReportLinesStayInSightAt800By600) {

@@ -94,9 +94,9 @@ void IncomeStatementPage::buildReport(QVBoxLayout *layout, const AccountingRepor
                   1, Qt::AlignTop);
     layout->addWidget(sides);
 
-    // Profit or loss by the backend's flag alone; the amount without its sign.
-    const Json &flag = TypeUtil::field(summary, "is_profit");
-    const bool profit = flag.is_boolean() && flag.get<bool>();
+    // Profit or loss by the backend's flag alone (true, 1, "1" or "true" is a profit); the amount
+    // without its sign.
+    const bool profit = TypeUtil::toBool(TypeUtil::field(summary, "is_profit"));
     Money net = AccountingValues::amount(TypeUtil::field(summary, "net_profit"));
     if (net.isNegative())
         net = -net;

@@ -55,8 +55,8 @@ void TrialBalancePage::setRange(QDate from, QDate to) {
 void TrialBalancePage::setIncludeZero(bool on) { m_zero->setChecked(on); }
 
 bool TrialBalancePage::isBalanced(const Json &totals) {
-    const Json &b = TypeUtil::field(totals, "is_balanced");
-    return b.is_boolean() && b.get<bool>();
+    // The backend's flags come as truth values, as 1 or 0 or as their texts: 1 is balanced too.
+    return TypeUtil::toBool(TypeUtil::field(totals, "is_balanced"));
 }
 
 QCoro::Task<bool> TrialBalancePage::load(AccountingReportsController &c) {

@@ -14,7 +14,7 @@ public:
     QDate toDate() const { return m_to; }
     void setRange(QDate from, QDate to);
     void setIncludeZero(bool on);
-    // Balanced only when the totals' "is_balanced" is the truth value true.
+    // Balanced when the totals' "is_balanced" is set: true, a number other than 0, "1" or "true".
     static bool isBalanced(const Json &totals);
 
 protected:
