@@ -729,6 +729,26 @@ TEST_F(AccountingPagesTest, EntryDetailsSayWhenTheirLinesCouldNotBeLoaded) {
     ASSERT_TRUE(details());
 }
 
+// An account the school has closed takes no new postings: the editor does not offer it, in
+// whichever form the flag comes. One without the flag, or with it set, is offered.
+TEST_F(AccountingPagesTest, EditorOffersNoClosedAccounts) {
+    auto &c = Di::put<AccountingController>();
+    c.accounts.set(js(R"([{"id":1,"account_code":"1100","account_name":"Bank"},
+                          {"id":2,"account_code":"1200","account_name":"Petty Cash","is_active":1},
+                          {"id":3,"account_code":"1300","account_name":"Old Bank","is_active":0},
+                          {"id":4,"account_code":"1400","account_name":"Savings","is_active":"1"},
+                          {"id":5,"account_code":"1500","account_name":"Old Savings","is_active":"0"},
+                          {"id":6,"account_code":"1600","account_name":"Float","is_active":true},
+                          {"id":7,"account_code":"1700","account_name":"Old Float","is_active":false}])"));
+    JournalEntryEditor editor;
+    auto *account = find<QComboBox>(&editor, "journalAccount_0");
+    ASSERT_TRUE(account);
+    QStringList offered;
+    for (int i = 1; i < account->count(); ++i)
+        offered << account->itemText(i);
+    EXPECT_EQ(offered.join(" | ").toStdString(), "1100 - Bank | 1200 - Petty Cash | 1400 - Savings | 1600 - Float");
+}
+
 TEST_F(AccountingPagesTest, EditorSendsBalancedEntryAndKeepsInputOnFailure) {
     auto &c = Di::put<AccountingController>();
     c.accounts.set(js(R"([{"id":1,"account_code":"1000","account_name":"Assets","is_header":1},

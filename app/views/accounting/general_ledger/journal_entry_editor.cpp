@@ -220,9 +220,12 @@ void JournalEntryEditor::rebuildLines(const QString &keyboardTo) {
     LayoutReset::clear(m_lines);
     Json offered = Json::array();
     const auto *chart = Di::tryFind<AccountingController>();
+    // Not a header, nor an account the school has closed (its "is_active" false, 0 or "0"): those
+    // take no new postings. Their past entries stay in the ledger.
     if (chart)
         for (const Json &a : chart->accounts.get())
-            if (!AccountingValues::isHeaderAccount(a) && AccountingValues::accountId(a))
+            if (!AccountingValues::isHeaderAccount(a) && AccountingValues::accountId(a) &&
+                !AccountingValues::flagCleared(TypeUtil::field(a, "is_active"), true))
                 offered.push_back(a);
     m_accountsFailed->setVisible(offered.empty() && chart && chart->accountsFailed.get());
     QPointer<JournalEntryEditor> self(this);
