@@ -833,6 +833,21 @@ TEST_F(ChannelScreensTest, TypeChipsShowWholeOnASmallWindow) {
     }
 }
 
+// An e-mail address is the same in any case: a creator listed as "Principal@Sample.School" who
+// signs in as principal@sample.school gets the Create tab.
+TEST_F(ChannelScreensTest, SchoolCreatorsAreKnownByTheirAddressInAnyCase) {
+    Settings::setOverride("school_creator_accounts", "someone@else.org, Principal@Sample.School ");
+    const std::pair<const char *, bool> rows[] = {{"principal@sample.school", true}, {"PRINCIPAL@SAMPLE.SCHOOL", true},
+                                                  {"someone@ELSE.org", true},        {"principal@sample.schools", false},
+                                                  {"", false}};
+    for (const auto &[email, may] : rows)
+        EXPECT_EQ(SwitchChannels::maySchoolsBeCreatedBy(QString::fromLatin1(email)), may) << email;
+    start();
+    SwitchChannels *p = openPicker();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->tabTitles().last(), "Create");
+}
+
 TEST_F(ChannelScreensTest, CreateChecksTheFormNeedsALogoAndKeepsTheInputOnRefusal) {
     Settings::setOverride("school_creator_accounts", "principal@sample.school");
     start();

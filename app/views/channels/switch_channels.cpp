@@ -54,11 +54,13 @@ QCoro::Task<> reloadLists() {
 } // namespace switch_channels_detail
 
 bool SwitchChannels::maySchoolsBeCreatedBy(const QString &email) {
-    if (email.isEmpty())
+    // An address is the same in any case ("Principal@Sample.School" is principal@sample.school).
+    const QString mine = email.trimmed();
+    if (mine.isEmpty())
         return false;
     const QStringList parts = Settings::get(QStringLiteral("school_creator_accounts")).split(QLatin1Char(','));
     for (const QString &p : parts)
-        if (!p.trimmed().isEmpty() && p.trimmed() == email)
+        if (p.trimmed().compare(mine, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
