@@ -575,7 +575,7 @@ TEST_F(AccountingReportsPagesTest, YearEndConfirmationsAndResults) {
         "checklist":[{"id":"journals_posted","title":"All journals posted","completed":false},
                      {"id":"trial_balanced","title":"Trial balance balanced","completed":true},
                      {"id":"mystery","title":"Something else","completed":false}],
-        "summary":{"checks_complete":1,"percentage":"25","ready_for_year_end":1}}})"));
+        "summary":{"checks_complete":1,"percentage":"25","ready_for_year_end":"0"}}})"));
     // On the navigator, as the page always is: Done replaces it only while it is under the result.
     QWidget window;
     showNavigatorOn(window, 900, 800);
@@ -589,7 +589,7 @@ TEST_F(AccountingReportsPagesTest, YearEndConfirmationsAndResults) {
     EXPECT_EQ(text(&page, "yearEndCount"), "1 of 4 checks complete");
     EXPECT_EQ(find<ProgressRing>(&page, "yearEndRing")->text(), "25%");
     EXPECT_DOUBLE_EQ(find<ProgressRing>(&page, "yearEndRing")->share(), 0.25);
-    EXPECT_EQ(text(&page, "yearEndReady"), "Not Ready"); // 1 is not true
+    EXPECT_EQ(text(&page, "yearEndReady"), "Not Ready"); // "0" is not ready
     EXPECT_EQ(find<KButton>(&page, "yearEndAction")->text(), "Force Year-End (Not Recommended)");
     EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
     // The checklist's ways to the pages that fix each item.
@@ -683,6 +683,27 @@ TEST_F(AccountingReportsPagesTest, BackOnTheYearEndTheKeyboardIsOnTheItemThatOpe
     QWidget *item = find<QWidget>(page, "check_trial_balanced");
     accounting_test::expectKeyboardBackFromTrialBalance(window, page, item);
     Navigator::instance().resetForTests();
+}
+
+// Flags sent as 1 or "1" are set: the year is ready (the normal year-end offered, not the forced
+// one) and those checks are done, inert to a tap; 0 and "0" leave a check open.
+TEST_F(AccountingReportsPagesTest, YearEndReadsFlagsSentAsNumbers) {
+    backend.reply("acc_getYearEndStatus", js(R"({"success":true,"data":{
+        "financial_year":{"id":"2025","name":"FY 2025"},
+        "checklist":[{"id":"journals_posted","title":"All journals posted","completed":1},
+                     {"id":"bank_reconciled","title":"Bank reconciled","completed":"1"},
+                     {"id":"trial_balanced","title":"Trial balance balanced","completed":0},
+                     {"id":"debtors_reconciled","title":"Debtors reconciled","completed":"0"}],
+        "summary":{"checks_complete":2,"percentage":50,"ready_for_year_end":1}}})"));
+    YearEndPage page;
+    page.resize(1000, 1400);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return find<QLabel>(&page, "yearName") && text(&page, "yearName") == "FY 2025"; }));
+    EXPECT_EQ(text(&page, "yearEndReady"), "Ready for Year-End");
+    EXPECT_EQ(find<KButton>(&page, "yearEndAction")->text(), "Run Year-End");
+    for (const char *id : {"journals_posted", "bank_reconciled", "trial_balanced", "debtors_reconciled"})
+        QTest::mouseClick(find<QWidget>(&page, (QByteArray("check_") + id).constData()), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(routes, QStringList({"push /accounting_trial_balance", "push /accounting_debtors_dashboard"}));
 }
 
 TEST_F(AccountingReportsPagesTest, YearEndTextsReadOnTheirBoxes) {

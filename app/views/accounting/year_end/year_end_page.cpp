@@ -48,7 +48,10 @@ const Check kChecks[] = {
 
 const Json &at(const Json &m, const char *k) { return TypeUtil::field(m, k); }
 QString textOr(const Json &v, const QString &fallback) { return v.is_null() ? fallback : TypeUtil::textForm(v); }
-bool isTrue(const Json &v) { return v.is_boolean() && v.get<bool>(); }
+// The backend's flags come as truth values, as 1 or 0 or as their texts: 1 and "1" are set too.
+// Read as open, checks met showed as still to do and a year ready to close offered only a forced
+// year-end, which skips the backend's own checks.
+bool isTrue(const Json &v) { return TypeUtil::toBool(v); }
 // A number that may come as a number or as numeric text; `fallback` when missing or unreadable.
 double number(const Json &v, double fallback) {
     if (v.is_number() && !v.is_boolean())
