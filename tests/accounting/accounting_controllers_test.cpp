@@ -333,11 +333,14 @@ TEST_F(AccountingControllersTest, VatReportMapping) {
     EXPECT_TRUE(c.isVatRegistered.get());
     EXPECT_EQ(c.vatNumber.get(), "4123");
     EXPECT_EQ(c.outputVat.get().dump(), R"([{"amount":15}])");
-    // "1" as text does not count; lines and sums absent from the next period's reply are none,
-    // not the last period's under the new dates.
-    backend.reply("acc_getVatReport", js(R"({"success":true,"vat_settings":{"is_vat_registered":"1"}})"));
+    // The flag as text counts as well ("1" registered, "0" not); lines and sums absent from the
+    // next period's reply are none, not the last period's under the new dates.
+    backend.reply("acc_getVatReport", js(R"({"success":true,"vat_settings":{"is_vat_registered":"0"}})"));
     EXPECT_TRUE(await(c.loadVatReport("2025-03-01", "2025-04-30")));
     EXPECT_FALSE(c.isVatRegistered.get());
+    backend.reply("acc_getVatReport", js(R"({"success":true,"vat_settings":{"is_vat_registered":"1"}})"));
+    EXPECT_TRUE(await(c.loadVatReport("2025-03-01", "2025-04-30")));
+    EXPECT_TRUE(c.isVatRegistered.get());
     EXPECT_EQ(c.vatNumber.get(), "");
     EXPECT_EQ(c.outputVat.get().dump(), "[]");
     EXPECT_EQ(c.vatSummary.get().dump(), "{}");

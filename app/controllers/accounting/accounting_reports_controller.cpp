@@ -92,8 +92,8 @@ QCoro::Task<bool> AccountingReportsController::loadVatReport(QString fromDate, Q
             if (!settings.is_null()) {
                 vatSettings.set(AccountingReplies::map(settings));
                 const Json &reg = AccountingReplies::at(settings, "is_vat_registered");
-                isVatRegistered.set((reg.is_boolean() && reg.get<bool>()) ||
-                                    (reg.is_number() && !reg.is_boolean() && reg.get<double>() == 1.0));
+                // Sent as true, 1, "1" or "true": a setting read from the school's records may come as text.
+                isVatRegistered.set(TypeUtil::toBool(reg));
                 const Json &number = AccountingReplies::at(settings, "vat_number");
                 vatNumber.set(number.is_null() ? QString() : TypeUtil::textForm(number));
             }

@@ -193,7 +193,7 @@ void VatReportPage::rebuildStatus() {
     if (settings.empty())
         return;
     const Json &flag = TypeUtil::field(settings, "is_vat_registered");
-    const bool registered = (flag.is_boolean() && flag.get<bool>()) || m_controller->isVatRegistered.get();
+    const bool registered = TypeUtil::toBool(flag) || m_controller->isVatRegistered.get();
     const Json &numberValue = TypeUtil::field(settings, "vat_number");
     const QString number = numberValue.is_null() ? m_controller->vatNumber.get() : TypeUtil::textForm(numberValue);
     const QString statusTint = registered ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFF3E0");
