@@ -3995,4 +3995,42 @@ TEST_F(SampleBackendTest, DailyActivitiesAreThoseOfTheRangeAskedFor) {
         EXPECT_EQ(starts(day(r.from), day(r.to)), expected) << r.from << " to " << r.to << " days ago";
     }
 }
+// A merge deletes its source class: into a class the school has not got, or into itself, it is
+// refused and the class keeps its learners; into a class of the school, they move there.
+TEST_F(SampleBackendTest, MergingClassesNeedsAnotherClassOfTheSchool) {
+    const auto learnersOf = [this](const QString &classId) {
+        return call({{"path", "getChildrenDetails"}, {"SID", "501"}, {"KlasID", classId}, {"pageSize", "1000"}, {"pageIndex", "0"}})
+            .body.value("data", Json::array()).size();
+    };
+    const auto classIds = [this] {
+        QStringList ids;
+        const Json classes = call({{"path", "getClassesTeacher"}, {"SID", "501"}, {"TID", "2001"}, {"classType", ""}}).body["data"];
+        for (const Json &c : classes)
+            ids << c["ID"].get<QString>();
+        return ids;
+    };
+    const auto addClass = [this](const char *name) {
+        const Json added = call({{"path", "addClassesV2"}, {"SID", "501"}, {"Vak", name}, {"TID", "2001"}, {"TypeID", "2"},
+                                 {"duplicateClassId", "406"}}).body;
+        EXPECT_EQ(added["success"], true) << added.dump();
+        return added["data"]["ID"].get<QString>();
+    };
+    const QString source = addClass("Merge Source 10Y"), into = addClass("Merge Target 10Y");
+    ASSERT_EQ(learnersOf(source), 25u);
+    const auto merge = [this, &source](const QString &target) {
+        return call({{"path", "mergeClasses"}, {"SID", "501"}, {"sourceClassId", source}, {"targetClassId", target}}).body;
+    };
+    for (const QString &target : {QStringLiteral("999999"), QString(), source, QStringLiteral("407x")}) {
+        const Json no = merge(target);
+        EXPECT_EQ(no["success"], false) << target.toStdString();
+        EXPECT_FALSE(no.value("message", std::string()).empty()) << target.toStdString();
+        EXPECT_TRUE(classIds().contains(source)) << target.toStdString();
+        EXPECT_EQ(learnersOf(source), 25u) << target.toStdString();
+    }
+    const Json merged = merge(into);
+    EXPECT_EQ(merged["success"], true) << merged.dump();
+    EXPECT_FALSE(classIds().contains(source));
+    EXPECT_EQ(learnersOf(into), 25u);
+    call({{"path", "deleteClassesV2"}, {"SID", "501"}, {"ID", into}});
+}
 } // namespace sample_backend_test

@@ -758,7 +758,13 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
             return json(Json{{"success", false}, {"message", "Class not found"}});
         int moved = 0;
         if (a == "mergeClasses") {
-            QStringList &target = s.members[field("targetClassId")];
+            // The source class is deleted below: its learners need a class of the school to go to.
+            const QString targetId = field("targetClassId").trimmed();
+            if (targetId == source.trimmed())
+                return json(Json{{"success", false}, {"message", "A class cannot be merged into itself"}});
+            if (targetId.isEmpty() || !findById(s.classes, targetId))
+                return json(Json{{"success", false}, {"message", "Target class not found"}});
+            QStringList &target = s.members[targetId];
             for (const QString &id : s.members.value(source))
                 if (!target.contains(id)) {
                     target << id;
