@@ -4033,4 +4033,23 @@ TEST_F(SampleBackendTest, MergingClassesNeedsAnotherClassOfTheSchool) {
     EXPECT_EQ(learnersOf(into), 25u);
     call({{"path", "deleteClassesV2"}, {"SID", "501"}, {"ID", into}});
 }
+// The fee office's collection cases and account credits (other families' debts and credits) are
+// read by the office only: a parent, a teacher or a call without a session gets none of them.
+TEST_F(SampleBackendTest, CollectionCasesAndAccountCreditsAreTheFeeOfficesOnly) {
+    const auto rows = [this](const char *action, const char *sid, const char *token) {
+        QList<QPair<QString, QString>> fields{{"path", action}, {"SID", sid}};
+        if (*token)
+            fields << qMakePair(QStringLiteral("token"), QString::fromLatin1(token));
+        const Json body = call(fields).body;
+        const Json &data = body.value("data", Json::array());
+        return data.is_array() ? data.size() : size_t(1);
+    };
+    for (const char *action : {"fees_getCollectionCases", "fees_getAccountCredits"})
+        for (const char *sid : {"501", "502"}) {
+            SCOPED_TRACE(std::string(action) + " at " + sid);
+            EXPECT_GT(rows(action, sid, "sample-session-principal-1001"), 0u);
+            for (const char *token : {"sample-session-parent-1003", "sample-session-newteacher-1002", "sample-session-learner-1004", ""})
+                EXPECT_EQ(rows(action, sid, token), 0u) << token;
+        }
+}
 } // namespace sample_backend_test

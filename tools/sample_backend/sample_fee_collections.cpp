@@ -262,10 +262,9 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
                 rows.push_back(p);
         return json(ok(rows));
     }
-    // The collection cases and the account credits are the office's lists, whoever reads them.
-    const bool officeList = a == "fees_getCollectionCases" || a == "fees_getAccountCredits";
-    // The finance office only: a parent's own fee screens answer from their own book.
-    if ((!officeList && !m_officeTokens.contains(r.field(QStringLiteral("token")))) || a == "fees_getPaymentPlans")
+    // The finance office only (the collection cases and account credits too): a parent's own fee
+    // screens answer from their own book.
+    if (!m_officeTokens.contains(r.field(QStringLiteral("token"))) || a == "fees_getPaymentPlans")
         return std::nullopt;
 
     if (a == "fees_getPaymentHistory")
