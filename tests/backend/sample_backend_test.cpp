@@ -2081,7 +2081,8 @@ TEST_F(SampleBackendTest, ChatRoomsMessagesAndAttachmentsForTheRun) {
     EXPECT_LT(older.body["messages"][0]["message_id"].get<qint64>(), newest);
 
     const Answer upload = call({{"path", "chat_uploadAttachment"}, {"room_id", "12"}, {"file_data", "aGVsbG8="},
-                                {"file_name", "../../notes.pdf"}, {"file_size", "5"}, {"file_extension", "pdf"}});
+                                {"file_name", "../../notes.pdf"}, {"file_size", "5"}, {"file_extension", "pdf"},
+                                {"token", "sample-session-principal-1001"}});
     const std::string url = upload.body["data"]["file_url"].get<std::string>();
     EXPECT_EQ(url.find(".."), std::string::npos);
     const Answer sent = call({{"path", "chat_sendMessage"}, {"room_id", "12"}, {"sender_id", "1001"}, {"sender_type", "admin"},
@@ -4051,5 +4052,45 @@ TEST_F(SampleBackendTest, CollectionCasesAndAccountCreditsAreTheFeeOfficesOnly) 
             for (const char *token : {"sample-session-parent-1003", "sample-session-newteacher-1002", "sample-session-learner-1004", ""})
                 EXPECT_EQ(rows(action, sid, token), 0u) << token;
         }
+}
+// A post is the signed-in user's, whatever sender the request names: a parent's session posted in
+// the staff room as the principal, and a file went into any room from anyone, or no one.
+TEST_F(SampleBackendTest, AChatPostIsTheSignedInUsersOwn) {
+    const char *principal = "sample-session-principal-1001", *parent = "sample-session-parent-1003";
+    const auto post = [this](const char *action, const char *token, const char *claimed, const QString &words) {
+        QList<QPair<QString, QString>> f{{"path", action},          {"room_id", "21"},        {"sender_id", claimed},
+                                         {"sender_type", "admin"},  {"sender_name", "Thandi Mokoena"}, {"sender_role", "admin"},
+                                         {"message_text", words},   {"school_id", "501"},     {"file_data", "aGVsbG8="},
+                                         {"file_name", "minutes.pdf"}, {"file_extension", "pdf"}};
+        if (*token)
+            f << qMakePair(QStringLiteral("token"), QString::fromLatin1(token));
+        return call(f).body;
+    };
+    const auto staffRoom = [this] {
+        return call({{"path", "chat_getMessages"}, {"room_id", "21"}, {"user_id", "1001"}, {"limit", "50"}}).body["messages"];
+    };
+    const struct {
+        const char *token, *claimed;
+    } refusedAs[] = {{parent, "1001"}, {"sample-session-guess-1001", "1001"}};
+    for (const auto &c : refusedAs)
+        for (const char *action : {"chat_sendMessage", "chat_submitPendingMessage", "chat_uploadAttachment"}) {
+            const Json no = post(action, c.token, c.claimed, QStringLiteral("Posted by %1").arg(c.token));
+            EXPECT_EQ(no.value("success", true), false) << action << " with " << c.token << ": " << no.dump();
+        }
+    EXPECT_EQ(post("chat_uploadAttachment", "", "1001", "").value("success", true), false) << "a file from no session";
+    for (const Json &m : staffRoom())
+        EXPECT_FALSE(m["message_text"].get<QString>().startsWith("Posted by ")) << m.dump();
+    const Json held = call({{"path", "chat_getPendingMessages"}, {"teacher_id", "1001"}, {"room_id", "21"}}).body;
+    for (const Json &h : held.value("pending_messages", Json::array()))
+        EXPECT_FALSE(h["message_text"].get<QString>().startsWith("Posted by ")) << h.dump();
+
+    // The principal's session naming the parent posts as the principal, and sends a file there.
+    const Json sent = post("chat_sendMessage", principal, "1003", "Agenda attached");
+    ASSERT_EQ(sent.value("success", false), true) << sent.dump();
+    const Json newest = staffRoom()[0];
+    EXPECT_EQ(newest["message_text"], "Agenda attached");
+    EXPECT_EQ(newest["sender_id"], 1001);
+    EXPECT_EQ(newest["sender_name"], "Thandi Mokoena");
+    EXPECT_EQ(post("chat_uploadAttachment", principal, "1003", "").value("success", false), true);
 }
 } // namespace sample_backend_test

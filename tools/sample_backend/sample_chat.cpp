@@ -261,6 +261,20 @@ std::optional<QString> SampleChat::refusalFor(const QString &roomId, const QStri
     return QStringLiteral("Unknown room");
 }
 
+QString SampleChat::poster(const StandInRequest &r, const char *claimed, QString *refusal) const {
+    const QString token = r.field(QStringLiteral("token")).trimmed();
+    if (token.isEmpty()) {
+        const QString named = claimed ? r.field(QString::fromLatin1(claimed)).trimmed() : QString();
+        if (named.isEmpty())
+            *refusal = QStringLiteral("Please sign in again");
+        return named;
+    }
+    const QString user = m_userOfToken ? m_userOfToken(token) : QString();
+    if (user.isEmpty())
+        *refusal = QStringLiteral("Please sign in again");
+    return user;
+}
+
 StandInReply SampleChat::messages(const StandInRequest &r) {
     using namespace sample_chat_detail;
     if (const auto refusal = refusalFor(r.field(QStringLiteral("room_id")), r.field(QStringLiteral("user_id"))))
@@ -287,14 +301,18 @@ StandInReply SampleChat::messages(const StandInRequest &r) {
 StandInReply SampleChat::send(const StandInRequest &r) {
     using namespace sample_chat_detail;
     const std::string room = key(r.field(QStringLiteral("room_id")));
-    if (const auto refusal = refusalFor(r.field(QStringLiteral("room_id")), r.field(QStringLiteral("sender_id"))))
+    QString why;
+    const QString sender = poster(r, "sender_id", &why);
+    if (sender.isEmpty())
+        return StandInReply::json(refused(why));
+    if (const auto refusal = refusalFor(r.field(QStringLiteral("room_id")), sender))
         return StandInReply::json(refused(*refusal));
-    if (m_blocks.contains(blockKey(r.field(QStringLiteral("room_id")), r.field(QStringLiteral("sender_id")))))
+    if (m_blocks.contains(blockKey(r.field(QStringLiteral("room_id")), sender)))
         return StandInReply::json(refused(QStringLiteral("You are blocked from posting in this room")));
     const qint64 id = ++m_nextId;
     Json m{{"message_id", id},
-           {"sender_id", r.field(QStringLiteral("sender_id")).toInt()},
-           {"sender_name", m_names.value(r.field(QStringLiteral("sender_id")).trimmed(), QStringLiteral("You"))},
+           {"sender_id", sender.toInt()},
+           {"sender_name", m_names.value(sender, QStringLiteral("You"))},
            {"sender_type", r.field(QStringLiteral("sender_type"))},
            {"message_text", r.field(QStringLiteral("message_text"))},
            {"has_attachment", r.hasField(QStringLiteral("attachment_data"))},
@@ -306,9 +324,9 @@ StandInReply SampleChat::send(const StandInRequest &r) {
         m["attachment_type"] = r.field(QStringLiteral("attachment_type"));
         m["attachment_name"] = r.field(QStringLiteral("attachment_name"));
     }
-    if (!m_names.contains(r.field(QStringLiteral("sender_id")).trimmed()))
+    if (!m_names.contains(sender))
         for (const Json &known : m_messages[room])
-            if (text(known["sender_id"]) == r.field(QStringLiteral("sender_id")))
+            if (text(known["sender_id"]) == sender)
                 m["sender_name"] = known["sender_name"];
     m_messages[room].push_back(m);
     return StandInReply::json(ok(Json{{"message_id", id}, {"moderation_status", "approved"}, {"attachment_url", m.value("attachment_url", Json())}}));
@@ -316,6 +334,13 @@ StandInReply SampleChat::send(const StandInRequest &r) {
 
 StandInReply SampleChat::upload(const StandInRequest &r) {
     using namespace sample_chat_detail;
+    // A file goes into a room as a post does: by a signed-in member of the room.
+    QString why;
+    const QString user = poster(r, nullptr, &why);
+    if (user.isEmpty())
+        return StandInReply::json(refused(why));
+    if (const auto refusal = refusalFor(r.field(QStringLiteral("room_id")), user))
+        return StandInReply::json(refused(*refusal));
     const QByteArray bytes = QByteArray::fromBase64(r.field(QStringLiteral("file_data")).toLatin1());
     if (bytes.isEmpty())
         return StandInReply::json(refused(QStringLiteral("No file data")));
@@ -402,15 +427,19 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
         return StandInReply::json(ok(Json{{"pending_messages", queue}, {"room_stats", stats}, {"total_pending", int(queue.size())}}));
     }
     if (a == QLatin1String("chat_submitPendingMessage")) {
-        if (const auto refusal = refusalFor(r.field(QStringLiteral("room_id")), r.field(QStringLiteral("sender_id"))))
+        QString why;
+        const QString sender = poster(r, "sender_id", &why);
+        if (sender.isEmpty())
+            return StandInReply::json(refused(why));
+        if (const auto refusal = refusalFor(r.field(QStringLiteral("room_id")), sender))
             return StandInReply::json(refused(*refusal));
-        if (m_blocks.contains(blockKey(r.field(QStringLiteral("room_id")), r.field(QStringLiteral("sender_id")))))
+        if (m_blocks.contains(blockKey(r.field(QStringLiteral("room_id")), sender)))
             return StandInReply::json(refused(QStringLiteral("You are blocked from posting in this room")));
         const std::string room = key(r.field(QStringLiteral("room_id")));
         const qint64 id = ++m_nextId;
         m_held[room].push_back(Json{{"pending_id", id},
-                                    {"sender_id", r.field(QStringLiteral("sender_id")).toInt()},
-                                    {"sender_name", r.field(QStringLiteral("sender_name"))},
+                                    {"sender_id", sender.toInt()},
+                                    {"sender_name", m_names.value(sender, r.field(QStringLiteral("sender_name")))},
                                     {"sender_role", r.field(QStringLiteral("sender_role"))},
                                     {"message_text", r.field(QStringLiteral("message_text"))},
                                     {"status", "pending"},

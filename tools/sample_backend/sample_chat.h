@@ -5,6 +5,7 @@
 // Uploaded and seeded attachments are served under "/api/uploads/".
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "core/json.h"
@@ -16,6 +17,9 @@ class SampleChat {
 public:
     bool load(const QString &fixturesDir, QString *error);
     std::optional<StandInReply> answer(const StandInRequest &request);
+    // The user a session token is of (empty for none): a post is the signed-in user's.
+    using SessionUser = std::function<QString(const QString &token)>;
+    void useSessions(SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
 
 private:
     struct File {
@@ -24,6 +28,10 @@ private:
     };
     Json roomsFor(const QString &userId, const QString &schoolId) const;
     std::optional<QString> refusalFor(const QString &roomId, const QString &userId) const;
+    // Who posts: the user of the session the request names; a request without one posts as the
+    // `claimed` field says, none when it names no sender. Empty, with `refusal` set, for a session
+    // this run did not give out.
+    QString poster(const StandInRequest &r, const char *claimed, QString *refusal) const;
     StandInReply messages(const StandInRequest &r);
     StandInReply send(const StandInRequest &r);
     StandInReply upload(const StandInRequest &r);
@@ -38,5 +46,6 @@ private:
     QHash<QString, File> m_files;     // "chat/12/x.png" -> bytes
     QHash<QString, QString> m_names;    // account id -> "Thandi Mokoena"
     QHash<QString, QString> m_teachers; // "school:teacher record id" -> "Mrs Thandi Mokoena"
+    SessionUser m_userOfToken;
     qint64 m_nextId = 90000;
 };

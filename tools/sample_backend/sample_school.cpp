@@ -110,6 +110,7 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_chat = std::make_shared<SampleChat>();
     if (!m_chat->load(fixturesDir, error))
         return false;
+    m_chat->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
     m_marks = std::make_shared<SampleMarks>();
     if (!m_marks->load(fixturesDir, error))
         return false;
