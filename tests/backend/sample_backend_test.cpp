@@ -4093,4 +4093,33 @@ TEST_F(SampleBackendTest, AChatPostIsTheSignedInUsersOwn) {
     EXPECT_EQ(newest["sender_name"], "Thandi Mokoena");
     EXPECT_EQ(post("chat_uploadAttachment", principal, "1003", "").value("success", false), true);
 }
+// A learner deleted in the run leaves the principal dashboard's lists: the at-risk list, the top
+// performers and today's whereabouts kept naming a learner the school no longer has.
+TEST_F(SampleBackendTest, ALearnerDeletedInTheRunLeavesTheDashboardsLists) {
+    SampleBackendProcess fresh; // the deletion stays in this run
+    ASSERT_TRUE(fresh.start()) << fresh.error().toStdString();
+    const auto ask = [&](QList<QPair<QString, QString>> fields) {
+        fields << qMakePair(QStringLiteral("SID"), QStringLiteral("501"));
+        return postForm(QUrl(fresh.origin() + "/api_web/middleware/controller.php"), fields).body;
+    };
+    const auto listed = [&](const char *lid) {
+        std::set<std::string> in;
+        const Json academic = ask({{"path", "getAcademicStats"}})["data"];
+        for (const char *list : {"at_risk_learners", "top_performing_learners"})
+            for (const Json &row : academic.value(list, Json::array()))
+                if (row["learner_id"] == lid)
+                    in.insert(list);
+        for (const Json &row : ask({{"path", "getWhereaboutsStatus"}})["data"].value("learners", Json::array()))
+            if (row["id"] == lid)
+                in.insert("whereabouts");
+        if (ask({{"path", "getDashboardLearnerDetails"}, {"learner_id", lid}}).value("success", false) == true)
+            in.insert("learner details");
+        return in;
+    };
+    const std::set<std::string> before = listed("5004");
+    ASSERT_EQ(before, (std::set<std::string>{"at_risk_learners", "top_performing_learners", "whereabouts", "learner details"}));
+    ASSERT_EQ(ask({{"path", "deleteLearner"}, {"ID", "5004"}})["success"], true);
+    EXPECT_EQ(listed("5004"), std::set<std::string>());
+    EXPECT_EQ(listed("5012").count("at_risk_learners"), 1u) << "the others stay";
+}
 } // namespace sample_backend_test

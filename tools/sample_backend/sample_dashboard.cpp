@@ -152,11 +152,20 @@ void SampleDashboard::takeSchool(const Json &learners, const Json &teachers) {
 }
 
 void SampleDashboard::nameLearners(const LearnerOf &learnerOf, const TeacherOf &teacherOf) {
-    using namespace sample_dashboard_detail;
     m_teacherOf = teacherOf;
     m_learnerOf = learnerOf;
+    nameAsTheyStand(m_stats);
+    settleMarks();
+}
+
+void SampleDashboard::nameAsTheyStand(Json &stats) {
+    using namespace sample_dashboard_detail;
+    if (!m_learnerOf)
+        return;
+    // A learner the class lists no longer have (deleted in the run) is listed nowhere.
+    Json kept = Json::array();
     for (Json &l : m_learners) {
-        const Json rec = learnerOf(QString::fromStdString(str(l, "id")));
+        const Json rec = m_learnerOf(QString::fromStdString(str(l, "id")));
         if (!rec.is_object())
             continue;
         l["name"] = rec.value("Name", Json(""));
@@ -165,20 +174,31 @@ void SampleDashboard::nameLearners(const LearnerOf &learnerOf, const TeacherOf &
         l["admission_number"] = rec.value("Toelatingsnommer", Json(""));
         l["teacher_id"] = rec.value("TID", Json(""));
         l["class_name"] = rec.value("RegKlas", Json(""));
+        kept.push_back(std::move(l));
     }
+    m_learners = std::move(kept);
     // Every row that names a learner by id, in the statistics and the learner's record.
+    const auto recordOf = [this](const Json &row) {
+        const Json &id = row["learner_id"];
+        return m_learnerOf(id.is_string() ? QString::fromStdString(id.get<std::string>()) : QString::fromUtf8(dumpJson(id)));
+    };
+    const auto namesLearner = [](const Json &v) { return v.is_object() && v.contains("learner_id") && v.contains("full_name"); };
     std::function<void(Json &)> walk = [&](Json &v) {
         if (v.is_array()) {
-            for (Json &x : v)
+            Json rows = Json::array();
+            for (Json &x : v) {
+                if (namesLearner(x) && !recordOf(x).is_object())
+                    continue;
                 walk(x);
+                rows.push_back(std::move(x));
+            }
+            v = std::move(rows);
             return;
         }
         if (!v.is_object())
             return;
-        if (v.contains("learner_id") && v.contains("full_name")) {
-            const Json &id = v["learner_id"];
-            const Json rec = learnerOf(id.is_string() ? QString::fromStdString(id.get<std::string>()) : QString::fromUtf8(dumpJson(id)));
-            if (rec.is_object()) {
+        if (namesLearner(v)) {
+            if (const Json rec = recordOf(v); rec.is_object()) {
                 v["full_name"] = rec.value("FullName", Json(""));
                 if (v.contains("grade"))
                     v["grade"] = rec.value("Graad", Json(""));
@@ -187,8 +207,7 @@ void SampleDashboard::nameLearners(const LearnerOf &learnerOf, const TeacherOf &
         for (auto it = v.begin(); it != v.end(); ++it)
             walk(it.value());
     };
-    walk(m_stats);
-    settleMarks();
+    walk(stats);
 }
 
 void SampleDashboard::settleMarks() {
@@ -707,6 +726,11 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
         const auto [learners, teachers] = m_schoolOf();
         countSchool(learners, teachers);
     }
+    static const QStringList rowActions = {"getWhereaboutsStatus", "getFeeDetails", "getDisciplineDetails", "getAttendanceDetails",
+                                           "getWhereaboutsDetails", "getMissingAssignments", "getDashboardLearnerDetails"};
+    if (!m_stats.contains(a.toStdString()) && !rowActions.contains(a))
+        return std::nullopt;
+    nameAsTheyStand(m_stats);
     if (m_stats.contains(a.toStdString())) {
         Json stats = m_stats[a.toStdString()];
         if (a == QLatin1String("getStudentStats") && stats.is_object()) // the figures are "as of now"

@@ -60,6 +60,9 @@ private:
     Json learnerDetails(const QString &lid) const;
     // The posts the school published from `from` to `to` (days), by category, and the period before.
     Json communication(const QString &from, const QString &to) const;
+    // The dashboard's learners and the rows of `stats` naming one, as the class lists have them
+    // now: renamed as renamed there, and those deleted there left out.
+    void nameAsTheyStand(Json &stats);
     // Each listed learner's one average: the top performers read their marks from the same
     // figures as the performance lists, best first.
     void settleMarks();
