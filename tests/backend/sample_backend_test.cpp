@@ -2885,11 +2885,11 @@ TEST_F(SampleBackendTest, EventsTasksAndGymMembershipsAreKeptForTheRun) {
                     {"date_end", "2027-02-05 21:00:00"}, {"place", "Hall"}, {"SID", "501"}})
                   .body["success"],
               true);
-    Json events = call({{"path", "getActivities"}, {"search", "quiz night"}}).body["data"];
+    Json events = call({{"path", "getActivities"}, {"SID", "501"}, {"search", "quiz night"}}).body["data"];
     ASSERT_EQ(events.size(), 1u);
     const QString id = QString::fromStdString(events[0]["act_id"].get<std::string>());
     EXPECT_EQ(call({{"path", "updateActivities"}, {"aID", id}, {"eventName", "Quiz Evening"}, {"place", "Library"}}).body["success"], true);
-    events = call({{"path", "getActivities"}, {"search", "quiz evening"}}).body["data"];
+    events = call({{"path", "getActivities"}, {"SID", "501"}, {"search", "quiz evening"}}).body["data"];
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0]["place"], "Library");
     EXPECT_EQ(call({{"path", "updateActivities"}, {"aID", "999999"}, {"eventName", "X"}}).body["success"], false);
@@ -2898,7 +2898,7 @@ TEST_F(SampleBackendTest, EventsTasksAndGymMembershipsAreKeptForTheRun) {
     EXPECT_EQ(events[0]["total"], "0");
     for (const char *learner : {"5085", "5086", "5085"})
         ASSERT_EQ(call({{"path", "actAddAttendance"}, {"uniqueID", learner}, {"aID", id}}).body["success"], true) << learner;
-    EXPECT_EQ(call({{"path", "getActivities"}, {"search", "quiz evening"}}).body["data"][0]["total"], "2");
+    EXPECT_EQ(call({{"path", "getActivities"}, {"SID", "501"}, {"search", "quiz evening"}}).body["data"][0]["total"], "2");
     EXPECT_EQ(call({{"path", "actAddAttendance"}, {"uniqueID", "5085"}, {"aID", "999999"}}).body["success"], false);
     EXPECT_EQ(call({{"path", "actAddAttendance"}, {"uniqueID", ""}, {"aID", id}}).body["success"], false);
 
@@ -2910,10 +2910,10 @@ TEST_F(SampleBackendTest, EventsTasksAndGymMembershipsAreKeptForTheRun) {
     EXPECT_EQ(call({{"path", "getActivitiesTasks"}, {"aID", id}}).body["data"][0]["status"], "1");
 
     // A gym application waits for approval: no visit is recorded until the membership is active.
-    const Json packages = call({{"path", "gymPackages"}, {"role", "1,2,3,4,5,6,7,8,9"}}).body["data"];
+    const Json packages = call({{"path", "gymPackages"}, {"SID", "501"}, {"role", "1,2,3,4,5,6,7,8,9"}}).body["data"];
     ASSERT_FALSE(packages.empty());
     // The sample principal (role 1) is offered a package whose three forms are all served.
-    const Json staff = call({{"path", "gymPackages"}, {"role", "1"}}).body["data"];
+    const Json staff = call({{"path", "gymPackages"}, {"SID", "501"}, {"role", "1"}}).body["data"];
     ASSERT_EQ(staff.size(), 1u);
     EXPECT_EQ(staff[0]["pdf_required"], "Indemnity,Medical,Rules");
     for (const QString form : {"Indemnity", "Medical", "Rules"}) {
@@ -2923,26 +2923,26 @@ TEST_F(SampleBackendTest, EventsTasksAndGymMembershipsAreKeptForTheRun) {
         pdf->deleteLater();
     }
     const QString pid = QString::fromStdString(packages[0]["ID"].get<std::string>());
-    EXPECT_EQ(call({{"path", "applyMember"}, {"UID", "4242"}}).body["success"], false);
-    ASSERT_EQ(call({{"path", "applyMember"}, {"PID", pid}, {"UID", "4242"}, {"start_date", "2027-01-01"},
+    EXPECT_EQ(call({{"path", "applyMember"}, {"SID", "501"}, {"UID", "4242"}}).body["success"], false);
+    ASSERT_EQ(call({{"path", "applyMember"}, {"SID", "501"}, {"PID", pid}, {"UID", "4242"}, {"start_date", "2027-01-01"},
                     {"end_date", "2027-01-31"}})
                   .body["success"],
               true);
-    const Json member = call({{"path", "gymMember"}, {"UID", "4242"}}).body["data"];
+    const Json member = call({{"path", "gymMember"}, {"SID", "501"}, {"UID", "4242"}}).body["data"];
     ASSERT_EQ(member["Status"], "0");
     const QString code = "GYM_" + QString::fromStdString(member["ID"].get<std::string>());
-    EXPECT_EQ(call({{"path", "addVisitIn"}, {"MID", code}, {"date_in", "2027-01-05 07:30:00"}}).body["success"], false);
-    EXPECT_EQ(call({{"path", "addVisitIn"}, {"MID", "GYM_nope"}}).body["success"], false);
+    EXPECT_EQ(call({{"path", "addVisitIn"}, {"SID", "501"}, {"MID", code}, {"date_in", "2027-01-05 07:30:00"}}).body["success"], false);
+    EXPECT_EQ(call({{"path", "addVisitIn"}, {"SID", "501"}, {"MID", "GYM_nope"}}).body["success"], false);
     // A month none of the fixture's visits (dated a few days before today) falls in, whatever today is.
-    ASSERT_EQ(call({{"path", "addVisitIn"}, {"MID", "GYM_17"}, {"date_in", "2031-03-05 07:30:00"}}).body["success"], true);
-    const Json visits = call({{"path", "gymVisits"}, {"UID", "1002"}, {"month", "3"}, {"year", "2031"}}).body["data"];
+    ASSERT_EQ(call({{"path", "addVisitIn"}, {"SID", "501"}, {"MID", "GYM_17"}, {"date_in", "2031-03-05 07:30:00"}}).body["success"], true);
+    const Json visits = call({{"path", "gymVisits"}, {"SID", "501"}, {"UID", "1002"}, {"month", "3"}, {"year", "2031"}}).body["data"];
     ASSERT_EQ(visits.size(), 1u);
     EXPECT_EQ(visits[0]["time_in"], "07:30");
-    EXPECT_EQ(call({{"path", "addPdfsToMember"}, {"MID", QString::fromStdString(member["ID"].get<std::string>())},
+    EXPECT_EQ(call({{"path", "addPdfsToMember"}, {"SID", "501"}, {"MID", QString::fromStdString(member["ID"].get<std::string>())},
                     {"name", "indemnity_4242"}, {"pdfData", "JVBERi0xLjQ="}})
                   .body["success"],
               true);
-    EXPECT_EQ(call({{"path", "gymMember"}, {"UID", "4242"}}).body["data"]["pdfs_signed_path"], "indemnity_4242.pdf");
+    EXPECT_EQ(call({{"path", "gymMember"}, {"SID", "501"}, {"UID", "4242"}}).body["data"]["pdfs_signed_path"], "indemnity_4242.pdf");
 }
 
 TEST_F(SampleBackendTest, GymMembershipsAndVisitsStayAtTheirSchool) {
@@ -3013,25 +3013,25 @@ TEST_F(SampleBackendTest, SchedulingCreatesAnswer201AndAClashIsReportedNotBooked
     const Answer type = rest("POST", "/activity-types", {{"act_type_name", "Chess"}, {"act_color", "#FF336699"}, {"school_id", "501"}});
     ASSERT_EQ(type.status, 201);
     const int typeId = type.body["data"]["act_type_id"].get<int>();
-    EXPECT_EQ(rest("POST", "/activity-types", {{"act_type_name", " "}}).status, 422);
-    EXPECT_EQ(rest("GET", "/activity-types", {{"search", "chess"}}).body["data"].size(), 1u);
+    EXPECT_EQ(rest("POST", "/activity-types", {{"act_type_name", " "}, {"school_id", "501"}}).status, 422);
+    EXPECT_EQ(rest("GET", "/activity-types", {{"search", "chess"}, {"school_id", "501"}}).body["data"].size(), 1u);
 
-    EXPECT_EQ(rest("POST", "/activities", {{"act_name", "Chess club"}, {"activity_types_id", "-5"}}).status, 422);
+    EXPECT_EQ(rest("POST", "/activities", {{"act_name", "Chess club"}, {"activity_types_id", "-5"}, {"school_id", "501"}}).status, 422);
     const Answer activity =
-        rest("POST", "/activities", {{"act_name", "Chess club"}, {"activity_types_id", QString::number(typeId)}});
+        rest("POST", "/activities", {{"act_name", "Chess club"}, {"activity_types_id", QString::number(typeId)}, {"school_id", "501"}});
     ASSERT_EQ(activity.status, 201);
     const QString activityId = QString::number(activity.body["data"]["act_id"].get<int>());
 
-    const Json locations = rest("GET", "/locations").body["data"];
+    const Json locations = rest("GET", "/locations", {{"school_id", "501"}}).body["data"];
     ASSERT_FALSE(locations.empty());
     const QString location = QString::number(locations[0]["loc_id"].get<int>());
     auto bookedThatDay = [&] {
-        return rest("GET", "/activity/valid/schedules", {{"date_from", "2030-01-08"}, {"date_to", "2030-01-08"}}).body["data"].size();
+        return rest("GET", "/activity/valid/schedules", {{"date_from", "2030-01-08"}, {"date_to", "2030-01-08"}, {"school_id", "501"}}).body["data"].size();
     };
     const size_t before = bookedThatDay();
     const QList<QPair<QString, QString>> booking = {{"activity_id", activityId}, {"location_id", location},
                                                     {"location_usage", "100"}, {"start_date", "2030-01-08"},
-                                                    {"start_time", "05:00"}, {"end_time", "05:45"}};
+                                                    {"start_time", "05:00"}, {"end_time", "05:45"}, {"school_id", "501"}};
     const Answer first = rest("POST", "/activity-schedules", booking);
     ASSERT_EQ(first.status, 201);
     EXPECT_TRUE(first.body["conflicting_schedules"].empty());
@@ -3047,16 +3047,17 @@ TEST_F(SampleBackendTest, SchedulingCreatesAnswer201AndAClashIsReportedNotBooked
 // A booking "valid until" a later date repeats on its weekday up to that date, and a clash on any of
 // those weeks is reported (the booking dialog offers eight weekly dates).
 TEST_F(SampleBackendTest, AWeeklyBookingRepeatsUntilItsValidUntilDate) {
-    const Json types = rest("GET", "/activity-types").body["data"];
+    const Json types = rest("GET", "/activity-types", {{"school_id", "501"}}).body["data"];
     ASSERT_FALSE(types.empty());
     const Answer activity = rest("POST", "/activities", {{"act_name", "Netball U13"},
-                                                         {"activity_types_id", QString::number(types[0]["act_type_id"].get<int>())}});
+                                                         {"activity_types_id", QString::number(types[0]["act_type_id"].get<int>())},
+                                                         {"school_id", "501"}});
     ASSERT_EQ(activity.status, 201);
     const QString activityId = QString::number(activity.body["data"]["act_id"].get<int>());
-    const QString location = QString::number(rest("GET", "/locations").body["data"][0]["loc_id"].get<int>());
+    const QString location = QString::number(rest("GET", "/locations", {{"school_id", "501"}}).body["data"][0]["loc_id"].get<int>());
     auto bookedOn = [&](const char *day) {
         int n = 0;
-        const Answer schedules = rest("GET", "/activity/valid/schedules", {{"date_from", day}, {"date_to", day}});
+        const Answer schedules = rest("GET", "/activity/valid/schedules", {{"date_from", day}, {"date_to", day}, {"school_id", "501"}});
         for (const Json &s : schedules.body["data"])
             n += s.value("activity_id", 0) == activityId.toInt() ? 1 : 0;
         return n;
@@ -3064,7 +3065,7 @@ TEST_F(SampleBackendTest, AWeeklyBookingRepeatsUntilItsValidUntilDate) {
     QList<QPair<QString, QString>> booking = {{"activity_id", activityId},     {"location_id", location},
                                               {"location_usage", "100"},       {"start_date", "2031-02-04"},
                                               {"start_time", "04:00"},         {"end_time", "04:45"},
-                                              {"act_valid_untill", "2031-02-18"}};
+                                              {"act_valid_untill", "2031-02-18"}, {"school_id", "501"}};
     ASSERT_EQ(rest("POST", "/activity-schedules", booking).status, 201);
     for (const char *day : {"2031-02-04", "2031-02-11", "2031-02-18"})
         EXPECT_EQ(bookedOn(day), 1) << day;
@@ -3073,7 +3074,8 @@ TEST_F(SampleBackendTest, AWeeklyBookingRepeatsUntilItsValidUntilDate) {
     // A one-day booking in the third week clashes with it.
     const QList<QPair<QString, QString>> single = {{"activity_id", activityId}, {"location_id", location},
                                                    {"location_usage", "100"},   {"start_date", "2031-02-18"},
-                                                   {"start_time", "04:30"},     {"end_time", "05:00"}};
+                                                   {"start_time", "04:30"},     {"end_time", "05:00"},
+                                                   {"school_id", "501"}};
     const Answer clash = rest("POST", "/activity-schedules", single);
     EXPECT_EQ(clash.status, 200);
     EXPECT_EQ(clash.body["conflicting_schedules"].size(), 1u);
@@ -4121,5 +4123,30 @@ TEST_F(SampleBackendTest, ALearnerDeletedInTheRunLeavesTheDashboardsLists) {
     ASSERT_EQ(ask({{"path", "deleteLearner"}, {"ID", "5004"}})["success"], true);
     EXPECT_EQ(listed("5004"), std::set<std::string>());
     EXPECT_EQ(listed("5012").count("at_risk_learners"), 1u) << "the others stay";
+}
+// A gym, event or scheduling call that names no school has no school's records, and adds none:
+// they read, and wrote at, the first school.
+TEST_F(SampleBackendTest, GymAndActivityCallsNamingNoSchoolReadAndAddNothing) {
+    const auto rows = [](const Json &body) { return body.value("data", Json::array()).size(); };
+    EXPECT_GT(rows(call({{"path", "gymPackages"}, {"SID", "501"}, {"role", "1,2,3,4,5,6,7,8,9"}}).body), 0u);
+    EXPECT_EQ(rows(call({{"path", "gymPackages"}, {"role", "1,2,3,4,5,6,7,8,9"}}).body), 0u);
+    EXPECT_EQ(call({{"path", "gymMember"}, {"SID", "501"}, {"UID", "1002"}}).body["data"]["ID"], "17");
+    EXPECT_EQ(call({{"path", "gymMember"}, {"UID", "1002"}}).body["success"], false);
+    EXPECT_EQ(call({{"path", "applyMember"}, {"PID", "1"}, {"UID", "4343"}, {"start_date", "2027-01-01"}, {"end_date", "2027-01-31"}})
+                  .body["success"],
+              false);
+    EXPECT_EQ(call({{"path", "gymMember"}, {"SID", "501"}, {"UID", "4343"}}).body["success"], false);
+    EXPECT_GT(rows(call({{"path", "getActivities"}, {"SID", "501"}}).body), 0u);
+    EXPECT_EQ(rows(call({{"path", "getActivities"}}).body), 0u);
+    for (const char *path : {"/activity-types", "/activities", "/locations"}) {
+        EXPECT_GT(rows(rest("GET", path, {{"school_id", "501"}}).body), 0u) << path;
+        EXPECT_EQ(rows(rest("GET", path).body), 0u) << path;
+    }
+    EXPECT_EQ(rest("POST", "/activity-types", {{"act_type_name", "Fencing"}, {"act_color", "#FF336699"}}).status, 422);
+    for (const char *school : {"501", "502"}) {
+        const Json types = rest("GET", "/activity-types", {{"school_id", school}}).body["data"];
+        for (const Json &t : types)
+            EXPECT_NE(t["act_type_name"], "Fencing") << school;
+    }
 }
 } // namespace sample_backend_test

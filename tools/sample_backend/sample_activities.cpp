@@ -23,11 +23,8 @@ QTime timeOf(const QString &t) {
     return v.isValid() ? v : QTime::fromString(t, QStringLiteral("HH:mm"));
 }
 bool overlaps(const QTime &a1, const QTime &a2, const QTime &b1, const QTime &b2) { return a1 < b2 && b1 < a2; }
-// The school a gym call is for: the one it names, else the sample school.
-QString gymSchool(const StandInRequest &r) {
-    const QString sid = r.field("SID");
-    return sid.isEmpty() ? QStringLiteral("501") : sid;
-}
+// The school a gym call is for: the one it names; a call naming none has no school's records.
+QString gymSchool(const StandInRequest &r) { return r.field("SID").trimmed(); }
 // A membership (or visit) held at that school; one stored without a school is the sample school's.
 bool atSchool(const Json &record, const QString &school) {
     const QString sid = text(record.value("SID", Json()));
@@ -94,12 +91,12 @@ std::optional<StandInReply> SampleActivities::answerEvents(const StandInRequest 
     using namespace sample_activities_detail;
     const QString a = r.action;
     if (a == QLatin1String("getActivities")) {
-        // The asking school's events (a call that names no school gets them all).
+        // The asking school's events (a call that names no school gets none).
         const QString search = r.field("search").trimmed().toLower();
-        const QString school = r.field("SID");
+        const QString school = r.field("SID").trimmed();
         Json out = Json::array();
         for (const Json &e : m_events)
-            if ((school.isEmpty() || text(e.value("SID", Json())) == school) &&
+            if (!school.isEmpty() && text(e.value("SID", Json())) == school &&
                 (search.isEmpty() || text(e.value("name", Json())).toLower().contains(search)))
                 out.push_back(e);
         return StandInReply::json(ok(out));
@@ -246,14 +243,18 @@ std::optional<StandInReply> SampleActivities::answerScheduling(const StandInRequ
         return std::nullopt;
     const bool post = r.method == QLatin1String("POST");
     const QString search = r.field("search").trimmed().toLower();
-    // The client names its school in every call; without one (a bare request) every school's records.
+    // The client names its school in every call; a bare request has no school's records, and
+    // adds nothing.
     const int school = std::max(0, intOf(Json(r.field("school_id").toStdString())));
-    const int schoolOrSample = school ? school : 501;
+    static const QStringList paths = {"/public/api/activity-types", "/public/api/activities", "/public/api/locations",
+                                      "/public/api/activity/valid/schedules", "/public/api/activity-schedules"};
+    if (!school && paths.contains(p))
+        return post ? StandInReply::json(Json{{"success", false}, {"message", "The school field is required."}}, 422)
+                    : StandInReply::json(ok(Json::array()));
     auto matching = [&search, school](const Json &list, const char *key) {
         Json out = Json::array();
         for (const Json &x : list)
-            if ((search.isEmpty() || text(x.value(key, Json())).toLower().contains(search)) &&
-                (!school || x.value("school_id", 0) == school))
+            if ((search.isEmpty() || text(x.value(key, Json())).toLower().contains(search)) && x.value("school_id", 0) == school)
                 out.push_back(x);
         return out;
     };
@@ -264,7 +265,7 @@ std::optional<StandInReply> SampleActivities::answerScheduling(const StandInRequ
             return StandInReply::json(Json{{"success", false}, {"message", "The act type name field is required."}}, 422);
         Json t{{"act_type_id", m_next++}, {"act_type_name", r.field("act_type_name")}, {"act_color", r.field("act_color")},
                {"only_class_id", nullptr}, {"only_girls", 0}, {"only_boys", 0}, {"only_teachers", 0}, {"only_grade", nullptr},
-               {"act_type_is_external", 0}, {"school_id", schoolOrSample}};
+               {"act_type_is_external", 0}, {"school_id", school}};
         m_data["activity_types"].push_back(t);
         return StandInReply::json(Json{{"success", true}, {"message", "Activity type created"}, {"data", t}}, 201);
     }
@@ -279,7 +280,7 @@ std::optional<StandInReply> SampleActivities::answerScheduling(const StandInRequ
         if (r.field("act_name").trimmed().isEmpty() || typeById(typeId).is_null())
             return StandInReply::json(Json{{"success", false}, {"message", "The activity needs a name and a known type."}}, 422);
         Json a{{"act_id", m_next++}, {"activity_class_id", nullptr}, {"act_name", r.field("act_name")},
-               {"activity_types_id", typeId}, {"school_id", schoolOrSample}};
+               {"activity_types_id", typeId}, {"school_id", school}};
         m_data["activities"].push_back(a);
         return StandInReply::json(Json{{"success", true}, {"message", "Activity created"}, {"data", a}}, 201);
     }
@@ -320,7 +321,7 @@ std::optional<StandInReply> SampleActivities::answerScheduling(const StandInRequ
         Json b{{"act_sched_id", m_next++}, {"activity_id", activity}, {"day_of_week", day.toString("dddd").toStdString()},
                {"start_time", start.toString("HH:mm:ss").toStdString()}, {"end_time", end.toString("HH:mm:ss").toStdString()},
                {"act_valid_untill", r.field("act_valid_untill")}, {"activity_date", dayText(day)}, {"location_id", location},
-               {"location_usage", usage}, {"school_id", schoolOrSample}, {"remaining_occurrences", 1}, {"is_conflicting", false},
+               {"location_usage", usage}, {"school_id", school}, {"remaining_occurrences", 1}, {"is_conflicting", false},
                {"activity", activityById(activity)}, {"location", locationById(location)}};
         m_bookings.push_back(b);
         return StandInReply::json(Json{{"success", true}, {"message", "Schedule created"}, {"conflicting_schedules", Json::array()}}, 201);
