@@ -4149,4 +4149,24 @@ TEST_F(SampleBackendTest, GymAndActivityCallsNamingNoSchoolReadAndAddNothing) {
             EXPECT_NE(t["act_type_name"], "Fencing") << school;
     }
 }
+// Each school connects its own cloud account and Drive: disconnected at the primary school, they
+// were disconnected at the high school too.
+TEST_F(SampleBackendTest, EachSchoolHasItsOwnCloudAccountAndDrive) {
+    const auto connected = [this](const char *sid) {
+        const Json cloud = call({{"path", "getCloudAccountStatus"}, {"SID", sid}}).body["data"];
+        const Json drive = call({{"path", "drive_getStatus"}, {"SID", sid}}).body["data"];
+        const Json folder = call({{"path", "testGoogleDriveSetup"}, {"SID", sid}, {"FolderName", "Assessments"}}).body;
+        return std::tuple(cloud["googleDrive"].value("connected", false), drive.value("connected", false), folder.value("success", false));
+    };
+    ASSERT_EQ(connected("502"), std::tuple(true, true, true));
+    ASSERT_EQ(call({{"path", "disconnectCloudAccount"}, {"SID", "502"}}).body["success"], true);
+    ASSERT_EQ(call({{"path", "drive_disconnect"}, {"SID", "502"}}).body["success"], true);
+    EXPECT_EQ(connected("502"), std::tuple(false, false, false));
+    EXPECT_EQ(connected("501"), std::tuple(true, true, true));
+    ASSERT_EQ(call({{"path", "saveCloudAccount"}, {"SID", "502"}, {"AccessToken", "sample-access"}, {"Email", "office@sample.school"}})
+                  .body["success"],
+              true);
+    ASSERT_EQ(call({{"path", "drive_getAuthUrl"}, {"SID", "502"}}).body["success"], true);
+    EXPECT_EQ(connected("502"), std::tuple(true, true, true));
+}
 } // namespace sample_backend_test

@@ -207,34 +207,43 @@ StandInReply SampleAssessments::reply(const StandInRequest &r) {
     }
     if (a == "getLearnerAssessments")
         return json(d::ok(m_learnerResults.value(field("LearnerID").toStdString(), Json::array())));
+    // Each school connects its own cloud account and Drive; each starts as the seed has them.
+    const std::string school = field("SID").trimmed().toStdString();
+    const auto ofSchool = [&school](Json &bySchool, const Json &seed) -> Json & {
+        if (!bySchool.contains(school))
+            bySchool[school] = seed;
+        return bySchool[school];
+    };
+    const auto cloud = [&]() -> Json & { return ofSchool(m_cloudBySchool, m_cloud); };
+    const auto drive = [&]() -> Json & { return ofSchool(m_driveBySchool, m_drive); };
     if (a == "getCloudAccountStatus")
-        return json(d::ok(m_cloud));
+        return json(d::ok(cloud()));
     if (a == "saveCloudAccount") {
         if (field("AccessToken").isEmpty())
             return json(d::refused(QStringLiteral("No access token")));
-        m_cloud["googleDrive"] = Json{{"connected", true}, {"email", field("Email")}, {"lastSync", d::now()},
+        cloud()["googleDrive"] = Json{{"connected", true}, {"email", field("Email")}, {"lastSync", d::now()},
                                       {"TokenExpiresAt", field("TokenExpiresAt")}};
         return json(Json{{"success", true}, {"code", 200}, {"message", "Google Drive connected"}});
     }
     if (a == "disconnectCloudAccount") {
-        m_cloud["googleDrive"] = Json{{"connected", false}};
+        cloud()["googleDrive"] = Json{{"connected", false}};
         return json(Json{{"success", true}, {"code", 200}, {"message", "Google Drive disconnected successfully"}});
     }
     if (a == "testGoogleDriveSetup") {
-        if (m_cloud.value("googleDrive", Json::object()).value("connected", false) != true)
+        if (cloud().value("googleDrive", Json::object()).value("connected", false) != true)
             return json(Json{{"success", false}, {"code", 400}, {"message", "No Google Drive is connected"}});
         return json(Json{{"success", true}, {"code", 200}, {"message", "Folder created"}, {"data", {{"folderName", field("FolderName")}}}});
     }
     if (a == "drive_getStatus")
-        return json(d::ok(m_drive));
+        return json(d::ok(drive()));
     if (a == "drive_getAuthUrl") {
         // The sample school pretends the browser step succeeds: the next status read is connected.
-        m_drive = Json{{"connected", true}, {"drive_email", "principal@sample.school"},
+        drive() = Json{{"connected", true}, {"drive_email", "principal@sample.school"},
                        {"scope", "https://www.googleapis.com/auth/drive.file"}};
         return json(d::ok(Json{{"auth_url", "https://accounts.sample.school/drive/authorise?school=" + field("SID").toStdString()}}));
     }
     if (a == "drive_disconnect") {
-        m_drive = Json{{"connected", false}};
+        drive() = Json{{"connected", false}};
         return json(d::ok(Json{{"disconnected", true}}));
     }
     if (a == "uploadBulkAssessmentPDF" || a == "getBulkProcessingStatus")

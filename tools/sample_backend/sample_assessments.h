@@ -38,7 +38,8 @@ private:
     };
     Json m_assessments = Json::array();
     Json m_learnerResults = Json::object();
-    Json m_cloud = Json::object();
+    Json m_cloud = Json::object();         // the cloud account each school starts with
+    Json m_cloudBySchool = Json::object(); // school id -> its cloud account as the run left it
     QHash<int, Run> m_runs; // assessment id -> its AI run
     struct BulkJob {
         int assessmentId = 0;
@@ -46,7 +47,8 @@ private:
     };
     QHash<int, BulkJob> m_bulkJobs; // job id -> its status reads so far
     int m_nextJob = 700;
-    Json m_drive = Json::object(); // the school Drive: "connected", "drive_email", "scope"
+    Json m_drive = Json::object(); // the school Drive each school starts with: "connected", "drive_email", "scope"
+    Json m_driveBySchool = Json::object(); // school id -> its Drive as the run left it
     StandInReply uploadReply(const StandInRequest &r);
     int m_nextId = 100;
     SchoolRead m_schoolRead;
