@@ -1773,65 +1773,70 @@ TEST_F(SampleBackendTest, APayAtOfficeOrderIsListedAndConfirmedAtItsSchoolOnly) 
     EXPECT_EQ(call({{"path", "payments_confirmManualPayment"}, {"SID", "502"}, {"invoice_id", id}}).body["data"]["success"], true);
 }
 
-// A role request is its own school's: one asked at the primary school was listed, and could be
-// approved, in the high school's role requests.
+// A role request is its own school's: one asked at one school was listed, and could be approved,
+// in the other school's role requests (decided by the principal, the high school's administrator).
 TEST_F(SampleBackendTest, ARoleRequestIsListedAndDecidedAtItsSchoolOnly) {
-    ASSERT_EQ(call({{"path", "requestRole"}, {"SID", "502"}, {"UID", "1004"}, {"Role", "2"}}).body["success"], true);
+    ASSERT_EQ(call({{"path", "requestRole"}, {"SID", "501"}, {"UID", "1087"}, {"Role", "2"}}).body["success"], true);
     const auto requestAt = [this](const char *sid) {
         const Answer list = call({{"path", "requestRoleExisting"}, {"SID", sid}, {"Role", "0"}, {"pageSize", "0"}, {"pageIndex", "0"}});
         for (const Json &q : list.body["data"])
-            if (q["UID"] == "1004" && q["RoleID"] == "2")
+            if (q["UID"] == "1087" && q["RoleID"] == "2")
                 return q["uPermissionID"].get<QString>();
         return QString();
     };
-    EXPECT_TRUE(requestAt("501").isEmpty());
-    const QString id = requestAt("502");
+    EXPECT_TRUE(requestAt("502").isEmpty());
+    const QString id = requestAt("501");
     ASSERT_FALSE(id.isEmpty());
-    EXPECT_EQ(call({{"path", "requestRoleApprove"}, {"SID", "501"}, {"uPermissionID", id}}).body["success"], false);
-    EXPECT_EQ(call({{"path", "requestRoleApprove"}, {"SID", "502"}, {"uPermissionID", id}}).body["success"], true);
+    for (const char *sid : {"502", "501"})
+        EXPECT_EQ(call({{"path", "requestRoleApprove"}, {"SID", sid}, {"uPermissionID", id}, {"token", "sample-session-principal-1001"}})
+                      .body["success"],
+                  QByteArray(sid) == "501")
+            << sid;
 }
 
 // An approved role request gives the role: the user's school list holds it at that school, and a
 // role the user held already keeps the record it leads to. Removed, the granted role is gone again.
+// The principal, the high school's administrator, decides them there.
 TEST_F(SampleBackendTest, AnApprovedRoleRequestGivesTheRoleAndRemovingItTakesItAway) {
     struct Case {
         const char *uid, *role, *desc, *link; // the role asked for, and the record it is to lead to
     };
-    const auto rolesAt502 = [this](const char *uid) {
+    const QPair<QString, QString> principal{"token", "sample-session-principal-1001"};
+    const auto rolesAt501 = [this](const char *uid) {
         const Answer mine = call({{"path", "getUserChannelV2"}, {"UID", uid}});
         for (const ChannelsModel &m : ChannelServices::readChannels(mine.body["data"]).value_or(QList<ChannelsModel>{}))
-            if (m.ChannelID == "502")
+            if (m.ChannelID == "501")
                 return std::optional<ChannelsModel>(m);
         return std::optional<ChannelsModel>();
     };
-    for (const Case &c : {Case{"1089", "5", "Secretary", ""}, Case{"1088", "2", "Teacher", "3001"}}) {
-        ASSERT_EQ(call({{"path", "requestRole"}, {"SID", "502"}, {"UID", c.uid}, {"Role", c.role}}).body["success"], true);
+    for (const Case &c : {Case{"1089", "5", "Secretary", ""}, Case{"1088", "1", "Administrator", "2001"}}) {
+        ASSERT_EQ(call({{"path", "requestRole"}, {"SID", "501"}, {"UID", c.uid}, {"Role", c.role}}).body["success"], true);
         QString id;
-        const Answer asked = call({{"path", "requestRoleExisting"}, {"SID", "502"}, {"UID", c.uid}, {"Role", c.role}, {"pageSize", "0"},
+        const Answer asked = call({{"path", "requestRoleExisting"}, {"SID", "501"}, {"UID", c.uid}, {"Role", c.role}, {"pageSize", "0"},
                                    {"pageIndex", "0"}});
         for (const Json &q : asked.body["data"])
             id = q.value("uPermissionID", Json("")).get<QString>();
         ASSERT_FALSE(id.isEmpty()) << c.uid;
-        ASSERT_EQ(call({{"path", "requestRoleApprove"}, {"SID", "502"}, {"uPermissionID", id}}).body["success"], true);
-        std::optional<ChannelsModel> primary = rolesAt502(c.uid);
+        ASSERT_EQ(call({{"path", "requestRoleApprove"}, {"SID", "501"}, {"uPermissionID", id}, principal}).body["success"], true);
+        std::optional<ChannelsModel> primary = rolesAt501(c.uid);
         ASSERT_TRUE(primary.has_value()) << c.uid;
         const QList<ChannelRoleChoice> roles = ChannelRoles::choices(*primary).value_or(QList<ChannelRoleChoice>{});
         const auto given = std::find_if(roles.begin(), roles.end(), [&c](const ChannelRoleChoice &r) { return r.roleId == c.role; });
         ASSERT_NE(given, roles.end()) << c.uid;
         EXPECT_EQ(given->roleDesc, c.desc);
-        EXPECT_EQ(roles.size(), 2 + (QByteArray(c.role) == "2" ? 0 : 1)) << c.uid; // the roles held before stay
+        EXPECT_EQ(roles.size(), 1 + (QByteArray(c.role) == "1" ? 0 : 1)) << c.uid; // the roles held before stay
         ChannelRoles::choose(*primary, *given);
         EXPECT_EQ(primary->linkToUser, c.link) << c.uid;
         if (QByteArray(c.role) != "5")
             continue;
-        ASSERT_EQ(call({{"path", "requestRoleDelete"}, {"SID", "502"}, {"uPermissionID", id}}).body["success"], true);
-        const std::optional<ChannelsModel> after = rolesAt502(c.uid);
+        ASSERT_EQ(call({{"path", "requestRoleDelete"}, {"SID", "501"}, {"uPermissionID", id}, principal}).body["success"], true);
+        const std::optional<ChannelsModel> after = rolesAt501(c.uid);
         ASSERT_TRUE(after.has_value());
         const QList<ChannelRoleChoice> left = ChannelRoles::choices(*after).value_or(QList<ChannelRoleChoice>{});
         QStringList ids;
         for (const ChannelRoleChoice &r : left)
             ids << r.roleId;
-        EXPECT_EQ(ids, QStringList({"2", "3"}));
+        EXPECT_EQ(ids, QStringList({"1"}));
     }
 }
 
@@ -4168,5 +4173,39 @@ TEST_F(SampleBackendTest, EachSchoolHasItsOwnCloudAccountAndDrive) {
               true);
     ASSERT_EQ(call({{"path", "drive_getAuthUrl"}, {"SID", "502"}}).body["success"], true);
     EXPECT_EQ(connected("502"), std::tuple(true, true, true));
+}
+// Only the school's administrators decide its role requests: a parent, a teacher there, or a call
+// without a session approved and removed them. The seeded requests are the high school's (they
+// waited at every school).
+TEST_F(SampleBackendTest, OnlyTheSchoolsAdministratorsDecideItsRoleRequests) {
+    const auto requestOf = [this](const char *sid, const char *uid) {
+        const Json list = call({{"path", "requestRoleExisting"}, {"SID", sid}, {"UID", uid}, {"Role", "0"}, {"pageSize", "0"},
+                                {"pageIndex", "0"}}).body.value("data", Json::array());
+        return list.empty() ? Json() : list.back();
+    };
+    EXPECT_FALSE(requestOf("501", "1005").is_null());
+    EXPECT_TRUE(requestOf("502", "1005").is_null()) << "a seeded request at the primary school";
+    for (const char *sid : {"502", "501"}) {
+        SCOPED_TRACE(sid);
+        ASSERT_EQ(call({{"path", "requestRole"}, {"SID", sid}, {"UID", "1086"}, {"Role", "5"}}).body["success"], true);
+        const Json asked = requestOf(sid, "1086");
+        ASSERT_FALSE(asked.is_null());
+        const QString id = asked["uPermissionID"].get<QString>();
+        // The principal is a teacher and parent at the primary school, its administrator at the high school.
+        QList<const char *> refusedTokens{"sample-session-parent-1003", "sample-session-learner-1004", "sample-session-guess", ""};
+        if (QByteArray(sid) == "502")
+            refusedTokens << "sample-session-principal-1001";
+        for (const char *action : {"requestRoleApprove", "requestRoleDelete"})
+            for (const char *token : refusedTokens) {
+                const Json no = call({{"path", action}, {"SID", sid}, {"uPermissionID", id}, {"token", token}}).body;
+                EXPECT_EQ(no["success"], false) << action << " with " << token << ": " << no.dump();
+                EXPECT_EQ(requestOf(sid, "1086").value("Status", Json()), "0") << action << " with " << token;
+            }
+    }
+    const QString id = requestOf("501", "1086")["uPermissionID"].get<QString>();
+    EXPECT_EQ(call({{"path", "requestRoleApprove"}, {"SID", "501"}, {"uPermissionID", id}, {"token", "sample-session-principal-1001"}})
+                  .body["success"],
+              true);
+    EXPECT_EQ(requestOf("501", "1086").value("Status", Json()), "1");
 }
 } // namespace sample_backend_test

@@ -89,6 +89,17 @@ Json &SampleChannels::membershipsOf(const QString &uid) {
     return *it;
 }
 
+bool SampleChannels::holdsRole(const QString &uid, const QString &sid, const QString &roleId) const {
+    using namespace sample_channels_detail;
+    if (uid.trimmed().isEmpty() || sid.trimmed().isEmpty())
+        return false;
+    const Json mine = m_memberships.value(uid.trimmed(), m_firstByUser.value(uid.trimmed(), m_firstSchools));
+    for (const Json &m : mine)
+        if (text(m.value("ChannelID", Json())) == sid.trimmed())
+            return text(m.value("list_roleId", Json())).split(QLatin1Char(',')).contains(roleId);
+    return false;
+}
+
 const Json *SampleChannels::organisation(const QString &id) const {
     for (const Json &o : m_directory)
         if (sample_channels_detail::text(o.value("ID", Json())) == id)

@@ -29,6 +29,8 @@ public:
     // Takes the role away from the user at the school (a granted role removed): the user stays in
     // the school, as a guest once no role is left.
     void revokeRole(const QString &uid, const QString &sid, const QString &roleId);
+    // Whether the user holds the role at the school, as their school list has it now.
+    bool holdsRole(const QString &uid, const QString &sid, const QString &roleId) const;
 
 private:
     Json &membershipsOf(const QString &uid);

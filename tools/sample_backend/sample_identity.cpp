@@ -31,11 +31,8 @@ QStringList commaList(const Json &record, const char *key) {
     const QString v = jsonString(record.value(key, Json()));
     return v.isEmpty() ? QStringList{} : v.split(QLatin1Char(','));
 }
-// Whether a role request is the school's: one made in the run is its school's only; the stored
-// ones are every school's.
-bool ofSchool(const Json &request, const QString &sid) {
-    return !request.contains("SID") || textIs(request["SID"], sid.trimmed());
-}
+// Whether a role request is the school's: each is its own school's only.
+bool ofSchool(const Json &request, const QString &sid) { return request.contains("SID") && textIs(request["SID"], sid.trimmed()); }
 const char *cptdStatusText(const std::string &status) {
     return status == "2" ? "Completed" : status == "1" ? "Awaiting evidence" : "Pending";
 }
@@ -107,7 +104,6 @@ std::optional<StandInReply> SampleIdentity::answer(const StandInRequest &r) {
         const int from = r.field("pageIndex").toInt() * size;
         int matched = 0;
         for (const Json &q : requests)
-            // A request made in the run is its school's; the seeded ones are listed at every school.
             if ((role.isEmpty() || role == "0" || textIs(q["RoleID"], role)) && (uid.isEmpty() || textIs(q["UID"], uid)) &&
                 ofSchool(q, r.field("SID"))) {
                 if (size <= 0 || (matched >= from && matched < from + size))
@@ -136,9 +132,12 @@ std::optional<StandInReply> SampleIdentity::answer(const StandInRequest &r) {
         for (auto it = requests.begin(); it != requests.end(); ++it) {
             if (!textIs((*it)["uPermissionID"], id) || !ofSchool(*it, r.field("SID")))
                 continue;
+            const QString sid = jsonString((*it)["SID"]);
+            const QString decider = userOfToken(r.field("token"));
+            if (decider.isEmpty() || !m_roleHeld || !m_roleHeld(decider, sid, QStringLiteral("1")))
+                return StandInReply::json(refused(QStringLiteral("Only the school's administrators can decide role requests")));
             // Approved, the role is the user's at the school, in their school list from now on; a
             // granted role removed is taken away there.
-            const QString sid = it->contains("SID") ? jsonString((*it)["SID"]) : r.field("SID").trimmed();
             const QString uid = jsonString(it->value("UID", Json()));
             const QString roleId = jsonString(it->value("RoleID", Json()));
             if (a == "requestRoleApprove") {

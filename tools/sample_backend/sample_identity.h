@@ -41,6 +41,10 @@ public:
     using RoleGrant = std::function<void(const QString &uid, const QString &sid, const QString &roleId,
                                          const QString &roleDesc, const QString &linkToUser)>;
     using RoleRevoke = std::function<void(const QString &uid, const QString &sid, const QString &roleId)>;
+    // Whether a user holds a role at a school (their school list): only its administrators
+    // decide the school's role requests.
+    using RoleHeld = std::function<bool(const QString &uid, const QString &sid, const QString &roleId)>;
+    void useRoles(RoleHeld held) { m_roleHeld = std::move(held); }
     void setLinks(ClassroomRead read, RoleGrant grant, RoleRevoke revoke) {
         m_classroom = std::move(read);
         m_grantRole = std::move(grant);
@@ -67,6 +71,7 @@ private:
     ClassroomRead m_classroom;
     RoleGrant m_grantRole;
     RoleRevoke m_revokeRole;
+    RoleHeld m_roleHeld;
     int m_nextParent = 4100;
     int m_nextPermission = 9200;
     int m_nextInvitation = 1;

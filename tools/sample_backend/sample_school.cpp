@@ -162,6 +162,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         [channels = m_channels](const QString &uid, const QString &sid, const QString &roleId, const QString &roleDesc,
                                 const QString &linkToUser) { channels->grantRole(uid, sid, roleId, roleDesc, linkToUser); },
         [channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) { channels->revokeRole(uid, sid, roleId); });
+    m_identity->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
+        return channels->holdsRole(uid, sid, roleId);
+    });
     // A parent's classroom reads are of the children the parent records give the signed-in user.
     m_classroom->setFamilies([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); },
                              [this](const QString &uid, const QString &sid) {
