@@ -4208,4 +4208,20 @@ TEST_F(SampleBackendTest, OnlyTheSchoolsAdministratorsDecideItsRoleRequests) {
               true);
     EXPECT_EQ(requestOf("501", "1086").value("Status", Json()), "1");
 }
+// The school's payment plans (other families' instalments) are the fee office's list: a parent
+// asking without naming themself was answered the office's plans; they get their own.
+TEST_F(SampleBackendTest, TheSchoolsPaymentPlansAreTheFeeOfficesOnly) {
+    const auto planIds = [this](const char *token) {
+        std::set<qint64> ids;
+        const Json plans = call({{"path", "fees_getPaymentPlans"}, {"SID", "501"}, {"token", token}}).body.value("data", Json::array());
+        for (const Json &p : plans)
+            ids.insert(p.value("plan_id", qint64(0)));
+        return ids;
+    };
+    const std::set<qint64> office = planIds("sample-session-principal-1001");
+    ASSERT_FALSE(office.empty());
+    for (const char *token : {"sample-session-parent-1003", "sample-session-newteacher-1002", ""})
+        for (const qint64 id : planIds(token))
+            EXPECT_EQ(office.count(id), 0u) << "plan " << id << " answered to " << token;
+}
 } // namespace sample_backend_test

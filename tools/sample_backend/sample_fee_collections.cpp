@@ -252,9 +252,10 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
     Json &d = b.data;
     const QString a = r.action;
     auto json = [](const Json &body) { return StandInReply::json(body); };
+    const bool office = m_officeTokens.contains(r.field(QStringLiteral("token")));
     // The payment plans page reads the school's plans (no parent named): the office's register, as
-    // the page reads them; a parent's own plans (a parent named) answer from that parent's book.
-    if (a == "fees_getPaymentPlans" && r.field("parent_id").isEmpty()) {
+    // the page reads them, for the office only; a parent's own plans answer from that parent's book.
+    if (a == "fees_getPaymentPlans" && r.field("parent_id").isEmpty() && office) {
         const QString status = r.field("status");
         Json rows = Json::array();
         for (const Json &p : d["plans"])
@@ -264,7 +265,7 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
     }
     // The finance office only (the collection cases and account credits too): a parent's own fee
     // screens answer from their own book.
-    if (!m_officeTokens.contains(r.field(QStringLiteral("token"))) || a == "fees_getPaymentPlans")
+    if (!office || a == "fees_getPaymentPlans")
         return std::nullopt;
 
     if (a == "fees_getPaymentHistory")
