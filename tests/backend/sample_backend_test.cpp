@@ -4224,4 +4224,33 @@ TEST_F(SampleBackendTest, TheSchoolsPaymentPlansAreTheFeeOfficesOnly) {
         for (const qint64 id : planIds(token))
             EXPECT_EQ(office.count(id), 0u) << "plan " << id << " answered to " << token;
 }
+// A held message is decided by the signed-in moderator, whoever the request names: a parent's
+// session approved the class chat's held message by naming its moderator.
+TEST_F(SampleBackendTest, AHeldMessageIsDecidedByTheSignedInModerator) {
+    const Answer held = call({{"path", "chat_submitPendingMessage"}, {"room_id", "12"}, {"sender_id", "3004"},
+                              {"sender_name", "Sarah Adams"}, {"sender_role", "parent"}, {"message_text", "Is the bus late?"}});
+    ASSERT_EQ(held.body.value("success", false), true) << held.body.dump();
+    const QString id = QString::number(held.body["data"]["pending_id"].get<qint64>());
+    const auto waiting = [&] {
+        const Answer listed = call({{"path", "chat_getPendingMessages"}, {"teacher_id", "1001"}, {"room_id", "12"}});
+        for (const Json &h : listed.body["pending_messages"])
+            if (h["pending_id"].dump() == id.toStdString())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waiting());
+    for (const char *token : {"sample-session-parent-1003", "sample-session-newteacher-1002", "sample-session-guess"}) {
+        EXPECT_EQ(call({{"path", "chat_moderateMessage"}, {"action", "approve"}, {"message_id", id}, {"moderator_id", "1001"},
+                        {"SID", "501"}, {"token", token}})
+                      .body["success"],
+                  false)
+            << token;
+        EXPECT_TRUE(waiting()) << token;
+    }
+    EXPECT_EQ(call({{"path", "chat_moderateMessage"}, {"action", "approve"}, {"message_id", id}, {"moderator_id", "1003"},
+                    {"SID", "501"}, {"token", "sample-session-principal-1001"}})
+                  .body["success"],
+              true);
+    EXPECT_FALSE(waiting());
+}
 } // namespace sample_backend_test

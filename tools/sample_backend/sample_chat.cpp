@@ -452,9 +452,11 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
         const QString id = r.hasField(QStringLiteral("pending_id")) ? r.field(QStringLiteral("pending_id"))
                                                                      : r.field(QStringLiteral("message_id"));
         const QString action = r.field(QStringLiteral("action"));
-        // Decided only by a moderator of the message's room, at the room's school.
-        const QString decider = r.hasField(QStringLiteral("teacher_id")) ? r.field(QStringLiteral("teacher_id"))
-                                                                         : r.field(QStringLiteral("moderator_id"));
+        // Decided only by a moderator of the message's room, at the room's school: the signed-in one.
+        QString why;
+        const QString decider = poster(r, r.hasField(QStringLiteral("teacher_id")) ? "teacher_id" : "moderator_id", &why);
+        if (decider.isEmpty())
+            return StandInReply::json(refused(why));
         const QString school = schoolOf(r);
         for (auto entry = m_held.begin(); entry != m_held.end(); ++entry) {
             const std::string room = entry.key();

@@ -28,9 +28,9 @@ private:
     };
     Json roomsFor(const QString &userId, const QString &schoolId) const;
     std::optional<QString> refusalFor(const QString &roomId, const QString &userId) const;
-    // Who posts: the user of the session the request names; a request without one posts as the
-    // `claimed` field says, none when it names no sender. Empty, with `refusal` set, for a session
-    // this run did not give out.
+    // Who posts or decides: the user of the session the request names; a request without one is
+    // taken as from whom the `claimed` field says, none when it names no one. Empty, with `refusal`
+    // set, for a session this run did not give out.
     QString poster(const StandInRequest &r, const char *claimed, QString *refusal) const;
     StandInReply messages(const StandInRequest &r);
     StandInReply send(const StandInRequest &r);
