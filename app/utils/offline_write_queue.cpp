@@ -8,9 +8,24 @@
 namespace offline_write_queue_detail {
 IOfflineWriteQueue *g_queue = nullptr;
 
+// A field sent as JSON text ("{\"password\":\"x\"}"): the value it holds, else null.
+Json heldJson(const Json &v) {
+    if (!v.is_string())
+        return Json();
+    // Looked at before any copy: a field may be a file's bytes as base64.
+    const std::string &text = v.get_ref<const std::string &>();
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos || (text[first] != '{' && text[first] != '['))
+        return Json();
+    auto parsed = tryParseJson(QByteArray::fromStdString(text));
+    return parsed ? std::move(*parsed) : Json();
+}
+
 bool holdsCode(const Json &v, int depth) {
     if (depth > kMaxJsonDepth + 8)
         return false;
+    if (const Json held = heldJson(v); !held.is_null())
+        return holdsCode(held, depth + 1);
     if (v.is_object()) {
         for (auto it = v.begin(); it != v.end(); ++it) {
             const Json &value = it.value();
@@ -32,6 +47,9 @@ bool blank(const Json &value) { return value.is_null() || (value.is_string() && 
 bool holdsSecret(const Json &v, int depth) {
     if (depth > kMaxJsonDepth + 8)
         return false;
+    // Inside JSON text every secret name counts, the session's "token" too: it would be stored.
+    if (const Json held = heldJson(v); !held.is_null())
+        return holdsSecret(held, depth + 1);
     if (v.is_object()) {
         for (auto it = v.begin(); it != v.end(); ++it) {
             if (!blank(it.value()) && IOfflineWriteQueue::isSecretName(QString::fromStdString(it.key())))

@@ -164,6 +164,7 @@ TEST_F(OfflineQueue, WritesCarryingACodeOrPinFailAsOfflineAndNothingIsStored) {
         Json{{"user_id", 12}, {"verification_code", "482913"}},
         Json{{"user_id", 12}, {"data", {{"pin", "482913"}}}},
         Json{{"user_id", 12}, {"items", Json::array({Json{{"Code", 482913}}})}},
+        Json{{"user_id", 12}, {"data", R"({"pin":"482913"})"}},
     };
     for (const Json &params : withCodes) {
         SCOPED_TRACE(dumpJsonText(params).toStdString());
@@ -226,6 +227,10 @@ TEST_F(OfflineQueue, WritesCarryingASecretFailAsOfflineAndNothingIsStored) {
         Json{{"user_id", 12}, {"profile", {{"api_key", "hunter2-secret"}}}},
         Json{{"user_id", 12}, {"AccessToken", "hunter2-secret"}},
         Json{{"user_id", 12}, {"items", Json::array({Json{{"client_secret", "hunter2-secret"}}})}},
+        // Fields sent as JSON text are looked into, the session's own token there too.
+        Json{{"user_id", 12}, {"data", R"({"step":2,"bank":{"password":"hunter2-secret"}})"}},
+        Json{{"user_id", 12}, {"items", R"( [{"token":"hunter2-secret"}])"}},
+        Json{{"user_id", 12}, {"data", R"({"token":")" + std::string(kToken) + R"("})"}},
     };
     for (const Json &params : withSecrets) {
         SCOPED_TRACE(dumpJsonText(params).toStdString());
@@ -240,7 +245,12 @@ TEST_F(OfflineQueue, WritesCarryingASecretFailAsOfflineAndNothingIsStored) {
     EXPECT_TRUE(queue->getPendingOperations().isEmpty());
     QFile f(BoxDb::box(OfflineQueueManager::kPendingBox)->filePath());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(f.readAll().contains("hunter2"));
+    const QByteArray stored = f.readAll();
+    EXPECT_FALSE(stored.contains("hunter2"));
+    EXPECT_FALSE(stored.contains(kToken));
+    // JSON text naming no secret, or with a blank one, and text that only looks like JSON, are queued.
+    EXPECT_EQ(send(Json{{"user_id", 12}, {"data", R"({"name":"Ann","api_key":""})"}, {"note", "{draft"}}, "updateProfile").kind,
+              GatewayReply::Kind::Queued);
 }
 
 // A write made as a query goes out again as one.
