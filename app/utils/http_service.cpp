@@ -180,6 +180,16 @@ QByteArray encodeQuery(const QList<QPair<QString, QString>> &fields) {
 
 QString defaultToken() { return KvStore::instance().getString(QStringLiteral("TOKEN")); }
 
+// The session token for masking a line. Masking often runs in an error handler, where the error
+// may be the token's own read failing: then no token is masked and the line's secret forms still are.
+QString tokenToMask(const GatewayHooks &hooks) {
+    try {
+        return hooks.token ? hooks.token() : QString();
+    } catch (...) {
+        return QString();
+    }
+}
+
 Json selectedChannel() {
     const Json v = KvStore::instance().value(QStringLiteral("SELECTED_CHANNEL"));
     if (v.is_object())
@@ -300,7 +310,7 @@ bool HttpService::isLoggedSecret(const QString &name) { return http_service_deta
 
 QString HttpService::maskSecrets(const QString &text) {
     QString out = SecretMask::maskText(text);
-    const QString token = instance().m_hooks.token ? instance().m_hooks.token() : QString();
+    const QString token = http_service_detail::tokenToMask(instance().m_hooks);
     if (token.size() >= 4)
         out.replace(token, QStringLiteral("***"));
     return out;
@@ -312,7 +322,7 @@ QString HttpService::maskedStart(const QString &text, qsizetype limit) {
     const qsizetype n = limit > 0 && text[limit - 1].isHighSurrogate() ? limit - 1 : limit;
     QString out = maskSecrets(text.left(n));
     // A session token the cut goes through is not found whole: its start is masked too.
-    const QString token = instance().m_hooks.token ? instance().m_hooks.token() : QString();
+    const QString token = http_service_detail::tokenToMask(instance().m_hooks);
     for (qsizetype k = std::min(token.size() - 1, out.size()); k >= 4; --k) {
         if (QStringView(out).endsWith(QStringView(token).left(k))) {
             out.chop(k);
@@ -334,7 +344,7 @@ void HttpService::logFormData(const QList<QPair<QString, QString>> &fields, cons
                           : http_service_detail::loggedValue(value));
     QString line = QStringLiteral("📤 Form fields: {") + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
     // Secret fields are masked by name above; the session token may still sit in another value.
-    const QString token = instance().m_hooks.token ? instance().m_hooks.token() : QString();
+    const QString token = http_service_detail::tokenToMask(instance().m_hooks);
     if (token.size() >= 4)
         line.replace(token, QStringLiteral("***"));
     Console::line(line);

@@ -320,6 +320,29 @@ TEST_F(ParentPanelFixture, AlternatePickupRequestAndRefusal) {
     EXPECT_TRUE(blocked.message.isEmpty()) << blocked.message.toStdString();
 }
 
+// A failure thrown on the way reaches the console with the session token masked, also when the
+// token's own read is what failed.
+TEST_F(ParentPanelFixture, AlternatePickupFailureOnTheWayIsLoggedWithoutTheToken) {
+    AlternatePickupRequest q{"2024015", "4001", "Sarah Nkosi", "8001015009087", "", "0825550000", "", QDate(2025, 3, 4)};
+    auto &hooks = HttpService::instance().hooks();
+    auto reads = std::make_shared<int>(0);
+    hooks.token = [reads]() -> QString {
+        if ((*reads)++ == 0)
+            throw std::runtime_error("session " + std::string(kToken) + " could not be read");
+        return QString::fromLatin1(kToken);
+    };
+    EXPECT_FALSE(await(AlternatePickupService::createAuthorization(q)).success);
+    EXPECT_TRUE(consoleHas("AlternatePickupService.createAuthorization Exception: session *** could not be read"));
+    EXPECT_FALSE(consoleHasSecret());
+
+    hooks.token = []() -> QString { throw std::runtime_error("secret store locked"); };
+    AlternatePickupOutcome locked{.success = true};
+    EXPECT_NO_THROW(locked = await(AlternatePickupService::createAuthorization(q)));
+    EXPECT_FALSE(locked.success);
+    EXPECT_TRUE(consoleHas("AlternatePickupService.createAuthorization Exception: secret store locked"));
+    EXPECT_TRUE(backend.requests("createAlternatePickupAuth").isEmpty());
+}
+
 TEST_F(ParentPanelFixture, PhotoReplacementAndUnlinkingAreFailuresUnlessConfirmed) {
     using home_panels_rules_test_detail::png;
     const QByteArray picture = png();

@@ -43,7 +43,7 @@ QCoro::Task<AlternatePickupOutcome> AlternatePickupService::createAuthorization(
         }
         // A call that failed on the way has no text here: the gateway's is for the console.
     } catch (const std::exception &e) {
-        Console::line(QStringLiteral("❌ AlternatePickupService.createAuthorization Exception: ") + QString::fromUtf8(e.what()));
+        Console::line(QStringLiteral("❌ AlternatePickupService.createAuthorization Exception: ") + HttpService::maskSecrets(QString::fromUtf8(e.what())));
         // The error's words are for the console: the dialog says the failure in its own.
         out = AlternatePickupOutcome{};
     }
