@@ -2418,6 +2418,28 @@ TEST_F(ActivityPages, AFailedMembershipReadOffersNoApplication) {
     EXPECT_EQ(gym->member.get().memberCode(), "GYM_17");
 }
 
+// The member's gym code opens the door: the pop-up shows it, the console only notes the press.
+TEST_F(ActivityPages, TheGymCodeIsShownButNeverWrittenToTheConsole) {
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    Navigator::setAnimationsEnabled(false);
+    Navigator::instance().setHost(&host);
+    backend.reply("gymVisits", ok(Json::array()));
+    backend.reply("gymMember", ok(Json{{"ID", "17"}, {"Status", "1"}}));
+    AccessControlPage page;
+    ASSERT_TRUE(testutil::waitUntil([&page] { return page.findChild<QPushButton *>("gymMemberCode") != nullptr; }));
+    page.findChild<QPushButton *>("gymMemberCode")->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+    QStringList shown;
+    for (QLabel *l : Navigator::instance().topWidget()->findChildren<QLabel *>())
+        shown << l->text();
+    EXPECT_TRUE(shown.join('|').contains("GYM_17")) << shown.join('|').toStdString();
+    EXPECT_TRUE(consoleHas("Gym user code pressed: ***"));
+    EXPECT_FALSE(consoleHasSecret("GYM_17"));
+    KPopup::closeTop();
+}
+
 // "Add Visit" for a member whose membership could not be read, or who has none, says so.
 TEST_F(ActivityPages, AddVisitWithoutAMembershipSaysWhy) {
     gym->members.set({UserModel::fromJson(Json{{"ID", "5"}, {"FullName", "Sipho Dlamini"}})});

@@ -14,6 +14,7 @@
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/di.h"
+#include "core/secret_mask.h"
 #include "routes/page_registry.h"
 #include "services/activities/access_control_service.h"
 #include "services/app_navigation.h"
@@ -248,7 +249,8 @@ QWidget *AccessControlPage::activeView() {
 
 void AccessControlPage::showMemberCode() {
     const QString code = access_control_page_detail::ctrl()->member.get().memberCode();
-    Console::line(QStringLiteral("Gym user code pressed: ") + code);
+    // The code opens the gym's door: the console notes the press, not the code.
+    Console::line(QStringLiteral("Gym user code pressed: ") + QString::fromLatin1(SecretMask::kMask));
     auto *line = new QLabel(QStringLiteral("Scan this code for gym access"));
     line->setAlignment(Qt::AlignCenter);
     DialogStaticOptions o;
