@@ -755,6 +755,9 @@ TEST_F(HomePanelsScreensTest, GoingHomeCodesNameOnlyChildrenWithAValidId) {
     const QString code = all->findChild<KQrCode *>("goingHomeQr")->text();
     EXPECT_TRUE(code.startsWith("AllLearners:7001,7003,ParentID:")) << code.toStdString();
     EXPECT_TRUE(all->findChild<QLabel *>("goingHomeCount")->text().startsWith("All Learners (2)"));
+    // The code lets the children out at the gate: shown to the parent, never written to the console.
+    EXPECT_TRUE(consoleHas("Generated QR code data: ***"));
+    EXPECT_FALSE(consoleHasSecret("AllLearners:"));
     Navigator::instance().back();
 }
 

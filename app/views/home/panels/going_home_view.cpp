@@ -10,6 +10,7 @@
 #include "core/async.h"
 #include "core/console.h"
 #include "core/di.h"
+#include "core/secret_mask.h"
 #include "ui/navigator.h"
 #include "views/home/panels/home_panel_ui.h"
 #include "views/home/panels/panel_dialog_box.h"
@@ -148,7 +149,8 @@ void GoingHomeView::showAllLearnersQRCode(const QList<GoingHomeLearner> &learner
         return;
     }
     const QString code = GoingHomeCodes::generateMultipleLearnersGoingHomeQrCode(ids, parentId);
-    Console::line(QStringLiteral("Generated QR code data: ") + code);
+    // The code lets the children out at the gate: the console notes it was made, not what it holds.
+    Console::line(QStringLiteral("Generated QR code data: ") + QString::fromLatin1(SecretMask::kMask));
     going_home_view_detail::show(GoingHomeDialogs::allDialog(code, callable, QStringLiteral("Going Home")),
                                  QStringLiteral("Going Home QR Code - All Learners"));
 }
