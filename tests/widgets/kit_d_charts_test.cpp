@@ -468,6 +468,44 @@ TEST(KitCharts, ASliceTitleStaysOnItsSlice) {
     }
 }
 
+// A white title is drawn only where its slice holds it whole: on a thin ring, or a pie too small for
+// it, the title ran off the slice onto the background around it, white on white on a card.
+TEST(KitCharts, ASliceTitleNeverRunsOffThePie) {
+    struct Case {
+        int side;
+        double hole;
+        QList<double> values;
+    };
+    const Case cases[] = {{300, 0.8, {20, 10, 6}}, {160, 0.7, {30, 12}}, {120, 0.4, {30, 12}}, {90, 0, {20, 10, 6}}, {340, 0.4, {41, 1}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 px, hole %2").arg(c.side).arg(c.hole).toStdString());
+        PieChartModel m{.holeRatio = c.hole, .sliceGap = 2, .legend = PieChartModel::Legend::None};
+        double sum = 0;
+        for (double v : c.values)
+            sum += v;
+        for (double v : c.values)
+            m.slices << PieSlice{QString::number(v), v, QColor(0x66, 0xBB, 0x6A),
+                                 QString::number(v) + "\n" + QString::number(v / sum * 100, 'f', 1) + "%"};
+        KPieChart pie;
+        pie.setModel(m);
+        const QImage img = render(pie, {c.side, c.side});
+        const qreal dpr = img.devicePixelRatio();
+        const QPointF centre = pie.pieRect().center();
+        const qreal outer = pie.pieRect().width() / 2, inner = outer * c.hole;
+        int strays = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb px = img.pixel(x, y);
+                if (qRed(px) < 250 || qGreen(px) < 250 || qBlue(px) < 250)
+                    continue; // not the titles' white
+                const QPointF at = QPointF(x / dpr, y / dpr) - centre;
+                const qreal dist = std::hypot(at.x(), at.y());
+                strays += dist > outer + 1 || (inner > 0 && dist < inner - 1);
+            }
+        EXPECT_EQ(strays, 0);
+    }
+}
+
 // Thousands of slices, every third one empty: a paint and a hover do not add up the slices before
 // each one (seconds a paint), and the pointer still finds the slice under it.
 TEST(KitCharts, ThousandsOfSlicesPaintAndHoverQuickly) {

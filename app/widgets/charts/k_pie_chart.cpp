@@ -15,6 +15,31 @@ QPointF polar(QPointF c, qreal r, qreal clockwiseDeg) {
     const qreal a = qDegreesToRadians(clockwiseDeg);
     return {c.x() + r * std::sin(a), c.y() - r * std::cos(a)};
 }
+
+// Whether a box lies on the slice drawn from `fromDeg` over `spanDeg` between the radii `inner` and
+// `outer` about c, give or take `slack` pixels: within the outer circle (its corners), clear of the
+// hole (its nearest point) and inside the slice's two edges (its corners).
+bool sliceHolds(const QRectF &box, QPointF c, qreal inner, qreal outer, qreal fromDeg, qreal spanDeg, qreal slack) {
+    const QPointF corners[] = {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()};
+    if (inner > 0) {
+        const QPointF nearest(std::clamp(c.x(), box.left(), box.right()), std::clamp(c.y(), box.top(), box.bottom()));
+        if (std::hypot(nearest.x() - c.x(), nearest.y() - c.y()) < inner - slack)
+            return false;
+    }
+    for (const QPointF &q : corners) {
+        const QPointF d = q - c;
+        const qreal dist = std::hypot(d.x(), d.y());
+        if (dist > outer + slack)
+            return false;
+        if (spanDeg >= 359.99 || dist <= slack)
+            continue;
+        const qreal deg = std::fmod(qRadiansToDegrees(std::atan2(d.x(), -d.y())) - fromDeg + 720.0, 360.0);
+        const qreal slackDeg = qRadiansToDegrees(slack / dist);
+        if (deg > spanDeg + slackDeg && deg < 360.0 - slackDeg)
+            return false;
+    }
+    return true;
+}
 } // namespace k_pie_chart_detail
 
 KPieChart::KPieChart(QWidget *parent) : KChartBase(parent) {}
@@ -144,7 +169,9 @@ void KPieChart::paintChart(QPainter &p, const QRectF &) {
         p.setBrush(m_model.slices[i].color.isValid() ? m_model.slices[i].color : QColor(0x32, 0x79, 0xB6));
         p.drawPath(path);
     }
-    // Titles on the slices, where the slice is wide enough to hold them.
+    // Titles on the slices, where the slice holds them whole. A title is drawn in its colour (white)
+    // on the slice's own: one that ran past a thin slice's edges, or off a thin ring onto the
+    // background around it, could not be read there, and is left to the legend and the tooltip.
     const QFont tf = KChart::labelFont(m_model.titleSize, 700);
     p.setFont(tf);
     const QFontMetricsF tfm(tf);
@@ -156,18 +183,22 @@ void KPieChart::paintChart(QPainter &p, const QRectF &) {
             continue;
         const qreal r = inner > 0 ? midR : outer * 0.62;
         const QPointF at = polar(c, r, startDegrees(i) + sweep / 2);
-        const qreal arc = qDegreesToRadians(sweep) * r;
         const QStringList lines = title.split(QLatin1Char('\n'));
         qreal w = 0;
         for (const auto &l : lines)
             w = std::max(w, tfm.horizontalAdvance(l));
-        // The title's width across the slice at its middle: a slice whose arc holds only the
-        // title's height let a wide title run over the slices beside it.
-        const qreal mid = qDegreesToRadians(startDegrees(i) + sweep / 2);
-        const qreal across = w * std::abs(std::cos(mid)) + tfm.height() * lines.size() * std::abs(std::sin(mid));
-        if (arc < across * 0.9 && sweep < 300)
+        const qreal h = tfm.height() * lines.size();
+        // Each line's letters (not the room beside a shorter line, nor that above and below the
+        // letters) must lie on the slice.
+        const qreal gap = std::min(gapDeg / 2, sweep / 4);
+        bool held = true;
+        for (qsizetype k = 0; held && k < lines.size(); ++k) {
+            const QPointF baseline(at.x() - tfm.horizontalAdvance(lines[k]) / 2, at.y() - h / 2 + k * tfm.height() + tfm.ascent());
+            held = sliceHolds(tfm.tightBoundingRect(lines[k]).translated(baseline), c, inner, outer, startDegrees(i) + gap, sweep - 2 * gap, 1);
+        }
+        if (!held)
             continue;
-        const QRectF box(at.x() - w / 2 - 2, at.y() - tfm.height() * lines.size() / 2, w + 4, tfm.height() * lines.size());
+        const QRectF box(at.x() - w / 2 - 2, at.y() - h / 2, w + 4, h);
         p.drawText(box, Qt::AlignCenter, title);
     }
     // Legend.

@@ -1,6 +1,6 @@
 #pragma once
 // Pie and donut chart: slices sized by value (clockwise from twelve o'clock), a title drawn on
-// each slice, an optional legend beside or below, a tooltip per slice on hover.
+// each slice that holds it whole, an optional legend beside or below, a tooltip per slice on hover.
 #include "widgets/charts/k_chart_base.h"
 
 struct PieSlice {
