@@ -445,7 +445,10 @@ QStringList cutTexts(QWidget *root) {
         const QRect room = l->contentsRect();
         bool cut = false;
         if (l->wordWrap()) {
-            cut = l->heightForWidth(room.width()) > room.height();
+            // heightForWidth takes the label's whole width and answers its whole height, its
+            // margins, frame and padding included: measured against the room inside them, a
+            // padded label that shows every line was called cut.
+            cut = l->heightForWidth(l->width()) > l->height();
         } else {
             // Lines broken by the text itself (a clamped label's shown lines) are each measured.
             const QStringList lines = l->text().split(QLatin1Char('\n'));

@@ -816,6 +816,42 @@ TEST_F(AccessibilityTest, TheCurrentChoiceOfASearchListIsSaidInWords) {
     }
 }
 
+// A word-wrapped label with padding, a frame or a margin, given the height its lines need, is not
+// cut (it was: its room inside them was measured as if the padding were still to come off); the
+// same label a line too low is.
+TEST(CutTextsCheck, AWrappedLabelWithPaddingIsCutOnlyWhenItsLinesDoNotFit) {
+    QWidget window;
+    window.resize(500, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QString text = QStringLiteral("Overdue: a reminder is sent to every parent whose account is more than thirty days in arrears");
+    struct Case {
+        const char *what;
+        QString style;
+        int margin;
+    };
+    const Case cases[] = {{"padding", QStringLiteral("background: #E3F2FD; border-radius: 8px; padding: 10px;"), 0},
+                          {"border", QStringLiteral("border: 3px solid #90CAF9;"), 0},
+                          {"margin", QString(), 8},
+                          {"none", QString(), 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto *l = new QLabel(text, &window);
+        l->setTextFormat(Qt::PlainText);
+        l->setWordWrap(true);
+        l->setStyleSheet(c.style);
+        l->setMargin(c.margin);
+        l->ensurePolished();
+        l->setGeometry(10, 10, 240, l->heightForWidth(240));
+        l->show();
+        ASSERT_GT(l->fontMetrics().horizontalAdvance(text), 240) << "shown over more than one line";
+        EXPECT_FALSE(testutil::cutTexts(&window).contains(text));
+        l->resize(240, l->height() - l->fontMetrics().lineSpacing());
+        EXPECT_TRUE(testutil::cutTexts(&window).contains(text));
+        delete l;
+    }
+}
+
 // The cut-text check measures each line a label shows: a clamped title in two lines that fit is
 // not cut (measured as one line it was), one too wide or given the height of one line is.
 TEST(CutTextsCheck, MeasuresEachLineALabelShows) {
