@@ -990,7 +990,7 @@ TEST_F(SectionsTest, TimelinePlacesMomentsOnTheSchoolDay) {
     timeline.show();
     QCoreApplication::processEvents();
     const double w = timeline.axis()->width();
-    EXPECT_EQ(timeline.axis()->markerLefts(), (QList<double>{-10, w / 2 - 10, w - 10}));
+    EXPECT_EQ(timeline.axis()->markerLefts(), (QList<double>{3, w / 2 - 10, w - 23})); // the ends held inside
     EXPECT_DOUBLE_EQ(*timeline.axis()->nowLineLeft(), w / 4 - 1);
     EXPECT_EQ(timeline.axis()->nowText(), "09:15");
     EXPECT_EQ(timeline.legendTexts().size(), 5);
@@ -1001,6 +1001,37 @@ TEST_F(SectionsTest, TimelinePlacesMomentsOnTheSchoolDay) {
     EXPECT_FALSE(afterSchool.axis()->nowLineLeft());
     EXPECT_EQ(afterSchool.legendTexts().size(), 4);
     EXPECT_TRUE(WhereaboutsTimelineWidget({}, start, end).isEmptyCard());
+}
+
+// An event at the day's start (or before it) and one at its end are drawn whole: the disc at
+// 07:30 was drawn half off the axis's left edge, the one at 14:30 half off its right.
+TEST_F(SectionsTest, TimelineMarkersAtTheDaysEndsAreDrawnWhole) {
+    const QList<Json> events = {j(R"({"type":"arrival","time":"2026-03-15T07:10:00"})"),
+                                j(R"({"type":"sign_out","time":"2026-03-15T14:30:00"})")};
+    for (const int width : {300, 900}) {
+        SCOPED_TRACE(width);
+        WhereaboutsTimelineWidget timeline(events, WhereaboutsTimelineWidget::defaultSchoolStart(), WhereaboutsTimelineWidget::defaultSchoolEnd());
+        timeline.resize(width, 260);
+        timeline.show();
+        QCoreApplication::processEvents();
+        QImage image(timeline.axis()->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        timeline.axis()->render(&image);
+        for (const QString &type : {QStringLiteral("arrival"), QStringLiteral("sign_out")}) {
+            const QColor disc = WhereaboutsTimelineWidget::colorOf(type);
+            int first = image.width(), last = -1;
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor px = image.pixelColor(x, 26); // across the disc, above its icon
+                if (std::abs(px.red() - disc.red()) + std::abs(px.green() - disc.green()) + std::abs(px.blue() - disc.blue()) < 24) {
+                    first = std::min(first, x);
+                    last = x;
+                }
+            }
+            EXPECT_GE(last - first + 1, 14) << type.toStdString() << " from " << first << " to " << last;
+            EXPECT_GT(first, 0) << type.toStdString();
+            EXPECT_LT(last, image.width() - 1) << type.toStdString();
+        }
+    }
 }
 
 TEST_F(SectionsTest, TimelineOfAWholeSchoolPaintsWithoutAStall) {

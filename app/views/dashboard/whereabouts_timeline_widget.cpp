@@ -166,8 +166,15 @@ WhereaboutsTimelineAxis::WhereaboutsTimelineAxis(QList<Json> events, QDateTime s
 QList<double> WhereaboutsTimelineAxis::markerLefts() const {
     QList<double> out;
     for (const Marker &m : m_markers)
-        out << m.fraction * width() - 10;
+        out << markerLeft(m.fraction);
     return out;
+}
+
+// The marker's centre on its moment, held in so that the disc and its glow stay whole at the
+// day's ends: an arrival at the start (or before it) was drawn half off the left edge.
+double WhereaboutsTimelineAxis::markerLeft(double fraction) const {
+    const double w = width();
+    return std::clamp(fraction * w - 10, 3.0, std::max(3.0, w - 23));
 }
 
 std::optional<double> WhereaboutsTimelineAxis::nowLineLeft() const {
@@ -195,7 +202,7 @@ void WhereaboutsTimelineAxis::paintEvent(QPaintEvent *) {
     // school's arrivals come in the same few minutes.
     QSet<QPair<int, QString>> drawn;
     for (const Marker &m : m_markers) {
-        const double left = m.fraction * w - 10;
+        const double left = markerLeft(m.fraction);
         const QPair<int, QString> place{int(std::lround(left)), m.type};
         if (drawn.contains(place))
             continue;

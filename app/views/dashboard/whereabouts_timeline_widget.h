@@ -44,8 +44,9 @@ class WhereaboutsTimelineAxis : public QWidget {
     Q_OBJECT
 public:
     WhereaboutsTimelineAxis(QList<Json> events, QDateTime start, QDateTime end, QDateTime now, QWidget *parent = nullptr);
-    // Left edges as drawn at the current width: each drawable event's marker (fraction x W - 10)
-    // in event order, and the now line (P x W - 1) when shown.
+    // Left edges as drawn at the current width: each drawable event's marker (fraction x W - 10,
+    // held 3 pixels inside the ends with its glow) in event order, and the now line (P x W - 1)
+    // when shown.
     QList<double> markerLefts() const;
     std::optional<double> nowLineLeft() const;
     QString nowText() const { return m_now.toString(QStringLiteral("HH:mm")); }
@@ -56,6 +57,7 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    double markerLeft(double fraction) const;
     // Each drawable event's place and type, read once: a paint of a whole school's events read
     // every time from the reply stalled the window for a quarter of a second.
     struct Marker {
