@@ -1,5 +1,7 @@
 // The feed, its cards and actions through the real widgets: lazy rows, modes, the scrolled
 // bar, card contents, delete outcomes, link schemes and the contact page.
+#include <QLocale>
+#include <QScopeGuard>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -1625,18 +1627,24 @@ TEST_F(NewsFeedTest, ALongUnbrokenTitleKeepsTheCardInTheWindow) {
     }
 }
 
-// The card's dates are written in the language its labels are in.
+// The card's dates are written in the language its labels are in, the language chosen being set
+// as the program sets it: the locale and the kit's language together.
 TEST_F(NewsFeedTest, CardDatesAreWrittenInTheChosenLanguage) {
     const NewsModel article = NewsModel::fromJson(parseJson(R"({"title":"T","publishingDate":"2027-02-01 12:00:00","date":"2027-03-05 12:00:00"})"));
     struct Case {
+        const char *code;
         KitEnv::Language language;
         const char *published, *until;
     } cases[] = {
-        {KitEnv::Language::English, "Published: February 1, 2027", "Until: March 5, 2027"},
-        {KitEnv::Language::Afrikaans, "Gepubliseer: 1 Februarie 2027", "Tot: 5 Maart 2027"},
-        {KitEnv::Language::Zulu, "Kushicilelwe: Februwari 1, 2027", "Kuze kube: Mashi 5, 2027"},
+        {"en", KitEnv::Language::English, "Published: February 1, 2027", "Until: March 5, 2027"},
+        {"af", KitEnv::Language::Afrikaans, "Gepubliseer: 1 Februarie 2027", "Tot: 5 Maart 2027"},
+        {"zu", KitEnv::Language::Zulu, "Kushicilelwe: Februwari 1, 2027", "Kuze kube: Mashi 5, 2027"},
     };
+    const QLocale before;
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
     for (const Case &k : cases) {
+        SCOPED_TRACE(k.code);
+        QLocale::setDefault(QLocale(QString::fromLatin1(k.code)));
         KitEnv::setLanguageProvider([l = k.language] { return l; });
         NewsCard card(article, {}, false, false, false, {});
         card.resize(700, 300);

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -27,20 +26,7 @@ QString noExpiry() {
     return KitEnv::localized(QStringLiteral("No Expiry Date"), QStringLiteral("Geen Vervaldatum"),
                              QStringLiteral("Akukho Usuku Lokuphela"));
 }
-// Year, full month name and day in the app's language, in that language's order: the card's
-// labels follow the language, so its month names do too ("5 Maart 2027", "Mashi 5, 2027").
-QString shownDate(const QDateTime &d) {
-    const QDate day = d.toLocalTime().date();
-    switch (KitEnv::language()) {
-    case KitEnv::Language::Afrikaans:
-        return QLocale(QLocale::Afrikaans, QLocale::SouthAfrica).toString(day, QStringLiteral("d MMMM yyyy"));
-    case KitEnv::Language::Zulu:
-        return QLocale(QLocale::Zulu, QLocale::SouthAfrica).toString(day, QStringLiteral("MMMM d, yyyy"));
-    default:
-        return Formatters::formatDateV2(d);
-    }
-}
-QString endDate(const NewsModel &a) { return a.date.isValid() ? shownDate(a.date) : noExpiry(); }
+QString endDate(const NewsModel &a) { return a.date.isValid() ? Formatters::formatDateV2(a.date) : noExpiry(); }
 
 NewsGlyphLabel *iconText(const char *icon, const QString &text, QWidget *parent) {
     return new NewsGlyphLabel(glyph(icon), 14, kGrey, text, parent);
@@ -132,7 +118,7 @@ QWidget *NewsCard::wideForm() {
     const QString published = KitEnv::localized(QStringLiteral("Published"), QStringLiteral("Gepubliseer"), QStringLiteral("Kushicilelwe"));
     const QString until = KitEnv::localized(QStringLiteral("Until"), QStringLiteral("Tot"), QStringLiteral("Kuze kube"));
     dates->addWidget(iconText("publish", published + QStringLiteral(": ") +
-                                             (m_article.publishingDate.isValid() ? shownDate(m_article.publishingDate) : QStringLiteral("No Date")),
+                                             (m_article.publishingDate.isValid() ? Formatters::formatDateV2(m_article.publishingDate) : QStringLiteral("No Date")),
                               wide),
                      0, Qt::AlignRight);
     dates->addWidget(iconText("event_busy", until + QStringLiteral(": ") + endDate(m_article), wide), 0, Qt::AlignRight);
