@@ -1016,6 +1016,21 @@ TEST_F(CollectionPagesTest, RemindersButtonsAreReadable) {
     }
 }
 
+// The reminder type's description, on its padded tint, shows whole at either window size, and the
+// cut-text check says so (it called the padded line cut).
+TEST_F(CollectionPagesTest, RemindersDescriptionIsShownWhole) {
+    backend.reply("fees_getFeeReport", ok(Json::array()));
+    auto page = open<FeesAdminReminders>();
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        page->resize(size);
+        QTest::qWait(50);
+        const QLabel *description = page->findChild<QLabel *>("reminderDescription");
+        ASSERT_TRUE(description && description->isVisible() && !description->text().isEmpty());
+        EXPECT_EQ(testutil::cutTexts(page.get()).join("\n").toStdString(), "");
+    }
+}
+
 TEST_F(CollectionPagesTest, PlanDialogCreatesAndThePageReloads) {
     setToday(2025, 3, 5);
     backend.reply("fees_getPaymentPlans",
