@@ -543,6 +543,47 @@ TEST_F(CalendarTest, AgendaRowsSayTheHoursUnderTheSubject) {
     EXPECT_GT(lowInk, 10);
 }
 
+// A day or week box shows its hours and notes in whole lines: at the box's bottom the last line
+// that did not fit was drawn cut through its letters ("Hall" as its top half).
+TEST_F(CalendarTest, AnEntryBoxShowsOnlyWholeLines) {
+    const QDate d(2025, 3, 13);
+    const CalendarEntry entry{"e", at(d, 8, 15), at(d, 10), "Athletics trials", QColor(0, 0, 160), "Hall"};
+    // The white rows of the box drawn `height` high, as runs of rows [first, last].
+    const auto runs = [&](int width, int height) {
+        QImage img(width, height, QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        {
+            QPainter p(&img);
+            KCalendarView::paintDefaultEntry(p, QRectF(0, 0, width, height), entry, {CalendarViewMode::Week, false});
+        }
+        QList<std::pair<int, int>> out;
+        for (int y = 0; y < height; ++y) {
+            bool ink = false;
+            for (int x = 0; x < width && !ink; ++x)
+                ink = img.pixelColor(x, y).lightness() > 200 && img.pixelColor(x, y).alpha() > 200;
+            if (ink && (out.isEmpty() || out.last().second != y - 1))
+                out.append({y, y});
+            else if (ink)
+                out.last().second = y;
+        }
+        return out;
+    };
+    for (const int width : {50, 120}) {
+        const auto whole = runs(width, 300);
+        for (int height = 36; height < 90; ++height) {
+            SCOPED_TRACE(QStringLiteral("%1 x %2").arg(width).arg(height).toStdString());
+            const auto shown = runs(width, height);
+            ASSERT_FALSE(shown.isEmpty());
+            // The lowest line shown ends where it ends with room to spare.
+            const auto last = shown.last();
+            bool ends = false;
+            for (const auto &run : whole)
+                ends = ends || (run.first <= last.first && run.second == last.second);
+            EXPECT_TRUE(ends) << "rows " << last.first << " to " << last.second;
+        }
+    }
+}
+
 // The keyboard: arrows move the cursor over days and hours, Tab steps through the entries where
 // the cursor is before it leaves the calendar, Enter presses as a tap would.
 TEST_F(CalendarTest, TheKeyboardMovesOverDaysAndHoursAndPressesWhatItIsOn) {

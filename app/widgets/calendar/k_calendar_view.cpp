@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSet>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <algorithm>
@@ -52,6 +53,25 @@ QDateTime clockHour(const QDate &day, int hour) {
 }
 
 // Fonts are made once per size and weight: painting asks for them for every cell and entry.
+// `text` broken at words into at most `most` lines of `width` (a word wider than that stays whole on
+// its line); the last cut with an ellipsis when more is left.
+QStringList wholeLines(const QString &text, const QFont &font, qreal width, int most) {
+    QStringList out;
+    QTextLayout layout(text, font);
+    QTextOption opt;
+    opt.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(opt);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid() && out.size() < most; line = layout.createLine()) {
+        line.setLineWidth(width);
+        const QString shown = text.mid(line.textStart(), line.textLength()).trimmed();
+        const QString rest = text.mid(line.textStart()).simplified();
+        out << (out.size() == most - 1 && rest != shown ? QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width) : shown);
+    }
+    layout.endLayout();
+    return out;
+}
+
 QFont textFont(qreal px, int weight = 400) {
     static QHash<int, QFont> made;
     const int key = int(px * 10) * 1000 + weight;
@@ -991,10 +1011,21 @@ void KCalendarView::paintDefaultEntry(QPainter &p, const QRectF &r, const Calend
     }
     p.drawText(QRectF(text.left(), text.top() + 2, text.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                fm.elidedText(e.subject, Qt::ElideRight, text.width()));
-    p.setFont(k_calendar_view_detail::textFont(10));
+    const QFont small = k_calendar_view_detail::textFont(10);
+    p.setFont(small);
+    const QFontMetricsF sfm(small);
+    // The hours and notes in whole lines, as many as the box holds, the last cut with an ellipsis:
+    // wrapped by the painter they were cut through at the box's bottom, and through their letters
+    // in a narrow box.
     const QString sub = CalendarLayout::hoursText(e);
-    p.drawText(QRectF(text.left(), text.top() + 2 + fm.height(), text.width(), text.height() - fm.height() - 2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-               e.notes.isEmpty() ? sub : sub + QLatin1Char('\n') + e.notes);
+    const QRectF rest(text.left(), text.top() + 2 + fm.height(), text.width(), text.height() - fm.height() - 2);
+    const int room = int(rest.height() / sfm.lineSpacing());
+    if (room < 1)
+        return;
+    const QStringList lines = k_calendar_view_detail::wholeLines(e.notes.isEmpty() ? sub : sub + QChar::LineSeparator + e.notes, small, rest.width(), room);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        p.drawText(QRectF(rest.left(), rest.top() + i * sfm.lineSpacing(), rest.width(), sfm.lineSpacing()), Qt::AlignLeft | Qt::AlignTop,
+                   lines[i]);
 }
 
 // A month box: square corners, no antialiasing (a month holds hundreds of them), the subject on one
