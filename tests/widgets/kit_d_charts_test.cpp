@@ -322,6 +322,33 @@ TEST(KitCharts, TheLastLineLabelIsNotCutOffAtTheEdge) {
     EXPECT_EQ(atTheEdge, 0) << "nothing of it runs into the edge";
 }
 
+// The x labels of a narrow line chart: the first and last, moved inward to stay whole, ran into
+// the labels beside them ("Term 1 2Term 3 20..."); each keeps to its own room, and where there
+// is room every label is shown whole.
+TEST(KitCharts, LineLabelsAtTheEndsNeverRunIntoTheirNeighbours) {
+    KLineChart line;
+    const QStringList labels = {"Term 1 2026", "Term 2 2026", "Term 3 2026", "Term 4 2026", "Term 1 2027", "Term 2 2027", "Term 3 2027"};
+    line.setModel({.xLabels = labels, .series = {{"Average", Qt::blue, {45, 50, 52, 55, 60, 58, 63}}}});
+    for (const int width : {220, 260, 330, 700}) {
+        SCOPED_TRACE(width);
+        render(line, {width, 180});
+        const QList<KLineChart::XLabel> shown = line.xLabels();
+        ASSERT_GE(shown.size(), 2);
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            EXPECT_GE(shown[i].shown.left(), 0) << shown[i].text.toStdString();
+            EXPECT_LE(shown[i].shown.right(), width) << shown[i].text.toStdString();
+            if (i > 0) {
+                EXPECT_LE(shown[i - 1].shown.right(), shown[i].shown.left())
+                    << shown[i - 1].text.toStdString() << " runs into " << shown[i].text.toStdString();
+            }
+        }
+        if (width == 700) {
+            for (qsizetype i = 0; i < shown.size(); ++i)
+                EXPECT_EQ(shown[i].text, labels[i]);
+        }
+    }
+}
+
 // A legend of more series than one line holds went on past the chart's right edge, the names of
 // the last ones cut off or never shown; it goes on in more rows, and the bars stand below them.
 TEST(KitCharts, ALegendOfManySeriesWrapsIntoRows) {

@@ -271,6 +271,52 @@ void KLineChart::paintSeries(QPainter &p, const QRectF &plot, int s) {
     }
 }
 
+QList<KLineChart::XLabel> KLineChart::xLabels() const {
+    using namespace k_line_chart_detail;
+    QList<XLabel> out;
+    if (!m_model.showAxes || m_model.xLabels.isEmpty())
+        return out;
+    const QRectF plot = plotRect();
+    const QFontMetricsF fm(KChart::labelFont(kLabelPx));
+    const int n = pointCount();
+    const qreal dx = n <= 1 ? plot.width() : plot.width() / (n - 1);
+    const qreal need = 40;
+    const int every = std::max(1, int(std::ceil(need / std::max(dx, 0.01))));
+    // A label stands centred under its point, but the first and last are kept inside the chart
+    // (clear of the value labels and of the right edge) rather than cut off.
+    const qreal leftmost = plot.left() - kGap + 2, rightmost = width() - 4;
+    const auto place = [&](qreal x, qreal w, const QString &text) {
+        QRectF box(x - w / 2, plot.bottom() + kGap / 2, w, fm.height());
+        const qreal half = (fm.horizontalAdvance(text) + 2) / 2;
+        if (x - half < leftmost)
+            box.moveLeft(leftmost - (w / 2 - half));
+        else if (x + half > rightmost)
+            box.moveRight(rightmost + (w / 2 - half));
+        return XLabel{box, text, QRectF(box.center().x() - half, box.top(), half * 2, box.height())};
+    };
+    QList<qreal> xs;
+    for (int i = 0; i < n && i < m_model.xLabels.size(); i += every) {
+        const qreal x = n <= 1 ? plot.center().x() : plot.left() + dx * i;
+        const qreal w = std::min(std::max<qreal>(dx * every, 24), rightmost - leftmost);
+        out << place(x, w, fm.elidedText(m_model.xLabels[i], Qt::ElideRight, w - 2));
+        xs << x;
+    }
+    // One moved inward that would run into the label beside it is cut to the room left before it.
+    const auto fit = [&](qsizetype at, qsizetype beside, int index) {
+        const XLabel &next = out[beside];
+        const bool first = at < beside;
+        if (first ? out[at].shown.right() <= next.shown.left() : out[at].shown.left() >= next.shown.right())
+            return;
+        const qreal room = first ? next.shown.left() - leftmost - 2 : rightmost - next.shown.right() - 2;
+        out[at] = place(xs[at], out[at].box.width(), fm.elidedText(m_model.xLabels[index], Qt::ElideRight, std::max<qreal>(room, 0)));
+    };
+    if (out.size() > 1) {
+        fit(0, 1, 0);
+        fit(out.size() - 1, out.size() - 2, int(out.size() - 1) * every);
+    }
+    return out;
+}
+
 void KLineChart::paintChart(QPainter &p, const QRectF &area) {
     using namespace k_line_chart_detail;
     const QRectF plot = plotRect();
@@ -303,23 +349,8 @@ void KLineChart::paintChart(QPainter &p, const QRectF &area) {
     }
     if (m_model.showAxes && !m_model.xLabels.isEmpty()) {
         p.setPen(textColor());
-        const qreal need = 40;
-        const int every = std::max(1, int(std::ceil(need / std::max(dx, 0.01))));
-        // A label stands centred under its point, but the first and last are kept inside the chart
-        // (clear of the value labels and of the right edge) rather than cut off.
-        const qreal leftmost = plot.left() - kGap + 2, rightmost = area.right() - 4;
-        for (int i = 0; i < n && i < m_model.xLabels.size(); i += every) {
-            const qreal x = n <= 1 ? plot.center().x() : plot.left() + dx * i;
-            const qreal w = std::min(std::max<qreal>(dx * every, 24), rightmost - leftmost);
-            const QString text = fm.elidedText(m_model.xLabels[i], Qt::ElideRight, w - 2);
-            QRectF box(x - w / 2, plot.bottom() + kGap / 2, w, fm.height());
-            const qreal half = (fm.horizontalAdvance(text) + 2) / 2;
-            if (x - half < leftmost)
-                box.moveLeft(leftmost - (w / 2 - half));
-            else if (x + half > rightmost)
-                box.moveRight(rightmost + (w / 2 - half));
-            p.drawText(box, Qt::AlignCenter, text);
-        }
+        for (const XLabel &l : xLabels())
+            p.drawText(l.box, Qt::AlignCenter, l.text);
     }
     for (int s = 0; s < m_model.series.size(); ++s)
         paintSeries(p, plot, s);

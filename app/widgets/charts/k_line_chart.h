@@ -41,6 +41,14 @@ public:
     QRectF plotRect() const;
     // Where point (series, index) is drawn at the current size.
     QPointF pointAt(int series, int index) const;
+    // The x labels drawn at the current size: the box each is centred in, its (elided) text and the
+    // room that text takes.
+    struct XLabel {
+        QRectF box;
+        QString text;
+        QRectF shown;
+    };
+    QList<XLabel> xLabels() const;
 
 protected:
     bool hasData() const override;
