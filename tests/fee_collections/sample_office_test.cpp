@@ -106,25 +106,26 @@ TEST_F(SampleOfficeTest, TheFeesHubAddsUpTheRegisterTheOfficeLists) {
 }
 
 // The payment plans page names no parent and reads the school's plans, with their instalment
-// count and frequency, whoever opens it, as the collections and credits pages read theirs (a parent's session got its own plans in the parent tab's
-// shape, shown as "Unknown • 0 installments"); the parent tab names the parent and gets that book.
+// count and frequency; it and the collections and credits pages are the fee office's, so a parent's
+// session reads only its own book there. The parent tab names the parent and gets that book.
 TEST_F(SampleOfficeTest, ThePlansPageReadsTheSchoolsPlansAndTheParentTabTheParents) {
-    for (const char *token : {kPrincipal, kParent}) {
-        const Json plans = call(token, {{"path", "fees_getPaymentPlans"}})["data"];
-        ASSERT_TRUE(plans.is_array()) << token;
-        ASSERT_GT(plans.size(), 2u) << token;
-        for (const Json &p : plans) {
-            EXPECT_GE(p.value("number_of_installments", 0), 2) << token;
-            EXPECT_FALSE(p.value("frequency", std::string()).empty()) << token;
-        }
-        const Json active = call(token, {{"path", "fees_getPaymentPlans"}, {"status", "active"}})["data"];
-        for (const Json &p : active)
-            EXPECT_EQ(p["status"], "active") << token;
+    const Json plans = call(kPrincipal, {{"path", "fees_getPaymentPlans"}})["data"];
+    ASSERT_TRUE(plans.is_array());
+    ASSERT_GT(plans.size(), 2u);
+    for (const Json &p : plans) {
+        EXPECT_GE(p.value("number_of_installments", 0), 2);
+        EXPECT_FALSE(p.value("frequency", std::string()).empty());
     }
-    // The office's other lists read the same for any session (a parent's showed none).
+    const Json active = call(kPrincipal, {{"path", "fees_getPaymentPlans"}, {"status", "active"}})["data"];
+    for (const Json &p : active)
+        EXPECT_EQ(p["status"], "active");
+    // Other families' plans, debts and credits are not a parent's to read.
+    const Json parentPlans = call(kParent, {{"path", "fees_getPaymentPlans"}})["data"];
+    EXPECT_LT(parentPlans.size(), plans.size());
+    EXPECT_EQ(parentPlans, call(kParent, {{"path", "fees_getPaymentPlans"}, {"parent_id", "1003"}})["data"]);
     for (const char *path : {"fees_getCollectionCases", "fees_getAccountCredits"})
-        EXPECT_EQ(call(kParent, {{"path", path}})["data"], call(kPrincipal, {{"path", path}})["data"]) << path;
-    const Json cases = call(kParent, {{"path", "fees_getCollectionCases"}})["data"];
+        EXPECT_NE(call(kParent, {{"path", path}})["data"], call(kPrincipal, {{"path", path}})["data"]) << path;
+    const Json cases = call(kPrincipal, {{"path", "fees_getCollectionCases"}})["data"];
     ASSERT_FALSE(cases.empty());
     for (const Json &c : cases) // a case names its invoice (not "Invoice #N/A")
         EXPECT_TRUE(c["invoice_number"].is_string()) << c["case_id"];
