@@ -405,6 +405,67 @@ TEST_F(PaymentDashboardTest, AfterPayingFromTheKeyboardTheKeyboardStaysOnThatInv
     EXPECT_TRUE(focus->isVisible());
 }
 
+// The list read again while the confirmation or the watch is open (a read started before, a
+// payment elsewhere) takes away the Pay Now the dialog would give the keyboard back to: it landed
+// on the first invoice's Pay Now (or the page's tabs), so the next Space began paying an invoice
+// the parent had not chosen. It goes back to that invoice: its Download PDF once paid, its new
+// Pay Now when the watch is closed unpaid.
+TEST_F(PaymentDashboardTest, TheKeyboardGoesBackToTheInvoiceWhenTheListIsReadAgainUnderADialog) {
+    backend.reply(pd::kTx, pd::parse(R"({"success":false,"desc":"No Ozow"})"));
+    backend.reply(pd::kProcess, pd::parse(R"({"success":true,"data":{"payment_url":"https://paynow.example.test/site/paynow.aspx?p2=INV-2"}})"));
+    backend.reply(pd::kStatus, pd::parse(R"({"success":true,"data":{"is_paid":1}})"));
+    const Json unpaid = Json::array({pd::invoice(1, "PENDING", "100.00", "2026-06-01"), pd::invoice(2, "OVERDUE", "50.00", "2026-04-17")});
+    const Json paid = Json::array({pd::invoice(1, "PENDING", "100.00", "2026-06-01"), pd::invoice(2, "PAID", "50.00", "2026-04-17")});
+    struct Case {
+        bool underWatch; // read again under the watch, else under the confirmation
+        bool paid;       // the watch ends paid, else it is closed unpaid
+        const char *lands;
+    };
+    for (const Case &k : {Case{false, true, "downloadPdf"}, Case{true, true, "downloadPdf"}, Case{true, false, "payNow"}}) {
+        SCOPED_TRACE(testing::Message() << "under watch " << k.underWatch << ", paid " << k.paid);
+        backend.reply(pd::kInvoices, pd::pageReply(unpaid, 1, 1, 2));
+        const int opened = backend.count(pd::kInvoices);
+        ParentPaymentDashboard *page = open(); // a page for each case, over the last one
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            return backend.count(pd::kInvoices) > opened && !Di::find<PaymentController>().isLoading.get() && button(page, "payNow", 1);
+        }));
+        KButton *pay = button(page, "payNow", 1);
+        ASSERT_TRUE(testutil::giveKeyboard(pay));
+        const auto readAgain = [&] {
+            QPointer<KButton> old(button(page, "payNow", 1));
+            const int loads = backend.count(pd::kInvoices);
+            page->goToPage(1);
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(pd::kInvoices) > loads && !old && button(page, "payNow", 1); }));
+        };
+        QTest::keyClick(pay, Qt::Key_Space);
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<PaymentConfirmationDialog>() != nullptr; }));
+        if (!k.underWatch)
+            readAgain();
+        KitModal::top<PaymentConfirmationDialog>()->confirmButton()->handleTap();
+        PaymentPollingDialog *watch = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] { return (watch = KitModal::top<PaymentPollingDialog>()) != nullptr; }));
+        if (k.underWatch)
+            readAgain();
+        backend.reply(pd::kInvoices, pd::pageReply(k.paid ? paid : unpaid, 1, 1, 2));
+        const int loads = backend.count(pd::kInvoices);
+        if (k.paid)
+            Clock::advance(PaymentPollingDialog::kIntervalMs);
+        else
+            watch->cancelButton()->handleTap();
+        waitForRequests(pd::kInvoices, loads + 1);
+        const int payButtons = k.paid ? 1 : 2;
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->findChildren<KButton *>("payNow").size() == payButtons; }));
+        QTest::qWait(20);
+        QWidget *focus = window.focusWidget();
+        ASSERT_TRUE(focus);
+        EXPECT_EQ(focus->objectName().toStdString(), k.lands);
+        EXPECT_EQ(focus->property(KeyboardKeeper::kKey).toString().toStdString(), "INV-2");
+        EXPECT_TRUE(focus->hasFocus());
+    }
+}
+
 // The invoice a payment is for is read whole in the confirmation: held on one line, a long invoice
 // number was cut at the dialog's edge ("Invoice: INV-2026-000007301-GR12-TUITION-BAL").
 TEST_F(PaymentDashboardTest, TheConfirmationShowsTheWholeInvoiceNumber) {

@@ -133,6 +133,27 @@ QWidget *spinner(const QString &objectName) {
 }
 
 QString amountText(Money m) { return PaymentController::formatCurrency(m); }
+
+// Gives `to` (a button of the invoice list `area`) the keyboard. One just built is shown from the
+// event loop and takes it for real only then: it is given it again once shown, unless the keyboard
+// went elsewhere meanwhile.
+void giveKeyboard(QWidget *area, QWidget *to) {
+    to->setFocus(Qt::OtherFocusReason);
+    if (to->isVisible())
+        return;
+    QPointer<QWidget> list(area);
+    QPointer<QWidget> held(to);
+    QMetaObject::invokeMethod(
+        to,
+        [list, held] {
+            if (!list || !held || !held->isEnabled())
+                return;
+            const QWidget *now = list->window()->focusWidget();
+            if (now == list || (now == held && !held->hasFocus()))
+                held->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
+}
 } // namespace parent_payment_dashboard_detail
 
 PaymentController *ParentPaymentDashboard::controller() {
@@ -442,23 +463,17 @@ void ParentPaymentDashboard::renderInvoices() {
                                : QVariant();
     m_invoiceKeyboard.note();
     fillInvoices();
-    // An invoice paid from the keyboard has no Pay Now once read again: its keyboard goes to the
-    // same invoice's Download PDF, where it went to the first Pay Now listed, another invoice's.
-    if (m_keyboardPayNow.isValid() && !invoiceButton("payNow", m_keyboardPayNow)) {
-        if (QWidget *pdf = invoiceButton("downloadPdf", m_keyboardPayNow)) {
+    // The keyboard of an invoice's Pay Now goes back to that invoice: to its new Pay Now, or once
+    // paid (listed without one) to its Download PDF, where it went to the first Pay Now listed,
+    // another invoice's.
+    if (m_keyboardPayNow.isValid()) {
+        QWidget *to = invoiceButton("payNow", m_keyboardPayNow);
+        if (!to)
+            to = invoiceButton("downloadPdf", m_keyboardPayNow);
+        if (to && to->isEnabled()) {
             m_keyboardPayNow = QVariant();
             m_invoiceKeyboard = KeyboardKeeper(m_invoiceArea); // it kept that Pay Now: the first one listed would take it
-            pdf->setFocus(Qt::OtherFocusReason);
-            // Shown from the event loop: taken again once shown, unless the keyboard went elsewhere.
-            QPointer<QWidget> area(m_invoiceArea);
-            QPointer<QWidget> held(pdf);
-            QMetaObject::invokeMethod(
-                pdf,
-                [area, held] {
-                    if (area && held && area->window()->focusWidget() == area && held->isEnabled())
-                        held->setFocus(Qt::OtherFocusReason);
-                },
-                Qt::QueuedConnection);
+            parent_payment_dashboard_detail::giveKeyboard(m_invoiceArea, to);
             return;
         }
     }
@@ -473,6 +488,41 @@ QWidget *ParentPaymentDashboard::invoiceButton(const char *name, const QVariant 
         if (w->property(KeyboardKeeper::kKey) == invoice)
             return w;
     return nullptr;
+}
+
+QString ParentPaymentDashboard::keyboardOnInvoice(const QString &invoiceNumber) const {
+    const QVariant key(invoiceNumber);
+    // The window's own keyboard: a control just built has it before it is shown.
+    QWidget *focus = window()->focusWidget();
+    if (focus == m_invoiceArea) // parked on the list while it is read
+        return m_keyboardPayNow == key ? QStringLiteral("payNow") : QString();
+    if (focus && m_invoiceArea->isAncestorOf(focus) && focus->property(KeyboardKeeper::kKey) == key)
+        return focus->objectName();
+    return {};
+}
+
+void ParentPaymentDashboard::keyboardBackTo(const QString &name, const QString &invoiceNumber) {
+    if (name.isEmpty())
+        return;
+    // The dialog gives the keyboard back to the button it was opened from, but only to that very
+    // button and only once shown: the list built again while the dialog was open, or not shown yet
+    // when it closed, left the keyboard where Qt put it as the dialog went (the page's tabs).
+    const QVariant key(invoiceNumber);
+    const bool payNow = name == QLatin1String("payNow");
+    if (keyboardOnInvoice(invoiceNumber) == name)
+        return;
+    QWidget *to = invoiceButton(name.toLatin1().constData(), key);
+    if (!to && payNow)
+        to = invoiceButton("downloadPdf", key); // listed as paid meanwhile
+    if (to && to->isEnabled()) {
+        parent_payment_dashboard_detail::giveKeyboard(m_invoiceArea, to);
+        return;
+    }
+    if (payNow && controller()->isLoading.get()) {
+        // Read again now: the list's next build gives it to the invoice.
+        m_keyboardPayNow = key;
+        m_invoiceArea->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void ParentPaymentDashboard::fillInvoices() {
@@ -601,8 +651,12 @@ QCoro::Task<> ParentPaymentDashboard::handlePayment(PaymentInvoiceModel invoice)
     // The invoice is the school's selected when Pay Now was pressed: after a sign-out or a change
     // of school it is neither paid under the next one nor its payment opened or told there.
     const SentFor sentFor = SentFor::now();
+    const QString keyboard = keyboardOnInvoice(invoice.invoiceNumber);
     const bool confirmed = co_await PaymentConfirmationDialog::ask(invoice);
-    if (!alive || !confirmed || !sentFor.stillHere())
+    if (!alive || !sentFor.stillHere())
+        co_return;
+    keyboardBackTo(keyboard, invoice.invoiceNumber);
+    if (!confirmed)
         co_return;
     PaymentController *c = controller();
     const Json result = co_await c->processPayment(this, *invoice.invoiceId, invoice.totalAmount, invoice.invoiceNumber);
@@ -637,9 +691,11 @@ QCoro::Task<> ParentPaymentDashboard::handlePayment(PaymentInvoiceModel invoice)
         PaymentController::showError(QStringLiteral("Could not open the payment page"));
         co_return;
     }
+    const QString watchedFrom = keyboardOnInvoice(invoice.invoiceNumber); // the keyboard may have moved since
     const QString outcome = co_await PaymentPollingDialog::run(invoice.invoiceNumber);
     if (!alive || !sentFor.stillHere())
         co_return;
+    keyboardBackTo(watchedFrom, invoice.invoiceNumber);
     // Closing the watch (Cancel, Escape) is not cancelling: the payment page is the browser's and
     // may still be paid there, so it is unconfirmed, as after the last check without an answer.
     if (outcome != QLatin1String(PaymentPollingDialog::kSuccess))
@@ -689,7 +745,10 @@ QCoro::Task<> ParentPaymentDashboard::handleEmailInvoice(PaymentInvoiceModel inv
     // The dialog stays open with the address until the invoice is sent.
     const SentFor openedFor = SentFor::now();
     const auto send = [alive, invoice, openedFor](QString address) { return emailInvoice(alive, invoice, std::move(address), openedFor); };
+    const QString keyboard = keyboardOnInvoice(invoice.invoiceNumber);
     co_await InvoiceEmailDialog::ask(send);
+    if (alive && openedFor.stillHere())
+        keyboardBackTo(keyboard, invoice.invoiceNumber);
 }
 
 QCoro::Task<bool> ParentPaymentDashboard::emailInvoice(QPointer<ParentPaymentDashboard> page, PaymentInvoiceModel invoice, QString address,

@@ -78,6 +78,11 @@ private:
     void renderInvoices();
     void fillInvoices(); // renderInvoices without keeping the keyboard
     QWidget *invoiceButton(const char *name, const QVariant &invoice) const; // of the list shown, by its invoice number
+    // Which of the invoice's buttons has the keyboard ("payNow", "emailInvoice", ...), or none.
+    QString keyboardOnInvoice(const QString &invoiceNumber) const;
+    // A dialog over the page has closed: the keyboard it found on the invoice's button `name` goes
+    // back to that invoice, whether the list was built again meanwhile or not shown yet.
+    void keyboardBackTo(const QString &name, const QString &invoiceNumber);
     void renderSummary();
     void renderHistory();
     void renderDates();
