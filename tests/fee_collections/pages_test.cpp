@@ -43,6 +43,7 @@
 #include "views/fee_collections/payment_plan_dialogs.h"
 #include "views/fee_collections/reverse_payment_dialog.h"
 #include "views/fees/fee_tap_card.h"
+#include "widgets/builders/k_tab_controller.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
@@ -607,6 +608,63 @@ TEST_F(CollectionPagesTest, TheKeyboardsRowStaysOnItsRecordWhenTheListIsReadAgai
         EXPECT_EQ(c.view->currentIndex().row(), c.rowAfter);
         EXPECT_TRUE(c.view->currentIndex().data(Qt::AccessibleTextRole).toString().startsWith(c.saidStart))
             << c.view->currentIndex().data(Qt::AccessibleTextRole).toString().toStdString();
+    }
+}
+
+// Reverse or Apply pressed from the keyboard: the write done reads its list again while the dialog
+// is still open, so the list was off behind its spinner as the dialog closed and the keyboard went
+// to the bar's Back, where the next Enter left the page. It is back on the list, on the same row.
+TEST_F(CollectionPagesTest, AfterAWriteFromTheKeyboardTheKeyboardIsBackOnItsList) {
+    backend.reply("fees_getPaymentHistory",
+                  ok(Json::array({Json{{"payment_id", 9}, {"amount", 100}, {"payment_method", "eft"}, {"status", "completed"}},
+                                  Json{{"payment_id", 10}, {"amount", 50}, {"payment_method", "eft"}, {"status", "completed"}}})));
+    backend.reply("fees_getAccountCredits", ok(Json::array({Json{{"credit_id", 801}, {"parent_name", "Parent 801"}, {"balance", 50}},
+                                                            Json{{"credit_id", 802}, {"parent_name", "Parent 802"}, {"balance", 80}}})));
+    backend.reply("fees_reversePayment", ok(Json{{"new_balance_due", 50}}));
+    backend.reply("fees_applyCredit", ok(Json::object()));
+    FeesAdminPaymentsPage *page = nullptr;
+    Navigator::instance().push([&page] { return page = new FeesAdminPaymentsPage; });
+    ASSERT_TRUE(testutil::waitUntil([&] { return page && !page->isLoading() && page->paymentsView()->model()->rowCount() == 2; }));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const struct {
+        const char *reload;
+        int tab;
+        CardListView *view;
+        std::function<QAbstractButton *()> fill; // the dialog's fields; its main button
+    } cases[] = {
+        {"fees_getPaymentHistory", 0, page->paymentsView(),
+         [&]() -> QAbstractButton * {
+             auto *d = topDialog<ReversePaymentDialog>();
+             d->reasonField()->setPlainText("Captured twice");
+             return d->confirmButton();
+         }},
+        {"fees_getAccountCredits", 1, page->creditsView(),
+         [&]() -> QAbstractButton * {
+             auto *d = topDialog<ApplyCreditDialog>();
+             d->invoiceField()->setText("12");
+             return d->applyButton();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reload);
+        page->findChild<KTabController *>()->animateTo(c.tab);
+        ASSERT_TRUE(testutil::waitUntil([&] { return c.view->isVisible(); }));
+        c.view->setCurrentIndex(c.view->model()->index(1, 0));
+        ASSERT_TRUE(testutil::giveKeyboard(c.view));
+        backend.delay(c.reload, 100);
+        const int reloads = backend.count(c.reload);
+        QTest::keyClick(c.view, Qt::Key_Return);
+        QAbstractButton *button = c.fill();
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(testutil::giveKeyboard(button));
+        QTest::keyClick(button, Qt::Key_Space);
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.reload) > reloads && !page->isLoading() && c.view->isVisible(); }));
+        QTest::qWait(20);
+        QWidget *focus = window.focusWidget();
+        EXPECT_EQ(focus, c.view) << (focus ? focus->objectName().toStdString() : "none");
+        EXPECT_TRUE(c.view->hasFocus());
+        EXPECT_EQ(c.view->currentIndex().row(), 1);
     }
 }
 

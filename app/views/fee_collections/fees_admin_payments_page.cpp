@@ -187,7 +187,7 @@ FeesAdminPaymentsPage::FeesAdminPaymentsPage(QWidget *parent) : QWidget(parent) 
         if (!self || row >= self->m_register->payments().size() || self->m_register->isReversing() ||
             self->m_register->reversalUnsure(self->m_register->payments().at(row).paymentId))
             return;
-        fireAndForget(ReversePaymentDialog::run(self->m_register, self->m_register->payments().at(row)), QStringLiteral("reverse dialog"));
+        fireAndForget(self->reverse(self->m_register->payments().at(row)), QStringLiteral("reverse dialog"));
     };
 
     m_credits = new CardListView(QStringLiteral("Account credits"));
@@ -213,7 +213,7 @@ FeesAdminPaymentsPage::FeesAdminPaymentsPage(QWidget *parent) : QWidget(parent) 
         if (!self || row >= self->m_register->credits().size() || self->m_register->isApplying() ||
             self->m_register->creditUnsure(self->m_register->credits().at(row).creditId))
             return;
-        fireAndForget(ApplyCreditDialog::run(self->m_register, self->m_register->credits().at(row)), QStringLiteral("apply credit dialog"));
+        fireAndForget(self->applyCredit(self->m_register->credits().at(row)), QStringLiteral("apply credit dialog"));
     };
 
     const std::function<void()> reloadPayments = [self] {
@@ -257,6 +257,38 @@ FeesAdminPaymentsPage::FeesAdminPaymentsPage(QWidget *parent) : QWidget(parent) 
         fireAndForget(self->m_register->loadPayments(), QStringLiteral("payments"));
         fireAndForget(self->m_register->loadCredits(), QStringLiteral("credits"));
     });
+}
+
+QCoro::Task<> FeesAdminPaymentsPage::reverse(FeePayment payment) {
+    QPointer alive(this);
+    const bool keyed = window()->focusWidget() == m_payments;
+    co_await ReversePaymentDialog::run(m_register, std::move(payment));
+    if (alive && keyed)
+        keyboardBackTo(m_payments, m_paymentsStack);
+}
+
+QCoro::Task<> FeesAdminPaymentsPage::applyCredit(AccountCredit credit) {
+    QPointer alive(this);
+    const bool keyed = window()->focusWidget() == m_credits;
+    co_await ApplyCreditDialog::run(m_register, std::move(credit));
+    if (alive && keyed)
+        keyboardBackTo(m_credits, m_creditsStack);
+}
+
+void FeesAdminPaymentsPage::keyboardBackTo(CardListView *list, QStackedWidget *stack) {
+    // A write done reads the list again while its dialog is still open: the list is off behind
+    // the loading spinner as the dialog closes, so the dialog could not give it the keyboard and
+    // Qt put it on the bar's Back, where the next Enter left the page.
+    if (window()->focusWidget() == list)
+        return;
+    if (list->isVisible()) {
+        list->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // It waits on what the list's place shows; the stack hands it to the list once it is back
+    // (or to Retry when the read fails).
+    if (QWidget *shown = stack->currentWidget(); shown && shown->isVisible())
+        shown->setFocus(Qt::OtherFocusReason);
 }
 
 bool FeesAdminPaymentsPage::isLoading() const { return m_register->paymentsBusy() || m_register->creditsBusy(); }

@@ -4,8 +4,11 @@
 // invoice. Both lists are painted rows of one view, so thousands of payments scroll freely.
 #include <QList>
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
+struct AccountCredit;
 class CardListView;
+struct FeePayment;
 class KTabController;
 class PaymentsRegisterController;
 class QStackedWidget;
@@ -22,6 +25,10 @@ public:
 
 private:
     void render();
+    // Reverse and Apply from a list: the dialog, then the keyboard it found on the list back there.
+    QCoro::Task<> reverse(FeePayment payment);
+    QCoro::Task<> applyCredit(AccountCredit credit);
+    void keyboardBackTo(CardListView *list, QStackedWidget *stack);
     void paintPayment(class QPainter *p, const QRect &r, int row, bool current) const;
     void paintCredit(class QPainter *p, const QRect &r, int row, bool current) const;
 
