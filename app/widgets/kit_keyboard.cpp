@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -264,6 +265,17 @@ void setOffKeepingKeyboard(QAbstractButton *button, bool off, QWidget *part) {
         clearParked(part);
         button->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void backAfterDialog(QWidget *control, QStackedWidget *stack) {
+    if (!control || control->window()->focusWidget() == control)
+        return;
+    if (control->isVisible()) {
+        control->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (QWidget *shown = stack ? stack->currentWidget() : nullptr; shown && shown->isVisible())
+        shown->setFocus(Qt::OtherFocusReason);
 }
 
 void setSwitches(std::initializer_list<Switch> switches, QWidget *fallback) {

@@ -13,6 +13,7 @@
 
 class QWidget;
 class QAbstractButton;
+class QStackedWidget;
 
 namespace KitKeyboard {
 void ensureInstalled();
@@ -49,6 +50,14 @@ struct Switch {
     QWidget *instead = nullptr;
 };
 void setSwitches(std::initializer_list<Switch> switches, QWidget *fallback = nullptr);
+
+// A dialog opened from `control` (a list holding the keyboard as it opened) has closed, and its
+// write had the list read again meanwhile: a dialog gives the keyboard back only to a control
+// shown, so the list off behind its page's loading spinner left the keyboard where Qt put it as
+// the dialog went (the bar's Back, which the next Enter pressed). It goes back to `control`, or
+// while that is off waits on what `stack` (the page's list, spinner and failure) shows in its place,
+// and the stack hands it on to `control` once the list is back (to Retry when the read fails).
+void backAfterDialog(QWidget *control, QStackedWidget *stack);
 
 // Marks a button as its form's main button (what Enter in the form's last field presses).
 void setMainButton(QAbstractButton *button, bool main = true);

@@ -24,6 +24,7 @@
 #include "views/fee_collections/reverse_payment_dialog.h"
 #include "widgets/builders/app_bar_page.h"
 #include "widgets/builders/k_tab_controller.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 
@@ -264,7 +265,7 @@ QCoro::Task<> FeesAdminPaymentsPage::reverse(FeePayment payment) {
     const bool keyed = window()->focusWidget() == m_payments;
     co_await ReversePaymentDialog::run(m_register, std::move(payment));
     if (alive && keyed)
-        keyboardBackTo(m_payments, m_paymentsStack);
+        KitKeyboard::backAfterDialog(m_payments, m_paymentsStack); // the list is read again as the dialog closes
 }
 
 QCoro::Task<> FeesAdminPaymentsPage::applyCredit(AccountCredit credit) {
@@ -272,23 +273,7 @@ QCoro::Task<> FeesAdminPaymentsPage::applyCredit(AccountCredit credit) {
     const bool keyed = window()->focusWidget() == m_credits;
     co_await ApplyCreditDialog::run(m_register, std::move(credit));
     if (alive && keyed)
-        keyboardBackTo(m_credits, m_creditsStack);
-}
-
-void FeesAdminPaymentsPage::keyboardBackTo(CardListView *list, QStackedWidget *stack) {
-    // A write done reads the list again while its dialog is still open: the list is off behind
-    // the loading spinner as the dialog closes, so the dialog could not give it the keyboard and
-    // Qt put it on the bar's Back, where the next Enter left the page.
-    if (window()->focusWidget() == list)
-        return;
-    if (list->isVisible()) {
-        list->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    // It waits on what the list's place shows; the stack hands it to the list once it is back
-    // (or to Retry when the read fails).
-    if (QWidget *shown = stack->currentWidget(); shown && shown->isVisible())
-        shown->setFocus(Qt::OtherFocusReason);
+        KitKeyboard::backAfterDialog(m_credits, m_creditsStack);
 }
 
 bool FeesAdminPaymentsPage::isLoading() const { return m_register->paymentsBusy() || m_register->creditsBusy(); }

@@ -28,7 +28,6 @@ private:
     // Reverse and Apply from a list: the dialog, then the keyboard it found on the list back there.
     QCoro::Task<> reverse(FeePayment payment);
     QCoro::Task<> applyCredit(AccountCredit credit);
-    void keyboardBackTo(CardListView *list, QStackedWidget *stack);
     void paintPayment(class QPainter *p, const QRect &r, int row, bool current) const;
     void paintCredit(class QPainter *p, const QRect &r, int row, bool current) const;
 
