@@ -13,11 +13,13 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTest>
 #include <functional>
 
 #include "accessibility_audit.h"
 #include "controllers/learners/learner_controller.h"
 #include "core/di.h"
+#include "ui/navigator.h"
 #include "views/fee_billing/fees_bulk_invoice_wizard.h"
 #include "views/fee_billing/fees_family_accounts_page.h"
 #include "views/fee_billing/fees_invoice_templates_page.h"
@@ -27,6 +29,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_env.h"
+#include "widgets/kit_modal.h"
 
 namespace billing_pages_test_detail {
 Json structure(int id, const char *name, Json amount, Json period = Json()) {
@@ -482,6 +485,41 @@ TEST_F(BillingPagesTest, UninvoicedInvoiceDialogPreviewsVatInCentsAndSendsTheIte
     EXPECT_EQ(sent(a, "items[1][unit_price]"), "1000.0");
     EXPECT_EQ(sent(a, "items[1][quantity]"), "1");
     EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Success: Invoice created successfully!"); }));
+}
+
+// An invoice made from the keyboard: the list is read again while the dialog is still open, so as
+// it closed the list was off behind its spinner and the keyboard went to the bar's Back, where
+// the next Enter left the page. It is back on the list.
+TEST_F(BillingPagesTest, AfterAnInvoiceIsMadeFromTheKeyboardTheKeyboardIsBackOnTheList) {
+    backend.reply("fees_getUninvoicedLearners",
+                  ok(Json{{"count", 2},
+                          {"learners", Json::array({Json{{"learner_id", 5003}, {"full_name", "Zoe"}, {"parent_ids", "12"}},
+                                                    Json{{"learner_id", 5004}, {"full_name", "Ethan"}, {"parent_ids", "15"}}})}}));
+    backend.reply("fees_getFeeStructures", ok(Json::array({structure(1, "Tuition", 1000)})));
+    backend.reply("fees_createInvoice", ok(Json{{"success", true}, {"message", "Invoice created"}}));
+    QWidget window;
+    showNavigatorOn(window, 1100, 900);
+    FeesUninvoicedLearnersPage *page = nullptr;
+    Navigator::instance().push([&page] { return page = new FeesUninvoicedLearnersPage; });
+    ASSERT_TRUE(testutil::waitUntil([&] { return page && !page->isLoading() && page->table()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTableWidget *table = page->table();
+    table->setCurrentCell(1, 4);
+    ASSERT_TRUE(testutil::giveKeyboard(table));
+    QTest::keyClick(table, Qt::Key_Return);
+    UninvoicedInvoiceDialog *dialog = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (dialog = KitModal::top<UninvoicedInvoiceDialog>()) != nullptr; }));
+    dialog->findChild<QCheckBox *>("invoiceStructure_1")->click();
+    backend.delay("fees_getUninvoicedLearners", 100);
+    const int reads = backend.count("fees_getUninvoicedLearners");
+    ASSERT_TRUE(testutil::giveKeyboard(dialog->createButton()));
+    QTest::keyClick(dialog->createButton(), Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<UninvoicedInvoiceDialog>() == nullptr; }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getUninvoicedLearners") > reads && !page->isLoading() && table->isVisible(); }));
+    QTest::qWait(20);
+    QWidget *focus = window.focusWidget();
+    EXPECT_EQ(focus, table) << (focus ? focus->objectName().toStdString() : "none");
+    EXPECT_TRUE(table->hasFocus());
 }
 
 TEST_F(BillingPagesTest, AnInvoiceNotCreatedKeepsTheDialogAndItsChoices) {

@@ -32,6 +32,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
@@ -577,11 +578,19 @@ UninvoicedInvoiceDialog *FeesUninvoicedLearnersPage::openInvoiceDialog(int row) 
         };
         fireAndForget(run(self, d, learner, parent, due, vat, items, notes), QStringLiteral("Create invoice"));
     });
+    fireAndForget(showInvoiceDialog(dialog), QStringLiteral("Create Invoice"));
+    return dialog;
+}
+
+QCoro::Task<> FeesUninvoicedLearnersPage::showInvoiceDialog(QWidget *dialog) {
+    QPointer alive(this);
+    const bool keyed = window()->focusWidget() == m_table;
     KitModal::Options o;
     o.escapeCloses = true;
     o.maxWidth = 520;
-    fireAndForget(KitModal::show(dialog, o), QStringLiteral("Create Invoice"));
-    return dialog;
+    co_await KitModal::show(dialog, o);
+    if (alive && keyed)
+        KitKeyboard::backAfterDialog(m_table, m_stack); // the invoice made, the list is read again as the dialog closes
 }
 
 QCoro::Task<bool> FeesUninvoicedLearnersPage::createInvoice(qint64 learnerId, qint64 parentId, QString dueDate, bool includeVat, Json items,

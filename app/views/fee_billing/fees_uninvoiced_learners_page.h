@@ -94,6 +94,8 @@ private:
     void refresh();
     void refreshSelection();
     QCoro::Task<> runBulkWizard(Json args);
+    // The invoice dialog, then the keyboard it found on the list back there.
+    QCoro::Task<> showInvoiceDialog(QWidget *dialog);
     // The learners held were read for another session or school: they are dropped, and the page
     // says they could not be read (Retry reads the school selected now). True when they were.
     bool forgetForeignRows();
