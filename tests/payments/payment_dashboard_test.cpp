@@ -464,6 +464,24 @@ TEST_F(PaymentDashboardTest, TheKeyboardGoesBackToTheInvoiceWhenTheListIsReadAga
         EXPECT_EQ(focus->property(KeyboardKeeper::kKey).toString().toStdString(), "INV-2");
         EXPECT_TRUE(focus->hasFocus());
     }
+    // So too from "Email Invoice", whose dialog stays open until the address is sent or dropped.
+    ParentPaymentDashboard *page = open();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !Di::find<PaymentController>().isLoading.get() && button(page, "emailInvoice", 1); }));
+    ASSERT_TRUE(testutil::giveKeyboard(button(page, "emailInvoice", 1)));
+    QTest::keyClick(button(page, "emailInvoice", 1), Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<InvoiceEmailDialog>() != nullptr; }));
+    QPointer<KButton> old(button(page, "emailInvoice", 1));
+    page->goToPage(1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !old && !Di::find<PaymentController>().isLoading.get() && button(page, "emailInvoice", 1); }));
+    KitModal::top<InvoiceEmailDialog>()->cancelButton()->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<InvoiceEmailDialog>() == nullptr; }));
+    QTest::qWait(20);
+    QWidget *focus = window.focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus->objectName().toStdString(), "emailInvoice");
+    EXPECT_EQ(focus->property(KeyboardKeeper::kKey).toString().toStdString(), "INV-2");
+    EXPECT_TRUE(focus->hasFocus());
 }
 
 // The invoice a payment is for is read whole in the confirmation: held on one line, a long invoice
