@@ -1567,6 +1567,41 @@ TEST_F(BillingPagesTest, FamilyAccountsThatCouldNotBeReadAreNotNoneFound) {
 }
 
 // The details stay open across a reload that moves the family: "Edit Account" still edits it.
+// A family saved from the keyboard: the cards are built anew with the list read again, and the
+// keyboard was left on the list itself, so Tab began again at the first family. It is back on the
+// family's own Edit, wherever the new list places it.
+TEST_F(BillingPagesTest, AFamilySavedFromTheKeyboardKeepsTheKeyboardOnItsEdit) {
+    auto family = [](int id, const char *code, const char *name) {
+        return Json{{"family_id", id}, {"account_code", code}, {"account_name", name}, {"current_balance", 0}};
+    };
+    backend.reply("fees_getFamilyAccounts", ok(Json{{"families", Json::array({family(17, "FAM001", "Dlamini"), family(18, "FAM002", "Botha")})}}));
+    backend.reply("fees_updateFamilyAccount", ok(Json{{"family_id", 18}}));
+    QWidget window;
+    showNavigatorOn(window, 1100, 900);
+    FeesFamilyAccountsPage *page = nullptr;
+    Navigator::instance().push([&page] { return page = new FeesFamilyAccountsPage; });
+    ASSERT_TRUE(testutil::waitUntil([&] { return page && !page->isLoading() && page->findChildren<QWidget *>("familyEdit").size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget *edit = page->findChildren<QWidget *>("familyEdit")[1];
+    ASSERT_TRUE(testutil::giveKeyboard(edit));
+    QTest::keyClick(edit, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->form() != nullptr; }));
+    auto *save = page->form()->findChild<QAbstractButton *>("familyFormSave");
+    ASSERT_TRUE(testutil::giveKeyboard(save));
+    backend.reply("fees_getFamilyAccounts",
+                  ok(Json{{"families", Json::array({family(20, "FAM000", "Abrahams"), family(17, "FAM001", "Dlamini"), family(18, "FAM002", "Botha")})}}));
+    backend.delay("fees_getFamilyAccounts", 100);
+    const int reads = backend.count("fees_getFamilyAccounts");
+    QTest::keyClick(save, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFamilyAccounts") > reads && !page->isLoading() && page->accounts().size() == 3; }));
+    QTest::qWait(20);
+    QWidget *focus = window.focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus->accessibleName().toStdString(), "Edit Botha");
+    EXPECT_TRUE(focus->hasFocus());
+}
+
 TEST_F(BillingPagesTest, FamilyDetailsEditOpensTheFamilyShownAfterAReload) {
     auto family = [](int id, const char *code, const char *name) {
         return Json{{"family_id", id}, {"account_code", code}, {"account_name", name}, {"current_balance", 0}};

@@ -28,6 +28,7 @@
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/checked_label_room.h"
+#include "widgets/utils/keyboard_keeper.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace fees_family_accounts_page_detail {
@@ -304,10 +305,41 @@ void FeesFamilyAccountsPage::refresh() {
         m_stack->setCurrentIndex(3);
         return;
     }
+    // The cards are built anew (a save, a reload, a filter): the keyboard on a family's View or
+    // Edit goes to that family's new button. It was left on the list itself, and Tab began again
+    // at the first family.
+    QWidget *list = m_cards->parentWidget();
+    QWidget *had = window()->focusWidget();
+    const bool keyed = had && had != list && list->isAncestorOf(had) && had->property(KeyboardKeeper::kKey).isValid();
+    const QString keyName = keyed ? had->objectName() : QString();
+    const QVariant keyFamily = keyed ? had->property(KeyboardKeeper::kKey) : QVariant();
     LayoutReset::clear(m_cards);
-    // A large school has thousands of families: the cards come a batch at a time.
+    // A large school has thousands of families: the cards come a batch at a time (up to the
+    // family with the keyboard).
     m_built = 0;
     buildMoreCards();
+    if (keyed) {
+        qsizetype at = 0;
+        while (at < m_shown.size() && familyKey(m_accounts[m_shown[at]]) != keyFamily)
+            ++at;
+        for (; m_built <= at && m_built < m_shown.size(); ++m_built)
+            m_cards->addWidget(buildCard(m_shown[m_built]));
+        for (QWidget *b : list->findChildren<QWidget *>(keyName))
+            if (b->property(KeyboardKeeper::kKey) == keyFamily) {
+                b->setFocus(Qt::OtherFocusReason);
+                // Shown from the event loop: given again once shown, unless it went elsewhere.
+                QPointer<QWidget> held(b);
+                QPointer<QWidget> parked(list);
+                QMetaObject::invokeMethod(
+                    b,
+                    [held, parked] {
+                        if (held && parked && (held->window()->focusWidget() == parked || (held->window()->focusWidget() == held && !held->hasFocus())))
+                            held->setFocus(Qt::OtherFocusReason);
+                    },
+                    Qt::QueuedConnection);
+                break;
+            }
+    }
     if (m_shown.isEmpty()) {
         m_emptyText->setText(m_search.isEmpty() ? QStringLiteral("No family accounts found") : QStringLiteral("No families match your search"));
         m_addFirst->setVisible(m_search.isEmpty());
@@ -315,6 +347,11 @@ void FeesFamilyAccountsPage::refresh() {
     } else {
         m_stack->setCurrentIndex(1);
     }
+}
+
+QVariant FeesFamilyAccountsPage::familyKey(const FamilyAccount &a) {
+    // The id, or the code of an account listed without one.
+    return a.familyId ? QVariant(QString::number(*a.familyId)) : QVariant(QStringLiteral("code:") + a.familyCode);
 }
 
 void FeesFamilyAccountsPage::buildMoreCards() {
@@ -377,6 +414,8 @@ QWidget *FeesFamilyAccountsPage::buildCard(int index) {
     view->setAccessibleName(QStringLiteral("View ") + a.displayName());
     auto *edit = BillingUi::flatButton(QStringLiteral("Edit"), BillingUi::kBlue, QStringLiteral("familyEdit"), MaterialIcons::edit);
     edit->setAccessibleName(QStringLiteral("Edit ") + a.displayName());
+    view->setProperty(KeyboardKeeper::kKey, familyKey(a));
+    edit->setProperty(KeyboardKeeper::kKey, familyKey(a));
     const FamilyAccount copy = a;
     connect(view, &QPushButton::clicked, this, [this, copy] { showFamilyDetails(copy); });
     connect(edit, &QPushButton::clicked, this, [this, index] { editFamilyAccount(index); });

@@ -3,6 +3,7 @@
 // filter and three counts, one account's details, and the form that creates or edits an account.
 #include <QList>
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 #include <optional>
 
@@ -55,6 +56,7 @@ public:
 private:
     void refresh();
     QWidget *buildCard(int index);
+    static QVariant familyKey(const FamilyAccount &a); // what a card's buttons are known by
     void buildMoreCards(); // the next batch of shown families, when the list is scrolled near its end
     void openForm();
     // Drops the families read for another session or school: their ids are not shown, opened or
