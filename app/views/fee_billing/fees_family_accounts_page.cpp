@@ -333,7 +333,10 @@ void FeesFamilyAccountsPage::refresh() {
                 QMetaObject::invokeMethod(
                     b,
                     [held, parked] {
-                        if (held && parked && (held->window()->focusWidget() == parked || (held->window()->focusWidget() == held && !held->hasFocus())))
+                        if (!held || !parked)
+                            return;
+                        const QWidget *now = held->window()->focusWidget();
+                        if (now == parked || (now == held && !held->hasFocus()))
                             held->setFocus(Qt::OtherFocusReason);
                     },
                     Qt::QueuedConnection);
