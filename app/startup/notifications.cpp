@@ -1,9 +1,10 @@
 #include "notifications.h"
 
+#include "core/console.h"
 #include "core/json.h"
 #include "routes/app_pages.h"
-#include "routes/page_registry.h"
 #include "ui/navigator.h"
+#include "utils/http_service.h"
 #include "utils/type_util.h"
 
 namespace notifications_detail {
@@ -33,24 +34,21 @@ QCoro::Task<> selectNotification(std::optional<QString> payload) {
     const std::optional<Json> decoded = tryParseJson(payload->toUtf8());
     if (!decoded || !decoded->is_object())
         co_return;
+    // A notification left from a session that has ended opens nothing over the sign-in screen.
+    if (HttpService::instance().sessionToken().isEmpty()) {
+        Console::line(QStringLiteral("Notification tap ignored: nobody is signed in"));
+        co_return;
+    }
     const Json data = *decoded;
     QString id = notifications_detail::textOf(data, "poll_id");
     if (id.isEmpty() && !(data.contains("poll_id") && !data["poll_id"].is_null()))
         id = notifications_detail::textOf(data, "id");
     const QString type = notifications_detail::textOf(data, "type");
-    if (type == QLatin1String("polls") || type == QLatin1String("poll")) {
-        const QString route = notifications_detail::pollRoute(id);
-        RouteArgs args(data);
-        QCoro::Task<QVariant> opened = Navigator::instance().toNamed(route, std::move(args));
-        co_await std::move(opened);
-        co_return;
-    }
-    // Any other type: the learner information page, opened directly.
-    RouteCtx ctx;
-    ctx.name = QStringLiteral("/LearnerInfo");
-    ctx.builderKey = QStringLiteral("/LearnerInfo");
-    ctx.arguments = data;
-    std::function<QWidget *()> builder = [ctx] { return PageRegistry::build(QStringLiteral("/LearnerInfo"), ctx); };
-    QCoro::Task<QVariant> opened = Navigator::instance().push(std::move(builder));
+    // By name, so the navigator asks whether the user may open the page before it is built.
+    const QString route = type == QLatin1String("polls") || type == QLatin1String("poll")
+                              ? notifications_detail::pollRoute(id)
+                              : QStringLiteral("/LearnerInfo");
+    RouteArgs args(data);
+    QCoro::Task<QVariant> opened = Navigator::instance().toNamed(route, std::move(args));
     co_await std::move(opened);
 }

@@ -202,6 +202,59 @@ TEST_F(StateTest, NotificationTapsOpenTheirPages) {
     PageRegistry::remove("/LearnerInfo");
 }
 
+// A tap opens its page through the route guard, as any navigation by name does, and opens nothing
+// once the session it was shown in has ended.
+TEST_F(StateTest, NotificationTapsAreCheckedLikeAnyNavigation) {
+    QStringList asked;
+    struct Restore {
+        ~Restore() {
+            installAppRoutes();
+            PageRegistry::remove("/LearnerInfo");
+        }
+    } restore;
+    Navigator::instance().setRoutes(&appPages(), [](const RouteCtx &c) { return PageRegistry::build(c); },
+                                    [&](const RouteCtx &c) -> QWidget * {
+                                        asked << c.name;
+                                        if (c.name != "/LearnerInfo")
+                                            return nullptr;
+                                        auto *refused = new QWidget();
+                                        refused->setObjectName("permissionNeededPage");
+                                        return refused;
+                                    });
+    int built = 0;
+    PageRegistry::add("/LearnerInfo", [&](const RouteCtx &) {
+        ++built;
+        return new QWidget();
+    });
+    AuthMiddleware::redirect("/home");
+    struct Case {
+        const char *payload;
+        bool signedIn;
+        QString route; // empty: nothing opens
+    };
+    const Case cases[] = {
+        {R"({"type":"news","id":3})", true, "/LearnerInfo"},
+        {R"({"type":"poll","poll_id":12})", true, "/polls/12"},
+        {R"({"type":"news","id":3})", false, ""},
+        {R"({"type":"poll","poll_id":12})", false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.payload) + (c.signedIn ? " signed in" : " signed out"));
+        Navigator::instance().resetForTests();
+        asked.clear();
+        built = 0;
+        signIn(c.signedIn ? QStringLiteral("tok") : QString());
+        fireAndForget(selectNotification(QString::fromLatin1(c.payload)), "tap");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Navigator::instance().currentRoute(), c.route);
+        EXPECT_EQ(asked, c.route.isEmpty() ? QStringList() : QStringList{c.route});
+        EXPECT_EQ(built, 0) << "the refused page is not built";
+        if (c.route == "/LearnerInfo") {
+            EXPECT_EQ(Navigator::instance().currentPage()->objectName(), "permissionNeededPage");
+        }
+    }
+}
+
 TEST(LocaleTest, DeviceLocaleResolvesToASupportedOne) {
     struct Case {
         std::optional<QLocale> device;
