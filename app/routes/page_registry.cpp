@@ -1,11 +1,16 @@
 #include "page_registry.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <QWidget>
 
 #include "app_pages.h"
+#include "controllers/channels/channel_controller.h"
+#include "core/async.h"
 #include "core/console.h"
+#include "core/di.h"
 #include "nav/route_table.h"
 #include "not_available_page.h"
 #include "route_access.h"
@@ -107,10 +112,92 @@ QWidget *permissionNeededPage(const RouteCtx &ctx) {
     return page;
 }
 
+namespace page_registry_detail {
+// The school and role a page on the stack was last allowed for, kept on the page itself.
+const char *const kAllowedFor = "routeAllowedFor";
+
+QString schoolAndRole() {
+    auto *channels = Di::tryFind<ChannelController>();
+    if (!channels)
+        return {};
+    const ChannelsModel school = channels->selectedChannel.get();
+    return school.ChannelID + QLatin1Char('|') + school.roleId;
+}
+
+// A page opened before the school or role changed is asked about again before it is used: one
+// the user may no longer open gives way to "Permission needed", as it would be refused now.
+void replaceIfRefused(QPointer<QWidget> page) {
+    Navigator &nav = Navigator::instance();
+    const RouteCtx *ctx = nav.currentCtx();
+    if (!page || nav.currentPage() != page || nav.isOverlayOpen() || !ctx || !ctx->entry || !RouteAccess::refusal(*ctx))
+        return;
+    RouteArgs args;
+    args.json = ctx->arguments;
+    args.record = ctx->record;
+    const QString name = ctx->name;
+    fireAndForget(nav.offNamed(name, std::move(args)), name);
+}
+
+void followSchool();
+
+void recheckTop() {
+    followSchool();
+    Navigator &nav = Navigator::instance();
+    QWidget *page = nav.currentPage();
+    const RouteCtx *ctx = nav.currentCtx();
+    if (!page)
+        return;
+    const QString now = schoolAndRole();
+    const QVariant was = page->property(kAllowedFor);
+    if (was.isValid() && was.toString() == now)
+        return;
+    if (was.isValid() && ctx && ctx->entry && page->objectName() != QLatin1String("permissionNeededPage") &&
+        RouteAccess::refusal(*ctx)) {
+        // Under a dialog it waits until the dialog has closed.
+        nav.whenOnTop(page, [p = QPointer<QWidget>(page)] { replaceIfRefused(p); });
+        return;
+    }
+    page->setProperty(kAllowedFor, now);
+}
+
+// Follows the selected school and role of the channel controller registered now.
+void followSchool() {
+    static QPointer<ChannelController> followed;
+    auto *channels = Di::tryFind<ChannelController>();
+    if (!channels || followed == channels)
+        return;
+    followed = channels;
+    // Asked once the change is whole: a switch empties the last school's menu right after.
+    QObject::connect(&channels->selectedChannel, &Notifier::changed, channels,
+                     [] { QTimer::singleShot(0, &Navigator::instance(), &recheckTop); });
+}
+
+void onRouteChanged() {
+    followSchool();
+    QWidget *page = Navigator::instance().currentPage();
+    if (!page)
+        return;
+    // A page just opened has been asked about by the route guard for the school and role of now.
+    if (!page->property(kAllowedFor).isValid()) {
+        page->setProperty(kAllowedFor, schoolAndRole());
+        return;
+    }
+    // A page shown again by Back, after the navigator has finished closing the one above.
+    QTimer::singleShot(0, &Navigator::instance(), &recheckTop);
+}
+} // namespace page_registry_detail
+
 void installAppRoutes() {
     Navigator &nav = Navigator::instance();
     // A page meant for another role is refused before its binding runs and its page is built, so
     // it loads and sends nothing.
     nav.setRoutes(&appPages(), [](const RouteCtx &ctx) { return PageRegistry::build(ctx); }, &permissionNeededPage);
     nav.setDefaultTransition(Transition::Fade, 300);
+    // Pages already open are asked again when the school or the role changes under them.
+    static bool following = false;
+    if (!following) {
+        following = true;
+        QObject::connect(&nav, &Navigator::routeChanged, &nav, &page_registry_detail::onRouteChanged);
+    }
+    page_registry_detail::followSchool();
 }

@@ -648,6 +648,82 @@ TEST_F(NavigatorTest, ARefusedRouteRunsNoBinding) {
     }
 }
 
+// A page opened for the role held then is asked about again when the school or the role changes
+// under it, however that came about (a role chosen in the drawer, another school entered): one the
+// user may no longer open gives way to "Permission needed" at once when on top, when Back shows it
+// again when below, and once the dialog over it has closed.
+TEST_F(NavigatorTest, APageMeantForARoleGoesWhenTheSchoolOrRoleChangesUnderIt) {
+    started();
+    auto &channels = Di::put<ChannelController>();
+    const auto select = [&](const char *sid, const char *roleId) {
+        ChannelsModel school;
+        school.ChannelID = QString::fromLatin1(sid);
+        school.roleId = QString::fromLatin1(roleId);
+        school.linkToUser = QStringLiteral("9");
+        channels.selectedChannel.set(school);
+    };
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    int built = 0;
+    page("/roleManagement", [&](const RouteCtx &) { ++built; });
+    page("/myProfile");
+    enum class Where { Top, Below, UnderDialog };
+    struct Case {
+        const char *sid, *roleId;
+        Where where;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"501", "3", Where::Top, false},    // the same school as a parent
+        {"502", "1", Where::Top, true},     // another school, administrator there too
+        {"502", "4", Where::Top, false},    // another school, a learner there
+        {"501", "2,1", Where::Top, true},   // a role that holds administrator
+        {"501", "3", Where::Below, false},
+        {"501", "3", Where::UnderDialog, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.sid) + " as " + c.roleId + " " + std::to_string(int(c.where)));
+        select("501", "1");
+        (void)nav().offAllNamed("/SplashScreen");
+        (void)nav().toNamed("/roleManagement", Json{{"from", "menu"}});
+        QPointer<QWidget> opened = nav().currentPage();
+        ASSERT_EQ(keyOf(opened), "/roleManagement");
+        if (c.where == Where::Below)
+            (void)nav().toNamed("/myProfile");
+        QPointer<QWidget> dialog = new QLabel("dialog");
+        if (c.where == Where::UnderDialog)
+            (void)nav().showDialog(dialog);
+        built = 0;
+        select(c.sid, c.roleId);
+        settle();
+        if (c.where == Where::Below) {
+            EXPECT_EQ(keyOf(nav().currentPage()), "/myProfile") << "the page on top is not one of a role";
+            nav().back();
+            settle();
+        }
+        if (c.where == Where::UnderDialog) {
+            EXPECT_EQ(nav().currentPage(), opened.data()) << "nothing is replaced under the dialog";
+            EXPECT_EQ(nav().topWidget(), dialog.data());
+            nav().back();
+            settle();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(nav().currentRoute(), "/roleManagement");
+        EXPECT_EQ(opened.isNull(), !c.stays);
+        EXPECT_EQ(nav().currentPage()->objectName() == "permissionNeededPage", !c.stays);
+        EXPECT_EQ(built, 0) << "a refused page is not built again";
+        if (!c.stays) {
+            EXPECT_EQ(nav().currentCtx()->argString("from"), "menu");
+            nav().back();
+            EXPECT_EQ(nav().currentRoute(), "/SplashScreen");
+        }
+        if (dialog && c.where != Where::UnderDialog)
+            delete dialog;
+    }
+}
+
 TEST_F(NavigatorTest, BackFromClosesOnlyWhileItsEntryIsOnTop) {
     started();
     page("/edit-user");
