@@ -71,6 +71,14 @@ QWidget *PageRegistry::build(const RouteCtx &ctx) {
 }
 
 QWidget *PageRegistry::build(const QString &key, const RouteCtx &ctx) {
+    // A builder that opens another key's page in place of its own: that page's rule holds too.
+    if (key != ctx.builderKey && RouteAccess::ruleFor(key)) {
+        RouteCtx other = ctx;
+        other.entry = nullptr;
+        other.builderKey = key;
+        if (QWidget *refused = permissionNeededPage(other))
+            return refused;
+    }
     const auto &map = page_registry_detail::builders();
     auto it = map.constFind(key);
     if (it != map.constEnd() && *it) {

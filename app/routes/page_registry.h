@@ -32,7 +32,8 @@ public:
     // The page for ctx.builderKey: its builder's page, the plain text page of a fallback, or the
     // "not available" page. A builder that throws gives the "not available" page too.
     static QWidget *build(const RouteCtx &ctx);
-    // The page of another key with the same input (for builders that choose between pages).
+    // The page of another key with the same input (for builders that choose between pages). A key
+    // with a rule of its own (route_access.h) gives "Permission needed" to a user it refuses.
     static QWidget *build(const QString &key, const RouteCtx &ctx);
 
     // Builder keys the table uses (its entries' keys and their fallbacks') that have no builder yet,

@@ -610,6 +610,28 @@ TEST_F(NavigatorTest, PagesMeantForARoleOpenOnlyForItOrWhatTheMenuGrants) {
     }
 }
 
+// A builder opening another page in place of its own (a parent's assessments given a learner id
+// out of range open the staff's list) is held to that page's rule.
+TEST_F(NavigatorTest, APageABuilderOpensInPlaceOfItsOwnKeepsItsRule) {
+    started();
+    auto &channels = Di::put<ChannelController>();
+    page("/assessments/list");
+    for (const auto &[roleId, opens] : {std::pair{"3", false}, std::pair{"2", true}}) {
+        for (const char *route : {"/assessments/parent/-5", "/assessments/parent/99999999999"}) {
+            SCOPED_TRACE(std::string(route) + " as " + roleId);
+            ChannelsModel school;
+            school.roleId = QString::fromLatin1(roleId);
+            school.linkToUser = QStringLiteral("9");
+            channels.selectedChannel.set(school);
+            (void)nav().toNamed(QString::fromLatin1(route));
+            QWidget *p = nav().currentPage();
+            EXPECT_EQ(p->objectName() == "permissionNeededPage", !opens);
+            EXPECT_EQ(keyOf(p), "/assessments/list");
+            nav().back();
+        }
+    }
+}
+
 // A route meant for a role, with a binding of its own: for a user without the right the binding
 // never runs (its controllers would start loading for him); for one with it, it runs before the page.
 TEST_F(NavigatorTest, ARefusedRouteRunsNoBinding) {

@@ -21,11 +21,12 @@
 #include "widgets/static/load_failed_view.h"
 
 namespace parent_assessment_view_detail {
-// The route table opens the list instead when the id is missing, unreadable or 0.
+// The route table opens the list instead when the id is missing, unreadable or 0; an id out of
+// range opens it here, through the registry, so the list's own rule (staff) is asked.
 QWidget *build(const RouteCtx &c) {
     const qint64 id = c.paramInt(QStringLiteral("learnerId"));
     if (id <= 0 || id > std::numeric_limits<int>::max())
-        return new AssessmentListScreen();
+        return PageRegistry::build(QStringLiteral("/assessments/list"), c);
     return new ParentAssessmentView(int(id));
 }
 const PageRegistry::Add route(QStringLiteral("/assessments/parent/:learnerId"), &build);
