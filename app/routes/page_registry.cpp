@@ -121,8 +121,11 @@ QWidget *permissionNeededPage(const RouteCtx &ctx) {
 }
 
 namespace page_registry_detail {
-// The school and role a page on the stack was last allowed for, kept on the page itself.
+// Kept on each page of the stack: the school and role it was last allowed for, and the key whose
+// rule it falls under (its route's; for a page pushed without a name, that of the page it was
+// opened from, whose work it carries on; empty: anyone's).
 const char *const kAllowedFor = "routeAllowedFor";
+const char *const kRuleKey = "routeRuleKey";
 
 QString schoolAndRole() {
     auto *channels = Di::tryFind<ChannelController>();
@@ -132,13 +135,30 @@ QString schoolAndRole() {
     return school.ChannelID + QLatin1Char('|') + school.roleId;
 }
 
+QString ruleKeyOf(const RouteCtx &ctx) {
+    if (ctx.entry && RouteAccess::ruleFor(ctx.entry->name))
+        return ctx.entry->name;
+    return RouteAccess::ruleFor(ctx.builderKey) ? ctx.builderKey : QString();
+}
+
+bool refusedNow(const QString &ruleKey) {
+    RouteCtx asked;
+    asked.builderKey = ruleKey;
+    return RouteAccess::refusal(asked).has_value();
+}
+
 // A page opened before the school or role changed is asked about again before it is used: one
-// the user may no longer open gives way to "Permission needed", as it would be refused now.
-void replaceIfRefused(QPointer<QWidget> page) {
+// the user may no longer open gives way to "Permission needed", as it would be refused now, and
+// a page pushed from it closes, so the one below is asked in turn.
+void leaveIfRefused(QPointer<QWidget> page) {
     Navigator &nav = Navigator::instance();
-    const RouteCtx *ctx = nav.currentCtx();
-    if (!page || nav.currentPage() != page || nav.isOverlayOpen() || !ctx || !ctx->entry || !RouteAccess::refusal(*ctx))
+    if (!page || nav.currentPage() != page || nav.isOverlayOpen() || !refusedNow(page->property(kRuleKey).toString()))
         return;
+    const RouteCtx *ctx = nav.currentCtx();
+    if (!ctx || !ctx->entry) {
+        nav.back();
+        return;
+    }
     RouteArgs args;
     args.json = ctx->arguments;
     args.record = ctx->record;
@@ -152,17 +172,17 @@ void recheckTop() {
     followSchool();
     Navigator &nav = Navigator::instance();
     QWidget *page = nav.currentPage();
-    const RouteCtx *ctx = nav.currentCtx();
     if (!page)
         return;
     const QString now = schoolAndRole();
     const QVariant was = page->property(kAllowedFor);
     if (was.isValid() && was.toString() == now)
         return;
-    if (was.isValid() && ctx && ctx->entry && page->objectName() != QLatin1String("permissionNeededPage") &&
-        RouteAccess::refusal(*ctx)) {
+    const QString ruleKey = page->property(kRuleKey).toString();
+    if (was.isValid() && !ruleKey.isEmpty() && page->objectName() != QLatin1String("permissionNeededPage") &&
+        refusedNow(ruleKey)) {
         // Under a dialog it waits until the dialog has closed.
-        nav.whenOnTop(page, [p = QPointer<QWidget>(page)] { replaceIfRefused(p); });
+        nav.whenOnTop(page, [p = QPointer<QWidget>(page)] { leaveIfRefused(p); });
         return;
     }
     page->setProperty(kAllowedFor, now);
@@ -181,17 +201,28 @@ void followSchool() {
 }
 
 void onRouteChanged() {
+    static QPointer<QWidget> lastTop;
     followSchool();
-    QWidget *page = Navigator::instance().currentPage();
+    Navigator &nav = Navigator::instance();
+    QWidget *page = nav.currentPage();
+    const QPointer<QWidget> below = lastTop;
+    lastTop = page;
     if (!page)
         return;
     // A page just opened has been asked about by the route guard for the school and role of now.
     if (!page->property(kAllowedFor).isValid()) {
+        const RouteCtx *ctx = nav.currentCtx();
+        QString ruleKey;
+        if (ctx && ctx->entry)
+            ruleKey = ruleKeyOf(*ctx);
+        else if (below && below != page && nav.hasPageBelow(page))
+            ruleKey = below->property(kRuleKey).toString();
+        page->setProperty(kRuleKey, ruleKey);
         page->setProperty(kAllowedFor, schoolAndRole());
         return;
     }
     // A page shown again by Back, after the navigator has finished closing the one above.
-    QTimer::singleShot(0, &Navigator::instance(), &recheckTop);
+    QTimer::singleShot(0, &nav, &recheckTop);
 }
 } // namespace page_registry_detail
 

@@ -673,7 +673,8 @@ TEST_F(NavigatorTest, ARefusedRouteRunsNoBinding) {
 // A page opened for the role held then is asked about again when the school or the role changes
 // under it, however that came about (a role chosen in the drawer, another school entered): one the
 // user may no longer open gives way to "Permission needed" at once when on top, when Back shows it
-// again when below, and once the dialog over it has closed.
+// again when below, and once the dialog over it has closed; a page pushed from it without a name
+// closes with it, one pushed from an open page stays.
 TEST_F(NavigatorTest, APageMeantForARoleGoesWhenTheSchoolOrRoleChangesUnderIt) {
     started();
     auto &channels = Di::put<ChannelController>();
@@ -691,7 +692,7 @@ TEST_F(NavigatorTest, APageMeantForARoleGoesWhenTheSchoolOrRoleChangesUnderIt) {
     int built = 0;
     page("/roleManagement", [&](const RouteCtx &) { ++built; });
     page("/myProfile");
-    enum class Where { Top, Below, UnderDialog };
+    enum class Where { Top, Below, UnderDialog, UnderUnnamed, UnderOpenPagesUnnamed };
     struct Case {
         const char *sid, *roleId;
         Where where;
@@ -704,6 +705,16 @@ TEST_F(NavigatorTest, APageMeantForARoleGoesWhenTheSchoolOrRoleChangesUnderIt) {
         {"501", "2,1", Where::Top, true},   // a role that holds administrator
         {"501", "3", Where::Below, false},
         {"501", "3", Where::UnderDialog, false},
+        {"501", "3", Where::UnderUnnamed, false},
+        {"502", "1", Where::UnderUnnamed, true},
+        {"501", "3", Where::UnderOpenPagesUnnamed, false},
+    };
+    const auto pushUnnamed = [] {
+        (void)nav().push([] {
+            auto *w = new QLabel("capture");
+            w->setObjectName("capture");
+            return w;
+        });
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.sid) + " as " + c.roleId + " " + std::to_string(int(c.where)));
@@ -712,8 +723,10 @@ TEST_F(NavigatorTest, APageMeantForARoleGoesWhenTheSchoolOrRoleChangesUnderIt) {
         (void)nav().toNamed("/roleManagement", Json{{"from", "menu"}});
         QPointer<QWidget> opened = nav().currentPage();
         ASSERT_EQ(keyOf(opened), "/roleManagement");
-        if (c.where == Where::Below)
+        if (c.where == Where::Below || c.where == Where::UnderOpenPagesUnnamed)
             (void)nav().toNamed("/myProfile");
+        if (c.where == Where::UnderUnnamed || c.where == Where::UnderOpenPagesUnnamed)
+            pushUnnamed();
         QPointer<QWidget> dialog = new QLabel("dialog");
         if (c.where == Where::UnderDialog)
             (void)nav().showDialog(dialog);
@@ -722,6 +735,21 @@ TEST_F(NavigatorTest, APageMeantForARoleGoesWhenTheSchoolOrRoleChangesUnderIt) {
         settle();
         if (c.where == Where::Below) {
             EXPECT_EQ(keyOf(nav().currentPage()), "/myProfile") << "the page on top is not one of a role";
+            nav().back();
+            settle();
+        }
+        if (c.where == Where::UnderUnnamed) {
+            EXPECT_EQ(nav().currentRoute() == "/capture", c.stays);
+            if (c.stays) {
+                nav().back();
+                settle();
+            }
+        }
+        if (c.where == Where::UnderOpenPagesUnnamed) {
+            EXPECT_EQ(nav().currentRoute(), "/capture") << "pushed from a page anyone may open";
+            nav().back();
+            settle();
+            EXPECT_EQ(nav().currentRoute(), "/myProfile");
             nav().back();
             settle();
         }
