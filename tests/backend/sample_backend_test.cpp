@@ -3753,7 +3753,8 @@ TEST_F(SampleBackendTest, EditedLearnersAndClassesReadTheSameEverywhere) {
 }
 
 // A learner with a report card of their own gets it (the parent's child at the primary school),
-// on screen and in the PDF; any other learner gets the high-school card.
+// on screen and in the PDF; another learner of the school its card under their own name; a
+// learner the school does not know the high-school card.
 TEST_F(SampleBackendTest, ReportCardsAndAttendanceAreThoseOfTheLearnerAskedFor) {
     const int year = QDate::currentDate().year();
     const auto card = [&](const char *lid) {
@@ -3777,6 +3778,32 @@ TEST_F(SampleBackendTest, ReportCardsAndAttendanceAreThoseOfTheLearnerAskedFor) 
     EXPECT_EQ(history["data"][0]["Name"], "Zoe");
     EXPECT_EQ(history["data"][0]["Surname"], "Steyn");
     EXPECT_EQ(call({{"path", "getLearnerRollCall"}, {"SID", "502"}, {"LID", "999999"}}).body["data"][0]["Surname"], "999999");
+    // A high-school learner without a card of their own gets the high-school card under their own
+    // name and grade, on screen and in the PDF, not under another learner's.
+    for (const char *lid : {"5001", "5085"}) {
+        SCOPED_TRACE(lid);
+        const Json record = call({{"path", "getLearnerDetails"}, {"SID", "501"}, {"LID", lid}}).body["data"];
+        ASSERT_TRUE(record.is_object() && record.contains("Name")) << record.dump().substr(0, 300);
+        const Json learner = call({{"path", "reportCard_getMarksForLearner"}, {"SID", "501"}, {"LID", lid}, {"Datayear", QString::number(year)}})
+                                 .body["data"]["learner"];
+        EXPECT_EQ(learner["id"], QString::fromLatin1(lid).toInt());
+        EXPECT_EQ(learner["name"], record["Name"]);
+        EXPECT_EQ(learner["surname"], record["Surname"]);
+        const QString grade = record["Graad"].is_string() ? record["Graad"].get<QString>() : QString::number(record["Graad"].get<int>());
+        EXPECT_EQ(learner["grade"], grade.toInt());
+        const Json own = call({{"path", "reportCard_getMarksForLearner"}, {"SID", "501"}, {"LID", lid}, {"Datayear", QString::number(year)}}).body;
+        for (const Json &term : own["data"]["terms"])
+            for (const Json &subject : term["subjects"])
+                EXPECT_TRUE(subject["subjectName"].get<QString>().endsWith(QStringLiteral("(Gr %1)").arg(grade))) << subject["subjectName"];
+        const Json made = call({{"path", "reportCard_generateReportPDF"}, {"SID", "501"}, {"LID", lid}, {"Term", "1"},
+                                {"Datayear", QString::number(year)}}).body;
+        ASSERT_EQ(made.value("success", false), true) << made.dump();
+        const auto [got, text] = fetch(QUrl(QString::fromStdString(made["data"]["url"].get<std::string>())));
+        EXPECT_EQ(got, 200);
+        EXPECT_TRUE(text.contains((record["Name"].get<QString>() + QLatin1Char(' ') + record["Surname"].get<QString>() +
+                                   QStringLiteral(" - Grade ") + grade).toUtf8()))
+            << text.left(400).toStdString();
+    }
 }
 
 // The primary school's marks are of primary subjects in its own grades: each of its classes

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include "sample_support.h"
 #include "stand_in_backend.h"
@@ -360,19 +361,22 @@ Json SampleMarksReports::cardOf(const StandInRequest &r) const {
     if (own != m_seed.end() && own->is_object())
         if (const auto it = own->find(lid.toStdString()); it != own->end())
             return *it;
+    // A learner of the school asked at: the school's card (the primary school's or the high
+    // school's) under the learner's own name and grade; anyone else gets the high-school card.
     const QString sid = r.field(QStringLiteral("SID"));
-    const Json learner = m_records && sid == text(primary().value("sid", Json())) ? m_records(sid, lid) : Json();
-    if (learner.is_object() && primary().contains("reportCard")) {
-        Json card = primary()["reportCard"];
-        const QString grade = text(learner.value("Graad", Json()));
-        card["learner"] = Json{{"id", lid.toInt()}, {"name", learner.value("Name", Json(""))}, {"surname", learner.value("Surname", Json(""))},
-                               {"grade", grade.toInt()}, {"toelatingsnommer", learner.value("Toelatingsnommer", Json(""))}};
-        for (Json &term : card["terms"])
-            for (Json &subject : term["subjects"])
-                subject["subjectName"] = text(subject["subjectName"]) + QStringLiteral(" (Gr ") + grade + QLatin1Char(')');
-        return card;
-    }
-    return m_seed["reportCard"];
+    const Json learner = m_records ? m_records(sid, lid) : Json();
+    const bool atPrimary = sid == text(primary().value("sid", Json())) && primary().contains("reportCard");
+    if (!learner.is_object() || (!atPrimary && !m_seed.contains("reportCard")))
+        return m_seed["reportCard"];
+    Json card = atPrimary ? primary()["reportCard"] : m_seed["reportCard"];
+    const QString grade = text(learner.value("Graad", Json()));
+    card["learner"] = Json{{"id", lid.toInt()}, {"name", learner.value("Name", Json(""))}, {"surname", learner.value("Surname", Json(""))},
+                           {"grade", grade.toInt()}, {"toelatingsnommer", learner.value("Toelatingsnommer", Json(""))}};
+    static const QRegularExpression gradeMark(QStringLiteral("\\s*\\(Gr [^)]*\\)$"));
+    for (Json &term : card["terms"])
+        for (Json &subject : term["subjects"])
+            subject["subjectName"] = text(subject["subjectName"]).remove(gradeMark) + QStringLiteral(" (Gr ") + grade + QLatin1Char(')');
+    return card;
 }
 
 StandInReply SampleMarksReports::reportCard(const StandInRequest &r) {
