@@ -2572,6 +2572,31 @@ TEST_F(SampleBackendTest, ACustomSubjectIsItsSchoolsOwn) {
 // An older change of a mark saved again since is not undone over the newer mark: its undo put the
 // older value back, and the later save was lost without a word. Once the later change is undone,
 // the older one is undone as before.
+// The audit log's seeded changes were made before the school is opened: early in the morning none
+// is dated later that day, so a mark saved then still reads as the newest change.
+TEST_F(SampleBackendTest, TheAuditLogsSeededChangesAreAllInThePast) {
+    // A zone where it is now about three in the morning.
+    const int hour = QDateTime::currentDateTimeUtc().time().hour();
+    const QByteArray zone = "EARLY-" + QByteArray::number((3 - hour + 24) % 24);
+    testutil::LocalZone early(zone.constData());
+    SampleBackendProcess fresh;
+    ASSERT_TRUE(fresh.start()) << fresh.error().toStdString();
+    const QDateTime now = QDateTime::currentDateTime();
+    ASSERT_LT(now.time().hour(), 5) << zone.toStdString();
+    for (const char *sid : {"501", "502"}) {
+        SCOPED_TRACE(sid);
+        const Json log = postForm(QUrl(fresh.origin() + "/api_web/middleware/controller.php"),
+                                  {{"path", "getMarksAuditLog"}, {"SID", sid}, {"pageIndex", "0"}, {"pageSize", "200"}})
+                             .body["data"]["entries"];
+        ASSERT_FALSE(log.empty());
+        for (const Json &e : log) {
+            const QDateTime at = QDateTime::fromString(e["createdAt"].get<QString>(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            ASSERT_TRUE(at.isValid()) << e.dump();
+            EXPECT_LE(at, now) << e.dump();
+        }
+    }
+}
+
 TEST_F(SampleBackendTest, UndoingAnOlderChangeLeavesANewerMarkInPlace) {
     const auto markOf = [this] {
         const Json rows = call({{"path", "getMarks"}, {"SID", "501"}, {"subjectID", "7"}, {"LIDs", "5004"}, {"criteriaID", "111"}}).body["data"];

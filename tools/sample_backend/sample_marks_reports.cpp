@@ -1,5 +1,7 @@
 #include "sample_marks_reports.h"
 
+#include <algorithm>
+
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -55,7 +57,11 @@ bool SampleMarksReports::load(const QString &fixturesDir, QString *error) {
     // school, and 40 by the primary school's teacher of Maths 6A and Life Skills 7A.
     const QStringList tasks = {"Test 1", "Investigation", "June exam", "Test 2", "Assignment"};
     const QList<int> scores = {50, 100, 150, 50, 50};
-    const QDateTime now = QDateTime(QDate::currentDate(), QTime(15, 30));
+    // The newest at 15:30, or the last half hour before the school is opened when that is earlier:
+    // a change dated later the same day has not happened yet, and would head a mark saved now.
+    const QDateTime opened = QDateTime::currentDateTime();
+    const QTime halfHour(opened.time().hour(), opened.time().minute() < 30 ? 0 : 30);
+    const QDateTime now = std::min(QDateTime(opened.date(), QTime(15, 30)), QDateTime(opened.date(), halfHour));
     const auto addChanges = [&](const Json &learners, int count, bool primary) {
         for (int i = 0; i < count && learners.is_array() && !learners.empty(); ++i) {
             const uint h = seed(QString::number(i) + (primary ? QStringLiteral("p") : QString()));
