@@ -684,6 +684,32 @@ TEST_F(SectionsTest, LearnerListShowsAverageOrTaskCounts) {
     EXPECT_EQ(marks, QStringList({"5002"}));
 }
 
+// The lists' rows take the arrow keys and Enter; Tab and Shift+Tab go on to the dialog's other
+// controls: a keyboard that once entered the list went round its cells and never left it.
+TEST_F(SectionsTest, TabAndShiftTabLeaveTheLearnerList) {
+    QStringList viewed;
+    LearnerListDialog dialog(QStringLiteral("Absent"), j(R"([{"learner_id":"5001","full_name":"Ann Dube","grade":"8","absent_days":1},
+                                                              {"learner_id":"5002","full_name":"Ben Mokoena","grade":"9","absent_days":"3"}])"),
+                             QColor(0xF44336), [&](const QString &id) { viewed << id; }, {});
+    dialog.show();
+    LearnerRowsView *rows = dialog.rows();
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        ASSERT_TRUE(testutil::giveKeyboard(rows)) << key;
+        QTest::keyClick(rows, key);
+        EXPECT_NE(QApplication::focusWidget(), rows) << key;
+        EXPECT_TRUE(QApplication::focusWidget() && dialog.isAncestorOf(QApplication::focusWidget())) << key;
+    }
+    // The arrows reach the second learner's View Details, and Enter presses it.
+    ASSERT_TRUE(testutil::giveKeyboard(rows));
+    rows->setCurrentIndex(rows->model()->index(0, 0));
+    QTest::keyClick(rows, Qt::Key_Down);
+    for (int i = 0; i <= LearnerListDialog::ViewDetails; ++i)
+        QTest::keyClick(rows, Qt::Key_Right);
+    EXPECT_EQ(rows->currentIndex(), rows->actionIndex(1, LearnerListDialog::ViewDetails));
+    QTest::keyClick(rows, Qt::Key_Return);
+    EXPECT_EQ(viewed, QStringList({"5002"}));
+}
+
 // "View all absent learners" lists the attendance section's entries, which carry days absent and no
 // task counts: each line read "Completed: null • Missing: null".
 TEST_F(SectionsTest, AbsentLearnersListSaysTheDaysAbsent) {

@@ -186,6 +186,9 @@ LearnerRowsView::LearnerRowsView(QList<LearnerRowAction> actions, const QColor &
     setWordWrap(false);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    // The arrows move between the cells, Enter presses one; Tab and Shift+Tab go on to the next
+    // control (a table's own Tab went round its cells, so the keyboard never left the list).
+    setTabKeyNavigation(false);
     horizontalHeader()->hide();
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
