@@ -790,6 +790,43 @@ TEST_F(ClassroomScreensTest, ActivitiesPageFromALearnersOwnMenuShowsTheirOwnActi
     ASSERT_TRUE(testutil::waitUntil([&] { return page->view()->learnerId() == 11; }));
 }
 
+// The activities are no controls: while they run past their card the list is a Tab stop of its
+// own (said as "Activities"), so the arrow and page keys reach those below; Tab passed it by.
+TEST_F(ClassroomScreensTest, ActivitiesBelowTheFoldAreReachedByTheKeyboard) {
+    for (const int count : {1, 12}) {
+        SCOPED_TRACE(count);
+        Json rows = Json::array();
+        for (int i = 0; i < count; ++i)
+            rows.push_back(Json{{"description", "Activity " + std::to_string(i + 1)}, {"startTime", "2026-03-10 14:00:00"},
+                                {"endTime", "2026-03-10 14:45:00"}});
+        backend.reply("getDailyActivitiesRange", ok(rows));
+        QWidget window;
+        window.resize(800, 600);
+        auto *view = new DailyActivitiesView(31, &window);
+        (new QVBoxLayout(&window))->addWidget(view);
+        window.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return view->findChildren<QFrame *>("activityEntry").size() == count; }));
+        QScrollArea *list = view->findChild<QScrollArea *>("activitiesList");
+        ASSERT_TRUE(list);
+        testutil::waitUntil([] { return false; }, 30); // laid out
+        const bool scrolls = list->verticalScrollBar()->maximum() > 0;
+        EXPECT_EQ(scrolls, count > 1);
+        // Tab from the end date's picker.
+        QWidget *picker = nullptr;
+        for (QWidget *w : view->findChildren<QWidget *>())
+            if (w->accessibleName() == "Pick the end date")
+                picker = w;
+        ASSERT_TRUE(testutil::giveKeyboard(picker));
+        QTest::keyClick(picker, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget() == list, scrolls);
+        if (!scrolls)
+            continue;
+        EXPECT_EQ(list->accessibleName(), "Activities");
+        QTest::keyClick(list, Qt::Key_PageDown);
+        EXPECT_GT(list->verticalScrollBar()->value(), 0);
+    }
+}
+
 TEST_F(ClassroomScreensTest, ActivitiesThatCouldNotBeLoadedAreNotNone) {
     backend.reply("getDailyActivitiesRange", Json{{"success", false}, {"desc", "No access"}});
     DailyActivitiesView view(31);

@@ -20,6 +20,7 @@
 #include "utils/type_util.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/settings/settings_ui.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -103,6 +104,7 @@ DailyActivitiesView::DailyActivitiesView(qint64 learnerId, QWidget *parent) : QW
     auto *al = new QVBoxLayout(activities);
     al->addWidget(cardTitle(QStringLiteral("Activities"), activities));
     auto *scroll = new QScrollArea(activities);
+    scroll->setObjectName(QStringLiteral("activitiesList"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     // The bar shows while there is more to scroll to: no empty track beside "No activities found".
@@ -112,6 +114,12 @@ DailyActivitiesView::DailyActivitiesView(qint64 learnerId, QWidget *parent) : QW
     auto *inner = new QWidget;
     m_list = new QVBoxLayout(inner);
     scroll->setWidget(inner);
+    // The activities are no controls: while they run past the card the list is a Tab stop of its
+    // own, so the arrow and page keys reach the ones below.
+    SettingsUi::readableByKeyboard(scroll, QStringLiteral("Activities"));
+    scroll->setFocusPolicy(Qt::NoFocus);
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, scroll,
+            [scroll](int, int max) { scroll->setFocusPolicy(max > 0 ? Qt::StrongFocus : Qt::NoFocus); });
     al->addWidget(scroll, 1);
     l->addWidget(activities, 1);
     setMinimumHeight(480);
