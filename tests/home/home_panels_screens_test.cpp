@@ -44,6 +44,7 @@
 #include "views/home/panels/create_alternate_auth_dialog.h"
 #include "views/home/panels/going_home_view.h"
 #include "views/home/panels/home_panel_ui.h"
+#include "widgets/dialogs/k_popup.h"
 #include "views/home/panels/learners_panel.h"
 #include "views/home/panels/medical_aid_dialog.h"
 #include "views/home/panels/panel_item_views.h"
@@ -257,6 +258,29 @@ TEST_F(HomePanelsScreensTest, ChildrenThatCouldNotBeReadAreSaidSoWithRetry) {
         Navigator::instance().back();
         testutil::waitUntil([] { return false; }, 50);
     }
+}
+
+// An item dialog opens at its share of the window, whatever its view holds at that moment: it
+// took the height of the view as it opened (Books Out's while its books were still being read),
+// so the books came into a strip two lines high, and a view of a set height (Going Home's) was
+// cut to a third of it.
+TEST_F(HomePanelsScreensTest, AnItemDialogOpensAtItsShareOfTheWindow) {
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->addWidget(new QLabel(QStringLiteral("Loading")));
+    fireAndForget(HomePanelUi::showItemDialog(QStringLiteral("Books Out"), body, 0.7, 800), "item dialog");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
+                                               Navigator::instance().topWidget()->objectName() == "itemDialog"; }));
+    QWidget *box = Navigator::instance().topWidget();
+    for (int i = 0; i < 30; ++i) // the books, read after the dialog opened
+        column->addWidget(new QLabel(QStringLiteral("Book %1").arg(i + 1)));
+    testutil::waitUntil([] { return false; }, 50);
+    const int share = int(KPopup::screenSize().height() * 0.7);
+    EXPECT_EQ(box->height(), share);
+    auto *scroll = box->findChild<QScrollArea *>("itemDialogScroll");
+    ASSERT_TRUE(scroll);
+    EXPECT_GT(scroll->viewport()->height(), share / 2);
+    Navigator::instance().back();
 }
 
 TEST_F(HomePanelsScreensTest, ADoubleClickOnATileOpensOnePage) {

@@ -78,8 +78,10 @@ QCoro::Task<QVariant> HomePanelUi::showItemDialog(const QString &title, QWidget 
     l->addWidget(scroll, 1);
     const int width = maxWidth > 0 ? std::min(maxWidth, int(screen.width() * 0.95)) : int(screen.width() * 0.95);
     box->setFixedWidth(std::max(280, width));
-    box->setMaximumHeight(std::max(200, int(screen.height() * heightShare)));
-    box->resize(box->width(), std::max(200, int(screen.height() * heightShare)));
+    // Its share of the window, whatever the view holds as it opens: placed by its size then, a
+    // view still reading its rows (Books Out) kept a strip two lines high once they came, and one
+    // of a set height (Going Home) was cut short.
+    box->setFixedHeight(std::max(200, int(screen.height() * heightShare)));
     DialogOptions o;
     o.dismissible = dismissible;
     o.name = title;
