@@ -136,6 +136,48 @@ TEST_F(BillingPagesTest, WizardListsAndTicksLearnersThroughOneModelAndWalksToThe
     EXPECT_TRUE(testutil::accessibilityProblems(page.get()).isEmpty()) << testutil::accessibilityProblems(page.get()).join("\n").toStdString();
 }
 
+// A run where a whole school failed (no parents linked yet) showed its results only once a row
+// and an Add Parent button were built for every learner: seconds with the window stopped. The
+// rows come a batch at a time as the list is scrolled, and Tab still goes from the last Add
+// Parent on to the results' buttons.
+TEST_F(BillingPagesTest, WizardResultsOfAWholeSchoolFailingComeABatchAtATime) {
+    const int count = 300;
+    Di::put<LearnerController>().channelLearners.set(numberedLearners(count, [](int) { return QStringLiteral("8"); }));
+    backend.reply("fees_getFeeStructures", ok(Json::array({structure(7, "Tuition", 1500)})));
+    backend.reply("fees_previewBulkInvoices", ok(Json{{"invoice_count", count}, {"total_amount", 1500}, {"total_vat", 0}}));
+    Json failed = Json::array();
+    for (int i = 0; i < count; ++i)
+        failed.push_back(Json{{"learner_id", 1000 + i}, {"learner_name", QStringLiteral("Learner%1 S").arg(i)}, {"reason", "No parent linked"}});
+    backend.reply("fees_generateBulkInvoices",
+                  ok(Json{{"generated_count", 0}, {"failed_count", count}, {"failed_learners", failed}, {"invoices", Json::array()}}));
+    auto page = open<FeesBulkInvoiceWizard>();
+    page->findChild<QCheckBox *>("wizardStructure_7")->click();
+    for (const char *next : {"wizardNext0", "wizardNext1", "wizardNext2"})
+        page->findChild<QAbstractButton *>(next)->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->wizard()->isLoading() && page->shownStep() == 3; }));
+    page->findChild<KButton *>("wizardGenerate")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->shownStep() == 4; }, 20000));
+    const auto rows = [&] { return page->findChildren<QWidget *>("failedLearnerRow").size(); };
+    EXPECT_GT(rows(), 0);
+    EXPECT_LT(rows(), 100);
+    QScrollArea *list = nullptr;
+    for (QWidget *w = page->findChild<QWidget *>("failedLearnerRow"); w && !list; w = w->parentWidget())
+        list = qobject_cast<QScrollArea *>(w);
+    ASSERT_TRUE(list);
+    for (int i = 0; i < 200 && rows() < count; ++i) {
+        QApplication::processEvents();
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    }
+    EXPECT_EQ(rows(), count);
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    QPushButton *last = page->findChildren<QPushButton *>("failedAddParent").last();
+    EXPECT_EQ(last->accessibleName(), QStringLiteral("Add Parent for Learner%1 S").arg(count - 1));
+    last->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(last, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), "resultViewInvoices");
+}
+
 // The fee structures and the grade chips are built after their step's buttons; Tab still reaches
 // them in the order shown and before BACK and NEXT (it went to NEXT first, then the rows).
 TEST_F(BillingPagesTest, WizardTabReachesAStepsRowsBeforeItsButtons) {

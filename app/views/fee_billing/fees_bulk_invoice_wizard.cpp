@@ -11,9 +11,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "controllers/forms/k_text_controller.h"
@@ -538,9 +540,10 @@ QWidget *FeesBulkInvoiceWizard::buildStep5() {
     fc->addWidget(BillingUi::text(QStringLiteral("Failed Learners"), 18, BillingUi::kRed, 700));
     auto *rows = new QWidget();
     m_failedRows = new QVBoxLayout(rows);
-    auto *scroll = new QScrollArea();
+    auto *scroll = m_failedScroll = new QScrollArea();
     scroll->setWidgetResizable(true);
     scroll->setMaximumHeight(300);
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &FeesBulkInvoiceWizard::buildMoreFailedRows);
     scroll->setWidget(rows);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { border: 1px solid #E0E0E0; border-radius: 8px; }"));
     fc->addWidget(scroll);
@@ -869,11 +872,38 @@ void FeesBulkInvoiceWizard::refreshStep5() {
                                       .arg(failed >= 1 ? BillingUi::kRed.name() : QStringLiteral("#9E9E9E")));
     m_resultTotal->setText(QStringLiteral("R ") + BillingRules::formatAmount(m_wizard->totalAmount()));
 
+    // Built again (a parent added, a retry) with as many rows as were shown, so the list stays
+    // where it was scrolled to.
+    const int shown = m_failedBuilt;
     LayoutReset::clear(m_failedRows);
-    const auto list = m_wizard->failedLearners();
-    bool anyWithoutParent = false;
+    m_failedList = m_wizard->failedLearners();
+    m_failedBuilt = 0;
+    const auto &list = m_failedList;
+    const bool anyWithoutParent =
+        std::any_of(list.begin(), list.end(), [](const BulkInvoiceWizardController::FailedLearner &f) { return f.lacksParent; });
+    m_failedRows->addStretch(1);
+    buildFailedRows(std::max(kFailedRowBatch, shown));
+    m_failedBox->setVisible(!list.isEmpty());
+    m_parentNote->setVisible(anyWithoutParent);
+    m_retry->setVisible(!list.isEmpty());
+    m_retry->setText(m_wizard->isGenerating() ? QStringLiteral("Retrying...") : QStringLiteral("Retry Failed"));
+    keepKeyboardWhileOff(m_retry, m_wizard->isGenerating(), m_retryKeyboardWaits);
+}
+
+void FeesBulkInvoiceWizard::buildMoreFailedRows() {
+    if (m_failedBuilt >= m_failedList.size())
+        return;
+    const QScrollBar *bar = m_failedScroll->verticalScrollBar();
+    if (bar->maximum() - bar->value() > 2 * m_failedScroll->viewport()->height())
+        return; // far from the end yet
+    buildFailedRows(m_failedBuilt + kFailedRowBatch);
+}
+
+void FeesBulkInvoiceWizard::buildFailedRows(int end) {
+    end = std::min<int>(int(m_failedList.size()), end);
     QList<QWidget *> addButtons;
-    for (const auto &f : list) {
+    for (; m_failedBuilt < end; ++m_failedBuilt) {
+        const BulkInvoiceWizardController::FailedLearner &f = m_failedList[m_failedBuilt];
         auto *row = new QWidget();
         row->setObjectName(QStringLiteral("failedLearnerRow"));
         auto *r = new QHBoxLayout(row);
@@ -884,7 +914,6 @@ void FeesBulkInvoiceWizard::refreshStep5() {
         c->addWidget(BillingUi::text(f.reason, 13, BillingUi::kRed));
         r->addLayout(c, 1);
         if (f.lacksParent) {
-            anyWithoutParent = true;
             auto *add = BillingUi::flatButton(QStringLiteral("Add Parent"), BillingUi::kBlue, QStringLiteral("failedAddParent"),
                                               MaterialIcons::byName(QStringLiteral("person_add")));
             add->setAccessibleName(QStringLiteral("Add Parent for ") + f.shownName);
@@ -894,15 +923,10 @@ void FeesBulkInvoiceWizard::refreshStep5() {
             r->addWidget(add);
             addButtons << add;
         }
-        m_failedRows->addWidget(row);
+        m_failedRows->insertWidget(m_failedRows->count() - 1, row); // above the closing stretch
     }
-    m_failedRows->addStretch(1);
+    // Each batch's Add Parent buttons follow the last one built, before the results' buttons.
     LayoutReset::tabBefore(addButtons, findChild<QWidget *>(QStringLiteral("resultViewInvoices")));
-    m_failedBox->setVisible(!list.isEmpty());
-    m_parentNote->setVisible(anyWithoutParent);
-    m_retry->setVisible(!list.isEmpty());
-    m_retry->setText(m_wizard->isGenerating() ? QStringLiteral("Retrying...") : QStringLiteral("Retry Failed"));
-    keepKeyboardWhileOff(m_retry, m_wizard->isGenerating(), m_retryKeyboardWaits);
 }
 
 void FeesBulkInvoiceWizard::showAddParentDialog(qint64 learnerId, const QString &learnerName) {

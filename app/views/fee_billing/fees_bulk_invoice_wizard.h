@@ -18,6 +18,7 @@ class QLabel;
 class QListView;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QStackedWidget;
 class ShownPageStack;
 class QVBoxLayout;
@@ -73,6 +74,8 @@ private:
     void refreshStep3();
     void refreshStep4();
     void refreshStep5();
+    void buildMoreFailedRows();
+    void buildFailedRows(int end);
     void focusStep(int step);
     void keepKeyboardWhileOff(KButton *button, bool off, bool &waits);
     void applyPreSelection();
@@ -115,6 +118,12 @@ private:
     QLabel *m_resultGenerated = nullptr, *m_resultFailed = nullptr, *m_resultTotal = nullptr;
     QWidget *m_failedBox = nullptr;
     QVBoxLayout *m_failedRows = nullptr;
+    // A whole school can fail (no parents linked): its rows come a batch at a time as the list is
+    // scrolled, or showing the results stops the window for seconds.
+    static constexpr int kFailedRowBatch = 40;
+    QScrollArea *m_failedScroll = nullptr;
+    QList<BulkInvoiceWizardController::FailedLearner> m_failedList;
+    int m_failedBuilt = 0;
     QLabel *m_parentNote = nullptr;
     KButton *m_retry = nullptr;
     bool m_generateKeyboardWaits = false, m_retryKeyboardWaits = false;
