@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QPdfDocument>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <functional>
@@ -76,6 +78,35 @@ protected:
     }
     std::shared_ptr<exemptions_page_test_detail::FakeViewer> viewer;
 };
+
+// A large school's exemptions were drawn a card each before the list showed, on every load (each
+// filter, each approval): two thousand took seconds with the window stopped. The cards come a
+// batch at a time as the list is scrolled; the counts are the whole list's from the start.
+TEST_F(ExemptionsPageTest, ALongListComesABatchAtATimeAsItIsScrolled) {
+    const int count = 150;
+    Json list = Json::array();
+    for (int i = 1; i <= count; ++i)
+        list.push_back(exemptions_page_test_detail::exemption(i, i % 3 ? "approved" : "pending", "quintile", "Lerato", "2027-12-31"));
+    backend.reply("fees_getFeeExemptions", ok(list));
+    auto page = open<FeesAdminExemptions>();
+    EXPECT_EQ(page->counts(), (QList<int>{50, 100, 100}));
+    EXPECT_GT(page->cards().size(), 0);
+    EXPECT_LT(page->cards().size(), 100);
+    QScrollArea *scroll = nullptr;
+    for (QWidget *w = page->cards().value(0); w && !scroll; w = w->parentWidget())
+        scroll = qobject_cast<QScrollArea *>(w);
+    ASSERT_TRUE(scroll);
+    for (int i = 0; i < 100 && page->cards().size() < count; ++i) {
+        QApplication::processEvents();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    }
+    ASSERT_EQ(page->cards().size(), count);
+    EXPECT_EQ(page->cards().last()->property("exemptionId").toLongLong(), count);
+    // Read again (a filter, an approval), the list keeps the cards shown, so it stays where it was.
+    page->findChild<QPushButton *>("exemptionsRefresh")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeExemptions") == 2 && !page->isLoading(); }));
+    EXPECT_EQ(page->cards().size(), count);
+}
 
 TEST_F(ExemptionsPageTest, FiltersSendTheirValuesAndCountsFollowTheList) {
     backend.reply("fees_getFeeExemptions",

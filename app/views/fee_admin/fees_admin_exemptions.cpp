@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTimer>
@@ -203,10 +204,11 @@ FeesAdminExemptions::FeesAdminExemptions(QWidget *parent) : QWidget(parent) {
     m_listStack->setCurrentIndex(1);
     col->addWidget(m_listStack);
     col->addStretch(1);
-    auto *listScroll = new QScrollArea();
+    auto *listScroll = m_listScroll = new QScrollArea();
     listScroll->setWidgetResizable(true);
     listScroll->setFrameShape(QFrame::NoFrame);
     listScroll->setWidget(list);
+    connect(listScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &FeesAdminExemptions::buildMoreCards);
 
     auto holder = [](QVBoxLayout *&layout) {
         auto *scroll = new QScrollArea();
@@ -413,15 +415,36 @@ void FeesAdminExemptions::showList() {
     }
     if (unread) {
         LayoutReset::clear(m_rowsLayout);
+        m_cardsBuilt = 0;
         m_listStack->setCurrentIndex(3);
         m_heldCard.reset(); // Retry is the next control from here
         return;
     }
+    // Drawn anew with as many cards as were shown (and the one that had the keyboard), so the list
+    // stays where it was scrolled to.
+    int wanted = std::max(kCardBatch, m_cardsBuilt);
+    if (m_heldCard)
+        wanted = std::max(wanted, m_heldCard->row + 1);
     LayoutReset::clear(m_rowsLayout);
-    for (const FeeExemption &e : m_list)
-        m_rowsLayout->addWidget(buildExemptionCard(e));
+    m_cardsBuilt = 0;
+    buildCards(wanted);
     m_listStack->setCurrentIndex(m_list.isEmpty() ? 1 : 2);
     returnCardFocus();
+}
+
+void FeesAdminExemptions::buildMoreCards() {
+    if (m_cardsBuilt >= m_list.size() || m_listStack->currentIndex() != 2)
+        return;
+    const QScrollBar *bar = m_listScroll->verticalScrollBar();
+    if (bar->maximum() - bar->value() > 2 * m_listScroll->viewport()->height())
+        return; // far from the end yet
+    buildCards(m_cardsBuilt + kCardBatch);
+}
+
+void FeesAdminExemptions::buildCards(int end) {
+    end = std::min<int>(int(m_list.size()), end);
+    for (; m_cardsBuilt < end; ++m_cardsBuilt)
+        m_rowsLayout->addWidget(buildExemptionCard(m_list[m_cardsBuilt]));
 }
 
 QWidget *FeesAdminExemptions::buildExemptionCard(const FeeExemption &e) {

@@ -16,6 +16,7 @@
 class KTabController;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 class MeansTestCalculator;
@@ -84,6 +85,13 @@ private:
     QStackedWidget *m_listStack = nullptr;
     QWidget *m_rows = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
+    // A large school's exemptions run to hundreds or thousands: the cards come a batch at a time as
+    // the list is scrolled, or every load (each filter, each approval) stops the window for seconds.
+    static constexpr int kCardBatch = 40;
+    QScrollArea *m_listScroll = nullptr;
+    int m_cardsBuilt = 0;
+    void buildMoreCards();
+    void buildCards(int end);
     QVBoxLayout *m_meansHolder = nullptr;
     QVBoxLayout *m_reportsHolder = nullptr;
     QPointer<MeansTestCalculator> m_meansTest;
