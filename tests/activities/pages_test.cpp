@@ -3887,3 +3887,40 @@ TEST_F(ActivityPages, ACheckInWithoutAReplySaysItMayBeRecorded) {
         EXPECT_FALSE(shown.contains("Check-in failed")) << shown.toStdString();
     }
 }
+
+// The Activity Scanner looks its learner up at the school selected: an answer that comes after
+// the school changed (or another signed in) is not this page's learner, and a school chosen on
+// the page's own selector has the learner looked up there again.
+TEST_F(ActivityPages, TheScannersLearnerIsTheOneOfTheSchoolShown) {
+    enum Then { Stays, GatewayOtherSchool, SchoolChosen };
+    const struct Case {
+        Then then;
+        const char *admission; // the admission number shown at the end
+    } cases[] = {{Stays, "A-77"}, {GatewayOtherSchool, ""}, {SchoolChosen, "B-78"}};
+    auto &channels = Di::find<ChannelController>();
+    const ChannelsModel first = channels.selectedChannel.get();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.admission);
+        signIn();
+        channels.selectedChannel.set(first);
+        backend.replySequence("getLearnerByUserId", {StandInReply::json(ok(Json{{"ID", "4001"}, {"admission_number", "A-77"}})),
+                                                     StandInReply::json(ok(Json{{"ID", "4002"}, {"admission_number", "B-78"}}))});
+        backend.delay("getLearnerByUserId", 300);
+        backend.clearRequests();
+        ActivityQRScannerPage page;
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnerByUserId") == 1; }));
+        if (c.then == GatewayOtherSchool)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        if (c.then == SchoolChosen) {
+            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+            ChannelsModel other = first;
+            other.ChannelID = QStringLiteral("78");
+            channels.selectedChannel.set(other);
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnerByUserId") == 2; }));
+            EXPECT_EQ(sent("getLearnerByUserId", "SID"), "78");
+        }
+        QTest::qWait(800);
+        EXPECT_EQ(page.admissionNumber(), QString::fromLatin1(c.admission));
+    }
+    channels.selectedChannel.set(first);
+}

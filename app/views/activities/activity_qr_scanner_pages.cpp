@@ -486,10 +486,15 @@ ActivityQRScannerPage::ActivityQRScannerPage(QWidget *parent) : ActivityCheckInB
     activity_qr_scanner_pages_detail::frame(this, QStringLiteral("Activity Scanner"), body);
     fireAndForget(loadTodayActivities(), QStringLiteral("today's activities"));
     fireAndForget(loadCurrentLearner(), QStringLiteral("check-in learner"));
+    // The learner is looked up again at the school chosen since: the last school's admission
+    // number is not shown (nor listed with check-ins) there.
+    ChannelController::onSchoolChanged(this, [this] { fireAndForget(loadCurrentLearner(), QStringLiteral("check-in learner")); });
 }
 
 QCoro::Task<> ActivityQRScannerPage::loadCurrentLearner() {
     QPointer<ActivityQRScannerPage> alive(this);
+    const quint64 asked = ++m_learnerAsked;
+    m_admission.clear();
     if (auto *learners = Di::tryFind<LearnerController>()) {
         const QString admission = learners->selectedLearner.get().toelatingsnommer;
         if (!admission.isEmpty()) {
@@ -514,8 +519,10 @@ QCoro::Task<> ActivityQRScannerPage::loadCurrentLearner() {
         render();
         co_return;
     }
+    const SentFor sentFor = SentFor::now();
     const std::optional<Json> record = co_await LearnerService::fetchLearnerByUserId(user, school);
-    if (!alive)
+    // Answered after a newer lookup, a sign-out or a change of school: not this page's learner.
+    if (!alive || asked != m_learnerAsked || !sentFor.stillHere())
         co_return;
     const Json number = record ? TypeUtil::field(*record, "admission_number") : Json();
     m_admission = number.is_null() ? userId : TypeUtil::textForm(number);

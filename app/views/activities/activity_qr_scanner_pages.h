@@ -93,4 +93,5 @@ protected:
 
 private:
     QVBoxLayout *m_body = nullptr;
+    quint64 m_learnerAsked = 0; // lookups of the learner so far: only the newest one's answer is kept
 };
