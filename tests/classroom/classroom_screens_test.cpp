@@ -1824,6 +1824,51 @@ TEST_F(ClassroomScreensTest, AdmissionNumberPromptSendsOnceAndTellsNoReplyApart)
     EXPECT_EQ(field->text(), "2201");
 }
 
+// The missing admission number prompt is for a learner of the school where it opened: after a
+// sign-out or a change of school, Save sends nothing, and a number answered after it is neither
+// told as saved nor the learner added to the class sheet shown then.
+TEST_F(ClassroomScreensTest, AdmissionNumberPromptActsOnlyForTheSchoolItOpenedAt) {
+    followSessionAndSchool();
+    backend.reply("updateLearner", ok());
+    backend.delay("updateLearner", 300);
+    auto &channels = Di::find<ChannelController>();
+    for (const bool leaveFirst : {true, false}) {
+        for (const Leave &leave : leavings()) {
+            SCOPED_TRACE(std::string(leave.name) + (leaveFirst ? ", then Save" : ", while the number is out"));
+            KvStore::instance().setString("TOKEN", kToken);
+            Di::find<UserController>().isLoggedIn.set(true);
+            chooseSchool(QStringLiteral("77"));
+            channels.channelLearners.set({learner("22", "No", "Number", "")});
+            backend.clearRequests();
+            toaster.shown.clear();
+            AddLearnerSheet sheet;
+            bool done = false;
+            const QString label = ChannelController::learnerLabels(channels.channelLearners.get()).first();
+            fireAndForget([](AddLearnerSheet *s, QString chosen, bool *d) -> QCoro::Task<> {
+                co_await s->choose(chosen);
+                *d = true;
+            }(&sheet, label, &done), "choose");
+            QLineEdit *field = inOverlay<QLineEdit>("admissionField");
+            ASSERT_TRUE(field);
+            field->setText("2201");
+            if (leaveFirst)
+                leave.go();
+            ASSERT_TRUE(press("admissionSave"));
+            if (!leaveFirst) {
+                ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("updateLearner") == 1; }));
+                leave.go();
+            }
+            ASSERT_TRUE(testutil::waitUntil([&] { return done; }));
+            QTest::qWait(50);
+            EXPECT_EQ(backend.count("updateLearner"), leaveFirst ? 0 : 1);
+            EXPECT_TRUE(sheet.chosen().isEmpty());
+            EXPECT_FALSE(toastTexts().join(" | ").contains("Admission number updated")) << toastTexts().join(" | ").toStdString();
+            if (Navigator::instance().isOverlayOpen())
+                KPopup::closeTop();
+        }
+    }
+}
+
 TEST_F(ClassroomScreensTest, LearnerManagementPagesTabsAndSelection) {
     backend.replyWith("getAllLearners", [](const StandInRequest &r) {
         const int page = r.field("pageIndex").toInt();

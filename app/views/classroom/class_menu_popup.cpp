@@ -60,8 +60,11 @@ QCoro::Task<std::optional<QStringList>> searchLearners(QString search) {
 QCoro::Task<> askAdmissionNumber(QPointer<AddLearnerSheet> sheet, LearnersModal learner, KTextController *search) {
     auto *prompt = new AdmissionNumberPrompt(learner);
     const QList<QWidget *> kids{prompt};
+    const SentFor asked = SentFor::now();
     const QVariant result = co_await KPopup::popUp(QStringLiteral("Missing Admission Number"), kids);
-    if (!sheet)
+    // Closed after a sign-out or a change of school: the learner is the last school's, not one to
+    // add to the class shown now.
+    if (!sheet || !asked.stillHere())
         co_return;
     search->clear();
     const QString saved = result.typeId() == QMetaType::QString ? result.toString() : QString();
@@ -440,12 +443,22 @@ QCoro::Task<> AdmissionNumberPrompt::save() {
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Please enter an admission number"));
         co_return;
     }
+    // The learner is the school's where the prompt opened: after a sign-out or at another school
+    // that id is another's, so nothing is saved, and an answer that comes after is not told.
+    if (!m_openedFor.stillHere()) {
+        Navigator::instance().backFrom(this);
+        co_return;
+    }
     const std::optional<WriteInFlight::Run> run = m_saving.start();
     if (!run)
         co_return;
     const LearnerNoteUpdate sent = co_await LearnerActions::saveAdmissionNumber(m_learner.id, value);
     if (!alive)
         co_return;
+    if (!m_openedFor.stillHere()) {
+        Navigator::instance().backFrom(this);
+        co_return;
+    }
     if (!sent.ok && sent.outcomeUnknown) {
         // It may have been saved: the prompt stays with the number as typed and the class is read again.
         LearnerStatusOps::reloadClassManagement();

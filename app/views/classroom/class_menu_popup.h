@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "models/learners/learners_modal.h"
+#include "utils/gateway/sent_for.h"
 #include "widgets/utils/write_in_flight.h"
 
 class QLayout;
@@ -68,6 +69,7 @@ public:
 
 private:
     LearnersModal m_learner;
+    SentFor m_openedFor = SentFor::now(); // the session and school the learner was read for
     QLineEdit *m_field = nullptr;
     WriteInFlight m_saving; // a second Save while the number is out would send it again
 };
