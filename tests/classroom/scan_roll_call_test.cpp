@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 
 #include "accessibility_audit.h"
 #include "classroom_world.h"
@@ -682,5 +683,29 @@ TEST_F(ScanRollCallTest, TheBarsAndButtonsReadOnTheirColours) {
     for (const ToastRequest &t : toaster.shown) {
         SCOPED_TRACE((t.title + ": " + t.message).toStdString());
         EXPECT_GE(KitColors::contrastRatio(QColor::fromRgba(t.textArgb), QColor::fromRgba(t.argb)), 4.5);
+    }
+}
+
+// A card looked up and answered after a sign-out or a change of school is that school's learner:
+// nobody is marked present (nor said not found) at the school shown then.
+TEST_F(ScanRollCallTest, ACardAnsweredAfterTheUserOrSchoolChangedMarksNobody) {
+    followSessionAndSchool();
+    backend.delay("getLeerdersSpecific", 300);
+    for (const Leave &leave : leavings()) {
+        SCOPED_TRACE(leave.name);
+        KvStore::instance().setString("TOKEN", kToken);
+        Di::find<UserController>().isLoggedIn.set(true);
+        chooseSchool(QStringLiteral("77"));
+        RollcallScanPage *page = open(Json());
+        ASSERT_TRUE(page);
+        backend.reply("getLeerdersSpecific", card("55", "Lerato Nkosi", "5501"));
+        backend.clearRequests();
+        toaster.shown.clear();
+        fireAndForget(page->handleScannedCode(QStringLiteral("5501")), "scan");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLeerdersSpecific") == 1; }));
+        leave.go();
+        QTest::qWait(600);
+        EXPECT_EQ(backend.count("addLearnersRollCall"), 0);
+        EXPECT_FALSE(toastTexts().join(" | ").contains("Lerato")) << toastTexts().join(" | ").toStdString();
     }
 }

@@ -19,6 +19,7 @@
 #include "core/toaster.h"
 #include "routes/page_registry.h"
 #include "ui/navigator.h"
+#include "utils/gateway/sent_for.h"
 #include "views/classroom/classroom_ui.h"
 #include "views/classroom/mark_absent_opener.h"
 #include "views/classroom/merit_dialog.h"
@@ -443,8 +444,11 @@ QCoro::Task<> RollcallScanPage::handleScannedCode(QString code) {
         auto *channels = Di::tryFind<ChannelController>();
         if (!channels)
             throw std::runtime_error("no school selected");
+        const SentFor asked = SentFor::now();
         const std::optional<LearnersModal> answer = co_await channels->fetchLeerdersSpecific(code);
-        if (!alive)
+        // Answered after a sign-out or a change of school: that school's learner is not marked
+        // present (nor said not found) here.
+        if (!alive || !asked.stillHere())
             co_return;
         if (!answer) {
             bar(QStringLiteral("Error"), ScanRollCall::noAnswerText(code), kRed, 3000);
