@@ -713,6 +713,34 @@ TEST_F(ChatControllerTest, ClassRoomsNeedAWholeNumberIdAndAFlag) {
     EXPECT_FALSE(sentField("chat_getOrCreateClassRoom", "teacher_uid"));
 }
 
+// A class room answered after a sign-out or once another school was chosen is the last school's:
+// its id is not looked up among the rooms read now (another school's room may have that id).
+TEST_F(ChatControllerTest, AClassRoomAnsweredAfterTheUserOrSchoolChangedOpensNothing) {
+    enum Then { Stays, OtherSchool, OtherSession };
+    for (const Then then : {Stays, OtherSchool, OtherSession}) {
+        SCOPED_TRACE(int(then));
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        setSchool("501", "2", "Teacher");
+        backend.reply("chat_getOrCreateClassRoom", ok({{"room_id", 12}, {"room_existed", true}}));
+        backend.delay("chat_getOrCreateClassRoom", 300);
+        backend.reply("chat_getRooms", testutil::readFixture("chat/chat_getRooms.json"));
+        backend.clearRequests();
+        auto opening = chat->getOrCreateClassRoom("44", 2001);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_getOrCreateClassRoom") == 1; }));
+        if (then == OtherSchool) {
+            signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+            setSchool("502", "2", "Teacher");
+        }
+        if (then == OtherSession)
+            signIn(QStringLiteral("another-session"), QStringLiteral("501"));
+        const std::optional<ChatRoomModel> found = await(std::move(opening));
+        EXPECT_EQ(found.has_value(), then == Stays);
+        if (then != Stays) {
+            EXPECT_EQ(backend.count("chat_getRooms"), 0);
+        }
+    }
+}
+
 TEST_F(ChatControllerTest, SignOutForgetsRoomsMessagesAndTheirCaches) {
     backend.reply("chat_getRooms", testutil::readFixture("chat/chat_getRooms.json"));
     await(chat->refreshRooms());

@@ -843,8 +843,11 @@ QCoro::Task<std::optional<ChatRoomModel>> ChatController::getOrCreateClassRoom(Q
     const auto schoolId = selectedSchoolId();
     if (!schoolId)
         co_return std::nullopt;
+    const SentFor sentFor = SentFor::now();
     const auto answer = co_await ChatService::getOrCreateClassRoom(classId, *schoolId, teacherUserId);
-    if (!alive || !answer)
+    // Answered after a sign-out or a change of school: the room id is the last school's, and looked
+    // up among the rooms read now it could open another school's room of that id.
+    if (!alive || !answer || !sentFor.stillHere())
         co_return std::nullopt;
     const Json &roomId = answer->value("room_id", Json());
     const Json &existed = answer->value("room_existed", Json());
@@ -854,7 +857,7 @@ QCoro::Task<std::optional<ChatRoomModel>> ChatController::getOrCreateClassRoom(Q
     }
     const qint64 id = roomId.get<qint64>();
     co_await refreshRooms(false);
-    if (!alive)
+    if (!alive || !sentFor.stillHere())
         co_return std::nullopt;
     for (const ChatRoomModel &r : gChatRooms.get())
         if (r.roomId == id) {
