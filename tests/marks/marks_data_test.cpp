@@ -348,6 +348,36 @@ TEST_F(MarksTest, AnotherSchoolsSubjectsAreNotKeptAfterASwitch) {
     EXPECT_FALSE(classes->subjectsGrade);
 }
 
+// The marks settings and subjects asked for by one user and answered once another has signed in at
+// the same school are the first user's: they are not kept for the next.
+TEST_F(MarksTest, AnotherUsersMarksSettingsAndSubjectsAreNotKept) {
+    const Json maths = Json::array({Json{{"Id", 5}, {"Subject_ID", 55}, {"Name", "Mathematics"}, {"SubjectGrade", 10}}});
+    StandInReply config = StandInReply::json(ok(Json{{"custom_marks_enabled", 1}, {"marks_terms", 3},
+                                                     {"marks_term_names", "[\"Semester 1\",\"Semester 2\",\"Semester 3\"]"}}));
+    StandInReply slowClass = StandInReply::json(Json{{"success", true}, {"autoDetected", true}, {"grade", 10}, {"data", maths}});
+    StandInReply slowGrade = StandInReply::json(ok(maths));
+    config.delayMs = slowClass.delayMs = slowGrade.delayMs = 300;
+    backend.replySequence("getSchoolMarksConfig", {config});
+    backend.replySequence("getSubjectsFromKlas", {slowClass});
+    backend.replySequence("getSubjectsPerSchool", {slowGrade});
+    auto settings = marks->loadSchoolMarksConfig();
+    auto klas = marks->getSubjectsFromKlas("411");
+    auto grade = marks->getSubjectsPerSchool("Grade 10", false);
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        return backend.count("getSchoolMarksConfig") && backend.count("getSubjectsFromKlas") && backend.count("getSubjectsPerSchool");
+    }));
+    users->clearLoginData();
+    signIn(QStringLiteral("another-session"), QStringLiteral("501"));
+    await(std::move(settings));
+    await(std::move(klas));
+    await(std::move(grade));
+    EXPECT_EQ(MarksController::termCount(), 4);
+    EXPECT_EQ(MarksController::getTermDisplayName(0), "Term 1");
+    EXPECT_TRUE(classes->classSubjects.get().isEmpty());
+    EXPECT_TRUE(classes->schoolSubjects.get().isEmpty());
+    EXPECT_FALSE(classes->subjectsAutoDetected);
+}
+
 TEST_F(MarksTest, ClassSubjectsCarryTheDetection) {
     backend.reply("getSubjectsFromKlas",
                   Json{{"success", true}, {"autoDetected", true}, {"grade", 10},

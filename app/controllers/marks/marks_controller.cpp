@@ -10,6 +10,7 @@
 #include "models/marks/mark_rules.h"
 #include "services/learners/school_directory.h"
 #include "services/marks/marks_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/type_util.h"
 
 MarksController &MarksController::ensure() {
@@ -103,10 +104,10 @@ void MarksController::applySchoolMarksConfig(const Json &reply) {
 
 QCoro::Task<void> MarksController::loadSchoolMarksConfig() {
     QPointer<MarksController> alive(this);
-    const QString sid = SchoolDirectory::selectedSid();
+    const SentFor sentFor = SentFor::now();
     const auto reply = co_await MarksService::fetchSchoolMarksConfig();
-    // Answered after the user switched school: the settings are the previous school's.
-    if (alive && reply && sid == SchoolDirectory::selectedSid())
+    // Answered after the user switched school (or another signed in): the settings are the previous one's.
+    if (alive && reply && sentFor.stillHere())
         applySchoolMarksConfig(*reply);
 }
 
@@ -133,10 +134,10 @@ QCoro::Task<QList<SubjectModal>> MarksController::getSubjectsFromKlas(QString cl
 
 QCoro::Task<std::optional<QList<SubjectModal>>> MarksController::findSubjectsFromKlas(QString classId) {
     QPointer<MarksController> alive(this);
-    const QString sid = SchoolDirectory::selectedSid();
+    const SentFor sentFor = SentFor::now();
     const auto result = co_await MarksService::fetchSubjectsFromKlasWithMeta(classId);
-    // Answered after the user switched school: the class is the previous school's.
-    auto *classes = sid == SchoolDirectory::selectedSid() ? Di::tryFind<ClassController>() : nullptr;
+    // Answered after the user switched school (or another signed in): the class is the previous one's.
+    auto *classes = sentFor.stillHere() ? Di::tryFind<ClassController>() : nullptr;
     const ClassSubjects subjects = result.value_or(ClassSubjects{});
     if (!result)
         Console::line(QStringLiteral("Error fetching subjects: the subjects of class ") + classId + QStringLiteral(" did not load"));
@@ -152,11 +153,11 @@ QCoro::Task<std::optional<QList<SubjectModal>>> MarksController::findSubjectsFro
 
 QCoro::Task<QList<SubjectModal>> MarksController::getSubjectsPerSchool(QString gradeLabel, bool showAll) {
     QPointer<MarksController> alive(this);
-    const QString sid = SchoolDirectory::selectedSid();
+    const SentFor sentFor = SentFor::now();
     const auto result = co_await MarksService::fetchSubjectsPerSchool(gradeLabel, showAll);
     const QList<SubjectModal> subjects = result.value_or(QList<SubjectModal>{});
     auto *classes = Di::tryFind<ClassController>();
-    if (classes && sid == SchoolDirectory::selectedSid()) // not the previous school's after a switch
+    if (classes && sentFor.stillHere()) // not the previous school's (or user's) after a switch
         classes->schoolSubjects.set(subjects);
     co_return subjects;
 }
