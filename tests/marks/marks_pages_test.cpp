@@ -2165,6 +2165,62 @@ TEST_F(MarksPagesTest, AChangeAskedForAfterAnotherSchoolWasChosenIsNotMadeThere)
     signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
 }
 
+// A term or subject chosen on a marks page left open after another school was chosen read that
+// school's tasks and marks into the first school's page (its class, its learners). Nothing is read
+// now, the page stays on what it shows and says why; back at the first school the change is made.
+TEST_F(MarksPagesTest, ATermOrSubjectChosenAfterAnotherSchoolWasChosenReadsNothingThere) {
+    const QString told = "Error: Nothing was changed: another school is selected now. Choose that school again to make this change.";
+    struct Case {
+        const char *name;
+        bool capture; // the capture page, else the first marks page
+        bool term;    // a term chosen, else a subject
+    } cases[] = {{"first page, term", false, true}, {"first page, subject", false, false},
+                 {"capture page, term", true, true}, {"capture page, subject", true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        MarksPage *first = nullptr;
+        MarksV2Page *capture = nullptr;
+        QWidget *page = nullptr;
+        if (c.capture)
+            page = capture = new MarksV2Page();
+        else
+            page = first = new MarksPage();
+        Navigator::instance().push([page] { return page; });
+        QPointer<QWidget> alive(page);
+        const auto loading = [&] { return capture ? capture->isLoading() : first->isLoading(); };
+        const auto term = [&] { return capture ? capture->state().selectedTerm : first->selectedTerm(); };
+        const auto subject = [&] { return capture ? capture->selectedSubject() : first->selectedSubject(); };
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSubjectCriteriaV2") > 0 && !loading(); }));
+        QTest::qWait(100);
+        const auto choose = [&] {
+            if (c.term)
+                capture ? capture->tapTerm(1) : first->tapTerm(1);
+            else if (capture)
+                fireAndForget(capture->getSubjectCriteria(1), "subject");
+            else
+                first->tapSubject(1);
+        };
+        signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+        backend.clearRequests();
+        toaster.shown.clear();
+        choose();
+        QTest::qWait(100);
+        EXPECT_EQ(backend.count("getSubjectCriteriaV2"), 0);
+        EXPECT_EQ(term(), 0);
+        EXPECT_EQ(subject(), 0);
+        EXPECT_EQ(toastTexts().join(" | "), told);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        choose();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSubjectCriteriaV2") == 1 && !loading(); }));
+        EXPECT_EQ(c.term ? term() : subject(), 1);
+        if (alive)
+            Navigator::instance().backFrom(alive);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        backend.clearRequests();
+    }
+}
+
 // The task list opened from a Mark Setup page of the first school after another school was chosen
 // lists the first school's subject: a task added there is not sent either.
 TEST_F(MarksPagesTest, TheTaskListOfAnotherSchoolsMarkSetupAddsNothingThere) {

@@ -142,7 +142,8 @@ QCoro::Task<> MarksPage::getSubjects() {
     auto *classes = Di::tryFind<ClassController>();
     const QString classId = classes ? classes->selectedClass.get().id : QString();
     const auto subjects = co_await MarksController::ensure().findSubjectsFromKlas(classId);
-    if (!alive)
+    // Answered after a sign-out or a change of school: nothing more is read for this page there.
+    if (!alive || !m_openedFor.stillHere())
         co_return;
     if (!subjects) {
         // Not a class without subjects: the page stays and says so instead of opening Mark Setup.
@@ -172,6 +173,12 @@ QCoro::Task<> MarksPage::getSubjectCriteria(int index) {
     QPointer<MarksPage> alive(this);
     if (index < 0 || index >= m_subjects.size())
         co_return;
+    // Another school (or user) than the page's: its subjects and tasks are not read there (a
+    // change of term or subject says so before it gets here).
+    if (!m_openedFor.stillHere()) {
+        render();
+        co_return;
+    }
     const int generation = ++m_generation;
     m_loading = true;
     m_subject = index;
@@ -480,6 +487,10 @@ QCoro::Task<> MarksPage::askDiscard(int term, int subject) {
     QPointer<MarksPage> alive(this);
     QPointer<MarksPage> self(this);
     if (!hasUnsavedMarks()) {
+        if (!MarksTexts::changeStillHere(m_openedFor)) {
+            render();
+            co_return;
+        }
         m_pending = Json::object();
         m_term = term;
         co_await getSubjectCriteria(subject);
@@ -490,6 +501,10 @@ QCoro::Task<> MarksPage::askDiscard(int term, int subject) {
         KPopup::closeTop();
         if (!self)
             return;
+        if (!MarksTexts::changeStillHere(self->m_openedFor)) {
+            self->render();
+            return;
+        }
         self->m_pending = Json::object();
         self->m_fields.clear(); // the discarded marks do not come back with their fields
         self->m_term = term;

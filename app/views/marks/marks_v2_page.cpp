@@ -736,7 +736,8 @@ QCoro::Task<> MarksV2Page::getSubjects() {
     }
     const QString classId = Di::tryFind<ClassController>() ? Di::find<ClassController>().selectedClass.get().id : QString();
     const auto subjects = co_await MarksController::ensure().findSubjectsFromKlas(classId);
-    if (!alive)
+    // Answered after a sign-out or a change of school: nothing more is read for this page there.
+    if (!alive || !m_openedFor.stillHere())
         co_return;
     m_subjects = subjects.value_or(QList<SubjectModal>{});
     if (m_subjects.isEmpty()) {
@@ -767,6 +768,14 @@ QCoro::Task<> MarksV2Page::getSubjectCriteria(std::optional<int> index) {
     if (m_subjects.isEmpty()) {
         m_loading = false;
         render();
+        co_return;
+    }
+    // Another school (or user) than the page's: its subjects and tasks are not read there. A
+    // subject chosen says so; a read after an edit or a retry is dropped unsaid.
+    const bool chosen = index && *index != m_subject;
+    if (chosen ? !MarksTexts::changeStillHere(m_openedFor) : !m_openedFor.stillHere()) {
+        const QSignalBlocker block(m_tabs);
+        m_tabs->setCurrentIndex(m_subject);
         co_return;
     }
     const int generation = ++m_generation;
@@ -935,6 +944,10 @@ QCoro::Task<> MarksV2Page::askTermChange(int index) {
 }
 
 void MarksV2Page::changeTerm(int index) {
+    if (!MarksTexts::changeStillHere(m_openedFor)) {
+        render(); // the term shown stays the one whose tasks are shown
+        return;
+    }
     m_state.selectedTerm = index;
     m_state.drillDown = false;
     render();
