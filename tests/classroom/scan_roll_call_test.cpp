@@ -686,26 +686,33 @@ TEST_F(ScanRollCallTest, TheBarsAndButtonsReadOnTheirColours) {
     }
 }
 
-// A card looked up and answered after a sign-out or a change of school is that school's learner:
-// nobody is marked present (nor said not found) at the school shown then.
+// A card looked up, or its roll call sent, and answered after a sign-out or a change of school is
+// that school's learner: nobody is marked present (nor said not found, nor said to have failed) at
+// the school shown then.
 TEST_F(ScanRollCallTest, ACardAnsweredAfterTheUserOrSchoolChangedMarksNobody) {
     followSessionAndSchool();
-    backend.delay("getLeerdersSpecific", 300);
-    for (const Leave &leave : leavings()) {
-        SCOPED_TRACE(leave.name);
-        KvStore::instance().setString("TOKEN", kToken);
-        Di::find<UserController>().isLoggedIn.set(true);
-        chooseSchool(QStringLiteral("77"));
-        RollcallScanPage *page = open(Json());
-        ASSERT_TRUE(page);
-        backend.reply("getLeerdersSpecific", card("55", "Lerato Nkosi", "5501"));
-        backend.clearRequests();
-        toaster.shown.clear();
-        fireAndForget(page->handleScannedCode(QStringLiteral("5501")), "scan");
-        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLeerdersSpecific") == 1; }));
-        leave.go();
-        QTest::qWait(600);
-        EXPECT_EQ(backend.count("addLearnersRollCall"), 0);
-        EXPECT_FALSE(toastTexts().join(" | ").contains("Lerato")) << toastTexts().join(" | ").toStdString();
+    for (const char *late : {"getLeerdersSpecific", "addLearnersRollCall"}) {
+        for (const Leave &leave : leavings()) {
+            SCOPED_TRACE(std::string(late) + ", " + leave.name);
+            KvStore::instance().setString("TOKEN", kToken);
+            Di::find<UserController>().isLoggedIn.set(true);
+            chooseSchool(QStringLiteral("77"));
+            RollcallScanPage *page = open(Json());
+            ASSERT_TRUE(page);
+            backend.reply("getLeerdersSpecific", card("55", "Lerato Nkosi", "5501"));
+            backend.reply("addLearnersRollCall", refused("Closed"));
+            backend.delay(QString::fromLatin1(late), 300);
+            backend.clearRequests();
+            toaster.shown.clear();
+            fireAndForget(page->handleScannedCode(QStringLiteral("5501")), "scan");
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(QString::fromLatin1(late)) == 1; }));
+            leave.go();
+            QTest::qWait(600);
+            if (QString::fromLatin1(late) == "getLeerdersSpecific") {
+                EXPECT_EQ(backend.count("addLearnersRollCall"), 0);
+            }
+            EXPECT_FALSE(toastTexts().join(" | ").contains("Lerato")) << toastTexts().join(" | ").toStdString();
+            backend.delay(QString::fromLatin1(late), 0);
+        }
     }
 }

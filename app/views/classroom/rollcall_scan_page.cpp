@@ -524,8 +524,10 @@ QCoro::Task<bool> RollcallScanPage::processLearner(LearnersModal learner) {
         if (!alive || answer.toString() != QLatin1String("discipline"))
             co_return false;
     }
+    const SentFor asked = SentFor::now();
     const ClassService::Sent sent = co_await record(learner);
-    if (!alive)
+    // Answered after a sign-out or a change of school: the roll call shown now is another's.
+    if (!alive || !asked.stillHere())
         co_return sent.ok;
     if (!sent.ok) {
         if (sent.outcomeUnknown)
@@ -551,6 +553,7 @@ QCoro::Task<bool> RollcallScanPage::processLearner(LearnersModal learner) {
 QCoro::Task<ClassService::Sent> RollcallScanPage::record(LearnersModal learner) {
     using namespace rollcall_scan_page_detail;
     QPointer<RollcallScanPage> alive(this);
+    const SentFor sentFor = SentFor::now();
     QString failure;
     bool answered = false, ok = false, noReply = false, queued = false;
     if (m_atSchool) {
@@ -591,7 +594,7 @@ QCoro::Task<ClassService::Sent> RollcallScanPage::record(LearnersModal learner) 
     out.ok = ok;
     out.queued = queued;
     out.outcomeUnknown = noReply;
-    if (!alive)
+    if (!alive || !sentFor.stillHere()) // what became of it is not told to the next user or school
         co_return out;
     if (!answered) {
         Console::line(QStringLiteral("Error processing attendance: ") + failure);
