@@ -3924,3 +3924,18 @@ TEST_F(ActivityPages, TheScannersLearnerIsTheOneOfTheSchoolShown) {
     }
     channels.selectedChannel.set(first);
 }
+
+// A parent's selected child gives the scanner its admission number: once the school changed and
+// the last school's learner was forgotten, that number is no longer the one shown.
+TEST_F(ActivityPages, TheScannerForgetsTheLastSchoolsSelectedLearner) {
+    auto &learners = Di::putPermanent<LearnerController>();
+    LearnersModal child;
+    child.id = QStringLiteral("4001");
+    child.toelatingsnommer = QStringLiteral("A-77");
+    learners.selectedLearner.set(child);
+    backend.reply("getLearnerByUserId", ok(Json{{"ID", "5001"}, {"admission_number", "B-78"}}));
+    ActivityQRScannerPage page;
+    ASSERT_EQ(page.admissionNumber(), "A-77");
+    learners.selectedLearner.set(LearnersModal());
+    EXPECT_TRUE(testutil::waitUntil([&] { return page.admissionNumber() == "B-78"; })) << page.admissionNumber().toStdString();
+}

@@ -486,9 +486,14 @@ ActivityQRScannerPage::ActivityQRScannerPage(QWidget *parent) : ActivityCheckInB
     activity_qr_scanner_pages_detail::frame(this, QStringLiteral("Activity Scanner"), body);
     fireAndForget(loadTodayActivities(), QStringLiteral("today's activities"));
     fireAndForget(loadCurrentLearner(), QStringLiteral("check-in learner"));
-    // The learner is looked up again at the school chosen since: the last school's admission
-    // number is not shown (nor listed with check-ins) there.
+    // The learner is looked up again at the school chosen since, and once the last school's
+    // selected learner is forgotten (or another chosen): the last school's admission number is
+    // not shown (nor listed with check-ins) there.
     ChannelController::onSchoolChanged(this, [this] { fireAndForget(loadCurrentLearner(), QStringLiteral("check-in learner")); });
+    if (auto *learners = Di::tryFind<LearnerController>())
+        connect(&learners->selectedLearner, &Notifier::changed, this, [this] {
+            fireAndForget(loadCurrentLearner(), QStringLiteral("check-in learner"));
+        });
 }
 
 QCoro::Task<> ActivityQRScannerPage::loadCurrentLearner() {
