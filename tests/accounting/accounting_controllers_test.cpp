@@ -417,7 +417,13 @@ TEST_F(AccountingControllersTest, SetupStatusReading) {
         qint64 step;
         bool vat;
     } cases[] = {
-        {R"({"success":true,"data":{"setup_completed":1,"setup_step_completed":4,"vat_registered":1}})", true, false, 4, true},
+        {R"({"success":true,"data":{"setup_completed":1,"setup_step_completed":4,"vat_registered":1}})", true, true, 4, true},
+        {R"({"success":true,"data":{"setup_completed":"1","setup_step_completed":12}})", true, true, 12, false},
+        {R"({"success":true,"setup_completed":"true","setup_step_completed":12})", true, true, 12, false},
+        {R"({"success":true,"data":{"setup_completed":0,"setup_step_completed":4}})", true, false, 4, false},
+        {R"({"success":true,"data":{"setup_completed":"0","setup_step_completed":4}})", true, false, 4, false},
+        {R"({"success":true,"setup_completed":false,"setup_step_completed":3})", true, false, 3, false},
+        {R"({"success":true,"setup_step_completed":2})", true, false, 2, false},
         {R"({"success":true,"setup_completed":true,"setup_step_completed":12})", true, true, 12, false},
         {R"({"success":true,"setup_completed":true,"setup_step_completed":null})", true, true, 0, false},
         {R"({"success":false,"setup_completed":true})", false, false, 0, false},

@@ -87,10 +87,21 @@ TEST_F(AccountingPagesTest, SetupGate) {
         EXPECT_EQ(routes, QStringList({"push /accounting_journal_entries", "push /accounting_journal_entries"}));
         routes.clear();
     }
-    // Not complete (1 does not count): the wizard replaces the dashboard (on the navigator, as
-    // the dashboard always is: only the top entry is replaced).
+    // Complete sent as 1: the figures too, not the wizard.
     Di::resetForTests();
     backend.reply("acc_getSetupStatus", js(R"({"success":true,"data":{"setup_completed":1}})"));
+    {
+        AccountingDashboard page;
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.state() == AccountingDashboard::State::Ready &&
+                                                     find<QLabel>(&page, "statTotalDebtors"); }));
+        QTest::qWait(20);
+        EXPECT_TRUE(routes.isEmpty());
+    }
+    // Not complete (0): the wizard replaces the dashboard (on the navigator, as the dashboard
+    // always is: only the top entry is replaced).
+    Di::resetForTests();
+    backend.reply("acc_getSetupStatus", js(R"({"success":true,"data":{"setup_completed":0}})"));
     {
         QWidget window;
         showNavigatorOn(window, 900, 700);

@@ -160,8 +160,8 @@ bool AccountingSetupController::applyStatus(const Json &reply) {
         return false;
     const Json &inner = AccountingReplies::at(reply, "data");
     const Json &data = inner.is_null() ? reply : inner;
-    const Json &completed = AccountingReplies::at(data, "setup_completed");
-    setupCompleted.set(completed.is_boolean() && completed.get<bool>());
+    // The backend may send the flag as true, 1 or "1": all of them mean done.
+    setupCompleted.set(TypeUtil::toBool(AccountingReplies::at(data, "setup_completed")));
     const Json &step = AccountingReplies::at(data, "setup_step_completed");
     if (step.is_null())
         setupStepCompleted.set(0);

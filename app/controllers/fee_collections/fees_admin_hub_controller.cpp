@@ -34,12 +34,10 @@ void FeesAdminHubController::withdrawFailureNotice() {
 bool FeesAdminHubController::setupCompleted(const Json &status) {
     const Json &data = TypeUtil::field(status, "data");
     if (data.is_object()) {
-        const Json &v = TypeUtil::field(data, "setup_completed");
-        if (v.is_boolean() && v.get<bool>())
+        if (TypeUtil::toBool(TypeUtil::field(data, "setup_completed")))
             return true;
     }
-    const Json &top = TypeUtil::field(status, "setup_completed");
-    return top.is_boolean() && top.get<bool>();
+    return TypeUtil::toBool(TypeUtil::field(status, "setup_completed"));
 }
 
 QString FeesAdminHubController::paymentRate(Money collected, Money outstanding) {

@@ -53,8 +53,8 @@ public:
     // opened from it: the bar is about the hub's figures, not that page).
     void withdrawFailureNotice();
 
-    // True only when the reply's "data" map, or else the reply itself, has "setup_completed" equal
-    // to the truth value true (1, "1" and "true" do not count).
+    // True when the reply's "data" map, or else the reply itself, has "setup_completed" set (true,
+    // 1, "1" or "true", as the setup controller reads it); false, 0, "0" or absent is not complete.
     static bool setupCompleted(const Json &status);
     // The figures of a stats reply. Throws std::runtime_error when "invoice_breakdown" is present
     // and not a list.
