@@ -476,6 +476,7 @@ TEST_F(AccountingBooksPagesTest, BankDialogsReadTypedBalancesAndKeepRefusedInput
     auto &c = Di::put<AccountingBankingController>();
     c.chartOfAccounts.set(js(R"([{"id":2,"account_code":"1100","account_name":"Bank","category":"asset"},
         {"id":1,"account_code":"1000","account_name":"Assets","category":"asset","is_header":1},
+        {"id":3,"account_code":"1050","account_name":"Current Assets","category":"asset","is_header":"1"},
         {"id":5,"account_code":"1900","account_name":"Caps","category":"ASSET"}])"));
     fireAndForget(BankAccountFormDialog::open(std::nullopt), QStringLiteral("add bank"));
     auto *add = waitDialog<BankAccountFormDialog>();

@@ -764,7 +764,8 @@ TEST_F(AccountingPagesTest, EditorSendsBalancedEntryAndKeepsInputOnFailure) {
     auto &c = Di::put<AccountingController>();
     c.accounts.set(js(R"([{"id":1,"account_code":"1000","account_name":"Assets","is_header":1},
                           {"id":2,"account_code":"1100","account_name":"Bank","is_header":0},
-                          {"id":9,"account_code":"4000","account_name":"Fees","is_header":"1"}])"));
+                          {"id":9,"account_code":"4000","account_name":"Fees","is_header":"0"},
+                          {"id":10,"account_code":"5000","account_name":"Expenses","is_header":"1"}])"));
     JournalEntryEditor editor;
     editor.show();
     EXPECT_EQ(testutil::accessibilityProblems(&editor).join("\n").toStdString(), "");

@@ -117,8 +117,9 @@ TEST(AccountingValues, RowAmountsHeadersAndDates) {
     EXPECT_EQ(AccountingValues::plain(c(123450)), "1234.50");
 
     const std::pair<Json, bool> headers[] = {{Json{{"is_header", true}}, true}, {Json{{"is_header", 1}}, true},
-                                             {Json{{"is_header", "1"}}, false}, {Json{{"is_header", 0}}, false},
-                                             {Json::object(), false}};
+                                             {Json{{"is_header", "1"}}, true},  {Json{{"is_header", 0}}, false},
+                                             {Json{{"is_header", "0"}}, false}, {Json{{"is_header", false}}, false},
+                                             {Json{{"is_header", 1.5}}, false}, {Json::object(), false}};
     for (const auto &[a, h] : headers)
         EXPECT_EQ(AccountingValues::isHeaderAccount(a), h) << a.dump();
 

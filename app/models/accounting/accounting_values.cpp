@@ -50,10 +50,7 @@ QString plain(Money m) {
 }
 
 bool isHeaderAccount(const Json &account) {
-    const Json &h = TypeUtil::field(account, "is_header");
-    if (h.is_boolean())
-        return h.get<bool>();
-    return h.is_number_integer() && h.get<qint64>() == 1;
+    return flagSet(TypeUtil::field(account, "is_header"), true);
 }
 
 QString accountLabel(const Json &account) {

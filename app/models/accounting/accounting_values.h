@@ -18,7 +18,8 @@ QString grouped(Money m);
 // "0.00" with no thousands separator.
 QString plain(Money m);
 
-// An account whose "is_header" is true or the integer 1 (not "1", not 1.5).
+// An account whose "is_header" is true, the integer 1 or the text "1" (the form the account dialog
+// saves it in); 0, "0", 1.5 or absent is not a header.
 bool isHeaderAccount(const Json &account);
 // "account_code - account_name".
 QString accountLabel(const Json &account);

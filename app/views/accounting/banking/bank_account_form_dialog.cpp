@@ -209,7 +209,7 @@ void BankAccountFormDialog::fillGlAccounts() {
         for (const Json &g : c->chartOfAccounts.get()) {
             const Json &id = TypeUtil::field(g, "id");
             const QString category = TypeUtil::textForm(TypeUtil::field(g, "category"));
-            if (!id.is_number_integer() || AccountingValues::flagSet(TypeUtil::field(g, "is_header")) ||
+            if (!id.is_number_integer() || AccountingValues::isHeaderAccount(g) ||
                 (category != QLatin1String("Asset") && category != QLatin1String("asset")))
                 continue;
             m_gl->addItem(AccountingValues::accountLabel(g), QVariant(id.get<qint64>()));

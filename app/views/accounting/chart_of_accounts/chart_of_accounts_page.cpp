@@ -326,7 +326,7 @@ void ChartOfAccountsPage::fillContent() {
             auto *name = new QStandardItem(description.isEmpty() ? textOf(a, "account_name")
                                                                  : textOf(a, "account_name") + QStringLiteral("\n") + description);
             name->setToolTip(KitText::plainToolTip(description));
-            if (AccountingValues::flagSet(TypeUtil::field(a, "is_header"), true)) {
+            if (AccountingValues::isHeaderAccount(a)) {
                 QFont f = name->font();
                 f.setBold(true);
                 name->setFont(f);
@@ -397,7 +397,7 @@ QCoro::Task<> ChartOfAccountsPage::showAccountDetails(Json account) {
                                                                                     : AccountingValues::capitalised(category)},
         {QStringLiteral("Normal Balance"), orDash(AccountingValues::capitalised(textOf(account, "normal_balance")))},
         {QStringLiteral("Description"), orDash(textOf(account, "description"))},
-        {QStringLiteral("Is Header"), AccountingValues::flagSet(TypeUtil::field(account, "is_header")) ? QStringLiteral("Yes") : QStringLiteral("No")},
+        {QStringLiteral("Is Header"), AccountingValues::isHeaderAccount(account) ? QStringLiteral("Yes") : QStringLiteral("No")},
         {QStringLiteral("Is Active"), AccountingValues::flagCleared(TypeUtil::field(account, "is_active")) ? QStringLiteral("No") : QStringLiteral("Yes")},
         {QStringLiteral("VAT Applicable"), vat ? QStringLiteral("Yes (") + rateOf(account) + QStringLiteral("%)") : QStringLiteral("No")},
         {QStringLiteral("System Account"), isSystem(account) ? QStringLiteral("Yes") : QStringLiteral("No")},

@@ -5,6 +5,7 @@
 
 #include "core/async.h"
 #include "core/console.h"
+#include "models/accounting/accounting_values.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
@@ -146,8 +147,7 @@ void Step03ChartOfAccounts::rebuildPreview() {
     const size_t n = accounts.size();
     for (size_t i = 0; i < std::min<size_t>(20, n); ++i) {
         const Json &a = accounts[i];
-        const auto header = a.find("is_header");
-        const bool isHeader = header != a.end() && header->is_number_integer() && header->get<qint64>() == 1;
+        const bool isHeader = AccountingValues::isHeaderAccount(a);
         auto *code = AccountingUi::text(d::textOf(a, "account_code"), 13, isHeader ? 700 : 400);
         code->setStyleSheet(code->styleSheet() + QStringLiteral("font-family: monospace;"));
         code->setMinimumWidth(60);
