@@ -135,8 +135,11 @@ TEST_F(FrameTest, DrawerEntriesFollowAccountAndSchool) {
     Settings::setOverride("developer_accounts", "");
     EXPECT_EQ(CustomAppBar("T").drawerEntryTexts(), (QStringList{"Close", "Log Out"}));
 
-    Settings::setOverride("developer_accounts", "other@school.test, DEV@school.test");
-    EXPECT_FALSE(CustomAppBar("T").drawerEntryTexts().contains("Developer Panel")); // case-sensitive
+    // An address is the same in any case; another address is not.
+    Settings::setOverride("developer_accounts", "other@school.test, DEV@School.Test");
+    EXPECT_TRUE(CustomAppBar("T").drawerEntryTexts().contains("Developer Panel"));
+    Settings::setOverride("developer_accounts", "other@school.test, dev2@school.test");
+    EXPECT_FALSE(CustomAppBar("T").drawerEntryTexts().contains("Developer Panel"));
     Settings::setOverride("developer_accounts", "other@school.test,dev@school.test");
     h.orgType = [] { return QStringLiteral("training_provider"); };
     EXPECT_EQ(CustomAppBar("T").drawerEntryTexts(),

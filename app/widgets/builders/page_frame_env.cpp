@@ -22,6 +22,8 @@ QStringList developerAccounts() {
 }
 
 bool isDeveloper(const QString &email) {
-    return !email.isEmpty() && developerAccounts().contains(email, Qt::CaseSensitive);
+    // An address is the same in any case ("Dev@School.Test" is dev@school.test).
+    const QString mine = email.trimmed();
+    return !mine.isEmpty() && developerAccounts().contains(mine, Qt::CaseInsensitive);
 }
 } // namespace PageFrameEnv

@@ -34,7 +34,7 @@ Hooks &hooks();
 void resetForTests();
 
 // Accounts that see the drawer's developer entry: the "developer_accounts" setting, a comma-
-// separated list of e-mail addresses, empty unless configured. Exact, case-sensitive match.
+// separated list of e-mail addresses, empty unless configured. Addresses match in any case.
 QStringList developerAccounts();
 bool isDeveloper(const QString &email);
 } // namespace PageFrameEnv
