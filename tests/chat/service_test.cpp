@@ -192,7 +192,7 @@ TEST_F(ChatServiceTest, DirectChatsNeedTheirDataMap) {
     EXPECT_FALSE(sentField("chat_createDirectChat", "learner_id"));
 }
 
-TEST_F(ChatServiceTest, OnlyTheTruthValueBlocks) {
+TEST_F(ChatServiceTest, ABlockInAnyOfItsFormsBlocks) {
     struct Case {
         Json reply;
         bool blocked;
@@ -200,7 +200,12 @@ TEST_F(ChatServiceTest, OnlyTheTruthValueBlocks) {
     };
     const Json details{{"block_id", 3}, {"blocked_reason", "Reported"}, {"blocked_at", "2026-03-01 10:00:00"}};
     for (const Case &c : {Case{ok({{"is_blocked", true}, {"block_details", details}}), true, true},
-                          Case{ok({{"is_blocked", 1}}), false, false}, Case{ok({{"is_blocked", "1"}}), false, false},
+                          Case{ok({{"is_blocked", 1}, {"block_details", details}}), true, true},
+                          Case{ok({{"is_blocked", "1"}, {"block_details", details}}), true, true},
+                          Case{ok({{"is_blocked", "true"}}), true, false},
+                          Case{ok({{"is_blocked", 0}, {"block_details", details}}), false, true},
+                          Case{ok({{"is_blocked", "0"}}), false, false}, Case{ok({{"is_blocked", false}}), false, false},
+                          Case{ok(Json::object()), false, false},
                           Case{ok({{"is_blocked", true}, {"block_details", "x"}}), false, false},
                           Case{refusal("No"), false, false}}) {
         backend.reply("chat_checkIfBlocked", c.reply);

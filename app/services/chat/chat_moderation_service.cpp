@@ -152,7 +152,8 @@ QCoro::Task<BlockStatus> ChatModerationService::checkIfBlocked(int roomId, int s
         const Json &details = TypeUtil::field(r.value, "block_details");
         if (!details.is_null())
             out.blockDetails = BlockDetailsModel::fromJson(details);
-        out.isBlocked = chat_moderation_service_detail::isTrue(TypeUtil::field(r.value, "is_blocked"));
+        // A block the backend sends as 1 or "1" blocks as true does.
+        out.isBlocked = TypeUtil::toBool(TypeUtil::field(r.value, "is_blocked"));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ checkIfBlocked: ") + QString::fromUtf8(e.what()));
         co_return BlockStatus();
