@@ -250,7 +250,13 @@ TEST_F(ChatRecords, QuietHoursRecord) {
     EXPECT_EQ(s.userId, 1001);
     EXPECT_EQ(dumpJsonText(s.toJson()),
               R"({"id":4,"user_id":1001,"school_id":501,"dnd_start_time":"22:00","dnd_end_time":"07:00","enabled":true,"dnd_days":[1,2]})");
-    EXPECT_FALSE(DNDSettings::fromJson(parse(R"({"enabled":"1"})")).enabled);
+    // The switch in each form it comes back in (it is sent as "1" or "0").
+    const std::pair<const char *, bool> switches[] = {{R"({"enabled":"1"})", true},  {R"({"enabled":"true"})", true},
+                                                      {R"({"enabled":true})", true}, {R"({"enabled":"0"})", false},
+                                                      {R"({"enabled":0})", false},   {R"({"enabled":false})", false},
+                                                      {R"({})", false}};
+    for (const auto &[record, on] : switches)
+        EXPECT_EQ(DNDSettings::fromJson(parse(record)).enabled, on) << record;
     EXPECT_EQ(dumpJsonText(DNDSettings::defaults(1, 2).toJson()),
               R"({"user_id":1,"school_id":2,"dnd_start_time":"22:00","dnd_end_time":"07:00","enabled":false})");
     EXPECT_THROW(DNDSettings::fromJson(parse(R"({"id":"4"})")), RecordError);

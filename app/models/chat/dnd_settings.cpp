@@ -1,10 +1,12 @@
 #include "models/chat/dnd_settings.h"
 
 #include "models/record_fields.h"
+#include "utils/type_util.h"
 
 namespace dnd_settings_detail {
 void readEnabled(const Json &v, DNDSettings &s) {
-    s.enabled = (v.is_boolean() && v.get<bool>()) || (v.is_number_integer() && v.get<qint64>() == 1);
+    // The switch goes out as "1"/"0", so a backend that keeps the text hands back "1".
+    s.enabled = TypeUtil::toBool(v);
 }
 Json writeEnabled(const DNDSettings &s) { return s.enabled; }
 
