@@ -12,6 +12,7 @@
 #include "payments_fixture.h"
 #include "sent_fields.h"
 #include "services/payments/ozow_payment_service.h"
+#include "services/payments/payment_credentials_service.h"
 #include "services/payments/payment_service.h"
 #include "stores/kv_store.h"
 #include "ui/navigator.h"
@@ -263,6 +264,23 @@ TEST_F(PaymentButtonsTest, OzowCredentialsServeOnePaymentAndAreNeverKept) {
     // A second payment asks again: nothing was cached.
     await(OzowPaymentService::processPayment(16, 77, 31, Money::fromRand(10)));
     EXPECT_EQ(backend.count(pb::kCreds), 2);
+}
+
+// The school's test mode in each form the backend sends it: only a cleared or absent flag is live.
+TEST_F(PaymentButtonsTest, OzowTestModeReadsInEveryForm) {
+    const std::pair<Json, bool> modes[] = {{Json(true), true},  {Json(1), true},    {Json("1"), true},
+                                           {Json("true"), true}, {Json(false), false}, {Json(0), false},
+                                           {Json("0"), false},  {Json(), false}};
+    for (const auto &[flag, test] : modes) {
+        Json creds = Json::object();
+        creds["success"] = true;
+        creds["data"] = Json{{"site_code", pb::kSiteCode}, {"private_key", pb::kPrivateKey}, {"api_key", pb::kApiKey}};
+        if (!flag.is_null())
+            creds["data"]["is_test"] = flag;
+        backend.reply(pb::kCreds, creds);
+        const Json r = await(PaymentCredentialsService::getOzowCredentials(77));
+        EXPECT_EQ(r.value("is_test", Json()), Json(test)) << flag.dump();
+    }
 }
 
 TEST_F(PaymentButtonsTest, RefusedTransactionOrCredentialsFailWithAMessage) {

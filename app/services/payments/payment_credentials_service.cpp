@@ -41,6 +41,7 @@ QCoro::Task<Json> PaymentCredentialsService::getOzowCredentials(qint64 schoolId)
     out["site_code"] = siteCode;
     out["private_key"] = privateKey;
     out["api_key"] = apiKey;
-    out["is_test"] = test == Json(true) || test == Json("1");
+    // Test mode as true, 1, "1" or "true": a school still testing is never sent to live payments.
+    out["is_test"] = TypeUtil::toBool(test);
     co_return out;
 }
