@@ -59,6 +59,31 @@ TEST_F(FeeArrangementTest, NoPlansAreShownAsNoneBeforeTheyAreRead) {
     EXPECT_TRUE(unread.planCards().isEmpty());
 }
 
+// A plan's flags in each form the backend sends them.
+TEST_F(FeeArrangementTest, PlanFlagsReadInEveryForm) {
+    const std::pair<Json, bool> forms[] = {{Json(1), true}, {Json("1"), true}, {Json("true"), true},
+                                           {Json(0), false}, {Json("0"), false}, {Json(), false}};
+    int invoice = 800;
+    for (const auto &[flag, set] : forms) {
+        Json p = fat::plan("Plan", 4, 1000, 2250);
+        p["auto_approves"] = flag;
+        p["is_recommended"] = flag;
+        backend.reply("fee_arrangements_computePlans", Json{{"success", true}, {"data", Json{{"plans", Json::array({p})}}}});
+        const int depth = Navigator::instance().depth();
+        const int asked = backend.count("fee_arrangements_computePlans");
+        FeesArrangementPlans::openFor(Json{{"invoice_id", ++invoice}, {"invoice_number", ""}, {"balance_due", "9,000"}});
+        ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().depth() > depth; })) << flag.dump();
+        auto *page = qobject_cast<FeesArrangementPlans *>(Navigator::instance().currentPage());
+        ASSERT_TRUE(page) << flag.dump();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fee_arrangements_computePlans") > asked && !page->isLoading(); }));
+        const auto cards = page->planCards();
+        ASSERT_EQ(cards.size(), 1) << flag.dump();
+        EXPECT_EQ(cards[0]->accessibleName().contains("Auto-approves"), set) << flag.dump();
+        EXPECT_EQ(cards[0]->accessibleName().contains("Admin review"), !set) << flag.dump();
+        EXPECT_EQ(page->findChildren<QLabel *>("arrangementRecommended").size(), set ? 1 : 0) << flag.dump();
+    }
+}
+
 TEST_F(FeeArrangementTest, AtMostFourPlansThenTheCustomCard) {
     Json plans = Json::array({fat::plan("Recommended", 4, 1000, 2250, true), "junk", fat::plan("Once", 1, "1,500.50", 0),
                               fat::plan("Text six", "6", 0, 100), fat::plan("Fifth", 3, 1, 1), fat::plan("Sixth", 3, 1, 1)});

@@ -159,8 +159,9 @@ QWidget *FeesArrangementPlans::buildPlanCard(const Json &plan) {
     namespace d = fees_arrangement_plans_detail;
     const Json &labelValue = TypeUtil::field(plan, "label");
     const QString label = labelValue.is_null() ? QStringLiteral("Payment plan") : FeeScreenReaders::text(labelValue);
-    const bool recommended = TypeUtil::field(plan, "is_recommended") == Json(true);
-    const bool autoApproves = TypeUtil::field(plan, "auto_approves") == Json(true);
+    // Flags as true, 1, "1" or "true": a plan that approves itself never reads "Admin review".
+    const bool recommended = TypeUtil::toBool(TypeUtil::field(plan, "is_recommended"));
+    const bool autoApproves = TypeUtil::toBool(TypeUtil::field(plan, "auto_approves"));
     auto *card = new FeeTapCard(label);
     card->setObjectName(QStringLiteral("arrangementPlanCard"));
     card->setElevated(recommended);
