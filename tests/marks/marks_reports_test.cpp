@@ -596,7 +596,7 @@ TEST_F(MarksReportsTest, OverviewStatusGroupsSummaryAndFilters) {
     };
     const Json classes = Json::array({klas("A", false, true, 100, 5), klas("B", true, false, 0, 0),
                                       klas("C", true, true, 100, 0), klas("D", true, true, 99.9, 3),
-                                      klas("E", true, true, 99.9, 0, 0), klas("F", 1, "true", 0, 0), "junk"});
+                                      klas("E", true, true, 99.9, 0, 0), klas("F", 0, "0", 0, 0), "junk"});
     const QList<ClassMarksStatus> list = MarksOverviewRules::read(classes);
     ASSERT_EQ(list.size(), 6);
     QStringList statuses;
@@ -619,6 +619,18 @@ TEST_F(MarksReportsTest, OverviewStatusGroupsSummaryAndFilters) {
     EXPECT_EQ(MarksOverviewRules::count(list, "noSetup"), 1);
     EXPECT_EQ(MarksOverviewRules::count(list, "withMarks"), 2);
     EXPECT_EQ(MarksOverviewRules::filtered(list, "other").size(), 6);
+    // The two flags in each form the backend sends them.
+    const struct {
+        Json linked, setup;
+        const char *status;
+    } forms[] = {{1, 1, "setupDone"},         {"1", "1", "setupDone"},  {"true", "true", "setupDone"},
+                 {1, 0, "noSetup"},           {"1", "0", "noSetup"},    {1, false, "noSetup"},
+                 {0, 1, "noSubject"},         {"0", "1", "noSubject"},  {Json(), Json(), "noSubject"}};
+    for (const auto &f : forms) {
+        const auto read = MarksOverviewRules::read(Json::array({klas("G", f.linked, f.setup, 0, 0)}));
+        ASSERT_EQ(read.size(), 1);
+        EXPECT_EQ(read[0].status(), f.status) << f.linked.dump() << " " << f.setup.dump();
+    }
     EXPECT_EQ(list[4].accent(), QColor(0x9E9E9E)); // no learners
     EXPECT_EQ(list[3].expectedTotal(), 0);         // no criteria count
     // The share on a card: whole percents, but an incomplete class never reads 100%.

@@ -8,7 +8,8 @@ namespace class_marks_status_detail {
 const Json &member(const Json &map, const char *key) { return TypeUtil::field(map, key); }
 QString text(const Json &v) { return v.is_null() ? QString() : TypeUtil::textForm(v); }
 int whole(const Json &v) { return v.is_null() ? 0 : int(TypeUtil::toInt(v)); }
-bool strictTrue(const Json &v) { return v.is_boolean() && v.get<bool>(); }
+// true, 1, "1" or "true": a class set up with 1 is not offered a second setup.
+bool flag(const Json &v) { return TypeUtil::toBool(v); }
 
 const QColor kGreen(0x2E7D32), kOrange(0xE65100), kTeal(0x00695C), kRed(0xC62828), kDeepOrange(0xFF5722), kGrey(0x9E9E9E);
 } // namespace class_marks_status_detail
@@ -30,8 +31,8 @@ ClassMarksStatus ClassMarksStatus::fromJson(const Json &j) {
         for (const Json &n : names)
             c.subjectNames << text(n);
     c.learnerCount = whole(member(j, "learnerCount"));
-    c.hasSubjectLinked = strictTrue(member(j, "hasSubjectLinked"));
-    c.hasMarksSetup = strictTrue(member(j, "hasMarksSetup"));
+    c.hasSubjectLinked = flag(member(j, "hasSubjectLinked"));
+    c.hasMarksSetup = flag(member(j, "hasMarksSetup"));
     c.criteriaCount = whole(member(j, "criteriaCount"));
     c.activityCount = whole(member(j, "activityCount"));
     c.learnersWithMarks = whole(member(j, "learnersWithMarks"));
