@@ -11,6 +11,7 @@
 #include "models/marks/marks_audit.h"
 #include "models/marks/marks_export.h"
 #include "models/marks/marks_workbook.h"
+#include "models/marks/report_card_model.h"
 #include "services/marks/marks_reports_service.h"
 #include "zip_entries.h"
 
@@ -587,6 +588,17 @@ TEST_F(MarksReportsTest, AnalyticsAndClassStatusRequestsSendTheirFields) {
     r = backend.last("getClassMarksStatus");
     EXPECT_FALSE(r->hasField("ExcludeRegKlas"));
     EXPECT_EQ(r->field("TID"), "2001");
+}
+
+// A report card's flags in each form the backend sends them: a term released with 1 is shown.
+TEST_F(MarksReportsTest, ReportCardFlagsReadInEveryForm) {
+    const std::pair<Json, bool> forms[] = {{Json(true), true}, {Json(1), true},  {Json("1"), true}, {Json("true"), true},
+                                           {Json(false), false}, {Json(0), false}, {Json("0"), false}, {Json(), false}};
+    for (const auto &[flag, set] : forms) {
+        EXPECT_EQ(ReportTermModel::fromJson(Json{{"released", flag}}).released, set) << flag.dump();
+        EXPECT_EQ(SubjectMarkModel::fromJson(Json{{"hasMarks", flag}}).hasMarks, set) << flag.dump();
+        EXPECT_EQ(ActivityMarkModel::fromJson(Json{{"absent", flag}}).absent, set) << flag.dump();
+    }
 }
 
 TEST_F(MarksReportsTest, OverviewStatusGroupsSummaryAndFilters) {

@@ -33,7 +33,8 @@ std::optional<double> real(const Json &v) {
     const double d = t.toDouble(&ok);
     return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
 }
-bool flag(const Json &v) { return v.is_boolean() && v.get<bool>(); }
+// true, 1, "1" or "true": a term released with 1 is shown like one released with true.
+bool flag(const Json &v) { return TypeUtil::toBool(v); }
 
 template <class T>
 QList<T> list(const Json &map, const char *key) {
