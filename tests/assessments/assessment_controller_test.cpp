@@ -776,9 +776,15 @@ TEST_F(AssessmentsTest, StorageChoicesFollowConnectedDrives) {
     for (const StorageChoice &s : c.availableStorageTypes())
         values << s.value;
     EXPECT_EQ(values, QStringList({"server", "google_drive", "onedrive"}));
-    backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", Json{{"connected", "true"}}}}));
-    await(c.checkCloudAccounts());
-    EXPECT_EQ(c.availableStorageTypes().size(), 1);
+    // The flag in each form the backend sends it.
+    const std::pair<Json, size_t> forms[] = {{Json("true"), 2}, {Json(1), 2}, {Json("1"), 2},
+                                             {Json(0), 1},      {Json("0"), 1}, {Json(false), 1}};
+    for (const auto &[flag, choices] : forms) {
+        backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", Json{{"connected", flag}}}}));
+        await(c.checkCloudAccounts());
+        EXPECT_EQ(c.availableStorageTypes().size(), choices) << flag.dump();
+        EXPECT_EQ(c.hasGoogleDrive(), choices == 2) << flag.dump();
+    }
     backend.reply("getCloudAccountStatus", refusal("No"));
     await(c.checkCloudAccounts());
     EXPECT_FALSE(c.hasAnyCloudStorage());

@@ -221,6 +221,12 @@ TEST_F(CloudStorageTest, RefreshSignsInAgainBeforeReplacingTheBackendAccount) {
     EXPECT_EQ(toastTexts(), QStringList{"Token Expired: Failed to refresh Google Drive token. Please reconnect."});
     EXPECT_FALSE(AssessmentController::ensure().isTesting.get());
 
+    // Connected as 1 with a fresh token is valid; not connected is not.
+    for (const auto &[flag, valid] : {std::pair<Json, bool>{Json(1), true}, {Json("1"), true}, {Json(0), false}}) {
+        backend.reply("getCloudAccountStatus",
+                      ok(Json{{"googleDrive", {{"connected", flag}, {"TokenExpiresAt", CloudAuthService::expiryText(Clock::now().addSecs(3600))}}}}));
+        EXPECT_EQ(await(CloudAuthService::ensureValidGoogleToken()), valid) << flag.dump();
+    }
     // Unreadable or missing expiries are not valid tokens.
     for (const Json &expiry : {Json("soon"), Json()}) {
         backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", {{"connected", true}, {"TokenExpiresAt", expiry}}}}));
@@ -245,10 +251,13 @@ TEST_F(CloudStorageTest, PageShowsTheAccountAndOffersActionsToAdministratorsOnly
         Json google;
         QStringList buttons;
         QString chip;
-    } cases[] = {{"1", Json{{"connected", "true"}}, {"Connect Google Drive"}, "Not Connected"},
+    } cases[] = {{"1", Json{{"connected", "0"}}, {"Connect Google Drive"}, "Not Connected"},
+                 {"1", Json{{"connected", "true"}}, {"Refresh Status", "Disconnect", "Test Folder Creation"}, "Connected"},
+                 {"2", Json{{"connected", "1"}}, {"Refresh Status"}, "Connected"},
+                 {"2", Json{{"connected", false}}, {}, "Not Connected"},
                  {"1", Json{{"connected", true}}, {"Refresh Status", "Disconnect", "Test Folder Creation"}, "Connected"},
                  {"2", Json{{"connected", true}}, {"Refresh Status"}, "Connected"},
-                 {"2", Json{{"connected", 1}}, {}, "Not Connected"},
+                 {"2", Json{{"connected", 1}}, {"Refresh Status"}, "Connected"},
                  // Several roles at the school: an administrator among them is an administrator.
                  {"2,1", Json{{"connected", true}}, {"Refresh Status", "Disconnect", "Test Folder Creation"}, "Connected"},
                  {"3,2", Json{{"connected", true}}, {"Refresh Status"}, "Connected"}};

@@ -67,8 +67,8 @@ bool connected(const std::optional<Json> &accounts, const char *provider) {
     const Json &entry = TypeUtil::field(*accounts, std::string_view(provider));
     if (!entry.is_object())
         return false;
-    const Json &c = TypeUtil::field(entry, "connected");
-    return c.is_boolean() && c.get<bool>();
+    // Connected as true, 1, "1" or "true", as the school Drive's own status reads it.
+    return TypeUtil::toBool(TypeUtil::field(entry, "connected"));
 }
 } // namespace assessment_controller_detail
 

@@ -112,7 +112,7 @@ QCoro::Task<CloudAuthService::TokenCheck> CloudAuthService::checkGoogleToken() {
         if (!status)
             co_return TokenCheck::Unchecked;
         const Json &google = TypeUtil::field(*status, "googleDrive");
-        if (!google.is_object() || TypeUtil::field(google, "connected") != Json(true))
+        if (!google.is_object() || !TypeUtil::toBool(TypeUtil::field(google, "connected")))
             co_return TokenCheck::Invalid;
         const Json &expiresAt = TypeUtil::field(google, "TokenExpiresAt");
         if (expiresAt.is_null())

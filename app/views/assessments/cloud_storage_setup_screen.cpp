@@ -302,7 +302,7 @@ QWidget *CloudStorageSetupScreen::providerCard() {
     namespace d = cloud_storage_setup_screen_detail;
     const std::optional<Json> accounts = m_controller->cloudAccounts.get();
     const Json google = accounts ? TypeUtil::field(*accounts, "googleDrive") : Json();
-    const bool connected = google.is_object() && TypeUtil::field(google, "connected") == Json(true);
+    const bool connected = google.is_object() && TypeUtil::toBool(TypeUtil::field(google, "connected"));
     const bool admin = isAdmin();
     QVBoxLayout *col = nullptr;
     QWidget *card = StationKit::card(&col);
