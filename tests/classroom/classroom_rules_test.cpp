@@ -16,6 +16,7 @@
 #include "models/learners/time_table_model.h"
 #include "models/notes/merit_category_model.h"
 #include "recording_offline_queue.h"
+#include "services/learners/class_service.h"
 
 class ClassroomRulesTest : public ClassroomWorld {};
 
@@ -403,6 +404,20 @@ TEST_F(ClassroomRulesTest, MeritAwardTextsAndChecks) {
     EXPECT_EQ(award.signaturesText(), "AAA,;,,;,CCC,;,");
     EXPECT_EQ(award.refuseText(), "0,1,0,");
     EXPECT_EQ(award.witnessText(), "0,1,0,");
+}
+
+// A duplicate in each form the backend sends it is not an award given.
+TEST_F(ClassroomRulesTest, ADuplicateInAnyFormIsNotAnAwardGiven) {
+    const std::pair<Json, const char *> forms[] = {{Json(true), "duplicate"}, {Json(1), "duplicate"},  {Json("1"), "duplicate"},
+                                                   {Json("true"), "duplicate"}, {Json(false), "success"}, {Json(0), "success"},
+                                                   {Json("0"), "success"},      {Json(), "success"}};
+    for (const auto &[flag, outcome] : forms) {
+        Json data = Json::object();
+        if (!flag.is_null())
+            data["isDuplicate"] = flag;
+        backend.reply("addDiscipline", Json{{"success", true}, {"data", data}});
+        EXPECT_EQ(await(ClassService::processSingleDemerit("1101", DisciplineAward{})), outcome) << flag.dump();
+    }
 }
 
 TEST_F(ClassroomRulesTest, MeritAwardSendsOnePerLearnerAndNamesTheFailures) {

@@ -501,7 +501,8 @@ QCoro::Task<QString> ClassService::processSingleDemerit(QString admissionNumber,
         Console::line(QStringLiteral("addDiscipline not confirmed for ") + admissionNumber);
         co_return QStringLiteral("failed");
     }
-    if (class_service_detail::isTrue(TypeUtil::field(r.value, "isDuplicate"))) {
+    // A duplicate as true, 1, "1" or "true": never told as awarded.
+    if (TypeUtil::toBool(TypeUtil::field(r.value, "isDuplicate"))) {
         Console::line(QStringLiteral("addDiscipline duplicate for ") + admissionNumber);
         co_return QStringLiteral("duplicate");
     }
