@@ -21,6 +21,7 @@
 #include "services/home/parent_child_service.h"
 #include "services/resources/books_service.h"
 #include "services/signout/alternate_pickup_service.h"
+#include "views/home/panel_config_page.h"
 
 namespace home_panels_rules_test_detail {
 QByteArray png() {
@@ -106,6 +107,16 @@ TEST_F(ParentPanelFixture, ItemListsPerRoleWithPanelRules) {
                            Json{{"role_id", 3}, {"item_type", "BooksOut"}, {"is_visible", "1"}},
                            Json{{"role_id", "4"}, {"item_type", "ChatMessages"}, {"is_visible", "0"}},
                            Json{{"role_id", "4"}, {"item_type", "Elections"}, {"is_visible", 0}}});
+    // Shown in each form the backend sends it; hidden in each of its own.
+    const std::pair<Json, bool> forms[] = {{Json("1"), true}, {Json(1), true},   {Json(true), true}, {Json("true"), true},
+                                           {Json("0"), false}, {Json(0), false}, {Json(false), false}, {Json(""), false}};
+    for (const auto &[flag, shown] : forms) {
+        PanelConfigController one;
+        one.configList.set({Json{{"role_id", "3"}, {"item_type", "Marks"}, {"is_visible", flag}}});
+        EXPECT_EQ(one.isItemVisible(3, "Marks"), shown) << flag.dump();
+        const QList<Json> rules{Json{{"role_id", "3"}, {"item_type", "Marks"}, {"is_visible", flag}}};
+        EXPECT_EQ(PanelConfigPage::readVisibility(rules).value(3).value("Marks"), shown) << flag.dump();
+    }
     const QStringList parents = names(*HomePanelItems::parentsItems("4")); // the parent rules apply whatever the role
     EXPECT_EQ(parents.size(), 13);
     EXPECT_FALSE(parents.contains("PayFees"));

@@ -186,7 +186,7 @@ TEST_F(PanelConfigTest, RulesHideOnlyWhereTheySay) {
         const char *item;
         bool visible;
     } cases[] = {{3, "PayFees", false}, {4, "PayFees", true}, {2, "PayFees", true}, {4, "Marks", true},
-                 {4, "Merits", false},  {2, "ChatMessages", false}, {4, "Raport", true}, {3, "Bookings", true}};
+                 {4, "Merits", true},   {2, "ChatMessages", false}, {4, "Raport", true}, {3, "Bookings", true}};
     for (const Case &k : cases)
         EXPECT_EQ(c.isItemVisible(k.role, k.item), k.visible) << k.role << k.item;
 

@@ -132,7 +132,7 @@ bool PanelConfigController::isItemVisible(int roleId, const QString &item) const
             continue;
         if (TypeUtil::textForm(TypeUtil::field(rule, "item_type")) != item)
             continue;
-        return TypeUtil::textForm(TypeUtil::field(rule, "is_visible")) == QLatin1String("1");
+        return TypeUtil::toBool(TypeUtil::field(rule, "is_visible")); // "1", 1, true or "true"
     }
     return true;
 }

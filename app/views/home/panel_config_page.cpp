@@ -76,7 +76,7 @@ QMap<int, QHash<QString, bool>> PanelConfigPage::readVisibility(const QList<Json
         const QString item = itemValue.is_null() ? QString() : TypeUtil::textForm(itemValue);
         if (!out.contains(role) || item.isEmpty())
             continue;
-        out[role][item] = TypeUtil::textForm(TypeUtil::field(rule, "is_visible")) == QLatin1String("1");
+        out[role][item] = TypeUtil::toBool(TypeUtil::field(rule, "is_visible")); // "1", 1, true or "true"
     }
     return out;
 }
