@@ -174,7 +174,8 @@ TEST_F(NewsRecordsTest, CategoryAndSubscriptionRules) {
     struct Case {
         const char *following;
         bool follows;
-    } cases[] = {{R"("1")", true}, {"1", true}, {"true", false}, {R"("0")", false}, {"null", false}};
+    } cases[] = {{R"("1")", true},  {"1", true},       {"true", true},  {R"("true")", true},
+                 {R"("0")", false}, {"0", false},      {"false", false}, {"null", false}};
     for (const Case &c : cases) {
         const Json j = parseJson(QByteArray(R"({"id":"5","UID":1001,"SID":"77","Following":)") + c.following + "}");
         EXPECT_EQ(NewsSubscriptionModel::fromJson(j).isFollowing, c.follows) << c.following;

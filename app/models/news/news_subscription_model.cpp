@@ -17,10 +17,8 @@ void readSid(const Json &v, NewsSubscriptionModel &m) { m.schoolSid = wholeNumbe
 Json writeId(const NewsSubscriptionModel &m) { return m.id; }
 Json writeUid(const NewsSubscriptionModel &m) { return m.userUid; }
 Json writeSid(const NewsSubscriptionModel &m) { return m.schoolSid; }
-// The JSON value true does not count: only the text or number 1.
-void readFollowing(const Json &v, NewsSubscriptionModel &m) {
-    m.isFollowing = !v.is_boolean() && TypeUtil::textForm(v) == QLatin1String("1");
-}
+// Followed as "1", 1, true or "true"; "0", 0, false or absent is not.
+void readFollowing(const Json &v, NewsSubscriptionModel &m) { m.isFollowing = TypeUtil::toBool(v); }
 Json writeFollowing(const NewsSubscriptionModel &m) { return m.isFollowing ? "1" : "0"; }
 } // namespace news_subscription_model_detail
 
