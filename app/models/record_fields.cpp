@@ -194,11 +194,14 @@ void read(const Json &v, int &out, const FieldSpec &f, const char *record) {
 
 void read(const Json &v, bool &out, const FieldSpec &f, const char *record) {
     switch (f.rule) {
-    case As::Bool:
-        if (!v.is_boolean())
+    case As::Bool: {
+        // A database flag comes as 1/0 or "1"/"0" as often as true/false; anything else fails.
+        const std::optional<bool> b = TypeUtil::parseBool(v);
+        if (!b)
             record_fields_detail::fail(record, f, "a truth value");
-        out = v.get<bool>();
+        out = *b;
         return;
+    }
     case As::One:
         out = (v.is_boolean() && v.get<bool>()) || (v.is_number_integer() && v.get<qint64>() == 1) ||
               (v.is_string() && v.get_ref<const std::string &>() == "1");

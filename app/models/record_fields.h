@@ -41,7 +41,7 @@ enum class As {
     Int,            // the whole number of the value's text form; anything else leaves the member as it is
     IntElseAbsent,  // Int, but a value that is not a whole number reads as the field's `absent` value (unset without one)
     StrictInt,      // a JSON whole number only (strict); also for optional members
-    Bool,           // a JSON truth value only (strict); written as true/false
+    Bool,           // true/false, 1/0 or "1"/"0"/"true"/"false"; anything else fails (strict); written as true/false
     LooseBool,      // true for true, 1, "1" or "true" in any case; written as the text "1"/"0"
     One,            // true for true, 1 or "1"; written as true/false
     OneText,        // 1 for the text "1", else 0; written as the text "1"/"0"

@@ -115,6 +115,10 @@ TEST_F(ActivityRecords, SchedulesReadLenientlyActivitiesStrictly) {
     EXPECT_EQ(s.activity.activityType, ActivityType{});
     EXPECT_FALSE(ValidSchedule::fromJson(Json{{"location_usage", "forty"}}).locationUsage.has_value());
     EXPECT_THROW(ValidSchedule::fromJson(Json{{"is_conflicting", "yes"}}), RecordError);
+    // The clash flag in each form a database sends it.
+    for (const auto &[flag, clash] : {std::pair<Json, bool>{Json(1), true}, {Json("1"), true}, {Json("true"), true},
+                                      {Json(true), true}, {Json(0), false}, {Json("0"), false}, {Json(false), false}})
+        EXPECT_EQ(ValidSchedule::fromJson(Json{{"is_conflicting", flag}}).isConflicting, clash) << flag.dump();
     EXPECT_THROW(Activity::fromJson(Json{{"act_id", "5"}}), RecordError);
     EXPECT_THROW(ActivityType::fromJson(Json{{"act_type_id", "5"}}), RecordError);
     EXPECT_THROW(LocationModel::fromJson(Json{{"loc_capacity", "30"}}), RecordError);
