@@ -129,7 +129,8 @@ TEST_F(AttendanceTest, ServiceAndPageStates) {
     AttendancePage garbled("7001", "Zoe");
     testutil::waitUntil([&garbled] { return garbled.content()->state() != AttendanceContent::State::Loading; });
     EXPECT_EQ(garbled.content()->state(), AttendanceContent::State::Failed);
-    EXPECT_EQ(garbled.content()->message(), "Error loading attendance data: Failed to load attendance data: the records sent could not be read");
+    // The page's lead and the cause, the service's own lead not said a second time.
+    EXPECT_EQ(garbled.content()->message(), "Error loading attendance data: the records sent could not be read");
     EXPECT_TRUE(garbled.findChild<QAbstractButton *>("attendanceRetry"));
 
     backend.reply("getLearnerRollCall", Json{{"success", true}, {"data", Json::array()}});
@@ -141,7 +142,8 @@ TEST_F(AttendanceTest, ServiceAndPageStates) {
     AttendancePage broken("7001", "Zoe");
     testutil::waitUntil([&broken] { return broken.content()->state() != AttendanceContent::State::Loading; });
     EXPECT_EQ(broken.content()->state(), AttendanceContent::State::Failed);
-    EXPECT_TRUE(broken.content()->message().startsWith("Error loading attendance data: Failed to load attendance data: "));
+    EXPECT_TRUE(broken.content()->message().startsWith("Error loading attendance data: ")) << broken.content()->message().toStdString();
+    EXPECT_FALSE(broken.content()->message().contains("Failed to load")) << broken.content()->message().toStdString();
     // A failure offers Retry, which asks again.
     auto *retry = broken.findChild<QAbstractButton *>("attendanceRetry");
     ASSERT_TRUE(retry);

@@ -270,7 +270,13 @@ QCoro::Task<> AttendanceContent::load() {
     m_records = result.records;
     if (!result.ok) {
         m_state = State::Failed;
-        m_message = QStringLiteral("Error loading attendance data: ") + result.error;
+        // The service's error leads with its own "Failed to load attendance data: "; the page's lead
+        // says that already, so only the cause follows it.
+        QString cause = result.error;
+        const QLatin1String serviceLead("Failed to load attendance data: ");
+        if (cause.startsWith(serviceLead))
+            cause.remove(0, serviceLead.size());
+        m_message = QStringLiteral("Error loading attendance data: ") + cause;
         // A failure, not an empty history: Retry asks again.
         LoadFailedOptions o;
         o.objectName = QStringLiteral("attendanceLoadFailed");
