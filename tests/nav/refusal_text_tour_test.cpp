@@ -1,5 +1,7 @@
-// Every page while the backend turns every read down or fails on the way: what the page says is
-// plain words, never the failure's raw form (an exception's text, a reply's JSON or HTML, "null").
+// Every page, for an administrator, a teacher, a parent and a learner, while the backend turns every
+// read down (with a reason and without) or fails on the way (a server error with an HTML page, a
+// body that is no JSON, a broken transfer): what the page and its messages say is plain words, never
+// the failure's raw form (an exception's text, a lead said twice, the reply's JSON or body, "null").
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -54,7 +56,7 @@ QStringList shownTexts(QWidget *page) {
 // What in a text is the failure's raw form rather than words for a person, empty when none.
 QString rawForm(const QString &text) {
     static const QRegularExpression doubled(
-        QStringLiteral("(failed to load|error loading|could not load)[^:]*:.*(failed to load|error loading|could not load)"),
+        QStringLiteral("(failed to load|error loading|could not load)[^:]*:.*(failed to load|error loading|could not load|error:)"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression word(QStringLiteral("\\b(null|Exception|undefined)\\b"));
     if (doubled.match(text).hasMatch())
@@ -76,11 +78,23 @@ bool feePage(const QString &label) {
     return label.contains(QLatin1String("fee"), Qt::CaseInsensitive) || label.contains(QLatin1String("Payment"));
 }
 
-class RefusalTextTourTest : public page_tour::PageTourTest, public ::testing::WithParamInterface<int> {
+// Who tours: the pages a parent or learner is let into show their own states.
+struct Role {
+    const char *id, *desc, *userId, *linkToUser;
+};
+const Role kRoles[] = {
+    {"1", "Administrator", "1001", "2001"}, {"2", "Teacher", "1001", "3001"}, {"3", "Parent", "1003", "4002"}, {"4", "Learner", "1004", "7003"}};
+
+class RefusalTextTourTest : public page_tour::PageTourTest, public ::testing::WithParamInterface<std::tuple<int, int>> {
 protected:
     void SetUp() override {
+        const Role &r = kRoles[std::get<0>(GetParam())];
+        person.roleId = QString::fromLatin1(r.id);
+        person.roleDesc = QString::fromLatin1(r.desc);
+        person.userId = QString::fromLatin1(r.userId);
+        person.linkToUser = QString::fromLatin1(r.linkToUser);
         PageTourTest::SetUp();
-        backend.setDefaultReply(form(GetParam()).reply);
+        backend.setDefaultReply(form(std::get<1>(GetParam())).reply);
     }
 };
 } // namespace refusal_text_tour_test
@@ -104,7 +118,11 @@ TEST_P(RefusalTextTourTest, EveryPageSaysAFailureInWords) {
                 raw << label + QStringLiteral(": ") + why + QStringLiteral(": ") + t.left(120);
     });
     EXPECT_GT(tour.visited, 100);
-    EXPECT_EQ(raw.join(QLatin1Char('\n')).toStdString(), "") << form(GetParam()).name;
+    EXPECT_EQ(raw.join(QLatin1Char('\n')).toStdString(), "") << kRoles[std::get<0>(GetParam())].desc << ", " << form(std::get<1>(GetParam())).name;
 }
 
-INSTANTIATE_TEST_SUITE_P(FailureForms, RefusalTextTourTest, ::testing::Range(0, 5));
+// One suite per role, so that each runs as a test of its own.
+INSTANTIATE_TEST_SUITE_P(AdministratorFailures, RefusalTextTourTest, ::testing::Combine(::testing::Values(0), ::testing::Range(0, 5)));
+INSTANTIATE_TEST_SUITE_P(TeacherFailures, RefusalTextTourTest, ::testing::Combine(::testing::Values(1), ::testing::Range(0, 5)));
+INSTANTIATE_TEST_SUITE_P(ParentFailures, RefusalTextTourTest, ::testing::Combine(::testing::Values(2), ::testing::Range(0, 5)));
+INSTANTIATE_TEST_SUITE_P(LearnerFailures, RefusalTextTourTest, ::testing::Combine(::testing::Values(3), ::testing::Range(0, 5)));
