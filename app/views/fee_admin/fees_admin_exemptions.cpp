@@ -36,6 +36,7 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/batch_scroll.h"
 #include "widgets/utils/checked_label_room.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -435,9 +436,8 @@ void FeesAdminExemptions::showList() {
 void FeesAdminExemptions::buildMoreCards() {
     if (m_cardsBuilt >= m_list.size() || m_listStack->currentIndex() != 2)
         return;
-    const QScrollBar *bar = m_listScroll->verticalScrollBar();
-    if (bar->maximum() - bar->value() > 2 * m_listScroll->viewport()->height())
-        return; // far from the end yet
+    if (!BatchScroll::nearEnd(m_listScroll))
+        return;
     buildCards(m_cardsBuilt + kCardBatch);
 }
 

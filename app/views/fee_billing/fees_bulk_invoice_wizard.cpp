@@ -36,6 +36,7 @@
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/batch_scroll.h"
 #include "widgets/utils/checked_label_room.h"
 #include "widgets/utils/layout_reset.h"
 #include "widgets/utils/shown_page_stack.h"
@@ -893,9 +894,8 @@ void FeesBulkInvoiceWizard::refreshStep5() {
 void FeesBulkInvoiceWizard::buildMoreFailedRows() {
     if (m_failedBuilt >= m_failedList.size())
         return;
-    const QScrollBar *bar = m_failedScroll->verticalScrollBar();
-    if (bar->maximum() - bar->value() > 2 * m_failedScroll->viewport()->height())
-        return; // far from the end yet
+    if (!BatchScroll::nearEnd(m_failedScroll))
+        return;
     buildFailedRows(m_failedBuilt + kFailedRowBatch);
 }
 

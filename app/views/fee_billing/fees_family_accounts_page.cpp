@@ -27,6 +27,7 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/batch_scroll.h"
 #include "widgets/utils/checked_label_room.h"
 #include "widgets/utils/keyboard_keeper.h"
 #include "widgets/utils/layout_reset.h"
@@ -360,11 +361,8 @@ QVariant FeesFamilyAccountsPage::familyKey(const FamilyAccount &a) {
 void FeesFamilyAccountsPage::buildMoreCards() {
     if (m_built >= m_shown.size())
         return;
-    if (m_built > 0 && m_scroll) {
-        const QScrollBar *bar = m_scroll->verticalScrollBar();
-        if (bar->maximum() - bar->value() > 2 * m_scroll->viewport()->height())
-            return; // far from the end yet
-    }
+    if (m_built > 0 && m_scroll && !BatchScroll::nearEnd(m_scroll))
+        return;
     // Each card joins the end of the window's focus chain, so Tab goes on from one batch to the next.
     const int end = std::min<int>(int(m_shown.size()), m_built + kCardBatch);
     for (; m_built < end; ++m_built)
