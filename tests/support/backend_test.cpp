@@ -27,6 +27,7 @@
 #include "utils/image_cache/disk_image_cache.h"
 #include "utils/offline_write_queue.h"
 #include "utils/urls.h"
+#include "views/classroom/learner_dialog.h"
 #include "views/classroom/mark_absent_opener.h"
 #include "views/home/my_app.h"
 #include "widgets/builders/k_network_fade_image.h"
@@ -67,6 +68,7 @@ void resetGlobals() {
     FeatureFlags::setReader({});
     IOfflineWriteQueue::setInstance(nullptr);
     MarkAbsentOpener::set({});
+    LearnerDialog::resetForTests();
     ScannerServiceFactory::setForTests({});
     Clock::reset();
 }

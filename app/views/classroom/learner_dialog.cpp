@@ -184,6 +184,8 @@ QWidget *column(QList<QWidget *> children) {
 }
 } // namespace learner_dialog_detail
 
+void LearnerDialog::resetForTests() { learner_dialog_detail::keptAbsence().reset(); }
+
 QString LearnerDialog::titleFor(const LearnersModal &l) {
     return l.fullName.isEmpty() ? QStringLiteral("Unknown Learner") : l.fullName;
 }

@@ -44,6 +44,9 @@ void openContactParents(const LearnersModal &learner);
 QWidget *contactParentsContent(const QList<ParentsDetailsModel> &parents);
 // Merits or demerits for learners (the caller's classes notify after a recorded one).
 void openMerits(const QList<LearnersModal> &learners, bool merit);
+
+// Forgets an absence kept from a form the school did not confirm.
+void resetForTests();
 } // namespace LearnerDialog
 
 // The two absence forms' content, built in a sheet.
