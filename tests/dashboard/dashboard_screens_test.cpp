@@ -564,10 +564,18 @@ TEST_F(DashboardPageTest, AlertsWithNeitherSourceShowNoDataAndRefreshReadsThemAg
         // A status 500 is reported to the backend ("errorsAdd") without waiting, so the sections can
         // show their failure before the two reports have arrived: the load is over once they have,
         // or a late one is counted with the refresh's reads.
+        // Only this page's two reports count: a call of an earlier test still out when its backend
+        // stopped reports its failure here.
         const int reports = silent ? 2 : 0;
+        const auto ownReports = [&] {
+            int n = 0;
+            for (const StandInRequest &r : backend.requests(QStringLiteral("errorsAdd")))
+                n += r.field(QStringLiteral("path_prev")) == QLatin1String("getAttendanceStats") ||
+                     r.field(QStringLiteral("path_prev")) == QLatin1String("getWhereaboutsStatus");
+            return n;
+        };
         ASSERT_TRUE(testutil::waitUntil([&] {
-            return !page->controller().isLoading() && backend.requests().size() >= 11 + reports &&
-                   backend.count(QStringLiteral("errorsAdd")) == reports;
+            return !page->controller().isLoading() && backend.requests().size() >= 11 + reports && ownReports() == reports;
         }, 10000));
         QCoreApplication::processEvents();
         ASSERT_FALSE(page->alerts()->isHidden());
