@@ -349,7 +349,7 @@ TEST_F(BillingPagesTest, WizardStructuresThatCouldNotBeReadSaySoWithRetry) {
         EXPECT_TRUE(failed->isVisible());
         for (QLabel *label : page->findChildren<QLabel *>())
             EXPECT_FALSE(label->isVisible() && label->text() == "No fee structures available");
-        EXPECT_EQ(lastToast(), "Error: Error loading data: Exception: Failed to load fee structures");
+        EXPECT_EQ(lastToast(), refused ? "Error: Error loading data: No access" : "Error: Error loading data: The server had a problem. Please try again later.");
         backend.reply("fees_getFeeStructures", ok(Json::array({structure(7, "Tuition", 1500)})));
         page->findChild<QAbstractButton *>("wizardStructuresRetry")->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QCheckBox *>("wizardStructure_7"); }));
@@ -1007,7 +1007,7 @@ TEST_F(BillingPagesTest, BulkStatementsOutlastTheUsualReplyLimitAndNoReplyIsNoFa
     } cases[] = {{600000, false, "Bulk generation complete: 1200 generated"},
                  {300, false, "No reply came in time: bulk statement generation may still be running. Please check whether "
                               "it finished before running it again."},
-                 {600000, true, "Bulk generation failed: Exception: Failed to bulk generate statement PDFs"}};
+                 {600000, true, "Bulk generation failed: The server had a problem. Please try again later."}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.status);
         HttpService::instance().options().longJobReceiveTimeoutMs = c.longJobMs;
@@ -1328,7 +1328,7 @@ TEST_F(BillingPagesTest, TemplateGenerationOutlastsTheUsualReplyLimitAndNoReplyI
     } cases[] = {{600000, false, "Success: Successfully generated 1200 invoices"},
                  {300, false, "Error: No reply came in time: invoice generation may still be running. Please check whether it "
                               "finished before running it again."},
-                 {600000, true, "Error: Error generating invoices: Exception: Failed to generate invoices from template"}};
+                 {600000, true, "Error: Error generating invoices: The server had a problem. Please try again later."}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.toast);
         HttpService::instance().options().longJobReceiveTimeoutMs = c.longJobMs;

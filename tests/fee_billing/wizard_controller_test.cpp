@@ -242,7 +242,7 @@ TEST_F(WizardControllerTest, RefusedPreviewOrGenerationKeepsTheStepAndEveryChoic
     ASSERT_TRUE(wizard->nextStep());
     ASSERT_TRUE(testutil::waitUntil([&] { return !wizard->isLoading(); }));
     EXPECT_EQ(wizard->currentStep(), 2);
-    EXPECT_EQ(lastToast(), "Error: Error generating preview: Exception: Invalid response format");
+    EXPECT_EQ(lastToast(), "Error: Error generating preview: Fee structure 3 is inactive");
     EXPECT_TRUE(wizard->previewData().empty());
 
     backend.reply("fees_previewBulkInvoices", ok(Json{{"invoice_count", 3}}));
@@ -382,7 +382,7 @@ TEST_F(WizardControllerTest, ALongRunOutlastsTheUsualReplyLimitAndNoReplyIsNoFai
     HttpService::instance().options().longJobReceiveTimeoutMs = 600000;
     backend.replyRaw("fees_generateBulkInvoices", 500, "down", "text/plain");
     await(wizard->retryFailedLearners());
-    EXPECT_EQ(lastToast(), "Error: Error retrying: Exception: Failed to generate bulk invoices");
+    EXPECT_EQ(lastToast(), "Error: Error retrying: The server had a problem. Please try again later.");
 
     // The whole run likewise: the step and every choice stay.
     wizard = std::make_unique<BulkInvoiceWizardController>();
@@ -501,7 +501,7 @@ TEST_F(WizardControllerTest, LoadsStructuresAndReusesTheLoadedLearners) {
 
     backend.reply("fees_getFeeStructures", ok(Json::array({structure(7, 1500), Json("garbage")})));
     await(wizard->loadInitialData());
-    EXPECT_EQ(lastToast(), "Error: Error loading data: Exception: Invalid response format");
+    EXPECT_EQ(lastToast(), "Error: Error loading data: Invalid response format");
     EXPECT_EQ(wizard->feeStructures().size(), 2);
     EXPECT_FALSE(wizard->isLoading());
 }

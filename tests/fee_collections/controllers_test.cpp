@@ -517,7 +517,7 @@ TEST_F(RemindersTest, SendsIdsInSelectionOrderWithTheTone) {
     r.setReminderType(QStringLiteral("firm"));
     backend.replyRaw("fees_sendPaymentReminders", 500, "down", "text/plain");
     EXPECT_FALSE(await(r.sendReminders()));
-    EXPECT_EQ(lastToast(), ": Failed to send reminders: Exception: Failed to send reminders");
+    EXPECT_EQ(lastToast(), ": Failed to send reminders: The server had a problem. Please try again later.");
     EXPECT_EQ(r.selection(), (QList<qint64>{30, 10}));
 
     backend.reply("fees_sendPaymentReminders", ok(Json::object()));

@@ -327,11 +327,11 @@ TEST_F(ReportPagesTest, ReportsLoadTheLastThirtyDaysAndSwitchTypesWithoutLoading
 
     backend.reply("fees_getFeeReport", ok(Json::array({Json(3)})));
     await(page->generateReport());
-    EXPECT_EQ(lastToast(), "Error: Failed to load report: Exception: a report row is not a map");
+    EXPECT_EQ(lastToast(), "Error: Failed to load report: a report row is not a map");
     EXPECT_TRUE(page->rows().isEmpty());
     backend.reply("fees_getFeeReport", ok(Json{{"rows", 1}}));
     await(page->generateReport());
-    EXPECT_EQ(lastToast(), "Error: Failed to load report: Exception: Invalid response format");
+    EXPECT_EQ(lastToast(), "Error: Failed to load report: Invalid response format");
 }
 
 // A language chosen while the reports or the fee structures were open left their "Amount" and

@@ -304,7 +304,7 @@ TEST_F(FeesServiceTest, EveryGatewayOutcomeByKindOfOperation) {
          "raise: Invalid response format", R"({"success":false,"message":"Invalid response format"})"},
         {"text body", raw(200, "<b>oops</b>", "text/html"), "raise: Failed to load statements",
          "raise: Invalid response format", "raise: Failed to create category",
-         "raise: PDF URL not found in response", R"({"success":false,"message":"<b>oops</b>"})"},
+         "raise: PDF URL not found in response", R"({"success":false,"message":"Failed to calculate means test"})"},
         {"database down", raw(200, "Could not connect database", "text/html"), "raise: Failed to load statements",
          "raise: Failed to load dashboard stats", "raise: Failed to create category", "raise: Failed to get invoice PDF URL",
          R"({"success":false,"message":"Failed to calculate means test"})"},
@@ -632,13 +632,15 @@ TEST_F(CallbackFeesTest, UnconfirmedWritesReachTheErrorCallback) {
          [](StandInBackend &b, const QString &a) { b.reply(a, Json{{"success", false}, {"message", "Locked"}}); }, "Locked",
          "Locked"},
         {"text body", [](StandInBackend &b, const QString &a) { b.replyRaw(a, 200, "Fatal error", "text/html"); },
-         "Fatal error", "Fatal error"},
+         "The server did not confirm the change.", "The server did not confirm the change."},
         {"empty body", [](StandInBackend &b, const QString &a) { b.replyRaw(a, 200, "", "text/plain"); },
          "The server did not confirm the change.", "The server did not confirm the change."},
         {"status 500", [](StandInBackend &b, const QString &a) { b.replyRaw(a, 500, "boom", "text/plain"); },
-         "Error: ", "Error: "}, // the gateway's failure text follows
+         "Error: The server had a problem. Please try again later.",
+         "Error: The server had a problem. Please try again later."}, // the gateway's own text is for the console
         {"code 404", [](StandInBackend &b, const QString &a) { b.reply(a, Json{{"code", 404}}); },
-         "Error: Route not found: ", "Error: Route not found: "},
+         "Error: Could not reach the server. Please check your connection and try again.",
+         "Error: Could not reach the server. Please check your connection and try again."},
         // The backend may have made the change: the words say to check, not to press again.
         {"no reply in time",
          [](StandInBackend &b, const QString &a) {

@@ -73,11 +73,6 @@ QString rawForm(const QString &text) {
     return {};
 }
 
-// Fee and payment pages, looked at in a sweep of their own, and what they still show.
-bool feePage(const QString &label) {
-    return label.contains(QLatin1String("fee"), Qt::CaseInsensitive) || label.contains(QLatin1String("Payment"));
-}
-
 // Who tours: the pages a parent or learner is let into show their own states.
 struct Role {
     const char *id, *desc, *userId, *linkToUser;
@@ -111,8 +106,6 @@ TEST_P(RefusalTextTourTest, EveryPageSaysAFailureInWords) {
         const QStringList toasts = toastTexts();
         texts += toasts.mid(toastsSeen);
         toastsSeen = toasts.size();
-        if (feePage(label))
-            return;
         for (const QString &t : std::as_const(texts))
             if (const QString why = rawForm(t); !why.isEmpty())
                 raw << label + QStringLiteral(": ") + why + QStringLiteral(": ") + t.left(120);

@@ -14,6 +14,21 @@ QString refusalOf(const FeesWire::Operation &op, const GatewayReply &reply) {
     const QString said = ReplyText::backendText(reply).trimmed();
     return said.isEmpty() ? QString::fromLatin1(op.failure) : said;
 }
+
+// Why a call failed, for the screen's own lead ("Error loading data: "): the server could not be
+// reached, had a problem or sent what is not JSON, or the backend turned the request down (with
+// its reason). Empty when the operation's message says it ("Invalid response format").
+QString causeOf(const GatewayReply &reply) {
+    using K = GatewayReply::Kind;
+    if (reply.kind == K::Failed)
+        return FeesWire::failureWords(reply);
+    if (reply.kind != K::Refused)
+        return QString();
+    if (reply.refusedReply.is_null()) // a body that was not JSON: a proxy's page or the server's own output
+        return QStringLiteral("the server's reply could not be read");
+    const QString said = ReplyText::backendText(reply).trimmed();
+    return said.isEmpty() ? QStringLiteral("the request was refused") : said;
+}
 } // namespace fees_wire_detail
 
 namespace FeesWire {
@@ -86,6 +101,10 @@ Json wholeOutcome(const char *failure, const GatewayReply &reply) {
     using K = GatewayReply::Kind;
     if (reply.kind == K::Failed || reply.kind == K::Queued)
         return Json{{"success", false}, {"message", failure}};
+    // A body that was not JSON stands in as {"success": false, "message": body}: a proxy's page or
+    // the server's own error output, not the backend's words.
+    if (reply.kind == K::Refused && reply.refusedReply.is_null())
+        return Json{{"success", false}, {"message", failure}};
     if (reply.value.is_object())
         return reply.value;
     return Json{{"success", false}, {"message", "Invalid response format"}};
@@ -102,11 +121,18 @@ QCoro::Task<Json> run(Operation op, Json params) {
     const GatewayReply reply = co_await HttpService::instance().send(std::move(params), action, o);
     auto result = outcome(op, reply);
     if (auto *message = std::get_if<QString>(&result)) {
-        const FeesException error(*message, reply.outcomeUnknown, fees_wire_detail::refusalOf(op, reply));
+        const FeesException error(*message, reply.outcomeUnknown, fees_wire_detail::refusalOf(op, reply),
+                                  fees_wire_detail::causeOf(reply));
         debug(QString::fromLatin1(op.debugPrefix) + error.text());
         throw error;
     }
     co_return std::move(std::get<Json>(result));
+}
+
+QString failureWords(const GatewayReply &reply) {
+    if (reply.error == QLatin1String(HttpService::kOfflineFinancialText))
+        return reply.error;
+    return ReplyText::failureText(reply);
 }
 
 void debug(const QString &text) {

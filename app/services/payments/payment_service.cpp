@@ -7,6 +7,7 @@
 #include "services/payments/payment_links.h"
 #include "services/payments/payment_session.h"
 #include "utils/gateway/form_post.h"
+#include "utils/gateway/reply_text.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
@@ -89,7 +90,9 @@ QCoro::Task<InvoicePageResult> PaymentService::getInvoices(qint64 userId, int pa
         const GatewayReply reply = co_await HttpService::instance().send(std::move(params), QStringLiteral("services/payments/getInvoices.php"), options);
         if (!reply.delivered()) {
             log(QStringLiteral("Error getting invoices"), Json(reply.error));
-            co_return failed(reply.error, false);
+            // The gateway's offline refusal is words already; its other texts are for the console.
+            const bool offline = reply.error == QLatin1String(HttpService::kOfflineFinancialText);
+            co_return failed(offline ? reply.error : ReplyText::failureText(reply), false);
         }
         if (!reply.confirmed()) {
             // A refusal is not an empty list: the page keeps what it showed and says why.
@@ -220,7 +223,8 @@ QCoro::Task<Json> PaymentService::cardGatewayStep(qint64 invoiceId, QString paym
     log(QStringLiteral("Response received"));
     if (!reply.confirmed()) {
         // A refusal, a failure or anything short of the backend's "success" is not a payment.
-        QString why = reply.delivered() ? reply.refusal : reply.error;
+        const bool offline = reply.error == QLatin1String(HttpService::kOfflineFinancialText);
+        QString why = reply.delivered() ? reply.refusal : offline ? reply.error : ReplyText::failureText(reply);
         log(QStringLiteral("Payment API error response"), Json(why));
         if (reply.outcomeUnknown)
             co_return noReplyFailure();

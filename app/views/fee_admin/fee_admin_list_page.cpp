@@ -9,6 +9,7 @@
 #include "controllers/forms/k_text_controller.h"
 #include "core/async.h"
 #include "services/fees/fees/fees_service.h"
+#include "services/fees/fees_exception.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "views/fee_admin/fee_admin_ui.h"
@@ -47,7 +48,7 @@ void FeeAdminListPage::listed(const QList<Row> &rows) {
 }
 
 void FeeAdminListPage::failed(const QString &prefix, const QString &text, const std::optional<SentForm> &form) {
-    FeeAdminUi::notice(prefix + text, true);
+    FeeAdminUi::notice(prefix + FeesException::withoutLead(text), true);
     m_loading = false;
     showRows();
     if (form)

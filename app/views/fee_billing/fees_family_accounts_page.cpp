@@ -16,6 +16,7 @@
 #include "core/clock.h"
 #include "routes/page_registry.h"
 #include "services/fees/fees/fees_service.h"
+#include "services/fees/fees_exception.h"
 #include "utils/http_service.h"
 #include "utils/fee_billing/billing_notice.h"
 #include "utils/fee_billing/billing_rules.h"
@@ -208,7 +209,7 @@ void FeesFamilyAccountsPage::loadFamilyAccounts() {
     auto onError = [self, asked, foreign](const QString &text) {
         if (!self || self->m_loads != asked || foreign())
             return;
-        BillingNotice::show(QStringLiteral("Error loading family accounts: ") + text, true);
+        BillingNotice::show(QStringLiteral("Error loading family accounts: ") + FeesException::withoutLead(text), true);
         self->m_loadFailed = true;
         self->m_loading = false;
         self->refresh();

@@ -382,14 +382,14 @@ QCoro::Task<> FeesUninvoicedLearnersPage::loadData() {
     try {
         summary = co_await std::move(learners);
     } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
+        failure = FeesException::shownText(e);
     }
     try {
         const Json read = co_await std::move(list);
         structures = BillingReplies::records<FeeStructure>(read);
     } catch (const std::exception &e) {
         if (failure.isNull())
-            failure = QString::fromUtf8(e.what());
+            failure = FeesException::shownText(e);
     }
     if (!alive)
         co_return;

@@ -235,7 +235,7 @@ QCoro::Task<> InvoiceTemplateForm::readStructures() {
     try {
         read = BillingReplies::records<FeeStructure>(co_await services::FeesService::instance().getFeeStructures());
     } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
+        failure = FeesException::shownText(e);
     }
     if (!alive)
         co_return;

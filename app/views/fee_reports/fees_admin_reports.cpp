@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/async.h"
+#include "services/fees/fees_exception.h"
 #include "core/clock.h"
 #include "l10n/app_localizations.h"
 #include "plugins/i_file_saver.h"
@@ -239,13 +240,13 @@ QCoro::Task<bool> FeesAdminReports::loadReportData() {
         const Json data = co_await services::FeesService::instance().getFeeReport(type, std::move(filters));
         for (const Json &item : data) {
             if (!item.is_object())
-                throw std::runtime_error("Exception: a report row is not a map");
+                throw std::runtime_error("a report row is not a map");
             rows << item;
         }
     } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
+        failure = FeesException::shownText(e);
         if (failure.isEmpty())
-            failure = QStringLiteral("Exception");
+            failure = QStringLiteral("the report could not be read");
     }
     if (!alive)
         co_return false;

@@ -23,7 +23,9 @@ Json mapsOf(const Json &list) {
 QString unconfirmedText(const GatewayReply &reply) {
     if (!reply.refusal.isEmpty())
         return reply.refusal;
-    const Json &said = TypeUtil::field(reply.value, {"desc", "message"});
+    // A body that was not JSON stands in as {"message": body}: the server's own output, not words.
+    const bool textBody = reply.kind == GatewayReply::Kind::Refused && reply.refusedReply.is_null();
+    const Json &said = textBody ? Json() : TypeUtil::field(reply.value, {"desc", "message"});
     if (!said.is_null())
         return TypeUtil::textForm(said).left(500);
     if (reply.kind == GatewayReply::Kind::Queued)
@@ -40,8 +42,9 @@ void deliver(Result result, const GatewayReply &reply, const fees::FeesService::
         // A write that got no reply in time may have been made: said so, since a second press
         // would make it twice.
         const bool write = result == Result::Map || result == Result::Nothing;
+        // The gateway's own text (the API address, "Exception in request") stays in the console.
         cb.onError(write && reply.outcomeUnknown ? GatewayReply::stillRunningText(QStringLiteral("the change"))
-                                                 : QStringLiteral("Error: ") + reply.error);
+                                                 : QStringLiteral("Error: ") + FeesWire::failureWords(reply));
         return;
     }
     const Json &value = reply.value;
