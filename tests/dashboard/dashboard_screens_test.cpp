@@ -1101,6 +1101,35 @@ TEST_F(LearnerDetailsPageTest, TabsAndCardsFromARecordedReply) {
     EXPECT_EQ(page.findChildren<QPushButton *>(QStringLiteral("bookMeeting")).size(), 1);
 }
 
+// Meetings switched on, or a detention's meeting booked, with 1 or "1" read as not: the detentions
+// block was missing, or a booked detention offered "Book a meeting with the school" again.
+TEST_F(LearnerDetailsPageTest, MeetingFlagsReadInEveryForm) {
+    const struct {
+        Json flag;
+        bool set;
+    } cases[] = {{true, true}, {1, true}, {"1", true}, {"true", true}, {false, false}, {0, false}, {"0", false}, {nullptr, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.flag.dump());
+        for (const bool bookedForm : {false, true}) {
+            Json record = fixture("getDashboardLearnerDetails.json");
+            record["data"]["parent_meeting_settings"]["enabled"] = bookedForm ? Json(true) : c.flag;
+            record["data"]["pending_detentions"][0]["has_booked_meeting"] = bookedForm ? c.flag : Json(false);
+            record["data"]["pending_detentions"].erase(1);
+            backend.reply("getDashboardLearnerDetails", record);
+            LearnerDetailsPage page(QStringLiteral("5005"), QStringLiteral("2026"), QString());
+            ASSERT_TRUE(testutil::waitUntil([&] { return page.viewShown() == QLatin1String("loaded"); }));
+            const bool block = page.findChild<QWidget *>(QStringLiteral("detentionsBlock"));
+            if (!bookedForm) {
+                EXPECT_EQ(block, c.set);
+                continue;
+            }
+            ASSERT_TRUE(block);
+            EXPECT_EQ(page.findChild<QLabel *>(QStringLiteral("meetingBooked")) != nullptr, c.set);
+            EXPECT_EQ(page.findChildren<QPushButton *>(QStringLiteral("bookMeeting")).size(), c.set ? 0 : 1);
+        }
+    }
+}
+
 TEST_F(LearnerDetailsPageTest, HalfARecordShowsDefaultsAndNoCorrelation) {
     backend.reply("getDashboardLearnerDetails", ok(j(R"({"academic_performance":"oops","attendance":{"days_absent":2}})")));
     LearnerDetailsPage page(QStringLiteral("1"), QStringLiteral("2026"), QStringLiteral("Term 1"));

@@ -392,6 +392,28 @@ TEST_F(SectionsTest, StaffRatesJustShortOfTheWholeAreNotAll) {
     }
 }
 
+// Detentions and yard duty switched off with 0 or "0" still showed as on, with their figures; every
+// form of off reads "Not Enabled", and an absent or unreadable flag leaves the section on.
+TEST_F(SectionsTest, DetentionsAndYardDutyReadEveryFormOfTheirSwitch) {
+    const struct {
+        const char *flag;
+        bool off;
+    } cases[] = {{"false", true}, {"0", true}, {"\"0\"", true}, {"\"false\"", true}, {"true", false},
+                 {"1", false},    {"\"1\"", false}, {"null", false}, {"\"maybe\"", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.flag);
+        const QByteArray group = QByteArray(R"({"enabled":)") + c.flag + R"(,"completion_rate":75})";
+        DisciplineTrackingSection discipline([](const QString &) {});
+        discipline.setData(parseJson(QByteArray(R"({"detentions":)") + group + "}"));
+        EXPECT_EQ(discipline.findChild<QLabel *>("detentionsNotEnabled") != nullptr, c.off);
+        EXPECT_EQ(discipline.findChild<QLabel *>("detentionRate") != nullptr, !c.off);
+        StaffPerformanceSection staff;
+        staff.setData(parseJson(QByteArray(R"({"yard_duty":)") + group + "}"));
+        EXPECT_EQ(staff.findChild<QLabel *>("yardDutyNotEnabled") != nullptr, c.off);
+        EXPECT_EQ(text(staff.findChild<QWidget *>("yardDutyCard"), "rate"), c.off ? "<none>" : "75.0%");
+    }
+}
+
 TEST_F(SectionsTest, CommunicationTrendRateCategoriesAndPosts) {
     ParentCommunicationSection s;
     s.setData(data("getCommunicationStats"));

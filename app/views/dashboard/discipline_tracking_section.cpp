@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "models/dashboard/section_values.h"
+#include "utils/type_util.h"
 #include "views/dashboard/dashboard_parts.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
@@ -135,7 +136,8 @@ QWidget *DisciplineTrackingSection::detentions() {
     if (!d.is_object())
         return nullptr;
     const Json &enabled = SectionValues::at(d, "enabled");
-    if (enabled.is_boolean() && !enabled.get<bool>()) {
+    // Off only when the school switched it off (false, 0, "0"); absent or unreadable stays on.
+    if (TypeUtil::parseBool(enabled) == false) {
         QFrame *c = DashboardParts::card(this, QStringLiteral("detentionsCard"), QColor(0xF5F5F5));
         auto *v = DashboardParts::column(c);
         v->addWidget(DashboardParts::heading(DashboardParts::icon("event_busy"), QStringLiteral("Detentions"), kGrey, c));

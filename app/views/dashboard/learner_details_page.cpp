@@ -415,15 +415,14 @@ void LearnerDetailsPage::showDetails(const Json &details) {
     auto *mv = new QVBoxLayout(meritsPage);
     const QList<Json> detentions = listOf(details, "pending_detentions");
     const Json &enabled = member(part(details, "parent_meeting_settings"), "enabled");
-    if (enabled.is_boolean() && enabled.get<bool>() && !detentions.isEmpty()) {
+    if (TypeUtil::toBool(enabled) && !detentions.isEmpty()) {
         auto *band = new QFrame(meritsPage);
         band->setObjectName(QStringLiteral("detentionsBlock"));
         band->setStyleSheet(QStringLiteral("#detentionsBlock { background: #FFF3E0; border-radius: 10px; }"));
         auto *bv = new QVBoxLayout(band);
         bv->addWidget(makeLabel(QStringLiteral("Open detentions — book a meeting with the school"), band, QStringLiteral("font-weight: 700;")));
         for (const Json &d : detentions) {
-            const Json &bookedValue = member(d, "has_booked_meeting");
-            const bool booked = bookedValue.is_boolean() && bookedValue.get<bool>();
+            const bool booked = TypeUtil::toBool(member(d, "has_booked_meeting"));
             auto *head = new QHBoxLayout;
             head->addWidget(makeLabel(QStringLiteral("Detention #") +
                                      TypeUtil::textForm(member(d, "detention_number").is_null() ? Json(0) : member(d, "detention_number")),

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "models/dashboard/section_values.h"
+#include "utils/type_util.h"
 #include "views/dashboard/dashboard_parts.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -85,7 +86,8 @@ QWidget *StaffPerformanceSection::yardDuty() {
     using namespace staff_performance_section_detail;
     const Json &group = SectionValues::mapAt(m_data, "yard_duty");
     const Json &enabled = SectionValues::at(group, "enabled");
-    if (enabled.is_boolean() && !enabled.get<bool>()) {
+    // Off only when the school switched it off (false, 0, "0"); absent or unreadable stays on.
+    if (TypeUtil::parseBool(enabled) == false) {
         QFrame *c = DashboardParts::card(this, QStringLiteral("yardDutyCard"), QColor(0xF5F5F5));
         auto *v = DashboardParts::column(c);
         v->addWidget(DashboardParts::heading(DashboardParts::icon("event_busy"), QStringLiteral("Yard Duty"), kGrey, c));
