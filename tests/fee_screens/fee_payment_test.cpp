@@ -166,7 +166,7 @@ TEST_F(FeePaymentTest, APaymentPressedFromTheKeyboardKeepsTheKeyboardOnTheButton
                     page->isAncestorOf(meanwhile))
             << c.method << " " << (meanwhile ? meanwhile->metaObject()->className() : "none");
         ASSERT_TRUE(waitIdle(page)) << c.method;
-        EXPECT_TRUE(toastTexts().contains("Error: Error processing payment: Exception: Closed for the holidays")) << c.method;
+        EXPECT_TRUE(toastTexts().contains("Error: Error processing payment: Closed for the holidays")) << c.method;
         EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == page->payButton(); })) << c.method;
     }
 }
@@ -470,9 +470,10 @@ TEST_F(FeePaymentTest, OnlineFailuresKeepTheForm) {
         const char *body, *message;
     };
     const Case cases[] = {
-        {R"J({"success":false,"desc":"Card declined"})J", "Error: Error processing payment: Exception: Card declined"},
-        {R"J({"success":false,"message":"Closed"})J", "Error: Error processing payment: Exception: Closed"},
-        {R"J({"success":"true","data":{"payment_url":"https://pay.example.test/a"}})J", "Error: Error processing payment: Exception: Failed to initiate payment"},
+        {R"J({"success":false,"desc":"Card declined"})J", "Error: Error processing payment: Card declined"},
+        {R"J({"success":false,"message":"Closed"})J", "Error: Error processing payment: Closed"},
+        {R"J({"success":false,"desc":""})J", "Error: Error processing payment: Failed to initiate payment"},
+        {R"J({"success":"true","data":{"payment_url":"https://pay.example.test/a"}})J", "Error: Error processing payment: Failed to initiate payment"},
         {R"J({"success":true,"data":{}})J", "Error: Error processing payment: The reply has no payment page address"},
         {R"J({"success":true,"data":{"payment_url":"javascript:alert(1)"}})J", "Error: Error processing payment: The payment page address is not allowed"},
         {R"J({"success":true,"data":{"payment_url":"ftp://pay.example.test/x"}})J", "Error: Error processing payment: The payment page address is not allowed"},
@@ -535,8 +536,8 @@ TEST_F(FeePaymentTest, PayAtSchoolNeedsTheBackendsReference) {
         const char *body, *message;
     };
     const Case refused[] = {
-        {R"J({"success":false,"desc":"Office closed"})J", "Error: Error processing payment: Exception: Office closed"},
-        {R"J({"data":{"invoice_number":"FEE-1"}})J", "Error: Error processing payment: Exception: Failed to initiate payment"},
+        {R"J({"success":false,"desc":"Office closed"})J", "Error: Error processing payment: Office closed"},
+        {R"J({"data":{"invoice_number":"FEE-1"}})J", "Error: Error processing payment: Failed to initiate payment"},
     };
     for (const Case &c : refused) {
         toaster.shown.clear();
@@ -691,7 +692,7 @@ TEST_F(FeePaymentTest, APayAtSchoolOrderAnsweredAfterThePageWasLeftIsStillTold) 
     const Case cases[] = {
         {"taken", taken, Then::StaySignedIn, {"Success: Your pay-at-school payment of R 1,500.00 was recorded. Payment reference: SCH-4411"}},
         {"refused", R"J({"success":false,"desc":"Office payments are closed for the holidays"})J", Then::StaySignedIn,
-         {"Error: Error processing payment: Exception: Office payments are closed for the holidays"}},
+         {"Error: Error processing payment: Office payments are closed for the holidays"}},
         {"taken after a sign-out", taken, Then::SignOut, {}},
         {"taken after another school was chosen", taken, Then::OtherSchool, {}},
     };
@@ -783,7 +784,7 @@ TEST_F(FeePaymentTest, PayAtSchoolWhoseReplyWasLostIsNotOfferedAgain) {
     page->amountController()->setText("1500");
     backend.replyRaw("payments_initiatePayment", 500, R"J({"success":false,"desc":"Office closed"})J");
     await(page->proceedToPayment());
-    EXPECT_EQ(toastTexts(), QStringList{"Error: Error processing payment: Exception: Office closed"});
+    EXPECT_EQ(toastTexts(), QStringList{"Error: Error processing payment: Office closed"});
     EXPECT_EQ(page->amountController()->text(), "1500");
 }
 

@@ -139,12 +139,12 @@ TEST_F(PaymentButtonsTest, InstapayBadRepliesEndInTheMessageWithNothingOpened) {
         bool launcherRefuses;
     };
     const Case cases[] = {
-        {500, "boom", "Payment error: Exception: Failed to generate payment URL: 500\nResponse: boom", false},
-        {200, "<html>", "Payment error: Exception: Invalid response format: not a JSON object\nResponse: <html>", false},
-        {200, R"({"success":false,"message":"No merchant"})", "Payment error: Exception: Failed to generate payment URL: No merchant", false},
-        {200, R"({"success":true})", "Payment error: Exception: Invalid payment URL received", false},
-        {200, R"j({"success":true,"payment_url":"javascript:alert(1)"})j", "Payment error: Exception: Invalid payment URL received", false},
-        {200, R"({"success":true,"payment_url":"file:///etc/passwd"})", "Payment error: Exception: Invalid payment URL received", false},
+        {500, "boom", "Payment error: Failed to generate payment URL: 500\nResponse: boom", false},
+        {200, "<html>", "Payment error: Invalid response format: not a JSON object\nResponse: <html>", false},
+        {200, R"({"success":false,"message":"No merchant"})", "Payment error: Failed to generate payment URL: No merchant", false},
+        {200, R"({"success":true})", "Payment error: Invalid payment URL received", false},
+        {200, R"j({"success":true,"payment_url":"javascript:alert(1)"})j", "Payment error: Invalid payment URL received", false},
+        {200, R"({"success":true,"payment_url":"file:///etc/passwd"})", "Payment error: Invalid payment URL received", false},
         {200, R"({"success":true,"payment_url":"https://pay.example.test/x"})", "Error processing payment: Could not open the payment page", true},
     };
     for (const Case &c : cases) {
@@ -427,8 +427,9 @@ TEST_F(PaymentButtonsTest, DirectPaymentStartsOnTheServerAndWaitsForPaid) {
         const char *message;
     };
     const Case cases[] = {
-        {R"({"success":false,"desc":"Sold out"})", "Payment error: Exception: Sold out"},
-        {R"({"success":false})", "Payment error: Exception: Failed to initiate payment"},
+        {R"({"success":false,"desc":"Sold out"})", "Payment error: Sold out"},
+        {R"({"success":false})", "Payment error: Failed to initiate payment"},
+        {R"({"success":false,"message":" "})", "Payment error: Failed to initiate payment"},
         {R"({"success":true,"data":{"payment_url":"https://pay.example.test/nc"}})", "Payment error: the reply has no payment page or invoice number"},
         {R"({"success":true,"data":{"payment_url":"javascript:x","invoice_number":"MP-9"}})", "Payment error: the payment page address is not allowed"},
     };

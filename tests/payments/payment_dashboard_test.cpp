@@ -648,9 +648,9 @@ TEST_F(PaymentDashboardTest, InvoicePdfOpensOnlyAWebAddress) {
     };
     const Case cases[] = {
         {R"({"success":true,"data":{"pdf_url":"https://files.example.test/inv-1.pdf"}})", "Success: PDF download started", true},
-        {R"({"success":true,"data":{}})", "Error: Failed to download PDF: Exception: PDF URL not found in response", false},
-        {R"({"success":true,"data":{"pdf_url":"file:///etc/passwd"}})", "Error: Failed to download PDF: Exception: Could not launch PDF URL", false},
-        {R"j({"success":true,"data":{"pdf_url":"javascript:alert(1)"}})j", "Error: Failed to download PDF: Exception: Could not launch PDF URL", false},
+        {R"({"success":true,"data":{}})", "Error: Failed to download PDF: PDF URL not found in response", false},
+        {R"({"success":true,"data":{"pdf_url":"file:///etc/passwd"}})", "Error: Failed to download PDF: Could not launch PDF URL", false},
+        {R"j({"success":true,"data":{"pdf_url":"javascript:alert(1)"}})j", "Error: Failed to download PDF: Could not launch PDF URL", false},
     };
     for (const Case &c : cases) {
         backend.reply("fees_getInvoicePdfUrl", pd::parse(c.reply));

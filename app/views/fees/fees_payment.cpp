@@ -14,6 +14,7 @@
 #include "core/console.h"
 #include "l10n/app_localizations.h"
 #include "routes/page_registry.h"
+#include "services/fees/fees_exception.h"
 #include "services/payments/payment_links.h"
 #include "services/payments/payment_session.h"
 #include "ui/navigator.h"
@@ -81,10 +82,10 @@ Json replyMap(const FormPostReply &reply) {
     return *parsed;
 }
 
-// "Exception: " and the backend's reason for refusing.
-std::runtime_error refusal(const Json &reply, const char *fallback) {
-    const Json &why = TypeUtil::field(reply, {"desc", "message"});
-    return std::runtime_error(("Exception: " + (why.is_null() ? QString::fromLatin1(fallback) : TypeUtil::textForm(why))).toStdString());
+// The backend's reason for refusing, else the fallback (never empty: an empty error is no error).
+FeesException refusal(const Json &reply, const char *fallback) {
+    const QString why = TypeUtil::textOrNull(TypeUtil::field(reply, {"desc", "message"}));
+    return FeesException(why.trimmed().isEmpty() ? QString::fromLatin1(fallback) : why);
 }
 
 // Whether an open item is the invoice with this id.
@@ -343,7 +344,7 @@ QCoro::Task<> FeesPayment::payAtSchool(FormFields fields, Money amount, QString 
         const Json &number = TypeUtil::field(TypeUtil::field(map, "data"), "invoice_number");
         reference = number.is_string() || number.is_number() ? FeeScreenReaders::text(number) : QString();
     } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
+        error = FeesException::shownText(e);
     }
     if (!alive) {
         // Left while the order was out: the order may stand at the office all the same, so it is
@@ -440,7 +441,7 @@ QCoro::Task<> FeesPayment::payOnline(FormFields fields) {
         if (!opened)
             throw std::runtime_error("Could not open the payment page");
     } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
+        error = FeesException::shownText(e);
     }
     if (!alive)
         co_return;

@@ -722,7 +722,7 @@ QCoro::Task<> ParentPaymentDashboard::handleDownloadPdf(PaymentInvoiceModel invo
         if (!opened)
             throw FeesException(QStringLiteral("Could not launch PDF URL"));
     } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
+        failure = FeesException::shownText(e);
     }
     PaymentUi::closeProgress(progress);
     if (!alive || !sentFor.stillHere())

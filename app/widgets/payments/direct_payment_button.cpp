@@ -6,6 +6,7 @@
 
 #include "core/async.h"
 #include "core/console.h"
+#include "services/fees/fees_exception.h"
 #include "services/payments/payment_links.h"
 #include "services/payments/payment_service.h"
 #include "services/payments/payment_session.h"
@@ -71,8 +72,8 @@ QCoro::Task<> DirectPaymentButton::handlePayment() {
         if (!parsed || !parsed->is_object())
             throw std::runtime_error("the reply is not JSON");
         if (TypeUtil::field(*parsed, "success") != Json(true)) {
-            const Json &why = TypeUtil::field(*parsed, {"message", "desc"});
-            throw std::runtime_error(("Exception: " + (why.is_null() ? QStringLiteral("Failed to initiate payment") : TypeUtil::textForm(why))).toStdString());
+            const QString why = TypeUtil::textOrNull(TypeUtil::field(*parsed, {"message", "desc"}));
+            throw FeesException(why.trimmed().isEmpty() ? QStringLiteral("Failed to initiate payment") : why);
         }
         const Json &data = TypeUtil::field(*parsed, "data");
         const Json &url = TypeUtil::field(data, "payment_url");
@@ -100,7 +101,7 @@ QCoro::Task<> DirectPaymentButton::handlePayment() {
             PaymentNotices::processing();
         }
     } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
+        error = FeesException::shownText(e);
     }
     if (unknown) {
         // The backend may have recorded the payment: not an error inviting a second one.

@@ -6,6 +6,7 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "services/fees/fees_exception.h"
 #include "services/payments/payment_links.h"
 #include "services/payments/payment_service.h"
 #include "services/payments/payment_session.h"
@@ -20,7 +21,7 @@
 namespace instapay_payment_button_detail {
 void log(const QString &message, const Json &data = Json()) { FormPost::log(QString(), message, data); }
 
-// A failure of the request steps, shown as "Payment error: Exception: <text>".
+// A failure of the request steps, shown as "Payment error: <text>".
 struct RequestFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -134,10 +135,8 @@ QCoro::Task<> InstapayPaymentButton::handlePayment() {
                 co_return;
             outcome = outcomeOf(result);
         }
-    } catch (const RequestFailure &e) {
-        requestError = QStringLiteral("Exception: ") + QString::fromUtf8(e.what());
     } catch (const std::exception &e) {
-        requestError = QString::fromUtf8(e.what());
+        requestError = FeesException::shownText(e);
     }
     if (unknown) {
         // The backend may have started the payment: say so rather than report an error to retry.
