@@ -101,30 +101,27 @@ QString schoolOf(const StandInRequest &r) {
     return school.isEmpty() ? r.field(QStringLiteral("SID")).trimmed() : school;
 }
 
-// Whether a room is `schoolId`'s (a request naming no school has none) and `moderatorId` moderates
-// it (a room without a "moderators" list is moderated by everyone).
-bool moderatedAt(const Json &room, const QString &schoolId, const QString &moderatorId) {
-    if (schoolId.trimmed().isEmpty() || text(room.value("school_id", Json())) != schoolId.trimmed())
-        return false;
-    const Json moderators = room.value("moderators", Json());
-    if (!moderators.is_array())
+// Whether `id` is named in the room's `list` ("members", "moderators"); a room without the list
+// leaves it to everyone.
+bool namedIn(const Json &room, const char *list, const QString &id) {
+    const Json ids = room.value(list, Json());
+    if (!ids.is_array())
         return true;
-    for (const Json &id : moderators)
-        if (text(id) == moderatorId.trimmed())
+    for (const Json &one : ids)
+        if (text(one) == id.trimmed())
             return true;
     return false;
 }
 
-// Whether `userId` is in the room: named in its "members" (a room without the list is everyone's).
-bool memberOf(const Json &room, const QString &userId) {
-    const Json members = room.value("members", Json());
-    if (!members.is_array())
-        return true;
-    for (const Json &id : members)
-        if (text(id) == userId.trimmed())
-            return true;
-    return false;
+// Whether a room is `schoolId`'s (a request naming no school has none) and `moderatorId` moderates it.
+bool moderatedAt(const Json &room, const QString &schoolId, const QString &moderatorId) {
+    if (schoolId.trimmed().isEmpty() || text(room.value("school_id", Json())) != schoolId.trimmed())
+        return false;
+    return namedIn(room, "moderators", moderatorId);
 }
+
+// Whether `userId` is in the room.
+bool memberOf(const Json &room, const QString &userId) { return namedIn(room, "members", userId); }
 
 std::string blockKey(const QString &room, const QString &user) { return key(room.trimmed() + QLatin1Char(':') + user.trimmed()); }
 

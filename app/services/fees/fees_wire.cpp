@@ -21,7 +21,7 @@ QString refusalOf(const FeesWire::Operation &op, const GatewayReply &reply) {
 QString causeOf(const GatewayReply &reply) {
     using K = GatewayReply::Kind;
     if (reply.kind == K::Failed)
-        return FeesWire::failureWords(reply);
+        return ReplyText::failureText(reply);
     if (reply.kind != K::Refused)
         return QString();
     if (reply.refusedReply.is_null()) // a body that was not JSON: a proxy's page or the server's own output
@@ -127,12 +127,6 @@ QCoro::Task<Json> run(Operation op, Json params) {
         throw error;
     }
     co_return std::move(std::get<Json>(result));
-}
-
-QString failureWords(const GatewayReply &reply) {
-    if (reply.error == QLatin1String(HttpService::kOfflineFinancialText))
-        return reply.error;
-    return ReplyText::failureText(reply);
 }
 
 void debug(const QString &text) {

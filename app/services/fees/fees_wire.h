@@ -39,11 +39,6 @@ QCoro::Task<Json> run(Operation op, Json params);
 // The whole-reply operations: the reply map, or {"success": false, "message": ...}.
 Json wholeOutcome(const char *failure, const GatewayReply &reply);
 
-// What the user is told of a call that failed on the way: the gateway's offline refusal as it
-// stands (already in words), else ReplyText::failureText; the gateway's own text (the API
-// address, "Exception in request") is for the console.
-QString failureWords(const GatewayReply &reply);
-
 // A diagnostic line of the fee code (debug builds only).
 void debug(const QString &text);
 } // namespace FeesWire

@@ -90,9 +90,7 @@ QCoro::Task<InvoicePageResult> PaymentService::getInvoices(qint64 userId, int pa
         const GatewayReply reply = co_await HttpService::instance().send(std::move(params), QStringLiteral("services/payments/getInvoices.php"), options);
         if (!reply.delivered()) {
             log(QStringLiteral("Error getting invoices"), Json(reply.error));
-            // The gateway's offline refusal is words already; its other texts are for the console.
-            const bool offline = reply.error == QLatin1String(HttpService::kOfflineFinancialText);
-            co_return failed(offline ? reply.error : ReplyText::failureText(reply), false);
+            co_return failed(ReplyText::failureText(reply), false);
         }
         if (!reply.confirmed()) {
             // A refusal is not an empty list: the page keeps what it showed and says why.
@@ -223,8 +221,7 @@ QCoro::Task<Json> PaymentService::cardGatewayStep(qint64 invoiceId, QString paym
     log(QStringLiteral("Response received"));
     if (!reply.confirmed()) {
         // A refusal, a failure or anything short of the backend's "success" is not a payment.
-        const bool offline = reply.error == QLatin1String(HttpService::kOfflineFinancialText);
-        QString why = reply.delivered() ? reply.refusal : offline ? reply.error : ReplyText::failureText(reply);
+        QString why = reply.delivered() ? reply.refusal : ReplyText::failureText(reply);
         log(QStringLiteral("Payment API error response"), Json(why));
         if (reply.outcomeUnknown)
             co_return noReplyFailure();

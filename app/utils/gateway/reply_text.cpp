@@ -36,6 +36,9 @@ bool ReplyText::isServerError(const GatewayReply &reply) {
 }
 
 QString ReplyText::failureText(const GatewayReply &reply) {
+    // The gateway's refusal of a money write while offline is in the user's words already.
+    if (reply.error == QLatin1String(HttpService::kOfflineFinancialText))
+        return reply.error;
     if (isServerError(reply))
         return QStringLiteral("The server had a problem. Please try again later.");
     return QStringLiteral("Could not reach the server. Please check your connection and try again.");

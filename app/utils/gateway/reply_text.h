@@ -20,7 +20,8 @@ QString backendText(const GatewayReply &reply);
 bool refusalShown(const GatewayReply &reply);
 // A call that failed on the way with a server error (a 5xx status).
 bool isServerError(const GatewayReply &reply);
-// What a screen says of a call that failed on the way (not delivered): a server error for a 5xx,
-// else that the server could not be reached. The gateway's own text stays in the console.
+// What a screen says of a call that failed on the way (not delivered): the gateway's offline
+// refusal of a money write as it stands, a server error for a 5xx, else that the server could not
+// be reached. The gateway's own text (the API address, "Exception in request") stays in the console.
 QString failureText(const GatewayReply &reply);
 } // namespace ReplyText

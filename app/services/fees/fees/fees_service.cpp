@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "services/fees/fees_wire.h"
+#include "utils/gateway/reply_text.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
 
@@ -44,7 +45,7 @@ void deliver(Result result, const GatewayReply &reply, const fees::FeesService::
         const bool write = result == Result::Map || result == Result::Nothing;
         // The gateway's own text (the API address, "Exception in request") stays in the console.
         cb.onError(write && reply.outcomeUnknown ? GatewayReply::stillRunningText(QStringLiteral("the change"))
-                                                 : QStringLiteral("Error: ") + FeesWire::failureWords(reply));
+                                                 : QStringLiteral("Error: ") + ReplyText::failureText(reply));
         return;
     }
     const Json &value = reply.value;
