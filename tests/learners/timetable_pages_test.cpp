@@ -1679,7 +1679,11 @@ TEST_F(TimetablePagesTest, AReloadThatTakesAwayTheFocusedControlLeavesTheKeyboar
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << c.name;
         if (c.onChip) {
             ASSERT_EQ(page->classChips().size(), 2) << c.name;
-            page->classChips()[1]->setFocus(Qt::TabFocusReason);
+            // Chips added to a shown row are shown a moment later; a hidden one takes no focus.
+            QAbstractButton *chip = page->classChips()[1];
+            ASSERT_TRUE(testutil::waitUntil([chip] { return chip->isVisible(); })) << c.name;
+            chip->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(window.focusWidget(), chip) << c.name;
             backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
         } else {
             page->grid()->setFocus(Qt::TabFocusReason);
