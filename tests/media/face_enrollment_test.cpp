@@ -248,3 +248,49 @@ TEST_F(FaceEnrollmentTest, EmbeddingInputMapsBlackAndWhiteToTheEnds) {
     EXPECT_EQ(capture->lines().filter("FACE_DEBUG: onCameraImage called").size(), 1);
     EXPECT_TRUE(consoleHas(">>>>>> FACE_DEBUG: _isInitialized=false, isSupported=false"));
 }
+
+// A pass enrols a school's learners one after another, and each was looked up by opening every
+// record in the box: a school of 2,000 decrypted some four million faces. A learner's look-up
+// now opens their own record; one added meanwhile by another hand is still found, not doubled.
+TEST_F(FaceEnrollmentTest, EnrollingALearnerOpensTheirOwnRecordNotTheWholeBox) {
+    BoxDb::resetForTests();
+    const auto opened = std::make_shared<int>(0);
+    BoxDb::registerAdapter<FaceEmbeddingModel>(FaceEmbeddingCodec::kTypeId, &FaceEmbeddingCodec::encode,
+                                               [opened](const QByteArray &body) {
+                                                   ++*opened;
+                                                   return FaceEmbeddingCodec::decode(body);
+                                               });
+    BoxDb::init(folder("boxes"));
+    await(FaceEmbeddingStore::open());
+    const auto record = [](qint64 person) {
+        FaceEmbeddingModel r;
+        r.personId = person;
+        r.sid = 77;
+        r.embeddings = {FaceEmbedding(192, 0.5)};
+        r.syncStatus = QStringLiteral("synced");
+        return r;
+    };
+    const int stored = 400;
+    for (int i = 0; i < stored; ++i) {
+        FaceEmbeddingModel r = record(5000 + i);
+        FaceEmbeddingStore::add(r);
+    }
+    signIn();
+    FaceEnrollmentService service;
+    *opened = 0;
+    const int learners = 30; // half already stored, half new
+    for (int i = 0; i < learners; ++i)
+        ASSERT_TRUE(await(service.enrollFromPhoto(5000 + stored - learners / 2 + i, 77, url("/photos/7.png"))));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("face_syncEmbedding") == learners; }));
+    // One reading of the box, then a learner's own record to update it and to mark it uploaded.
+    EXPECT_LE(*opened, stored + 3 * learners);
+
+    // A record added behind the store's back (the box reached directly) is still found.
+    BoxDb::box(QString::fromLatin1(FaceEmbeddingStore::kBoxName))->addAs(record(9));
+    ASSERT_TRUE(await(service.enrollFromPhoto(9, 77, url("/photos/7.png"))));
+    const auto found = FaceEmbeddingStore::find(9, 77, QStringLiteral("learner"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->embeddings.size(), 2);
+    EXPECT_EQ(FaceEmbeddingStore::all().size(), stored + learners / 2 + 1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("face_syncEmbedding") == learners + 1; }));
+}

@@ -1,5 +1,6 @@
 #include "services/media/face_embedding_store.h"
 
+#include <QHash>
 #include <stdexcept>
 
 #include "core/console.h"
@@ -11,6 +12,39 @@ std::shared_ptr<Box> openBox() {
     if (!b || !b->isOpen())
         throw BoxError(QStringLiteral("The box faceEmbeddings is not open"));
     return b;
+}
+
+// Where each person's first record lies, so that a look-up opens one record: a pass over a school
+// looked every learner up by reading (and decrypting) every record of the box. It is in step with
+// the box it was read from while the box holds as many records as then, counting our own adds;
+// a record found under its key is checked to be that person's before it is answered.
+struct Index {
+    std::weak_ptr<Box> box;
+    int length = -1;
+    QHash<QString, BoxKey> firstOf;  // person|school|type -> the key of their first record
+    QHash<QString, QString> whoUnder; // key -> person|school|type
+};
+Index &index() {
+    static Index i;
+    return i;
+}
+QString identity(qint64 personId, qint64 sid, const QString &personType) {
+    return QString::number(personId) + QLatin1Char('|') + QString::number(sid) + QLatin1Char('|') + personType;
+}
+QString identity(const FaceEmbeddingModel &r) { return identity(r.personId, r.sid, r.personType); }
+QString keyText(const BoxKey &k) { return (k.isInt() ? QStringLiteral("i") : QStringLiteral("t")) + k.toString(); }
+bool inStep(const Index &i, const std::shared_ptr<Box> &box) { return i.box.lock() == box && i.length == box->length(); }
+void readIndex(const std::shared_ptr<Box> &box) {
+    Index fresh;
+    fresh.box = box;
+    fresh.length = box->length();
+    for (const auto &[k, r] : box->entriesAs<FaceEmbeddingModel>()) {
+        const QString who = identity(r);
+        fresh.whoUnder.insert(keyText(k), who);
+        if (!fresh.firstOf.contains(who)) // the first in box order, as a scan would find
+            fresh.firstOf.insert(who, k);
+    }
+    index() = std::move(fresh);
 }
 
 // Without an answer from the secure storage the box stays closed for the run: a new key would
@@ -78,22 +112,49 @@ std::optional<FaceEmbeddingModel> get(const BoxKey &key) {
 }
 
 std::optional<FaceEmbeddingModel> find(qint64 personId, qint64 sid, const QString &personType) {
-    for (const FaceEmbeddingModel &r : all())
-        if (r.personId == personId && r.sid == sid && r.personType == personType)
+    using namespace face_embedding_store_detail;
+    const auto box = openBox();
+    const QString who = identity(personId, sid, personType);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt > 0 || !inStep(index(), box))
+            readIndex(box);
+        const auto at = index().firstOf.constFind(who);
+        if (at == index().firstOf.constEnd())
+            return std::nullopt;
+        std::optional<FaceEmbeddingModel> r = get(*at);
+        if (r && identity(*r) == who)
             return r;
+        // Written over or unreadable since: the box is read again.
+    }
     return std::nullopt;
 }
 
 void add(FaceEmbeddingModel &record) {
-    record.key = BoxKey(face_embedding_store_detail::openBox()->addAs(record));
+    using namespace face_embedding_store_detail;
+    const auto box = openBox();
+    const bool wasInStep = inStep(index(), box);
+    record.key = BoxKey(box->addAs(record));
+    if (!wasInStep)
+        return;
+    Index &i = index();
+    const QString who = identity(record);
+    ++i.length;
+    i.whoUnder.insert(keyText(*record.key), who);
+    if (!i.firstOf.contains(who))
+        i.firstOf.insert(who, *record.key);
 }
 
 void save(FaceEmbeddingModel &record) {
+    using namespace face_embedding_store_detail;
     if (!record.key) {
         add(record);
         return;
     }
-    face_embedding_store_detail::openBox()->putAs(*record.key, record);
+    openBox()->putAs(*record.key, record);
+    // A key given to another person (or written without being read) puts the index out of step.
+    Index &i = index();
+    if (i.whoUnder.value(keyText(*record.key)) != identity(record))
+        i.length = -1;
 }
 
 } // namespace FaceEmbeddingStore
