@@ -2,11 +2,13 @@
 // way, the single sync at the end, and a missing face model said plainly.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -431,4 +433,33 @@ TEST_F(FaceEnrollmentPageTest, RetryFromTheKeyboardKeepsTheKeyboardOnThePage) {
         ASSERT_TRUE(focused);
         EXPECT_EQ(focused->objectName().toStdString(), c.focused) << focused->metaObject()->className();
     }
+}
+
+// Each learner of a pass wrote every row of the list again, twice (Processing, then the outcome):
+// a school of 2,000 learners made four million row writes, each step slower than the last. Only
+// the learner's own row is written now; the progress still moves with every learner.
+TEST_F(FaceEnrollmentPageTest, APassOverAWholeSchoolWritesOnlyEachLearnersOwnRow) {
+    const int count = 2000;
+    Json learners = Json::array();
+    for (int i = 0; i < count; ++i)
+        learners.push_back(Json{{"ID", std::to_string(10001 + i)}, {"Name", "Learner " + std::to_string(i)}, {"Surname", "Dlamini"}});
+    backend.reply("getAllLearners", Json{{"success", true}, {"data", learners}});
+    fake->enrolled.clear();
+    FaceEnrollmentPage &p = open();
+    auto *progress = p.findChild<QProgressBar *>("enrollProgress");
+    ASSERT_TRUE(progress);
+    QList<int> shown;
+    fake->onEnroll = [&] { shown << progress->value(); };
+    QElapsedTimer clock;
+    clock.start();
+    await(p.enrollAll(), 120000);
+    const qint64 took = clock.elapsed();
+    ASSERT_EQ(fake->calls.size(), count);
+    EXPECT_EQ(shown.first(), 0);
+    EXPECT_EQ(shown.last(), count - 1);
+    EXPECT_EQ(text("enrolledBadge"), QStringLiteral("%1 / %1").arg(count));
+    EXPECT_EQ(p.findChild<QListView *>("faceLearnerList")->model()->index(count - 1, 0).data(Qt::AccessibleTextRole).toString(),
+              QStringLiteral("Learner %1 Dlamini, Enrolled").arg(count - 1));
+    // Under a second with a row written per learner; every row for every learner took 15 s.
+    EXPECT_LT(took, 5000);
 }

@@ -452,7 +452,7 @@ QCoro::Task<> FaceEnrollmentPage::enrollAll() {
         const std::optional<qint64> id = wholeNumber(key);
         if (!id) {
             ++m_processed;
-            rebuild();
+            showState();
             continue;
         }
         const QString url = photoUrl(l);
@@ -460,11 +460,13 @@ QCoro::Task<> FaceEnrollmentPage::enrollAll() {
             m_statuses[key] = EnrollStatus::NoPhoto;
             ++m_processed;
             ++m_failedCount;
-            rebuild();
+            showState();
+            showRow(key);
             continue;
         }
         m_statuses[key] = EnrollStatus::Processing;
-        rebuild();
+        showState();
+        showRow(key);
         const bool enrolled = co_await enroller->enrollFromPhoto(*id, sid, url);
         if (!alive)
             break;
@@ -475,7 +477,8 @@ QCoro::Task<> FaceEnrollmentPage::enrollAll() {
             ++m_failedCount;
         ++m_processed;
         recountEnrolled();
-        rebuild();
+        showState();
+        showRow(key);
     }
     if (FaceSyncService::currentSession() == started)
         fireAndForget(face_enrollment_page_detail::syncQuietly(enroller), QStringLiteral("Face data sync"));
@@ -495,6 +498,11 @@ void FaceEnrollmentPage::stopEnrolling() {
 }
 
 void FaceEnrollmentPage::rebuild() {
+    showState();
+    showRows();
+}
+
+void FaceEnrollmentPage::showState() {
     using namespace face_enrollment_page_detail;
     const int all = int(m_learners.size());
     m_badge->setText(QString::number(m_enrolledCount) + QStringLiteral(" / ") + QString::number(all));
@@ -548,32 +556,52 @@ void FaceEnrollmentPage::rebuild() {
     m_summary->setText(summary);
     m_summary->setStyleSheet(QStringLiteral("color: %1;").arg(textShade(summaryColour).name()));
     m_summary->setVisible(!summary.isEmpty());
+}
 
-    // The same learners as the rows shown (a pass moving on to the next learner): the rows are
-    // updated where they stand, so the list keeps its scroll position and the keyboard its row
-    // rather than going back to the top for every learner enrolled.
+void FaceEnrollmentPage::showRows() {
+    using namespace face_enrollment_page_detail;
+    // The same learners as the rows shown: the rows are updated where they stand, so the list
+    // keeps its scroll position and the keyboard its row.
     const QList<LearnersModal> shown = filteredLearners();
     bool sameRows = m_model->rowCount() == shown.size();
     for (qsizetype i = 0; sameRows && i < shown.size(); ++i)
         sameRows = m_model->item(int(i))->data(IdRole).toString() == shown[i].id;
-    if (!sameRows)
+    if (!sameRows) {
         m_model->clear();
+        m_rowOf.clear();
+    }
     for (qsizetype i = 0; i < shown.size(); ++i) {
         const LearnersModal &l = shown[i];
-        const EnrollStatus s = status(l.id);
-        const QColor colour = s == EnrollStatus::Enrolled ? kGreen
-                              : s == EnrollStatus::Failed ? kRed
-                              : s == EnrollStatus::Processing ? kBlue
-                                                              : kGrey;
         QStandardItem *item = sameRows ? m_model->item(int(i)) : new QStandardItem;
         item->setText(displayName(l));
-        item->setData(colour, ColourRole);
         item->setData(l.id, IdRole);
         item->setData(photoUrl(l), PhotoRole);
-        item->setData(int(s), StatusRole);
-        item->setData(statusText(l.id), StatusTextRole);
-        item->setData(displayName(l) + QStringLiteral(", ") + statusText(l.id), Qt::AccessibleTextRole);
-        if (!sameRows)
+        showStatusOn(item);
+        if (!sameRows) {
             m_model->appendRow(item);
+            m_rowOf.insert(l.id, int(i));
+        }
     }
+}
+
+// A pass moving on changes one learner: only their row is written again. Every row written for
+// every learner made a pass over a school slower at each step.
+void FaceEnrollmentPage::showRow(const QString &learnerId) {
+    for (auto it = m_rowOf.constFind(learnerId); it != m_rowOf.constEnd() && it.key() == learnerId; ++it)
+        if (QStandardItem *item = m_model->item(it.value()))
+            showStatusOn(item);
+}
+
+void FaceEnrollmentPage::showStatusOn(QStandardItem *item) const {
+    using namespace face_enrollment_page_detail;
+    const QString id = item->data(IdRole).toString();
+    const EnrollStatus s = status(id);
+    const QColor colour = s == EnrollStatus::Enrolled ? kGreen
+                          : s == EnrollStatus::Failed ? kRed
+                          : s == EnrollStatus::Processing ? kBlue
+                                                          : kGrey;
+    item->setData(colour, ColourRole);
+    item->setData(int(s), StatusRole);
+    item->setData(statusText(id), StatusTextRole);
+    item->setData(item->text() + QStringLiteral(", ") + statusText(id), Qt::AccessibleTextRole);
 }

@@ -20,6 +20,7 @@ class QLineEdit;
 class QListView;
 class QProgressBar;
 class QPushButton;
+class QStandardItem;
 class QStandardItemModel;
 
 // What the page needs of face enrolment; the page owns one, tests hand in a fake.
@@ -64,7 +65,11 @@ public:
 
 private:
     void recountEnrolled();
-    void rebuild();
+    void rebuild(); // showState() and showRows()
+    void showState(); // the counts, the button, the progress and the summary
+    void showRows();
+    void showRow(const QString &learnerId);
+    void showStatusOn(QStandardItem *item) const;
     static qint64 passSid();
 
     std::shared_ptr<FaceEnroller> m_enroller;
@@ -95,4 +100,5 @@ private:
     LoadFailedView *m_failed = nullptr;
     QListView *m_list = nullptr;
     QStandardItemModel *m_model = nullptr;
+    QMultiHash<QString, int> m_rowOf; // a learner's id -> their rows in m_model
 };
