@@ -6,8 +6,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -138,8 +140,8 @@ TEST_F(BillingPagesTest, WizardListsAndTicksLearnersThroughOneModelAndWalksToThe
 
 // A run where a whole school failed (no parents linked yet) showed its results only once a row
 // and an Add Parent button were built for every learner: seconds with the window stopped. The
-// rows come a batch at a time as the list is scrolled, and Tab still goes from the last Add
-// Parent on to the results' buttons.
+// rows come a batch at a time as the list is scrolled, Tab still goes from the last Add Parent
+// on to the results' buttons, and a parent added changes only its own row.
 TEST_F(BillingPagesTest, WizardResultsOfAWholeSchoolFailingComeABatchAtATime) {
     const int count = 300;
     Di::put<LearnerController>().channelLearners.set(numberedLearners(count, [](int) { return QStringLiteral("8"); }));
@@ -176,6 +178,38 @@ TEST_F(BillingPagesTest, WizardResultsOfAWholeSchoolFailingComeABatchAtATime) {
     last->setFocus(Qt::TabFocusReason);
     QTest::keyClick(last, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), "resultViewInvoices");
+
+    // A parent added half way down changes that learner's row alone: every row was built again
+    // (thousands after a long scroll, the window stopped each time).
+    backend.reply("fees_addParentToLearner", ok(Json{{"parent_id", 5}}));
+    QList<QPointer<QWidget>> before;
+    for (QWidget *row : page->findChildren<QWidget *>("failedLearnerRow"))
+        before << row;
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+    const int scrolled = list->verticalScrollBar()->value();
+    QPushButton *middle = page->findChildren<QPushButton *>("failedAddParent")[count / 2];
+    QPointer<QWidget> changed = middle->parentWidget();
+    middle->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+    QWidget *dialog = KitModal::openContents().last();
+    dialog->findChild<QLineEdit *>("addParentName")->setText("Anna");
+    dialog->findChild<QLineEdit *>("addParentSurname")->setText("Steyn");
+    ASSERT_TRUE(press("addParentSave"));
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    EXPECT_EQ(sent("fees_addParentToLearner", "learner_id"), QString::number(1000 + count / 2));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(std::count_if(before.begin(), before.end(), [](const QPointer<QWidget> &row) { return !row.isNull(); }), count - 1);
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(rows(), count);
+    EXPECT_EQ(page->findChildren<QPushButton *>("failedAddParent").size(), count - 1);
+    QWidget *added = nullptr;
+    for (QLabel *l : page->findChildren<QLabel *>())
+        if (l->text() == QStringLiteral("Parent added: use \"Retry Failed\" to generate the invoice"))
+            added = l->parentWidget();
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->parentWidget()->layout()->indexOf(added), count / 2); // where the learner's row was
+    EXPECT_TRUE(added->isVisible());
 }
 
 // The fee structures and the grade chips are built after their step's buttons; Tab still reaches

@@ -31,6 +31,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
@@ -873,17 +874,21 @@ void FeesBulkInvoiceWizard::refreshStep5() {
                                       .arg(failed >= 1 ? BillingUi::kRed.name() : QStringLiteral("#9E9E9E")));
     m_resultTotal->setText(QStringLiteral("R ") + BillingRules::formatAmount(m_wizard->totalAmount()));
 
-    // Built again (a parent added, a retry) with as many rows as were shown, so the list stays
-    // where it was scrolled to.
-    const int shown = m_failedBuilt;
-    LayoutReset::clear(m_failedRows);
-    m_failedList = m_wizard->failedLearners();
-    m_failedBuilt = 0;
+    // A parent added changes its learner's row alone, which is built again where it stands. Other
+    // learners listed (a run, a retry) build the list again with as many rows as were shown, so it
+    // stays where it was scrolled to.
+    QList<BulkInvoiceWizardController::FailedLearner> now = m_wizard->failedLearners();
+    if (!updateFailedRows(now)) {
+        const int shown = m_failedBuilt;
+        LayoutReset::clear(m_failedRows);
+        m_failedList = std::move(now);
+        m_failedBuilt = 0;
+        m_failedRows->addStretch(1);
+        buildFailedRows(std::max(kFailedRowBatch, shown));
+    }
     const auto &list = m_failedList;
     const bool anyWithoutParent =
         std::any_of(list.begin(), list.end(), [](const BulkInvoiceWizardController::FailedLearner &f) { return f.lacksParent; });
-    m_failedRows->addStretch(1);
-    buildFailedRows(std::max(kFailedRowBatch, shown));
     m_failedBox->setVisible(!list.isEmpty());
     m_parentNote->setVisible(anyWithoutParent);
     m_retry->setVisible(!list.isEmpty());
@@ -899,32 +904,66 @@ void FeesBulkInvoiceWizard::buildMoreFailedRows() {
     buildFailedRows(m_failedBuilt + kFailedRowBatch);
 }
 
+bool FeesBulkInvoiceWizard::updateFailedRows(const QList<BulkInvoiceWizardController::FailedLearner> &now) {
+    if (now.size() != m_failedList.size() || m_failedRows->count() != m_failedBuilt + 1)
+        return false;
+    QList<int> changed;
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        const BulkInvoiceWizardController::FailedLearner &was = m_failedList[i], &is = now[i];
+        if (was.learnerId != is.learnerId)
+            return false;
+        if (was.shownName == is.shownName && was.reason == is.reason && was.lacksParent == is.lacksParent)
+            continue;
+        if (is.lacksParent) // Add Parent offered again: a new outcome, listed anew
+            return false;
+        changed << int(i);
+    }
+    m_failedList = now;
+    QWidget *host = m_failedRows->parentWidget();
+    for (int i : changed) {
+        if (i >= m_failedBuilt)
+            break;
+        QWidget *old = m_failedRows->itemAt(i)->widget();
+        QList<QWidget *> noButtons;
+        m_failedRows->insertWidget(i, failedRow(m_failedList[i], noButtons));
+        m_failedRows->removeWidget(old);
+        // Hidden with the keyboard on it, its Add Parent would hand it to whatever Qt finds next.
+        if (QWidget *focus = window()->focusWidget(); focus && old->isAncestorOf(focus))
+            KitKeyboard::parkOn(host);
+        old->hide();
+        old->deleteLater();
+    }
+    return true;
+}
+
+QWidget *FeesBulkInvoiceWizard::failedRow(const BulkInvoiceWizardController::FailedLearner &f, QList<QWidget *> &addButtons) {
+    auto *row = new QWidget();
+    row->setObjectName(QStringLiteral("failedLearnerRow"));
+    auto *r = new QHBoxLayout(row);
+    r->addWidget(MaterialIcons::label(MaterialIcons::byName(f.lacksParent ? QStringLiteral("person_off") : QStringLiteral("error")), 22,
+                                      f.lacksParent ? BillingUi::kOrange : BillingUi::kRed));
+    auto *c = new QVBoxLayout();
+    c->addWidget(BillingUi::text(f.shownName, 14, BillingUi::kDark, 600));
+    c->addWidget(BillingUi::text(f.reason, 13, BillingUi::kRed));
+    r->addLayout(c, 1);
+    if (f.lacksParent) {
+        auto *add = BillingUi::flatButton(QStringLiteral("Add Parent"), BillingUi::kBlue, QStringLiteral("failedAddParent"),
+                                          MaterialIcons::byName(QStringLiteral("person_add")));
+        add->setAccessibleName(QStringLiteral("Add Parent for ") + f.shownName);
+        const qint64 id = f.learnerId;
+        const QString name = f.shownName;
+        connect(add, &QPushButton::clicked, this, [this, id, name] { showAddParentDialog(id, name); });
+        r->addWidget(add);
+        addButtons << add;
+    }
+    return row;
+}
+
 void FeesBulkInvoiceWizard::buildFailedRows(int end) {
     end = std::min<int>(int(m_failedList.size()), end);
     QList<QWidget *> addButtons;
-    for (; m_failedBuilt < end; ++m_failedBuilt) {
-        const BulkInvoiceWizardController::FailedLearner &f = m_failedList[m_failedBuilt];
-        auto *row = new QWidget();
-        row->setObjectName(QStringLiteral("failedLearnerRow"));
-        auto *r = new QHBoxLayout(row);
-        r->addWidget(MaterialIcons::label(MaterialIcons::byName(f.lacksParent ? QStringLiteral("person_off") : QStringLiteral("error")), 22,
-                                          f.lacksParent ? BillingUi::kOrange : BillingUi::kRed));
-        auto *c = new QVBoxLayout();
-        c->addWidget(BillingUi::text(f.shownName, 14, BillingUi::kDark, 600));
-        c->addWidget(BillingUi::text(f.reason, 13, BillingUi::kRed));
-        r->addLayout(c, 1);
-        if (f.lacksParent) {
-            auto *add = BillingUi::flatButton(QStringLiteral("Add Parent"), BillingUi::kBlue, QStringLiteral("failedAddParent"),
-                                              MaterialIcons::byName(QStringLiteral("person_add")));
-            add->setAccessibleName(QStringLiteral("Add Parent for ") + f.shownName);
-            const qint64 id = f.learnerId;
-            const QString name = f.shownName;
-            connect(add, &QPushButton::clicked, this, [this, id, name] { showAddParentDialog(id, name); });
-            r->addWidget(add);
-            addButtons << add;
-        }
-        m_failedRows->insertWidget(m_failedRows->count() - 1, row); // above the closing stretch
-    }
+    for (; m_failedBuilt < end; ++m_failedBuilt)
+        m_failedRows->insertWidget(m_failedRows->count() - 1, failedRow(m_failedList[m_failedBuilt], addButtons)); // above the closing stretch
     // Each batch's Add Parent buttons follow the last one built, before the results' buttons.
     LayoutReset::tabBefore(addButtons, findChild<QWidget *>(QStringLiteral("resultViewInvoices")));
 }
