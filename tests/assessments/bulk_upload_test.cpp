@@ -7,9 +7,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 #include <functional>
 
 #include "core/clock.h"
@@ -529,4 +532,63 @@ TEST_F(BulkUploadTest, OnlyTheFilesOwnNameGoesWithTheUpload) {
         EXPECT_EQ(upload->file("File")->fileName.toStdString(), c.sent);
         EXPECT_TRUE(testutil::waitUntil([&] { return !screen.isPolling() && screen.processingStatus().has_value(); }));
     }
+}
+
+// Opening the PDF to check it read through the file on the window's thread, chosen and again at
+// Start Upload: a class's scanned scripts (or a damaged file, read whole) stopped the window. The
+// check runs on a worker with "Checking PDF..." shown, Choose and Start off meanwhile.
+TEST_F(BulkUploadTest, TheChosenPdfIsCheckedOffTheWindowThread) {
+    const QString path = folder("pdf") + "/class.pdf";
+    writePdf(path, 4000);
+    backend.reply("uploadBulkAssessmentPDF", Json{{"success", false}, {"message", "Too big"}});
+    BulkUploadScreen screen(12, "Algebra");
+    screen.resize(800, 600);
+    screen.show();
+    // Every worker is held: a check on this thread would end before they are let go. They are let
+    // go however the test ends.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const auto release = std::make_shared<QSemaphore>();
+    const int workers = pool->maxThreadCount();
+    const auto hold = [&] {
+        for (int i = 0; i < workers; ++i)
+            pool->start([release] { release->acquire(); });
+    };
+    auto letGo = qScopeGuard([&] { release->release(workers); });
+    const auto checkingShown = [&] {
+        auto *label = screen.findChild<QLabel *>("bulkChecking");
+        return label && label->isVisible() && label->text() == "Checking PDF...";
+    };
+    PickedFile f;
+    f.name = "class.pdf";
+    f.path = path;
+    f.size = 4000;
+    picker->next = {f};
+
+    hold();
+    auto choosing = screen.selectFile();
+    QTest::qWait(100);
+    EXPECT_TRUE(screen.isChecking());
+    EXPECT_FALSE(screen.selectedFile());
+    EXPECT_TRUE(checkingShown());
+    ASSERT_TRUE(screen.chooseButton());
+    EXPECT_FALSE(screen.chooseButton()->isEnabled());
+    release->release(workers);
+    await(std::move(choosing));
+    EXPECT_FALSE(screen.isChecking());
+    ASSERT_TRUE(screen.selectedFile());
+    EXPECT_FALSE(checkingShown());
+
+    hold();
+    auto uploading = screen.uploadFile();
+    QTest::qWait(100);
+    EXPECT_TRUE(screen.isChecking());
+    EXPECT_TRUE(checkingShown());
+    EXPECT_FALSE(screen.startButton());
+    EXPECT_TRUE(backend.requests("uploadBulkAssessmentPDF").isEmpty());
+    letGo.dismiss();
+    release->release(workers);
+    await(std::move(uploading));
+    EXPECT_EQ(backend.requests("uploadBulkAssessmentPDF").size(), 1);
+    EXPECT_FALSE(screen.isChecking());
+    EXPECT_TRUE(screen.startButton());
 }

@@ -12,8 +12,10 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
+#include <qcoro/qcorofuture.h>
 #include <tuple>
 
 #include "core/async.h"
@@ -91,6 +93,13 @@ Json list(const Json &status, const char *key) {
     const Json &v = TypeUtil::field(status, key);
     return v.is_array() ? v : Json::array();
 }
+// Opening the PDF to check it reads through the file (seconds for a class's scanned scripts, and a
+// damaged one is read whole to be mended): on a worker, so the window keeps answering meanwhile.
+QCoro::Task<QString> problemOffThread(PickedFile file) {
+    QFuture<QString> checking = QtConcurrent::run(&BulkUploadScreen::fileProblem, std::move(file));
+    co_return co_await std::move(checking);
+}
+
 // The screen was closed while the PDF went: nothing else says whether the scripts were taken, so
 // the answer is still said (a job that is taken is not followed from here).
 void sayAfterClosing(const AssessmentService::Written &written) {
@@ -174,7 +183,7 @@ QString BulkUploadScreen::fileProblem(const PickedFile &file) {
 
 QCoro::Task<> BulkUploadScreen::selectFile() {
     QPointer<BulkUploadScreen> alive(this);
-    if (m_uploading || m_processing)
+    if (m_uploading || m_processing || m_checking)
         co_return;
     QString error;
     try {
@@ -197,9 +206,16 @@ QCoro::Task<> BulkUploadScreen::selectFile() {
                                      QStringLiteral("Maximum file size is 100MB. Your file is ") + formatFileSize(file.size) + QLatin1Char('.'));
             co_return;
         }
-        const QString problem = fileProblem(file);
-        if (!problem.isEmpty())
+        m_checking = true;
+        render();
+        const QString problem = co_await bulk_upload_screen_detail::problemOffThread(file);
+        if (!alive)
+            co_return;
+        m_checking = false;
+        if (!problem.isEmpty()) {
+            render();
             throw std::runtime_error(problem.toStdString());
+        }
         m_file = file;
         render();
     } catch (const std::exception &e) {
@@ -213,7 +229,7 @@ QCoro::Task<> BulkUploadScreen::selectFile() {
 
 QCoro::Task<> BulkUploadScreen::uploadFile() {
     QPointer<BulkUploadScreen> alive(this);
-    if (!m_file || m_uploading || m_processing)
+    if (!m_file || m_uploading || m_processing || m_checking)
         co_return;
     // The file is checked again as it goes: one moved, removed or written anew since it was chosen
     // (a memory stick taken out, a scanner saving over it) went as nothing or past the limit, and
@@ -227,8 +243,17 @@ QCoro::Task<> BulkUploadScreen::uploadFile() {
                                  QStringLiteral("Maximum file size is 100MB. Your file is ") + formatFileSize(file.size) + QLatin1Char('.'));
         co_return;
     }
-    const QString problem = now.exists() ? fileProblem(file) : QStringLiteral("the file is no longer there");
+    QString problem = QStringLiteral("the file is no longer there");
+    if (now.exists()) {
+        m_checking = true;
+        render();
+        problem = co_await bulk_upload_screen_detail::problemOffThread(file);
+        if (!alive)
+            co_return;
+        m_checking = false;
+    }
     if (!problem.isEmpty()) {
+        render();
         Console::line(QStringLiteral("Error uploading file: ") + problem);
         AssessmentSnack::failure(QStringLiteral("Upload Failed"),
                                  QStringLiteral("The chosen PDF cannot be sent: ") + problem + QStringLiteral(". Please choose it again."));
@@ -402,12 +427,24 @@ QWidget *BulkUploadScreen::fileCard() {
     QVBoxLayout *col = nullptr;
     QWidget *card = StationKit::card(&col);
     col->addWidget(StationKit::label(QStringLiteral("Select PDF File"), QStringLiteral("font-weight: bold; font-size: 16px;")));
-    const bool busy = m_uploading || m_processing;
+    const bool busy = m_uploading || m_processing || m_checking;
+    // The PDF being opened to be checked, before it is taken or sent.
+    const auto checkingRow = [&] {
+        if (!m_checking)
+            return;
+        auto *row = new QHBoxLayout();
+        row->addWidget(StationKit::spinner(18, AssessmentUi::kBlue));
+        auto *label = StationKit::label(QStringLiteral("Checking PDF..."), {});
+        label->setObjectName(QStringLiteral("bulkChecking"));
+        row->addWidget(label, 1);
+        col->addLayout(row);
+    };
     if (!m_file) {
         m_choose = StationKit::button(QStringLiteral("Choose PDF File"), d::kUpload, AssessmentUi::kBlue, QStringLiteral("bulkChooseFile"));
         m_choose->setEnabled(!busy);
         connect(m_choose, &QPushButton::clicked, this, [this] { fireAndForget(selectFile(), QStringLiteral("choose PDF")); });
         col->addWidget(m_choose);
+        checkingRow();
         return card;
     }
     auto *box = new QFrame;
@@ -440,6 +477,7 @@ QWidget *BulkUploadScreen::fileCard() {
         row->addWidget(clear);
     }
     col->addWidget(box);
+    checkingRow();
     if (!busy) {
         m_start = StationKit::button(QStringLiteral("Start Upload"), d::kCloudUpload, AssessmentUi::kGreen, QStringLiteral("bulkStartUpload"));
         connect(m_start, &QPushButton::clicked, this, [this] { fireAndForget(uploadFile(), QStringLiteral("bulk upload")); });

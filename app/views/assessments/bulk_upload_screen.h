@@ -50,6 +50,8 @@ public:
     QString titleText() const;
     std::optional<PickedFile> selectedFile() const { return m_file; }
     bool isUploading() const { return m_uploading; }
+    // The chosen PDF is being opened to be checked (on a worker), before it is taken or sent.
+    bool isChecking() const { return m_checking; }
     bool isProcessing() const { return m_processing; }
     bool isPolling() const;
     double uploadProgress() const { return m_progress; }
@@ -85,6 +87,7 @@ private:
     QLabel *m_progressText = nullptr;
     std::optional<PickedFile> m_file;
     bool m_uploading = false;
+    bool m_checking = false;
     double m_progress = 0;
     std::optional<qint64> m_jobId;
     bool m_processing = false;
