@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -16,8 +17,10 @@
 #include "plugins/plugins.h"
 #include "views/fee_imports/fees_bank_import_page.h"
 #include "views/fee_imports/fees_sage_import_page.h"
+#include "views/fee_imports/import_wizard_frame.h"
 #include "views/fee_reports/fee_card_list.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/kit_modal.h"
 
 namespace import_pages_test_detail {
 struct FakePicker : IFilePicker {
@@ -864,4 +867,30 @@ TEST_F(ImportPagesTest, BankStatementRowsLeftOutByTheDatesOrCreditsOnlyAreSaidSo
         QTest::qWait(20); // laid out anew
         EXPECT_TRUE(testutil::cutTexts(&page).isEmpty()) << testutil::cutTexts(&page).join("\n").toStdString();
     }
+}
+
+// View All of an import whose every family failed built a row of widgets per error: seconds with
+// the window stopped for a school's worth of families. The log is one list, every line in it
+// (a long one wrapped, not cut), read from the keyboard and by a screen reader.
+TEST_F(ImportPagesTest, ViewAllShowsALongErrorLogAsOneList) {
+    QStringList log;
+    log << QStringLiteral("Row 2: The Mokoena Family - ") + QString(40, QChar(u'x')).replace(QLatin1String("x"), QLatin1String("account not found "));
+    for (int i = 1; i < 3000; ++i)
+        log << QStringLiteral("Row %1: Family %1 - Learner not found").arg(i + 2);
+    ImportWizard::showErrorLog(log);
+    ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+    QWidget *dialog = KitModal::openContents().last();
+    ASSERT_EQ(dialog->objectName(), "importErrorsDialog");
+    auto *list = dialog->findChild<QListView *>("importErrorList");
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->model()->rowCount(), log.size());
+    EXPECT_EQ(list->model()->index(log.size() - 1, 0).data().toString(), log.last());
+    EXPECT_LT(dialog->findChildren<QWidget *>().size(), 40);
+    ASSERT_TRUE(testutil::waitUntil([&] { return list->isVisible() && list->viewport()->width() > 100; }));
+    const QRect longLine = list->visualRect(list->model()->index(0, 0)), shortLine = list->visualRect(list->model()->index(1, 0));
+    EXPECT_GT(longLine.height(), 2 * shortLine.height());
+    EXPECT_LE(longLine.right(), list->viewport()->width());
+    EXPECT_TRUE(testutil::accessibilityProblems(dialog).isEmpty()) << testutil::accessibilityProblems(dialog).join("\n").toStdString();
+    dialog->findChild<QPushButton *>("importErrorsClose")->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
 }

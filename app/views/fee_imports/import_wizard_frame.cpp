@@ -3,9 +3,12 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "core/async.h"
@@ -40,6 +43,26 @@ using ImportWizard::Colours::kRed;
 const QColor kLight = QColor::fromRgba(0xFFF2F2F2);
 
 QString rgba(const QColor &c, int alpha) { return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha); }
+
+// A line of the error log across the list's width, wrapped when it is longer.
+class ErrorLineDelegate : public QStyledItemDelegate {
+public:
+    explicit ErrorLineDelegate(QListView *view) : QStyledItemDelegate(view), m_view(view) {}
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        QStyleOptionViewItem wide = option;
+        wide.rect.setWidth(std::max(1, m_view->viewport()->width()));
+        return QStyledItemDelegate::sizeHint(wide, index);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->decorationAlignment = Qt::AlignHCenter | Qt::AlignTop; // beside the line's start
+    }
+
+private:
+    QListView *m_view;
+};
 } // namespace import_wizard_frame_detail
 
 namespace ImportWizard {
@@ -121,23 +144,36 @@ void showErrorLog(const QStringList &log) {
     w->setObjectName(QStringLiteral("importErrorsDialog"));
     auto *col = new QVBoxLayout(w);
     col->addWidget(text(QStringLiteral("Import Errors"), 18, QColor(0x21, 0x21, 0x21), true));
-    auto *scroll = new QScrollArea();
-    scroll->setWidgetResizable(true);
-    scroll->setMaximumHeight(400);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *inner = new QWidget();
-    auto *il = new QVBoxLayout(inner);
+    // One list view for the whole log: a file whose every row failed (a school's families) built
+    // a row of widgets per error, and View All stopped the window for seconds.
+    auto *model = new QStandardItemModel(w);
+    const QIcon mark = MaterialIcons::icon(MaterialIcons::errorOutline, import_wizard_frame_detail::kRed);
     for (const QString &line : log) {
-        auto *row = new QHBoxLayout();
-        row->addWidget(MaterialIcons::label(MaterialIcons::errorOutline, 16, import_wizard_frame_detail::kRed), 0, Qt::AlignTop);
-        auto *t = text(line, 13, QColor(0x21, 0x21, 0x21));
-        t->setObjectName(QStringLiteral("importErrorLine"));
-        row->addWidget(t, 1);
-        il->addLayout(row);
+        auto *item = new QStandardItem(mark, line);
+        item->setEditable(false);
+        item->setData(QColor(0x21, 0x21, 0x21), Qt::ForegroundRole);
+        model->appendRow(item);
     }
-    il->addStretch(1);
-    scroll->setWidget(inner);
-    col->addWidget(scroll);
+    auto *list = new QListView();
+    list->setObjectName(QStringLiteral("importErrorList"));
+    list->setAccessibleName(QStringLiteral("Import Errors"));
+    list->setModel(model);
+    list->setItemDelegate(new import_wizard_frame_detail::ErrorLineDelegate(list));
+    list->setWordWrap(true);
+    list->setTextElideMode(Qt::ElideNone);
+    list->setResizeMode(QListView::Adjust);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setIconSize(QSize(16, 16));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setStyleSheet(QStringLiteral("QListView { font-size: 13px; background: transparent; }"));
+    // As wide and tall as the dialog allows, as the rows stood.
+    list->setMinimumWidth(480);
+    list->setMinimumHeight(std::min(400, 8 + 26 * int(log.size())));
+    list->setMaximumHeight(400);
+    col->addWidget(list);
     auto *close = new QPushButton(QStringLiteral("Close"));
     close->setObjectName(QStringLiteral("importErrorsClose"));
     close->setAccessibleName(QStringLiteral("Close"));
