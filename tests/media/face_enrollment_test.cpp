@@ -281,9 +281,14 @@ TEST_F(FaceEnrollmentTest, EnrollingALearnerOpensTheirOwnRecordNotTheWholeBox) {
     const int learners = 30; // half already stored, half new
     for (int i = 0; i < learners; ++i)
         ASSERT_TRUE(await(service.enrollFromPhoto(5000 + stored - learners / 2 + i, 77, url("/photos/7.png"))));
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("face_syncEmbedding") == learners; }));
     // One reading of the box, then a learner's own record to update it and to mark it uploaded.
     EXPECT_LE(*opened, stored + 3 * learners);
+    const auto allSynced = [] {
+        const auto records = FaceEmbeddingStore::all();
+        return std::all_of(records.begin(), records.end(), [](const FaceEmbeddingModel &r) { return r.syncStatus == "synced"; });
+    };
+    ASSERT_TRUE(testutil::waitUntil(allSynced));
+    EXPECT_EQ(backend.count("face_syncEmbedding"), learners);
 
     // A record added behind the store's back (the box reached directly) is still found.
     BoxDb::box(QString::fromLatin1(FaceEmbeddingStore::kBoxName))->addAs(record(9));
@@ -292,5 +297,6 @@ TEST_F(FaceEnrollmentTest, EnrollingALearnerOpensTheirOwnRecordNotTheWholeBox) {
     ASSERT_TRUE(found);
     EXPECT_EQ(found->embeddings.size(), 2);
     EXPECT_EQ(FaceEmbeddingStore::all().size(), stored + learners / 2 + 1);
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("face_syncEmbedding") == learners + 1; }));
+    // Every upload through and its record marked before the box closes with the test.
+    ASSERT_TRUE(testutil::waitUntil(allSynced));
 }
