@@ -1625,6 +1625,29 @@ TEST_F(HomePanelsScreensTest, BooksOutThatCouldNotBeReadOffersRetry) {
     EXPECT_FALSE(none.findChild<LoadFailedView *>("booksOutLoadFailed"));
 }
 
+// Books Out in its dialog at the smallest window (95 % of 800 px): a long book title goes on
+// over lines in its card instead of making the list scroll sideways, here and at 1920 px.
+TEST_F(HomePanelsScreensTest, BooksOutWithALongTitleFitsTheDialog) {
+    const QString title = QStringLiteral("Understanding Physical Sciences: Mechanics, Waves, Electricity and Chemical Change for "
+                                         "the Further Education and Training Phase, Learner's Book");
+    backend.reply("getSpecificUserBooks", ok(Json::array({Json{{"Bname", title}, {"Department", "Physical Sciences"},
+                                                               {"Grade", "10"}, {"ISBN", "978-0-636-13902-4"}}})));
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    auto *view = new BooksOutView(7001);
+    scroll.setWidget(view);
+    for (const int width : {760, 1824, 760}) {
+        scroll.resize(width, 480);
+        scroll.show();
+        ASSERT_TRUE(testutil::waitUntil([view] { return view->findChild<QLabel *>("booksIssued") != nullptr; }));
+        QApplication::processEvents();
+        EXPECT_EQ(scroll.horizontalScrollBar()->maximum(), 0) << width;
+        EXPECT_LE(view->width(), scroll.viewport()->width()) << width;
+        EXPECT_EQ(testutil::cutTexts(&scroll), QStringList{}) << width;
+        scroll.grab().save(QStringLiteral("/tmp/books_out_%1.png").arg(width));
+    }
+}
+
 // A press that reaches a dialog while something else covers it (the countdown's expiry warning
 // over "Close Pickup Timer?", another dialog over the others; a screen reader presses buttons
 // under a barrier too) closes nothing: neither the entry on top nor the dialog under it.

@@ -1,6 +1,7 @@
 #include "widgets/builders/k_flow_layout.h"
 
 #include <QWidget>
+#include <algorithm>
 
 KFlowLayout::KFlowLayout(QWidget *parent, int hSpacing, int vSpacing) : QLayout(parent), m_h(hSpacing), m_v(vSpacing) {
     setContentsMargins(0, 0, 0, 0);
@@ -41,7 +42,14 @@ int KFlowLayout::doLayout(const QRect &rect, bool testOnly) const {
     for (QLayoutItem *item : m_items) {
         if (item->widget() && item->widget()->isHidden())
             continue;
-        const QSize hint = item->sizeHint();
+        // An item wider than the row is held to the row (a long text goes on over lines in it)
+        // rather than running past the right edge.
+        QSize hint = item->sizeHint();
+        if (hint.width() > area.width() && area.width() > 0) {
+            hint.setWidth(std::max(area.width(), item->minimumSize().width()));
+            if (item->hasHeightForWidth())
+                hint.setHeight(item->heightForWidth(hint.width()));
+        }
         int nextX = x + hint.width() + m_h;
         if (nextX - m_h > area.right() + 1 && lineHeight > 0) {
             x = area.x();

@@ -15,6 +15,25 @@
 #include "widgets/text/kit_text.h"
 
 namespace more_info_cards_detail {
+// A block's text: as wide as its longest line while that fits the card, going on over lines in
+// a narrower one. A plain word-wrapped label would break even a short text into lines, and an
+// unwrapped one held the whole card (and the page) as wide as its longest text.
+class BlockText : public QLabel {
+public:
+    BlockText(const QString &text, QWidget *parent) : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setText(text);
+        setWordWrap(true);
+    }
+    QSize sizeHint() const override {
+        ensurePolished();
+        const QMargins m = contentsMargins();
+        const int w = fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft | Qt::TextExpandTabs, text()).width() +
+                      m.left() + m.right() + 2 * margin();
+        return {w, heightForWidth(w)};
+    }
+};
+
 QWidget *block(const QMap<QString, QString> &e, QWidget *parent) {
     auto *w = new QWidget(parent);
     w->setObjectName("block");
@@ -23,14 +42,15 @@ QWidget *block(const QMap<QString, QString> &e, QWidget *parent) {
     col->setSpacing(4);
     const QString title = e.value("title");
     if (!title.isEmpty()) {
-        auto *t = KitText::plainLabel(title, w);
+        auto *t = new BlockText(title, w);
         t->setObjectName("blockTitle");
         t->setStyleSheet("color: #3279B6; font-size: 12px; font-weight: bold;");
         col->addWidget(t);
     }
-    auto *d = KitText::plainLabel(e.value("desc"), w);
+    // A full-line block is as wide as the box: its text simply goes on over lines.
+    QLabel *d = e.value("newLine") == "true" ? KitText::plainLabel(e.value("desc"), w) : new BlockText(e.value("desc"), w);
+    d->setWordWrap(true);
     d->setObjectName("blockDesc");
-    d->setWordWrap(e.value("newLine") == "true");
     d->setStyleSheet("color: #212121; font-size: 14px;");
     col->addWidget(d);
     return w;
@@ -64,18 +84,31 @@ MoreInfoCards::MoreInfoCards(const QList<QMap<QString, QString>> &entries, std::
     m_box->setGraphicsEffect(shadow);
     auto *lay = new QVBoxLayout(m_box);
     lay->setContentsMargins(kContainerPadding);
-    auto *flowHost = new QWidget(m_box);
-    auto *flow = new KFlowLayout(flowHost, 4, 4);
+    // Short blocks flow side by side in runs; a full-line block stands between them on a row of
+    // its own, as wide as the box is (a width fixed to the box's last width held the card, and
+    // the page, at least that wide once it had been wider).
+    auto *blocks = new QWidget(m_box);
+    blocks->setObjectName("blocks");
+    auto *column = new QVBoxLayout(blocks);
+    column->setSpacing(4);
     // The closed action fan sits at the box's top-right corner: the blocks end before it.
-    m_fanRoom = onEdit || onDelete ? KExpandableFabClass::kCornerWidth + 6 - kContainerPadding.right() : 0;
-    flow->setContentsMargins(0, 0, m_fanRoom, 0);
+    const int fanRoom = onEdit || onDelete ? KExpandableFabClass::kCornerWidth + 6 - kContainerPadding.right() : 0;
+    column->setContentsMargins(0, 0, fanRoom, 0);
+    KFlowLayout *flow = nullptr;
     for (const auto &e : entries) {
-        QWidget *b = block(e, flowHost);
-        // A full-line block is as wide as the box (set on resize), so the flow gives it a row of its own.
-        b->setProperty("fullLine", e.value("newLine") == "true");
-        flow->addWidget(b);
+        if (e.value("newLine") == "true") {
+            column->addWidget(block(e, blocks));
+            flow = nullptr;
+            continue;
+        }
+        if (!flow) {
+            auto *run = new QWidget(blocks);
+            flow = new KFlowLayout(run, 4, 4);
+            column->addWidget(run);
+        }
+        flow->addWidget(block(e, flow->parentWidget()));
     }
-    lay->addWidget(flowHost);
+    lay->addWidget(blocks);
     if (!children.isEmpty()) {
         lay->addSpacing(8);
         for (QWidget *c : children) {
@@ -112,12 +145,6 @@ MoreInfoCards::MoreInfoCards(const QList<QMap<QString, QString>> &entries, std::
 }
 
 void MoreInfoCards::resizeEvent(QResizeEvent *) {
-    // Full-line blocks take the box's inner width.
-    const int inner = qMax(0, width() - kContainerMargin.left() - kContainerMargin.right() - kContainerPadding.left() -
-                                  kContainerPadding.right() - m_fanRoom);
-    for (QWidget *b : m_box->findChildren<QWidget *>("block"))
-        if (b->property("fullLine").toBool())
-            b->setFixedWidth(inner);
     if (m_fab)
         m_fab->setGeometry(qMax(0, width() - 200), 0, qMin(width(), 200), 110);
 }

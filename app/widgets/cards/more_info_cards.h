@@ -25,5 +25,4 @@ private:
     QList<QMap<QString, QString>> m_entries;
     KExpandableFabClass *m_fab = nullptr;
     QWidget *m_box = nullptr;
-    int m_fanRoom = 0; // kept free at the right of the blocks for the closed action fan
 };

@@ -1,0 +1,89 @@
+// Shared parts with long texts or many entries still fit a small window (800 x 600) and use a
+// large one (1920 x 1080): nothing holds a page wider than its window.
+#include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <functional>
+
+#include "accessibility_audit.h"
+#include "test_util.h"
+
+#include "widgets/cards/more_info_cards.h"
+
+namespace kit_window_fit_test {
+const QString kLongTitle = QStringLiteral("Understanding Physical Sciences: Mechanics, Waves, Electricity and Chemical Change for the "
+                                          "Further Education and Training Phase, Teacher's Edition");
+
+// A page as the app shows one: the part in a scrolling column that follows the window's width.
+struct Page {
+    QWidget window;
+    QScrollArea *scroll = nullptr;
+    explicit Page(QWidget *part) {
+        auto *lay = new QVBoxLayout(&window);
+        lay->setContentsMargins(0, 0, 0, 0);
+        scroll = new QScrollArea(&window);
+        scroll->setWidgetResizable(true);
+        auto *column = new QWidget;
+        auto *cl = new QVBoxLayout(column);
+        cl->addWidget(part);
+        cl->addStretch(1);
+        scroll->setWidget(column);
+        lay->addWidget(scroll);
+        window.show();
+    }
+    void resize(QSize size) {
+        window.resize(size);
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+    bool scrollsSideways() const {
+        return scroll->horizontalScrollBar()->maximum() > 0 || scroll->widget()->width() > scroll->viewport()->width();
+    }
+};
+
+// Books Out's card and a card with actions and extra parts: at 800 px wide neither scrolls
+// sideways nor cuts a text, also after the window was wide; short blocks still stand side by side.
+TEST(WindowFit, MoreInfoCardsFitTheWindowAtEverySize) {
+    struct Case {
+        const char *what;
+        std::function<MoreInfoCards *()> build;
+    };
+    const Case cases[] = {
+        {"books out",
+         [] {
+             return new MoreInfoCards({{{"title", "Title"}, {"desc", kLongTitle}},
+                                       {{"title", "Subject"}, {"desc", "Physical Sciences"}},
+                                       {{"title", "Grade"}, {"desc", "10"}},
+                                       {{"title", "ISBN Number"}, {"desc", "978-0-636-13902-4"}, {"newLine", "true"}}});
+         }},
+        {"with actions and a long note",
+         [] {
+             return new MoreInfoCards({{{"title", "Notes"}, {"desc", kLongTitle + " " + kLongTitle}, {"newLine", "true"}},
+                                       {{"title", "Name"}, {"desc", "Ann"}}, {{"title", "Grade"}, {"desc", "4"}},
+                                       {{"title", "Place"}, {"desc", kLongTitle}}},
+                                      [] {}, [] {}, {new QLabel("Below")});
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MoreInfoCards *card = c.build();
+        Page page(card);
+        for (const QSize size : {QSize(1920, 1080), QSize(800, 600), QSize(1920, 1080), QSize(800, 600)}) {
+            SCOPED_TRACE(std::to_string(size.width()));
+            page.resize(size);
+            EXPECT_FALSE(page.scrollsSideways()) << card->minimumSizeHint().width();
+            EXPECT_LE(card->minimumSizeHint().width(), 800);
+            EXPECT_EQ(testutil::cutTexts(&page.window), QStringList{});
+            // Two short blocks of a run share its row.
+            const QList<QWidget *> blocks = card->findChildren<QWidget *>("block");
+            ASSERT_GE(blocks.size(), 4);
+            EXPECT_EQ(blocks[1]->mapTo(card, QPoint()).y(), blocks[2]->mapTo(card, QPoint()).y()) << "the second and third";
+        }
+        page.window.grab().save(QStringLiteral("/tmp/more_info_cards_%1.png").arg(QString::fromLatin1(c.what).replace(' ', '_')));
+    }
+}
+
+} // namespace kit_window_fit_test
