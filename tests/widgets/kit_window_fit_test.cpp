@@ -11,6 +11,8 @@
 #include "accessibility_audit.h"
 #include "test_util.h"
 
+#include "core/clock.h"
+#include "views/dashboard/whereabouts_timeline_widget.h"
 #include "widgets/cards/more_info_cards.h"
 
 namespace kit_window_fit_test {
@@ -84,6 +86,38 @@ TEST(WindowFit, MoreInfoCardsFitTheWindowAtEverySize) {
         }
         page.window.grab().save(QStringLiteral("/tmp/more_info_cards_%1.png").arg(QString::fromLatin1(c.what).replace(' ', '_')));
     }
+}
+
+// The timeline's legend goes on over rows in a narrow card, each entry whole on its line, and
+// stands on one row in a wide one.
+TEST(WindowFit, TheTimelineLegendWrapsItsEntries) {
+    const QDateTime now = Clock::now().toLocalTime();
+    const QList<Json> events{Json{{"type", "arrival"}, {"time", now.addSecs(-1800).toString(Qt::ISODate)}},
+                             Json{{"type", "sign_out"}, {"time", now.addSecs(-600).toString(Qt::ISODate)}}};
+    auto *timeline = new WhereaboutsTimelineWidget(events, now.addSecs(-3600), now.addSecs(3600));
+    ASSERT_EQ(timeline->legendTexts().size(), 5); // the day runs: "Current Time" too
+    Page page(timeline);
+    const auto rowsOfLegend = [&] {
+        QList<int> tops;
+        for (QLabel *l : timeline->findChildren<QLabel *>("legendText")) {
+            EXPECT_LE(l->height(), l->fontMetrics().lineSpacing() + 2) << l->text().toStdString() << " goes over lines";
+            const int top = l->mapTo(timeline, QPoint()).y();
+            if (!tops.contains(top))
+                tops << top;
+        }
+        return tops.size();
+    };
+    for (const int width : {360, 300}) {
+        SCOPED_TRACE(width);
+        page.resize(QSize(width, 600));
+        EXPECT_LE(timeline->minimumSizeHint().width(), width - 40);
+        EXPECT_FALSE(page.scrollsSideways());
+        EXPECT_GE(rowsOfLegend(), 2);
+        EXPECT_EQ(testutil::cutTexts(&page.window), QStringList{});
+    }
+    page.window.grab().save("/tmp/timeline_legend_narrow.png");
+    page.resize(QSize(1920, 1080));
+    EXPECT_EQ(rowsOfLegend(), 1);
 }
 
 } // namespace kit_window_fit_test

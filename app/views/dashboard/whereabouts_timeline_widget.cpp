@@ -13,6 +13,7 @@
 #include "models/dashboard/section_values.h"
 #include "utils/type_util.h"
 #include "views/dashboard/dashboard_parts.h"
+#include "widgets/builders/k_flow_layout.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
@@ -116,21 +117,29 @@ WhereaboutsTimelineWidget::WhereaboutsTimelineWidget(QList<Json> events, QDateTi
     v->addLayout(head);
     m_axis = new WhereaboutsTimelineAxis(m_events, schoolStart, schoolEnd, now, card);
     v->addWidget(m_axis);
-    auto *legend = new QHBoxLayout;
+    // The entries go on over further rows when the card is narrow: held on one row, they made the
+    // card (and the dashboard) at least as wide as all five side by side.
+    auto *legendHost = new QWidget(card);
+    legendHost->setObjectName(QStringLiteral("timelineLegend"));
+    auto *legend = new KFlowLayout(legendHost, 12, 6);
     const bool nowShown = nowFraction(now, schoolStart, schoolEnd).has_value();
     const auto addLegend = [&](const QString &text, const QColor &color, char16_t icon) {
-        auto *disc = DashboardParts::avatar(MaterialIcons::glyph(icon), Qt::white, color, card, 16);
+        auto *entry = new QWidget(legendHost);
+        entry->setObjectName(QStringLiteral("legendEntry"));
+        auto *row = new QHBoxLayout(entry);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto *disc = DashboardParts::avatar(MaterialIcons::glyph(icon), Qt::white, color, entry, 16);
         disc->setFont(MaterialIcons::font(11));
-        legend->addWidget(disc);
-        legend->addWidget(DashboardParts::text(text, card, QStringLiteral("font-size: 11px;"), QStringLiteral("legendText")));
+        row->addWidget(disc);
+        row->addWidget(DashboardParts::text(text, entry, QStringLiteral("font-size: 11px;"), QStringLiteral("legendText")));
+        legend->addWidget(entry);
         m_legend << text;
     };
     for (const Kind &k : kinds)
         addLegend(QString::fromLatin1(k.legend), colorOf(QString::fromLatin1(k.type)), DashboardParts::icon(k.icon));
     if (nowShown)
         addLegend(QStringLiteral("Current Time"), kNow, DashboardParts::icon("schedule"));
-    legend->addStretch();
-    v->addLayout(legend);
+    v->addWidget(legendHost);
     auto *summary = new QFrame(card);
     summary->setObjectName(QStringLiteral("eventSummary"));
     summary->setStyleSheet(QStringLiteral("#eventSummary { background: #F5F5F5; border-radius: 8px; }"));
