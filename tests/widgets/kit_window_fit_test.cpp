@@ -13,7 +13,10 @@
 
 #include "core/clock.h"
 #include "views/dashboard/whereabouts_timeline_widget.h"
+#include "widgets/cards/k_student_card.h"
 #include "widgets/cards/more_info_cards.h"
+#include "widgets/input/k_text_field.h"
+#include "widgets/text/k_elided_label.h"
 
 namespace kit_window_fit_test {
 const QString kLongTitle = QStringLiteral("Understanding Physical Sciences: Mechanics, Waves, Electricity and Chemical Change for the "
@@ -120,4 +123,38 @@ TEST(WindowFit, TheTimelineLegendWrapsItsEntries) {
     EXPECT_EQ(rowsOfLegend(), 1);
 }
 
+// A field's floating label and a person card's name with a very long text: the field and the card
+// fit the window, cut with an ellipsis, and are still read whole.
+TEST(WindowFit, LongFieldLabelsAndCardNamesAreCutNotWidened) {
+    const QString label = QStringLiteral("Terms & conditions: ") + kLongTitle;
+    KTextController ctrl(QStringLiteral("typed"));
+    auto *field = new KTextField(label, {.controller = &ctrl, .keyboardType = KInputKind::Text,
+                                         .validator = [](const QString &) { return QStringLiteral("Required"); }});
+    auto *card = new KStudentCard({.name = kLongTitle, .detail = kLongTitle, .onTap = [] {}});
+    auto *both = new QWidget;
+    auto *lay = new QVBoxLayout(both);
+    lay->addWidget(field);
+    lay->addWidget(card);
+    Page page(both);
+    page.resize(QSize(800, 600));
+    field->validate();
+    auto *box = field->findChild<QWidget *>("box");
+    auto *error = field->findChild<QLabel *>("error");
+    ASSERT_TRUE(box && error);
+    // The message's lines are laid out level by level, a round of events each.
+    EXPECT_TRUE(testutil::waitUntil([&] { return error->isVisible() && box->height() >= box->minimumSizeHint().height(); }));
+    EXPECT_FALSE(page.scrollsSideways());
+    EXPECT_LE(field->minimumSizeHint().width(), 400);
+    EXPECT_LE(card->minimumSizeHint().width(), 400);
+    for (QWidget *w : {static_cast<QWidget *>(field), static_cast<QWidget *>(card)})
+        EXPECT_LE(w->mapTo(&page.window, QPoint(w->width(), 0)).x(), 800);
+    auto *floating = field->findChild<KElidedLabel *>("label");
+    ASSERT_TRUE(floating);
+    ASSERT_TRUE(floating->isVisible());
+    EXPECT_TRUE(floating->shownText().endsWith(QChar(0x2026)));
+    EXPECT_EQ(floating->toolTip(), label); // shown whole, its '&' as written
+    EXPECT_EQ(field->editor()->accessibleName(), label);
+    EXPECT_TRUE(card->accessibleName().startsWith(kLongTitle));
+    page.window.grab().save("/tmp/long_field_and_card.png");
+}
 } // namespace kit_window_fit_test

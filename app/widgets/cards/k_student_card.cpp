@@ -13,6 +13,7 @@
 
 #include "widgets/input/person_list_view.h"
 #include "widgets/style/app_style.h"
+#include "widgets/text/k_elided_label.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/safe_image.h"
 
@@ -70,15 +71,17 @@ KStudentCard::KStudentCard(KStudentCardOptions options, QWidget *parent) : QWidg
     row->addWidget(m_photo);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_name = KitText::plainLabel(m_o.name, this);
+    // One line each, cut with an ellipsis: a long name or detail held the card, and the list it
+    // stands in, wider than the window. The card is said whole (its accessible name).
+    m_name = new KElidedLabel(m_o.name, this);
     m_name->setObjectName(QStringLiteral("studentName"));
     KTextStyle{QString(), KitColors::materialBlue, 16, 600}.applyTo(m_name);
     texts->addWidget(m_name);
-    m_detail = KitText::plainLabel(m_o.detail, this);
+    m_detail = new KElidedLabel(m_o.detail, this);
     m_detail->setObjectName(QStringLiteral("studentDetail"));
     KTextStyle{QString(), QColor(0x75, 0x75, 0x75), 13, 400}.applyTo(m_detail);
     texts->addWidget(m_detail);
-    auto *extra = KitText::plainLabel(m_o.extraLine, this);
+    auto *extra = new KElidedLabel(m_o.extraLine, this);
     KTextStyle{QString(), QColor(0x75, 0x75, 0x75), 13, 400}.applyTo(extra);
     extra->setVisible(!m_o.extraLine.isEmpty());
     texts->addWidget(extra);

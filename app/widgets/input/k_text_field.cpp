@@ -19,6 +19,7 @@
 #include "widgets/kit_env.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/app_style.h"
+#include "widgets/text/k_elided_label.h"
 #include "widgets/text/kit_text.h"
 
 namespace k_text_field_detail {
@@ -98,7 +99,9 @@ KTextField::KTextField(const QString &label, KTextFieldOptions options, QWidget 
     auto *col = new QVBoxLayout;
     col->setContentsMargins(12, 0, 0, 0);
     col->setSpacing(0);
-    m_floatLabel = KitText::plainLabel(KitKeyboard::shownAsWritten(m_label), m_box); // its buddy makes a lone '&' a shortcut mark
+    // Its buddy makes a lone '&' a shortcut mark. A long label is cut with an ellipsis rather than
+    // holding the field, and its form, wider than the window; the editor is named by it whole.
+    m_floatLabel = new KElidedLabel(KitKeyboard::shownAsWritten(m_label), m_box);
     m_floatLabel->setObjectName("label");
     // The label's line stays reserved while it is hidden, so typing does not grow the field.
     QSizePolicy keep = m_floatLabel->sizePolicy();

@@ -1,15 +1,38 @@
 #include "widgets/text/k_elided_label.h"
 
 #include <QPainter>
+#include <QStyle>
 
 #include "widgets/text/kit_text.h"
+
+namespace k_elided_label_detail {
+// A buddy label's text is written with its shortcut marks: "&&" shows one '&', a lone '&' none.
+QString withoutMarks(const QString &t) {
+    QString out;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t.at(i) == QLatin1Char('&') && i + 1 < t.size())
+            ++i;
+        else if (t.at(i) == QLatin1Char('&'))
+            continue;
+        out.append(t.at(i));
+    }
+    return out;
+}
+} // namespace k_elided_label_detail
 
 KElidedLabel::KElidedLabel(const QString &text, QWidget *parent) : QLabel(text, parent) { setTextFormat(Qt::PlainText); }
 
 QSize KElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
 
+// The label of a field (a buddy) reads its text with shortcut marks, as QLabel draws it.
+int KElidedLabel::markFlags() const {
+    if (!buddy())
+        return 0;
+    return Qt::TextShowMnemonic | (style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, this) ? 0 : Qt::TextHideMnemonic);
+}
+
 QString KElidedLabel::shownText() const {
-    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width(), markFlags());
 }
 
 void KElidedLabel::paintEvent(QPaintEvent *) {
@@ -18,7 +41,7 @@ void KElidedLabel::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setFont(font());
     p.setPen(palette().color(foregroundRole()));
-    p.drawText(contentsRect(), int(alignment()), shownText());
+    p.drawText(contentsRect(), int(alignment()) | markFlags(), shownText());
 }
 
 void KElidedLabel::resizeEvent(QResizeEvent *e) {
@@ -27,7 +50,8 @@ void KElidedLabel::resizeEvent(QResizeEvent *e) {
 }
 
 void KElidedLabel::refreshToolTip() {
-    const QString tip = KitText::plainToolTip(shownText() == text() ? QString() : text());
+    const QString whole = buddy() ? k_elided_label_detail::withoutMarks(text()) : text();
+    const QString tip = KitText::plainToolTip(shownText() == text() ? QString() : whole);
     if (tip != toolTip())
         setToolTip(tip);
 }

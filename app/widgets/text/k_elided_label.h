@@ -1,7 +1,8 @@
 #pragma once
 // A one-line text cut with an ellipsis to its width (a page title, a bar's title): a long text
 // neither widens its row past the window nor pushes what stands beside it off it. Its text and
-// accessible name stay whole; while it is cut, the whole text is its tool tip. Plain text.
+// accessible name stay whole; while it is cut, the whole text is its tool tip. Plain text (with
+// shortcut marks, as QLabel reads them, when it is a field's buddy).
 #include <QLabel>
 
 class KElidedLabel : public QLabel {
@@ -17,5 +18,6 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
+    int markFlags() const;
     void refreshToolTip();
 };
