@@ -3939,3 +3939,60 @@ TEST_F(ActivityPages, TheScannerForgetsTheLastSchoolsSelectedLearner) {
     learners.selectedLearner.set(LearnersModal());
     EXPECT_TRUE(testutil::waitUntil([&] { return page.admissionNumber() == "B-78"; })) << page.admissionNumber().toStdString();
 }
+
+// A school chosen meanwhile, before the switch forgets the last school's learner: neither check-in
+// page checks that learner (a parent's selected child, or the user's own learner record there) in
+// to the new school's activity, nor shows its admission number; once the learner is forgotten the
+// new school's is read.
+TEST_F(ActivityPages, TheCheckInPagesCheckInNoLearnerOfTheLastSchool) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
+    auto &learners = Di::putPermanent<LearnerController>();
+    auto &users = Di::find<UserController>();
+    auto &channels = Di::find<ChannelController>();
+    const ChannelsModel first = channels.selectedChannel.get();
+    backend.reply("getActivities", ok(Json::array({pages_test_detail::event("1", "Rugby", "2026-03-05 07:00:00", "2026-03-05 10:00:00", "GYM")})));
+    backend.reply("actAddAttendance", ok(Json::array()));
+    backend.reply("getLearnerByUserId", ok(Json{{"ID", "5001"}, {"admission_number", "B-78"}}));
+    const struct Case {
+        bool v2;
+        bool child; // the learner held is a selected child, else the user's own learner record
+    } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.v2 ? "check-in" : "scanner") + (c.child ? ", selected child" : ", own record"));
+        signIn();
+        channels.selectedChannel.set(first);
+        learners.selectedLearner.set(LearnersModal());
+        users.learnerRecord.set(LearnersModal());
+        if (c.child)
+            learners.selectedLearner.mutate([](LearnersModal &l) {
+                l.id = "4001";
+                l.toelatingsnommer = "A-77";
+            });
+        else
+            users.learnerRecord.mutate([](LearnersModal &l) { l.id = "4001"; });
+        std::unique_ptr<ActivityCheckInBase> page;
+        if (c.v2)
+            page = std::make_unique<ActivityQRScannerPageV2>();
+        else
+            page = std::make_unique<ActivityQRScannerPage>();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->todayActivities().size() == 1; }));
+        backend.clearRequests();
+        toaster.shown.clear();
+        signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        ChannelsModel other = first;
+        other.ChannelID = QStringLiteral("78");
+        channels.selectedChannel.set(other);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->todayActivities().size() == 1; }));
+        ASSERT_TRUE(page->chooseByName("Rugby"));
+        EXPECT_FALSE(await(page->handleCode("GYM")));
+        EXPECT_EQ(backend.count("actAddAttendance"), 0);
+        EXPECT_TRUE(toastTexts().join('|').contains("Unable to identify current learner")) << toastTexts().join('|').toStdString();
+        if (c.child) {
+            EXPECT_NE(page->admissionNumber(), "A-77");
+            learners.selectedLearner.set(LearnersModal()); // the switch forgets the last school's learner
+            EXPECT_TRUE(testutil::waitUntil([&] { return page->admissionNumber() == (c.v2 ? "1001" : "B-78"); }))
+                << page->admissionNumber().toStdString();
+        }
+    }
+    channels.selectedChannel.set(first);
+}

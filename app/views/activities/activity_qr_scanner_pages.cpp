@@ -137,6 +137,12 @@ ActivityCheckInBase::ActivityCheckInBase(bool strictYears, QWidget *parent) : QW
     // (with the choice and its selection dialog), a read still out for them is dropped, and the
     // new school's are read.
     ChannelController::onSchoolChanged(this, [this] { startOver(); });
+    // The learner held is taken for the school and user at which it was last set: until the
+    // school switch forgets it, the last school's learner is not checked in here.
+    if (auto *learners = Di::tryFind<LearnerController>())
+        connect(&learners->selectedLearner, &Notifier::changed, this, [this] { m_selectedLearnerFor = SentFor::now(); });
+    if (auto *users = Di::tryFind<UserController>())
+        connect(&users->learnerRecord, &Notifier::changed, this, [this] { m_learnerRecordFor = SentFor::now(); });
     // A page left open past midnight offered yesterday's activities (and kept yesterday's
     // check-ins as made): the new day's are read.
     m_newDay = Clock::createTimer(this, 0, true);
@@ -207,14 +213,18 @@ QCoro::Task<> ActivityCheckInBase::loadTodayActivities() {
     }
 }
 
-QString ActivityCheckInBase::learnerId() {
+LearnersModal ActivityCheckInBase::heldSelectedLearner() const {
+    auto *learners = Di::tryFind<LearnerController>();
+    return learners && m_selectedLearnerFor.unchanged() ? learners->selectedLearner.get() : LearnersModal();
+}
+
+QString ActivityCheckInBase::learnerId() const {
     if (auto *learners = Di::tryFind<LearnerController>()) {
-        const QString id = learners->selectedLearner.get().id.trimmed();
-        if (!id.isEmpty())
-            return id;
+        if (!learners->selectedLearner.get().id.trimmed().isEmpty())
+            return m_selectedLearnerFor.unchanged() ? learners->selectedLearner.get().id.trimmed() : QString();
     }
     auto *users = Di::tryFind<UserController>();
-    return users ? users->learnerRecord.get().id.trimmed() : QString();
+    return users && m_learnerRecordFor.unchanged() ? users->learnerRecord.get().id.trimmed() : QString();
 }
 
 QCoro::Task<bool> ActivityCheckInBase::handleCode(QString code) {
@@ -293,11 +303,24 @@ ActivityQRScannerPageV2::ActivityQRScannerPageV2(QWidget *parent) : ActivityChec
     Console::line(QStringLiteral("ActivityQRScannerPageV2: starting"));
     loadCurrentLearner();
     fireAndForget(loadTodayActivities(), QStringLiteral("today's activities"));
+    // The learner is read again once the school changed and once the selected learner is forgotten
+    // (or another chosen): the last school's admission number is not the one checked in with.
+    const auto reread = [this] {
+        loadCurrentLearner();
+        render();
+    };
+    ChannelController::onSchoolChanged(this, reread);
+    if (auto *learners = Di::tryFind<LearnerController>())
+        connect(&learners->selectedLearner, &Notifier::changed, this, reread);
 }
 
 void ActivityQRScannerPageV2::loadCurrentLearner() {
+    m_admission.clear();
+    m_learnerName.clear();
     if (auto *learners = Di::tryFind<LearnerController>()) {
         const LearnersModal l = learners->selectedLearner.get();
+        if (!l.toelatingsnommer.isEmpty() && !m_selectedLearnerFor.unchanged())
+            return; // the last school's learner, until the switch forgets it
         if (!l.toelatingsnommer.isEmpty()) {
             m_admission = l.toelatingsnommer;
             m_learnerName = l.fullName;
@@ -500,8 +523,8 @@ QCoro::Task<> ActivityQRScannerPage::loadCurrentLearner() {
     QPointer<ActivityQRScannerPage> alive(this);
     const quint64 asked = ++m_learnerAsked;
     m_admission.clear();
-    if (auto *learners = Di::tryFind<LearnerController>()) {
-        const QString admission = learners->selectedLearner.get().toelatingsnommer;
+    if (Di::tryFind<LearnerController>()) {
+        const QString admission = heldSelectedLearner().toelatingsnommer;
         if (!admission.isEmpty()) {
             m_admission = admission;
             render();

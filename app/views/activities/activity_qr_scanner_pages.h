@@ -14,6 +14,8 @@
 
 #include "core/json.h"
 #include "models/activities/activities_model.h"
+#include "models/learners/learners_modal.h"
+#include "utils/gateway/sent_for.h"
 #include "widgets/utils/keyboard_keeper.h"
 
 class QVBoxLayout;
@@ -30,8 +32,9 @@ public:
     // chooses nothing.
     bool chooseByName(const QString &name);
     // The learner record checked in: the selected learner's id, else the signed-in user's own
-    // learner record; empty when neither is known.
-    static QString learnerId();
+    // learner record; empty when neither is known, or while the one held is the last school's
+    // (a change of school, before the learner is forgotten) or the last user's.
+    QString learnerId() const;
     // Handles a scanned (or typed) location code for the selected activity.
     QCoro::Task<bool> handleCode(QString code);
     QCoro::Task<> loadTodayActivities();
@@ -47,6 +50,8 @@ protected:
     // The activity offered under `label`; none for an unknown label or an activity without a name.
     static std::optional<ActivitiesModel> offeredAs(const QList<ActivitiesModel> &today, const QStringList &labels,
                                                     const QString &label);
+    // The selected learner while it is still the one of the school and user shown; else none.
+    LearnersModal heldSelectedLearner() const;
 
     QList<ActivitiesModel> m_today;
     std::optional<ActivitiesModel> m_selected;
@@ -61,6 +66,9 @@ protected:
     QMap<QString, bool> m_checkedIn; // the value: kept offline to be sent later
     QSet<QString> m_checkingIn;
     QPointer<QWidget> m_picker;      // the activity selection dialog shown, if any
+    // Whom the selected learner and the user's own learner record were held for when last set.
+    SentFor m_selectedLearnerFor = SentFor::now();
+    SentFor m_learnerRecordFor = SentFor::now();
     class ClockTimer *m_newDay = nullptr; // reads the activities again at midnight
     // The page is built again on every choice and reply: the keyboard stays on the control it was on.
     KeyboardKeeper m_keyboard{this};
