@@ -716,3 +716,51 @@ TEST_F(ScanRollCallTest, ACardAnsweredAfterTheUserOrSchoolChangedMarksNobody) {
         }
     }
 }
+
+// A question of the roll call answered after another school was chosen meanwhile (Done's hand-over
+// of the learners left unscanned, a learner picked by hand, a scanned learner marked absent) is
+// the last school's class: nobody is recorded or handed over at the school shown then.
+TEST_F(ScanRollCallTest, AnAnswerGivenAfterTheSchoolChangedRecordsNobody) {
+    QList<LearnersModal> handed;
+    MarkAbsentOpener::set([&](const QList<LearnersModal> &l, bool, const std::optional<QString> &, const std::optional<QString> &) {
+        handed = l;
+    });
+    enum Asked { DoneHandOver, ManualPick, AbsentScan };
+    for (Asked asked : {DoneHandOver, ManualPick, AbsentScan}) {
+        SCOPED_TRACE(int(asked));
+        signIn();
+        RollcallScanPage *page = open(Json{{"classId", "401"}, {"period", "Register"}, {"day", "Day 1"}});
+        ASSERT_TRUE(page);
+        backend.clearRequests();
+        toaster.shown.clear();
+        handed.clear();
+        KLearnerSearchPicker *picker = nullptr;
+        const char *answer = asked == DoneHandOver ? "continueToAbsent" : "absentDiscipline";
+        if (asked == DoneHandOver) {
+            fireAndForget(page->handleDonePressed(), "done");
+        } else if (asked == AbsentScan) {
+            backend.reply("getLeerdersSpecific",
+                          ok(Json{{"ID", "13"}, {"FullName", "Anele Mthembu"}, {"Toelatingsnommer", "1103"}, {"_isAbsent", true}}));
+            fireAndForget(page->handleScannedCode(QStringLiteral("1103")), "scan");
+        } else {
+            page->findChild<QAbstractButton *>("manualLookup")->click();
+            ASSERT_TRUE(testutil::waitUntil([&] {
+                picker = KitModal::top<KLearnerSearchPicker>();
+                return picker && picker->bodyState() == "list" && picker->results().size() == 3;
+            }));
+        }
+        if (!picker) {
+            ASSERT_TRUE(inOverlay(QString::fromLatin1(answer)));
+        }
+        signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        if (picker)
+            picker->list()->activateRow(2);
+        else
+            inOverlay(QString::fromLatin1(answer))->click();
+        testutil::waitUntil([] { return false; }, 300);
+        EXPECT_EQ(backend.count("addLearnersRollCall"), 0);
+        EXPECT_TRUE(handed.isEmpty());
+        EXPECT_TRUE(page->scanned().isEmpty());
+        EXPECT_FALSE(toastTexts().join(" | ").contains("Anele")) << toastTexts().join(" | ").toStdString();
+    }
+}

@@ -348,12 +348,14 @@ QCoro::Task<bool> RollcallScanPage::loadRoster() {
         co_return true;
     std::optional<QList<LearnersModal>> roster;
     QString error = QStringLiteral("the class's learners could not be loaded");
+    const SentFor asked = SentFor::now();
     try {
         roster = co_await c->loadChildrenPerClass(id, 0);
     } catch (const std::exception &e) {
         error = what(e);
     }
-    if (!alive)
+    // Answered after a sign-out or a change of school: the learners are not this roll call's.
+    if (!alive || !asked.stillHere())
         co_return false;
     m_rosterFailed = !roster.has_value();
     if (m_rosterFailed) {
@@ -469,6 +471,9 @@ QCoro::Task<> RollcallScanPage::handleScannedCode(QString code) {
 QCoro::Task<bool> RollcallScanPage::processLearner(LearnersModal learner) {
     using namespace rollcall_scan_page_detail;
     QPointer<RollcallScanPage> alive(this);
+    // The learner was found at the school selected now: after a sign-out or a change of school
+    // (while the roster loads or the absence question is open) nothing is recorded for them.
+    const SentFor asked = SentFor::now();
     const QString name = ScanRollCall::nameOf(learner);
     // The same learner picked again while the first is still being recorded is not sent twice.
     const auto recording = m_recording.start(learner.id);
@@ -497,7 +502,7 @@ QCoro::Task<bool> RollcallScanPage::processLearner(LearnersModal learner) {
     // learners that cannot be told, so nothing is recorded until they load.
     if (!m_atSchool && (!m_ready || m_rosterFailed)) {
         const bool loaded = m_ready && co_await loadRoster();
-        if (!alive)
+        if (!alive || !asked.stillHere())
             co_return false;
         redraw();
         if (!loaded) {
@@ -521,10 +526,9 @@ QCoro::Task<bool> RollcallScanPage::processLearner(LearnersModal learner) {
                                              QStringLiteral("Skip"), QStringLiteral("absentSkip"), QStringLiteral("skip"),
                                              QStringLiteral("Discipline"), QStringLiteral("absentDiscipline"),
                                              QStringLiteral("discipline"));
-        if (!alive || answer.toString() != QLatin1String("discipline"))
+        if (!alive || !asked.stillHere() || answer.toString() != QLatin1String("discipline"))
             co_return false;
     }
-    const SentFor asked = SentFor::now();
     const ClassService::Sent sent = co_await record(learner);
     // Answered after a sign-out or a change of school: the roll call shown now is another's.
     if (!alive || !asked.stillHere())
@@ -619,11 +623,14 @@ QCoro::Task<> RollcallScanPage::openManualLookup() {
     o.title = QStringLiteral("Find Learner");
     if (!candidates.isEmpty())
         o.search = [candidates](QString query) { return localSearch(candidates, std::move(query)); };
+    // A learner picked from the last school's list (the school changed, or another signed in,
+    // while the picker was open) is neither marked present nor given a demerit here.
+    const SentFor asked = SentFor::now();
     const std::optional<LearnersModal> picked = co_await KLearnerSearchPicker::pick(std::move(o));
-    if (!alive || !picked)
+    if (!alive || !picked || !asked.stillHere())
         co_return;
     const bool ok = co_await processLearner(*picked);
-    if (!alive || !ok)
+    if (!alive || !ok || !asked.stillHere())
         co_return;
     const QString who = picked->fullName.trimmed().isEmpty() && (picked->name + picked->surname).trimmed().isEmpty()
                             ? QStringLiteral("this learner")
@@ -632,7 +639,7 @@ QCoro::Task<> RollcallScanPage::openManualLookup() {
                                          QStringLiteral("Give ") + who + QStringLiteral(" a demerit for not having their QR card?"),
                                          QStringLiteral("No"), QStringLiteral("noCardNo"), false, QStringLiteral("Yes"),
                                          QStringLiteral("noCardYes"), true);
-    if (!alive)
+    if (!alive || !asked.stillHere())
         co_return;
     if (answer.typeId() == QMetaType::Bool && answer.toBool())
         startDemerit(*picked, QStringLiteral("No QR code at rollcall"));
@@ -645,11 +652,14 @@ QCoro::Task<> RollcallScanPage::handleDonePressed() {
         Navigator::instance().back();
         co_return;
     }
+    // The learners left unscanned are the class's at the school selected now: after a sign-out
+    // or a change of school (while the roster loads or the question is open) none is marked absent.
+    const SentFor asked = SentFor::now();
     if (m_rosterFailed) {
         // A class that did not load is not a class whose learners were all scanned: try once
         // more, and without its learners report nothing and stay.
         const bool loaded = co_await loadRoster();
-        if (!alive)
+        if (!alive || !asked.stillHere())
             co_return;
         redraw();
         if (!loaded) {
@@ -670,7 +680,7 @@ QCoro::Task<> RollcallScanPage::handleDonePressed() {
         const QVariant answer = co_await ask(QStringLiteral("Mark unscanned as absent?"), ScanRollCall::unscannedText(int(left.size())),
                                              QStringLiteral("Keep scanning"), QStringLiteral("keepScanning"), false,
                                              QStringLiteral("Continue"), QStringLiteral("continueToAbsent"), true);
-        if (alive && answer.typeId() == QMetaType::Bool && answer.toBool())
+        if (alive && asked.stillHere() && answer.typeId() == QMetaType::Bool && answer.toBool())
             MarkAbsentOpener::open(left, false, m_period, m_day, m_absencePicks);
         co_return;
     }
