@@ -3730,3 +3730,30 @@ TEST_F(MarksPagesTest, SubTaskMarksAnsweringWhileTypingKeepTheMarkAndTheMove) {
             EXPECT_EQ(field->accessibleName(), "Marks Ben Botha");
         }
 }
+
+// The school's terms asked for by mark capture and answered after another school was chosen (or
+// another user signed in): the page did not keep that answer, yet copied the terms the class
+// controller still held, the last school's; it keeps its own until it is opened again.
+TEST_F(MarksPagesTest, CaptureShowsNoTermsOfTheLastSchoolOrUser) {
+    const struct Case {
+        const char *name, *token, *sid;
+    } cases[] = {{"another school", kToken, "502"}, {"another user", "another-session", "501"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        classes->customMarksEnabled = true;
+        classes->marksTerms = 3;
+        classes->marksTermNames = QStringList{"Semester 1", "Semester 2", "Semester 3"};
+        StandInReply late = StandInReply::json(ok(Json{{"custom_marks_enabled", 1}, {"marks_terms", 3},
+                                                       {"marks_term_names", "[\"Semester 1\",\"Semester 2\",\"Semester 3\"]"}}));
+        late.delayMs = 300;
+        backend.replySequence("getSchoolMarksConfig", {late});
+        const int before = backend.count("getSchoolMarksConfig");
+        MarksV2Page page;
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSchoolMarksConfig") > before; }));
+        signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.sid));
+        testutil::waitUntil([] { return false; }, 600);
+        EXPECT_EQ(page.termLabels().size(), 4) << page.termLabels().join(", ").toStdString();
+        EXPECT_FALSE(page.termLabels().join(", ").contains("Semester")) << page.termLabels().join(", ").toStdString();
+    }
+}

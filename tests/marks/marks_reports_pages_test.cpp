@@ -1747,3 +1747,29 @@ TEST_F(MarksReportsPagesTest, AnExportWhoseMarksCannotBeReadFails) {
         EXPECT_FALSE(shown.contains("No marks data to export")) << shown.toStdString();
     }
 }
+
+// The export of mark capture answered after another school was chosen offered the last school's
+// marks for saving there; nothing is offered, nor said.
+TEST_F(MarksReportsPagesTest, CaptureExportOffersNoMarksOfTheLastSchool) {
+    backend.reply("getSubjectsFromKlas",
+                  Json{{"success", true}, {"data", Json::array({Json{{"Id", 1}, {"Subject_ID", 7}, {"Name", "Maths"}, {"Selected", 1}, {"SubjectGrade", 10}}})}});
+    backend.reply("getSubjectCriteriaV2", ok(Json::array()));
+    StandInReply late = StandInReply::json(exportReply(3));
+    late.delayMs = 300;
+    backend.replySequence("exportMarksClasslist", {late});
+    MarksV2Page page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && !page.subjects().isEmpty(); }));
+    toaster.shown.clear();
+    auto exporting = page.exportMarks();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("exportMarksClasslist") == 1; }));
+    signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+    testutil::waitUntil([&] { return exporting.isReady(); }, 1000);
+    QWidget *top = Navigator::instance().topWidget();
+    const bool offered = top && (qobject_cast<MarksExportSheet *>(top) || top->findChild<MarksExportSheet *>());
+    EXPECT_FALSE(offered);
+    EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
+    if (offered)
+        Navigator::instance().back();
+    await(std::move(exporting));
+}

@@ -714,7 +714,9 @@ QCoro::Task<> MarksV2Page::loadConfig() {
     QPointer<MarksV2Page> alive(this);
     MarksController &marks = MarksController::ensure();
     co_await marks.loadSchoolMarksConfig();
-    if (!alive)
+    // Answered after a sign-out or a change of school: what the class controller holds then is not
+    // this page's school's terms (the last school's until the switch forgets them).
+    if (!alive || !m_openedFor.stillHere())
         co_return;
     if (auto *classes = Di::tryFind<ClassController>()) {
         m_customTerms = classes->customMarksEnabled.value_or(false);
@@ -1419,7 +1421,8 @@ QCoro::Task<> MarksV2Page::showExportPreview() {
     std::shared_ptr<MarksExportData> data;
     try {
         const Json reply = co_await MarksReportsService::exportMarksClasslist(year, grade, learnerIds, subjectId);
-        if (!alive)
+        // Answered after a sign-out or a change of school: the last school's marks are not offered for saving.
+        if (!alive || !m_openedFor.stillHere())
             co_return;
         // Refused, failed or unreadable: the subject's marks are not known, which is not "no marks".
         const Json &success = TypeUtil::field(reply, "success");
