@@ -1773,3 +1773,46 @@ TEST_F(MarksReportsPagesTest, CaptureExportOffersNoMarksOfTheLastSchool) {
         Navigator::instance().back();
     await(std::move(exporting));
 }
+
+// A term chosen on the analytics and answered after another school was chosen (or another user
+// signed in) showed the last school's subjects and grades under the school shown then; the page
+// keeps what it showed, and the terms held then are not copied either.
+TEST_F(MarksReportsPagesTest, AnalyticsShowNothingOfTheLastSchoolOrUser) {
+    const auto marksOf = [](const char *subject) {
+        const Json subjects = Json::array({Json{{"SubjectId", 7}, {"SubjectName", subject}}});
+        const Json learners = Json::array({Json{{"name", "Ann"}, {"surname", "A"}, {"overallAverage", 72},
+                                                {"subjects", {{"7", {{"hasMarks", true}, {"weightedPercent", 80}}}}}}});
+        return ok(Json{{"subjects", subjects}, {"learners", learners}});
+    };
+    const auto gradesOf = [](int withMarks) {
+        return ok(Json{{"classes", Json::array({Json{{"grade", "7"}, {"learnerCount", 10}, {"learnersWithMarks", withMarks}}})}});
+    };
+    const struct Case {
+        const char *name, *token, *sid;
+    } cases[] = {{"another school", kToken, "502"}, {"another user", "another-session", "501"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        backend.reply("getSchoolMarksConfig", ok(Json{{"custom_marks_enabled", 0}, {"marks_terms", 3}}));
+        backend.reply("getMarksOverview", marksOf("Mathematics"));
+        backend.reply("getClassMarksStatus", gradesOf(4));
+        MarksAnalyticsDashboard page;
+        page.resize(1000, 900);
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.rankedNames() == QStringList{"Mathematics"} && page.gradeRows().size() == 1; }));
+        StandInReply lateMarks = StandInReply::json(marksOf("History"));
+        StandInReply lateGrades = StandInReply::json(gradesOf(9));
+        lateMarks.delayMs = lateGrades.delayMs = 300;
+        backend.replySequence("getMarksOverview", {lateMarks});
+        backend.replySequence("getClassMarksStatus", {lateGrades});
+        const int marksAsked = backend.count("getMarksOverview"), gradesAsked = backend.count("getClassMarksStatus");
+        page.selectTerm(2);
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            return backend.count("getMarksOverview") > marksAsked && backend.count("getClassMarksStatus") > gradesAsked;
+        }));
+        signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.sid));
+        testutil::waitUntil([] { return false; }, 600);
+        EXPECT_FALSE(page.rankedNames().contains("History")) << page.rankedNames().join(", ").toStdString();
+        EXPECT_FALSE(page.gradeRows().join(", ").contains("90%")) << page.gradeRows().join(", ").toStdString();
+    }
+}

@@ -24,6 +24,7 @@
 #include "core/di.h"
 #include "routes/page_registry.h"
 #include "services/marks/marks_reports_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/type_util.h"
 #include "ui/navigator.h"
 #include "widgets/builders/k_flow_layout.h"
@@ -134,8 +135,10 @@ QString MarksAnalyticsDashboard::termLabel() const { return MarksAnalytics::term
 
 QCoro::Task<> MarksAnalyticsDashboard::loadConfig() {
     QPointer<MarksAnalyticsDashboard> alive(this);
+    const SentFor sentFor = SentFor::now();
     co_await MarksController::ensure().loadSchoolMarksConfig();
-    if (!alive)
+    // Answered after a sign-out or a change of school: the terms held then are the last school's.
+    if (!alive || !sentFor.stillHere())
         co_return;
     if (auto *c = Di::tryFind<ClassController>()) {
         m_termCount = std::max(1, c->marksTerms.value_or(4));
@@ -168,11 +171,14 @@ QCoro::Task<> MarksAnalyticsDashboard::fetchData() {
     }
     const QString term = QStringLiteral("Term") + QString::number(m_term);
     const quint64 asked = ++m_analyticsAsked;
+    const SentFor sentFor = SentFor::now();
     const Json reply = co_await MarksReportsService::fetchMarksAnalytics(m_year, QString::number(m_grade), teacher, term);
     if (!alive)
         co_return;
     if (asked != m_analyticsAsked)
         co_return; // a newer grade, term or year was asked for meanwhile: its reply decides
+    if (!sentFor.stillHere())
+        co_return; // the last school's (or user's) marks are not shown at the school shown now
     m_loadingAnalytics = false;
     const Json &success = reply.contains("success") ? reply["success"] : Json();
     const Json data = reply.contains("data") ? reply["data"] : Json();
@@ -196,11 +202,14 @@ QCoro::Task<> MarksAnalyticsDashboard::fetchClassesData() {
     render();
     const QString term = QStringLiteral("Term") + QString::number(m_term);
     const quint64 asked = ++m_classesAsked;
+    const SentFor sentFor = SentFor::now();
     const Json reply = co_await MarksReportsService::fetchClassMarksStatus(m_year, m_excludeRegister, std::nullopt, term);
     if (!alive)
         co_return;
     if (asked != m_classesAsked)
         co_return; // a newer term, year or register choice was asked for meanwhile: its reply decides
+    if (!sentFor.stillHere())
+        co_return; // the last school's (or user's) classes are not shown at the school shown now
     m_loadingClasses = false;
     const Json &success = reply.contains("success") ? reply["success"] : Json();
     const Json data = reply.contains("data") ? reply["data"] : Json();
