@@ -1816,3 +1816,51 @@ TEST_F(MarksReportsPagesTest, AnalyticsShowNothingOfTheLastSchoolOrUser) {
         EXPECT_FALSE(page.gradeRows().join(", ").contains("90%")) << page.gradeRows().join(", ").toStdString();
     }
 }
+
+// A class card pressed on the overview and its learners answered after another school was chosen
+// (or another user signed in) opened the last school's class there, or told its failure; the
+// classes read again and answered then replaced the cards with the last school's.
+TEST_F(MarksReportsPagesTest, OverviewOpensNoClassOfTheLastSchoolOrUser) {
+    const auto classesOf = [](const char *id, const char *name, bool setup) {
+        return ok(Json{{"classes", Json::array({Json{{"klasId", id}, {"className", name}, {"teacherId", "2001"},
+                                                     {"hasSubjectLinked", true}, {"hasMarksSetup", setup}}})}});
+    };
+    const struct Case {
+        const char *name, *token, *sid;
+        bool setup, learnersLoad;
+    } cases[] = {{"capture, another school", kToken, "502", true, true},
+                 {"setup, another school", kToken, "502", false, true},
+                 {"learners failed, another school", kToken, "502", true, false},
+                 {"capture, another user", "another-session", "501", true, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        toaster.shown.clear();
+        backend.reply("getClassMarksStatus", classesOf("411", "Maths 10A", c.setup));
+        StandInReply learners = c.learnersLoad ? StandInReply::json(ok(Json::array({Json{{"ID", "7001"}, {"Name", "Anna"}}})))
+                                               : StandInReply::json(Json::object(), 500);
+        learners.delayMs = 300;
+        backend.replySequence("getChildrenDetails", {learners});
+        auto *shown = new MarksOverviewPage();
+        Navigator::instance().push([shown] { return shown; });
+        QPointer<MarksOverviewPage> page(shown);
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->shownClasses().size() == 1; }));
+        const int depth = Navigator::instance().depth();
+        const int asked = backend.count("getChildrenDetails");
+        auto opening = page->openClass(page->shownClasses()[0]);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChildrenDetails") > asked; }));
+        StandInReply lateClasses = StandInReply::json(classesOf("999", "Last School 9Z", true));
+        lateClasses.delayMs = 300;
+        backend.replySequence("getClassMarksStatus", {lateClasses});
+        auto reading = page->fetchClassesData();
+        signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.sid));
+        await(std::move(opening));
+        await(std::move(reading));
+        testutil::waitUntil([] { return false; }, 100);
+        EXPECT_EQ(Navigator::instance().depth(), depth) << Navigator::instance().currentRoute().toStdString();
+        EXPECT_FALSE(toastTexts().join('|').contains("Maths 10A")) << toastTexts().join('|').toStdString();
+        ASSERT_TRUE(page);
+        ASSERT_EQ(page->shownClasses().size(), 1);
+        EXPECT_EQ(page->shownClasses()[0].klasId, "411");
+    }
+}

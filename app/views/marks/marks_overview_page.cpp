@@ -21,6 +21,7 @@
 #include "routes/page_registry.h"
 #include "services/marks/marks_reports_service.h"
 #include "ui/navigator.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/k_toasties.h"
 #include "views/marks/marks_v2_page.h"
 #include "widgets/builders/k_flow_layout.h"
@@ -138,9 +139,11 @@ QString MarksOverviewPage::teacherId() const {
 
 QCoro::Task<> MarksOverviewPage::loadConfig() {
     QPointer<MarksOverviewPage> alive(this);
+    const SentFor sentFor = SentFor::now();
     QCoro::Task<> classes = fetchClassesData();
     co_await MarksController::ensure().loadSchoolMarksConfig();
-    if (!alive)
+    // Answered after a sign-out or a change of school: the terms held then are the last school's.
+    if (!alive || !sentFor.stillHere())
         co_return;
     if (auto *c = Di::tryFind<ClassController>()) {
         m_termCount = std::max(1, c->marksTerms.value_or(4));
@@ -161,11 +164,14 @@ QCoro::Task<> MarksOverviewPage::fetchClassesData() {
         teacher = tid;
     const QString term = QStringLiteral("Term") + QString::number(m_selectedTerm);
     const quint64 asked = ++m_classesAsked;
+    const SentFor sentFor = SentFor::now();
     const Json reply = co_await MarksReportsService::fetchClassMarksStatus(m_selectedYear, true, teacher, term);
     if (!alive)
         co_return;
     if (asked != m_classesAsked)
         co_return; // a newer term or year was asked for meanwhile: its reply decides
+    if (!sentFor.stillHere())
+        co_return; // the last school's (or user's) classes are not shown at the school shown now
     m_loading = false;
     const Json &success = reply.contains("success") ? reply["success"] : Json();
     // Refused, failed or unreadable: the classes are not known, which is not "no classes".
@@ -440,8 +446,11 @@ QCoro::Task<> MarksOverviewPage::openClass(ClassMarksStatus klas) {
     if (!classes)
         co_return;
     classes->selectedClass.set(model);
+    const SentFor sentFor = SentFor::now();
     const auto learners = co_await classes->loadChildrenPerClass(klas.klasId, 0);
-    if (!alive)
+    // Answered after a sign-out or a change of school: the last school's class does not open (nor
+    // is its failure told) at the school shown now.
+    if (!alive || !sentFor.stillHere())
         co_return;
     // The class opens over the overview only: a dialog or page opened meanwhile stays on top, and
     // the class card opens the class again.
