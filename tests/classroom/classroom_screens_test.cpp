@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
@@ -39,6 +40,7 @@
 #include "views/classroom/learner_dialog.h"
 #include "views/classroom/learner_grid.h"
 #include "views/classroom/learner_management_page.h"
+#include "views/classroom/learner_sheet.h"
 #include "views/classroom/merit_dialog.h"
 #include "views/classroom/merits_page.h"
 #include "views/chat/chat_view_page.h"
@@ -2835,4 +2837,44 @@ TEST_F(ClassroomScreensTest, WhatTheLearnerDialogWaitedForOpensOnlyForTheSameUse
             if (o.action)
                 backend.delay(o.action, 0);
         }
+}
+
+// On Learner Management a learner pressed long, a card scanned or the list read, answered after
+// another school was chosen, opened the last school's learner there, told its "Not Found" or
+// listed its learners; nothing is opened, said or listed then.
+TEST_F(ClassroomScreensTest, LearnerManagementActsOnNoAnswerOfTheLastSchool) {
+    QStringList opened;
+    LearnerManagementPage::setSheetOpener([&](const LearnersModal &l) { opened << l.id; });
+    const auto restore = qScopeGuard([] { LearnerManagementPage::setSheetOpener(&LearnerSheet::showLearnerManagementDialog); });
+    enum Asked { LongPress, KnownCard, UnknownCard, List };
+    for (Asked asked : {LongPress, KnownCard, UnknownCard, List}) {
+        SCOPED_TRACE(int(asked));
+        signIn();
+        auto *page = openManagementWithAClass();
+        ASSERT_TRUE(page);
+        opened.clear();
+        toaster.shown.clear();
+        const char *action = asked == LongPress ? "getChildStatus" : asked == List ? "getAllLearners" : "getLeerdersSpecific";
+        StandInReply late = StandInReply::json(
+            asked == LongPress   ? ok(Json::array({learnersJson(1, 1)[0]}))
+            : asked == KnownCard ? ok(Json{{"ID", "77"}, {"FullName", "Last School Learner"}, {"Toelatingsnommer", "7777"}})
+            : asked == List      ? ok(learnersJson(50, 2))
+                                 : ok(Json::object()));
+        late.delayMs = 300;
+        backend.replySequence(QString::fromLatin1(action), {late});
+        const int before = backend.count(QString::fromLatin1(action));
+        if (asked == LongPress)
+            fireAndForget(page->onLongPress(0), "long press");
+        else if (asked == List)
+            fireAndForget(page->firstPage(), "list");
+        else
+            fireAndForget(page->lookupCode(QStringLiteral("7777")), "scanned card");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(QString::fromLatin1(action)) > before; }));
+        signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        testutil::waitUntil([] { return false; }, 600);
+        EXPECT_TRUE(opened.isEmpty()) << opened.join(", ").toStdString();
+        EXPECT_FALSE(toastTexts().join('|').contains("7777")) << toastTexts().join('|').toStdString();
+        ASSERT_EQ(page->grid()->gridModel()->rowCount(), 3);
+        EXPECT_EQ(page->grid()->gridModel()->at(0).id, "1");
+    }
 }

@@ -201,8 +201,12 @@ QCoro::Task<std::optional<LearnersModal>> LearnerManagement::lookupCode(QString 
             co_return *l;
     }
     std::optional<LearnersModal> answer = LearnersModal{};
+    const SentFor sentFor = SentFor::now();
     if (auto *channels = Di::tryFind<ChannelController>())
         answer = co_await channels->fetchLeerdersSpecific(wanted);
+    // The last school's learner (or its "Not Found") is neither opened nor told at the next.
+    if (learner_management_detail::answeredElsewhere(sentFor, QStringLiteral("getLeerdersSpecific")))
+        co_return std::nullopt;
     if (!answer) {
         // No answer from the backend says nothing about the learner: not "Not Found".
         ToastRequest t;

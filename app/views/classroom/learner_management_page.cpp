@@ -31,6 +31,7 @@
 #include "core/toaster.h"
 #include "routes/page_registry.h"
 #include "ui/navigator.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 #include "utils/type_util.h"
 #include "views/classroom/classroom_ui.h"
@@ -521,8 +522,10 @@ QCoro::Task<> LearnerManagementPage::firstPage() {
     m_loadingPage = true;
     m_end->setText(QString());
     const QString search = m_search;
+    const SentFor sentFor = SentFor::now();
     const std::optional<QList<LearnersModal>> page = co_await LearnerManagement::loadPage(0, search);
-    if (!alive || generation != m_generation)
+    // Answered after a sign-out or a change of school: the last school's learners are not listed.
+    if (!alive || generation != m_generation || !sentFor.stillHere())
         co_return;
     if (page) {
         applyFirstPage(*page);
@@ -580,8 +583,9 @@ QCoro::Task<> LearnerManagementPage::nextPage() {
     m_loadingPage = true;
     const int generation = m_generation;
     const int want = m_page + 1;
+    const SentFor sentFor = SentFor::now();
     std::optional<QList<LearnersModal>> reply = co_await LearnerManagement::loadPage(want, m_search);
-    if (!alive || generation != m_generation)
+    if (!alive || generation != m_generation || !sentFor.stillHere())
         co_return;
     m_loadingPage = false;
     if (!reply) {
@@ -620,8 +624,10 @@ QCoro::Task<> LearnerManagementPage::onLongPress(int row) {
     if (row < 0 || row >= grid->rowCount())
         co_return;
     const LearnersModal tapped = grid->at(row);
+    const SentFor sentFor = SentFor::now();
     const LearnersModal learner = co_await LearnerManagement::prepareSheet(tapped);
-    if (!alive)
+    // Answered after a sign-out or a change of school: the last school's learner is not opened.
+    if (!alive || !sentFor.stillHere())
         co_return;
     const LearnerManagementPage::SheetOpener opener = learner_management_page_detail::sheetOpener();
     if (opener)
@@ -632,8 +638,9 @@ QCoro::Task<> LearnerManagementPage::onLongPress(int row) {
 
 QCoro::Task<> LearnerManagementPage::lookupCode(QString code) {
     QPointer<LearnerManagementPage> alive(this);
+    const SentFor sentFor = SentFor::now();
     const std::optional<LearnersModal> found = co_await LearnerManagement::lookupCode(code);
-    if (!alive || !found)
+    if (!alive || !found || !sentFor.stillHere())
         co_return;
     const LearnerManagementPage::SheetOpener opener = learner_management_page_detail::sheetOpener();
     if (opener)
