@@ -510,3 +510,54 @@ TEST_F(ClassesTest, ALongClassNameIsShownWholeOnItsCardAndInItsDialogs) {
         Navigator::instance().back();
     EXPECT_EQ(backend.count("mergeClasses"), 0);
 }
+
+// A class's delete or merge confirmed after another school was chosen deleted or merged the last
+// school's class from there, and the classes read again then were listed as this school's; nothing
+// is sent or listed then.
+TEST_F(ClassesTest, NoClassOfTheLastSchoolIsDeletedMergedOrListed) {
+    QWidget window;
+    const QPointer<TeacherClassesPage> page = showTwoClasses(window);
+    ASSERT_TRUE(page);
+    backend.reply("deleteClassesV2", ok());
+    backend.reply("mergeClasses", ok(Json{{"learnersMoved", 3}}));
+    enum Asked { Delete, Merge, List };
+    for (Asked asked : {Delete, Merge, List}) {
+        SCOPED_TRACE(int(asked));
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        const ClassesModel first = page->classes().first();
+        if (asked == List) {
+            StandInReply late = StandInReply::json(ok(Json::array({cls("999", "last school 9z")})));
+            late.delayMs = 300;
+            backend.replySequence("getClassesTeacher", {late});
+            const int before = backend.count("getClassesTeacher");
+            fireAndForget(page->loadTeacherClasses(), "read again");
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getClassesTeacher") > before; }));
+            signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+            testutil::waitUntil([] { return false; }, 600);
+        } else {
+            fireAndForget(asked == Delete ? page->showDeleteConfirmation(first) : page->showMergeDialog(first), "ask");
+            ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+            if (asked == Merge) {
+                auto *candidate = window.findChild<QAbstractButton *>(QStringLiteral("mergeCandidate"));
+                ASSERT_TRUE(candidate);
+                candidate->click();
+            }
+            const QString confirm = asked == Delete ? QStringLiteral("deleteConfirm") : QStringLiteral("confirmMerge");
+            QAbstractButton *button = nullptr;
+            ASSERT_TRUE(testutil::waitUntil([&] {
+                QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+                return (button = top ? top->findChild<QAbstractButton *>(confirm) : nullptr) != nullptr;
+            }));
+            signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+            button->click();
+            testutil::waitUntil([] { return false; }, 300);
+        }
+        EXPECT_EQ(backend.count("deleteClassesV2"), 0);
+        EXPECT_EQ(backend.count("mergeClasses"), 0);
+        ASSERT_TRUE(page);
+        ASSERT_EQ(page->classes().size(), 2);
+        EXPECT_EQ(page->classes().first().id, "301");
+        while (Navigator::instance().isOverlayOpen())
+            Navigator::instance().back();
+    }
+}

@@ -19,6 +19,7 @@
 #include "routes/page_registry.h"
 #include "services/app_navigation.h"
 #include "ui/navigator.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
@@ -218,10 +219,12 @@ QCoro::Task<> TeacherClassesPage::loadTeacherClasses() {
     const quint64 asked = ++m_loadsAsked;
     m_loading = true;
     renderClasses();
+    const SentFor sentFor = SentFor::now();
     try {
         const QString code = classTypes().value(type).code;
         const std::optional<QList<ClassesModel>> loaded = co_await teacher_classes_page_detail::classes().loadTeacherClasses(me.id, code);
-        if (!alive || asked != m_loadsAsked)
+        // Answered after a sign-out or a change of school: the last school's classes are not listed.
+        if (!alive || asked != m_loadsAsked || !sentFor.stillHere())
             co_return;
         m_classes = loaded.value_or(QList<ClassesModel>());
         m_loadFailed = !loaded;
@@ -371,6 +374,8 @@ QCoro::Task<> TeacherClassesPage::showDeleteConfirmation(ClassesModel c) {
     QPointer alive(this);
     if (changing(c))
         co_return;
+    // Confirmed after a sign-out or a change of school, the last school's class is not deleted.
+    const SentFor sentFor = SentFor::now();
     using namespace teacher_classes_page_detail;
     QWidget *box = dialogBox(QStringLiteral("Delete Class"), QStringLiteral("warning"), 0xFFE53935);
     auto *l = static_cast<QVBoxLayout *>(box->layout());
@@ -395,7 +400,7 @@ QCoro::Task<> TeacherClassesPage::showDeleteConfirmation(ClassesModel c) {
     DialogOptions o;
     o.name = QStringLiteral("Delete Class");
     const QVariant answer = co_await Navigator::instance().showDialog(box, o);
-    if (!alive || !answer.toBool())
+    if (!alive || !answer.toBool() || !sentFor.stillHere())
         co_return;
     co_await deleteClass(c);
 }
@@ -442,6 +447,8 @@ QCoro::Task<> TeacherClassesPage::showMergeDialog(ClassesModel source) {
     QPointer alive(this);
     if (changing(source))
         co_return;
+    // Chosen or confirmed after a sign-out or a change of school, the last school's classes are not merged.
+    const SentFor sentFor = SentFor::now();
     using namespace teacher_classes_page_detail;
     const QList<ClassesModel> candidates = mergeCandidates(source);
     if (candidates.isEmpty()) {
@@ -492,7 +499,7 @@ QCoro::Task<> TeacherClassesPage::showMergeDialog(ClassesModel source) {
     DialogOptions o;
     o.name = QStringLiteral("Merge Class");
     const QVariant chosen = co_await Navigator::instance().showDialog(box, o);
-    if (!alive || !chosen.isValid() || chosen.isNull())
+    if (!alive || !chosen.isValid() || chosen.isNull() || !sentFor.stillHere())
         co_return;
     const int index = chosen.toInt();
     if (index < 0 || index >= candidates.size())
@@ -523,7 +530,7 @@ QCoro::Task<> TeacherClassesPage::showMergeDialog(ClassesModel source) {
     DialogOptions co;
     co.name = QStringLiteral("Confirm Merge");
     const QVariant go = co_await Navigator::instance().showDialog(confirm, co);
-    if (!alive || !go.toBool())
+    if (!alive || !go.toBool() || !sentFor.stillHere())
         co_return;
     co_await mergeClasses(source, target);
 }
