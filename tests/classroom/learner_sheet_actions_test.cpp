@@ -642,3 +642,23 @@ TEST(LearnerSheetRules, WhatTheSheetShows) {
     EXPECT_EQ(R::activityTimeLabel(a), "Mon 9 Mar, 10:05");
     EXPECT_EQ(R::activityTimeLabel(act("0", "x")), "Recent");
 }
+
+// The learner's classes asked for by "Remove from class" and answered after another school was
+// chosen were offered for removal there (or their absence told); nothing is offered or said then.
+TEST_F(LearnerSheetActionsTest, ClassesToRemoveFromAnsweredAtAnotherSchoolAreNotOffered) {
+    for (const Json &reply : {Json{{"success", true}, {"classes", Json::array({Json{{"class_id", 401}, {"class_name", "7A"}}})}},
+                              Json{{"success", true}, {"classes", Json::array()}}}) {
+        SCOPED_TRACE(dumpJsonText(reply).toStdString());
+        signIn();
+        toaster.shown.clear();
+        StandInReply late = StandInReply::json(reply);
+        late.delayMs = 300;
+        backend.replySequence("getLearnerClasses", {late});
+        const int before = backend.count("getLearnerClasses");
+        auto asked = Sheet::classesToRemoveFrom(inList("11"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnerClasses") > before; }));
+        signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        EXPECT_TRUE(await(std::move(asked)).isEmpty());
+        EXPECT_FALSE(toastTexts().join('|').contains("No Classes")) << toastTexts().join('|').toStdString();
+    }
+}

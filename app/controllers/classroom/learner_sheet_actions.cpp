@@ -20,6 +20,7 @@
 #include "services/learners/learner_service.h"
 #include "services/media/face_enrollment_service.h"
 #include "utils/formatters.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/k_toasties.h"
 #include "utils/top_snack_bar.h"
 
@@ -547,8 +548,13 @@ QCoro::Task<QList<LearnerClassModel>> LearnerSheetActions::classesToRemoveFrom(L
     if (auto *ch = Di::tryFind<ChannelController>())
         if (!ch->selectedChannel.get().ChannelID.isEmpty())
             sid = ch->selectedChannel.get().ChannelID;
+    const SentFor sentFor = SentFor::now();
     const std::optional<QList<LearnerClassModel>> list = co_await LearnerService::loadLearnerClasses(l.id, sid);
     Toaster::dismissAll();
+    // Answered after a sign-out or a change of school: the last school's classes are neither
+    // offered for removal nor told.
+    if (!sentFor.stillHere())
+        co_return QList<LearnerClassModel>();
     if (!list) {
         // Not known: the learner may well be in classes.
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Could not load the learner's classes. Please try again."));
