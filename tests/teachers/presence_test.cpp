@@ -519,3 +519,31 @@ TEST_F(PresenceControllerTest, ThePresenceScreenReadsInEveryState) {
         EXPECT_EQ(faintButtons(&screen).join("\n").toStdString(), "");
     }
 }
+
+// Sign In takes a fix of its own first, which may take 15 s: another school chosen (or another
+// user signed in) meanwhile had the teacher marked present there, checked against the last
+// school's position; nothing is asked for or sent then.
+TEST_F(PresenceControllerTest, ASignInWhoseFixEndsAtAnotherSchoolMarksNothing) {
+    fixNorthOf(120);
+    TeacherPresenceScreen screen(TeacherPresenceScreen::Kind::MarkPresent);
+    testutil::waitUntil([&] { return screen.hasLocation(); });
+    const struct Case {
+        const char *name, *token, *sid;
+    } cases[] = {{"another school", kToken, "502"}, {"another user", "another-session", "501"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        geo->delayMs = 300;
+        sheetTitles.clear();
+        toaster.shown.clear();
+        const int fixes = geo->calls;
+        auto signingIn = screen.signIn();
+        ASSERT_TRUE(testutil::waitUntil([&] { return geo->calls > fixes; }));
+        signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.sid));
+        await(std::move(signingIn));
+        EXPECT_EQ(geo->calls, fixes + 1); // the screen's own fix only
+        EXPECT_TRUE(sheetTitles.isEmpty()) << sheetTitles.join(", ").toStdString();
+        EXPECT_EQ(backend.count("teacherPresent"), 0);
+        EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
+    }
+}

@@ -26,6 +26,7 @@
 #include "routes/page_registry.h"
 #include "services/classroom/presence_range.h"
 #include "ui/navigator.h"
+#include "utils/gateway/sent_for.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_signature.h"
 #include "widgets/buttons/k_button.h"
@@ -432,13 +433,18 @@ QCoro::Task<> TeacherPresenceScreen::signIn() {
         co_return; // a second tap while this one takes its fix
     m_signingIn = true;
     setBusy(true);
+    // The fix may take 15 s: after a sign-out or a change of school meanwhile, the teacher is not
+    // marked present (against the last school's position) at the school shown then.
+    const SentFor sentFor = SentFor::now();
     try {
         const bool located = co_await takePosition();
         if (!alive) {
             setBusy(false);
             co_return;
         }
-        if (!located) {
+        if (!sentFor.stillHere()) {
+            Console::line(QStringLiteral("Sign in: the school or user changed while the position was taken"));
+        } else if (!located) {
             fireAndForget(KPopup::error(QStringLiteral("Could not get your location. Please try again.")), QStringLiteral("Location"));
         } else {
             const PresenceRange::SchoolPosition school = PresenceRange::schoolPosition(teacher_presence_screen_detail::profile());
