@@ -417,9 +417,11 @@ GatewayReply failed(HttpService::FailFn &cb, bool allowed, const QString &error)
 QCoro::Task<GatewayReply> HttpService::run(std::shared_ptr<Call> call) {
     Json &params = call->params;
     const CallOptions &o = call->opts;
-    call->token = m_hooks.token ? m_hooks.token() : QString();
-    call->sentFor = SentFor::now();
     try {
+        // The session is read inside: a token that cannot be read (a locked secret store) is a
+        // failed call like any other, not an exception out of send.
+        call->token = m_hooks.token ? m_hooks.token() : QString();
+        call->sentFor = SentFor::now();
         // Common fields.
         const QString schoolId = m_hooks.schoolId ? m_hooks.schoolId() : QString();
         if (o.isLaravelPath.isEmpty()) {
@@ -923,7 +925,13 @@ void HttpService::trackFailure(Call &call, const QString &error) {
         return;
     // The session that made the call has ended (signed out, or another user signed in) while it
     // was out: its failure is not kept, or the next session would replay the last one's reads.
-    const QString token = m_hooks.token ? m_hooks.token() : QString();
+    // A session that cannot be read now may not be the one that made the call: not kept either.
+    QString token;
+    try {
+        token = m_hooks.token ? m_hooks.token() : QString();
+    } catch (...) {
+        return;
+    }
     if (token != call.token)
         return;
     try {

@@ -58,6 +58,26 @@ TEST_F(GatewayHostile, DeepReplyIsAMalformedReply) {
     EXPECT_EQ(t.kind, K::Refused);
 }
 
+// A session token that cannot be read (a locked secret store) fails the call as any failure does:
+// send does not throw, the failure callback hears of it, nothing goes out and nothing is kept for
+// a replay under a session nobody could read.
+TEST_F(GatewayHostile, AnUnreadableSessionTokenIsAFailedCall) {
+    auto &hooks = HttpService::instance().hooks();
+    const auto session = hooks.token;
+    hooks.token = []() -> QString { throw std::runtime_error("secret store locked"); };
+    for (const char *action : {"getNews", "saveMark"}) {
+        SCOPED_TRACE(action);
+        QString error;
+        GatewayReply r;
+        EXPECT_NO_THROW(r = testutil::await(HttpService::instance().send(Json::object(), action, {}, {}, [&](const QString &e) { error = e; })));
+        EXPECT_EQ(r.kind, K::Failed);
+        EXPECT_TRUE(error.endsWith("url => secret store locked")) << error.toStdString();
+        EXPECT_EQ(backend.count(action), 0);
+    }
+    hooks.token = session; // the store opens again: nothing of the calls was kept
+    EXPECT_EQ(tracker->failedCount(), 0);
+}
+
 TEST(SecretMask, FreeTextForms) {
     const struct {
         const char *in;

@@ -331,9 +331,10 @@ TEST_F(ParentPanelFixture, AlternatePickupRequestAndRefusal) {
     EXPECT_TRUE(blocked.message.isEmpty()) << blocked.message.toStdString();
 }
 
-// A failure thrown on the way reaches the console with the session token masked, also when the
-// token's own read is what failed.
-TEST_F(ParentPanelFixture, AlternatePickupFailureOnTheWayIsLoggedWithoutTheToken) {
+// A session token that cannot be read is a failed call: the gateway says so in the console with
+// the token masked (also when the token's own read is what failed), the service answers a plain
+// failure without the error's words, and nothing is sent.
+TEST_F(ParentPanelFixture, AlternatePickupWithAnUnreadableSessionIsAFailedCall) {
     AlternatePickupRequest q{"2024015", "4001", "Sarah Nkosi", "8001015009087", "", "0825550000", "", QDate(2025, 3, 4)};
     auto &hooks = HttpService::instance().hooks();
     auto reads = std::make_shared<int>(0);
@@ -342,15 +343,20 @@ TEST_F(ParentPanelFixture, AlternatePickupFailureOnTheWayIsLoggedWithoutTheToken
             throw std::runtime_error("session " + std::string(kToken) + " could not be read");
         return QString::fromLatin1(kToken);
     };
-    EXPECT_FALSE(await(AlternatePickupService::createAuthorization(q)).success);
-    EXPECT_TRUE(consoleHas("AlternatePickupService.createAuthorization Exception: session *** could not be read"));
+    const auto stopped = await(AlternatePickupService::createAuthorization(q));
+    EXPECT_FALSE(stopped.success);
+    EXPECT_TRUE(stopped.message.isEmpty()) << stopped.message.toStdString();
+    EXPECT_FALSE(stopped.noReply);
+    EXPECT_TRUE(consoleHas("url => session *** could not be read"));
     EXPECT_FALSE(consoleHasSecret());
 
     hooks.token = []() -> QString { throw std::runtime_error("secret store locked"); };
-    AlternatePickupOutcome locked{.success = true};
+    AlternatePickupOutcome locked{.success = true, .message = "x"};
     EXPECT_NO_THROW(locked = await(AlternatePickupService::createAuthorization(q)));
     EXPECT_FALSE(locked.success);
-    EXPECT_TRUE(consoleHas("AlternatePickupService.createAuthorization Exception: secret store locked"));
+    EXPECT_TRUE(locked.message.isEmpty()) << locked.message.toStdString();
+    EXPECT_TRUE(consoleHas("url => secret store locked"));
+    EXPECT_FALSE(consoleHas("AlternatePickupService.createAuthorization Exception"));
     EXPECT_TRUE(backend.requests("createAlternatePickupAuth").isEmpty());
 }
 
