@@ -15,6 +15,7 @@
 #include "golden.h"
 #include "models/payments/payment_invoice_model.h"
 #include "payments_fixture.h"
+#include "services/fees/fees_exception.h"
 #include "services/payments/payment_service.h"
 #include "stores/kv_store.h"
 #include "ui/navigator.h"
@@ -54,6 +55,13 @@ Json page(int current, int pages, int records, int count) {
     data["invoices"] = list;
     data["pagination"] = Json{{"current_page", current}, {"total_pages", pages}, {"total_records", records}};
     return Json{{"success", true}, {"data", data}};
+}
+// A payment page step that fails with `error`.
+QCoro::Task<Json> failingDialog(std::shared_ptr<std::exception> error) {
+    if (auto *fees = dynamic_cast<FeesException *>(error.get()))
+        throw *fees;
+    throw std::runtime_error(error->what());
+    co_return Json();
 }
 } // namespace invoice_payments_test
 
@@ -403,6 +411,29 @@ TEST_F(InvoicePaymentsTest, OzowSignedPageGoesToTheDialog) {
     EXPECT_EQ(backend.count(ip::kProcess), 0);
     EXPECT_EQ(backend.count(ip::kCreds), 0);
     EXPECT_FALSE(consoleHas("pay.ozow.example.test"));
+}
+
+// A payment that failed on the way says the lead and the reason once: its "error" and message read
+// "Card declined", not "Exception: Card declined" ("Error processing payment: Exception: …").
+TEST_F(InvoicePaymentsTest, APaymentThatFailsOnTheWaySaysItsReasonOnce) {
+    backend.reply(ip::kTx, ip::parse(R"({"success":true,"data":{"transaction_id":42,"invoice_number":"INV-501","payment_url":"https://pay.ozow.example.test/s?x=1"}})"));
+    const struct {
+        std::shared_ptr<std::exception> error;
+        const char *reason;
+    } cases[] = {{std::make_shared<FeesException>(QStringLiteral("Card declined")), "Card declined"},
+                 {std::make_shared<std::runtime_error>("Exception: Error: Payment page closed"), "Payment page closed"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason);
+        const auto error = c.error;
+        PaymentService::setOzowDialog([error](QObject *, Json) { return ip::failingDialog(error); });
+        const Json r = await(PaymentService::processPayment(nullptr, 501, QStringLiteral("ozow"), 31, Money::fromRand(150), false));
+        EXPECT_EQ(r.value("success", Json()), false);
+        EXPECT_EQ(r.value("error", Json()), c.reason);
+        EXPECT_EQ(r.value("message", Json()), Json(QStringLiteral("Error processing payment: ") + c.reason));
+        await(controller->processPayment(nullptr, 501, Money::fromRand(150)));
+        EXPECT_EQ(controller->paymentError.get(), QStringLiteral("Error processing payment: ") + c.reason);
+    }
+    EXPECT_EQ(backend.count(ip::kProcess), 0); // a started transaction is not paid again on the card gateway
 }
 
 // A screen that has gone while the transaction was being recorded (closed, signed out, another

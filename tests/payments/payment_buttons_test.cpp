@@ -139,8 +139,10 @@ TEST_F(PaymentButtonsTest, InstapayBadRepliesEndInTheMessageWithNothingOpened) {
         bool launcherRefuses;
     };
     const Case cases[] = {
-        {500, "boom", "Payment error: Failed to generate payment URL: 500\nResponse: boom", false},
-        {200, "<html>", "Payment error: Invalid response format: not a JSON object\nResponse: <html>", false},
+        // The body a server or proxy sent is for the console: the payer reads the backend's reason, else the status.
+        {500, "boom", "Payment error: Failed to generate payment URL: 500", false},
+        {403, R"({"success":false,"message":"Merchant suspended"})", "Payment error: Failed to generate payment URL: Merchant suspended", false},
+        {200, "<html>", "Payment error: Invalid response format", false},
         {200, R"({"success":false,"message":"No merchant"})", "Payment error: Failed to generate payment URL: No merchant", false},
         {200, R"({"success":true})", "Payment error: Invalid payment URL received", false},
         {200, R"j({"success":true,"payment_url":"javascript:alert(1)"})j", "Payment error: Invalid payment URL received", false},

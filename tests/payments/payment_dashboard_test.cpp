@@ -762,7 +762,9 @@ TEST_F(PaymentDashboardTest, HistoryLoadsOnceByTabAndShowsItsCards) {
     backend.replyRaw("fees_getPaymentHistory", 500, "down");
     await(page->fetchPaymentHistory());
     ASSERT_TRUE(page->findChild<QLabel *>("historyErrorText"));
-    EXPECT_TRUE(page->findChild<QLabel *>("historyErrorText")->text().startsWith("Failed to load payment history: "));
+    // The cause once under the tab's lead, not "Failed to load payment history: Exception: …".
+    EXPECT_EQ(page->findChild<QLabel *>("historyErrorText")->text(),
+              "Failed to load payment history: The server had a problem. Please try again later.");
     EXPECT_EQ(page->history().size(), 3);
 }
 

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "services/devtools/demo_guard.h"
+#include "services/fees/fees_exception.h"
 #include "services/payments/ozow_payment_service.h"
 #include "services/payments/payment_links.h"
 #include "services/payments/payment_session.h"
@@ -145,10 +146,12 @@ QCoro::Task<Json> PaymentService::processPayment(QPointer<QObject> context, qint
         co_return co_await cardGatewayStep(invoiceId, paymentMethod, userId, amount);
     } catch (const std::exception &e) {
         log(QStringLiteral("Error in processPayment"), Json(what(e)));
+        // The reason once, without the exception's own "Exception: " under the lead.
+        const QString why = FeesException::shownText(e);
         Json out = Json::object();
         out["success"] = false;
-        out["error"] = QStringLiteral("Exception: ") + what(e);
-        out["message"] = QStringLiteral("Error processing payment: ") + what(e);
+        out["error"] = why;
+        out["message"] = QStringLiteral("Error processing payment: ") + why;
         co_return out;
     }
 }

@@ -17,6 +17,7 @@
 #include "core/clock.h"
 #include "core/di.h"
 #include "routes/page_registry.h"
+#include "services/fees/fees_exception.h"
 #include "services/fees/fees_service.h"
 #include "services/payments/ozow_payment_service.h"
 #include "services/payments/payment_links.h"
@@ -805,7 +806,7 @@ QCoro::Task<> ParentPaymentDashboard::fetchPaymentHistory() {
             for (const Json &item : list)
                 loaded << FeePayment::fromJson(item);
     } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
+        failure = FeesException::shownText(e); // the cause under the tab's lead, not "Exception: …"
     }
     if (!alive || asked != m_historyRequests)
         co_return; // a newer load was started meanwhile: its reply decides

@@ -109,12 +109,18 @@ QCoro::Task<> InstapayPaymentButton::handlePayment() {
         const QString body = FormPost::bodyForLog(reply.body);
         log(QStringLiteral("📦 Response status code: ") + QString::number(reply.status));
         log(QStringLiteral("📦 Response body: ") + body);
-        if (reply.status != 200)
-            throw RequestFailure(QStringLiteral("Failed to generate payment URL: %1\nResponse: %2").arg(reply.status).arg(body).toStdString());
+        // The body is for the console (logged above): the payer reads the backend's reason, else
+        // the status, never the page a server or proxy sent.
         const auto parsed = tryParseJson(reply.body);
+        if (reply.status != 200) {
+            const QString why = parsed && parsed->is_object() ? TypeUtil::textOrNull(TypeUtil::field(*parsed, {"message", "desc"})).trimmed()
+                                                              : QString();
+            throw RequestFailure((QStringLiteral("Failed to generate payment URL: ") + (why.isEmpty() ? QString::number(reply.status) : why))
+                                     .toStdString());
+        }
         if (!parsed || !parsed->is_object()) {
             log(QStringLiteral("📦 JSON decode error: not a JSON object"));
-            throw RequestFailure(QStringLiteral("Invalid response format: not a JSON object\nResponse: %1").arg(body).toStdString());
+            throw RequestFailure("Invalid response format");
         }
         if (TypeUtil::field(*parsed, "success") != Json(true))
             throw RequestFailure((QStringLiteral("Failed to generate payment URL: ") + TypeUtil::toStr(TypeUtil::field(*parsed, "message"))).toStdString());
