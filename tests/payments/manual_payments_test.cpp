@@ -227,6 +227,59 @@ TEST_F(ManualPaymentsTest, AnOlderFilterAnsweredLateDoesNotReplaceTheNewerOnesLi
     EXPECT_EQ(mp::texts(page, "paymentBadge"), (QStringList{"AWAITING", "PAID"}));
 }
 
+// Confirm Payment Received pressed from the keyboard: once the reload has taken the confirmed
+// payment's card away, the keyboard is on the Confirm of the card in its place (the next, else the
+// one before), or on the list when none is left. It went to the first card's, another payer's.
+TEST_F(ManualPaymentsTest, AfterAConfirmationTheKeyboardStaysInThePaymentsPlace) {
+    const QStringList rows = {
+        R"({"invoice_id":81,"invoice_number":"MAN-81","user_name":"Thandi","total_amount":100,"status":"awaiting_payment"})",
+        R"({"invoice_id":83,"invoice_number":"MAN-83","user_name":"Johan","total_amount":250,"status":"awaiting_payment"})",
+        R"({"invoice_id":84,"invoice_number":"MAN-84","user_name":"Lerato","total_amount":95,"status":"awaiting_payment"})"};
+    const auto list = [&rows](const QList<int> &which) {
+        QStringList picked;
+        for (int i : which)
+            picked << rows.at(i);
+        return mp::listReply(("[" + picked.join(',') + "]").toUtf8().constData());
+    };
+    struct Case {
+        QList<int> listed;
+        int pressed;
+        QList<int> left;
+        const char *keyboardOn; // a Confirm's payment, or none: the list
+    } cases[] = {{{0, 1, 2}, 1, {0, 2}, "MAN-84"}, {{0, 1, 2}, 2, {0, 1}, "MAN-83"}, {{1}, 0, {}, nullptr}};
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    backend.reply(mp::kConfirm, Json{{"success", true}, {"data", Json{{"success", true}}}});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pressed);
+        backend.reply(mp::kList, list(c.listed));
+        const int lists = backend.count(mp::kList);
+        ManualPaymentsAdminPage *page = nullptr;
+        Navigator::instance().push([&page] { return page = new ManualPaymentsAdminPage; });
+        ASSERT_TRUE(testutil::waitUntil([&] { return page && backend.count(mp::kList) == lists + 1 && !page->isLoading(); }));
+        backend.reply(mp::kList, list(c.left)); // the reload no longer lists the confirmed payment
+        QList<KButton *> confirms = page->findChildren<KButton *>("confirmReceived");
+        ASSERT_EQ(confirms.size(), c.listed.size());
+        ASSERT_TRUE(testutil::waitUntil([&] { return confirms[c.pressed]->isVisible(); }));
+        confirms[c.pressed]->setFocus();
+        QTest::keyClick(confirms[c.pressed], Qt::Key_Space);
+        ManualPaymentConfirmDialog *dialog = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] { return (dialog = KitModal::top<ManualPaymentConfirmDialog>()) != nullptr; }));
+        dialog->confirmButton()->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kList) == lists + 2 && !page->isLoading(); }));
+        QTest::qWait(50);
+        EXPECT_EQ(page->payments().size(), c.left.size());
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        if (c.keyboardOn) {
+            EXPECT_EQ(focused->objectName(), "confirmReceived");
+            EXPECT_TRUE(focused->accessibleName().contains(QString::fromLatin1(c.keyboardOn))) << focused->accessibleName().toStdString();
+        } else {
+            EXPECT_EQ(focused, page->listArea()) << focused->objectName().toStdString();
+        }
+    }
+}
+
 TEST_F(ManualPaymentsTest, ConfirmingSendsTheFieldsAndReloads) {
     backend.reply(mp::kList, mp::listReply(mp::kTwo));
     ManualPaymentsAdminPage *page = open();

@@ -2,12 +2,14 @@
 
 #include <QDateTime>
 #include <QFontDatabase>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "core/async.h"
@@ -197,8 +199,54 @@ QCoro::Task<> ManualPaymentsAdminPage::confirmPayment(Json payment) {
     if (confirmed)
         m_sent.insert(invoiceId);
     render();
-    if (confirmed)
-        co_await loadPayments();
+    if (!confirmed)
+        co_return;
+    // The keyboard waits on the list for the confirmed payment's button. Once the reload has taken
+    // its card away, it goes to the card in its place, not to whichever card the list starts with
+    // (another payer's Confirm, which the next Space would open).
+    const bool keyboardWaiting = window()->focusWidget() == m_listArea;
+    QStringList order;
+    for (const Json &p : m_payments)
+        order << manual_payments_admin_page_detail::text(p, "invoice_id");
+    if (keyboardWaiting)
+        m_keyboard = KeyboardKeeper(m_listArea); // the place is decided here, after the reload
+    co_await loadPayments();
+    if (!alive)
+        co_return;
+    if (keyboardWaiting && !m_loadFailed && window()->focusWidget() == m_listArea)
+        keyboardToPlaceOf(order, invoiceId);
+}
+
+void ManualPaymentsAdminPage::keyboardToPlaceOf(const QStringList &order, const QString &invoiceId) {
+    QHash<QString, QWidget *> confirms;
+    for (QWidget *b : m_listArea->findChildren<QWidget *>(QStringLiteral("confirmReceived")))
+        if (b->isEnabled())
+            confirms.insert(b->property(KeyboardKeeper::kKey).toString(), b);
+    // Still listed (all payments), its card keeps the place: its own button if it has one again,
+    // else none (another payer's would take the next Space). Gone, the next card's, else the one before.
+    const bool stillListed = std::any_of(m_payments.cbegin(), m_payments.cend(), [&](const Json &p) {
+        return manual_payments_admin_page_detail::text(p, "invoice_id") == invoiceId;
+    });
+    const qsizetype at = order.indexOf(invoiceId);
+    QWidget *to = confirms.value(invoiceId);
+    for (qsizetype i = at + 1; !stillListed && at >= 0 && i < order.size() && !to; ++i)
+        to = confirms.value(order.at(i));
+    for (qsizetype i = at - 1; !stillListed && i >= 0 && !to; --i)
+        to = confirms.value(order.at(i));
+    if (!to)
+        return; // none left: the keyboard stays on the list
+    to->setFocus(Qt::OtherFocusReason);
+    if (to->isVisible())
+        return;
+    // Just built, it is shown from the event loop: given again then, unless the keyboard moved on.
+    QPointer<QWidget> list(m_listArea);
+    QMetaObject::invokeMethod(
+        to,
+        [to, list] {
+            if (list && (list->window()->focusWidget() == list || list->window()->focusWidget() == to) && to->isEnabled())
+                to->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
 }
 
 void ManualPaymentsAdminPage::forgetForeignList() {

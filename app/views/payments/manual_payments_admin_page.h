@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -47,6 +48,9 @@ private:
     // The list held was read for another session or school: it is dropped, and the page says it
     // could not be read (Retry reads the school selected now).
     void forgetForeignList();
+    // After a confirmation's reload, the keyboard goes to the Confirm of the card in the confirmed
+    // payment's place in `order` (the invoice ids listed before).
+    void keyboardToPlaceOf(const QStringList &order, const QString &invoiceId);
 
     bool m_loading = false;
     bool m_loadedOnce = false; // a list has been read since the page opened
