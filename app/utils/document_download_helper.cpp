@@ -13,7 +13,9 @@ QCoro::Task<bool> DocumentDownloadHelper::downloadDocument(QString url) {
     const QString error = QStringLiteral("Exception: Could not access storage directory");
     Console::line(QStringLiteral("❌ Mobile download error: ") + error);
     Console::line(QStringLiteral("❌ Error downloading document: ") + error);
-    const ToastRequest toast{QStringLiteral("Download Error"), QStringLiteral("Failed to download document: ") + error,
+    // The console keeps the error's form; the user reads the reason once, without "Exception: ".
+    const ToastRequest toast{QStringLiteral("Download Error"),
+                             QStringLiteral("Failed to download document: Could not access storage directory"),
                              document_download_helper_detail::kDownloadErrorRed, ToastRequest::Position::Top, 3000};
     Toaster::post(toast);
     co_return false;

@@ -77,13 +77,13 @@ TEST(OpeningBalanceCsvTest, ReadsFilesAsWritten) {
         // A third decimal is refused, never rounded to the cent; counted apart from the unreadable.
         {"cents.csv", "number,balance\nA,100.005\nB,\"R 1,500.50\"\nC,(2.999)\nD,x\n", Outcome::Loaded, "B;;1500.5", 1, "",
          {}, 2},
-        {"allcents.csv", "number,balance\nA,100.005\n", Outcome::Failed, "", 0, "Exception: No valid data rows found in the file",
+        {"allcents.csv", "number,balance\nA,100.005\n", Outcome::Failed, "", 0, "No valid data rows found in the file",
          {}, 1},
-        {"header.csv", "Learner Number,Balance\n", Outcome::Failed, "", 0, "Exception: File is empty or has no data rows"},
+        {"header.csv", "Learner Number,Balance\n", Outcome::Failed, "", 0, "File is empty or has no data rows"},
         {"noheader.csv", "L001,2500\nL002,100\n", Outcome::Failed, "", 0,
-         "Exception: Could not find required columns. The file must contain \"Learner Number\" and \"Opening Balance\" columns."},
-        {"none.csv", "number,balance\n,5\nA,x\n", Outcome::Failed, "", 1, "Exception: No valid data rows found in the file", {2}},
-        {"empty.csv", "", Outcome::Failed, "", 0, "Exception: Could not read file data"},
+         "Could not find required columns. The file must contain \"Learner Number\" and \"Opening Balance\" columns."},
+        {"none.csv", "number,balance\n,5\nA,x\n", Outcome::Failed, "", 1, "No valid data rows found in the file", {2}},
+        {"empty.csv", "", Outcome::Failed, "", 0, "Could not read file data"},
         {"sheet.xlsx", "PK\x03\x04", Outcome::NotCsv, "", 0, ""},
         {"sheet.xls", "x", Outcome::NotCsv, "", 0, ""},
         // A quote inside a field is the name's own; one that opens a field and never closes
@@ -91,7 +91,7 @@ TEST(OpeningBalanceCsvTest, ReadsFilesAsWritten) {
         {"quote.csv", "number,name,balance\n001,O\"Neill,200\n002,\"Jones, A\",300\n", Outcome::Loaded,
          "001;O\"Neill;200.0|002;Jones, A;300.0", 0, ""},
         {"open.csv", "number,name,balance\n001,Smith,100\n002,\"Neill,200\n003,Jones,300\n", Outcome::Failed, "", 0,
-         "Exception: The file has a quote opened on line 3 that is never closed"},
+         "The file has a quote opened on line 3 that is never closed"},
         // Semicolons between the cells: the comma there is the amounts' decimal mark.
         {"semicolons.csv",
          "\xEF\xBB\xBFLearner Number;Name;Opening Balance\r\nL1;\"Smith, J\";\"R 2 500,00\"\r\n\r\nL2;Ben;1.234,50\r\n"
@@ -100,11 +100,11 @@ TEST(OpeningBalanceCsvTest, ReadsFilesAsWritten) {
         // Its quotes open only at the start of its own cells.
         {"semiquote.csv", "number;name;balance\nA;x,\"y;5\n", Outcome::Loaded, "A;x,\"y;5.0", 0, ""},
         {"semiopen.csv", "number;name;balance\nA;\"x;5\n", Outcome::Failed, "", 0,
-         "Exception: The file has a quote opened on line 2 that is never closed"},
+         "The file has a quote opened on line 2 that is never closed"},
         // A comma file keeps its commas even with a semicolon in a cell.
         {"commas.csv", "number,name,balance\nA,\"x;y\",\"1,500\"\nB,p;q,2\n", Outcome::Loaded, "A;x;y;1500.0|B;p;q;2.0", 0, ""},
         {"neither.csv", "learner;amount\nA;5\n", Outcome::Failed, "", 0,
-         "Exception: Could not find required columns. The file must contain \"Learner Number\" and \"Opening Balance\" columns."},
+         "Could not find required columns. The file must contain \"Learner Number\" and \"Opening Balance\" columns."},
         {"latin1.csv", "number,balance\n\xE9\xE9,5\n", Outcome::Failed, "", 0,
          "The file is not UTF-8 or UTF-16 text. Save it as CSV (UTF-8) and try again."},
     };

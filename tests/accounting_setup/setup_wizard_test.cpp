@@ -1016,7 +1016,7 @@ TEST_F(SetupWizardTest, OpeningBalancesFromCsvAndByHand) {
     await(step.loadFile("balances.xlsx", "PK"));
     EXPECT_TRUE(snacks().contains("Only CSV files can be previewed. Please export your spreadsheet to CSV and try again."));
     await(step.loadFile("only-header.csv", "Learner Number,Balance\n"));
-    EXPECT_TRUE(snacks().contains("Error loading file: Exception: File is empty or has no data rows"));
+    EXPECT_TRUE(snacks().contains("Error loading file: File is empty or has no data rows"));
     EXPECT_TRUE(step.previewRows().empty());
     await(step.loadFile("balances.csv", "Learner Number,Name,Balance\r\n001,Ann,\"R 1,500.00\"\r\n002,Ben,abc\r\n003,Cara,(150.00)\r\n"
                                         "004,Dan,100.005\r\n"));
@@ -1556,7 +1556,7 @@ TEST_F(SetupWizardTest, OpeningBalanceRowsWithoutALearnerNumberAreCountedAndName
     EXPECT_EQ(testutil::accessibilityProblems(&step).join("\n").toStdString(), "");
     // A file whose only row has no learner number names it in the failure.
     await(step.loadFile("none.csv", "Learner Number,Balance\n,100\n"));
-    EXPECT_TRUE(snacks().contains("Error loading file: Exception: No valid data rows found in the file. "
+    EXPECT_TRUE(snacks().contains("Error loading file: No valid data rows found in the file. "
                                   "1 row was left out because it has no learner number (row 2)."));
     EXPECT_EQ(step.previewRows().size(), 2u); // the earlier preview stays
     // Importing the preview clears the note with it; a file with every learner number says nothing.

@@ -596,7 +596,7 @@ TEST_F(NewsEditorTest, UpdatesTheSelectedArticleAndNamesItsVoiceNote) {
     EXPECT_EQ(page->selectedCategory()->id, 4);
     EXPECT_EQ(page->runner()->media.images[0].name, "a.jpg");
     await(page->saveNews());
-    EXPECT_TRUE(toasted("Error: Failed to save news: Exception: Failed to update news"));
+    EXPECT_TRUE(toasted("Error: Failed to save news: Failed to update news"));
     EXPECT_EQ(uploads(), QStringList{}); // the stored voice note is not sent again
     const StandInRequest r = *backend.last("updateNewsV5");
     EXPECT_EQ(r.field("id"), "42");

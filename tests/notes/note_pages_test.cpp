@@ -871,7 +871,7 @@ TEST_F(NotePagesTest, EditPageLoadsExistingMediaAndSendsTheWholeNote) {
     backend.reply("updateLearnerNotesV3", refused("Locked"));
     EditLearnerNotesPage *again = push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); });
     await(again->saveNote());
-    EXPECT_TRUE(toasted("Error: Failed to update note: Exception: Update failed"));
+    EXPECT_TRUE(toasted("Error: Failed to update note: Update failed"));
     EXPECT_EQ(Navigator::instance().currentPage(), again);
 
     // An update that went out and got no reply may be stored: it is not called failed.
@@ -955,7 +955,7 @@ TEST_F(NotePagesTest, EditPageSaysEachOutcomeOfTheUpdate) {
          {"Success: Learner note updated successfully"}, true},
         {"kept offline", [](StandInBackend &) {}, true, {"Saved offline: The changes will be sent once you are back online."}, true},
         {"refused", [](StandInBackend &b) { b.reply("updateLearnerNotesV3", Json{{"success", false}, {"desc", "Locked"}}); }, false,
-         {"Error: Locked", "Error: Failed to update note: Exception: Update failed"}, false},
+         {"Error: Locked", "Error: Failed to update note: Update failed"}, false},
         {"no reply", [](StandInBackend &b) { b.replyRaw("updateLearnerNotesV3", 504, "<html>Gateway Timeout</html>", "text/html"); },
          false, {"Error: No reply came in time: the changes may have been saved. Please check the note before saving it again."}, false},
     };
@@ -1286,7 +1286,7 @@ TEST_F(NotePagesTest, BackWhileTheUpdateIsOutWaitsForItsAnswer) {
         EXPECT_FALSE(Navigator::instance().isOverlayOpen()); // nothing asked
         EXPECT_EQ(Navigator::instance().currentPage(), page.data());
         if (refused) {
-            ASSERT_TRUE(testutil::waitUntil([this] { return toasted("Error: Failed to update note: Exception: Update failed"); }));
+            ASSERT_TRUE(testutil::waitUntil([this] { return toasted("Error: Failed to update note: Update failed"); }));
             testutil::waitUntil([] { return false; }, 200);
             EXPECT_EQ(Navigator::instance().currentPage(), page.data());
             EXPECT_EQ(page->findChild<QLineEdit *>("titleField")->text(), "Essay, second draft");

@@ -289,7 +289,7 @@ TEST(DocumentDownloadTest, DesktopDownloadFailsWithConsoleLinesAndRedTopBar) {
     EXPECT_EQ(cap.lines(), (QStringList{"❌ Mobile download error: " + error, "❌ Error downloading document: " + error}));
     ASSERT_EQ(toaster.shown.size(), 1);
     EXPECT_EQ(toaster.shown[0].title, "Download Error");
-    EXPECT_EQ(toaster.shown[0].message, "Failed to download document: " + error);
+    EXPECT_EQ(toaster.shown[0].message, "Failed to download document: Could not access storage directory");
     EXPECT_EQ(toaster.shown[0].position, ToastRequest::Position::Top);
     EXPECT_EQ(toaster.shown[0].argb, 0xFFF44336u);
 }

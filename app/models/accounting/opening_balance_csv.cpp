@@ -231,7 +231,7 @@ int OpeningBalanceCsv::addEntries(Json &list, Json entries) {
 OpeningBalanceImport OpeningBalanceCsv::read(const QString &fileName, const QByteArray &bytes) {
     using namespace opening_balance_csv_detail;
     if (bytes.isEmpty())
-        return failed(QStringLiteral("Exception: Could not read file data"));
+        return failed(QStringLiteral("Could not read file data"));
     if (QFileInfo(fileName).suffix().toLower() != QLatin1String("csv")) {
         OpeningBalanceImport out;
         out.outcome = OpeningBalanceImport::Outcome::NotCsv;
@@ -258,11 +258,11 @@ OpeningBalanceImport OpeningBalanceCsv::read(const QString &fileName, const QByt
     }
     // Everything after such a quote would be one cell: its rows would vanish unreported.
     if (unclosed > 0)
-        return failed(QStringLiteral("Exception: The file has a quote opened on line %1 that is never closed").arg(unclosed));
+        return failed(QStringLiteral("The file has a quote opened on line %1 that is never closed").arg(unclosed));
     if (rows.size() < 2)
-        return failed(QStringLiteral("Exception: File is empty or has no data rows"));
+        return failed(QStringLiteral("File is empty or has no data rows"));
     if (!columns.found())
-        return failed(QStringLiteral("Exception: Could not find required columns. The file must contain \"Learner Number\" "
+        return failed(QStringLiteral("Could not find required columns. The file must contain \"Learner Number\" "
                                      "and \"Opening Balance\" columns."));
     const int number = columns.number, name = columns.name, balance = columns.balance;
     OpeningBalanceImport out;
@@ -290,7 +290,7 @@ OpeningBalanceImport OpeningBalanceCsv::read(const QString &fileName, const QByt
         const int skipped = out.skipped;
         const int tooManyDecimals = out.tooManyDecimals;
         const QList<int> withoutLearner = out.withoutLearner;
-        out = failed(QStringLiteral("Exception: No valid data rows found in the file"));
+        out = failed(QStringLiteral("No valid data rows found in the file"));
         out.skipped = skipped;
         out.tooManyDecimals = tooManyDecimals;
         out.withoutLearner = withoutLearner;

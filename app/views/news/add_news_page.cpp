@@ -704,7 +704,7 @@ QCoro::Task<> AddNewsPageImproved::saveNews() {
             m_saving = false;
         if (tell)
             TopSnackBar::error(QStringLiteral("Error"),
-                               QStringLiteral("Failed to save news: Exception: ") +
+                               QStringLiteral("Failed to save news: ") +
                                    (edit ? QStringLiteral("Failed to update news") : QStringLiteral("Failed to create news")),
                                4000);
         co_return;

@@ -421,7 +421,7 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
         co_return;
     }
     if (!sent.ok) {
-        stop(QStringLiteral("Exception: Update failed"), false, tell);
+        stop(QStringLiteral("Update failed"), false, tell);
         co_return;
     }
     m_saving = false;
