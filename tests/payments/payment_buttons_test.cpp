@@ -291,9 +291,14 @@ TEST_F(PaymentButtonsTest, RefusedTransactionOrCredentialsFailWithAMessage) {
         int txStatus;
         const char *creds;
         const char *message;
+        int credsStatus = 200;
     };
     const Case cases[] = {
         {R"({"success":false,"desc":"Invoice closed"})", 200, "{}", "Failed to create transaction: Invoice closed"},
+        // Failed on the way: said in words, not as the gateway's "Exception in request http://… url => …".
+        {"down", 500, "{}", "Failed to create transaction: The server had a problem. Please try again later."},
+        {R"({"success":true,"data":{"transaction_id":7}})", 200, "down",
+         "Error fetching Ozow credentials: The server had a problem. Please try again later.", 500},
         {R"({"success":true,"data":{"transaction_id":"abc"}})", 200, "{}", "Invalid transaction ID received from server"},
         {R"({"success":true,"data":{"transaction_id":7}})", 200, R"({"success":false,"desc":"No Ozow account"})",
          "Error fetching Ozow credentials: No Ozow account"},
@@ -302,7 +307,7 @@ TEST_F(PaymentButtonsTest, RefusedTransactionOrCredentialsFailWithAMessage) {
     };
     for (const Case &c : cases) {
         backend.replyRaw(pb::kTx, c.txStatus, c.tx);
-        backend.replyRaw(pb::kCreds, 200, c.creds);
+        backend.replyRaw(pb::kCreds, c.credsStatus, c.creds);
         const Json r = await(OzowPaymentService::processPayment(15, 77, 31, Money::fromRand(10)));
         EXPECT_EQ(r.dump(), Json({{"success", false}, {"message", c.message}}).dump()) << c.tx;
     }

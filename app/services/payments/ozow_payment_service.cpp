@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "services/payments/payment_credentials_service.h"
 #include "services/payments/payment_service.h"
+#include "utils/gateway/reply_text.h"
 #include "utils/http_service.h"
 #include "utils/money/money_format.h"
 #include "utils/type_util.h"
@@ -72,7 +73,9 @@ QCoro::Task<Json> OzowPaymentService::processPayment(Request request) {
             log(QStringLiteral("Error creating transaction"), Json(why));
             if (tx.outcomeUnknown)
                 co_return PaymentService::noReplyFailure();
-            co_return failure(QStringLiteral("Failed to create transaction: ") + why);
+            // A call that failed on the way is said in words; the gateway's own text (the API
+            // address, "Exception in request") stays in the console.
+            co_return failure(QStringLiteral("Failed to create transaction: ") + (tx.delivered() ? why : ReplyText::failureText(tx)));
         }
         log(QStringLiteral("Transaction created successfully"), tx.value);
         const auto transactionId = TypeUtil::parseInt(TypeUtil::field(tx.value, "transaction_id"));

@@ -1,6 +1,7 @@
 #include "services/payments/payment_credentials_service.h"
 
 #include "utils/gateway/form_post.h"
+#include "utils/gateway/reply_text.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
 
@@ -22,7 +23,8 @@ QCoro::Task<Json> PaymentCredentialsService::getOzowCredentials(qint64 schoolId)
         const QString why = r.delivered() ? (r.refusal.isEmpty() ? QStringLiteral("refused by the server") : r.refusal) : r.error;
         log(QStringLiteral("Error fetching Ozow credentials"), Json(why));
         out["success"] = false;
-        out["message"] = QStringLiteral("Error fetching Ozow credentials: ") + why;
+        // In words when it failed on the way: the gateway's own text is for the console.
+        out["message"] = QStringLiteral("Error fetching Ozow credentials: ") + (r.delivered() ? why : ReplyText::failureText(r));
         co_return out;
     }
     const Json &d = r.value;
