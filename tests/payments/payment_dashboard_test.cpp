@@ -848,6 +848,24 @@ TEST_F(PaymentDashboardTest, PlansTabOfAUserWithoutAnIdAsksForNoPlans) {
     }
 }
 
+// A plans load that failed says the cause once under the tab's lead: it read "Failed to load
+// payment plans: Exception: Failed to load payment plans".
+TEST_F(PaymentDashboardTest, APlansLoadThatFailsSaysItsCauseOnce) {
+    const struct {
+        int status;
+        const char *body;
+        const char *shown;
+    } cases[] = {{500, "down", "Failed to load payment plans: The server had a problem. Please try again later."},
+                 {200, R"({"success":false,"desc":"Plans are closed for the holidays"})", "Failed to load payment plans: Plans are closed for the holidays"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        backend.replyRaw("fees_getPaymentPlans", c.status, c.body, "application/json");
+        PaymentPlansTab tab;
+        ASSERT_TRUE(testutil::waitUntil([&] { return !tab.isLoading() && !tab.error().isEmpty(); }));
+        EXPECT_EQ(tab.error(), c.shown) << tab.error().toStdString();
+    }
+}
+
 TEST_F(PaymentDashboardTest, PlansTabIsMadeAfreshAndShowsProgressAndSchedule) {
     ParentPaymentDashboard *page = open();
     backend.reply("fees_getPaymentPlans", pd::parse(R"({"success":true,"data":[

@@ -11,6 +11,7 @@
 
 #include "controllers/payments/payment_controller.h"
 #include "core/async.h"
+#include "services/fees/fees_exception.h"
 #include "services/fees/fees_service.h"
 #include "services/payments/payment_session.h"
 #include "utils/gateway/sent_for.h"
@@ -131,7 +132,7 @@ QCoro::Task<> PaymentPlansTab::fetchPaymentPlans() {
             for (const Json &item : list)
                 loaded << (item.is_object() ? item : Json::object());
     } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
+        failure = FeesException::shownText(e); // the cause under the tab's lead, not "Exception: …"
     }
     if (!alive || asked != m_plansAsked)
         co_return; // a newer load was started meanwhile: its reply decides
