@@ -116,4 +116,50 @@ bool move(QWidget *root, QWidget *from, bool next) {
         (next ? order.first() : order.last())->setFocus(reason);
     return true;
 }
+
+Spot spotOf(QWidget *root, QWidget *control) {
+    Spot spot;
+    spot.control = control;
+    spot.kept = control != nullptr;
+    if (!root || !control)
+        return spot;
+    const QList<QWidget *> order = of(root);
+    const qsizetype at = order.indexOf(control);
+    if (at < 0)
+        return spot;
+    for (qsizetype i = 0; i < order.size(); ++i)
+        if (i != at)
+            (i < at ? spot.before : spot.after).append(order[i]);
+    return spot;
+}
+
+QWidget *backTo(QWidget *root, const Spot &spot) {
+    if (!root)
+        return nullptr;
+    const QList<QWidget *> order = of(root);
+    if (spot.control && order.contains(spot.control))
+        return spot.control;
+    // The nearest neighbour before it still there, and how many places on from it the control stood.
+    qsizetype prev = -1;
+    qsizetype steps = spot.before.size() + 1;
+    for (qsizetype k = spot.before.size(); k-- > 0;)
+        if (const qsizetype at = order.indexOf(spot.before[k].data()); spot.before[k] && at >= 0) {
+            prev = at;
+            steps = spot.before.size() - k;
+            break;
+        }
+    qsizetype next = order.size();
+    for (const QPointer<QWidget> &w : spot.after)
+        if (const qsizetype at = order.indexOf(w.data()); w && at > prev) {
+            next = at;
+            break;
+        }
+    if (next > prev + 1)
+        return order[std::min(prev + steps, next - 1)];
+    if (next < order.size())
+        return order[next];
+    if (prev >= 0)
+        return order[prev];
+    return order.value(0);
+}
 } // namespace FocusOrder

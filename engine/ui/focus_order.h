@@ -3,8 +3,8 @@
 // own order, that of creation, and puts a control made later at the end: a page that rebuilds a
 // part of itself as records arrive would have that part reached last wherever it stands.
 #include <QList>
-
-class QWidget;
+#include <QPointer>
+#include <QWidget>
 
 namespace FocusOrder {
 // The controls inside `root` reached with Tab, shown and enabled: those its layouts place, in
@@ -19,4 +19,21 @@ QList<QWidget *> of(QWidget *root);
 // to the other end. False, and nothing moves, when `from` is not one of root's controls or root is
 // not on screen.
 bool move(QWidget *root, QWidget *from, bool next);
+
+// Where a control stood among root's controls, kept while something covers it (a page pushed over
+// it, a dialog), to give the keyboard back to it or, when it has gone meanwhile (its row removed,
+// its list rebuilt, the control hidden or turned off), to the control nearest its place.
+struct Spot {
+    QPointer<QWidget> control;
+    QList<QPointer<QWidget>> before; // root's controls before it, in order
+    QList<QPointer<QWidget>> after;  // and after it
+    bool kept = false;               // a control was kept (it may have been deleted since)
+};
+// `control` and where it stands among root's controls (no neighbours when it is not one of them).
+Spot spotOf(QWidget *root, QWidget *control);
+// The control of root to give the keyboard back to: the spot's own while root still holds it; else
+// the one standing in its place between its nearest neighbours still there (a rebuilt row), else
+// the next of those neighbours, else the previous one, else root's first control; null when root
+// has no control.
+QWidget *backTo(QWidget *root, const Spot &spot);
 } // namespace FocusOrder

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <coroutine>
+#include <utility>
 
 #include "after_frame.h"
 #include "core/console.h"
@@ -14,12 +15,42 @@
 #include "nav/route_bindings.h"
 #include "nav/route_table.h"
 #include "page_stack.h"
+#include "ui/focus_order.h"
 
 namespace navigator_detail {
 bool &animationsFlag() {
     // Test runs start with animations off so transitions finish at once.
     static bool on = qEnvironmentVariable("QUORVALE_TEST") != QLatin1String("1");
     return on;
+}
+
+void giveKeyboardBack(QWidget *root, const FocusOrder::Spot &spot) {
+    // The uncovered entry gets the keyboard back: the control that had it, else (its row removed,
+    // its list rebuilt, the control hidden or turned off) the one nearest its place, else the
+    // entry's first control, so Tab goes on from there rather than from the window's top. With no
+    // control kept (the keyboard was outside the stack, in the shell's menu), the focus stays where
+    // it is unless that is nowhere.
+    if (!root || !root->isVisible())
+        return;
+    QWidget *to = nullptr;
+    if (QWidget *c = spot.control; spot.kept && c && c->isVisible() && c->isEnabled()) {
+        to = c; // also a part the page parked the keyboard on, which Tab does not reach
+    } else {
+        // The page gave it a place of its own as it was uncovered (parked while its list loads).
+        const QWidget *now = root->window()->focusWidget();
+        if (now && now->isVisible() && !now->isWindow())
+            return;
+        to = FocusOrder::backTo(root, spot);
+    }
+    (to ? to : root)->setFocus(Qt::OtherFocusReason);
+}
+
+// The keyboard leaves an entry that is closing before it is hidden: hidden with it, Qt would hand
+// it on to the next control of its own order (the page's first one, under a dialog).
+void dropKeyboardFrom(QWidget *leaving) {
+    QWidget *focus = leaving ? leaving->window()->focusWidget() : nullptr;
+    if (focus && (focus == leaving || leaving->isAncestorOf(focus)))
+        focus->clearFocus();
 }
 } // namespace navigator_detail
 
@@ -60,7 +91,8 @@ struct Navigator::Entry {
     int scope = 0;
     std::unique_ptr<RouteCtx> ctx;
     std::shared_ptr<Completion> completion = std::make_shared<Completion>();
-    QPointer<QWidget> coveredFocus; // the control that had the focus when a page was pushed over it
+    FocusOrder::Spot coveredFocus; // the control that had the focus when a page was pushed over it
+    FocusOrder::Spot returnFocus;  // a dialog's or sheet's: the control below that had the focus as it opened
     std::vector<std::function<void()>> whenTop; // run, in turn, once this is the top entry again
 };
 
@@ -222,8 +254,10 @@ std::shared_ptr<Navigator::Completion> Navigator::place(std::unique_ptr<Entry> e
     // (a reply opening a page while the user is in another window).
     QWidget *had = m_stack ? m_stack->window()->focusWidget() : QApplication::focusWidget();
     const bool focusCovered = had && w && m_stack && m_stack->isAncestorOf(had) && had != w && !w->isAncestorOf(had);
-    if (focusCovered && !m_entries.empty())
-        m_entries.back()->coveredFocus = had;
+    if (focusCovered && !m_entries.empty()) {
+        Entry &below = *m_entries.back();
+        below.coveredFocus = FocusOrder::spotOf(below.kind == EntryKind::Page ? below.widget : below.content, had);
+    }
     m_entries.push_back(std::move(entry));
     QList<QPointer<QWidget>> keep;
     for (QWidget *s : stills)
@@ -285,6 +319,10 @@ std::shared_ptr<Navigator::Completion> Navigator::addOverlay(EntryKind kind, QWi
     e->widget = frame;
     e->content = content;
     e->transition = Transition::FadeIn;
+    if (QWidget *had = frame->returnFocus(); had && !m_entries.empty()) {
+        const Entry &below = *m_entries.back();
+        e->returnFocus = FocusOrder::spotOf(below.kind == EntryKind::Page ? below.widget : below.content, had);
+    }
     auto c = e->completion;
     QPointer<OverlayFrame> f(frame);
     connect(frame, &OverlayFrame::dismissRequested, this, [this, f] {
@@ -335,11 +373,14 @@ void Navigator::back(const QVariant &result) {
     std::unique_ptr<Entry> top = std::move(m_entries.back());
     m_entries.pop_back();
     const bool wasPage = top->kind == EntryKind::Page;
+    const FocusOrder::Spot spot = wasPage ? FocusOrder::Spot() : top->returnFocus;
+    navigator_detail::dropKeyboardFrom(top->widget);
     finish(std::move(top), result, true);
-    if (wasPage && !m_entries.empty()) {
-        QPointer<QWidget> f = m_entries.back()->coveredFocus;
-        if (f && f->isVisible() && f->isEnabled())
-            f->setFocus(Qt::OtherFocusReason);
+    if (!m_entries.empty()) {
+        Entry &now = *m_entries.back();
+        // Used once: covered again later with the keyboard elsewhere, it is not taken back here.
+        const FocusOrder::Spot had = wasPage ? std::exchange(now.coveredFocus, FocusOrder::Spot()) : spot;
+        navigator_detail::giveKeyboardBack(now.kind == EntryKind::Page ? now.widget : now.content, had);
     }
     if (wasPage)
         Q_EMIT routeChanged(currentRoute());

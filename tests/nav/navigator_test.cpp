@@ -424,6 +424,95 @@ TEST_F(NavigatorTest, APageOpenedInAnInactiveWindowTakesTheWindowsFocus) {
     host.hide();
 }
 
+// The control that opened a page or a dialog may be gone when it closes (its row removed by an
+// approval, the list rebuilt as it was read again, the control hidden): the keyboard goes to the
+// control nearest its place in the page, never to nowhere, where Tab would start from the top.
+TEST_F(NavigatorTest, TheKeyboardComesBackNearTheOpenerWhenTheOpenerHasGone) {
+    started();
+    host.show();
+    QApplication::setActiveWindow(&host);
+    struct Case {
+        const char *what;
+        std::function<void(QWidget *rows, QVBoxLayout *col)> meanwhile;
+        const char *expected;
+    };
+    const auto rowButton = [](QWidget *rows, const QString &name) {
+        auto *b = new QPushButton(name, rows);
+        b->setObjectName(name);
+        rows->layout()->addWidget(b);
+        b->show();
+        return b;
+    };
+    const QList<Case> cases = {
+        {"opener still there", [](QWidget *, QVBoxLayout *) {}, "row2"},
+        {"its row removed", [](QWidget *rows, QVBoxLayout *) { delete rows->findChild<QWidget *>("row2"); }, "row3"},
+        {"its row hidden", [](QWidget *rows, QVBoxLayout *) { rows->findChild<QWidget *>("row2")->hide(); }, "row3"},
+        {"turned off", [](QWidget *rows, QVBoxLayout *) { rows->findChild<QWidget *>("row2")->setEnabled(false); }, "row3"},
+        {"it and all after it removed",
+         [](QWidget *rows, QVBoxLayout *col) {
+             delete rows->findChild<QWidget *>("row2");
+             delete rows->findChild<QWidget *>("row3");
+             delete col->parentWidget()->findChild<QWidget *>("more");
+         },
+         "row1"},
+        {"the list rebuilt",
+         [rowButton](QWidget *rows, QVBoxLayout *) {
+             qDeleteAll(rows->findChildren<QPushButton *>());
+             for (const char *n : {"new1", "new2", "new3"})
+                 rowButton(rows, n);
+         },
+         "new2"},
+        {"every control gone",
+         [](QWidget *rows, QVBoxLayout *col) {
+             qDeleteAll(rows->findChildren<QPushButton *>());
+             delete col->parentWidget()->findChild<QWidget *>("search");
+             delete col->parentWidget()->findChild<QWidget *>("more");
+         },
+         "List"},
+    };
+    for (const bool dialog : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(dialog ? "dialog, " : "page, ") + c.what);
+            QWidget *rows = nullptr;
+            QVBoxLayout *col = nullptr;
+            (void)nav().push([&] {
+                auto *page = new QWidget();
+                page->setObjectName("List");
+                col = new QVBoxLayout(page);
+                auto *search = new QPushButton("Search", page);
+                search->setObjectName("search");
+                col->addWidget(search);
+                rows = new QWidget(page);
+                new QVBoxLayout(rows);
+                col->addWidget(rows);
+                auto *more = new QPushButton("More", page);
+                more->setObjectName("more");
+                col->addWidget(more);
+                return page;
+            }, Transition::None);
+            for (const char *n : {"row1", "row2", "row3"})
+                rowButton(rows, n);
+            QWidget *opener = rows->findChild<QWidget *>("row2");
+            ASSERT_TRUE(testutil::giveKeyboard(opener));
+            const int depth = nav().depth();
+            if (dialog)
+                (void)nav().showDialog(new QPushButton("Approve"));
+            else
+                (void)nav().push([] { return new QPushButton("Details"); }, Transition::None);
+            ASSERT_EQ(nav().depth(), depth + 1);
+            c.meanwhile(rows, col);
+            if (dialog)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            else
+                nav().back();
+            ASSERT_EQ(nav().depth(), depth);
+            QWidget *now = host.focusWidget();
+            EXPECT_EQ(now ? now->objectName().toStdString() : "nowhere", c.expected);
+            nav().back();
+        }
+    host.hide();
+}
+
 TEST_F(NavigatorTest, UnnamedPushSkipsTheGuard) {
     std::optional<QVariant> r;
     auto p = [&]() -> QCoro::Task<> {
