@@ -1778,7 +1778,8 @@ TEST_F(SampleBackendTest, APayAtOfficeOrderIsListedAndConfirmedAtItsSchoolOnly) 
 TEST_F(SampleBackendTest, ARoleRequestIsListedAndDecidedAtItsSchoolOnly) {
     ASSERT_EQ(call({{"path", "requestRole"}, {"SID", "501"}, {"UID", "1087"}, {"Role", "2"}}).body["success"], true);
     const auto requestAt = [this](const char *sid) {
-        const Answer list = call({{"path", "requestRoleExisting"}, {"SID", sid}, {"Role", "0"}, {"pageSize", "0"}, {"pageIndex", "0"}});
+        const Answer list = call({{"path", "requestRoleExisting"}, {"SID", sid}, {"Role", "0"}, {"pageSize", "0"}, {"pageIndex", "0"},
+                                  {"token", "sample-session-principal-1001"}});
         for (const Json &q : list.body["data"])
             if (q["UID"] == "1087" && q["RoleID"] == "2")
                 return q["uPermissionID"].get<QString>();
@@ -1813,7 +1814,7 @@ TEST_F(SampleBackendTest, AnApprovedRoleRequestGivesTheRoleAndRemovingItTakesItA
         ASSERT_EQ(call({{"path", "requestRole"}, {"SID", "501"}, {"UID", c.uid}, {"Role", c.role}}).body["success"], true);
         QString id;
         const Answer asked = call({{"path", "requestRoleExisting"}, {"SID", "501"}, {"UID", c.uid}, {"Role", c.role}, {"pageSize", "0"},
-                                   {"pageIndex", "0"}});
+                                   {"pageIndex", "0"}, principal});
         for (const Json &q : asked.body["data"])
             id = q.value("uPermissionID", Json("")).get<QString>();
         ASSERT_FALSE(id.isEmpty()) << c.uid;
@@ -3509,7 +3510,7 @@ TEST_F(SampleBackendTest, AUserChangedOnTheUsersPageIsListedSo) {
 TEST_F(SampleBackendTest, ARoleRequestWaitsAtItsSchoolUnderTheRequestersName) {
     const auto waiting = [this](const QString &sid) {
         const Answer a = call({{"path", "requestRoleExisting"}, {"SID", sid}, {"UID", "1003"}, {"Role", "2"}, {"pageIndex", "0"},
-                               {"pageSize", "10"}, {"search", ""}});
+                               {"pageSize", "10"}, {"search", ""}, {"token", "sample-session-parent-1003"}});
         return a.body.value("data", Json::array());
     };
     const size_t atHigh = waiting("501").size();
@@ -4230,17 +4231,21 @@ TEST_F(SampleBackendTest, EachSchoolHasItsOwnCloudAccountAndDrive) {
 // without a session approved and removed them. The seeded requests are the high school's (they
 // waited at every school).
 TEST_F(SampleBackendTest, OnlyTheSchoolsAdministratorsDecideItsRoleRequests) {
+    // Listed as the high school's administrator, the principal; the primary school has none among
+    // the sample accounts, so there the request is the parent's, listed as her own.
     const auto requestOf = [this](const char *sid, const char *uid) {
+        const char *reader = QByteArray(sid) == "501" ? "sample-session-principal-1001" : "sample-session-parent-1003";
         const Json list = call({{"path", "requestRoleExisting"}, {"SID", sid}, {"UID", uid}, {"Role", "0"}, {"pageSize", "0"},
-                                {"pageIndex", "0"}}).body.value("data", Json::array());
+                                {"pageIndex", "0"}, {"token", reader}}).body.value("data", Json::array());
         return list.empty() ? Json() : list.back();
     };
     EXPECT_FALSE(requestOf("501", "1005").is_null());
     EXPECT_TRUE(requestOf("502", "1005").is_null()) << "a seeded request at the primary school";
     for (const char *sid : {"502", "501"}) {
         SCOPED_TRACE(sid);
-        ASSERT_EQ(call({{"path", "requestRole"}, {"SID", sid}, {"UID", "1086"}, {"Role", "5"}}).body["success"], true);
-        const Json asked = requestOf(sid, "1086");
+        const char *requester = QByteArray(sid) == "501" ? "1086" : "1003";
+        ASSERT_EQ(call({{"path", "requestRole"}, {"SID", sid}, {"UID", requester}, {"Role", "5"}}).body["success"], true);
+        const Json asked = requestOf(sid, requester);
         ASSERT_FALSE(asked.is_null());
         const QString id = asked["uPermissionID"].get<QString>();
         // The principal is a teacher and parent at the primary school, its administrator at the high school.
@@ -4251,7 +4256,7 @@ TEST_F(SampleBackendTest, OnlyTheSchoolsAdministratorsDecideItsRoleRequests) {
             for (const char *token : refusedTokens) {
                 const Json no = call({{"path", action}, {"SID", sid}, {"uPermissionID", id}, {"token", token}}).body;
                 EXPECT_EQ(no["success"], false) << action << " with " << token << ": " << no.dump();
-                EXPECT_EQ(requestOf(sid, "1086").value("Status", Json()), "0") << action << " with " << token;
+                EXPECT_EQ(requestOf(sid, requester).value("Status", Json()), "0") << action << " with " << token;
             }
     }
     const QString id = requestOf("501", "1086")["uPermissionID"].get<QString>();
@@ -4259,6 +4264,35 @@ TEST_F(SampleBackendTest, OnlyTheSchoolsAdministratorsDecideItsRoleRequests) {
                   .body["success"],
               true);
     EXPECT_EQ(requestOf("501", "1086").value("Status", Json()), "1");
+}
+// A school's role requests (who asked for which role, with their email) are for its administrators:
+// any session, a parent's or none, was answered the whole list. Others signed in read their own.
+TEST_F(SampleBackendTest, TheRoleRequestListIsTheSchoolsAdministratorsAndEachRequestersOwn) {
+    ASSERT_EQ(call({{"path", "requestRole"}, {"SID", "501"}, {"UID", "1003"}, {"Role", "5"}}).body["success"], true);
+    const auto listed = [this](const char *token, const char *uid) {
+        QList<QPair<QString, QString>> fields{{"path", "requestRoleExisting"}, {"SID", "501"}, {"UID", uid}, {"Role", "0"},
+                                              {"pageSize", "0"}, {"pageIndex", "0"}};
+        if (*token)
+            fields << qMakePair(QStringLiteral("token"), QString::fromLatin1(token));
+        const Json body = call(fields).body;
+        std::set<std::string> uids;
+        for (const Json &q : body.value("data", Json::array()))
+            uids.insert(q.value("UID", Json("")).get<std::string>());
+        return std::pair(body.value("success", false), uids);
+    };
+    const auto [all, everyone] = listed("sample-session-principal-1001", "");
+    EXPECT_TRUE(all);
+    EXPECT_TRUE(everyone.count("1005") && everyone.count("1003")) << "the administrator reads every request";
+    for (const char *uid : {"", "1003", "1005"}) {
+        const auto [read, uids] = listed("sample-session-parent-1003", uid);
+        EXPECT_TRUE(read) << uid;
+        EXPECT_EQ(uids, (QByteArray(uid) == "1005" ? std::set<std::string>{} : std::set<std::string>{"1003"})) << uid;
+    }
+    for (const char *token : {"", "sample-session-guess"}) {
+        const auto [read, uids] = listed(token, "");
+        EXPECT_FALSE(read) << token;
+        EXPECT_TRUE(uids.empty()) << token;
+    }
 }
 // The school's payment plans (other families' instalments) are the fee office's list: a parent
 // asking without naming themself was answered the office's plans; they get their own.

@@ -99,13 +99,18 @@ std::optional<StandInReply> SampleIdentity::answer(const StandInRequest &r) {
         Json out = Json::array();
         const QString role = r.field("Role");
         const QString uid = r.field("UID");
+        // The school's administrators read all its requests; anyone else signed in reads their own.
+        const QString reader = userOfToken(r.field("token"));
+        if (reader.isEmpty())
+            return StandInReply::json(refused(QStringLiteral("Please sign in again")));
+        const bool administers = m_roleHeld && m_roleHeld(reader, r.field("SID").trimmed(), QStringLiteral("1"));
         // One page of them, as the school's backend pages them.
         const int size = r.field("pageSize").toInt();
         const int from = r.field("pageIndex").toInt() * size;
         int matched = 0;
         for (const Json &q : requests)
             if ((role.isEmpty() || role == "0" || textIs(q["RoleID"], role)) && (uid.isEmpty() || textIs(q["UID"], uid)) &&
-                ofSchool(q, r.field("SID"))) {
+                (administers || textIs(q["UID"], reader)) && ofSchool(q, r.field("SID"))) {
                 if (size <= 0 || (matched >= from && matched < from + size))
                     out.push_back(q);
                 ++matched;
