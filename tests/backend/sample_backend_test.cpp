@@ -64,6 +64,28 @@ protected:
         return postForm(QUrl(origin + "/api_web/middleware/controller.php"), fields);
     }
 
+    // A chat request signed with the session of the user it names (the sample accounts', and the
+    // sample sessions of the school's other people): the chat answers the session's user, not the
+    // ids sent. A request naming its own token, or no one with a session, goes as it is.
+    Answer chat(QList<QPair<QString, QString>> fields) {
+        static const QMap<QString, QString> sessions{{"1001", "sample-session-principal-1001"}, {"1002", "sample-session-newteacher-1002"},
+                                                     {"1003", "sample-session-parent-1003"},    {"1004", "sample-session-learner-1004"},
+                                                     {"3004", "sample-session-parent-3004"},    {"3007", "sample-session-parent-3007"}};
+        const auto named = [&fields](const char *key) {
+            for (const auto &f : fields)
+                if (f.first == QLatin1String(key))
+                    return f.second;
+            return QString();
+        };
+        if (named("token").isEmpty())
+            for (const char *who : {"user_id", "sender_id", "moderator_id", "teacher_id", "reported_by", "admin_id"})
+                if (sessions.contains(named(who))) {
+                    fields << qMakePair(QStringLiteral("token"), sessions.value(named(who)));
+                    break;
+                }
+        return call(fields);
+    }
+
     // The second API: a GET with the fields in the query, or a form POST.
     Answer rest(const QString &method, const QString &path, const QList<QPair<QString, QString>> &fields = {}) {
         QUrl url(origin + "/public/api" + path);
@@ -154,7 +176,7 @@ TEST_F(SampleBackendTest, ServesChannelsAndGenericReplies) {
 
     const Answer write = call({{"path", "addDiscipline"}});
     EXPECT_EQ(write.body["success"], false); // a write the sample cannot keep is refused, not faked
-    const Answer tableWrite = call({{"path", "chat_sendMessage"}});
+    const Answer tableWrite = chat({{"path", "chat_sendMessage"}});
     EXPECT_EQ(tableWrite.body["success"], false); // a write by the gateway's table, though its name says neither
 
     // The host probe: a bare GET on the controller script.
@@ -1976,12 +1998,12 @@ TEST_F(SampleBackendTest, AReadNamingNoSchoolHasNoSchoolsRecords) {
         {{{"path", "chat_getPendingMessages"}, {"moderator_id", "1001"}}, "pending_messages"},
     };
     for (const auto &[fields, list] : cases) {
-        const Answer a = call(fields);
+        const Answer a = chat(fields);
         EXPECT_TRUE(a.body.value(list, Json::array()).empty()) << fields[0].second.toStdString() << ": " << a.body.dump();
         // The same read at a school has its records.
         QList<QPair<QString, QString>> atSchool = fields;
         atSchool << qMakePair(QStringLiteral("SID"), QStringLiteral("501"));
-        EXPECT_FALSE(call(atSchool).body.value(list, Json::array()).empty()) << fields[0].second.toStdString() << " at 501";
+        EXPECT_FALSE(chat(atSchool).body.value(list, Json::array()).empty()) << fields[0].second.toStdString() << " at 501";
     }
 }
 
@@ -2051,13 +2073,13 @@ TEST_F(SampleBackendTest, RichTextComesBackAsWritten) {
 }
 
 TEST_F(SampleBackendTest, ChatRoomsMessagesAndAttachmentsForTheRun) {
-    const Answer rooms = call({{"path", "chat_getRooms"}, {"user_id", "1001"}, {"school_id", "501"}});
+    const Answer rooms = chat({{"path", "chat_getRooms"}, {"user_id", "1001"}, {"school_id", "501"}});
     ASSERT_TRUE(rooms.body["rooms"].is_array());
     ASSERT_GE(rooms.body["rooms"].size(), 3u);
     EXPECT_EQ(rooms.body["rooms"][0]["room_type"], "class");
     EXPECT_TRUE(rooms.body["rooms"][0]["last_message"].is_object());
     // A parent is in the class chats of their children only, and moderates neither.
-    const Answer parents = call({{"path", "chat_getRooms"}, {"user_id", "1003"}, {"school_id", "502"}});
+    const Answer parents = chat({{"path", "chat_getRooms"}, {"user_id", "1003"}, {"school_id", "502"}});
     // (Other tests may open private chats of the parent's.)
     Json classChats = Json::array();
     for (const Json &room : parents.body["rooms"]) {
@@ -2071,7 +2093,7 @@ TEST_F(SampleBackendTest, ChatRoomsMessagesAndAttachmentsForTheRun) {
         EXPECT_EQ(classChats[i]["is_moderator"], false);
     }
 
-    const Answer first = call({{"path", "chat_getMessages"}, {"room_id", "12"}, {"user_id", "1001"}, {"limit", "50"}});
+    const Answer first = chat({{"path", "chat_getMessages"}, {"room_id", "12"}, {"user_id", "1001"}, {"limit", "50"}});
     ASSERT_FALSE(first.body["messages"].empty());
     const qint64 newest = first.body["messages"][0]["message_id"].get<qint64>();
     // The stored conversations are moved to the present by whole days (each message keeps its time
@@ -2081,20 +2103,20 @@ TEST_F(SampleBackendTest, ChatRoomsMessagesAndAttachmentsForTheRun) {
     ASSERT_TRUE(newestAt.isValid());
     EXPECT_LE(newestAt, QDateTime::currentDateTime());
     EXPECT_GT(newestAt, QDateTime::currentDateTime().addDays(-2));
-    const Answer older = call({{"path", "chat_getMessages"}, {"room_id", "12"}, {"user_id", "1001"},
+    const Answer older = chat({{"path", "chat_getMessages"}, {"room_id", "12"}, {"user_id", "1001"},
                                {"before_message_id", QString::number(newest)}, {"limit", "2"}});
     EXPECT_EQ(older.body["messages"].size(), 2u);
     EXPECT_LT(older.body["messages"][0]["message_id"].get<qint64>(), newest);
 
-    const Answer upload = call({{"path", "chat_uploadAttachment"}, {"room_id", "12"}, {"file_data", "aGVsbG8="},
+    const Answer upload = chat({{"path", "chat_uploadAttachment"}, {"room_id", "12"}, {"file_data", "aGVsbG8="},
                                 {"file_name", "../../notes.pdf"}, {"file_size", "5"}, {"file_extension", "pdf"},
                                 {"token", "sample-session-principal-1001"}});
     const std::string url = upload.body["data"]["file_url"].get<std::string>();
     EXPECT_EQ(url.find(".."), std::string::npos);
-    const Answer sent = call({{"path", "chat_sendMessage"}, {"room_id", "12"}, {"sender_id", "1001"}, {"sender_type", "admin"},
+    const Answer sent = chat({{"path", "chat_sendMessage"}, {"room_id", "12"}, {"sender_id", "1001"}, {"sender_type", "admin"},
                               {"message_text", "See the notes"}, {"attachment_data", QString::fromStdString(url)}});
     EXPECT_EQ(sent.body["success"], true);
-    const Answer since = call({{"path", "chat_getMessages"}, {"room_id", "12"}, {"user_id", "1001"},
+    const Answer since = chat({{"path", "chat_getMessages"}, {"room_id", "12"}, {"user_id", "1001"},
                                {"since_message_id", QString::number(newest)}});
     ASSERT_EQ(since.body["messages"].size(), 1u);
     EXPECT_EQ(since.body["messages"][0]["attachment_url"], url);
@@ -2103,24 +2125,25 @@ TEST_F(SampleBackendTest, ChatRoomsMessagesAndAttachmentsForTheRun) {
     EXPECT_EQ(file->readAll(), "hello");
     file->deleteLater();
 
-    const Answer reports = call({{"path", "chat_getReports"}, {"school_id", "501"}, {"status", "pending"}});
+    const Answer reports = chat({{"path", "chat_getReports"}, {"school_id", "501"}, {"status", "pending"}});
     ASSERT_FALSE(reports.body["reports"].empty());
     const QString id = QString::number(reports.body["reports"][0]["report_id"].get<int>());
-    const Answer resolved = call({{"path", "chat_resolveReport"}, {"report_id", id}, {"action", "dismiss"}, {"resolution_notes", "ok"}});
+    const Answer resolved = chat({{"path", "chat_resolveReport"}, {"report_id", id}, {"admin_id", "1001"}, {"action", "dismiss"},
+                                   {"resolution_notes", "ok"}});
     EXPECT_EQ(resolved.body["data"]["success"], true);
 }
 
 // A message of an account that had not written in the room before is shown to the others under
 // its sender's name (it read "You", as if the reader had sent it).
 TEST_F(SampleBackendTest, AChatMessageIsShownUnderItsSendersName) {
-    const Answer sent = call({{"path", "chat_sendMessage"}, {"room_id", "21"}, {"sender_id", "1002"}, {"sender_type", "teacher"},
+    const Answer sent = chat({{"path", "chat_sendMessage"}, {"room_id", "21"}, {"sender_id", "1002"}, {"sender_type", "teacher"},
                               {"message_text", "Staff meeting moved to 14:00"}});
     ASSERT_EQ(sent.body["success"], true) << sent.body.dump();
-    const Answer read = call({{"path", "chat_getMessages"}, {"room_id", "21"}, {"user_id", "1001"}, {"limit", "50"}});
+    const Answer read = chat({{"path", "chat_getMessages"}, {"room_id", "21"}, {"user_id", "1001"}, {"limit", "50"}});
     ASSERT_FALSE(read.body["messages"].empty()) << read.body.dump();
     EXPECT_EQ(read.body["messages"][0]["message_text"], "Staff meeting moved to 14:00");
     EXPECT_EQ(read.body["messages"][0]["sender_name"], "Sipho Dlamini");
-    const Answer rooms = call({{"path", "chat_getRooms"}, {"user_id", "1001"}, {"school_id", "501"}});
+    const Answer rooms = chat({{"path", "chat_getRooms"}, {"user_id", "1001"}, {"school_id", "501"}});
     for (const Json &r : rooms.body["rooms"]) {
         if (r["room_id"] == 21) {
             EXPECT_EQ(r["last_message"]["sender_name"], "Sipho Dlamini");
@@ -2139,7 +2162,7 @@ TEST_F(SampleBackendTest, ChatRoomsAndHeldMessagesAreThoseOfTheSchoolAskedFor) {
         {"1004", "502", {9601}},
     };
     for (const auto &[user, school, seeded] : cases) {
-        const Answer rooms = call({{"path", "chat_getRooms"}, {"user_id", user}, {"school_id", school}});
+        const Answer rooms = chat({{"path", "chat_getRooms"}, {"user_id", user}, {"school_id", school}});
         ASSERT_TRUE(rooms.body["rooms"].is_array()) << rooms.body.dump();
         std::set<int> listed;
         for (const Json &room : rooms.body["rooms"]) {
@@ -2152,7 +2175,7 @@ TEST_F(SampleBackendTest, ChatRoomsAndHeldMessagesAreThoseOfTheSchoolAskedFor) {
     // The held messages are the moderator's rooms' at the school asked for.
     const auto queue = [this](const char *moderator, const char *school) {
         std::set<int> rooms;
-        const Answer held = call({{"path", "chat_getPendingMessages"}, {"moderator_id", moderator}, {"school_id", school}});
+        const Answer held = chat({{"path", "chat_getPendingMessages"}, {"moderator_id", moderator}, {"school_id", school}});
         for (const char *list : {"pending_messages", "room_stats"})
             for (const Json &h : held.body[list])
                 rooms.insert(h["room_id"].get<int>());
@@ -2167,7 +2190,7 @@ TEST_F(SampleBackendTest, ChatRoomsAndHeldMessagesAreThoseOfTheSchoolAskedFor) {
 // and a room the school has not got read as an empty conversation.
 TEST_F(SampleBackendTest, AChatRoomIsReadAndPostedInByItsMembersOnly) {
     const auto staffRoomSays = [this](const char *words) {
-        const Answer read = call({{"path", "chat_getMessages"}, {"room_id", "21"}, {"user_id", "1001"}, {"limit", "50"}});
+        const Answer read = chat({{"path", "chat_getMessages"}, {"room_id", "21"}, {"user_id", "1001"}, {"limit", "50"}});
         for (const Json &m : read.body["messages"])
             if (m["message_text"] == words)
                 return true;
@@ -2190,11 +2213,11 @@ TEST_F(SampleBackendTest, AChatRoomIsReadAndPostedInByItsMembersOnly) {
         EXPECT_FALSE(a.body.contains("messages")) << action << " room " << room << " as " << user;
     }
     EXPECT_FALSE(staffRoomSays("Not my room"));
-    const Answer held = call({{"path", "chat_getPendingMessages"}, {"teacher_id", "1001"}, {"room_id", "21"}});
+    const Answer held = chat({{"path", "chat_getPendingMessages"}, {"teacher_id", "1001"}, {"room_id", "21"}, {"school_id", "501"}});
     for (const Json &h : held.body["pending_messages"])
         EXPECT_NE(h["message_text"], "Not my room");
     // Its members read it.
-    const Answer member = call({{"path", "chat_getMessages"}, {"room_id", "21"}, {"user_id", "1002"}, {"limit", "50"}});
+    const Answer member = chat({{"path", "chat_getMessages"}, {"room_id", "21"}, {"user_id", "1002"}, {"limit", "50"}});
     EXPECT_EQ(member.body["success"], true) << member.body.dump();
     EXPECT_FALSE(member.body["messages"].empty());
 }
@@ -2207,10 +2230,10 @@ TEST_F(SampleBackendTest, ChatMessagesOfAnAccountAreSentUnderItsUserId) {
         {"1001", "Thandi Mokoena", "501"}, {"1001", "Thandi Mokoena", "502"}, {"1003", "Lerato Steyn", "502"}, {"1004", "Zoe Steyn", "502"}};
     int own = 0;
     for (const auto &[user, name, school] : accounts) {
-        const Answer rooms = call({{"path", "chat_getRooms"}, {"user_id", user}, {"school_id", school}});
+        const Answer rooms = chat({{"path", "chat_getRooms"}, {"user_id", user}, {"school_id", school}});
         for (const Json &room : rooms.body["rooms"]) {
             const QString roomId = QString::number(room["room_id"].get<int>());
-            const Answer read = call({{"path", "chat_getMessages"}, {"room_id", roomId}, {"user_id", user}, {"limit", "50"}});
+            const Answer read = chat({{"path", "chat_getMessages"}, {"room_id", roomId}, {"user_id", user}, {"limit", "50"}});
             for (const Json &m : read.body["messages"]) {
                 if (m["sender_name"].get<std::string>() != name)
                     continue;
@@ -2232,8 +2255,8 @@ TEST_F(SampleBackendTest, HeldMessagesAndReportsSayTheirAgeFromTheirDates) {
         return m < 1 ? QString("Just now") : m < 60 ? n(m, "min") : m < 1440 ? n(m / 60, "hour") : n(m / 1440, "day");
     };
     const QDateTime asked = QDateTime::currentDateTime();
-    const Answer held = call({{"path", "chat_getPendingMessages"}, {"teacher_id", "1001"}, {"room_id", "12"}});
-    const Answer reports = call({{"path", "chat_getReports"}, {"school_id", "501"}, {"status", "all"}});
+    const Answer held = chat({{"path", "chat_getPendingMessages"}, {"teacher_id", "1001"}, {"room_id", "12"}, {"school_id", "501"}});
+    const Answer reports = chat({{"path", "chat_getReports"}, {"school_id", "501"}, {"status", "all"}});
     const QDateTime answered = QDateTime::currentDateTime();
     ASSERT_FALSE(held.body["pending_messages"].empty()) << held.body.dump();
     ASSERT_FALSE(reports.body["reports"].empty()) << reports.body.dump();
@@ -2248,7 +2271,7 @@ TEST_F(SampleBackendTest, HeldMessagesAndReportsSayTheirAgeFromTheirDates) {
 // A held picture in the moderator's queue is named, typed and addressed as it is stored (every
 // one was called "photo.jpg"), and its address serves the picture.
 TEST_F(SampleBackendTest, AHeldPictureInTheQueueIsTheStoredOne) {
-    const Answer held = call({{"path", "chat_getPendingMessages"}, {"moderator_id", "1001"}, {"school_id", "501"}});
+    const Answer held = chat({{"path", "chat_getPendingMessages"}, {"moderator_id", "1001"}, {"school_id", "501"}});
     const Json *picture = nullptr;
     for (const Json &h : held.body["pending_messages"])
         if (h["message_id"] == 502)
@@ -2267,11 +2290,11 @@ TEST_F(SampleBackendTest, AHeldPictureInTheQueueIsTheStoredOne) {
 // A held message is decided only by a moderator of its room at the room's school: a decision sent
 // under another school, or by a user who moderates none of it, was taken.
 TEST_F(SampleBackendTest, AHeldMessageIsDecidedOnlyByItsRoomsModeratorAtItsSchool) {
-    const Answer held = call({{"path", "chat_submitPendingMessage"}, {"room_id", "12"}, {"sender_id", "3004"},
+    const Answer held = chat({{"path", "chat_submitPendingMessage"}, {"room_id", "12"}, {"sender_id", "3004"},
                               {"sender_name", "Sarah Adams"}, {"sender_role", "parent"}, {"message_text", "Is Friday a half day?"}});
     const QString id = QString::number(held.body["data"]["pending_id"].get<qint64>());
     const auto waiting = [&] {
-        const Answer listed = call({{"path", "chat_getPendingMessages"}, {"teacher_id", "1001"}, {"room_id", "12"}});
+        const Answer listed = chat({{"path", "chat_getPendingMessages"}, {"teacher_id", "1001"}, {"room_id", "12"}, {"school_id", "501"}});
         for (const Json &h : listed.body["pending_messages"])
             if (h["pending_id"].dump() == id.toStdString())
                 return true;
@@ -2286,11 +2309,11 @@ TEST_F(SampleBackendTest, AHeldMessageIsDecidedOnlyByItsRoomsModeratorAtItsSchoo
     for (const auto &fields : refusedAs) {
         QList<QPair<QString, QString>> f{{"path", "chat_moderateMessage"}, {"action", "approve"}};
         f += fields;
-        EXPECT_EQ(call(f).body["success"], false) << fields[1].first.toStdString() << "=" << fields[1].second.toStdString() << " at "
+        EXPECT_EQ(chat(f).body["success"], false) << fields[1].first.toStdString() << "=" << fields[1].second.toStdString() << " at "
                                                   << fields[2].second.toStdString();
         EXPECT_TRUE(waiting());
     }
-    EXPECT_EQ(call({{"path", "chat_moderateMessage"}, {"action", "approve"}, {"message_id", id}, {"moderator_id", "1001"}, {"SID", "501"}})
+    EXPECT_EQ(chat({{"path", "chat_moderateMessage"}, {"action", "approve"}, {"message_id", id}, {"moderator_id", "1001"}, {"SID", "501"}})
                   .body["success"],
               true);
     EXPECT_FALSE(waiting());
@@ -2299,13 +2322,13 @@ TEST_F(SampleBackendTest, AHeldMessageIsDecidedOnlyByItsRoomsModeratorAtItsSchoo
 // A moderator's private reply to a held message is a room of the two of them (every account saw
 // it, and as its moderator).
 TEST_F(SampleBackendTest, APrivateReplyIsARoomOfItsTwoPeopleOnly) {
-    const Answer made = call({{"path", "chat_createPrivateChat"}, {"pending_id", "501"}, {"teacher_id", "1001"},
+    const Answer made = chat({{"path", "chat_createPrivateChat"}, {"pending_id", "501"}, {"teacher_id", "1001"},
                               {"teacher_name", "Thandi Mokoena"}, {"parent_room_id", "12"}, {"other_user_id", "1003"},
                               {"other_user_name", "Lerato Steyn"}, {"other_user_role", "parent"}, {"school_id", "502"}});
     ASSERT_EQ(made.body["success"], true) << made.body.dump();
     const Json id = made.body["room_id"];
     const auto listed = [&](const char *user) -> std::optional<Json> {
-        const Answer rooms = call({{"path", "chat_getRooms"}, {"user_id", user}, {"school_id", "502"}});
+        const Answer rooms = chat({{"path", "chat_getRooms"}, {"user_id", user}, {"school_id", "502"}});
         for (const Json &r : rooms.body["rooms"])
             if (r["room_id"] == id)
                 return r;
@@ -2325,24 +2348,24 @@ TEST_F(SampleBackendTest, APrivateReplyIsARoomOfItsTwoPeopleOnly) {
 // so (with why and since when), the sender's messages are refused, and the report is the room's and
 // its school's; resolved with "unblock", the sender may post again.
 TEST_F(SampleBackendTest, AReportedSenderIsBlockedInTheRoomUntilUnblocked) {
-    const Answer held = call({{"path", "chat_submitPendingMessage"}, {"room_id", "41"}, {"sender_id", "3007"},
+    const Answer held = chat({{"path", "chat_submitPendingMessage"}, {"room_id", "41"}, {"sender_id", "3007"},
                               {"sender_name", "Ann Brink"}, {"sender_role", "parent"}, {"message_text", "Buy my raffle tickets!"},
                               {"school_id", "501"}});
     ASSERT_EQ(held.body["data"]["success"], true) << held.body.dump();
     const QString pending = QString::number(held.body["data"]["pending_id"].get<qint64>());
-    const Answer reported = call({{"path", "chat_moderateMessage"}, {"pending_id", pending}, {"action", "report"},
+    const Answer reported = chat({{"path", "chat_moderateMessage"}, {"pending_id", pending}, {"action", "report"},
                                   {"teacher_id", "1001"}, {"teacher_name", "Thandi Mokoena"}, {"report_reason", "Advertising"},
                                   {"school_id", "501"}});
     ASSERT_EQ(reported.body["success"], true) << reported.body.dump();
     const auto blocked = [&] {
-        return call({{"path", "chat_checkIfBlocked"}, {"user_id", "3007"}, {"room_id", "41"}, {"school_id", "501"}}).body;
+        return chat({{"path", "chat_checkIfBlocked"}, {"user_id", "3007"}, {"room_id", "41"}, {"school_id", "501"}}).body;
     };
     const Json block = blocked();
     ASSERT_EQ(block["is_blocked"], true) << block.dump();
     const BlockDetailsModel details = BlockDetailsModel::fromJson(block["block_details"]);
     EXPECT_EQ(details.blockedReason, "Advertising");
     EXPECT_EQ(details.blockedUserName, "Ann Brink");
-    EXPECT_EQ(call({{"path", "chat_checkIfBlocked"}, {"user_id", "3007"}, {"room_id", "12"}, {"school_id", "501"}}).body["is_blocked"],
+    EXPECT_EQ(chat({{"path", "chat_checkIfBlocked"}, {"user_id", "3007"}, {"room_id", "12"}, {"school_id", "501"}}).body["is_blocked"],
               false) << "another room";
     for (const char *action : {"chat_sendMessage", "chat_submitPendingMessage"})
         EXPECT_EQ(call({{"path", action}, {"room_id", "41"}, {"sender_id", "3007"}, {"sender_type", "parent"},
@@ -2352,29 +2375,29 @@ TEST_F(SampleBackendTest, AReportedSenderIsBlockedInTheRoomUntilUnblocked) {
             << action;
 
     std::optional<Json> report;
-    const Answer pendingReports = call({{"path", "chat_getReports"}, {"school_id", "501"}, {"status", "pending"}});
+    const Answer pendingReports = chat({{"path", "chat_getReports"}, {"school_id", "501"}, {"status", "pending"}});
     for (const Json &r : pendingReports.body["reports"])
         if (r["reported_user_id"] == 3007)
             report = r;
     ASSERT_TRUE(report) << pendingReports.body.dump();
     EXPECT_EQ((*report)["room_name"], "Grade 5 Parents");
     EXPECT_EQ((*report)["school_id"], 501);
-    EXPECT_TRUE(call({{"path", "chat_getReports"}, {"school_id", "502"}, {"status", "all"}}).body["reports"].empty())
+    EXPECT_TRUE(chat({{"path", "chat_getReports"}, {"school_id", "502"}, {"status", "all"}}).body["reports"].empty())
         << "another school's reports";
-    const Answer resolved = call({{"path", "chat_resolveReport"}, {"report_id", QString::number((*report)["report_id"].get<qint64>())},
+    const Answer resolved = chat({{"path", "chat_resolveReport"}, {"report_id", QString::number((*report)["report_id"].get<qint64>())},
                                   {"admin_id", "1001"}, {"action", "resolve"}, {"resolution_notes", "Spoke to her"},
                                   {"unblock_user", "true"}, {"school_id", "501"}});
     EXPECT_EQ(resolved.body["data"]["success"], true);
     EXPECT_EQ(blocked()["is_blocked"], false);
 
     // A message reported from the conversation is filed the same way, under its room and sender.
-    const Answer page = call({{"path", "chat_getMessages"}, {"room_id", "21"}, {"user_id", "1001"}, {"limit", "50"}});
+    const Answer page = chat({{"path", "chat_getMessages"}, {"room_id", "21"}, {"user_id", "1001"}, {"limit", "50"}});
     ASSERT_FALSE(page.body["messages"].empty());
     const Json message = page.body["messages"][0];
-    const Answer filed = call({{"path", "chat_reportMessage"}, {"message_id", QString::number(message["message_id"].get<qint64>())},
+    const Answer filed = chat({{"path", "chat_reportMessage"}, {"message_id", QString::number(message["message_id"].get<qint64>())},
                                {"reported_by", "1001"}, {"report_reason", "inappropriate"}});
     ASSERT_EQ(filed.body["success"], true) << filed.body.dump();
-    const Answer listed = call({{"path", "chat_getReports"}, {"school_id", "501"}, {"status", "pending"}});
+    const Answer listed = chat({{"path", "chat_getReports"}, {"school_id", "501"}, {"status", "pending"}});
     bool found = false;
     for (const Json &r : listed.body["reports"])
         found = found || (r["report_id"] == filed.body["report_id"] && r["room_name"] == "Staff Room" &&
@@ -2387,20 +2410,20 @@ TEST_F(SampleBackendTest, AReportedSenderIsBlockedInTheRoomUntilUnblocked) {
 TEST_F(SampleBackendTest, AChatWithTheTeacherIsOneRoomNamedAfterThem) {
     const QList<QPair<QString, QString>> ask{{"path", "chat_createDirectChat"}, {"user_id", "1003"}, {"teacher_id", "3002"},
                                              {"school_id", "502"}};
-    const Answer first = call(ask);
-    const Answer again = call(ask);
+    const Answer first = chat(ask);
+    const Answer again = chat(ask);
     ASSERT_TRUE(first.body["data"].is_object()) << first.body.dump();
     EXPECT_EQ(first.body["data"]["is_new"], true);
     EXPECT_EQ(again.body["data"]["is_new"], false);
     EXPECT_EQ(again.body["data"]["room_id"], first.body["data"]["room_id"]);
     const QString name = QString::fromStdString(first.body["data"]["room_name"].get<std::string>());
     EXPECT_EQ(ChatRoomModel::fromJson(Json{{"room_name", name}, {"is_private", true}}).getDisplayName(), "Ms Elize Fourie");
-    const Answer mine = call({{"path", "chat_getRooms"}, {"user_id", "1003"}, {"school_id", "502"}});
+    const Answer mine = chat({{"path", "chat_getRooms"}, {"user_id", "1003"}, {"school_id", "502"}});
     int shown = 0;
     for (const Json &r : mine.body["rooms"])
         shown += r["room_id"] == first.body["data"]["room_id"] ? 1 : 0;
     EXPECT_EQ(shown, 1);
-    const Answer others = call({{"path", "chat_getRooms"}, {"user_id", "1004"}, {"school_id", "502"}});
+    const Answer others = chat({{"path", "chat_getRooms"}, {"user_id", "1004"}, {"school_id", "502"}});
     for (const Json &r : others.body["rooms"])
         EXPECT_NE(r["room_id"], first.body["data"]["room_id"]) << "another account";
 }
@@ -4127,7 +4150,7 @@ TEST_F(SampleBackendTest, AChatPostIsTheSignedInUsersOwn) {
         return call(f).body;
     };
     const auto staffRoom = [this] {
-        return call({{"path", "chat_getMessages"}, {"room_id", "21"}, {"user_id", "1001"}, {"limit", "50"}}).body["messages"];
+        return chat({{"path", "chat_getMessages"}, {"room_id", "21"}, {"user_id", "1001"}, {"limit", "50"}}).body["messages"];
     };
     const struct {
         const char *token, *claimed;
@@ -4140,7 +4163,7 @@ TEST_F(SampleBackendTest, AChatPostIsTheSignedInUsersOwn) {
     EXPECT_EQ(post("chat_uploadAttachment", "", "1001", "").value("success", true), false) << "a file from no session";
     for (const Json &m : staffRoom())
         EXPECT_FALSE(m["message_text"].get<QString>().startsWith("Posted by ")) << m.dump();
-    const Json held = call({{"path", "chat_getPendingMessages"}, {"teacher_id", "1001"}, {"room_id", "21"}}).body;
+    const Json held = chat({{"path", "chat_getPendingMessages"}, {"teacher_id", "1001"}, {"room_id", "21"}, {"school_id", "501"}}).body;
     for (const Json &h : held.value("pending_messages", Json::array()))
         EXPECT_FALSE(h["message_text"].get<QString>().startsWith("Posted by ")) << h.dump();
 
@@ -4313,12 +4336,12 @@ TEST_F(SampleBackendTest, TheSchoolsPaymentPlansAreTheFeeOfficesOnly) {
 // A held message is decided by the signed-in moderator, whoever the request names: a parent's
 // session approved the class chat's held message by naming its moderator.
 TEST_F(SampleBackendTest, AHeldMessageIsDecidedByTheSignedInModerator) {
-    const Answer held = call({{"path", "chat_submitPendingMessage"}, {"room_id", "12"}, {"sender_id", "3004"},
+    const Answer held = chat({{"path", "chat_submitPendingMessage"}, {"room_id", "12"}, {"sender_id", "3004"},
                               {"sender_name", "Sarah Adams"}, {"sender_role", "parent"}, {"message_text", "Is the bus late?"}});
     ASSERT_EQ(held.body.value("success", false), true) << held.body.dump();
     const QString id = QString::number(held.body["data"]["pending_id"].get<qint64>());
     const auto waiting = [&] {
-        const Answer listed = call({{"path", "chat_getPendingMessages"}, {"teacher_id", "1001"}, {"room_id", "12"}});
+        const Answer listed = chat({{"path", "chat_getPendingMessages"}, {"teacher_id", "1001"}, {"room_id", "12"}, {"school_id", "501"}});
         for (const Json &h : listed.body["pending_messages"])
             if (h["pending_id"].dump() == id.toStdString())
                 return true;
@@ -4326,17 +4349,90 @@ TEST_F(SampleBackendTest, AHeldMessageIsDecidedByTheSignedInModerator) {
     };
     ASSERT_TRUE(waiting());
     for (const char *token : {"sample-session-parent-1003", "sample-session-newteacher-1002", "sample-session-guess"}) {
-        EXPECT_EQ(call({{"path", "chat_moderateMessage"}, {"action", "approve"}, {"message_id", id}, {"moderator_id", "1001"},
+        EXPECT_EQ(chat({{"path", "chat_moderateMessage"}, {"action", "approve"}, {"message_id", id}, {"moderator_id", "1001"},
                         {"SID", "501"}, {"token", token}})
                       .body["success"],
                   false)
             << token;
         EXPECT_TRUE(waiting()) << token;
     }
-    EXPECT_EQ(call({{"path", "chat_moderateMessage"}, {"action", "approve"}, {"message_id", id}, {"moderator_id", "1003"},
+    EXPECT_EQ(chat({{"path", "chat_moderateMessage"}, {"action", "approve"}, {"message_id", id}, {"moderator_id", "1003"},
                     {"SID", "501"}, {"token", "sample-session-principal-1001"}})
                   .body["success"],
               true);
     EXPECT_FALSE(waiting());
+}
+// The chat answers the signed-in user, whatever ids a request names: without a session a read or a
+// post took the user, sender or moderator it named, and with a parent's session the principal's
+// rooms, staff room, held messages and quiet hours were read, changed or decided by naming her.
+TEST_F(SampleBackendTest, TheChatAnswersTheSessionsUserNotTheIdsSent) {
+    const char *parent = "sample-session-parent-1003";
+    const auto ask = [this](QList<QPair<QString, QString>> fields, const char *token) {
+        if (*token)
+            fields << qMakePair(QStringLiteral("token"), QString::fromLatin1(token));
+        return call(fields).body;
+    };
+    const QList<QPair<QString, QString>> asPrincipal[] = {
+        {{"path", "chat_getRooms"}, {"user_id", "1001"}, {"school_id", "501"}},
+        {{"path", "chat_getMessages"}, {"room_id", "21"}, {"user_id", "1001"}, {"limit", "50"}},
+        {{"path", "chat_sendMessage"}, {"room_id", "21"}, {"sender_id", "1001"}, {"sender_type", "admin"}, {"message_text", "Claimed"}},
+        {{"path", "chat_getPendingMessages"}, {"moderator_id", "1001"}, {"school_id", "501"}},
+        {{"path", "chat_getPendingMessages"}, {"teacher_id", "1001"}, {"room_id", "12"}, {"school_id", "501"}},
+        {{"path", "chat_getDNDSettings"}, {"user_id", "1001"}, {"school_id", "501"}},
+        {{"path", "chat_updateDNDSettings"}, {"user_id", "1001"}, {"school_id", "501"}, {"dnd_start_time", "08:00"},
+         {"dnd_end_time", "09:00"}, {"enabled", "0"}},
+    };
+    for (const auto &fields : asPrincipal) {
+        const std::string action = fields[0].second.toStdString();
+        EXPECT_EQ(ask(fields, "").value("success", true), false) << action << " without a session";
+        const Json asParent = ask(fields, parent);
+        // The parent's own answer: no room, held message or quiet hours of the principal's.
+        EXPECT_FALSE(asParent.dump().find("Staff Room") != std::string::npos) << action << ": " << asParent.dump();
+        EXPECT_TRUE(asParent.value("pending_messages", Json::array()).empty()) << action << ": " << asParent.dump();
+        EXPECT_TRUE(asParent.value("rooms", Json::array()).empty()) << action << ": " << asParent.dump();
+        EXPECT_FALSE(asParent.value("messages", Json::array()).size()) << action << ": " << asParent.dump();
+    }
+    // The principal's quiet hours are as seeded, and the parent's saved under the parent's id.
+    const Json dnd = chat({{"path", "chat_getDNDSettings"}, {"user_id", "1001"}, {"school_id", "501"}}).body["data"];
+    EXPECT_EQ(dnd.value("dnd_start_time", ""), "21:30") << dnd.dump();
+    EXPECT_EQ(dnd.value("enabled", false), true) << dnd.dump();
+    const Json parents = ask({{"path", "chat_getDNDSettings"}, {"user_id", "1001"}, {"school_id", "501"}}, parent)["data"];
+    EXPECT_EQ(parents.value("user_id", 0), 1003) << parents.dump();
+    const Json staffRoom = chat({{"path", "chat_getMessages"}, {"room_id", "21"}, {"user_id", "1001"}, {"limit", "50"}}).body["messages"];
+    ASSERT_FALSE(staffRoom.empty());
+    for (const Json &m : staffRoom)
+        EXPECT_NE(m["message_text"], "Claimed") << m.dump();
+}
+
+// A report is resolved by an administrator of its school, the signed-in one: anyone, or no session,
+// naming the principal as admin resolved it and lifted the sender's block.
+TEST_F(SampleBackendTest, AChatReportIsResolvedByItsSchoolsAdministratorOnly) {
+    const Json message = chat({{"path", "chat_getMessages"}, {"room_id", "21"}, {"user_id", "1001"}, {"limit", "50"}}).body["messages"][0];
+    const Json filed = chat({{"path", "chat_reportMessage"}, {"message_id", QString::number(message["message_id"].get<qint64>())},
+                             {"reported_by", "1002"}, {"report_reason", "inappropriate"}})
+                           .body;
+    ASSERT_EQ(filed.value("success", false), true) << filed.dump();
+    const QString id = QString::number(filed["report_id"].get<qint64>());
+    const auto status = [&] {
+        const Json reports = chat({{"path", "chat_getReports"}, {"school_id", "501"}, {"status", "all"}}).body["reports"];
+        for (const Json &r : reports)
+            if (QString::number(r["report_id"].get<qint64>()) == id)
+                return r["status"].get<std::string>() + " by " + r["reported_by_name"].get<std::string>();
+        return std::string("missing");
+    };
+    EXPECT_EQ(status(), "pending by Sipho Dlamini");
+    for (const char *token : {"", "sample-session-parent-1003", "sample-session-learner-1004", "sample-session-guess"}) {
+        QList<QPair<QString, QString>> f{{"path", "chat_resolveReport"}, {"report_id", id}, {"admin_id", "1001"}, {"action", "resolve"},
+                                         {"resolution_notes", "Taken"}, {"unblock_user", "true"}, {"school_id", "501"}};
+        if (*token)
+            f << qMakePair(QStringLiteral("token"), QString::fromLatin1(token));
+        EXPECT_EQ(call(f).body.value("success", true), false) << token;
+        EXPECT_EQ(status(), "pending by Sipho Dlamini") << token;
+    }
+    EXPECT_EQ(chat({{"path", "chat_resolveReport"}, {"report_id", id}, {"admin_id", "1001"}, {"action", "resolve"},
+                    {"resolution_notes", "Taken"}, {"unblock_user", "false"}, {"school_id", "501"}})
+                  .body["data"]["success"],
+              true);
+    EXPECT_EQ(status(), "resolved by Sipho Dlamini");
 }
 } // namespace sample_backend_test

@@ -258,15 +258,9 @@ std::optional<QString> SampleChat::refusalFor(const QString &roomId, const QStri
     return QStringLiteral("Unknown room");
 }
 
-QString SampleChat::poster(const StandInRequest &r, const char *claimed, QString *refusal) const {
+QString SampleChat::poster(const StandInRequest &r, QString *refusal) const {
     const QString token = r.field(QStringLiteral("token")).trimmed();
-    if (token.isEmpty()) {
-        const QString named = claimed ? r.field(QString::fromLatin1(claimed)).trimmed() : QString();
-        if (named.isEmpty())
-            *refusal = QStringLiteral("Please sign in again");
-        return named;
-    }
-    const QString user = m_userOfToken ? m_userOfToken(token) : QString();
+    const QString user = token.isEmpty() || !m_userOfToken ? QString() : m_userOfToken(token);
     if (user.isEmpty())
         *refusal = QStringLiteral("Please sign in again");
     return user;
@@ -274,7 +268,11 @@ QString SampleChat::poster(const StandInRequest &r, const char *claimed, QString
 
 StandInReply SampleChat::messages(const StandInRequest &r) {
     using namespace sample_chat_detail;
-    if (const auto refusal = refusalFor(r.field(QStringLiteral("room_id")), r.field(QStringLiteral("user_id"))))
+    QString why;
+    const QString reader = poster(r, &why);
+    if (reader.isEmpty())
+        return StandInReply::json(refused(why));
+    if (const auto refusal = refusalFor(r.field(QStringLiteral("room_id")), reader))
         return StandInReply::json(refused(*refusal));
     const std::string room = key(r.field(QStringLiteral("room_id")));
     const Json &all = m_messages.contains(room) ? m_messages[room] : Json::array();
@@ -299,7 +297,7 @@ StandInReply SampleChat::send(const StandInRequest &r) {
     using namespace sample_chat_detail;
     const std::string room = key(r.field(QStringLiteral("room_id")));
     QString why;
-    const QString sender = poster(r, "sender_id", &why);
+    const QString sender = poster(r, &why);
     if (sender.isEmpty())
         return StandInReply::json(refused(why));
     if (const auto refusal = refusalFor(r.field(QStringLiteral("room_id")), sender))
@@ -333,7 +331,7 @@ StandInReply SampleChat::upload(const StandInRequest &r) {
     using namespace sample_chat_detail;
     // A file goes into a room as a post does: by a signed-in member of the room.
     QString why;
-    const QString user = poster(r, nullptr, &why);
+    const QString user = poster(r, &why);
     if (user.isEmpty())
         return StandInReply::json(refused(why));
     if (const auto refusal = refusalFor(r.field(QStringLiteral("room_id")), user))
@@ -369,8 +367,13 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
     }
     if (!a.startsWith(QLatin1String("chat_")))
         return std::nullopt;
-    if (a == QLatin1String("chat_getRooms"))
-        return StandInReply::json(ok(Json{{"rooms", roomsFor(r.field(QStringLiteral("user_id")), schoolOf(r))}}));
+    if (a == QLatin1String("chat_getRooms")) {
+        QString why;
+        const QString user = poster(r, &why);
+        if (user.isEmpty())
+            return StandInReply::json(refused(why));
+        return StandInReply::json(ok(Json{{"rooms", roomsFor(user, schoolOf(r))}}));
+    }
     if (a == QLatin1String("chat_getMessages"))
         return messages(r);
     if (a == QLatin1String("chat_sendMessage"))
@@ -378,8 +381,16 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
     if (a == QLatin1String("chat_uploadAttachment"))
         return upload(r);
     if (a == QLatin1String("chat_getPendingMessages")) {
+        // The held messages are for the signed-in user's rooms as their moderator.
+        QString why;
+        const QString moderator = poster(r, &why);
+        if (moderator.isEmpty())
+            return StandInReply::json(refused(why));
         if (r.hasField(QStringLiteral("teacher_id"))) {
             const std::string room = key(r.field(QStringLiteral("room_id")));
+            const auto known = std::find_if(m_rooms.begin(), m_rooms.end(), [&room](const Json &k) { return key(text(k["room_id"])) == room; });
+            if (known == m_rooms.end() || !moderatedAt(*known, schoolOf(r), moderator))
+                return StandInReply::json(refused(QStringLiteral("You do not moderate this room")));
             Json held = Json::array();
             for (const Json &h : m_held.value(room, Json::array()))
                 held.push_back(withAgo(h));
@@ -388,7 +399,7 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
         // The queue of the rooms the moderator moderates at the school asked for.
         Json queue = Json::array(), stats = Json::array();
         for (const Json &room : m_rooms) {
-            if (!moderatedAt(room, schoolOf(r), r.field(QStringLiteral("moderator_id"))))
+            if (!moderatedAt(room, schoolOf(r), moderator))
                 continue;
             const std::string id = key(text(room["room_id"]));
             const Json held = m_held.value(id, Json::array());
@@ -425,7 +436,7 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
     }
     if (a == QLatin1String("chat_submitPendingMessage")) {
         QString why;
-        const QString sender = poster(r, "sender_id", &why);
+        const QString sender = poster(r, &why);
         if (sender.isEmpty())
             return StandInReply::json(refused(why));
         if (const auto refusal = refusalFor(r.field(QStringLiteral("room_id")), sender))
@@ -451,7 +462,7 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
         const QString action = r.field(QStringLiteral("action"));
         // Decided only by a moderator of the message's room, at the room's school: the signed-in one.
         QString why;
-        const QString decider = poster(r, r.hasField(QStringLiteral("teacher_id")) ? "teacher_id" : "moderator_id", &why);
+        const QString decider = poster(r, &why);
         if (decider.isEmpty())
             return StandInReply::json(refused(why));
         const QString school = schoolOf(r);
@@ -498,8 +509,8 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
                                              {"reported_user_id", h["sender_id"]},
                                              {"reported_user_name", h["sender_name"]},
                                              {"reported_user_role", h.value("sender_role", "parent")},
-                                             {"reported_by", r.field(QStringLiteral("teacher_id")).toInt()},
-                                             {"reported_by_name", r.field(QStringLiteral("teacher_name"))},
+                                             {"reported_by", decider.toInt()},
+                                             {"reported_by_name", m_names.value(decider, r.field(QStringLiteral("teacher_name")))},
                                              {"report_reason", r.field(QStringLiteral("report_reason"))},
                                              {"message_text", h["message_text"]},
                                              {"status", "pending"},
@@ -513,6 +524,10 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
         return StandInReply::json(refused(QStringLiteral("This message was already decided")));
     }
     if (a == QLatin1String("chat_createPrivateChat")) {
+        QString why;
+        const QString teacher = poster(r, &why);
+        if (teacher.isEmpty())
+            return StandInReply::json(refused(why));
         const QString pending = r.field(QStringLiteral("pending_id"));
         for (auto entry = m_held.begin(); entry != m_held.end(); ++entry) {
             Json &held = entry.value();
@@ -531,7 +546,7 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
                                {"school_id", r.field(QStringLiteral("school_id")).toInt()},
                                {"is_private", true},
                                {"created_at", now()},
-                               {"members", Json::array({r.field(QStringLiteral("teacher_id")).trimmed(),
+                               {"members", Json::array({teacher,
                                                         r.field(QStringLiteral("other_user_id")).trimmed()})},
                                {"moderators", Json::array()}});
         m_messages[std::to_string(id)] = Json::array();
@@ -544,19 +559,25 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
         return StandInReply::json(ok(Json{{"is_blocked", false}}));
     }
     if (a == QLatin1String("chat_reportMessage")) {
-        // Filed for the school's administrators under the message's room, as a held message's report is.
+        // Filed for the school's administrators under the message's room, as a held message's report
+        // is: by the signed-in user, a member of the room.
+        QString why;
+        const QString by = poster(r, &why);
+        if (by.isEmpty())
+            return StandInReply::json(refused(why));
         const qint64 reportId = ++m_nextId;
         for (auto entry = m_messages.begin(); entry != m_messages.end(); ++entry)
             for (const Json &m : entry.value()) {
                 if (text(m.value("message_id", Json())) != r.field(QStringLiteral("message_id")).trimmed())
                     continue;
+                if (const auto refusal = refusalFor(QString::fromStdString(entry.key()), by))
+                    return StandInReply::json(refused(*refusal));
                 Json roomName = "Unknown Room", school = r.field(QStringLiteral("school_id")).toInt();
                 for (const Json &known : m_rooms)
                     if (key(text(known["room_id"])) == entry.key()) {
                         roomName = known.value("room_name", roomName);
                         school = known.value("school_id", school);
                     }
-                const QString by = r.field(QStringLiteral("reported_by")).trimmed();
                 m_reports.push_back(Json{{"report_id", reportId},
                                          {"room_id", std::stoi(entry.key())},
                                          {"room_name", roomName},
@@ -589,8 +610,15 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
         return StandInReply::json(ok(Json{{"reports", out}}));
     }
     if (a == QLatin1String("chat_resolveReport")) {
+        QString why;
+        const QString admin = poster(r, &why);
+        if (admin.isEmpty())
+            return StandInReply::json(refused(why));
         for (Json &rep : m_reports)
             if (text(rep["report_id"]) == r.field(QStringLiteral("report_id"))) {
+                // Decided by an administrator of the report's school, the signed-in one.
+                if (!m_roleHeld || !m_roleHeld(admin, text(rep.value("school_id", Json())), QStringLiteral("1")))
+                    return StandInReply::json(refused(QStringLiteral("Only the school's administrators can resolve reports")));
                 rep["status"] = r.field(QStringLiteral("action")) == QLatin1String("dismiss") ? "dismissed" : "resolved";
                 rep["resolution_notes"] = r.field(QStringLiteral("resolution_notes"));
                 rep["resolved_at"] = now();
@@ -600,18 +628,21 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
             }
         return StandInReply::json(refused(QStringLiteral("Unknown report")));
     }
-    if (a == QLatin1String("chat_getDNDSettings")) {
-        const std::string k = key(r.field(QStringLiteral("user_id")) + QLatin1Char(':') + r.field(QStringLiteral("school_id")));
-        return StandInReply::json(ok(Json{{"data", m_dnd.value(k, Json())}, {"message", m_dnd.contains(k) ? "Found" : "No settings yet"}}));
-    }
-    if (a == QLatin1String("chat_updateDNDSettings")) {
-        const std::string k = key(r.field(QStringLiteral("user_id")) + QLatin1Char(':') + r.field(QStringLiteral("school_id")));
+    if (a == QLatin1String("chat_getDNDSettings") || a == QLatin1String("chat_updateDNDSettings")) {
+        // Quiet hours are the signed-in user's own, at the school asked for.
+        QString why;
+        const QString user = poster(r, &why);
+        if (user.isEmpty())
+            return StandInReply::json(refused(why));
+        const std::string k = key(user + QLatin1Char(':') + schoolOf(r));
+        if (a == QLatin1String("chat_getDNDSettings"))
+            return StandInReply::json(ok(Json{{"data", m_dnd.value(k, Json())}, {"message", m_dnd.contains(k) ? "Found" : "No settings yet"}}));
         Json days = Json::array();
         for (const QString &d : r.field(QStringLiteral("dnd_days")).remove(QLatin1Char('[')).remove(QLatin1Char(']')).split(QLatin1Char(','), Qt::SkipEmptyParts))
             days.push_back(d.trimmed().toInt());
         Json s{{"id", m_dnd.contains(k) ? m_dnd[k].value("id", Json(1)) : Json(int(++m_nextId))},
-               {"user_id", r.field(QStringLiteral("user_id")).toInt()},
-               {"school_id", r.field(QStringLiteral("school_id")).toInt()},
+               {"user_id", user.toInt()},
+               {"school_id", schoolOf(r).toInt()},
                {"dnd_start_time", r.field(QStringLiteral("dnd_start_time"))},
                {"dnd_end_time", r.field(QStringLiteral("dnd_end_time"))},
                {"enabled", r.field(QStringLiteral("enabled")) == QLatin1String("1")}};
@@ -637,8 +668,11 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
         return StandInReply::json(ok(Json{{"room_id", id}, {"room_existed", false}}));
     }
     if (a == QLatin1String("chat_createDirectChat")) {
-        // One room per user and teacher, the user's own (named so that it shows as the teacher).
-        const QString user = r.field(QStringLiteral("user_id"));
+        // One room per user and teacher, the signed-in user's own (named so that it shows as the teacher).
+        QString why;
+        const QString user = poster(r, &why);
+        if (user.isEmpty())
+            return StandInReply::json(refused(why));
         const QString pair = r.field(QStringLiteral("school_id")) + QLatin1Char(':') + r.field(QStringLiteral("teacher_id"));
         const QString direct = user + QLatin1Char('>') + pair;
         for (const Json &room : m_rooms)

@@ -20,6 +20,9 @@ public:
     // The user a session token is of (empty for none): a post is the signed-in user's.
     using SessionUser = std::function<QString(const QString &token)>;
     void useSessions(SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
+    // Whether a user holds a role ("1": administrator) at a school: reports are resolved by its administrators.
+    using RoleHeld = std::function<bool(const QString &uid, const QString &sid, const QString &roleId)>;
+    void useRoles(RoleHeld held) { m_roleHeld = std::move(held); }
 
 private:
     struct File {
@@ -28,10 +31,9 @@ private:
     };
     Json roomsFor(const QString &userId, const QString &schoolId) const;
     std::optional<QString> refusalFor(const QString &roomId, const QString &userId) const;
-    // Who posts or decides: the user of the session the request names; a request without one is
-    // taken as from whom the `claimed` field says, none when it names no one. Empty, with `refusal`
-    // set, for a session this run did not give out.
-    QString poster(const StandInRequest &r, const char *claimed, QString *refusal) const;
+    // Who reads, posts or decides: the user of the session the request names, whatever ids it
+    // sends. Empty, with `refusal` set, for no session or one this run did not give out.
+    QString poster(const StandInRequest &r, QString *refusal) const;
     StandInReply messages(const StandInRequest &r);
     StandInReply send(const StandInRequest &r);
     StandInReply upload(const StandInRequest &r);
@@ -47,5 +49,6 @@ private:
     QHash<QString, QString> m_names;    // account id -> "Thandi Mokoena"
     QHash<QString, QString> m_teachers; // "school:teacher record id" -> "Mrs Thandi Mokoena"
     SessionUser m_userOfToken;
+    RoleHeld m_roleHeld;
     qint64 m_nextId = 90000;
 };

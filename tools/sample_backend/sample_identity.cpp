@@ -70,6 +70,11 @@ bool SampleIdentity::load(const QString &fixturesDir, QString *error) {
         m_accountEmails << jsonString(a.value("email", Json())).trimmed().toLower();
         m_people.insert(QString::fromStdString(id), u);
     }
+    // Sessions of the school's other people, who have no sign-in here: the tests act as them.
+    const Json sessions = m_data.value("sessions", Json::object());
+    for (auto it = sessions.begin(); sessions.is_object() && it != sessions.end(); ++it)
+        if (!jsonString(it.value()).isEmpty())
+            m_userOfToken.insert(QString::fromStdString(it.key()), jsonString(it.value()));
     const Json classroom = readOptional(QDir(fixturesDir).filePath("classroom/classroom.json"));
     if (classroom.is_object() && classroom.contains("schools") && classroom["schools"].is_object())
         for (auto school = classroom["schools"].begin(); school != classroom["schools"].end(); ++school)

@@ -111,6 +111,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     if (!m_chat->load(fixturesDir, error))
         return false;
     m_chat->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
+    m_chat->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
+        return channels->holdsRole(uid, sid, roleId);
+    });
     m_marks = std::make_shared<SampleMarks>();
     if (!m_marks->load(fixturesDir, error))
         return false;
