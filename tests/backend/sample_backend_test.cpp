@@ -1050,6 +1050,20 @@ TEST_F(SampleBackendTest, EachLearnersDashboardRecordIsTheirOwn) {
     EXPECT_EQ(record["basic_info"]["full_name"], last["FullName"]);
     EXPECT_EQ(call({{"path", "getDashboardLearnerDetails"}, {"SID", "501"}, {"learner_id", "999999"}}).body["success"], false);
 }
+// Term Completion is of the school year asked for: asked for this year (the dashboard's start), it
+// answered last year's terms under last year's number; another year has no terms of the seed's.
+TEST_F(SampleBackendTest, TermCompletionIsOfTheYearAskedFor) {
+    const QString thisYear = QString::number(QDate::currentDate().year());
+    for (const QString &sid : {QStringLiteral("501"), QStringLiteral("502")}) {
+        const Json now = call({{"path", "getTermCompletionStatus"}, {"SID", sid}, {"year", thisYear}}).body["data"];
+        EXPECT_EQ(now.value("year", Json()), thisYear.toStdString()) << sid.toStdString();
+        EXPECT_FALSE(now.value("terms", Json::array()).empty()) << sid.toStdString();
+        const QString lastYear = QString::number(QDate::currentDate().year() - 1);
+        const Json before = call({{"path", "getTermCompletionStatus"}, {"SID", sid}, {"year", lastYear}}).body["data"];
+        EXPECT_EQ(before.value("year", Json()), lastYear.toStdString()) << sid.toStdString();
+        EXPECT_TRUE(before.value("terms", Json::array()).empty()) << sid.toStdString();
+    }
+}
 
 // Each school's parent-communication figures are its own news (the primary school's dashboard
 // listed the high school's "Matric farewell tickets on sale", a post neither school has): the posts

@@ -731,6 +731,16 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
     if (!m_stats.contains(a.toStdString()) && !rowActions.contains(a))
         return std::nullopt;
     nameAsTheyStand(m_stats);
+    if (a == QLatin1String("getTermCompletionStatus")) {
+        // The terms are the seed's school year's (this year): another year asked has none.
+        Json stats = m_stats[a.toStdString()];
+        const QString asked = request.field(QStringLiteral("year")).trimmed();
+        if (!asked.isEmpty() && asked != SampleSupport::text(stats.value("year", Json()))) {
+            stats["year"] = asked.toStdString();
+            stats["terms"] = Json::array();
+        }
+        return StandInReply::json(ok(stats));
+    }
     if (m_stats.contains(a.toStdString())) {
         Json stats = m_stats[a.toStdString()];
         if (a == QLatin1String("getStudentStats") && stats.is_object()) // the figures are "as of now"
