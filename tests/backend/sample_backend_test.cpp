@@ -1023,6 +1023,7 @@ TEST_F(SampleBackendTest, EachLearnersDashboardRecordIsTheirOwn) {
         const Json top = rowOf(academic["top_performing_learners"], id);
         if (top.is_object()) {
             EXPECT_EQ(top["average_mark"], marks["average_mark"]); // one average per learner on the dashboard
+            EXPECT_EQ(top["total_assessments"], marks["total_assessments"]); // and one count of assessments
         }
         const Json missing = rowOf(academic["incomplete_assessments"], id);
         EXPECT_EQ(marks["outstanding_assessments"], missing.is_object() ? missing["missing_assessments"] : Json(0));

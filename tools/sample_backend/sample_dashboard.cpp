@@ -213,17 +213,20 @@ void SampleDashboard::nameAsTheyStand(Json &stats) {
 void SampleDashboard::settleMarks() {
     using namespace sample_dashboard_detail;
     Json &academic = m_stats["getAcademicStats"];
-    std::map<std::string, double> averageOf;
+    // One average and one count of assessments per learner: the top performers' rows say what
+    // the learner's row in the mark bands says.
+    std::map<std::string, Json> bandRowOf;
     for (const char *list : {"failing_learners", "at_risk_learners", "might_get_a_learners", "getting_a_plus_learners"})
         for (const Json &row : academic[list])
-            if (row.value("average_mark", Json()).is_number())
-                averageOf.emplace(str(row, "learner_id"), row["average_mark"].get<double>());
+            bandRowOf.emplace(str(row, "learner_id"), row);
     Json &top = academic["top_performing_learners"];
     if (!top.is_array())
         return;
     for (Json &row : top)
-        if (const auto it = averageOf.find(str(row, "learner_id")); it != averageOf.end())
-            row["average_mark"] = it->second;
+        if (const auto it = bandRowOf.find(str(row, "learner_id")); it != bandRowOf.end())
+            for (const char *key : {"average_mark", "total_assessments"})
+                if (it->second.value(key, Json()).is_number())
+                    row[key] = it->second[key];
     std::stable_sort(top.begin(), top.end(), [](const Json &a, const Json &b) {
         return a.value("average_mark", 0.0) > b.value("average_mark", 0.0);
     });
