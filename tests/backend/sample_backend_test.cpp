@@ -2636,6 +2636,32 @@ TEST_F(SampleBackendTest, TheAuditLogsSeededChangesAreAllInThePast) {
     }
 }
 
+// The marks audit log's seeded changes name the school's own learners: the high school's log
+// listed names its class lists have not got (and the primary school's likewise).
+TEST_F(SampleBackendTest, TheAuditLogNamesTheSchoolsOwnLearners) {
+    SampleBackendProcess fresh; // the seeded log, before other tests' saves head it
+    ASSERT_TRUE(fresh.start()) << fresh.error().toStdString();
+    const auto ask = [&](const QList<QPair<QString, QString>> &fields) {
+        return postForm(QUrl(fresh.origin() + "/api_web/middleware/controller.php"), fields).body["data"];
+    };
+    for (const char *sid : {"501", "502"}) {
+        SCOPED_TRACE(sid);
+        std::set<std::string> pupils;
+        const Json classLists = ask({{"path", "getChannelLearners"}, {"SID", sid}});
+        for (const Json &l : classLists)
+            pupils.insert(l["FullName"].get<std::string>());
+        ASSERT_FALSE(pupils.empty());
+        const Json log = ask({{"path", "getMarksAuditLog"}, {"SID", sid}, {"pageIndex", "0"}, {"pageSize", "200"}})["entries"];
+        ASSERT_GE(log.size(), 20u);
+        std::set<std::string> named;
+        for (const Json &e : log) {
+            named.insert(e["learnerName"].get<std::string>());
+            EXPECT_TRUE(pupils.count(e["learnerName"].get<std::string>())) << e.dump();
+        }
+        EXPECT_GE(named.size(), 10u) << "the changes are of many learners";
+    }
+}
+
 TEST_F(SampleBackendTest, UndoingAnOlderChangeLeavesANewerMarkInPlace) {
     const auto markOf = [this] {
         const Json rows = call({{"path", "getMarks"}, {"SID", "501"}, {"subjectID", "7"}, {"LIDs", "5004"}, {"criteriaID", "111"}}).body["data"];

@@ -15,6 +15,7 @@ namespace sample_marks_reports_detail {
 using SampleSupport::refusedWithMessage;
 using SampleSupport::text;
 constexpr const char *kPrimaryMark = "_primary"; // an audit entry of the primary school (never sent)
+constexpr const char *kSeat = "_seat"; // a seeded audit entry's place among the school's learners (never sent)
 Json ok(Json data) { return Json{{"success", true}, {"code", 200}, {"desc", ""}, {"data", std::move(data)}}; }
 // A list of the seed, or an empty one.
 const Json &memberOf(const Json &object, const char *key) {
@@ -84,7 +85,8 @@ bool SampleMarksReports::load(const QString &fixturesDir, QString *error) {
                    {"oldMark", insert ? Json("") : Json(QString::number(newMark - 1 - int(h % 7)))},
                    {"newMark", QString::number(newMark)},
                    {"criterionScore", score},
-                   {"ipAddress", i % 5 == 0 ? "" : "10.0.0." + QString::number(10 + i % 40)}};
+                   {"ipAddress", i % 5 == 0 ? "" : "10.0.0." + QString::number(10 + i % 40)},
+                   {kSeat, i}};
             if (primary)
                 e[kPrimaryMark] = true;
             m_audit.push_back(std::move(e));
@@ -94,6 +96,23 @@ bool SampleMarksReports::load(const QString &fixturesDir, QString *error) {
     addChanges(memberOf(primary(), "learners"), 40, true);
     std::stable_sort(m_audit.begin(), m_audit.end(), [](const Json &a, const Json &b) { return text(a["createdAt"]) > text(b["createdAt"]); });
     return true;
+}
+
+void SampleMarksReports::nameSeededLearners(const Json &highSchool, const Json &primarySchool) {
+    using namespace sample_marks_reports_detail;
+    const auto namesOf = [](const Json &learners) {
+        QStringList names;
+        for (const Json &l : learners.is_array() ? learners : Json::array())
+            if (const QString name = text(l.value("FullName", Json())).trimmed(); !name.isEmpty())
+                names << name;
+        return names;
+    };
+    const QStringList high = namesOf(highSchool), primaryNames = namesOf(primarySchool);
+    for (Json &e : m_audit) {
+        const QStringList &names = e.contains(kPrimaryMark) ? primaryNames : high;
+        if (e.contains(kSeat) && !names.isEmpty())
+            e["learnerName"] = names[e[kSeat].get<int>() % names.size()];
+    }
 }
 
 // The primary school's block of the seed ("primary"), empty without one.

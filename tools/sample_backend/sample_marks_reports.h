@@ -22,6 +22,9 @@ public:
     bool load(const QString &fixturesDir, QString *error);
     void setLearnerNames(LearnerName names) { m_names = std::move(names); }
     void setLearnerRecords(LearnerRecord records) { m_records = std::move(records); }
+    // The seeded changes of the audit log name the schools' own learners (each learner's "FullName"
+    // in the class lists' order) rather than the seed's names, whom the class lists do not have.
+    void nameSeededLearners(const Json &highSchool, const Json &primarySchool);
     // Puts back the mark an entry of the run replaced; false when the entry is of no save.
     void setMarkRestorer(std::function<bool(const Json &entry)> restore) { m_restore = std::move(restore); }
     // Enters the marks a save changed (see SampleMarks::MarksChanged) at the head of the log.

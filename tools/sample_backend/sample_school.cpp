@@ -137,6 +137,7 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         return classroom->learnerName(sid, lid);
     });
     m_marksReports->setLearnerRecords([classroom = m_classroom](const QString &sid, const QString &lid) { return classroom->learner(sid, lid); });
+    m_marksReports->nameSeededLearners(m_classroom->learners(QStringLiteral("501")), m_classroom->learners(QStringLiteral("502")));
     m_marks->setLearnerRecords([classroom = m_classroom](const QString &sid, const QString &lid) { return classroom->learner(sid, lid); });
     // The marks saved in the run head the audit log, and its undo puts them back.
     m_marks->setMarksChanged([reports = std::weak_ptr(m_marksReports)](const StandInRequest &r, const Json &changes) {
