@@ -129,6 +129,8 @@ protected:
         return std::make_pair(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll());
     }
 
+    // The principal's session: the high school's administrator, who reads its chat reports.
+    static inline const QPair<QString, QString> principalSession{"token", "sample-session-principal-1001"};
     static inline SampleBackendProcess *process = nullptr;
     static inline QString origin;
     QNetworkAccessManager nam;
@@ -2009,7 +2011,7 @@ TEST_F(SampleBackendTest, AReadNamingNoSchoolHasNoSchoolsRecords) {
         {{{"path", "getNewsV5"}, {"category", ""}}, "data"},
         {{{"path", "getNewsArchived"}, {"category", ""}}, "data"},
         {{{"path", "chat_getRooms"}, {"user_id", "1001"}}, "rooms"},
-        {{{"path", "chat_getReports"}, {"status", "all"}}, "reports"},
+        {{{"path", "chat_getReports"}, {"status", "all"}, principalSession}, "reports"},
         {{{"path", "chat_getPendingMessages"}, {"moderator_id", "1001"}}, "pending_messages"},
     };
     for (const auto &[fields, list] : cases) {
@@ -2140,7 +2142,7 @@ TEST_F(SampleBackendTest, ChatRoomsMessagesAndAttachmentsForTheRun) {
     EXPECT_EQ(file->readAll(), "hello");
     file->deleteLater();
 
-    const Answer reports = chat({{"path", "chat_getReports"}, {"school_id", "501"}, {"status", "pending"}});
+    const Answer reports = chat({{"path", "chat_getReports"}, principalSession, {"school_id", "501"}, {"status", "pending"}});
     ASSERT_FALSE(reports.body["reports"].empty());
     const QString id = QString::number(reports.body["reports"][0]["report_id"].get<int>());
     const Answer resolved = chat({{"path", "chat_resolveReport"}, {"report_id", id}, {"admin_id", "1001"}, {"action", "dismiss"},
@@ -2271,7 +2273,7 @@ TEST_F(SampleBackendTest, HeldMessagesAndReportsSayTheirAgeFromTheirDates) {
     };
     const QDateTime asked = QDateTime::currentDateTime();
     const Answer held = chat({{"path", "chat_getPendingMessages"}, {"teacher_id", "1001"}, {"room_id", "12"}, {"school_id", "501"}});
-    const Answer reports = chat({{"path", "chat_getReports"}, {"school_id", "501"}, {"status", "all"}});
+    const Answer reports = chat({{"path", "chat_getReports"}, principalSession, {"school_id", "501"}, {"status", "all"}});
     const QDateTime answered = QDateTime::currentDateTime();
     ASSERT_FALSE(held.body["pending_messages"].empty()) << held.body.dump();
     ASSERT_FALSE(reports.body["reports"].empty()) << reports.body.dump();
@@ -2390,14 +2392,14 @@ TEST_F(SampleBackendTest, AReportedSenderIsBlockedInTheRoomUntilUnblocked) {
             << action;
 
     std::optional<Json> report;
-    const Answer pendingReports = chat({{"path", "chat_getReports"}, {"school_id", "501"}, {"status", "pending"}});
+    const Answer pendingReports = chat({{"path", "chat_getReports"}, principalSession, {"school_id", "501"}, {"status", "pending"}});
     for (const Json &r : pendingReports.body["reports"])
         if (r["reported_user_id"] == 3007)
             report = r;
     ASSERT_TRUE(report) << pendingReports.body.dump();
     EXPECT_EQ((*report)["room_name"], "Grade 5 Parents");
     EXPECT_EQ((*report)["school_id"], 501);
-    EXPECT_TRUE(chat({{"path", "chat_getReports"}, {"school_id", "502"}, {"status", "all"}}).body["reports"].empty())
+    EXPECT_TRUE(chat({{"path", "chat_getReports"}, principalSession, {"school_id", "502"}, {"status", "all"}}).body["reports"].empty())
         << "another school's reports";
     const Answer resolved = chat({{"path", "chat_resolveReport"}, {"report_id", QString::number((*report)["report_id"].get<qint64>())},
                                   {"admin_id", "1001"}, {"action", "resolve"}, {"resolution_notes", "Spoke to her"},
@@ -2412,7 +2414,7 @@ TEST_F(SampleBackendTest, AReportedSenderIsBlockedInTheRoomUntilUnblocked) {
     const Answer filed = chat({{"path", "chat_reportMessage"}, {"message_id", QString::number(message["message_id"].get<qint64>())},
                                {"reported_by", "1001"}, {"report_reason", "inappropriate"}});
     ASSERT_EQ(filed.body["success"], true) << filed.body.dump();
-    const Answer listed = chat({{"path", "chat_getReports"}, {"school_id", "501"}, {"status", "pending"}});
+    const Answer listed = chat({{"path", "chat_getReports"}, principalSession, {"school_id", "501"}, {"status", "pending"}});
     bool found = false;
     for (const Json &r : listed.body["reports"])
         found = found || (r["report_id"] == filed.body["report_id"] && r["room_name"] == "Staff Room" &&
@@ -4455,7 +4457,8 @@ TEST_F(SampleBackendTest, AChatReportIsResolvedByItsSchoolsAdministratorOnly) {
     ASSERT_EQ(filed.value("success", false), true) << filed.dump();
     const QString id = QString::number(filed["report_id"].get<qint64>());
     const auto status = [&] {
-        const Json reports = chat({{"path", "chat_getReports"}, {"school_id", "501"}, {"status", "all"}}).body["reports"];
+        const Json reports =
+            chat({{"path", "chat_getReports"}, principalSession, {"school_id", "501"}, {"status", "all"}}).body["reports"];
         for (const Json &r : reports)
             if (QString::number(r["report_id"].get<qint64>()) == id)
                 return r["status"].get<std::string>() + " by " + r["reported_by_name"].get<std::string>();
@@ -4475,5 +4478,21 @@ TEST_F(SampleBackendTest, AChatReportIsResolvedByItsSchoolsAdministratorOnly) {
                   .body["data"]["success"],
               true);
     EXPECT_EQ(status(), "resolved by Sipho Dlamini");
+}
+
+// The school's chat reports (who was reported for which message, by whom) are for its
+// administrators: any session, a parent's or a learner's, or none read them.
+TEST_F(SampleBackendTest, AChatReportListIsTheSchoolsAdministratorsOnly) {
+    const auto listed = [this](const char *token) {
+        QList<QPair<QString, QString>> f{{"path", "chat_getReports"}, {"school_id", "501"}, {"status", "all"}};
+        if (*token)
+            f << qMakePair(QStringLiteral("token"), QString::fromLatin1(token));
+        const Json body = call(f).body;
+        return std::pair(body.value("success", false), body.value("reports", Json::array()).size());
+    };
+    EXPECT_EQ(listed("sample-session-principal-1001").first, true);
+    EXPECT_GT(listed("sample-session-principal-1001").second, 0u);
+    for (const char *token : {"", "sample-session-parent-1003", "sample-session-learner-1004", "sample-session-guess"})
+        EXPECT_EQ(listed(token), std::pair(false, size_t(0))) << token;
 }
 } // namespace sample_backend_test

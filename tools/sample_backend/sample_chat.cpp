@@ -597,6 +597,13 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
         return StandInReply::json(refused(QStringLiteral("Unknown message")));
     }
     if (a == QLatin1String("chat_getReports")) {
+        // The school's reports (who was reported for what, by whom) are for its administrators.
+        QString why;
+        const QString admin = poster(r, &why);
+        if (admin.isEmpty())
+            return StandInReply::json(refused(why));
+        if (!m_roleHeld || !m_roleHeld(admin, schoolOf(r), QStringLiteral("1")))
+            return StandInReply::json(refused(QStringLiteral("Only the school's administrators can read its reports")));
         const QString status = r.field(QStringLiteral("status"));
         Json out = Json::array();
         for (const Json &rep : m_reports) {
