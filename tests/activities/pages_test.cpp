@@ -851,6 +851,9 @@ TEST_F(ActivityPages, ATaskChangeOutWhenTheEventsPageIsLeftStillSaysWhatBecameOf
         {true, ok(Json::object()), true, Stays, "Success: Task added successfully!"},
         {true, ok(Json::object()), false, SignedOut, nullptr},
         {true, ok(Json::object()), true, OtherSchool, nullptr},
+        {true, ok(Json::object()), false, OtherSchoolPageShown, nullptr},
+        {true, refused("Closed"), false, OtherSchoolPageShown, nullptr},
+        {true, ok(Json::object()), true, OtherSchoolPageShown, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.add ? "add " : "toggle ") + (c.said ? c.said : "signed out or another school"));

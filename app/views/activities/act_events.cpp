@@ -512,5 +512,8 @@ QCoro::Task<> ActEvents::addTask(QString actId, QString title, QString descripti
     } else if (w.taken) {
         Navigator::instance().backFrom(dialog); // only the task's own dialog, while it is on top
     } // refused: the dialog stays open with everything typed
-    act_events_detail::tellTaskAdded(w);
+    // Answered once another school was chosen (the page still shown), it would read as a task of
+    // that school's event: told only to the user and school it was sent for.
+    if (sentFor.stillHere())
+        act_events_detail::tellTaskAdded(w);
 }
