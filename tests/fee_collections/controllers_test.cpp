@@ -639,20 +639,24 @@ TEST_F(RemindersTest, TicksOnInvoicesNoLongerListedAreDropped) {
 }
 
 // The page left (Back) while its reminders are out lets them go on: what became of them is still
-// said (a refused send passed for sent), and nothing once the session that sent them has ended.
+// said (a refused send passed for sent), and nothing once the session that sent them has ended or
+// another school is chosen, the page gone or still shown.
 TEST_F(RemindersTest, ASendOutWhenThePageIsLeftStillSaysWhatBecameOfIt) {
     setToday(2025, 6, 30);
     StandInReply refused = StandInReply::json(refusal("Mail server unavailable"));
     StandInReply done = StandInReply::json(ok(Json::object()));
+    enum Then { Stays, SessionEnds, OtherSchoolPageShown };
     struct Case {
         StandInReply reply;
-        bool sessionEnds;
+        Then then;
         const char *said; // nullptr: nothing is said
     } cases[] = {
-        {refused, false, ": Failed to send reminders: "},
-        {done, false, ": Reminders sent successfully!"},
-        {refused, true, nullptr},
-        {done, true, nullptr},
+        {refused, Stays, ": Failed to send reminders: "},
+        {done, Stays, ": Reminders sent successfully!"},
+        {refused, SessionEnds, nullptr},
+        {done, SessionEnds, nullptr},
+        {refused, OtherSchoolPageShown, nullptr},
+        {done, OtherSchoolPageShown, nullptr},
     };
     for (Case &c : cases) {
         SCOPED_TRACE(c.said ? c.said : "session ended");
@@ -667,9 +671,12 @@ TEST_F(RemindersTest, ASendOutWhenThePageIsLeftStillSaysWhatBecameOfIt) {
         fireAndForget(r->sendReminders(), "reminders");
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_sendPaymentReminders") == sent + 1; }));
         toaster.shown.clear();
-        r.reset(); // Back: the page and its controller go while the send is out
-        if (c.sessionEnds)
+        if (c.then != OtherSchoolPageShown)
+            r.reset(); // Back: the page and its controller go while the send is out
+        if (c.then == SessionEnds)
             signIn(QStringLiteral("another-session"));
+        if (c.then == OtherSchoolPageShown)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
         // The page's own words (the gateway itself tells a refusal's reason).
         const auto said = [&] { return toastTexts().filter("eminders"); };
         if (c.said) {
@@ -786,10 +793,10 @@ TEST_F(PlansTest, AnInvoiceWithoutItsIdGetsNoPlan) {
 
 // The register's and the plans' writes answered after their page has gone (Back): what became of
 // them is still said once (a refusal unsaid passed for done), and nothing after a sign-out or once
-// another school is chosen.
+// another school is chosen, the page gone or still shown.
 TEST_F(RegisterTest, AWriteAnsweredAfterItsPageWentStillSaysWhatBecameOfIt) {
     setToday(2025, 3, 5);
-    enum Then { Stays, SignedOut, OtherSchool };
+    enum Then { Stays, SignedOut, OtherSchool, OtherSchoolPageShown };
     enum Write { Reverse, Credit, Plan };
     struct Case {
         Write write;
@@ -806,6 +813,12 @@ TEST_F(RegisterTest, AWriteAnsweredAfterItsPageWentStillSaysWhatBecameOfIt) {
         {Plan, true, Stays, ": Failed to create payment plan: "},
         {Plan, false, Stays, ": Payment plan created successfully!"},
         {Plan, false, OtherSchool, nullptr},
+        {Reverse, true, OtherSchoolPageShown, nullptr},
+        {Reverse, false, OtherSchoolPageShown, nullptr},
+        {Credit, true, OtherSchoolPageShown, nullptr},
+        {Credit, false, OtherSchoolPageShown, nullptr},
+        {Plan, true, OtherSchoolPageShown, nullptr},
+        {Plan, false, OtherSchoolPageShown, nullptr},
     };
     const char *actions[] = {"fees_reversePayment", "fees_applyCredit", "fees_createPaymentPlan"};
     for (const Case &c : cases) {
@@ -830,11 +843,13 @@ TEST_F(RegisterTest, AWriteAnsweredAfterItsPageWentStillSaysWhatBecameOfIt) {
         }
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(action) == sent + 1; }));
         toaster.shown.clear();
-        reg.reset(); // Back: the page, its dialog and their controllers go while the write is out
-        form.reset();
+        if (c.then != OtherSchoolPageShown) {
+            reg.reset(); // Back: the page, its dialog and their controllers go while the write is out
+            form.reset();
+        }
         if (c.then == SignedOut)
             signIn(QString());
-        if (c.then == OtherSchool)
+        if (c.then == OtherSchool || c.then == OtherSchoolPageShown)
             signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
         const auto said = [&] {
             return toastTexts().filter(QRegularExpression(QStringLiteral("revers|credit|payment plan"), QRegularExpression::CaseInsensitiveOption));
@@ -845,6 +860,10 @@ TEST_F(RegisterTest, AWriteAnsweredAfterItsPageWentStillSaysWhatBecameOfIt) {
         } else {
             QTest::qWait(600);
             EXPECT_TRUE(said().isEmpty()) << toastTexts().join('|').toStdString();
+        }
+        // Still shown at the school chosen since, the form no longer offers the last school's invoice.
+        if (form && c.write == Plan) {
+            EXPECT_TRUE(form->invoices().isEmpty() && !form->selectedInvoice() && !form->isSubmitting());
         }
     }
 }

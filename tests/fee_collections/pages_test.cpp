@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -383,6 +384,48 @@ TEST_F(CollectionPagesTest, ApplyCreditDialogChecksThenSendsOnce) {
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<ApplyCreditDialog>() == nullptr; }));
     EXPECT_EQ(backend.count("fees_applyCredit"), 1);
     EXPECT_TRUE(toastTexts().contains(": R 100.00 credit applied"));
+}
+
+// A reversal or a credit refused once another school was chosen, the page still open: its dialog
+// said the refusal there, beside a payment or credit of the last school; it closes, saying nothing.
+TEST_F(CollectionPagesTest, ARegisterWriteAnsweredAtAnotherSchoolIsSaidNowhere) {
+    backend.reply("fees_getPaymentHistory",
+                  ok(Json::array({Json{{"payment_id", 9}, {"amount", 50}, {"payment_date", "2025-03-05"}, {"status", "completed"}}})));
+    backend.reply("fees_getAccountCredits", ok(Json::array({Json{{"credit_id", 2}, {"parent_name", "Sipho Dlamini"}, {"balance", 250}}})));
+    for (const bool reversal : {true, false}) {
+        SCOPED_TRACE(reversal ? "reversal" : "credit");
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+        auto page = open<FeesAdminPaymentsPage>();
+        const char *action = reversal ? "fees_reversePayment" : "fees_applyCredit";
+        backend.reply(action, refusal("Not allowed"));
+        backend.delay(action, 300);
+        const int sent = backend.count(action);
+        QLabel *error = nullptr;
+        if (reversal) {
+            page->paymentsView()->pressAction(0);
+            auto *dialog = topDialog<ReversePaymentDialog>();
+            ASSERT_TRUE(dialog);
+            dialog->reasonField()->setPlainText("Wrong amount captured");
+            error = dialog->errorLabel();
+            dialog->confirmButton()->click();
+        } else {
+            page->creditsView()->pressAction(0);
+            auto *dialog = topDialog<ApplyCreditDialog>();
+            ASSERT_TRUE(dialog);
+            dialog->invoiceField()->setText("12");
+            error = dialog->errorLabel();
+            dialog->applyButton()->click();
+        }
+        QPointer<QLabel> errorShown(error);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(action) == sent + 1; }));
+        toaster.shown.clear();
+        signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+        EXPECT_TRUE(!errorShown || errorShown->isHidden());
+        QTest::qWait(50);
+        const QStringList said = toastTexts().filter(QRegularExpression(QStringLiteral("revers|credit"), QRegularExpression::CaseInsensitiveOption));
+        EXPECT_TRUE(said.isEmpty()) << toastTexts().join('|').toStdString();
+    }
 }
 
 // Enter after the invoice id applied the credit at once, with the whole balance the amount field

@@ -186,8 +186,19 @@ QCoro::Task<bool> CreatePlanForm::createPlan(QString notes) {
         unknown = FeesException::outcomeUnknownOf(e);
         error = FeesException::shownText(e);
     }
-    if (!alive && !sentFor.stillHere())
-        co_return ok;
+    if (!sentFor.stillHere()) {
+        // Answered once the session or school has changed, the dialog shown or not: nothing is
+        // said there, and the last school's invoices are no longer offered (a second press would
+        // make the plan under the school now chosen). A plan taken or maybe taken closes the dialog.
+        if (alive) {
+            m_submitting = false;
+            m_invoices.clear();
+            m_invoicesFailed = true;
+            m_selected.reset();
+            update();
+        }
+        co_return ok || unknown;
+    }
     if (alive) {
         m_submitting = false;
         update();

@@ -75,7 +75,8 @@ public:
     // "Please select an invoice" and nothing is sent. True when the backend confirmed it (a green
     // bar follows), and when no reply came (the plan may exist: an orange bar says so, and the
     // dialog closes for the list to reload rather than offer the same plan again); a failure shows
-    // "Failed to create payment plan: " and the error.
+    // "Failed to create payment plan: " and the error. Answered once the session or school has
+    // changed, nothing is said and the invoices read for the last school are dropped.
     QCoro::Task<bool> createPlan(QString notes);
 
 private:

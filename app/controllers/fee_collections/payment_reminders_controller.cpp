@@ -167,8 +167,16 @@ QCoro::Task<bool> PaymentRemindersController::sendReminders() {
         error = FeesException::shownText(e);
         unknown = FeesException::outcomeUnknownOf(e);
     }
-    if (!alive && !sentFor.stillHere())
+    // Answered once the session or school has changed, the page shown or not: its outcome would be
+    // told (and its ticks cleared, a list read again) at the school chosen since. Nothing is.
+    const bool here = sentFor.stillHere();
+    if (!here) {
+        if (alive) {
+            m_sending = false;
+            update();
+        }
         co_return ok;
+    }
     if (ok)
         CollectionNotice::show(CollectionNotice::Tone::Success, QStringLiteral("Reminders sent successfully!"));
     else if (unknown) // orange, as the register's and the plans' no-reply texts: red would say they were not sent

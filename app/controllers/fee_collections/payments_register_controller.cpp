@@ -162,6 +162,12 @@ QCoro::Task<PaymentsRegisterController::Outcome> PaymentsRegisterController::rev
     }
     m_reversing = false;
     update();
+    if (!sentFor.stillHere()) {
+        // Answered once the session or school has changed, the page still shown: said nowhere,
+        // its dialog closes and no list is read again for it.
+        out.leftBehind = true;
+        co_return out;
+    }
     if (out.ok) {
         // Done, but the row shows it only once the list is read again: if that read fails, the old
         // row must not offer the same payment for a second reversal.
@@ -235,6 +241,10 @@ PaymentsRegisterController::applyCredit(AccountCredit credit, QString invoiceTex
     }
     m_applying = false;
     update();
+    if (!sentFor.stillHere()) {
+        out.leftBehind = true; // said nowhere, as a reversal's
+        co_return out;
+    }
     if (out.ok) {
         // The balance shown is the one from before until the credits are read again.
         m_creditsUnsure.insert(credit.creditId);

@@ -52,6 +52,9 @@ public:
         // No reply came: the backend may have done it. The list is reloaded and the dialog closes,
         // so the same press cannot send it a second time.
         bool unknown = false;
+        // Answered once the session or school had changed: nothing is said and the dialog closes
+        // (its payment or credit is the last school's).
+        bool leftBehind = false;
     };
     // Reverses the payment with the trimmed reason ("Reason is required" when blank). On success a
     // green bar gives the invoice's new balance and the payments are reloaded.

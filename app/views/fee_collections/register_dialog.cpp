@@ -33,7 +33,7 @@ void showError(QLabel *error, const QString &text) {
 }
 
 bool closeWhenAnswered(QWidget *dialog, const PaymentsRegisterController::Outcome &out) {
-    if (!out.ok && !out.unknown)
+    if (!out.ok && !out.unknown && !out.leftBehind)
         return false;
     KitModal::close(dialog, out.ok);
     return true;

@@ -24,7 +24,8 @@ CollectionsUi::DialogFoot foot(QWidget *dialog, QVBoxLayout *into, const QString
 void setSubmitting(QWidget *dialog, QPushButton *cancel, QPushButton *confirm, bool on, const QString &confirmText);
 void showError(QLabel *error, const QString &text);
 // Closes the dialog (true when the write was done) when the write was confirmed or its outcome is
-// unknown (the register's notice says so, over the reloaded list); false when it stays open.
+// unknown (the register's notice says so, over the reloaded list), or answered once another school
+// was chosen (nothing said); false when it stays open.
 bool closeWhenAnswered(QWidget *dialog, const PaymentsRegisterController::Outcome &out);
 // Shows the dialog, which a click outside does not dismiss; true when the write was done.
 QCoro::Task<bool> show(QWidget *dialog);
