@@ -1281,24 +1281,29 @@ TEST_F(CollectionPagesTest, CollectionChipsFilterAndTheCaseDialogAddsANote) {
 
 // Close closes the case dialog while its note is out: what became of the note was never said (a
 // refused note passed for added) and the cases were not read again. It is said, and the cases are
-// read again once the note may be on the case; nothing is said once the session has ended.
+// read again once the note may be on the case; nothing is said once the session has ended or another
+// school is chosen, the dialog closed or still shown (it then closes).
 TEST_F(CollectionPagesTest, ANoteOutWhenTheCaseDialogIsClosedStillSaysWhatBecameOfIt) {
     backend.reply("fees_getCollectionCases", ok(Json::array({Json{{"case_id", 3}, {"stage", "legal"}, {"status", "open"}, {"balance_due", 2450}}})));
     auto page = open<FeesAdminCollections>();
     StandInReply refused = StandInReply::json(refusal("Case is closed"));
     StandInReply done = StandInReply::json(ok(Json::object()));
+    enum Then { Closed, ClosedSessionEnds, OtherSchoolDialogShown };
     struct Case {
         StandInReply reply;
-        bool sessionEnds;
+        Then then;
         const char *said; // nullptr: nothing is said
         int reloads;
     } cases[] = {
-        {done, false, ": Activity added successfully", 1},
-        {refused, false, ": Failed to add activity", 0},
-        {refused, true, nullptr, 0},
+        {done, Closed, ": Activity added successfully", 1},
+        {refused, Closed, ": Failed to add activity", 0},
+        {refused, ClosedSessionEnds, nullptr, 0},
+        // The dialog still open at the school chosen since: it closes on the answer, saying nothing.
+        {refused, OtherSchoolDialogShown, nullptr, 0},
+        {done, OtherSchoolDialogShown, nullptr, 0},
     };
     for (Case &c : cases) {
-        SCOPED_TRACE(c.said ? c.said : "session ended");
+        SCOPED_TRACE(std::to_string(c.then) + (c.said ? c.said : " nothing said"));
         signIn();
         ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
         c.reply.delayMs = 300;
@@ -1312,13 +1317,17 @@ TEST_F(CollectionPagesTest, ANoteOutWhenTheCaseDialogIsClosedStillSaysWhatBecame
         dialog->addButton()->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_addCollectionActivity") == sent + 1; }));
         toaster.shown.clear();
-        dialog->findChild<QPushButton *>("caseClose")->click();
-        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<CollectionCaseDetailsDialog>() == nullptr; }));
-        QPointer<QWidget> closed(dialog);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the dialog is gone, not only hidden
-        ASSERT_TRUE(closed.isNull());
-        if (c.sessionEnds)
+        if (c.then != OtherSchoolDialogShown) {
+            dialog->findChild<QPushButton *>("caseClose")->click();
+            ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<CollectionCaseDetailsDialog>() == nullptr; }));
+            QPointer<QWidget> closed(dialog);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the dialog is gone, not only hidden
+            ASSERT_TRUE(closed.isNull());
+        }
+        if (c.then == ClosedSessionEnds)
             signIn(QStringLiteral("another-session"));
+        if (c.then == OtherSchoolDialogShown)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
         // The page's own words (the gateway itself tells a refusal's reason).
         const auto said = [&] { return toastTexts().filter("ctivity"); };
         if (c.said) {
@@ -1329,6 +1338,7 @@ TEST_F(CollectionPagesTest, ANoteOutWhenTheCaseDialogIsClosedStillSaysWhatBecame
         }
         QTest::qWait(100);
         EXPECT_EQ(backend.count("fees_getCollectionCases"), loads + c.reloads);
+        EXPECT_EQ(KitModal::top<CollectionCaseDetailsDialog>(), nullptr);
     }
 }
 

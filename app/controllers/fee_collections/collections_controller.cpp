@@ -125,9 +125,11 @@ QCoro::Task<CollectionsController::NoteResult> CollectionsController::addNote(qi
     } catch (const std::exception &e) {
         unknown = FeesException::outcomeUnknownOf(e);
     }
+    // Answered once the session or school has changed, the dialog shown or not: said there, it
+    // would read as a note on one of the cases of the school chosen since.
+    if (!sentFor.stillHere())
+        co_return NoteResult::LeftBehind;
     const NoteResult result = ok ? NoteResult::Added : unknown ? NoteResult::Unknown : NoteResult::Failed;
-    if (shownBy.isNull() && !sentFor.stillHere())
-        co_return result;
     // No reply in time is no plain failure: the note may be on the case, and adding it again would
     // record it twice.
     CollectionNotice::show(ok ? CollectionNotice::Tone::Success : unknown ? CollectionNotice::Tone::Warning : CollectionNotice::Tone::Error,

@@ -35,12 +35,13 @@ public:
     bool setStage(const QString &stage);
     bool setStatus(const QString &status);
 
-    // Unknown: no reply came in time, so the note may be on the case.
-    enum class NoteResult { Blank, Added, Failed, Unknown };
+    // Unknown: no reply came in time, so the note may be on the case. LeftBehind: answered once the
+    // session or school had changed, whatever became of it; nothing was said.
+    enum class NoteResult { Blank, Added, Failed, Unknown, LeftBehind };
     // Adds the trimmed text as a "note" activity of the case. Blank text sends nothing and says
     // nothing; success shows "Activity added successfully", failure "Failed to add activity", no
-    // reply in time the house no-reply text, while `shownBy` (the dialog) is still there or, once it
-    // has closed, while the same session is signed in at the same school.
+    // reply in time the house no-reply text, only while the same session is signed in at the same
+    // school (`shownBy`, the dialog, shown or not).
     // A case without its id (0) sends nothing and says "Case ID is missing".
     static QCoro::Task<NoteResult> addNote(qint64 caseId, QString text, QPointer<QObject> shownBy);
 

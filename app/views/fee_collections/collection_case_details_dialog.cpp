@@ -155,6 +155,10 @@ QCoro::Task<> CollectionCaseDetailsDialog::addActivity() {
     m_submitting = false;
     KitKeyboard::setOffKeepingKeyboard(m_add, false, this);
     m_add->setText(QStringLiteral("Add Note"));
+    if (result == CollectionsController::NoteResult::LeftBehind) {
+        KitModal::close(this); // the last school's case: no second note goes out under this school
+        co_return;
+    }
     // No reply in time: the dialog's activities were read before the note went out and cannot show
     // whether it landed, so it closes and the cases are read again rather than offer a second send.
     if (!mayBeAdded)
