@@ -434,6 +434,46 @@ TEST_F(ReportPagesTest, AReportAnsweredAfterTheTypeChangedIsNotShownUnderTheNewT
     EXPECT_FALSE(page->exportButton()->isVisibleTo(page.get()));
 }
 
+// A report or the ageing asked at one school and answered once another was chosen showed the last
+// school's figures under the new one ("Report generated successfully", and Export wrote them out);
+// they read as not loaded, with Retry, and nothing is said.
+TEST_F(ReportPagesTest, AReportAnsweredAtAnotherSchoolIsNotShownThere) {
+    const Json rows = ok(Json::array({Json{{"invoice_id", 4}, {"student", "Ann Oak"}, {"amount", 250.0}, {"balance_due", 250.0},
+                                           {"due_date", "2026-01-05"}, {"status", "overdue"}}}));
+    for (const bool aging : {false, true}) {
+        SCOPED_TRACE(aging ? "ageing" : "reports");
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+        backend.reply("fees_getFeeReport", rows);
+        backend.delay("fees_getFeeReport", 0);
+        std::unique_ptr<FeesAdminAging> agingPage;
+        std::unique_ptr<FeesAdminReports> reportsPage;
+        if (aging)
+            agingPage = open<FeesAdminAging>();
+        else
+            reportsPage = open<FeesAdminReports>();
+        QWidget *page = aging ? static_cast<QWidget *>(agingPage.get()) : reportsPage.get();
+        ASSERT_TRUE(aging ? !agingPage->buckets().isEmpty() : reportsPage->rows().size() == 1);
+        toaster.shown.clear();
+        backend.delay("fees_getFeeReport", 300);
+        const int asked = backend.count("fees_getFeeReport");
+        auto load = aging ? agingPage->loadAgingData() : reportsPage->generateReport();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeReport") == asked + 1; }));
+        signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        await(std::move(load));
+        if (aging) {
+            EXPECT_TRUE(agingPage->buckets().isEmpty());
+        } else {
+            EXPECT_TRUE(reportsPage->rows().isEmpty());
+            EXPECT_FALSE(reportsPage->exportButton()->isVisibleTo(page));
+        }
+        auto *failed = page->findChild<QWidget *>(aging ? "agingLoadFailed" : "reportLoadFailed");
+        ASSERT_TRUE(failed);
+        EXPECT_TRUE(failed->isVisible());
+        QTest::qWait(20);
+        EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
+    }
+}
+
 TEST_F(ReportPagesTest, ExportSavesTheCsvWhereTheUserChose) {
     backend.reply("fees_getFeeReport", ok(Json::array({Json{{"category", "=SUM(A1)"}, {"amount", 250.0}, {"percentage", "25%"}},
                                                         Json{{"category", "Sport \"A\""}, {"percentage", 75}}})));

@@ -13,6 +13,7 @@
 #include "core/toaster.h"
 #include "routes/page_registry.h"
 #include "services/fees/fees_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/fee_collections/collection_labels.h"
 #include "views/fee_admin/fee_admin_ui.h"
 #include "views/fee_reports/fee_card_list.h"
@@ -221,6 +222,7 @@ QCoro::Task<> FeesAdminAging::loadAgingData() {
     m_loading = true;
     refresh();
     std::optional<QList<AgingBucket>> placed;
+    const SentFor askedFor = SentFor::now();
     try {
         Json filters = Json::object();
         const Json rows = co_await services::FeesService::instance().getFeeReport(QStringLiteral("outstanding"), std::move(filters));
@@ -243,6 +245,17 @@ QCoro::Task<> FeesAdminAging::loadAgingData() {
     }
     if (asked != m_loadsAsked)
         co_return; // a newer load is out: its reply decides
+    if (!askedFor.stillHere()) {
+        // Answered after a sign-out or once another school was chosen: the last school's debts,
+        // under the school now chosen. Neither they nor the buckets read before are kept; the page
+        // reads as not loaded, with Retry, and nothing is said.
+        m_buckets.clear();
+        m_selected.reset();
+        m_loading = false;
+        m_loadFailed = true;
+        refresh();
+        co_return;
+    }
     m_loading = false;
     m_loadFailed = !placed;
     if (placed)

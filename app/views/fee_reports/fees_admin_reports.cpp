@@ -19,6 +19,7 @@
 #include "plugins/plugins.h"
 #include "routes/page_registry.h"
 #include "services/fees/fees_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/fee_reports/fee_report_csv.h"
 #include "views/fee_admin/fee_admin_ui.h"
 #include "views/fee_reports/fee_card_list.h"
@@ -236,6 +237,7 @@ QCoro::Task<bool> FeesAdminReports::loadReportData() {
     filters["end_date"] = m_end.date().toString(QStringLiteral("yyyy-MM-dd"));
     QString failure;
     QList<Json> rows;
+    const SentFor askedFor = SentFor::now();
     try {
         const Json data = co_await services::FeesService::instance().getFeeReport(type, std::move(filters));
         for (const Json &item : data) {
@@ -252,6 +254,15 @@ QCoro::Task<bool> FeesAdminReports::loadReportData() {
         co_return false;
     if (generation != m_generation)
         co_return false; // a newer load or another type came meanwhile: this reply is not shown
+    if (!askedFor.stillHere()) {
+        // Answered after a sign-out or once another school was chosen: the last school's figures,
+        // shown (and exported) under the school now chosen. The report reads as not loaded, with
+        // Retry, and nothing is said.
+        m_loading = false;
+        m_loadFailed = true;
+        refresh();
+        co_return false;
+    }
     m_loading = false;
     m_loadFailed = !failure.isEmpty();
     if (failure.isEmpty())
