@@ -277,6 +277,41 @@ TEST_F(ImportPagesTest, BankStatementMatchedAgainstARefusedInvoiceListIsNotAllUn
     EXPECT_TRUE(page.canProceed());
 }
 
+// The outstanding invoices asked at one school and answered once another was chosen: the statement
+// was matched to the last school's invoices and learners. Nothing is matched or said; Retry reads
+// the school's own.
+TEST_F(ImportPagesTest, BankStatementIsNotMatchedToTheLastSchoolsInvoices) {
+    using namespace import_pages_test_detail;
+    FeesBankImportPage page;
+    page.show();
+    picker->path = file("fnb.csv", kStatement);
+    await(page.pickFile());
+    waitIdle(page);
+    page.setPeriod(QDate(2026, 1, 1), QDate(2026, 1, 31));
+    page.next();
+    ASSERT_EQ(page.step(), 2);
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "read");
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+        backend.reply("fees_getFeeReport", refused ? refusal("Session expired for this school") : ok(outstanding()));
+        backend.delay("fees_getFeeReport", 300);
+        const int asked = backend.count("fees_getFeeReport");
+        toaster.shown.clear();
+        if (refused)
+            page.findChild<QPushButton *>(QStringLiteral("bankImportMatchRetry"))->click();
+        else
+            page.next();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeReport") == asked + 1; }));
+        signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        waitIdle(page);
+        EXPECT_TRUE(page.matched().isEmpty());
+        EXPECT_TRUE(page.unmatched().isEmpty());
+        EXPECT_FALSE(page.canProceed());
+        EXPECT_TRUE(page.findChild<QPushButton *>(QStringLiteral("bankImportMatchRetry"))->isVisibleTo(&page));
+        EXPECT_TRUE(toaster.shown.isEmpty()) << toastTexts().join('|').toStdString();
+    }
+}
+
 TEST_F(ImportPagesTest, BankStatementLeftWhileTheInvoicesLoadTakesTheirLateFailureQuietly) {
     using namespace import_pages_test_detail;
     auto *page = new FeesBankImportPage();

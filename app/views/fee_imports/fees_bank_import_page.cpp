@@ -23,6 +23,7 @@
 #include "plugins/plugins.h"
 #include "routes/page_registry.h"
 #include "services/fees/fees_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/tables/table_values.h"
 #include "views/fee_imports/import_wizard_frame.h"
 #include "views/fee_reports/fee_card_list.h"
@@ -567,6 +568,7 @@ QCoro::Task<> FeesBankImportPage::matchSelection() {
     Json rows;
     // Kept in a local until the page is known to be alive: the page may be left while the report loads.
     QString error;
+    const SentFor askedFor = SentFor::now();
     try {
         Json filters = Json::object();
         rows = co_await services::FeesService::instance().getFeeReport(QStringLiteral("outstanding"), std::move(filters));
@@ -577,6 +579,15 @@ QCoro::Task<> FeesBankImportPage::matchSelection() {
     }
     if (!alive)
         co_return;
+    if (!askedFor.stillHere()) {
+        // Answered after a sign-out or once another school was chosen: the last school's invoices
+        // (and learners' names) are not matched to this statement, nor is their failure told. The
+        // step reads as not loaded, with Retry.
+        m_matchError = QStringLiteral("The outstanding invoices could not be loaded. Please try again.");
+        m_matching = false;
+        refresh();
+        co_return;
+    }
     m_matchError = error;
     if (!m_matchError.isEmpty()) {
         m_matching = false;
