@@ -178,6 +178,33 @@ TEST_F(TeachersPanelTest, PanelChecksThePhotoAndShowsThePresence) {
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
 }
 
+// A profile photo answered once another school was chosen: "Profile photo updated successfully" (or
+// its failure) was said at that school, and the photo shown as its teacher's; nothing is now.
+TEST_F(TeachersPanelTest, APhotoAnsweredAtAnotherSchoolIsNotToldOrShownThere) {
+    backend.reply("getTeacherProfileImage",
+                  Json{{"success", true}, {"data", Json{{"success", true}, {"data", Json{{"hasCustomImage", false}}}}}});
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored ? "stored" : "refused");
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        TeachersPanel panel;
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getTeacherProfileImage") > 0 && panel.offersNewPhoto(); }));
+        backend.reply("UPLOAD_IMAGE", stored ? Json{{"success", true}, {"data", Json{{"filename", "Teacher2001.jpg"}}}}
+                                             : Json{{"success", false}});
+        backend.delay("UPLOAD_IMAGE", 300);
+        const int sent = backend.count("UPLOAD_IMAGE");
+        const int checks = backend.count("getTeacherProfileImage");
+        toaster.shown.clear();
+        auto upload = panel.uploadPhoto(testutil::pictureBytes(Qt::gray, QSize(20, 20)));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("UPLOAD_IMAGE") == sent + 1; }));
+        signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+        await(std::move(upload));
+        QTest::qWait(600);
+        EXPECT_TRUE(toastTexts().filter("photo").isEmpty()) << toastTexts().join('|').toStdString();
+        EXPECT_TRUE(panel.hasDefaultPhoto());
+        EXPECT_EQ(backend.count("getTeacherProfileImage"), checks);
+    }
+}
+
 // The details' arrow is said by what a press does, and follows each press.
 TEST_F(TeachersPanelTest, TheDetailsArrowSaysWhetherItShowsOrHides) {
     TeachersPanel panel;

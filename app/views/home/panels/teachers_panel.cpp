@@ -24,6 +24,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
+#include "utils/gateway/sent_for.h"
 #include "core/di.h"
 #include "models/home/panel_item_type.h"
 #include "ui/navigator.h"
@@ -688,6 +689,7 @@ QCoro::Task<> TeachersPanel::uploadPhoto(QByteArray bytes) {
     Console::line(QStringLiteral("📷 Uploading teacher photo: ") + QString::number(bytes.size()) + QStringLiteral(" bytes"));
     MiscellaneousService::PhotoUpload sent;
     QString error;
+    const SentFor sentFor = SentFor::now();
     try {
         auto *misc = Di::tryFind<MiscellaneousController>();
         if (!misc)
@@ -699,6 +701,12 @@ QCoro::Task<> TeachersPanel::uploadPhoto(QByteArray bytes) {
     }
     if (!alive) {
         Console::line(QStringLiteral("📷 Teacher photo upload ended after the panel closed"));
+        co_return;
+    }
+    if (!sentFor.stillHere()) {
+        // Sent for the teacher record at the last school: told here, or shown as this panel's
+        // photo, it would read as this school's.
+        Console::line(QStringLiteral("📷 Teacher photo upload ended after the sign-in or school changed"));
         co_return;
     }
     if (!error.isEmpty()) {
