@@ -451,6 +451,47 @@ TEST_F(RollCallTest, AReportCardPressedFromTheKeyboardKeepsTheKeyboard) {
     EXPECT_EQ(backend.count("addDailyActivity"), 0);
 }
 
+// The pop-ups that open with learners chosen (the class options with their "Selected Learners",
+// the office's reporting panel with its "Learners") show those sections open. No part of them
+// may come up as a window of its own on the way: it flashed on the screen and took the
+// activation from the program's window, so the keyboard was nowhere in the pop-up just opened.
+TEST_F(RollCallTest, PopUpsWithLearnersChosenKeepTheKeyboardInTheWindow) {
+    fireAndForget(Navigator::instance().offAllNamed("/ClassManagementPage"), "class page");
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<ClassManagementPage *>(Navigator::instance().currentPage()); }));
+    struct WindowsShown : QObject {
+        QStringList shown;
+        bool eventFilter(QObject *o, QEvent *e) override {
+            if (auto *w = qobject_cast<QWidget *>(o); w && e->type() == QEvent::Show && w->isWindow())
+                shown << w->objectName();
+            return false;
+        }
+    };
+    const std::vector<std::pair<const char *, std::function<void()>>> openings{
+        {"class options", [this] { KClassMenuPopUp::open("Options", {inList("12")}, [] {}, {}); }},
+        {"reporting panel", [this] {
+             QPushButton *signOut = qobject_cast<QPushButton *>(LearnerDialog::signOutButton({inList("12")}, "Sign out at Office"));
+             signOut->setParent(&host);
+             signOut->click();
+         }},
+    };
+    for (const auto &[what, open] : openings) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(testutil::giveKeyboard(Navigator::instance().currentPage()->findChild<QAbstractButton *>()));
+        WindowsShown windows;
+        qApp->installEventFilter(&windows);
+        open();
+        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+        testutil::waitUntil([] { return false; }, 100); // the window system's answers come in
+        qApp->removeEventFilter(&windows);
+        EXPECT_EQ(windows.shown.join(", ").toStdString(), "");
+        EXPECT_EQ(QApplication::activeWindow(), host.window());
+        QWidget *top = Navigator::instance().topWidget();
+        EXPECT_TRUE(QApplication::focusWidget() && top->isAncestorOf(QApplication::focusWidget()));
+        KPopup::closeTop();
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    }
+}
+
 // Leaving the page without "Done" sends nothing, so the class page does not keep showing the
 // taps as if the roll call had been taken.
 TEST_F(RollCallTest, LeavingWithoutDoneGivesTheLearnersBackTheirStatus) {

@@ -92,13 +92,15 @@ QWidget *ClassroomUi::section(const QString &title, const QString &objectName, b
     body->setObjectName(objectName + QStringLiteral("Body"));
     auto *col = new QVBoxLayout(body);
     col->setContentsMargins(4, 4, 4, 4);
-    body->setVisible(open);
     QObject::connect(header, &QPushButton::toggled, body, [header, body, title](bool on) {
         body->setVisible(on);
         header->setText((on ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + title);
     });
     l->addWidget(header);
     l->addWidget(body);
+    // Only once it is inside the box: a body shown while it has no parent is a window of its own,
+    // which flashes up and takes the activation from the program's window.
+    body->setVisible(open);
     *column = col;
     return box;
 }
