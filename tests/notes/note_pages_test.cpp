@@ -432,6 +432,25 @@ TEST_F(NotePagesTest, LeavingDuringTheUploadsLeavesTheAppNotBusy) {
     EXPECT_EQ(backend.count("addLearnerNotesV3"), 0);
 }
 
+// Back from a note begun asks "Discard Changes" in a dialog that keeps the window's activation:
+// its answer button came up for a moment as a window of its own first and took it, so the keyboard
+// was nowhere in the dialog, and Tab or Enter did nothing until the window was clicked.
+TEST_F(NotePagesTest, DiscardChangesAsksWithTheKeyboardInTheDialog) {
+    AddNotesPageImproved *page = openAddPage();
+    auto *title = page->findChild<QLineEdit *>("titleField");
+    ASSERT_TRUE(testutil::giveKeyboard(title));
+    QTest::keyClicks(title, QStringLiteral("Worksheet"));
+    QTest::keyClick(page->findChild<QPushButton *>("backButton"), Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+    settle(100); // the window system's answers come in
+    EXPECT_EQ(QApplication::activeWindow(), host.window());
+    QWidget *dialog = Navigator::instance().topWidget();
+    ASSERT_TRUE(dialog->findChild<QPushButton *>("confirmYes"));
+    QWidget *focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused && dialog->isAncestorOf(focused)) << (focused ? focused->objectName().toStdString() : "no focus");
+    press("confirmNo"); // "Keep Editing"
+}
+
 // Back while the note's files still go up: the note has not gone yet, and leaving would drop it
 // without a word. Back asks first; kept, the note goes out with its file once the upload is done.
 TEST_F(NotePagesTest, BackWhileTheFilesGoUpAsksBeforeTheNoteIsDropped) {

@@ -154,8 +154,10 @@ QCoro::Task<bool> NoteUi::confirm(QString title, QString text, QString noText, Q
     yes->setStyleSheet(QStringLiteral("color: #E53935; font-weight: 600;"));
     row->addWidget(no);
     row->addWidget(yes);
-    yes->setVisible(!yesText.isEmpty()); // a notice has one answer
     l->addLayout(row);
+    // A notice has one answer. Set only once inside the box: a button shown while it has no
+    // parent is a window of its own, which flashes up and takes the activation from the program's.
+    yes->setVisible(!yesText.isEmpty());
     QObject::connect(no, &QPushButton::clicked, box, [] { Navigator::instance().back(false); });
     QObject::connect(yes, &QPushButton::clicked, box, [] { Navigator::instance().back(true); });
     const QVariant answer = co_await Navigator::instance().showDialog(box);
