@@ -511,6 +511,35 @@ inline const QRegularExpression &routeParam() {
     return param;
 }
 
+// Windows that come up while the pages are used, but for menus, pop-ups, tool tips and dialogs
+// (a colour or file chooser): a part of a page shown before it is put inside the page is a window
+// of its own, which flashes up and takes the activation from the program's window, so the
+// keyboard is nowhere. Each is told with what brought it up (passed: a press just made).
+class StrayWindows : public QObject {
+public:
+    StrayWindows() { qApp->installEventFilter(this); }
+    ~StrayWindows() override { qApp->removeEventFilter(this); }
+    void passed(const QString &what) {
+        for (const QString &w : std::as_const(m_pending))
+            if (const QString line = what + QStringLiteral(": ") + w + QStringLiteral(" came up as a window"); !shown.contains(line))
+                shown << line;
+        m_pending.clear();
+    }
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override {
+        auto *w = e->type() == QEvent::Show ? qobject_cast<QWidget *>(o) : nullptr;
+        if (w && w->isWindow() && !w->inherits("QDialog") && !w->inherits("QMenu") && w->windowType() != Qt::Popup &&
+            w->windowType() != Qt::ToolTip && w->windowType() != Qt::SplashScreen)
+            m_pending << describe(w);
+        return false;
+    }
+
+private:
+    QStringList m_pending;
+};
+
 class PageTourTest : public BackendTest {
 protected:
     // The host's size while pages are opened; a fixture sets it before SetUp.
@@ -643,12 +672,16 @@ protected:
     void pressEveryButtonOnEveryPage() {
         int pressed = 0;
         QStringList unnamed;
+        StrayWindows strays;
         const Tour tour = visitEveryPage([&](const QString &label, QWidget *page) {
             QStringList here;
+            strays.passed(label + QStringLiteral(" opened"));
             pressed += page_tour::pressEveryButton(page, &here, [&](const QString &press) {
                 lastStep = QStringLiteral("pressing on ") + label + QStringLiteral(": ") + press;
+                strays.passed(label + QStringLiteral(", pressing ") + press);
                 return backendAnswers();
             });
+            strays.passed(label + QStringLiteral(", once its presses were over"));
             for (const QString &o : std::as_const(here))
                 if (!unnamed.contains(label + QStringLiteral(": ") + o))
                     unnamed << label + QStringLiteral(": ") + o;
@@ -663,6 +696,7 @@ protected:
         EXPECT_TRUE(KitModal::openContents().isEmpty());
         // What the presses opened reads as the pages do.
         EXPECT_EQ(unnamed.join(QLatin1Char('\n')).toStdString(), "");
+        EXPECT_EQ(strays.shown.join(QLatin1Char('\n')).toStdString(), "");
     }
 
     // Opens each page once and calls visit(label, page) while it is the current page. A route whose
