@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 #include "accessibility_audit.h"
@@ -744,15 +745,16 @@ TEST_F(RollCallTest, RollCallDoneAfterASchoolSwitchStillGoesToTheSchoolOfTheRoll
     struct Case {
         const char *name;
         const char *firstWrite;
+        const char *ownField, *ownValue; // what tells this case's write from an earlier test's late one
         std::function<void()> start;
     } cases[] = {
-        {"all present", "addLearnersRollCall",
+        {"all present", "addLearnersRollCall", "LIDs", "11,12,15,",
          [this] {
              RollCallPage *page = openPage();
              ASSERT_TRUE(page);
              page->findChild<QAbstractButton *>("rollCallDone")->click();
          }},
-        {"sign out at office", "addDailyActivity",
+        {"sign out at office", "addDailyActivity", "startTime", "2026-03-09 07:45:00",
          [this] {
              const QList<LearnersModal> learners = {classes->gLearnesList.get()[0]};
              RollCallReporting::rollcallAbsentWithReason(7, "2026-03-09 07:45:00", "11", learners, "Illness",
@@ -773,7 +775,11 @@ TEST_F(RollCallTest, RollCallDoneAfterASchoolSwitchStillGoesToTheSchoolOfTheRoll
         backend.clearRequests();
         backend.delay(c.firstWrite, 300);
         c.start();
-        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.firstWrite) == 1; })) << c.name;
+        const auto sentByThisCase = [&] {
+            const QList<StandInRequest> all = backend.requests(c.firstWrite);
+            return std::count_if(all.begin(), all.end(), [&](const StandInRequest &r) { return r.field(c.ownField) == c.ownValue; });
+        };
+        ASSERT_TRUE(testutil::waitUntil([&] { return sentByThisCase() == 1; })) << c.name;
         // The teacher moves to school 78 while the write is out.
         ChannelsModel next = first;
         next.ChannelID = QStringLiteral("78");
