@@ -564,6 +564,8 @@ TEST_F(PermissionSlipTest, EnterGoesOnToWhereThenAddsTheSlip) {
     typeAndEnter(form->reasonField(), form->whereField());
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == 2; }));
     EXPECT_EQ(backend.last("addDailyActivity")->field("LIDs"), "12,");
+    // Its outcome is told here, not in the next test.
+    EXPECT_TRUE(toasted("Success: Permission slip processed for 1 learner"));
 }
 
 // The refusals that name the learners who cannot have a slip, the slip form's errors, the learner
