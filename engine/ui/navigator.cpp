@@ -554,9 +554,9 @@ void Navigator::resetForTests() {
     }
     m_default = Transition::Fade;
     m_defaultMs = 300;
-    if (m_stack && m_stack->parent()) {
-        m_stack->setParent(nullptr);
-    }
+    // The next test gets a stack of its own: one left standing alone between hosts keeps what was
+    // done to it meanwhile (another window's dark-mode inversion, a late show).
+    delete m_stack.data();
     m_host = nullptr;
     Q_EMIT routeChanged(QString());
 }

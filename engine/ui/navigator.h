@@ -114,7 +114,8 @@ public:
     // Whether a page with this route name is anywhere on the stack.
     bool hasPage(const QString &name) const;
 
-    // Empties the stack (entries released, tasks resolved with null) and forgets the host.
+    // Empties the stack (entries released, tasks resolved with null), deletes the page stack (the
+    // next navigation makes a new one) and forgets the host.
     void resetForTests();
 
 Q_SIGNALS:
