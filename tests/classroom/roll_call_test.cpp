@@ -297,6 +297,10 @@ TEST_F(RollCallTest, ReasonsAndDatesPickedOnMarkAbsentOutlastBack) {
     EXPECT_EQ(absent->findChild<QComboBox *>("absentReason0")->currentText(), "Dentist");
     EXPECT_EQ(absent->form()->endDate().date(), end);
     EXPECT_EQ(absent->form()->assignedCount(), 1); // Thabo's reason went with him
+    // The present learners of each Done (Zoe, then Thabo) go once each, and are answered here
+    // rather than in the next test.
+    EXPECT_TRUE(testutil::waitUntil([&] { return capture->lines().filter("addLearnerRollCall: sent").size() == 2; }));
+    EXPECT_EQ(backend.count("addLearnersRollCall"), 2);
 }
 
 // Some records of Mark Absent failed and the teacher went Back: Done again handed over the
