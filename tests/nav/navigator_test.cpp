@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QPointer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -22,6 +24,7 @@
 #include "services/app_navigation.h"
 #include "test_util.h"
 #include "ui/navigator.h"
+#include "ui/page_stack.h"
 #include "views/home/keyboard_back.h"
 
 namespace navigator_test {
@@ -511,6 +514,21 @@ TEST_F(NavigatorTest, TheKeyboardComesBackNearTheOpenerWhenTheOpenerHasGone) {
             nav().back();
         }
     host.hide();
+}
+
+// What is done to the page stack between two hosts (a dark-mode overlay inverting a window it
+// took for a pop-up) is not carried to the next host: after a reset every host gets a clean stack.
+TEST_F(NavigatorTest, TheNextHostGetsAStackNothingWasDoneTo) {
+    QPointer<PageStack> left = host.findChild<PageStack *>();
+    ASSERT_TRUE(left);
+    nav().resetForTests();
+    if (left)
+        left->setGraphicsEffect(new QGraphicsOpacityEffect);
+    QWidget next;
+    nav().setHost(&next);
+    auto *stack = next.findChild<PageStack *>();
+    ASSERT_TRUE(stack);
+    EXPECT_EQ(stack->graphicsEffect(), nullptr);
 }
 
 TEST_F(NavigatorTest, UnnamedPushSkipsTheGuard) {
