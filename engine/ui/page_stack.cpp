@@ -193,6 +193,10 @@ bool PageStack::focusNextPrevChild(bool next) {
 
 PageStack::PageStack(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pageStack"));
+    // Presses are watched from the start: the press of a double-click that opens the run's first
+    // dialog comes before any dialog exists, and the dialog would take the second press for a
+    // click outside and close as it opened.
+    page_stack_detail::watchPresses();
 }
 
 void PageStack::resizeEvent(QResizeEvent *) {
