@@ -116,6 +116,11 @@ public:
     }
 
     bool ringShown() const { return m_ring && m_ring->isVisible(); }
+    // As at start: no key pressed yet, no ring shown.
+    void reset() {
+        m_keyboard = false;
+        hideRing();
+    }
 
 private:
     static bool pressFocusedButton(QObject *watched, QKeyEvent *e) {
@@ -223,6 +228,11 @@ QWidget *focusFrameOf(QWidget *focused) {
 }
 
 bool focusRingShown() { return kit_keyboard_detail::filter() && kit_keyboard_detail::filter()->ringShown(); }
+
+void resetForTests() {
+    if (auto *f = kit_keyboard_detail::filter())
+        f->reset();
+}
 
 void keepOnPageWhenGone(QWidget *pressed) {
     using namespace kit_keyboard_detail;

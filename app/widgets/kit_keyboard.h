@@ -21,6 +21,9 @@ void ensureInstalled();
 // The widget the focus ring is drawn around for `focused`, and whether a ring is on screen now.
 QWidget *focusFrameOf(QWidget *focused);
 bool focusRingShown();
+// Tests: forgets that the last input was a key (a key pressed in one test put the ring on the
+// controls the next one focuses).
+void resetForTests();
 
 // A Retry (or any button standing in for content still to come) pressed from the keyboard: when it
 // goes with the part of the page it stood in and leaves the keyboard nowhere, the keyboard goes to

@@ -35,6 +35,7 @@
 #include "widgets/builders/page_frame_env.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_env.h"
+#include "widgets/kit_keyboard.h"
 
 namespace backend_test_detail {
 // The environment variables that point programs at a home and its folders.
@@ -62,6 +63,7 @@ void resetGlobals() {
     KitEnv::setBusyFlag(nullptr);
     KitEnv::busyFlag().set(false);
     KitEnv::setLanguageProvider({});
+    KitKeyboard::resetForTests();
     KNetworkFadeImage::setResolver({});
     KTextField::setDatePicker({});
     KDatePickers::setTimePicker({});
