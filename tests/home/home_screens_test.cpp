@@ -1220,6 +1220,34 @@ TEST_F(HomeScreensTest, PanelSwitchSavesAndAFailedSaveTurnsBack) {
     EXPECT_FALSE(told.contains("Failed to save")) << told.toStdString();
 }
 
+// A save that failed on the way says why in words (a server problem, no connection) and turns the
+// switch back; the gateway's text (the API address, the status line) is never shown.
+TEST_F(HomeScreensTest, APanelSaveFailedOnTheWaySaysWhyInWords) {
+    enter("1");
+    Di::putPermanent<PanelConfigController>();
+    backend.reply("getPanelConfig", Json{{"success", true}, {"config", Json::array()}});
+    auto *page = open<PanelConfigPage>("/panelConfig");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading(); }));
+    const struct {
+        int status;
+        const char *item;
+        const char *toast;
+    } cases[] = {
+        {500, "Marks", "Error: Failed to save: The server had a problem. Please try again later."},
+        {404, "Merits", "Error: Failed to save: Could not reach the server. Please check your connection and try again."},
+    };
+    for (const auto &c : cases) {
+        backend.replyRaw("savePanelConfig", c.status, "<h1>boom</h1>", "text/html");
+        toaster.shown.clear();
+        page->setItemVisible(3, c.item, false);
+        EXPECT_TRUE(testutil::waitUntil([&] { return page->isVisible(3, c.item) && !toastTexts().isEmpty(); })) << c.status;
+        const QString told = toastTexts().join(" | ");
+        EXPECT_EQ(told, QString::fromLatin1(c.toast)) << c.status;
+        EXPECT_FALSE(told.contains("http") || told.contains("Exception")) << told.toStdString();
+    }
+}
+
 // A change kept offline is not yet the school's: the page says it will be sent, not nothing.
 TEST_F(HomeScreensTest, APanelChangeKeptOfflineSaysItWillBeSent) {
     enter("1");

@@ -3,6 +3,7 @@
 #include "controllers/channels/channel_controller.h"
 #include "core/console.h"
 #include "core/di.h"
+#include "utils/gateway/reply_text.h"
 #include "utils/http_service.h"
 
 QString PanelConfigService::selectedSid() {
@@ -50,7 +51,10 @@ QCoro::Task<PanelConfigService::Saved> PanelConfigService::savePanelConfig(QStri
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("savePanelConfig"), options);
     if (r.confirmedOrQueued())
         co_return Saved{std::nullopt, false, r.kind == GatewayReply::Kind::Queued};
-    QString message = r.refused() ? r.refusal : r.error;
+    // The gateway's own failure text (the API address, a status line) is for the console only.
+    if (!r.delivered())
+        Console::line(QStringLiteral("savePanelConfig failed: ") + r.error);
+    QString message = r.refused() ? r.refusal : r.delivered() ? QString() : ReplyText::failureText(r);
     if (message.isEmpty())
         message = QStringLiteral("The change was not saved");
     co_return Saved{message, !r.refused() && r.outcomeUnknown};
