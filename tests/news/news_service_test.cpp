@@ -173,3 +173,32 @@ TEST_F(NewsServiceTest, WritesAreDoneOnlyWhenConfirmed) {
     EXPECT_EQ(await(NewsService::deleteNews(QStringLiteral("1"))).message, QString());
     EXPECT_TRUE(toastTexts().contains(QStringLiteral("Error: Failed to delete category: Not yours")));
 }
+
+// A category rename or delete that failed on the way says why in words; the gateway's text (the
+// API address, the status line) stays in the console. A refusal still says the school's reason.
+TEST_F(NewsServiceTest, ACategoryWriteFailedOnTheWaySaysWhyInWords) {
+    const struct {
+        const char *name;
+        int status;
+        Json body;
+        const char *why;
+    } cases[] = {
+        {"server error", 500, Json(), "The server had a problem. Please try again later."},
+        {"unreachable", 404, Json(), "Could not reach the server. Please check your connection and try again."},
+        {"refused", 200, refused("In use"), "In use"},
+    };
+    for (const auto &c : cases) {
+        for (const char *a : {"updateNewsCategory", "deleteNewsCategory"}) {
+            if (c.body.is_null())
+                backend.replyRaw(QString::fromLatin1(a), c.status, "<h1>down</h1>", "text/html");
+            else
+                backend.reply(QString::fromLatin1(a), c.body);
+        }
+        toaster.shown.clear();
+        EXPECT_FALSE(await(NewsService::updateNewsCategory(NewsCategory{2, QStringLiteral("A")}, news_service_test_detail::caller()))) << c.name;
+        EXPECT_FALSE(await(NewsService::deleteNewsCategory(NewsCategory{2, QStringLiteral("A")}, news_service_test_detail::caller()))) << c.name;
+        EXPECT_EQ(toastTexts(), (QStringList{QStringLiteral("Error: Failed to update category: ") + c.why,
+                                             QStringLiteral("Error: Failed to delete category: ") + c.why}))
+            << c.name;
+    }
+}

@@ -5,6 +5,7 @@
 
 #include "core/console.h"
 #include "models/record_fields.h"
+#include "utils/gateway/reply_text.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/off_thread_reader.h"
 #include "utils/service_helpers.h"
@@ -28,6 +29,12 @@ std::optional<qint64> decimal(const QString &text) {
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 QString failureText(const GatewayReply &r) { return r.refused() ? r.refusal : r.error; }
+// What a screen says after its lead: the backend's reason once, or why the call failed on the way
+// in words; the gateway's own text (the API address, a status line) is for the console.
+QString shownFailure(const QString &lead, const GatewayReply &r) {
+    const QString why = r.refused() ? r.refusal : r.delivered() ? QString() : ReplyText::failureText(r);
+    return why.isEmpty() ? lead : lead + QStringLiteral(": ") + why;
+}
 // A read the backend answered (not refused, not failed).
 bool answered(const GatewayReply &r) { return r.delivered() && !r.refused(); }
 } // namespace news_service_detail
@@ -316,13 +323,14 @@ QCoro::Task<bool> NewsService::updateNewsCategory(NewsCategory category, NewsCal
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateNewsCategory"),
                                                                  news_service_detail::categoryWrite());
     if (!r.confirmed()) {
+        Console::line(QStringLiteral("updateNewsCategory error: ") + news_service_detail::failureText(r));
         // One that got no reply may be stored: "failed" would invite renaming it a second time.
         // Said, also once its page has gone, only to the user and school it was sent for.
         if (sentFor.stillHere())
             TopSnackBar::error(QStringLiteral("Error"),
                                r.outcomeUnknown ? QStringLiteral("No reply came in time: the category may have been renamed. Please "
                                                                  "check the list before renaming it again.")
-                                                : QStringLiteral("Failed to update category: ") + news_service_detail::failureText(r));
+                                                : news_service_detail::shownFailure(QStringLiteral("Failed to update category"), r));
         co_return false;
     }
     co_return true;
@@ -338,11 +346,12 @@ QCoro::Task<bool> NewsService::deleteNewsCategory(NewsCategory category, NewsCal
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("deleteNewsCategory"),
                                                                  news_service_detail::categoryWrite());
     if (!r.confirmed()) {
+        Console::line(QStringLiteral("deleteNewsCategory error: ") + news_service_detail::failureText(r));
         if (sentFor.stillHere()) // also once its page has gone, only to the user and school it was sent for
             TopSnackBar::error(QStringLiteral("Error"),
                                r.outcomeUnknown ? QStringLiteral("No reply came in time: the category may have been deleted. Please "
                                                                  "check the list before deleting it again.")
-                                                : QStringLiteral("Failed to delete category: ") + news_service_detail::failureText(r));
+                                                : news_service_detail::shownFailure(QStringLiteral("Failed to delete category"), r));
         co_return false;
     }
     co_return true;
