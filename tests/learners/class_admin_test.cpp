@@ -101,6 +101,45 @@ TEST_F(ClassAdminTest, LearnersGoIntoAClassWithoutATrailingComma) {
     EXPECT_EQ(toastTexts(), QStringList{"Error: Failed to add learner to class: No learner with that admission number"});
 }
 
+// A class write that failed on the way says why in words (a server problem, no connection); the
+// gateway's text (the API address, the status line) stays in the console.
+TEST_F(ClassAdminTest, AClassWriteFailedOnTheWaySaysWhyInWords) {
+    TeachersModel t;
+    t.id = QStringLiteral("2004");
+    classes->selectedTeacher.set(t);
+    const struct {
+        int status;
+        const char *why;
+    } cases[] = {
+        {500, "The server had a problem. Please try again later."},
+        {404, "Could not reach the server. Please check your connection and try again."},
+    };
+    for (const auto &c : cases) {
+        for (const char *a : {"addClassesV2", "updateClasses", "addLearnerToClass", "addClassActivities", "deleteClassesV2", "mergeClasses"})
+            backend.replyRaw(QString::fromLatin1(a), c.status, "<h1>down</h1>", "text/html");
+        const auto told = [this](const char *lead, const char *why) {
+            return QStringList{QStringLiteral("Error: ") + QString::fromLatin1(lead) + QString::fromLatin1(why)};
+        };
+        toaster.shown.clear();
+        EXPECT_FALSE(await(classes->addClasses("10B", "1")));
+        EXPECT_EQ(toastTexts(), told("Failed to add class: ", c.why)) << c.status;
+        toaster.shown.clear();
+        EXPECT_FALSE(await(ClassService::renameClass("406", "10C", "2004", "1")));
+        EXPECT_EQ(toastTexts(), told("Failed to rename class: ", c.why)) << c.status;
+        toaster.shown.clear();
+        EXPECT_FALSE(await(classes->addLearnerToClass("A1", "406")));
+        EXPECT_EQ(toastTexts(), told("Failed to add learner to class: ", c.why)) << c.status;
+        toaster.shown.clear();
+        Json activity{{"SID", "501"}, {"KlasID", "406"}};
+        EXPECT_FALSE(await(ClassService::addClassActivities(std::move(activity))));
+        EXPECT_EQ(toastTexts(), told("Failed to add class activities: ", c.why)) << c.status;
+        toaster.shown.clear();
+        EXPECT_FALSE(await(classes->deleteClassV2("401")));
+        EXPECT_FALSE(await(classes->mergeClasses("401", "402")));
+        EXPECT_EQ(toastTexts(), (QStringList{told("", c.why).first(), told("", c.why).first()})) << c.status;
+    }
+}
+
 TEST_F(ClassAdminTest, DeletingAndMergingTouchTheListOnlyAfterSuccess) {
     ClassesModel a, b;
     a.id = QStringLiteral("401");

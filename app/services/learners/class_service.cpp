@@ -6,6 +6,7 @@
 #include "core/secret_mask.h"
 #include "models/record_fields.h"
 #include "services/learners/school_directory.h"
+#include "utils/gateway/reply_text.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/off_thread_reader.h"
 #include "utils/service_helpers.h"
@@ -76,8 +77,10 @@ Json resultMap(const GatewayReply &r, const char *messageKey, const QString &don
             out[messageKey] = r.refusal.isEmpty() ? failed : r.refusal;
         return out;
     }
-    if (!r.delivered())
-        return Json{{"success", false}, {messageKey, r.error}};
+    if (!r.delivered()) { // the gateway's own text (the API address, a status line) is for the console
+        Console::line(QStringLiteral("Class write failed: ") + r.error);
+        return Json{{"success", false}, {messageKey, ReplyText::failureText(r)}};
+    }
     if (r.value.is_object())
         return r.value;
     // An empty or bare reply confirms nothing: the school may have stored nothing.
@@ -214,7 +217,8 @@ QCoro::Task<bool> ClassService::addClassActivities(Json params) {
     const QString forSchool = params.contains("SID") ? TypeUtil::textForm(params["SID"]) : QString();
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addClassActivities"));
     if (!r.delivered()) {
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add class activities: ") + r.error);
+        Console::line(QStringLiteral("addClassActivities failed: ") + r.error);
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add class activities: ") + ReplyText::failureText(r));
         co_return false;
     }
     const Json &said = TypeUtil::field(r.value, {"desc", "message"});
@@ -265,7 +269,7 @@ QCoro::Task<ClassService::ClassAdded> ClassService::addClass(Json map) {
     if (!r.delivered()) {
         Console::line(QStringLiteral("addClassesV2 failed: ") + r.error);
         if (tell)
-            TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add class: ") + r.error);
+            TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add class: ") + ReplyText::failureText(r));
         co_return ClassAdded::NotCreated;
     }
     const Json &reply = r.refused() ? r.refusedReply : r.value;
@@ -316,7 +320,7 @@ QCoro::Task<ClassService::Sent> ClassService::sendRenameClass(QString classId, Q
     if (!r.delivered()) {
         Console::line(QStringLiteral("updateClasses failed: ") + r.error);
         if (tell)
-            TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to rename class: ") + r.error);
+            TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to rename class: ") + ReplyText::failureText(r));
         co_return Sent{};
     }
     if (!r.confirmedOrQueued())
@@ -393,7 +397,7 @@ QCoro::Task<ClassService::Sent> ClassService::sendAddLearnerToClass(Json map) {
     if (!r.delivered()) {
         Console::line(QStringLiteral("addLearnerToClass failed: ") + r.error);
         if (tell)
-            TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add learner to class: ") + r.error);
+            TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add learner to class: ") + ReplyText::failureText(r));
         co_return Sent{};
     }
     Console::line(QStringLiteral("addLearnerToClass reply: ") + TypeUtil::textForm(r.value) + QStringLiteral(" (") +
