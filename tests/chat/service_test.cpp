@@ -176,6 +176,28 @@ TEST_F(ChatServiceTest, RefusedWritesAreFailures) {
     EXPECT_TRUE(await(ChatModerationService::resolveReport("resolve", 1, 5, "n", 501, true)));
 }
 
+// A held message's decision that failed on the way carries why in words, which the chat shows as
+// it stands; the gateway's text (the API address, the status line) stays in the console.
+TEST_F(ChatServiceTest, ADecisionFailedOnTheWaySaysWhyInWords) {
+    const struct {
+        int status;
+        const char *why;
+    } cases[] = {
+        {500, "The server had a problem. Please try again later."},
+        {404, "Could not reach the server. Please check your connection and try again."},
+    };
+    for (const auto &c : cases) {
+        backend.replyRaw("chat_moderateMessage", c.status, "<h1>down</h1>", "text/html");
+        backend.replyRaw("chat_createPrivateChat", c.status, "<h1>down</h1>", "text/html");
+        const Json decided = await(ChatModerationService::moderateMessage("allow", 17, std::nullopt, 501, 1001, "T"));
+        const Json opened = await(ChatModerationService::createPrivateChat(3001, "P", "parent", 12, 17, 501, 1001, "T"));
+        for (const Json &answer : {decided, opened}) {
+            EXPECT_EQ(answer["success"], false) << c.status;
+            EXPECT_EQ(answer["message"], c.why) << c.status;
+        }
+    }
+}
+
 TEST_F(ChatServiceTest, DirectChatsNeedTheirDataMap) {
     backend.reply("chat_createDirectChat", ok({{"message", "Chat ready"}}));
     EXPECT_FALSE(await(ChatService::createDirectChat(1001, 2001, 501)).has_value());

@@ -2,6 +2,7 @@
 
 #include "core/console.h"
 #include "models/record_fields.h"
+#include "utils/gateway/reply_text.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
 
@@ -32,7 +33,7 @@ Json decision(const GatewayReply &r, const QString &label, const QString &noRepl
             out["outcome_unknown"] = true;
             return out;
         }
-        return failed(r.error);
+        return failed(ReplyText::failureText(r)); // the gateway's own text is for the console above
     }
     if (r.refused())
         return failed(r.refusal.isEmpty() ? QStringLiteral("Request refused") : r.refusal);
