@@ -1658,6 +1658,27 @@ TEST_F(ActivityPages, CalendarViewAndTabShownAreChecked) {
         EXPECT_TRUE(testutil::waitUntil([load] { return load->done; })); // nothing of this view's left for the next test
 }
 
+// The school calendar's tab chips are pills of 16-px corners: a chip whose sign's glyph came out
+// lower ("📅 All", "📰 Culture") was under 32 px tall and drawn as a plain square button, as though
+// it were another kind of control, and stood off the others' line.
+TEST_F(ActivityPages, CalendarTabChipsAreOnePillHeightOnOneLine) {
+    TabbedCalendarView view([] {});
+    view.resize(800, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const auto *all = view.findChild<QPushButton *>(QStringLiteral("calendarTabAll"));
+    ASSERT_TRUE(all);
+    for (const char *name : {"calendarTabAll", "calendarTabAcademic", "calendarTabCulture", "calendarTabSport"}) {
+        const auto *chip = view.findChild<QPushButton *>(QString::fromLatin1(name));
+        ASSERT_TRUE(chip) << name;
+        EXPECT_GE(chip->height(), 32) << name;
+        EXPECT_EQ(chip->geometry().top(), all->geometry().top()) << name;
+        EXPECT_EQ(chip->height(), all->height()) << name;
+    }
+    for (SchoolCalendarSources::Tab tab : {SchoolCalendarSources::Tab::All})
+        EXPECT_TRUE(testutil::waitUntil([load = view.tabs()->loadFor(tab)] { return load->done; })); // nothing of this view's left for the next test
+}
+
 TEST_F(ActivityPages, CalendarEntryRules) {
     using namespace SchoolCalendarSources;
     const auto paused = gameEntry(Json{{"id", 3}, {"sport", "Hockey"}, {"home_team", "A"}, {"away_team", "B"}, {"status", "paused"},

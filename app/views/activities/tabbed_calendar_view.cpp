@@ -157,6 +157,9 @@ TabbedCalendarView::TabbedCalendarView(std::function<void()> onNewsSelected, QWi
         b->setCheckable(true);
         b->setObjectName(QString::fromLatin1(t.name));
         b->setAccessibleName(QString::fromLatin1(t.label));
+        // One pill height for all: each sign's glyph sets its own line height, and a chip under
+        // twice its 16-px corner is drawn square, off the others' line.
+        b->setMinimumHeight(36);
         const Tab tab = t.tab;
         connect(b, &QPushButton::clicked, this, [this, tab] { selectTab(tab); });
         tabs->addWidget(b);
