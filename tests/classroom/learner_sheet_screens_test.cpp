@@ -12,6 +12,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QApplication>
+#include <QScrollBar>
+#include <QScrollArea>
 
 #include "classroom_world.h"
 #include "controllers/settings/localization_controller.h"
@@ -114,6 +117,34 @@ TEST_F(LearnerSheetScreensTest, LongPressOnTheManagementPageOpensTheSheetWithThe
     ASSERT_TRUE(testutil::waitUntil([&] { return sheet->findChildren<QLabel *>("historyText").size() == 5; }));
     EXPECT_EQ(sheet->findChildren<QLabel *>("historyText").first()->text(), "Roll call 0 by Sipho");
     EXPECT_EQ(sheet->findChildren<QLabel *>("historyTime").first()->text(), "Tue 10 Mar, 08:00");
+}
+
+// Opened from the keyboard in an 800x600 window, the sheet gave the keyboard to its first action
+// (Roll Call) below the sheet's fold and left the sheet at its top, so the next Enter pressed a
+// control the user could not see; the sheet now follows the control that has the keyboard.
+TEST_F(LearnerSheetScreensTest, TheControlWithTheKeyboardIsInSightInASmallWindow) {
+    host.resize(800, 600);
+    backend.reply("getChildStatus", ok(Json::array()));
+    LearnersModal l;
+    l.id = QStringLiteral("31");
+    l.fullName = QStringLiteral("Zoe Steyn");
+    LearnerSheetView *sheet = openSheet(l);
+    ASSERT_TRUE(sheet);
+    auto *scroll = sheet->findChild<QScrollArea *>(QStringLiteral("learnerSheetScroll"));
+    ASSERT_TRUE(scroll);
+    QWidget *focused = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        focused = QApplication::focusWidget();
+        return focused && sheet->isAncestorOf(focused);
+    }));
+    ASSERT_TRUE(scroll->widget()->isAncestorOf(focused)) << focused->objectName().toStdString();
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0); // the sheet is taller than its room
+    const auto inSight = [&] {
+        const QRect r(focused->mapTo(scroll->viewport(), QPoint(0, 0)), focused->size());
+        return scroll->viewport()->rect().contains(r);
+    };
+    EXPECT_TRUE(testutil::waitUntil(inSight)) << focused->objectName().toStdString();
+    ASSERT_TRUE(waitForQuietLoads());
 }
 
 TEST_F(LearnerSheetScreensTest, AWeekThatCouldNotBeLoadedIsNoEmptyWeek) {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QApplication>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -355,6 +356,12 @@ LearnerSheetView::LearnerSheetView(LearnersModal learner, QWidget *parent) : QWi
     scroll->setObjectName(QStringLiteral("learnerSheetScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The sheet follows the control that gets the keyboard: the first one is handed it as the
+    // sheet opens, below the fold of a small window, where Qt's own scrolling (on Tab) never acts.
+    connect(qApp, &QApplication::focusChanged, scroll, [scroll](QWidget *, QWidget *now) {
+        if (now && scroll->widget() && scroll->widget()->isAncestorOf(now) && QApplication::mouseButtons() == Qt::NoButton)
+            scroll->ensureWidgetVisible(now);
+    });
     auto *body = new QWidget;
     auto *col = new QVBoxLayout(body);
     col->setSpacing(14);
