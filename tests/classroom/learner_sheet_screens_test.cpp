@@ -128,6 +128,8 @@ TEST_F(LearnerSheetScreensTest, TheControlWithTheKeyboardIsInSightInASmallWindow
     LearnersModal l;
     l.id = QStringLiteral("31");
     l.fullName = QStringLiteral("Zoe Steyn");
+    host.activateWindow();
+    QTest::keyClick(&host, Qt::Key_Shift); // the keyboard in use, as after the Enter that opens the sheet
     LearnerSheetView *sheet = openSheet(l);
     ASSERT_TRUE(sheet);
     auto *scroll = sheet->findChild<QScrollArea *>(QStringLiteral("learnerSheetScroll"));

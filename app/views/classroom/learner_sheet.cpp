@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "controllers/classroom/learner_sheet_rules.h"
@@ -356,11 +357,18 @@ LearnerSheetView::LearnerSheetView(LearnersModal learner, QWidget *parent) : QWi
     scroll->setObjectName(QStringLiteral("learnerSheetScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    // The sheet follows the control that gets the keyboard: the first one is handed it as the
-    // sheet opens, below the fold of a small window, where Qt's own scrolling (on Tab) never acts.
+    // While the keyboard is in use the sheet follows the control that has it: the first one is
+    // handed it as the sheet opens, below the fold of a small window, where Qt's own scrolling (on
+    // Tab) never acts. Asked once the focus has settled, when the ring is drawn.
+    KitKeyboard::ensureInstalled();
     connect(qApp, &QApplication::focusChanged, scroll, [scroll](QWidget *, QWidget *now) {
-        if (now && scroll->widget() && scroll->widget()->isAncestorOf(now) && QApplication::mouseButtons() == Qt::NoButton)
-            scroll->ensureWidgetVisible(now);
+        if (!now || !scroll->widget() || !scroll->widget()->isAncestorOf(now))
+            return;
+        QTimer::singleShot(0, scroll, [scroll] {
+            QWidget *f = QApplication::focusWidget();
+            if (f && scroll->widget() && scroll->widget()->isAncestorOf(f) && KitKeyboard::focusRingShown())
+                scroll->ensureWidgetVisible(f);
+        });
     });
     auto *body = new QWidget;
     auto *col = new QVBoxLayout(body);
@@ -444,7 +452,7 @@ LearnerSheetView::LearnerSheetView(LearnersModal learner, QWidget *parent) : QWi
     add("Edit Details", "editDetailsChip", 0xe3c9, kBlue, closing([l] { editDetailsInManagement(l); }));
     add("Quick Link Parent", "quickLinkParentChip", 0xe157, kBlue, closing([l] { quickLinkParentInManagement(l); }));
     add("Activate Learner", "activateLearnerChip", 0xe7fe, kBlue, closing([l] { activateLearnerInManagement(l); }));
-    add("Remove Learner", "removeLearnerChip", 0xe15c, kRed, closing([l] {
+    add("Remove Learner", "removeLearnerChip", 0xe15c, 0xFFB91C1C, closing([l] {
             fireAndForget(KPopup::popUpDecision(QStringLiteral("Are you sure you want to remove this learner from your class?"),
                                                 [l] {
                                                     // The question closes first: the removal opens dialogs of its own.
@@ -459,7 +467,7 @@ LearnerSheetView::LearnerSheetView(LearnersModal learner, QWidget *parent) : QWi
     col->addWidget(secondary);
 
     // The week's activity.
-    col->addWidget(text(QStringLiteral("RECENT ACTIVITY"), 11, 0xFF64748B, 700));
+    col->addWidget(text(QStringLiteral("RECENT ACTIVITY"), 11, 0xFF475569, 700));
     auto *history = new QWidget;
     history->setObjectName(QStringLiteral("statusHistory"));
     m_historyColumn = new QVBoxLayout(history);
@@ -511,7 +519,7 @@ void LearnerSheetView::showHistory() {
     if (m_entries.isEmpty()) {
         const QString none = m_historyFailed ? QStringLiteral("This week's activity could not be loaded")
                                              : QStringLiteral("No activity records this week");
-        QLabel *empty = text(m_loaded ? none : QString(), 12, 0xFF64748B);
+        QLabel *empty = text(m_loaded ? none : QString(), 12, 0xFF475569);
         empty->setObjectName(QStringLiteral("historyEmpty"));
         if (m_loaded)
             empty->setStyleSheet(empty->styleSheet() + QStringLiteral("background:#F1F5F9;border-radius:10px;padding:12px;"));
