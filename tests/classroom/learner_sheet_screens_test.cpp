@@ -30,6 +30,7 @@
 #include "widgets/buttons/k_button_rows.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/static/load_failed_view.h"
 #include "accessibility_audit.h"
 
@@ -128,6 +129,7 @@ TEST_F(LearnerSheetScreensTest, TheControlWithTheKeyboardIsInSightInASmallWindow
     LearnersModal l;
     l.id = QStringLiteral("31");
     l.fullName = QStringLiteral("Zoe Steyn");
+    KitKeyboard::ensureInstalled(); // as the program's start does
     host.activateWindow();
     QTest::keyClick(&host, Qt::Key_Shift); // the keyboard in use, as after the Enter that opens the sheet
     LearnerSheetView *sheet = openSheet(l);
