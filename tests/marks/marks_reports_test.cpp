@@ -442,6 +442,38 @@ TEST_F(MarksReportsTest, AuditReloadOffersNoNextPageOfTheOldList) {
     EXPECT_EQ(backend.count("getMarksAuditLog"), 3);
 }
 
+// A next page (Load More) answered once another school was chosen, or another user signed in, is
+// that school's or user's: it is not added under the entries shown, and the page is asked again.
+TEST_F(MarksReportsTest, AuditNextPageAnsweredAfterASwitchIsNotAdded) {
+    auto page = [](int from, int n) {
+        Json entries = Json::array();
+        for (int i = from; i < from + n; ++i)
+            entries.push_back(Json{{"id", i}, {"learnerName", "Ben Botha"}, {"teacherId", "2001"}});
+        return StandInReply::json(Json{{"success", true}, {"data", {{"entries", entries}, {"totalCount", 150}, {"hasMore", true}}}});
+    };
+    for (const char *switched : {"school", "user"}) {
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        StandInReply late = page(50, 50);
+        late.delayMs = 300;
+        backend.replySequence("getMarksAuditLog", {page(0, 50), late});
+        MarksAuditLogController c;
+        await(c.fetchPage(true));
+        ASSERT_EQ(c.entries.get().size(), 50) << switched;
+        const int asked = backend.count("getMarksAuditLog");
+        auto more = c.loadMore();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getMarksAuditLog") == asked + 1; })) << switched;
+        if (QLatin1String(switched) == QLatin1String("school"))
+            signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+        else
+            signIn(QStringLiteral("another-session"), QStringLiteral("501"));
+        await(std::move(more));
+        EXPECT_EQ(c.entries.get().size(), 50) << switched;
+        EXPECT_EQ(c.shownEntries.get().size(), 50) << switched;
+        EXPECT_EQ(c.pageIndex.get(), 0) << switched;
+        EXPECT_FALSE(c.loadingMore.get()) << switched;
+    }
+}
+
 TEST_F(MarksReportsTest, UndoRulesAndARefusedUndoLeavesTheLogAsItWas) {
     struct Case {
         const char *role;

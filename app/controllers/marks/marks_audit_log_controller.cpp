@@ -10,6 +10,7 @@
 #include "core/di.h"
 #include "models/marks/marks_audit.h"
 #include "utils/type_util.h"
+#include "utils/gateway/sent_for.h"
 #include "services/marks/marks_reports_service.h"
 
 QString MarksAuditLogController::roleId() {
@@ -60,12 +61,22 @@ QCoro::Task<> MarksAuditLogController::fetchPage(bool reset) {
     if (dateTo.get())
         to = dateTo.get()->toString(format);
     const quint64 generation = m_generation;
+    const SentFor sentFor = SentFor::now();
     try {
         const Json reply = co_await MarksReportsService::fetchMarksAuditLog(from, to, pageIndex.get(), subjectId, teacher);
         if (!alive)
             co_return;
         if (generation != m_generation)
             co_return; // the list was started again meanwhile (other dates, or after an undo): its load decides
+        if (!sentFor.stillHere()) {
+            // Another school's (or user's) changes now: not added under the entries shown, and the
+            // page asked for is still the next one to load here.
+            if (!reset)
+                pageIndex.set(pageIndex.get() - 1);
+            loading.set(false);
+            loadingMore.set(false);
+            co_return;
+        }
         const AuditPage page = MarksAudit::readPage(reply);
         if (!page.ok) {
             message.set(page.message);
