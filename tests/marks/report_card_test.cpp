@@ -194,6 +194,47 @@ TEST_F(ReportCardTest, DownloadSavesOnlyAPdfFromAWebAddress) {
     EXPECT_FALSE(report->isGeneratingPdf.get());
 }
 
+// A document address, or the document, that comes back once another school is chosen or another
+// user signed in is the last one's: nothing is fetched or saved, and nothing is said.
+TEST_F(ReportCardTest, AReportAnsweredAfterASwitchIsNotFetchedNorSaved) {
+    const ReportTermModel term2 = loaded().terms[1];
+    const QString pdfPath = QStringLiteral("/files/report.pdf");
+    backend.replyRaw(pdfPath, 200, "%PDF-1.4\n% report\n", "application/pdf");
+    backend.reply("reportCard_generateReportPDF", Json{{"success", true}, {"data", {{"url", (backend.origin() + pdfPath).toStdString()}}}});
+    const struct {
+        const char *name;
+        QString slow; // the request answered after the switch
+        QString token, sid;
+    } cases[] = {
+        {"address, school", "reportCard_generateReportPDF", QString::fromLatin1(kToken), "502"},
+        {"address, user", "reportCard_generateReportPDF", "another-session", "501"},
+        {"document, school", pdfPath, QString::fromLatin1(kToken), "502"},
+        {"document, user", pdfPath, "another-session", "501"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        backend.delay("reportCard_generateReportPDF", 0);
+        backend.delay(pdfPath, 0);
+        backend.delay(c.slow, 300);
+        QTemporaryDir folder;
+        const int asked = backend.count(c.slow), fetched = backend.count(pdfPath);
+        auto saving = report->downloadAndSave(term2, folder.path());
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.slow) == asked + 1; }));
+        signIn(c.token, c.sid);
+        const ReportCardSave saved = await(std::move(saving));
+        EXPECT_FALSE(saved.saved());
+        EXPECT_FALSE(saved.ran);
+        EXPECT_TRUE(saved.error.isEmpty()) << saved.error.toStdString();
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList());
+        if (c.slow != pdfPath) {
+            EXPECT_EQ(backend.count(pdfPath), fetched);
+            EXPECT_FALSE(report->pdfUrl.get());
+            EXPECT_FALSE(report->isGeneratingPdf.get());
+        }
+    }
+}
+
 TEST_F(ReportCardTest, ADownloadCutOffPartWaySavesNothing) {
     const ReportTermModel term2 = loaded().terms[1];
     QTemporaryDir folder;

@@ -14,6 +14,7 @@
 #include "core/di.h"
 #include "services/marks/report_card_service.h"
 #include "utils/files/free_file_name.h"
+#include "utils/gateway/sent_for.h"
 
 void ReportCardController::onInit() { selectedYear.set(QString::number(Clock::now().date().year())); }
 
@@ -86,10 +87,17 @@ QCoro::Task<> ReportCardController::generatePdf(ReportTermModel term) {
         co_return;
     isGeneratingPdf.set(true);
     pdfUrl.set(std::nullopt);
+    const SentFor sentFor = SentFor::now();
     try {
         const PdfAddress answer = co_await ReportCardService::generateReportPDF(selectedYear.get(), l, s, term.term);
         if (!alive)
             co_return;
+        // Made for the learner at the school (and the user) of the request: not fetched, nor its
+        // failure said, once another school is chosen or another user signed in.
+        if (!sentFor.stillHere()) {
+            isGeneratingPdf.set(false);
+            co_return;
+        }
         pdfUrl.set(answer.url);
         if (!answer.url && !answer.refusalShown)
             failureText.set(QStringLiteral("PDF generation failed. Please try again."));
@@ -108,6 +116,7 @@ QCoro::Task<ReportCardSave> ReportCardController::downloadAndSave(ReportTermMode
     // The file is named for the year its report was asked for, not one picked while it was made.
     const QString year = selectedYear.get();
     out.year = year;
+    const SentFor sentFor = SentFor::now();
     co_await generatePdf(term);
     if (!alive)
         co_return out;
@@ -118,6 +127,12 @@ QCoro::Task<ReportCardSave> ReportCardController::downloadAndSave(ReportTermMode
     }
     out.ran = true;
     const PdfDownload download = co_await ReportCardService::downloadPdf(*url);
+    if (!sentFor.stillHere()) {
+        // The last school's (or user's) report: not written among this one's documents, nor told.
+        out.ran = false;
+        out.error.clear();
+        co_return out;
+    }
     if (!download.ok()) {
         out.error = download.error;
         co_return out;
