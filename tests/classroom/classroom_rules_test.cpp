@@ -566,3 +566,57 @@ TEST_F(ClassroomRulesTest, APresenceAnsweredAfterASchoolSwitchOrASignOutIsNotTol
             backend.clearRequests();
         }
 }
+
+// The class's first load or its next page answered once another school is chosen (or another user
+// signed in) is the last one's: neither is added to the list held now, and no further page is asked.
+TEST_F(ClassroomRulesTest, ARosterReadAnsweredAfterASwitchIsNotAdded) {
+    const auto learners = [](int from, int count) {
+        Json out = Json::array();
+        for (int i = from; i < from + count; ++i)
+            out.push_back(Json{{"ID", QString::number(i)}, {"FullName", "Learner " + QString::number(i)}});
+        return out;
+    };
+    const struct {
+        const char *name;
+        bool firstLoad; // else the next page
+        QString token, sid;
+    } cases[] = {
+        {"first load, school", true, QString::fromLatin1(kToken), "78"},
+        {"first load, user", true, "another-session", "77"},
+        {"next page, school", false, QString::fromLatin1(kToken), "78"},
+        {"next page, user", false, "another-session", "77"},
+    };
+    const ClassesModel cls = classes->selectedClass.get();
+    ASSERT_FALSE(cls.id.isEmpty());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn();
+        classes->selectedClass.set(cls); // the last case's switch forgot it
+        backend.delay("getChildrenDetails", 0);
+        backend.reply("getChildrenDetails", ok(learners(1, ClassRoster::kPageSize)));
+        ClassRoster roster;
+        await(roster.firstLoad(false));
+        ASSERT_EQ(classes->gLearnesList.get().size(), ClassRoster::kPageSize);
+        ASSERT_TRUE(roster.hasMore());
+        backend.reply("getChildrenDetails", ok(learners(900, ClassRoster::kPageSize)));
+        backend.delay("getChildrenDetails", 300);
+        const int asked = backend.count("getChildrenDetails");
+        QCoro::Task<> late = c.firstLoad ? roster.firstLoad(false) : roster.loadMore();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChildrenDetails") == asked + 1; }));
+        signIn(c.token, c.sid);
+        if (c.firstLoad)
+            classes->forgetSchool(); // as the switch does: the class controller keeps none of it
+        await(std::move(late));
+        for (const LearnersModal &l : classes->gLearnesList.get())
+            EXPECT_LT(l.id.toInt(), 900) << l.id.toStdString();
+        EXPECT_FALSE(roster.hasMore());
+        EXPECT_FALSE(roster.loading());
+        EXPECT_FALSE(roster.loadingMore());
+        EXPECT_FALSE(roster.failed());
+        EXPECT_EQ(roster.pageIndex(), 0);
+        EXPECT_EQ(backend.count("getChildrenDetails"), asked + 1);
+        await(roster.loadMore()); // nothing further of the last school's class is asked for
+        EXPECT_EQ(backend.count("getChildrenDetails"), asked + 1);
+    }
+    backend.delay("getChildrenDetails", 0);
+}

@@ -860,6 +860,34 @@ TEST_F(RollCallTest, AnswersAfterASchoolSwitchAreNotShownAsTheNextSchools) {
     }
 }
 
+// The class read at one school (or for one user) and answered once another is chosen (or signed
+// in) is the last one's: its learners are neither listed nor marked present, so Done cannot send them.
+TEST_F(RollCallTest, AClassReadAnsweredAfterASwitchIsNotListed) {
+    const struct {
+        const char *name;
+        QString token, sid;
+    } cases[] = {{"school", QString::fromLatin1(kToken), "78"}, {"user", "another-session", "77"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn();
+        backend.reply("getChildrenDetails", ok(Json::array({row("11", "Zoe Steyn"), row("12", "Kagiso Radebe")})));
+        RollCallSession s;
+        await(s.load());
+        ASSERT_EQ(ids(s.classLearners()), QStringList({"11", "12"}));
+        backend.reply("getChildrenDetails", ok(Json::array({row("91", "Other School"), row("92", "Other Too")})));
+        backend.delay("getChildrenDetails", 300);
+        const int asked = backend.count("getChildrenDetails");
+        auto loading = s.load();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChildrenDetails") == asked + 1; }));
+        signIn(c.token, c.sid);
+        await(std::move(loading));
+        backend.delay("getChildrenDetails", 0);
+        EXPECT_EQ(ids(s.classLearners()), QStringList({"11", "12"}));
+        EXPECT_EQ(s.presentIds(), "11,12,");
+        EXPECT_FALSE(s.loadFailed());
+    }
+}
+
 // An answer landing after a sign-out is the last user's: the next one (or the sign-in screen) is
 // told nothing of it, neither that the roll call was taken nor which learners were not recorded.
 TEST_F(RollCallTest, AnswersAfterASignOutAreNotToldToTheNextUser) {

@@ -9,6 +9,7 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "services/learners/class_service.h"
+#include "utils/gateway/sent_for.h"
 
 namespace class_roster_detail {
 ClassController *classes() { return Di::tryFind<ClassController>(); }
@@ -60,11 +61,21 @@ QCoro::Task<> ClassRoster::firstLoad(bool showSpinner) {
     const QString classId = class_roster_detail::orEmpty(c->selectedClass.get().id);
     // Through the controller, so that this load and any other of the class list (a roll call's
     // reload, say) count alike: the newest one asked for fills gLearnesList.
+    const SentFor sentFor = SentFor::now();
     const std::optional<QList<LearnersModal>> list = co_await c->loadChildrenPerClass(classId, 0);
     if (!alive)
         co_return;
     if (generation != m_generation) {
         Console::line(QStringLiteral("Class roster: an earlier load's reply was dropped"));
+        co_return;
+    }
+    if (!sentFor.stillHere()) {
+        // The last school's (or user's) class: it neither fails this roster nor pages it on.
+        Console::line(QStringLiteral("Class roster: a load answered after the school or user changed was dropped"));
+        m_hasMore = false;
+        m_loading = false;
+        m_settledGeneration = generation;
+        changed();
         co_return;
     }
     // A failed load is no class without learners: it says so and asks for no further page.
@@ -90,11 +101,16 @@ QCoro::Task<> ClassRoster::loadMore() {
     const ClassesModel cls = c->selectedClass.get();
     const QString classId = class_roster_detail::orEmpty(cls.id), typeId = class_roster_detail::orEmpty(cls.typeId);
     const int pageIndex = m_pageIndex;
+    const SentFor sentFor = SentFor::now();
     const auto reply = co_await ClassService::fetchChildrenPerClass(classId, pageIndex, typeId);
     if (!alive)
         co_return;
     m_loadingMore = false;
-    if (generation == m_generation && !reply) {
+    if (!sentFor.stillHere()) {
+        // A page of the last school's (or user's) class is not added to the list held now.
+        --m_pageIndex;
+        m_hasMore = false;
+    } else if (generation == m_generation && !reply) {
         // A page that could not be loaded does not end the list as complete: paging stops
         // with the learners so far, and the next reload starts again.
         --m_pageIndex;

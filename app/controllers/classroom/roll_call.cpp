@@ -170,6 +170,7 @@ QCoro::Task<> RollCallSession::load() {
         notify();
     }
     std::optional<QList<LearnersModal>> loaded;
+    const SentFor sentFor = SentFor::now();
     try {
         loaded = co_await c->loadChildrenPerClass(classId, 0);
     } catch (const std::exception &e) {
@@ -178,6 +179,9 @@ QCoro::Task<> RollCallSession::load() {
     if (!alive)
         co_return;
     m_loading = false;
+    // The class as read at the last school (or for the last user): not marked, nor sent from here.
+    if (!sentFor.stillHere())
+        co_return;
     if (!loaded) {
         // Not "no learners": the class is unknown, so nobody can be reported present or absent.
         m_loadFailed = true;
