@@ -1488,6 +1488,29 @@ TEST_F(TimetablePagesTest, ADayThatCouldNotBeReadIsNoFreeDay) {
 
 // The day held is the school's and the user's: gone after a switch or a sign-out, and a read
 // asked for at the previous school and answered late is not kept.
+// Day 2 chosen while day 1 is still being read: day 2 is listed, and day 1 answering after it
+// does not take its place.
+TEST_F(TimetablePagesTest, ADayReadAnsweredAfterANewerOneIsNeitherShownNorKept) {
+    backend.replyWith("getLearnersTimeTable", [](const StandInRequest &r) {
+        const bool first = r.field("selectedDay") == "1";
+        StandInReply reply = StandInReply::json(ok(Json::array({first ? entry(1, 1, "411", "Maths 10A") : entry(2, 1, "412", "English 10A")})));
+        reply.delayMs = first ? 400 : 0;
+        return reply;
+    });
+    TimeTablePage page("5001");
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnersTimeTable") == 1; }));
+    page.chooseDay(1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isWaiting(); }));
+    ASSERT_EQ(page.rowTexts().size(), 1);
+    EXPECT_TRUE(page.rowTexts()[0].contains("English 10A")) << page.rowTexts()[0].toStdString();
+    testutil::waitUntil([] { return false; }, 600); // day 1's answer lands
+    ASSERT_EQ(page.rowTexts().size(), 1);
+    EXPECT_TRUE(page.rowTexts()[0].contains("English 10A")) << page.rowTexts()[0].toStdString();
+    EXPECT_EQ(timetables->entries.get().size(), 1);
+    EXPECT_EQ(timetables->entries.get().value(0).vakPrefix, "English 10A");
+}
+
 TEST_F(TimetablePagesTest, TheDayHeldIsForgottenAtASchoolSwitchOrSignOut) {
     auto &channels = Di::putPermanent<ChannelController>();
     Di::remove<TimeTableController>(); // as at start-up: built after the school controller

@@ -18,9 +18,9 @@ void TimeTableController::forget() {
 
 QCoro::Task<QList<TimeTableModel>> TimeTableController::fetchLearnerTimeTable(QString lid, QString selectedDay, QString whose) {
     QPointer<TimeTableController> alive(this);
-    const quint64 forgets = m_forgets;
+    const quint64 forgets = m_forgets, asked = ++m_daysAsked;
     QList<TimeTableModel> day = co_await TimeTableService::fetchLearnerTimeTableService(lid, selectedDay, whose);
-    if (!alive || forgets != m_forgets)
+    if (!alive || forgets != m_forgets || asked != m_daysAsked)
         co_return day;
     entries.set(day);
     update();
@@ -30,9 +30,9 @@ QCoro::Task<QList<TimeTableModel>> TimeTableController::fetchLearnerTimeTable(QS
 QCoro::Task<std::optional<QList<TimeTableModel>>> TimeTableController::loadLearnerTimeTable(QString lid, QString selectedDay,
                                                                                              QString whose) {
     QPointer<TimeTableController> alive(this);
-    const quint64 forgets = m_forgets;
+    const quint64 forgets = m_forgets, asked = ++m_daysAsked;
     std::optional<QList<TimeTableModel>> day = co_await TimeTableService::loadLearnerTimeTable(lid, selectedDay, whose);
-    if (!alive || forgets != m_forgets)
+    if (!alive || forgets != m_forgets || asked != m_daysAsked)
         co_return day;
     entries.set(day.value_or(QList<TimeTableModel>()));
     update();

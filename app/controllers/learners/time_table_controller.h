@@ -15,7 +15,8 @@ public:
     Rx<QList<TimeTableModel>> entries;
 
     // One day (1-based, as text) of a learner's ("learners") or a teacher's ("teachers")
-    // timetable; kept in `entries`. Overlapping fetches: the last to finish wins.
+    // timetable; kept in `entries`. Overlapping fetches: the one asked last is kept, whichever
+    // finishes last (a quick change of day).
     QCoro::Task<QList<TimeTableModel>> fetchLearnerTimeTable(QString lid, QString selectedDay, QString whose);
     // The same, nullopt when the day could not be read (`entries` then holds none).
     QCoro::Task<std::optional<QList<TimeTableModel>>> loadLearnerTimeTable(QString lid, QString selectedDay, QString whose);
@@ -27,4 +28,5 @@ private:
     // The day held is the last school's or user's: forgotten, and a read asked for before is not kept.
     void forget();
     quint64 m_forgets = 0;
+    quint64 m_daysAsked = 0; // reads of a day so far: only the newest one's answer is kept
 };
