@@ -490,6 +490,79 @@ TEST_F(HomePanelsScreensTest, ACallAfterTheProfileIsCompletedGoesToTheChildChose
     }
 }
 
+// The parent's record and the children on it are the school's: a call, photo or removal answered in
+// its dialog once another school was chosen sends nothing there, and one answered by the school after
+// such a change is not told there.
+TEST_F(HomePanelsScreensTest, AChildsActionAnsweredAfterASchoolSwitchIsNeitherSentNorToldThere) {
+    using namespace home_panels_screens_test_detail;
+    ParentsPanel *panel = openParents();
+    backend.reply("updateParentDetails", ok());
+    backend.reply("parentCallLearner", ok());
+    backend.reply("UPLOAD_IMAGE", Json{{"success", true}, {"message", "Stored"}});
+    backend.reply("removeLearnerFromParent", Json{{"success", true}, {"message", "Removed"}});
+    backend.reply("getParentDetailsWithMedical", Json{{"success", true}, {"data", Json::array({parentJson()})}});
+    const auto picture = std::make_shared<OnePicture>(testutil::pictureBytes(Qt::darkBlue, {400, 300}));
+    Plugins::registerPlugin<IFilePicker>(picture);
+    Plugins::registerPlugin<ICamera>(picture);
+    const auto shown = [](const char *name) {
+        return testutil::waitUntil([name] { return button(Navigator::instance().topWidget(), name) != nullptr; });
+    };
+    const struct {
+        const char *what, *action;
+        bool whileOut; // the switch while the write is out, else while its dialog is open
+        std::function<void()> open;
+        const char *answer;
+    } cases[] = {
+        {"pickup after the profile", "parentCallLearner", false,
+         [this, panel] {
+             ParentsDetailsModel r = ParentsDetailsModel::fromJson(parentJson());
+             r.cell = "";
+             parents->parentRecord.set(r);
+             fireAndForget(panel->callLearnerForPickup(0), "call");
+         },
+         "completeProfileSave"},
+        {"pickup", "parentCallLearner", true, [panel] { fireAndForget(panel->callLearnerForPickup(0), "call"); }, nullptr},
+        {"photo after the picker", "UPLOAD_IMAGE", false, [panel] { fireAndForget(panel->replacePhoto(0), "photo"); }, "pictureFromGallery"},
+        {"photo", "UPLOAD_IMAGE", true, [panel] { fireAndForget(panel->replacePhoto(0), "photo"); }, "pictureFromGallery"},
+        {"removal after confirming", "removeLearnerFromParent", false, [panel] { fireAndForget(panel->deleteLearner(1), "delete"); },
+         "parentsTextDialogAction1"},
+        {"removal", "removeLearnerFromParent", true, [panel] { fireAndForget(panel->deleteLearner(1), "delete"); },
+         "parentsTextDialogAction1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+        parents->parentRecord.set(ParentsDetailsModel::fromJson(parentJson()));
+        toaster.shown.clear();
+        const int sentBefore = backend.count(c.action);
+        backend.delay(c.action, c.whileOut ? 300 : 0);
+        c.open();
+        if (c.answer) {
+            ASSERT_TRUE(shown(c.answer));
+            if (auto *cell = Navigator::instance().topWidget()->findChild<QLineEdit *>("profileCell"))
+                cell->setText("0821234567");
+        }
+        if (!c.whileOut)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        if (c.answer)
+            button(Navigator::instance().topWidget(), c.answer)->click();
+        if (c.whileOut) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == sentBefore + 1; }));
+            signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        }
+        testutil::waitUntil([] { return false; }, 600);
+        EXPECT_EQ(backend.count(c.action), sentBefore + (c.whileOut ? 1 : 0));
+        EXPECT_EQ(top<LearnerPickupCountdownDialog>(), nullptr);
+        QStringList told = toastTexts();
+        told.removeAll("Success: Updated Successfully"); // the profile dialog's own save
+        EXPECT_TRUE(told.isEmpty()) << told.join("|").toStdString();
+        if (auto *countdown = top<LearnerPickupCountdownDialog>())
+            button(countdown, "pickupClose")->click();
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+        backend.delay(c.action, 0);
+    }
+}
+
 // Details kept offline are not yet the school's: the dialog closes with "Saved offline" and no call
 // is made as if the profile were complete. Without a reply they may have been saved: the dialog
 // stays with what was typed and the parent is told to check, not that the server was unreachable.

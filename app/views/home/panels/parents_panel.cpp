@@ -22,6 +22,7 @@
 #include "services/home/parent_child_service.h"
 #include "ui/after_frame.h"
 #include "ui/navigator.h"
+#include "utils/gateway/sent_for.h"
 #include "views/home/panels/absence_report_form.h"
 #include "views/home/panels/complete_profile_dialog.h"
 #include "views/home/panels/create_alternate_auth_dialog.h"
@@ -644,9 +645,12 @@ QCoro::Task<> ParentsPanel::callLearnerForPickup(int index) {
         HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("This learner has no admission number; the call cannot be made."));
         co_return;
     }
+    // The parent's record and the call are the school's: once another school is chosen (or another
+    // user signed in) while the profile dialog or the call is out, nothing more is sent or said.
+    const SentFor sentFor = SentFor::now();
     if (auto *parents = Di::tryFind<ParentsController>(); parents && parents->needsToCompleteDetails()) {
         const bool saved = co_await CompleteProfileDialog::ask(false);
-        if (!saved || !alive)
+        if (!saved || !alive || !sentFor.stillHere())
             co_return;
         // The save reads the record again: the call goes to the child chosen, wherever it is now.
         const int now = ParentChildOptions::positionOf(record(), child);
@@ -666,7 +670,7 @@ QCoro::Task<> ParentsPanel::callLearnerForPickup(int index) {
         call = LearnerSignoutService::CallOutcome{};
     }
     progress.close();
-    if (!alive)
+    if (!alive || !sentFor.stillHere())
         co_return;
     // The countdown starts only after a confirmed call.
     if (call.called) {
@@ -698,9 +702,10 @@ QCoro::Task<> ParentsPanel::callAllLearnersForPickup() {
         HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("None of your children has an admission number, so no call was sent."));
         co_return;
     }
+    const SentFor sentFor = SentFor::now();
     if (auto *parents = Di::tryFind<ParentsController>(); parents && parents->needsToCompleteDetails()) {
         const bool saved = co_await CompleteProfileDialog::ask(true);
-        if (saved && alive)
+        if (saved && alive && sentFor.stillHere())
             co_await callAllLearnersForPickup();
         co_return;
     }
@@ -718,7 +723,7 @@ QCoro::Task<> ParentsPanel::callAllLearnersForPickup() {
         error = QString::fromUtf8(e.what());
     }
     progress.close();
-    if (!alive)
+    if (!alive || !sentFor.stillHere())
         co_return;
     if (!error.isEmpty()) {
         HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("An error occurred: ") + error);
@@ -776,6 +781,9 @@ QCoro::Task<> ParentsPanel::replacePhoto(int index) {
         HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Error: Invalid learner index"));
         co_return;
     }
+    // The photo is the child's at this school: picked once another school is chosen (or another user
+    // signed in), it is not sent there, and an upload answered after such a change is not told.
+    const SentFor sentFor = SentFor::now();
     std::optional<HomePanelUi::PickedPicture> picked;
     try {
         picked = co_await HomePanelUi::pickPicture(QStringLiteral("Select photo source"), QStringLiteral("Take photo"),
@@ -785,7 +793,7 @@ QCoro::Task<> ParentsPanel::replacePhoto(int index) {
             HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
         co_return;
     }
-    if (!alive || !picked)
+    if (!alive || !picked || !sentFor.stillHere())
         co_return;
     const QString problem = ParentChildService::pictureProblem(picked->bytes);
     if (!problem.isEmpty()) {
@@ -802,7 +810,7 @@ QCoro::Task<> ParentsPanel::replacePhoto(int index) {
     // Sent upright and at most 1024 pixels a side (a phone photo is often 10 MB), prepared on a
     // pool thread; the size limit above applies to the picture as picked.
     const QByteArray prepared = co_await HomePanelUi::reducePicture(picked->bytes);
-    if (!alive) {
+    if (!alive || !sentFor.stillHere()) {
         progress.close();
         co_return;
     }
@@ -814,7 +822,7 @@ QCoro::Task<> ParentsPanel::replacePhoto(int index) {
         failed = true;
     }
     progress.close();
-    if (!alive)
+    if (!alive || !sentFor.stillHere())
         co_return;
     if (failed) {
         HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Error uploading photo"));
@@ -851,6 +859,9 @@ QCoro::Task<> ParentsPanel::deleteLearner(int index) {
         HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Could not identify learner or parent"));
         co_return;
     }
+    // The link is the school's parent record's: confirmed once another school is chosen (or another
+    // user signed in), nothing is sent, and a removal answered after such a change is not told.
+    const SentFor sentFor = SentFor::now();
     const QStringList actions{QStringLiteral("Cancel"), QStringLiteral("Remove")};
     const QList<QRgb> colors{HomePanelUi::kAccent, 0xFFE53935};
     QCoro::Task<int> asked = textDialog(
@@ -859,7 +870,7 @@ QCoro::Task<> ParentsPanel::deleteLearner(int index) {
             QStringLiteral(" from your account?\n\nThis will unlink the learner from your parent account. You can re-add them later if needed."),
         actions, colors);
     const int answer = co_await std::move(asked);
-    if (answer != 1 || !alive)
+    if (answer != 1 || !alive || !sentFor.stillHere())
         co_return;
     HomePanelUi::Progress progress;
     progress.open();
@@ -872,7 +883,7 @@ QCoro::Task<> ParentsPanel::deleteLearner(int index) {
         co_return;
     }
     progress.close();
-    if (!alive)
+    if (!alive || !sentFor.stillHere())
         co_return;
     // The link may be gone: the parent is told to check, and the children are read again.
     if (r.outcomeUnknown) {
