@@ -507,3 +507,42 @@ TEST_F(ClassAdminTest, ALearnerManagementAnswerAfterASignOutOrASchoolChangeIsKep
     }
     signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
 }
+
+// A learner added or removed at one school whose list is read again once another school is chosen
+// (or another user signed in): that list is the last school's, so it is not handed on to be shown,
+// and "Learner added successfully" or "Learner removed successfully" is not said there.
+TEST_F(ClassAdminTest, TheListReadAgainAfterALearnerWriteIsNotTheNextSchools) {
+    NewSchoolLearner l;
+    l.name = QStringLiteral("Lerato");
+    l.surname = QStringLiteral("Nkosi");
+    l.admissionNumber = QStringLiteral("SHS2001");
+    backend.reply("addLearner", Json{{"success", true}, {"desc", "Learner added"}, {"data", Json{{"ID", "901"}}}});
+    backend.reply("deleteLearner", Json{{"success", true}, {"desc", "Learner deleted"}});
+    backend.reply("getAllLearners", ok(Json::array({Json{{"ID", "602"}}})));
+    const struct {
+        const char *what;
+        std::function<QCoro::Task<LearnerManagement::LearnerWrite>()> write;
+        QString token, sid;
+    } cases[] = {
+        {"add, school", [l] { return LearnerManagement::addLearner(l); }, QString::fromLatin1(kToken), "502"},
+        {"add, user", [l] { return LearnerManagement::addLearner(l); }, "another-session", "501"},
+        {"remove, school", [] { return LearnerManagement::removeSelected("601"); }, QString::fromLatin1(kToken), "502"},
+        {"remove, user", [] { return LearnerManagement::removeSelected("601"); }, "another-session", "501"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        backend.delay("getAllLearners", 300);
+        toaster.shown.clear();
+        const int reads = backend.count("getAllLearners");
+        QCoro::Task<LearnerManagement::LearnerWrite> writing = c.write();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllLearners") == reads + 1; }));
+        signIn(c.token, c.sid);
+        const LearnerManagement::LearnerWrite out = await(std::move(writing));
+        EXPECT_TRUE(out.done);
+        EXPECT_FALSE(out.firstPage.has_value());
+        EXPECT_TRUE(toastTexts().filter("successfully").isEmpty()) << toastTexts().join("|").toStdString();
+    }
+    backend.delay("getAllLearners", 0);
+    signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+}

@@ -272,12 +272,19 @@ QCoro::Task<LearnerManagement::LearnerWrite> LearnerManagement::addLearner(NewSc
         if (learner_management_detail::noReply(result)) {
             out.outcomeUnknown = true;
             out.firstPage = co_await learner_management_detail::readAgain();
+            if (!sentFor.stillHere())
+                out.firstPage.reset(); // the last school's list
         }
         co_return out;
     }
     out.done = true;
     if (auto *c = learner_management_detail::classes())
         out.firstPage = co_await c->loadAllLearners(0, QStringLiteral(""));
+    // The school changed while its list was read again: that list is the last school's.
+    if (learner_management_detail::answeredElsewhere(sentFor, QStringLiteral("addLearner's reload"))) {
+        out.firstPage.reset();
+        co_return out;
+    }
     if (auto *again = learner_management_detail::classes())
         again->update();
     TopSnackBar::show(TopSnackBar::Kind::Success, QStringLiteral("Success"), QStringLiteral("Learner added successfully"));
@@ -316,6 +323,8 @@ QCoro::Task<LearnerManagement::LearnerWrite> LearnerManagement::removeSelected(Q
         if (learner_management_detail::noReply(result)) {
             out.outcomeUnknown = true;
             out.firstPage = co_await learner_management_detail::readAgain();
+            if (!sentFor.stillHere())
+                out.firstPage.reset(); // the last school's list
         }
         co_return out;
     }
@@ -324,6 +333,10 @@ QCoro::Task<LearnerManagement::LearnerWrite> LearnerManagement::removeSelected(Q
         c->selectedLearners.mutate([&](QList<LearnersModal> &l) { l.removeIf([&](const LearnersModal &x) { return x.id == id; }); });
         c->gLearnesList.mutate([&](QList<LearnersModal> &l) { l.removeIf([&](const LearnersModal &x) { return x.id == id; }); });
         out.firstPage = co_await c->loadAllLearners(0, QStringLiteral(""));
+    }
+    if (learner_management_detail::answeredElsewhere(sentFor, QStringLiteral("deleteLearner's reload"))) {
+        out.firstPage.reset();
+        co_return out;
     }
     if (auto *again = learner_management_detail::classes())
         again->update();
