@@ -2340,25 +2340,52 @@ TEST_F(SampleBackendTest, AHeldMessageIsDecidedOnlyByItsRoomsModeratorAtItsSchoo
 // it, and as its moderator).
 TEST_F(SampleBackendTest, APrivateReplyIsARoomOfItsTwoPeopleOnly) {
     const Answer made = chat({{"path", "chat_createPrivateChat"}, {"pending_id", "501"}, {"teacher_id", "1001"},
-                              {"teacher_name", "Thandi Mokoena"}, {"parent_room_id", "12"}, {"other_user_id", "1003"},
-                              {"other_user_name", "Lerato Steyn"}, {"other_user_role", "parent"}, {"school_id", "502"}});
+                              {"teacher_name", "Thandi Mokoena"}, {"parent_room_id", "12"}, {"other_user_id", "3004"},
+                              {"other_user_name", "Sarah Adams"}, {"other_user_role", "parent"}, {"school_id", "501"}});
     ASSERT_EQ(made.body["success"], true) << made.body.dump();
     const Json id = made.body["room_id"];
     const auto listed = [&](const char *user) -> std::optional<Json> {
-        const Answer rooms = chat({{"path", "chat_getRooms"}, {"user_id", user}, {"school_id", "502"}});
+        const Answer rooms = chat({{"path", "chat_getRooms"}, {"user_id", user}, {"school_id", "501"}});
         for (const Json &r : rooms.body["rooms"])
             if (r["room_id"] == id)
                 return r;
         return std::nullopt;
     };
-    for (const char *own : {"1001", "1003"}) {
+    for (const char *own : {"1001", "3004"}) {
         const auto room = listed(own);
         ASSERT_TRUE(room) << own;
         EXPECT_NE(room->value("is_moderator", Json()), Json(true)) << own;
-        EXPECT_EQ(room->value("school_id", Json()), 502) << own;
+        EXPECT_EQ(room->value("school_id", Json()), 501) << own;
     }
-    for (const char *other : {"1002", "1004"})
+    for (const char *other : {"1002", "1003", "1004"})
         EXPECT_FALSE(listed(other)) << other;
+}
+
+// A held message answered privately is its room's moderator's to take: anyone signed in, or the
+// moderator under another school, cleared it from the queue by opening a private chat for it.
+TEST_F(SampleBackendTest, AHeldMessageIsAnsweredPrivatelyOnlyByItsRoomsModerator) {
+    const Answer held = chat({{"path", "chat_submitPendingMessage"}, {"room_id", "12"}, {"sender_id", "3004"},
+                              {"sender_name", "Sarah Adams"}, {"sender_role", "parent"}, {"message_text", "Can we talk?"}});
+    const QString id = QString::number(held.body["data"]["pending_id"].get<qint64>());
+    const auto waiting = [&] {
+        const Answer listed = chat({{"path", "chat_getPendingMessages"}, {"teacher_id", "1001"}, {"room_id", "12"}, {"school_id", "501"}});
+        for (const Json &h : listed.body["pending_messages"])
+            if (h["pending_id"].dump() == id.toStdString())
+                return true;
+        return false;
+    };
+    const auto reply = [&](const char *teacher, const char *school) {
+        return chat({{"path", "chat_createPrivateChat"}, {"pending_id", id}, {"teacher_id", teacher}, {"teacher_name", "Staff"},
+                     {"parent_room_id", "12"}, {"other_user_id", "3004"}, {"other_user_name", "Sarah Adams"},
+                     {"other_user_role", "parent"}, {"school_id", school}})
+            .body;
+    };
+    for (const auto &[teacher, school] : {std::pair("1002", "501"), std::pair("1003", "501"), std::pair("1001", "502")}) {
+        EXPECT_EQ(reply(teacher, school)["success"], false) << teacher << " at " << school;
+        EXPECT_TRUE(waiting()) << teacher << " at " << school;
+    }
+    EXPECT_EQ(reply("1001", "501")["success"], true);
+    EXPECT_FALSE(waiting());
 }
 
 // A held message reported by its room's moderator blocks its sender there: the conversation says
@@ -2384,6 +2411,14 @@ TEST_F(SampleBackendTest, AReportedSenderIsBlockedInTheRoomUntilUnblocked) {
     EXPECT_EQ(details.blockedUserName, "Ann Brink");
     EXPECT_EQ(chat({{"path", "chat_checkIfBlocked"}, {"user_id", "3007"}, {"room_id", "12"}, {"school_id", "501"}}).body["is_blocked"],
               false) << "another room";
+    // Another user's block (who blocked them, and why) is not answered to a session asking for it.
+    for (const char *token : {"sample-session-principal-1001", "sample-session-parent-1003", "", "sample-session-guess"}) {
+        const Json other = call({{"path", "chat_checkIfBlocked"}, {"user_id", "3007"}, {"room_id", "41"}, {"school_id", "501"},
+                                 {"token", token}})
+                               .body;
+        EXPECT_NE(other.value("is_blocked", Json()), Json(true)) << token << ": " << other.dump();
+        EXPECT_FALSE(other.contains("block_details")) << token;
+    }
     for (const char *action : {"chat_sendMessage", "chat_submitPendingMessage"})
         EXPECT_EQ(call({{"path", action}, {"room_id", "41"}, {"sender_id", "3007"}, {"sender_type", "parent"},
                         {"message_text", "Again"}, {"school_id", "501"}})

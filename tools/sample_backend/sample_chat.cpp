@@ -528,11 +528,18 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
         const QString teacher = poster(r, &why);
         if (teacher.isEmpty())
             return StandInReply::json(refused(why));
-        const QString pending = r.field(QStringLiteral("pending_id"));
+        // A held message answered privately leaves its room's queue: only its moderator, at the
+        // room's school, takes it from there (and opens the chat for it).
+        const QString pending = r.field(QStringLiteral("pending_id")).trimmed();
         for (auto entry = m_held.begin(); entry != m_held.end(); ++entry) {
             Json &held = entry.value();
             for (size_t i = 0; i < held.size(); ++i)
                 if (text(held[i]["pending_id"]) == pending) {
+                    const std::string room = entry.key();
+                    const auto known = std::find_if(m_rooms.begin(), m_rooms.end(),
+                                                    [&room](const Json &k) { return key(text(k["room_id"])) == room; });
+                    if (known == m_rooms.end() || !moderatedAt(*known, schoolOf(r), teacher))
+                        return StandInReply::json(refused(QStringLiteral("You do not moderate this room")));
                     held.erase(i);
                     break;
                 }
@@ -553,7 +560,12 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
         return StandInReply::json(ok(Json{{"room_id", id}, {"message", "Private chat created"}}));
     }
     if (a == QLatin1String("chat_checkIfBlocked")) {
-        const std::string k = blockKey(r.field(QStringLiteral("room_id")), r.field(QStringLiteral("user_id")));
+        // The signed-in user's own block (with who blocked them and why), not any user's it names.
+        QString why;
+        const QString user = poster(r, &why);
+        if (user.isEmpty())
+            return StandInReply::json(refused(why));
+        const std::string k = blockKey(r.field(QStringLiteral("room_id")), user);
         if (m_blocks.contains(k))
             return StandInReply::json(ok(Json{{"is_blocked", true}, {"block_details", m_blocks[k]}}));
         return StandInReply::json(ok(Json{{"is_blocked", false}}));
