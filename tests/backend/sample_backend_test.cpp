@@ -1815,7 +1815,7 @@ TEST_F(SampleBackendTest, APayAtOfficeOrderIsListedAndConfirmedAtItsSchoolOnly) 
 // A role request is its own school's: one asked at one school was listed, and could be approved,
 // in the other school's role requests (decided by the principal, the high school's administrator).
 TEST_F(SampleBackendTest, ARoleRequestIsListedAndDecidedAtItsSchoolOnly) {
-    ASSERT_EQ(call({{"path", "requestRole"}, {"SID", "501"}, {"UID", "1087"}, {"Role", "2"}}).body["success"], true);
+    ASSERT_EQ(call({{"path", "requestRole"}, {"SID", "501"}, {"UID", "1087"}, {"Role", "2"}, {"token", "sample-session-applicant-1087"}}).body["success"], true);
     const auto requestAt = [this](const char *sid) {
         const Answer list = call({{"path", "requestRoleExisting"}, {"SID", sid}, {"Role", "0"}, {"pageSize", "0"}, {"pageIndex", "0"},
                                   {"token", "sample-session-principal-1001"}});
@@ -1850,7 +1850,10 @@ TEST_F(SampleBackendTest, AnApprovedRoleRequestGivesTheRoleAndRemovingItTakesItA
         return std::optional<ChannelsModel>();
     };
     for (const Case &c : {Case{"1089", "5", "Secretary", ""}, Case{"1088", "1", "Administrator", "2001"}}) {
-        ASSERT_EQ(call({{"path", "requestRole"}, {"SID", "501"}, {"UID", c.uid}, {"Role", c.role}}).body["success"], true);
+        ASSERT_EQ(call({{"path", "requestRole"}, {"SID", "501"}, {"UID", c.uid}, {"Role", c.role},
+                        {"token", QStringLiteral("sample-session-applicant-") + c.uid}})
+                      .body["success"],
+                  true);
         QString id;
         const Answer asked = call({{"path", "requestRoleExisting"}, {"SID", "501"}, {"UID", c.uid}, {"Role", c.role}, {"pageSize", "0"},
                                    {"pageIndex", "0"}, principal});
@@ -3615,7 +3618,7 @@ TEST_F(SampleBackendTest, ARoleRequestWaitsAtItsSchoolUnderTheRequestersName) {
         return a.body.value("data", Json::array());
     };
     const size_t atHigh = waiting("501").size();
-    ASSERT_EQ(call({{"path", "requestRole"}, {"SID", "502"}, {"Role", "2"}, {"UID", "1003"}}).body["success"], true);
+    ASSERT_EQ(call({{"path", "requestRole"}, {"SID", "502"}, {"Role", "2"}, {"UID", "1003"}, {"token", "sample-session-parent-1003"}}).body["success"], true);
     const Json atPrimary = waiting("502");
     ASSERT_FALSE(atPrimary.empty());
     EXPECT_EQ(atPrimary.back().value("Name", ""), "Lerato");
@@ -4345,7 +4348,8 @@ TEST_F(SampleBackendTest, OnlyTheSchoolsAdministratorsDecideItsRoleRequests) {
     for (const char *sid : {"502", "501"}) {
         SCOPED_TRACE(sid);
         const char *requester = QByteArray(sid) == "501" ? "1086" : "1003";
-        ASSERT_EQ(call({{"path", "requestRole"}, {"SID", sid}, {"UID", requester}, {"Role", "5"}}).body["success"], true);
+        const char *session = QByteArray(sid) == "501" ? "sample-session-applicant-1086" : "sample-session-parent-1003";
+        ASSERT_EQ(call({{"path", "requestRole"}, {"SID", sid}, {"UID", requester}, {"Role", "5"}, {"token", session}}).body["success"], true);
         const Json asked = requestOf(sid, requester);
         ASSERT_FALSE(asked.is_null());
         const QString id = asked["uPermissionID"].get<QString>();
@@ -4366,10 +4370,35 @@ TEST_F(SampleBackendTest, OnlyTheSchoolsAdministratorsDecideItsRoleRequests) {
               true);
     EXPECT_EQ(requestOf("501", "1086").value("Status", Json()), "1");
 }
+// A role request is the signed-in user's: one sent under another user's id was filed as theirs (a
+// parent asking "as the principal"), and one without a session was filed for whoever it named.
+TEST_F(SampleBackendTest, ARoleRequestIsFiledForTheSignedInUserOnly) {
+    const auto requestsOf = [this](const char *uid) {
+        const Json list = call({{"path", "requestRoleExisting"}, {"SID", "501"}, {"UID", uid}, {"Role", "6"}, {"pageSize", "0"},
+                                {"pageIndex", "0"}, {"token", "sample-session-principal-1001"}})
+                              .body.value("data", Json::array());
+        return list;
+    };
+    for (const char *token : {"", "sample-session-guess"}) {
+        const Json no = call({{"path", "requestRole"}, {"SID", "501"}, {"UID", "1002"}, {"Role", "6"}, {"token", token}}).body;
+        EXPECT_EQ(no["success"], false) << token << ": " << no.dump();
+    }
+    EXPECT_TRUE(requestsOf("1002").empty()) << "filed without a session";
+    ASSERT_EQ(call({{"path", "requestRole"}, {"SID", "501"}, {"UID", "1001"}, {"Role", "6"}, {"token", "sample-session-parent-1003"}})
+                  .body["success"],
+              true);
+    EXPECT_TRUE(requestsOf("1001").empty()) << "filed under the id sent";
+    const Json mine = requestsOf("1003");
+    ASSERT_EQ(mine.size(), 1u) << mine.dump();
+    EXPECT_EQ(mine[0]["Name"], "Lerato");
+    EXPECT_EQ(mine[0]["Surname"], "Steyn");
+}
 // A school's role requests (who asked for which role, with their email) are for its administrators:
 // any session, a parent's or none, was answered the whole list. Others signed in read their own.
 TEST_F(SampleBackendTest, TheRoleRequestListIsTheSchoolsAdministratorsAndEachRequestersOwn) {
-    ASSERT_EQ(call({{"path", "requestRole"}, {"SID", "501"}, {"UID", "1003"}, {"Role", "5"}}).body["success"], true);
+    ASSERT_EQ(call({{"path", "requestRole"}, {"SID", "501"}, {"UID", "1003"}, {"Role", "5"}, {"token", "sample-session-parent-1003"}})
+                  .body["success"],
+              true);
     const auto listed = [this](const char *token, const char *uid) {
         QList<QPair<QString, QString>> fields{{"path", "requestRoleExisting"}, {"SID", "501"}, {"UID", uid}, {"Role", "0"},
                                               {"pageSize", "0"}, {"pageIndex", "0"}};

@@ -123,14 +123,18 @@ std::optional<StandInReply> SampleIdentity::answer(const StandInRequest &r) {
         return StandInReply::json(ok(out));
     }
     if (a == "requestRole") {
+        // Filed for the signed-in user, whatever user id the request names.
+        const QString requester = userOfToken(r.field("token"));
+        if (requester.isEmpty())
+            return StandInReply::json(refused(QStringLiteral("Please sign in again")));
         QString desc = QStringLiteral("Role");
         for (const Json &role : m_data["roles"])
             if (textIs(role["RoleID"], r.field("Role")))
                 desc = QString::fromStdString(role["RolDesc"].get<std::string>());
         // Under the requester's own name, as the school's list of requests shows it.
-        const Json person = m_people.value(r.field("UID"), Json::object());
+        const Json person = m_people.value(requester, Json::object());
         requests.push_back(Json{{"RolDesc", s(desc)},  {"RoleID", s(r.field("Role"))}, {"uPermissionID", std::to_string(m_nextPermission++)},
-                                {"UID", s(r.field("UID"))}, {"Name", person.value("Name", Json("New"))},
+                                {"UID", s(requester)}, {"Name", person.value("Name", Json("New"))},
                                 {"Surname", person.value("Surname", Json("Request"))}, {"Email", person.value("Email", Json(""))},
                                 {"Status", "0"}, {"canRequest", "1"}, {"SID", s(r.field("SID").trimmed())}});
         Json reply = ok(Json::object());
