@@ -1313,7 +1313,7 @@ TEST_F(SampleBackendTest, TheSeedsOfRecentRecordsAreDatedAroundToday) {
 }
 
 TEST_F(SampleBackendTest, SchoolSearchJoinCreateAndLeaveAreKeptForTheRun) {
-    // User 1099 starts with the sample principal's two schools, like every user.
+    // User 1099, who has no sample account, starts with no schools.
     auto schoolIds = [this] {
         QStringList ids;
         const Answer mine = call({{"path", "getUserChannelV2"}, {"UID", "1099"}});
@@ -1321,7 +1321,7 @@ TEST_F(SampleBackendTest, SchoolSearchJoinCreateAndLeaveAreKeptForTheRun) {
             ids << QString::fromStdString(c["ChannelID"].get<std::string>());
         return ids;
     };
-    EXPECT_EQ(schoolIds(), QStringList({"501", "502"}));
+    EXPECT_EQ(schoolIds(), QStringList());
 
     const Answer clubs = call({{"path", "searchChannels"}, {"country", "ZA"}, {"org_type", "club"}, {"search", "chess"},
                                {"page", "1"}, {"limit", "20"}, {"UID", "1099"}});
@@ -1339,14 +1339,14 @@ TEST_F(SampleBackendTest, SchoolSearchJoinCreateAndLeaveAreKeptForTheRun) {
                                  {"Contact", "0123"}, {"Email", "a@hill.org"}});
     ASSERT_EQ(created.body["success"], true);
     const QString newId = QString::fromStdString(created.body["data"]["ID"].get<std::string>());
-    EXPECT_EQ(schoolIds(), QStringList({"501", "502", "514", newId}));
+    EXPECT_EQ(schoolIds(), QStringList({"514", newId}));
     EXPECT_EQ(call({{"path", "getChannelInfo"}, {"SID", newId}}).body["data"]["SchoolName"], "New Hill School");
 
-    EXPECT_EQ(call({{"path", "unfollowChannel"}, {"UID", "1099"}, {"ChannelID", "502"}}).body["success"], true);
-    EXPECT_EQ(call({{"path", "unfollowChannel"}, {"UID", "1099"}, {"ChannelID", "502"}}).body["success"], false);
-    EXPECT_EQ(schoolIds(), QStringList({"501", "514", newId}));
+    EXPECT_EQ(call({{"path", "unfollowChannel"}, {"UID", "1099"}, {"ChannelID", "514"}}).body["success"], true);
+    EXPECT_EQ(call({{"path", "unfollowChannel"}, {"UID", "1099"}, {"ChannelID", "514"}}).body["success"], false);
+    EXPECT_EQ(schoolIds(), QStringList({newId}));
     // Another user's schools are their own.
-    EXPECT_EQ(call({{"path", "getUserChannelV2"}, {"UID", "1098"}}).body["data"].size(), 2u);
+    EXPECT_EQ(call({{"path", "getUserChannelV2"}, {"UID", "1098"}}).body["data"].size(), 0u);
 }
 
 } // namespace sample_backend_test
@@ -1839,7 +1839,8 @@ TEST_F(SampleBackendTest, ARoleRequestIsListedAndDecidedAtItsSchoolOnly) {
 // The principal, the high school's administrator, decides them there.
 TEST_F(SampleBackendTest, AnApprovedRoleRequestGivesTheRoleAndRemovingItTakesItAway) {
     struct Case {
-        const char *uid, *role, *desc, *link; // the role asked for, and the record it is to lead to
+        const char *uid, *session, *role, *desc, *link; // the role asked for, and the record it is to lead to
+        QStringList before, left;                       // the user's roles at the school before, and once removed
     };
     const QPair<QString, QString> principal{"token", "sample-session-principal-1001"};
     const auto rolesAt501 = [this](const char *uid) {
@@ -1849,10 +1850,10 @@ TEST_F(SampleBackendTest, AnApprovedRoleRequestGivesTheRoleAndRemovingItTakesItA
                 return std::optional<ChannelsModel>(m);
         return std::optional<ChannelsModel>();
     };
-    for (const Case &c : {Case{"1089", "5", "Secretary", ""}, Case{"1088", "1", "Administrator", "2001"}}) {
-        ASSERT_EQ(call({{"path", "requestRole"}, {"SID", "501"}, {"UID", c.uid}, {"Role", c.role},
-                        {"token", QStringLiteral("sample-session-applicant-") + c.uid}})
-                      .body["success"],
+    for (const Case &c : {Case{"1089", "sample-session-applicant-1089", "5", "Secretary", "", {}, {"0"}},
+                          Case{"1002", "sample-session-newteacher-1002", "5", "Secretary", "", {"2"}, {"2"}},
+                          Case{"1001", "sample-session-principal-1001", "1", "Administrator", "2001", {"1"}, {"1"}}}) {
+        ASSERT_EQ(call({{"path", "requestRole"}, {"SID", "501"}, {"UID", c.uid}, {"Role", c.role}, {"token", c.session}}).body["success"],
                   true);
         QString id;
         const Answer asked = call({{"path", "requestRoleExisting"}, {"SID", "501"}, {"UID", c.uid}, {"Role", c.role}, {"pageSize", "0"},
@@ -1867,7 +1868,7 @@ TEST_F(SampleBackendTest, AnApprovedRoleRequestGivesTheRoleAndRemovingItTakesItA
         const auto given = std::find_if(roles.begin(), roles.end(), [&c](const ChannelRoleChoice &r) { return r.roleId == c.role; });
         ASSERT_NE(given, roles.end()) << c.uid;
         EXPECT_EQ(given->roleDesc, c.desc);
-        EXPECT_EQ(roles.size(), 1 + (QByteArray(c.role) == "1" ? 0 : 1)) << c.uid; // the roles held before stay
+        EXPECT_EQ(roles.size(), c.before.size() + (c.before.contains(c.role) ? 0 : 1)) << c.uid; // the roles held before stay
         ChannelRoles::choose(*primary, *given);
         EXPECT_EQ(primary->linkToUser, c.link) << c.uid;
         if (QByteArray(c.role) != "5")
@@ -1879,7 +1880,7 @@ TEST_F(SampleBackendTest, AnApprovedRoleRequestGivesTheRoleAndRemovingItTakesItA
         QStringList ids;
         for (const ChannelRoleChoice &r : left)
             ids << r.roleId;
-        EXPECT_EQ(ids, QStringList({"1"}));
+        EXPECT_EQ(ids, c.left) << c.uid;
     }
 }
 
@@ -4047,7 +4048,7 @@ TEST_F(SampleBackendTest, TeacherEmailLinksAreKeptForTheRun) {
         EXPECT_FALSE(no.value("desc", std::string()).empty());
     }
 
-    // User 1094 starts as the administrator of 501 and becomes its teacher Ayesha Patel (2005) too.
+    // User 1094, with no school yet, becomes the teacher Ayesha Patel (2005) of 501.
     ASSERT_EQ(call({{"path", "linkAccSend"}, {"Email", " Ayesha@Sample.School "}, {"RID", "2"}}).body["success"], true);
     const Json wrong = verify("ayesha@sample.school", "654321", "1094");
     EXPECT_EQ(wrong["success"], false);
@@ -4055,10 +4056,10 @@ TEST_F(SampleBackendTest, TeacherEmailLinksAreKeptForTheRun) {
     ASSERT_EQ(verify("ayesha@sample.school", "123456", "1094")["success"], true);
     const std::optional<ChannelsModel> high = schoolOf("1094", "501");
     ASSERT_TRUE(high.has_value());
-    EXPECT_EQ(high->list_linkToUser, "2001,2005");
+    EXPECT_EQ(high->list_linkToUser, "2005");
     const std::optional<QList<ChannelRoleChoice>> roles = ChannelRoles::choices(*high);
     ASSERT_TRUE(roles.has_value());
-    EXPECT_EQ(*roles, QList<ChannelRoleChoice>({{0, "1", "Administrator"}, {1, "2", "Teacher"}}));
+    EXPECT_EQ(*roles, QList<ChannelRoleChoice>({{0, "2", "Teacher"}}));
     EXPECT_EQ(verify("ayesha@sample.school", "123456", "1094")["success"], false); // a code links once
 
     // The sample learner belongs to 502 only: 501 joins the list with the teacher role.
@@ -4393,6 +4394,35 @@ TEST_F(SampleBackendTest, ARoleRequestIsFiledForTheSignedInUserOnly) {
     EXPECT_EQ(mine[0]["Name"], "Lerato");
     EXPECT_EQ(mine[0]["Surname"], "Steyn");
 }
+// Each sample account has its own roles: the new teacher, and anyone without an account (the sample
+// sessions of the school's other people), had the principal's school list, so they administered the
+// high school (its chat reports, its role requests).
+TEST_F(SampleBackendTest, OnlyThePrincipalAdministersTheHighSchool) {
+    const auto schoolsOf = [this](const char *uid) {
+        QStringList out;
+        const Answer mine = call({{"path", "getUserChannelV2"}, {"UID", uid}});
+        for (const ChannelsModel &m : ChannelServices::readChannels(mine.body["data"]).value_or(QList<ChannelsModel>{}))
+            out << m.ChannelID + QLatin1Char(':') + m.list_roleId;
+        return out;
+    };
+    EXPECT_TRUE(schoolsOf("1001").contains("501:1"));
+    EXPECT_TRUE(schoolsOf("1002").contains("501:2"));
+    for (const char *uid : {"1002", "3004"})
+        for (const QString &held : schoolsOf(uid))
+            EXPECT_FALSE(held.section(QLatin1Char(':'), 1).split(QLatin1Char(',')).contains("1")) << uid << " " << held.toStdString();
+    for (const char *token : {"sample-session-newteacher-1002", "sample-session-parent-3004", "sample-session-applicant-1086"}) {
+        const Json reports = call({{"path", "chat_getReports"}, {"school_id", "501"}, {"status", "all"}, {"token", token}}).body;
+        EXPECT_EQ(reports["success"], false) << token << ": " << reports.dump();
+        const Json requests = call({{"path", "requestRoleExisting"}, {"SID", "501"}, {"Role", "0"}, {"pageSize", "0"}, {"pageIndex", "0"},
+                                    {"token", token}})
+                                  .body;
+        for (const Json &q : requests.value("data", Json::array()))
+            EXPECT_NE(q["UID"], "1005") << token << " reads another user's request";
+    }
+    const Json reports = call({{"path", "chat_getReports"}, {"school_id", "501"}, {"status", "all"}, {"token", "sample-session-principal-1001"}}).body;
+    EXPECT_EQ(reports["success"], true) << reports.dump();
+}
+
 // A school's role requests (who asked for which role, with their email) are for its administrators:
 // any session, a parent's or none, was answered the whole list. Others signed in read their own.
 TEST_F(SampleBackendTest, TheRoleRequestListIsTheSchoolsAdministratorsAndEachRequestersOwn) {

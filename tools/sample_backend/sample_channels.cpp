@@ -68,6 +68,14 @@ bool SampleChannels::load(const QString &fixturesDir, QString *error) {
                     m_firstByUser.insert(QString::fromStdString(it.key()), it.value());
     }
     m_joinable = *joinable;
+    // The sample accounts, who start with the first list unless they have their own.
+    QFile accounts(dir.filePath("users.json"));
+    if (accounts.open(QIODevice::ReadOnly)) {
+        const std::optional<Json> list = tryParseJson(accounts.readAll());
+        for (const Json &a : list && list->is_array() ? *list : Json::array())
+            if (a.is_object() && a.value("user", Json()).is_object())
+                m_accounts.insert(sample_channels_detail::text(a["user"].value("ID", Json())).trimmed());
+    }
     QFile users(dir.filePath("channels/users.json"));
     if (users.open(QIODevice::ReadOnly)) {
         const std::optional<Json> lists = tryParseJson(users.readAll());
@@ -85,15 +93,23 @@ bool SampleChannels::load(const QString &fixturesDir, QString *error) {
 Json &SampleChannels::membershipsOf(const QString &uid) {
     auto it = m_memberships.find(uid);
     if (it == m_memberships.end())
-        it = m_memberships.insert(uid, m_firstByUser.value(uid, m_firstSchools));
+        it = m_memberships.insert(uid, firstSchoolsOf(uid));
     return *it;
+}
+
+// A user's schools before the run changed them: a user with no sample account is in none (and
+// holds no role anywhere) until they join one or are given a role.
+Json SampleChannels::firstSchoolsOf(const QString &uid) const {
+    if (m_firstByUser.contains(uid))
+        return m_firstByUser.value(uid);
+    return m_accounts.contains(uid) ? m_firstSchools : Json::array();
 }
 
 bool SampleChannels::holdsRole(const QString &uid, const QString &sid, const QString &roleId) const {
     using namespace sample_channels_detail;
     if (uid.trimmed().isEmpty() || sid.trimmed().isEmpty())
         return false;
-    const Json mine = m_memberships.value(uid.trimmed(), m_firstByUser.value(uid.trimmed(), m_firstSchools));
+    const Json mine = m_memberships.value(uid.trimmed(), firstSchoolsOf(uid.trimmed()));
     for (const Json &m : mine)
         if (text(m.value("ChannelID", Json())) == sid.trimmed())
             return text(m.value("list_roleId", Json())).split(QLatin1Char(',')).contains(roleId);

@@ -3,11 +3,13 @@
 // school lists, the school search and the school profile answer from them, and joining, creating
 // and leaving schools change them (nothing is written to disk). Seeded from
 // "channels/directory.json" (every organisation that can be found) and the whole replies
-// "getUserChannelV2.json" (every user's first list of schools, unless "channels/by_user.json" gives
-// the user a list of its own) and "getJoinChannelsV2.json". The users of each school, as the staff
+// "getUserChannelV2.json" (the first list of schools of the sample accounts of "users.json", unless
+// "channels/by_user.json" gives the account a list of its own; anyone else starts with none) and
+// "getJoinChannelsV2.json". The users of each school, as the staff
 // and role pages list them, come from "channels/users.json"; a change of one of them (a new name,
 // a blocked account) is kept in each school's list.
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -34,6 +36,7 @@ public:
 
 private:
     Json &membershipsOf(const QString &uid);
+    Json firstSchoolsOf(const QString &uid) const;
     const Json *organisation(const QString &id) const;
     Json search(const StandInRequest &r) const;
     StandInReply join(const StandInRequest &r);
@@ -47,6 +50,7 @@ private:
     Json m_joinable = Json::array();
     QHash<QString, Json> m_memberships;   // user id -> list of schools (ChannelsModel form)
     QHash<QString, Json> m_firstByUser;   // "channels/by_user.json": first schools of some users
+    QSet<QString> m_accounts;             // the sample accounts' user ids ("users.json")
     QHash<QString, Json> m_users;         // school id -> its users (UserModel form)
     int m_nextId = 600;
 };
