@@ -4033,14 +4033,19 @@ TEST_F(SampleBackendTest, TeacherEmailLinksAreKeptForTheRun) {
                 return c;
         return std::nullopt;
     };
-    auto verify = [this](const QString &email, const QString &code, const QString &uid) {
-        return call({{"path", "linkAccVerify"}, {"Email", email}, {"Code", code}, {"RID", "2"}, {"UID", uid}}).body;
+    // Sent with the session of `as` (the signed-in user) and naming `uid`.
+    auto verify = [this](const QString &email, const QString &code, const QString &uid, const QString &as = QString()) {
+        static const QMap<QString, QString> sessions{{"1094", "sample-session-applicant-1094"}, {"1004", "sample-session-learner-1004"}};
+        return call({{"path", "linkAccVerify"}, {"Email", email}, {"Code", code}, {"RID", "2"}, {"UID", uid},
+                     {"token", sessions.value(as.isEmpty() ? uid : as)}})
+            .body;
     };
     const QList<QList<QPair<QString, QString>>> refused{
         {{"path", "linkAccSend"}, {"Email", ""}, {"RID", "2"}},
         {{"path", "linkAccSend"}, {"Email", "nobody@sample.school"}, {"RID", "2"}},
         {{"path", "linkAccSend"}, {"Email", "ayesha@sample.school"}, {"RID", "77"}},
-        {{"path", "linkAccVerify"}, {"Email", "ayesha@sample.school"}, {"Code", "123456"}, {"RID", "2"}, {"UID", "1094"}}, // nothing sent yet
+        {{"path", "linkAccVerify"}, {"Email", "ayesha@sample.school"}, {"Code", "123456"}, {"RID", "2"}, {"UID", "1094"},
+         {"token", "sample-session-applicant-1094"}}, // nothing sent yet
     };
     for (const auto &fields : refused) {
         const Json no = call(fields).body;
@@ -4061,10 +4066,16 @@ TEST_F(SampleBackendTest, TeacherEmailLinksAreKeptForTheRun) {
     ASSERT_TRUE(roles.has_value());
     EXPECT_EQ(*roles, QList<ChannelRoleChoice>({{0, "2", "Teacher"}}));
     EXPECT_EQ(verify("ayesha@sample.school", "123456", "1094")["success"], false); // a code links once
-
-    // The sample learner belongs to 502 only: 501 joins the list with the teacher role.
+    // Without a session nothing is linked, whoever is named.
     ASSERT_EQ(call({{"path", "linkAccSend"}, {"Email", "johan@sample.school"}, {"RID", "2"}}).body["success"], true);
-    ASSERT_EQ(verify("johan@sample.school", "123456", "1004")["success"], true);
+    EXPECT_EQ(call({{"path", "linkAccVerify"}, {"Email", "johan@sample.school"}, {"Code", "123456"}, {"RID", "2"}, {"UID", "1001"}})
+                  .body["success"],
+              false);
+
+    // The sample learner belongs to 502 only: 501 joins the list with the teacher role. Naming the
+    // principal, the link is still the signed-in learner's.
+    ASSERT_EQ(verify("johan@sample.school", "123456", "1001", "1004")["success"], true);
+    EXPECT_NE(schoolOf("1001", "501")->list_linkToUser, "2001,2004");
     const std::optional<ChannelsModel> added = schoolOf("1004", "501");
     ASSERT_TRUE(added.has_value());
     EXPECT_EQ(added->roleId, "2");
@@ -4078,8 +4089,11 @@ TEST_F(SampleBackendTest, ParentLearnerLinksByIdNumberAreKeptForTheRun) {
     const Json learners = call({{"path", "getChannelLearners"}, {"SID", "502"}}).body["data"];
     ASSERT_GT(learners.size(), 12u);
     auto text = [](const Json &v) { return QString::fromStdString(v.get<std::string>()); };
-    auto link = [this](const QString &uid, const QString &sid, const QString &numbers, const QString &name) {
-        return call({{"path", "linkParentWithLearnersMultiple"}, {"LearnerIDNums", numbers}, {"UID", uid}, {"SID", sid},
+    auto link = [this](const QString &uid, const QString &sid, const QString &numbers, const QString &name, QString token = QString()) {
+        static const QMap<QString, QString> sessions{{"1093", "sample-session-applicant-1093"}, {"1003", "sample-session-parent-1003"}};
+        if (token.isEmpty())
+            token = sessions.value(uid);
+        return call({{"path", "linkParentWithLearnersMultiple"}, {"LearnerIDNums", numbers}, {"UID", uid}, {"SID", sid}, {"token", token},
                      {"ParentName", name}, {"ParentSurname", "Nkosi"}, {"ParentIDNum", "7705125009083"},
                      {"ParentCell", "0825550147"}, {"ParentEmail", "themba.nkosi@example.co.za"}, {"Relationship", "Father"}})
             .body;
@@ -4132,6 +4146,11 @@ TEST_F(SampleBackendTest, ParentLearnerLinksByIdNumberAreKeptForTheRun) {
     EXPECT_EQ(themba[0].name + " " + themba[0].surname, "Themba Nkosi");
     EXPECT_EQ(themba[0].relationship, "Father");
     EXPECT_EQ(themba[0].LIDs, QStringList({text(learners[11]["ID"])}));
+
+    // Naming the sample parent, a link goes to the signed-in user's own record, not to hers.
+    ASSERT_EQ(link("1003", "502", text(learners[13]["IDNumber"]), "Themba", "sample-session-applicant-1093")["success"], true);
+    EXPECT_EQ(parent("4002")[0].LIDs->size(), 3);
+    EXPECT_EQ(parent(primary->linkToUser)[0].LIDs->size(), 2);
 }
 
 // The daily activities page and the learner sheet's history ask for a range of days: only the

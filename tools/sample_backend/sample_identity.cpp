@@ -438,8 +438,10 @@ std::optional<StandInReply> SampleIdentity::answerLinks(const StandInRequest &r)
         return StandInReply::json(refused(QStringLiteral("Please enter the email address the school has for you")));
     if (role.isEmpty())
         return StandInReply::json(refused(QStringLiteral("Choose the role to link your account to")));
+    // The account linked is the signed-in user's, whatever user id the request names.
+    const QString linker = userOfToken(r.field("token"));
     if (a == "linkAccVerify") {
-        if (r.field("UID").trimmed().isEmpty())
+        if (linker.isEmpty())
             return StandInReply::json(refused(QStringLiteral("Please sign in again")));
         if (!m_linkCodes.contains(email))
             return StandInReply::json(refused(QStringLiteral("Send a code to this email address first")));
@@ -467,7 +469,7 @@ std::optional<StandInReply> SampleIdentity::answerLinks(const StandInRequest &r)
     Json linked = Json::array();
     for (const auto &[sid, record] : records) {
         if (m_grantRole)
-            m_grantRole(r.field("UID").trimmed(), sid, roleId, role, record);
+            m_grantRole(linker, sid, roleId, role, record);
         linked.push_back(Json{{"SID", s(sid)}, {"linkToUser", s(record)}, {"roleId", s(roleId)}});
     }
     return StandInReply::json(Json{{"success", true}, {"code", 200}, {"desc", s("Your account is linked as " + role)}, {"data", linked}});
@@ -492,7 +494,8 @@ QStringList SampleIdentity::childrenOf(const QString &uid, const QString &sid) c
 Json SampleIdentity::linkLearners(const StandInRequest &r) {
     using namespace sample_identity_detail;
     const auto no = [](const QString &message) { return Json{{"success", false}, {"code", 400}, {"message", s(message)}}; };
-    const QString uid = r.field("UID").trimmed();
+    // The signed-in user's own record and school list, whatever user id the request names.
+    const QString uid = userOfToken(r.field("token"));
     const QString sid = r.field("SID").trimmed();
     if (uid.isEmpty())
         return no(QStringLiteral("Please sign in again"));
