@@ -19,6 +19,7 @@
 #include "ui/page_stack.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace kit_accessibility_detail {
 constexpr const char *kRole = "kitAccessibleRole";
@@ -107,16 +108,7 @@ QString plainText(const QLabel *l) {
         return QTextDocumentFragment::fromHtml(t).toPlainText();
     if (!l->buddy())
         return t;
-    // A buddy label's text is written with its shortcut marks: "&&" shows one '&', a lone '&' none.
-    QString out;
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        if (t.at(i) == QLatin1Char('&') && i + 1 < t.size())
-            ++i;
-        else if (t.at(i) == QLatin1Char('&'))
-            continue;
-        out.append(t.at(i));
-    }
-    return out;
+    return KitText::withoutShortcutMarks(t); // a buddy label's text is written with its shortcut marks
 }
 
 bool isWindowLike(const QWidget *w) { return w->isWindow() && !w->parentWidget(); }

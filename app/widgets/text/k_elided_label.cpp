@@ -5,21 +5,6 @@
 
 #include "widgets/text/kit_text.h"
 
-namespace k_elided_label_detail {
-// A buddy label's text is written with its shortcut marks: "&&" shows one '&', a lone '&' none.
-QString withoutMarks(const QString &t) {
-    QString out;
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        if (t.at(i) == QLatin1Char('&') && i + 1 < t.size())
-            ++i;
-        else if (t.at(i) == QLatin1Char('&'))
-            continue;
-        out.append(t.at(i));
-    }
-    return out;
-}
-} // namespace k_elided_label_detail
-
 KElidedLabel::KElidedLabel(const QString &text, QWidget *parent) : QLabel(text, parent) { setTextFormat(Qt::PlainText); }
 
 QSize KElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
@@ -50,7 +35,7 @@ void KElidedLabel::resizeEvent(QResizeEvent *e) {
 }
 
 void KElidedLabel::refreshToolTip() {
-    const QString whole = buddy() ? k_elided_label_detail::withoutMarks(text()) : text();
+    const QString whole = buddy() ? KitText::withoutShortcutMarks(text()) : text();
     const QString tip = KitText::plainToolTip(shownText() == text() ? QString() : whole);
     if (tip != toolTip())
         setToolTip(tip);

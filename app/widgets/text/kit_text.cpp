@@ -113,3 +113,16 @@ void KitText::wrapRows(QListView *list) {
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setResizeMode(QListView::Adjust); // laid out again at each new width
 }
+
+QString KitText::withoutShortcutMarks(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        else if (text.at(i) == QLatin1Char('&'))
+            continue;
+        out.append(text.at(i));
+    }
+    return out;
+}

@@ -26,6 +26,8 @@ void setPlainToolTip(QWidget *w, const QString &text);
 QStringList linesWithin(const QString &text, const QFont &font, int width, int maxLines);
 // `text` on one line: line breaks at its ends dropped, a run of them inside made one space.
 QString oneLine(const QString &text);
+// A field label's text as it reads: written with shortcut marks, "&&" shows one '&', a lone '&' none.
+QString withoutShortcutMarks(const QString &text);
 // Keeps a one-line field on one line, however text comes in (typed, pasted, dropped, set): a line
 // edit keeps a pasted line break in its text, unseen, so a cell copied from a spreadsheet with its
 // line end went on as "name@school.org\n". The field is cleaned before it tells of the edit.
