@@ -53,6 +53,9 @@ protected:
 
 private:
     QList<QWidget *> focusables() const;
+    // Brings a control given the keyboard into sight in the scroll areas of the content it sits in:
+    // one below the fold would take Enter unseen.
+    void reveal(QWidget *w);
 
     Kind m_kind;
     QPointer<QWidget> m_content;

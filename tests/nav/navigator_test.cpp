@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -294,6 +296,50 @@ TEST_F(NavigatorTest, DialogsAndSheetsAreStackEntries) {
     EXPECT_EQ(nav().depth(), 2);
     nav().back();
     EXPECT_EQ(nav().depth(), 1);
+}
+
+// A dialog whose control with the keyboard sits below the fold of its scroll area (its first
+// control, or the one Tab reaches from a control outside the area) scrolls to it: the next Enter
+// would act on a control the user cannot see.
+TEST_F(NavigatorTest, TheControlGivenTheKeyboardInADialogIsScrolledIntoSight) {
+    started();
+    host.resize(800, 600);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    for (const bool fromOutside : {false, true}) {
+        SCOPED_TRACE(fromOutside ? "Tab from a control above the scroll area" : "first focus");
+        auto *content = new QWidget;
+        auto *col = new QVBoxLayout(content);
+        if (fromOutside)
+            col->addWidget(new QPushButton("Close"));
+        auto *scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        auto *body = new QWidget;
+        auto *inner = new QVBoxLayout(body);
+        auto *tall = new QLabel("details");
+        tall->setMinimumHeight(1500);
+        inner->addWidget(tall);
+        auto *go = new QPushButton("Go");
+        inner->addWidget(go);
+        scroll->setWidget(body);
+        col->addWidget(scroll);
+        (void)nav().showDialog(content);
+        if (fromOutside) {
+            ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<QPushButton *>(QApplication::focusWidget()); }));
+            ASSERT_EQ(static_cast<QPushButton *>(QApplication::focusWidget())->text(), "Close");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), go);
+        const auto inSight = [&] {
+            const QRect r(go->mapTo(scroll->viewport(), QPoint(0, 0)), go->size());
+            return scroll->viewport()->rect().contains(r);
+        };
+        ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0); // taller than its room
+        EXPECT_TRUE(testutil::waitUntil(inSight)) << "scrolled to " << scroll->verticalScrollBar()->value();
+        nav().back();
+    }
+    host.hide();
 }
 
 // Alt+Left presses the top page's own back arrow (so the page's own checks run); it does nothing
