@@ -490,6 +490,28 @@ TEST_F(IdentityPagesTest, ADecisionFromTheKeyboardLeavesItOnTheCardsThatStay) {
     }
 }
 
+// The last request approved from the keyboard leaves no card: the keyboard waits on the list, the
+// role drop-down the next stop back; each is said by its visible label (its tab, its title).
+TEST_F(IdentityPagesTest, TheLastDecisionLeavesTheKeyboardOnNamedControls) {
+    await(channels->fetchAllRolesOnce());
+    backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array({request("71", "2", "0")})}});
+    auto *page = open<RequestRoleAccept>("/requestRoleAccept");
+    ASSERT_TRUE(page);
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->pendingList()->cardCount() == 1; }));
+    QPointer<KButton> approve = page->pendingList()->findChild<KButton *>("approveRole");
+    ASSERT_TRUE(testutil::giveKeyboard(approve));
+    backend.reply("requestRoleApprove", Json{{"success", true}, {"data", Json::object()}});
+    backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array({request("71", "2", "1")})}});
+    QTest::keyClick(approve, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !approve && page->pendingList()->cardCount() == 0; }));
+    EXPECT_TRUE(testutil::waitUntil([&] { return host.window()->focusWidget() == page->pendingList(); }));
+    EXPECT_EQ(page->pendingList()->accessibleName(), "Pending");
+    EXPECT_EQ(page->existingList()->accessibleName(), "Existing");
+    EXPECT_EQ(page->roleSelect()->dropDown()->combo()->accessibleName(), "Display Pending");
+}
+
 // A role request, approval or decline that did not go through (a server error, a refusal without
 // a reason) said nothing, the button as if nothing had been pressed; it is said once, and a refusal
 // with the school's reason is left to the gateway's toast alone.

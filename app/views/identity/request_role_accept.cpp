@@ -39,6 +39,9 @@ RequestRoleAccept::RequestRoleAccept(QWidget *parent) : QWidget(parent) {
     m_select = new RoleSelect(false);
     m_pending = new RoleList(false);
     m_existing = new RoleList(true);
+    // Named after their tabs: the keyboard waits on a list that an approval or removal emptied.
+    m_pending->setAccessibleName(QStringLiteral("Pending"));
+    m_existing->setAccessibleName(QStringLiteral("Existing"));
     CustomAppBarOptions o;
     o.topTabController = m_tabs;
     o.topTabs = QList<KTabEntry>{{QStringLiteral("Pending"), scrolled(m_pending)}, {QStringLiteral("Existing"), scrolled(m_existing)}};

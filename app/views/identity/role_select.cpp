@@ -60,6 +60,7 @@ RoleSelect::RoleSelect(bool isUser, QWidget *parent) : QWidget(parent), m_isUser
     m_drop = new KDropDown({}, [this](const QString &text) { choose(text); }, QString(), title, this);
     m_drop->setObjectName(QStringLiteral("roleDropDown"));
     m_drop->setAccessibleName(title);
+    m_drop->combo()->setAccessibleName(title); // the control with the keyboard, said by its title
     l->addWidget(m_drop);
     // Roles that could not be read are said, with Retry: an empty choice (or, when asking, only the
     // learner and bus-driver roles) would read as all the school offers.
