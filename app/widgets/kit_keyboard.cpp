@@ -1,6 +1,7 @@
 #include "widgets/kit_keyboard.h"
 
 #include "ui/focus_order.h"
+#include "ui/page_stack.h"
 #include "widgets/kit_accessibility.h"
 
 #include <QAbstractButton>
@@ -116,6 +117,7 @@ public:
     }
 
     bool ringShown() const { return m_ring && m_ring->isVisible(); }
+    bool keyboardInUse() const { return m_keyboard; }
     // As at start: no key pressed yet, no ring shown.
     void reset() {
         m_keyboard = false;
@@ -217,6 +219,11 @@ void ensureInstalled() {
     f = new kit_keyboard_detail::Filter();
     f->setParent(qApp);
     qApp->installEventFilter(f);
+    // A dialog opened from the keyboard shows the control it hands the keyboard to.
+    OverlayFrame::setKeyboardInUse([] {
+        const auto *filter = kit_keyboard_detail::filter();
+        return filter && filter->keyboardInUse();
+    });
 }
 
 QWidget *focusFrameOf(QWidget *focused) {

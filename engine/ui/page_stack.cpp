@@ -113,6 +113,15 @@ void OverlayFrame::keyPressEvent(QKeyEvent *e) {
 
 QList<QWidget *> OverlayFrame::focusables() const { return m_content ? FocusOrder::of(m_content) : QList<QWidget *>(); }
 
+namespace page_stack_detail {
+bool (*&keyboardInUse())() {
+    static bool (*inUse)() = nullptr;
+    return inUse;
+}
+} // namespace page_stack_detail
+
+void OverlayFrame::setKeyboardInUse(bool (*inUse)()) { page_stack_detail::keyboardInUse() = inUse; }
+
 void OverlayFrame::takeFocus() {
     const QList<QWidget *> all = focusables();
     QWidget *want = m_content ? m_content->focusWidget() : nullptr;
@@ -127,7 +136,8 @@ void OverlayFrame::takeFocus() {
         want = all.first();
     if (want) {
         want->setFocus(Qt::OtherFocusReason);
-        reveal(want);
+        if (bool (*inUse)() = page_stack_detail::keyboardInUse(); !inUse || inUse())
+            reveal(want);
     } else {
         setFocus(Qt::OtherFocusReason);
     }

@@ -27,8 +27,12 @@ public:
     bool heldOpen() const { return m_heldOpen; }
     void place(); // lays the content out in the current geometry; again whenever the content asks for another size
     // Moves the focus into the content: the control it asked for, else its first text field, else
-    // its first control, else the frame itself (so that Escape reaches it).
+    // its first control, else the frame itself (so that Escape reaches it). While the keyboard is in
+    // use that control is scrolled into sight; one opened with the mouse stays at its top.
     void takeFocus();
+    // Asked by takeFocus whether the keyboard is what the user is using now (the app's keyboard kit
+    // sets it); without it the control is always scrolled into sight.
+    static void setKeyboardInUse(bool (*inUse)());
     // The control that had the focus when the frame opened.
     QWidget *returnFocus() const { return m_returnFocus; }
     // A mouse press: when and where on the screen.

@@ -28,6 +28,7 @@
 #include "ui/navigator.h"
 #include "ui/page_stack.h"
 #include "views/home/keyboard_back.h"
+#include "widgets/kit_keyboard.h"
 
 namespace navigator_test {
 QStringList g_events;
@@ -303,12 +304,20 @@ TEST_F(NavigatorTest, DialogsAndSheetsAreStackEntries) {
 // would act on a control the user cannot see.
 TEST_F(NavigatorTest, TheControlGivenTheKeyboardInADialogIsScrolledIntoSight) {
     started();
+    KitKeyboard::ensureInstalled();
     host.resize(800, 600);
     host.show();
     host.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
-    for (const bool fromOutside : {false, true}) {
-        SCOPED_TRACE(fromOutside ? "Tab from a control above the scroll area" : "first focus");
+    enum class Opened { ByKeyboard, TabFromAbove, ByMouse };
+    for (const Opened how : {Opened::ByKeyboard, Opened::TabFromAbove, Opened::ByMouse}) {
+        const bool fromOutside = how == Opened::TabFromAbove;
+        SCOPED_TRACE(how == Opened::ByKeyboard ? "first focus" : fromOutside ? "Tab from a control above the scroll area" : "opened with the mouse");
+        // What the user last used: a key, or a press of the mouse.
+        if (how == Opened::ByMouse)
+            QTest::mouseClick(&host, Qt::LeftButton);
+        else
+            QTest::keyClick(&host, Qt::Key_Shift);
         auto *content = new QWidget;
         auto *col = new QVBoxLayout(content);
         if (fromOutside)
@@ -336,7 +345,13 @@ TEST_F(NavigatorTest, TheControlGivenTheKeyboardInADialogIsScrolledIntoSight) {
             return scroll->viewport()->rect().contains(r);
         };
         ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0); // taller than its room
-        EXPECT_TRUE(testutil::waitUntil(inSight)) << "scrolled to " << scroll->verticalScrollBar()->value();
+        if (how == Opened::ByMouse) {
+            // Opened with the mouse, the dialog shows its top (what it says before its control).
+            QTest::qWait(50);
+            EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+        } else {
+            EXPECT_TRUE(testutil::waitUntil(inSight)) << "scrolled to " << scroll->verticalScrollBar()->value();
+        }
         nav().back();
     }
     host.hide();
