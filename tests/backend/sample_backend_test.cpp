@@ -3629,18 +3629,24 @@ TEST_F(SampleBackendTest, ARoleRequestWaitsAtItsSchoolUnderTheRequestersName) {
 }
 // Terms, consents and the deletion of an account, as the sign-in, the terms page and the profile send them.
 TEST_F(SampleBackendTest, TermsConsentsAndAccountDeletionAreKeptForTheRun) {
-    auto terms = [this](const QString &uid) { return call({{"path", "checkTermsAcceptanceStatus"}, {"user_id", uid}}).body["data"]; };
-    EXPECT_EQ(terms("1001")["hasAcceptedTerms"], "1");
-    ASSERT_EQ(terms("1002")["hasAcceptedTerms"], "0"); // the new teacher has not accepted them yet
+    // Each reads and accepts the terms of the session's user, whatever user id the request names.
+    auto terms = [this](const QString &token) {
+        return call({{"path", "checkTermsAcceptanceStatus"}, {"user_id", "1003"}, {"token", token}}).body["data"];
+    };
+    const QString token = "sample-session-newteacher-1002";
+    const QString parent = "sample-session-parent-1003";
+    EXPECT_EQ(terms("sample-session-principal-1001")["hasAcceptedTerms"], "1");
+    ASSERT_EQ(terms(token)["hasAcceptedTerms"], "0"); // the new teacher has not accepted them yet
+    const Json parentsTerms = terms(parent);
 
-    const Answer accepted = call({{"path", "acceptTermsAndConditions"}, {"user_id", "1002"}, {"accepted_terms", "1"},
-                                  {"terms_accepted_date", "2027-01-11 08:15:00"}});
+    const Answer accepted = call({{"path", "acceptTermsAndConditions"}, {"user_id", "1003"}, {"accepted_terms", "1"},
+                                  {"terms_accepted_date", "2027-01-11 08:15:00"}, {"token", token}});
     ASSERT_EQ(accepted.body["success"], true);
     EXPECT_EQ(accepted.body["data"]["ID"], "1002"); // what the terms page takes as confirmed
-    const QString token = "sample-session-newteacher-1002";
+    EXPECT_EQ(terms(parent), parentsTerms);          // the user the request named is untouched
     for (const char *type : {"terms_and_conditions", "data_processing", "terms_and_conditions"})
         EXPECT_EQ(call({{"path", "recordConsent"}, {"consent_type", type}, {"version", "1.0"}, {"token", token}}).body["success"], true);
-    const Json now = terms("1002");
+    const Json now = terms(token);
     EXPECT_EQ(now["hasAcceptedTerms"], "1");
     EXPECT_EQ(now["termsAcceptedDate"], "2027-01-11 08:15:00");
     EXPECT_EQ(now["consents"].size(), 2u); // the same consent again replaces the earlier one
@@ -3651,12 +3657,13 @@ TEST_F(SampleBackendTest, TermsConsentsAndAccountDeletionAreKeptForTheRun) {
     EXPECT_EQ(again.body["success"], true);
     EXPECT_EQ(again.body["data"]["hasAcceptedTerms"], "1"); // the sign-in agrees with the terms check
     EXPECT_EQ(again.body["data"]["termsAcceptedDate"], "2027-01-11 08:15:00");
-    EXPECT_EQ(terms("1002")["hasAcceptedTerms"], "1");
+    EXPECT_EQ(terms(token)["hasAcceptedTerms"], "1");
 
     const QList<QList<QPair<QString, QString>>> refused{
-        {{"path", "checkTermsAcceptanceStatus"}},
-        {{"path", "checkTermsAcceptanceStatus"}, {"user_id", "9999"}},
-        {{"path", "acceptTermsAndConditions"}, {"user_id", "1003"}, {"accepted_terms", "0"}},
+        {{"path", "checkTermsAcceptanceStatus"}, {"user_id", "1002"}},
+        {{"path", "checkTermsAcceptanceStatus"}, {"user_id", "1002"}, {"token", "guess"}},
+        {{"path", "acceptTermsAndConditions"}, {"user_id", "1003"}, {"accepted_terms", "1"}}, // no session
+        {{"path", "acceptTermsAndConditions"}, {"accepted_terms", "0"}, {"token", parent}},
         {{"path", "recordConsent"}, {"consent_type", "data_processing"}, {"version", "1.0"}, {"token", "guess"}},
         {{"path", "recordConsent"}, {"version", "1.0"}, {"token", token}},
         {{"path", "deleteAccount"}, {"token", token}},
@@ -3667,6 +3674,7 @@ TEST_F(SampleBackendTest, TermsConsentsAndAccountDeletionAreKeptForTheRun) {
         EXPECT_EQ(no.body["success"], false) << fields.size();
         EXPECT_FALSE(no.body.value("desc", std::string()).empty());
     }
+    EXPECT_EQ(terms(parent), parentsTerms);
 }
 
 // Forgot password and Create Account on the sign-in page, with the fields they send: taken for the

@@ -255,9 +255,10 @@ std::optional<StandInReply> SampleIdentity::answerAccount(const StandInRequest &
     using namespace sample_identity_detail;
     const QString a = r.action;
     if (a == "checkTermsAcceptanceStatus" || a == "acceptTermsAndConditions") {
-        const std::string id = s(r.field("user_id").trimmed());
+        // Read and accepted for the signed-in user, whatever user id the request names.
+        const std::string id = s(userOfToken(r.field("token")));
         if (id.empty())
-            return StandInReply::json(refused(QStringLiteral("User ID is required")));
+            return StandInReply::json(refused(QStringLiteral("Please sign in again")));
         if (!m_terms.contains(id))
             return StandInReply::json(refused(QStringLiteral("User not found")));
         Json &terms = m_terms[id];
