@@ -91,6 +91,14 @@ public:
                 showRing(w);
             if (w && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason))
                 showInScrollAreas(w);
+            // A dialog or sheet opened from the keyboard hands its first control the keyboard,
+            // maybe below its fold, where the next Enter would act unseen: it is brought into sight
+            // once the frame is laid out. Opened with the mouse, the dialog keeps its top.
+            else if (w && m_keyboard && reason == Qt::OtherFocusReason && inOverlay(w))
+                QTimer::singleShot(0, w, [w] {
+                    if (w->window()->focusWidget() == w)
+                        showInScrollAreas(w);
+                });
             break;
         }
         case QEvent::FocusOut:
@@ -117,7 +125,6 @@ public:
     }
 
     bool ringShown() const { return m_ring && m_ring->isVisible(); }
-    bool keyboardInUse() const { return m_keyboard; }
     // As at start: no key pressed yet, no ring shown.
     void reset() {
         m_keyboard = false;
@@ -141,6 +148,13 @@ private:
     // A scroll area scrolls to the control Tab reaches only while the focus moves inside it; one
     // entered with Tab from outside (a page's bar, or round from the window's first control with
     // Shift+Tab) stays where it was, the focused control out of sight. Innermost area first.
+    static bool inOverlay(const QWidget *w) {
+        for (const QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+            if (qobject_cast<const OverlayFrame *>(p))
+                return true;
+        return false;
+    }
+
     static void showInScrollAreas(QWidget *w) {
         for (QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
             if (auto *area = qobject_cast<QScrollArea *>(p); area && area->widget() && area->widget()->isAncestorOf(w))
@@ -219,11 +233,6 @@ void ensureInstalled() {
     f = new kit_keyboard_detail::Filter();
     f->setParent(qApp);
     qApp->installEventFilter(f);
-    // A dialog opened from the keyboard shows the control it hands the keyboard to.
-    OverlayFrame::setKeyboardInUse([] {
-        const auto *filter = kit_keyboard_detail::filter();
-        return filter && filter->keyboardInUse();
-    });
 }
 
 QWidget *focusFrameOf(QWidget *focused) {

@@ -12,8 +12,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
-#include <QTimer>
 #include <QStyleHints>
 #include <QVariantAnimation>
 
@@ -113,15 +111,6 @@ void OverlayFrame::keyPressEvent(QKeyEvent *e) {
 
 QList<QWidget *> OverlayFrame::focusables() const { return m_content ? FocusOrder::of(m_content) : QList<QWidget *>(); }
 
-namespace page_stack_detail {
-bool (*&keyboardInUse())() {
-    static bool (*inUse)() = nullptr;
-    return inUse;
-}
-} // namespace page_stack_detail
-
-void OverlayFrame::setKeyboardInUse(bool (*inUse)()) { page_stack_detail::keyboardInUse() = inUse; }
-
 void OverlayFrame::takeFocus() {
     const QList<QWidget *> all = focusables();
     QWidget *want = m_content ? m_content->focusWidget() : nullptr;
@@ -134,25 +123,10 @@ void OverlayFrame::takeFocus() {
             want = w;
     if (!want && !all.isEmpty())
         want = all.first();
-    if (want) {
+    if (want)
         want->setFocus(Qt::OtherFocusReason);
-        if (bool (*inUse)() = page_stack_detail::keyboardInUse(); !inUse || inUse())
-            reveal(want);
-    } else {
+    else
         setFocus(Qt::OtherFocusReason);
-    }
-}
-
-void OverlayFrame::reveal(QWidget *w) {
-    // Scrolled to from the event loop (the frame may have just been shown), and only while the
-    // control still has the window's keyboard (asked, active or not).
-    QTimer::singleShot(0, this, [this, target = QPointer<QWidget>(w)] {
-        if (!target || target->window()->focusWidget() != target || !isAncestorOf(target))
-            return;
-        for (QWidget *p = target->parentWidget(); p && p != this; p = p->parentWidget())
-            if (auto *area = qobject_cast<QScrollArea *>(p); area && area->widget() && area->widget()->isAncestorOf(target))
-                area->ensureWidgetVisible(target);
-    });
 }
 
 bool OverlayFrame::focusNextPrevChild(bool next) {
@@ -170,7 +144,6 @@ bool OverlayFrame::focusNextPrevChild(bool next) {
     const qsizetype n = all.size();
     const qsizetype to = ((next ? at + 1 : at - 1) % n + n) % n;
     all[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    reveal(all[to]);
     return true;
 }
 

@@ -27,12 +27,8 @@ public:
     bool heldOpen() const { return m_heldOpen; }
     void place(); // lays the content out in the current geometry; again whenever the content asks for another size
     // Moves the focus into the content: the control it asked for, else its first text field, else
-    // its first control, else the frame itself (so that Escape reaches it). While the keyboard is in
-    // use that control is scrolled into sight; one opened with the mouse stays at its top.
+    // its first control, else the frame itself (so that Escape reaches it).
     void takeFocus();
-    // Asked by takeFocus whether the keyboard is what the user is using now (the app's keyboard kit
-    // sets it); without it the control is always scrolled into sight.
-    static void setKeyboardInUse(bool (*inUse)());
     // The control that had the focus when the frame opened.
     QWidget *returnFocus() const { return m_returnFocus; }
     // A mouse press: when and where on the screen.
@@ -57,9 +53,6 @@ protected:
 
 private:
     QList<QWidget *> focusables() const;
-    // Brings a control given the keyboard into sight in the scroll areas of the content it sits in:
-    // one below the fold would take Enter unseen.
-    void reveal(QWidget *w);
 
     Kind m_kind;
     QPointer<QWidget> m_content;
