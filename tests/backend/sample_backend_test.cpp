@@ -1332,21 +1332,59 @@ TEST_F(SampleBackendTest, SchoolSearchJoinCreateAndLeaveAreKeptForTheRun) {
     EXPECT_EQ(secondPage.body["data"]["channels"].size(), 5u);
     EXPECT_EQ(secondPage.body["data"]["page"], 2);
 
-    EXPECT_EQ(call({{"path", "addChannel"}, {"UID", "1099"}, {"ID", "514"}}).body["success"], true);
-    EXPECT_EQ(call({{"path", "addChannel"}, {"UID", "1099"}, {"ID", "514"}}).body["success"], false); // already joined
-    EXPECT_EQ(call({{"path", "addChannel"}, {"UID", "1099"}, {"ID", "999"}}).body["success"], false);
+    const QPair<QString, QString> session{"token", "sample-session-visitor-1099"};
+    EXPECT_EQ(call({{"path", "addChannel"}, {"UID", "1099"}, {"ID", "514"}, session}).body["success"], true);
+    EXPECT_EQ(call({{"path", "addChannel"}, {"UID", "1099"}, {"ID", "514"}, session}).body["success"], false); // already joined
+    EXPECT_EQ(call({{"path", "addChannel"}, {"UID", "1099"}, {"ID", "999"}, session}).body["success"], false);
     const Answer created = call({{"path", "createChannel"}, {"OrganizationName", "New Hill School"}, {"UID", "1099"},
-                                 {"Contact", "0123"}, {"Email", "a@hill.org"}});
+                                 {"Contact", "0123"}, {"Email", "a@hill.org"}, session});
     ASSERT_EQ(created.body["success"], true);
     const QString newId = QString::fromStdString(created.body["data"]["ID"].get<std::string>());
     EXPECT_EQ(schoolIds(), QStringList({"514", newId}));
     EXPECT_EQ(call({{"path", "getChannelInfo"}, {"SID", newId}}).body["data"]["SchoolName"], "New Hill School");
 
-    EXPECT_EQ(call({{"path", "unfollowChannel"}, {"UID", "1099"}, {"ChannelID", "514"}}).body["success"], true);
-    EXPECT_EQ(call({{"path", "unfollowChannel"}, {"UID", "1099"}, {"ChannelID", "514"}}).body["success"], false);
+    EXPECT_EQ(call({{"path", "unfollowChannel"}, {"UID", "1099"}, {"ChannelID", "514"}, session}).body["success"], true);
+    EXPECT_EQ(call({{"path", "unfollowChannel"}, {"UID", "1099"}, {"ChannelID", "514"}, session}).body["success"], false);
     EXPECT_EQ(schoolIds(), QStringList({newId}));
     // Another user's schools are their own.
     EXPECT_EQ(call({{"path", "getUserChannelV2"}, {"UID", "1098"}}).body["data"].size(), 0u);
+}
+
+// Joining, creating and leaving a school are the signed-in user's: a request naming another user
+// joined, left or made an administrator of a new school whoever that user was, and one without a
+// session did the same.
+TEST_F(SampleBackendTest, JoinCreateAndLeaveAreTheSignedInUsersWhateverUserTheyName) {
+    const auto schoolsOf = [this](const char *uid) { return call({{"path", "getUserChannelV2"}, {"UID", uid}}).body["data"]; };
+    const Json parents = schoolsOf("1003");
+    ASSERT_FALSE(parents.empty());
+    const QString parentsSchool = QString::fromStdString(parents[0]["ChannelID"].get<std::string>());
+    const QPair<QString, QString> visitor{"token", "sample-session-visitor-4343"};
+    struct Case {
+        QList<QPair<QString, QString>> fields;
+        bool taken; // for the session's user
+    };
+    for (const Case &c : {
+             Case{{{"path", "unfollowChannel"}, {"UID", "1003"}, {"ChannelID", parentsSchool}, visitor}, false}, // not the visitor's
+             Case{{{"path", "unfollowChannel"}, {"UID", "1003"}, {"ChannelID", parentsSchool}}, false},
+             Case{{{"path", "unfollowChannel"}, {"UID", "1003"}, {"ChannelID", parentsSchool}, {"token", "guess"}}, false},
+             Case{{{"path", "addChannel"}, {"UID", "1003"}, {"ID", "514"}}, false},
+             Case{{{"path", "createChannel"}, {"OrganizationName", "Nobody's School"}, {"UID", "1003"}}, false},
+             Case{{{"path", "addChannel"}, {"UID", "1003"}, {"ID", "514"}, visitor}, true},
+             Case{{{"path", "createChannel"}, {"OrganizationName", "Visitor's School"}, {"UID", "1003"}, visitor}, true},
+         }) {
+        const Answer a = call(c.fields);
+        EXPECT_EQ(a.body["success"], c.taken) << c.fields[0].second.toStdString() << " " << c.fields.size();
+        if (!c.taken) {
+            EXPECT_FALSE(a.body.value("desc", std::string()).empty());
+        }
+        EXPECT_EQ(schoolsOf("1003"), parents) << c.fields[0].second.toStdString();
+    }
+    const Json visitors = schoolsOf("4343");
+    ASSERT_EQ(visitors.size(), 2u);
+    EXPECT_EQ(visitors[0]["ChannelID"], "514");
+    EXPECT_EQ(visitors[1]["SchoolName"], "Visitor's School");
+    EXPECT_EQ(visitors[1]["linkToUser"], "4343");
+    EXPECT_EQ(call({{"path", "unfollowChannel"}, {"ChannelID", "514"}}).body["desc"], "Please sign in again");
 }
 
 } // namespace sample_backend_test

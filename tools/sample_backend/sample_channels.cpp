@@ -211,12 +211,20 @@ Json SampleChannels::search(const StandInRequest &r) const {
     return Json{{"channels", channels}, {"total", int(hits.size())}, {"page", page}};
 }
 
+QString SampleChannels::sessionUser(const StandInRequest &r) const {
+    const QString token = r.field("token").trimmed();
+    return token.isEmpty() || !m_userOfToken ? QString() : m_userOfToken(token).trimmed();
+}
+
 StandInReply SampleChannels::join(const StandInRequest &r) {
     using namespace sample_channels_detail;
+    const QString uid = sessionUser(r);
+    if (uid.isEmpty())
+        return StandInReply::json(refused(QStringLiteral("Please sign in again")));
     const Json *o = organisation(r.field("ID"));
     if (!o)
         return StandInReply::json(refused(QStringLiteral("School not found")));
-    Json &mine = membershipsOf(r.field("UID"));
+    Json &mine = membershipsOf(uid);
     for (const Json &m : mine)
         if (text(m.value("ChannelID", Json())) == r.field("ID"))
             return StandInReply::json(refused(QStringLiteral("You already belong to this school")));
@@ -226,6 +234,9 @@ StandInReply SampleChannels::join(const StandInRequest &r) {
 
 StandInReply SampleChannels::create(const StandInRequest &r) {
     using namespace sample_channels_detail;
+    const QString uid = sessionUser(r);
+    if (uid.isEmpty())
+        return StandInReply::json(refused(QStringLiteral("Please sign in again")));
     const QString name = r.field("OrganizationName").trimmed();
     if (name.isEmpty())
         return StandInReply::json(refused(QStringLiteral("The organisation needs a name")));
@@ -251,15 +262,18 @@ StandInReply SampleChannels::create(const StandInRequest &r) {
              {"org_type", "school"}};
     m_directory.push_back(org);
     Json admin = membership(org, "1", "Administrator", "Principal");
-    admin["linkToUser"] = r.field("UID");
-    admin["list_linkToUser"] = r.field("UID");
-    membershipsOf(r.field("UID")).push_back(admin);
+    admin["linkToUser"] = uid;
+    admin["list_linkToUser"] = uid;
+    membershipsOf(uid).push_back(admin);
     return StandInReply::json(ok(Json{{"ID", id}}));
 }
 
 StandInReply SampleChannels::leave(const StandInRequest &r) {
     using namespace sample_channels_detail;
-    Json &mine = membershipsOf(r.field("UID"));
+    const QString uid = sessionUser(r);
+    if (uid.isEmpty())
+        return StandInReply::json(refused(QStringLiteral("Please sign in again")));
+    Json &mine = membershipsOf(uid);
     for (auto it = mine.begin(); it != mine.end(); ++it) {
         if (text(it->value("ChannelID", Json())) == r.field("ChannelID")) {
             mine.erase(it);

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "core/json.h"
@@ -33,6 +34,10 @@ public:
     void revokeRole(const QString &uid, const QString &sid, const QString &roleId);
     // Whether the user holds the role at the school, as their school list has it now.
     bool holdsRole(const QString &uid, const QString &sid, const QString &roleId) const;
+    // The user a session token is of (empty for none): joining, creating and leaving a school are
+    // the signed-in user's, whatever user id the request names.
+    using SessionUser = std::function<QString(const QString &token)>;
+    void useSessions(SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
 
 private:
     Json &membershipsOf(const QString &uid);
@@ -44,6 +49,8 @@ private:
     StandInReply leave(const StandInRequest &r);
     StandInReply users(const StandInRequest &r) const;
     std::optional<StandInReply> updateUser(const StandInRequest &r);
+    // The signed-in user of a request; empty without a session.
+    QString sessionUser(const StandInRequest &r) const;
 
     Json m_directory = Json::array();
     Json m_firstSchools = Json::array();  // a user's schools before the run changed them
@@ -53,4 +60,5 @@ private:
     QSet<QString> m_accounts;             // the sample accounts' user ids ("users.json")
     QHash<QString, Json> m_users;         // school id -> its users (UserModel form)
     int m_nextId = 600;
+    SessionUser m_userOfToken;
 };

@@ -104,6 +104,7 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_channels = std::make_shared<SampleChannels>();
     if (!m_channels->load(fixturesDir, error))
         return false;
+    m_channels->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
     m_home = std::make_shared<SampleHome>();
     if (!m_home->load(fixturesDir, error))
         return false;
