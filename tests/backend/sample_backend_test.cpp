@@ -3097,9 +3097,10 @@ TEST_F(SampleBackendTest, EventsTasksAndGymMembershipsAreKeptForTheRun) {
         pdf->deleteLater();
     }
     const QString pid = QString::fromStdString(packages[0]["ID"].get<std::string>());
-    EXPECT_EQ(call({{"path", "applyMember"}, {"SID", "501"}, {"UID", "4242"}}).body["success"], false);
+    const QPair<QString, QString> applicant{"token", "sample-session-visitor-4242"};
+    EXPECT_EQ(call({{"path", "applyMember"}, {"SID", "501"}, {"UID", "4242"}, applicant}).body["success"], false);
     ASSERT_EQ(call({{"path", "applyMember"}, {"SID", "501"}, {"PID", pid}, {"UID", "4242"}, {"start_date", "2027-01-01"},
-                    {"end_date", "2027-01-31"}})
+                    {"end_date", "2027-01-31"}, applicant})
                   .body["success"],
               true);
     const Json member = call({{"path", "gymMember"}, {"SID", "501"}, {"UID", "4242"}}).body["data"];
@@ -3125,7 +3126,7 @@ TEST_F(SampleBackendTest, GymMembershipsAndVisitsStayAtTheirSchool) {
     EXPECT_EQ(call({{"path", "gymMember"}, {"UID", "1004"}, {"SID", "501"}}).body["success"], false);
     // An application at one school is that school's, and leaves the user's membership at another.
     ASSERT_EQ(call({{"path", "applyMember"}, {"PID", "5"}, {"UID", "1002"}, {"SID", "502"}, {"start_date", "2027-03-01"},
-                    {"end_date", "2027-03-31"}})
+                    {"end_date", "2027-03-31"}, {"token", "sample-session-newteacher-1002"}})
                   .body["success"],
               true);
     const Json there = call({{"path", "gymMember"}, {"UID", "1002"}, {"SID", "502"}}).body["data"];
@@ -3149,6 +3150,33 @@ TEST_F(SampleBackendTest, GymMembershipsAndVisitsStayAtTheirSchool) {
     EXPECT_TRUE(visits("502").empty());
 }
 
+// A gym application is the signed-in user's: one naming another user replaced that user's
+// membership with a new one waiting for approval, with or without a session.
+TEST_F(SampleBackendTest, AGymApplicationIsTheSignedInUsersWhateverUserItNames) {
+    const auto membershipOf = [this](const char *uid) { return call({{"path", "gymMember"}, {"SID", "501"}, {"UID", uid}}).body; };
+    const Json teachers = membershipOf("1002");
+    ASSERT_EQ(teachers["data"]["ID"], "17");
+    ASSERT_EQ(teachers["data"]["Status"], "1");
+    const QList<QPair<QString, QString>> application{{"path", "applyMember"}, {"SID", "501"}, {"PID", "1"}, {"UID", "1002"},
+                                                     {"LID", ""}, {"start_date", "2027-04-01"}, {"end_date", "2027-04-30"}};
+    for (const QString token : {"", "guess"}) {
+        QList<QPair<QString, QString>> fields = application;
+        if (!token.isEmpty())
+            fields << qMakePair(QStringLiteral("token"), token);
+        const Answer refusedOne = call(fields);
+        EXPECT_EQ(refusedOne.body["success"], false) << token.toStdString();
+        EXPECT_EQ(refusedOne.body.value("desc", std::string()), "Please sign in again");
+    }
+    EXPECT_EQ(membershipOf("1002"), teachers);
+    // Sent in a parent's session, it is the parent's application, and the teacher's membership stays.
+    ASSERT_EQ(call(application + QList<QPair<QString, QString>>{{"token", "sample-session-parent-3004"}}).body["success"], true);
+    EXPECT_EQ(membershipOf("1002"), teachers);
+    const Json parents = membershipOf("3004")["data"];
+    EXPECT_EQ(parents["UID"], "3004");
+    EXPECT_EQ(parents["Status"], "0");
+    EXPECT_EQ(parents["start_date"], "2027-04-01");
+}
+
 // The gym's packages and its member search are the asking school's: a teacher at either school
 // was offered the first school's packages, and the desk of one found the other's members.
 TEST_F(SampleBackendTest, GymPackagesAndMembersAreTheAskingSchools) {
@@ -3167,7 +3195,7 @@ TEST_F(SampleBackendTest, GymPackagesAndMembersAreTheAskingSchools) {
     EXPECT_TRUE(packages("501", "4").isEmpty());
     // A package is applied for only at its own school.
     EXPECT_EQ(call({{"path", "applyMember"}, {"PID", "1"}, {"UID", "1003"}, {"SID", "502"}, {"start_date", "2027-03-01"},
-                    {"end_date", "2027-03-31"}})
+                    {"end_date", "2027-03-31"}, {"token", "sample-session-parent-1003"}})
                   .body["success"],
               false);
     const auto members = [&](const char *school, const char *search) {
@@ -4360,7 +4388,8 @@ TEST_F(SampleBackendTest, GymAndActivityCallsNamingNoSchoolReadAndAddNothing) {
     EXPECT_EQ(rows(call({{"path", "gymPackages"}, {"role", "1,2,3,4,5,6,7,8,9"}}).body), 0u);
     EXPECT_EQ(call({{"path", "gymMember"}, {"SID", "501"}, {"UID", "1002"}}).body["data"]["ID"], "17");
     EXPECT_EQ(call({{"path", "gymMember"}, {"UID", "1002"}}).body["success"], false);
-    EXPECT_EQ(call({{"path", "applyMember"}, {"PID", "1"}, {"UID", "4343"}, {"start_date", "2027-01-01"}, {"end_date", "2027-01-31"}})
+    EXPECT_EQ(call({{"path", "applyMember"}, {"PID", "1"}, {"UID", "4343"}, {"start_date", "2027-01-01"}, {"end_date", "2027-01-31"},
+                    {"token", "sample-session-visitor-4343"}})
                   .body["success"],
               false);
     EXPECT_EQ(call({{"path", "gymMember"}, {"SID", "501"}, {"UID", "4343"}}).body["success"], false);

@@ -362,7 +362,12 @@ std::optional<StandInReply> SampleActivities::answerGym(const StandInRequest &r)
         return StandInReply::json(ok(out));
     }
     if (a == QLatin1String("applyMember")) {
-        if (r.field("PID").isEmpty() || r.field("UID").isEmpty())
+        // The applicant is the signed-in user: an application replaces the applicant's own membership.
+        const QString token = r.field("token").trimmed();
+        const QString uid = token.isEmpty() || !m_userOfToken ? QString() : m_userOfToken(token).trimmed();
+        if (uid.isEmpty())
+            return StandInReply::json(refused("Please sign in again"));
+        if (r.field("PID").isEmpty())
             return StandInReply::json(refused("Choose a package first."));
         const QString start = r.field("start_date").left(10), end = r.field("end_date").left(10);
         Json pkg;
@@ -372,9 +377,9 @@ std::optional<StandInReply> SampleActivities::answerGym(const StandInRequest &r)
         if (pkg.is_null())
             return StandInReply::json(refused("No such package."));
         for (auto it = m_members.begin(); it != m_members.end();)
-            it = text((*it)["UID"]) == r.field("UID") && atSchool(*it, school) ? m_members.erase(it) : it + 1;
+            it = text((*it)["UID"]) == uid && atSchool(*it, school) ? m_members.erase(it) : it + 1;
         m_members.push_back(Json{{"ID", std::to_string(m_next++)}, {"PID", r.field("PID")}, {"Status", "0"}, {"SID", school.toStdString()},
-                                 {"LID", r.field("LID")}, {"UID", r.field("UID")}, {"start_date", start}, {"end_date", end},
+                                 {"LID", r.field("LID")}, {"UID", uid}, {"start_date", start}, {"end_date", end},
                                  {"Description", pkg["Description"]}, {"Duration", pkg["Duration"]}, {"pdfs_signed_path", ""}});
         return StandInReply::json(ok(Json::array(), "Application received"));
     }

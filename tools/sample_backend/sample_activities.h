@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "core/json.h"
@@ -19,6 +20,10 @@ public:
     // Reads "activities/activities.json" (no file: an empty school).
     bool load(const QString &fixturesDir, QString *error);
     std::optional<StandInReply> answer(const StandInRequest &request);
+    // The user a session token is of (empty for none): a gym application is the signed-in user's,
+    // whatever user id the request names.
+    using SessionUser = std::function<QString(const QString &token)>;
+    void useSessions(SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
 
 private:
     std::optional<StandInReply> answerEvents(const StandInRequest &r);
@@ -41,4 +46,5 @@ private:
     Json m_bookings = Json::array(); // bookings made during the run, weekly up to their valid-until date
     QDate m_today;
     int m_next = 100;
+    SessionUser m_userOfToken;
 };

@@ -246,6 +246,7 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_activities = std::make_shared<SampleActivities>();
     if (!m_activities->load(fixturesDir, error))
         return false;
+    m_activities->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
     return m_fees->load(fixturesDir, error);
 }
 
