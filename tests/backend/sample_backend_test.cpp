@@ -1753,16 +1753,59 @@ TEST_F(SampleBackendTest, ANoteEditWithoutADueDateKeepsTheStoredOne) {
 
 // A user's news subscriptions are their own: asked without a user, every user's were answered.
 TEST_F(SampleBackendTest, NewsSubscriptionsAreThoseOfTheUserAskedFor) {
-    const auto usersIn = [this](const char *uid) {
+    const auto usersIn = [this](const char *uid, const char *token = "sample-session-principal-1001") {
         std::set<QString> users;
-        const Answer subscriptions = call({{"path", "getNewsSubscriptions"}, {"SID", "501"}, {"UID", uid}});
-        for (const Json &s : subscriptions.body["data"])
+        const Answer subscriptions = call({{"path", "getNewsSubscriptions"}, {"SID", "501"}, {"UID", uid}, {"token", token}});
+        for (const Json &s : subscriptions.body.value("data", Json::array()))
             users.insert(s["UID"].get<QString>());
         return users;
     };
     EXPECT_EQ(usersIn("1001"), std::set<QString>{"1001"});
-    EXPECT_EQ(usersIn(""), std::set<QString>());
-    EXPECT_EQ(usersIn(" "), std::set<QString>());
+    EXPECT_EQ(usersIn(""), std::set<QString>{"1001"});
+    EXPECT_EQ(usersIn("1001", ""), std::set<QString>());
+    EXPECT_EQ(usersIn("1001", " "), std::set<QString>());
+}
+
+// News subscriptions are read and changed for the signed-in user: a request naming another user
+// read that user's, and followed or unfollowed categories for them, with or without a session.
+TEST_F(SampleBackendTest, NewsSubscriptionsAreTheSignedInUsersWhateverUserTheyName) {
+    const QString teacher = "sample-session-newteacher-1002", principal = "sample-session-principal-1001";
+    const auto subscriptions = [this](const QString &uid, const QString &token) {
+        return call({{"path", "getNewsSubscriptions"}, {"SID", "502"}, {"UID", uid}, {"token", token}}).body;
+    };
+    const Json teachers = subscriptions("1002", teacher);
+    ASSERT_EQ(teachers["data"].size(), 3u);
+    for (const Json &s : teachers["data"])
+        EXPECT_EQ(s["UID"], "1002");
+    // Read in the principal's session, the list is the principal's, whoever is named.
+    const Json principals = subscriptions("1002", principal)["data"];
+    ASSERT_FALSE(principals.empty());
+    for (const Json &s : principals)
+        EXPECT_EQ(s["UID"], "1001");
+    const auto change = [this](const QString &token) {
+        QList<QPair<QString, QString>> fields{{"path", "updateNewsSubscription"}, {"SID", "502"}, {"UID", "1002"},
+                                              {"category_id", "11"}, {"is_subscribed", "0"}};
+        if (!token.isEmpty())
+            fields << qMakePair(QStringLiteral("token"), token);
+        return call(fields).body;
+    };
+    for (const QString token : {"", "guess"}) {
+        const Json no = change(token);
+        EXPECT_EQ(no["success"], false) << token.toStdString();
+        EXPECT_EQ(no.value("desc", std::string()), "Please sign in again");
+        EXPECT_EQ(subscriptions(token, token)["success"], false);
+    }
+    ASSERT_EQ(change(principal)["success"], true);
+    EXPECT_EQ(subscriptions("1002", teacher), teachers);
+    bool principalUnfollowed = false;
+    const Json changed = subscriptions("1002", principal)["data"];
+    for (const Json &s : changed)
+        principalUnfollowed = principalUnfollowed || (s["News_cat_id"] == "11" && s["Following"] == "0");
+    EXPECT_TRUE(principalUnfollowed);
+    // The parent's home bundle holds the signed-in user's subscriptions too.
+    const Json bundle = call({{"path", "getParentDashboard"}, {"SID", "502"}, {"UID", "1001"}, {"token", teacher}}).body["data"];
+    EXPECT_EQ(bundle["newsSubscriptions"], teachers["data"]);
+    EXPECT_EQ(call({{"path", "getParentDashboard"}, {"SID", "502"}, {"UID", "1001"}}).body["data"]["newsSubscriptions"], Json::array());
 }
 
 TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {

@@ -126,6 +126,11 @@ Json SampleNews::articlesOf(const QString &sid, const QString &category, bool ar
     return out;
 }
 
+QString SampleNews::sessionUser(const StandInRequest &r) const {
+    const QString token = r.field(QStringLiteral("token")).trimmed();
+    return token.isEmpty() || !m_userOfToken ? QString() : m_userOfToken(token).trimmed();
+}
+
 Json SampleNews::bundleParts(const QString &sid, const QString &uid) const {
     return Json{{"newsCategories", categoriesOf(sid)},
                 {"newsSubscriptions", subscriptionsOf(sid, uid)},
@@ -213,8 +218,12 @@ std::optional<StandInReply> SampleNews::answer(const StandInRequest &r) {
         return ok(articlesOf(sid, r.field(QStringLiteral("category")), true));
     if (a == QLatin1String("getNewsCategory"))
         return ok(categoriesOf(sid));
+    const bool subscriptions = a == QLatin1String("getNewsSubscriptions") || a == QLatin1String("updateNewsSubscription");
+    const QString subscriber = subscriptions ? sessionUser(r) : QString();
+    if (subscriptions && subscriber.isEmpty())
+        return refused("Please sign in again");
     if (a == QLatin1String("getNewsSubscriptions"))
-        return ok(subscriptionsOf(sid, r.field(QStringLiteral("UID"))));
+        return ok(subscriptionsOf(sid, subscriber));
     if (a == QLatin1String("addNewsCategory")) {
         const QString name = r.field(QStringLiteral("category_name")).trimmed();
         if (name.isEmpty())
@@ -236,7 +245,7 @@ std::optional<StandInReply> SampleNews::answer(const StandInRequest &r) {
         return refused("Category not found");
     }
     if (a == QLatin1String("updateNewsSubscription")) {
-        const QString uid = r.field(QStringLiteral("UID"));
+        const QString &uid = subscriber;
         const QString cat = r.field(QStringLiteral("category_id"));
         const QString following = r.field(QStringLiteral("is_subscribed")) == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
         for (Json &s : m_subscriptions)

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "core/json.h"
@@ -20,6 +21,10 @@ public:
     bool load(const QString &fixturesDir, QString *error);
     // The reply to a news action or a media address; none for anything else.
     std::optional<StandInReply> answer(const StandInRequest &request);
+    // The user a session token is of (empty for none): subscriptions are read and changed for the
+    // signed-in user, whatever user id the request names.
+    using SessionUser = std::function<QString(const QString &token)>;
+    void useSessions(SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
     // The news part of the parent's home bundle for a school and user.
     Json bundleParts(const QString &sid, const QString &uid) const;
     // A school's news book: its articles (not archived) and its categories.
@@ -30,6 +35,8 @@ public:
 private:
     Json articlesOf(const QString &sid, const QString &category, bool archived) const;
     Json categoriesOf(const QString &sid) const;
+    // The signed-in user of a request; empty without a session.
+    QString sessionUser(const StandInRequest &r) const;
     // The user's subscriptions at the school; none when no user is named.
     Json subscriptionsOf(const QString &sid, const QString &uid) const;
     // The name an upload of `bytes` is kept under in `folder` ("<school>/<folder>/"): `name`, or
@@ -46,4 +53,5 @@ private:
     int m_nextArticle = 100;
     int m_nextCategory = 100;
     int m_nextSubscription = 100;
+    SessionUser m_userOfToken;
 };

@@ -243,6 +243,7 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_news = std::make_shared<SampleNews>();
     if (!m_news->load(fixturesDir, error))
         return false;
+    m_news->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
     m_activities = std::make_shared<SampleActivities>();
     if (!m_activities->load(fixturesDir, error))
         return false;
@@ -346,7 +347,9 @@ StandInReply SampleSchool::parentDashboard(const StandInRequest &request) const 
         const std::optional<Json> body = tryParseJson(answer(part).body);
         return body && body->is_object() ? body->value("data", Json()) : Json();
     };
-    Json data = m_news ? m_news->bundleParts(request.field("SID"), request.field("UID")) : Json::object();
+    // The subscriptions in it are the signed-in user's (none without a session).
+    const QString uid = m_identity ? m_identity->userOfToken(request.field("token").trimmed()) : QString();
+    Json data = m_news ? m_news->bundleParts(request.field("SID"), uid) : Json::object();
     const Json info = dataOf("getChannelInfo");
     data["channelInfo"] = info.is_array() && !info.empty() ? info.front() : info;
     data["menu"] = dataOf("getUserMenu");
