@@ -1843,7 +1843,8 @@ TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     EXPECT_EQ(awaitingCount(), awaitingAtFirst - 1);
     // A parent's pay-at-school order is numbered and waits, first, for the school's confirmation.
     const Json order = call({{"path", "payments_initiatePayment"}, {"SID", "502"}, {"UID", "1001"}, {"purchase_type", "school_fees"},
-                             {"total_amount", "1500.0"}, {"invoice_id", "102"}, {"payment_method", "manual"}, {"notes", "Term 2"}})
+                             {"total_amount", "1500.0"}, {"invoice_id", "102"}, {"payment_method", "manual"}, {"notes", "Term 2"},
+                             principalSession})
                            .body;
     EXPECT_EQ(order["success"], true);
     const std::string manual = order["data"].value("invoice_number", std::string());
@@ -1870,11 +1871,36 @@ TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     reply->deleteLater();
 }
 
+// A pay-at-office order is the signed-in user's: one naming another user was listed for the
+// office under that user's name and phone, and one without a session was taken too.
+TEST_F(SampleBackendTest, APayAtOfficeOrderIsTheSignedInUsersWhateverUserItNames) {
+    const auto listed = [this] {
+        return call({{"path", "payments_getPendingManualPayments"}, {"SID", "502"}, {"status", "all"}}).body["data"]["data"]["payments"];
+    };
+    const Json before = listed();
+    const QList<QPair<QString, QString>> order{{"path", "payments_initiatePayment"}, {"SID", "502"}, {"UID", "1001"},
+                                               {"purchase_type", "school_fees"}, {"total_amount", "120.0"}, {"invoice_id", "103"},
+                                               {"payment_method", "manual"}};
+    for (const QString token : {"", "guess"}) {
+        const Json no = call(order + QList<QPair<QString, QString>>{{"token", token}}).body;
+        EXPECT_EQ(no["success"], false) << token.toStdString();
+        EXPECT_EQ(no.value("desc", std::string()), "Please sign in again");
+    }
+    EXPECT_EQ(listed(), before);
+    const Json made = call(order + QList<QPair<QString, QString>>{{"token", "sample-session-parent-1003"}}).body;
+    ASSERT_EQ(made["success"], true) << made.dump();
+    const Json now = listed();
+    ASSERT_FALSE(now.empty());
+    EXPECT_EQ(now[0]["invoice_number"], made["data"]["invoice_number"]);
+    EXPECT_EQ(now[0]["user_name"], "Lerato Steyn");
+}
+
 // A pay-at-office order is its own school's to confirm: one made at the primary school was listed,
 // and could be confirmed as paid, in the high school's Manual Payments.
 TEST_F(SampleBackendTest, APayAtOfficeOrderIsListedAndConfirmedAtItsSchoolOnly) {
     const Json order = call({{"path", "payments_initiatePayment"}, {"SID", "502"}, {"UID", "1003"}, {"purchase_type", "school_fees"},
-                             {"total_amount", "300.0"}, {"invoice_id", "103"}, {"payment_method", "manual"}})
+                             {"total_amount", "300.0"}, {"invoice_id", "103"}, {"payment_method", "manual"},
+                             {"token", "sample-session-parent-1003"}})
                            .body;
     ASSERT_EQ(order["success"], true) << order.dump();
     const Json number = order["data"]["invoice_number"];

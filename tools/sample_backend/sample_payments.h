@@ -21,6 +21,10 @@ public:
     // Who a user id is (full name, phone), for the school's list of pay-at-office payments.
     using Payer = std::function<std::pair<QString, QString>(const QString &userId)>;
     void setPayers(Payer payer) { m_payer = std::move(payer); }
+    // The user a session token is of (empty for none): a pay-at-office order is the signed-in
+    // user's, whatever user id the request names.
+    using SessionUser = std::function<QString(const QString &token)>;
+    void useSessions(SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
 
 private:
     QString startInvoice(const QString &stem);
@@ -31,4 +35,5 @@ private:
     QHash<QString, bool> m_paid;
     SampleInvoicePayments m_invoicePayments; // the parent's invoices and the pay-at-office payments
     Payer m_payer;
+    SessionUser m_userOfToken;
 };

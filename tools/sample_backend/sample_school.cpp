@@ -209,6 +209,7 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
                 return std::pair(jsonString(a.user.value("FullName", Json())), jsonString(a.user.value("Cellnr", Json())));
         return std::pair<QString, QString>();
     });
+    m_payments->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
     m_accounting = std::make_shared<SampleAccounting>();
     if (!m_accounting->load(fixturesDir, error))
         return false;
