@@ -797,7 +797,8 @@ TEST_F(SampleBackendTest, WhereaboutsListTheStatusAndGradeAskedFor) {
         EXPECT_EQ(some["summary"], all["summary"]) << status;
     }
     const std::string grade = all["learners"][0]["grade"].get<std::string>();
-    for (const Json &l : today({{"grade", grade.c_str()}})["learners"])
+    const Json ofGrade = today({{"grade", grade.c_str()}});
+    for (const Json &l : ofGrade["learners"])
         EXPECT_EQ(l["grade"], grade);
     EXPECT_TRUE(today({{"grade", "99"}})["learners"].empty());
 }

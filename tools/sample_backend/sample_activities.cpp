@@ -363,8 +363,7 @@ std::optional<StandInReply> SampleActivities::answerGym(const StandInRequest &r)
     }
     if (a == QLatin1String("applyMember")) {
         // The applicant is the signed-in user: an application replaces the applicant's own membership.
-        const QString token = r.field("token").trimmed();
-        const QString uid = token.isEmpty() || !m_userOfToken ? QString() : m_userOfToken(token).trimmed();
+        const QString uid = SampleSupport::sessionUserOf(r, m_userOfToken);
         if (uid.isEmpty())
             return StandInReply::json(refused("Please sign in again"));
         if (r.field("PID").isEmpty())

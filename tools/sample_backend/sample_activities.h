@@ -7,10 +7,10 @@
 #include <QDate>
 #include <QSet>
 #include <QString>
-#include <functional>
 #include <optional>
 
 #include "core/json.h"
+#include "sample_support.h"
 
 struct StandInRequest;
 struct StandInReply;
@@ -22,7 +22,7 @@ public:
     std::optional<StandInReply> answer(const StandInRequest &request);
     // The user a session token is of (empty for none): a gym application is the signed-in user's,
     // whatever user id the request names.
-    using SessionUser = std::function<QString(const QString &token)>;
+    using SessionUser = SampleSupport::SessionUser;
     void useSessions(SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
 
 private:

@@ -212,8 +212,7 @@ Json SampleChannels::search(const StandInRequest &r) const {
 }
 
 QString SampleChannels::sessionUser(const StandInRequest &r) const {
-    const QString token = r.field("token").trimmed();
-    return token.isEmpty() || !m_userOfToken ? QString() : m_userOfToken(token).trimmed();
+    return SampleSupport::sessionUserOf(r, m_userOfToken);
 }
 
 StandInReply SampleChannels::join(const StandInRequest &r) {

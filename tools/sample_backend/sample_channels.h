@@ -11,10 +11,10 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
-#include <functional>
 #include <optional>
 
 #include "core/json.h"
+#include "sample_support.h"
 
 struct StandInRequest;
 struct StandInReply;
@@ -36,7 +36,7 @@ public:
     bool holdsRole(const QString &uid, const QString &sid, const QString &roleId) const;
     // The user a session token is of (empty for none): joining, creating and leaving a school are
     // the signed-in user's, whatever user id the request names.
-    using SessionUser = std::function<QString(const QString &token)>;
+    using SessionUser = SampleSupport::SessionUser;
     void useSessions(SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
 
 private:

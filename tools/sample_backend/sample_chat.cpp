@@ -259,8 +259,7 @@ std::optional<QString> SampleChat::refusalFor(const QString &roomId, const QStri
 }
 
 QString SampleChat::poster(const StandInRequest &r, QString *refusal) const {
-    const QString token = r.field(QStringLiteral("token")).trimmed();
-    const QString user = token.isEmpty() || !m_userOfToken ? QString() : m_userOfToken(token);
+    const QString user = SampleSupport::sessionUserOf(r, m_userOfToken);
     if (user.isEmpty())
         *refusal = QStringLiteral("Please sign in again");
     return user;

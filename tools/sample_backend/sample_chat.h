@@ -5,10 +5,10 @@
 // Uploaded and seeded attachments are served under "/api/uploads/".
 #include <QHash>
 #include <QString>
-#include <functional>
 #include <optional>
 
 #include "core/json.h"
+#include "sample_support.h"
 
 struct StandInRequest;
 struct StandInReply;
@@ -18,7 +18,7 @@ public:
     bool load(const QString &fixturesDir, QString *error);
     std::optional<StandInReply> answer(const StandInRequest &request);
     // The user a session token is of (empty for none): a post is the signed-in user's.
-    using SessionUser = std::function<QString(const QString &token)>;
+    using SessionUser = SampleSupport::SessionUser;
     void useSessions(SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
     // Whether a user holds a role ("1": administrator) at a school: reports are resolved by its administrators.
     using RoleHeld = std::function<bool(const QString &uid, const QString &sid, const QString &roleId)>;

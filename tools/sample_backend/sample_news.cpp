@@ -127,8 +127,7 @@ Json SampleNews::articlesOf(const QString &sid, const QString &category, bool ar
 }
 
 QString SampleNews::sessionUser(const StandInRequest &r) const {
-    const QString token = r.field(QStringLiteral("token")).trimmed();
-    return token.isEmpty() || !m_userOfToken ? QString() : m_userOfToken(token).trimmed();
+    return SampleSupport::sessionUserOf(r, m_userOfToken);
 }
 
 Json SampleNews::bundleParts(const QString &sid, const QString &uid) const {

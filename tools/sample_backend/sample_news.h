@@ -7,10 +7,10 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
-#include <functional>
 #include <optional>
 
 #include "core/json.h"
+#include "sample_support.h"
 
 struct StandInRequest;
 struct StandInReply;
@@ -23,7 +23,7 @@ public:
     std::optional<StandInReply> answer(const StandInRequest &request);
     // The user a session token is of (empty for none): subscriptions are read and changed for the
     // signed-in user, whatever user id the request names.
-    using SessionUser = std::function<QString(const QString &token)>;
+    using SessionUser = SampleSupport::SessionUser;
     void useSessions(SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
     // The news part of the parent's home bundle for a school and user.
     Json bundleParts(const QString &sid, const QString &uid) const;

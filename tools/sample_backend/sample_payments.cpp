@@ -62,8 +62,7 @@ std::optional<StandInReply> SamplePayments::answer(const StandInRequest &request
     if (a == QLatin1String("payments_initiatePayment") && request.field(QStringLiteral("payment_method")) == QLatin1String("manual")) {
         // Paid at the office later: the order waits for the school's confirmation, numbered, under
         // the name of the signed-in user who made it.
-        const QString token = request.field(QStringLiteral("token")).trimmed();
-        const QString payer = token.isEmpty() || !m_userOfToken ? QString() : m_userOfToken(token).trimmed();
+        const QString payer = SampleSupport::sessionUserOf(request, m_userOfToken);
         if (payer.isEmpty())
             return StandInReply::json(SampleSupport::refused(QStringLiteral("Please sign in again")));
         const auto [name, phone] = m_payer ? m_payer(payer) : std::pair<QString, QString>();

@@ -5,11 +5,11 @@
 // its second status check on; opening its payment page marks it paid at once.
 #include <QHash>
 #include <QString>
-#include <functional>
 #include <optional>
 #include <utility>
 
 #include "sample_invoice_payments.h"
+#include "sample_support.h"
 
 struct StandInRequest;
 struct StandInReply;
@@ -23,7 +23,7 @@ public:
     void setPayers(Payer payer) { m_payer = std::move(payer); }
     // The user a session token is of (empty for none): a pay-at-office order is the signed-in
     // user's, whatever user id the request names.
-    using SessionUser = std::function<QString(const QString &token)>;
+    using SessionUser = SampleSupport::SessionUser;
     void useSessions(SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
 
 private:

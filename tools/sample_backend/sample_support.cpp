@@ -9,6 +9,11 @@
 #include "utils/money/money.h"
 
 namespace SampleSupport {
+QString sessionUserOf(const StandInRequest &request, const SessionUser &userOfToken) {
+    const QString token = request.field(QStringLiteral("token")).trimmed();
+    return token.isEmpty() || !userOfToken ? QString() : userOfToken(token).trimmed();
+}
+
 Json ok(Json data, const QString &desc) {
     Json out{{"success", true}, {"code", 200}};
     if (!desc.isEmpty())

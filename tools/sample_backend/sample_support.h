@@ -5,12 +5,14 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "core/json.h"
 
 class Money;
 struct StandInReply;
+struct StandInRequest;
 
 namespace SampleSupport {
 // success, code 200, the desc when there is one, then the data.
@@ -21,6 +23,12 @@ Json okWithMessage(Json data, const QString &message);
 Json refused(const QString &desc);
 // As refused, with the text also under "message" (after desc), for pages that read that key.
 Json refusedWithMessage(const QString &desc);
+
+// The user a session token is of (empty for none), as the sample identity keeps them.
+using SessionUser = std::function<QString(const QString &token)>;
+// The signed-in user of a request, by its session token: empty without one. The parts that act
+// for "the user" take this one, whatever user id the request names.
+QString sessionUserOf(const StandInRequest &request, const SessionUser &userOfToken);
 
 // A string as it is, null as empty, any other value as its JSON text.
 QString text(const Json &v);
