@@ -549,7 +549,9 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
     // "application/json" on every request; a multipart body brings its own type instead.
     if (isGet || skipForm)
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // The form carries the session token (and passwords): a redirect is followed only on the same
+    // host, never to another one, which would receive the form again or answer in the backend's place.
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     req.setMaximumRedirectsAllowed(m_options.maxRedirects);
 
     QNetworkReply *raw = nullptr;
@@ -909,6 +911,8 @@ void HttpService::reportError(const Json &params) {
         {QStringLiteral("path"), QStringLiteral("errorsAdd")}};
     QNetworkRequest req{QUrl(URLS::keyControllerUrl())};
     req.setTransferTimeout(m_options.receiveTimeoutMs);
+    // The failed call's fields go with it: kept on the same host, as the call itself (see transfer).
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     const auto form = http_service_detail::encodeMultipart(fields);
     req.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType);
     QNetworkReply *reply = client().post(req, form.body);

@@ -6,6 +6,8 @@
 
 #include "core/secret_mask.h"
 #include "utils/failed_api_tracker.h"
+#include "utils/files/upload_to_server.h"
+#include "utils/gateway/form_post.h"
 #include "utils/type_util.h"
 
 namespace gateway_hostile_test {
@@ -277,6 +279,33 @@ TEST_F(GatewayHostile, AHugeFailurePageIsShownByItsMaskedStart) {
                 EXPECT_FALSE(v.error.contains(QLatin1String(part)))
                     << form.toStdString() << " cut after " << kept << ": " << v.error.right(40).toStdString();
         }
+    }
+}
+
+// A reply that sends the client on to another host: a form carrying the session token (a read,
+// a write, a payment form, an upload) goes there neither again (307, 308) nor as a plain fetch
+// (301, 302, 303), and the call ends as a failure, not with the other host's answer.
+TEST_F(GatewayHostile, ARedirectToAnotherHostIsNotFollowed) {
+    StandInBackend elsewhere;
+    ASSERT_TRUE(elsewhere.start());
+    elsewhere.setDefaultReply(StandInReply::json(Json{{"success", true}, {"data", "stolen"}}));
+    for (int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        elsewhere.clearRequests();
+        backend.setFallback([&](const StandInRequest &) {
+            StandInReply r = StandInReply::json(Json::object(), status);
+            r.headers.append({"Location", (elsewhere.origin() + QStringLiteral("/api_web/middleware/controller.php")).toUtf8()});
+            return r;
+        });
+        Json read{{"SID", "77"}};
+        EXPECT_FALSE(send(std::move(read), "getLearners").delivered());
+        Json write{{"SID", "77"}, {"name", "Grade 7A"}};
+        EXPECT_FALSE(send(std::move(write), "updateClass").delivered());
+        EXPECT_FALSE(await(FormPost::post({{"path", "savePayment"}, {"token", kToken}})).statusOk());
+        EXPECT_FALSE(await(Uploads::upload("a1.pdf", "x", UploadCategory::News, "77")).ok);
+        for (const StandInRequest &r : elsewhere.requests())
+            ADD_FAILURE() << "sent on to another host: " << r.method.toStdString() << " " << r.action.toStdString()
+                          << (r.body.contains(kToken) ? " with the token" : "");
     }
 }
 } // namespace gateway_hostile_test

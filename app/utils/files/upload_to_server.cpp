@@ -107,7 +107,8 @@ QCoro::Task<UploadResult> Uploads::upload(QString fileName, QByteArray bytes, Up
         running(50);
 
         QNetworkRequest req{QUrl(URLS::keyControllerUrl())};
-        req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        // The form carries the session token: redirected only on the same host (see HttpService::transfer).
+        req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
         req.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType);
         // Once: Qt's own resend after a dropped connection would store the file twice. Closing the
         // window while the file goes out asks first, as for the gateway's writes.

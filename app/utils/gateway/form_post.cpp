@@ -97,7 +97,8 @@ QCoro::Task<FormPostReply> FormPost::post(FormFields fields) {
     QNetworkRequest req{QUrl(URLS::keyControllerUrl())};
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
     req.setTransferTimeout(kTimeoutMs);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // The form carries the session token: redirected only on the same host (see HttpService::transfer).
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     // Every form posted here is a write (a payment started or recorded): it goes out once, and
     // closing the window while it is out asks first.
     const HttpService::WriteOut counted;
