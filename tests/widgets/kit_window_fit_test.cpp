@@ -1,5 +1,6 @@
 // Shared parts with long texts or many entries still fit a small window (800 x 600) and use a
 // large one (1920 x 1080): nothing holds a page wider than its window.
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
@@ -13,6 +14,7 @@
 
 #include "core/clock.h"
 #include "views/dashboard/whereabouts_timeline_widget.h"
+#include "widgets/buttons/k_button.h"
 #include "widgets/cards/k_student_card.h"
 #include "widgets/cards/more_info_cards.h"
 #include "widgets/input/k_text_field.h"
@@ -21,6 +23,10 @@
 namespace kit_window_fit_test {
 const QString kLongTitle = QStringLiteral("Understanding Physical Sciences: Mechanics, Waves, Electricity and Chemical Change for the "
                                           "Further Education and Training Phase, Teacher's Edition");
+QString accessibleName(QWidget *w) {
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+    return a ? a->text(QAccessible::Name) : QString();
+}
 
 // A page as the app shows one: the part in a scrolling column that follows the window's width.
 struct Page {
@@ -157,4 +163,33 @@ TEST(WindowFit, LongFieldLabelsAndCardNamesAreCutNotWidened) {
     EXPECT_TRUE(card->accessibleName().startsWith(kLongTitle));
     page.window.grab().save("/tmp/long_field_and_card.png");
 }
+// Buttons with a label longer than the window (a record's name, a translation) fit 800 px: the
+// label is cut with an ellipsis, whole in the tool tip and read whole; 1920 px shows it whole.
+TEST(WindowFit, LongButtonLabelsAreCutNotWidened) {
+    auto *button = new KButton(kLongTitle, {.onTap = [] {}});
+    auto *iconButton = new KButton(kLongTitle, {.onTap = [] {}, .icon = 0xe415, .margin = QMargins(8, 4, 8, 4)});
+    auto *both = new QWidget;
+    auto *lay = new QVBoxLayout(both);
+    lay->addWidget(button);
+    lay->addWidget(iconButton, 0, Qt::AlignLeft);
+    Page page(both);
+    page.resize(QSize(800, 600));
+    EXPECT_FALSE(page.scrollsSideways());
+    for (KButton *b : {button, iconButton}) {
+        EXPECT_LE(b->minimumSizeHint().width(), 400);
+        EXPECT_LE(b->mapTo(&page.window, QPoint(b->width(), 0)).x(), 800);
+        b->grab();
+        EXPECT_TRUE(b->shownLabel().endsWith(QChar(0x2026)));
+        EXPECT_EQ(b->toolTip(), kLongTitle);
+        EXPECT_EQ(accessibleName(b), kLongTitle);
+    }
+    page.window.grab().save("/tmp/long_buttons_800.png");
+    page.resize(QSize(1920, 1080));
+    for (KButton *b : {button, iconButton}) {
+        b->grab();
+        EXPECT_EQ(b->shownLabel(), kLongTitle);
+        EXPECT_EQ(b->toolTip(), "");
+    }
+}
+
 } // namespace kit_window_fit_test

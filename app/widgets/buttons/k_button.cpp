@@ -255,6 +255,12 @@ QSize KButton::sizeHint() const {
     return {w + lr, m_o.height + m_o.margin.top() + m_o.margin.bottom()};
 }
 
+QSize KButton::minimumSizeHint() const {
+    if (m_o.width)
+        return sizeHint();
+    return {k_button_detail::kMinBoxWidth + m_o.margin.left() + m_o.margin.right(), sizeHint().height()};
+}
+
 void KButton::enterEvent(QEnterEvent *e) {
     m_hover = true;
     update();

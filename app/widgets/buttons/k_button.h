@@ -58,7 +58,10 @@ public:
     void handleTap();
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // A button of no set width may be narrower than its label (its label is then cut with an
+    // ellipsis and is whole in its tool tip): a long label from a record or a translation must not
+    // hold its page wider than the window.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *) override;
