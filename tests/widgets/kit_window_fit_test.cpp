@@ -192,4 +192,46 @@ TEST(WindowFit, LongButtonLabelsAreCutNotWidened) {
     }
 }
 
+// A field's message longer than the window goes on to a second line at the field's width and is
+// cut there, whole in its tool tip and said whole with the field; the field's box keeps its
+// height. A short message stands whole on one line without a tool tip.
+TEST(WindowFit, LongFieldMessagesTakeTwoLinesNotTheWindow) {
+    const QString longMessage = QStringLiteral("Please add a valid e-mail address: ") + kLongTitle + " " + kLongTitle;
+    QString message = longMessage;
+    KTextController ctrl(QStringLiteral("typed"));
+    auto *field = new KTextField(QStringLiteral("Email"), {.controller = &ctrl, .keyboardType = KInputKind::Text,
+                                                           .validator = [&](const QString &) { return message; }});
+    auto *below = new KTextField(QStringLiteral("Name"), {});
+    auto *both = new QWidget;
+    auto *lay = new QVBoxLayout(both);
+    lay->addWidget(field);
+    lay->addWidget(below);
+    Page page(both);
+    page.resize(QSize(800, 600));
+    field->validate();
+    auto *box = field->findChild<QWidget *>("box");
+    auto *error = field->findChild<QLabel *>("error");
+    ASSERT_TRUE(box && error);
+    EXPECT_TRUE(testutil::waitUntil([&] { return error->isVisible() && box->height() >= box->minimumSizeHint().height(); }));
+    QApplication::processEvents();
+    EXPECT_FALSE(page.scrollsSideways());
+    EXPECT_LE(field->minimumSizeHint().width(), 400);
+    EXPECT_LE(error->mapTo(&page.window, QPoint(error->width(), 0)).x(), 800);
+    EXPECT_EQ(error->text().count(QLatin1Char('\n')), 1);
+    EXPECT_TRUE(error->text().endsWith(QChar(0x2026)));
+    EXPECT_GE(error->height(), 2 * error->fontMetrics().lineSpacing());
+    EXPECT_LE(error->mapTo(both, QPoint(0, error->height())).y(), below->y()) << "the message runs into the next field";
+    EXPECT_EQ(error->toolTip(), longMessage);
+    EXPECT_EQ(error->accessibleName(), longMessage);
+    EXPECT_EQ(field->editor()->accessibleDescription(), longMessage);
+    EXPECT_EQ(testutil::cutTexts(&page.window), QStringList{});
+    page.window.grab().save("/tmp/long_field_message_800.png");
+    page.resize(QSize(1920, 1080));
+    message = QStringLiteral("Required");
+    field->validate();
+    QApplication::processEvents();
+    EXPECT_EQ(error->text(), "Required");
+    EXPECT_EQ(error->toolTip(), "");
+    EXPECT_EQ(error->accessibleName(), "Required");
+}
 } // namespace kit_window_fit_test

@@ -19,6 +19,7 @@
 #include "widgets/kit_env.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/app_style.h"
+#include "widgets/text/k_clamped_label.h"
 #include "widgets/text/k_elided_label.h"
 #include "widgets/text/kit_text.h"
 
@@ -67,7 +68,9 @@ KTextField::KTextField(const QString &label, KTextFieldOptions options, QWidget 
     m_box = new QFrame(this);
     m_box->setObjectName("box");
     outer->addWidget(m_box);
-    m_error = KitText::plainLabel(QString(), this);
+    // A long message goes on to a second line at the field's width and is cut there (whole in its
+    // tool tip and read whole): on one line it held the field, and its form, wider than the window.
+    m_error = new KClampedLabel(QString(), 2, this);
     m_error->setObjectName("error");
     m_error->setStyleSheet("color: " + KitColors::css(KitColors::red) + "; font-size: 12px;");
     m_error->hide();
@@ -307,7 +310,7 @@ void KTextField::refresh() {
 
 QString KTextField::validate() {
     const QString err = m_o.validator ? m_o.validator(text()) : QString();
-    m_error->setText(err);
+    m_error->setFullText(err);
     m_error->setVisible(!err.isEmpty());
     // The message under the box is said with the field: a screen reader reaching the field hears
     // what is wrong with it, not only its name and text.

@@ -15,6 +15,7 @@
 
 #include "controllers/forms/k_text_controller.h"
 
+class KClampedLabel;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -101,6 +102,6 @@ private:
     QLabel *m_floatLabel = nullptr;
     QLabel *m_icon = nullptr;
     QWidget *m_tile = nullptr;
-    QLabel *m_error = nullptr;
+    KClampedLabel *m_error = nullptr;
     QWidget *m_box = nullptr;
 };

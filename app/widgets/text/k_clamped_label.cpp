@@ -1,6 +1,7 @@
 #include "widgets/text/k_clamped_label.h"
 
 #include <QEvent>
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "widgets/text/kit_text.h"
@@ -12,6 +13,16 @@ KClampedLabel::KClampedLabel(const QString &text, int lines, QWidget *parent)
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setAccessibleName(m_full);
     setText(m_full);
+}
+
+void KClampedLabel::setFullText(const QString &text) {
+    if (text == m_full)
+        return;
+    m_full = text;
+    setAccessibleName(m_full);
+    setText(m_full);
+    fit();
+    updateGeometry();
 }
 
 int KClampedLabel::heightForWidth(int w) const {
@@ -47,4 +58,18 @@ void KClampedLabel::fit() {
     const QString shown = shownLines(contentsRect().width()).join(QLatin1Char('\n'));
     if (text() != shown)
         setText(shown);
+    refreshToolTip(shown);
+}
+
+void KClampedLabel::refreshToolTip(const QString &shown) {
+    static const char *const kOwnTip = "kitClampedTip"; // the tip the label set itself, if any
+    const QString own = property(kOwnTip).toString();
+    // Broken over lines, the words shown are still all of them unless the last line was cut.
+    const auto letters = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    const bool cut = contentsRect().width() > 0 && letters(shown) != letters(m_full);
+    const QString wanted = cut ? KitText::plainToolTip(m_full) : QString();
+    if (wanted == own || (!toolTip().isEmpty() && toolTip() != own))
+        return;
+    setProperty(kOwnTip, wanted);
+    setToolTip(wanted);
 }
