@@ -23,6 +23,11 @@
 namespace kit_window_fit_test {
 const QString kLongTitle = QStringLiteral("Understanding Physical Sciences: Mechanics, Waves, Electricity and Chemical Change for the "
                                           "Further Education and Training Phase, Teacher's Edition");
+// One word longer than a small window is wide, with no place a line may break inside it: a shared
+// document's address as a school pastes it into a record.
+const QString kLongWord = QStringLiteral("https://files.example.org/d/1AbCdEfGhIjKlMnOpQrStUvWxYz0123456789aBcDeFgHiJkLmNoPqRsTuVwXyZ"
+                                         "9876543210QwErTyUiOpAsDfGhJkLzXcVbNmPlOkIjUhYgTfRdEsWaQ1234567890?usp=sharing");
+
 QString accessibleName(QWidget *w) {
     QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
     return a ? a->text(QAccessible::Name) : QString();
@@ -163,6 +168,33 @@ TEST(WindowFit, LongFieldLabelsAndCardNamesAreCutNotWidened) {
     EXPECT_TRUE(card->accessibleName().startsWith(kLongTitle));
     page.window.grab().save("/tmp/long_field_and_card.png");
 }
+// A details card whose text is one word longer than the window (a web address) fits 800 px: the
+// word is broken where the line ends, in a short block and in a full-line one, and nothing is cut.
+TEST(WindowFit, AWordLongerThanTheWindowIsBrokenNotWidened) {
+    auto *card = new MoreInfoCards({{{"title", "Venue"}, {"desc", "Hall"}},
+                                    {{"title", "Link"}, {"desc", kLongWord}},
+                                    {{"title", "Contact"}, {"desc", "thandiwe.nomvula.mahlangu.parentrepresentative.grade7@northridgeprimaryschoolgovernors.example.org.za"}},
+                                    {{"title", "Notes"}, {"desc", kLongWord + "\nSecond line"}, {"newLine", "true"}}});
+    Page page(card);
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080), QSize(800, 600)}) {
+        SCOPED_TRACE(std::to_string(size.width()));
+        page.resize(size);
+        EXPECT_LE(card->minimumSizeHint().width(), 400);
+        EXPECT_FALSE(page.scrollsSideways());
+        EXPECT_EQ(testutil::cutTexts(&page.window), QStringList{});
+        const QList<QLabel *> descs = card->findChildren<QLabel *>("blockDesc");
+        ASSERT_EQ(descs.size(), 4);
+        EXPECT_EQ(descs[1]->text(), kLongWord); // shown and read whole
+        // Broken over lines, the address takes more than one line in 800 px and its own line
+        // break still starts a line.
+        if (size.width() == 800) {
+            EXPECT_GE(descs[1]->height(), 2 * descs[1]->fontMetrics().lineSpacing());
+            EXPECT_GE(descs[3]->height(), 3 * descs[3]->fontMetrics().lineSpacing());
+        }
+    }
+    page.window.grab().save("/tmp/more_info_cards_long_word.png");
+}
+
 // Buttons with a label longer than the window (a record's name, a translation) fit 800 px: the
 // label is cut with an ellipsis, whole in the tool tip and read whole; 1920 px shows it whole.
 TEST(WindowFit, LongButtonLabelsAreCutNotWidened) {

@@ -3,6 +3,9 @@
 #include <QGraphicsDropShadowEffect>
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPainter>
+#include <QTextLayout>
+#include <algorithm>
 #include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -17,21 +20,74 @@
 namespace more_info_cards_detail {
 // A block's text: as wide as its longest line while that fits the card, going on over lines in
 // a narrower one. A plain word-wrapped label would break even a short text into lines, and an
-// unwrapped one held the whole card (and the page) as wide as its longest text.
+// unwrapped one held the whole card (and the page) as wide as its longest text. A word longer
+// than the line (a web address, an e-mail address) is broken where the line ends: kept whole, it
+// alone held the card as wide as itself. A full-line block keeps the label's own width.
 class BlockText : public QLabel {
 public:
-    BlockText(const QString &text, QWidget *parent) : QLabel(parent) {
+    BlockText(const QString &text, bool ownWidth, QWidget *parent) : QLabel(parent), m_ownWidth(ownWidth) {
         setTextFormat(Qt::PlainText);
         setText(text);
         setWordWrap(true);
     }
     QSize sizeHint() const override {
+        if (!m_ownWidth)
+            return QLabel::sizeHint();
         ensurePolished();
-        const QMargins m = contentsMargins();
         const int w = fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft | Qt::TextExpandTabs, text()).width() +
-                      m.left() + m.right() + 2 * margin();
+                      sideRoom();
         return {w, heightForWidth(w)};
     }
+    QSize minimumSizeHint() const override {
+        ensurePolished();
+        const QMargins m = contentsMargins();
+        const int w = std::min(sizeHint().width(), fontMetrics().averageCharWidth() * 6 + sideRoom());
+        return {w, fontMetrics().height() + m.top() + m.bottom() + 2 * margin()};
+    }
+    int heightForWidth(int w) const override {
+        ensurePolished();
+        const QMargins m = contentsMargins();
+        return linesAt(w - sideRoom()) * fontMetrics().lineSpacing() + m.top() + m.bottom() + 2 * margin();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(foregroundRole()));
+        const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        p.drawText(QRectF(room), text(), option());
+    }
+
+private:
+    int sideRoom() const {
+        const QMargins m = contentsMargins();
+        return m.left() + m.right() + 2 * margin();
+    }
+    QTextOption option() const {
+        QTextOption o(alignment());
+        o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        return o;
+    }
+    // The lines the text takes at `width`, its own line breaks kept.
+    int linesAt(int width) const {
+        if (width <= 0)
+            return 1;
+        QString shown = text();
+        shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout layout(shown, font());
+        layout.setTextOption(option());
+        int lines = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            ++lines;
+        }
+        layout.endLayout();
+        return std::max(1, lines);
+    }
+
+    bool m_ownWidth;
 };
 
 QWidget *block(const QMap<QString, QString> &e, QWidget *parent) {
@@ -42,14 +98,13 @@ QWidget *block(const QMap<QString, QString> &e, QWidget *parent) {
     col->setSpacing(4);
     const QString title = e.value("title");
     if (!title.isEmpty()) {
-        auto *t = new BlockText(title, w);
+        auto *t = new BlockText(title, true, w);
         t->setObjectName("blockTitle");
         t->setStyleSheet("color: #3279B6; font-size: 12px; font-weight: bold;");
         col->addWidget(t);
     }
     // A full-line block is as wide as the box: its text simply goes on over lines.
-    QLabel *d = e.value("newLine") == "true" ? KitText::plainLabel(e.value("desc"), w) : new BlockText(e.value("desc"), w);
-    d->setWordWrap(true);
+    auto *d = new BlockText(e.value("desc"), e.value("newLine") != "true", w);
     d->setObjectName("blockDesc");
     d->setStyleSheet("color: #212121; font-size: 14px;");
     col->addWidget(d);
