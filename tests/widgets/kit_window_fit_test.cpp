@@ -18,6 +18,7 @@
 #include "widgets/cards/k_student_card.h"
 #include "widgets/cards/more_info_cards.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/text/k_clamped_label.h"
 #include "widgets/text/k_elided_label.h"
 
 namespace kit_window_fit_test {
@@ -265,5 +266,25 @@ TEST(WindowFit, LongFieldMessagesTakeTwoLinesNotTheWindow) {
     EXPECT_EQ(error->text(), "Required");
     EXPECT_EQ(error->toolTip(), "");
     EXPECT_EQ(error->accessibleName(), "Required");
+}
+// A clamped text with line breaks of its own (a note or a message typed over lines) shows no more
+// lines than it is allowed, the last cut with an ellipsis and the whole in its tool tip.
+TEST(WindowFit, AClampedTextsOwnLineBreaksCountAmongItsLines) {
+    const QString text = QStringLiteral("Dear parents,\nThe hall is closed on Friday.\r\nSports day moves to the field behind the hall; every parent is welcome.");
+    QWidget window;
+    auto *lay = new QVBoxLayout(&window);
+    auto *clamped = new KClampedLabel(text, 2);
+    lay->addWidget(clamped);
+    lay->addStretch(1);
+    window.resize(400, 300);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(clamped->text().count(QLatin1Char('\n')), 1);
+    EXPECT_TRUE(clamped->text().startsWith(QStringLiteral("Dear parents,\nThe hall is closed on Friday.")));
+    EXPECT_TRUE(clamped->text().endsWith(QChar(0x2026)));
+    EXPECT_LE(clamped->height(), 2 * clamped->fontMetrics().lineSpacing() + 2);
+    EXPECT_EQ(testutil::cutTexts(&window), QStringList{});
+    EXPECT_EQ(clamped->toolTip(), text);
+    EXPECT_EQ(clamped->accessibleName(), text);
 }
 } // namespace kit_window_fit_test

@@ -51,7 +51,12 @@ void KClampedLabel::changeEvent(QEvent *e) {
 QStringList KClampedLabel::shownLines(int width) const {
     if (width <= 0 || m_full.isEmpty())
         return {m_full};
-    return KitText::linesWithin(m_full, font(), width, m_lines);
+    // A line break in the text starts a new line among those allowed: the layout takes only the
+    // line separator as one, and a plain '\n' left inside a line was drawn as a line more than the
+    // label's height, over what lies below it.
+    QString text = m_full;
+    text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator)).replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return KitText::linesWithin(text, font(), width, m_lines);
 }
 
 void KClampedLabel::fit() {
