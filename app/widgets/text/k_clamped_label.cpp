@@ -70,7 +70,8 @@ void KClampedLabel::refreshToolTip(const QString &shown) {
     static const char *const kOwnTip = "kitClampedTip"; // the tip the label set itself, if any
     const QString own = property(kOwnTip).toString();
     // Broken over lines, the words shown are still all of them unless the last line was cut.
-    const auto letters = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    static const QRegularExpression blanks(QStringLiteral("\\s"));
+    const auto letters = [](QString t) { return t.remove(blanks); };
     const bool cut = contentsRect().width() > 0 && letters(shown) != letters(m_full);
     const QString wanted = cut ? KitText::plainToolTip(m_full) : QString();
     if (wanted == own || (!toolTip().isEmpty() && toolTip() != own))
