@@ -212,6 +212,92 @@ TEST_F(BillingPagesTest, WizardResultsOfAWholeSchoolFailingComeABatchAtATime) {
     EXPECT_TRUE(added->isVisible());
 }
 
+// Retry Failed over a long list that was scrolled through keeps the rows of learners whose outcome
+// is unchanged, drops those now invoiced and builds no more than a batch at once: every row shown
+// was built again (thousands after a long scroll), holding the window.
+TEST_F(BillingPagesTest, WizardRetryFailedBuildsOnlyTheRowsWhoseOutcomeChanged) {
+    const int count = 400;
+    Di::put<LearnerController>().channelLearners.set(numberedLearners(count, [](int) { return QStringLiteral("8"); }));
+    backend.reply("fees_getFeeStructures", ok(Json::array({structure(7, "Tuition", 1500)})));
+    backend.reply("fees_previewBulkInvoices", ok(Json{{"invoice_count", count}, {"total_amount", 1500}, {"total_vat", 0}}));
+    const auto failedReply = [](const QList<int> &learners, const std::function<QString(int)> &reasonOf, int generated) {
+        Json failed = Json::array();
+        for (int i : learners)
+            failed.push_back(Json{{"learner_id", 1000 + i}, {"learner_name", QStringLiteral("Learner%1 S").arg(i)}, {"reason", reasonOf(i)}});
+        return ok(Json{{"generated_count", generated}, {"failed_count", learners.size()}, {"failed_learners", failed}, {"invoices", Json::array()}});
+    };
+    QList<int> all, odd;
+    for (int i = 0; i < count; ++i) {
+        all << i;
+        if (i % 2)
+            odd << i;
+    }
+    backend.reply("fees_generateBulkInvoices", failedReply(all, [](int) { return QStringLiteral("No parent linked"); }, 0));
+    auto page = open<FeesBulkInvoiceWizard>();
+    page->findChild<QCheckBox *>("wizardStructure_7")->click();
+    for (const char *next : {"wizardNext0", "wizardNext1", "wizardNext2"})
+        page->findChild<QAbstractButton *>(next)->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->wizard()->isLoading() && page->shownStep() == 3; }));
+    page->findChild<KButton *>("wizardGenerate")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->shownStep() == 4; }, 20000));
+    QScrollArea *list = nullptr;
+    for (QWidget *w = page->findChild<QWidget *>("failedLearnerRow"); w && !list; w = w->parentWidget())
+        list = qobject_cast<QScrollArea *>(w);
+    ASSERT_TRUE(list);
+    const auto rows = [&] { return page->findChildren<QWidget *>("failedLearnerRow"); };
+    const auto scrollToEnd = [&](qsizetype want) {
+        for (int i = 0; i < 200 && rows().size() < want; ++i) {
+            QApplication::processEvents();
+            list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        }
+    };
+    scrollToEnd(count);
+    ASSERT_EQ(rows().size(), count);
+    // The names of the rows in the order the list shows them.
+    const auto shownNames = [&] {
+        QStringList names;
+        QLayout *layout = rows().first()->parentWidget()->layout();
+        for (int i = 0; i < layout->count(); ++i)
+            if (QWidget *row = layout->itemAt(i)->widget())
+                names << row->findChildren<QLabel *>().value(1)->text();
+        return names;
+    };
+    const auto namesOf = [](const QList<int> &learners, qsizetype n) {
+        QStringList names;
+        for (qsizetype i = 0; i < std::min(n, learners.size()); ++i)
+            names << QStringLiteral("Learner%1 S").arg(learners[i]);
+        return names;
+    };
+
+    struct Case {
+        const char *what;
+        std::function<QString(int)> reasonOf;
+        int builtAtMost;
+    };
+    const QList<Case> cases{
+        {"half invoiced, one with a new reason", [](int i) { return i == 201 ? QStringLiteral("Fee structure closed") : QStringLiteral("No parent linked"); }, 1},
+        {"every outcome changed", [](int) { return QStringLiteral("Try again later"); }, 40},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QSet<QWidget *> before;
+        for (QWidget *row : rows())
+            before.insert(row);
+        backend.reply("fees_generateBulkInvoices", failedReply(odd, c.reasonOf, count - int(odd.size())));
+        list->verticalScrollBar()->setValue(0); // rows asked for by a scroll to the end come a batch later
+        page->findChild<KButton *>("resultRetry")->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->wizard()->isGenerating(); }));
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QList<QWidget *> now = rows();
+        const auto built = std::count_if(now.begin(), now.end(), [&](QWidget *row) { return !before.contains(row); });
+        EXPECT_LE(built, c.builtAtMost);
+        EXPECT_EQ(shownNames(), namesOf(odd, now.size()));
+        scrollToEnd(odd.size());
+        EXPECT_EQ(shownNames(), namesOf(odd, odd.size()));
+        EXPECT_EQ(labelText(page.get(), "resultFailed"), QString::number(odd.size()));
+    }
+}
+
 // The fee structures and the grade chips are built after their step's buttons; Tab still reaches
 // them in the order shown and before BACK and NEXT (it went to NEXT first, then the rows).
 TEST_F(BillingPagesTest, WizardTabReachesAStepsRowsBeforeItsButtons) {

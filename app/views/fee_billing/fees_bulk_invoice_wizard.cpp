@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -874,18 +875,7 @@ void FeesBulkInvoiceWizard::refreshStep5() {
                                       .arg(failed >= 1 ? BillingUi::kRed.name() : QStringLiteral("#9E9E9E")));
     m_resultTotal->setText(QStringLiteral("R ") + BillingRules::formatAmount(m_wizard->totalAmount()));
 
-    // A parent added changes its learner's row alone, which is built again where it stands. Other
-    // learners listed (a run, a retry) build the list again with as many rows as were shown, so it
-    // stays where it was scrolled to.
-    QList<BulkInvoiceWizardController::FailedLearner> now = m_wizard->failedLearners();
-    if (!updateFailedRows(now)) {
-        const int shown = m_failedBuilt;
-        LayoutReset::clear(m_failedRows);
-        m_failedList = std::move(now);
-        m_failedBuilt = 0;
-        m_failedRows->addStretch(1);
-        buildFailedRows(std::max(kFailedRowBatch, shown));
-    }
+    showFailedRows(m_wizard->failedLearners());
     const auto &list = m_failedList;
     const bool anyWithoutParent =
         std::any_of(list.begin(), list.end(), [](const BulkInvoiceWizardController::FailedLearner &f) { return f.lacksParent; });
@@ -904,36 +894,72 @@ void FeesBulkInvoiceWizard::buildMoreFailedRows() {
     buildFailedRows(m_failedBuilt + kFailedRowBatch);
 }
 
-bool FeesBulkInvoiceWizard::updateFailedRows(const QList<BulkInvoiceWizardController::FailedLearner> &now) {
-    if (now.size() != m_failedList.size() || m_failedRows->count() != m_failedBuilt + 1)
-        return false;
-    QList<int> changed;
-    for (qsizetype i = 0; i < now.size(); ++i) {
-        const BulkInvoiceWizardController::FailedLearner &was = m_failedList[i], &is = now[i];
-        if (was.learnerId != is.learnerId)
-            return false;
-        if (was.shownName == is.shownName && was.reason == is.reason && was.lacksParent == is.lacksParent)
+// The failed list read again (a run, a retry, a parent added) keeps the row of every learner whose
+// outcome is unchanged, placed where the new list has them; rows of learners no longer listed go,
+// and a learner whose outcome changed gets a new row. As many rows as were shown are listed again,
+// so the list stays where it was scrolled to, but no more than a batch is built at once (the rest
+// come as the list is scrolled): a retry over a long list scrolled through built every row again,
+// holding the window for seconds.
+void FeesBulkInvoiceWizard::showFailedRows(QList<BulkInvoiceWizardController::FailedLearner> now) {
+    using Failed = BulkInvoiceWizardController::FailedLearner;
+    const auto outcome = [](const Failed &f) {
+        return QString::number(f.learnerId) + QChar(0x1f) + f.shownName + QChar(0x1f) + f.reason + QChar(0x1f) +
+               (f.lacksParent ? QLatin1Char('1') : QLatin1Char('0'));
+    };
+    const bool unchanged = now.size() == m_failedList.size() && m_failedRows->count() == m_failedBuilt + 1 &&
+                           std::equal(now.begin(), now.end(), m_failedList.begin(),
+                                      [&](const Failed &a, const Failed &b) { return outcome(a) == outcome(b); });
+    if (unchanged)
+        return;
+    QHash<QString, QList<QWidget *>> built; // a built row's learner and outcome -> its rows, in list order
+    QList<QWidget *> previous;
+    for (int i = 0; i < m_failedBuilt && i < m_failedRows->count(); ++i)
+        if (QWidget *row = m_failedRows->itemAt(i)->widget()) {
+            built[outcome(m_failedList[i])] << row;
+            previous << row;
+        }
+    while (QLayoutItem *item = m_failedRows->takeAt(m_failedRows->count() - 1))
+        delete item; // the rows stay on their widget, to be placed again or to go
+    const int wanted = std::min<int>(int(now.size()), std::max(kFailedRowBatch, m_failedBuilt));
+    QList<QWidget *> placed;
+    QSet<QWidget *> kept;
+    QList<QWidget *> addButtons;
+    int fresh = 0;
+    while (int(placed.size()) < wanted) {
+        const Failed &f = now[placed.size()];
+        QList<QWidget *> &same = built[outcome(f)];
+        if (!same.isEmpty()) {
+            QWidget *row = same.takeFirst();
+            kept.insert(row);
+            placed << row;
+            if (auto *add = row->findChild<QPushButton *>(QStringLiteral("failedAddParent")))
+                addButtons << add;
             continue;
-        if (is.lacksParent) // Add Parent offered again: a new outcome, listed anew
-            return false;
-        changed << int(i);
-    }
-    m_failedList = now;
-    QWidget *host = m_failedRows->parentWidget();
-    for (int i : changed) {
-        if (i >= m_failedBuilt)
+        }
+        if (fresh >= kFailedRowBatch)
             break;
-        QWidget *old = m_failedRows->itemAt(i)->widget();
-        QList<QWidget *> noButtons;
-        m_failedRows->insertWidget(i, failedRow(m_failedList[i], noButtons));
-        m_failedRows->removeWidget(old);
+        placed << failedRow(f, addButtons);
+        ++fresh;
+    }
+    QWidget *host = m_failedRows->parentWidget();
+    for (QWidget *old : std::as_const(previous)) {
+        if (kept.contains(old))
+            continue;
         // Hidden with the keyboard on it, its Add Parent would hand it to whatever Qt finds next.
         if (QWidget *focus = window()->focusWidget(); focus && old->isAncestorOf(focus))
             KitKeyboard::parkOn(host);
+        // Hidden, not taken off the page: taking a widget off walks the window's whole Tab chain,
+        // once per row.
         old->hide();
         old->deleteLater();
     }
-    return true;
+    for (QWidget *row : std::as_const(placed))
+        m_failedRows->addWidget(row);
+    m_failedRows->addStretch(1);
+    m_failedList = std::move(now);
+    m_failedBuilt = int(placed.size());
+    // The Add Parent buttons in the order shown, before the results' buttons.
+    LayoutReset::tabBefore(addButtons, findChild<QWidget *>(QStringLiteral("resultViewInvoices")));
 }
 
 QWidget *FeesBulkInvoiceWizard::failedRow(const BulkInvoiceWizardController::FailedLearner &f, QList<QWidget *> &addButtons) {

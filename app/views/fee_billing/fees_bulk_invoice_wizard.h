@@ -76,9 +76,8 @@ private:
     void refreshStep5();
     void buildMoreFailedRows();
     void buildFailedRows(int end);
-    // The learners listed are the same, only rows losing their Add Parent changed: those rows are
-    // built again in place. False (nothing done) otherwise.
-    bool updateFailedRows(const QList<BulkInvoiceWizardController::FailedLearner> &now);
+    // Lists the failed learners given, keeping the rows built for unchanged outcomes.
+    void showFailedRows(QList<BulkInvoiceWizardController::FailedLearner> now);
     QWidget *failedRow(const BulkInvoiceWizardController::FailedLearner &f, QList<QWidget *> &addButtons);
     void focusStep(int step);
     void keepKeyboardWhileOff(KButton *button, bool off, bool &waits);
