@@ -92,6 +92,12 @@ bool registerAdapterEntry(AdapterEntry entry) {
     return true;
 }
 
+// Binds a sealed value to its box, key and type.
+QByteArray associatedData(const QString &boxName, const BoxKey &key, int typeId) {
+    return boxName.toLower().toUtf8() + '\0' + (key.isInt() ? "i" : "t") + key.toString().toUtf8() + '\0' +
+           QByteArray::number(typeId);
+}
+
 void logUnreadable(const Box &box, const BoxKey &key, const QString &reason) {
     Console::line(QStringLiteral("⚠️ Box \"%1\": record %2 could not be read (%3)").arg(box.name(), key.toString(), reason));
 }
@@ -277,11 +283,7 @@ void Box::ensureOpen() const {
         throw BoxError(QStringLiteral("Box \"%1\" is closed").arg(m_name));
 }
 
-QByteArray Box::associated(const BoxKey &key, int typeId) const {
-    // Binds a sealed value to its box, key and type.
-    return m_name.toLower().toUtf8() + '\0' + (key.isInt() ? "i" : "t") + key.toString().toUtf8() + '\0' +
-           QByteArray::number(typeId);
-}
+QByteArray Box::associated(const BoxKey &key, int typeId) const { return box_db_detail::associatedData(m_name, key, typeId); }
 
 void Box::putEncoded(const BoxKey &key, int typeId, const QByteArray &data) {
     ensureOpen();
@@ -362,6 +364,43 @@ QList<std::pair<BoxKey, BoxRecord>> Box::records() const {
         BoxKey key = box_db_detail::keyFrom(q, 0, 1, 2);
         if (auto rec = readRow(key, q.value(3).toInt(), q.value(4).toByteArray()))
             out.append({std::move(key), std::move(*rec)});
+    }
+    return out;
+}
+
+BoxStoredRows Box::storedRows(int typeId) const {
+    BoxStoredRows out{m_name, m_key, typeId, {}};
+    if (!isOpen())
+        return out;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT kind, ikey, skey, data FROM records WHERE type_id = ? ORDER BY kind, ikey, skey"));
+    q.addBindValue(typeId);
+    if (!q.exec())
+        return out;
+    while (q.next())
+        out.rows.append({box_db_detail::keyFrom(q, 0, 1, 2), q.value(3).toByteArray()});
+    return out;
+}
+
+void Box::reportUnreadable(const QList<BoxKey> &keys) const {
+    for (const BoxKey &key : keys)
+        box_db_detail::logUnreadable(*this, key, QStringLiteral("failed its integrity check"));
+}
+
+QList<std::pair<BoxKey, BoxRecord>> BoxStoredRows::open(QList<BoxKey> *unreadable) const {
+    QList<std::pair<BoxKey, BoxRecord>> out;
+    out.reserve(rows.size());
+    for (const auto &[k, stored] : rows) {
+        if (key.isEmpty()) {
+            out.append({k, BoxRecord{typeId, stored}});
+            continue;
+        }
+        if (auto plain = BoxCipher::open(key, stored, box_db_detail::associatedData(boxName, k, typeId)))
+            out.append({k, BoxRecord{typeId, std::move(*plain)}});
+        else if (unreadable)
+            unreadable->append(k);
     }
     return out;
 }

@@ -48,6 +48,19 @@ struct BoxRecord {
     QByteArray data;
 };
 
+// The rows of one type as a box stores them (sealed in an encrypted box), taken out to be opened
+// and decoded away from the UI thread: open() touches no box or database and may run on any
+// thread. Rows that fail their check are left out and their keys listed in `unreadable`, for the
+// caller to report (Box::reportUnreadable) back on the UI thread.
+struct BoxStoredRows {
+    QString boxName;
+    QByteArray key; // empty for a plain box
+    int typeId = 0;
+    QList<std::pair<BoxKey, QByteArray>> rows; // in key order
+
+    QList<std::pair<BoxKey, BoxRecord>> open(QList<BoxKey> *unreadable) const;
+};
+
 struct BoxOptions {
     QByteArray encryptionKey; // empty: a plain box; otherwise exactly 32 bytes
     // Each write is on the disk before it returns, a power cut included (records the user was told
@@ -71,6 +84,8 @@ public:
     std::optional<BoxRecord> record(const BoxKey &key) const;
     qint64 addRecord(const BoxRecord &record); // under the next auto-increment integer key
     QList<std::pair<BoxKey, BoxRecord>> records() const; // readable records in key order
+    BoxStoredRows storedRows(int typeId) const;           // the records of one type, still sealed
+    void reportUnreadable(const QList<BoxKey> &keys) const; // the console line records() writes
 
     // JSON values (built-in codec). get() answers the fallback when the key is absent, the
     // record is of another type or cannot be read.

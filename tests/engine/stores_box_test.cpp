@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "core/console.h"
@@ -479,6 +480,44 @@ TEST_F(BoxDbTest, EncryptedValueMovedToAnotherKeyIsRejected) {
     Console::Capture capture;
     EXPECT_TRUE(box->get("b").is_null());
     EXPECT_EQ(box->get("a"), Json("first"));
+}
+
+// Rows taken out sealed open on another thread to what the box itself reads, in key order; a row
+// that fails its check (or one moved under another key) is left out and named for the report.
+TEST_F(BoxDbTest, StoredRowsOpenOnAWorkerAsTheBoxReadsThem) {
+    const QByteArray key = BoxCipher::generateKey();
+    auto box = BoxDb::openBox("cache_rows", {key});
+    for (int i = 0; i < 5; ++i)
+        box->putRecord(BoxKey(i), {kSampleType, QByteArray("row ") + QByteArray::number(i)});
+    box->putRecord("text", {kSampleType, "under a text key"});
+    box->put("json", Json("another type"));
+    BoxStoredRows stored = box->storedRows(kSampleType);
+    ASSERT_EQ(stored.rows.size(), 6);
+    EXPECT_FALSE(stored.rows[0].second.contains("row 0")); // still sealed
+    stored.rows[2].second[20] = char(stored.rows[2].second[20] ^ 0x01);
+    stored.rows[3].first = BoxKey(30);
+    QList<BoxKey> unreadable;
+    QList<std::pair<BoxKey, BoxRecord>> opened;
+    QThread *worker = QThread::create([&] { opened = stored.open(&unreadable); });
+    worker->start();
+    ASSERT_TRUE(worker->wait(10000));
+    delete worker;
+    QStringList seen;
+    for (const auto &[k, rec] : opened)
+        seen << k.toString() + QLatin1Char('=') + QString::fromLatin1(rec.data);
+    EXPECT_EQ(seen, (QStringList{"0=row 0", "1=row 1", "4=row 4", "text=under a text key"}));
+    ASSERT_EQ(unreadable.size(), 2);
+    EXPECT_EQ(unreadable[0], BoxKey(2));
+    EXPECT_EQ(unreadable[1], BoxKey(30));
+    Console::Capture capture;
+    box->reportUnreadable(unreadable);
+    EXPECT_TRUE(capture.contains("record 2 could not be read (failed its integrity check)"));
+
+    auto plain = BoxDb::openBox("plain_rows");
+    plain->putRecord(BoxKey(7), {kSampleType, "in the clear"});
+    const auto clear = plain->storedRows(kSampleType).open(nullptr);
+    ASSERT_EQ(clear.size(), 1);
+    EXPECT_EQ(clear[0].second.data, QByteArray("in the clear"));
 }
 
 TEST_F(BoxDbTest, EncryptionOptionsAreChecked) {

@@ -10,9 +10,14 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
 #include <QVBoxLayout>
+#include <atomic>
 
 #include "backend_test.h"
 #include "controllers/learners/class_controller.h"
@@ -20,6 +25,8 @@
 #include "accessibility_audit.h"
 #include "core/async.h"
 #include "core/di.h"
+#include "services/media/face_embedding_store.h"
+#include "stores/box_db.h"
 #include "ui/navigator.h"
 #include "utils/urls.h"
 #include "views/media/face_enrollment_page.h"
@@ -31,7 +38,7 @@ class FakeEnroller : public FaceEnroller {
 public:
     QCoro::Task<> init() override { co_return; }
     bool modelReady() const override { return model; }
-    QSet<qint64> enrolledLearners() const override { return enrolled; }
+    QCoro::Task<QSet<qint64>> enrolledLearners() override { co_return enrolled; }
     QCoro::Task<bool> enrollFromPhoto(qint64 id, qint64 sid, QString url) override {
         calls << QStringLiteral("%1@%2 %3").arg(id).arg(sid).arg(url);
         if (onEnroll)
@@ -462,4 +469,62 @@ TEST_F(FaceEnrollmentPageTest, APassOverAWholeSchoolWritesOnlyEachLearnersOwnRow
               QStringLiteral("Learner %1 Dlamini, Enrolled").arg(count - 1));
     // Under a second with a row written per learner; every row for every learner took 15 s.
     EXPECT_LT(took, 5000);
+}
+
+// The list's enrolled marks come from the faces stored on this computer, one sealed record per
+// learner: they are opened on a worker while 'Loading learners...' shows, and a page closed
+// meanwhile acts on nothing. Opened on the window's thread, a school's faces stopped the window.
+TEST_F(FaceEnrollmentPageTest, StoredFacesAreOpenedOffTheWindowThread) {
+    BoxDb::resetForTests();
+    struct Opened {
+        std::atomic<int> here{0}, elsewhere{0};
+    };
+    const auto opened = std::make_shared<Opened>();
+    QThread *window = QThread::currentThread();
+    BoxDb::registerAdapter<FaceEmbeddingModel>(FaceEmbeddingCodec::kTypeId, &FaceEmbeddingCodec::encode,
+                                               [opened, window](const QByteArray &body) {
+                                                   ++(QThread::currentThread() == window ? opened->here : opened->elsewhere);
+                                                   return FaceEmbeddingCodec::decode(body);
+                                               });
+    BoxDb::init(folder("boxes"));
+    await(FaceEmbeddingStore::open());
+    const int stored = 300;
+    for (int i = 0; i < stored; ++i) {
+        FaceEmbeddingModel r;
+        r.personId = i == 0 ? 1002 : 50000 + i;
+        r.sid = 77;
+        r.embeddings = {FaceEmbedding(192, 0.25)};
+        FaceEmbeddingStore::add(r);
+    }
+    FaceEmbeddingModel staff;
+    staff.personId = 1003;
+    staff.personType = QStringLiteral("staff");
+    FaceEmbeddingStore::add(staff);
+
+    page = std::make_unique<FaceEnrollmentPage>(); // over the face enrolment service and the box
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+    EXPECT_EQ(opened->here.load(), 0);
+    EXPECT_EQ(opened->elsewhere.load(), stored + 1);
+    EXPECT_EQ(page->status("1002"), FaceEnrollmentPage::EnrollStatus::Enrolled);
+    EXPECT_EQ(page->status("1001"), FaceEnrollmentPage::EnrollStatus::NotEnrolled);
+    EXPECT_EQ(page->status("1003"), FaceEnrollmentPage::EnrollStatus::NotEnrolled); // a member of staff's face
+    EXPECT_EQ(text("alreadyEnrolled"), QStringLiteral("1 already enrolled"));
+
+    // Closed while the faces are being opened: the answer finds no page.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const auto gate = std::make_shared<QSemaphore>();
+    const int workers = pool->maxThreadCount();
+    for (int i = 0; i < workers; ++i)
+        pool->start([gate] { gate->acquire(); });
+    auto letGo = qScopeGuard([&] { gate->release(workers); });
+    opened->elsewhere = 0;
+    page = std::make_unique<FaceEnrollmentPage>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllLearners") == 2; }));
+    QTest::qWait(50);
+    EXPECT_TRUE(page->isLoading());
+    page.reset();
+    letGo.dismiss();
+    gate->release(workers);
+    ASSERT_TRUE(testutil::waitUntil([&] { return opened->elsewhere.load() == stored + 1; }));
+    QTest::qWait(20);
 }

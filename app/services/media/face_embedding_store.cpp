@@ -1,6 +1,9 @@
 #include "services/media/face_embedding_store.h"
 
+#include <QFuture>
 #include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 #include <stdexcept>
 
 #include "core/console.h"
@@ -45,6 +48,29 @@ void readIndex(const std::shared_ptr<Box> &box) {
             fresh.firstOf.insert(who, k);
     }
     index() = std::move(fresh);
+}
+
+// What a worker made of the stored rows: the records in box order, and the rows that would not
+// open or decode (reported on the UI thread, as a reading on it would).
+struct Opened {
+    QList<FaceEmbeddingModel> records;
+    QList<BoxKey> unsealable;
+    QList<std::pair<BoxKey, QString>> undecodable;
+};
+Opened openStored(BoxStoredRows stored, std::function<FaceEmbeddingModel(const QByteArray &)> decode) {
+    Opened out;
+    const QList<std::pair<BoxKey, BoxRecord>> records = stored.open(&out.unsealable);
+    out.records.reserve(records.size());
+    for (const auto &[k, rec] : records) {
+        try {
+            FaceEmbeddingModel r = decode(rec.data);
+            r.key = k;
+            out.records.append(std::move(r));
+        } catch (const std::exception &e) {
+            out.undecodable.append({k, QString::fromUtf8(e.what())});
+        }
+    }
+    return out;
 }
 
 // Without an answer from the secure storage the box stays closed for the run: a new key would
@@ -102,6 +128,24 @@ QList<FaceEmbeddingModel> all() {
         out.append(r);
     }
     return out;
+}
+
+QCoro::Task<QList<FaceEmbeddingModel>> allOffThread() {
+    using namespace face_embedding_store_detail;
+    BoxStoredRows stored;
+    {
+        const auto box = openBox();
+        stored = box->storedRows(box_db_detail::typeIdOf<FaceEmbeddingModel>());
+    }
+    std::function<FaceEmbeddingModel(const QByteArray &)> decode = box_db_detail::adapterOf<FaceEmbeddingModel>().decode;
+    QFuture<Opened> opening = QtConcurrent::run(openStored, std::move(stored), std::move(decode));
+    Opened opened = co_await std::move(opening);
+    if (const auto box = BoxDb::box(QString::fromLatin1(kBoxName))) {
+        box->reportUnreadable(opened.unsealable);
+        for (const auto &[k, reason] : std::as_const(opened.undecodable))
+            box_db_detail::logUnreadable(*box, k, reason);
+    }
+    co_return std::move(opened.records);
 }
 
 std::optional<FaceEmbeddingModel> get(const BoxKey &key) {

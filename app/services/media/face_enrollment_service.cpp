@@ -149,6 +149,15 @@ QSet<qint64> FaceEnrollmentService::enrolledLearners() {
     return out;
 }
 
+QCoro::Task<QSet<qint64>> FaceEnrollmentService::enrolledLearnersOffThread() {
+    const QList<FaceEmbeddingModel> records = co_await FaceEmbeddingStore::allOffThread();
+    QSet<qint64> out;
+    for (const FaceEmbeddingModel &r : records)
+        if (r.personType == QLatin1String("learner"))
+            out.insert(r.personId);
+    co_return out;
+}
+
 QCoro::Task<> FaceEnrollmentService::fullSync() { co_await m_sync.sync(); }
 
 QCoro::Task<> FaceEnrollmentService::dispose() {

@@ -21,6 +21,8 @@ public:
     static bool isEnrolled(qint64 learnerId);
     // The learners with a record at any school, from one reading of the box.
     static QSet<qint64> enrolledLearners();
+    // The same, with the box's records opened on a worker thread.
+    static QCoro::Task<QSet<qint64>> enrolledLearnersOffThread();
     QCoro::Task<> fullSync();
     // False until init has loaded the face model (and after a failed init).
     bool modelReady() const { return m_embeddings.isInitialized(); }

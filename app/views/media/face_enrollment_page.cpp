@@ -54,7 +54,10 @@ class ServiceEnroller : public FaceEnroller {
 public:
     QCoro::Task<> init() override { co_await m_service.init(); }
     bool modelReady() const override { return m_service.modelReady(); }
-    QSet<qint64> enrolledLearners() const override { return FaceEnrollmentService::enrolledLearners(); }
+    QCoro::Task<QSet<qint64>> enrolledLearners() override {
+        const QSet<qint64> enrolled = co_await FaceEnrollmentService::enrolledLearnersOffThread();
+        co_return enrolled;
+    }
     QCoro::Task<bool> enrollFromPhoto(qint64 learnerId, qint64 sid, QString photoUrl) override {
         const bool ok = co_await m_service.enrollFromPhoto(learnerId, sid, photoUrl);
         co_return ok;
@@ -387,7 +390,10 @@ QCoro::Task<> FaceEnrollmentPage::loadLearners() {
         if (!alive)
             co_return;
         m_modelMissing = !enroller->modelReady();
-        const QSet<qint64> enrolled = enroller->enrolledLearners();
+        // Thousands of stored faces are opened on a worker; the page may close meanwhile.
+        const QSet<qint64> enrolled = co_await enroller->enrolledLearners();
+        if (!alive)
+            co_return;
         for (const LearnersModal &l : m_learners)
             if (const auto id = face_enrollment_page_detail::wholeNumber(l.id); id && enrolled.contains(*id))
                 m_statuses[l.id] = EnrollStatus::Enrolled;

@@ -30,8 +30,8 @@ public:
     virtual QCoro::Task<> init() = 0;
     // False when the face model could not be loaded: every enrolment then fails.
     virtual bool modelReady() const = 0;
-    // The learners with face data at any school (read once for a whole list).
-    virtual QSet<qint64> enrolledLearners() const = 0;
+    // The learners with face data at any school (read once for a whole list, off the window's thread).
+    virtual QCoro::Task<QSet<qint64>> enrolledLearners() = 0;
     virtual QCoro::Task<bool> enrollFromPhoto(qint64 learnerId, qint64 sid, QString photoUrl) = 0;
     virtual QCoro::Task<> fullSync() = 0;
     virtual QCoro::Task<> dispose() = 0;
