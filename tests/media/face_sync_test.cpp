@@ -2,6 +2,9 @@
 // record pending), downloads merged by enrolment time, the per-school download time.
 #include <gtest/gtest.h>
 
+#include <QThread>
+#include <atomic>
+
 #include "backend_test.h"
 #include "recording_offline_queue.h"
 #include "core/clock.h"
@@ -182,4 +185,30 @@ TEST_F(FaceSyncTest, ASessionChangedMidPassSendsAndStoresNothingMore) {
         EXPECT_FALSE(find(downloaded, 77).has_value());
         EXPECT_EQ(KvStore::named("preferences").getString("face_sync_last_77"), "");
     }
+}
+
+// A sync after Enroll All reads a whole school's stored faces to find the pending ones: they are
+// opened on a worker, only the records sent are read again here (to be marked).
+TEST_F(FaceSyncTest, StoredFacesAreOpenedOffTheWindowThreadToFindThePending) {
+    BoxDb::resetForTests();
+    const auto onWindow = std::make_shared<std::atomic<int>>(0);
+    QThread *window = QThread::currentThread();
+    BoxDb::registerAdapter<FaceEmbeddingModel>(FaceEmbeddingCodec::kTypeId, &FaceEmbeddingCodec::encode,
+                                               [onWindow, window](const QByteArray &body) {
+                                                   if (QThread::currentThread() == window)
+                                                       ++*onWindow;
+                                                   return FaceEmbeddingCodec::decode(body);
+                                               });
+    BoxDb::init(folder("boxes"));
+    await(FaceEmbeddingStore::open());
+    signIn();
+    for (int id = 1; id <= 300; ++id) {
+        FaceEmbeddingModel r = record(id, 77, id % 100 == 0 ? "pending" : "synced");
+        FaceEmbeddingStore::add(r);
+    }
+    backend.reply("face_syncEmbedding", Json{{"success", true}});
+    EXPECT_EQ(await(sync.uploadPending()), 3);
+    EXPECT_EQ(backend.count("face_syncEmbedding"), 3);
+    EXPECT_LE(onWindow->load(), 3);
+    EXPECT_EQ(find(200, 77)->syncStatus, "synced");
 }

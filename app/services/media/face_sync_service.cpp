@@ -143,15 +143,17 @@ QCoro::Task<int> FaceSyncService::uploadPending() {
     const qint64 sid = selectedSid();
     if (sid == 0)
         co_return 0;
+    // Each record goes out under the session the pass began in: after a sign-out, another user
+    // or another school the rest wait for a sync of their own school's session.
+    const SentFor sent = SentFor::now();
+    // The box's records are opened on a worker: after Enroll All it holds a whole school's faces.
+    const QList<FaceEmbeddingModel> stored = co_await FaceEmbeddingStore::allOffThread();
     QList<FaceEmbeddingModel> pending;
-    for (const FaceEmbeddingModel &r : FaceEmbeddingStore::all())
+    for (const FaceEmbeddingModel &r : stored)
         if (r.sid == sid && r.syncStatus == QLatin1String("pending"))
             pending.append(r);
     if (pending.isEmpty())
         co_return 0;
-    // Each record goes out under the session the pass began in: after a sign-out, another user
-    // or another school the rest wait for a sync of their own school's session.
-    const SentFor sent = SentFor::now();
     int accepted = 0;
     for (const FaceEmbeddingModel &r : pending) {
         if (!sent.unchanged()) {
