@@ -509,6 +509,10 @@ TEST_F(FaceEnrollmentPageTest, StoredFacesAreOpenedOffTheWindowThread) {
     EXPECT_EQ(page->status("1001"), FaceEnrollmentPage::EnrollStatus::NotEnrolled);
     EXPECT_EQ(page->status("1003"), FaceEnrollmentPage::EnrollStatus::NotEnrolled); // a member of staff's face
     EXPECT_EQ(text("alreadyEnrolled"), QStringLiteral("1 already enrolled"));
+    // That reading also says where each learner's record lies: Enroll All's first learner opens
+    // only their own record here, not the whole box again.
+    ASSERT_TRUE(FaceEmbeddingStore::find(1002, 77, QStringLiteral("learner")));
+    EXPECT_LE(opened->here.load(), 1);
 
     // Closed while the faces are being opened: the answer finds no page.
     QThreadPool *pool = QThreadPool::globalInstance();

@@ -37,17 +37,23 @@ QString identity(qint64 personId, qint64 sid, const QString &personType) {
 QString identity(const FaceEmbeddingModel &r) { return identity(r.personId, r.sid, r.personType); }
 QString keyText(const BoxKey &k) { return (k.isInt() ? QStringLiteral("i") : QStringLiteral("t")) + k.toString(); }
 bool inStep(const Index &i, const std::shared_ptr<Box> &box) { return i.box.lock() == box && i.length == box->length(); }
-void readIndex(const std::shared_ptr<Box> &box) {
+void indexFrom(const std::shared_ptr<Box> &box, int length, const QList<std::pair<BoxKey, FaceEmbeddingModel>> &records) {
     Index fresh;
     fresh.box = box;
-    fresh.length = box->length();
-    for (const auto &[k, r] : box->entriesAs<FaceEmbeddingModel>()) {
+    fresh.length = length;
+    for (const auto &[k, r] : records) {
         const QString who = identity(r);
         fresh.whoUnder.insert(keyText(k), who);
         if (!fresh.firstOf.contains(who)) // the first in box order, as a scan would find
             fresh.firstOf.insert(who, k);
     }
     index() = std::move(fresh);
+}
+void readIndex(const std::shared_ptr<Box> &box) { indexFrom(box, box->length(), box->entriesAs<FaceEmbeddingModel>()); }
+// Writes through the store, so that a reading made on a worker is known to be still the box's.
+int &writes() {
+    static int n = 0;
+    return n;
 }
 
 // What a worker made of the stored rows: the records in box order, and the rows that would not
@@ -133,8 +139,13 @@ QList<FaceEmbeddingModel> all() {
 QCoro::Task<QList<FaceEmbeddingModel>> allOffThread() {
     using namespace face_embedding_store_detail;
     BoxStoredRows stored;
+    std::weak_ptr<Box> read;
+    int length = 0;
+    const int writesBefore = writes();
     {
         const auto box = openBox();
+        read = box;
+        length = box->length();
         stored = box->storedRows(box_db_detail::typeIdOf<FaceEmbeddingModel>());
     }
     std::function<FaceEmbeddingModel(const QByteArray &)> decode = box_db_detail::adapterOf<FaceEmbeddingModel>().decode;
@@ -144,6 +155,15 @@ QCoro::Task<QList<FaceEmbeddingModel>> allOffThread() {
         box->reportUnreadable(opened.unsealable);
         for (const auto &[k, reason] : std::as_const(opened.undecodable))
             box_db_detail::logUnreadable(*box, k, reason);
+        // Nothing written meanwhile: the reading is also where each person's record lies, so the
+        // next look-up (Enroll All's first learner) does not read the whole box again here.
+        if (box == read.lock() && box->length() == length && writes() == writesBefore) {
+            QList<std::pair<BoxKey, FaceEmbeddingModel>> keyed;
+            keyed.reserve(opened.records.size());
+            for (const FaceEmbeddingModel &r : std::as_const(opened.records))
+                keyed.append({*r.key, r});
+            indexFrom(box, length, keyed);
+        }
     }
     co_return std::move(opened.records);
 }
@@ -177,6 +197,7 @@ void add(FaceEmbeddingModel &record) {
     using namespace face_embedding_store_detail;
     const auto box = openBox();
     const bool wasInStep = inStep(index(), box);
+    ++writes();
     record.key = BoxKey(box->addAs(record));
     if (!wasInStep)
         return;
@@ -194,6 +215,7 @@ void save(FaceEmbeddingModel &record) {
         add(record);
         return;
     }
+    ++writes();
     openBox()->putAs(*record.key, record);
     // A key given to another person (or written without being read) puts the index out of step.
     Index &i = index();
