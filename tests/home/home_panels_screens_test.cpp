@@ -553,13 +553,52 @@ TEST_F(HomePanelsScreensTest, AChildsActionAnsweredAfterASchoolSwitchIsNeitherSe
         testutil::waitUntil([] { return false; }, 600);
         EXPECT_EQ(backend.count(c.action), sentBefore + (c.whileOut ? 1 : 0));
         EXPECT_EQ(top<LearnerPickupCountdownDialog>(), nullptr);
-        QStringList told = toastTexts();
-        told.removeAll("Success: Updated Successfully"); // the profile dialog's own save
-        EXPECT_TRUE(told.isEmpty()) << told.join("|").toStdString();
+        EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
         if (auto *countdown = top<LearnerPickupCountdownDialog>())
             button(countdown, "pickupClose")->click();
         ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
         backend.delay(c.action, 0);
+    }
+}
+
+// The profile dialog's details are the record of the school it was opened at: once another school
+// is chosen while it is open, "Save & Continue" closes it and sends nothing; a save answered after
+// such a change is not told there, and no call follows.
+TEST_F(HomePanelsScreensTest, TheProfileDialogSavesAndTellsOnlyAtTheSchoolItWasOpenedAt) {
+    using namespace home_panels_screens_test_detail;
+    ParentsPanel *panel = openParents();
+    backend.reply("updateParentDetails", ok());
+    backend.reply("parentCallLearner", ok());
+    for (const bool whileOut : {false, true}) {
+        SCOPED_TRACE(whileOut ? "switched while the save is out" : "switched while the dialog is open");
+        signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+        ParentsDetailsModel r = ParentsDetailsModel::fromJson(parentJson());
+        r.cell = "";
+        parents->parentRecord.set(r);
+        toaster.shown.clear();
+        const int saves = backend.count("updateParentDetails");
+        const int calls = backend.count("parentCallLearner");
+        backend.delay("updateParentDetails", whileOut ? 300 : 0);
+        fireAndForget(panel->callLearnerForPickup(0), "call");
+        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
+                                                   Navigator::instance().topWidget()->objectName() == "completeProfileDialog"; }));
+        QWidget *dialog = Navigator::instance().topWidget();
+        dialog->findChild<QLineEdit *>("profileCell")->setText("0821234567");
+        if (!whileOut)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        button(dialog, "completeProfileSave")->click();
+        if (whileOut) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("updateParentDetails") == saves + 1; }));
+            signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        }
+        EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+        testutil::waitUntil([] { return false; }, 500);
+        EXPECT_EQ(backend.count("updateParentDetails"), saves + (whileOut ? 1 : 0));
+        EXPECT_EQ(backend.count("parentCallLearner"), calls);
+        EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
+        while (Navigator::instance().isOverlayOpen())
+            Navigator::instance().back();
+        backend.delay("updateParentDetails", 0);
     }
 }
 

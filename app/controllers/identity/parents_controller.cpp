@@ -10,6 +10,7 @@
 #include "core/di.h"
 #include "core/toaster.h"
 #include "services/identity/parents_service.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/type_util.h"
 
 namespace parents_controller_detail {
@@ -272,10 +273,15 @@ QCoro::Task<bool> ParentsController::updateParentDetails(QString title, QString 
                     {"Name", name}, {"Email", email}, {"SID", schoolId().isNull() ? QString(QStringLiteral("")) : schoolId()}};
         const quint64 session = m_session;
         const QString whose = schoolId();
+        const SentFor sentFor = SentFor::now();
         const Json answer = co_await ParentsService::updateParentDetails(std::move(params));
         if (!alive || session != m_session)
             co_return false; // signed out meanwhile
         const Json &success = TypeUtil::field(answer, "success");
+        // Another school chosen meanwhile: what became of the last school's record is neither told
+        // here nor taken into the record held now.
+        if (!sentFor.unchanged())
+            co_return success.is_boolean() && success.get<bool>();
         const QString desc = TypeUtil::toStr(TypeUtil::field(answer, "desc"));
         if (TypeUtil::toBool(TypeUtil::field(answer, "queued"))) {
             m_detailsQueued = true;

@@ -109,6 +109,11 @@ QCoro::Task<> CompleteProfileDialog::saveAndContinue() {
     QPointer alive(this);
     if (m_saving)
         co_return;
+    if (!m_openedFor.stillHere()) {
+        // Sent now, the last school's details would go out with this school's parent record.
+        Navigator::instance().backFrom(this, QVariant(false));
+        co_return;
+    }
     const QString first = field(QStringLiteral("First Name *"))->text();
     const QString surname = field(QStringLiteral("Surname *"))->text();
     const QString email = field(QStringLiteral("Email *"))->text();
@@ -129,7 +134,9 @@ QCoro::Task<> CompleteProfileDialog::saveAndContinue() {
     if (!alive)
         co_return;
     m_saving = false;
-    if (saved)
+    if (!m_openedFor.stillHere())
+        Navigator::instance().backFrom(this, QVariant(false));
+    else if (saved)
         Navigator::instance().backFrom(this, QVariant(true));
     else if (auto *now = Di::tryFind<ParentsController>(); now && now->lastDetailsUpdateQueued())
         // Kept offline: the school does not have the details yet, so the interrupted call is not made.

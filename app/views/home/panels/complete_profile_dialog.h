@@ -1,10 +1,14 @@
 #pragma once
 // "Complete Your Profile": the parent's title, names, e-mail and cell number, asked before a
 // pickup call when the parent record is incomplete or unverified. Resolves true once the details
-// were saved (the caller then makes the call); "Cancel" resolves false and saves nothing.
+// were saved (the caller then makes the call); "Cancel" resolves false and saves nothing. The
+// details are the record of the school it was opened at: once another school is chosen (or
+// another user signs in), "Save & Continue" closes it and sends nothing.
 #include <QStringList>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
+
+#include "utils/gateway/sent_for.h"
 
 class KDropDown;
 class QLineEdit;
@@ -27,4 +31,5 @@ public:
 private:
     QString m_title;
     bool m_saving = false;
+    SentFor m_openedFor = SentFor::now();
 };
