@@ -602,6 +602,29 @@ TEST_F(HomePanelsScreensTest, TheProfileDialogSavesAndTellsOnlyAtTheSchoolItWasO
     }
 }
 
+// A removal confirmed by the school is told once the children are read again: another school chosen
+// while that reading is out hears nothing of the last school's child.
+TEST_F(HomePanelsScreensTest, ARemovalIsNotToldAtASchoolChosenWhileTheChildrenAreReadAgain) {
+    using namespace home_panels_screens_test_detail;
+    ParentsPanel *panel = openParents();
+    backend.reply("removeLearnerFromParent", Json{{"success", true}, {"message", "Removed"}});
+    backend.reply("getParentDetailsWithMedical", Json{{"success", true}, {"data", Json::array({parentJson()})}});
+    signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+    parents->parentRecord.set(ParentsDetailsModel::fromJson(parentJson()));
+    toaster.shown.clear();
+    backend.delay("getParentDetailsWithMedical", 300);
+    const int reads = backend.count("getParentDetailsWithMedical");
+    fireAndForget(panel->deleteLearner(1), "delete");
+    ASSERT_TRUE(testutil::waitUntil([] { return button(Navigator::instance().topWidget(), "parentsTextDialogAction1") != nullptr; }));
+    button(Navigator::instance().topWidget(), "parentsTextDialogAction1")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getParentDetailsWithMedical") == reads + 1; }));
+    EXPECT_EQ(backend.count("removeLearnerFromParent"), 1);
+    signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+    testutil::waitUntil([] { return false; }, 600);
+    EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
+    backend.delay("getParentDetailsWithMedical", 0);
+}
+
 // Details kept offline are not yet the school's: the dialog closes with "Saved offline" and no call
 // is made as if the profile were complete. Without a reply they may have been saved: the dialog
 // stays with what was typed and the parent is told to check, not that the server was unreachable.

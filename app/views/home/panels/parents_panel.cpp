@@ -879,7 +879,8 @@ QCoro::Task<> ParentsPanel::deleteLearner(int index) {
         r = co_await ParentChildService::removeLearnerFromParent(child.learnerId, pid);
     } catch (const std::exception &e) {
         progress.close();
-        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("An error occurred: ") + QString::fromUtf8(e.what()));
+        if (alive && sentFor.stillHere())
+            HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("An error occurred: ") + QString::fromUtf8(e.what()));
         co_return;
     }
     progress.close();
@@ -911,7 +912,9 @@ QCoro::Task<> ParentsPanel::deleteLearner(int index) {
     const QString selectedId = ParentChildOptions::childAt(record(), m_learnerSelected).learnerId;
     if (auto *parents = Di::tryFind<ParentsController>())
         co_await parents->fetchParentDetailsWithoutRedirect();
-    if (!alive)
+    // Another school chosen (or another user signed in) during the reload: the children shown are
+    // that school's record, and the removal is not told there.
+    if (!alive || !sentFor.stillHere())
         co_return;
     const int moved = selectedId.isEmpty() ? -1 : int(record().LIDs.value_or(QStringList{}).indexOf(selectedId));
     m_learnerSelected = qMax(moved, 0);
