@@ -235,6 +235,41 @@ TEST_F(ReportCardTest, AReportAnsweredAfterASwitchIsNotFetchedNorSaved) {
     }
 }
 
+// A learner's report that comes back once another school is chosen or another user signed in is
+// the last one's: it is not shown, nor is its failure said.
+TEST_F(ReportCardTest, AReportCardReadAnsweredAfterASwitchIsNotShown) {
+    const struct {
+        const char *name;
+        int status; // the read's reply: 200 the report, else a failure
+        QString token, sid;
+    } cases[] = {
+        {"report, school", 200, QString::fromLatin1(kToken), "502"},
+        {"report, user", 200, "another-session", "501"},
+        {"failure, school", 500, QString::fromLatin1(kToken), "502"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        report = &Di::put<ReportCardController>(nullptr, QString::fromLatin1(c.name));
+        report->lidOverride = QStringLiteral("1");
+        report->sidOverride = QStringLiteral("501");
+        StandInReply slow = c.status == 200 ? StandInReply::json(testutil::readFixture("marks/reportCard_getMarksForLearner.json"))
+                                            : StandInReply::json(Json{{"success", false}}, c.status);
+        slow.delayMs = 300;
+        backend.replySequence("reportCard_getMarksForLearner", {slow});
+        const int asked = backend.count("reportCard_getMarksForLearner");
+        auto loading = report->loadReportCard();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("reportCard_getMarksForLearner") == asked + 1; }));
+        signIn(c.token, c.sid);
+        await(std::move(loading));
+        EXPECT_FALSE(report->reportCard.get());
+        EXPECT_FALSE(report->learner.get());
+        EXPECT_FALSE(report->loadFailed.get());
+        EXPECT_TRUE(report->failureText.get().isEmpty()) << report->failureText.get().toStdString();
+        EXPECT_FALSE(report->isLoading.get());
+    }
+}
+
 TEST_F(ReportCardTest, ADownloadCutOffPartWaySavesNothing) {
     const ReportTermModel term2 = loaded().terms[1];
     QTemporaryDir folder;

@@ -47,6 +47,7 @@ QCoro::Task<> ReportCardController::loadReportCard(std::optional<QString> year) 
     loadFailed.set(false);
     isLoading.set(true);
     pdfUrl.set(std::nullopt);
+    const SentFor sentFor = SentFor::now();
     try {
         ReportCardRead read = co_await ReportCardService::getMarksForLearner(requestYear, l, s);
         if (!alive)
@@ -54,6 +55,12 @@ QCoro::Task<> ReportCardController::loadReportCard(std::optional<QString> year) 
         // Another year was asked for meanwhile: its reply decides, not this older one.
         if (asked != m_loadsAsked)
             co_return;
+        // The learner's report at the last school (or for the last user): not shown, nor its
+        // failure said, once another school is chosen or another user signed in.
+        if (!sentFor.stillHere()) {
+            isLoading.set(false);
+            co_return;
+        }
         std::optional<ReportCardModel> report = std::move(read.report);
         if (report) {
             learner.set(report->learner);
@@ -73,6 +80,10 @@ QCoro::Task<> ReportCardController::loadReportCard(std::optional<QString> year) 
         Console::line(QStringLiteral("ReportCardController.loadReportCard error: ") + QString::fromUtf8(e.what()));
         if (!alive || asked != m_loadsAsked)
             co_return;
+        if (!sentFor.stillHere()) {
+            isLoading.set(false);
+            co_return;
+        }
         failureText.set(QStringLiteral("Could not load report card. Please try again."));
     }
     if (alive)
