@@ -842,6 +842,39 @@ TEST_F(MarksReportsPagesTest, AuditLogLoadMoreAfterAnotherSchoolWasChosenReadsNo
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// A first page answered once another school was chosen is not listed, and the log does not read as
+// empty: it says it was not loaded, with Retry, which reads nothing at the other school and reads
+// the log again back at the first.
+TEST_F(MarksReportsPagesTest, AuditLogFirstPageAnsweredAfterASwitchReadsAsNotLoaded) {
+    signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+    StandInReply slow = StandInReply::json(ok(Json{{"entries", auditEntries(0, 3)}, {"totalCount", "3"}, {"hasMore", false}}));
+    slow.delayMs = 300;
+    backend.replySequence("getMarksAuditLog",
+                          {slow, StandInReply::json(ok(Json{{"entries", auditEntries(0, 3)}, {"totalCount", "3"}, {"hasMore", false}}))});
+    auto *page = new MarksAuditLogPage(Json{{"subjectId", "7"}, {"subjectName", "Maths"}});
+    Navigator::instance().push([page] { return page; });
+    QPointer<MarksAuditLogPage> alive(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getMarksAuditLog") == 1; }));
+    signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return alive && page->findChild<QLabel *>("auditMessage") != nullptr; }));
+    EXPECT_EQ(page->findChild<QLabel *>("auditMessage")->text(), "Failed to load audit log.");
+    EXPECT_EQ(page->cards().size(), 0);
+    toaster.shown.clear();
+    page->findChild<QPushButton *>("auditRetry")->click();
+    QTest::qWait(100); // time for a read to go out and be answered
+    EXPECT_EQ(backend.count("getMarksAuditLog"), 1);
+    EXPECT_EQ(toastTexts().join(" | ").toStdString(),
+              "Error: Nothing was changed: another school is selected now. Choose that school again to make this change.");
+    signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+    ASSERT_TRUE(alive);
+    page->findChild<QPushButton *>("auditRetry")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->cards().size() == 3; }));
+    EXPECT_EQ(sent("getMarksAuditLog", "SID"), "501");
+    if (alive)
+        Navigator::instance().backFrom(page);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // A search is over the loaded pages only: when none of them matches while more pages wait, the
 // page says none was found among those and still offers "Load More", whose page may hold them.
 TEST_F(MarksReportsPagesTest, AuditLogSearchWithoutAMatchYetStillLoadsMore) {

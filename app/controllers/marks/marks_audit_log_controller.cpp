@@ -70,9 +70,12 @@ QCoro::Task<> MarksAuditLogController::fetchPage(bool reset) {
             co_return; // the list was started again meanwhile (other dates, or after an undo): its load decides
         if (!sentFor.stillHere()) {
             // Another school's (or user's) changes now: not added under the entries shown, and the
-            // page asked for is still the next one to load here.
+            // page asked for is still the next one to load here. A first page so dropped leaves the
+            // log not loaded: it says so, with Retry, rather than "No audit entries found".
             if (!reset)
                 pageIndex.set(pageIndex.get() - 1);
+            else
+                message.set(QStringLiteral("Failed to load audit log."));
             loading.set(false);
             loadingMore.set(false);
             co_return;

@@ -320,7 +320,8 @@ void MarksAuditLogPage::render() {
         m_contentLayout->addWidget(new LoadFailedView(m_contentText, {.button = LoadFailedOptions::Button::Plain,
                                                                       .messageName = QStringLiteral("auditMessage"),
                                                                       .retryName = QStringLiteral("auditRetry"), .onRetry = [self] {
-                                                                          if (self)
+                                                                          // This school's log: read at another, it would list that school's changes here.
+                                                                          if (self && MarksTexts::changeStillHere(self->m_openedFor))
                                                                               fireAndForget(self->m_c.fetchPage(true), QStringLiteral("audit retry"));
                                                                       }, .icon = true, .messageStyle = style}));
         return;
