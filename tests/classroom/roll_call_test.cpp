@@ -558,6 +558,32 @@ TEST_F(RollCallTest, AllPresentClosesThePageAndSaysSoOnlyWhenTheBackendHasIt) {
 // A class that did not load is not a class without learners: the page says so and offers another
 // try, "Done" reports nothing (least of all "all present") and stays, and the class page behind
 // keeps the learners it shows.
+// The class's first read answered once another school was chosen is not listed, and the page does
+// not wait on "Loading..." for good: it reads as not loaded, with Retry, and Done reports nothing.
+TEST_F(RollCallTest, AFirstClassReadAnsweredAfterASwitchReadsAsNotLoaded) {
+    fireAndForget(Navigator::instance().offAllNamed("/ClassManagementPage"), "class page");
+    ASSERT_TRUE(testutil::waitUntil([this] { return inList("15").id == "15"; }));
+    ASSERT_TRUE(waitForQuietLoads());
+    backend.delay("getChildrenDetails", 300);
+    const int asked = backend.count("getChildrenDetails");
+    fireAndForget(Navigator::instance().toNamed("/rollCallPage"), "open");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChildrenDetails") == asked + 1; }));
+    auto *page = qobject_cast<RollCallPage *>(Navigator::instance().currentPage());
+    ASSERT_TRUE(page);
+    signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->session()->loadFailed(); }));
+    backend.delay("getChildrenDetails", 0);
+    EXPECT_FALSE(page->session()->loaded());
+    EXPECT_TRUE(page->session()->classLearners().isEmpty());
+    EXPECT_EQ(page->findChild<QLabel *>("rollCallNotice")->text(), "Failed to load learners");
+    EXPECT_FALSE(page->findChild<QAbstractButton *>("rollCallRetry")->isHidden());
+    toaster.shown.clear();
+    page->findChild<QAbstractButton *>("rollCallDone")->click();
+    EXPECT_TRUE(toasted("Error: Failed to load learners"));
+    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(backend.count("addLearnersRollCall") + backend.count("addClassActivities"), 0);
+}
+
 TEST_F(RollCallTest, AFailedClassLoadIsShownAndDoneNeitherReportsNorCloses) {
     backend.reply("addLearnersRollCall", ok());
     const Json loaded = ok(Json::array({row("11", "Zoe Steyn"), row("12", "Kagiso Radebe"), row("15", "Thabo Khumalo")}));

@@ -180,8 +180,15 @@ QCoro::Task<> RollCallSession::load() {
         co_return;
     m_loading = false;
     // The class as read at the last school (or for the last user): not marked, nor sent from here.
-    if (!sentFor.stillHere())
+    // A first read so dropped leaves the class unknown: it reads as not loaded, with Retry, rather
+    // than "Loading..." for good.
+    if (!sentFor.stillHere()) {
+        if (!m_loaded) {
+            m_loadFailed = true;
+            notify();
+        }
         co_return;
+    }
     if (!loaded) {
         // Not "no learners": the class is unknown, so nobody can be reported present or absent.
         m_loadFailed = true;
