@@ -415,6 +415,80 @@ TEST_F(LearnerSheetActionsTest, AChangeWithoutAReplyIsNotCalledFailed) {
     EXPECT_EQ(backend.count("addLearnersRollCall"), 1);
 }
 
+// An outcome answered once another school was chosen (or another user signed in) is the last
+// school's: the learner with that id there is another, so nothing is put back, read again or said.
+TEST_F(LearnerSheetActionsTest, AnOutcomeAnsweredAfterASwitchIsNeitherToldNorUndoneThere) {
+    struct Case {
+        const char *name;
+        std::function<QCoro::Task<bool>(LearnersModal)> run;
+        const char *action = "addDailyActivity";
+    };
+    const Case cases[] = {
+        {"absent without reason", [](LearnersModal l) { return Sheet::absentWithoutReason(l, "Register", "Day 1"); }},
+        {"absent with reason",
+         [](LearnersModal l) { return Sheet::absentWithReason(l, "Register", "Day 1", "2026-03-11", "2026-03-11", reason("14", "Illness")); }},
+        {"sign-out at the office",
+         [](LearnersModal l) {
+             return Sheet::signOutAtOffice(l, "Register", "Day 1", "2026-03-11", "2026-03-11", reason("7", "Dentist"),
+                                           Sheet::SignOutTexts::forLanguage(QStringLiteral("en")));
+         }},
+        {"permission slip", [](LearnersModal l) { return Sheet::processPermissionSlip(l, "Need To Go", QTime(9, 30), "Office"); }},
+        {"back in class", [](LearnersModal l) { return Sheet::markBack(l, Sheet::BackKind::BackInClass); }, "backAtSchool"},
+        {"removal", [](LearnersModal l) { return Sheet::removeFromClass(l, "401", "Grade 7A Mathematics"); }, "deleteLearnerFromClass"},
+    };
+    const struct {
+        const char *name;
+        StandInReply reply;
+    } replies[] = {
+        {"refused", StandInReply::json(refused("Closed"))},
+        {"no reply", [] {
+             StandInReply r;
+             r.status = 504;
+             r.body = "<html>Gateway Timeout</html>";
+             r.contentType = "text/html";
+             return r;
+         }()},
+        {"confirmed", StandInReply::json(ok())},
+    };
+    const auto switchWhileOut = [this](const char *action, const std::function<void()> &start) {
+        const int sent = backend.count(QString::fromLatin1(action));
+        start();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(QString::fromLatin1(action)) == sent + 1; }));
+        signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        toaster.shown.clear();
+    };
+    for (const auto &r : replies) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(r.name) + ", " + c.name);
+            signIn();
+            StandInReply slow = r.reply;
+            slow.delayMs = 150;
+            backend.replySequence(QString::fromLatin1(c.action), {slow});
+            classes->refreshRequested.set(false);
+            std::optional<QCoro::Task<bool>> running;
+            switchWhileOut(c.action, [&] { running.emplace(c.run(learner("12", "Kagiso", "Radebe", "1102"))); });
+            await(std::move(*running));
+            EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
+            if (std::string(r.name) == "no reply") {
+                EXPECT_FALSE(classes->refreshRequested.get()); // the class of this school is not read again for it
+            }
+        }
+        // Present is sent without being waited for.
+        SCOPED_TRACE(std::string(r.name) + ", present");
+        signIn();
+        StandInReply slow = r.reply;
+        slow.delayMs = 150;
+        backend.replySequence("addLearnersRollCall", {slow});
+        classes->refreshRequested.set(false);
+        switchWhileOut("addLearnersRollCall", [] { EXPECT_TRUE(Sheet::markPresent(learner("13", "Anele", "Mthembu", "1103"))); });
+        testutil::waitUntil([] { return false; }, 400);
+        EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
+        if (std::string(r.name) == "no reply") {
+            EXPECT_FALSE(classes->refreshRequested.get());
+        }
+    }
+}
+
 TEST_F(LearnerSheetActionsTest, RemovalTakesEveryEntryOfTheNumberAndRestoresOnlyTheLearner) {
     LearnersModal twin = learner("14", "Zoe", "Twin", "1101");
     classes->gLearnesList.mutate([&](QList<LearnersModal> &list) { list.append(twin); });

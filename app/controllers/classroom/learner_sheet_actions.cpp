@@ -92,6 +92,15 @@ void settle(bool ok, const QString &learnerId, const StatusSnapshot &snapshot, c
     KToasties::error(failure);
 }
 
+// Answered after a sign-out or once another school was chosen: the learner with this id there is
+// not the one it was sent for, so nothing is put back, read again or said.
+bool answeredElsewhere(const SentFor &sentFor, const QString &what) {
+    if (sentFor.stillHere())
+        return false;
+    Console::line(kFailed + QStringLiteral("API answered after the school or user changed (") + what + QLatin1Char(')'));
+    return true;
+}
+
 // An absence of one learner from the sheet's forms: the fields every form fills alike (teacher
 // "0" when none is held); the caller adds the reason, place and times.
 ClassController::DailyActivity absence(const QString &learnerId, const QString &period, const QString &day, int absent) {
@@ -138,8 +147,11 @@ QCoro::Task<> sendRollCall(QString learnerId, StatusSnapshot snapshot) {
     ClassService::Sent sent;
     const QString ids = learnerId + QLatin1Char(',');
     const QString atSchool = QStringLiteral("At School");
+    const SentFor sentFor = SentFor::now();
     if (auto *c = classes())
         sent = co_await c->sendLearnersRollCall(ids, atSchool, atSchool);
+    if (answeredElsewhere(sentFor, QStringLiteral("mark present")))
+        co_return;
     if (!sent.ok && sent.outcomeUnknown)
         settleNoReply(QStringLiteral("mark present"), QStringLiteral("No reply came in time: the learner may have been marked present. "
                                                                      "Please check the learner's status before marking it again."));
@@ -243,7 +255,10 @@ QCoro::Task<bool> LearnerSheetActions::absentWithoutReason(LearnersModal l, QStr
     a.where = QStringLiteral("Roll Call");
     a.startTime = currentDateTimeText(Clock::now());
     a.endTime = currentDateTimeText(Clock::now());
+    const SentFor sentFor = SentFor::now();
     const ClassService::Sent sent = co_await sendActivity(std::move(a));
+    if (answeredElsewhere(sentFor, QStringLiteral("absent without reason")))
+        co_return sent.ok;
     if (!sent.ok && sent.outcomeUnknown) {
         settleNoReply(QStringLiteral("absent without reason"), kAbsenceLost);
         co_return false;
@@ -269,7 +284,10 @@ QCoro::Task<bool> LearnerSheetActions::absentWithReason(LearnersModal l, QString
     a.startTime = getFormattedDateTime(startDate, Clock::now());
     a.endTime = getFormattedDateTime(endDate, Clock::now());
     a.absentID = wholeNumber(reason.reasonId).value_or(0);
+    const SentFor sentFor = SentFor::now();
     const ClassService::Sent sent = co_await sendActivity(std::move(a));
+    if (answeredElsewhere(sentFor, QStringLiteral("absent with reason")))
+        co_return sent.ok;
     if (!sent.ok && sent.outcomeUnknown) {
         settleNoReply(QStringLiteral("absent with reason"), kAbsenceLost);
         co_return false;
@@ -319,12 +337,15 @@ QCoro::Task<bool> LearnerSheetActions::markBack(LearnersModal l, BackKind kind) 
     const StatusSnapshot snapshot = LearnerStatusOps::optimisticallyUpdateLearnerStatus(l.id, StatusChange::allCleared());
     KToasties::successful(texts.success);
     ClassService::Sent sent;
+    const SentFor sentFor = SentFor::now();
     if (auto *c = classes()) {
         const QString endTime = currentDateTimeText(Clock::now());
         const QString description = backDescription(kind, teacherFullName());
         const QString noReason = QStringLiteral("");
         sent = co_await c->sendBackinClass(l.id, endTime, description, noReason);
     }
+    if (answeredElsewhere(sentFor, texts.started))
+        co_return sent.ok;
     if (!sent.ok && sent.outcomeUnknown) {
         settleNoReply(texts.started, QStringLiteral("No reply came in time: the learner may have been marked back. Please check the "
                                                     "learner's status before marking it again."));
@@ -388,7 +409,10 @@ QCoro::Task<bool> LearnerSheetActions::signOutAtOffice(LearnersModal l, QString 
     a.startTime = getFormattedDateTime(startDate, Clock::now());
     a.endTime = getFormattedDateTime(endDate, Clock::now());
     a.absentID = wholeNumber(reason.reasonId).value_or(0);
+    const SentFor sentFor = SentFor::now();
     const ClassService::Sent sent = co_await sendActivity(std::move(a));
+    if (answeredElsewhere(sentFor, QStringLiteral("sign out at office")))
+        co_return sent.ok;
     if (sent.ok) {
         Console::line(kDone + QStringLiteral("Sign out at office API completed successfully"));
         sayIfKeptOffline(sent, QStringLiteral("The sign-out at the office will be sent once you are back online."));
@@ -467,7 +491,10 @@ QCoro::Task<bool> LearnerSheetActions::processPermissionSlip(LearnersModal l, QS
     a.notifyParents = true;
     a.absent = 0;
     a.absentID = 0;
+    const SentFor sentFor = SentFor::now();
     const ClassService::Sent sent = co_await sendActivity(std::move(a));
+    if (answeredElsewhere(sentFor, QStringLiteral("permission slip")))
+        co_return sent.ok;
     if (!sent.ok && sent.outcomeUnknown) {
         settleNoReply(QStringLiteral("permission slip"), QStringLiteral("No reply came in time: the permission slip may have been created. "
                                                                         "Please check the learner's status before creating it again."),
@@ -579,8 +606,11 @@ QCoro::Task<bool> LearnerSheetActions::removeFromClass(LearnersModal l, QString 
         c->update();
     }
     ClassService::Sent sent;
+    const SentFor sentFor = SentFor::now();
     if (auto *c = classes())
         sent = co_await c->sendDeleteLearnerFromClass(number, classId);
+    if (answeredElsewhere(sentFor, QStringLiteral("remove from class")))
+        co_return sent.ok;
     const bool ok = sent.ok;
     auto *c = classes();
     if (!ok && sent.outcomeUnknown) {
