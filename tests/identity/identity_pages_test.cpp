@@ -1612,6 +1612,50 @@ TEST_F(IdentityPagesTest, ProfileChangesKeptOfflineAreNotSaidAsSubmitted) {
     }
 }
 
+// The parent's changes answered once another school was chosen are the last school's record's:
+// neither their outcome is said there nor is home opened for them.
+TEST_F(IdentityPagesTest, ProfileChangesAnsweredAfterASwitchAreNotToldThere) {
+    selectSchool("3");
+    StandInReply noReply;
+    noReply.status = 504;
+    noReply.body = "<html>Gateway Timeout</html>";
+    noReply.contentType = "text/html";
+    const struct {
+        const char *name;
+        StandInReply reply;
+    } cases[] = {
+        {"taken", StandInReply::json(Json{{"success", true}})},
+        {"refused", StandInReply::json(Json{{"success", false}})},
+        {"no reply", noReply},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        parents->parentRecord.set(ParentsDetailsModel::fromJson(Json{{"title", "Mr"},   {"name", "Pieter"},      {"surname", "Botha"},
+                                                                     {"email", "p@x.co.za"}, {"cell", "0821234567"}, {"is_verified", "1"}}));
+        Json args{{"completeDetails", true}};
+        fireAndForget(Navigator::instance().offAllNamed("/myProfile", RouteArgs(args)), "open");
+        MyProfile *page = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            page = qobject_cast<MyProfile *>(Navigator::instance().currentPage());
+            return page && page->hasParentTab() && page->parentField(1)->text() == "Pieter";
+        }));
+        page->parentField(4)->controller()->setText("0831234567");
+        StandInReply slow = c.reply;
+        slow.delayMs = 300;
+        backend.replySequence("parentSelfUpdate", {slow});
+        const int sent = backend.count("parentSelfUpdate");
+        auto updating = page->update();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("parentSelfUpdate") == sent + 1; }));
+        signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+        toaster.shown.clear();
+        await(std::move(updating));
+        QTest::qWait(50);
+        EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
+        EXPECT_EQ(Navigator::instance().currentPage(), page);
+    }
+}
+
 TEST_F(IdentityPagesTest, ProfileSaysWhenTheParentRecordCouldNotBeReadAndRetries) {
     selectSchool("3");
     // Refused, then a server error: neither is a parent without details.

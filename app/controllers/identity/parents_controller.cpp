@@ -204,11 +204,18 @@ QCoro::Task<bool> ParentsController::parentSelfUpdate(QString cell, QString emai
             params["idNum"] = idNum;
         const quint64 session = m_session;
         const QString whose = schoolId();
+        const SentFor sentFor = SentFor::now();
         const Json result = co_await ParentsService::parentSelfUpdate(std::move(params));
         if (!alive || session != m_session)
             co_return false; // signed out meanwhile: the record is no longer this parent's
         Console::line(QStringLiteral("ParentsController: parentSelfUpdate result: ") + dumpJsonText(result));
         const Json &success = TypeUtil::field(result, "success");
+        if (!sentFor.unchanged()) {
+            // Another school chosen meanwhile: what became of the last school's record is not
+            // told here, by this controller or its caller.
+            m_selfUpdateTold = true;
+            co_return success.is_boolean() && success.get<bool>();
+        }
         if (success.is_boolean() && success.get<bool>()) {
             // Saved. The held record takes the change only while it is still this school's: after
             // a switch it is the next school's (empty until it loads).

@@ -43,7 +43,7 @@ public:
     // and lastSelfUpdateGotNoReply() is true until the next call. lastSelfUpdateTold() is true
     // when the user has been told why it did not go through (by this controller or the gateway).
     // Kept offline to be sent later, it answers false with lastSelfUpdateQueued() true, and the
-    // user is told so.
+    // user is told so. Answered once another school was chosen, nothing is said (told is true).
     QCoro::Task<bool> parentSelfUpdate(QString cell, QString email, QString idNum, QString name, QString surname,
                                        QString title);
     bool lastSelfUpdateGotNoReply() const { return m_selfUpdateNoReply; }

@@ -25,6 +25,7 @@
 #include "routes/page_registry.h"
 #include "services/app_navigation.h"
 #include "services/settings/version_manager.h"
+#include "utils/gateway/sent_for.h"
 #include "views/identity/identity_snacks.h"
 #include "views/identity/identity_ui.h"
 #include "views/settings/settings_dialogs.h"
@@ -513,10 +514,13 @@ QCoro::Task<> MyProfile::update() {
     auto *p = Di::tryFind<ParentsController>();
     if (!p)
         co_return;
+    // The changes are the record of the school selected now: once another is chosen (or another
+    // user signed in) their outcome is not said there, nor is home opened for it.
+    const SentFor sentFor = SentFor::now();
     try {
         const bool ok = co_await p->parentSelfUpdate(m_ctrls[4]->text(), m_ctrls[3]->text(), m_ctrls[5]->text(),
                                                      m_ctrls[1]->text(), m_ctrls[2]->text(), m_ctrls[0]->text());
-        if (!alive)
+        if (!alive || !sentFor.unchanged())
             co_return;
         if (ok) {
             IdentitySnacks::show(true, L("Success", "Sukses", "Kuphumelele"), QStringLiteral("Your changes have been submitted for review"));
@@ -530,7 +534,7 @@ QCoro::Task<> MyProfile::update() {
                                    "Kwehluleka ukubuyekeza imininingwane yomzali"));
         }
     } catch (const std::exception &) {
-        if (!alive)
+        if (!alive || !sentFor.unchanged())
             co_return;
         IdentitySnacks::show(false, L("Error", "Fout", "Iphutha"),
                              L("An error occurred while updating details", "'n Fout het voorgekom tydens opdatering van besonderhede",
