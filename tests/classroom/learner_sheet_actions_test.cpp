@@ -489,6 +489,25 @@ TEST_F(LearnerSheetActionsTest, AnOutcomeAnsweredAfterASwitchIsNeitherToldNorUnd
     }
 }
 
+// Merit or Demerit pressed at one school and its options answered once another was chosen opens no
+// award for the last school's learner there, and says nothing of the options.
+TEST_F(LearnerSheetActionsTest, DisciplineOptionsAnsweredAfterASwitchOpenNothing) {
+    for (const bool none : {false, true}) {
+        SCOPED_TRACE(none ? "no options" : "options");
+        signIn();
+        StandInReply slow = StandInReply::json(ok(none ? Json::array() : Json::array({Json{{"ID", "5"}, {"Beskrywing", "Helpful"}}})));
+        slow.delayMs = 300;
+        backend.replySequence("getAllDiscipline", {slow});
+        const int asked = backend.count("getAllDiscipline");
+        auto loading = Sheet::loadDisciplineTypes(learner("12", "Kagiso", "Radebe", "1102"), true);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllDiscipline") == asked + 1; }));
+        signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        toaster.shown.clear();
+        EXPECT_FALSE(await(std::move(loading)));
+        EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
+    }
+}
+
 TEST_F(LearnerSheetActionsTest, RemovalTakesEveryEntryOfTheNumberAndRestoresOnlyTheLearner) {
     LearnersModal twin = learner("14", "Zoe", "Twin", "1101");
     classes->gLearnesList.mutate([&](QList<LearnersModal> &list) { list.append(twin); });

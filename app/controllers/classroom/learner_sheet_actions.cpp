@@ -525,8 +525,13 @@ QCoro::Task<bool> LearnerSheetActions::loadDisciplineTypes(LearnersModal l, bool
     Console::line(QStringLiteral("🔄 LEARNER MANAGEMENT: Loading discipline list for ") + kind + QStringLiteral("..."));
     QList<DisciplineModel> types;
     const QString noSearch = QStringLiteral("");
+    const SentFor sentFor = SentFor::now();
     if (auto *c = classes())
         types = co_await c->getDiscipline(merit, noSearch);
+    // Answered once another school was chosen: its dialog would award the last school's learner
+    // there, and "No merit options available" would be that school's word.
+    if (answeredElsewhere(sentFor, QStringLiteral("discipline list")))
+        co_return false;
     if (types.isEmpty()) {
         TopSnackBar::warning(QStringLiteral("Error"), merit ? QStringLiteral("No merit options available. Please try again.")
                                                             : QStringLiteral("No discipline options available. Please try again."));
