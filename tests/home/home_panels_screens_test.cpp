@@ -1436,6 +1436,53 @@ TEST_F(HomePanelsScreensTest, AMedicalAidSaveWithoutAReplyIsNotCalledAFailure) {
     }
 }
 
+// The medical aid dialog's child is the record of the school it was opened at: saved once another
+// school is chosen it sends nothing and closes; a save answered after such a change (taken, refused
+// or without a reply) is neither said there nor written into, nor read again for, that school's record.
+TEST_F(HomePanelsScreensTest, AMedicalAidSaveIsSentAndToldOnlyAtTheSchoolItWasOpenedAt) {
+    StandInReply noReply = StandInReply::json(Json{{"success", true}});
+    noReply.delayMs = 3000;
+    const struct {
+        const char *what;
+        bool whileOut; // the switch while the save is out, else while the dialog is open
+        StandInReply reply;
+    } cases[] = {
+        {"switched while open", false, StandInReply::json(Json{{"success", true}})},
+        {"taken", true, [] { StandInReply r = StandInReply::json(Json{{"success", true}}); r.delayMs = 300; return r; }()},
+        {"refused", true, [] { StandInReply r = StandInReply::json(Json{{"success", false}}); r.delayMs = 300; return r; }()},
+        {"no reply", true, noReply},
+    };
+    HttpService::instance().options().receiveTimeoutMs = 600;
+    backend.reply("getParentDetailsWithMedical", Json{{"success", true}, {"data", Json::array({parentJson()})}});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+        parents->parentRecord.set(ParentsDetailsModel::fromJson(parentJson()));
+        MedicalAidDialog::show(0, "Anna Botha", {});
+        ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()) != nullptr; }));
+        QPointer<MedicalAidDialog> dialog = qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget());
+        dialog->field("Medical Aid Name")->setText("Bonitas");
+        backend.replySequence("updateLearnerMedical", {c.reply});
+        const int saves = backend.count("updateLearnerMedical"), reads = backend.count("getParentDetailsWithMedical");
+        if (!c.whileOut)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        toaster.shown.clear();
+        fireAndForget(dialog->save(), "save");
+        if (c.whileOut) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("updateLearnerMedical") == saves + 1; }));
+            signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        }
+        EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()) == nullptr; }, 3000));
+        testutil::waitUntil([] { return false; }, 200);
+        EXPECT_EQ(backend.count("updateLearnerMedical"), saves + (c.whileOut ? 1 : 0));
+        EXPECT_EQ(backend.count("getParentDetailsWithMedical"), reads);
+        EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
+        EXPECT_EQ(parents->parentRecord.get().medical_aid_names, QStringList({"Discovery"}));
+        if (qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()))
+            Navigator::instance().back();
+    }
+}
+
 // While the save is out, Escape, Cancel and a click beside the dialog leave it open, so the
 // refusal that follows is said over what was typed; once it is in, Escape closes it again.
 TEST_F(HomePanelsScreensTest, AMedicalAidSaveOutHoldsTheDialogOpenUntilItsAnswer) {

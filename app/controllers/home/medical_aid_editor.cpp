@@ -15,6 +15,7 @@
 #include "services/home/parent_child_service.h"
 #include "utils/files/upload_to_server.h"
 #include "utils/urls.h"
+#include "utils/gateway/sent_for.h"
 
 namespace medical_aid_editor_detail {
 QString at(const std::optional<QStringList> &list, int i) {
@@ -113,11 +114,15 @@ QCoro::Task<MedicalAidEditor::Outcome> MedicalAidEditor::save() {
     const Values sent = values;
     const qint64 learnerId = m_learnerId;
     LearnerMedicalAid aid = request();
+    const SentFor sentFor = SentFor::now();
     const LearnerNoteUpdate saved = co_await LearnerService::sendLearnerMedical(std::move(aid));
+    // Answered once another school was chosen (or another user signed in): the record held now is
+    // that school's, neither read again for this save nor written into.
+    const bool here = sentFor.unchanged();
     // Without a reply the school may hold the new details: the parent is told so rather than
     // that the save failed, and the record is read again to show what the school holds.
     if (!saved.ok && saved.outcomeUnknown) {
-        if (auto *parents = Di::tryFind<ParentsController>())
+        if (auto *parents = Di::tryFind<ParentsController>(); parents && here)
             fireAndForget(parents->fetchParentDetailsWithoutRedirect(), QStringLiteral("Parent record"));
         co_return Outcome{false, QStringLiteral("No reply came in time: the medical aid information may have been saved. "
                                                 "Please check it before saving again.")};
@@ -125,7 +130,7 @@ QCoro::Task<MedicalAidEditor::Outcome> MedicalAidEditor::save() {
     if (!saved.ok)
         co_return Outcome{false, QStringLiteral("Failed to update medical aid information")};
     // The record may have been reloaded meanwhile: write at this learner's position in it now.
-    if (auto *parents = Di::tryFind<ParentsController>()) {
+    if (auto *parents = Di::tryFind<ParentsController>(); parents && here) {
         const int index = positionOf(parents->parentRecord.get(), learnerId);
         if (index >= 0)
             parents->parentRecord.mutate([&](ParentsDetailsModel &r) { writeBack(r, index, sent); });

@@ -152,12 +152,20 @@ QCoro::Task<> MedicalAidDialog::save() {
     QPointer alive(this);
     if (m_busy)
         co_return;
+    if (!m_openedFor.unchanged()) {
+        HomePanelUi::closeDialogOf(this);
+        co_return;
+    }
     setBusy(true);
     try {
         const MedicalAidEditor::Outcome r = co_await m_editor->save();
         if (!alive)
             co_return;
         setBusy(false);
+        if (!m_openedFor.unchanged()) {
+            HomePanelUi::closeDialogOf(this);
+            co_return;
+        }
         if (!r.ok) {
             HomePanelUi::snackError(QStringLiteral("Error"), r.message);
             co_return;
@@ -169,7 +177,7 @@ QCoro::Task<> MedicalAidDialog::save() {
         HomePanelUi::snackSuccess(r.keptOffline ? QStringLiteral("Saved offline") : QStringLiteral("Success"), r.message);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error in _saveMedicalAidInfo: ") + QString::fromUtf8(e.what()));
-        if (!alive)
+        if (!alive || !m_openedFor.unchanged())
             co_return;
         setBusy(false);
         HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("An error occurred while updating medical aid information"));

@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "controllers/home/medical_aid_editor.h"
+#include "utils/gateway/sent_for.h"
 
 class QLineEdit;
 class QLabel;
@@ -39,4 +40,7 @@ private:
     QVBoxLayout *m_backBox = nullptr;
     KButton *m_save = nullptr;
     bool m_busy = false;
+    // The child is the record of the school the dialog was opened at: once another school is
+    // chosen (or another user signs in), Save sends nothing and no outcome is said there.
+    SentFor m_openedFor = SentFor::now();
 };
