@@ -2325,6 +2325,57 @@ TEST_F(HomePanelsScreensTest, ASickNoteKeptOfflineIsNotCalledSubmitted) {
     setOnline(true);
 }
 
+// A sick note is for the child of the school its form was opened at: submitted once another school
+// is chosen it sends nothing and the form closes; one answered after such a change (taken, refused or
+// without a reply) is not said there.
+TEST_F(HomePanelsScreensTest, ASickNoteIsSentAndToldOnlyAtTheSchoolItsFormWasOpenedAt) {
+    backend.reply("SAMS_getAbsentReasonsDropdown", refused("No SA-SAMS"));
+    HttpService::instance().options().receiveTimeoutMs = 600;
+    const auto late = [](Json body, int delayMs) {
+        StandInReply r = StandInReply::json(std::move(body));
+        r.delayMs = delayMs;
+        return r;
+    };
+    const struct {
+        const char *what;
+        bool whileOut;
+        StandInReply reply;
+    } cases[] = {
+        {"switched while open", false, StandInReply::json(ok())},
+        {"taken", true, late(ok(), 300)},
+        {"refused", true, late(Json{{"success", false}}, 300)},
+        {"no reply", true, late(ok(), 3000)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+        showSickNoteDialog(7001);
+        QPointer<AbsenceReportForm> form;
+        ASSERT_TRUE(testutil::waitUntil([&form] {
+            QWidget *t = Navigator::instance().topWidget();
+            form = t ? t->findChild<AbsenceReportForm *>() : nullptr;
+            return form && form->report()->reasonsLoaded();
+        }));
+        backend.replySequence("addDailyActivity", {c.reply});
+        const int sent = backend.count("addDailyActivity");
+        if (!c.whileOut)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        toaster.shown.clear();
+        home_panels_screens_test_detail::button(form, "absenceSubmit")->click();
+        if (c.whileOut) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == sent + 1; }));
+            signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        }
+        EXPECT_TRUE(testutil::waitUntil([&form] { return !form || !form->isVisible(); }, 3000));
+        testutil::waitUntil([] { return false; }, 200);
+        EXPECT_EQ(backend.count("addDailyActivity"), sent + (c.whileOut ? 1 : 0));
+        EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
+        if (form)
+            Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    }
+}
+
 // A child whose stored learner id is not a number: the items that open the child's report card or
 // its bus by id open nothing (they showed learner 0's), as the other id items do.
 TEST_F(HomePanelsScreensTest, ReportCardAndBusItemsNeedTheChildsLearnerId) {

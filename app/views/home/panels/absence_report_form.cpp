@@ -233,6 +233,10 @@ QCoro::Task<> AbsenceReportForm::submit() {
         HomePanelUi::snackWarning(QStringLiteral("Absence"), QStringLiteral("Please select an absence reason"));
         co_return;
     }
+    if (!m_openedFor.unchanged()) {
+        HomePanelUi::closeDialogOf(this);
+        co_return;
+    }
     m_submitting = true;
     HomePanelUi::Progress progress;
     progress.open(QStringLiteral("Submitting sick note..."));
@@ -247,6 +251,10 @@ QCoro::Task<> AbsenceReportForm::submit() {
     if (!alive)
         co_return;
     m_submitting = false;
+    if (!m_openedFor.unchanged()) {
+        HomePanelUi::closeDialogOf(this);
+        co_return;
+    }
     if (!error.isEmpty()) {
         HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Error: ") + error);
         co_return;

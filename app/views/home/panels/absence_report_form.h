@@ -9,6 +9,8 @@
 #include <functional>
 #include <qcoro/qcorotask.h>
 
+#include "utils/gateway/sent_for.h"
+
 class AbsenceReport;
 class KDropDown;
 class QLabel;
@@ -53,6 +55,9 @@ private:
     int m_previewDecodes = 0;
     KButton *m_submit = nullptr;
     bool m_submitting = false;
+    // The learner is the record of the school the form was opened at: once another school is
+    // chosen (or another user signs in), Submit sends nothing and no outcome is said there.
+    SentFor m_openedFor = SentFor::now();
 };
 
 // The sick-note dialog of the parents panel: the form under a dark red header.
