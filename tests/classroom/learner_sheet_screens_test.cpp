@@ -344,6 +344,73 @@ TEST_F(LearnerSheetScreensTest, ASheetFormStaysOpenWithItsInputUntilTheBackendTa
     }
 }
 
+// A sheet form's learner is the record of the school it was opened at: sent once another school is
+// chosen it sends nothing there and closes; refused after such a change, it closes too (kept open,
+// a second press would send the last school's learner there), and nothing is said.
+TEST_F(LearnerSheetScreensTest, ASheetFormOpenedAtAnotherSchoolSendsNothingThereAndCloses) {
+    struct Case {
+        const char *name;
+        std::function<void(const LearnersModal &)> open;
+        const char *formName;
+        std::function<void(QWidget *)> fill;
+        std::function<void(QWidget *)> send;
+    };
+    const auto fillAttendance = [](bool dated) {
+        return [dated](QWidget *w) {
+            auto *f = qobject_cast<SheetAttendanceForm *>(w);
+            f->setPeriod("Periode 2");
+            f->setDay("Day 3");
+            if (dated)
+                f->chooseReason("Dentist");
+        };
+    };
+    const auto confirmAttendance = [](QWidget *w) { qobject_cast<SheetAttendanceForm *>(w)->confirm(); };
+    const std::vector<Case> cases{
+        {"absent without a reason", [](const LearnersModal &l) { LearnerSheet::absentWithoutReasonInManagement(l); },
+         "sheetAbsentWithoutReasonForm", fillAttendance(false), confirmAttendance},
+        {"absent with a reason", [](const LearnersModal &l) { fireAndForget(LearnerSheet::absentWithReasonInManagement(l), "absent"); },
+         "sheetAbsentWithReasonForm", fillAttendance(true), confirmAttendance},
+        {"sign out at the office", [](const LearnersModal &l) { fireAndForget(LearnerSheet::signOutAtOfficeInManagement(l), "sign out"); },
+         "signOutAtOfficeForm", fillAttendance(true), confirmAttendance},
+        {"permission slip", [](const LearnersModal &l) { LearnerSheet::permissionSlipInManagement(l); }, "permissionSlipForm",
+         [](QWidget *w) {
+             auto *f = qobject_cast<PermissionSlipForm *>(w);
+             f->reasonField()->setText("Dentist");
+             f->whereField()->setText("Main gate");
+         },
+         [](QWidget *w) { qobject_cast<PermissionSlipForm *>(w)->add(); }},
+    };
+    for (const Case &k : cases) {
+        for (const bool whileOut : {false, true}) {
+            SCOPED_TRACE(std::string(k.name) + (whileOut ? ", switched while out" : ", switched while open"));
+            signIn();
+            backend.reply("addDailyActivity", refused("Register closed"));
+            backend.delay("addDailyActivity", 150);
+            k.open(inList("12"));
+            auto *form = inOverlay<QWidget>(k.formName);
+            ASSERT_TRUE(form);
+            k.fill(form);
+            const int sent = backend.count("addDailyActivity");
+            if (!whileOut)
+                signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+            k.send(form);
+            if (whileOut) {
+                ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == sent + 1; }));
+                signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+            }
+            toaster.shown.clear();
+            const QPointer<QWidget> shown(form);
+            EXPECT_TRUE(testutil::waitUntil([&] { return !shown || !shown->isVisible(); }));
+            QTest::qWait(200);
+            EXPECT_EQ(backend.count("addDailyActivity"), sent + (whileOut ? 1 : 0));
+            EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
+            while (Navigator::instance().isOverlayOpen())
+                Navigator::instance().back();
+            ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+        }
+    }
+}
+
 // "Yes" to the remove question closes it before the removal's own dialog opens, so that dialog's
 // "Cancel" leaves nothing open over the page (the question used to stay under it, its Yes spent).
 TEST_F(LearnerSheetScreensTest, TheRemoveQuestionClosesBeforeTheRemovalDialogOpens) {

@@ -103,7 +103,7 @@ void askSheet(const QString &question, const QString &objectName, QList<Choice> 
 
 // A form's send: the form stays open (Escape and clicks outside held off) until the answer, and
 // closes only when the backend took it; a refusal leaves the form as it was filled in.
-QCoro::Task<> sendFromForm(QPointer<QWidget> form, QCoro::Task<bool> send, WriteInFlight::Run run) {
+QCoro::Task<> sendFromForm(QPointer<QWidget> form, QCoro::Task<bool> send, WriteInFlight::Run run, SentFor openedFor) {
     if (form)
         KitModal::setBusy(form, true);
     const bool ok = co_await std::move(send);
@@ -111,7 +111,9 @@ QCoro::Task<> sendFromForm(QPointer<QWidget> form, QCoro::Task<bool> send, Write
     if (!form)
         co_return;
     KitModal::setBusy(form, false);
-    if (ok)
+    // Answered once another school was chosen: kept open, the form would send the last school's
+    // learner there.
+    if (ok || !openedFor.unchanged())
         KitModal::close(form);
 }
 
@@ -833,6 +835,10 @@ void SheetAttendanceForm::confirm() {
     namespace Actions = LearnerSheetActions;
     if (m_sending.running())
         return;
+    if (!m_openedFor.unchanged()) {
+        KitModal::close(this);
+        return;
+    }
     const QPointer<QWidget> self(this);
     if (m_kind == Kind::AbsentWithoutReason) {
         if (const auto problem = Actions::checkAbsentWithoutReason(m_periodValue, m_dayValue)) {
@@ -840,7 +846,7 @@ void SheetAttendanceForm::confirm() {
             return;
         }
         std::optional<WriteInFlight::Run> run = m_sending.start();
-        fireAndForget(learner_sheet_detail::sendFromForm(self, Actions::absentWithoutReason(m_learner, m_periodValue, m_dayValue), std::move(*run)),
+        fireAndForget(learner_sheet_detail::sendFromForm(self, Actions::absentWithoutReason(m_learner, m_periodValue, m_dayValue), std::move(*run), m_openedFor),
                       QStringLiteral("absent"));
         return;
     }
@@ -854,12 +860,13 @@ void SheetAttendanceForm::confirm() {
     std::optional<WriteInFlight::Run> run = m_sending.start();
     if (m_kind == Kind::AbsentWithReason)
         fireAndForget(learner_sheet_detail::sendFromForm(
-                          self, Actions::absentWithReason(m_learner, m_periodValue, m_dayValue, m_startDate, m_endDate, *reason), std::move(*run)),
+                          self, Actions::absentWithReason(m_learner, m_periodValue, m_dayValue, m_startDate, m_endDate, *reason), std::move(*run),
+                          m_openedFor),
                       QStringLiteral("absent"));
     else
         fireAndForget(learner_sheet_detail::sendFromForm(
                           self, Actions::signOutAtOffice(m_learner, m_periodValue, m_dayValue, m_startDate, m_endDate, *reason, m_texts),
-                          std::move(*run)),
+                          std::move(*run), m_openedFor),
                       QStringLiteral("sign out"));
 }
 
@@ -961,6 +968,10 @@ QCoro::Task<> PermissionSlipForm::pickTime(bool start) {
 void PermissionSlipForm::add() {
     if (m_sending.running())
         return;
+    if (!m_openedFor.unchanged()) {
+        KitModal::close(this);
+        return;
+    }
     const QString reason = m_reason->text().trimmed();
     const QString where = m_where->text().trimmed();
     if (const auto problem = LearnerSheetActions::checkPermissionSlip(reason, where)) {
@@ -969,6 +980,6 @@ void PermissionSlipForm::add() {
     }
     std::optional<WriteInFlight::Run> run = m_sending.start();
     fireAndForget(learner_sheet_detail::sendFromForm(QPointer<QWidget>(this), LearnerSheetActions::processPermissionSlip(m_learner, reason, m_start, where),
-                                                     std::move(*run)),
+                                                     std::move(*run), m_openedFor),
                   QStringLiteral("permission slip"));
 }

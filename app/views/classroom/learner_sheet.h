@@ -16,6 +16,7 @@
 #include "controllers/classroom/learner_sheet_actions.h"
 #include "models/activities/daily_activities_model.h"
 #include "models/learners/learners_modal.h"
+#include "utils/gateway/sent_for.h"
 #include "widgets/utils/write_in_flight.h"
 
 class KDropDown;
@@ -117,6 +118,9 @@ private:
     QPushButton *m_startField = nullptr;
     QPushButton *m_endField = nullptr;
     WriteInFlight m_sending;
+    // The learner is the record of the school the form was opened at: once another school is
+    // chosen (or another user signs in), the form closes rather than send it there.
+    SentFor m_openedFor = SentFor::now();
 };
 
 // The permission slip dialog: reason and place (each with its quick choices) and the times.
@@ -148,4 +152,7 @@ private:
     QList<QCheckBox *> m_boxes;
     QTime m_start, m_end;
     WriteInFlight m_sending;
+    // The learner is the record of the school the form was opened at: once another school is
+    // chosen (or another user signs in), the form closes rather than send it there.
+    SentFor m_openedFor = SentFor::now();
 };
