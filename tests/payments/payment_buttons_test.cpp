@@ -456,6 +456,56 @@ TEST_F(PaymentButtonsTest, DirectPaymentStartsOnTheServerAndWaitsForPaid) {
         << QColor::fromRgba(notice.argb).name().toStdString();
 }
 
+// A start that never reached the server, or whose answer is a server's page: the payer reads what
+// to do, never Qt's "Connection refused" or an internal "the reply is not JSON"; the raw words stay
+// in the console.
+TEST_F(PaymentButtonsTest, APaymentStartThatFailedOnTheWaySaysWhyInWords) {
+    const QString unreachable = "Payment error: Could not reach the server. Please check your connection and try again.";
+    DirectPaymentButton::Inputs direct;
+    direct.amount = Money::fromRand(150);
+    direct.schoolId = 77;
+    direct.onError = [this](QString m) { errors << m; };
+    DirectPaymentButton directButton(direct);
+    const struct {
+        int status;
+        const char *body;
+        const char *told;
+    } pages[] = {
+        {500, "<html><body>Internal Server Error</body></html>", "Payment error: The server had a problem. Please try again later."},
+        {200, "Fatal error: out of memory", "Payment error: The server's reply could not be read. Please try again."},
+    };
+    for (const auto &p : pages) {
+        backend.replyRaw("payments_initiatePayment", p.status, p.body, "text/html");
+        errors.clear();
+        directButton.button()->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !errors.isEmpty() && !directButton.isProcessing(); })) << p.body;
+        EXPECT_EQ(errors, QStringList{QString::fromLatin1(p.told)}) << p.body;
+    }
+
+    backend.stop(); // nothing listens: the post is refused
+    InstapayPaymentButton::Inputs instapay;
+    instapay.invoiceNumber = QStringLiteral("INV-2");
+    instapay.onError = [this](QString m) { errors << m; };
+    InstapayPaymentButton instapayButton(instapay);
+    const struct {
+        const char *name;
+        KButton *button;
+        std::function<bool()> processing;
+    } buttons[] = {{"Instapay", instapayButton.button(), [&] { return instapayButton.isProcessing(); }},
+                   {"Direct", directButton.button(), [&] { return directButton.isProcessing(); }}};
+    for (const auto &b : buttons) {
+        errors.clear();
+        toaster.shown.clear();
+        b.button->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !errors.isEmpty() && !b.processing(); })) << b.name;
+        EXPECT_EQ(errors, QStringList{unreachable}) << b.name;
+        for (const QString &t : toastTexts())
+            EXPECT_FALSE(t.contains("refused", Qt::CaseInsensitive)) << t.toStdString();
+    }
+    EXPECT_TRUE(consoleHas("Connection refused"));
+    EXPECT_TRUE(launcher->opened.isEmpty());
+}
+
 namespace payment_buttons_test {
 // Every payment notice puts white text on its bar: each bar carries it at 4.5:1.
 TEST(PaymentNoticeColours, EveryBarCarriesItsWhiteText) {

@@ -1,9 +1,13 @@
 #include "utils/gateway/reply_text.h"
 
+#include "utils/gateway/form_post.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
 
 namespace reply_text_detail {
+QString serverProblem() { return QStringLiteral("The server had a problem. Please try again later."); }
+QString unreachable() { return QStringLiteral("Could not reach the server. Please check your connection and try again."); }
+
 const Json &none() {
     static const Json null;
     return null;
@@ -40,6 +44,14 @@ QString ReplyText::failureText(const GatewayReply &reply) {
     if (reply.error == QLatin1String(HttpService::kOfflineFinancialText))
         return reply.error;
     if (isServerError(reply))
-        return QStringLiteral("The server had a problem. Please try again later.");
-    return QStringLiteral("Could not reach the server. Please check your connection and try again.");
+        return reply_text_detail::serverProblem();
+    return reply_text_detail::unreachable();
+}
+
+QString ReplyText::failureText(const FormPostReply &reply) {
+    if (!reply.answered())
+        return reply_text_detail::unreachable();
+    if (reply.status >= 500)
+        return reply_text_detail::serverProblem();
+    return QStringLiteral("The server's reply could not be read. Please try again.");
 }

@@ -8,6 +8,7 @@
 #include "core/json.h"
 
 struct GatewayReply;
+struct FormPostReply;
 
 namespace ReplyText {
 // The value delivered when it is the backend's JSON; null when the call was not delivered or the
@@ -24,4 +25,8 @@ bool isServerError(const GatewayReply &reply);
 // refusal of a money write as it stands, a server error for a 5xx, else that the server could not
 // be reached. The gateway's own text (the API address, "Exception in request") stays in the console.
 QString failureText(const GatewayReply &reply);
+// The same for a direct form post (FormPost) that got no usable answer: no answer at all (Qt's
+// "Connection refused", a time-out) is that the server could not be reached, a 5xx a server
+// problem, a body that is not JSON a reply that could not be read. The raw text is the caller's to log.
+QString failureText(const FormPostReply &reply);
 } // namespace ReplyText

@@ -11,6 +11,7 @@
 #include "services/payments/payment_service.h"
 #include "services/payments/payment_session.h"
 #include "utils/gateway/form_post.h"
+#include "utils/gateway/reply_text.h"
 #include "utils/type_util.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/payments/payment_notices.h"
@@ -66,11 +67,18 @@ QCoro::Task<> DirectPaymentButton::handlePayment() {
         if (!alive)
             co_return;
         unknown = reply.outcomeUnknown;
-        if (!reply.answered())
-            throw std::runtime_error(reply.error.toStdString());
+        // Qt's own words ("Connection refused") and a page a server or proxy sent are for the
+        // console; the payer reads what to do.
+        if (!reply.answered()) {
+            FormPost::log(QStringLiteral("DirectPaymentButton: "), QStringLiteral("no answer: ") + reply.error);
+            throw std::runtime_error(ReplyText::failureText(reply).toStdString());
+        }
         const auto parsed = tryParseJson(reply.body);
-        if (!parsed || !parsed->is_object())
-            throw std::runtime_error("the reply is not JSON");
+        if (!parsed || !parsed->is_object()) {
+            FormPost::log(QStringLiteral("DirectPaymentButton: "), QStringLiteral("the reply (status ") + QString::number(reply.status) +
+                                                                    QStringLiteral(") is not JSON: ") + FormPost::bodyForLog(reply.body));
+            throw std::runtime_error(ReplyText::failureText(reply).toStdString());
+        }
         if (TypeUtil::field(*parsed, "success") != Json(true)) {
             const QString why = TypeUtil::textOrNull(TypeUtil::field(*parsed, {"message", "desc"}));
             throw FeesException(why.trimmed().isEmpty() ? QStringLiteral("Failed to initiate payment") : why);

@@ -11,6 +11,7 @@
 #include "services/payments/payment_service.h"
 #include "services/payments/payment_session.h"
 #include "utils/gateway/form_post.h"
+#include "utils/gateway/reply_text.h"
 #include "utils/type_util.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/payments/payment_notices.h"
@@ -103,8 +104,11 @@ QCoro::Task<> InstapayPaymentButton::handlePayment() {
         if (!alive)
             co_return;
         unknown = reply.outcomeUnknown;
-        if (!reply.answered())
-            throw std::runtime_error(reply.error.toStdString());
+        if (!reply.answered()) {
+            // Qt's own words ("Connection refused") are for the console; the payer reads what to do.
+            log(QStringLiteral("📦 No answer: ") + reply.error);
+            throw RequestFailure(ReplyText::failureText(reply).toStdString());
+        }
         // The reply carries the payment page's signed address: it is shown and logged masked.
         const QString body = FormPost::bodyForLog(reply.body);
         log(QStringLiteral("📦 Response status code: ") + QString::number(reply.status));
