@@ -2617,7 +2617,10 @@ TEST_F(ClassChatsScreen, AReplyWithoutAUsableRoomIdOpensNothing) {
         toaster.shown.clear();
         backend.reply("chat_createDirectChat", ok({{"data", data}}));
         await(tab.chatWithTeacher(tab.learnerClassGroups.get().at(0).classes.at(0)));
-        EXPECT_TRUE(toasted("Error: Failed to start chat: the reply has no room id")) << data.dump();
+        // Said in words; what was missing is for the console.
+        EXPECT_TRUE(toasted("Error: Failed to start chat: the server's reply could not be read. Please try again.")) << data.dump();
+        EXPECT_FALSE(toastTexts().join("|").contains("room id")) << data.dump();
+        EXPECT_TRUE(consoleHas("chat with teacher failed: the reply has no room id")) << data.dump();
         EXPECT_EQ(Navigator::instance().depth(), depth) << data.dump();
         EXPECT_FALSE(Navigator::instance().isOverlayOpen()) << data.dump();
     }

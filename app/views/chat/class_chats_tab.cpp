@@ -505,7 +505,10 @@ QCoro::Task<> ClassChatsTab::chatWithTeacher(LearnerClassModel c) {
     }
     if (!alive || !error)
         co_return;
+    // What went wrong inside (a reply without its room, a room that does not read) is for the
+    // console; the user reads what to do.
     log(QStringLiteral("chat with teacher failed: ") + *error);
     m_busy.close();
-    ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to start chat: ") + *error);
+    ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
+                  QStringLiteral("Failed to start chat: the server's reply could not be read. Please try again."));
 }
