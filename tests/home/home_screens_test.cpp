@@ -1188,10 +1188,22 @@ TEST_F(HomeScreensTest, PanelSwitchSavesAndAFailedSaveTurnsBack) {
     EXPECT_FALSE(page->isVisible(4, "Marks"));
     EXPECT_TRUE(testutil::waitUntil([&panels] { return panels.currentSid == "501"; }));
 
-    backend.reply("savePanelConfig", Json{{"success", false}, {"desc", "Locked"}});
-    page->setItemVisible(2, "Marks", false);
-    EXPECT_TRUE(testutil::waitUntil([page] { return page->isVisible(2, "Marks"); }));
-    EXPECT_TRUE(toastTexts().contains("Error: Failed to save: Locked"));
+    // A refusal's reason is said once: the gateway shows it, the page does not say it again.
+    const struct {
+        Json reply;
+        const char *told;
+    } refusals[] = {{Json{{"success", false}, {"desc", "Locked"}}, "Error: Locked"},
+                    {Json{{"success", false}, {"message", "Locked"}}, "Error: Failed to save: Locked"},
+                    {Json{{"success", false}}, "Error: Failed to save: The change was not saved"}};
+    for (const auto &r : refusals) {
+        backend.reply("savePanelConfig", r.reply);
+        toaster.shown.clear();
+        page->setItemVisible(2, "Marks", false);
+        EXPECT_TRUE(testutil::waitUntil([page] { return page->isVisible(2, "Marks"); })) << r.told;
+        EXPECT_TRUE(testutil::waitUntil([this] { return !toastTexts().isEmpty(); })) << r.told;
+        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_EQ(toastTexts(), QStringList{QString::fromLatin1(r.told)});
+    }
 
     // No reply in time: it may have been saved, so the rules are read again (and show what the
     // school holds) instead of the switch being turned back as if it had failed.
@@ -1398,7 +1410,7 @@ TEST_F(HomeScreensTest, APanelSaveAnsweredAfterASignOutOrASchoolSwitchIsToldToNo
         StandInReply answer;
         bool signOut, otherSchool;
         const char *told; // to the same administrator at the same school
-    } cases[] = {{"refused, still here", refused, false, false, "Failed to save: Locked"},
+    } cases[] = {{"refused, still here", refused, false, false, "Error: Locked"},
                  {"refused, signed out", refused, true, false, nullptr},
                  {"refused, another school", refused, false, true, nullptr},
                  {"no reply, signed out", cut, true, false, nullptr},
@@ -1425,7 +1437,8 @@ TEST_F(HomeScreensTest, APanelSaveAnsweredAfterASignOutOrASchoolSwitchIsToldToNo
         if (k.told) {
             EXPECT_TRUE(told.contains(QString::fromLatin1(k.told))) << told.toStdString();
         } else {
-            EXPECT_FALSE(told.contains("Failed to save") || told.contains("No reply came in time")) << told.toStdString();
+            EXPECT_FALSE(told.contains("Locked") || told.contains("Failed to save") || told.contains("No reply came in time"))
+                << told.toStdString();
         }
         backend.clearRequests();
     }
@@ -1611,7 +1624,7 @@ TEST_F(HomeScreensTest, ALateRefusalOfAnOlderSaveDoesNotTurnBackANewerChange) {
         page->setItemVisible(4, "Marks", visible);
         testutil::waitUntil([] { return false; }, 20);
     }
-    ASSERT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Error: Failed to save: Locked"); }, 3000));
+    ASSERT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Error: Locked"); }, 3000));
     testutil::waitUntil([] { return false; }, 50);
     EXPECT_EQ(backend.count("savePanelConfig"), 3);
     EXPECT_EQ(backend.requests("savePanelConfig").last().field("is_visible"), QStringLiteral("0"));

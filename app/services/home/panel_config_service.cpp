@@ -57,5 +57,5 @@ QCoro::Task<PanelConfigService::Saved> PanelConfigService::savePanelConfig(QStri
     QString message = r.refused() ? r.refusal : r.delivered() ? QString() : ReplyText::failureText(r);
     if (message.isEmpty())
         message = QStringLiteral("The change was not saved");
-    co_return Saved{message, !r.refused() && r.outcomeUnknown};
+    co_return Saved{message, !r.refused() && r.outcomeUnknown, false, ReplyText::refusalShown(r)};
 }

@@ -21,6 +21,8 @@ struct Saved {
     std::optional<QString> failure;
     bool noReply = false;
     bool queued = false;
+    // A refusal whose reason the gateway has shown already (its "desc" toast).
+    bool reasonShown = false;
 };
 QCoro::Task<Saved> savePanelConfig(QString sid, int roleId, QString itemType, bool visible);
 // The rule maps of a reply value (anything but a list of maps gives none).

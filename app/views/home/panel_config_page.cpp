@@ -193,13 +193,16 @@ QCoro::Task<> PanelConfigPage::save(int role, QString item, bool visible, bool o
             m_visibility[role][item] = old;
             rebuild();
         }
-        ToastRequest t;
-        t.title = QStringLiteral("Error");
-        t.message = QStringLiteral("Failed to save: ") + *failure;
-        t.argb = 0xFFF44336;
-        t.textArgb = 0xFFFFFFFF;
-        t.durationMs = 3000;
-        Toaster::post(t);
+        // A reason the gateway has shown ("Error: Locked") is not said a second time.
+        if (!saved.reasonShown) {
+            ToastRequest t;
+            t.title = QStringLiteral("Error");
+            t.message = QStringLiteral("Failed to save: ") + *failure;
+            t.argb = 0xFFF44336;
+            t.textArgb = 0xFFFFFFFF;
+            t.durationMs = 3000;
+            Toaster::post(t);
+        }
     }
     if (auto *panels = Di::tryFind<PanelConfigController>()) {
         panels->clearConfig();
