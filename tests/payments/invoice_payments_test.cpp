@@ -219,11 +219,13 @@ TEST_F(InvoicePaymentsTest, ControllerPagesAndKeepsThePreviousPageOnEveryBadRepl
         const char *errorStart;
     };
     const Case cases[] = {
+        // What failed in the reading ("pagination", a field's kind) is for the console: the payer reads words.
         {200, R"({"success":true,"data":{"invoices":[],"pagination":{"current_page":"3","total_pages":40,"total_records":400}}})",
-         "Error fetching invoices: pagination \"current_page\" is not a whole number"},
-        {200, R"({"success":true,"data":{"invoices":[{"invoice_id":1,"school_id":"12"}]}})", "Error parsing response: "},
-        {200, R"({"success":true,"data":{"invoices":[],"pagination":[1,2]}})", "Error parsing response: "},
-        {200, R"({"success":true,"data":[1,2]})", "Error parsing response: "},
+         "Error fetching invoices: the invoices could not be read. Please try again."},
+        {200, R"({"success":true,"data":{"invoices":[{"invoice_id":1,"school_id":"12"}]}})",
+         "Error parsing response: the invoices could not be read. Please try again."},
+        {200, R"({"success":true,"data":{"invoices":[],"pagination":[1,2]}})", "Error parsing response: the invoices could not be read. Please try again."},
+        {200, R"({"success":true,"data":[1,2]})", "Error parsing response: the invoices could not be read. Please try again."},
         {200, R"({"success":false,"desc":"No access"})", "No access"},
         {500, "boom", ""},
     };
@@ -231,12 +233,16 @@ TEST_F(InvoicePaymentsTest, ControllerPagesAndKeepsThePreviousPageOnEveryBadRepl
         backend.replyRaw(ip::kInvoices, c.status, c.body);
         await(controller->fetchInvoices(3));
         EXPECT_TRUE(controller->error.get().startsWith(QString::fromUtf8(c.errorStart))) << controller->error.get().toStdString();
+        if (QByteArray(c.errorStart).startsWith("Error ")) {
+            EXPECT_EQ(controller->error.get(), QString::fromUtf8(c.errorStart));
+        }
         EXPECT_FALSE(controller->error.get().isEmpty()) << c.body.toStdString();
         EXPECT_EQ(controller->invoices.get().size(), 10) << c.body.toStdString();
         EXPECT_EQ(controller->currentPage.get(), 2) << c.body.toStdString();
         EXPECT_EQ(controller->totalRecords.get(), 400);
         EXPECT_FALSE(controller->isLoading.get());
     }
+    EXPECT_TRUE(consoleHas("is not a whole number"));
 
     // Without "pagination": one page of what came; "invoices" absent: none.
     backend.reply(ip::kInvoices, Json{{"success", true}, {"data", Json{{"invoices", ip::page(1, 1, 3, 3)["data"]["invoices"]}}}});

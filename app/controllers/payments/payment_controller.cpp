@@ -13,6 +13,9 @@
 namespace payment_controller_detail {
 QString what(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
+// What went wrong inside is for the console; the payer reads what to do.
+void logError(const QString &where, const std::exception &e) { PaymentService::log(where, Json(what(e))); }
+
 // A paging value: a JSON whole number, or the load fails before anything changes.
 int pagingNumber(const Json &pagination, const char *key) {
     const Json &v = TypeUtil::field(pagination, key);
@@ -72,9 +75,10 @@ QCoro::Task<> PaymentController::fetchInvoices(int page, InvoiceFilters filters)
             error.set(result.message);
         }
     } catch (const std::exception &e) {
+        logError(QStringLiteral("Error fetching invoices"), e);
         if (!alive || asked != m_invoicesAsked)
             co_return;
-        error.set(QStringLiteral("Error fetching invoices: ") + what(e));
+        error.set(QStringLiteral("Error fetching invoices: ") + PaymentService::unreadableInvoicesText());
     }
     isLoading.set(false);
 }

@@ -64,6 +64,8 @@ QString PaymentService::noReplyText(const QString &where) {
            where + QStringLiteral(" before paying again.");
 }
 
+QString PaymentService::unreadableInvoicesText() { return QStringLiteral("the invoices could not be read. Please try again."); }
+
 void PaymentService::setOzowDialog(OzowDialog dialog) { payment_service_detail::ozowDialog() = std::move(dialog); }
 PaymentService::OzowDialog PaymentService::ozowDialog() { return payment_service_detail::ozowDialog(); }
 
@@ -119,11 +121,11 @@ QCoro::Task<InvoicePageResult> PaymentService::getInvoices(qint64 userId, int pa
             co_return out;
         } catch (const std::exception &e) {
             log(QStringLiteral("Error parsing response"), Json(what(e)));
-            co_return failed(QStringLiteral("Error parsing response: ") + what(e), true);
+            co_return failed(QStringLiteral("Error parsing response: ") + unreadableInvoicesText(), true);
         }
     } catch (const std::exception &e) {
         log(QStringLiteral("Exception in getInvoices"), Json(what(e)));
-        co_return failed(QStringLiteral("Error getting invoices: ") + what(e), true);
+        co_return failed(QStringLiteral("Error getting invoices: ") + unreadableInvoicesText(), true);
     }
 }
 

@@ -72,6 +72,9 @@ public:
     static Json noReplyFailure();
     // Its message, asking the payer to check `where` ("your invoices") before paying again.
     static QString noReplyText(const QString &where);
+    // What the payer reads after a lead ("Error fetching invoices: ") when the invoices the
+    // backend sent could not be read; what failed in the reading is for the console.
+    static QString unreadableInvoicesText();
 
 private:
     static QCoro::Task<Json> ozowStep(QPointer<QObject> context, qint64 invoiceId, qint64 userId, Money amount, bool fallbackAllowed,
