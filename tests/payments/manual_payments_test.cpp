@@ -383,8 +383,11 @@ TEST_F(ManualPaymentsTest, ARefusedOrFailedConfirmationKeepsTheDialogAndWhatWasT
         {200, R"({"success":true,"data":{"message":"Looks fine"}})", "Failed: Looks fine"},
         {200, R"({"success":true,"data":{}})", "Failed: Unknown error"},
         {200, R"({"success":false,"desc":"Not allowed"})", "Failed: Not allowed"},
-        // A proxy's or sign-in portal's page is not the backend's text.
-        {403, "<html><title>403 Forbidden</title></html>", "Failed: Unknown error", "text/html"},
+        // A proxy's or sign-in portal's page is not the backend's text; one that failed on the way
+        // is said in words, never as "Unknown error".
+        {403, "<html><title>403 Forbidden</title></html>", "Failed: Could not reach the server. Please check your connection and try again.",
+         "text/html"},
+        {500, "<html>down</html>", "Failed: The server had a problem. Please try again later.", "text/html"},
         {200, "<html>Sign in to the Wi-Fi</html>", "Failed: Unknown error", "text/html"},
     };
     ManualPaymentConfirmDialog *dialog = startConfirm(page);
@@ -400,11 +403,13 @@ TEST_F(ManualPaymentsTest, ARefusedOrFailedConfirmationKeepsTheDialogAndWhatWasT
         EXPECT_EQ(KitModal::top<ManualPaymentConfirmDialog>(), dialog);
         EXPECT_EQ(dialog->receiptField()->text(), "REC-9");
     }
-    backend.replyRaw(mp::kConfirm, 500, "down");
+    const quint16 port = backend.port();
+    backend.stop(); // nothing listens: the confirmation is refused
     toaster.shown.clear();
     dialog->confirmButton()->handleTap();
-    ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }));
-    EXPECT_TRUE(toastTexts().first().startsWith(": Failed: ")) << toastTexts().first().toStdString();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty() && !dialog->isSending(); }));
+    EXPECT_EQ(toastTexts(), QStringList{": Failed: Could not reach the server. Please check your connection and try again."});
+    ASSERT_TRUE(backend.start(port));
     EXPECT_EQ(backend.count(mp::kList), 1); // nothing confirmed, nothing reloaded
 
     // Offline: the gateway's own words for a money write.

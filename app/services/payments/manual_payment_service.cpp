@@ -37,12 +37,12 @@ QCoro::Task<ManualPaymentService::Outcome> ManualPaymentService::confirmManualPa
     options.shouldShowPopup = false;
     const GatewayReply reply = co_await HttpService::instance().send(std::move(params), QStringLiteral("payments_confirmManualPayment"), options);
     Outcome out;
-    // The backend's words only: the dialog has its own text for a call that failed on the way.
+    // The backend's words; a call that failed on the way is said in words (no server reached, a
+    // server problem, the gateway's own offline refusal of a money write), never the gateway's text.
     const Json &message = TypeUtil::field(ReplyText::backendValue(reply), "message");
     out.message = message.is_null() ? reply.refusal : TypeUtil::textForm(message);
-    // Offline the gateway refuses a money write with its own fixed words, which are for the screen.
-    if (!reply.delivered() && reply.error == QLatin1String(HttpService::kOfflineFinancialText))
-        out.message = reply.error;
+    if (!reply.delivered())
+        out.message = ReplyText::failureText(reply);
     out.outcomeUnknown = !reply.delivered() && reply.outcomeUnknown;
     // A refusal, a queued write or data without "success" true is not a confirmation.
     out.confirmed = reply.confirmed() && TypeUtil::field(reply.value, "success") == Json(true);
