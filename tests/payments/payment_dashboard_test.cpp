@@ -766,6 +766,15 @@ TEST_F(PaymentDashboardTest, HistoryLoadsOnceByTabAndShowsItsCards) {
     EXPECT_EQ(page->findChild<QLabel *>("historyErrorText")->text(),
               "Failed to load payment history: The server had a problem. Please try again later.");
     EXPECT_EQ(page->history().size(), 3);
+    // A payment that does not read (a reference sent as a number) is said in words; which field
+    // failed is for the console.
+    backend.reply("fees_getPaymentHistory", pd::parse(R"({"success":true,"data":[{"amount":20,"payment_reference":12345}]})"));
+    await(page->fetchPaymentHistory());
+    ASSERT_TRUE(page->findChild<QLabel *>("historyErrorText"));
+    EXPECT_EQ(page->findChild<QLabel *>("historyErrorText")->text(),
+              "Failed to load payment history: the payments could not be read. Please try again.");
+    EXPECT_TRUE(consoleHas("payment_reference"));
+    EXPECT_EQ(page->history().size(), 3);
 }
 
 // A load that was overtaken by a newer one (Refresh, Retry) changes nothing when it ends, also

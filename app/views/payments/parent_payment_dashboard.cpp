@@ -15,7 +15,9 @@
 #include "controllers/payments/payment_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
+#include "core/console.h"
 #include "core/di.h"
+#include "models/record_fields.h"
 #include "routes/page_registry.h"
 #include "services/fees/fees_exception.h"
 #include "services/fees/fees_service.h"
@@ -805,6 +807,10 @@ QCoro::Task<> ParentPaymentDashboard::fetchPaymentHistory() {
         if (list.is_array())
             for (const Json &item : list)
                 loaded << FeePayment::fromJson(item);
+    } catch (const RecordError &e) {
+        // Which payment's field did not read is for the console; the parent reads words.
+        Console::line(QStringLiteral("Payment history: ") + QString::fromUtf8(e.what()));
+        failure = QStringLiteral("the payments could not be read. Please try again.");
     } catch (const std::exception &e) {
         failure = FeesException::shownText(e); // the cause under the tab's lead, not "Exception: …"
     }
