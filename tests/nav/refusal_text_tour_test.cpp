@@ -1,7 +1,8 @@
 // Every page, for an administrator, a teacher, a parent and a learner, while the backend turns every
 // read down (with a reason and without) or fails on the way (a server error with an HTML page, a
-// body that is no JSON, a broken transfer): what the page and its messages say is plain words, never
-// the failure's raw form (an exception's text, a lead said twice, the reply's JSON or body, "null").
+// body that is no JSON, a broken transfer, a connection closed before any answer): what the page
+// and its messages say is plain words, never the failure's raw form (an exception's text, a lead
+// said twice, the reply's JSON or body, "null", the network layer's words, a reader's message).
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -31,13 +32,20 @@ StandInReply broken() {
     return r;
 }
 
+StandInReply dropped() {
+    StandInReply r;
+    r.dropConnection = true;
+    return r;
+}
+
 FailureForm form(int i) {
     switch (i) {
     case 0: return {"refusal with a message", refusal(Json{{"success", false}, {"message", "Closed for the holidays."}})};
     case 1: return {"refusal without a message", refusal(Json{{"success", false}})};
     case 2: return {"server error with an HTML body", raw(500, "<html><body><h1>500 Internal Server Error</h1></body></html>", "text/html")};
     case 3: return {"a body that is not JSON", raw(200, "Fatal error: out of memory in /srv/api.php on line 3", "text/plain")};
-    default: return {"a broken transfer", broken()};
+    case 4: return {"a broken transfer", broken()};
+    default: return {"a connection closed before any answer", dropped()};
     }
 }
 
@@ -70,8 +78,21 @@ QString rawForm(const QString &text) {
         return QStringLiteral("the reply's body as sent");
     if (text.contains(QLatin1String("127.0.0.1")))
         return QStringLiteral("the backend's address");
+    // The network layer's own words (QNetworkReply::errorString) and a reader's message about the
+    // reply's JSON or a record's field: for the console, never for a school user.
+    static const QRegularExpression network(QStringLiteral("Connection refused|Remote host closed|Host \\S+ not found|Error transferring|"
+                                                           "server replied:|Network unreachable|Socket operation timed out|Operation canceled"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (network.match(text).hasMatch())
+        return QStringLiteral("the network layer's words");
+    static const QRegularExpression reader(QStringLiteral("json\\.exception|parse error at|\\w: not a (map|list)\\b|: an item is not a map|"
+                                                          "\" is not (a|an) (text|number|whole number|truth value|map|list|date)"));
+    if (reader.match(text).hasMatch())
+        return QStringLiteral("a reader's message");
     return {};
 }
+
+constexpr int kForms = 6;
 
 // Who tours: the pages a parent or learner is let into show their own states.
 struct Role {
@@ -115,7 +136,7 @@ TEST_P(RefusalTextTourTest, EveryPageSaysAFailureInWords) {
 }
 
 // One suite per role, so that each runs as a test of its own.
-INSTANTIATE_TEST_SUITE_P(AdministratorFailures, RefusalTextTourTest, ::testing::Combine(::testing::Values(0), ::testing::Range(0, 5)));
-INSTANTIATE_TEST_SUITE_P(TeacherFailures, RefusalTextTourTest, ::testing::Combine(::testing::Values(1), ::testing::Range(0, 5)));
-INSTANTIATE_TEST_SUITE_P(ParentFailures, RefusalTextTourTest, ::testing::Combine(::testing::Values(2), ::testing::Range(0, 5)));
-INSTANTIATE_TEST_SUITE_P(LearnerFailures, RefusalTextTourTest, ::testing::Combine(::testing::Values(3), ::testing::Range(0, 5)));
+INSTANTIATE_TEST_SUITE_P(AdministratorFailures, RefusalTextTourTest, ::testing::Combine(::testing::Values(0), ::testing::Range(0, kForms)));
+INSTANTIATE_TEST_SUITE_P(TeacherFailures, RefusalTextTourTest, ::testing::Combine(::testing::Values(1), ::testing::Range(0, kForms)));
+INSTANTIATE_TEST_SUITE_P(ParentFailures, RefusalTextTourTest, ::testing::Combine(::testing::Values(2), ::testing::Range(0, kForms)));
+INSTANTIATE_TEST_SUITE_P(LearnerFailures, RefusalTextTourTest, ::testing::Combine(::testing::Values(3), ::testing::Range(0, kForms)));
