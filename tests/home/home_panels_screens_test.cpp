@@ -1011,6 +1011,17 @@ TEST_F(HomePanelsScreensTest, ChildOptionsRefusalsAreFailures) {
     EXPECT_EQ(sent("removeLearnerFromParent", "LID"), "7002");
     EXPECT_EQ(sent("removeLearnerFromParent", "PID"), "4001");
     EXPECT_EQ(panel->childCards().size(), 2);
+    // A reason the server gave as its "desc" is shown by the gateway, and said once.
+    backend.reply("removeLearnerFromParent", Json{{"success", false}, {"desc", "Not linked"}});
+    toaster.shown.clear();
+    fireAndForget(panel->deleteLearner(1), "delete");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
+                                               Navigator::instance().topWidget()->accessibleName() == "Remove Learner"; }));
+    home_panels_screens_test_detail::button(Navigator::instance().topWidget(), "parentsTextDialogAction1")->click();
+    EXPECT_TRUE(testutil::waitUntil([this] { return !toastTexts().isEmpty(); }));
+    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(toastTexts(), QStringList{"Error: Not linked"});
+    EXPECT_EQ(panel->childCards().size(), 2);
 
     // A child whose record has no id, or an id that is not a number, cannot be unlinked: nothing is sent.
     for (const QStringList &ids : {QStringList{"7001"}, QStringList{"7001", "70O2"}}) {

@@ -69,6 +69,7 @@ QCoro::Task<RemoveLearnerOutcome> ParentChildService::removeLearnerFromParent(QS
             out.message = QStringLiteral("Saved locally. Will sync when online.");
         } else if (r.refused()) {
             out.message = r.refusal;
+            out.messageShown = ReplyText::refusalShown(r) && TypeUtil::textForm(TypeUtil::field(r.refusedReply, "desc")) == out.message;
         } else if (!r.delivered()) {
             // The gateway's own text (an address, a status line) stays in the console.
             Console::line(QStringLiteral("removeLearnerFromParent failed: ") + r.error);

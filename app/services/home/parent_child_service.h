@@ -13,6 +13,7 @@ struct RemoveLearnerOutcome {
     QString message; // the reply's "message" (or "desc"), or the failure's text
     bool outcomeUnknown = false; // sent in full, no reply in time: the link may be gone
     bool keptOffline = false;    // stored to be sent once online: the link is not gone yet
+    bool messageShown = false;   // a refusal whose message the gateway has shown already (its "desc" toast)
 };
 
 // What became of a photo sent: confirmed, or not; one not confirmed that went out in full without

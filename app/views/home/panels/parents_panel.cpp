@@ -898,7 +898,9 @@ QCoro::Task<> ParentsPanel::deleteLearner(int index) {
         co_return;
     }
     if (!r.success) {
-        HomePanelUi::snackError(QStringLiteral("Error"), r.message.isEmpty() ? QStringLiteral("Failed to remove learner") : r.message);
+        // A reason the gateway has shown ("Error: Not linked") is not said a second time.
+        if (!r.messageShown)
+            HomePanelUi::snackError(QStringLiteral("Error"), r.message.isEmpty() ? QStringLiteral("Failed to remove learner") : r.message);
         co_return;
     }
     // Kept to be sent once online: the child is still linked, and stays on the strip until then.
