@@ -644,6 +644,8 @@ TEST_F(ChatViewScreen, AMessageThatFailsAfterLeavingIsSaidAndASendWaitsInTheRoom
     fireAndForget(moderating->handleModerateMessage(moderating->pendingMessages.get().at(0), "allow", std::nullopt), "allow");
     leaveOnceSent("chat_moderateMessage");
     EXPECT_TRUE(toasted("Error: Already decided elsewhere"));
+    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(toastTexts().count("Error: Already decided elsewhere"), 1);
 }
 
 // Such a failure is said only to the session and school it went out for: answered after another
@@ -907,6 +909,10 @@ TEST_F(ChatViewScreen, ModeratorsAllowAndReportHeldMessages) {
     backend.reply("chat_moderateMessage", refusal("Already decided"));
     await(page->handleModerateMessage(page->pendingMessages.get().at(0), "allow", std::nullopt));
     EXPECT_TRUE(toasted("Error: Already decided"));
+    EXPECT_EQ(toastTexts().count("Error: Already decided"), 1); // the server's reason, said once
+    backend.reply("chat_createPrivateChat", refusal("Sender has left"));
+    await(page->handleModerateMessage(page->pendingMessages.get().at(0), "reply_private", std::nullopt));
+    EXPECT_EQ(toastTexts().count("Error: Sender has left"), 1);
     EXPECT_EQ(page->pendingMessages.get().size(), 2);
 
     backend.reply("chat_moderateMessage", ok({{"message", "Done"}}));

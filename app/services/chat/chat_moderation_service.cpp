@@ -35,8 +35,13 @@ Json decision(const GatewayReply &r, const QString &label, const QString &noRepl
         }
         return failed(ReplyText::failureText(r)); // the gateway's own text is for the console above
     }
-    if (r.refused())
-        return failed(r.refusal.isEmpty() ? QStringLiteral("Request refused") : r.refusal);
+    if (r.refused()) {
+        Json out = failed(r.refusal.isEmpty() ? QStringLiteral("Request refused") : r.refusal);
+        // The gateway has shown the reason already (its "desc" toast): the screen need not say it again.
+        if (ReplyText::refusalShown(r))
+            out["message_shown"] = true;
+        return out;
+    }
     if (!r.value.is_object())
         return failed(QStringLiteral("Invalid response"));
     Console::line(QStringLiteral("✅ ") + label + QStringLiteral(": ") + TypeUtil::textForm(TypeUtil::field(r.value, "success")));

@@ -38,7 +38,8 @@ public:
     // "chat_moderateMessage" ("allow" or "report" with its reason): the reply map, or
     // {"success": false, "message": ...}; with "outcome_unknown" true when it went out and got no
     // reply in time (the decision may have been taken); with "queued" true when it was kept
-    // offline to be sent later. createPrivateChat answers alike.
+    // offline to be sent later; with "message_shown" true for a refusal whose reason the gateway
+    // has shown already. createPrivateChat answers alike.
     static QCoro::Task<Json> moderateMessage(QString action, int pendingId, std::optional<QString> reportReason,
                                              int schoolId, int teacherId, QString teacherName);
     // "chat_createPrivateChat" about a held message: the reply map, or {"success": false, "message": ...}.

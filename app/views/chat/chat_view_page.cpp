@@ -112,7 +112,7 @@ void sayFailedAfterLeaving(const QString &roomName, const SentFor &sentFor) {
 // A decision on a held message that failed after the conversation was left is still said (to the
 // moderator who took it, at the same school): the message is still held.
 void sayDecisionFailedAfterLeaving(const Json &answer, const QString &fallback, const SentFor &sentFor) {
-    if (answer.value("success", Json()) == Json(true) || !sentFor.stillHere())
+    if (answer.value("success", Json()) == Json(true) || !sentFor.stillHere() || answer.value("message_shown", Json()) == Json(true))
         return;
     const Json message = answer.value("message", Json());
     ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
@@ -778,7 +778,7 @@ QCoro::Task<> ChatViewPage::handleModerateMessage(PendingMessageModel m, QString
                 pendingMessages.mutate([pendingId](QList<PendingMessageModel> &list) {
                     list.removeIf([pendingId](const PendingMessageModel &p) { return p.pendingId == pendingId; });
                 });
-            } else {
+            } else if (answer.value("message_shown", Json()) != Json(true)) { // a reason shown already is not said twice
                 const Json message = answer.value("message", Json());
                 ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
                               message.is_string() ? QString::fromStdString(message.get<std::string>())
@@ -817,9 +817,10 @@ QCoro::Task<> ChatViewPage::handleModerateMessage(PendingMessageModel m, QString
                 }
             } else {
                 const Json message = answer.value("message", Json());
-                ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
-                              message.is_string() ? QString::fromStdString(message.get<std::string>())
-                                                  : QStringLiteral("Failed to moderate message"));
+                if (answer.value("message_shown", Json()) != Json(true)) // a reason shown already is not said twice
+                    ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
+                                  message.is_string() ? QString::fromStdString(message.get<std::string>())
+                                                      : QStringLiteral("Failed to moderate message"));
                 unknown = answer.value("outcome_unknown", Json()) == Json(true);
             }
         }
