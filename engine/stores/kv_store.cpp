@@ -240,7 +240,7 @@ std::optional<QStringList> KvStore::stringList(const QString &key) const {
     return out;
 }
 
-bool KvStore::changeFor(const QString &key, KvChange *change) {
+bool KvStore::changeFor(const QString &key, KvChange *change, bool printLater) {
     const std::string k = key.toStdString();
     change->key = k;
     const auto it = m_data.find(k);
@@ -250,7 +250,7 @@ bool KvStore::changeFor(const QString &key, KvChange *change) {
     }
     change->kind = KvChange::Kind::Put;
     if (!isSecretKey(key)) {
-        if (kv_store_detail::isLarge(*it))
+        if (printLater || kv_store_detail::isLarge(*it))
             change->json = std::make_shared<const Json>(*it);
         else
             change->bytes = dumpJson(*it);
@@ -329,7 +329,11 @@ void KvStore::writeFailed(const QStringList &keys, const QString &error) {
     Console::line(QStringLiteral("❌ Key-value store \"%1\" could not be saved: %2").arg(m_name, error));
 }
 
-bool KvStore::setValue(const QString &key, const Json &value) {
+bool KvStore::setValue(const QString &key, const Json &value) { return put(key, value, false); }
+
+bool KvStore::setValueQueued(const QString &key, const Json &value) { return put(key, value, !isSecretKey(key)); }
+
+bool KvStore::put(const QString &key, const Json &value, bool queued) {
     if (value.is_null())
         return remove(key);
     const std::string k = key.toStdString();
@@ -342,7 +346,7 @@ bool KvStore::setValue(const QString &key, const Json &value) {
     if (pending)
         m_pending.insert(key);
     KvChange change;
-    const bool storable = changeFor(key, &change);
+    const bool storable = changeFor(key, &change, queued);
     const bool large = change.json != nullptr;
     const bool ok = write({std::move(change)}, large);
     Q_EMIT changed(key);

@@ -87,6 +87,11 @@ public:
 
     // Writing. Each answers whether the change reached the disk. Setting null removes the key.
     bool setValue(const QString &key, const Json &value);
+    // As setValue, but whatever its size the value is printed and written on the writer thread
+    // and the call answers true once the change is queued (as for a large value): for a cache the
+    // window's thread should not wait on. A failure is said in a console line and the change is
+    // written again with the next; a secret key takes setValue's way.
+    bool setValueQueued(const QString &key, const Json &value);
     // The same for a value printed elsewhere (a worker): `printed` must be dumpJson(value). The
     // value is moved in and its text handed to the writer as it is, so storing a large value
     // neither copies nor prints it here. A secret key takes setValue's way (it is sealed here).
@@ -144,7 +149,9 @@ private:
     void readRows(const std::vector<KvRow> &rows);
     // The change that stores the current value of a key (sealed when secret); false when it
     // cannot be stored (a secret key while locked, or sealing failed).
-    bool changeFor(const QString &key, KvChange *change);
+    // `printLater`: a value that is not secret is printed on the writer thread, whatever its size.
+    bool changeFor(const QString &key, KvChange *change, bool printLater = false);
+    bool put(const QString &key, const Json &value, bool queued);
     // Writes the changes after those that failed earlier; answers whether they reached the disk
     // (true at once for a large value).
     bool write(std::vector<KvChange> changes, bool large);

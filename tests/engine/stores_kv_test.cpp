@@ -6,6 +6,7 @@
 #include "core/console.h"
 #include "kv_test_util.h"
 #include "stores/kv_store.h"
+#include "test_util.h"
 
 namespace stores_kv_test {
 class KvStoreTest : public ::testing::Test {
@@ -142,4 +143,37 @@ TEST_F(KvStoreTest, PrintedValuesAreStoredAsSetValueStoresThem) {
     // Null removes the key, as setValue does.
     ASSERT_TRUE(kv.setPrintedValue(QStringLiteral("printed0"), Json(), "null"));
     EXPECT_FALSE(kv.contains(QStringLiteral("printed0")));
+}
+
+TEST_F(KvStoreTest, QueuedValuesAnswerBeforeTheDiskAndReachItInOrder) {
+    auto &kv = KvStore::instance();
+    const Json small = Json("[{\"message_id\":1}]"), big = Json(std::string(2 * KvStore::kLargeValueBytes, 'y'));
+    // Stored as setValue stores them, each read back at once.
+    ASSERT_TRUE(kv.setValue("plain", small));
+    ASSERT_TRUE(kv.setValueQueued("queued", small));
+    ASSERT_TRUE(kv.setValueQueued("big", big));
+    EXPECT_EQ(kv.value("queued"), small);
+    // Later changes follow them to the disk in the order made.
+    ASSERT_TRUE(kv.setValueQueued("gone", small));
+    ASSERT_TRUE(kv.remove("gone"));
+    kv.flush();
+    const auto rows = kvtest::storedRows(kv.filePath());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].second, rows[1].second);
+    kv.reload();
+    EXPECT_EQ(kv.keys(), (QStringList{"plain", "queued", "big"}));
+    EXPECT_EQ(kv.value("big"), big);
+
+    // A small value does not wait for the disk either: a write that fails answers true and is
+    // said once it has failed, and the value stays for the run and goes with the next change.
+    Console::Capture capture;
+    KvStore::interruptNextSaveForTests();
+    EXPECT_TRUE(kv.setValueQueued("queued", Json("[]")));
+    EXPECT_FALSE(capture.contains("could not be saved"));
+    kv.flush();
+    EXPECT_TRUE(testutil::waitUntil([&] { return capture.contains("could not be saved"); }));
+    EXPECT_EQ(kv.value("queued"), Json("[]"));
+    ASSERT_TRUE(kv.setString("other", "x"));
+    kv.reload();
+    EXPECT_EQ(kv.value("queued"), Json("[]"));
 }

@@ -236,7 +236,8 @@ void ChatController::saveMessagesToCache() {
             if (!m.isSending && !m.isFailed)
                 list.push_back(m.toJson());
         }
-        KvStore::instance().setString(cacheKey(currentRoom->roomId), dumpJsonText(list));
+        // The page is shown before this runs; the window's thread does not wait on the disk.
+        KvStore::instance().setValueQueued(cacheKey(currentRoom->roomId), Json(dumpJson(list).toStdString()));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Error saving messages to cache: ") + QString::fromUtf8(e.what()));
     }
