@@ -24,6 +24,8 @@
 #include "core/di.h"
 #include "ui/navigator.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/builders/page_frame_env.h"
+#include "routes/not_available_page.h"
 #include "routes/page_registry.h"
 #include "services/identity/biometric_service.h"
 #include "startup/app_startup.h"
@@ -281,6 +283,16 @@ TEST_F(StartupTest, PageThatThrowsWhileBuildingShowsWhoops) {
     missing.name = missing.builderKey = "/shell-test/missing";
     std::unique_ptr<QWidget> page(MyApp::buildPage(missing));
     EXPECT_EQ(qobject_cast<NotFoundPage *>(page.get()), nullptr);
+}
+
+// The drawer's "Developer Panel" (for the developer accounts) opens the notice of a page this version
+// does not have, not nothing.
+TEST_F(StartupTest, TheDrawersDeveloperPanelSaysItIsNotInThisVersion) {
+    runMain();
+    const auto build = PageFrameEnv::hooks().developerPanel;
+    ASSERT_TRUE(build);
+    std::unique_ptr<QWidget> page(build());
+    ASSERT_NE(qobject_cast<NotAvailablePage *>(page.get()), nullptr);
 }
 
 TEST_F(StartupTest, UnnamedPageThatThrowsShowsWhoops) {

@@ -247,6 +247,10 @@ void MyApp::wireHooks() {
             auto *u = Di::tryFind<UserController>();
             return u ? u->sessionUser.get().email : QString();
         };
+    // The developer panel is not in this version: its drawer entry opens the notice any page not
+    // built opens, rather than closing the drawer and doing nothing.
+    if (!h.developerPanel)
+        h.developerPanel = []() -> QWidget * { return new NotAvailablePage(QStringLiteral("/developerPanel")); };
     if (!h.logOutUser)
         h.logOutUser = [] {
             if (auto *u = Di::tryFind<UserController>())
