@@ -1635,18 +1635,23 @@ TEST_F(SetupWizardTest, AnOpeningBalanceFileAndItsNamesFitASmallWindow) {
     const QString file = "Opening_balances_exported_from_Sage_Pastel_for_the_2027_school_year_final_version_3.csv";
     const QString name = "Annabel Catherine van der Westhuizen";
     await(step.loadFile(file, "Learner Number,Name,Balance\n001," + name.toUtf8() + ",\"R 1,500.00\"\n"));
-    QTest::qWait(20);
-    EXPECT_EQ(testutil::cutTexts(&step), QStringList());
+    // The step's layouts settle over several turns of the event loop (each nested layout asks its
+    // parent's in turn): the check waits for them, not for a fixed time a busy machine overruns.
+    EXPECT_TRUE(testutil::waitUntil([&] { return testutil::cutTexts(&step).isEmpty(); }))
+        << testutil::cutTexts(&step).join("\n").toStdString();
     ASSERT_TRUE(find<QLabel>(&step, "selectedFile"));
     EXPECT_EQ(find<QLabel>(&step, "selectedFile")->accessibleName(), "✓ Selected: " + file);
     QTableView *preview = find<QTableView>(&step, "previewTable");
     ASSERT_TRUE(preview);
-    EXPECT_GE(preview->horizontalHeader()->sectionSize(1), preview->fontMetrics().horizontalAdvance(name));
+    EXPECT_TRUE(testutil::waitUntil(
+        [&] { return preview->horizontalHeader()->sectionSize(1) >= preview->fontMetrics().horizontalAdvance(name); }))
+        << preview->horizontalHeader()->sectionSize(1);
     step._importPreviewData();
-    QTest::qWait(20);
-    QTableView *balances = find<QTableView>(&step, "balancesTable");
-    ASSERT_TRUE(balances);
-    EXPECT_GE(balances->horizontalHeader()->sectionSize(2), balances->fontMetrics().horizontalAdvance(name));
+    const auto nameColumnFits = [&] {
+        QTableView *balances = find<QTableView>(&step, "balancesTable");
+        return balances && balances->horizontalHeader()->sectionSize(2) >= balances->fontMetrics().horizontalAdvance(name);
+    };
+    EXPECT_TRUE(testutil::waitUntil(nameColumnFits));
 }
 
 // A retention stepper pressed from the keyboard up to its limit turns off: the keyboard goes to
