@@ -44,16 +44,21 @@ void PrintTo(const Tourist &t, std::ostream *os) { *os << t.label; }
 
 class SampleTourTest : public page_tour::PageTourTest, public ::testing::WithParamInterface<Tourist> {
 protected:
-    static void SetUpTestSuite() {
-        sample = new SampleBackendProcess;
-        if (!sample->start())
-            FAIL() << sample->error().toStdString();
-    }
     static void TearDownTestSuite() {
         delete sample;
         sample = nullptr;
     }
+    // Each tour starts from the sample school as `make run` serves it: what an earlier tour's
+    // presses wrote there (role requests filed, records added or removed) would otherwise be read
+    // as the school's records, and the tours would pass or fail by their order.
+    static void startFreshSample() {
+        delete sample;
+        sample = new SampleBackendProcess;
+        if (!sample->start())
+            FAIL() << sample->error().toStdString();
+    }
     void SetUp() override {
+        startFreshSample();
         hostSize = {800, 600}; // the records of a real school in the smallest window the program supports
         const Tourist &t = GetParam();
         person = {t.userId, t.name, t.surname, t.schoolId, t.schoolName, t.roleId, t.roleDesc, t.linkToUser, t.classId, t.className, t.permission, QString::fromLatin1(t.token)};
