@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
 #include <QImage>
@@ -86,6 +87,27 @@ protected:
         return call(fields);
     }
 
+    // The sample session of a user: the sample accounts' and those the fixture holds for the
+    // school's other people (empty for anyone else).
+    static QString sessionOf(const QString &uid) {
+        static const QMap<QString, QString> sessions = [] {
+            QMap<QString, QString> out{{"1001", "sample-session-principal-1001"}, {"1002", "sample-session-newteacher-1002"},
+                                       {"1003", "sample-session-parent-1003"},    {"1004", "sample-session-learner-1004"}};
+            QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/sample_school/identity/identity.json"));
+            const std::optional<Json> identity = f.open(QIODevice::ReadOnly) ? tryParseJson(f.readAll()) : std::nullopt;
+            const Json none = Json::object();
+            const Json &fixture = identity && identity->is_object() ? identity->value("sessions", none) : none;
+            for (auto it = fixture.begin(); it != fixture.end(); ++it)
+                out.insert(QString::fromStdString(it.value().get<std::string>()), QString::fromStdString(it.key()));
+            return out;
+        }();
+        return sessions.value(uid);
+    }
+    // The school list of a user, read with their own session.
+    Answer schoolListOf(const QString &uid) {
+        return call({{"path", "getUserChannelV2"}, {"UID", uid}, {"token", sessionOf(uid)}});
+    }
+
     // The second API: a GET with the fields in the query, or a form POST.
     Answer rest(const QString &method, const QString &path, const QList<QPair<QString, QString>> &fields = {}) {
         QUrl url(origin + "/public/api" + path);
@@ -167,7 +189,7 @@ TEST_F(SampleBackendTest, SignInAcceptsOnlyTheSampleAccount) {
 }
 
 TEST_F(SampleBackendTest, ServesChannelsAndGenericReplies) {
-    const Answer channels = call({{"path", "getUserChannelV2"}, {"UID", "1001"}});
+    const Answer channels = schoolListOf("1001");
     ASSERT_EQ(channels.body["success"], true);
     ASSERT_TRUE(channels.body["data"].is_array());
     ASSERT_FALSE(channels.body["data"].empty());
@@ -1317,7 +1339,7 @@ TEST_F(SampleBackendTest, SchoolSearchJoinCreateAndLeaveAreKeptForTheRun) {
     // User 1099, who has no sample account, starts with no schools.
     auto schoolIds = [this] {
         QStringList ids;
-        const Answer mine = call({{"path", "getUserChannelV2"}, {"UID", "1099"}});
+        const Answer mine = schoolListOf("1099");
         for (const Json &c : mine.body["data"])
             ids << QString::fromStdString(c["ChannelID"].get<std::string>());
         return ids;
@@ -1351,11 +1373,47 @@ TEST_F(SampleBackendTest, SchoolSearchJoinCreateAndLeaveAreKeptForTheRun) {
     EXPECT_EQ(call({{"path", "getUserChannelV2"}, {"UID", "1098"}}).body["data"].size(), 0u);
 }
 
+// The school lists are the signed-in user's: a request naming another user read that user's
+// schools (and the schools left for them to join), and one without a session did the same.
+TEST_F(SampleBackendTest, SchoolListsAreTheSignedInUsersWhateverUserTheyName) {
+    const auto ids = [](const Json &list) {
+        QStringList out;
+        for (const Json &c : list.is_array() ? list : Json::array())
+            out << QString::fromStdString(c.value("ChannelID", c.value("ID", std::string())));
+        return out;
+    };
+    // The visitor belongs to the club alone, which the parent may join.
+    call({{"path", "addChannel"}, {"ID", "503"}, {"token", sessionOf("4242")}});
+    const QStringList parents = ids(schoolListOf("1003").body["data"]);
+    const QStringList visitors = ids(schoolListOf("4242").body["data"]);
+    ASSERT_FALSE(parents.isEmpty());
+    ASSERT_EQ(visitors, QStringList{"503"});
+    const auto joinableOf = [this](const char *uid) {
+        return call({{"path", "getJoinChannelsV2"}, {"UID", uid}, {"token", sessionOf(uid)}}).body["data"];
+    };
+    const Json joinable = joinableOf("4242");
+    ASSERT_NE(joinable, joinableOf("1003"));
+    for (const char *action : {"getUserChannelV2", "getJoinChannelsV2"}) {
+        const Answer asVisitor = call({{"path", action}, {"UID", "1003"}, {"token", sessionOf("4242")}});
+        EXPECT_EQ(asVisitor.body["success"], true) << action;
+        const bool schools = QLatin1String(action) == QLatin1String("getUserChannelV2");
+        EXPECT_EQ(schools ? Json(ids(asVisitor.body["data"]).join(',').toStdString()) : asVisitor.body["data"],
+                  schools ? Json(visitors.join(',').toStdString()) : joinable)
+            << action;
+        for (const QString &token : {QString(), QStringLiteral("guess")}) {
+            const Answer none = call({{"path", action}, {"UID", "1003"}, {"token", token}});
+            EXPECT_EQ(none.body["success"], false) << action << " " << token.toStdString();
+            EXPECT_EQ(none.body["desc"], "Please sign in again") << action;
+            EXPECT_TRUE(ids(none.body["data"]).isEmpty()) << action;
+        }
+    }
+}
+
 // Joining, creating and leaving a school are the signed-in user's: a request naming another user
 // joined, left or made an administrator of a new school whoever that user was, and one without a
 // session did the same.
 TEST_F(SampleBackendTest, JoinCreateAndLeaveAreTheSignedInUsersWhateverUserTheyName) {
-    const auto schoolsOf = [this](const char *uid) { return call({{"path", "getUserChannelV2"}, {"UID", uid}}).body["data"]; };
+    const auto schoolsOf = [this](const char *uid) { return schoolListOf(uid).body["data"]; };
     const Json parents = schoolsOf("1003");
     ASSERT_FALSE(parents.empty());
     const QString parentsSchool = QString::fromStdString(parents[0]["ChannelID"].get<std::string>());
@@ -1952,7 +2010,7 @@ TEST_F(SampleBackendTest, AnApprovedRoleRequestGivesTheRoleAndRemovingItTakesItA
     };
     const QPair<QString, QString> principal{"token", "sample-session-principal-1001"};
     const auto rolesAt501 = [this](const char *uid) {
-        const Answer mine = call({{"path", "getUserChannelV2"}, {"UID", uid}});
+        const Answer mine = schoolListOf(uid);
         for (const ChannelsModel &m : ChannelServices::readChannels(mine.body["data"]).value_or(QList<ChannelsModel>{}))
             if (m.ChannelID == "501")
                 return std::optional<ChannelsModel>(m);
@@ -4172,7 +4230,7 @@ TEST_F(SampleBackendTest, MeritsSlipsAndParentsNameTheSchoolsOwnPeople) {
 // "123456" in the sample); the school list then holds the teacher role with the teacher's record.
 TEST_F(SampleBackendTest, TeacherEmailLinksAreKeptForTheRun) {
     auto schoolOf = [this](const QString &uid, const QString &sid) -> std::optional<ChannelsModel> {
-        for (const ChannelsModel &c : ChannelServices::readChannels(call({{"path", "getUserChannelV2"}, {"UID", uid}}).body["data"]).value_or(QList<ChannelsModel>{}))
+        for (const ChannelsModel &c : ChannelServices::readChannels(schoolListOf(uid).body["data"]).value_or(QList<ChannelsModel>{}))
             if (c.ChannelID == sid)
                 return c;
         return std::nullopt;
@@ -4275,7 +4333,7 @@ TEST_F(SampleBackendTest, ParentLearnerLinksByIdNumberAreKeptForTheRun) {
     // User 1093 has no parent record: one is made, and the parent role at 502 now leads to it.
     ASSERT_EQ(link("1093", "502", text(learners[11]["IDNumber"]), "Themba")["success"], true);
     std::optional<ChannelsModel> primary;
-    for (const ChannelsModel &c : ChannelServices::readChannels(call({{"path", "getUserChannelV2"}, {"UID", "1093"}}).body["data"]).value_or(QList<ChannelsModel>{}))
+    for (const ChannelsModel &c : ChannelServices::readChannels(schoolListOf("1093").body["data"]).value_or(QList<ChannelsModel>{}))
         if (c.ChannelID == "502")
             primary = c;
     ASSERT_TRUE(primary.has_value());
@@ -4564,7 +4622,7 @@ TEST_F(SampleBackendTest, ARoleRequestIsFiledForTheSignedInUserOnly) {
 TEST_F(SampleBackendTest, OnlyThePrincipalAdministersTheHighSchool) {
     const auto schoolsOf = [this](const char *uid) {
         QStringList out;
-        const Answer mine = call({{"path", "getUserChannelV2"}, {"UID", uid}});
+        const Answer mine = schoolListOf(uid);
         for (const ChannelsModel &m : ChannelServices::readChannels(mine.body["data"]).value_or(QList<ChannelsModel>{}))
             out << m.ChannelID + QLatin1Char(':') + m.list_roleId;
         return out;

@@ -125,10 +125,15 @@ const Json *SampleChannels::organisation(const QString &id) const {
 
 std::optional<StandInReply> SampleChannels::answer(const StandInRequest &r) {
     using namespace sample_channels_detail;
+    // The school lists are the signed-in user's, whatever user id the request names.
+    const bool listRead = r.action == QLatin1String("getUserChannelV2") || r.action == QLatin1String("getJoinChannelsV2");
+    const QString reader = listRead ? sessionUser(r) : QString();
+    if (listRead && reader.isEmpty())
+        return StandInReply::json(refused(QStringLiteral("Please sign in again")));
     if (r.action == QLatin1String("getUserChannelV2"))
-        return StandInReply::json(ok(membershipsOf(r.field("UID"))));
+        return StandInReply::json(ok(membershipsOf(reader)));
     if (r.action == QLatin1String("getJoinChannelsV2")) {
-        const Json &mine = membershipsOf(r.field("UID"));
+        const Json &mine = membershipsOf(reader);
         Json out = Json::array();
         for (const Json &o : m_joinable) {
             bool member = false;

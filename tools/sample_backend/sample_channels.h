@@ -34,8 +34,8 @@ public:
     void revokeRole(const QString &uid, const QString &sid, const QString &roleId);
     // Whether the user holds the role at the school, as their school list has it now.
     bool holdsRole(const QString &uid, const QString &sid, const QString &roleId) const;
-    // The user a session token is of (empty for none): joining, creating and leaving a school are
-    // the signed-in user's, whatever user id the request names.
+    // The user a session token is of (empty for none): the school lists, joining, creating and
+    // leaving a school are the signed-in user's, whatever user id the request names.
     using SessionUser = SampleSupport::SessionUser;
     void useSessions(SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
 
