@@ -89,6 +89,8 @@ TEST_F(SampleScreens, EventsCalendarsAndGymShowTheSampleSchool) {
     ASSERT_TRUE(testutil::waitUntil([this] { return !scheduling->meetings.get().isEmpty(); }, 15000));
     shoot(booking, "activity_calendar");
 
+    // The gym answers the session's user: the new teacher, who holds an active membership.
+    signIn(QStringLiteral("sample-session-newteacher-1002"), QStringLiteral("501"));
     Di::find<UserController>().sessionUser.set(UserModel::fromJson(Json{{"ID", "1002"}, {"Name", "Sipho"}, {"Surname", "Dlamini"}}));
     AccessControlPage gymPage;
     ASSERT_TRUE(testutil::waitUntil([this] { return gym->member.get().isActive(); }, 15000));

@@ -3231,36 +3231,39 @@ TEST_F(SampleBackendTest, EventsTasksAndGymMembershipsAreKeptForTheRun) {
                     {"end_date", "2027-01-31"}, applicant})
                   .body["success"],
               true);
-    const Json member = call({{"path", "gymMember"}, {"SID", "501"}, {"UID", "4242"}}).body["data"];
+    const Json member = call({{"path", "gymMember"}, {"SID", "501"}, {"UID", "4242"}, {"token", sessionOf("4242")}}).body["data"];
     ASSERT_EQ(member["Status"], "0");
     const QString code = "GYM_" + QString::fromStdString(member["ID"].get<std::string>());
     EXPECT_EQ(call({{"path", "addVisitIn"}, {"SID", "501"}, {"MID", code}, {"date_in", "2027-01-05 07:30:00"}}).body["success"], false);
     EXPECT_EQ(call({{"path", "addVisitIn"}, {"SID", "501"}, {"MID", "GYM_nope"}}).body["success"], false);
     // A month none of the fixture's visits (dated a few days before today) falls in, whatever today is.
     ASSERT_EQ(call({{"path", "addVisitIn"}, {"SID", "501"}, {"MID", "GYM_17"}, {"date_in", "2031-03-05 07:30:00"}}).body["success"], true);
-    const Json visits = call({{"path", "gymVisits"}, {"SID", "501"}, {"UID", "1002"}, {"month", "3"}, {"year", "2031"}}).body["data"];
+    const Json visits = call({{"path", "gymVisits"}, {"SID", "501"}, {"UID", "1002"}, {"token", sessionOf("1002")}, {"month", "3"},
+                              {"year", "2031"}})
+                            .body["data"];
     ASSERT_EQ(visits.size(), 1u);
     EXPECT_EQ(visits[0]["time_in"], "07:30");
     EXPECT_EQ(call({{"path", "addPdfsToMember"}, {"SID", "501"}, {"MID", QString::fromStdString(member["ID"].get<std::string>())},
                     {"name", "indemnity_4242"}, {"pdfData", "JVBERi0xLjQ="}})
                   .body["success"],
               true);
-    EXPECT_EQ(call({{"path", "gymMember"}, {"SID", "501"}, {"UID", "4242"}}).body["data"]["pdfs_signed_path"], "indemnity_4242.pdf");
+    EXPECT_EQ(call({{"path", "gymMember"}, {"SID", "501"}, {"UID", "4242"}, {"token", sessionOf("4242")}}).body["data"]["pdfs_signed_path"],
+              "indemnity_4242.pdf");
 }
 
 TEST_F(SampleBackendTest, GymMembershipsAndVisitsStayAtTheirSchool) {
     // The learner of the second school holds its membership there, and only there.
-    EXPECT_EQ(call({{"path", "gymMember"}, {"UID", "1004"}, {"SID", "502"}}).body["data"]["ID"], "18");
-    EXPECT_EQ(call({{"path", "gymMember"}, {"UID", "1004"}, {"SID", "501"}}).body["success"], false);
+    EXPECT_EQ(call({{"path", "gymMember"}, {"UID", "1004"}, {"token", sessionOf("1004")}, {"SID", "502"}}).body["data"]["ID"], "18");
+    EXPECT_EQ(call({{"path", "gymMember"}, {"UID", "1004"}, {"token", sessionOf("1004")}, {"SID", "501"}}).body["success"], false);
     // An application at one school is that school's, and leaves the user's membership at another.
     ASSERT_EQ(call({{"path", "applyMember"}, {"PID", "5"}, {"UID", "1002"}, {"SID", "502"}, {"start_date", "2027-03-01"},
                     {"end_date", "2027-03-31"}, {"token", "sample-session-newteacher-1002"}})
                   .body["success"],
               true);
-    const Json there = call({{"path", "gymMember"}, {"UID", "1002"}, {"SID", "502"}}).body["data"];
+    const Json there = call({{"path", "gymMember"}, {"UID", "1002"}, {"token", sessionOf("1002")}, {"SID", "502"}}).body["data"];
     EXPECT_EQ(there["SID"], "502");
     EXPECT_EQ(there["Status"], "0");
-    EXPECT_EQ(call({{"path", "gymMember"}, {"UID", "1002"}, {"SID", "501"}}).body["data"]["ID"], "17");
+    EXPECT_EQ(call({{"path", "gymMember"}, {"UID", "1002"}, {"token", sessionOf("1002")}, {"SID", "501"}}).body["data"]["ID"], "17");
     // A member's code is read, and the visit kept, at the member's own school.
     struct Visit {
         const char *school;
@@ -3271,17 +3274,45 @@ TEST_F(SampleBackendTest, GymMembershipsAndVisitsStayAtTheirSchool) {
                   v.taken)
             << v.school;
     const auto visits = [&](const char *school) {
-        return call({{"path", "gymVisits"}, {"UID", "1002"}, {"SID", school}, {"month", "3"}, {"year", "2027"}}).body["data"];
+        return call({{"path", "gymVisits"}, {"UID", "1002"}, {"token", sessionOf("1002")}, {"SID", school}, {"month", "3"}, {"year", "2027"}})
+            .body["data"];
     };
     ASSERT_EQ(visits("501").size(), 1u);
     EXPECT_EQ(visits("501")[0]["SID"], "501");
     EXPECT_TRUE(visits("502").empty());
 }
 
+// A membership and its visits are the signed-in user's, or any member's for staff of the school
+// (the gym desk): a request naming another user read that user's, with or without a session.
+TEST_F(SampleBackendTest, GymRecordsAreTheSignedInUsersUnlessStaffReadThem) {
+    ASSERT_EQ(call({{"path", "addVisitIn"}, {"MID", "GYM_17"}, {"SID", "501"}, {"date_in", "2032-05-03 06:40:00"}}).body["success"], true);
+    struct Case {
+        const char *token;
+        bool teachers; // the teacher's records are read
+    };
+    for (const Case &c : {Case{"sample-session-newteacher-1002", true}, Case{"sample-session-principal-1001", true},
+                          Case{"sample-session-visitor-4343", false}, Case{"sample-session-parent-1003", false}, Case{"", false},
+                          Case{"guess", false}}) {
+        const Answer member = call({{"path", "gymMember"}, {"SID", "501"}, {"UID", "1002"}, {"token", c.token}});
+        const Answer visits =
+            call({{"path", "gymVisits"}, {"SID", "501"}, {"UID", "1002"}, {"month", "5"}, {"year", "2032"}, {"token", c.token}});
+        EXPECT_EQ(member.body["success"], c.teachers) << c.token;
+        const Json &record = member.body["data"];
+        EXPECT_EQ(record.is_object() ? record.value("ID", std::string()) : std::string(), c.teachers ? "17" : "") << c.token;
+        EXPECT_EQ(visits.body["data"].size(), c.teachers ? 1u : 0u) << c.token;
+        if (QByteArray(c.token).isEmpty() || QByteArray(c.token) == "guess") {
+            EXPECT_EQ(member.body["desc"], "Please sign in again");
+            EXPECT_EQ(visits.body["desc"], "Please sign in again");
+        }
+    }
+}
+
 // A gym application is the signed-in user's: one naming another user replaced that user's
 // membership with a new one waiting for approval, with or without a session.
 TEST_F(SampleBackendTest, AGymApplicationIsTheSignedInUsersWhateverUserItNames) {
-    const auto membershipOf = [this](const char *uid) { return call({{"path", "gymMember"}, {"SID", "501"}, {"UID", uid}}).body; };
+    const auto membershipOf = [this](const char *uid) {
+        return call({{"path", "gymMember"}, {"SID", "501"}, {"UID", uid}, {"token", sessionOf(uid)}}).body;
+    };
     const Json teachers = membershipOf("1002");
     ASSERT_EQ(teachers["data"]["ID"], "17");
     ASSERT_EQ(teachers["data"]["Status"], "1");
@@ -4514,13 +4545,13 @@ TEST_F(SampleBackendTest, GymAndActivityCallsNamingNoSchoolReadAndAddNothing) {
     const auto rows = [](const Json &body) { return body.value("data", Json::array()).size(); };
     EXPECT_GT(rows(call({{"path", "gymPackages"}, {"SID", "501"}, {"role", "1,2,3,4,5,6,7,8,9"}}).body), 0u);
     EXPECT_EQ(rows(call({{"path", "gymPackages"}, {"role", "1,2,3,4,5,6,7,8,9"}}).body), 0u);
-    EXPECT_EQ(call({{"path", "gymMember"}, {"SID", "501"}, {"UID", "1002"}}).body["data"]["ID"], "17");
-    EXPECT_EQ(call({{"path", "gymMember"}, {"UID", "1002"}}).body["success"], false);
+    EXPECT_EQ(call({{"path", "gymMember"}, {"SID", "501"}, {"UID", "1002"}, {"token", sessionOf("1002")}}).body["data"]["ID"], "17");
+    EXPECT_EQ(call({{"path", "gymMember"}, {"UID", "1002"}, {"token", sessionOf("1002")}}).body["success"], false);
     EXPECT_EQ(call({{"path", "applyMember"}, {"PID", "1"}, {"UID", "4343"}, {"start_date", "2027-01-01"}, {"end_date", "2027-01-31"},
                     {"token", "sample-session-visitor-4343"}})
                   .body["success"],
               false);
-    EXPECT_EQ(call({{"path", "gymMember"}, {"SID", "501"}, {"UID", "4343"}}).body["success"], false);
+    EXPECT_EQ(call({{"path", "gymMember"}, {"SID", "501"}, {"UID", "4343"}, {"token", sessionOf("4343")}}).body["success"], false);
     EXPECT_GT(rows(call({{"path", "getActivities"}, {"SID", "501"}}).body), 0u);
     EXPECT_EQ(rows(call({{"path", "getActivities"}}).body), 0u);
     for (const char *path : {"/activity-types", "/activities", "/locations"}) {

@@ -342,14 +342,29 @@ Json SampleActivities::memberRecord(const Json &m) const {
     return out;
 }
 
+QString SampleActivities::gymReader(const StandInRequest &r, const QString &school) const {
+    const QString signedIn = SampleSupport::sessionUserOf(r, m_userOfToken);
+    const QString named = r.field("UID").trimmed();
+    if (signedIn.isEmpty() || named.isEmpty() || named == signedIn)
+        return signedIn;
+    // Administrators, teachers, secretaries and sports coaches run the gym desk.
+    for (const char *staff : {"1", "2", "5", "6"})
+        if (m_roleHeld && m_roleHeld(signedIn, school, QString::fromLatin1(staff)))
+            return named;
+    return signedIn;
+}
+
 std::optional<StandInReply> SampleActivities::answerGym(const StandInRequest &r) {
     using namespace sample_activities_detail;
     const QString a = r.action;
     // Packages, members, memberships and visits are kept per school: a school reads and adds to its own only.
     const QString school = gymSchool(r);
     if (a == QLatin1String("gymMember")) {
+        const QString uid = gymReader(r, school);
+        if (uid.isEmpty())
+            return StandInReply::json(refused("Please sign in again"));
         for (const Json &m : m_members)
-            if (text(m["UID"]) == r.field("UID") && atSchool(m, school))
+            if (text(m["UID"]) == uid && atSchool(m, school))
                 return StandInReply::json(ok(memberRecord(m)));
         return StandInReply::json(refused("No gym membership"));
     }
@@ -421,9 +436,12 @@ std::optional<StandInReply> SampleActivities::answerGym(const StandInRequest &r)
         return StandInReply::json(refused("Unknown member code."));
     }
     if (a == QLatin1String("gymVisits")) {
+        const QString uid = gymReader(r, school);
+        if (uid.isEmpty())
+            return StandInReply::json(refused("Please sign in again"));
         QString mid;
         for (const Json &m : m_members)
-            if (text(m["UID"]) == r.field("UID") && atSchool(m, school))
+            if (text(m["UID"]) == uid && atSchool(m, school))
                 mid = text(m["ID"]);
         Json out = Json::array();
         for (const Json &v : m_visits) {

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "core/json.h"
@@ -20,10 +21,14 @@ public:
     // Reads "activities/activities.json" (no file: an empty school).
     bool load(const QString &fixturesDir, QString *error);
     std::optional<StandInReply> answer(const StandInRequest &request);
-    // The user a session token is of (empty for none): a gym application is the signed-in user's,
-    // whatever user id the request names.
+    // The user a session token is of (empty for none): a gym application, membership and visits are
+    // the signed-in user's, whatever user id the request names, unless that user is staff of the
+    // school (the gym desk reads its members).
     using SessionUser = SampleSupport::SessionUser;
     void useSessions(SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
+    // Whether a user holds a role at a school, as the school lists have it now.
+    using RoleHeld = std::function<bool(const QString &uid, const QString &sid, const QString &roleId)>;
+    void useRoles(RoleHeld held) { m_roleHeld = std::move(held); }
 
 private:
     std::optional<StandInReply> answerEvents(const StandInRequest &r);
@@ -36,6 +41,9 @@ private:
     Json typeById(int id) const;
     Json locationById(int id) const;
     Json memberRecord(const Json &m) const;
+    // The user whose gym records a read is of: the one named when the signed-in user is that user
+    // or staff of the school, else the signed-in user; empty without a session.
+    QString gymReader(const StandInRequest &r, const QString &school) const;
 
     Json m_data = Json::object();
     Json m_events = Json::array();
@@ -47,4 +55,5 @@ private:
     QDate m_today;
     int m_next = 100;
     SessionUser m_userOfToken;
+    RoleHeld m_roleHeld;
 };

@@ -249,6 +249,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     if (!m_activities->load(fixturesDir, error))
         return false;
     m_activities->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
+    m_activities->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
+        return channels->holdsRole(uid, sid, roleId);
+    });
     return m_fees->load(fixturesDir, error);
 }
 
