@@ -4242,7 +4242,9 @@ TEST_F(SampleBackendTest, MeritsSlipsAndParentsNameTheSchoolsOwnPeople) {
     }
     for (const char *pid : {"4001", "4002"}) {
         SCOPED_TRACE(pid);
-        const Json parents = call({{"path", "getParentDetailsWithMedical"}, {"SID", "502"}, {"PID", pid}}).body["data"];
+        const Json parents = call({{"path", "getParentDetailsWithMedical"}, {"SID", "502"}, {"PID", pid},
+                                   {"token", sessionOf(QByteArray(pid) == "4001" ? "1002" : "1003")}})
+                                 .body["data"];
         ASSERT_EQ(parents.size(), 1u);
         const QStringList ids = parents[0]["LIDs"].get<QString>().split(QLatin1Char(','));
         const QStringList names = parents[0]["learnerNames"].get<QString>().split(QLatin1Char(','));
@@ -4253,6 +4255,44 @@ TEST_F(SampleBackendTest, MeritsSlipsAndParentsNameTheSchoolsOwnPeople) {
             const Json l = call({{"path", "getLearnerDetails"}, {"SID", "502"}, {"LID", ids[i]}}).body["data"];
             EXPECT_EQ(l.value("FullName", Json("")).get<QString>(), names[i]) << ids[i].toStdString();
             EXPECT_EQ(l.value("Toelatingsnommer", Json("")).get<QString>(), numbers[i]) << ids[i].toStdString();
+        }
+    }
+}
+
+// A parent's record (ID number, medical aid, children) is that parent's, or an administrator's of
+// its school: a request naming another parent's record read it, with or without a session.
+TEST_F(SampleBackendTest, AParentsRecordIsReadByThatParentOrTheSchoolsAdministrators) {
+    // User 1088 links as a parent at the high school, where the principal is the administrator.
+    const Json learners = call({{"path", "getChannelLearners"}, {"SID", "501"}}).body["data"];
+    ASSERT_FALSE(learners.empty());
+    ASSERT_EQ(call({{"path", "linkParentWithLearnersMultiple"}, {"LearnerIDNums", learners.back()["IDNumber"].get<QString>()}, {"UID", "1088"},
+                    {"SID", "501"}, {"token", sessionOf("1088")}, {"ParentName", "Ruth"}, {"ParentSurname", "Mahlangu"},
+                    {"ParentIDNum", "7902145009081"}, {"ParentCell", "0825550199"}, {"ParentEmail", "ruth@example.co.za"},
+                    {"Relationship", "Mother"}})
+                  .body["success"],
+              true);
+    QString ruths;
+    for (const ChannelsModel &c : ChannelServices::readChannels(schoolListOf("1088").body["data"]).value_or(QList<ChannelsModel>{}))
+        if (c.ChannelID == "501")
+            ruths = c.linkToUser;
+    ASSERT_FALSE(ruths.isEmpty());
+    struct Case {
+        QString pid;
+        const char *token;
+        bool read;
+    };
+    for (const Case &c : {Case{"4002", "sample-session-parent-1003", true}, Case{"4002", "sample-session-principal-1001", false},
+                          Case{"4002", "sample-session-newteacher-1002", false}, Case{"4002", "sample-session-parent-3004", false},
+                          Case{ruths, "sample-session-applicant-1088", true}, Case{ruths, "sample-session-principal-1001", true},
+                          Case{ruths, "sample-session-parent-1003", false}, Case{"4002", "", false}, Case{"4002", "guess", false}}) {
+        const Answer a = call({{"path", "getParentDetailsWithMedical"}, {"PID", c.pid}, {"token", c.token}});
+        const Json &rows = a.body["data"];
+        EXPECT_EQ(rows.size(), c.read ? 1u : 0u) << c.pid.toStdString() << " " << c.token;
+        if (c.read && rows.size() == 1) {
+            EXPECT_EQ(rows[0]["ID"].get<QString>(), c.pid);
+        }
+        if (QByteArray(c.token).isEmpty() || QByteArray(c.token) == "guess") {
+            EXPECT_EQ(a.body["desc"], "Please sign in again");
         }
     }
 }
@@ -4331,8 +4371,10 @@ TEST_F(SampleBackendTest, ParentLearnerLinksByIdNumberAreKeptForTheRun) {
                      {"ParentCell", "0825550147"}, {"ParentEmail", "themba.nkosi@example.co.za"}, {"Relationship", "Father"}})
             .body;
     };
+    // Read in the session of the record's parent: the sample parent's (4002), else user 1093's.
     auto parent = [this](const QString &pid) {
-        return readList<ParentsDetailsModel>(call({{"path", "getParentDetailsWithMedical"}, {"PID", pid}}).body["data"],
+        const QString token = sessionOf(pid == QLatin1String("4002") ? "1003" : "1093");
+        return readList<ParentsDetailsModel>(call({{"path", "getParentDetailsWithMedical"}, {"PID", pid}, {"token", token}}).body["data"],
                                              "getParentDetailsWithMedical", OnBadItem::Fail);
     };
     const QString unknown = "0000000000000";

@@ -171,9 +171,16 @@ std::optional<StandInReply> SampleIdentity::answer(const StandInRequest &r) {
         return StandInReply::json(refused(QStringLiteral("Request not found")));
     }
     if (a == "getParentDetailsWithMedical") {
+        // A parent's record (ID number, medical aid) is read by that parent, or by an administrator
+        // of its school.
+        const QString reader = userOfToken(r.field("token"));
+        if (reader.isEmpty())
+            return StandInReply::json(refused(QStringLiteral("Please sign in again")));
         Json out = Json::array();
         for (const Json &p : m_data["parents"])
-            if (textIs(p["ID"], r.field("PID")))
+            if (textIs(p["ID"], r.field("PID")) &&
+                (textIs(p.value("UID", Json()), reader) ||
+                 (m_roleHeld && m_roleHeld(reader, jsonString(p.value("SID", Json())).trimmed(), QStringLiteral("1")))))
                 out.push_back(p);
         return StandInReply::json(ok(out));
     }
