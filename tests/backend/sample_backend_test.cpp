@@ -4689,6 +4689,30 @@ TEST_F(SampleBackendTest, ARoleRequestIsFiledForTheSignedInUserOnly) {
     EXPECT_EQ(mine[0]["Name"], "Lerato");
     EXPECT_EQ(mine[0]["Surname"], "Steyn");
 }
+// A role asked for again while the first request still waits (a second press, the page visited again)
+// is the one request: the school's list showed it twice, to be decided twice. Once decided, it may
+// be asked for again.
+TEST_F(SampleBackendTest, ARoleAskedForAgainWhileItWaitsIsOneRequest) {
+    const auto requestsOf = [this] {
+        return call({{"path", "requestRoleExisting"}, {"SID", "501"}, {"UID", "1003"}, {"Role", "6"}, {"pageSize", "0"},
+                     {"pageIndex", "0"}, {"token", "sample-session-principal-1001"}})
+            .body.value("data", Json::array());
+    };
+    const auto ask = [this] {
+        return call({{"path", "requestRole"}, {"SID", "501"}, {"UID", "1003"}, {"Role", "6"}, {"token", "sample-session-parent-1003"}})
+            .body;
+    };
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(ask()["success"], true) << i;
+    const Json once = requestsOf();
+    ASSERT_EQ(once.size(), 1u) << once.dump();
+    const QString id = once[0]["uPermissionID"].get<QString>();
+    ASSERT_EQ(call({{"path", "requestRoleDelete"}, {"SID", "501"}, {"uPermissionID", id}, {"token", "sample-session-principal-1001"}})
+                  .body["success"],
+              true);
+    ASSERT_EQ(ask()["success"], true);
+    EXPECT_EQ(requestsOf().size(), 1u);
+}
 // Each sample account has its own roles: the new teacher, and anyone without an account (the sample
 // sessions of the school's other people), had the principal's school list, so they administered the
 // high school (its chat reports, its role requests).

@@ -131,12 +131,21 @@ std::optional<StandInReply> SampleIdentity::answer(const StandInRequest &r) {
         for (const Json &role : m_data["roles"])
             if (textIs(role["RoleID"], r.field("Role")))
                 desc = QString::fromStdString(role["RolDesc"].get<std::string>());
+        // Asked again while the first still waits (a second press, another visit of the page): the
+        // school keeps the one request, else its administrators decide the same request twice.
+        const QString sid = r.field("SID").trimmed();
+        const bool waiting = std::any_of(requests.begin(), requests.end(), [&](const Json &q) {
+            return textIs(q.value("UID", Json()), requester) && textIs(q.value("RoleID", Json()), r.field("Role")) &&
+                   textIs(q.value("SID", Json()), sid) && textIs(q.value("Status", Json()), QStringLiteral("0"));
+        });
         // Under the requester's own name, as the school's list of requests shows it.
         const Json person = m_people.value(requester, Json::object());
-        requests.push_back(Json{{"RolDesc", s(desc)},  {"RoleID", s(r.field("Role"))}, {"uPermissionID", std::to_string(m_nextPermission++)},
-                                {"UID", s(requester)}, {"Name", person.value("Name", Json("New"))},
-                                {"Surname", person.value("Surname", Json("Request"))}, {"Email", person.value("Email", Json(""))},
-                                {"Status", "0"}, {"canRequest", "1"}, {"SID", s(r.field("SID").trimmed())}});
+        if (!waiting) {
+            requests.push_back(Json{{"RolDesc", s(desc)},  {"RoleID", s(r.field("Role"))}, {"uPermissionID", std::to_string(m_nextPermission++)},
+                                    {"UID", s(requester)}, {"Name", person.value("Name", Json("New"))},
+                                    {"Surname", person.value("Surname", Json("Request"))}, {"Email", person.value("Email", Json(""))},
+                                    {"Status", "0"}, {"canRequest", "1"}, {"SID", s(sid)}});
+        }
         Json reply = ok(Json::object());
         reply["desc"] = "Your request was sent to the school";
         return StandInReply::json(reply);
