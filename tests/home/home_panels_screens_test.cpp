@@ -38,6 +38,7 @@
 #include "ui/navigator.h"
 #include "ui/page_stack.h"
 #include "utils/http_service.h"
+#include "services/learners/school_directory.h"
 #include "views/home/panels/absence_report_form.h"
 #include "views/home/panels/classes_page.h"
 #include "views/home/panels/complete_profile_dialog.h"
@@ -1631,6 +1632,42 @@ TEST_F(HomePanelsScreensTest, AlternatePickupDialogChecksTheIdAndStaysOpenWhenRe
     QTest::keyClick(dialog->field("alternateName"), Qt::Key_Escape);
     EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget()) == nullptr; }));
     EXPECT_EQ(backend.count("createAlternatePickupAuth"), 2);
+}
+
+// The dialog is for a child of the school it opened at: once another school is chosen, Create sends
+// nothing for that child, and a reply that comes after the switch is not told at the new school.
+TEST_F(HomePanelsScreensTest, AnAuthorizationIsSentAndToldOnlyAtTheSchoolItOpenedAt) {
+    ParentsPanel *panel = openParents();
+    const QString opened = SchoolDirectory::selectedSid();
+    const QString other = opened == "502" ? "501" : "502";
+    for (const bool inFlight : {false, true}) {
+        SCOPED_TRACE(inFlight ? "switched while it was on its way" : "switched before Create");
+        signIn(QString::fromLatin1(kToken), opened);
+        toaster.shown.clear();
+        fireAndForget(panel->showAlternatePickupDialog(1), "alternate");
+        ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget()) != nullptr; }));
+        QPointer<CreateAlternateAuthDialog> dialog = qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget());
+        QTest::keyClicks(dialog->field("alternateName"), "Sarah Nkosi");
+        QTest::keyClicks(dialog->field("alternateIdNumber"), "8001015009087");
+        backend.reply("createAlternatePickupAuth", ok(Json{{"auth_id", 9}}));
+        backend.delay("createAlternatePickupAuth", inFlight ? 200 : 0);
+        const int sends = backend.count("createAlternatePickupAuth");
+        if (!inFlight)
+            signIn(QString::fromLatin1(kToken), other);
+        fireAndForget(dialog->submit(), "submit");
+        if (inFlight) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("createAlternatePickupAuth") == sends + 1; }));
+            signIn(QString::fromLatin1(kToken), other);
+        }
+        testutil::waitUntil([] { return false; }, 400);
+        EXPECT_EQ(backend.count("createAlternatePickupAuth"), sends + (inFlight ? 1 : 0));
+        for (const QString &t : toastTexts())
+            EXPECT_FALSE(t.startsWith("Authorization Created")) << t.toStdString();
+        if (!dialog.isNull())
+            Navigator::instance().backFrom(dialog);
+        ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget()) == nullptr; }));
+        backend.delay("createAlternatePickupAuth", 0);
+    }
 }
 
 // An authorization that went out and got no reply in time may be at the school already: the

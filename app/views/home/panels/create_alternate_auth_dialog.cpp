@@ -13,6 +13,7 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "core/console.h"
 #include "services/signout/alternate_pickup_service.h"
 #include "ui/navigator.h"
 #include "views/home/panels/home_panel_ui.h"
@@ -38,6 +39,12 @@ QString digits(const QString &text) {
 CreateAlternateAuthDialog::CreateAlternateAuthDialog(const LearnersModal &learner, const QString &parentId, QWidget *parent)
     : QWidget(parent), m_learner(learner), m_parentId(parentId), m_expiry(Clock::now().addSecs(24 * 3600)) {
     setObjectName(QStringLiteral("createAlternateAuthDialog"));
+    try {
+        m_openedFor = SentFor::now();
+    } catch (const std::exception &e) {
+        // No session known: nothing is sent from this dialog.
+        Console::line(QStringLiteral("Alternate pickup: the session could not be read: ") + QString::fromUtf8(e.what()));
+    }
     setAccessibleName(QStringLiteral("Authorize Alternate Pickup"));
     const QSize screen = KPopup::screenSize();
     setFixedWidth(std::min(500, int(screen.width() * 0.9)));
@@ -153,6 +160,14 @@ CreateAlternateAuthDialog::CreateAlternateAuthDialog(const LearnersModal &learne
     redraw();
 }
 
+bool CreateAlternateAuthDialog::openedForStillHere() const {
+    try {
+        return m_openedFor.stillHere();
+    } catch (const std::exception &) {
+        return false; // a session that cannot be read is not the same one
+    }
+}
+
 QLineEdit *CreateAlternateAuthDialog::field(const QString &name) const { return findChild<QLineEdit *>(name); }
 
 void CreateAlternateAuthDialog::setExpiry(const QDate &day) {
@@ -223,6 +238,12 @@ QCoro::Task<> CreateAlternateAuthDialog::submit() {
         HomePanelUi::snackError(QStringLiteral("Invalid ID"), QStringLiteral("Please enter a valid South African ID number"));
         co_return;
     }
+    if (!openedForStillHere()) {
+        // Another school or sign-in since the dialog opened: its child is not sent from there.
+        Console::line(QStringLiteral("Alternate pickup: not sent, the sign-in or school changed since the dialog opened"));
+        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Failed to create authorization"));
+        co_return;
+    }
     m_submitting = true;
     KitModal::setBusy(this, true);
     redraw();
@@ -242,6 +263,13 @@ QCoro::Task<> CreateAlternateAuthDialog::submit() {
     m_created = r.success;
     KitModal::setBusy(this, false);
     redraw();
+    if (!openedForStillHere()) {
+        // Answered once another school or sign-in came: told there it would read as that school's.
+        Console::line(QStringLiteral("Alternate pickup: the reply came after the sign-in or school changed"));
+        if (r.success)
+            Navigator::instance().backFrom(this, QVariant(true));
+        co_return;
+    }
     if (r.success) {
         // Covered by something else by now: it stays, with nothing left to send.
         Navigator::instance().backFrom(this, QVariant(true));

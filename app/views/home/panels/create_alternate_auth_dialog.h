@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/learners/learners_modal.h"
+#include "utils/gateway/sent_for.h"
 
 class QLabel;
 class QLineEdit;
@@ -32,8 +33,12 @@ private:
     void validateIdNumber(const QString &text);
     void redraw();
 
+    // Whom the dialog was opened for: the child is one of that school's, sent and told only there.
+    bool openedForStillHere() const;
+
     LearnersModal m_learner;
     QString m_parentId;
+    SentFor m_openedFor;
     QString m_relationship;
     QDateTime m_expiry;
     QString m_idError;
