@@ -270,6 +270,31 @@ TEST_F(ReportCardTest, AReportCardReadAnsweredAfterASwitchIsNotShown) {
     }
 }
 
+// Another year asked for, answered once another school was chosen: the year box says the new year,
+// so the report still held (the year before's) is not left under it; the year is said not read.
+TEST_F(ReportCardTest, AnotherYearAnsweredAfterASwitchLeavesNoOtherYearsReport) {
+    signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+    report = &Di::put<ReportCardController>(nullptr, QStringLiteral("late year"));
+    report->lidOverride = QStringLiteral("1");
+    report->sidOverride = QStringLiteral("501");
+    backend.reply("reportCard_getMarksForLearner", testutil::readFixture("marks/reportCard_getMarksForLearner.json"));
+    await(report->loadReportCard());
+    ASSERT_TRUE(report->reportCard.get());
+    const QString before = report->selectedYear.get();
+    const QString asked = QString::number(before.toInt() - 1);
+    backend.delay("reportCard_getMarksForLearner", 300);
+    const int reads = backend.count("reportCard_getMarksForLearner");
+    auto loading = report->loadReportCard(asked);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("reportCard_getMarksForLearner") == reads + 1; }));
+    signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+    await(std::move(loading));
+    backend.delay("reportCard_getMarksForLearner", 0);
+    EXPECT_EQ(report->selectedYear.get(), asked);
+    EXPECT_FALSE(report->reportCard.get());
+    EXPECT_TRUE(report->loadFailed.get());
+    EXPECT_FALSE(report->isLoading.get());
+}
+
 TEST_F(ReportCardTest, ADownloadCutOffPartWaySavesNothing) {
     const ReportTermModel term2 = loaded().terms[1];
     QTemporaryDir folder;

@@ -34,6 +34,16 @@ QString ReportCardController::sid() const {
     return QString(QLatin1String(""));
 }
 
+void ReportCardController::dropLateLoad() {
+    // A report still held is another year's (or the one asked for, read before): under the year
+    // now chosen it would read as that year's. The year's report is not known, and Retry reads it.
+    if (reportCard.get()) {
+        reportCard.set(std::nullopt);
+        loadFailed.set(true);
+    }
+    isLoading.set(false);
+}
+
 QCoro::Task<> ReportCardController::loadReportCard(std::optional<QString> year) {
     QPointer<ReportCardController> alive(this);
     const QString s = sid(), l = lid();
@@ -58,7 +68,7 @@ QCoro::Task<> ReportCardController::loadReportCard(std::optional<QString> year) 
         // The learner's report at the last school (or for the last user): not shown, nor its
         // failure said, once another school is chosen or another user signed in.
         if (!sentFor.stillHere()) {
-            isLoading.set(false);
+            dropLateLoad();
             co_return;
         }
         std::optional<ReportCardModel> report = std::move(read.report);
@@ -81,7 +91,7 @@ QCoro::Task<> ReportCardController::loadReportCard(std::optional<QString> year) 
         if (!alive || asked != m_loadsAsked)
             co_return;
         if (!sentFor.stillHere()) {
-            isLoading.set(false);
+            dropLateLoad();
             co_return;
         }
         failureText.set(QStringLiteral("Could not load report card. Please try again."));

@@ -57,5 +57,7 @@ public:
     static QString documentsFolder();
 
 private:
+    // A load answered for another sign-in or school is dropped.
+    void dropLateLoad();
     quint64 m_loadsAsked = 0; // the newest load decides what is shown
 };
