@@ -40,6 +40,7 @@
 #include "utils/http_service.h"
 #include "services/learners/school_directory.h"
 #include "views/home/panels/absence_report_form.h"
+#include "views/home/panels/attendance_page.h"
 #include "views/home/panels/classes_page.h"
 #include "views/home/panels/complete_profile_dialog.h"
 #include "views/home/panels/create_alternate_auth_dialog.h"
@@ -2182,6 +2183,40 @@ TEST_F(HomePanelsScreensTest, LearnerClassesThatCouldNotBeReadAreNotNone) {
         ASSERT_TRUE(shown);
         EXPECT_EQ(shown->text(), QString::fromLatin1(c.message));
         EXPECT_TRUE(page.findChild<QWidget *>(QStringLiteral("classesRetry")));
+    }
+}
+
+// A child's classes or attendance answered once another school was chosen are the last school's
+// child's: neither is shown there; the page says it could not be read, with Retry.
+TEST_F(HomePanelsScreensTest, AChildsItemPageAnsweredAfterASwitchShowsNothingOfIt) {
+    const QString opened = SchoolDirectory::selectedSid();
+    const QString other = opened == "502" ? "501" : "502";
+    backend.reply("getLearnerClasses", Json{{"success", true},
+                                            {"classes", Json::array({Json{{"class_id", 301}, {"class_name", "10A Maths"}, {"teacher_id", 2001},
+                                                                          {"teacher_name", "Mr Dlamini"}}})}});
+    backend.reply("getLearnerRollCall", Json{{"success", true}, {"data", Json::array({Json{{"Date", "2024-03-02"}, {"SourceTable", "rollcall"}}})}});
+    backend.delay("getLearnerClasses", 200);
+    backend.delay("getLearnerRollCall", 200);
+    {
+        SCOPED_TRACE("classes");
+        signIn(QString::fromLatin1(kToken), opened);
+        ClassesPage page(QStringLiteral("7001"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnerClasses") == 1; }));
+        signIn(QString::fromLatin1(kToken), other);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }, 2000));
+        EXPECT_FALSE(page.findChild<QWidget *>(QStringLiteral("chatWithTeacher")));
+        EXPECT_EQ(page.message(), "The learner's classes could not be loaded");
+        EXPECT_TRUE(page.findChild<QWidget *>(QStringLiteral("classesRetry")));
+    }
+    {
+        SCOPED_TRACE("attendance");
+        signIn(QString::fromLatin1(kToken), opened);
+        AttendancePage page("7001", "Zoe");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnerRollCall") == 1; }));
+        signIn(QString::fromLatin1(kToken), other);
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.content()->state() != AttendanceContent::State::Loading; }, 2000));
+        EXPECT_EQ(page.content()->state(), AttendanceContent::State::Failed);
+        EXPECT_TRUE(page.findChild<QAbstractButton *>("attendanceRetry"));
     }
 }
 

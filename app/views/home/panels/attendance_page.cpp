@@ -19,6 +19,7 @@
 #include "routes/page_registry.h"
 #include "services/home/attendance_service.h"
 #include "views/fee_collections/card_list_view.h"
+#include "utils/gateway/sent_for.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/kit_env.h"
 #include "widgets/static/load_failed_view.h"
@@ -262,9 +263,15 @@ QCoro::Task<> AttendanceContent::load() {
     } else {
         auto *channels = Di::tryFind<ChannelController>();
         const QString sid = channels ? channels->selectedChannel.get().ChannelID : QString();
+        const SentFor sentFor = SentFor::now();
         result = co_await AttendanceService::fetchLearnerAttendance(id, sid);
         if (!alive)
             co_return;
+        if (!sentFor.stillHere()) {
+            // The last school's child: its records are not shown at the school chosen since.
+            result = AttendanceService::Load{};
+            result.error = QStringLiteral("another school or sign-in was chosen meanwhile");
+        }
     }
     LayoutReset::clear(m_layout);
     m_records = result.records;

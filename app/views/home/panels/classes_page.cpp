@@ -27,6 +27,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+#include "utils/gateway/sent_for.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace classes_page_detail {
@@ -70,11 +71,20 @@ QCoro::Task<> ClassesPage::loadClasses() {
     m_loading = true;
     m_message.clear();
     render();
+    const SentFor sentFor = SentFor::now();
     try {
         const std::optional<QList<LearnerClassModel>> classes =
             co_await LearnerService::loadLearnerClasses(m_learnerId, classes_page_detail::schoolId());
         if (!alive)
             co_return;
+        if (!sentFor.stillHere()) {
+            // The classes of the last school's child: not shown at the school chosen since.
+            m_classes.clear();
+            m_message = QStringLiteral("The learner's classes could not be loaded");
+            m_loading = false;
+            render();
+            co_return;
+        }
         m_classes = classes.value_or(QList<LearnerClassModel>());
         // Classes that could not be read are not "no classes".
         if (!classes)
