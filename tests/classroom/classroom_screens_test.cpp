@@ -2878,3 +2878,29 @@ TEST_F(ClassroomScreensTest, LearnerManagementActsOnNoAnswerOfTheLastSchool) {
         EXPECT_EQ(page->grid()->gridModel()->at(0).id, "1");
     }
 }
+
+// A first or next page of Learner Management answered once another school was chosen: the list
+// shown stays, but it says the learners could not be loaded, and Retry reads the list from its
+// first page for the school chosen now (paging was left waiting for an answer it had dropped).
+TEST_F(ClassroomScreensTest, LearnerManagementPagingWorksAgainAfterALateListPage) {
+    for (const bool next : {false, true}) {
+        SCOPED_TRACE(next ? "next page" : "first page");
+        signIn();
+        auto *page = openManagementWithAClass();
+        ASSERT_TRUE(page);
+        StandInReply late = StandInReply::json(ok(learnersJson(50, 2)));
+        late.delayMs = 300;
+        backend.replySequence("getAllLearners", {late});
+        const int before = backend.count("getAllLearners");
+        fireAndForget(next ? page->nextPage() : page->firstPage(), "list");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllLearners") > before; }));
+        signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->loadFailed()->isVisible(); }, 2000));
+        EXPECT_EQ(page->grid()->gridModel()->rowCount(), 3);
+        ASSERT_TRUE(page->loadFailed()->retryButton());
+        backend.replySequence("getAllLearners", {StandInReply::json(ok(learnersJson(900, 1)))});
+        page->loadFailed()->retryButton()->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->loadFailed()->isVisible() && page->grid()->gridModel()->rowCount() == 1; }, 2000));
+        EXPECT_EQ(backend.last("getAllLearners")->field("SID"), "78");
+    }
+}

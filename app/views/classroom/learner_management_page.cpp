@@ -524,9 +524,13 @@ QCoro::Task<> LearnerManagementPage::firstPage() {
     const QString search = m_search;
     const SentFor sentFor = SentFor::now();
     const std::optional<QList<LearnersModal>> page = co_await LearnerManagement::loadPage(0, search);
-    // Answered after a sign-out or a change of school: the last school's learners are not listed.
-    if (!alive || generation != m_generation || !sentFor.stillHere())
+    if (!alive || generation != m_generation)
         co_return;
+    // Answered after a sign-out or a change of school: the last school's learners are not listed.
+    if (!sentFor.stillHere()) {
+        showLateListDropped();
+        co_return;
+    }
     if (page) {
         applyFirstPage(*page);
         co_return;
@@ -539,6 +543,14 @@ QCoro::Task<> LearnerManagementPage::firstPage() {
         m_grid->gridModel()->setLearners({});
         m_shownSearch = search;
     }
+    showLoadFailure(QStringLiteral("Learners could not be loaded"), [this] { fireAndForget(firstPage(), QStringLiteral("learners")); });
+}
+
+void LearnerManagementPage::showLateListDropped() {
+    // The page was the last school's: no further page of it is asked for, and Retry reads the
+    // list again from its first page, for the school chosen now.
+    m_loadingPage = false;
+    m_hasMore = false;
     showLoadFailure(QStringLiteral("Learners could not be loaded"), [this] { fireAndForget(firstPage(), QStringLiteral("learners")); });
 }
 
@@ -585,8 +597,12 @@ QCoro::Task<> LearnerManagementPage::nextPage() {
     const int want = m_page + 1;
     const SentFor sentFor = SentFor::now();
     std::optional<QList<LearnersModal>> reply = co_await LearnerManagement::loadPage(want, m_search);
-    if (!alive || generation != m_generation || !sentFor.stillHere())
+    if (!alive || generation != m_generation)
         co_return;
+    if (!sentFor.stillHere()) {
+        showLateListDropped();
+        co_return;
+    }
     m_loadingPage = false;
     if (!reply) {
         // A page that could not be loaded is not the end of the list.

@@ -73,6 +73,8 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    // A page of the list answered after a sign-out or a change of school: dropped, with Retry.
+    void showLateListDropped();
     void rebuildTabs();
     QWidget *typeTab(int index);
     void refreshMenu();
