@@ -174,7 +174,7 @@ TEST_F(SetupWizardTest, TheNavigationButtonPressedFromTheKeyboardKeepsIt) {
         ASSERT_TRUE(stepShown(*w, p.step, p.screen));
         EXPECT_TRUE(testutil::waitUntil([&] {
             QWidget *f = w->focusWidget();
-            return (!pressed || !pressed->parent()) && f && f->objectName() == QLatin1String(p.keeps) && f->isVisible();
+            return (!pressed || pressed->window() != w->window()) && f && f->objectName() == QLatin1String(p.keeps) && f->isVisible();
         }));
     }
 }

@@ -307,7 +307,7 @@ TEST_F(PresenceControllerTest, NoSecondStepWhileAFixIsTaken) {
 
 // The presence buttons are built again whenever a request starts or ends (the shared busy flag):
 // the button that had the keyboard went with them, and Tab began again at the page's top. Its new
-// self takes it back once it is on again, on either screen.
+// self takes it back once it is on again, on either screen, and the old one has left the page.
 TEST_F(PresenceControllerTest, TheButtonWithTheKeyboardKeepsItAcrossARequest) {
     fixNorthOf(120);
     for (const auto kind : {TeacherPresenceScreen::Kind::MarkPresent, TeacherPresenceScreen::Kind::TeachersPresent}) {
@@ -327,7 +327,7 @@ TEST_F(PresenceControllerTest, TheButtonWithTheKeyboardKeepsItAcrossARequest) {
         auto &misc = Di::find<MiscellaneousController>();
         misc.isLoading.set(true); // a request out: the buttons are built again, off
         misc.isLoading.set(false); // its reply: built again, on
-        EXPECT_TRUE(testutil::waitUntil([&] { return (!old || !old->parent()) && button() && button()->isVisible() && window.focusWidget() == button(); }));
+        EXPECT_TRUE(testutil::waitUntil([&] { return (!old || old->window() != &window) && button() && button()->isVisible() && window.focusWidget() == button(); }));
     }
 }
 

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "stand_in_backend.h"
@@ -136,6 +140,76 @@ TEST(Utils2LayoutResetTest, TheKeyboardWaitsOnThePartEmptied) {
     back->setFocus(Qt::TabFocusReason);
     LayoutReset::clear(rows);
     EXPECT_EQ(window.focusWidget(), back);
+}
+
+// Emptying a long list in a window with a long Tab chain: the rows leave the page at once (no
+// search of the page finds them, Tab never reaches them, the keyboard waits on the list) and are
+// deleted once the event loop runs; the work grows with the rows, not with rows times the chain
+// (6,000 rows held the window 1.7 s). Best of three runs, 1,000 against 4,000 rows: 4 to 6 times
+// when linear, over 20 times when each row walks the chain.
+TEST(Utils2LayoutResetTest, EmptyingALongListLeavesThePageInTimeLinearInTheRows) {
+    QWidget window;
+    auto *col = new QVBoxLayout(&window);
+    for (int i = 0; i < 300; ++i)
+        col->addWidget(new QPushButton(QStringLiteral("Other %1").arg(i)));
+    auto *body = new QWidget;
+    body->setFocusPolicy(Qt::StrongFocus);
+    auto *rows = new QVBoxLayout(body);
+    col->addWidget(body);
+    window.show();
+    auto fill = [&](int n) {
+        QList<QPointer<QWidget>> built;
+        for (int i = 0; i < n; ++i) {
+            auto *row = new QWidget;
+            auto *line = new QHBoxLayout(row);
+            line->addWidget(new QLabel(QStringLiteral("Row %1").arg(i)));
+            auto *button = new QPushButton(QStringLiteral("Open %1").arg(i));
+            button->setObjectName(QStringLiteral("rowButton"));
+            line->addWidget(button);
+            rows->addWidget(row);
+            built << row;
+        }
+        return built;
+    };
+    auto timeClear = [&](int n) {
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int run = 0; run < 3; ++run) {
+            fill(n);
+            QElapsedTimer timer;
+            timer.start();
+            LayoutReset::clear(rows);
+            best = std::min(best, timer.nsecsElapsed());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return best;
+    };
+
+    const QList<QPointer<QWidget>> gone = fill(50);
+    QCoreApplication::processEvents();
+    auto *focused = gone.at(7)->findChild<QPushButton *>();
+    focused->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(window.focusWidget(), focused);
+    LayoutReset::clear(rows);
+    EXPECT_EQ(window.focusWidget(), body);
+    EXPECT_TRUE(window.findChildren<QPushButton *>(QStringLiteral("rowButton")).isEmpty());
+    int steps = 0;
+    for (QWidget *w = window.nextInFocusChain(); w != &window && steps < 100000; w = w->nextInFocusChain(), ++steps) {
+        ASSERT_TRUE(window.isAncestorOf(w)) << steps;
+        ASSERT_FALSE(gone.contains(w));
+    }
+    for (const QPointer<QWidget> &row : gone) {
+        ASSERT_TRUE(row); // deleted only once the event loop runs
+        EXPECT_FALSE(row->isVisible());
+        EXPECT_NE(row->window(), &window);
+    }
+    QTest::keyClick(body, Qt::Key_Tab);
+    EXPECT_FALSE(window.focusWidget() && gone.contains(window.focusWidget()->parentWidget()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<QWidget> &row : gone)
+        EXPECT_FALSE(row);
+
+    const qint64 few = timeClear(1000), many = timeClear(4000);
+    EXPECT_LT(many, 10 * few) << "1,000 rows " << few / 1000 << " us, 4,000 rows " << many / 1000 << " us";
 }
 
 TEST(Utils2SpacingTest, BoxesOnTheEightPixelGrid) {

@@ -1,27 +1,20 @@
 #include "widgets/utils/layout_reset.h"
 
+#include <QHash>
 #include <QLayout>
+#include <QList>
 #include <QWidget>
 
 #include "widgets/kit_keyboard.h"
 
 namespace layout_reset_detail {
-// `host` is the widget of the outermost layout: a layout taken out of its parent layout has none.
-void clear(QLayout *layout, QWidget *host, QWidget *&focus) {
+// Takes every widget out of `layout` and the layouts inside it, in their order.
+void take(QLayout *layout, QList<QWidget *> &out) {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            // The control with the keyboard goes: the keyboard waits on the page's part that stays
-            // (hidden, the control would hand it to whatever Qt finds next, often the window's top).
-            if (focus && (w == focus || w->isAncestorOf(focus))) {
-                KitKeyboard::parkOn(host);
-                focus = nullptr;
-            }
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        } else if (QLayout *inner = item->layout()) {
-            clear(inner, host, focus);
-        }
+        if (QWidget *w = item->widget())
+            out << w;
+        else if (QLayout *inner = item->layout())
+            take(inner, out);
         delete item;
     }
 }
@@ -29,9 +22,41 @@ void clear(QLayout *layout, QWidget *host, QWidget *&focus) {
 
 namespace LayoutReset {
 void clear(QLayout *layout) {
+    // `host` is the widget of the outermost layout: a layout taken out of its parent layout has none.
     QWidget *host = layout->parentWidget();
     QWidget *focus = host ? host->window()->focusWidget() : nullptr;
-    layout_reset_detail::clear(layout, host, focus);
+    QList<QWidget *> gone;
+    layout_reset_detail::take(layout, gone);
+    // The control with the keyboard goes: the keyboard waits on the page's part that stays
+    // (hidden, the control would hand it to whatever Qt finds next, often the window's top).
+    if (focus) {
+        for (QWidget *w : gone) {
+            if (w == focus || w->isAncestorOf(focus)) {
+                KitKeyboard::parkOn(host);
+                break;
+            }
+        }
+    }
+    // A widget leaving its window walks the window's whole Tab chain, so leaving one by one costs
+    // the rows times the chain. They move onto one holder in the same window (no walk) and leave
+    // with it at once: out of the page, its searches and its Tab chain all the same.
+    QHash<QWidget *, QWidget *> holders; // by window
+    for (QWidget *w : std::as_const(gone)) {
+        w->hide();
+        if (!w->isWindow()) {
+            QWidget *&holder = holders[w->window()];
+            if (!holder) {
+                holder = new QWidget(w->window());
+                holder->hide();
+            }
+            w->setParent(holder);
+        }
+        w->deleteLater();
+    }
+    for (QWidget *holder : std::as_const(holders)) {
+        holder->setParent(nullptr);
+        holder->deleteLater();
+    }
 }
 
 void tabBefore(const QList<QWidget *> &widgets, QWidget *before) {
