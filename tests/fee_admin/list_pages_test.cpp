@@ -69,6 +69,49 @@ TEST_F(ListPagesTest, StructureRowsReadAmountFrequencyAndStatus) {
     EXPECT_FALSE(page->panel()->isShowingEmpty());
 }
 
+// A refusal whose reason the gateway has shown is said once, by the gateway; a refusal it has not
+// shown (a "message" alone) is said by the page. A structure that does not read is said in words,
+// which field failed staying in the console.
+TEST_F(ListPagesTest, ARefusalIsSaidOnceAndAStructureThatDoesNotReadInWords) {
+    const Json badName = Json::array({Json{{"fee_structure_id", 7}, {"name", 5}, {"amount", 10}, {"is_recurring", 0}}});
+    const Json byMessage{{"success", false}, {"message", "Closed"}};
+    const struct {
+        const char *what;
+        Json list, create;
+        QStringList told;
+    } cases[] = {
+        {"refused read", refusal("Closed"), Json(), {"Error: Closed"}},
+        {"read by message", byMessage, Json(), {"Error: Error loading fee structures: Closed"}},
+        {"unread structure", ok(badName), Json(),
+         {"Error: Error loading fee structures: the fee structures could not be read. Please try again."}},
+        {"refused create", ok(Json::array()), refusal("Name already used"), {"Error: Name already used"}},
+        {"create by message", ok(Json::array()), byMessage, {"Error: Error creating fee structure: Closed"}},
+    };
+    for (const auto &c : cases) {
+        backend.reply("fees_getFeeStructures", c.list);
+        toaster.shown.clear();
+        auto page = open<FeesAdminStructures>();
+        if (!c.create.is_null()) {
+            backend.reply("fees_createFeeStructure", c.create);
+            toaster.shown.clear();
+            page->openAdd();
+            page->field(0)->setText("Tuition");
+            page->field(2)->setText("99");
+            page->field(3)->setText("Once");
+            ASSERT_TRUE(press("feeAdminSheetSave")) << c.what;
+            EXPECT_TRUE(testutil::waitUntil([&] { return page->sheet() != nullptr; })) << c.what; // the form kept
+        }
+        EXPECT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); })) << c.what;
+        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_EQ(toastTexts(), c.told) << c.what;
+        EXPECT_FALSE(page->isLoading()) << c.what;
+        if (page->sheet()) {
+            ASSERT_TRUE(press("feeAdminSheetCancel"));
+        }
+    }
+    EXPECT_TRUE(consoleHas("\"name\" is not a text"));
+}
+
 // Enter in a field of the add sheet did nothing (the sheet is no Qt dialog, so its default button
 // was not pressed): it goes on to the next field, and from the last one it saves.
 TEST_F(ListPagesTest, EnterInTheSheetsLastFieldSaves) {
@@ -191,7 +234,7 @@ TEST_F(ListPagesTest, RefusedStructureWritesAreErrorsThatKeepTheForm) {
     page->field(2)->setText("99");
     page->field(3)->setText("Once");
     ASSERT_TRUE(press("feeAdminSheetSave"));
-    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Error creating fee structure: Name already used"); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Name already used"); }));
     EXPECT_FALSE(toastTexts().contains("Success: New fee structure created successfully"));
     EXPECT_EQ(page->field(0)->text(), "Tuition");
     EXPECT_TRUE(testutil::waitUntil([&] { return page->sheet() != nullptr; }));
@@ -200,7 +243,7 @@ TEST_F(ListPagesTest, RefusedStructureWritesAreErrorsThatKeepTheForm) {
     page->edit(page->rows().first());
     page->field(3)->setText("Monthly");
     ASSERT_TRUE(press("feeAdminSheetSave"));
-    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Error updating fee structure: Structure is locked"); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Structure is locked"); }));
     EXPECT_EQ(page->field(3)->text(), "Monthly");
     EXPECT_TRUE(page->editing().has_value());
     EXPECT_TRUE(testutil::waitUntil([&] { return page->sheet() != nullptr; }));
@@ -208,7 +251,7 @@ TEST_F(ListPagesTest, RefusedStructureWritesAreErrorsThatKeepTheForm) {
 
     fireAndForget(page->remove("7"), "delete");
     ASSERT_TRUE(press("feeAdminConfirmDelete"));
-    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Error deleting fee structure: Structure has invoices"); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Structure has invoices"); }));
     EXPECT_EQ(sent("fees_deleteFeeStructure", "structure_id"), "7");
     EXPECT_EQ(backend.count("fees_getFeeStructures"), 1);
     EXPECT_FALSE(page->isLoading());
@@ -263,7 +306,7 @@ TEST_F(ListPagesTest, DiscountWritesSendTheirMapsAndRefusalsKeepTheForm) {
 
     page->edit(page->rows()[1]);
     ASSERT_TRUE(press("feeAdminSheetSave"));
-    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Error updating discount: Discount in use"); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Discount in use"); }));
     EXPECT_EQ(keysSent("fees_updateDiscount"),
               (QStringList{"discount_id", "name", "description", "discount_type", "discount_value", "applies_to", "SID"}));
     EXPECT_EQ(sent("fees_updateDiscount", "discount_type"), "fixed");
@@ -1074,7 +1117,7 @@ TEST_F(ListPagesTest, AWriteAnsweredAfterThePageHasGoneIsStillTold) {
         {"discount delete without a reply", false, true, "fees_deleteDiscount", ok(Json::object()), true, false,
          "Error: No reply came in time: deleting the discount" + check},
         {"structure delete refused", true, true, "fees_deleteFeeStructure", refusal("Structure has invoices"), false, false,
-         "Error: Error deleting fee structure: Structure has invoices"},
+         "Error: Structure has invoices"},
         {"discount save made", false, false, "fees_createDiscount", ok(Json{{"discount_id", 9}}), false, false,
          "Success: New discount created successfully"},
         {"another school meanwhile", false, true, "fees_deleteDiscount", ok(Json::object()), true, true, QString()},
@@ -1109,7 +1152,8 @@ TEST_F(ListPagesTest, AWriteAnsweredAfterThePageHasGoneIsStillTold) {
             signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
         QTest::qWait(c.noReply ? 700 : 400);
         if (!c.told.isEmpty())
-            EXPECT_TRUE(toastTexts().contains(c.told)) << toastTexts().join(" | ").toStdString();
+            EXPECT_EQ(toastTexts().filter(c.told.section(QStringLiteral(": "), 1)), QStringList{c.told}) // told once
+                << toastTexts().join(" | ").toStdString();
         else
             EXPECT_FALSE(toastTexts().join('|').contains("deleting the discount")) << toastTexts().join(" | ").toStdString();
     }

@@ -48,7 +48,9 @@ void FeeAdminListPage::listed(const QList<Row> &rows) {
 }
 
 void FeeAdminListPage::failed(const QString &prefix, const QString &text, const std::optional<SentForm> &form) {
-    FeeAdminUi::notice(prefix + FeesException::withoutLead(text), true);
+    // A refusal whose reason the gateway has shown ("Error: Locked") is not said a second time.
+    if (!fees::FeesService::reasonShown())
+        FeeAdminUi::notice(prefix + FeesException::withoutLead(text), true);
     m_loading = false;
     showRows();
     if (form)
@@ -323,7 +325,7 @@ std::function<void(const QString &)> FeeAdminListPage::onSaveError(bool update) 
     return [self, sender, prefix, thing, form](const QString &error) {
         const bool noReply = fees::FeesService::noReply(error);
         if (!self) {
-            if (sender.stillHere())
+            if (sender.stillHere() && !fees::FeesService::reasonShown())
                 FeeAdminUi::notice(noReply ? GatewayReply::stillRunningText(QStringLiteral("saving ") + thing) : prefix + error, true);
             return;
         }
@@ -360,7 +362,7 @@ std::function<void(const QString &)> FeeAdminListPage::onDeleteError() {
     return [self, sender, prefix, thing](const QString &error) {
         const bool noReply = fees::FeesService::noReply(error);
         if (!self) {
-            if (sender.stillHere())
+            if (sender.stillHere() && !fees::FeesService::reasonShown())
                 FeeAdminUi::notice(noReply ? GatewayReply::stillRunningText(QStringLiteral("deleting ") + thing) : prefix + error, true);
             return;
         }

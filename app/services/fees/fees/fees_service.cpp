@@ -1,6 +1,8 @@
 #include "services/fees/fees/fees_service.h"
 
 #include "core/async.h"
+#include "core/console.h"
+#include "models/record_fields.h"
 #include "services/fees/fees_wire.h"
 #include "utils/gateway/reply_text.h"
 #include "utils/http_service.h"
@@ -34,6 +36,16 @@ QString unconfirmedText(const GatewayReply &reply) {
     return QStringLiteral("The server did not confirm the change.");
 }
 
+// Set while an error callback runs for a refusal whose reason the gateway has shown.
+thread_local bool t_reasonShown = false;
+
+// Runs an error callback, telling it whether the gateway has shown the refusal's reason.
+void refusedError(const fees::FeesService::Callbacks &cb, const GatewayReply &reply, const QString &text) {
+    t_reasonShown = ReplyText::refusalShown(reply);
+    cb.onError(text);
+    t_reasonShown = false;
+}
+
 // Empty data, an empty body or a missing value: nothing the backend confirmed.
 bool isEmptySubstitute(const Json &value) { return value.is_null() || (value.is_array() && value.empty()); }
 
@@ -53,8 +65,9 @@ void deliver(Result result, const GatewayReply &reply, const fees::FeesService::
     const bool read = result == Result::Maps || result == Result::Families || result == Result::Structures;
     // A refused read is a failure, not an empty list: the screens would show it as "none".
     if (refused && read) {
-        cb.onError(QStringLiteral("Error: ") +
-                   (reply.refusal.isEmpty() ? QStringLiteral("the request was refused") : reply.refusal.left(500)));
+        refusedError(cb, reply,
+                     QStringLiteral("Error: ") +
+                         (reply.refusal.isEmpty() ? QStringLiteral("the request was refused") : reply.refusal.left(500)));
         return;
     }
     switch (result) {
@@ -81,6 +94,11 @@ void deliver(Result result, const GatewayReply &reply, const fees::FeesService::
                 for (const Json &item : value)
                     if (item.is_object())
                         out.append(FeeStructure::fromJson(item));
+            } catch (const RecordError &e) {
+                // Which structure's field did not read is for the console; the user reads words.
+                Console::line(QStringLiteral("Fee structures: ") + QString::fromUtf8(e.what()));
+                cb.onError(QStringLiteral("Error: the fee structures could not be read. Please try again."));
+                return;
             } catch (const std::exception &e) {
                 cb.onError(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
                 return;
@@ -96,14 +114,14 @@ void deliver(Result result, const GatewayReply &reply, const fees::FeesService::
             return;
         }
         if (refused || !value.is_object()) {
-            cb.onError(unconfirmedText(reply));
+            refusedError(cb, reply, unconfirmedText(reply));
             return;
         }
         cb.onMap(value);
         return;
     case Result::Nothing:
         if (refused || (reply.kind == K::Unconfirmed && isEmptySubstitute(value))) {
-            cb.onError(unconfirmedText(reply));
+            refusedError(cb, reply, unconfirmedText(reply));
             return;
         }
         cb.onDone();
@@ -203,6 +221,8 @@ QString FeesService::saveAction(const Json &account) {
 }
 
 bool FeesService::noReply(const QString &error) { return error == GatewayReply::stillRunningText(QStringLiteral("the change")); }
+
+bool FeesService::reasonShown() { return callback_fees_service_detail::t_reasonShown; }
 
 void FeesService::saveFamilyAccount(Json account, OnError onError, OnMap onSuccess) {
     const QString action = saveAction(account);

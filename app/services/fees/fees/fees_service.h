@@ -49,6 +49,9 @@ public:
     static QString saveAction(const Json &account);
     // Whether an error callback's text is the one for a write that got no reply in time.
     static bool noReply(const QString &error);
+    // Within an error callback: whether the error is a refusal whose reason ("desc") the gateway
+    // has shown already in its toast, so the screen does not say it a second time.
+    static bool reasonShown();
 
     // What the success callbacks receive, by operation.
     enum class Result { Maps, Families, Structures, Map, Nothing };
