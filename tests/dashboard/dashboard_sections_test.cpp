@@ -1419,6 +1419,13 @@ TEST_F(MissingMarksTest, SavesOnlyConfirmedMarksInRangeUnderTheTeacher) {
     EXPECT_FALSE(dialog->isSaving());
     EXPECT_EQ(saved, 0);
     EXPECT_FALSE(toastTexts().join("|").contains("Marks saved successfully"));
+    // Refused with a reason the gateway shows: the reason is said once, the dialog saying it failed.
+    toaster.shown.clear();
+    backend.reply("addMarks", Json{{"success", false}, {"desc", "Term closed"}});
+    await(dialog->saveMarks());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(toastTexts().filter("Term closed").size(), 1) << toastTexts().join(" | ").toStdString();
+    EXPECT_TRUE(toastTexts().join("|").contains("Failed to save marks")) << toastTexts().join(" | ").toStdString();
 
     // Transport failure: the same.
     backend.reply("addMarks", Json{{"success", true}}, 500);

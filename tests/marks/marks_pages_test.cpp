@@ -544,14 +544,22 @@ TEST_F(MarksPagesTest, SaveKeepsPendingMarksUntilEveryCallIsConfirmed) {
         StandInReply reply;
         bool saved;
         const char *toast;
+        const char *reason; // said once: by the gateway, not again by the page
     } cases[] = {
-        {StandInReply::json(Json{{"success", false}, {"desc", "Marks are locked"}}), false, "Error: Some marks may not have saved: Marks are locked"},
-        {StandInReply::json(Json{{"success", true}}, 500), false, "Error: Some marks may not have saved"},
-        {StandInReply::json(Json{{"success", true}, {"desc", "Saved"}}), true, "Success: Marks saved successfully"},
+        {StandInReply::json(Json{{"success", false}, {"desc", "Marks are locked"}}), false, "Error: Some marks may not have saved",
+         "Marks are locked"},
+        {StandInReply::json(Json{{"success", false}, {"message", "Term closed"}}), false,
+         "Error: Some marks may not have saved: Term closed", "Term closed"},
+        {StandInReply::json(Json{{"success", true}}, 500), false, "Error: Some marks may not have saved", nullptr},
+        {StandInReply::json(Json{{"success", true}, {"desc", "Saved"}}), true, "Success: Marks saved successfully", nullptr},
     };
     for (const Case &c : cases) {
         backend.replySequence("addMarks", {c.reply});
+        toaster.shown.clear();
         await(page->submitAllMarks());
+        if (c.reason) {
+            EXPECT_EQ(toastTexts().filter(QString::fromLatin1(c.reason)).size(), 1) << toastTexts().join(" | ").toStdString();
+        }
         EXPECT_EQ(sent("addMarks", "dataString"), expected);
         EXPECT_EQ(sent("addMarks", "TeacherId"), "2001");
         EXPECT_TRUE(toastTexts().last().startsWith(c.toast)) << toastTexts().last().toStdString();
@@ -1819,10 +1827,13 @@ TEST_F(MarksPagesTest, FirstMarksPageCollectsEveryFieldAndClosesOnlyWhenConfirme
     EXPECT_EQ(page->fieldsOfTile(0)[0]->text(), "60");
 
     backend.reply("addMarks", Json{{"success", false}, {"desc", "Closed"}});
+    toaster.shown.clear();
     await(page->save());
     ASSERT_TRUE(alive);
     EXPECT_EQ(sent("addMarks", "dataString"), R"({"0":{"8":{"1":"60"},"7":{"2":"50"}}})");
-    EXPECT_EQ(toastTexts().last(), "Error: Closed");
+    EXPECT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }));
+    testutil::waitUntil([] { return false; }, 50);
+    EXPECT_EQ(toastTexts(), QStringList{"Error: Closed"}); // said once, by the gateway
 
     // A save that did not get through says so in the page's words, never in the gateway's (its
     // address, a time-out, a proxy's page).

@@ -199,10 +199,10 @@ QCoro::Task<MarksController::SaveOutcome> MarksController::saveMarks(QString cri
     QPointer<MarksController> alive(this);
     const QString teacher = teacherId();
     SaveOutcome out;
-    WriteOutcome &result = out.told;
+    MarksWrite &result = out.told;
     result.ok = true;
     if (!criterionData.isEmpty()) {
-        const WriteOutcome o = co_await MarksService::addMarks(criterionData, teacher);
+        const MarksWrite o = co_await MarksService::addMarks(criterionData, teacher);
         out.criterionSaved = o.ok;
         if (!alive) {
             out.told = o;
@@ -214,7 +214,7 @@ QCoro::Task<MarksController::SaveOutcome> MarksController::saveMarks(QString cri
             result.queued = o.queued;
     }
     if (!subTaskData.isEmpty()) {
-        const WriteOutcome o = co_await MarksService::addMarksFromAssignment(subTaskData, teacher);
+        const MarksWrite o = co_await MarksService::addMarksFromAssignment(subTaskData, teacher);
         out.subTaskSaved = o.ok;
         if (!o.ok && result.ok)
             result = o;

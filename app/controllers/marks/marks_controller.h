@@ -80,7 +80,7 @@ public:
     // the two the school confirmed (or the offline queue kept) is said apart: those marks are saved
     // even when the other call failed.
     struct SaveOutcome {
-        WriteOutcome told;
+        MarksWrite told; // refusalShown: its reason is the one the gateway has shown
         bool criterionSaved = false;
         bool subTaskSaved = false;
     };

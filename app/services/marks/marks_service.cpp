@@ -122,7 +122,7 @@ QCoro::Task<std::optional<QList<LearnerMarksAssignment>>> MarksService::fetchMar
     co_return readRows<LearnerMarksAssignment>(r.value, QStringLiteral("getMarksAssignments"));
 }
 
-QCoro::Task<WriteOutcome> MarksService::addMarks(QString dataString, QString teacherId) {
+QCoro::Task<MarksWrite> MarksService::addMarks(QString dataString, QString teacherId) {
     MarksSave save = co_await saveMarks(std::move(dataString), std::move(teacherId));
     co_return std::move(save.outcome);
 }
@@ -132,7 +132,7 @@ QCoro::Task<MarksService::MarksSave> MarksService::saveMarks(QString dataString,
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addMarks"),
                                                                  marks_service_detail::wholeReply(false));
     MarksSave save;
-    save.outcome = outcome(r, marks_service_detail::marksNoReply());
+    save.outcome = toldOnce(r, outcome(r, marks_service_detail::marksNoReply()));
     save.queued = r.kind == GatewayReply::Kind::Queued;
     save.outcomeUnknown = save.outcome.outcomeUnknown;
     if (r.delivered())
@@ -142,11 +142,11 @@ QCoro::Task<MarksService::MarksSave> MarksService::saveMarks(QString dataString,
     co_return save;
 }
 
-QCoro::Task<WriteOutcome> MarksService::addMarksFromAssignment(QString dataString, QString teacherId) {
+QCoro::Task<MarksWrite> MarksService::addMarksFromAssignment(QString dataString, QString teacherId) {
     Json params{{"dataString", dataString}, {"TeacherId", teacherId}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addMarksAssignment"),
                                                                  marks_service_detail::wholeReply(false));
-    WriteOutcome o = outcome(r, marks_service_detail::marksNoReply());
+    MarksWrite o = toldOnce(r, outcome(r, marks_service_detail::marksNoReply()));
     if (r.delivered())
         Console::line(QStringLiteral("addMarksFromAssignment success: ") + dumpJsonText(r.refused() ? r.refusedReply : r.value));
     else

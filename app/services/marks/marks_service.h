@@ -45,16 +45,17 @@ public:
     static QCoro::Task<std::optional<QList<LearnerMarksAssignment>>> fetchMarksFromAssignment(QString activityId,
                                                                                              QString markKeys);
 
-    // "addMarks" / "addMarksAssignment": "dataString" and "TeacherId", without the busy indicator.
-    static QCoro::Task<WriteOutcome> addMarks(QString dataString, QString teacherId);
+    // "addMarks" / "addMarksAssignment": "dataString" and "TeacherId", without the busy indicator;
+    // refusalShown when the refusal's reason is the "desc" the gateway has shown.
+    static QCoro::Task<MarksWrite> addMarks(QString dataString, QString teacherId);
     // "addMarks" as above, also telling a save stored offline (to be sent later) from a sent one.
     struct MarksSave {
-        WriteOutcome outcome;
+        MarksWrite outcome;
         bool queued = false;
         bool outcomeUnknown = false; // sent, but no reply came: the marks may be stored
     };
     static QCoro::Task<MarksSave> saveMarks(QString dataString, QString teacherId);
-    static QCoro::Task<WriteOutcome> addMarksFromAssignment(QString dataString, QString teacherId);
+    static QCoro::Task<MarksWrite> addMarksFromAssignment(QString dataString, QString teacherId);
     // What a screen says when marks it sent got no reply in time.
     static QString marksNoReplyText();
 

@@ -325,7 +325,8 @@ QCoro::Task<> MissingAssignmentsDialog::saveMarks() {
             onSaved();
         co_return;
     }
-    SnackbarUtils::showErrorSnackbar(this, outcome.message.isEmpty() ? QStringLiteral("Failed to save marks")
+    // A reason the gateway has shown ("Error: Marks are locked") is not said a second time.
+    SnackbarUtils::showErrorSnackbar(this, outcome.message.isEmpty() || save.outcome.refusalShown ? QStringLiteral("Failed to save marks")
                                                                      : QStringLiteral("Failed to save marks: ") + outcome.message);
     giveBackKeyboard(m_save);
 }

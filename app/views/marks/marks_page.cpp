@@ -417,12 +417,12 @@ QCoro::Task<> MarksPage::save() {
     m_saveButton->setBusy(true);
     const QString teacher = MarksController::teacherId();
     const SentFor sentFor = SentFor::now();
-    const WriteOutcome o = co_await MarksService::addMarks(data, teacher);
+    const MarksWrite o = co_await MarksService::addMarks(data, teacher);
     // Not saved, perhaps saved (no reply in time; the message says so) or kept offline.
     const auto tellUnsaved = [&o] {
         if (o.ok && o.queued)
             MarksTexts::tellSavedOffline();
-        else if (!o.ok)
+        else if (!o.ok && !o.refusalShown) // a reason the gateway has shown is not said a second time
             TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Marks were not saved") : o.message);
     };
     if (!alive) {

@@ -136,7 +136,7 @@ void tellLeftDelete(const SentFor &sentFor, const MarksWrite &outcome, const cha
 }
 // What became of a save of the marks: kept on this computer to be sent later (the school does not
 // have them yet), saved, perhaps saved (no reply came in time), or not saved.
-void tellSave(const WriteOutcome &outcome) {
+void tellSave(const MarksWrite &outcome) {
     if (outcome.ok && outcome.queued) {
         MarksTexts::tellSavedOffline();
     } else if (outcome.ok) {
@@ -145,7 +145,8 @@ void tellSave(const WriteOutcome &outcome) {
         TopSnackBar::error(QStringLiteral("Error"), MarksService::marksNoReplyText());
     } else {
         QString text = QStringLiteral("Some marks may not have saved");
-        if (!outcome.message.isEmpty())
+        // A reason the gateway has shown ("Error: Marks are locked") is not said a second time.
+        if (!outcome.message.isEmpty() && !outcome.refusalShown)
             text += QStringLiteral(": ") + outcome.message;
         TopSnackBar::error(QStringLiteral("Error"), text);
     }
@@ -990,7 +991,7 @@ QCoro::Task<> MarksV2Page::submitAllMarks() {
     const Json sentCriterion = m_state.pendingCriterionMarks(), sentSubTask = m_state.pendingSubTaskMarks();
     const SentFor sentFor = SentFor::now();
     const MarksController::SaveOutcome saved = co_await MarksController::ensure().saveMarks(criterionData, subTaskData);
-    const WriteOutcome &outcome = saved.told;
+    const MarksWrite &outcome = saved.told;
     if (!alive) {
         // Left (Back) while the save was out, it went on: what became of it is still said, else
         // the teacher would take the marks as saved. Not to the next user, nor at another school.
