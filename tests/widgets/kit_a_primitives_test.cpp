@@ -6,6 +6,9 @@
 #include "widgets/cards/k_rounded_container.h"
 #include "widgets/static/content_not_found.h"
 #include "widgets/static/k_divider.h"
+#include "widgets/static/k_label.h"
+#include "widgets/static/subtitle_text.h"
+#include "widgets/static/title_text.h"
 #include "widgets/static/k_icon_text.h"
 #include "widgets/static/k_loading_icon.h"
 #include "widgets/static/no_content_widget.h"
@@ -13,6 +16,7 @@
 #include "widgets/learners/timetable_grid.h"
 #include "widgets/offline/queue_details_sheet.h"
 #include "widgets/text/kit_text.h"
+#include "accessibility_audit.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -22,8 +26,10 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 TEST(KitPrimitives, InfoTextTapAndSuffix) {
     int taps = 0;
@@ -63,6 +69,52 @@ TEST(KitPrimitives, PlainTextLabelsAndToolTipsShowTheTextAsWritten) {
     QWidget w;
     KitText::setPlainToolTip(&w, "<b>x</b>");
     EXPECT_EQ(w.toolTip(), KitText::plainToolTip("<b>x</b>"));
+}
+
+// A word longer than the window (a web or e-mail address, a file name) in a word-wrapped label of
+// record text is broken where the line ends: kept whole it held the label, and its page, as wide as
+// itself. Text of ordinary words wraps, and sizes the label, as a QLabel's does.
+TEST(KitPrimitives, WrappedLabelsBreakAWordLongerThanTheirLine) {
+    const QString longWord = "https://school.example.org/documents/" + QString(120, QChar('x')) + "/report.pdf";
+    const QString withLongWord = "See " + longWord + " or write to the office";
+    const QString ordinary = "Bring the signed form back to the class teacher by Friday, with the fee";
+    using Make = std::function<QLabel *(const QString &)>;
+    const std::vector<std::pair<const char *, Make>> kinds = {
+        {"plainLabel", [](const QString &t) { QLabel *l = KitText::plainLabel(t); l->setWordWrap(true); return l; }},
+        {"styledLabel", [](const QString &t) { return KitText::styledLabel(t, 11, Qt::black); }},
+        {"TitleText", [](const QString &t) -> QLabel * { return new TitleText(t); }},
+        {"SubtitleText", [](const QString &t) -> QLabel * { return new SubtitleText(t); }},
+        {"KLabel", [](const QString &t) -> QLabel * { return new KLabel(t); }},
+    };
+    for (const auto &[kind, make] : kinds) {
+        for (const QString &text : {withLongWord, longWord}) {
+            QWidget page;
+            auto *col = new QVBoxLayout(&page);
+            QLabel *label = make(text);
+            col->addWidget(label);
+            EXPECT_LE(page.minimumSizeHint().width(), 400) << kind;
+            page.resize(800, 600);
+            page.show();
+            QApplication::processEvents();
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << kind;
+            EXPECT_GT(label->heightForWidth(label->width()), label->fontMetrics().lineSpacing() * 2) << kind;
+            EXPECT_TRUE(testutil::cutTexts(&page).isEmpty()) << kind << testutil::cutTexts(&page).join('|').toStdString();
+            if (text == withLongWord && std::string(kind) == "plainLabel")
+                page.grab().save("/tmp/w6-longword-label.png");
+        }
+        // Ordinary text: the same sizes as a plain word-wrapped QLabel in the same font.
+        std::unique_ptr<QLabel> label(make(ordinary));
+        QLabel plain(ordinary);
+        plain.setTextFormat(Qt::PlainText);
+        plain.setWordWrap(true);
+        label->ensurePolished();
+        plain.setFont(label->font());
+        plain.setContentsMargins(label->contentsMargins());
+        EXPECT_EQ(label->minimumSizeHint(), plain.minimumSizeHint()) << kind;
+        EXPECT_EQ(label->sizeHint(), plain.sizeHint()) << kind;
+        for (int w : {120, 300, 700})
+            EXPECT_EQ(label->heightForWidth(w), plain.heightForWidth(w)) << kind << " at " << w;
+    }
 }
 
 // The text a tool tip shows: Qt reads one that looks like markup as rich text.

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "utils/formatters.h"
+#include "widgets/text/k_wrap_label.h"
 
 namespace kit_text_detail {
 bool isLineBreak(QChar c) {
@@ -53,7 +54,7 @@ public:
 } // namespace kit_text_detail
 
 QLabel *KitText::plainLabel(const QString &text, QWidget *parent) {
-    auto *l = new QLabel(text, parent);
+    auto *l = new KWrapLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     return l;
 }

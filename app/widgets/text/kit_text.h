@@ -12,7 +12,7 @@ class QListView;
 class QWidget;
 
 namespace KitText {
-// A label that shows `text` as plain text.
+// A label that shows `text` as plain text; word-wrapped, it also breaks a word longer than its line.
 QLabel *plainLabel(const QString &text, QWidget *parent = nullptr);
 // The same, word-wrapped, in a point size and weight (a QFont weight) and coloured through its
 // palette. (SettingsUi::label is the pixel-size form coloured by a style sheet.)
