@@ -1758,6 +1758,33 @@ TEST_F(NotePagesTest, AnUnbreakableTitleKeepsTheCardsButtonsInTheWindow) {
     }
 }
 
+// A personalised note holding a web address or an e-mail address longer than the window made the
+// note's card, and the list, as wide as that word: an 800x600 window scrolled sideways. The word
+// is broken where the line ends and the note is shown whole.
+TEST_F(NotePagesTest, ALongLinkInAPersonalisedNoteKeepsTheListInTheWindow) {
+    const QString link = QStringLiteral("https://drive.school.example.org/shared/grade10/") + QString(160, QChar('r')) +
+                         QStringLiteral("/revision_pack_term2.pdf");
+    const QString mail = QStringLiteral("thandeka.mokoena.grade10.engineering.graphics.and.design.revision.group.term2@learners.school.example.org");
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "Revision"}, {"LID", "7"}, {"TID", "2001"},
+                                                            {"category", "Homework"}, {"TFullName", "Mrs T Mokoena"},
+                                                            {"notes", ("Download " + link + " and mail " + mail).toStdString()},
+                                                            {"dueDate", "2026-02-01"}}})));
+    host.resize(800, 600);
+    LearnerNotesPage *page = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->findChild<QLabel *>("personalizedNote"); }));
+    settle(200);
+    EXPECT_LE(page->minimumSizeHint().width(), 800);
+    auto *scroll = page->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    QLabel *note = page->findChild<QLabel *>("personalizedNote");
+    EXPECT_EQ(note->text(), "Personalized Note: Download " + link + " and mail " + mail);
+    EXPECT_LE(note->mapTo(scroll->viewport(), QPoint(note->width(), 0)).x(), scroll->viewport()->width());
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+    EXPECT_EQ(testutil::cutTexts(page).join("\n").toStdString(), "");
+}
+
 // A picture's or PDF's page is titled with its file name: a long one was clipped at the window's
 // edge mid-letter, nothing showing the rest; it is cut with an ellipsis, the whole name its tool
 // tip and what a screen reader says.
