@@ -1461,18 +1461,20 @@ QStringList menuNames(const Json &menu) {
 }
 
 TEST_F(SampleBackendTest, MenuPerRoleGrantsAndPanelRulesAreKeptForTheRun) {
-    const Json admin = call({{"path", "getUserMenu"}, {"SID", "501"}, {"UserPerms", "1"}, {"UID", "1001"}}).body["data"];
-    const Json teacher = call({{"path", "getUserMenu"}, {"SID", "502"}, {"UserPerms", "2"}, {"UID", "1001"}}).body["data"];
+    const QPair<QString, QString> teacherSession{"token", sessionOf("1002")};
+    const Json admin = call({{"path", "getUserMenu"}, {"SID", "501"}, {"UserPerms", "1"}, {"UID", "1001"}, principalSession}).body["data"];
+    const Json teacher = call({{"path", "getUserMenu"}, {"SID", "502"}, {"UserPerms", "2"}, {"UID", "1001"}, principalSession}).body["data"];
     EXPECT_TRUE(menuNames(admin).contains("Menu Permissions"));
     EXPECT_TRUE(menuNames(teacher).contains("My Classes"));
     EXPECT_FALSE(menuNames(teacher).contains("Menu Permissions"));
     EXPECT_FALSE(menuNames(teacher).contains("Pay Fees"));
 
     // Granting replaces the role's entries; the full catalogue marks them.
-    EXPECT_EQ(call({{"path", "addGroupPerm"}, {"SID", "502"}, {"rID", "2"}, {"Granted", "31,21,"}}).body["success"], true);
-    EXPECT_EQ(menuNames(call({{"path", "getUserMenu"}, {"SID", "502"}, {"UserPerms", "2"}, {"UID", "1001"}}).body["data"]),
+    EXPECT_EQ(call({{"path", "addGroupPerm"}, {"SID", "501"}, {"rID", "2"}, {"Granted", "31,21,"}, principalSession}).body["success"], true);
+    EXPECT_EQ(menuNames(call({{"path", "getUserMenu"}, {"SID", "501"}, {"UserPerms", "2"}, {"UID", "1002"}, teacherSession}).body["data"]),
               QStringList({"Communication", "Polls", "School Fees", "Pay Fees"}));
-    const Json all = call({{"path", "getAllMenus"}, {"SID", "502"}, {"UserPerms", "2"}, {"UID", "0"}, {"adminPortal", "0"}}).body["data"];
+    const Json all =
+        call({{"path", "getAllMenus"}, {"SID", "501"}, {"UserPerms", "2"}, {"UID", "0"}, {"adminPortal", "0"}, principalSession}).body["data"];
     int granted = 0;
     for (const Json &c : all)
         for (const Json &e : c["displayMenu"])
@@ -1487,6 +1489,56 @@ TEST_F(SampleBackendTest, MenuPerRoleGrantsAndPanelRulesAreKeptForTheRun) {
                   .body["success"], true);
     EXPECT_EQ(call({{"path", "getPanelConfig"}, {"SID", "501"}}).body["config"].size(), before + 1);
 }
+// A menu is the signed-in user's, of the roles they hold at the school: a request claiming the
+// administrator's role, or naming another user, read the whole menu or that user's grants, and
+// only the school's administrators change its grants.
+TEST_F(SampleBackendTest, MenusAndTheirGrantsAreTheSignedInUsersAtTheSchool) {
+    const auto menuOf = [this](const QString &uid, const QString &roles, const QString &asUid) {
+        return menuNames(call({{"path", "getUserMenu"}, {"SID", "502"}, {"UserPerms", roles}, {"UID", asUid}, {"token", sessionOf(uid)}})
+                             .body["data"]);
+    };
+    // The parent holds role 3 at the primary school, the principal role 2 and 3 there.
+    const QStringList parents = menuOf("1003", "3", "1003");
+    ASSERT_FALSE(parents.isEmpty());
+    EXPECT_FALSE(parents.contains("Menu Permissions"));
+    for (const auto &[roles, asUid] : {std::pair("1,3", "1003"), std::pair("1,3", "1001"), std::pair("3", "1001"), std::pair("2,3", "1003")})
+        EXPECT_EQ(menuOf("1003", roles, asUid), parents) << roles << " " << asUid;
+    // A role not held there gives nothing.
+    for (const char *roles : {"1", "2"})
+        EXPECT_EQ(menuOf("1003", roles, "1001"), QStringList()) << roles;
+
+    struct Case {
+        QList<QPair<QString, QString>> fields;
+        const char *desc;
+    };
+    const QString none;
+    const QString parent = sessionOf("1003"), principal = sessionOf("1001");
+    for (const Case &c : {
+             Case{{{"path", "getUserMenu"}, {"SID", "502"}, {"UserPerms", "3"}, {"UID", "1003"}, {"token", none}}, "Please sign in again"},
+             Case{{{"path", "getAllMenus"}, {"SID", "502"}, {"UserPerms", "1"}, {"UID", "0"}, {"adminPortal", "0"}, {"token", parent}},
+                  "Only the school's administrators can read its permissions"},
+             Case{{{"path", "getAllMenus"}, {"SID", "502"}, {"UserPerms", "0"}, {"UID", "1004"}, {"adminPortal", "0"}, {"token", parent}},
+                  "Only the school's administrators can read its permissions"},
+             Case{{{"path", "addSpecialPerm"}, {"SID", "502"}, {"UID", "1003"}, {"Granted", "31,21,"}, {"token", none}}, "Please sign in again"},
+             Case{{{"path", "addSpecialPerm"}, {"SID", "502"}, {"UID", "1003"}, {"Granted", "31,21,"}, {"token", parent}},
+                  "Only the school's administrators can change its permissions"},
+             Case{{{"path", "addGroupPerm"}, {"SID", "502"}, {"rID", "3"}, {"Granted", "31,21,"}, {"token", parent}},
+                  "Only the school's administrators can change its permissions"},
+             // The principal administers the high school, not the primary school.
+             Case{{{"path", "addGroupPerm"}, {"SID", "502"}, {"rID", "3"}, {"Granted", "31,21,"}, {"token", principal}},
+                  "Only the school's administrators can change its permissions"},
+         }) {
+        const Answer a = call(c.fields);
+        EXPECT_EQ(a.body["success"], false) << c.fields[0].second.toStdString() << " " << c.desc;
+        EXPECT_EQ(a.body["desc"], c.desc) << c.fields[0].second.toStdString();
+    }
+    // Nothing refused was kept; the parent reads the catalogue marked with their own role's grants.
+    EXPECT_EQ(menuOf("1003", "3", "1003"), parents);
+    EXPECT_EQ(call({{"path", "getAllMenus"}, {"SID", "502"}, {"UserPerms", "3"}, {"UID", "0"}, {"adminPortal", "0"}, {"token", parent}})
+                  .body["success"],
+              true);
+}
+
 // The sample school's accounting keeps its journals for the run: a balanced entry posted at once
 // shows in the ledger, an unbalanced one is refused, and a draft is posted once.
 TEST_F(SampleBackendTest, AccountingJournalsReachTheLedger) {

@@ -88,35 +88,61 @@ Json SampleHome::marked(const QSet<QString> &granted) const {
     return out;
 }
 
+// A role's grants at a school: those given to it in the run, else its default entries.
+QSet<QString> SampleHome::grantsOfRole(const QString &sid, const QString &role) const {
+    return m_roleGrants.contains(sid + ':' + role) ? m_roleGrants.value(sid + ':' + role) : grantsOfRole(role);
+}
+
+bool SampleHome::holds(const QString &uid, const QString &sid, const QString &role) const {
+    return !uid.isEmpty() && m_roleHeld && m_roleHeld(uid, sid, role);
+}
+
 std::optional<StandInReply> SampleHome::answer(const StandInRequest &r) {
     using namespace sample_home_detail;
-    const QString sid = r.field("SID");
+    using SampleSupport::refused;
+    const QString sid = r.field("SID").trimmed();
+    const bool menus = r.action == QLatin1String("getUserMenu") || r.action == QLatin1String("getAllMenus");
+    const bool grants = r.action == QLatin1String("addGroupPerm") || r.action == QLatin1String("addSpecialPerm");
+    if (!menus && !grants)
+        return answerOther(r);
+    if (r.action == QLatin1String("getAllMenus") && r.field("adminPortal") == QLatin1String("1"))
+        return StandInReply::json(ok(Json::array()));
+    const QString user = SampleSupport::sessionUserOf(r, m_userOfToken);
+    if (user.isEmpty())
+        return StandInReply::json(refused(QStringLiteral("Please sign in again")));
+    const bool administers = holds(user, sid, QStringLiteral("1"));
     if (r.action == QLatin1String("getUserMenu")) {
-        const QStringList roles = r.field("UserPerms").split(',', Qt::SkipEmptyParts);
-        QSet<QString> granted = m_userGrants.value(sid + ':' + r.field("UID"));
+        // The signed-in user's own grants and those of the roles they hold at the school.
+        QStringList roles;
+        for (const QString &role : r.field("UserPerms").split(',', Qt::SkipEmptyParts))
+            if (holds(user, sid, role.trimmed()))
+                roles << role.trimmed();
+        QSet<QString> granted = m_userGrants.value(sid + ':' + user);
         for (const QString &role : roles)
-            granted.unite(m_roleGrants.contains(sid + ':' + role) ? m_roleGrants.value(sid + ':' + role) : grantsOfRole(role));
+            granted.unite(grantsOfRole(sid, role));
         return StandInReply::json(ok(filtered(granted, roles.contains(QStringLiteral("1")))));
     }
     if (r.action == QLatin1String("getAllMenus")) {
-        if (r.field("adminPortal") == QLatin1String("1"))
-            return StandInReply::json(ok(Json::array()));
-        const QString role = r.field("UserPerms");
-        QSet<QString> granted;
-        if (role != QLatin1String("0"))
-            granted = m_roleGrants.contains(sid + ':' + role) ? m_roleGrants.value(sid + ':' + role) : grantsOfRole(role);
-        else
-            granted = m_userGrants.value(sid + ':' + r.field("UID"));
-        return StandInReply::json(ok(marked(granted)));
+        // The school's administrators read the grants of any role or user there; anyone else only
+        // those of a role they hold and their own.
+        const QString role = r.field("UserPerms").trimmed();
+        const QString uid = r.field("UID").trimmed();
+        if (!administers && (role != QLatin1String("0") ? !holds(user, sid, role) : uid != user))
+            return StandInReply::json(refused(QStringLiteral("Only the school's administrators can read its permissions")));
+        return StandInReply::json(ok(marked(role != QLatin1String("0") ? grantsOfRole(sid, role) : m_userGrants.value(sid + ':' + uid))));
     }
-    if (r.action == QLatin1String("addGroupPerm")) {
-        m_roleGrants.insert(sid + ':' + r.field("rID"), idsOf(r.field("Granted")));
-        return StandInReply::json(Json{{"success", true}, {"code", 200}});
-    }
-    if (r.action == QLatin1String("addSpecialPerm")) {
-        m_userGrants.insert(sid + ':' + r.field("UID"), idsOf(r.field("Granted")));
-        return StandInReply::json(Json{{"success", true}, {"code", 200}});
-    }
+    if (!administers)
+        return StandInReply::json(refused(QStringLiteral("Only the school's administrators can change its permissions")));
+    if (r.action == QLatin1String("addGroupPerm"))
+        m_roleGrants.insert(sid + ':' + r.field("rID").trimmed(), idsOf(r.field("Granted")));
+    else
+        m_userGrants.insert(sid + ':' + r.field("UID").trimmed(), idsOf(r.field("Granted")));
+    return StandInReply::json(Json{{"success", true}, {"code", 200}});
+}
+
+std::optional<StandInReply> SampleHome::answerOther(const StandInRequest &r) {
+    using namespace sample_home_detail;
+    const QString sid = r.field("SID");
     if (r.action == QLatin1String("getAvailableLanguages")) {
         // The size of a downloadable language is that of its file.
         const Json files = m_languages.value("files", Json::object());

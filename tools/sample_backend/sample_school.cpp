@@ -108,6 +108,10 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_home = std::make_shared<SampleHome>();
     if (!m_home->load(fixturesDir, error))
         return false;
+    m_home->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
+    m_home->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
+        return channels->holdsRole(uid, sid, roleId);
+    });
     m_chat = std::make_shared<SampleChat>();
     if (!m_chat->load(fixturesDir, error))
         return false;
