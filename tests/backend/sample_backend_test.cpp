@@ -4349,6 +4349,60 @@ TEST_F(SampleBackendTest, AParentsRecordIsReadByThatParentOrTheSchoolsAdministra
     }
 }
 
+// A parent's record is changed by that parent, or by an administrator of its school: a request
+// naming another parent's record changed it or took a child off it, with or without a session.
+TEST_F(SampleBackendTest, AParentsRecordIsChangedByThatParentOrTheSchoolsAdministrators) {
+    // User 4343 links as a parent at the high school, where the principal is the administrator.
+    const Json learners = call({{"path", "getChannelLearners"}, {"SID", "501"}}).body["data"];
+    ASSERT_FALSE(learners.empty());
+    ASSERT_EQ(call({{"path", "linkParentWithLearnersMultiple"}, {"LearnerIDNums", learners.front()["IDNumber"].get<QString>()}, {"UID", "4343"},
+                    {"SID", "501"}, {"token", sessionOf("4343")}, {"ParentName", "Sipho"}, {"ParentSurname", "Dube"},
+                    {"ParentIDNum", "8001015009087"}, {"ParentCell", "0825550142"}, {"ParentEmail", "sipho@example.co.za"},
+                    {"Relationship", "Father"}})
+                  .body["success"],
+              true);
+    QString siphos;
+    for (const ChannelsModel &c : ChannelServices::readChannels(schoolListOf("4343").body["data"]).value_or(QList<ChannelsModel>{}))
+        if (c.ChannelID == "501")
+            siphos = c.linkToUser;
+    ASSERT_FALSE(siphos.isEmpty());
+    const auto recordOf = [this](const QString &pid, const QString &uid) {
+        const Json rows = call({{"path", "getParentDetailsWithMedical"}, {"PID", pid}, {"token", sessionOf(uid)}}).body["data"];
+        return rows.is_array() && rows.size() == 1 ? rows[0] : Json();
+    };
+    const Json ownersBefore = recordOf("4002", "1003");
+    ASSERT_TRUE(ownersBefore.is_object());
+    const QString child = ownersBefore["LIDs"].get<QString>().split(QLatin1Char(',')).front();
+
+    struct Case {
+        const char *action;
+        QString pid;
+        QString uid; // whose session; empty: none
+        const char *desc; // the refusal; none: done
+    };
+    const char *const notYours = "You can only change your own parent details";
+    for (const Case &c : {Case{"updateParentDetails", "4002", "", "Please sign in again"},
+                          Case{"updateParentProfile", "4002", "", "Please sign in again"},
+                          Case{"removeLearnerFromParent", "4002", "", "Please sign in again"},
+                          Case{"updateParentDetails", "4002", "1002", notYours},
+                          Case{"updateParentProfile", "4002", "3004", notYours},
+                          // The principal administers the high school, not the primary school.
+                          Case{"updateParentDetails", "4002", "1001", notYours},
+                          Case{"removeLearnerFromParent", "4002", "1002", notYours},
+                          Case{"updateParentDetails", siphos, "1001", nullptr},
+                          Case{"updateParentProfile", siphos, "4343", nullptr}}) {
+        const Answer a = call({{"path", c.action}, {"PID", c.pid}, {"LID", child}, {"Name", "Changed"}, {"name", "Changed"},
+                               {"token", sessionOf(c.uid)}});
+        EXPECT_EQ(a.body["success"], c.desc == nullptr) << c.action << " " << c.pid.toStdString() << " " << c.uid.toStdString();
+        if (c.desc) {
+            EXPECT_EQ(a.body["desc"], c.desc) << c.action << " " << c.uid.toStdString();
+            EXPECT_EQ(a.body["message"], c.desc) << c.action << " " << c.uid.toStdString();
+        }
+    }
+    EXPECT_EQ(recordOf("4002", "1003"), ownersBefore);
+    EXPECT_EQ(recordOf(siphos, "4343").value("name", Json("")), "Changed");
+}
+
 // A teacher links the account by the email the school has for them and the emailed code (always
 // "123456" in the sample); the school list then holds the teacher role with the teacher's record.
 TEST_F(SampleBackendTest, TeacherEmailLinksAreKeptForTheRun) {

@@ -193,6 +193,20 @@ std::optional<StandInReply> SampleIdentity::answer(const StandInRequest &r) {
                 out.push_back(p);
         return StandInReply::json(ok(out));
     }
+    // A parent record is changed by that parent, or by an administrator of its school.
+    const auto mayChangeParent = [this](const Json &p, const QString &user) {
+        return textIs(p.value("UID", Json()), user) ||
+               (m_roleHeld && m_roleHeld(user, jsonString(p.value("SID", Json())).trimmed(), QStringLiteral("1")));
+    };
+    const bool parentWrite = a == "removeLearnerFromParent" || a == "updateParentDetails" || a == "updateParentProfile";
+    const QString writer = parentWrite ? userOfToken(r.field("token").trimmed()) : QString();
+    if (parentWrite) {
+        if (writer.isEmpty())
+            return StandInReply::json(SampleSupport::refusedWithMessage(QStringLiteral("Please sign in again")));
+        for (const Json &p : m_data["parents"])
+            if (textIs(p["ID"], r.field("PID")) && !mayChangeParent(p, writer))
+                return StandInReply::json(SampleSupport::refusedWithMessage(QStringLiteral("You can only change your own parent details")));
+    }
     if (a == "removeLearnerFromParent") {
         for (Json &p : m_data["parents"]) {
             if (!textIs(p["ID"], r.field("PID")))
