@@ -431,7 +431,11 @@ TEST_F(SetupWizardTest, VatRateMustReadFrom0To100) {
         paste(k.typed);
         EXPECT_EQ(error->isVisibleTo(field), !k.ok) << k.typed;
         if (!k.ok) {
-            EXPECT_EQ(error->text(), "Enter a rate from 0 to 100, such as 15") << k.typed;
+            // The message is broken at the field's width; the step shown just now may still wait
+            // for its layout (a busy machine), and the field is narrow until then.
+            const QString message = QStringLiteral("Enter a rate from 0 to 100, such as 15");
+            EXPECT_TRUE(testutil::waitUntil([&] { return error->text() == message; })) << k.typed;
+            EXPECT_EQ(error->text(), message) << k.typed;
         }
         EXPECT_DOUBLE_EQ(c.vatRatePercent.get(), k.kept) << k.typed;
         EXPECT_EQ(text(w.get(), "vatExampleLabel"), k.label) << k.typed;
