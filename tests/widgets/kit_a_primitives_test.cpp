@@ -15,6 +15,7 @@
 #include "widgets/text/k_info_text.h"
 #include "widgets/learners/timetable_grid.h"
 #include "widgets/offline/queue_details_sheet.h"
+#include "widgets/settings/settings_ui.h"
 #include "widgets/text/kit_text.h"
 #include "accessibility_audit.h"
 
@@ -85,6 +86,7 @@ TEST(KitPrimitives, WrappedLabelsBreakAWordLongerThanTheirLine) {
         {"TitleText", [](const QString &t) -> QLabel * { return new TitleText(t); }},
         {"SubtitleText", [](const QString &t) -> QLabel * { return new SubtitleText(t); }},
         {"KLabel", [](const QString &t) -> QLabel * { return new KLabel(t); }},
+        {"SettingsUi::label", [](const QString &t) { return SettingsUi::label(t, 14, Qt::black); }},
     };
     for (const auto &[kind, make] : kinds) {
         for (const QString &text : {withLongWord, longWord}) {
@@ -99,8 +101,6 @@ TEST(KitPrimitives, WrappedLabelsBreakAWordLongerThanTheirLine) {
             EXPECT_GE(label->height(), label->heightForWidth(label->width())) << kind;
             EXPECT_GT(label->heightForWidth(label->width()), label->fontMetrics().lineSpacing() * 2) << kind;
             EXPECT_TRUE(testutil::cutTexts(&page).isEmpty()) << kind << testutil::cutTexts(&page).join('|').toStdString();
-            if (text == withLongWord && std::string(kind) == "plainLabel")
-                page.grab().save("/tmp/w6-longword-label.png");
         }
         // Ordinary text: the same sizes as a plain word-wrapped QLabel in the same font.
         std::unique_ptr<QLabel> label(make(ordinary));

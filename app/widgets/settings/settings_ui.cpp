@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "ui/navigator.h"
+#include "widgets/text/kit_text.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/app_style.h"
@@ -56,8 +57,7 @@ void SettingsUi::readableByKeyboard(QScrollArea *area, const QString &name) {
 }
 
 QLabel *SettingsUi::label(const QString &text, int px, const QColor &color, int weight, QWidget *parent) {
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
+    QLabel *l = KitText::plainLabel(text, parent); // a record's long word (an address) breaks, not widens the page
     QFont f = l->font();
     f.setPixelSize(px);
     f.setWeight(QFont::Weight(weight));
