@@ -99,7 +99,6 @@ TEST(WindowFit, MoreInfoCardsFitTheWindowAtEverySize) {
             ASSERT_GE(blocks.size(), 4);
             EXPECT_EQ(blocks[1]->mapTo(card, QPoint()).y(), blocks[2]->mapTo(card, QPoint()).y()) << "the second and third";
         }
-        page.window.grab().save(QStringLiteral("/tmp/more_info_cards_%1.png").arg(QString::fromLatin1(c.what).replace(' ', '_')));
     }
 }
 
@@ -130,7 +129,6 @@ TEST(WindowFit, TheTimelineLegendWrapsItsEntries) {
         EXPECT_GE(rowsOfLegend(), 2);
         EXPECT_EQ(testutil::cutTexts(&page.window), QStringList{});
     }
-    page.window.grab().save("/tmp/timeline_legend_narrow.png");
     page.resize(QSize(1920, 1080));
     EXPECT_EQ(rowsOfLegend(), 1);
 }
@@ -167,7 +165,6 @@ TEST(WindowFit, LongFieldLabelsAndCardNamesAreCutNotWidened) {
     EXPECT_EQ(floating->toolTip(), label); // shown whole, its '&' as written
     EXPECT_EQ(field->editor()->accessibleName(), label);
     EXPECT_TRUE(card->accessibleName().startsWith(kLongTitle));
-    page.window.grab().save("/tmp/long_field_and_card.png");
 }
 // A details card whose text is one word longer than the window (a web address) fits 800 px: the
 // word is broken where the line ends, in a short block and in a full-line one, and nothing is cut.
@@ -193,7 +190,6 @@ TEST(WindowFit, AWordLongerThanTheWindowIsBrokenNotWidened) {
             EXPECT_GE(descs[3]->height(), 3 * descs[3]->fontMetrics().lineSpacing());
         }
     }
-    page.window.grab().save("/tmp/more_info_cards_long_word.png");
 }
 
 // Buttons with a label longer than the window (a record's name, a translation) fit 800 px: the
@@ -216,7 +212,6 @@ TEST(WindowFit, LongButtonLabelsAreCutNotWidened) {
         EXPECT_EQ(b->toolTip(), kLongTitle);
         EXPECT_EQ(accessibleName(b), kLongTitle);
     }
-    page.window.grab().save("/tmp/long_buttons_800.png");
     page.resize(QSize(1920, 1080));
     for (KButton *b : {button, iconButton}) {
         b->grab();
@@ -258,7 +253,6 @@ TEST(WindowFit, LongFieldMessagesTakeTwoLinesNotTheWindow) {
     EXPECT_EQ(error->accessibleName(), longMessage);
     EXPECT_EQ(field->editor()->accessibleDescription(), longMessage);
     EXPECT_EQ(testutil::cutTexts(&page.window), QStringList{});
-    page.window.grab().save("/tmp/long_field_message_800.png");
     page.resize(QSize(1920, 1080));
     message = QStringLiteral("Required");
     field->validate();
