@@ -107,6 +107,26 @@ protected:
     Answer schoolListOf(const QString &uid) {
         return call({{"path", "getUserChannelV2"}, {"UID", uid}, {"token", sessionOf(uid)}});
     }
+    // One school of that list; none when the user does not belong to it.
+    std::optional<ChannelsModel> schoolOf(const QString &uid, const QString &sid) {
+        for (const ChannelsModel &c : ChannelServices::readChannels(schoolListOf(uid).body["data"]).value_or(QList<ChannelsModel>{}))
+            if (c.ChannelID == sid)
+                return c;
+        return std::nullopt;
+    }
+    // `uid` linked, in its own session, as the parent (ID number `idNumber`) of a high school learner: the
+    // parent record its parent role at the high school now leads to; empty when it did not link.
+    QString linkAsParentAtTheHighSchool(const QString &uid, const QString &learnerIdNumber, const QString &name, const QString &surname,
+                                        const QString &idNumber) {
+        const Answer linked = call({{"path", "linkParentWithLearnersMultiple"}, {"LearnerIDNums", learnerIdNumber}, {"UID", uid},
+                                    {"SID", "501"}, {"token", sessionOf(uid)}, {"ParentName", name}, {"ParentSurname", surname},
+                                    {"ParentIDNum", idNumber}, {"ParentCell", "0825550199"},
+                                    {"ParentEmail", name.toLower() + "@example.co.za"}, {"Relationship", "Mother"}});
+        if (linked.body.value("success", Json(false)) != true)
+            return QString();
+        const std::optional<ChannelsModel> high = schoolOf(uid, "501");
+        return high ? high->linkToUser : QString();
+    }
 
     // The second API: a GET with the fields in the query, or a form POST.
     Answer rest(const QString &method, const QString &path, const QList<QPair<QString, QString>> &fields = {}) {
@@ -4317,16 +4337,7 @@ TEST_F(SampleBackendTest, AParentsRecordIsReadByThatParentOrTheSchoolsAdministra
     // User 1088 links as a parent at the high school, where the principal is the administrator.
     const Json learners = call({{"path", "getChannelLearners"}, {"SID", "501"}}).body["data"];
     ASSERT_FALSE(learners.empty());
-    ASSERT_EQ(call({{"path", "linkParentWithLearnersMultiple"}, {"LearnerIDNums", learners.back()["IDNumber"].get<QString>()}, {"UID", "1088"},
-                    {"SID", "501"}, {"token", sessionOf("1088")}, {"ParentName", "Ruth"}, {"ParentSurname", "Mahlangu"},
-                    {"ParentIDNum", "7902145009081"}, {"ParentCell", "0825550199"}, {"ParentEmail", "ruth@example.co.za"},
-                    {"Relationship", "Mother"}})
-                  .body["success"],
-              true);
-    QString ruths;
-    for (const ChannelsModel &c : ChannelServices::readChannels(schoolListOf("1088").body["data"]).value_or(QList<ChannelsModel>{}))
-        if (c.ChannelID == "501")
-            ruths = c.linkToUser;
+    const QString ruths = linkAsParentAtTheHighSchool("1088", learners.back()["IDNumber"].get<QString>(), "Ruth", "Mahlangu", "7902145009081");
     ASSERT_FALSE(ruths.isEmpty());
     struct Case {
         QString pid;
@@ -4355,16 +4366,7 @@ TEST_F(SampleBackendTest, AParentsRecordIsChangedByThatParentOrTheSchoolsAdminis
     // User 4343 links as a parent at the high school, where the principal is the administrator.
     const Json learners = call({{"path", "getChannelLearners"}, {"SID", "501"}}).body["data"];
     ASSERT_FALSE(learners.empty());
-    ASSERT_EQ(call({{"path", "linkParentWithLearnersMultiple"}, {"LearnerIDNums", learners.front()["IDNumber"].get<QString>()}, {"UID", "4343"},
-                    {"SID", "501"}, {"token", sessionOf("4343")}, {"ParentName", "Sipho"}, {"ParentSurname", "Dube"},
-                    {"ParentIDNum", "8001015009087"}, {"ParentCell", "0825550142"}, {"ParentEmail", "sipho@example.co.za"},
-                    {"Relationship", "Father"}})
-                  .body["success"],
-              true);
-    QString siphos;
-    for (const ChannelsModel &c : ChannelServices::readChannels(schoolListOf("4343").body["data"]).value_or(QList<ChannelsModel>{}))
-        if (c.ChannelID == "501")
-            siphos = c.linkToUser;
+    const QString siphos = linkAsParentAtTheHighSchool("4343", learners.front()["IDNumber"].get<QString>(), "Sipho", "Dube", "8001015009087");
     ASSERT_FALSE(siphos.isEmpty());
     const auto recordOf = [this](const QString &pid, const QString &uid) {
         const Json rows = call({{"path", "getParentDetailsWithMedical"}, {"PID", pid}, {"token", sessionOf(uid)}}).body["data"];
@@ -4406,12 +4408,6 @@ TEST_F(SampleBackendTest, AParentsRecordIsChangedByThatParentOrTheSchoolsAdminis
 // A teacher links the account by the email the school has for them and the emailed code (always
 // "123456" in the sample); the school list then holds the teacher role with the teacher's record.
 TEST_F(SampleBackendTest, TeacherEmailLinksAreKeptForTheRun) {
-    auto schoolOf = [this](const QString &uid, const QString &sid) -> std::optional<ChannelsModel> {
-        for (const ChannelsModel &c : ChannelServices::readChannels(schoolListOf(uid).body["data"]).value_or(QList<ChannelsModel>{}))
-            if (c.ChannelID == sid)
-                return c;
-        return std::nullopt;
-    };
     // Sent with the session of `as` (the signed-in user) and naming `uid`.
     auto verify = [this](const QString &email, const QString &code, const QString &uid, const QString &as = QString()) {
         static const QMap<QString, QString> sessions{{"1094", "sample-session-applicant-1094"}, {"1004", "sample-session-learner-1004"}};
@@ -4511,10 +4507,7 @@ TEST_F(SampleBackendTest, ParentLearnerLinksByIdNumberAreKeptForTheRun) {
 
     // User 1093 has no parent record: one is made, and the parent role at 502 now leads to it.
     ASSERT_EQ(link("1093", "502", text(learners[11]["IDNumber"]), "Themba")["success"], true);
-    std::optional<ChannelsModel> primary;
-    for (const ChannelsModel &c : ChannelServices::readChannels(schoolListOf("1093").body["data"]).value_or(QList<ChannelsModel>{}))
-        if (c.ChannelID == "502")
-            primary = c;
+    std::optional<ChannelsModel> primary = schoolOf("1093", "502");
     ASSERT_TRUE(primary.has_value());
     const std::optional<QList<ChannelRoleChoice>> roles = ChannelRoles::choices(*primary);
     ASSERT_TRUE(roles.has_value());
