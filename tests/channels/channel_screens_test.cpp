@@ -16,6 +16,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 #include <functional>
 
 #include "controllers/forms/k_text_controller.h"
@@ -1180,6 +1181,38 @@ TEST_F(ChannelScreensTest, TryingAgainAfterARefusedCreateUploadsTheLogoOnce) {
     await(form.chooseLogo());
     await(form.add());
     EXPECT_EQ(backend.count("universalUpload"), 2);
+}
+
+// The name the server stored the logo under is one segment of the school's logo address: a "#",
+// "?", "%" or blank in it neither ends the path nor starts a query.
+TEST_F(ChannelScreensTest, TheStoredLogoNameIsEncodedInTheLogoAddress) {
+    Plugins::registerPlugin<IFilePicker>(std::make_shared<channel_screens_test_detail::OnePicture>());
+    start();
+    KvStore::instance().setString("TOKEN", kToken);
+    const struct {
+        const char *stored;
+        const char *sent; // after "/logos/"
+    } cases[] = {
+        {"crest 1.png", "crest%201.png"},
+        {"crest#top.png", "crest%23top.png"},
+        {"crest?v=2.png", "crest%3Fv%3D2.png"},
+        {"100%.png", "100%25.png"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        ChannelCreateView form;
+        const QStringList values{"Hill School", "0123", "office@hill.org", "hill.org", "PO 1", "1 Road", "0124", "0125"};
+        for (int i = 0; i < values.size(); ++i)
+            form.fields()[i]->controller()->setText(values[i]);
+        await(form.chooseLogo());
+        backend.reply("universalUpload", Json{{"success", true}, {"data", Json{{"fileName", c.stored}}}});
+        backend.reply("createChannel", Json{{"success", false}, {"desc", "Name in use"}});
+        await(form.add());
+        ASSERT_TRUE(backend.last("createChannel"));
+        const QString logo = backend.last("createChannel")->field("Logo");
+        EXPECT_EQ(logo, URLS::keyMedia() + "/logos/" + c.sent);
+        EXPECT_EQ(QUrl(logo).fileName(), QString::fromUtf8(c.stored));
+    }
 }
 
 // The logo chosen (the default one, or the user's own picture) is said as checked, not told by the

@@ -241,7 +241,8 @@ QCoro::Task<> ChannelCreateView::add() {
                 KToasties::error(QStringLiteral("Failed to upload logo. Please try again."));
             co_return;
         }
-        logo = URLS::keyMedia() + QStringLiteral("/logos/") + stored.name;
+        // The server's name is one segment of the address: a "#", "?", "%" or blank in it is text.
+        logo = URLS::keyMedia() + QStringLiteral("/logos/") + URLS::encodeSegment(stored.name);
         m_uploadedLogo = logo;
     } else {
         KToasties::error(QStringLiteral("Please select a logo"));
