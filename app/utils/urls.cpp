@@ -121,6 +121,11 @@ QString URLS::encodePart(const QString &text) { return QString::fromLatin1(QUrl:
 QString URLS::encodeSegment(const QString &name) {
     return name == QLatin1String(".") || name == QLatin1String("..") ? QString() : encodePart(name);
 }
+bool URLS::isWebAddress(const QString &text) {
+    const QUrl url(text);
+    return url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) &&
+           !url.host().isEmpty();
+}
 QString URLS::laravelBase() { return laravelHost() + QStringLiteral("/public/api"); }
 
 QString URLS::rewriteUrl(const QString &text) { return currentRewrite().apply(text); }

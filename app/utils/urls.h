@@ -34,6 +34,10 @@ public:
     // a server resolves, encoded or not) give an empty segment, so the address stays in its folder.
     static QString encodeSegment(const QString &name);
 
+    // Whether `text` is a whole web address: an http or https scheme (any case) and a host.
+    // "httpfoo.png", "http:/x" or "https:evil" are not, and are stored paths like any other.
+    static bool isWebAddress(const QString &text);
+
     // With the fallback host active, addresses of either host in `text` are moved to it.
     static QString rewriteUrl(const QString &text);
     // The same rule as it stands now, to apply later on another thread.

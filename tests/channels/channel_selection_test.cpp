@@ -503,3 +503,24 @@ TEST_F(ChannelSelectionTest, TheGatewaysSchoolFollowsTheControllerStartedLast) {
     EXPECT_EQ(SchoolDirectory::selectedSid(), "603");
     HttpService::instance().hooks() = before;
 }
+
+// A school's logo is taken as an address only when it is one; text that merely begins with "http"
+// is a stored path on the platform's assets, as every relative logo.
+TEST(ChannelLogoTest, OnlyAWholeWebAddressIsKeptAsTheLogosAddress) {
+    Settings::setOverride("primary_host", "https://h.example");
+    URLS::resetForTests();
+    const QString assets = QStringLiteral("https://h.example/api_web/assets/images");
+    const std::pair<const char *, QString> cases[] = {
+        {"https://cdn.example/crest.png", "https://cdn.example/crest.png"},
+        {"http://h.example/media/logos/a.png", "http://h.example/media/logos/a.png"},
+        {"/channels/4/logo.png", assets + "/channels/4/logo.png"},
+        {"httpfoo.png", assets + "httpfoo.png"},
+        {"http:/x", assets + "http:/x"},
+        {"https:evil", assets + "https:evil"},
+        {"", ""},
+    };
+    for (const auto &[logo, address] : cases)
+        EXPECT_EQ(ChannelController::logoUrl(QString::fromUtf8(logo)), address) << logo;
+    Settings::clearOverrides();
+    URLS::resetForTests();
+}

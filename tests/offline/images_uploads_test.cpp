@@ -107,6 +107,24 @@ TEST_F(ImageCache, VersionParameterRules) {
     EXPECT_TRUE(KvStore::instance().value(AppImageCache::kUrlKey).empty());
 }
 
+// A stored path that merely begins with "http" is looked up on the platform's image host like any
+// other path; only a whole web address is asked for as it is.
+TEST_F(ImageCache, OnlyAWholeWebAddressIsAskedForAsItIs) {
+    const QString base = backend.origin() + "/api_web/assets/images";
+    for (const char *path : {"httpfoo.png", "http:/x.png", "https:evil.png"}) {
+        SCOPED_TRACE(path);
+        QString asked;
+        backend.replyWith(QStringLiteral("/api_web/assets/images") + path, [&](const StandInRequest &r) {
+            asked = r.path;
+            return head(200);
+        });
+        EXPECT_EQ(url(path), base + path + "?v=" + QString::number(Clock::nowMs()));
+        EXPECT_EQ(asked, QStringLiteral("/api_web/assets/images") + path);
+    }
+    backend.replyWith("/crest.png", [&](const StandInRequest &) { return head(200); });
+    EXPECT_EQ(url(backend.origin() + "/crest.png"), backend.origin() + "/crest.png?v=" + QString::number(Clock::nowMs()));
+}
+
 // A picture's address still being looked up when the address cache is emptied (sign-out, a school
 // switch) is answered to the page that asked but not kept for the next session.
 TEST_F(ImageCache, ALookupEndingAfterTheCacheWasEmptiedIsNotStored) {

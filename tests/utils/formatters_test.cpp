@@ -118,6 +118,18 @@ TEST(FormattersTest, DefaultPictures) {
     Settings::clearOverrides();
 }
 
+// Only a whole web address counts as one: text that merely begins with "http" is a stored path.
+TEST(FormattersTest, WebAddressesNeedAnHttpSchemeAndAHost) {
+    const std::pair<const char *, bool> cases[] = {
+        {"https://h.example/logo.png", true}, {"http://127.0.0.1:8080/a.png", true}, {"HTTPS://H.example/a.png", true},
+        {"https://h.example/a b.png", true},  {"httpfoo.png", false},             {"http:/x", false},
+        {"https:evil", false},                {"http://", false},                 {"/logos/a.png", false},
+        {"ftp://h.example/a.png", false},     {"javascript:alert(1)", false},     {"", false},
+    };
+    for (const auto &[text, web] : cases)
+        EXPECT_EQ(URLS::isWebAddress(QString::fromUtf8(text)), web) << text;
+}
+
 TEST(FormattersTest, ContentFilterAndDesktopForms) {
     using ComplianceConfig::isEducationalContent;
     EXPECT_FALSE(isEducationalContent("science horror night", "x"));

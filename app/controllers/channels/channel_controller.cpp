@@ -308,7 +308,7 @@ QString ChannelController::logoUrl(const QString &logo) {
     if (logo.isEmpty())
         return QStringLiteral("");
     const QString storageHost = Settings::get(QStringLiteral("cloud_storage_host"), QStringLiteral("firebasestorage.googleapis.com"));
-    if (!logo.startsWith(QLatin1String("http")) && !logo.contains(storageHost))
+    if (!URLS::isWebAddress(logo) && !logo.contains(storageHost))
         return URLS::keyAssets() + QStringLiteral("/images") + logo;
     return logo;
 }

@@ -99,7 +99,7 @@ void report(const QString &where, const QString &message, std::optional<int> sta
 }
 
 QString fullUrlOf(const QString &path) {
-    if (path.startsWith(QLatin1String("http")))
+    if (URLS::isWebAddress(path))
         return path;
     return URLS::keyAssets() + QStringLiteral("/images") + path;
 }
