@@ -1,6 +1,8 @@
 // The mark list export (table, term filter, CSV, workbook), the marks reads behind the overview,
 // audit log and analytics screens, and their rules.
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/marks/marks_audit_log_controller.h"
@@ -288,6 +290,32 @@ TEST_F(MarksReportsTest, SafeNamesKeepFilesInsideTheFolder) {
     for (const auto &c : cases)
         EXPECT_EQ(MarksExport::safeBaseName(c.first), c.second) << c.first.toStdString();
     EXPECT_EQ(MarksExport::fileBaseName("Grade 10A", "Maths \"Core\""), "Grade_10A_Maths_Core_marks");
+}
+
+// A name is cut to what a file name can hold as stored (UTF-8), between letters: a class or
+// subject named in Greek or CJK still makes a file that can be written.
+TEST_F(MarksReportsTest, SafeNamesFitAFileNameInBytesAndKeepWholeLetters) {
+    const QString accented = QStringLiteral("e\u0301").repeated(50); // "é" as a letter and its accent
+    const struct {
+        QString name;
+        QString kept; // empty: only checked to fit
+    } cases[] = {
+        {QString(120, QLatin1Char('a')), QString(120, QLatin1Char('a'))},
+        {QString(121, QLatin1Char('a')), QString(120, QLatin1Char('a'))},
+        {QString(100, QChar(0x03B1)), QString(60, QChar(0x03B1))},       // Greek: two bytes a letter
+        {QString(100, QChar(0x8A18)), QString(40, QChar(0x8A18))},       // CJK: three
+        {accented, QStringLiteral("e\u0301").repeated(40)},               // three bytes a letter, never split
+        {QStringLiteral("Gr 7 ") + QString(60, QChar(0x03B2)), QStringLiteral("Gr_7_") + QString(57, QChar(0x03B2))},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        const QString base = MarksExport::safeBaseName(c.name);
+        SCOPED_TRACE(base.toStdString());
+        EXPECT_LE(base.toUtf8().size(), 120);
+        EXPECT_EQ(base, c.kept);
+        QFile file(dir.filePath(MarksExport::fileBaseName(base, base) + QStringLiteral(".xlsx")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
+    }
 }
 
 TEST_F(MarksReportsTest, ExportRequestSendsItsFieldsAndRefusalKeepsTheReplyText) {

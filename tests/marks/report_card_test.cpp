@@ -142,6 +142,15 @@ TEST_F(ReportCardTest, FileNameShareSubjectAndHostileTermNames) {
         for (const QChar c : file)
             EXPECT_GE(c.unicode(), 0x20) << file.toStdString();
     }
+    // A term named at length in CJK or Greek still names a file that can be written, numbered copy and all.
+    QTemporaryDir dir;
+    for (const QString &term : {QString(150, QChar(0x5B66)), QString(150, QChar(0x03A4))}) {
+        const QString file = ReportCardRules::fileName(term, "2025");
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_TRUE(file.endsWith("_2025.pdf"));
+        QFile copy(dir.filePath(file.chopped(4) + QStringLiteral(" (999).pdf")));
+        EXPECT_TRUE(copy.open(QIODevice::WriteOnly)) << copy.errorString().toStdString();
+    }
     EXPECT_TRUE(ReportCardRules::usableAddress(QUrl("https://host/r.pdf")));
     EXPECT_TRUE(ReportCardRules::usableAddress(QUrl("http://127.0.0.1:8080/r.pdf")));
     EXPECT_FALSE(ReportCardRules::usableAddress(QUrl("file:///etc/passwd")));

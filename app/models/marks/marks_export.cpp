@@ -1,5 +1,8 @@
 #include "models/marks/marks_export.h"
 
+#include <QStringView>
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
@@ -313,9 +316,24 @@ QString MarksExport::safeBaseName(const QString &name, const QString &fallback) 
         out.replace(QStringLiteral(".."), QStringLiteral("."));
     while (out.startsWith(QLatin1Char('.')) || out.startsWith(QLatin1Char('-')))
         out.remove(0, 1);
+    // At most 120 bytes as the file system stores it (UTF-8; a folder's names hold 255 and this is
+    // only a part of one): a Greek or CJK name counts two or three bytes a letter. Cut where a
+    // letter ends, an accent written as its own character kept with its letter.
+    constexpr qsizetype kMaxBytes = 120;
+    if (out.toUtf8().size() > kMaxBytes) {
+        QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, out);
+        qsizetype end = 0;
+        qsizetype bytes = 0;
+        for (qsizetype next = letters.toNextBoundary(); next > end; next = letters.toNextBoundary()) {
+            bytes += QStringView(out).sliced(end, next - end).toUtf8().size();
+            if (bytes > kMaxBytes)
+                break;
+            end = next;
+        }
+        out.truncate(end);
+    }
     while (out.endsWith(QLatin1Char('.')))
         out.chop(1);
-    out = out.left(120);
     return out.isEmpty() ? fallback : out;
 }
 

@@ -82,7 +82,8 @@ QList<ExcelSection> sections(const Json &columns, const QStringList &selectedTer
 QList<ExcelLearnerResult> learnerResults(const Json &columns, const Json &rows, const QList<ExcelSection> &sections);
 
 // A name reduced to a safe file base name: no path separators, "..", control characters or
-// characters file systems refuse; blanks become "_"; never empty (`fallback`).
+// characters file systems refuse; blanks become "_"; at most 120 bytes of UTF-8, cut between
+// letters; never empty (`fallback`).
 QString safeBaseName(const QString &name, const QString &fallback = QStringLiteral("export"));
 // "<class name>_<subject name>_marks", safe.
 QString fileBaseName(const QString &className, const QString &subjectName);
