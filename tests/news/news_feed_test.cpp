@@ -615,6 +615,10 @@ TEST_F(NewsFeedTest, MediaAddressesKeepTheWholeName) {
         {"..", false, "/media/77/News/"},
         {"https://old.example/api_web/uploads/news/..", false, "/media/77/News/"},
         {".", true, "/media/77/VoiceNotes/"},
+        // A name that merely begins with "http" is a name, not an address.
+        {"httpd setup.png", false, "/media/77/News/httpd setup.png"},
+        {"https_guide #2.pdf", false, "/media/77/News/https_guide #2.pdf"},
+        {"http talk #1.m4a", true, "/media/77/VoiceNotes/http talk #1.m4a"},
     };
     for (const Case &c : cases) {
         const QString entry = QString::fromUtf8(c.entry);

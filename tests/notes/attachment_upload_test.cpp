@@ -62,6 +62,10 @@ TEST(AttachmentSlots, LoaderSortsStoredEntriesIntoSlots) {
     AttachmentSlots s;
     s.loadExisting(QStringLiteral("a.jpg,x.wav,y.mp3"), QStringLiteral("1/News"));
     EXPECT_EQ(s.images[0].existingUrl, "1/News/a.jpg");
+    AttachmentSlots named;
+    named.loadExisting(QStringLiteral("http_notes #2.jpg,https://cdn.example/b.jpg"), QStringLiteral("1/News"));
+    EXPECT_EQ(named.images[0].existingUrl, "1/News/http_notes%20%232.jpg"); // a name beginning "http", in the folder
+    EXPECT_EQ(named.images[1].existingUrl, "https://cdn.example/b.jpg");
     ASSERT_TRUE(s.voice);
     EXPECT_EQ(*s.voice->filename, "y.m4a"); // the later voice note wins, named by the voice-note rule
     EXPECT_FALSE(s.hasPendingUploads());    // nothing stored is sent again

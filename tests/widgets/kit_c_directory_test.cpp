@@ -95,6 +95,11 @@ TEST_F(KitCDirectory, LearnerPhotoComesThroughTheDiskCacheOnce) {
     LearnersModal l = LearnersModal::fromJson(Json{{"Foto", "p.png"}});
     const QString url = SchoolDirectory::learnerImageUrl(l);
     EXPECT_EQ(url, backend.origin() + "/media/77/Learners/p.png");
+    // A photo's name that merely begins with "http" is a name in the folder; a whole address is kept.
+    EXPECT_EQ(SchoolDirectory::learnerImageUrl(LearnersModal::fromJson(Json{{"Foto", "http_4411.png"}})),
+              backend.origin() + "/media/77/Learners/http_4411.png");
+    EXPECT_EQ(SchoolDirectory::learnerImageUrl(LearnersModal::fromJson(Json{{"Foto", "https://cdn.example/4411.png"}})),
+              "https://cdn.example/4411.png");
     int ready = 0;
     EXPECT_TRUE(PersonListView::photoFor(url, [&] { ++ready; }).isNull());
     EXPECT_TRUE(PersonListView::photoFor(url, [&] { ++ready; }).isNull()); // one download for both

@@ -42,7 +42,7 @@ QString mediaBase() { return hooks().media ? hooks().media() : URLS::keyMedia();
 QString learnerImageUrl(const LearnersModal &learner) {
     if (learner.foto.isEmpty())
         return QString();
-    if (learner.foto.startsWith(QLatin1String("http")))
+    if (URLS::isWebAddress(learner.foto))
         return learner.foto;
     return mediaBase() + QLatin1Char('/') + selectedSid() + QStringLiteral("/Learners/") + learner.foto;
 }

@@ -219,7 +219,7 @@ AttachmentSlots::Loaded AttachmentSlots::loadExisting(const QString &mediaText, 
         ImageSlot s;
         s.name = pictures[i];
         s.existingUrl =
-            pictures[i].startsWith(QLatin1String("http")) ? pictures[i] : imageBase + QLatin1Char('/') + URLS::encodeSegment(pictures[i]);
+            URLS::isWebAddress(pictures[i]) ? pictures[i] : imageBase + QLatin1Char('/') + URLS::encodeSegment(pictures[i]);
         s.isExisting = true;
         images[size_t(i)] = s;
         ++loaded.images;

@@ -60,7 +60,7 @@ MediaType NewsMedia::detectMediaType(const QString &entry) {
 
 QString NewsMedia::serverMediaUrl(const QString &entry, const QString &schoolId) {
     QString name = entry;
-    if (entry.startsWith(QLatin1String("http"))) {
+    if (URLS::isWebAddress(entry)) {
         if (!entry.contains(QLatin1String("api_web/uploads/news/")))
             return entry;
         name = news_media_detail::lastSegment(entry);
@@ -69,7 +69,7 @@ QString NewsMedia::serverMediaUrl(const QString &entry, const QString &schoolId)
 }
 
 QString NewsMedia::voiceNoteUrl(const QString &entry, const QString &schoolId) {
-    const QString name = entry.startsWith(QLatin1String("http")) ? news_media_detail::lastSegment(entry) : entry;
+    const QString name = URLS::isWebAddress(entry) ? news_media_detail::lastSegment(entry) : entry;
     return URLS::keyMedia() + QLatin1Char('/') + schoolId + QStringLiteral("/VoiceNotes/") + URLS::encodeSegment(name);
 }
 
