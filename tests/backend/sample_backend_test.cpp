@@ -30,6 +30,7 @@
 #include "models/fees/fee_category.h"
 #include "models/fees/fee_structure.h"
 #include "utils/money/money.h"
+#include "utils/urls.h"
 #include "models/identity/roles_all_model.h"
 #include "models/identity/user_model.h"
 #include "models/learners/teachers_model.h"
@@ -161,6 +162,27 @@ protected:
         a.body = tryParseJson(reply->readAll()).value_or(Json());
         reply->deleteLater();
         return a;
+    }
+
+    // A file sent as the app's uploads send it; the name the backend stored it under.
+    QString upload(const QString &sid, const QString &category, const QString &name, const QByteArray &bytes) {
+        auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        const QList<QPair<QString, QString>> fields{{"path", "universalUpload"}, {"sid", sid}, {"category", category}, {"fileName", name}};
+        for (const auto &f : fields) {
+            QHttpPart part;
+            part.setHeader(QNetworkRequest::ContentDispositionHeader, QString("form-data; name=\"%1\"").arg(f.first));
+            part.setBody(f.second.toUtf8());
+            multi->append(part);
+        }
+        QHttpPart file;
+        file.setHeader(QNetworkRequest::ContentDispositionHeader, QString("form-data; name=\"file\"; filename=\"%1\"").arg(name));
+        file.setBody(bytes);
+        multi->append(file);
+        QNetworkReply *reply = nam.post(QNetworkRequest(QUrl(origin + "/api_web/middleware/controller.php")), multi);
+        multi->setParent(reply);
+        const Answer a = finish(reply);
+        EXPECT_EQ(a.body["success"], true) << a.body.dump();
+        return a.body["data"]["fileName"].is_string() ? a.body["data"]["fileName"].get<QString>() : QString();
     }
 
     // A plain GET: the status and the body.
@@ -2271,23 +2293,7 @@ TEST_F(SampleBackendTest, AReadNamingNoSchoolHasNoSchoolsRecords) {
 // stored over it, another note's or article's attachment showed the new bytes.
 TEST_F(SampleBackendTest, AnUploadNeverReplacesAnotherFile) {
     const auto upload = [this](const QString &sid, const QString &name, const QByteArray &bytes) {
-        auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-        const QList<QPair<QString, QString>> fields{{"path", "universalUpload"}, {"sid", sid}, {"category", "News"}, {"fileName", name}};
-        for (const auto &f : fields) {
-            QHttpPart part;
-            part.setHeader(QNetworkRequest::ContentDispositionHeader, QString("form-data; name=\"%1\"").arg(f.first));
-            part.setBody(f.second.toUtf8());
-            multi->append(part);
-        }
-        QHttpPart file;
-        file.setHeader(QNetworkRequest::ContentDispositionHeader, QString("form-data; name=\"file\"; filename=\"%1\"").arg(name));
-        file.setBody(bytes);
-        multi->append(file);
-        QNetworkReply *reply = nam.post(QNetworkRequest(QUrl(origin + "/api_web/middleware/controller.php")), multi);
-        multi->setParent(reply);
-        const Answer a = finish(reply);
-        EXPECT_EQ(a.body["success"], true) << a.body.dump();
-        return a.body["data"]["fileName"].is_string() ? a.body["data"]["fileName"].get<QString>() : QString();
+        return SampleBackendTest::upload(sid, "News", name, bytes);
     };
     const auto served = [this](const QString &sid, const QString &name) { return fetch(QUrl(origin + "/media/" + sid + "/News/" + name)).second; };
     EXPECT_EQ(upload("9904", "scan.pdf", "first"), "scan.pdf");
@@ -2303,6 +2309,15 @@ TEST_F(SampleBackendTest, AnUploadNeverReplacesAnotherFile) {
     ASSERT_FALSE(picture.isEmpty());
     EXPECT_NE(upload("501", "sports_day.png", "a teacher's photo"), "sports_day.png");
     EXPECT_EQ(served("501", "sports_day.png"), picture);
+}
+
+// A new school's own logo goes up with school id "0" and is shown from "/media/logos/<stored
+// name>": under make run that address is served, whatever the name holds once encoded.
+TEST_F(SampleBackendTest, AnUploadedSchoolLogoIsServedAtItsLogoAddress) {
+    const QString stored = upload("0", "logos", "crest #1.png", "crest bytes");
+    ASSERT_EQ(stored, "crest #1.png");
+    EXPECT_EQ(fetch(QUrl(origin + "/media/logos/" + URLS::encodeSegment(stored))), std::make_pair(200, QByteArray("crest bytes")));
+    EXPECT_EQ(fetch(QUrl(origin + "/media/logos/unknown.png")).first, 404);
 }
 
 // An article or note written by the app comes back as its readers expect it stored: quotes and

@@ -154,6 +154,20 @@ std::optional<StandInReply> SampleNews::answer(const StandInRequest &r) {
         m_uploads.insert(folder + stored, file->data);
         return StandInReply::json(Json{{"success", true}, {"message", "File uploaded"}, {"data", Json{{"fileName", stored}}}});
     }
+    // "/media/logos/<name>": a new school's own logo, uploaded with school id "0".
+    static const QRegularExpression logoMedia(QStringLiteral("^/media/logos/([^/]+)$"));
+    if (const QRegularExpressionMatch logo = logoMedia.match(r.path); logo.hasMatch()) {
+        const auto it = m_uploads.constFind(QStringLiteral("0/logos/") + logo.captured(1));
+        if (it == m_uploads.cend())
+            return SampleSupport::notFound("Not found");
+        StandInReply stored;
+        stored.body = *it;
+        const QString suffix = QFileInfo(logo.captured(1)).suffix().toLower();
+        stored.contentType = suffix == QLatin1String("png")                                    ? "image/png"
+                             : suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") ? "image/jpeg"
+                                                                                                 : "application/octet-stream";
+        return stored;
+    }
     // "/media/<school>/...": a school's own files (other folders, such as the marking scripts, are
     // answered elsewhere).
     static const QRegularExpression schoolMedia(QStringLiteral("^/media/[0-9]+/"));
