@@ -10,6 +10,7 @@
 #include "widgets/input/person_list_view.h"
 
 #include <QBuffer>
+#include <QUrl>
 #include <QImage>
 #include <QPixmap>
 
@@ -100,6 +101,12 @@ TEST_F(KitCDirectory, LearnerPhotoComesThroughTheDiskCacheOnce) {
               backend.origin() + "/media/77/Learners/http_4411.png");
     EXPECT_EQ(SchoolDirectory::learnerImageUrl(LearnersModal::fromJson(Json{{"Foto", "https://cdn.example/4411.png"}})),
               "https://cdn.example/4411.png");
+    // A name with a blank, "#" or "?" is the file's whole name, not a fragment or a query.
+    for (const char *foto : {"Thabo M #2.jpg", "why?.png", "50%.png"}) {
+        const QUrl photo(SchoolDirectory::learnerImageUrl(LearnersModal::fromJson(Json{{"Foto", foto}})));
+        EXPECT_EQ(photo.path(QUrl::FullyDecoded), QStringLiteral("/media/77/Learners/") + QString::fromUtf8(foto)) << foto;
+        EXPECT_FALSE(photo.hasFragment() || photo.hasQuery()) << foto;
+    }
     int ready = 0;
     EXPECT_TRUE(PersonListView::photoFor(url, [&] { ++ready; }).isNull());
     EXPECT_TRUE(PersonListView::photoFor(url, [&] { ++ready; }).isNull()); // one download for both

@@ -44,7 +44,8 @@ QString learnerImageUrl(const LearnersModal &learner) {
         return QString();
     if (URLS::isWebAddress(learner.foto))
         return learner.foto;
-    return mediaBase() + QLatin1Char('/') + selectedSid() + QStringLiteral("/Learners/") + learner.foto;
+    // A bare file name: one segment of the address, so a "#", "?" or blank in it stays part of the name.
+    return mediaBase() + QLatin1Char('/') + selectedSid() + QStringLiteral("/Learners/") + URLS::encodeSegment(learner.foto);
 }
 
 QCoro::Task<std::optional<QList<LearnersModal>>> fetchLearnersForAutocomplete(QString query) {

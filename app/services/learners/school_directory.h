@@ -25,8 +25,8 @@ QString selectedSid();
 bool isSchoolSelected(const QString &sid);
 // The base address of uploaded media ("https://" + active host + "/media").
 QString mediaBase();
-// Photo address of a learner: empty for no photo, an "http" address unchanged, else
-// media base + "/" + SID + "/Learners/" + file.
+// Photo address of a learner: empty for no photo, a web address (URLS::isWebAddress) unchanged, else
+// media base + "/" + SID + "/Learners/" + file (encoded as one segment).
 QString learnerImageUrl(const LearnersModal &learner);
 
 // At most 100 learners of the selected school matching the text; empty without a school, none
