@@ -4406,6 +4406,9 @@ TEST_F(SampleBackendTest, AParentsRecordIsChangedByThatParentOrTheSchoolsAdminis
                           // The principal administers the high school, not the primary school.
                           Case{"updateParentDetails", "4002", "1001", notYours},
                           Case{"removeLearnerFromParent", "4002", "1002", notYours},
+                          // A parent id the school does not have: nothing to save.
+                          Case{"updateParentDetails", "4999", "1001", "Parent not found"},
+                          Case{"updateParentProfile", "", "1003", "Parent not found"},
                           Case{"updateParentDetails", siphos, "1001", nullptr},
                           Case{"updateParentProfile", siphos, "4343", nullptr}}) {
         const Answer a = call({{"path", c.action}, {"PID", c.pid}, {"LID", child}, {"Name", "Changed"}, {"name", "Changed"},

@@ -241,6 +241,12 @@ std::optional<StandInReply> SampleIdentity::answer(const StandInRequest &r) {
         return StandInReply::json(Json{{"success", true}, {"desc", "Submitted for review"}});
     if (a == "updateParentDetails" || a == "updateParentProfile") {
         const std::string pid = s(r.field("PID"));
+        // A parent id the school does not have saves nothing, so it is not answered as saved.
+        const Json &parents = m_data["parents"];
+        const bool known = std::any_of(parents.begin(), parents.end(),
+                                       [&r](const Json &p) { return textIs(p.value("ID", Json()), r.field("PID")); });
+        if (pid.empty() || !known)
+            return StandInReply::json(SampleSupport::refusedWithMessage(QStringLiteral("Parent not found")));
         for (Json &p : m_data["parents"]) {
             if (!textIs(p["ID"], r.field("PID")))
                 continue;
