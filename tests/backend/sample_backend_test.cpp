@@ -3321,17 +3321,19 @@ TEST_F(SampleBackendTest, EventsTasksAndGymMembershipsAreKeptForTheRun) {
     const Json member = call({{"path", "gymMember"}, {"SID", "501"}, {"UID", "4242"}, {"token", sessionOf("4242")}}).body["data"];
     ASSERT_EQ(member["Status"], "0");
     const QString code = "GYM_" + QString::fromStdString(member["ID"].get<std::string>());
-    EXPECT_EQ(call({{"path", "addVisitIn"}, {"SID", "501"}, {"MID", code}, {"date_in", "2027-01-05 07:30:00"}}).body["success"], false);
-    EXPECT_EQ(call({{"path", "addVisitIn"}, {"SID", "501"}, {"MID", "GYM_nope"}}).body["success"], false);
+    const QPair<QString, QString> desk{"token", sessionOf("1001")};
+    EXPECT_EQ(call({{"path", "addVisitIn"}, {"SID", "501"}, {"MID", code}, {"date_in", "2027-01-05 07:30:00"}, desk}).body["success"], false);
+    EXPECT_EQ(call({{"path", "addVisitIn"}, {"SID", "501"}, {"MID", "GYM_nope"}, desk}).body["success"], false);
     // A month none of the fixture's visits (dated a few days before today) falls in, whatever today is.
-    ASSERT_EQ(call({{"path", "addVisitIn"}, {"SID", "501"}, {"MID", "GYM_17"}, {"date_in", "2031-03-05 07:30:00"}}).body["success"], true);
+    ASSERT_EQ(call({{"path", "addVisitIn"}, {"SID", "501"}, {"MID", "GYM_17"}, {"date_in", "2031-03-05 07:30:00"}, desk}).body["success"],
+              true);
     const Json visits = call({{"path", "gymVisits"}, {"SID", "501"}, {"UID", "1002"}, {"token", sessionOf("1002")}, {"month", "3"},
                               {"year", "2031"}})
                             .body["data"];
     ASSERT_EQ(visits.size(), 1u);
     EXPECT_EQ(visits[0]["time_in"], "07:30");
     EXPECT_EQ(call({{"path", "addPdfsToMember"}, {"SID", "501"}, {"MID", QString::fromStdString(member["ID"].get<std::string>())},
-                    {"name", "indemnity_4242"}, {"pdfData", "JVBERi0xLjQ="}})
+                    {"name", "indemnity_4242"}, {"pdfData", "JVBERi0xLjQ="}, applicant})
                   .body["success"],
               true);
     EXPECT_EQ(call({{"path", "gymMember"}, {"SID", "501"}, {"UID", "4242"}, {"token", sessionOf("4242")}}).body["data"]["pdfs_signed_path"],
@@ -3357,7 +3359,9 @@ TEST_F(SampleBackendTest, GymMembershipsAndVisitsStayAtTheirSchool) {
         bool taken;
     };
     for (const Visit v : {Visit{"502", false}, Visit{"501", true}})
-        EXPECT_EQ(call({{"path", "addVisitIn"}, {"MID", "GYM_17"}, {"SID", v.school}, {"date_in", "2027-03-09 06:15:00"}}).body["success"],
+        EXPECT_EQ(call({{"path", "addVisitIn"}, {"MID", "GYM_17"}, {"SID", v.school}, {"date_in", "2027-03-09 06:15:00"},
+                        {"token", sessionOf("1001")}}) // the principal: a teacher at the primary school
+                      .body["success"],
                   v.taken)
             << v.school;
     const auto visits = [&](const char *school) {
@@ -3372,7 +3376,9 @@ TEST_F(SampleBackendTest, GymMembershipsAndVisitsStayAtTheirSchool) {
 // A membership and its visits are the signed-in user's, or any member's for staff of the school
 // (the gym desk): a request naming another user read that user's, with or without a session.
 TEST_F(SampleBackendTest, GymRecordsAreTheSignedInUsersUnlessStaffReadThem) {
-    ASSERT_EQ(call({{"path", "addVisitIn"}, {"MID", "GYM_17"}, {"SID", "501"}, {"date_in", "2032-05-03 06:40:00"}}).body["success"], true);
+    ASSERT_EQ(call({{"path", "addVisitIn"}, {"MID", "GYM_17"}, {"SID", "501"}, {"date_in", "2032-05-03 06:40:00"}, {"token", sessionOf("1001")}})
+                  .body["success"],
+              true);
     struct Case {
         const char *token;
         bool teachers; // the teacher's records are read
@@ -3391,6 +3397,49 @@ TEST_F(SampleBackendTest, GymRecordsAreTheSignedInUsersUnlessStaffReadThem) {
             EXPECT_EQ(member.body["desc"], "Please sign in again");
             EXPECT_EQ(visits.body["desc"], "Please sign in again");
         }
+    }
+}
+
+// The gym desk records a member's visit, and a member's signed documents are added by that member
+// or the desk: without a session, or by anyone else, a visit was recorded and a document added to
+// whatever membership the request named.
+TEST_F(SampleBackendTest, GymVisitsAndDocumentsAreWrittenByTheDeskOrTheMember) {
+    const auto membership = [this] {
+        return call({{"path", "gymMember"}, {"SID", "501"}, {"UID", "1002"}, {"token", sessionOf("1002")}}).body["data"];
+    };
+    const auto visits = [this] {
+        return call({{"path", "gymVisits"}, {"SID", "501"}, {"UID", "1002"}, {"token", sessionOf("1002")}, {"month", "7"}, {"year", "2033"}})
+            .body["data"]
+            .size();
+    };
+    ASSERT_EQ(membership()["ID"], "17");
+    struct Case {
+        const char *action;
+        QString token;
+        const char *desc; // the refusal; none: done
+    };
+    const char *const signIn = "Please sign in again";
+    for (const Case &c : {Case{"addVisitIn", "", signIn}, Case{"addVisitIn", "guess", signIn},
+                          Case{"addVisitIn", sessionOf("4343"), "Only the gym desk can record visits."},
+                          Case{"addVisitIn", sessionOf("1003"), "Only the gym desk can record visits."},
+                          Case{"addPdfsToMember", "", signIn}, Case{"addPdfsToMember", "guess", signIn},
+                          Case{"addPdfsToMember", sessionOf("4343"), "You can only add documents to your own membership."},
+                          Case{"addVisitIn", sessionOf("1001"), nullptr}, Case{"addPdfsToMember", sessionOf("1002"), nullptr},
+                          Case{"addPdfsToMember", sessionOf("1001"), nullptr}}) {
+        const QString before = QString::fromStdString(membership()["pdfs_signed_path"].get<std::string>());
+        const size_t visitsBefore = visits();
+        const Answer a = call({{"path", c.action}, {"SID", "501"}, {"MID", c.action == QLatin1String("addVisitIn") ? "GYM_17" : "17"},
+                               {"date_in", "2033-07-04 06:30:00"}, {"name", "Rules_17"}, {"pdfData", "JVBERi0xLjQ="}, {"token", c.token}});
+        SCOPED_TRACE(std::string(c.action) + " " + c.token.toStdString());
+        EXPECT_EQ(a.body["success"], c.desc == nullptr);
+        if (c.desc) {
+            EXPECT_EQ(a.body["desc"], c.desc);
+        }
+        const bool visit = c.action == QLatin1String("addVisitIn") && !c.desc;
+        const bool document = c.action == QLatin1String("addPdfsToMember") && !c.desc;
+        EXPECT_EQ(visits(), visitsBefore + (visit ? 1 : 0));
+        EXPECT_EQ(QString::fromStdString(membership()["pdfs_signed_path"].get<std::string>()),
+                  document ? before + (before.isEmpty() ? "" : ",") + "Rules_17.pdf" : before);
     }
 }
 

@@ -342,16 +342,20 @@ Json SampleActivities::memberRecord(const Json &m) const {
     return out;
 }
 
+bool SampleActivities::runsGymDesk(const QString &uid, const QString &school) const {
+    // Administrators, teachers, secretaries and sports coaches run the gym desk.
+    for (const char *staff : {"1", "2", "5", "6"})
+        if (!uid.isEmpty() && m_roleHeld && m_roleHeld(uid, school, QString::fromLatin1(staff)))
+            return true;
+    return false;
+}
+
 QString SampleActivities::gymReader(const StandInRequest &r, const QString &school) const {
     const QString signedIn = SampleSupport::sessionUserOf(r, m_userOfToken);
     const QString named = r.field("UID").trimmed();
     if (signedIn.isEmpty() || named.isEmpty() || named == signedIn)
         return signedIn;
-    // Administrators, teachers, secretaries and sports coaches run the gym desk.
-    for (const char *staff : {"1", "2", "5", "6"})
-        if (m_roleHeld && m_roleHeld(signedIn, school, QString::fromLatin1(staff)))
-            return named;
-    return signedIn;
+    return runsGymDesk(signedIn, school) ? named : signedIn;
 }
 
 std::optional<StandInReply> SampleActivities::answerGym(const StandInRequest &r) {
@@ -398,10 +402,16 @@ std::optional<StandInReply> SampleActivities::answerGym(const StandInRequest &r)
         return StandInReply::json(ok(Json::array(), "Application received"));
     }
     if (a == QLatin1String("addPdfsToMember")) {
+        // A member signs their own membership's documents; the gym desk may add them to any member's.
+        const QString sender = SampleSupport::sessionUserOf(r, m_userOfToken);
+        if (sender.isEmpty())
+            return StandInReply::json(refused("Please sign in again"));
         if (QByteArray::fromBase64(r.field("pdfData").toLatin1()).isEmpty())
             return StandInReply::json(refused("The document is empty."));
         for (Json &m : m_members)
             if (text(m["ID"]) == r.field("MID") && atSchool(m, school)) {
+                if (text(m.value("UID", Json())) != sender && !runsGymDesk(sender, school))
+                    return StandInReply::json(refused("You can only add documents to your own membership."));
                 QString paths = text(m["pdfs_signed_path"]);
                 paths += (paths.isEmpty() ? QString() : QStringLiteral(",")) + r.field("name") + QStringLiteral(".pdf");
                 m["pdfs_signed_path"] = paths.toStdString();
@@ -423,6 +433,12 @@ std::optional<StandInReply> SampleActivities::answerGym(const StandInRequest &r)
         return StandInReply::json(ok(out));
     }
     if (a == QLatin1String("addVisitIn")) {
+        // The gym desk records a member's entry, never the member.
+        const QString recorder = SampleSupport::sessionUserOf(r, m_userOfToken);
+        if (recorder.isEmpty())
+            return StandInReply::json(refused("Please sign in again"));
+        if (!runsGymDesk(recorder, school))
+            return StandInReply::json(refused("Only the gym desk can record visits."));
         const QString mid = r.field("MID").startsWith(QLatin1String("GYM_")) ? r.field("MID").mid(4) : QString();
         for (const Json &m : m_members)
             if (!mid.isEmpty() && text(m["ID"]) == mid && atSchool(m, school)) {

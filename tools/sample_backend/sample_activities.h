@@ -41,6 +41,8 @@ private:
     Json typeById(int id) const;
     Json locationById(int id) const;
     Json memberRecord(const Json &m) const;
+    // Whether the user runs the gym desk of the school (its staff).
+    bool runsGymDesk(const QString &uid, const QString &school) const;
     // The user whose gym records a read is of: the one named when the signed-in user is that user
     // or staff of the school, else the signed-in user; empty without a session.
     QString gymReader(const StandInRequest &r, const QString &school) const;
