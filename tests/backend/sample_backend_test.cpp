@@ -1411,8 +1411,10 @@ TEST_F(SampleBackendTest, SchoolSearchJoinCreateAndLeaveAreKeptForTheRun) {
     EXPECT_EQ(call({{"path", "unfollowChannel"}, {"UID", "1099"}, {"ChannelID", "514"}, session}).body["success"], true);
     EXPECT_EQ(call({{"path", "unfollowChannel"}, {"UID", "1099"}, {"ChannelID", "514"}, session}).body["success"], false);
     EXPECT_EQ(schoolIds(), QStringList({newId}));
-    // Another user's schools are their own.
-    EXPECT_EQ(call({{"path", "getUserChannelV2"}, {"UID", "1098"}}).body["data"].size(), 0u);
+    // Another user's schools are their own: user 1098 has joined none of them.
+    const Answer others = schoolListOf("1098");
+    EXPECT_EQ(others.body["success"], true);
+    EXPECT_EQ(others.body["data"].size(), 0u);
 }
 
 // The school lists are the signed-in user's: a request naming another user read that user's
