@@ -3435,7 +3435,7 @@ TEST_F(SampleBackendTest, GymVisitsAndDocumentsAreWrittenByTheDeskOrTheMember) {
         SCOPED_TRACE(std::string(c.action) + " " + c.token.toStdString());
         EXPECT_EQ(a.body["success"], c.desc == nullptr);
         if (c.desc) {
-            EXPECT_EQ(a.body["desc"], c.desc);
+            EXPECT_EQ(a.body.value("desc", Json()), c.desc);
         }
         const bool visit = c.action == QLatin1String("addVisitIn") && !c.desc;
         const bool document = c.action == QLatin1String("addPdfsToMember") && !c.desc;
@@ -3961,7 +3961,7 @@ TEST_F(SampleBackendTest, AUserChangedOnTheUsersPageIsListedSo) {
     ASSERT_TRUE(before.is_object());
     const auto update = [this](const QString &name, const QString &surname, const QString &status) {
         return call({{"path", "updateUser"}, {"ID", "1102"}, {"Name", name}, {"Surname", surname}, {"Status", status},
-                     {"Geslag", ""}, {"Cellnr", ""}, {"Photo", ""}, {"firebaseToken", ""}}).body;
+                     {"Geslag", ""}, {"Cellnr", ""}, {"Photo", ""}, {"firebaseToken", ""}, {"token", sessionOf("1001")}}).body;
     };
     ASSERT_EQ(update("Nalédi", "Khumalo-Ndlovu", "").value("success", false), true);
     const Json renamed = listed("1102");
@@ -3973,6 +3973,43 @@ TEST_F(SampleBackendTest, AUserChangedOnTheUsersPageIsListedSo) {
     EXPECT_EQ(listed("1102").value("status", ""), "-1");
     EXPECT_EQ(listed("1102").value("Surname", ""), "Khumalo-Ndlovu");
     ASSERT_EQ(update("Naledi", "Khumalo", "1").value("success", false), true); // as the other tests know her
+}
+// An account is changed by its user, or by an administrator of a school that lists the user: any
+// account, or a request without a session, renamed or blocked whomever it named, and an id no school
+// knows was answered as changed.
+TEST_F(SampleBackendTest, AUserAccountIsChangedByThatUserOrTheSchoolsAdministrators) {
+    const auto statusOf = [this](const char *sid, const char *id) {
+        const Json all = call({{"path", "getAllUsers"}, {"SID", sid}, {"pageSize", "100"}, {"pageIndex", "0"}, {"search", ""}}).body["data"];
+        for (const Json &u : all)
+            if (u.value("ID", Json()) == id)
+                return u.value("status", Json());
+        return Json();
+    };
+    const Json teachers = statusOf("501", "1102"), primarys = statusOf("502", "1201"), own = statusOf("501", "1002");
+    ASSERT_FALSE(teachers.is_null());
+    ASSERT_FALSE(primarys.is_null());
+    struct Case {
+        const char *id;
+        QString token;
+        const char *desc; // the refusal; none: done
+    };
+    const char *const notYours = "Only the school's administrators can change another user's account";
+    for (const Case &c : {Case{"1102", "", "Please sign in again"}, Case{"1102", "guess", "Please sign in again"},
+                          Case{"1102", sessionOf("1002"), notYours}, Case{"1102", sessionOf("1003"), notYours},
+                          // The principal administers the high school; at the primary school she teaches.
+                          Case{"1201", sessionOf("1001"), notYours}, Case{"9999", sessionOf("1001"), "User not found"},
+                          Case{"1002", sessionOf("1002"), nullptr}}) {
+        // A refused block leaves the user as they were; the user's own change is taken.
+        const Answer a = call({{"path", "updateUser"}, {"ID", c.id}, {"Name", ""}, {"Surname", ""},
+                               {"Status", c.desc ? "-1" : own.get<QString>()}, {"Geslag", ""}, {"Cellnr", ""}, {"token", c.token}});
+        EXPECT_EQ(a.body["success"], c.desc == nullptr) << c.id << " " << c.token.toStdString();
+        if (c.desc) {
+            EXPECT_EQ(a.body.value("desc", Json()), c.desc) << c.id << " " << c.token.toStdString();
+        }
+    }
+    EXPECT_EQ(statusOf("501", "1102"), teachers);
+    EXPECT_EQ(statusOf("502", "1201"), primarys);
+    EXPECT_EQ(statusOf("501", "1002"), own);
 }
 // A role asked for at one school waits at that school only, under the name of the one who asked.
 TEST_F(SampleBackendTest, ARoleRequestWaitsAtItsSchoolUnderTheRequestersName) {

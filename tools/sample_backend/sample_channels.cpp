@@ -172,17 +172,31 @@ std::optional<StandInReply> SampleChannels::answer(const StandInRequest &r) {
     return std::nullopt;
 }
 
-// The fields sent empty are those left as they are ("Status" "-1" blocks the account). A user no
-// school lists is left to the account records.
+// The fields sent empty are those left as they are ("Status" "-1" blocks the account). An account
+// is changed by its user, or by an administrator of a school that lists the user; a user no school
+// lists is not known here.
 std::optional<StandInReply> SampleChannels::updateUser(const StandInRequest &r) {
     using namespace sample_channels_detail;
     const QString id = r.field("ID").trimmed();
-    bool found = false;
-    for (auto school = m_users.begin(); !id.isEmpty() && school != m_users.end(); ++school)
+    const QString changer = sessionUser(r);
+    if (changer.isEmpty())
+        return StandInReply::json(refused(QStringLiteral("Please sign in again")));
+    bool listed = false;
+    bool allowed = changer == id;
+    for (auto school = m_users.cbegin(); !id.isEmpty() && school != m_users.cend(); ++school)
+        for (const Json &u : *school)
+            if (text(u.value("ID", Json())) == id) {
+                listed = true;
+                allowed = allowed || holdsRole(changer, school.key(), QStringLiteral("1"));
+            }
+    if (!listed)
+        return StandInReply::json(refused(QStringLiteral("User not found")));
+    if (!allowed)
+        return StandInReply::json(refused(QStringLiteral("Only the school's administrators can change another user's account")));
+    for (auto school = m_users.begin(); school != m_users.end(); ++school)
         for (Json &u : *school) {
             if (text(u.value("ID", Json())) != id)
                 continue;
-            found = true;
             const std::pair<const char *, const char *> keys[] = {
                 {"Name", "Name"}, {"Surname", "Surname"}, {"Geslag", "Geslag"}, {"Cellnr", "Cellnr"}, {"Status", "status"}};
             for (const auto &[from, to] : keys)
@@ -190,8 +204,6 @@ std::optional<StandInReply> SampleChannels::updateUser(const StandInRequest &r) 
                     u[to] = v.toStdString();
             u["FullName"] = (text(u.value("Name", Json())) + QLatin1Char(' ') + text(u.value("Surname", Json()))).trimmed().toStdString();
         }
-    if (!found)
-        return std::nullopt;
     return StandInReply::json(ok(Json{{"success", true}}));
 }
 

@@ -273,8 +273,6 @@ std::optional<StandInReply> SampleIdentity::answer(const StandInRequest &r) {
             return StandInReply::json(ok(Json{{"learner_name", known[id]}}));
         return StandInReply::json(Json{{"success", false}, {"message", "Learner not found with this ID number"}});
     }
-    if (a == "updateUser")
-        return StandInReply::json(ok(Json{{"success", true}}));
     return std::nullopt;
 }
 
