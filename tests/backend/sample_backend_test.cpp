@@ -93,7 +93,8 @@ protected:
     static QString sessionOf(const QString &uid) {
         static const QMap<QString, QString> sessions = [] {
             QMap<QString, QString> out{{"1001", "sample-session-principal-1001"}, {"1002", "sample-session-newteacher-1002"},
-                                       {"1003", "sample-session-parent-1003"},    {"1004", "sample-session-learner-1004"}};
+                                       {"1003", "sample-session-parent-1003"},    {"1004", "sample-session-learner-1004"},
+                                       {"1201", "sample-session-primaryadmin-1201"}};
             QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/sample_school/identity/identity.json"));
             const std::optional<Json> identity = f.open(QIODevice::ReadOnly) ? tryParseJson(f.readAll()) : std::nullopt;
             const Json none = Json::object();
@@ -4836,8 +4837,8 @@ TEST_F(SampleBackendTest, EachSchoolHasItsOwnCloudAccountAndDrive) {
 // without a session approved and removed them. The seeded requests are the high school's (they
 // waited at every school).
 TEST_F(SampleBackendTest, OnlyTheSchoolsAdministratorsDecideItsRoleRequests) {
-    // Listed as the high school's administrator, the principal; the primary school has none among
-    // the sample accounts, so there the request is the parent's, listed as her own.
+    // Listed as the high school's administrator, the principal; at the primary school the request is
+    // the parent's, listed as her own.
     const auto requestOf = [this](const char *sid, const char *uid) {
         const char *reader = QByteArray(sid) == "501" ? "sample-session-principal-1001" : "sample-session-parent-1003";
         const Json list = call({{"path", "requestRoleExisting"}, {"SID", sid}, {"UID", uid}, {"Role", "0"}, {"pageSize", "0"},
@@ -4870,6 +4871,40 @@ TEST_F(SampleBackendTest, OnlyTheSchoolsAdministratorsDecideItsRoleRequests) {
                   .body["success"],
               true);
     EXPECT_EQ(requestOf("501", "1086").value("Status", Json()), "1");
+}
+// The primary school has an administrator among the sample accounts: its role requests and menu
+// permissions were decided by nobody under make run.
+TEST_F(SampleBackendTest, ThePrimarySchoolsAdministratorDecidesItsRequestsAndPermissions) {
+    const Answer signedIn = call({{"path", "loginUserV2"}, {"GoogleEmail", "elize@sample.school"}, {"GooglePassword", "sample"}});
+    ASSERT_EQ(signedIn.body["success"], true);
+    const QString admin = QString::fromStdString(signedIn.body["data"]["token"].get<std::string>());
+    const std::optional<ChannelsModel> primary = schoolOf("1201", "502");
+    ASSERT_TRUE(primary.has_value());
+    EXPECT_EQ(primary->roleId, "1");
+    EXPECT_FALSE(schoolOf("1201", "501").has_value());
+
+    ASSERT_EQ(call({{"path", "requestRole"}, {"SID", "502"}, {"UID", "1095"}, {"Role", "6"}, {"token", sessionOf("1095")}}).body["success"],
+              true);
+    const auto requestOf = [&](const char *sid) {
+        const Json list = call({{"path", "requestRoleExisting"}, {"SID", sid}, {"UID", "1095"}, {"Role", "6"}, {"pageSize", "0"},
+                                {"pageIndex", "0"}, {"token", admin}})
+                              .body.value("data", Json::array());
+        return list.empty() ? Json() : list.back();
+    };
+    const Json asked = requestOf("502");
+    ASSERT_TRUE(asked.is_object());
+    EXPECT_TRUE(requestOf("501").is_null()) << "the high school's requests are not hers";
+    ASSERT_EQ(call({{"path", "requestRoleApprove"}, {"SID", "502"}, {"uPermissionID", asked["uPermissionID"].get<QString>()}, {"token", admin}})
+                  .body["success"],
+              true);
+    const std::optional<ChannelsModel> coachs = schoolOf("1095", "502");
+    ASSERT_TRUE(coachs.has_value());
+    EXPECT_TRUE(coachs->list_roleId.split(QLatin1Char(',')).contains("6")) << coachs->list_roleId.toStdString();
+    for (const char *sid : {"502", "501"}) {
+        const Answer permissions =
+            call({{"path", "getAllMenus"}, {"SID", sid}, {"UserPerms", "6"}, {"UID", "0"}, {"adminPortal", "0"}, {"token", admin}});
+        EXPECT_EQ(permissions.body["success"], QByteArray(sid) == "502") << sid;
+    }
 }
 // A role request is the signed-in user's: one sent under another user's id was filed as theirs (a
 // parent asking "as the principal"), and one without a session was filed for whoever it named.
