@@ -4498,6 +4498,11 @@ TEST_F(SampleBackendTest, AParentsRecordIsChangedByThatParentOrTheSchoolsAdminis
                           // A parent id the school does not have: nothing to save.
                           Case{"updateParentDetails", "4999", "1001", "Parent not found"},
                           Case{"updateParentProfile", "", "1003", "Parent not found"},
+                          // Changes sent for review, by the parent only.
+                          Case{"parentSelfUpdate", "4002", "", "Please sign in again"},
+                          Case{"parentSelfUpdate", "4002", "3004", notYours},
+                          Case{"parentSelfUpdate", "4999", "1003", "Parent not found"},
+                          Case{"parentSelfUpdate", "4002", "1003", nullptr},
                           Case{"updateParentDetails", siphos, "1001", nullptr},
                           Case{"updateParentProfile", siphos, "4343", nullptr}}) {
         const Answer a = call({{"path", c.action}, {"PID", c.pid}, {"LID", child}, {"Name", "Changed"}, {"name", "Changed"},

@@ -198,7 +198,8 @@ std::optional<StandInReply> SampleIdentity::answer(const StandInRequest &r) {
         return textIs(p.value("UID", Json()), user) ||
                (m_roleHeld && m_roleHeld(user, jsonString(p.value("SID", Json())).trimmed(), QStringLiteral("1")));
     };
-    const bool parentWrite = a == "removeLearnerFromParent" || a == "updateParentDetails" || a == "updateParentProfile";
+    const bool parentWrite =
+        a == "removeLearnerFromParent" || a == "updateParentDetails" || a == "updateParentProfile" || a == "parentSelfUpdate";
     const QString writer = parentWrite ? userOfToken(r.field("token").trimmed()) : QString();
     if (parentWrite) {
         if (writer.isEmpty())
@@ -237,9 +238,7 @@ std::optional<StandInReply> SampleIdentity::answer(const StandInRequest &r) {
         const std::string pid = s(r.field("PID"));
         return StandInReply::json(ok(c.contains(pid) ? c[pid] : Json{{"is_complete", true}}));
     }
-    if (a == "parentSelfUpdate")
-        return StandInReply::json(Json{{"success", true}, {"desc", "Submitted for review"}});
-    if (a == "updateParentDetails" || a == "updateParentProfile") {
+    if (a == "parentSelfUpdate" || a == "updateParentDetails" || a == "updateParentProfile") {
         const std::string pid = s(r.field("PID"));
         // A parent id the school does not have saves nothing, so it is not answered as saved.
         const Json &parents = m_data["parents"];
@@ -247,6 +246,8 @@ std::optional<StandInReply> SampleIdentity::answer(const StandInRequest &r) {
                                        [&r](const Json &p) { return textIs(p.value("ID", Json()), r.field("PID")); });
         if (pid.empty() || !known)
             return StandInReply::json(SampleSupport::refusedWithMessage(QStringLiteral("Parent not found")));
+        if (a == "parentSelfUpdate")
+            return StandInReply::json(Json{{"success", true}, {"desc", "Submitted for review"}});
         for (Json &p : m_data["parents"]) {
             if (!textIs(p["ID"], r.field("PID")))
                 continue;
