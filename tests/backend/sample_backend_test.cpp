@@ -1252,9 +1252,50 @@ TEST_F(SampleBackendTest, EachSchoolListsItsOwnEvents) {
     const Json primary = call({{"path", "getActivities"}, {"SID", "502"}, {"search", "grade 7 farewell"}}).body["data"];
     ASSERT_EQ(primary.size(), 1u);
     const QString id = primary[0]["act_id"].get<QString>();
-    ASSERT_EQ(call({{"path", "updateActivities"}, {"aID", id}, {"eventName", "Grade 7 Farewell Dinner"}}).body["success"], true);
+    ASSERT_EQ(call({{"path", "updateActivities"}, {"aID", id}, {"SID", "502"}, {"eventName", "Grade 7 Farewell Dinner"}}).body["success"], true);
     EXPECT_EQ(call({{"path", "getActivities"}, {"SID", "502"}, {"search", "farewell dinner"}}).body["data"].size(), 1u);
     EXPECT_TRUE(call({{"path", "getActivities"}, {"SID", "501"}, {"search", "farewell dinner"}}).body["data"].empty());
+}
+
+// An event, its tasks and its attendance are changed at the event's own school: a request from
+// another school (or naming none) renamed it, counted a learner at it, added and ticked off its
+// tasks, and a task for an event no school has was answered "Task added".
+TEST_F(SampleBackendTest, AnEventIsChangedAtItsOwnSchoolOnly) {
+    const auto farewell = [this] {
+        const Json list = call({{"path", "getActivities"}, {"SID", "502"}, {"search", "farewell"}}).body["data"];
+        return list.size() == 1 ? list[0] : Json();
+    };
+    const auto tasksOf = [this](const QString &event) { return call({{"path", "getActivitiesTasks"}, {"aID", event}}).body["data"]; };
+    const Json before = farewell();
+    ASSERT_TRUE(before.is_object());
+    const QString event = before["act_id"].get<QString>();
+    const Json tasksBefore = tasksOf(event);
+    ASSERT_FALSE(tasksBefore.empty());
+    const QString task = tasksBefore[0]["ID"].get<QString>();
+    struct Case {
+        QList<QPair<QString, QString>> fields;
+        const char *desc;
+    };
+    for (const char *school : {"501", ""}) {
+        for (const Case &c : {Case{{{"path", "updateActivities"}, {"aID", event}, {"eventName", "Renamed"}}, "No such event."},
+                              Case{{{"path", "actAddAttendance"}, {"aID", event}, {"uniqueID", "7003"}}, "No such event."},
+                              Case{{{"path", "addActivitiesTasks"}, {"aID", event}, {"title", "Not ours"}}, "No such event."},
+                              Case{{{"path", "completeActivitiesTasks"}, {"taskID", task}, {"Status", "1"}}, "No such task."}}) {
+            const Answer a = call(c.fields + QList<QPair<QString, QString>>{{"SID", school}});
+            EXPECT_EQ(a.body["success"], false) << c.fields[0].second.toStdString() << " at " << school;
+            EXPECT_EQ(a.body.value("desc", Json()), c.desc) << c.fields[0].second.toStdString() << " at " << school;
+        }
+    }
+    EXPECT_EQ(call({{"path", "addActivitiesTasks"}, {"aID", "999999"}, {"SID", "502"}, {"title", "Lost"}}).body["success"], false);
+    EXPECT_EQ(farewell(), before);
+    EXPECT_EQ(tasksOf(event), tasksBefore);
+    EXPECT_TRUE(tasksOf("999999").empty());
+    // At its own school it is changed.
+    ASSERT_EQ(call({{"path", "completeActivitiesTasks"}, {"taskID", task}, {"SID", "502"}, {"Status", "1"}}).body["success"], true);
+    EXPECT_EQ(tasksOf(event)[0]["status"], "1");
+    ASSERT_EQ(call({{"path", "completeActivitiesTasks"}, {"taskID", task}, {"SID", "502"}, {"Status", tasksBefore[0]["status"].get<QString>()}})
+                  .body["success"],
+              true);
 }
 
 // The parent's payments page bills the fee book's tuition and, before anything is paid in the
@@ -3280,25 +3321,27 @@ TEST_F(SampleBackendTest, EventsTasksAndGymMembershipsAreKeptForTheRun) {
     Json events = call({{"path", "getActivities"}, {"SID", "501"}, {"search", "quiz night"}}).body["data"];
     ASSERT_EQ(events.size(), 1u);
     const QString id = QString::fromStdString(events[0]["act_id"].get<std::string>());
-    EXPECT_EQ(call({{"path", "updateActivities"}, {"aID", id}, {"eventName", "Quiz Evening"}, {"place", "Library"}}).body["success"], true);
+    EXPECT_EQ(call({{"path", "updateActivities"}, {"aID", id}, {"SID", "501"}, {"eventName", "Quiz Evening"}, {"place", "Library"}})
+                  .body["success"],
+              true);
     events = call({{"path", "getActivities"}, {"SID", "501"}, {"search", "quiz evening"}}).body["data"];
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0]["place"], "Library");
-    EXPECT_EQ(call({{"path", "updateActivities"}, {"aID", "999999"}, {"eventName", "X"}}).body["success"], false);
+    EXPECT_EQ(call({{"path", "updateActivities"}, {"aID", "999999"}, {"SID", "501"}, {"eventName", "X"}}).body["success"], false);
 
     // The check-in page's attendances make up the event's total, each learner once.
     EXPECT_EQ(events[0]["total"], "0");
     for (const char *learner : {"5085", "5086", "5085"})
-        ASSERT_EQ(call({{"path", "actAddAttendance"}, {"uniqueID", learner}, {"aID", id}}).body["success"], true) << learner;
+        ASSERT_EQ(call({{"path", "actAddAttendance"}, {"uniqueID", learner}, {"aID", id}, {"SID", "501"}}).body["success"], true) << learner;
     EXPECT_EQ(call({{"path", "getActivities"}, {"SID", "501"}, {"search", "quiz evening"}}).body["data"][0]["total"], "2");
-    EXPECT_EQ(call({{"path", "actAddAttendance"}, {"uniqueID", "5085"}, {"aID", "999999"}}).body["success"], false);
-    EXPECT_EQ(call({{"path", "actAddAttendance"}, {"uniqueID", ""}, {"aID", id}}).body["success"], false);
+    EXPECT_EQ(call({{"path", "actAddAttendance"}, {"uniqueID", "5085"}, {"aID", "999999"}, {"SID", "501"}}).body["success"], false);
+    EXPECT_EQ(call({{"path", "actAddAttendance"}, {"uniqueID", ""}, {"aID", id}, {"SID", "501"}}).body["success"], false);
 
-    ASSERT_EQ(call({{"path", "addActivitiesTasks"}, {"aID", id}, {"title", "Book the hall"}}).body["success"], true);
+    ASSERT_EQ(call({{"path", "addActivitiesTasks"}, {"aID", id}, {"SID", "501"}, {"title", "Book the hall"}}).body["success"], true);
     Json tasks = call({{"path", "getActivitiesTasks"}, {"aID", id}}).body["data"];
     ASSERT_EQ(tasks.size(), 1u);
     const QString task = QString::fromStdString(tasks[0]["ID"].get<std::string>());
-    EXPECT_EQ(call({{"path", "completeActivitiesTasks"}, {"taskID", task}, {"Status", "1"}}).body["success"], true);
+    EXPECT_EQ(call({{"path", "completeActivitiesTasks"}, {"taskID", task}, {"SID", "501"}, {"Status", "1"}}).body["success"], true);
     EXPECT_EQ(call({{"path", "getActivitiesTasks"}, {"aID", id}}).body["data"][0]["status"], "1");
 
     // A gym application waits for approval: no visit is recorded until the membership is active.

@@ -116,31 +116,28 @@ std::optional<StandInReply> SampleActivities::answerEvents(const StandInRequest 
             m_events.push_back(e);
             return StandInReply::json(ok(Json::array(), "Event added"));
         }
-        for (Json &old : m_events)
-            if (text(old["act_id"]) == r.field("aID")) {
-                for (auto it = e.begin(); it != e.end(); ++it)
-                    if (it.key() != "total" && it.key() != "responsibleTDetails" && it.key() != "allowedTDetails" &&
-                        !(it.key() == "SID" && r.field("SID").isEmpty())) // an edit keeps the event at its school
-                        old[it.key()] = it.value();
-                return StandInReply::json(ok(Json::array(), "Event updated"));
-            }
-        return StandInReply::json(refused("No such event."));
+        Json *old = eventOf(r.field("aID"), r.field("SID"));
+        if (!old)
+            return StandInReply::json(refused("No such event."));
+        for (auto it = e.begin(); it != e.end(); ++it)
+            if (it.key() != "total" && it.key() != "responsibleTDetails" && it.key() != "allowedTDetails" &&
+                it.key() != "SID") // an edit keeps the event at its school
+                (*old)[it.key()] = it.value();
+        return StandInReply::json(ok(Json::array(), "Event updated"));
     }
     if (a == QLatin1String("actAddAttendance")) {
         // The event's total counts each learner once, however often the learner is scanned.
         const QString learner = r.field("uniqueID").trimmed();
-        for (Json &e : m_events) {
-            if (text(e.value("act_id", Json())) != r.field("aID"))
-                continue;
-            if (learner.isEmpty())
-                return StandInReply::json(refused("No learner given."));
-            if (!m_attended.contains(r.field("aID") + QLatin1Char('/') + learner)) {
-                m_attended.insert(r.field("aID") + QLatin1Char('/') + learner);
-                e["total"] = std::to_string(text(e.value("total", Json("0"))).toInt() + 1);
-            }
-            return StandInReply::json(ok(Json::array(), "Attendance recorded"));
+        Json *e = eventOf(r.field("aID"), r.field("SID"));
+        if (!e)
+            return StandInReply::json(refused("No such event."));
+        if (learner.isEmpty())
+            return StandInReply::json(refused("No learner given."));
+        if (!m_attended.contains(r.field("aID") + QLatin1Char('/') + learner)) {
+            m_attended.insert(r.field("aID") + QLatin1Char('/') + learner);
+            (*e)["total"] = std::to_string(text(e->value("total", Json("0"))).toInt() + 1);
         }
-        return StandInReply::json(refused("No such event."));
+        return StandInReply::json(ok(Json::array(), "Attendance recorded"));
     }
     if (a == QLatin1String("getActivitiesTasks")) {
         Json out = Json::array();
@@ -150,6 +147,8 @@ std::optional<StandInReply> SampleActivities::answerEvents(const StandInRequest 
         return StandInReply::json(ok(out));
     }
     if (a == QLatin1String("addActivitiesTasks")) {
+        if (!eventOf(r.field("aID"), r.field("SID")))
+            return StandInReply::json(refused("No such event."));
         m_tasks.push_back(Json{{"ID", std::to_string(m_next++)}, {"aID", r.field("aID")}, {"title", r.field("title")},
                                {"description", r.field("description")}, {"date_start", r.field("date_start")},
                                {"date_end", r.field("date_end")}, {"status", "0"}, {"tID", r.field("tID")},
@@ -157,8 +156,9 @@ std::optional<StandInReply> SampleActivities::answerEvents(const StandInRequest 
         return StandInReply::json(ok(Json::array(), "Task added"));
     }
     if (a == QLatin1String("completeActivitiesTasks")) {
+        // A task is its event's, and so its school's.
         for (Json &t : m_tasks)
-            if (text(t["ID"]) == r.field("taskID")) {
+            if (text(t["ID"]) == r.field("taskID") && eventOf(text(t.value("aID", Json())), r.field("SID"))) {
                 t["status"] = r.field("Status").toStdString();
                 return StandInReply::json(ok(Json::array(), "Task updated"));
             }
@@ -170,6 +170,15 @@ std::optional<StandInReply> SampleActivities::answerEvents(const StandInRequest 
         return StandInReply::json(ok(Json{{"product_id", m_next++}, {"name", r.field("name")}}, "Product created"));
     }
     return std::nullopt;
+}
+
+Json *SampleActivities::eventOf(const QString &id, const QString &school) {
+    using sample_activities_detail::text;
+    for (Json &e : m_events)
+        if (!school.trimmed().isEmpty() && text(e.value("act_id", Json())) == id.trimmed() &&
+            text(e.value("SID", Json())) == school.trimmed())
+            return &e;
+    return nullptr;
 }
 
 Json SampleActivities::typeById(int id) const {

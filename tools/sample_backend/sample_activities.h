@@ -38,6 +38,9 @@ private:
     // The weekly schedules and one-off bookings of the days, of one school (0: every school's).
     Json schedulesBetween(const QDate &from, const QDate &to, int school = 0) const;
     Json activityById(int id) const;
+    // The event of that id at the school; none when the school has no such event (an event, its
+    // tasks and attendance are changed at its own school only).
+    Json *eventOf(const QString &id, const QString &school);
     Json typeById(int id) const;
     Json locationById(int id) const;
     Json memberRecord(const Json &m) const;
