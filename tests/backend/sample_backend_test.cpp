@@ -2220,9 +2220,33 @@ TEST_F(SampleBackendTest, ArticlesWrittenInARunHaveTheirOwnIds) {
     const Answer written = call({{"path", "getNewsV5"}, {"SID", "9903"}, {"category", "91"}});
     ASSERT_EQ(written.body["data"].size(), 12u) << written.body.dump();
     for (const Json &a : written.body["data"])
-        EXPECT_EQ(call({{"path", "deleteNews"}, {"newsID", a["id"].get<QString>()}}).body["success"], true);
+        EXPECT_EQ(call({{"path", "deleteNews"}, {"SID", "9903"}, {"newsID", a["id"].get<QString>()}}).body["success"], true);
     EXPECT_EQ(call({{"path", "getNewsV5"}, {"SID", "9903"}, {"category", "91"}}).body["data"].size(), 0u);
     EXPECT_EQ(archiveTitles(), archived);
+}
+
+// An article is changed and deleted at its own school: a request from another school (or naming
+// none) overwrote it, moving it to the asking school, or deleted it, by naming its id.
+TEST_F(SampleBackendTest, AnArticleIsChangedAndDeletedAtItsOwnSchoolOnly) {
+    call({{"path", "addNewsV5"}, {"SID", "9906"}, {"title", "Sports day"}, {"message", "[]"}, {"category", "93"},
+          {"expire_date", "2099-01-01"}, {"status", "Done"}});
+    const auto articles = [this](const char *sid) { return call({{"path", "getNewsV5"}, {"SID", sid}, {"category", "93"}}).body["data"]; };
+    const Json before = articles("9906");
+    ASSERT_EQ(before.size(), 1u) << before.dump();
+    const QString id = before[0]["id"].get<QString>();
+    for (const char *school : {"9907", ""}) {
+        const Answer updated = call({{"path", "updateNewsV5"}, {"SID", school}, {"id", id}, {"title", "Taken over"}, {"message", "[]"},
+                                     {"category", "93"}, {"expire_date", "2099-01-01"}, {"status", "Done"}});
+        EXPECT_EQ(updated.body["success"], false) << school;
+        EXPECT_EQ(updated.body.value("desc", Json()), "Article not found") << school;
+        const Answer deleted = call({{"path", "deleteNews"}, {"SID", school}, {"newsID", id}});
+        EXPECT_EQ(deleted.body["success"], false) << school;
+        EXPECT_EQ(deleted.body.value("desc", Json()), "This article no longer exists") << school;
+    }
+    EXPECT_EQ(articles("9906"), before);
+    EXPECT_TRUE(articles("9907").empty());
+    EXPECT_EQ(call({{"path", "deleteNews"}, {"SID", "9906"}, {"newsID", id}}).body["success"], true);
+    EXPECT_TRUE(articles("9906").empty());
 }
 
 // An article updated without a status (the editor sends the one it had, and one without sends

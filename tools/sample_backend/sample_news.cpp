@@ -284,9 +284,10 @@ std::optional<StandInReply> SampleNews::answer(const StandInRequest &r) {
             m_articles.push_back(article);
             return ok(Json::object());
         }
+        // An article is changed, and deleted, at its own school only.
         const QString id = r.field(QStringLiteral("id"));
         for (Json &existing : m_articles)
-            if (text(existing["id"]) == id) {
+            if (text(existing["id"]) == id && !sid.trimmed().isEmpty() && text(existing.value("SID", Json())) == sid.trimmed()) {
                 article["id"] = id;
                 // Sent without a status (the article had none), it keeps what it had: made "Editor",
                 // a published article turned back into a draft.
@@ -304,7 +305,7 @@ std::optional<StandInReply> SampleNews::answer(const StandInRequest &r) {
     if (a == QLatin1String("deleteNews")) {
         const QString id = r.field(QStringLiteral("newsID"));
         for (auto it = m_articles.begin(); it != m_articles.end(); ++it)
-            if (text((*it)["id"]) == id) {
+            if (text((*it)["id"]) == id && !sid.trimmed().isEmpty() && text(it->value("SID", Json())) == sid.trimmed()) {
                 m_articles.erase(it);
                 return ok(Json::object());
             }
