@@ -710,26 +710,56 @@ TEST_F(CallbackFeesTest, ARefusedReadReachesTheErrorCallback) {
              s.getFamilyAccounts(onError, [onList](const Json &l) { onList(qsizetype(l.size())); });
          }},
     };
-    const std::pair<Json, const char *> replies[] = {
-        {Json{{"success", false}, {"desc", "No access"}}, "Error: No access"},
-        {Json{{"success", false}}, "Error: the request was refused"},
-        {Json{{"success", true}, {"data", Json::array()}}, nullptr},
+    // `shown`: the gateway has said the refusal's reason, which the failure carries with it.
+    const std::tuple<Json, const char *, bool> replies[] = {
+        {Json{{"success", false}, {"desc", "No access"}}, "Error: No access", true},
+        {Json{{"success", false}}, "Error: the request was refused", false},
+        {Json{{"success", true}, {"data", Json::array()}}, nullptr, false},
     };
     for (const Case &c : cases) {
-        for (const auto &[reply, error] : replies) {
+        for (const auto &[reply, error, shown] : replies) {
             backend.reply(QString::fromLatin1(c.action), reply);
-            QString failure;
+            fees::FeesService::Failure failure;
             std::optional<qsizetype> listed;
             fees::FeesService s;
-            c.read(s, [&](const QString &e) { failure = e; }, [&](qsizetype n) { listed = n; });
-            ASSERT_TRUE(testutil::waitUntil([&] { return listed || !failure.isNull(); })) << c.action;
+            c.read(s, [&](const fees::FeesService::Failure &e) { failure = e; }, [&](qsizetype n) { listed = n; });
+            ASSERT_TRUE(testutil::waitUntil([&] { return listed || !failure.text.isNull(); })) << c.action;
             if (error) {
-                EXPECT_EQ(failure, error) << c.action << " " << reply.dump();
+                EXPECT_EQ(failure.text, error) << c.action << " " << reply.dump();
+                EXPECT_EQ(failure.refusalShown, shown) << c.action << " " << reply.dump();
                 EXPECT_FALSE(listed) << c.action;
             } else {
                 EXPECT_EQ(listed, 0) << c.action;
             }
         }
+    }
+}
+
+// Whether the gateway has said a write's refusal travels with that failure, not in a flag of the
+// whole service: read after the callback, or beside another call's failure, it still holds.
+TEST_F(CallbackFeesTest, AWriteFailureSaysWhetherTheGatewayShowedItsReason) {
+    const struct {
+        QByteArray body;
+        const char *text;
+        bool shown;
+    } cases[] = {
+        {R"({"success":false,"desc":"Locked"})", "Locked", true},
+        {R"({"success":false,"message":"Period closed"})", "Period closed", false},
+        {R"({"success":false,"desc":"  "})", nullptr, false},
+        {"<html>portal</html>", nullptr, false},
+    };
+    for (const auto &c : cases) {
+        backend.replyRaw("fees_deleteDiscount", 200, c.body, c.body.startsWith('{') ? "application/json" : "text/html");
+        backend.reply("fees_getDiscounts", Json{{"success", false}, {"desc", "No access"}});
+        std::optional<fees::FeesService::Failure> write, read;
+        fees::FeesService s;
+        s.deleteDiscount(QStringLiteral("3"), [&](const fees::FeesService::Failure &e) { write = e; }, [] {});
+        s.getDiscounts([&](const fees::FeesService::Failure &e) { read = e; }, [](const Json &) {});
+        ASSERT_TRUE(testutil::waitUntil([&] { return write && read; }));
+        if (c.text)
+            EXPECT_EQ(write->text, c.text);
+        EXPECT_EQ(write->refusalShown, c.shown) << write->text.toStdString();
+        EXPECT_TRUE(read->refusalShown);
     }
 }
 

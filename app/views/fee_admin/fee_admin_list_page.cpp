@@ -47,9 +47,8 @@ void FeeAdminListPage::listed(const QList<Row> &rows) {
     showRows();
 }
 
-void FeeAdminListPage::failed(const QString &prefix, const QString &text, const std::optional<SentForm> &form) {
-    // A refusal whose reason the gateway has shown ("Error: Locked") is not said a second time.
-    if (!fees::FeesService::reasonShown())
+void FeeAdminListPage::failed(const QString &prefix, const QString &text, const std::optional<SentForm> &form, bool reasonShown) {
+    if (!reasonShown)
         FeeAdminUi::notice(prefix + FeesException::withoutLead(text), true);
     m_loading = false;
     showRows();
@@ -301,11 +300,11 @@ std::function<void(const QList<FeeAdminListPage::Row> &)> FeeAdminListPage::onLi
     };
 }
 
-std::function<void(const QString &)> FeeAdminListPage::onListError() {
+fees::FeesService::OnError FeeAdminListPage::onListError() {
     QPointer<FeeAdminListPage> self(this);
     const int seq = m_loadSeq;
     const SentFor sender = SentFor::now();
-    return [self, seq, sender](const QString &error) {
+    return [self, seq, sender](const fees::FeesService::Failure &error) {
         if (!self || seq != self->m_loadSeq)
             return;
         if (!sender.stillHere()) { // nor is its error told
@@ -313,20 +312,20 @@ std::function<void(const QString &)> FeeAdminListPage::onListError() {
             return;
         }
         self->m_listFailed = true;
-        self->failed(self->m_t.loadError, error, std::nullopt);
+        self->failed(self->m_t.loadError, error.text, std::nullopt, error.refusalShown);
     };
 }
 
-std::function<void(const QString &)> FeeAdminListPage::onSaveError(bool update) {
+fees::FeesService::OnError FeeAdminListPage::onSaveError(bool update) {
     QPointer<FeeAdminListPage> self(this);
     const SentFor sender = SentFor::now();
     const QString prefix = update ? m_t.updateError : m_t.createError, thing = m_t.thing;
     const SentForm form{m_editing, formTexts(), m_openedTexts}; // the form may change before the answer
-    return [self, sender, prefix, thing, form](const QString &error) {
-        const bool noReply = fees::FeesService::noReply(error);
+    return [self, sender, prefix, thing, form](const fees::FeesService::Failure &error) {
+        const bool noReply = fees::FeesService::noReply(error.text);
         if (!self) {
-            if (sender.stillHere() && !fees::FeesService::reasonShown())
-                FeeAdminUi::notice(noReply ? GatewayReply::stillRunningText(QStringLiteral("saving ") + thing) : prefix + error, true);
+            if (sender.stillHere() && !error.refusalShown)
+                FeeAdminUi::notice(noReply ? GatewayReply::stillRunningText(QStringLiteral("saving ") + thing) : prefix + error.text, true);
             return;
         }
         if (!sender.stillHere()) {
@@ -336,7 +335,7 @@ std::function<void(const QString &)> FeeAdminListPage::onSaveError(bool update) 
         if (noReply)
             self->noReply(QStringLiteral("saving"), form);
         else
-            self->failed(prefix, error, form);
+            self->failed(prefix, error.text, form, error.refusalShown);
     };
 }
 
@@ -355,15 +354,15 @@ std::function<void(const Json &)> FeeAdminListPage::onSaved(bool update) {
     };
 }
 
-std::function<void(const QString &)> FeeAdminListPage::onDeleteError() {
+fees::FeesService::OnError FeeAdminListPage::onDeleteError() {
     QPointer<FeeAdminListPage> self(this);
     const SentFor sender = SentFor::now();
     const QString prefix = m_t.deleteError, thing = m_t.thing;
-    return [self, sender, prefix, thing](const QString &error) {
-        const bool noReply = fees::FeesService::noReply(error);
+    return [self, sender, prefix, thing](const fees::FeesService::Failure &error) {
+        const bool noReply = fees::FeesService::noReply(error.text);
         if (!self) {
-            if (sender.stillHere() && !fees::FeesService::reasonShown())
-                FeeAdminUi::notice(noReply ? GatewayReply::stillRunningText(QStringLiteral("deleting ") + thing) : prefix + error, true);
+            if (sender.stillHere() && !error.refusalShown)
+                FeeAdminUi::notice(noReply ? GatewayReply::stillRunningText(QStringLiteral("deleting ") + thing) : prefix + error.text, true);
             return;
         }
         if (!sender.stillHere()) {
@@ -373,7 +372,7 @@ std::function<void(const QString &)> FeeAdminListPage::onDeleteError() {
         if (noReply)
             self->noReply(QStringLiteral("deleting"), std::nullopt);
         else
-            self->failed(prefix, error, std::nullopt);
+            self->failed(prefix, error.text, std::nullopt, error.refusalShown);
     };
 }
 

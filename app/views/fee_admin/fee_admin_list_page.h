@@ -24,6 +24,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
+#include "services/fees/fees/fees_service.h"
 #include "utils/gateway/sent_for.h"
 #include "widgets/input/k_text_field.h"
 
@@ -94,10 +95,10 @@ protected:
     // still tell its outcome once the page has gone, so its request is sent without the page as
     // its context.
     std::function<void(const QList<Row> &)> onListed();
-    std::function<void(const QString &)> onListError();
-    std::function<void(const QString &)> onSaveError(bool update);
+    fees::FeesService::OnError onListError();
+    fees::FeesService::OnError onSaveError(bool update);
     std::function<void(const Json &)> onSaved(bool update);
-    std::function<void(const QString &)> onDeleteError();
+    fees::FeesService::OnError onDeleteError();
     std::function<void()> onDeleted();
 
     // What a save sent: the entry it was for and the form as typed and as opened.
@@ -106,7 +107,8 @@ protected:
         QStringList texts, opened;
     };
     // `form`: the save whose entry opens again (none for a load or a delete).
-    void failed(const QString &prefix, const QString &text, const std::optional<SentForm> &form);
+    // `reasonShown`: a refusal whose reason the gateway has shown ("Error: Locked"), not said again.
+    void failed(const QString &prefix, const QString &text, const std::optional<SentForm> &form, bool reasonShown = false);
     void noReply(const QString &job, const std::optional<SentForm> &form);
     void saved(bool update);
     void deleted();

@@ -36,14 +36,9 @@ QString unconfirmedText(const GatewayReply &reply) {
     return QStringLiteral("The server did not confirm the change.");
 }
 
-// Set while an error callback runs for a refusal whose reason the gateway has shown.
-thread_local bool t_reasonShown = false;
-
 // Runs an error callback, telling it whether the gateway has shown the refusal's reason.
 void refusedError(const fees::FeesService::Callbacks &cb, const GatewayReply &reply, const QString &text) {
-    t_reasonShown = ReplyText::refusalShown(reply);
-    cb.onError(text);
-    t_reasonShown = false;
+    cb.onError(fees::FeesService::Failure{text, ReplyText::refusalShown(reply)});
 }
 
 // Empty data, an empty body or a missing value: nothing the backend confirmed.
@@ -56,8 +51,8 @@ void deliver(Result result, const GatewayReply &reply, const fees::FeesService::
         // would make it twice.
         const bool write = result == Result::Map || result == Result::Nothing;
         // The gateway's own text (the API address, "Exception in request") stays in the console.
-        cb.onError(write && reply.outcomeUnknown ? GatewayReply::stillRunningText(QStringLiteral("the change"))
-                                                 : QStringLiteral("Error: ") + ReplyText::failureText(reply));
+        cb.onError({write && reply.outcomeUnknown ? GatewayReply::stillRunningText(QStringLiteral("the change"))
+                                                  : QStringLiteral("Error: ") + ReplyText::failureText(reply)});
         return;
     }
     const Json &value = reply.value;
@@ -78,7 +73,7 @@ void deliver(Result result, const GatewayReply &reply, const fees::FeesService::
         const Json &families = TypeUtil::field(value, "families");
         if (value.is_object() && !families.is_null()) {
             if (!families.is_array()) {
-                cb.onError(QStringLiteral("Error: the family list is not a list"));
+                cb.onError({QStringLiteral("Error: the family list is not a list")});
                 return;
             }
             cb.onMaps(mapsOf(families));
@@ -97,10 +92,10 @@ void deliver(Result result, const GatewayReply &reply, const fees::FeesService::
             } catch (const RecordError &e) {
                 // Which structure's field did not read is for the console; the user reads words.
                 Console::line(QStringLiteral("Fee structures: ") + QString::fromUtf8(e.what()));
-                cb.onError(QStringLiteral("Error: the fee structures could not be read. Please try again."));
+                cb.onError({QStringLiteral("Error: the fee structures could not be read. Please try again.")});
                 return;
             } catch (const std::exception &e) {
-                cb.onError(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+                cb.onError({QStringLiteral("Error: ") + QString::fromUtf8(e.what())});
                 return;
             }
         }
@@ -152,7 +147,7 @@ void FeesService::start(Json map, bool copyMap, Json ownFields, QString action, 
         params["SID"] = FeesWire::selectedSid();
         FeesWire::overlay(params, ownFields);
     } catch (const std::exception &e) {
-        callbacks.onError(QStringLiteral("Exception: ") + QString::fromUtf8(e.what()));
+        callbacks.onError({QStringLiteral("Exception: ") + QString::fromUtf8(e.what())});
         return;
     }
     const bool hadContext = !m_context.isNull();
@@ -221,8 +216,6 @@ QString FeesService::saveAction(const Json &account) {
 }
 
 bool FeesService::noReply(const QString &error) { return error == GatewayReply::stillRunningText(QStringLiteral("the change")); }
-
-bool FeesService::reasonShown() { return callback_fees_service_detail::t_reasonShown; }
 
 void FeesService::saveFamilyAccount(Json account, OnError onError, OnMap onSuccess) {
     const QString action = saveAction(account);

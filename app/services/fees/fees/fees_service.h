@@ -24,7 +24,15 @@
 namespace fees {
 class FeesService {
 public:
-    using OnError = std::function<void(const QString &)>;
+    // What an error callback receives: the text the screen words after its own lead, and whether
+    // the failure is a refusal whose reason ("desc") the gateway has shown already in its toast,
+    // so the screen does not say it a second time. Callers wanting only the text read it as one.
+    struct Failure {
+        QString text;
+        bool refusalShown = false;
+        operator const QString &() const { return text; }
+    };
+    using OnError = std::function<void(const Failure &)>;
     using OnMaps = std::function<void(const Json &)>;  // a list of maps
     using OnMap = std::function<void(const Json &)>;
     using OnStructures = std::function<void(const QList<FeeStructure> &)>;
@@ -49,9 +57,6 @@ public:
     static QString saveAction(const Json &account);
     // Whether an error callback's text is the one for a write that got no reply in time.
     static bool noReply(const QString &error);
-    // Within an error callback: whether the error is a refusal whose reason ("desc") the gateway
-    // has shown already in its toast, so the screen does not say it a second time.
-    static bool reasonShown();
 
     // What the success callbacks receive, by operation.
     enum class Result { Maps, Families, Structures, Map, Nothing };
