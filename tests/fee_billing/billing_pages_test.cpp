@@ -1728,6 +1728,59 @@ TEST_F(BillingPagesTest, FamilyAccountsThatCouldNotBeReadAreNotNoneFound) {
     EXPECT_EQ(page->counts().first(), 1);
 }
 
+// A refused read or save of family accounts was said twice: the school's reason in the gateway's
+// notice, then again after the page's own lead. It is said once, in the school's words; a refusal
+// that gave none is still worded by the page.
+TEST_F(BillingPagesTest, AFamilyRefusalIsSaidOnceInItsOwnWords) {
+    const struct {
+        Json reply;
+        QString said;
+    } loads[] = {
+        {refusal("No access to fees"), "Error: No access to fees"},
+        {Json{{"success", false}}, "Error: Error loading family accounts: the request was refused"},
+    };
+    for (const auto &c : loads) {
+        SCOPED_TRACE(c.said.toStdString());
+        backend.reply("fees_getFamilyAccounts", c.reply);
+        toaster.shown.clear();
+        auto page = open<FeesFamilyAccountsPage>();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QWidget *>("familyLoadFailed")->isVisible(); }));
+        QTest::qWait(50);
+        EXPECT_EQ(toastTexts(), QStringList{c.said});
+    }
+
+    backend.reply("fees_getFamilyAccounts", ok(Json{{"families", Json::array()}}));
+    auto page = open<FeesFamilyAccountsPage>();
+    page->openCreateForm();
+    ASSERT_TRUE(page->form());
+    page->form()->findChild<QLineEdit *>("familyFormCode")->setText("FAM003");
+    page->form()->findChild<QLineEdit *>("familyFormName")->setText("Naidoo Family");
+    const struct {
+        Json reply;
+        QString said;
+    } saves[] = {
+        {refusal("Code in use"), "Error: Code in use"},
+        {Json{{"success", false}}, ""},
+    };
+    for (const auto &c : saves) {
+        SCOPED_TRACE(c.reply.dump());
+        backend.reply("fees_createFamilyAccount", c.reply);
+        toaster.shown.clear();
+        const int asked = backend.count("fees_createFamilyAccount");
+        KitEnv::busyFlag().set(false);
+        page->form()->findChild<KButton *>("familyFormSave")->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_createFamilyAccount") == asked + 1 && !page->isLoading(); }));
+        QTest::qWait(50);
+        ASSERT_EQ(toastTexts().size(), 1) << toastTexts().join(" | ").toStdString();
+        if (c.said.isEmpty())
+            EXPECT_TRUE(toastTexts().first().startsWith("Error: Error saving family account: "));
+        else
+            EXPECT_EQ(toastTexts().first(), c.said);
+        ASSERT_TRUE(page->form()); // the form keeps what was typed
+        EXPECT_EQ(page->form()->findChild<QLineEdit *>("familyFormCode")->text(), "FAM003");
+    }
+}
+
 // The details stay open across a reload that moves the family: "Edit Account" still edits it.
 // A family saved from the keyboard: the cards are built anew with the list read again, and the
 // keyboard was left on the list itself, so Tab began again at the first family. It is back on the
@@ -1882,7 +1935,7 @@ TEST_F(BillingPagesTest, FamilyCreatePressedAgainWhileItIsOutIsSentOnce) {
     KitEnv::busyFlag().set(false);
     save->click();
     page->saveFamilyAccount();
-    ASSERT_TRUE(testutil::waitUntil([&] { return lastToast().startsWith("Error: Error saving family account: "); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return lastToast() == "Error: Code in use" && !save->isBusy(); }));
     EXPECT_EQ(backend.count("fees_createFamilyAccount"), 1);
     ASSERT_TRUE(page->form());
     EXPECT_FALSE(save->isBusy());

@@ -206,10 +206,12 @@ void FeesFamilyAccountsPage::loadFamilyAccounts() {
         }
         return true;
     };
-    auto onError = [self, asked, foreign](const QString &text) {
+    auto onError = [self, asked, foreign](const fees::FeesService::Failure &failure) {
         if (!self || self->m_loads != asked || foreign())
             return;
-        BillingNotice::show(QStringLiteral("Error loading family accounts: ") + FeesException::withoutLead(text), true);
+        // A refusal whose reason the gateway has shown is said once, in those words.
+        if (!failure.refusalShown)
+            BillingNotice::show(QStringLiteral("Error loading family accounts: ") + FeesException::withoutLead(failure.text), true);
         self->m_loadFailed = true;
         self->m_loading = false;
         self->refresh();
@@ -225,7 +227,7 @@ void FeesFamilyAccountsPage::loadFamilyAccounts() {
             FamilyAccount a = FamilyAccount::fromFamilyRow(row);
             // A balance that is there but is no number fails the whole load.
             if (!TypeUtil::field(row, "current_balance").is_null() && !a.balance) {
-                onError(QStringLiteral("Error: the balance of a family account is not a number"));
+                onError({QStringLiteral("Error: the balance of a family account is not a number")});
                 return;
             }
             read << a;
@@ -625,7 +627,7 @@ void FeesFamilyAccountsPage::saveFamilyAccount() {
     svc.setContext(this);
     svc.saveFamilyAccount(
         std::move(map),
-        [self, run, sentFor](const QString &text) {
+        [self, run, sentFor](const fees::FeesService::Failure &failure) {
             run->end();
             if (!self)
                 return;
@@ -635,10 +637,11 @@ void FeesFamilyAccountsPage::saveFamilyAccount() {
             }
             // No reply in time: the account may have been saved; the list read again shows whether
             // it was, and the form keeps what was typed.
-            const bool unknown = fees::FeesService::noReply(text);
-            BillingNotice::show(unknown ? GatewayReply::stillRunningText(QStringLiteral("saving the family account"))
-                                        : QStringLiteral("Error saving family account: ") + text,
-                                true);
+            const bool unknown = fees::FeesService::noReply(failure.text);
+            if (unknown)
+                BillingNotice::show(GatewayReply::stillRunningText(QStringLiteral("saving the family account")), true);
+            else if (!failure.refusalShown) // a reason the gateway has shown is not said a second time
+                BillingNotice::show(QStringLiteral("Error saving family account: ") + failure.text, true);
             self->m_loading = false;
             KitModal::setBusy(self->m_form, false);
             if (unknown)
