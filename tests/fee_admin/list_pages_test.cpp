@@ -905,7 +905,7 @@ TEST_F(ListPagesTest, CategoryColoursReadAndTheDeleteWarning) {
     ASSERT_TRUE(text);
     EXPECT_TRUE(text->text().contains("used in 2 fee structure(s)"));
     ASSERT_TRUE(press("feeAdminConfirmDelete"));
-    ASSERT_TRUE(testutil::waitUntil([&] { return lastToast().startsWith("Error: Error deleting category: "); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return lastToast() == "Error: In use" && !page->isLoading(); }));
     EXPECT_EQ(sent("fees_deleteCategory", "category_id"), "4");
     EXPECT_EQ(backend.count("fees_getCategories"), 1);
 
@@ -922,7 +922,8 @@ TEST_F(ListPagesTest, CategoryColoursReadAndTheDeleteWarning) {
 
 // A refused category save or delete said "Exception: Invalid response format" (the service reads
 // the refusal's empty result as a bad reply); it says the backend's reason now, or the operation's
-// own failure when the backend gave none. The form is kept as before.
+// own failure when the backend gave none. A reason the gateway has shown ("desc") was then said a
+// second time after the page's lead; it is said once. The form is kept as before.
 TEST_F(ListPagesTest, ARefusedCategoryWriteSaysTheBackendsReason) {
     backend.reply("fees_getCategories", ok(Json::array({Json{{"category_id", 4}, {"name", "Sport"}, {"structure_count", 0}}})));
     enum Write { Create, Update, Delete };
@@ -931,12 +932,12 @@ TEST_F(ListPagesTest, ARefusedCategoryWriteSaysTheBackendsReason) {
         Json reply;
         const char *told;
     } cases[] = {
-        {Create, refusal("Name already used"), "Error: Error saving category: Name already used"},
+        {Create, refusal("Name already used"), "Error: Name already used"},
         {Create, Json{{"success", false}, {"message", "The name is taken"}}, "Error: Error saving category: The name is taken"},
         {Create, Json{{"success", false}}, "Error: Error saving category: Failed to create category"},
-        {Update, refusal("Category is locked"), "Error: Error saving category: Category is locked"},
+        {Update, refusal("Category is locked"), "Error: Category is locked"},
         {Update, Json{{"success", false}}, "Error: Error saving category: Failed to update category"},
-        {Delete, refusal("Category in use"), "Error: Error deleting category: Category in use"},
+        {Delete, refusal("Category in use"), "Error: Category in use"},
     };
     auto page = open<FeesAdminCategoriesPage>();
     for (const auto &c : cases) {
@@ -955,10 +956,9 @@ TEST_F(ListPagesTest, ARefusedCategoryWriteSaysTheBackendsReason) {
             page->nameField()->setText("Transport");
             ASSERT_TRUE(press("feeAdminSheetSave"));
         }
-        const QString prefix = QString::fromLatin1(c.told).section(QLatin1String(": "), 0, 1);
-        ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().filter(prefix).isEmpty(); }));
-        EXPECT_EQ(toastTexts().filter(prefix), QStringList{QString::fromLatin1(c.told)});
-        EXPECT_FALSE(toastTexts().join(" | ").contains("Invalid response format"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty() && !page->isLoading(); }));
+        QTest::qWait(50);
+        EXPECT_EQ(toastTexts(), QStringList{QString::fromLatin1(c.told)}); // said once
         if (c.write != Delete) {
             EXPECT_TRUE(testutil::waitUntil([&] { return page->sheet() != nullptr; }));
             EXPECT_EQ(page->nameField()->text(), "Transport");
@@ -1171,7 +1171,7 @@ TEST_F(ListPagesTest, ACategoryWriteAnsweredAfterThePageHasGoneIsToldOnlyToWhoSe
         const char *told; // nullptr: nothing of it is said
     } cases[] = {
         {"save made", false, ok(Json{{"category_id", 5}}), Stays, "Success: Category created successfully"},
-        {"save refused", false, refusal("Name already used"), Stays, "Error: Error saving category: "},
+        {"save refused", false, Json{{"success", false}, {"message", "Name already used"}}, Stays, "Error: Error saving category: "},
         {"save made, signed out", false, ok(Json{{"category_id", 5}}), SignedOut, nullptr},
         {"save refused, another school", false, refusal("Name already used"), OtherSchool, nullptr},
         {"delete made", true, ok(Json::object()), Stays, "Success: Category deleted successfully"},
@@ -1351,7 +1351,7 @@ TEST_F(ListPagesTest, AnEditRefusedWhileAnotherSheetWasOpenedKeepsItsInput) {
         if (cancelled) {
             ASSERT_TRUE(press("feeAdminSheetCancel"));
         }
-        ASSERT_TRUE(testutil::waitUntil([&] { return lastToast().startsWith("Error: Error saving category") && !categories->isLoading(); }));
+        ASSERT_TRUE(testutil::waitUntil([&] { return lastToast() == "Error: Locked for the term" && !categories->isLoading(); }));
         if (cancelled) {
             ASSERT_TRUE(testutil::waitUntil([&] { return categories->sheet() != nullptr; }));
             ASSERT_TRUE(categories->editing().has_value());

@@ -122,7 +122,7 @@ QCoro::Task<Json> run(Operation op, Json params) {
     auto result = outcome(op, reply);
     if (auto *message = std::get_if<QString>(&result)) {
         const FeesException error(*message, reply.outcomeUnknown, fees_wire_detail::refusalOf(op, reply),
-                                  fees_wire_detail::causeOf(reply));
+                                  fees_wire_detail::causeOf(reply), ReplyText::refusalShown(reply));
         debug(QString::fromLatin1(op.debugPrefix) + error.text());
         throw error;
     }

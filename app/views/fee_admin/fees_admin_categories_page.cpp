@@ -144,7 +144,8 @@ QCoro::Task<> FeesAdminCategoriesPage::loadCategories() {
             co_return;
         }
         m_loadFailed = true;
-        FeeAdminUi::notice(QStringLiteral("Error loading categories: ") + fees_admin_categories_page_detail::errorText(e), true);
+        if (!FeesException::refusalShownOf(e)) // a reason the gateway has shown is not said a second time
+            FeeAdminUi::notice(QStringLiteral("Error loading categories: ") + fees_admin_categories_page_detail::errorText(e), true);
     }
     m_loading = false;
     showList();
@@ -426,7 +427,7 @@ QCoro::Task<> FeesAdminCategoriesPage::saveCategory() {
     } catch (const std::exception &e) {
         unknown = FeesException::outcomeUnknownOf(e);
         // No reply in time is no plain failure: the category may exist, and saving again would add it twice.
-        if (sentFor.stillHere())
+        if (sentFor.stillHere() && !FeesException::refusalShownOf(e))
             FeeAdminUi::notice(unknown ? GatewayReply::stillRunningText(QStringLiteral("saving the category"))
                                        : QStringLiteral("Error saving category: ") + fees_admin_categories_page_detail::errorText(e),
                                true);
@@ -477,7 +478,7 @@ QCoro::Task<> FeesAdminCategoriesPage::deleteCategory(qint64 id, qint64 structur
     } catch (const std::exception &e) {
         // No reply in time: the category may be gone; the list read again shows whether it is.
         reload = FeesException::outcomeUnknownOf(e);
-        if (sentFor.stillHere())
+        if (sentFor.stillHere() && !FeesException::refusalShownOf(e))
             FeeAdminUi::notice(reload ? GatewayReply::stillRunningText(QStringLiteral("deleting the category"))
                                       : QStringLiteral("Error deleting category: ") + fees_admin_categories_page_detail::errorText(e),
                                true);
