@@ -1391,7 +1391,8 @@ TEST_F(BillingPagesTest, TemplateDeleteOutWhenThePageIsLeftStillSaysWhatBecameOf
     backend.reply("fees_getFeeStructures", ok(Json::array()));
     StandInReply broken = StandInReply::json(Json{{"message", "down"}});
     broken.status = 500;
-    StandInReply refused = StandInReply::json(refusal("Template has invoices"));
+    // Refused in the page's words (a "message"): a "desc" is said by the gateway, not the page.
+    StandInReply refused = StandInReply::json(Json{{"success", false}, {"message", "Template has invoices"}});
     StandInReply done = StandInReply::json(ok(Json{{"deleted", true}}));
     struct Case {
         StandInReply reply;
@@ -1561,7 +1562,7 @@ TEST_F(BillingPagesTest, TemplateFormSendsItsFieldsAndKeepsThemWhenTheSaveFails)
     EXPECT_EQ(sent(a, "payment_terms_days"), " 30 ");
     EXPECT_EQ(sent(a, "recurrence_day"), "");
     EXPECT_EQ(sent(a, "auto_email"), "1");
-    EXPECT_EQ(lastToast(), "Error: Error saving template: Duplicate name");
+    EXPECT_EQ(toastTexts().filter("Duplicate name"), QStringList{"Error: Duplicate name"}); // said once, by the gateway
     EXPECT_TRUE(KitModal::openContents().contains(form));
     EXPECT_FALSE(form->isSaving());
 
@@ -2253,7 +2254,8 @@ TEST_F(BillingPagesTest, FamiliesOfAnotherSessionOrSchoolAreNeitherListedSavedNo
 
 // A refused billing write said "Exception: Invalid response format" (the service reads the
 // refusal's empty result as a bad reply); it says the backend's reason now, or the write's own
-// failure when the backend gave none, inside the screen's own words.
+// failure when the backend gave none, inside the screen's own words. A reason the gateway has shown
+// in its notice ("desc") was then said a second time in the screen's notice; it is said once.
 TEST_F(BillingPagesTest, ARefusedBillingWriteSaysTheBackendsReason) {
     backend.reply("fees_getInvoiceTemplates", ok(Json::array({Json{{"template_id", 4}, {"name", "Term fees"}}})));
     backend.reply("fees_getFeeStructures", ok(Json::array({structure(7, "Tuition", 1000)})));
@@ -2264,9 +2266,11 @@ TEST_F(BillingPagesTest, ARefusedBillingWriteSaysTheBackendsReason) {
     FeesStatementGenerator statements;
     statements.show();
     statements.parentIdField()->setText("42");
-    auto toastSaid = [&](const QString &prefix) {
-        EXPECT_TRUE(testutil::waitUntil([&] { return !toastTexts().filter(prefix).isEmpty(); })) << toastTexts().join(" | ").toStdString();
-        return toastTexts().filter(prefix).value(0);
+    // Every notice the write brought, the gateway's included.
+    auto toastSaid = [&](const QString &) {
+        EXPECT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }));
+        QTest::qWait(50);
+        return toastTexts().join(" | ");
     };
     const struct {
         const char *action;
@@ -2336,7 +2340,9 @@ TEST_F(BillingPagesTest, ARefusedBillingWriteSaysTheBackendsReason) {
             SCOPED_TRACE(std::string(w.action) + ": " + r.reason.toStdString());
             backend.reply(w.action, r.reply);
             toaster.shown.clear();
-            EXPECT_EQ(w.write(), QString::fromLatin1(w.prefix) + r.reason);
+            // A notice's reason shown by the gateway stands alone; a status line keeps its lead.
+            const bool byGateway = r.reply.contains("desc") && QString::fromLatin1(w.prefix).startsWith("Error: ");
+            EXPECT_EQ(w.write(), (byGateway ? QStringLiteral("Error: ") : QString::fromLatin1(w.prefix)) + r.reason);
             EXPECT_FALSE(toastTexts().join(" | ").contains("Invalid response format"));
         }
     }

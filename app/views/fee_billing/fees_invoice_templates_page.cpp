@@ -293,6 +293,7 @@ QCoro::Task<> FeesInvoiceTemplatesPage::generateFromTemplate(qint64 templateId) 
     refresh();
     QString failure;
     bool unknown = false;
+    bool shown = false; // a reason the gateway has shown is not said a second time
     Json reply;
     const SentFor sentFor = SentFor::now();
     try {
@@ -302,13 +303,14 @@ QCoro::Task<> FeesInvoiceTemplatesPage::generateFromTemplate(qint64 templateId) 
         unknown = FeesException::outcomeUnknownOf(e);
         failure = unknown ? GatewayReply::stillRunningText(QStringLiteral("invoice generation"))
                           : QStringLiteral("Error generating invoices: ") + FeesException::shownText(e);
+        shown = FeesException::refusalShownOf(e);
     }
     const QString done = QStringLiteral("Successfully generated ") + QString::number(TypeUtil::toInt(TypeUtil::field(reply, "invoices_created"))) +
                          QStringLiteral(" invoices");
     if (!alive || !sentFor.stillHere()) {
         // Left while the run was out: what became of it is still said (a refusal passed for done),
         // but not to another session, nor under another school.
-        if (sentFor.stillHere())
+        if (sentFor.stillHere() && !shown)
             BillingNotice::show(failure.isNull() ? done : failure, !failure.isNull());
         if (alive) {
             m_generating = false;
@@ -322,7 +324,8 @@ QCoro::Task<> FeesInvoiceTemplatesPage::generateFromTemplate(qint64 templateId) 
         BillingNotice::show(done, false);
         fireAndForget(loadTemplates(), QStringLiteral("Invoice templates"));
     } else {
-        BillingNotice::show(failure, true);
+        if (!shown)
+            BillingNotice::show(failure, true);
         // The run may have gone through: the cards read again show its "Last Generated" and totals.
         if (unknown)
             fireAndForget(loadTemplates(), QStringLiteral("Invoice templates"));
@@ -352,13 +355,14 @@ QCoro::Task<> FeesInvoiceTemplatesPage::deleteTemplate(qint64 templateId) {
     if (!deleting)
         co_return;
     QString failure;
-    bool unknown = false;
+    bool unknown = false, shown = false;
     const SentFor sentFor = SentFor::now();
     try {
         co_await services::FeesService::instance().deleteInvoiceTemplate(templateId);
     } catch (const std::exception &e) {
         failure = FeesException::shownText(e);
         unknown = FeesException::outcomeUnknownOf(e);
+        shown = FeesException::refusalShownOf(e);
     }
     // Left while the delete was out: what became of it is still said, to the user and school it was
     // for only; the list held then is the last school's.
@@ -376,7 +380,7 @@ QCoro::Task<> FeesInvoiceTemplatesPage::deleteTemplate(qint64 templateId) {
         BillingNotice::show(GatewayReply::stillRunningText(QStringLiteral("deleting the template")), true);
         if (alive)
             fireAndForget(loadTemplates(), QStringLiteral("Invoice templates"));
-    } else {
+    } else if (!shown) { // a reason the gateway has shown is not said a second time
         BillingNotice::show(QStringLiteral("Error deleting template: ") + failure, true);
     }
 }

@@ -618,9 +618,10 @@ QCoro::Task<bool> FeesUninvoicedLearnersPage::createInvoice(qint64 learnerId, qi
         if (!sentFor.stillHere())
             co_return false;
         const bool unknown = FeesException::outcomeUnknownOf(e);
-        BillingNotice::show(unknown ? GatewayReply::stillRunningText(QStringLiteral("the invoice"))
-                                    : QStringLiteral("Error creating invoice: ") + FeesException::shownText(e),
-                            true);
+        if (!FeesException::refusalShownOf(e)) // a reason the gateway has shown is not said a second time
+            BillingNotice::show(unknown ? GatewayReply::stillRunningText(QStringLiteral("the invoice"))
+                                        : QStringLiteral("Error creating invoice: ") + FeesException::shownText(e),
+                                true);
         if (unknown && alive)
             fireAndForget(loadData(), QStringLiteral("Uninvoiced learners"));
     }

@@ -348,12 +348,13 @@ QCoro::Task<> InvoiceTemplateForm::saveTemplate() {
     refresh();
     Json f = fields();
     QString failure;
-    bool unknown = false;
+    bool unknown = false, shown = false;
     try {
         co_await services::FeesService::instance().createInvoiceTemplate(std::move(f));
     } catch (const std::exception &e) {
         failure = FeesException::shownText(e);
         unknown = FeesException::outcomeUnknownOf(e);
+        shown = FeesException::refusalShownOf(e);
     }
     if (!alive)
         co_return;
@@ -373,7 +374,8 @@ QCoro::Task<> InvoiceTemplateForm::saveTemplate() {
         co_return;
     }
     if (!failure.isNull()) {
-        BillingNotice::show(QStringLiteral("Error saving template: ") + failure, true);
+        if (!shown) // a reason the gateway has shown is not said a second time
+            BillingNotice::show(QStringLiteral("Error saving template: ") + failure, true);
         co_return;
     }
     BillingNotice::show(m_editing ? QStringLiteral("Template updated successfully") : QStringLiteral("Template created successfully"), false);
