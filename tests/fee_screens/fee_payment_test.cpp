@@ -468,6 +468,7 @@ TEST_F(FeePaymentTest, OnlineFailuresKeepTheForm) {
     page->amountController()->setText("250");
     struct Case {
         const char *body, *message;
+        int status = 200;
     };
     const Case cases[] = {
         {R"J({"success":false,"desc":"Card declined"})J", "Error: Error processing payment: Card declined"},
@@ -477,13 +478,16 @@ TEST_F(FeePaymentTest, OnlineFailuresKeepTheForm) {
         {R"J({"success":true,"data":{}})J", "Error: Error processing payment: The reply has no payment page address"},
         {R"J({"success":true,"data":{"payment_url":"javascript:alert(1)"}})J", "Error: Error processing payment: The payment page address is not allowed"},
         {R"J({"success":true,"data":{"payment_url":"ftp://pay.example.test/x"}})J", "Error: Error processing payment: The payment page address is not allowed"},
-        // A page of the server's instead of the reply: said in words, not as the parser's text.
+        // A page of the server's instead of the reply: said in words, not as the parser's text, and
+        // in the words every screen uses for it.
         {"<html><body>Service Unavailable</body></html>",
-         "Error: Error processing payment: The payment service's reply could not be read. Please try again."},
+         "Error: Error processing payment: The server's reply could not be read. Please try again."},
+        {"<html><body>Internal Server Error</body></html>",
+         "Error: Error processing payment: The server had a problem. Please try again later.", 500},
     };
     for (const Case &c : cases) {
         toaster.shown.clear();
-        backend.replyRaw("fees_processNetcashPayment", 200, c.body);
+        backend.replyRaw("fees_processNetcashPayment", c.status, c.body, c.body[0] == '<' ? "text/html" : "application/json");
         await(page->proceedToPayment());
         EXPECT_EQ(toastTexts(), QStringList{c.message}) << c.body;
         EXPECT_EQ(page->amountController()->text(), "250");
@@ -492,6 +496,14 @@ TEST_F(FeePaymentTest, OnlineFailuresKeepTheForm) {
     EXPECT_TRUE(launcher->opened.isEmpty());
     EXPECT_EQ(backend.last("fees_processNetcashPayment")->field("notes"), "School fee payment");
     EXPECT_EQ(backend.last("fees_processNetcashPayment")->field("invoice_id"), "");
+
+    // Nothing listens: said as every screen says a server that could not be reached.
+    backend.stop();
+    toaster.shown.clear();
+    await(page->proceedToPayment());
+    EXPECT_EQ(toastTexts(), QStringList{"Error: Error processing payment: Could not reach the server. Please check your connection and try again."});
+    EXPECT_EQ(page->amountController()->text(), "250");
+    EXPECT_FALSE(page->isBusy());
 }
 
 TEST_F(FeePaymentTest, OnlinePaymentWhoseReplyWasLostIsNotOfferedAgain) {

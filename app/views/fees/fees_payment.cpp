@@ -19,6 +19,7 @@
 #include "services/payments/payment_session.h"
 #include "ui/navigator.h"
 #include "utils/fee_admin/fee_admin_rules.h"
+#include "utils/gateway/reply_text.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
@@ -66,18 +67,19 @@ QString sid() {
     return s.isEmpty() ? QStringLiteral("0") : s;
 }
 
-// The reply's JSON map, or a failure with a plain description; the transport's own text and an
+// The reply's JSON map, or a failure in the words every screen uses for it (the server could not
+// be reached, had a problem, or sent what cannot be read); the transport's own text and an
 // unreadable body go to the console line only.
 Json replyMap(const FormPostReply &reply) {
     if (!reply.answered()) {
         Console::line(QStringLiteral("Fee payment: no reply: ") + reply.error);
-        throw std::runtime_error("The payment service could not be reached. Please check your connection and try again.");
+        throw std::runtime_error(ReplyText::failureText(reply).toStdString());
     }
     const std::optional<Json> parsed = tryParseJson(reply.body);
     if (!parsed || !parsed->is_object()) {
         Console::line(QStringLiteral("Fee payment: the reply (status ") + QString::number(reply.status) +
                       QStringLiteral(") is not a JSON map: ") + FormPost::bodyForLog(reply.body));
-        throw std::runtime_error("The payment service's reply could not be read. Please try again.");
+        throw std::runtime_error(ReplyText::failureText(reply).toStdString());
     }
     return *parsed;
 }
