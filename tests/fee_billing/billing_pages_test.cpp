@@ -384,7 +384,7 @@ TEST_F(BillingPagesTest, WizardStepsTakeTheKeyboardAsTheyChange) {
         // The refused preview goes back to the details, and so does the keyboard.
         ASSERT_TRUE(testutil::waitUntil([&] { return page->shownStep() == 2; }));
         EXPECT_EQ(keyboardOn(), "wizardDueDate");
-        EXPECT_TRUE(lastToast().startsWith("Error: Error generating preview")) << lastToast().toStdString();
+        EXPECT_EQ(lastToast(), "Error: Preview unavailable"); // the reason the gateway has shown, said once
     }
 }
 
@@ -469,7 +469,9 @@ TEST_F(BillingPagesTest, WizardStructuresThatCouldNotBeReadSaySoWithRetry) {
         EXPECT_TRUE(failed->isVisible());
         for (QLabel *label : page->findChildren<QLabel *>())
             EXPECT_FALSE(label->isVisible() && label->text() == "No fee structures available");
-        EXPECT_EQ(lastToast(), refused ? "Error: Error loading data: No access" : "Error: Error loading data: The server had a problem. Please try again later.");
+        // A reason the gateway has shown is said once.
+        EXPECT_EQ(toastTexts().filter(refused ? "No access" : "server"),
+                  QStringList{refused ? "Error: No access" : "Error: Error loading data: The server had a problem. Please try again later."});
         backend.reply("fees_getFeeStructures", ok(Json::array({structure(7, "Tuition", 1500)})));
         page->findChild<QAbstractButton *>("wizardStructuresRetry")->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QCheckBox *>("wizardStructure_7"); }));
@@ -1247,6 +1249,8 @@ TEST_F(BillingPagesTest, TemplatesThatCouldNotBeReadAreNotNoneCreatedYet) {
     ASSERT_TRUE(failed);
     EXPECT_TRUE(failed->isVisible());
     EXPECT_FALSE(page->isShowingEmpty());
+    // The reason the gateway has shown is said once, not again after "Error loading data: ".
+    EXPECT_EQ(toastTexts(), QStringList{"Error: Session expired for this school"});
     EXPECT_EQ(testutil::accessibilityProblems(page.get()).join("\n").toStdString(), "");
 
     backend.reply("fees_getInvoiceTemplates", ok(Json::array({Json{{"template_id", 4}, {"name", "Term fees"}}})));

@@ -242,7 +242,8 @@ TEST_F(WizardControllerTest, RefusedPreviewOrGenerationKeepsTheStepAndEveryChoic
     ASSERT_TRUE(wizard->nextStep());
     ASSERT_TRUE(testutil::waitUntil([&] { return !wizard->isLoading(); }));
     EXPECT_EQ(wizard->currentStep(), 2);
-    EXPECT_EQ(lastToast(), "Error: Error generating preview: Fee structure 3 is inactive");
+    // The reason the gateway has shown is said once, not again after the wizard's lead.
+    EXPECT_EQ(toastTexts().filter("inactive"), QStringList{"Error: Fee structure 3 is inactive"});
     EXPECT_TRUE(wizard->previewData().empty());
 
     backend.reply("fees_previewBulkInvoices", ok(Json{{"invoice_count", 3}}));
@@ -252,7 +253,7 @@ TEST_F(WizardControllerTest, RefusedPreviewOrGenerationKeepsTheStepAndEveryChoic
     await(wizard->generateInvoices());
     EXPECT_EQ(wizard->currentStep(), 3);
     EXPECT_FALSE(wizard->isGenerating());
-    EXPECT_EQ(lastToast(), "Error: Error generating invoices: Billing is closed");
+    EXPECT_EQ(toastTexts().filter("Billing is closed"), QStringList{"Error: Billing is closed"});
     EXPECT_EQ(wizard->selectedStructureIds(), wizard_controller_test_detail::ids({7, 3}));
     EXPECT_EQ(wizard->templateName, "kept");
     EXPECT_TRUE(wizard->generationResult().empty());
@@ -262,7 +263,8 @@ TEST_F(WizardControllerTest, RefusedPreviewOrGenerationKeepsTheStepAndEveryChoic
 // is still said, a template asked for is still saved after it, and nothing once the session that
 // sent it has ended.
 TEST_F(WizardControllerTest, ARunOutWhenTheWizardIsClosedStillSaysWhatBecameOfIt) {
-    StandInReply refused = StandInReply::json(refusal("Billing is closed"));
+    // Refused in the wizard's words (a "message"): a "desc" is said by the gateway, not the wizard.
+    StandInReply refused = StandInReply::json(Json{{"success", false}, {"message", "Billing is closed"}});
     StandInReply done = StandInReply::json(ok(Json{{"generated_count", 3}, {"failed_count", 0}}));
     struct Case {
         StandInReply reply;
@@ -478,6 +480,9 @@ TEST_F(WizardControllerTest, AddParentSendsTrimmedDetailsAndOptionalContacts) {
     backend.reply("fees_addParentToLearner", refusal("Learner not found"));
     EXPECT_FALSE(await(wizard->addParent(12, "Anna", "Steyn", "anna@example.com", "")));
     EXPECT_EQ(sent("fees_addParentToLearner", "parent_email"), "anna@example.com");
+    EXPECT_EQ(toastTexts().filter("Learner not found"), QStringList{"Error: Learner not found"}); // said once
+    backend.reply("fees_addParentToLearner", Json{{"success", false}, {"message", "Learner not found"}});
+    EXPECT_FALSE(await(wizard->addParent(12, "Anna", "Steyn", "anna@example.com", "")));
     EXPECT_EQ(lastToast(), "Error: Failed to add parent: Learner not found");
 
     // No reply in time: the parent may have been added; no "Failed" that invites saving it again.

@@ -20,6 +20,8 @@
 namespace bulk_invoice_wizard_controller_detail {
 // A refused write says the backend's reason, not the "Invalid response format" it raises.
 QString errorText(const std::exception &e) { return FeesException::shownText(e); }
+// A refusal whose reason the gateway has shown already: the wizard does not say it a second time.
+bool saidAlready(const std::exception &e) { return FeesException::refusalShownOf(e); }
 
 Json idList(const QList<qint64> &ids) {
     Json out = Json::array();
@@ -90,7 +92,8 @@ QCoro::Task<QString> BulkInvoiceWizardController::loadFeeStructures() {
     } catch (const std::exception &e) {
         if (alive)
             m_structuresFailed = true;
-        co_return bulk_invoice_wizard_controller_detail::errorText(e);
+        // What is left to say: nothing when the gateway has said the refusal's reason.
+        co_return bulk_invoice_wizard_controller_detail::saidAlready(e) ? QString() : bulk_invoice_wizard_controller_detail::errorText(e);
     }
 }
 
@@ -378,7 +381,8 @@ QCoro::Task<> BulkInvoiceWizardController::generatePreview() {
         // A refused preview does not leave the details: every choice stays for another try.
         if (m_step == 3)
             setStep(2);
-        BillingNotice::show(QStringLiteral("Error generating preview: ") + bulk_invoice_wizard_controller_detail::errorText(e), true);
+        if (!bulk_invoice_wizard_controller_detail::saidAlready(e))
+            BillingNotice::show(QStringLiteral("Error generating preview: ") + bulk_invoice_wizard_controller_detail::errorText(e), true);
         update();
     }
 }
@@ -442,7 +446,7 @@ QCoro::Task<std::optional<Json>> BulkInvoiceWizardController::sendGeneration(Jso
             co_return std::nullopt;
         if (FeesException::outcomeUnknownOf(e))
             BillingNotice::show(GatewayReply::stillRunningText(job), true);
-        else
+        else if (!bulk_invoice_wizard_controller_detail::saidAlready(e))
             BillingNotice::show(errorPrefix + bulk_invoice_wizard_controller_detail::errorText(e), true);
         if (alive) {
             m_generating = false;
@@ -522,7 +526,7 @@ QCoro::Task<bool> BulkInvoiceWizardController::addParent(qint64 learnerId, QStri
                                                                       email.trimmed(), cell.trimmed());
     } catch (const std::exception &e) {
         // No reply in time: the parent may have been added, and saving again would add a second one.
-        if (!dropForeignAnswer(alive, sentFor) && alive)
+        if (!dropForeignAnswer(alive, sentFor) && alive && !bulk_invoice_wizard_controller_detail::saidAlready(e))
             BillingNotice::show(FeesException::outcomeUnknownOf(e)
                                     ? GatewayReply::stillRunningText(QStringLiteral("adding the parent"))
                                     : QStringLiteral("Failed to add parent: ") + bulk_invoice_wizard_controller_detail::errorText(e),

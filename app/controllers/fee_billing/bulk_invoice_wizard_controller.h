@@ -116,6 +116,7 @@ signals:
     void stepChanged(int step);
 
 private:
+    // What is left to say of a failed read (empty when it read, or the gateway has said the reason).
     QCoro::Task<QString> loadFeeStructures();
     QCoro::Task<QString> loadLearners();
     // Sends one generation request (the caller has raised the generating flag). A failure lowers

@@ -205,7 +205,7 @@ QCoro::Task<QString> FeesInvoiceTemplatesPage::loadTemplates() {
         refresh();
         co_return QString();
     } catch (const std::exception &e) {
-        const QString failure = FeesException::shownText(e);
+        const QString failure = FeesException::refusalShownOf(e) ? QString() : FeesException::shownText(e);
         if (alive && asked == m_templatesAsked) {
             m_templatesFailed = true;
             refresh();
@@ -228,7 +228,7 @@ QCoro::Task<QString> FeesInvoiceTemplatesPage::loadFeeStructures() {
         m_structuresRead = true;
         co_return QString();
     } catch (const std::exception &e) {
-        co_return FeesException::shownText(e);
+        co_return FeesException::refusalShownOf(e) ? QString() : FeesException::shownText(e);
     }
 }
 

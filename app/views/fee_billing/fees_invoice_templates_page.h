@@ -24,7 +24,8 @@ public:
 
     QCoro::Task<> loadData();
     // Only the newest call's reply replaces the list: one sent before a generation or delete and
-    // answered after a later one would bring back old figures and the "due" mark.
+    // answered after a later one would bring back old figures and the "due" mark. Each gives what
+    // is left to say of its failure: empty when it read, or when the gateway has said the reason.
     QCoro::Task<QString> loadTemplates();
     QCoro::Task<QString> loadFeeStructures();
     InvoiceTemplateForm *showTemplateFormDialog(std::optional<InvoiceTemplate> invoiceTemplate = std::nullopt);
