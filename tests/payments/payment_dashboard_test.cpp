@@ -651,6 +651,8 @@ TEST_F(PaymentDashboardTest, InvoicePdfOpensOnlyAWebAddress) {
         {R"({"success":true,"data":{}})", "Error: Failed to download PDF: PDF URL not found in response", false},
         {R"({"success":true,"data":{"pdf_url":"file:///etc/passwd"}})", "Error: Failed to download PDF: Could not launch PDF URL", false},
         {R"j({"success":true,"data":{"pdf_url":"javascript:alert(1)"}})j", "Error: Failed to download PDF: Could not launch PDF URL", false},
+        // Refused with a reason the gateway has shown: said once, not again after the page's lead.
+        {R"({"success":false,"desc":"Invoice is archived"})", "Error: Invoice is archived", false},
     };
     for (const Case &c : cases) {
         backend.reply("fees_getInvoicePdfUrl", pd::parse(c.reply));
@@ -705,7 +707,7 @@ TEST_F(PaymentDashboardTest, EmailDialogKeepsTheAddressUntilTheInvoiceIsSent) {
         bool sent;
     };
     const Case cases[] = {
-        {StandInReply::json(Json{{"success", false}, {"desc", "Mailbox full"}}), "Error: Failed to email invoice: ", false},
+        {StandInReply::json(Json{{"success", false}, {"message", "Mailbox full"}}), "Error: Failed to email invoice: ", false},
         {StandInReply::json(Json{{"success", true}}, 500), "Error: Failed to email invoice: ", false},
         {gatewayTimeout, lost, false},
         {brokenOff, lost, false},
@@ -1374,7 +1376,8 @@ TEST_F(PaymentDashboardTest, APaymentOutWhenTheSchoolOrSessionChangedIsNeitherSe
 
 // A refused invoice e-mail said "Failed to email invoice: Exception: Invalid response format" (the
 // service reads the refusal's empty result as a bad reply); it says the backend's reason now, or
-// the write's own failure when the backend gave none, and the dialog keeps the address.
+// the write's own failure when the backend gave none, and the dialog keeps the address. A reason
+// the gateway has shown ("desc") is said once, not again after the page's lead.
 TEST_F(PaymentDashboardTest, ARefusedInvoiceEmailSaysTheBackendsReason) {
     ParentPaymentDashboard *page = open();
     const PaymentInvoiceModel inv = PaymentInvoiceModel::fromJson(pd::invoice(1, "PENDING", "1", "2026-06-01"));
@@ -1386,19 +1389,20 @@ TEST_F(PaymentDashboardTest, ARefusedInvoiceEmailSaysTheBackendsReason) {
         Json reply;
         const char *said;
     } cases[] = {
-        {Json{{"success", false}, {"desc", "Mailbox full"}}, "Error: Failed to email invoice: Mailbox full"},
+        {Json{{"success", false}, {"desc", "Mailbox full"}}, "Error: Mailbox full"},
         {Json{{"success", false}, {"message", "No such address"}}, "Error: Failed to email invoice: No such address"},
         {Json{{"success", false}}, "Error: Failed to email invoice: Failed to email invoice PDF"},
     };
-    const QString prefix = "Error: Failed to email invoice: ";
     for (const auto &c : cases) {
         SCOPED_TRACE(c.said);
         backend.reply("fees_emailInvoicePdf", c.reply);
         toaster.shown.clear();
         ASSERT_TRUE(dialog);
         dialog->sendButton()->handleTap();
-        ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().filter(prefix).isEmpty(); })) << toastTexts().join("|").toStdString();
-        EXPECT_EQ(toastTexts().filter(prefix), QStringList{c.said});
+        ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty() && KitModal::openContents().size() == 1; }))
+            << toastTexts().join("|").toStdString();
+        QTest::qWait(50);
+        EXPECT_EQ(toastTexts(), QStringList{c.said});
         ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().size() == 1; }));
         ASSERT_EQ(KitModal::top<InvoiceEmailDialog>(), dialog.data());
         EXPECT_EQ(dialog->field()->text(), "pat@ex.test");

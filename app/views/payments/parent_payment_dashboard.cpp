@@ -710,6 +710,7 @@ QCoro::Task<> ParentPaymentDashboard::handleDownloadPdf(PaymentInvoiceModel invo
     QPointer alive(this);
     QPointer<QWidget> progress = PaymentUi::showProgress();
     QString failure;
+    bool shown = false; // the failure's reason is one the gateway has shown
     const SentFor sentFor = SentFor::now();
     try {
         if (!invoice.invoiceId)
@@ -726,13 +727,14 @@ QCoro::Task<> ParentPaymentDashboard::handleDownloadPdf(PaymentInvoiceModel invo
             throw FeesException(QStringLiteral("Could not launch PDF URL"));
     } catch (const std::exception &e) {
         failure = FeesException::shownText(e);
+        shown = FeesException::refusalShownOf(e);
     }
     PaymentUi::closeProgress(progress);
     if (!alive || !sentFor.stillHere())
         co_return;
     if (failure.isNull())
         PaymentUi::notice(PaymentTexts::text(PayText::Success), PaymentTexts::text(PayText::PdfStarted), true, 2000);
-    else
+    else if (!shown) // a reason the gateway has shown is not said a second time
         PaymentUi::notice(PaymentTexts::text(PayText::Error), PaymentTexts::text(PayText::PdfFailed) + QStringLiteral(": ") + failure, false, 3000);
 }
 
@@ -765,7 +767,7 @@ QCoro::Task<bool> ParentPaymentDashboard::emailInvoice(QPointer<ParentPaymentDas
     QPointer<QWidget> progress = PaymentUi::showProgress();
     QString failure;
     QString message;
-    bool unknown = false;
+    bool unknown = false, shown = false;
     try {
         if (!invoice.invoiceId)
             throw FeesException(QStringLiteral("Invoice ID is missing"));
@@ -777,6 +779,7 @@ QCoro::Task<bool> ParentPaymentDashboard::emailInvoice(QPointer<ParentPaymentDas
     } catch (const std::exception &e) {
         failure = FeesException::shownText(e); // a refusal says the backend's reason
         unknown = FeesException::outcomeUnknownOf(e);
+        shown = FeesException::refusalShownOf(e);
     }
     PaymentUi::closeProgress(progress);
     // What became of it is told only to the same session at the same school; the dialog goes.
@@ -787,7 +790,7 @@ QCoro::Task<bool> ParentPaymentDashboard::emailInvoice(QPointer<ParentPaymentDas
             PaymentUi::notice(PaymentTexts::text(PayText::Success), message, true, 3000);
         else if (unknown) // the e-mail may be on its way: a second press would send it twice
             PaymentUi::notice(PaymentTexts::text(PayText::Error), PaymentTexts::text(PayText::EmailNoReply), false, 6000);
-        else
+        else if (!shown) // a reason the gateway has shown is not said a second time
             PaymentUi::notice(PaymentTexts::text(PayText::Error), PaymentTexts::text(PayText::EmailFailed) + QStringLiteral(": ") + failure, false, 3000);
     }
     co_return failure.isNull();
