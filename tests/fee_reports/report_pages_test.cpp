@@ -332,6 +332,12 @@ TEST_F(ReportPagesTest, ReportsLoadTheLastThirtyDaysAndSwitchTypesWithoutLoading
     backend.reply("fees_getFeeReport", ok(Json{{"rows", 1}}));
     await(page->generateReport());
     EXPECT_EQ(lastToast(), "Error: Failed to load report: Invalid response format");
+    // Refused with a reason the gateway has shown: said once, not again after the page's lead.
+    backend.reply("fees_getFeeReport", Json{{"success", false}, {"desc", "Reports are closed"}});
+    toaster.shown.clear();
+    await(page->generateReport());
+    EXPECT_EQ(toastTexts(), QStringList{"Error: Reports are closed"});
+    EXPECT_TRUE(page->rows().isEmpty());
 }
 
 // A language chosen while the reports or the fee structures were open left their "Amount" and

@@ -236,6 +236,7 @@ QCoro::Task<bool> FeesAdminReports::loadReportData() {
     filters["start_date"] = m_start.date().toString(QStringLiteral("yyyy-MM-dd"));
     filters["end_date"] = m_end.date().toString(QStringLiteral("yyyy-MM-dd"));
     QString failure;
+    bool shown = false; // the failure's reason is one the gateway has shown
     QList<Json> rows;
     const SentFor askedFor = SentFor::now();
     try {
@@ -249,6 +250,7 @@ QCoro::Task<bool> FeesAdminReports::loadReportData() {
         failure = FeesException::shownText(e);
         if (failure.isEmpty())
             failure = QStringLiteral("the report could not be read");
+        shown = FeesException::refusalShownOf(e);
     }
     if (!alive)
         co_return false;
@@ -269,7 +271,8 @@ QCoro::Task<bool> FeesAdminReports::loadReportData() {
         m_rows = rows;
     refresh();
     if (!failure.isEmpty()) {
-        FeeAdminUi::notice(QStringLiteral("Failed to load report: ") + failure, true);
+        if (!shown) // a reason the gateway has shown is not said a second time
+            FeeAdminUi::notice(QStringLiteral("Failed to load report: ") + failure, true);
         co_return false;
     }
     co_return true;
