@@ -756,8 +756,9 @@ TEST_F(CallbackFeesTest, AWriteFailureSaysWhetherTheGatewayShowedItsReason) {
         s.deleteDiscount(QStringLiteral("3"), [&](const fees::FeesService::Failure &e) { write = e; }, [] {});
         s.getDiscounts([&](const fees::FeesService::Failure &e) { read = e; }, [](const Json &) {});
         ASSERT_TRUE(testutil::waitUntil([&] { return write && read; }));
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(write->text, c.text);
+        }
         EXPECT_EQ(write->refusalShown, c.shown) << write->text.toStdString();
         EXPECT_TRUE(read->refusalShown);
     }
