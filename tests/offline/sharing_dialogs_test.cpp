@@ -19,6 +19,7 @@
 #include "accessibility_audit.h"
 #include "ui/navigator.h"
 #include "utils/connectivity_service.h"
+#include "widgets/buttons/k_button.h"
 #include "widgets/kit_modal.h"
 #include "widgets/offline/offline_banner.h"
 #include "widgets/offline/queue_details_sheet.h"
@@ -378,6 +379,48 @@ TEST_F(Dialogs, BannerSyncSaysHowItWentAndClearCacheAsksFirst) {
     EXPECT_EQ(clearAnswering("clearCacheCancel"), 1);
     EXPECT_EQ(clearAnswering("clearCacheConfirm"), 0);
     EXPECT_EQ(q.getPendingOperations().size() + q.getFailedOperations().size(), 1) << "the queue is not the cache";
+}
+// The queue's sheet follows the queue while it is open: after its own "Sync Now" (and after a sync
+// that fails) it shows what is left, not the writes that have gone, and "Sync Now" keeps the
+// keyboard, busy while the sync runs.
+TEST_F(Dialogs, QueueSheetShowsWhatIsLeftAfterItsSync) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    IOfflineWriteQueue::setInstance(nullptr);
+    auto &q = Di::putPermanent<OfflineQueueManager>();
+    testutil::await(q.initialize());
+    testutil::await(q.queueOperation("addMerit", "POST", Json{{"n", 1}}, 1, "77", {}));
+    testutil::await(q.queueOperation("addNews", "POST", Json{{"n", 2}}, 2, "77", {}));
+    backend.reply("addMerit", Json{{"success", true}});
+    backend.delay("addMerit", 300);
+    backend.reply("addNews", Json{{"success", false}, {"desc", "Closed"}});
+    OfflineBanner banner;
+    testutil::await(banner.checkStatus());
+    banner.showQueueDetails();
+    QWidget *sheet = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (sheet = KitModal::top<QWidget>()) && sheet->objectName() == "queueDetailsSheet"; }));
+    const auto shown = [&] {
+        QStringList out;
+        for (auto *card : {"statusCardPending", "statusCardFailed"})
+            out << sheet->findChild<QWidget *>(card)->findChild<QLabel *>("statusCount")->text();
+        for (QLabel *l : sheet->findChildren<QLabel *>("operationStatus"))
+            out << l->text();
+        return out.join(" | ").toStdString();
+    };
+    EXPECT_EQ(shown(), "2 | 0 | Pending | Pending");
+    auto *sync = sheet->findChild<KButton *>("queueSheetSync");
+    ASSERT_TRUE(sync);
+    ASSERT_TRUE(testutil::giveKeyboard(sync));
+    QTest::keyClick(sync, Qt::Key_Return);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addMerit") == 1; }));
+    EXPECT_TRUE(sync->isBusy());
+    ASSERT_TRUE(testutil::waitUntil([&] { return !banner.isSyncing(); }, 5000));
+    EXPECT_EQ(shown(), "1 | 0 | Pending - Closed");
+    EXPECT_FALSE(sync->isBusy());
+    EXPECT_EQ(sheet->window()->focusWidget(), sync);
+    EXPECT_EQ(KitModal::top<QWidget>(), sheet);
+    KitModal::close(sheet);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !KitModal::top<QWidget>(); }));
 }
 // What a sync or a retry came to is told only to the session and school it ran for: the answer
 // arriving after a sign-out, another sign-in or another school chosen is said to nobody.

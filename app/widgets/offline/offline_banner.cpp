@@ -215,7 +215,19 @@ void OfflineBanner::render() {
             back->setFocus(Qt::OtherFocusReason);
         m_focusBack = nullptr;
     }
+    refreshSheet();
     update();
+}
+
+// The open sheet follows the queue: a sync that ends while it is open (its own "Sync Now", or one
+// the network's return started) no longer leaves it listing writes that have gone.
+void OfflineBanner::refreshSheet() {
+    if (!m_sheet)
+        return;
+    auto *q = Di::tryFind<OfflineQueueManager>();
+    if (!q)
+        return;
+    m_sheet->refresh(q->getSyncStatus(), q->getPendingOperations(), q->getFailedOperations(), m_syncing);
 }
 
 void OfflineBanner::paintEvent(QPaintEvent *) {
@@ -354,6 +366,7 @@ void OfflineBanner::showQueueDetails() {
         if (self)
             fireAndForget(self->manualSync(), QStringLiteral("Manual sync"));
     });
+    m_sheet = sheet;
     KitModal::Options o;
     o.sheet = true;
     fireAndForget(KitModal::show(sheet, o), QStringLiteral("Queue details"));

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 class ClockTimer;
+class QueueDetailsSheet;
 class QLabel;
 class QProgressBar;
 class QToolButton;
@@ -41,6 +42,7 @@ protected:
 
 private:
     void render();
+    void refreshSheet();
     bool m_online = true;
     int m_queued = 0;
     int m_failedCalls = 0;
@@ -55,4 +57,5 @@ private:
     QToolButton *m_retry = nullptr;
     QToolButton *m_menu = nullptr;
     QPointer<QWidget> m_focusBack; // the button the bar holds the keyboard for while it is hidden
+    QPointer<QueueDetailsSheet> m_sheet; // the queue's details while they are open
 };

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -174,6 +175,54 @@ int count(const Json &status, const char *key) {
 void snack(const QString &title, const QString &message, quint32 argb, int ms = 3000) {
     Toaster::post({title, message, argb, ToastRequest::Position::Bottom, ms});
 }
+
+// The counts, the last sync and the queued writes, as the scrolling part of the sheet shows them.
+QWidget *sheetBody(const Json &status, const QList<QueuedOperation> &pending, const QList<QueuedOperation> &failed) {
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("queueSheetBodyContent"));
+    auto *bodyLay = new QVBoxLayout(body);
+    bodyLay->setContentsMargins(0, 0, 0, 0);
+    bodyLay->setSpacing(12);
+    auto *cards = new QHBoxLayout;
+    cards->addWidget(statusCard(QStringLiteral("Pending"), kOrange, kPendingActions, count(status, "pendingCount"), body));
+    cards->addWidget(statusCard(QStringLiteral("Failed"), kRed, MaterialIcons::error, count(status, "failedCount"), body));
+    bodyLay->addLayout(cards);
+
+    const Json &last = TypeUtil::field(status, "lastSyncTime");
+    if (last.is_string())
+        bodyLay->addWidget(text(QStringLiteral("Last sync: ") + QueueDetailsSheet::formatDateTime(jsonString(last), Clock::now()), kGreyText, 13, false, body));
+
+    if (!pending.isEmpty() || !failed.isEmpty()) {
+        bodyLay->addWidget(text(QStringLiteral("Queued Operations:"), Qt::black, 14, true, body));
+        auto *list = new QWidget(body);
+        list->setObjectName(QStringLiteral("queuedOperationsList"));
+        list->setAutoFillBackground(true); // the rows on the window's grey, as a list
+        auto *rows = new QVBoxLayout(list);
+        rows->setContentsMargins(0, 0, 0, 0);
+        for (const auto &op : pending)
+            rows->addWidget(operationTile(op, QStringLiteral("Pending"), kOrange, list));
+        for (const auto &op : failed)
+            rows->addWidget(operationTile(op, OfflineQueueManager::mayHaveBeenSaved(op) ? QStringLiteral("Not confirmed") : QStringLiteral("Failed"),
+                                          kRed, list));
+        bodyLay->addWidget(list);
+    }
+    bodyLay->addStretch();
+    return body;
+}
+
+// What the sheet shows is made of: two states giving the same text show the same.
+QByteArray shownState(const Json &status, const QList<QueuedOperation> &pending, const QList<QueuedOperation> &failed, bool syncing) {
+    Json made = Json::array();
+    made.push_back(status);
+    made.push_back(syncing);
+    for (const QList<QueuedOperation> *list : {&pending, &failed}) {
+        Json ops = Json::array();
+        for (const QueuedOperation &op : *list)
+            ops.push_back(Json::array({op.id, op.endpoint, op.errorMessage, op.priority}));
+        made.push_back(std::move(ops));
+    }
+    return dumpJson(made);
+}
 } // namespace queue_details_sheet_detail
 
 QString QueueDetailsSheet::formatDateTime(const QString &iso, const QDateTime &now) {
@@ -220,43 +269,17 @@ QueueDetailsSheet::QueueDetailsSheet(const Json &status, const QList<QueuedOpera
     // Between the header and "Sync Now": the counts, the last sync and the queued writes, in one
     // scrolling part. The sheet may be shorter than all of it (in a small window it gets a little
     // over half the height): then this part scrolls and nothing is squeezed or covered.
-    auto *body = new QWidget;
-    body->setObjectName(QStringLiteral("queueSheetBodyContent"));
-    auto *bodyLay = new QVBoxLayout(body);
-    bodyLay->setContentsMargins(0, 0, 0, 0);
-    bodyLay->setSpacing(12);
-    auto *cards = new QHBoxLayout;
-    cards->addWidget(statusCard(QStringLiteral("Pending"), kOrange, kPendingActions, count(status, "pendingCount"), body));
-    cards->addWidget(statusCard(QStringLiteral("Failed"), kRed, MaterialIcons::error, count(status, "failedCount"), body));
-    bodyLay->addLayout(cards);
-
-    const Json &last = TypeUtil::field(status, "lastSyncTime");
-    if (last.is_string())
-        bodyLay->addWidget(text(QStringLiteral("Last sync: ") + formatDateTime(jsonString(last), Clock::now()), kGreyText, 13, false, body));
-
-    if (!pending.isEmpty() || !failed.isEmpty()) {
-        bodyLay->addWidget(text(QStringLiteral("Queued Operations:"), Qt::black, 14, true, body));
-        auto *list = new QWidget(body);
-        list->setObjectName(QStringLiteral("queuedOperationsList"));
-        list->setAutoFillBackground(true); // the rows on the window's grey, as a list
-        auto *rows = new QVBoxLayout(list);
-        rows->setContentsMargins(0, 0, 0, 0);
-        for (const auto &op : pending)
-            rows->addWidget(operationTile(op, QStringLiteral("Pending"), kOrange, list));
-        for (const auto &op : failed)
-            rows->addWidget(operationTile(op, OfflineQueueManager::mayHaveBeenSaved(op) ? QStringLiteral("Not confirmed") : QStringLiteral("Failed"),
-                                          kRed, list));
-        bodyLay->addWidget(list);
-    }
-    bodyLay->addStretch();
+    QWidget *body = sheetBody(status, pending, failed);
+    m_shown = shownState(status, pending, failed, syncing);
     auto *scroll = new WholeContentScroll(this);
+    m_scroll = scroll;
     scroll->setObjectName(QStringLiteral("queueSheetBody"));
     scroll->setWidget(body);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false); // the sheet's white behind the cards
-    body->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);               // (the scroll area set it)
     lay->addWidget(scroll, 1);
 
     KButtonOptions o;
@@ -268,9 +291,36 @@ QueueDetailsSheet::QueueDetailsSheet(const Json &status, const QList<QueuedOpera
             onSync();
     };
     auto *sync = new KButton(syncing ? QStringLiteral("Syncing...") : QStringLiteral("Sync Now"), o, this);
+    m_sync = sync;
     sync->setObjectName(QStringLiteral("queueSheetSync"));
     sync->setAccessibleName(sync->text());
     lay->addWidget(sync);
+}
+
+void QueueDetailsSheet::refresh(const Json &status, const QList<QueuedOperation> &pending, const QList<QueuedOperation> &failed,
+                                bool syncing) {
+    using namespace queue_details_sheet_detail;
+    QByteArray now = shownState(status, pending, failed, syncing);
+    if (now == m_shown)
+        return;
+    m_shown = std::move(now);
+    // The button stays the same widget, so a keyboard or screen reader on it stays there: busy
+    // while a sync runs, "Sync Now" again after one (also when the sheet opened during a sync).
+    if (!m_sync->options().disabled) {
+        m_sync->setBusy(syncing);
+    } else if (!syncing) {
+        m_sync->setText(QStringLiteral("Sync Now"));
+        m_sync->setAccessibleName(m_sync->text());
+        m_sync->setDisabledState(false);
+    }
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    QWidget *old = m_scroll->takeWidget();
+    QWidget *body = sheetBody(status, pending, failed);
+    m_scroll->setWidget(body);
+    body->setAutoFillBackground(false);
+    if (old)
+        old->deleteLater();
+    m_scroll->verticalScrollBar()->setValue(scrolled);
 }
 
 namespace queue_details_sheet_detail {
