@@ -380,6 +380,29 @@ TEST_F(Dialogs, BannerSyncSaysHowItWentAndClearCacheAsksFirst) {
     EXPECT_EQ(clearAnswering("clearCacheConfirm"), 0);
     EXPECT_EQ(q.getPendingOperations().size() + q.getFailedOperations().size(), 1) << "the queue is not the cache";
 }
+// Retry on the bar with only writes that failed for good waiting (the bar counts them) opens their
+// dialog, where they are retried or discarded, rather than doing nothing: the failure notice that
+// opens it lasts seconds. Nothing is sent by the press itself.
+TEST_F(Dialogs, BarRetryWithOnlyFailedWritesOpensTheirDialog) {
+    OfflineQueueManager &q = twoFailedChanges("Closed");
+    backend.clearRequests();
+    OfflineBanner banner;
+    testutil::await(banner.checkStatus());
+    ASSERT_EQ(banner.queuedCount(), 2);
+    ASSERT_TRUE(banner.retryButton()->isEnabled());
+    const qsizetype before = toaster.shown.size();
+    banner.retryButton()->click();
+    QWidget *box = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (box = KitModal::top<QWidget>()) && box->objectName() == "failedOperationsDialog"; }));
+    EXPECT_EQ(box->findChildren<QWidget *>("failedOperationCard").size(), 2);
+    EXPECT_TRUE(backend.requests().isEmpty());
+    EXPECT_EQ(toastTexts().mid(before), QStringList());
+    box->findChild<QPushButton *>("failedOpsAction1")->click(); // DISCARD ALL
+    ASSERT_TRUE(testutil::waitUntil([&] { return !KitModal::top<QWidget>(); }));
+    EXPECT_TRUE(q.getFailedOperations().isEmpty());
+    testutil::await(banner.checkStatus());
+    EXPECT_TRUE(banner.isHidden());
+}
 // The queue's sheet follows the queue while it is open: after its own "Sync Now" (and after a sync
 // that fails) it shows what is left, not the writes that have gone, and "Sync Now" keeps the
 // keyboard, busy while the sync runs.

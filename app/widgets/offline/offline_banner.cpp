@@ -325,6 +325,11 @@ QCoro::Task<> OfflineBanner::manualSync() {
             // Nothing was tried (no connection): said too, or "Sync Now" read as a sync that ran.
             else if (!notRun.isEmpty())
                 topSnack(QStringLiteral("Not Synced"), notRun, kOrange90, 3000);
+            // Only writes that failed for good wait (the bar counts them): a sync leaves them, so
+            // their dialog opens, where they are retried or discarded. Its notice lasts seconds,
+            // and without this they could be neither once it had gone.
+            else if (auto *q = Di::tryFind<OfflineQueueManager>(); q && !q->getFailedOperations().isEmpty())
+                fireAndForget(FailedOperationsDialog::show(), QStringLiteral("Failed operations"));
         }
         if (alive)
             co_await checkStatus();
