@@ -513,6 +513,32 @@ TEST_F(Banner, TextsFollowTheCounts) {
     EXPECT_EQ(QueueDetailsSheet::formatDateTime("bad", now), "Unknown");
     EXPECT_EQ(QueueDetailsSheet::formatDateTime(now.addSecs(-7200).toString(Qt::ISODate), now), "2h ago");
 }
+// The bar's own sync shows as one from the press to its end: a refresh while it replays the failed
+// reads (before the queue's run) keeps "Loading data..." and the spinner, and Retry is not offered
+// again meanwhile.
+TEST_F(Banner, ARefreshDuringItsSyncStillShowsTheSync) {
+    Di::putPermanent<FailedApiTracker>();
+    IOfflineWriteQueue::setInstance(nullptr);
+    auto *q = &Di::putPermanent<OfflineQueueManager>();
+    testutil::await(q->initialize());
+    testutil::await(q->queueOperation("addMerit", "POST", Json{{"n", 1}}, 1, "77", {}));
+    Di::find<FailedApiTracker>().trackFailedCall("getThing", "x", Json{{"SID", 1}});
+    backend.reply("getThing", Json{{"success", true}, {"data", Json::array()}});
+    backend.delay("getThing", 400);
+    backend.reply("addMerit", Json{{"success", true}});
+    OfflineBanner banner;
+    testutil::await(banner.checkStatus());
+    QCoro::Task<> syncing = banner.manualSync();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getThing") == 1; }));
+    testutil::await(banner.checkStatus()); // the 5-second refresh
+    EXPECT_TRUE(banner.isSyncing());
+    EXPECT_EQ(banner.subtitle(), "Loading data...");
+    EXPECT_TRUE(banner.retryButton()->isHidden());
+    testutil::await(std::move(syncing));
+    EXPECT_FALSE(banner.isSyncing());
+    EXPECT_EQ(backend.count("addMerit"), 1);
+    EXPECT_TRUE(banner.isHidden());
+}
 // Reached with Tab the bar is said by its name: what it shows is said with it.
 TEST_F(Banner, AScreenReaderHearsWhatTheBarShows) {
     Di::putPermanent<FailedApiTracker>();

@@ -268,7 +268,9 @@ QCoro::Task<> OfflineBanner::checkStatus() {
         m_online = online;
         m_queued = count(status, "pendingCount") + count(status, "failedCount");
         m_failedCalls = failedCalls;
-        m_syncing = TypeUtil::field(status, "isSyncing") == Json(true);
+        // Syncing while this bar's own sync runs, also in its part before the queue's run (the
+        // failed reads): a refresh then left Retry showing, to be pressed again, beside no spinner.
+        m_syncing = m_manualSync || TypeUtil::field(status, "isSyncing") == Json(true);
         m_lastSync = schoolChanged ? QDateTime() : newest;
         m_lastSchool = school;
         render();
@@ -286,6 +288,7 @@ QCoro::Task<> OfflineBanner::manualSync() {
     // sign-in or another school chosen while it was out gets no word of it.
     const SentFor sent = SentFor::now();
     m_syncing = true;
+    m_manualSync = true;
     render();
     try {
         int succeeded = 0;
@@ -339,6 +342,7 @@ QCoro::Task<> OfflineBanner::manualSync() {
             topSnack(QStringLiteral("Sync Failed"), QStringLiteral("Failed to sync. Please try again."), kRed90, 3000);
     }
     if (alive) {
+        m_manualSync = false;
         m_syncing = false;
         render();
     }

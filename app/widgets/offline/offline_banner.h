@@ -47,6 +47,7 @@ private:
     int m_queued = 0;
     int m_failedCalls = 0;
     bool m_syncing = false;
+    bool m_manualSync = false; // this bar's own sync is running (the queue's flag is set only for its part)
     QDateTime m_lastSync;
     QString m_lastSchool;
     ClockTimer *m_timer = nullptr;
