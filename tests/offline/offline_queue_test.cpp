@@ -738,6 +738,10 @@ TEST_F(OfflineQueue, RetryNeverSendsAnOlderChangeOverANewerOneOfTheSameRecord) {
          Json{{"note_id", 5}, {"text", "v2"}}, true},
         {"an update of an address (not an add)", "updateParentAddress", Json{{"parent_id", 5}, {"address", "1 Oak St"}},
          Json{{"parent_id", 5}, {"address", "2 Elm St"}}, false},
+        {"other fields of the record", "updateLearner", Json{{"ID", 5}, {"Toelatingsnommer", "A17"}},
+         Json{{"ID", 5}, {"Name", "Ann"}, {"Surname", "Le Roux"}}, true},
+        {"some of the same fields", "updateLearner", Json{{"ID", 5}, {"Name", "Anne"}, {"Toelatingsnommer", "A17"}},
+         Json{{"ID", 5}, {"Name", "Ann"}}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -801,6 +805,10 @@ TEST_F(OfflineQueue, AChangeSavedOnlineIsNotUndoneByAnOlderOneStillKept) {
         {"the online change refused", "updateLearnerNotes", notes5, Json{{"learner_id", 5}, {"note", "v2"}}, false, false, true},
         {"two creates under one parent", "addMeritRecord", Json{{"learner_id", 5}, {"reason", "Helpful"}},
          Json{{"learner_id", 5}, {"reason", "Kind"}}, false, true, true},
+        {"waiting, other fields of the record", "updateLearner", Json{{"ID", 5}, {"Toelatingsnommer", "A17"}},
+         Json{{"ID", 5}, {"Name", "Ann"}}, false, true, true},
+        {"failed, other fields of the record", "updateLearner", Json{{"ID", 5}, {"Toelatingsnommer", "A17"}},
+         Json{{"ID", 5}, {"Name", "Ann"}}, true, true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

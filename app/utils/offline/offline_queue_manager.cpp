@@ -211,6 +211,33 @@ QList<std::pair<QString, QString>> recordKey(const QString &endpoint, const Json
     return key;
 }
 
+// The fields the gateway puts in every call: they say who sent it and how, not what it changes.
+bool isCallField(const std::string &name) {
+    static const char *const fields[] = {"path", "fromWeb", "platform", "token", "school_logo", "SID", "school_id", "user_id", "action"};
+    for (const char *f : fields)
+        if (name == f)
+            return true;
+    return isVolatileParam(name);
+}
+
+// Whether a newer change of the same record would be undone by the older one going out after it:
+// the older one sets a field the newer one sets too (or sets none but the record's key). A change
+// of other fields of the record (its admission number, then its name) undoes nothing and still goes.
+bool undoes(const Json &older, const Json &newer) {
+    if (!older.is_object() || !newer.is_object())
+        return true;
+    bool changesAny = false;
+    for (auto it = older.begin(); it != older.end(); ++it) {
+        const std::string &name = it.key();
+        if (isCallField(name) || namesRecord(name) || picksPart(name))
+            continue;
+        changesAny = true;
+        if (newer.contains(name))
+            return true;
+    }
+    return !changesAny;
+}
+
 void snack(const QString &title, const QString &message, quint32 argb, int ms,
            ToastRequest::Position pos = ToastRequest::Position::Bottom) {
     Toaster::post({title, message, argb, pos, ms});
@@ -829,7 +856,7 @@ void OfflineQueueManager::supersedeOlderFailures(qint64 pendingKey, const Queued
         // Made before the delivered write (writes of one millisecond: queued before it).
         const bool older = op.clientTimestamp < delivered.clientTimestamp ||
                            (op.clientTimestamp == delivered.clientTimestamp && k < tieKey);
-        if (!older || recordKey(op.endpoint, op.params) != key)
+        if (!older || recordKey(op.endpoint, op.params) != key || !undoes(op.params, delivered.params))
             continue;
         markSuperseded(op, QStringLiteral("⏭ Not to be sent again: "));
         m_failed->putAs(BoxKey(k), op);
@@ -847,7 +874,7 @@ void OfflineQueueManager::deliveredOnline(const QString &endpoint, const Json &p
     const auto older = [&](const QueuedOperation &op) {
         return op.endpoint == endpoint && op.userId == user && op.schoolId == school && op.clientTimestamp.isValid() &&
                op.clientTimestamp < sentAt && op.status != QLatin1String(kSupersededStatus) &&
-               recordKey(op.endpoint, op.params) == key;
+               recordKey(op.endpoint, op.params) == key && undoes(op.params, params);
     };
     bool changed = false;
     // A waiting one is not sent either, but it is not dropped unseen: it may carry fields the saved

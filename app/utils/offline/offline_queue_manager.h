@@ -13,8 +13,9 @@
 // overtaken by a newer one: a write equal to a pending one is folded into it only when nothing of
 // that endpoint was queued after it, and once a record is left pending after a failure, later
 // records of its endpoint wait for the next run. A failed update of which a newer change of the
-// same record (same action, record ids and dates) was delivered later is not sent again by a
-// retry, as it would undo that change; it stays in the failed list for the user. So does a failed
+// same record (same action, record ids and dates) setting a field of it too was delivered later is
+// not sent again by a retry, as it would undo that change; it stays in the failed list for the
+// user (a change of other fields of the record still goes). So does a failed
 // update of which a newer change of the same record was saved online, past the queue, and a
 // waiting one joins them there. Stored records never hold the
 // session token, a password or a key: the gateway adds the current token at replay, and a write
