@@ -1,6 +1,7 @@
 #include "utils/http_service.h"
 
 #include <QFile>
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -102,6 +103,24 @@ QString stdText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 // codes and PINs a verification or payment sends ("Code", "otp", "pin", "pin_code"), at any
 // depth of a form field name ("data[pin]").
 bool isLoggedSecret(const QString &name) { return SecretMask::isSecretKey(name) || SecretMask::isOneTimeCodeKey(name); }
+
+// How the console line shows a form field's value, which its name alone decides. Every request
+// names the same few fields ("path", "token", "SID", "school_id", ...), so each name is judged
+// once per thread and remembered, not split into words again on every call.
+enum class FieldShown : quint8 { Plain, Masked, MaskedUnlessEmpty };
+FieldShown shownAs(const QString &name) {
+    constexpr qsizetype kMaxKnownNames = 1024; // a long list sent as "ids[0]", "ids[1]", ... does not grow it for ever
+    thread_local QHash<QString, FieldShown> known;
+    if (const auto it = known.constFind(name); it != known.cend())
+        return *it;
+    const FieldShown shown = isLoggedSecret(name)               ? FieldShown::Masked
+                             : SecretMask::isPersonalKey(name) ? FieldShown::MaskedUnlessEmpty
+                                                               : FieldShown::Plain;
+    if (known.size() >= kMaxKnownNames)
+        known.clear();
+    known.insert(name, shown);
+    return shown;
+}
 
 // A value as a console line or an error report shows it: a long one (file bytes as base64, a
 // long text) by its start and its length, so the line stays short and is masked quickly. The
@@ -337,11 +356,15 @@ void HttpService::logFormData(const QList<QPair<QString, QString>> &fields, cons
     QStringList parts;
     // Field names are shown; the values of secrets, codes and personal details are not (an
     // empty one is: it says the field was sent blank).
-    for (const auto &[name, value] : fields)
+    using http_service_detail::FieldShown;
+    parts.reserve(fields.size());
+    for (const auto &[name, value] : fields) {
+        const FieldShown shown = http_service_detail::shownAs(name);
         parts << name + QStringLiteral(": ") +
-                     (http_service_detail::isLoggedSecret(name) || (!value.isEmpty() && SecretMask::isPersonalKey(name))
+                     (shown == FieldShown::Masked || (shown == FieldShown::MaskedUnlessEmpty && !value.isEmpty())
                           ? QStringLiteral("***")
                           : http_service_detail::loggedValue(value));
+    }
     QString line = QStringLiteral("📤 Form fields: {") + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
     // Secret fields are masked by name above; the session token may still sit in another value.
     const QString token = http_service_detail::tokenToMask(instance().m_hooks);

@@ -199,6 +199,22 @@ TEST_F(GatewayFields, SecretsMaskedInFormLogAndLines) {
               "GET http://h/x?path=a&token=***&user_password=***&b=1");
 }
 
+// Each field name is judged once: a person's detail sent blank and then filled, a secret and a
+// plain field sent again, read the same on every call as on the first.
+TEST_F(GatewayFields, FormLogMasksRepeatedNamesByTheirValues) {
+    backend.reply("parentSelfUpdate", Json{{"success", true}});
+    for (const char *cell : {"", "0821234567", "", "0821234568"}) {
+        capture->clear();
+        send(Json{{"PID", "12"}, {"Cell", cell}, {"pin", "5566"}, {"data", Json{{"Name", cell}}}}, "parentSelfUpdate");
+        const bool blank = std::string_view(cell).empty();
+        const QString fields = blank ? "PID: 12, Cell: , pin: ***, data[Name]: , " : "PID: 12, Cell: ***, pin: ***, data[Name]: ***, ";
+        const int at = capture->indexOf("📤 Form fields: {");
+        ASSERT_GE(at, 0);
+        EXPECT_TRUE(capture->lines()[at].startsWith("📤 Form fields: {" + fields)) << capture->lines()[at].toStdString();
+        EXPECT_FALSE(capture->lines()[at].contains("5566"));
+    }
+}
+
 // A file sent as base64 (a megabyte here) is named in the console line and in the error report by
 // its start and its length; the request still carries all of it, and short values stay whole.
 TEST_F(GatewayFields, LongValuesShortenedInFormLogAndErrorReport) {
