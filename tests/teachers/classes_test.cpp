@@ -561,3 +561,32 @@ TEST_F(ClassesTest, NoClassOfTheLastSchoolIsDeletedMergedOrListed) {
             Navigator::instance().back();
     }
 }
+
+// A class name that needs three lines on its card at 800x600 lost its last line and the foot of
+// its second under the card's edge, so two such classes that differ at their end read alike; a
+// name of one word longer than the card went past it. Such a name is shown whole on its card, and
+// cards of ordinary names keep their height.
+TEST_F(ClassesTest, AClassNameOfThreeLinesOrOneLongWordIsWholeOnItsCard) {
+    const std::string threeLines = "Grade 10 Engineering Graphics and Design, Extended Curriculum Programme for learners who joined in the "
+                                   "second term, with the Saturday workshop at the technical centre and the holiday school in July, Group A";
+    const std::string word = "Grade10" + std::string(200, 'x');
+    backend.reply("getClassesTeacher",
+                  ok(Json::array({cls("301", "10a maths"), cls("302", threeLines.c_str()), cls("303", word.c_str())})));
+    QWidget window;
+    showNavigatorOn(window, 800, 600);
+    QPointer<TeacherClassesPage> page;
+    fireAndForget(Navigator::instance().push([&page] { return page = new TeacherClassesPage; }), "classes");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page && page->isVisible() && page->classes().size() == 3 && !page->isLoading(); }));
+    QTest::qWait(20);
+    const QList<QWidget *> cards = page->findChildren<QWidget *>(QStringLiteral("classCard"));
+    ASSERT_EQ(cards.size(), 3);
+    EXPECT_EQ(cards[0]->height(), 68);
+    for (QWidget *card : cards) {
+        QLabel *name = card->findChild<QLabel *>(QStringLiteral("className"));
+        ASSERT_TRUE(name);
+        EXPECT_GE(name->height(), name->heightForWidth(name->width())) << name->text().toStdString();
+        EXPECT_LE(name->geometry().bottom(), card->height()) << name->text().toStdString();
+        EXPECT_LE(card->mapTo(&window, QPoint(card->width(), 0)).x(), 800);
+    }
+    EXPECT_EQ(testutil::cutTexts(&window).join("\n").toStdString(), "");
+}

@@ -307,7 +307,7 @@ QWidget *TeacherClassesPage::classCard(const ClassesModel &c) {
     card->setObjectName(QStringLiteral("classCard"));
     card->setProperty(KeyboardKeeper::kKey, c.id);
     card->setAccessibleName(nameOf(c, QStringLiteral("Unknown Class")));
-    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred); // as tall as its name needs, 68 at least
     card->setMinimumHeight(68);
     card->setStyleSheet(QStringLiteral("QToolButton#classCard { background: white; border: 1px solid #E0E0E0; border-radius: 10px; }"));
     auto *l = new QHBoxLayout(card);
