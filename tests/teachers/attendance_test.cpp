@@ -268,3 +268,25 @@ TEST_F(AttendanceTest, TheKeyboardStopsOnRecordsNeverOnAMonthsTitle) {
         EXPECT_EQ(view->currentIndex().row(), s.row) << QKeySequence(s.key).toString().toStdString();
     }
 }
+
+// A learner's name of one word longer than the window (a name and surname written without a space)
+// held the attendance page that wide: an 800x600 window cut the summary and the records at its
+// right edge. The name is broken where the line ends and shown whole.
+TEST_F(AttendanceTest, ALongLearnerNameKeepsThePageInTheWindow) {
+    const std::string surname = "Mokoena" + std::string(200, 'a');
+    backend.reply("getLearnerRollCall",
+                  Json{{"success", true},
+                       {"data", Json::array({Json{{"Date", "2024-03-02"}, {"Name", "Zoe"}, {"Surname", surname}, {"SourceTable", "rollcall"}}})}});
+    AttendancePage page("7001", "Zoe");
+    ASSERT_TRUE(testutil::waitUntil([&page] { return page.content()->state() == AttendanceContent::State::Records; }));
+    page.resize(800, 600);
+    page.show();
+    QTest::qWait(20);
+    EXPECT_LE(page.minimumSizeHint().width(), 800);
+    EXPECT_EQ(page.width(), 800);
+    QLabel *name = page.findChild<QLabel *>("attendanceName");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text().toStdString(), "Zoe " + surname);
+    EXPECT_LE(name->mapTo(&page, QPoint(name->width(), 0)).x(), 800);
+    EXPECT_EQ(testutil::cutTexts(&page).join("\n").toStdString(), "");
+}

@@ -331,9 +331,9 @@ void AttendanceContent::showRecords() {
     const QString name = first.LearnerName.isEmpty() || first.LearnerSurname.isEmpty()
                              ? m_learnerName
                              : first.LearnerName + QLatin1Char(' ') + first.LearnerSurname;
-    auto *heading = new QLabel(name, col);
+    QLabel *heading = KitText::plainLabel(name, col);
     heading->setObjectName(QStringLiteral("attendanceName"));
-    heading->setTextFormat(Qt::PlainText);
+    heading->setWordWrap(true);
     heading->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
     l->addWidget(heading);
 
