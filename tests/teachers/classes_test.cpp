@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "accessibility_audit.h"
@@ -559,6 +561,46 @@ TEST_F(ClassesTest, NoClassOfTheLastSchoolIsDeletedMergedOrListed) {
         EXPECT_EQ(page->classes().first().id, "301");
         while (Navigator::instance().isOverlayOpen())
             Navigator::instance().back();
+    }
+}
+
+// A learner's daily activity, or a class on the learner's classes page, with one word longer than
+// the window in a record (a description pasted without spaces, a teacher's or class's long name)
+// held the page that wide: an 800x600 window showed the rest of the page beside the screen. The
+// word is broken where the line ends and shown whole.
+TEST_F(ClassesTest, OneLongWordInAnActivityOrClassKeepsThePageInTheWindow) {
+    const std::string word = "Excursion" + std::string(200, 'o');
+    const std::string name = "Ms " + std::string(120, 'N') + "-" + std::string(100, 'M');
+    backend.reply("getDailyActivitiesRange",
+                  ok(Json::array({Json{{"ID", "1"}, {"LID", "7001"}, {"description", word}, {"TeacherName", name}, {"TeacherSurname", "Dlamini"},
+                                       {"startTime", "2026-03-02 08:00:00"}, {"duration", "2h"}}})));
+    backend.reply("getLearnerClasses",
+                  Json{{"success", true},
+                       {"classes", Json::array({Json{{"class_id", 301}, {"class_name", word}, {"grade", "10"}, {"teacher_id", 2001},
+                                                     {"teacher_name", name}, {"chat_room_id", 9301}, {"chat_is_active", "1"}}})}});
+    DailyActivitiesView activities(7001);
+    ClassesPage classes("7001");
+    const struct {
+        QWidget *page;
+        std::function<bool()> loaded;
+    } pages[] = {{&activities, [&] { return !activities.isLoading() && !activities.findChildren<QWidget *>("activityEntry").isEmpty(); }},
+                 {&classes, [&] { return !classes.isLoading() && !classes.classes().isEmpty(); }}};
+    for (const auto &p : pages) {
+        const std::string which = p.page->metaObject()->className();
+        ASSERT_TRUE(testutil::waitUntil(p.loaded)) << which;
+        p.page->resize(800, 600);
+        p.page->show();
+        QTest::qWait(20);
+        EXPECT_LE(p.page->minimumSizeHint().width(), 800) << which;
+        EXPECT_EQ(p.page->width(), 800) << which;
+        for (auto *scroll : p.page->findChildren<QScrollArea *>())
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << which;
+        QStringList shown;
+        for (QLabel *l : p.page->findChildren<QLabel *>())
+            if (l->isVisible())
+                shown << l->text();
+        EXPECT_TRUE(shown.contains(QString::fromStdString(word))) << which;
+        EXPECT_EQ(testutil::cutTexts(p.page).join("\n").toStdString(), "") << which;
     }
 }
 

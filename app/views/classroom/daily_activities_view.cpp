@@ -198,12 +198,13 @@ void DailyActivitiesView::renderList() {
         entry->setObjectName(QStringLiteral("activityEntry"));
         entry->setStyleSheet(QStringLiteral("#activityEntry { background: #FAFAFA; border-radius: 8px; border: 1px solid #EEEEEE; }"));
         auto *el = new QVBoxLayout(entry);
-        auto *title = new QLabel(a.description, entry);
-        title->setTextFormat(Qt::PlainText);
+        QLabel *title = KitText::plainLabel(a.description, entry);
         title->setStyleSheet(QStringLiteral("font-weight: 500; font-size: 15px;"));
         title->setWordWrap(true);
         el->addWidget(title);
-        el->addWidget(KitText::plainLabel(QStringLiteral("Teacher: ") + a.teacherName + QLatin1Char(' ') + a.teacherSurname, entry));
+        QLabel *teacher = KitText::plainLabel(QStringLiteral("Teacher: ") + a.teacherName + QLatin1Char(' ') + a.teacherSurname, entry);
+        teacher->setWordWrap(true);
+        el->addWidget(teacher);
         QStringList grey;
         grey << QStringLiteral("Start: ") + (a.startTime ? Formatters::formatDateTime(*a.startTime) : QString());
         if (a.endTime)

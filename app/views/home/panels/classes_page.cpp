@@ -153,9 +153,9 @@ QWidget *ClassesPage::classCard(const LearnerClassModel &c) {
     icon->setStyleSheet(QStringLiteral("background: rgba(0,112,192,26); border-radius: 8px;"));
     top->addWidget(icon);
     auto *names = new QVBoxLayout;
-    auto *name = new QLabel(c.className, card);
+    QLabel *name = KitText::plainLabel(c.className, card);
     name->setObjectName(QStringLiteral("learnerClassName"));
-    name->setTextFormat(Qt::PlainText);
+    name->setWordWrap(true);
     name->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15px;"));
     names->addWidget(name);
     if (!c.grade.isEmpty())
@@ -171,9 +171,9 @@ QWidget *ClassesPage::classCard(const LearnerClassModel &c) {
     auto *tlabel = new QLabel(QStringLiteral("Teacher"), teacherBox);
     tlabel->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(KitColors::mutedText.name()));
     tt->addWidget(tlabel);
-    auto *tname = new QLabel(c.teacherName, teacherBox);
+    QLabel *tname = KitText::plainLabel(c.teacherName, teacherBox);
     tname->setObjectName(QStringLiteral("learnerClassTeacher"));
-    tname->setTextFormat(Qt::PlainText);
+    tname->setWordWrap(true);
     tt->addWidget(tname);
     tl->addLayout(tt, 1);
     l->addWidget(teacherBox);
