@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <functional>
 
@@ -1367,5 +1369,42 @@ TEST_F(ListPagesTest, AnEditRefusedWhileAnotherSheetWasOpenedKeepsItsInput) {
         EXPECT_EQ(categories->nameField()->text(), "Sport and culture");
         EXPECT_EQ(categories->selectedColor(), 0xFF4CAF50u);
         ASSERT_TRUE(press("feeAdminSheetCancel"));
+    }
+}
+
+// A structure, discount or category whose name or description is one word longer than the window
+// (a reference pasted without spaces, a web address) held its card, and the page, that wide: an
+// 800x600 window scrolled sideways and cut the card's Edit and Delete off. The word is broken
+// where the line ends and shown whole.
+TEST_F(ListPagesTest, OneLongWordInARecordKeepsItsPageInTheWindow) {
+    const std::string word = "REF" + std::string(200, '7');
+    const std::string link = "https://fees.school.example.org/" + std::string(160, 'x') + "/schedule.pdf";
+    Json structure = list_pages_test_detail::structure(7, word.c_str(), 1500, 1, "Annual");
+    structure["description"] = link;
+    Json discount = list_pages_test_detail::discount("3", 10, "percentage");
+    discount["name"] = word;
+    discount["applies_to"] = link;
+    backend.reply("fees_getFeeStructures", ok(Json::array({structure})));
+    backend.reply("fees_getDiscounts", ok(Json::array({discount})));
+    backend.reply("fees_getCategories", ok(Json::array({Json{{"category_id", 4}, {"name", word}, {"description", link}}})));
+    const std::function<std::unique_ptr<QWidget>()> pages[] = {[this] { return std::unique_ptr<QWidget>(open<FeesAdminStructures>()); },
+                                                               [this] { return std::unique_ptr<QWidget>(open<FeesAdminDiscounts>()); },
+                                                               [this] { return std::unique_ptr<QWidget>(open<FeesAdminCategoriesPage>()); }};
+    for (const auto &openPage : pages) {
+        std::unique_ptr<QWidget> page = openPage();
+        const std::string which = page->metaObject()->className();
+        page->resize(800, 600);
+        QLabel *name = page->findChild<QLabel *>(QStringLiteral("feeAdminCardName"));
+        ASSERT_TRUE(name) << which;
+        EXPECT_EQ(name->text().toStdString(), word) << which;
+        EXPECT_TRUE(testutil::waitUntil([&] { return name->isVisible() && name->height() >= name->heightForWidth(name->width()); })) << which;
+        EXPECT_LE(page->minimumSizeHint().width(), 800) << which;
+        auto *scroll = page->findChild<QScrollArea *>();
+        ASSERT_TRUE(scroll) << which;
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << which;
+        auto *del = page->findChild<QWidget *>(QStringLiteral("feeAdminDelete"));
+        ASSERT_TRUE(del) << which;
+        EXPECT_LE(del->mapTo(scroll->viewport(), QPoint(del->width(), 0)).x(), scroll->viewport()->width()) << which;
+        EXPECT_EQ(testutil::cutTexts(page.get()).join("\n").toStdString(), "") << which;
     }
 }

@@ -20,6 +20,7 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/k_wrap_label.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace fee_admin_ui_detail {
@@ -49,7 +50,7 @@ void FeeAdminUi::notice(const QString &message, bool isError, Where where) {
 }
 
 QLabel *FeeAdminUi::text(const QString &s, int px, const QColor &color, int weight) {
-    auto *l = new QLabel(s);
+    auto *l = new KWrapLabel(s); // a long word of a record (a reference, an address) breaks at the line's end
     l->setWordWrap(true);
     l->setTextFormat(Qt::PlainText);
     l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;").arg(color.name()).arg(px).arg(weight));
