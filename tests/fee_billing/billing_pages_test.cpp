@@ -2351,3 +2351,36 @@ TEST_F(BillingPagesTest, ARefusedBillingWriteSaysTheBackendsReason) {
         }
     }
 }
+
+// A template, or a fee structure offered by the bulk invoice wizard, named or described with one
+// word longer than the window (a reference without spaces, a web address) held the page that wide:
+// an 800x600 window scrolled sideways, the card's buttons and the wizard's NEXT out of sight. The
+// word is broken where the line ends and shown whole.
+TEST_F(BillingPagesTest, OneLongWordInATemplateOrStructureKeepsThePageInTheWindow) {
+    const std::string word = "LEVY" + std::string(200, '7');
+    const std::string link = "https://fees.school.example.org/" + std::string(160, 'x') + "/terms.pdf";
+    backend.reply("fees_getInvoiceTemplates", ok(Json::array({Json{{"template_id", 1}, {"name", word}, {"description", link}, {"is_active", 1}}})));
+    Json levy = structure(7, word.c_str(), 1500);
+    levy["description"] = link;
+    backend.reply("fees_getFeeStructures", ok(Json::array({levy})));
+    Di::put<LearnerController>().channelLearners.set(numberedLearners(2, [](int) { return QStringLiteral("8"); }));
+    const struct {
+        std::function<std::unique_ptr<QWidget>()> open;
+        const char *shown, *right;
+    } pages[] = {{[this] { return std::unique_ptr<QWidget>(open<FeesInvoiceTemplatesPage>()); }, "templateTitle", "templateDelete"},
+                 {[this] { return std::unique_ptr<QWidget>(open<FeesBulkInvoiceWizard>()); }, "wizardStructure_7", "wizardNext0"}};
+    for (const auto &p : pages) {
+        std::unique_ptr<QWidget> page = p.open();
+        page->resize(800, 600);
+        QWidget *shown = page->findChild<QWidget *>(QString::fromLatin1(p.shown));
+        QWidget *right = page->findChild<QWidget *>(QString::fromLatin1(p.right));
+        ASSERT_TRUE(shown && right) << p.shown;
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->width() == 800 && right->isVisible(); })) << p.shown;
+        QTest::qWait(20);
+        EXPECT_LE(page->minimumSizeHint().width(), 800) << p.shown;
+        EXPECT_LE(right->mapTo(page.get(), QPoint(right->width(), 0)).x(), 800) << p.shown;
+        for (auto *scroll : page->findChildren<QScrollArea *>())
+            EXPECT_FALSE(scroll->isVisible() && scroll->horizontalScrollBar()->isVisible()) << p.shown;
+        EXPECT_EQ(testutil::cutTexts(page.get()).join("\n").toStdString(), "") << p.shown;
+    }
+}

@@ -13,10 +13,11 @@
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/k_wrap_label.h"
 
 namespace BillingUi {
 QLabel *text(const QString &s, int px, const QColor &color, int weight) {
-    auto *l = new QLabel(s);
+    auto *l = new KWrapLabel(s); // a long word of a record (a reference, an address) breaks at the line's end
     l->setWordWrap(true);
     l->setTextFormat(Qt::PlainText);
     l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;").arg(color.name()).arg(px).arg(weight));
