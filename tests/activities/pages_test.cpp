@@ -4020,3 +4020,25 @@ TEST_F(ActivityPages, TheCheckInPagesCheckInNoLearnerOfTheLastSchool) {
     }
     channels.selectedChannel.set(first);
 }
+
+// An event named with one word longer than the window (a reference or web address for a name),
+// once chosen for attendance, held the page that wide as "Selected: ...": an 800x600 window cut
+// the page at its right edge. The name is broken where the line ends and shown whole.
+TEST_F(ActivityPages, ALongEventNameChosenForAttendanceKeepsThePageInTheWindow) {
+    QWidget host;
+    showWithNavigator(host);
+    host.resize(800, 600);
+    const std::string word = "Interhouse" + std::string(200, 'z');
+    backend.reply("getActivities", ok(Json::array({pages_test_detail::event("5", word.c_str(), "2026-03-04 08:00:00", "2026-03-04 12:00:00")})));
+    auto *page = new ActAttendance;
+    fireAndForget(Navigator::instance().push([page] { return page; }), "attendance");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->chooseActivity(QString::fromStdString(word)); }));
+    QTest::qWait(20);
+    auto *chosen = page->findChild<QLabel *>("selectedActivity");
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->text().toStdString(), "Selected: " + word);
+    EXPECT_LE(page->minimumSizeHint().width(), 800);
+    EXPECT_LE(chosen->mapTo(&host, QPoint(chosen->width(), 0)).x(), 800);
+    EXPECT_EQ(testutil::cutTexts(page).join("\n").toStdString(), "");
+    Navigator::instance().resetForTests();
+}

@@ -24,6 +24,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_auto_complete.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace act_attendance_detail {
@@ -159,8 +160,8 @@ void ActAttendance::renderActivities() {
         for (qsizetype i = 0; i < named.size(); ++i)
             if (named[i].actId == m_selected->actId)
                 shown = names[i];
-        auto *chosen = new QLabel(QStringLiteral("Selected: ") + shown);
-        chosen->setTextFormat(Qt::PlainText);
+        QLabel *chosen = KitText::plainLabel(QStringLiteral("Selected: ") + shown);
+        chosen->setWordWrap(true);
         chosen->setObjectName(QStringLiteral("selectedActivity"));
         m_activityLayout->addWidget(chosen);
     }
