@@ -1897,3 +1897,50 @@ TEST_F(MarksReportsPagesTest, OverviewOpensNoClassOfTheLastSchoolOrUser) {
         EXPECT_EQ(page->shownClasses()[0].klasId, "411");
     }
 }
+
+// A learner's name, a subject's name or an assessment criterion of one word longer than the window
+// (a double-barrelled surname written without spaces, a subject code pasted for a name) held the
+// report card, the subject's page and the mark history that wide: an 800x600 window scrolled
+// sideways. The word is broken where the line ends and shown whole.
+TEST_F(MarksReportsPagesTest, OneLongWordInAReportCardOrMarkHistoryKeepsThePagesInTheWindow) {
+    const std::string word = "Dube" + std::string(200, 'w');
+    Json report = testutil::readFixture("marks/reportCard_getMarksForLearner.json");
+    report["data"]["learner"]["surname"] = word;
+    Json &subject = report["data"]["terms"][1]["subjects"][0];
+    subject["subjectName"] = word;
+    subject["criteria"][0]["description"] = word;
+    backend.reply("reportCard_getMarksForLearner", report);
+    auto card = std::make_unique<ReportCardPage>(1, "501");
+    card->resize(800, 600);
+    card->show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return card->stateName() == "report"; }));
+    auto subjectPage = std::make_unique<ReportCardSubjectPage>(ReportCardModel::fromJson(report["data"]).terms[1].subjects[0]);
+    subjectPage->resize(800, 600);
+    subjectPage->show();
+    Json entries = auditEntries(1, 1);
+    entries[0]["learnerName"] = word;
+    entries[0]["criterionDesc"] = word;
+    backend.reply("getMarksAuditLog", ok(Json{{"entries", entries}, {"totalCount", "1"}, {"hasMore", false}}));
+    auto history = std::make_unique<MarksAuditLogPage>(Json{{"subjectId", "7"}, {"subjectName", "Maths"}});
+    history->resize(800, 600);
+    history->show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return history->cards().size() == 1; }));
+    for (QWidget *page : {static_cast<QWidget *>(card.get()), static_cast<QWidget *>(subjectPage.get()), static_cast<QWidget *>(history.get())}) {
+        const std::string which = page->metaObject()->className();
+        QTest::qWait(20);
+        EXPECT_LE(page->minimumSizeHint().width(), 800) << which;
+        for (auto *scroll : page->findChildren<QScrollArea *>())
+            EXPECT_FALSE(scroll->isVisible() && scroll->horizontalScrollBar()->isVisible()) << which;
+        QStringList shown;
+        for (QLabel *l : page->findChildren<QLabel *>())
+            if (l->isVisible())
+                shown << l->text();
+        EXPECT_TRUE(shown.join("\n").contains(QString::fromStdString(word))) << which;
+        // The bar's title is cut with an ellipsis, the whole name its tool tip.
+        QStringList cut = testutil::cutTexts(page);
+        for (KElidedLabel *title : page->findChildren<KElidedLabel *>())
+            if (title->toolTip() == title->text())
+                cut.removeAll(title->text());
+        EXPECT_EQ(cut.join("\n").toStdString(), "") << which;
+    }
+}

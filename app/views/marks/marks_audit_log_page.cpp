@@ -27,6 +27,7 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/k_wrap_label.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace marks_audit_log_page_detail {
@@ -38,7 +39,7 @@ MarksAuditLogPage::DatePicker &picker() {
 }
 
 QLabel *label(const QString &text, const QString &style, const char *name = nullptr) {
-    auto *l = new QLabel(text);
+    auto *l = new KWrapLabel(text); // a long word of a record (a name, a criterion) breaks at the line's end
     l->setWordWrap(true);
     l->setStyleSheet(style);
     l->setTextFormat(Qt::PlainText);

@@ -26,6 +26,7 @@
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/k_wrap_label.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace report_card_page_detail {
@@ -43,7 +44,7 @@ const PageRegistry::Add builder(QStringLiteral("ReportCardPage"), [](const Route
 });
 
 QLabel *label(const QString &text, const QString &style, const char *name = nullptr) {
-    auto *l = new QLabel(text);
+    auto *l = new KWrapLabel(text); // a long word of a record (a name, a subject) breaks at the line's end
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     l->setStyleSheet(style);

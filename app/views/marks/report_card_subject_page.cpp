@@ -7,6 +7,7 @@
 
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/style/app_style.h"
+#include "widgets/text/k_wrap_label.h"
 
 QColor ReportCardColours::readableAgainst(QColor colour, const QColor &other) {
     // A little over 4.5, so rounding in the drawn pixels does not take it under.
@@ -17,7 +18,7 @@ QColor ReportCardColours::readableAgainst(QColor colour, const QColor &other) {
 
 namespace report_card_subject_page_detail {
 QLabel *label(const QString &text, const QString &style, const char *name = nullptr) {
-    auto *l = new QLabel(text);
+    auto *l = new KWrapLabel(text); // a long word of a record (a name, a subject) breaks at the line's end
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     l->setStyleSheet(style);
