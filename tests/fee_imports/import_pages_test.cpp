@@ -929,3 +929,39 @@ TEST_F(ImportPagesTest, ViewAllShowsALongErrorLogAsOneList) {
     dialog->findChild<QPushButton *>("importErrorsClose")->click();
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
 }
+
+// A bank line whose description or reference is one word longer than the window (a payment
+// reference run together with the payer's name, as banks export them) held the manual match dialog
+// that wide: at 800x600 its search, its invoices and Match went past the window's edge. The word
+// is broken where the line ends and shown whole.
+TEST_F(ImportPagesTest, ALongBankReferenceKeepsTheManualMatchInTheWindow) {
+    using namespace import_pages_test_detail;
+    const std::string word = "PAYMENTFROM" + std::string(200, 'Q');
+    const std::string statement = "Date,Description,Reference,Amount\n2026-01-05," + word + "," + word + ",1500.00\n";
+    FeesBankImportPage page;
+    page.resize(800, 600);
+    page.show();
+    await(page.readFile(file("fnb.csv", QByteArray::fromStdString(statement)), qint64(statement.size())));
+    waitIdle(page);
+    ASSERT_TRUE(page.statement().ok()) << page.statement().error.toStdString();
+    page.setPeriod(QDate(2026, 1, 1), QDate(2026, 1, 31));
+    page.next();
+    backend.reply("fees_getFeeReport", ok(outstanding()));
+    page.next();
+    waitIdle(page);
+    ASSERT_EQ(page.unmatched().size(), 1);
+    page.showManualMatchDialog(false, 0);
+    ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+    QWidget *dialog = KitModal::openContents().last();
+    QTest::qWait(20);
+    EXPECT_LE(dialog->minimumSizeHint().width(), 800);
+    QWidget *match = dialog->findChild<QPushButton *>("bankManualMatchButton");
+    ASSERT_TRUE(match);
+    EXPECT_LE(match->mapTo(dialog, QPoint(match->width(), 0)).x(), dialog->width());
+    QStringList shown;
+    for (QLabel *l : dialog->findChildren<QLabel *>())
+        shown << l->text();
+    EXPECT_TRUE(shown.contains(QString::fromStdString("Reference: " + word)));
+    EXPECT_EQ(testutil::cutTexts(dialog).join("\n").toStdString(), "");
+    KitModal::close(dialog);
+}

@@ -21,6 +21,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/k_wrap_label.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace ImportWizard::Colours {
@@ -76,7 +77,7 @@ void snack(const QString &message, bool isError) {
 }
 
 QLabel *text(const QString &s, int px, const QColor &color, bool bold) {
-    auto *l = new QLabel(s);
+    auto *l = new KWrapLabel(s); // a long word of a file (a reference, a file name) breaks at the line's end
     l->setWordWrap(true);
     l->setTextFormat(Qt::PlainText);
     QFont f = l->font();
