@@ -1054,3 +1054,29 @@ TEST_F(MarkingScreenTest, TheMarkedScriptIsSentWhenThePageClosesDuringTheSave) {
     EXPECT_EQ(sent("uploadAnnotatedScript", "AssessmentLearnerID"), "31007");
     EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join("|").contains("Annotated PDF saved successfully"); }));
 }
+
+// A learner's name or a paper's title of one word longer than the marks panel (a name and surname
+// run together, a title pasted with underscores) was cut at the panel's edge, its end lost. The
+// word is broken where the line ends and shown whole.
+TEST_F(MarkingScreenTest, ALongWordInTheLearnersNameOrTitleIsWholeInTheMarksPanel) {
+    const std::string word = "NomvulaPreciousMthembu" + std::string(60, 'e');
+    Json one = marking_screen_test_detail::script(7, word.c_str(), Json::array({section(1, "Question 1", 20, 15)}));
+    one["AssessmentTitle"] = word;
+    backend.reply("getLearnerScript", ok(one));
+    auto page = open(7, 800);
+    page->resize(800, 600);
+    QTest::qWait(50);
+    EXPECT_LE(page->minimumSizeHint().width(), 800);
+    for (const char *name : {"markingLearnerName", "markingAssessmentTitle"}) {
+        auto *label = page->findChild<QLabel *>(QString::fromLatin1(name));
+        if (!label) {
+            ADD_FAILURE() << "no " << name;
+            continue;
+        }
+        EXPECT_EQ(label->text().toStdString(), word) << name;
+        EXPECT_LE(label->mapTo(page.get(), QPoint(label->width(), 0)).x(), 800) << name;
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name;
+        EXPECT_LE(label->minimumSizeHint().width(), label->width()) << name; // else its word is cut at its edge
+    }
+    EXPECT_EQ(testutil::cutTexts(page.get()).join("\n").toStdString(), "");
+}

@@ -44,6 +44,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/text/kit_text.h"
 #include "widgets/utils/unsaved_input.h"
 
 namespace marking_screen_detail {
@@ -460,16 +461,15 @@ void MarkingScreen::renderPanel() {
         col->addWidget(wait, 1);
         return;
     }
-    auto *name = new QLabel(script->learnerFullName, m_panel);
+    QLabel *name = KitText::plainLabel(script->learnerFullName, m_panel);
     name->setObjectName(QStringLiteral("markingLearnerName"));
-    name->setTextFormat(Qt::PlainText);
     kHeadingStyle().applyTo(name);
     // A long name wraps: on one line it ran past the panel's edge and its end was cut off.
     name->setWordWrap(true);
     col->addWidget(name);
     col->addWidget(AssessmentUi::label(script->learnerNumber, QStringLiteral("color: %1;").arg(KitColors::mutedText.name()), m_panel));
-    auto *title = new QLabel(script->assessmentTitle, m_panel);
-    title->setTextFormat(Qt::PlainText);
+    QLabel *title = KitText::plainLabel(script->assessmentTitle, m_panel);
+    title->setObjectName(QStringLiteral("markingAssessmentTitle"));
     kSubHeadingStyle().withSize(16).applyTo(title);
     title->setWordWrap(true);
     col->addWidget(title);
