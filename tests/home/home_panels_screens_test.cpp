@@ -2608,3 +2608,44 @@ TEST_F(HomePanelsScreensTest, TheCalendarPagesScrollBarShowsItsHandle) {
                                                                                         : QPoint(handle.center().x(), (handle.bottom() + groove.bottom()) / 2);
     EXPECT_NE(img.pixelColor(handle.center() * dpr), img.pixelColor(free * dpr));
 }
+
+// A child's name of one word longer than a dialog's line (a name and surname run together) was cut
+// at the edge of the dialogs that name the child (its options, its profile, its removal), its end
+// lost. The word is broken where the line ends and shown whole.
+TEST_F(HomePanelsScreensTest, AChildsLongNameIsWholeInItsDialogs) {
+    const QString name = QStringLiteral("Anna") + QString(120, QChar('b'));
+    Json record = parentJson();
+    record["learnerNames"] = (name + ",Ben Botha").toStdString();
+    parents->parentRecord.set(ParentsDetailsModel::fromJson(record));
+    ParentsPanel *panel = openParents();
+    const struct {
+        std::function<void()> open;
+        QString dialog;
+    } cases[] = {
+        {[panel] { panel->showLearnerOptionsDialog(0); }, "Options for " + name},
+        {[panel] { panel->runOption("View Profile", 0); }, "Learner Profile: " + name},
+        {[panel] { fireAndForget(panel->deleteLearner(0), "delete"); }, "Remove Learner"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dialog.toStdString());
+        c.open();
+        ASSERT_TRUE(testutil::waitUntil([&c] { return Navigator::instance().topWidget() &&
+                                                      Navigator::instance().topWidget()->accessibleName() == c.dialog; }));
+        QWidget *dialog = Navigator::instance().topWidget();
+        QTest::qWait(20);
+        int naming = 0;
+        for (QLabel *l : dialog->findChildren<QLabel *>()) {
+            if (!l->isVisible() || !l->text().contains(name))
+                continue;
+            ++naming;
+            EXPECT_LE(l->minimumSizeHint().width(), l->width()) << l->text().toStdString(); // else its word is cut at its edge
+            EXPECT_LE(l->mapTo(dialog, QPoint(l->width(), 0)).x(), dialog->width()) << l->text().toStdString();
+            EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->text().toStdString();
+        }
+        EXPECT_GE(naming, 1);
+        EXPECT_EQ(testutil::cutTexts(dialog).join("\n").toStdString(), "");
+        Navigator::instance().back();
+        testutil::waitUntil([&c] { return !Navigator::instance().topWidget() ||
+                                          Navigator::instance().topWidget()->accessibleName() != c.dialog; });
+    }
+}

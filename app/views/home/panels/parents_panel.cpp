@@ -81,13 +81,11 @@ QCoro::Task<int> textDialog(QString title, QString text, QStringList actions, QL
     box->setFixedWidth(400);
     auto *l = new QVBoxLayout(box);
     l->setContentsMargins(20, 20, 20, 12);
-    auto *t = new QLabel(title, box);
-    t->setTextFormat(Qt::PlainText);
+    QLabel *t = KitText::plainLabel(title, box);
     t->setWordWrap(true);
     t->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
     l->addWidget(t);
-    auto *m = new QLabel(text, box);
-    m->setTextFormat(Qt::PlainText);
+    QLabel *m = KitText::plainLabel(text, box);
     m->setObjectName(QStringLiteral("parentsTextDialogText"));
     m->setWordWrap(true);
     l->addWidget(m);
@@ -512,8 +510,7 @@ void ParentsPanel::showLearnerOptionsDialog(int index) {
     gear->setAlignment(Qt::AlignCenter);
     gear->setStyleSheet(QStringLiteral("background: #3279B6; border-radius: 8px;"));
     head->addWidget(gear);
-    auto *title = new QLabel(QStringLiteral("Options for ") + child.name, box);
-    title->setTextFormat(Qt::PlainText);
+    QLabel *title = KitText::plainLabel(QStringLiteral("Options for ") + child.name, box);
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
     title->setWordWrap(true);
     head->addWidget(title, 1);
