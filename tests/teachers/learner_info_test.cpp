@@ -294,3 +294,32 @@ TEST_F(LearnerInfoTest, TheKeyboardComesBackToThePressedTile) {
     EXPECT_EQ(QApplication::focusWidget(), tileNamed("Books Out"))
         << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("none"));
 }
+
+// A learner's name of one word longer than the dialog's line (a name and surname run together) was
+// cut at the edge of the learner's options dialog, its end lost. The word is broken where the line
+// ends and shown whole.
+TEST_F(LearnerInfoTest, ALongLearnerNameIsWholeInTheOptionsDialog) {
+    QWidget host;
+    showAppOn(host, 800, 600);
+    Json s = school("501", "3");
+    s["linkToUser"] = "4001";
+    channels->selectedChannel.set(ChannelsModel::fromJson(s));
+    const std::string surname = "Steyn" + std::string(120, 'n');
+    classes->selectedLearner.set(
+        LearnersModal::fromJson(Json{{"ID", "7001"}, {"Name", "Zoe"}, {"Surname", surname}, {"FullName", "Zoe " + surname}}));
+    auto *screen = new LearnerInfo;
+    fireAndForget(Navigator::instance().push([screen] { return screen; }), "learner info");
+    ASSERT_TRUE(testutil::waitUntil([screen] { return screen->isVisible(); }));
+    screen->showLearnerOptionsDialog();
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
+                                               Navigator::instance().topWidget()->findChild<QAbstractButton *>("optionGoingHome"); }));
+    QWidget *dialog = Navigator::instance().topWidget();
+    QTest::qWait(20);
+    auto *title = dialog->findChild<QLabel *>("dialogTitle");
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(title->text().endsWith(QString::fromStdString(surname))) << title->text().toStdString();
+    EXPECT_LE(title->minimumSizeHint().width(), title->width()); // else its word is cut at its edge
+    EXPECT_GE(title->height(), title->heightForWidth(title->width()));
+    EXPECT_EQ(testutil::cutTexts(dialog).join("\n").toStdString(), "");
+    Navigator::instance().back();
+}

@@ -108,8 +108,7 @@ QWidget *dialogBox(const QString &title) {
     box->setFixedWidth(400);
     auto *l = new QVBoxLayout(box);
     l->setContentsMargins(20, 20, 20, 12);
-    auto *t = new QLabel(title, box);
-    t->setTextFormat(Qt::PlainText);
+    QLabel *t = KitText::plainLabel(title, box);
     t->setObjectName(QStringLiteral("dialogTitle"));
     t->setWordWrap(true);
     t->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
