@@ -965,3 +965,33 @@ TEST_F(ImportPagesTest, ALongBankReferenceKeepsTheManualMatchInTheWindow) {
     EXPECT_EQ(testutil::cutTexts(dialog).join("\n").toStdString(), "");
     KitModal::close(dialog);
 }
+
+// A chosen file whose name is longer than the window (an export named with its account, period and
+// run, without spaces) held both import pages that wide: at 800x600 the page scrolled sideways,
+// the name's end and the step's buttons out of sight. The name is shortened in its middle to the
+// window, the whole name in its tool tip and said whole.
+TEST_F(ImportPagesTest, ALongFileNameKeepsTheImportPagesInTheWindow) {
+    using namespace import_pages_test_detail;
+    const std::string longName = "Statement_" + std::string(150, '7') + "_2026-01-01_to_2026-01-31.csv";
+    const QString path = file(longName.c_str(), kStatement);
+    FeesBankImportPage bank;
+    FeesSageImportPage sage;
+    for (QWidget *page : {static_cast<QWidget *>(&bank), static_cast<QWidget *>(&sage)}) {
+        page->resize(800, 600);
+        page->show();
+    }
+    await(bank.readFile(path, 400));
+    await(sage.readFile(path, 400));
+    for (QWidget *page : {static_cast<QWidget *>(&bank), static_cast<QWidget *>(&sage)}) {
+        const std::string which = page->metaObject()->className();
+        QTest::qWait(20);
+        EXPECT_LE(page->minimumSizeHint().width(), 800) << which;
+        auto *zone = page->findChild<QPushButton *>(QStringLiteral("importDropZone"));
+        ASSERT_TRUE(zone) << which;
+        EXPECT_LE(zone->mapTo(page, QPoint(zone->width(), 0)).x(), 800) << which;
+        EXPECT_EQ(zone->accessibleName().toStdString(), "Chosen file " + longName + ", press to choose another") << which;
+        const QString shown = zone->text().section(QLatin1Char('\n'), 0, 0);
+        EXPECT_LE(zone->fontMetrics().horizontalAdvance(shown), zone->width()) << which;
+        EXPECT_TRUE(shown == QString::fromStdString(longName) || zone->toolTip() == QString::fromStdString(longName)) << which;
+    }
+}

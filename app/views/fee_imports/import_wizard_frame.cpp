@@ -10,6 +10,7 @@
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/async.h"
 #include "core/toaster.h"
@@ -22,6 +23,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/k_wrap_label.h"
+#include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace ImportWizard::Colours {
@@ -337,17 +339,48 @@ ImportDropZone::ImportDropZone(const QString &prompt, QWidget *parent) : QWidget
                                            " color: #1B4F7A; font-size: 15px; padding: 12px; }"
                                            "QPushButton:focus { border: 3px solid #1B4F7A; }"));
     connect(m_button, &QPushButton::clicked, this, &ImportDropZone::pressed);
+    // As wide as the step, not as its file's name: a long name is shortened to it (showFile).
+    m_button->setSizePolicy(QSizePolicy::Ignored, m_button->sizePolicy().verticalPolicy());
     l->addWidget(m_button);
     setFile(QString(), 0);
 }
 
 void ImportDropZone::setFile(const QString &name, qint64 bytes) {
+    m_name = name;
+    m_bytes = bytes;
+    m_button->setAccessibleName(name.isEmpty() ? m_prompt : QStringLiteral("Chosen file ") + name + QStringLiteral(", press to choose another"));
+    showFile();
+}
+
+void ImportDropZone::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    showFile();
+}
+
+void ImportDropZone::showEvent(QShowEvent *e) {
+    QWidget::showEvent(e);
+    showFile();
+}
+
+void ImportDropZone::showFile() {
+    if (m_name.isEmpty()) {
+        m_button->setText(m_prompt);
+        m_button->setToolTip(QString());
+        return;
+    }
+    // A name longer than the button (an export named with its account and period, no spaces) is
+    // shortened in its middle, the whole name in the tool tip. Until laid out it is kept whole.
+    QString shown = m_name;
+    if (m_button->isVisible()) {
+        m_button->ensurePolished();
+        const int room = m_button->width() - m_button->iconSize().width() - 48; // padding, border, icon gap
+        shown = m_button->fontMetrics().elidedText(m_name, Qt::ElideMiddle, std::max(room, 40));
+    }
+    m_button->setToolTip(shown == m_name ? QString() : KitText::plainToolTip(m_name));
     // A button reads "&" as the mark of its shortcut key: "Jan & Feb.csv" showed as "Jan  Feb.csv"
     // with Alt+F choosing a file again.
-    QString shown = name;
     shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    m_button->setText(name.isEmpty() ? m_prompt : shown + QLatin1Char('\n') + ImportWizard::kilobytes(bytes));
-    m_button->setAccessibleName(name.isEmpty() ? m_prompt : QStringLiteral("Chosen file ") + name + QStringLiteral(", press to choose another"));
+    m_button->setText(shown + QLatin1Char('\n') + ImportWizard::kilobytes(m_bytes));
 }
 
 ImportErrorPanel::ImportErrorPanel(const QString &heading, QWidget *parent) : QWidget(parent) {

@@ -129,8 +129,15 @@ public:
     QPushButton *button() const { return m_button; }
 signals:
     void pressed();
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 private:
+    void showFile();
+
     QString m_prompt;
+    QString m_name;
+    qint64 m_bytes = 0;
     QPushButton *m_button = nullptr;
 };
 
