@@ -60,6 +60,13 @@ void readWhole(const Json &v, N &out, const FieldSpec &f, Parse parse) {
     else if constexpr (!std::is_arithmetic_v<N>)
         out = std::nullopt;
 }
+// Below these, walking the map's keys for each field costs less than sorting them.
+constexpr size_t kIndexedKeys = 8;
+constexpr size_t kIndexedFields = 8;
+const Json &noValue() {
+    static const Json none;
+    return none;
+}
 } // namespace record_fields_detail
 
 namespace record_rules {
@@ -78,18 +85,9 @@ const Json &valueOf(const Json &object, const FieldSpec &f) {
     return v.is_null() ? f.options.absent : v;
 }
 
-namespace {
-// Below these, walking the map's keys for each field costs less than sorting them.
-constexpr size_t kIndexedKeys = 8;
-constexpr size_t kIndexedFields = 8;
-const Json &noValue() {
-    static const Json none;
-    return none;
-}
-} // namespace
-
 KeyIndex::KeyIndex(const Json &object, size_t fields) {
-    if (!object.is_object() || object.size() < kIndexedKeys || fields < kIndexedFields)
+    if (!object.is_object() || object.size() < record_fields_detail::kIndexedKeys ||
+        fields < record_fields_detail::kIndexedFields)
         return;
     int bits = 4;
     while ((size_t(1) << bits) < 2 * object.size())
@@ -126,7 +124,7 @@ const Json &KeyIndex::operator[](std::string_view key) const {
     for (quint32 i = hash(key) >> m_shift;; i = (i + 1) & mask) {
         const Slot &slot = m_slots[qsizetype(i)];
         if (!slot.value)
-            return noValue();
+            return record_fields_detail::noValue();
         if (slot.name == key)
             return *slot.value;
     }

@@ -98,7 +98,7 @@ QWidget *choicesFailed(const QString &message, const QString &stem, const QStrin
                                         .objectName = stem + QStringLiteral("Failed"), .retryName = stem + QStringLiteral("Retry"),
                                         .retryAccessibleName = retryName, .onRetry = std::move(retry)});
 }
-namespace {
+namespace accounting_ui_detail {
 class FormScroll : public QScrollArea {
 public:
     explicit FormScroll(QSize preferred) : m_preferred(preferred) {}
@@ -128,10 +128,10 @@ public:
 private:
     QSize m_preferred;
 };
-} // namespace
+} // namespace accounting_ui_detail
 
 QWidget *formScroll(QWidget *form, QSize preferred) {
-    auto *scroll = new FormScroll(preferred);
+    auto *scroll = new accounting_ui_detail::FormScroll(preferred);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -164,7 +164,7 @@ void addFormActions(QVBoxLayout *form, QWidget *cancel, QWidget *submit) {
     row->addWidget(submit);
     // Below the form's scroll area, in the dialog's own column.
     for (QWidget *w = form->parentWidget(); w; w = w->parentWidget())
-        if (dynamic_cast<FormScroll *>(w) && w->parentWidget() && w->parentWidget()->layout()) {
+        if (dynamic_cast<accounting_ui_detail::FormScroll *>(w) && w->parentWidget() && w->parentWidget()->layout()) {
             static_cast<QVBoxLayout *>(w->parentWidget()->layout())->addLayout(row);
             return;
         }

@@ -521,12 +521,12 @@ std::pair<int, int> KPagiantionWithCustomAppBar::rowOf(const QWidget *focus) con
     return {-1, -1};
 }
 
-namespace {
+namespace k_pagination_with_custom_app_bar_detail {
 // The keyboard is on no control that can use it: none, or one hidden with the page it was on.
 bool keyboardNowhere(const QWidget *focus) { return !focus || !focus->isVisible(); }
 
 bool underNavigator(QWidget *w) { return Navigator::instance().topWidget() && !KitNav::pageOnTop(w); }
-} // namespace
+} // namespace k_pagination_with_custom_app_bar_detail
 
 void KPagiantionWithCustomAppBar::noteRowKeyboard() {
     if (!m_items)
@@ -550,13 +550,13 @@ void KPagiantionWithCustomAppBar::noteRowKeyboard() {
         // Just uncovered (the user has not acted yet): the keyboard waits on the records for the rows.
         if (m_rowKey.row >= 0) {
             QWidget *now = window()->focusWidget();
-            if (keyboardNowhere(now) || isAncestorOf(now))
+            if (k_pagination_with_custom_app_bar_detail::keyboardNowhere(now) || isAncestorOf(now))
                 m_recordsArea->setFocus(Qt::OtherFocusReason);
         }
     };
-    if (underNavigator(this))
+    if (k_pagination_with_custom_app_bar_detail::underNavigator(this))
         KitNav::whenOnTop(this, park);
-    else if (keyboardNowhere(focus))
+    else if (k_pagination_with_custom_app_bar_detail::keyboardNowhere(focus))
         park();
 }
 
@@ -571,7 +571,8 @@ void KPagiantionWithCustomAppBar::restoreRowKeyboard() {
     // takes the keyboard from where the navigator put it on this page.
     auto give = [this, key](bool uncovered) {
         QWidget *focus = window()->focusWidget();
-        const bool free = keyboardNowhere(focus) || focus == m_recordsArea || (uncovered && isAncestorOf(focus));
+        const bool free = k_pagination_with_custom_app_bar_detail::keyboardNowhere(focus) || focus == m_recordsArea ||
+                          (uncovered && isAncestorOf(focus));
         if (!free || !m_items)
             return;
         const QList<QWidget *> rows = m_items->items();
@@ -597,7 +598,7 @@ void KPagiantionWithCustomAppBar::restoreRowKeyboard() {
         [alive, give, covered = key.covered] {
             if (!alive)
                 return;
-            if (underNavigator(alive))
+            if (k_pagination_with_custom_app_bar_detail::underNavigator(alive))
                 KitNav::whenOnTop(alive, [give, covered] { give(covered); });
             else
                 give(false);

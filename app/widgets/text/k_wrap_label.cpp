@@ -5,11 +5,11 @@
 #include <QTextLayout>
 #include <algorithm>
 
-namespace {
+namespace k_wrap_label_detail {
 // Below this many average characters a label keeps QLabel's own narrowest width (its longest word);
 // a longer word is broken rather than holding the label wider.
 constexpr int kLongWordChars = 20;
-} // namespace
+} // namespace k_wrap_label_detail
 
 KWrapLabel::KWrapLabel(const QString &text, QWidget *parent) : QLabel(text, parent) {}
 
@@ -42,7 +42,7 @@ int KWrapLabel::longestWord() const {
     return m_longest;
 }
 
-int KWrapLabel::narrowest() const { return fontMetrics().averageCharWidth() * kLongWordChars; }
+int KWrapLabel::narrowest() const { return fontMetrics().averageCharWidth() * k_wrap_label_detail::kLongWordChars; }
 
 int KWrapLabel::sideRoom() const {
     const QMargins m = contentsMargins();
