@@ -2,8 +2,13 @@
 // record pending), downloads merged by enrolment time, the per-school download time.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QHash>
 #include <QThread>
 #include <atomic>
+#include <functional>
+#include <map>
+#include <utility>
 
 #include "backend_test.h"
 #include "recording_offline_queue.h"
@@ -211,4 +216,77 @@ TEST_F(FaceSyncTest, StoredFacesAreOpenedOffTheWindowThreadToFindThePending) {
     EXPECT_EQ(backend.count("face_syncEmbedding"), 3);
     EXPECT_LE(onWindow->load(), 3);
     EXPECT_EQ(find(200, 77)->syncStatus, "synced");
+}
+
+// A download after Enroll All merged against a whole school's stored faces opened on the window's
+// thread. They are opened on a worker; here only the records written over (and any added while
+// the worker read) are opened again, and a face enrolled, enrolled again or removed meanwhile is
+// neither doubled, written over by an older one nor brought back.
+TEST_F(FaceSyncTest, ADownloadOpensTheStoredFacesOffTheWindowThreadAndKeepsChangesMadeMeanwhile) {
+    BoxDb::resetForTests();
+    const auto onWindow = std::make_shared<std::atomic<int>>(0);
+    const auto meanwhile = std::make_shared<std::function<void()>>();
+    QThread *window = QThread::currentThread();
+    BoxDb::registerAdapter<FaceEmbeddingModel>(FaceEmbeddingCodec::kTypeId, &FaceEmbeddingCodec::encode,
+                                               [onWindow, window, meanwhile](const QByteArray &body) {
+                                                   if (QThread::currentThread() == window) {
+                                                       ++*onWindow;
+                                                   } else if (*meanwhile) {
+                                                       // Once, while the worker reads: the window's thread changes the box.
+                                                       const std::function<void()> change = std::exchange(*meanwhile, nullptr);
+                                                       QMetaObject::invokeMethod(QCoreApplication::instance(), change, Qt::BlockingQueuedConnection);
+                                                   }
+                                                   return FaceEmbeddingCodec::decode(body);
+                                               });
+    BoxDb::init(folder("boxes"));
+    await(FaceEmbeddingStore::open());
+    signIn();
+    const QDateTime t0 = QDateTime::fromString("2025-03-01T10:00:00", Qt::ISODate);
+    const QDateTime t2 = QDateTime::fromString("2025-05-01T10:00:00", Qt::ISODate);
+    std::map<qint64, BoxKey> keyOf;
+    for (int id = 1; id <= 300; ++id) {
+        FaceEmbeddingModel r = record(id, 77, "synced", t0);
+        FaceEmbeddingStore::add(r);
+        keyOf.emplace(id, *r.key);
+    }
+    *meanwhile = [&] {
+        BoxDb::box(QString::fromLatin1(FaceEmbeddingStore::kBoxName))->remove(keyOf.at(10)); // removed
+        FaceEmbeddingModel again = *FaceEmbeddingStore::get(keyOf.at(30)); // enrolled again, later than the download's
+        again.embeddings = {{3, 3}};
+        again.enrolledAt = t2;
+        again.syncStatus = QStringLiteral("pending");
+        FaceEmbeddingStore::save(again);
+        FaceEmbeddingModel fresh = record(400, 77, "pending", t2); // enrolled for the first time
+        fresh.embeddings = {{4, 4}};
+        FaceEmbeddingStore::add(fresh);
+        *onWindow = 0; // the changes' own reads are not the sync's
+    };
+    backend.reply("face_getEmbeddings", parseJson(R"({"success":true,"server_time":"t1","data":[
+        {"person_id":10,"embeddings":[[1]],"enrolled_at":"2025-04-01 08:00:00"},
+        {"person_id":30,"embeddings":[[1]],"enrolled_at":"2025-04-01 08:00:00"},
+        {"person_id":400,"embeddings":[[1]],"enrolled_at":"2025-04-01 08:00:00"},
+        {"person_id":40,"embeddings":[[1]],"enrolled_at":"2025-04-01 08:00:00"},
+        {"person_id":50,"embeddings":[[1]],"enrolled_at":"2025-03-01 10:00:00"},
+        {"person_id":500,"embeddings":[[1]],"enrolled_at":"2025-04-01 08:00:00"}]})"));
+    EXPECT_EQ(await(sync.downloadEmbeddings()), 2);
+    EXPECT_FALSE(*meanwhile); // the box was changed while it was read
+    EXPECT_LE(onWindow->load(), 5);
+
+    QHash<qint64, QList<FaceEmbeddingModel>> byPerson;
+    for (const FaceEmbeddingModel &r : FaceEmbeddingStore::all())
+        byPerson[r.personId] << r;
+    EXPECT_FALSE(byPerson.contains(10));
+    const struct {
+        qint64 person;
+        QList<FaceEmbedding> embeddings;
+        const char *status;
+    } expected[] = {{30, {{3, 3}}, "pending"}, {400, {{4, 4}}, "pending"}, {40, {{1}}, "synced"},
+                    {50, {{0.25, -0.5}}, "synced"}, {500, {{1}}, "synced"}, {41, {{0.25, -0.5}}, "synced"}};
+    for (const auto &e : expected) {
+        SCOPED_TRACE(e.person);
+        ASSERT_EQ(byPerson.value(e.person).size(), 1);
+        EXPECT_EQ(byPerson[e.person][0].embeddings, e.embeddings);
+        EXPECT_EQ(byPerson[e.person][0].syncStatus, e.status);
+    }
+    EXPECT_EQ(byPerson.size(), 300 - 1 + 2);
 }

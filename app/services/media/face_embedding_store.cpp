@@ -168,6 +168,8 @@ QCoro::Task<QList<FaceEmbeddingModel>> allOffThread() {
     co_return std::move(opened.records);
 }
 
+QList<BoxKey> keys() { return face_embedding_store_detail::openBox()->keys(); }
+
 std::optional<FaceEmbeddingModel> get(const BoxKey &key) {
     auto r = face_embedding_store_detail::openBox()->getAs<FaceEmbeddingModel>(key);
     if (r)

@@ -25,6 +25,8 @@ QList<FaceEmbeddingModel> all();
 // The same records, opened and decoded on a worker thread (the box is read on this one): a
 // computer holding a whole school's faces spent seconds of the window's time opening them.
 QCoro::Task<QList<FaceEmbeddingModel>> allOffThread();
+// Every record's key, in box order; nothing is opened.
+QList<BoxKey> keys();
 // The record stored under a key, with its key; none when absent or unreadable.
 std::optional<FaceEmbeddingModel> get(const BoxKey &key);
 // The first record (box order) of one person of one school, with its key; none when absent.

@@ -1,6 +1,8 @@
 #include "services/media/face_sync_service.h"
 
 #include <QHash>
+#include <QSet>
+#include <optional>
 
 #include "core/clock.h"
 #include "core/console.h"
@@ -197,16 +199,41 @@ QCoro::Task<int> FaceSyncService::downloadEmbeddings() {
     int items = 0;
     if (data.is_array()) {
         items = int(data.size());
-        // The box is read once: looking each person up would read (and decrypt) every record for
-        // every item of the download.
+        // The box is read once, and on a worker: looking each person up would read (and decrypt)
+        // every record for every item, and even one pass over a school's faces held the window.
+        const QList<FaceEmbeddingModel> stored = co_await FaceEmbeddingStore::allOffThread();
+        if (!sent.unchanged()) {
+            Console::line(QStringLiteral("FaceSync: the session changed; download dropped"));
+            co_return 0;
+        }
+        // Faces enrolled or removed while the worker read: the keys are read again here (nothing is
+        // opened), the records added meanwhile opened, and a person whose record went is left without.
         const auto keyOf = [](qint64 person, qint64 school, const QString &type) {
             return QString::number(person) + QLatin1Char('|') + QString::number(school) + QLatin1Char('|') + type;
         };
+        const auto keyText = [](const BoxKey &k) { return (k.isInt() ? QStringLiteral("i") : QStringLiteral("t")) + k.toString(); };
+        const QList<BoxKey> keysNow = FaceEmbeddingStore::keys();
+        QSet<QString> present, read;
+        for (const BoxKey &k : keysNow)
+            present.insert(keyText(k));
         QHash<QString, FaceEmbeddingModel> held;
-        for (FaceEmbeddingModel &r : FaceEmbeddingStore::all()) {
+        QSet<QString> removed;
+        for (const FaceEmbeddingModel &r : stored) {
             const QString key = keyOf(r.personId, r.sid, r.personType);
-            if (!held.contains(key)) // the first in box order, as a look-up would find
-                held.insert(key, std::move(r));
+            read.insert(keyText(*r.key));
+            if (!present.contains(keyText(*r.key)))
+                removed.insert(key);
+            else if (!held.contains(key)) // the first in box order, as a look-up would find
+                held.insert(key, r);
+        }
+        for (const BoxKey &k : keysNow) {
+            if (read.contains(keyText(k)))
+                continue;
+            if (std::optional<FaceEmbeddingModel> added = FaceEmbeddingStore::get(k)) {
+                const QString key = keyOf(added->personId, added->sid, added->personType);
+                if (!held.contains(key))
+                    held.insert(key, std::move(*added));
+            }
         }
         for (const Json &item : data) {
             if (!item.is_object())
@@ -236,6 +263,8 @@ QCoro::Task<int> FaceSyncService::downloadEmbeddings() {
             const QString key = keyOf(personId, sid, personType);
             const auto found = held.find(key);
             if (found == held.end()) {
+                if (removed.contains(key)) // removed while the box was read: not brought back
+                    continue;
                 FaceEmbeddingModel added;
                 added.personId = personId;
                 added.sid = sid;
@@ -247,14 +276,22 @@ QCoro::Task<int> FaceSyncService::downloadEmbeddings() {
                 FaceEmbeddingStore::add(added);
                 held.insert(key, added);
                 ++merged;
-            } else if (FaceEmbeddingModel &local = *found; enrolledAt > local.enrolledAt) {
-                local.embeddings = embeddings;
-                local.source = source;
-                local.enrolledAt = enrolledAt;
-                local.syncStatus = QStringLiteral("synced");
-                FaceEmbeddingStore::save(local);
-                ++merged;
+                continue;
             }
+            if (!(enrolledAt > found->enrolledAt))
+                continue;
+            // Written over as it is stored now: enrolled again while the box was read, the newer
+            // of the two still wins.
+            std::optional<FaceEmbeddingModel> local = FaceEmbeddingStore::get(*found->key);
+            if (!local || keyOf(local->personId, local->sid, local->personType) != key || !(enrolledAt > local->enrolledAt))
+                continue;
+            local->embeddings = embeddings;
+            local->source = source;
+            local->enrolledAt = enrolledAt;
+            local->syncStatus = QStringLiteral("synced");
+            FaceEmbeddingStore::save(*local);
+            *found = *local;
+            ++merged;
         }
     }
     const QString serverTime = reply.contains("server_time") ? TypeUtil::textForm(reply["server_time"]) : QString();
