@@ -11,7 +11,10 @@
 #include <QFile>
 #include <QPdfDocument>
 #include <QScrollArea>
+#include <QElapsedTimer>
 #include <QScrollBar>
+#include <QSet>
+#include <QTimer>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <functional>
@@ -106,6 +109,146 @@ TEST_F(ExemptionsPageTest, ALongListComesABatchAtATimeAsItIsScrolled) {
     page->findChild<QPushButton *>("exemptionsRefresh")->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeExemptions") == 2 && !page->isLoading(); }));
     EXPECT_EQ(page->cards().size(), count);
+}
+
+// Cards built while the list is scrolled took longer with every batch (each new card laid out
+// every card built before it): a batch near the end of a long list is not much slower than the first.
+TEST_F(ExemptionsPageTest, ABatchBuiltFarDownALongListTakesAboutAsLongAsTheFirst) {
+    const int count = 720;
+    Json list = Json::array();
+    for (int i = 1; i <= count; ++i)
+        list.push_back(exemptions_page_test_detail::exemption(i, i % 3 ? "approved" : "pending", "quintile", "Lerato", "2027-12-31"));
+    backend.reply("fees_getFeeExemptions", ok(list));
+    auto page = open<FeesAdminExemptions>();
+    QScrollArea *scroll = nullptr;
+    for (QWidget *w = page->cards().value(0); w && !scroll; w = w->parentWidget())
+        scroll = qobject_cast<QScrollArea *>(w);
+    ASSERT_TRUE(scroll);
+    QList<qint64> took; // each batch's time, in order
+    for (int i = 0; i < 100 && page->cards().size() < count; ++i) {
+        const auto had = page->cards().size();
+        QElapsedTimer t;
+        t.start();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QApplication::processEvents();
+        QApplication::processEvents();
+        if (page->cards().size() > had)
+            took << t.elapsed();
+    }
+    ASSERT_EQ(page->cards().size(), count);
+    ASSERT_GE(took.size(), 8);
+    const qint64 first = took[0] + took[1] + took[2], last = took[took.size() - 1] + took[took.size() - 2] + took[took.size() - 3];
+    EXPECT_LT(last, 3 * first + 60) << "first batches " << first << " ms, last " << last << " ms";
+}
+
+// A reload of a long list scrolled through (a save, a delete, Refresh) built every card shown again
+// at once, holding the window for seconds. The cards of exemptions that read as before stay, the
+// others come a batch at a time with the window free between batches, in the list's order and
+// the Tab order, and the keyboard stays on the exemption it was on.
+TEST_F(ExemptionsPageTest, AReloadKeepsTheCardsThatReadAsBeforeAndBuildsTheRestInSteps) {
+    using exemptions_page_test_detail::exemption;
+    const int count = 400;
+    const auto listOf = [](const std::function<const char *(int)> &statusOf, int skipped) {
+        Json list = Json::array();
+        for (int i = 1; i <= count; ++i)
+            if (i != skipped)
+                list.push_back(exemption(i, statusOf(i), "quintile", QStringLiteral("Learner %1").arg(i), "2027-12-31"));
+        return list;
+    };
+    const auto pendingFrom = [](int from, int to) {
+        return [from, to](int i) { return i >= from && i <= to ? "pending" : "approved"; };
+    };
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    struct Case {
+        const char *what;
+        int focused;       // the exemption whose card has the keyboard
+        int firstChanged;  // the exemptions now pending
+        int lastChanged;
+        int removed;       // an exemption no longer listed; 0 for none
+    };
+    const Case cases[] = {
+        {"the keyboard on a card that stays", 300, 100, 220, 5},
+        {"the keyboard on a card that changed", 150, 100, 220, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        backend.reply("fees_getFeeExemptions", ok(listOf([](int) { return "approved"; }, 0)));
+        FeesAdminExemptions *page = nullptr;
+        Navigator::instance().push([&page] { return page = new FeesAdminExemptions; });
+        ASSERT_TRUE(testutil::waitUntil([&] { return page && !page->isLoading() && !page->cards().isEmpty(); }));
+        QScrollArea *scroll = nullptr;
+        for (QWidget *w = page->cards().value(0); w && !scroll; w = w->parentWidget())
+            scroll = qobject_cast<QScrollArea *>(w);
+        ASSERT_TRUE(scroll);
+        for (int i = 0; i < 100 && page->cards().size() < count; ++i) {
+            QApplication::processEvents();
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        }
+        ASSERT_EQ(page->cards().size(), count);
+        const QList<QWidget *> before = page->cards();
+        QWidget *card = before[c.focused - 1];
+        ASSERT_TRUE(testutil::giveKeyboard(card));
+
+        // The cards built between two turns of the event loop.
+        QSet<QObject *> seen;
+        for (QWidget *w : before)
+            seen.insert(w);
+        int mostAtOnce = 0;
+        QTimer tick;
+        tick.setInterval(0);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            int fresh = 0;
+            for (QObject *w : page->findChildren<QAbstractButton *>("exemptionCard"))
+                if (!seen.contains(w)) {
+                    seen.insert(w);
+                    ++fresh;
+                }
+            mostAtOnce = std::max(mostAtOnce, fresh);
+        });
+        tick.start();
+        backend.reply("fees_getFeeExemptions", ok(listOf(pendingFrom(c.firstChanged, c.lastChanged), c.removed)));
+        page->findChild<QPushButton *>("exemptionsRefresh")->click();
+        const int shown = c.removed ? count - 1 : count;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            return !page->isLoading() && page->cards().size() == shown &&
+                   std::none_of(page->cards().begin(), page->cards().end(), [](QWidget *w) { return w->accessibleName().isEmpty(); });
+        }, 20000));
+        QApplication::processEvents();
+        tick.stop();
+        EXPECT_LE(mostAtOnce, 41);
+
+        // The same cards, in the list's order, reading as the list does; the unchanged ones kept.
+        const QList<QWidget *> now = page->cards();
+        QStringList expected, read;
+        int kept = 0;
+        for (int i = 1, row = 0; i <= count; ++i) {
+            if (i == c.removed)
+                continue;
+            const bool pending = i >= c.firstChanged && i <= c.lastChanged;
+            expected << QStringLiteral("%1 Learner %2, %3").arg(i).arg(i).arg(pending ? "Pending Approval" : "Approved, Active");
+            read << QString::number(now[row]->property("exemptionId").toLongLong()) + " " + now[row]->accessibleName();
+            kept += before.contains(now[row]) ? 1 : 0;
+            ++row;
+        }
+        EXPECT_EQ(read, expected);
+        EXPECT_EQ(kept, shown - (c.lastChanged - c.firstChanged + 1));
+
+        // The keyboard on the exemption it was on; Tab goes through the cards in the list's order.
+        QWidget *has = QApplication::focusWidget();
+        ASSERT_TRUE(has);
+        EXPECT_EQ(has->property("exemptionId").toLongLong(), c.focused);
+        QList<QWidget *> tabbed;
+        for (QWidget *w = now.first(); tabbed.size() < now.size(); w = w->nextInFocusChain()) {
+            if (w->objectName() == "exemptionCard" && w->isVisible())
+                tabbed << w;
+            if (w->nextInFocusChain() == now.first())
+                break;
+        }
+        EXPECT_EQ(tabbed, now);
+        Navigator::instance().back();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(ExemptionsPageTest, FiltersSendTheirValuesAndCountsFollowTheList) {

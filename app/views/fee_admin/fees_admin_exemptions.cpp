@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QSpacerItem>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
@@ -32,6 +34,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/builders/k_tab_controller.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/cards/k_rounded_container.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
@@ -87,6 +90,60 @@ protected:
             QAbstractButton::keyPressEvent(e);
     }
 };
+
+// The column of one block of cards. It keeps its height for every width it was asked at until
+// its content changes: the list asks each block at several widths on every layout, and laying the
+// cards' texts out anew each time made every batch slower than the one before.
+class BlockColumn : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+    int heightForWidth(int width) const override {
+        return remembered(m_heights, width, [&] { return QVBoxLayout::heightForWidth(width); });
+    }
+    int minimumHeightForWidth(int width) const override {
+        return remembered(m_minimumHeights, width, [&] { return QVBoxLayout::minimumHeightForWidth(width); });
+    }
+    void invalidate() override {
+        m_heights.clear();
+        m_minimumHeights.clear();
+        QVBoxLayout::invalidate();
+    }
+
+private:
+    template <class F>
+    static int remembered(QHash<int, int> &cache, int width, F measure) {
+        const auto at = cache.constFind(width);
+        if (at != cache.constEnd())
+            return *at;
+        const int h = measure();
+        if (cache.size() > 32)
+            cache.clear();
+        cache.insert(width, h);
+        return h;
+    }
+    mutable QHash<int, int> m_heights, m_minimumHeights;
+};
+
+QWidget *newBlock(int spacing) {
+    auto *block = new QWidget();
+    block->setObjectName(QStringLiteral("exemptionBlock"));
+    auto *column = new BlockColumn(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    return block;
+}
+
+// What a card shows and does: a card is kept across a reload only when this is unchanged.
+QString cardKey(const FeeExemption &e) {
+    return dumpJsonText(e.toJson()) + (e.isActive() ? QLatin1Char('A') : QLatin1Char('-')) +
+           (e.learnerName.isNull() ? QLatin1Char('N') : QLatin1Char('-'));
+}
+
+// The last control of a card in the Tab order: its Download Certificate, else the card.
+QWidget *lastControlOf(QWidget *card) {
+    auto *download = card->findChild<QPushButton *>(QStringLiteral("exemptionDownload"));
+    return download ? download : card;
+}
 
 QWidget *statCard(const QString &label, QLabel *number, const QColor &colour) {
     auto *w = new QWidget();
@@ -353,10 +410,52 @@ QList<int> FeesAdminExemptions::counts() const {
 
 QList<QWidget *> FeesAdminExemptions::cards() const {
     QList<QWidget *> out;
-    for (int i = 0; i < m_rowsLayout->count(); ++i)
-        if (QWidget *w = m_rowsLayout->itemAt(i)->widget())
-            out << w;
+    for (int row = 0; row < m_cardsBuilt; ++row)
+        if (QWidget *card = cardAt(row))
+            out << card;
     return out;
+}
+
+QVBoxLayout *FeesAdminExemptions::blockLayout(int block) const {
+    QLayoutItem *item = block < m_rowsLayout->count() ? m_rowsLayout->itemAt(block) : nullptr;
+    QWidget *w = item ? item->widget() : nullptr;
+    return w ? static_cast<QVBoxLayout *>(w->layout()) : nullptr;
+}
+
+QWidget *FeesAdminExemptions::cardAt(int row) const {
+    QVBoxLayout *column = blockLayout(row / kCardBatch);
+    QLayoutItem *item = column ? column->itemAt(row % kCardBatch) : nullptr;
+    return item ? item->widget() : nullptr;
+}
+
+// The card in the place kept for it.
+void FeesAdminExemptions::putCard(int row, QWidget *card) {
+    QVBoxLayout *column = blockLayout(row / kCardBatch);
+    delete column->takeAt(row % kCardBatch);
+    column->insertWidget(row % kCardBatch, card);
+}
+
+// A card built into a list already shown joins the Tab order at the window's end: it goes after
+// the card above it (or before the one below), its Download Certificate after it.
+void FeesAdminExemptions::orderCard(int row) {
+    using namespace fees_admin_exemptions_detail;
+    QWidget *card = cardAt(row);
+    if (!card)
+        return;
+    QWidget *above = nullptr;
+    for (int r = row - 1; r >= 0 && !above; --r)
+        above = cardAt(r);
+    if (above) {
+        QWidget::setTabOrder(lastControlOf(above), card);
+    } else {
+        QWidget *below = nullptr;
+        for (int r = row + 1; r < m_cardsBuilt && !below; ++r)
+            below = cardAt(r);
+        if (below)
+            LayoutReset::tabBefore({card}, below);
+    }
+    if (QWidget *last = lastControlOf(card); last != card)
+        QWidget::setTabOrder(card, last);
 }
 
 bool FeesAdminExemptions::isShowingEmpty() const { return m_listStack->currentIndex() == 1; }
@@ -365,8 +464,8 @@ void FeesAdminExemptions::holdCardFocus() {
     QWidget *had = window()->focusWidget();
     if (!had || !m_rows->isAncestorOf(had))
         return;
-    for (int i = 0; i < m_rowsLayout->count(); ++i) {
-        QWidget *card = m_rowsLayout->itemAt(i)->widget();
+    for (int i = 0; i < m_cardsBuilt; ++i) {
+        QWidget *card = cardAt(i);
         if (card && (card == had || card->isAncestorOf(had))) {
             m_heldCard = HeldCard{card->property("exemptionId").toLongLong(), i};
             m_listStack->setFocus(Qt::OtherFocusReason);
@@ -380,10 +479,7 @@ void FeesAdminExemptions::returnCardFocus() {
     // Not when the keyboard has gone on elsewhere meanwhile.
     if (!held || window()->focusWidget() != m_listStack)
         return;
-    QList<QWidget *> cards;
-    for (int i = 0; i < m_rowsLayout->count(); ++i)
-        if (QWidget *card = m_rowsLayout->itemAt(i)->widget())
-            cards << card;
+    const QList<QWidget *> cards = this->cards();
     QWidget *to = nullptr;
     for (QWidget *card : cards)
         if (card->property("exemptionId").toLongLong() == held->id)
@@ -415,22 +511,149 @@ void FeesAdminExemptions::showList() {
         return;
     }
     if (unread) {
+        m_rowsDue.clear();
+        ++m_dueSerial;
         LayoutReset::clear(m_rowsLayout);
         m_cardsBuilt = 0;
         m_listStack->setCurrentIndex(3);
         m_heldCard.reset(); // Retry is the next control from here
         return;
     }
-    // Drawn anew with as many cards as were shown (and the one that had the keyboard), so the list
-    // stays where it was scrolled to.
+    placeCards();
+    m_listStack->setCurrentIndex(m_list.isEmpty() ? 1 : 2);
+    returnCardFocus();
+}
+
+// The list drawn anew (a save, a delete, Refresh) keeps the card of every exemption that reads
+// as before, in the row the new list gives it; the others are built a batch at a time with the
+// window free between batches, their rows held open meanwhile. As many rows as were shown are
+// listed again (and the one that had the keyboard), so the list stays where it was scrolled to:
+// every card shown was built again, holding the window for seconds after a long scroll.
+void FeesAdminExemptions::placeCards() {
+    using namespace fees_admin_exemptions_detail;
+    m_rowsDue.clear();
+    const int serial = ++m_dueSerial;
     int wanted = std::max(kCardBatch, m_cardsBuilt);
     if (m_heldCard)
         wanted = std::max(wanted, m_heldCard->row + 1);
-    LayoutReset::clear(m_rowsLayout);
-    m_cardsBuilt = 0;
-    buildCards(wanted);
-    m_listStack->setCurrentIndex(m_list.isEmpty() ? 1 : 2);
-    returnCardFocus();
+    wanted = std::min<int>(wanted, int(m_list.size()));
+
+    // The cards shown, by what they show, and each row's height (kept for a row still to come).
+    struct Shown {
+        QWidget *card;
+        int row;
+    };
+    QHash<QString, QList<Shown>> shown;
+    QList<int> heights;
+    QList<QWidget *> blocks;
+    for (int b = 0; b < m_rowsLayout->count(); ++b) {
+        QVBoxLayout *column = blockLayout(b);
+        if (!column)
+            continue;
+        blocks << column->parentWidget();
+        column->setEnabled(false);
+        for (int i = 0; i < column->count(); ++i) {
+            QLayoutItem *item = column->itemAt(i);
+            if (QWidget *card = item->widget()) {
+                shown[card->property("exemptionKey").toString()] << Shown{card, int(heights.size())};
+                heights << card->height();
+            } else {
+                heights << item->sizeHint().height();
+            }
+        }
+        while (QLayoutItem *item = column->takeAt(column->count() - 1))
+            delete item; // the cards stay on their block, to be placed again or to go
+    }
+    m_rowsLayout->setEnabled(false);
+    QList<QWidget *> placed(wanted, nullptr);
+    QList<int> before(wanted, -1); // the row each kept card had
+    for (int row = 0; row < wanted; ++row) {
+        QList<Shown> &same = shown[cardKey(m_list[row])];
+        if (!same.isEmpty()) {
+            const Shown kept = same.takeFirst();
+            placed[row] = kept.card;
+            before[row] = kept.row;
+        }
+    }
+    // The blocks the rows need: the first ones kept, more added, the rest go once emptied.
+    const int needed = (wanted + kCardBatch - 1) / kCardBatch;
+    while (blocks.size() < needed) {
+        QWidget *block = newBlock(m_rowsLayout->spacing());
+        m_rowsLayout->addWidget(block);
+        blocks << block;
+    }
+    int built = 0;
+    const auto build = [&](int row) {
+        placed[row] = buildExemptionCard(m_list[row]);
+        ++built;
+    };
+    if (m_heldCard && m_heldCard->row < wanted && !placed[m_heldCard->row])
+        build(m_heldCard->row); // the keyboard goes back to it
+    int averageHeight = 0;
+    for (int h : std::as_const(heights))
+        averageHeight += h;
+    averageHeight = heights.isEmpty() ? 120 : averageHeight / int(heights.size());
+    for (int row = 0; row < wanted; ++row) {
+        if (!placed[row] && built < kCardBatch)
+            build(row);
+        auto *column = static_cast<QVBoxLayout *>(blocks[row / kCardBatch]->layout());
+        if (placed[row]) {
+            column->addWidget(placed[row]);
+            placed[row]->setVisible(true); // moved from another block, it was hidden
+        } else {
+            const int height = row < heights.size() && heights[row] > 0 ? heights[row] : averageHeight;
+            column->addSpacerItem(new QSpacerItem(0, height, QSizePolicy::Minimum, QSizePolicy::Fixed));
+            m_rowsDue << row;
+        }
+    }
+    // The cards of exemptions no longer listed as they were.
+    QWidget *focus = window()->focusWidget();
+    const auto drop = [&](QWidget *old) {
+        // Hidden with the keyboard on it, its card would hand it to whatever Qt finds next.
+        if (focus && (old == focus || old->isAncestorOf(focus)))
+            KitKeyboard::parkOn(m_rows);
+        // Hidden, not taken off the page: taking a widget off walks the window's whole Tab chain.
+        old->hide();
+        old->deleteLater();
+    };
+    for (const QList<Shown> &left : std::as_const(shown))
+        for (const Shown &old : left)
+            drop(old.card);
+    for (int b = int(blocks.size()) - 1; b >= needed; --b) {
+        delete m_rowsLayout->takeAt(b);
+        drop(blocks[b]);
+    }
+    for (QWidget *block : std::as_const(blocks))
+        if (QLayout *column = block->layout()) {
+            column->setEnabled(true);
+            column->invalidate();
+        }
+    m_rowsLayout->setEnabled(true);
+    m_rowsLayout->invalidate();
+    m_cardsBuilt = wanted;
+    // The Tab order: a card built now, or kept but not after the card it followed, goes after
+    // the card above it.
+    for (int row = 0; row < wanted; ++row) {
+        if (!placed[row])
+            continue;
+        const bool inOrder = before[row] >= 0 && (row == 0 ? true : before[row - 1] >= 0 && before[row] == before[row - 1] + 1);
+        if (!inOrder)
+            orderCard(row);
+    }
+    if (!m_rowsDue.isEmpty())
+        QTimer::singleShot(0, this, [this, serial] { buildDueCards(serial); });
+}
+
+void FeesAdminExemptions::buildDueCards(int serial) {
+    if (serial != m_dueSerial)
+        return; // the list was drawn anew since
+    for (int built = 0; built < kCardBatch && !m_rowsDue.isEmpty(); ++built) {
+        const int row = m_rowsDue.takeFirst();
+        putCard(row, buildExemptionCard(m_list[row]));
+        orderCard(row);
+    }
+    if (!m_rowsDue.isEmpty())
+        QTimer::singleShot(0, this, [this, serial] { buildDueCards(serial); });
 }
 
 void FeesAdminExemptions::buildMoreCards() {
@@ -442,9 +665,22 @@ void FeesAdminExemptions::buildMoreCards() {
 }
 
 void FeesAdminExemptions::buildCards(int end) {
+    using namespace fees_admin_exemptions_detail;
     end = std::min<int>(int(m_list.size()), end);
-    for (; m_cardsBuilt < end; ++m_cardsBuilt)
-        m_rowsLayout->addWidget(buildExemptionCard(m_list[m_cardsBuilt]));
+    while (m_cardsBuilt < end) {
+        const int block = m_cardsBuilt / kCardBatch;
+        if (QVBoxLayout *column = blockLayout(block)) { // the last block has room
+            column->addWidget(buildExemptionCard(m_list[m_cardsBuilt]));
+            ++m_cardsBuilt;
+            continue;
+        }
+        // A new block, filled before it joins the list: the list lays out once for the batch.
+        QWidget *fresh = newBlock(m_rowsLayout->spacing());
+        const int blockEnd = std::min(end, (block + 1) * kCardBatch);
+        for (; m_cardsBuilt < blockEnd; ++m_cardsBuilt)
+            fresh->layout()->addWidget(buildExemptionCard(m_list[m_cardsBuilt]));
+        m_rowsLayout->addWidget(fresh);
+    }
 }
 
 QWidget *FeesAdminExemptions::buildExemptionCard(const FeeExemption &e) {
@@ -456,6 +692,7 @@ QWidget *FeesAdminExemptions::buildExemptionCard(const FeeExemption &e) {
     });
     card->setObjectName(QStringLiteral("exemptionCard"));
     card->setProperty("exemptionId", e.exemptionId);
+    card->setProperty("exemptionKey", cardKey(e));
     const QString name = e.learnerName.isNull() ? QStringLiteral("Learner #") + QString::number(e.learnerId) : e.learnerName;
     // Said with what the card shows, the ACTIVE badge and the value among it, since a screen
     // reader reaches the card alone and none of its labels.

@@ -87,11 +87,21 @@ private:
     QVBoxLayout *m_rowsLayout = nullptr;
     // A large school's exemptions run to hundreds or thousands: the cards come a batch at a time as
     // the list is scrolled, or every load (each filter, each approval) stops the window for seconds.
+    // Each batch of rows sits in a block of its own, so a batch joining the list lays out the
+    // blocks, not every card built before it.
     static constexpr int kCardBatch = 40;
     QScrollArea *m_listScroll = nullptr;
-    int m_cardsBuilt = 0;
+    int m_cardsBuilt = 0; // rows listed: cards, and the places of cards still to come
+    QList<int> m_rowsDue; // rows listed whose card is still to come, in order
+    int m_dueSerial = 0;
     void buildMoreCards();
     void buildCards(int end);
+    void placeCards();
+    void buildDueCards(int serial);
+    QVBoxLayout *blockLayout(int block) const;
+    QWidget *cardAt(int row) const;
+    void putCard(int row, QWidget *card);
+    void orderCard(int row);
     QVBoxLayout *m_meansHolder = nullptr;
     QVBoxLayout *m_reportsHolder = nullptr;
     QPointer<MeansTestCalculator> m_meansTest;
