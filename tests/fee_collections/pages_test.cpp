@@ -1597,3 +1597,58 @@ TEST_F(CollectionPagesTest, CaseDetailsScrollFromTheKeyboard) {
     EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
     EXPECT_EQ(testutil::accessibilityProblems(dialog).join("\n").toStdString(), "");
 }
+
+// A school's collection cases or payment plans were built a card each before the list showed, on
+// every load (each filter, each refresh): two thousand held the window for about two seconds. A
+// batch comes at once and the rest as the list is scrolled, in the list's order; the keyboard on
+// a card far down is back on that card after a refresh.
+TEST_F(CollectionPagesTest, ALongListOfCasesOrPlansComesABatchAtATime) {
+    completeSetup();
+    const int count = 300;
+    struct Case {
+        const char *what, *action, *idKey, *prefix, *title, *refresh;
+        std::function<std::unique_ptr<QWidget>()> open;
+    };
+    const Case cases[] = {
+        {"collection cases", "fees_getCollectionCases", "case_id", "caseCard", "Case #", "casesRefresh",
+         [this] { return std::unique_ptr<QWidget>(open<FeesAdminCollections>().release()); }},
+        {"payment plans", "fees_getPaymentPlans", "plan_id", "planCard", "Plan #", "plansRefresh",
+         [this] { return std::unique_ptr<QWidget>(open<FeesAdminPaymentPlans>().release()); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Json rows = Json::array();
+        for (int i = 1; i <= count; ++i)
+            rows.push_back(Json{{c.idKey, i}, {"status", c.idKey == std::string("case_id") ? "open" : "active"}, {"balance_due", 10}, {"total_amount", 10}});
+        backend.reply(c.action, ok(rows));
+        const std::unique_ptr<QWidget> page = c.open();
+        const QRegularExpression named(QStringLiteral("^%1\\d+$").arg(c.prefix));
+        const auto cards = [&] { return page->findChildren<QWidget *>(named); };
+        EXPECT_GT(cards().size(), 0);
+        EXPECT_LE(cards().size(), 40);
+        QScrollArea *scroll = nullptr;
+        for (QWidget *w = cards().value(0); w && !scroll; w = w->parentWidget())
+            scroll = qobject_cast<QScrollArea *>(w);
+        ASSERT_TRUE(scroll);
+        for (int i = 0; i < 100 && cards().size() < count; ++i) {
+            QApplication::processEvents();
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        }
+        ASSERT_EQ(cards().size(), count);
+        QStringList titles, expected;
+        for (QWidget *card : cards())
+            titles << card->accessibleName().section(QStringLiteral(", "), 0, 0);
+        for (int i = 1; i <= count; ++i)
+            expected << QString::fromLatin1(c.title) + QString::number(i);
+        EXPECT_EQ(titles, expected);
+
+        const QString far = QString::fromLatin1(c.prefix) + QString::number(count - 20);
+        ASSERT_TRUE(testutil::giveKeyboard(page->findChild<QWidget *>(far)));
+        const int loads = backend.count(c.action);
+        page->findChild<QAbstractButton *>(QString::fromLatin1(c.refresh))->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) > loads && QApplication::focusWidget() &&
+                                                     QApplication::focusWidget()->objectName() == far; }));
+        EXPECT_EQ(QApplication::focusWidget()->accessibleName().section(QStringLiteral(", "), 0, 0),
+                  QString::fromLatin1(c.title) + QString::number(count - 19));
+    }
+}

@@ -40,6 +40,7 @@
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/batch_scroll.h"
+#include "widgets/utils/card_blocks.h"
 #include "widgets/utils/checked_label_room.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -90,48 +91,6 @@ protected:
             QAbstractButton::keyPressEvent(e);
     }
 };
-
-// The column of one block of cards. It keeps its height for every width it was asked at until
-// its content changes: the list asks each block at several widths on every layout, and laying the
-// cards' texts out anew each time made every batch slower than the one before.
-class BlockColumn : public QVBoxLayout {
-public:
-    using QVBoxLayout::QVBoxLayout;
-    int heightForWidth(int width) const override {
-        return remembered(m_heights, width, [&] { return QVBoxLayout::heightForWidth(width); });
-    }
-    int minimumHeightForWidth(int width) const override {
-        return remembered(m_minimumHeights, width, [&] { return QVBoxLayout::minimumHeightForWidth(width); });
-    }
-    void invalidate() override {
-        m_heights.clear();
-        m_minimumHeights.clear();
-        QVBoxLayout::invalidate();
-    }
-
-private:
-    template <class F>
-    static int remembered(QHash<int, int> &cache, int width, F measure) {
-        const auto at = cache.constFind(width);
-        if (at != cache.constEnd())
-            return *at;
-        const int h = measure();
-        if (cache.size() > 32)
-            cache.clear();
-        cache.insert(width, h);
-        return h;
-    }
-    mutable QHash<int, int> m_heights, m_minimumHeights;
-};
-
-QWidget *newBlock(int spacing) {
-    auto *block = new QWidget();
-    block->setObjectName(QStringLiteral("exemptionBlock"));
-    auto *column = new BlockColumn(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    return block;
-}
 
 // What a card shows and does: a card is kept across a reload only when this is unchanged.
 QString cardKey(const FeeExemption &e) {
@@ -578,7 +537,7 @@ void FeesAdminExemptions::placeCards() {
     // The blocks the rows need: the first ones kept, more added, the rest go once emptied.
     const int needed = (wanted + kCardBatch - 1) / kCardBatch;
     while (blocks.size() < needed) {
-        QWidget *block = newBlock(m_rowsLayout->spacing());
+        QWidget *block = CardBlocks::newBlock(m_rowsLayout->spacing());
         m_rowsLayout->addWidget(block);
         blocks << block;
     }
@@ -675,7 +634,7 @@ void FeesAdminExemptions::buildCards(int end) {
             continue;
         }
         // A new block, filled before it joins the list: the list lays out once for the batch.
-        QWidget *fresh = newBlock(m_rowsLayout->spacing());
+        QWidget *fresh = CardBlocks::newBlock(m_rowsLayout->spacing());
         const int blockEnd = std::min(end, (block + 1) * kCardBatch);
         for (; m_cardsBuilt < blockEnd; ++m_cardsBuilt)
             fresh->layout()->addWidget(buildExemptionCard(m_list[m_cardsBuilt]));

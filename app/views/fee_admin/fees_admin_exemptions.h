@@ -87,8 +87,7 @@ private:
     QVBoxLayout *m_rowsLayout = nullptr;
     // A large school's exemptions run to hundreds or thousands: the cards come a batch at a time as
     // the list is scrolled, or every load (each filter, each approval) stops the window for seconds.
-    // Each batch of rows sits in a block of its own, so a batch joining the list lays out the
-    // blocks, not every card built before it.
+    // Each batch of rows sits in a block of its own (CardBlocks).
     static constexpr int kCardBatch = 40;
     QScrollArea *m_listScroll = nullptr;
     int m_cardsBuilt = 0; // rows listed: cards, and the places of cards still to come

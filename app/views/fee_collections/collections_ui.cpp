@@ -252,4 +252,12 @@ DialogFoot dialogFoot(QVBoxLayout *into, const QString &namePrefix, const QStrin
     into->addLayout(row);
     return f;
 }
+int cardRow(const QString &objectName, const QString &prefix) {
+    if (!objectName.startsWith(prefix))
+        return -1;
+    bool ok = false;
+    const int row = QStringView(objectName).mid(prefix.size()).toInt(&ok);
+    return ok && row >= 0 ? row : -1;
+}
+
 } // namespace CollectionsUi

@@ -70,6 +70,8 @@ QVBoxLayout *counter(QWidget *w, QLabel **value, const QColor &color, const QStr
 // a figure not read (empty or a dash) is "Open Cases not loaded". Named by the caption alone, the
 // figure itself was never said.
 QString figureName(const QString &caption, const QString &figure);
+// The row in a card's object name (`prefix` followed by the row, "planCard12"); -1 for another name.
+int cardRow(const QString &objectName, const QString &prefix);
 // Shows the figure and names it so.
 void setFigure(QLabel *value, const QString &caption, const QString &figure);
 // "Refresh" text button on the right of a row, plus F5 on `page`.

@@ -20,7 +20,7 @@
 #include "widgets/builders/app_bar_page.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/static/load_failed_view.h"
-#include "widgets/utils/layout_reset.h"
+#include "widgets/utils/card_blocks.h"
 
 namespace fees_admin_collections_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_admin_collections"), [](const RouteCtx &) { return new FeesAdminCollections(); });
@@ -98,6 +98,7 @@ FeesAdminCollections::FeesAdminCollections(QWidget *parent) : QWidget(parent) {
     };
     col->addWidget(m_status);
     m_list = CollectionsUi::cardList(col, QStringLiteral("casesList"));
+    m_cards = new BatchedCards(m_list);
     m_keyboard = KeyboardKeeper(m_list->parentWidget());
     AppBarPage::fill(this, QStringLiteral("Collections Workflow"), content);
 
@@ -128,7 +129,7 @@ void FeesAdminCollections::render() {
 
 void FeesAdminCollections::renderList() {
     const bool unread = m_cases->nothingRead();
-    LayoutReset::clear(m_list);
+    m_cards->clear();
     if (m_cases->isLoading()) {
         CollectionsUi::addBusy(m_list, QStringLiteral("casesLoading"));
         return;
@@ -150,8 +151,10 @@ void FeesAdminCollections::renderList() {
                                                     QStringLiteral("All accounts are in good standing"), QStringLiteral("casesEmpty")));
         return;
     }
-    for (int i = 0; i < m_cases->cases().size(); ++i)
-        m_list->addWidget(buildCollectionCaseCard(m_cases->cases().at(i), i));
+    // Built all at once, a school's list held the window for seconds on every load (each filter,
+    // each refresh). The card the keyboard waits for is among the first built.
+    const int keyboardRow = CollectionsUi::cardRow(m_keyboard.noted(), QStringLiteral("caseCard"));
+    m_cards->show(int(m_cases->cases().size()), [this](int i) { return buildCollectionCaseCard(m_cases->cases().at(i), i); }, keyboardRow + 1);
 }
 
 QWidget *FeesAdminCollections::buildCollectionCaseCard(const CollectionCase &c, int index) {

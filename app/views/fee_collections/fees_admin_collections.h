@@ -7,6 +7,7 @@
 
 class CollectionsController;
 class QLabel;
+class BatchedCards;
 class QVBoxLayout;
 namespace CollectionsUi {
 class ChipRow;
@@ -33,5 +34,7 @@ private:
     CollectionsUi::ChipRow *m_stage = nullptr;
     CollectionsUi::ChipRow *m_status = nullptr;
     QVBoxLayout *m_list = nullptr;
+    // A school's list runs to thousands: the cards come a batch at a time as it is scrolled.
+    BatchedCards *m_cards = nullptr;
     KeyboardKeeper m_keyboard{nullptr}; // the keyboard stays on a card built again
 };

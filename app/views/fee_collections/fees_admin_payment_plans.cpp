@@ -23,7 +23,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/static/load_failed_view.h"
-#include "widgets/utils/layout_reset.h"
+#include "widgets/utils/card_blocks.h"
 
 namespace fees_admin_payment_plans_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_admin_payment_plans"), [](const RouteCtx &) { return new FeesAdminPaymentPlans(); });
@@ -95,6 +95,7 @@ FeesAdminPaymentPlans::FeesAdminPaymentPlans(QWidget *parent) : QWidget(parent) 
     };
     col->addWidget(m_filter);
     m_list = CollectionsUi::cardList(col, QStringLiteral("plansList"));
+    m_cards = new BatchedCards(m_list);
     m_keyboard = KeyboardKeeper(m_list->parentWidget());
     AppBarPage::fill(this, QStringLiteral("Payment Plans"), content);
 
@@ -122,7 +123,7 @@ void FeesAdminPaymentPlans::render() {
 
 void FeesAdminPaymentPlans::renderList() {
     const bool unread = m_plans->nothingRead();
-    LayoutReset::clear(m_list);
+    m_cards->clear();
     if (m_plans->isLoading()) {
         CollectionsUi::addBusy(m_list, QStringLiteral("plansLoading"));
         return;
@@ -144,8 +145,10 @@ void FeesAdminPaymentPlans::renderList() {
                                                     QStringLiteral("Create a payment plan to get started"), QStringLiteral("plansEmpty")));
         return;
     }
-    for (int i = 0; i < m_plans->plans().size(); ++i)
-        m_list->addWidget(buildPaymentPlanCard(m_plans->plans().at(i), i));
+    // Built all at once, a school's list held the window for seconds on every load (each filter,
+    // each refresh). The card the keyboard waits for is among the first built.
+    const int keyboardRow = CollectionsUi::cardRow(m_keyboard.noted(), QStringLiteral("planCard"));
+    m_cards->show(int(m_plans->plans().size()), [this](int i) { return buildPaymentPlanCard(m_plans->plans().at(i), i); }, keyboardRow + 1);
 }
 
 QWidget *FeesAdminPaymentPlans::buildPaymentPlanCard(const PaymentPlan &plan, int index) {

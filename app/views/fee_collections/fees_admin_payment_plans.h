@@ -7,6 +7,7 @@
 
 class PaymentPlansController;
 class QLabel;
+class BatchedCards;
 class QVBoxLayout;
 namespace CollectionsUi {
 class ChipRow;
@@ -32,5 +33,7 @@ private:
     QLabel *m_completed = nullptr;
     CollectionsUi::ChipRow *m_filter = nullptr;
     QVBoxLayout *m_list = nullptr;
+    // A school's list runs to thousands: the cards come a batch at a time as it is scrolled.
+    BatchedCards *m_cards = nullptr;
     KeyboardKeeper m_keyboard{nullptr}; // the keyboard stays on a card built again
 };

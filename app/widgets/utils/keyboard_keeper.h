@@ -26,6 +26,8 @@ public:
     explicit KeyboardKeeper(QWidget *body) : m_body(body) {}
     void note();
     void restore(const QHash<QString, QString> &standIns = {}, const QHash<QString, QString> &whenOff = {});
+    // The object name of the control the keyboard waits for; empty when none.
+    QString noted() const { return m_name; }
     // `control` opens a page over this one: when this page is uncovered and `control` was built
     // again meanwhile (the navigator gives the keyboard back only to the control itself), its new
     // self takes the keyboard; without one, the control named `standIn` (a list's "New" button in
