@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTextDocument>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -3134,6 +3135,15 @@ TEST_F(MarksPagesTest, TaskManagementTabsThroughEachCardWithItsOwnButtons) {
     page.show();
     ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the loading render's controls go
+    const QStringList order{"Term 1", "Term 2", "Term 3", "Term 4", "Test 1", "Edit Test 1", "Delete Test 1", "Exam", "Edit Exam", "Delete Exam"};
+    // The chips and cards are shown by a queued call of their layout; Tab passes over them till then.
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QStringList shown;
+        for (const QWidget *w : page.findChildren<QWidget *>())
+            if (w->isVisible())
+                shown << w->accessibleName();
+        return std::all_of(order.begin(), order.end(), [&](const QString &name) { return shown.contains(name); });
+    }));
     auto *add = page.findChild<QToolButton *>("taskAdd");
     ASSERT_TRUE(add);
     add->setFocus(Qt::TabFocusReason);
@@ -3142,8 +3152,7 @@ TEST_F(MarksPagesTest, TaskManagementTabsThroughEachCardWithItsOwnButtons) {
         QTest::keyClick(page.focusWidget(), Qt::Key_Tab);
         walk << (page.focusWidget() ? page.focusWidget()->accessibleName() : QString());
     }
-    EXPECT_EQ(walk, (QStringList{"Term 1", "Term 2", "Term 3", "Term 4", "Test 1", "Edit Test 1", "Delete Test 1", "Exam", "Edit Exam",
-                                 "Delete Exam"}));
+    EXPECT_EQ(walk, order);
 }
 
 // A term chosen from the keyboard keeps the keyboard on its chip while the tasks load (it was
