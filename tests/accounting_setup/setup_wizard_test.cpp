@@ -168,7 +168,7 @@ TEST_F(SetupWizardTest, TheNavigationButtonPressedFromTheKeyboardKeepsIt) {
         QTest::qWait(50); // the step's first frame
         const QPointer<QAbstractButton> pressed = find<QAbstractButton>(w.get(), p.button);
         ASSERT_TRUE(pressed);
-        pressed->setFocus();
+        ASSERT_TRUE(testutil::giveKeyboard(pressed, Qt::OtherFocusReason));
         ASSERT_EQ(w->focusWidget(), pressed.data());
         QTest::keyClick(pressed, Qt::Key_Space);
         ASSERT_TRUE(stepShown(*w, p.step, p.screen));
@@ -783,7 +783,7 @@ TEST_F(SetupWizardTest, TheTemplateButtonPressedFromTheKeyboardKeepsIt) {
     }));
     backend.reply("acc_applyChartTemplate", js(R"({"success":false})"));
     QWidget *button = step.findChild<QWidget *>("applyTemplateButton");
-    button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(testutil::giveKeyboard(button));
     QTest::keyClick(button, Qt::Key_Space);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_applyChartTemplate") == 1; }));
     ASSERT_TRUE(testutil::waitUntil([&] {
@@ -976,7 +976,7 @@ TEST_F(SetupWizardTest, AFeeStructureDeletedFromTheKeyboardKeepsItOnTheList) {
         SCOPED_TRACE(st.press);
         QWidget *bin = step.findChild<QWidget *>(QString::fromLatin1(st.press));
         ASSERT_TRUE(bin);
-        bin->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(testutil::giveKeyboard(bin));
         ASSERT_EQ(QApplication::focusWidget(), bin);
         QTest::keyClick(bin, Qt::Key_Space);
         QStringList names;
@@ -1524,7 +1524,7 @@ TEST_F(SetupWizardTest, AnOpeningBalanceDeletedFromTheKeyboardKeepsItOnTheTable)
         SCOPED_TRACE(st.row);
         QTableView *table = find<QTableView>(&step, "balancesTable");
         ASSERT_TRUE(table);
-        table->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(testutil::giveKeyboard(table));
         table->setCurrentIndex(table->model()->index(st.row, 4));
         QTest::keyClick(table, Qt::Key_Return);
         QStringList left;
