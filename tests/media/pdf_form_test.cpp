@@ -3,8 +3,11 @@
 #include <QLineEdit>
 #include <QPdfWriter>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSemaphore>
+#include <QThreadPool>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <QProgressBar>
@@ -299,6 +302,12 @@ TEST_F(PdfFormTest, SignaturesAreDrawnGreyAndCentredInTheirFieldsAtTheFittingSca
 // The form is written on a worker: the window keeps running meanwhile, and of two passes that
 // overlap, the newer one's document is kept even when the older one ends last.
 TEST_F(PdfFormTest, APassLeavesTheWindowRunningAndTheNewerPassIsKept) {
+    // Both passes are held on workers at once: the pool of a one-core machine has one thread, on
+    // which the newer pass would wait for the older one's gate.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(std::max(threads, 2));
+    const auto restore = qScopeGuard([pool, threads] { pool->setMaxThreadCount(threads); });
     auto writer = std::make_shared<GatedWriter>();
     writer->fields = {{PdfFormField::Kind::Signature, "parent_signature", 0, QRectF(0, 0, 200, 50)},
                       {PdfFormField::Kind::Signature, "guardian_signature", 0, QRectF(0, 100, 200, 50)}};
