@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
+#include <ctime>
 #include <limits>
 #include <memory>
 
@@ -171,14 +172,27 @@ TEST(Utils2LayoutResetTest, EmptyingALongListLeavesThePageInTimeLinearInTheRows)
         }
         return built;
     };
+    // The window thread's own time: on a loaded machine the wall clock counts the other
+    // programs' turns too, which fall more often into the longer runs.
+    const auto threadNs = [] {
+#ifdef CLOCK_THREAD_CPUTIME_ID
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+#else
+        static QElapsedTimer wall;
+        if (!wall.isValid())
+            wall.start();
+        return wall.nsecsElapsed();
+#endif
+    };
     auto timeClear = [&](int n) {
         qint64 best = std::numeric_limits<qint64>::max();
         for (int run = 0; run < 3; ++run) {
             fill(n);
-            QElapsedTimer timer;
-            timer.start();
+            const qint64 start = threadNs();
             LayoutReset::clear(rows);
-            best = std::min(best, timer.nsecsElapsed());
+            best = std::min(best, threadNs() - start);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         return best;
