@@ -278,13 +278,26 @@ TEST_F(ClassAdminTest, ADisciplineAwardSendsOneRequestPerLearnerAndOneSummary) {
     EXPECT_EQ(all[before + 1].field("signatureEncoded"), "sig");
 }
 
+// Each learner's request is answered after a second: the fourth reaches the backend before the
+// first is answered (all four in flight at once), and the award takes well under the four seconds
+// of one after the other.
 TEST_F(ClassAdminTest, AllRequestsOfAnAwardRunTogether) {
+    constexpr int kReplyMs = 1000;
     backend.reply("addDiscipline", Json{{"success", true}, {"data", Json::object()}});
-    backend.delay("addDiscipline", 300);
+    backend.delay("addDiscipline", kReplyMs);
     QElapsedTimer t;
     t.start();
+    QList<qint64> arrived;
+    const QMetaObject::Connection heard = QObject::connect(&backend, &StandInBackend::requestReceived, [&](const StandInRequest &r) {
+        if (r.action == QLatin1String("addDiscipline"))
+            arrived << t.elapsed();
+    });
     EXPECT_TRUE(await(classes->addDiscipline("A1,A2,A3,A4", "11", "", "", "0", "0")));
-    EXPECT_LT(t.elapsed(), 900); // four requests of 300 ms each, not one after the other
+    const qint64 took = t.elapsed();
+    QObject::disconnect(heard);
+    ASSERT_EQ(arrived.size(), 4);
+    EXPECT_LT(arrived.last() - arrived.first(), kReplyMs) << "the last request waited for an answer to an earlier one";
+    EXPECT_LT(took, 5 * kReplyMs / 2); // four requests of a second each, not one after the other
 }
 
 TEST_F(ClassAdminTest, ANoteKeepsItsPageOpenUntilTheBackendTookIt) {
