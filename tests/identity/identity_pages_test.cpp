@@ -1442,7 +1442,13 @@ TEST_F(IdentityPagesTest, CompleteProfileKeepsTheKeyboardWhereItWasThroughARefus
                  {"Save & Continue", [&] { return static_cast<QWidget *>(page->saveButton()); }}};
     int sent = 0;
     for (const auto &c : cases) {
-        QWidget *control = c.control();
+        // The form built anew is shown by a queued call of its layout: Enter in a field not shown
+        // yet finds no Save & Continue to press.
+        QWidget *control = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            control = c.control();
+            return control && control->isVisible() && page->saveButton() && page->saveButton()->isVisible();
+        })) << c.on;
         ASSERT_TRUE(testutil::giveKeyboard(control)) << c.on;
         QTest::keyClick(control, Qt::Key_Return);
         ++sent;
