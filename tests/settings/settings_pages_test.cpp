@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QUrlQuery>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/identity/user_controller.h"
@@ -818,6 +819,11 @@ TEST_F(SettingsPagesTest, ChoosingALanguageInTheCardByKeyboardKeepsTheFocusOnTha
     ASSERT_TRUE(testutil::waitUntil([&] { return !c.isChangingLanguage.get(); }, 8000));
     EXPECT_EQ(c.currentLanguageCode(), "af");
     EXPECT_EQ(focusedRow(), "languageRow_af");
+    // The rows drawn anew are shown by a queued call of the card's layout; Tab passes over them till then.
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        const auto rows = card->findChildren<LanguageRow *>("languageRow_zu");
+        return std::any_of(rows.begin(), rows.end(), [](const LanguageRow *r) { return r->isVisible(); });
+    }));
     QTest::keyClick(host.focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(focusedRow(), "languageRow_zu");
     delete card;
