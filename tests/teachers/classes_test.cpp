@@ -347,13 +347,19 @@ TEST_F(ClassesTest, TheClassListKeepsTheKeyboardWhenItIsBuiltAgain) {
         testutil::waitUntil([] { return false; }, 30);
     };
     const auto focused = [] { return QApplication::focusWidget(); };
+    // A list built again is shown by a queued call of its layout: its controls are taken once shown.
+    const auto shown = [&](const char *name, const char *id) {
+        QWidget *w = nullptr;
+        testutil::waitUntil([&] { return (w = widgetOf(name, id)) != nullptr; });
+        return w;
+    };
 
-    QWidget *card = widgetOf("classCard", "302");
+    QWidget *card = shown("classCard", "302");
     ASSERT_TRUE(card);
     card->setFocus(Qt::TabFocusReason);
     await(page->loadTeacherClasses());
     settled();
-    EXPECT_EQ(focused(), widgetOf("classCard", "302"));
+    EXPECT_EQ(focused(), shown("classCard", "302"));
 
     backend.reply("deleteClassesV2", ok());
     const struct {
@@ -361,7 +367,7 @@ TEST_F(ClassesTest, TheClassListKeepsTheKeyboardWhenItIsBuiltAgain) {
     } deletes[] = {{"302", "303"}, {"303", "301"}, {"301", "classTypeAcademic"}};
     for (const auto &d : deletes) {
         SCOPED_TRACE(d.id);
-        QWidget *del = widgetOf("deleteClass", d.id);
+        QWidget *del = shown("deleteClass", d.id);
         ASSERT_TRUE(del);
         del->setFocus(Qt::TabFocusReason);
         QTest::keyClick(del, Qt::Key_Space);
@@ -372,7 +378,7 @@ TEST_F(ClassesTest, TheClassListKeepsTheKeyboardWhenItIsBuiltAgain) {
         ASSERT_TRUE(testutil::waitUntil([&] { return page->classes().size() == 0 || !widgetOf("classCard", d.id); }));
         settled();
         QWidget *expected = QByteArray(d.then).startsWith("classType") ? page->findChild<QWidget *>(QString::fromLatin1(d.then))
-                                                                       : widgetOf("classCard", d.then);
+                                                                       : shown("classCard", d.then);
         ASSERT_TRUE(expected);
         EXPECT_EQ(focused(), expected) << (focused() ? focused()->objectName().toStdString() : "nowhere");
     }
