@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QAbstractButton>
+#include <QPointer>
 
 #include "page_tour.h"
 
@@ -121,9 +122,12 @@ TEST_P(RefusalTextTourTest, EveryPageSaysAFailureInWords) {
     QStringList raw;
     qsizetype toastsSeen = 0;
     const Tour tour = visitEveryPage([&](const QString &label, QWidget *page) {
+        // A page may leave once its reads fail (on a busy machine after the tour's own settle):
+        // it is gone then, and only what it told is left to read.
+        const QPointer<QWidget> alive(page);
         testutil::waitUntil([] { return false; }, 100); // a second read, begun by the first, fails too
         page_tour::dropDeleted();
-        QStringList texts = shownTexts(page);
+        QStringList texts = alive ? shownTexts(page) : QStringList();
         const QStringList toasts = toastTexts();
         texts += toasts.mid(toastsSeen);
         toastsSeen = toasts.size();
