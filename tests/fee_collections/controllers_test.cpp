@@ -317,12 +317,19 @@ TEST_F(RegisterTest, APaymentOrCreditWithoutItsIdIsNotSent) {
 
 TEST_F(RegisterTest, RefusedOrFailedWritesAreErrorsWithoutThePrefix) {
     PaymentsRegisterController reg;
+    // A reason the gateway has shown is said once, by it: the dialog says the write's own failure.
     backend.reply("fees_reversePayment", refusal("Already reversed"));
+    toaster.shown.clear();
+    EXPECT_EQ(await(reg.reversePayment(payment(9), QStringLiteral("x"))).error, "Failed to reverse payment");
+    EXPECT_EQ(toastTexts(), QStringList{"Error: Already reversed"});
+    backend.reply("fees_reversePayment", Json{{"success", false}, {"message", "Already reversed"}});
     EXPECT_EQ(await(reg.reversePayment(payment(9), QStringLiteral("x"))).error, "Already reversed");
     backend.replyRaw("fees_reversePayment", 500, "boom", "text/plain");
     EXPECT_EQ(await(reg.reversePayment(payment(9), QStringLiteral("x"))).error, "Failed to reverse payment");
     backend.reply("fees_applyCredit", refusal("No"));
-    EXPECT_EQ(await(reg.applyCredit(credit(2, 25000), "12", "100", "")).error, "No");
+    toaster.shown.clear();
+    EXPECT_EQ(await(reg.applyCredit(credit(2, 25000), "12", "100", "")).error, "Failed to apply credit");
+    EXPECT_EQ(toastTexts(), QStringList{"Error: No"});
     EXPECT_EQ(backend.count("fees_getPaymentHistory"), 0);
     EXPECT_EQ(backend.count("fees_getAccountCredits"), 0);
     EXPECT_FALSE(reg.isReversing());
@@ -639,11 +646,13 @@ TEST_F(RemindersTest, TicksOnInvoicesNoLongerListedAreDropped) {
 }
 
 // The page left (Back) while its reminders are out lets them go on: what became of them is still
-// said (a refused send passed for sent), and nothing once the session that sent them has ended or
-// another school is chosen, the page gone or still shown.
+// said (a refused send passed for sent), once (a reason the gateway has shown is not said again),
+// and nothing once the session that sent them has ended or another school is chosen, the page gone
+// or still shown.
 TEST_F(RemindersTest, ASendOutWhenThePageIsLeftStillSaysWhatBecameOfIt) {
     setToday(2025, 6, 30);
     StandInReply refused = StandInReply::json(refusal("Mail server unavailable"));
+    StandInReply refusedInWords = StandInReply::json(Json{{"success", false}, {"message", "Mail server unavailable"}});
     StandInReply done = StandInReply::json(ok(Json::object()));
     enum Then { Stays, SessionEnds, OtherSchoolPageShown };
     struct Case {
@@ -651,7 +660,8 @@ TEST_F(RemindersTest, ASendOutWhenThePageIsLeftStillSaysWhatBecameOfIt) {
         Then then;
         const char *said; // nullptr: nothing is said
     } cases[] = {
-        {refused, Stays, ": Failed to send reminders: "},
+        {refused, Stays, "Error: Mail server unavailable"},
+        {refusedInWords, Stays, ": Failed to send reminders: Mail server unavailable"},
         {done, Stays, ": Reminders sent successfully!"},
         {refused, SessionEnds, nullptr},
         {done, SessionEnds, nullptr},
@@ -680,8 +690,10 @@ TEST_F(RemindersTest, ASendOutWhenThePageIsLeftStillSaysWhatBecameOfIt) {
         // The page's own words (the gateway itself tells a refusal's reason).
         const auto said = [&] { return toastTexts().filter("eminders"); };
         if (c.said) {
-            EXPECT_TRUE(testutil::waitUntil([&] { return said().size() == 1 && said().first().startsWith(c.said); }))
-                << toastTexts().join('|').toStdString();
+            // Every notice the send brought, the gateway's included.
+            EXPECT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }));
+            QTest::qWait(50);
+            EXPECT_EQ(toastTexts(), QStringList{QString::fromLatin1(c.said)});
         } else {
             QTest::qWait(600);
             EXPECT_TRUE(said().isEmpty()) << toastTexts().join('|').toStdString();
@@ -755,8 +767,9 @@ TEST_F(PlansTest, CreateSendsTheFieldsInOrderWithTheOpeningDay) {
     form.setInstallments(3);
     form.setFrequency(QStringLiteral("biweekly"));
     backend.reply("fees_createPaymentPlan", refusal("Plan exists"));
+    toaster.shown.clear();
     EXPECT_FALSE(await(form.createPlan(QStringLiteral(" keep "))));
-    EXPECT_EQ(lastToast(), ": Failed to create payment plan: Plan exists");
+    EXPECT_EQ(toastTexts(), QStringList{"Error: Plan exists"}); // said once, by the gateway
     backend.reply("fees_createPaymentPlan", ok(Json{{"plan_id", 8}}));
     EXPECT_TRUE(await(form.createPlan(QStringLiteral(" keep "))));
     EXPECT_EQ(ownFields("fees_createPaymentPlan"),
@@ -792,40 +805,47 @@ TEST_F(PlansTest, AnInvoiceWithoutItsIdGetsNoPlan) {
 }
 
 // The register's and the plans' writes answered after their page has gone (Back): what became of
-// them is still said once (a refusal unsaid passed for done), and nothing after a sign-out or once
-// another school is chosen, the page gone or still shown.
+// them is still said once (a refusal unsaid passed for done; a reason the gateway has shown is not
+// said again), and nothing after a sign-out or once another school is chosen, the page gone or
+// still shown.
 TEST_F(RegisterTest, AWriteAnsweredAfterItsPageWentStillSaysWhatBecameOfIt) {
     setToday(2025, 3, 5);
     enum Then { Stays, SignedOut, OtherSchool, OtherSchoolPageShown };
     enum Write { Reverse, Credit, Plan };
+    enum { Done, Refused, RefusedInWords }; // refused with a "desc" the gateway shows, or a "message"
     struct Case {
         Write write;
-        bool refused;
+        int refused;
         Then then;
-        const char *said; // nullptr: none of the write's words
+        const char *said; // nullptr: none of the write's words; else every notice shown
     } cases[] = {
-        {Reverse, true, Stays, ": Failed to reverse payment: Not allowed"},
-        {Reverse, false, Stays, ": Payment reversed. New invoice balance: R 40.00"},
-        {Reverse, true, OtherSchool, nullptr},
-        {Credit, true, Stays, ": Failed to apply credit: Not allowed"},
-        {Credit, false, Stays, ": R 100.00 credit applied"},
-        {Credit, false, SignedOut, nullptr},
-        {Plan, true, Stays, ": Failed to create payment plan: "},
-        {Plan, false, Stays, ": Payment plan created successfully!"},
-        {Plan, false, OtherSchool, nullptr},
-        {Reverse, true, OtherSchoolPageShown, nullptr},
-        {Reverse, false, OtherSchoolPageShown, nullptr},
-        {Credit, true, OtherSchoolPageShown, nullptr},
-        {Credit, false, OtherSchoolPageShown, nullptr},
-        {Plan, true, OtherSchoolPageShown, nullptr},
-        {Plan, false, OtherSchoolPageShown, nullptr},
+        {Reverse, Refused, Stays, "Error: Not allowed"},
+        {Reverse, RefusedInWords, Stays, ": Failed to reverse payment: Not allowed"},
+        {Reverse, Done, Stays, ": Payment reversed. New invoice balance: R 40.00"},
+        {Reverse, Refused, OtherSchool, nullptr},
+        {Credit, Refused, Stays, "Error: Not allowed"},
+        {Credit, RefusedInWords, Stays, ": Failed to apply credit: Not allowed"},
+        {Credit, Done, Stays, ": R 100.00 credit applied"},
+        {Credit, Done, SignedOut, nullptr},
+        {Plan, Refused, Stays, "Error: Not allowed"},
+        {Plan, RefusedInWords, Stays, ": Failed to create payment plan: Not allowed"},
+        {Plan, Done, Stays, ": Payment plan created successfully!"},
+        {Plan, Done, OtherSchool, nullptr},
+        {Reverse, Refused, OtherSchoolPageShown, nullptr},
+        {Reverse, Done, OtherSchoolPageShown, nullptr},
+        {Credit, Refused, OtherSchoolPageShown, nullptr},
+        {Credit, Done, OtherSchoolPageShown, nullptr},
+        {Plan, Refused, OtherSchoolPageShown, nullptr},
+        {Plan, Done, OtherSchoolPageShown, nullptr},
     };
     const char *actions[] = {"fees_reversePayment", "fees_applyCredit", "fees_createPaymentPlan"};
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::to_string(c.write) + (c.refused ? " refused " : " done ") + std::to_string(c.then));
+        SCOPED_TRACE(std::to_string(c.write) + " answer " + std::to_string(c.refused) + " then " + std::to_string(c.then));
         signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
         const QString action = QString::fromLatin1(actions[c.write]);
-        StandInReply reply = StandInReply::json(c.refused ? refusal("Not allowed") : ok(Json{{"new_balance_due", 40}}));
+        StandInReply reply = StandInReply::json(c.refused == Refused          ? refusal("Not allowed")
+                                                : c.refused == RefusedInWords ? Json{{"success", false}, {"message", "Not allowed"}}
+                                                                              : ok(Json{{"new_balance_due", 40}}));
         reply.delayMs = 300;
         backend.replySequence(action, {reply});
         backend.reply("fees_getFeeReport", ok(Json::array({invoice(42, "2025-01-01", "issued", 300)})));
@@ -855,8 +875,9 @@ TEST_F(RegisterTest, AWriteAnsweredAfterItsPageWentStillSaysWhatBecameOfIt) {
             return toastTexts().filter(QRegularExpression(QStringLiteral("revers|credit|payment plan"), QRegularExpression::CaseInsensitiveOption));
         };
         if (c.said) {
-            EXPECT_TRUE(testutil::waitUntil([&] { return said().size() == 1 && said().first().startsWith(c.said); }))
-                << toastTexts().join('|').toStdString();
+            EXPECT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }));
+            QTest::qWait(50);
+            EXPECT_EQ(toastTexts(), QStringList{QString::fromLatin1(c.said)});
         } else {
             QTest::qWait(600);
             EXPECT_TRUE(said().isEmpty()) << toastTexts().join('|').toStdString();
@@ -999,7 +1020,8 @@ TEST_F(CollectionsTest, ARefusedOrFailedListKeepsWhatWasShownAndSaysSo) {
 
 // A refused reversal, credit, plan or reminder said "Invalid response format" (the service reads the
 // refusal's empty result as a bad reply); it says the backend's reason now, or the write's own
-// failure when the backend gave none, inside the screen's own words.
+// failure when the backend gave none, inside the screen's own words. A reason the gateway has shown
+// in its notice ("desc") was then said a second time by the screen; it is said once.
 TEST_F(RegisterTest, ARefusedCollectionsWriteSaysTheBackendsReason) {
     setToday(2025, 6, 30);
     backend.reply("fees_getFeeReport", ok(Json::array({invoice(42, "2025-01-01", "issued", 300)})));
@@ -1045,8 +1067,19 @@ TEST_F(RegisterTest, ARefusedCollectionsWriteSaysTheBackendsReason) {
             SCOPED_TRACE(std::string(w.action) + ": " + r.reason.toStdString());
             backend.reply(w.action, r.reply);
             toaster.shown.clear();
-            EXPECT_EQ(w.write(), QString::fromLatin1(w.prefix) + r.reason);
-            EXPECT_FALSE(toastTexts().join(" | ").contains("Invalid response format"));
+            const bool byGateway = r.reply.contains("desc");
+            const bool inDialog = QString::fromLatin1(w.prefix).isEmpty(); // else a notice
+            const QString gateway = QStringLiteral("Error: ") + r.reason;
+            const QString said = !byGateway ? QString::fromLatin1(w.prefix) + r.reason : inDialog ? QString::fromLatin1(w.fixed) : gateway;
+            EXPECT_EQ(w.write(), said);
+            QTest::qWait(50);
+            // Every notice shown: the reason once, by the gateway or by the screen.
+            QStringList notices;
+            if (byGateway)
+                notices << gateway;
+            else if (!inDialog)
+                notices << said;
+            EXPECT_EQ(toastTexts(), notices);
         }
     }
     EXPECT_EQ(reminders.selection(), QList<qint64>{42}); // kept for another try

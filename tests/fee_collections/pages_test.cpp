@@ -329,14 +329,18 @@ TEST_F(CollectionPagesTest, ReversalDialogKeepsTheReasonOnRefusalAndClosesOnSucc
     EXPECT_EQ(dialog->errorLabel()->text(), "Reason is required");
     backend.reply("fees_reversePayment", refusal("Period closed"));
     dialog->reasonField()->setPlainText("Wrong amount captured");
+    toaster.shown.clear();
     dialog->confirmButton()->click();
-    ASSERT_TRUE(testutil::waitUntil([&] { return dialog->errorLabel()->text() == "Period closed"; }));
+    // The reason is said once, by the gateway; the dialog says that the reversal failed.
+    ASSERT_TRUE(testutil::waitUntil([&] { return dialog->errorLabel()->text() == "Failed to reverse payment"; }));
+    EXPECT_EQ(toastTexts(), QStringList{"Error: Period closed"});
     // The red title and the error read at 4.5:1 (they were 3.7:1).
     QCoreApplication::processEvents();
     EXPECT_EQ(testutil::faintTexts(&window, dialog).join("\n").toStdString(), "");
     // The dialog grew by the error's line: it lay over the reason field's lower edge.
     EXPECT_FALSE(dialog->errorLabel()->geometry().intersects(dialog->reasonField()->geometry()));
-    EXPECT_GE(dialog->errorLabel()->height(), dialog->errorLabel()->sizeHint().height());
+    // The lines the error needs at the width it has (a wrapping label's size hint guesses a width).
+    EXPECT_GE(dialog->errorLabel()->height(), dialog->errorLabel()->heightForWidth(dialog->errorLabel()->width()));
     EXPECT_EQ(dialog->reasonField()->toPlainText(), "Wrong amount captured");
     EXPECT_TRUE(dialog->confirmButton()->isEnabled());
 
@@ -497,7 +501,7 @@ TEST_F(CollectionPagesTest, RegisterDialogErrorsAreSaid) {
     EXPECT_EQ(said.value(said.size() - 1), "Reason is required");
     reversal->reasonField()->setPlainText("Captured twice");
     reversal->confirmButton()->click();
-    ASSERT_TRUE(testutil::waitUntil([&] { return said.contains("Period closed"); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return said.contains("Failed to reverse payment"); }));
     KitModal::close(reversal);
     page->creditsView()->pressAction(0);
     auto *credit = topDialog<ApplyCreditDialog>();

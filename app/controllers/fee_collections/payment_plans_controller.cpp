@@ -178,6 +178,7 @@ QCoro::Task<bool> CreatePlanForm::createPlan(QString notes) {
     // to the same session at the same school only.
     const SentFor sentFor = SentFor::now();
     bool ok = false, unknown = false;
+    bool shown = false; // a reason the gateway has shown is not said a second time
     QString error;
     try {
         co_await services::FeesService::instance().createPaymentPlan(std::move(fields));
@@ -185,6 +186,7 @@ QCoro::Task<bool> CreatePlanForm::createPlan(QString notes) {
     } catch (const std::exception &e) {
         unknown = FeesException::outcomeUnknownOf(e);
         error = FeesException::shownText(e);
+        shown = FeesException::refusalShownOf(e);
     }
     if (!sentFor.stillHere()) {
         // Answered once the session or school has changed, the dialog shown or not: nothing is
@@ -207,7 +209,7 @@ QCoro::Task<bool> CreatePlanForm::createPlan(QString notes) {
         CollectionNotice::show(CollectionNotice::Tone::Success, QStringLiteral("Payment plan created successfully!"));
     else if (unknown)
         CollectionNotice::show(CollectionNotice::Tone::Warning, GatewayReply::stillRunningText(QStringLiteral("the payment plan")), 6000);
-    else
+    else if (!shown)
         CollectionNotice::show(CollectionNotice::Tone::Error, QStringLiteral("Failed to create payment plan: ") + error);
     co_return ok || unknown;
 }

@@ -159,6 +159,7 @@ QCoro::Task<bool> PaymentRemindersController::sendReminders() {
     const SentFor sentFor = SentFor::now();
     bool ok = false;
     bool unknown = false;
+    bool shown = false; // a reason the gateway has shown is not said a second time
     QString error;
     try {
         co_await services::FeesService::instance().sendPaymentReminders(std::move(options));
@@ -166,6 +167,7 @@ QCoro::Task<bool> PaymentRemindersController::sendReminders() {
     } catch (const std::exception &e) {
         error = FeesException::shownText(e);
         unknown = FeesException::outcomeUnknownOf(e);
+        shown = FeesException::refusalShownOf(e);
     }
     // Answered once the session or school has changed, the page shown or not: its outcome would be
     // told (and its ticks cleared, a list read again) at the school chosen since. Nothing is.
@@ -181,7 +183,7 @@ QCoro::Task<bool> PaymentRemindersController::sendReminders() {
         CollectionNotice::show(CollectionNotice::Tone::Success, QStringLiteral("Reminders sent successfully!"));
     else if (unknown) // orange, as the register's and the plans' no-reply texts: red would say they were not sent
         CollectionNotice::show(CollectionNotice::Tone::Warning, GatewayReply::stillRunningText(QStringLiteral("sending the reminders")), 6000);
-    else
+    else if (!shown)
         CollectionNotice::show(CollectionNotice::Tone::Error, QStringLiteral("Failed to send reminders: ") + error);
     if (!alive)
         co_return ok;

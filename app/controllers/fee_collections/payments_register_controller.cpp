@@ -14,10 +14,14 @@
 #include "utils/type_util.h"
 
 namespace payments_register_controller_detail {
-// The text of a failed write without its "Exception: " prefix; a refusal's is the backend's reason.
-QString errorText(const std::exception &e) {
-    if (auto *f = dynamic_cast<const FeesException *>(&e))
+// The text of a failed write without its "Exception: " prefix; a refusal's is the backend's reason,
+// unless the gateway has shown that already: the write's own failure then, said once.
+QString errorText(const std::exception &e, const QString &failedText) {
+    if (auto *f = dynamic_cast<const FeesException *>(&e)) {
+        if (f->refusalShown())
+            return failedText;
         return f->refusal().isEmpty() ? f->message() : f->refusal();
+    }
     QString s = QString::fromUtf8(e.what());
     if (s.startsWith(QLatin1String("Exception: ")))
         s = s.mid(11);
@@ -25,8 +29,11 @@ QString errorText(const std::exception &e) {
 }
 
 // What became of a write whose page went (Back) while it was out: said as a notice, since its
-// dialog is gone too; a refusal left unsaid would pass for done.
+// dialog is gone too; a refusal left unsaid would pass for done. One whose reason the gateway has
+// shown is said already.
 void tellLate(const PaymentsRegisterController::Outcome &out, const QString &doneText, const QString &failedText) {
+    if (out.reasonShown)
+        return;
     if (out.ok)
         CollectionNotice::show(CollectionNotice::Tone::Success, doneText);
     else if (out.unknown)
@@ -150,8 +157,9 @@ QCoro::Task<PaymentsRegisterController::Outcome> PaymentsRegisterController::rev
         out.ok = true;
     } catch (const std::exception &e) {
         out.unknown = FeesException::outcomeUnknownOf(e);
+        out.reasonShown = FeesException::refusalShownOf(e);
         out.error = out.unknown ? GatewayReply::stillRunningText(QStringLiteral("the reversal"))
-                                : payments_register_controller_detail::errorText(e);
+                                : payments_register_controller_detail::errorText(e, QStringLiteral("Failed to reverse payment"));
     }
     if (!alive) {
         if (sentFor.stillHere())
@@ -230,8 +238,9 @@ PaymentsRegisterController::applyCredit(AccountCredit credit, QString invoiceTex
         out.ok = true;
     } catch (const std::exception &e) {
         out.unknown = FeesException::outcomeUnknownOf(e);
+        out.reasonShown = FeesException::refusalShownOf(e);
         out.error = out.unknown ? GatewayReply::stillRunningText(QStringLiteral("the credit"))
-                                : payments_register_controller_detail::errorText(e);
+                                : payments_register_controller_detail::errorText(e, QStringLiteral("Failed to apply credit"));
     }
     if (!alive) {
         if (sentFor.stillHere())

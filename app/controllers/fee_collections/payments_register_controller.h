@@ -55,6 +55,9 @@ public:
         // Answered once the session or school had changed: nothing is said and the dialog closes
         // (its payment or credit is the last school's).
         bool leftBehind = false;
+        // A refusal whose reason the gateway has shown already: the error is the write's own
+        // failure ("Failed to reverse payment"), so the reason is not said a second time.
+        bool reasonShown = false;
     };
     // Reverses the payment with the trimmed reason ("Reason is required" when blank). On success a
     // green bar gives the invoice's new balance and the payments are reloaded.
