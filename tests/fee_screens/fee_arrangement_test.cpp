@@ -358,10 +358,11 @@ TEST_F(FeeArrangementTest, CustomRequestLimitsNoteRuleRefusalAndThanks) {
     // A screen reader hears the date with the field's name, not the name alone.
     EXPECT_EQ(form->findChild<QWidget *>("customRequestDate")->accessibleName(), "Preferred start date: 01 Jul 2025");
 
-    // A refusal keeps everything typed and shows the reason in red.
+    // A refusal keeps everything typed; its reason is said once, by the gateway.
     count->setText("5");
     form->noteField()->setPlainText("   ");
     backend.reply("fee_arrangements_submitCustomRequest", Json{{"success", false}, {"desc", "Not allowed"}});
+    toaster.shown.clear();
     await(form->submit());
     const auto sent = backend.last("fee_arrangements_submitCustomRequest");
     ASSERT_TRUE(sent);
@@ -369,9 +370,8 @@ TEST_F(FeeArrangementTest, CustomRequestLimitsNoteRuleRefusalAndThanks) {
     EXPECT_EQ(sent->field("num_instalments"), "5");
     EXPECT_EQ(sent->field("start_date"), "2025-07-01");
     EXPECT_EQ(sent->field("parent_note"), ""); // only blanks: no note
-    ASSERT_FALSE(toaster.shown.isEmpty());
-    EXPECT_EQ(toaster.shown.last().argb, 0xFFD32F2Fu);
-    EXPECT_FALSE(toaster.shown.last().message.startsWith("Exception: "));
+    QTest::qWait(50);
+    EXPECT_EQ(toastTexts(), QStringList{"Error: Not allowed"});
     EXPECT_FALSE(form->isThankYouShown());
     EXPECT_FALSE(form->isSubmitting());
     EXPECT_EQ(count->text(), "5");
@@ -423,11 +423,13 @@ TEST_F(FeeArrangementTest, ARequestAnsweredAfterTheFormWasLeftIsStillSaid) {
         const char *name;
         Json reply;
         bool signedOut, otherSchool;
-        enum { Nothing, Sent, Refused } said; // the last toast
+        enum { Nothing, Sent, Refused, RefusedByGateway } said; // the last toast
     };
     const Case cases[] = {
         {"sent", Json{{"success", true}, {"desc", "Request submitted"}}, false, false, Case::Sent},
-        {"refused", Json{{"success", false}, {"desc", "Not allowed"}}, false, false, Case::Refused},
+        {"refused", Json{{"success", false}, {"message", "Not allowed"}}, false, false, Case::Refused},
+        // Its reason shown by the gateway: said once, by it.
+        {"refused with a reason shown", Json{{"success", false}, {"desc", "Not allowed"}}, false, false, Case::RefusedByGateway},
         {"sent after a sign-out", Json{{"success", true}}, true, false, Case::Nothing},
         {"sent after another school was chosen", Json{{"success", true}}, false, true, Case::Nothing},
     };
@@ -456,6 +458,9 @@ TEST_F(FeeArrangementTest, ARequestAnsweredAfterTheFormWasLeftIsStillSaid) {
         await(std::move(sending));
         if (c.said == Case::Nothing) {
             EXPECT_TRUE(toaster.shown.isEmpty());
+        } else if (c.said == Case::RefusedByGateway) {
+            QTest::qWait(50);
+            EXPECT_EQ(toastTexts(), QStringList{"Error: Not allowed"});
         } else {
             ASSERT_FALSE(toaster.shown.isEmpty());
             const bool sent = toaster.shown.last().message == "Your request for a different plan has been sent for review.";
@@ -599,7 +604,8 @@ TEST_F(FeeArrangementTest, TheNoteLimitKeepsWholeCharacters) {
 
 // A refused custom request said "Invalid response format" (the service reads the refusal's empty
 // result as a bad reply); it says the backend's reason now, or the request's own failure when the
-// backend gave none, and the form keeps what was typed.
+// backend gave none, and the form keeps what was typed. A reason the gateway has shown ("desc") was
+// then said a second time in the form's red notice; it is said once.
 TEST_F(FeeArrangementTest, ARefusedCustomRequestSaysTheBackendsReason) {
     backend.reply("fee_arrangements_computePlans", Json{{"success", true}, {"data", Json{{"plans", Json::array()}}}});
     auto *plans = openPlans(Json{{"invoice_id", 7}, {"invoice_number", "INV-7"}});
@@ -611,19 +617,24 @@ TEST_F(FeeArrangementTest, ARefusedCustomRequestSaysTheBackendsReason) {
     const struct {
         Json reply;
         const char *said;
+        bool byGateway; // said in the gateway's notice, not the form's red one
     } cases[] = {
-        {Json{{"success", false}, {"desc", "A request is already open"}}, "A request is already open"},
-        {Json{{"success", false}, {"message", "Invoice is settled"}}, "Invoice is settled"},
-        {Json{{"success", false}}, "Failed to submit custom arrangement request"},
+        {Json{{"success", false}, {"desc", "A request is already open"}}, "A request is already open", true},
+        {Json{{"success", false}, {"message", "Invoice is settled"}}, "Invoice is settled", false},
+        {Json{{"success", false}}, "Failed to submit custom arrangement request", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.said);
         backend.reply("fee_arrangements_submitCustomRequest", c.reply);
         toaster.shown.clear();
         await(form->submit());
+        QTest::qWait(50);
+        // Every notice shown: the reason once.
+        EXPECT_EQ(toastTexts(), QStringList{(c.byGateway ? QStringLiteral("Error: ") : QStringLiteral(": ")) + c.said});
         ASSERT_FALSE(toaster.shown.isEmpty());
-        EXPECT_EQ(toaster.shown.last().message, c.said);
-        EXPECT_EQ(toaster.shown.last().argb, 0xFFD32F2Fu);
+        if (!c.byGateway) {
+            EXPECT_EQ(toaster.shown.last().argb, 0xFFD32F2Fu);
+        }
         EXPECT_FALSE(form->isThankYouShown());
         EXPECT_EQ(form->countField()->text(), "4");
     }

@@ -209,11 +209,13 @@ QCoro::Task<> FeesArrangementCustomRequest::submit() {
     const SentFor sentFor = SentFor::now();
     QString error;
     bool unknown = false;
+    bool shown = false; // a reason the gateway has shown is not said a second time
     try {
         co_await FeeArrangementsService::instance().submitCustomRequest(m_invoiceId, numInstalments(), parentNote, m_start.date());
     } catch (const FeesException &e) {
         error = e.refusal().isEmpty() ? e.message() : e.refusal(); // a refusal says the backend's reason
         unknown = e.outcomeUnknown();
+        shown = e.refusalShown();
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what()).replace(QRegularExpression(QStringLiteral("^Exception: ")), QString());
     }
@@ -225,9 +227,10 @@ QCoro::Task<> FeesArrangementCustomRequest::submit() {
             co_return;
         if (unknown)
             FeeSnack::showRed(GatewayReply::stillRunningText(QStringLiteral("your request")));
-        else if (!error.isEmpty())
-            FeeSnack::showRed(error);
-        else
+        else if (!error.isEmpty()) {
+            if (!shown)
+                FeeSnack::showRed(error);
+        } else
             FeeSnack::show(FeeSnack::Kind::Success, QStringLiteral("Your request for a different plan has been sent for review."));
         co_return;
     }
@@ -241,7 +244,8 @@ QCoro::Task<> FeesArrangementCustomRequest::submit() {
         m_maybeSent = true;
         error = GatewayReply::stillRunningText(QStringLiteral("your request"));
     }
-    FeeSnack::showRed(error);
+    if (!shown)
+        FeeSnack::showRed(error);
     refresh();
 }
 
