@@ -525,10 +525,17 @@ TEST_F(ActivityPages, TicketSaleStaysOpenWhenRefusedAndChecksItsFields) {
     EXPECT_EQ(params["event_type"], "event");
     QTest::keyClicks(dialog.findChild<KTextField *>("ticketPrice")->findChild<QLineEdit *>(), "25.50");
     QTest::keyClicks(dialog.findChild<KTextField *>("ticketCount")->findChild<QLineEdit *>(), "40");
+    // A reason the gateway has shown is said once, by it; one in other words by the dialog.
     backend.reply("marketplace_admin_createProduct", refused("Marketplace closed"));
+    toaster.shown.clear();
     EXPECT_FALSE(await(dialog.createTicket()));
-    EXPECT_TRUE(toastTexts().join('|').contains("Failed to create ticket sale: Marketplace closed"));
+    QTest::qWait(50);
+    EXPECT_EQ(toastTexts(), QStringList{"Error: Marketplace closed"});
     EXPECT_FALSE(dialog.isSaving());
+    backend.reply("marketplace_admin_createProduct", Json{{"success", false}, {"message", "Marketplace closed"}});
+    toaster.shown.clear();
+    EXPECT_FALSE(await(dialog.createTicket()));
+    EXPECT_EQ(toastTexts(), QStringList{"Error: Failed to create ticket sale: Marketplace closed"});
     backend.replyRaw("marketplace_admin_createProduct", 403, "<html><title>403 Forbidden</title></html>", "text/html");
     toaster.shown.clear();
     EXPECT_FALSE(await(dialog.createTicket()));
@@ -3004,7 +3011,8 @@ TEST_F(ActivityPages, GymPackagesThatCouldNotBeReadAreNotNoPackages) {
 // at the connection); a sale whose reply was lost closes with a word to check the marketplace,
 // instead of staying open to put the same tickets on sale a second time.
 // A ticket sale dialog closed (its close icon) while the sale is out lets it go on: what became of
-// it is still said, and nothing once the session that sent it has ended.
+// it is still said, once (a reason the gateway has shown is not said again), and nothing once the
+// session that sent it has ended.
 TEST_F(ActivityPages, ATicketSaleSentBeforeItsDialogWasClosedStillSaysWhatBecameOfIt) {
     QWidget host;
     showWithNavigator(host);
@@ -3014,7 +3022,8 @@ TEST_F(ActivityPages, ATicketSaleSentBeforeItsDialogWasClosedStillSaysWhatBecame
         const char *said; // nullptr: nothing is said
     } cases[] = {
         {ok(Json{{"id", 5}}), false, "Success: Ticket sale created successfully!"},
-        {refused("Marketplace closed"), false, "Error: Failed to create ticket sale: Marketplace closed"},
+        {refused("Marketplace closed"), false, "Error: Marketplace closed"},
+        {Json{{"success", false}, {"message", "Marketplace closed"}}, false, "Error: Failed to create ticket sale: Marketplace closed"},
         {ok(Json{{"id", 6}}), true, nullptr},
     };
     for (const Case &c : cases) {
@@ -3044,6 +3053,8 @@ TEST_F(ActivityPages, ATicketSaleSentBeforeItsDialogWasClosedStillSaysWhatBecame
             signIn(QStringLiteral("another-session"));
         if (c.said) {
             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.said); })) << toastTexts().join('|').toStdString();
+            QTest::qWait(50);
+            EXPECT_EQ(toastTexts().size(), 1) << toastTexts().join('|').toStdString(); // said once
         } else {
             QTest::qWait(600);
             EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();

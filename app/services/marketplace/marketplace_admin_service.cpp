@@ -1,5 +1,6 @@
 #include "services/marketplace/marketplace_admin_service.h"
 
+#include "utils/gateway/reply_text.h"
 #include "utils/service_helpers.h"
 #include "utils/type_util.h"
 
@@ -27,5 +28,6 @@ QCoro::Task<MarketplaceAdminService::ProductOutcome> MarketplaceAdminService::cr
     ProductOutcome out{r.confirmed(), said.message, false, r.outcomeUnknown};
     if (!out.ok && out.message.isEmpty())
         out.message = QStringLiteral("The product was not created");
+    out.messageShown = !out.ok && ReplyText::refusalShown(r) && TypeUtil::textForm(TypeUtil::field(r.refusedReply, "desc")) == out.message;
     co_return out;
 }

@@ -14,6 +14,7 @@ struct ProductOutcome {
     QString message;
     bool offline = false;        // nothing was sent: there is no connection
     bool outcomeUnknown = false; // sent in full, but no readable reply came: the product may exist
+    bool messageShown = false;   // a refusal whose message the gateway has shown already (its "desc" toast)
 };
 
 // Creates a product. A map without a non-empty "name" is refused with "Missing required

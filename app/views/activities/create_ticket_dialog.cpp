@@ -198,9 +198,9 @@ QCoro::Task<bool> CreateTicketDialog::createTicket() {
             co_return out.ok;
         if (out.outcomeUnknown)
             TopSnackBar::error(QStringLiteral("Error"), QString::fromUtf8(create_ticket_dialog_detail::kMayBeOnSale));
-        else if (!out.ok)
+        else if (!out.ok && !out.messageShown) // a reason the gateway has shown is not said a second time
             TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to create ticket sale: ") + out.message);
-        else
+        else if (out.ok)
             TopSnackBar::success(QStringLiteral("Success"), QString::fromUtf8(create_ticket_dialog_detail::kOnSale), 4000);
         co_return out.ok;
     }
@@ -213,7 +213,8 @@ QCoro::Task<bool> CreateTicketDialog::createTicket() {
         co_return false;
     }
     if (!out.ok) {
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to create ticket sale: ") + out.message);
+        if (!out.messageShown) // a reason the gateway has shown ("Error: Marketplace closed") is not said again
+            TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to create ticket sale: ") + out.message);
         co_return false;
     }
     Navigator::instance().backFrom(this); // only this dialog, while it is on top
