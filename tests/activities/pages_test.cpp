@@ -2108,7 +2108,9 @@ TEST_F(ActivityPages, AGymApplicationLeftWhileOutStillSendsItsForms) {
         const char *said; // nullptr: nothing is said
     } cases[] = {
         {ok(Json::array()), false, 2, "Success: Your gym application was made."},
-        {refused("Package full"), false, 0, "Error: The application was not accepted: Package full"},
+        // Said once: by the gateway when it has shown the reason, else by the page.
+        {refused("Package full"), false, 0, "Error: Package full"},
+        {Json{{"success", false}, {"message", "Package full"}}, false, 0, "Error: The application was not accepted: Package full"},
         {ok(Json::array()), true, 0, nullptr},
     };
     for (const Case &c : cases) {
@@ -2147,6 +2149,8 @@ TEST_F(ActivityPages, AGymApplicationLeftWhileOutStillSendsItsForms) {
         }
         if (!c.said) {
             EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
+        } else if (c.uploads == 0) {
+            EXPECT_EQ(toastTexts(), QStringList{QString::fromLatin1(c.said)});
         }
     }
 }
@@ -3814,6 +3818,7 @@ TEST_F(ActivityPages, AGymVisitSentBeforeThePageWasLeftStillSaysWhatBecameOfIt) 
     gym->members.set({UserModel::fromJson(Json{{"ID", "5"}, {"FullName", "Sipho Dlamini"}})});
     backend.reply("gymMember", ok(Json{{"ID", "17"}, {"Status", "1"}}));
     StandInReply refusedVisit = StandInReply::json(Json{{"success", false}, {"desc", ""}});
+    StandInReply refusedWithReason = StandInReply::json(refused("Membership expired"));
     StandInReply brokenOff = StandInReply::json(ok(Json::array()));
     brokenOff.truncate = true;
     struct Case {
@@ -3822,6 +3827,7 @@ TEST_F(ActivityPages, AGymVisitSentBeforeThePageWasLeftStillSaysWhatBecameOfIt) 
         const char *said; // nullptr: nothing is said
     } cases[] = {
         {refusedVisit, false, "Error: The visit was not recorded."},
+        {refusedWithReason, false, "Error: Membership expired"}, // said once, by the gateway
         {brokenOff, false, "the visit may have been recorded"},
         {refusedVisit, true, nullptr},
     };
@@ -3842,6 +3848,8 @@ TEST_F(ActivityPages, AGymVisitSentBeforeThePageWasLeftStillSaysWhatBecameOfIt) 
             signIn(QStringLiteral("another-session"));
         if (c.said) {
             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.said); })) << toastTexts().join('|').toStdString();
+            QTest::qWait(50);
+            EXPECT_EQ(toastTexts().size(), 1) << toastTexts().join('|').toStdString(); // said once
         } else {
             QTest::qWait(600);
             EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();

@@ -1,6 +1,7 @@
 #include "services/activities/access_control_service.h"
 
 #include "models/record_fields.h"
+#include "utils/gateway/reply_text.h"
 #include "utils/service_helpers.h"
 
 namespace access_control_service_detail {
@@ -25,6 +26,7 @@ AccessControlService::GymWrite takenOrUnknown(const GatewayReply &r) {
     AccessControlService::GymWrite w;
     static_cast<WriteOutcome &>(w) = taken(r);
     w.outcomeUnknown = !w.ok && r.outcomeUnknown;
+    w.messageShown = !w.ok && ReplyText::refusalShown(r) && TypeUtil::textForm(TypeUtil::field(r.refusedReply, "desc")) == w.message;
     return w;
 }
 // The gym's lists: the backend's own refusal ("success" false) is its word that there are none;

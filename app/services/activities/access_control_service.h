@@ -19,6 +19,7 @@ namespace AccessControlService {
 // been carried out (outcomeUnknown), so it is not to be sent again unchecked.
 struct GymWrite : WriteOutcome {
     bool outcomeUnknown = false;
+    bool messageShown = false; // a refusal whose message the gateway has shown already (its "desc" toast)
 };
 
 // "gymMember": "UID" first, then the caller's map. The no-membership record when the backend

@@ -248,7 +248,7 @@ QCoro::Task<bool> AccessControlAdminPage::addVisit() {
                                                                    "check the member's visits before recording it again."));
     else if (out.queued) // kept offline: the gym has no visit yet, and a second press would queue another
         TopSnackBar::success(QStringLiteral("Saved offline"), QStringLiteral("The visit will be recorded once you are back online."));
-    else if (!out.ok)
+    else if (!out.ok && !out.messageShown) // a reason the gateway has shown is not said a second time
         TopSnackBar::error(QStringLiteral("Error"), out.message.isEmpty() ? QStringLiteral("The visit was not recorded.")
                                                                           : QStringLiteral("The visit was not recorded: ") + out.message);
     co_return out.ok;

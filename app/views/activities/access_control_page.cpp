@@ -442,9 +442,10 @@ QCoro::Task<bool> AccessControlPage::apply() {
     }
     if (!applied.ok) {
         Console::line(QStringLiteral("Error applying gym member: ") + applied.message);
-        TopSnackBar::error(QStringLiteral("Error"), applied.message.isEmpty()
-                                                        ? QStringLiteral("The application was not accepted.")
-                                                        : QStringLiteral("The application was not accepted: ") + applied.message);
+        if (!applied.messageShown) // a reason the gateway has shown is not said a second time
+            TopSnackBar::error(QStringLiteral("Error"), applied.message.isEmpty()
+                                                            ? QStringLiteral("The application was not accepted.")
+                                                            : QStringLiteral("The application was not accepted: ") + applied.message);
         if (alive) {
             m_applying = false;
             render();
