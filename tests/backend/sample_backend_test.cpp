@@ -4326,12 +4326,14 @@ TEST_F(SampleBackendTest, EditedLearnersAndClassesReadTheSameEverywhere) {
     const Json before = learner();
     for (const char *action : {"updateLearner", "updateLearnerFull_v2"}) {
         SCOPED_TRACE(action);
-        ASSERT_EQ(call({{"path", action}, {"SID", "501"}, {"ID", "5001"}, {"Name", "Themba"}, {"Surname", "Zulu"}}).body["success"], true);
+        ASSERT_EQ(call({{"path", action}, {"SID", "501"}, {"ID", "5001"}, {"Name", "Themba"}, {"Surname", "Zulu"}, principalSession})
+                      .body["success"],
+                  true);
         EXPECT_EQ(learner()["FullName"], "Themba Zulu");
-        ASSERT_EQ(call({{"path", action}, {"SID", "501"}, {"ID", "5001"}, {"Surname", "Mthembu"}}).body["success"], true);
+        ASSERT_EQ(call({{"path", action}, {"SID", "501"}, {"ID", "5001"}, {"Surname", "Mthembu"}, principalSession}).body["success"], true);
         EXPECT_EQ(learner()["FullName"], "Themba Mthembu"); // a surname alone keeps the name
         call({{"path", action}, {"SID", "501"}, {"ID", "5001"}, {"Name", before["Name"].get<QString>()},
-              {"Surname", before["Surname"].get<QString>()}});
+              {"Surname", before["Surname"].get<QString>()}, principalSession});
         EXPECT_EQ(learner()["FullName"], before["FullName"]);
     }
 
@@ -4357,6 +4359,70 @@ TEST_F(SampleBackendTest, EditedLearnersAndClassesReadTheSameEverywhere) {
     EXPECT_EQ(lessonsOf(id), QStringList{"Theatre 10Z"});
     ASSERT_EQ(call({{"path", "deleteClassesV2"}, {"SID", "501"}, {"ID", id}}).body["success"], true);
     EXPECT_EQ(lessonsOf(id), QStringList{});
+}
+
+// A learner is changed by the school's administrators and teachers (the medical aid by the learner's
+// parents too), in the learner's own fields only: not without a session, not by a parent, and never
+// the account link or the gateway's fields of the request. A refused medical aid leaves the parents'
+// lists as they were.
+TEST_F(SampleBackendTest, ALearnerIsChangedByTheSchoolsStaffInTheLearnersOwnFieldsOnly) {
+    const auto learner = [this](const char *sid, const char *lid) {
+        return call({{"path", "getLearnerDetails"}, {"SID", sid}, {"LID", lid}}).body["data"];
+    };
+    const QPair<QString, QString> parent{"token", sessionOf("1003")}; // a parent of 7003 and 7030 at 502
+    struct Case {
+        const char *action, *lid, *why;
+        QPair<QString, QString> session;
+        const char *refusal;
+    };
+    const Case refusedCases[] = {
+        {"updateLearner", "7003", "no session", {}, "Please sign in again"},
+        {"updateLearnerFull_v2", "7003", "no session", {}, "Please sign in again"},
+        {"updateLearnerMedical", "7003", "no session", {}, "Please sign in again"},
+        {"updateLearner", "7003", "a parent", parent, "Only the school's staff can change a learner"},
+        {"updateLearnerFull_v2", "7003", "a parent", parent, "Only the school's staff can change a learner"},
+        {"updateLearnerMedical", "7001", "another's parent", parent,
+         "Only the learner's parents and the school's staff can change the medical aid"},
+    };
+    const auto otherParent = [this] { // of 7001 and 7002
+        const Json rows = call({{"path", "getParentDetailsWithMedical"}, {"PID", "4001"}, {"token", sessionOf("1002")}}).body["data"];
+        return rows.empty() ? Json() : rows[0];
+    };
+    const Json otherBefore = otherParent();
+    ASSERT_EQ(otherBefore.value("LIDs", Json()), "7001,7002");
+    for (const Case &c : refusedCases) {
+        SCOPED_TRACE(std::string(c.action) + " by " + c.why);
+        const Json before = learner("502", c.lid);
+        QList<QPair<QString, QString>> fields{{"path", c.action}, {"SID", "502"}, {"ID", c.lid}, {"LID", c.lid},
+                                               {"Name", "Changed"}, {"medical_aid_name", "Bonitas"}};
+        if (!c.session.second.isEmpty())
+            fields << c.session;
+        const Answer a = call(fields);
+        EXPECT_EQ(a.body["success"], false);
+        EXPECT_EQ(a.body["desc"], c.refusal);
+        EXPECT_EQ(learner("502", c.lid), before);
+    }
+    EXPECT_EQ(otherParent(), otherBefore);
+
+    // The parent's own child's medical aid, in its medical fields only.
+    ASSERT_EQ(call({{"path", "updateLearnerMedical"}, {"SID", "502"}, {"LID", "7003"}, {"medical_aid_name", "Bonitas"},
+                    {"Name", "Changed"}, parent})
+                  .body["success"],
+              true);
+    EXPECT_EQ(learner("502", "7003")["medical_aid_name"], "Bonitas");
+    EXPECT_NE(learner("502", "7003")["Name"], "Changed");
+
+    // The principal's edit changes the learner's fields, not the account link nor the gateway's fields.
+    const Json before = learner("501", "5002");
+    ASSERT_EQ(call({{"path", "updateLearnerFull_v2"}, {"SID", "501"}, {"ID", "5002"}, {"DrName", "Dr Naidoo"}, {"UID", "1003"},
+                    {"platform", "android"}, {"fromWeb", "0"}, {"school_logo", "x.png"}, principalSession})
+                  .body["success"],
+              true);
+    const Json after = learner("501", "5002");
+    EXPECT_EQ(after["DrName"], "Dr Naidoo");
+    EXPECT_EQ(after["UID"], before["UID"]);
+    for (const char *key : {"platform", "fromWeb", "school_logo", "token"})
+        EXPECT_FALSE(after.contains(key)) << key;
 }
 
 // A learner with a report card of their own gets it (the parent's child at the primary school),

@@ -414,6 +414,13 @@ QStringList SampleClassroom::ownLearners(const StandInRequest &r, const School &
     return out;
 }
 
+bool SampleClassroom::isStaff(const QString &uid, const QString &sid) const {
+    for (const char *staff : {"1", "2"})
+        if (!uid.isEmpty() && m_roleHeld && m_roleHeld(uid, sid, QString::fromLatin1(staff)))
+            return true;
+    return false;
+}
+
 StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
     using namespace sample_classroom_detail;
     const QString a = r.action;
@@ -837,13 +844,31 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         return json(Json{{"success", true}, {"desc", "Learner added"}, {"data", Json{{"ID", id}}}});
     }
     if (a == "updateLearnerFull_v2" || a == "updateLearner" || a == "updateLearnerMedical") {
-        const QString id = a == "updateLearnerMedical" ? field("LID") : (field("ID").isEmpty() ? field("LID") : field("ID"));
+        // A learner is changed by the school's administrators and teachers, the medical aid by the learner's parents too,
+        // and only in the learner's own fields: the account link, the ids and the gateway's fields
+        // of the request are not the learner's.
+        static const QStringList medicalKeys = {"medical_aid_name",           "medical_aid_number",       "medical_aid_schema",
+                                                "medical_aid_card_front",     "medical_aid_card_back",    "medical_aid_contact_number",
+                                                "medical_aid_contact_name",   "house_doctor_number"};
+        static const QStringList learnerKeys = QStringList{"Name",        "Surname",      "DOB",      "Geslag",   "IDNumber",
+                                                           "Graad",       "RegKlas",      "Toelatingsnommer",     "HomeLanguage",
+                                                           "Religion",    "Citizenship",  "Address1", "Address2", "Address3",
+                                                           "AddressCode", "DrName",       "DrTel",    "MedicalConditions"} +
+                                               medicalKeys;
+        const bool medical = a == "updateLearnerMedical";
+        const QString changer = SampleSupport::sessionUserOf(r, m_userOfToken);
+        if (changer.isEmpty())
+            return json(refused(QStringLiteral("Please sign in again")));
+        const QString id = medical ? field("LID") : (field("ID").isEmpty() ? field("LID") : field("ID"));
         Json *l = learnerById(id);
         if (!l)
             return json(refused(QStringLiteral("Learner not found")));
-        for (const auto &[k, v] : r.fields)
-            if (k != "path" && k != "token" && k != "SID" && k != "school_id" && k != "ID" && k != "LID")
-                (*l)[k.toStdString()] = v;
+        if (!isStaff(changer, s.sid) && !(medical && ownLearners(r, s).contains(id)))
+            return json(refused(medical ? QStringLiteral("Only the learner's parents and the school's staff can change the medical aid")
+                                        : QStringLiteral("Only the school's staff can change a learner")));
+        for (const QString &k : medical ? medicalKeys : learnerKeys)
+            if (r.hasField(k))
+                (*l)[k.toStdString()] = r.field(k);
         // The lists show the full name: a renamed learner is listed under the new one.
         if (r.hasField(QStringLiteral("Name")) || r.hasField(QStringLiteral("Surname")))
             (*l)["FullName"] = text((*l)["Name"]) + QLatin1Char(' ') + text((*l)["Surname"]);

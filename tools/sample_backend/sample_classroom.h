@@ -28,6 +28,10 @@ public:
         m_userOfToken = std::move(user);
         m_childrenOf = std::move(children);
     }
+    // Whether a user holds a role at a school, as the school lists have it now: a learner's record
+    // is changed by the school's staff (its medical aid by the learner's parents too).
+    using RoleHeld = std::function<bool(const QString &uid, const QString &sid, const QString &roleId)>;
+    void useRoles(RoleHeld held) { m_roleHeld = std::move(held); }
 
     struct School {
         QString sid;
@@ -65,9 +69,12 @@ private:
     // The learners of the signed-in user at the school: their children, and themselves when the
     // account is a learner's.
     QStringList ownLearners(const StandInRequest &r, const School &s) const;
+    // Whether the user is staff of the school who edits its learners: an administrator or a teacher.
+    bool isStaff(const QString &uid, const QString &sid) const;
 
     Json m_shared = Json::object(); // class types, reasons, discipline types, periods
     QHash<QString, School> m_schools;
     UserOfToken m_userOfToken;
     ChildrenOf m_childrenOf;
+    RoleHeld m_roleHeld;
 };

@@ -174,6 +174,10 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_identity->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
         return channels->holdsRole(uid, sid, roleId);
     });
+    // A learner is changed by the school's staff, as the school lists have them.
+    m_classroom->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
+        return channels->holdsRole(uid, sid, roleId);
+    });
     // A parent's classroom reads are of the children the parent records give the signed-in user.
     m_classroom->setFamilies([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); },
                              [this](const QString &uid, const QString &sid) {
@@ -266,8 +270,6 @@ void SampleSchool::install(StandInBackend &backend) const {
 StandInReply SampleSchool::answer(const StandInRequest &request) const {
     StandInReply reply;
     QString unknown;
-    if (request.action == "updateLearnerMedical" && m_identity)
-        m_identity->noteMedicalAid(request);
     if (m_pdfForms)
         m_pdfForms->observe(request);
     // Addresses read directly rather than through the gateway's actions.
@@ -296,6 +298,11 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
         reply = *chat;
     } else if (auto classroom = m_classroom ? m_classroom->answer(request) : std::nullopt) {
         reply = *classroom;
+        // A medical aid the classroom took goes into the lists of the learner's parents too; a
+        // refused one changes neither.
+        if (request.action == "updateLearnerMedical" && m_identity)
+            if (const std::optional<Json> body = tryParseJson(reply.body); body && body->value("success", Json(false)) == true)
+                m_identity->noteMedicalAid(request);
     } else if (auto reports = m_marksReports ? m_marksReports->answer(request, QStringLiteral("http://") + request.loopbackHost())
                                              : std::nullopt) {
         reply = *reports;
