@@ -3186,9 +3186,10 @@ TEST_F(SampleBackendTest, AssessmentsScriptsAndAnAIRunThatMovesOnAtEachRead) {
     EXPECT_TRUE(pdf->readAll().startsWith("%PDF"));
     pdf->deleteLater();
     // Refused without a class and subject; kept for the run with them.
-    EXPECT_EQ(call({{"path", "createAssessment"}, {"Title", "Quiz"}, {"KlasID", ""}, {"SubjectID", ""}}).body["success"], false);
+    EXPECT_EQ(call({{"path", "createAssessment"}, {"Title", "Quiz"}, {"KlasID", ""}, {"SubjectID", ""}, principalSession}).body["success"], false);
     const Answer created = call({{"path", "createAssessment"}, {"Title", "Quiz"}, {"KlasID", "411"}, {"SubjectID", "7"},
-                                 {"TotalMarks", "20"}, {"Sections", R"([{"SectionName":"A","SectionOrder":1,"TotalMarks":20,"Rubric":""}])"}});
+                                 {"TotalMarks", "20"}, {"Sections", R"([{"SectionName":"A","SectionOrder":1,"TotalMarks":20,"Rubric":""}])"},
+                                 principalSession});
     ASSERT_EQ(created.body["success"], true);
     EXPECT_EQ(call({{"path", "getAssessments"}}).body["data"][0]["Title"], "Quiz");
     // The run: queued at once, then one script along at every read until nothing is left.
@@ -3212,7 +3213,8 @@ TEST_F(SampleBackendTest, AssessmentsScriptsAndAnAIRunThatMovesOnAtEachRead) {
             EXPECT_TRUE(classes.contains(a["KlasName"].get<QString>())) << sid << " " << a["Title"];
     }
     const Answer primary = call({{"path", "createAssessment"}, {"SID", "502"}, {"Title", "Grade 6 quiz"}, {"KlasID", "611"}, {"SubjectID", "7"},
-                                 {"TotalMarks", "10"}, {"Sections", R"([{"SectionName":"A","SectionOrder":1,"TotalMarks":10,"Rubric":""}])"}});
+                                 {"TotalMarks", "10"}, {"Sections", R"([{"SectionName":"A","SectionOrder":1,"TotalMarks":10,"Rubric":""}])"},
+                                 principalSession});
     ASSERT_EQ(primary.body["success"], true);
     EXPECT_EQ(call({{"path", "getAssessments"}, {"SID", "502"}}).body["data"][0]["Title"], "Grade 6 quiz");
     EXPECT_NE(call({{"path", "getAssessments"}, {"SID", "501"}}).body["data"][0]["Title"], "Grade 6 quiz");
@@ -3230,7 +3232,8 @@ TEST_F(SampleBackendTest, ANewAssessmentIsOfItsClassAndSubjectWithItsLearners) {
         postForm(url, {{"path", "getChildrenDetails"}, {"SID", "502"}, {"KlasID", "603"}, {"pageSize", "1000"}, {"pageIndex", "0"}}).body["data"];
     ASSERT_FALSE(klas.empty());
     const Answer created = postForm(url, {{"path", "createAssessment"}, {"SID", "502"}, {"Title", "Spelling"}, {"KlasID", "603"}, {"SubjectID", "21"},
-                                          {"TotalMarks", "20"}, {"Sections", R"([{"SectionName":"A","SectionOrder":1,"TotalMarks":20,"Rubric":""}])"}});
+                                          {"TotalMarks", "20"}, {"Sections", R"([{"SectionName":"A","SectionOrder":1,"TotalMarks":20,"Rubric":""}])"},
+                                          principalSession});
     ASSERT_EQ(created.body["success"], true);
     const QString id = QString::number(created.body["data"]["assessment_id"].get<int>());
     const Json rows = postForm(url, {{"path", "getLearnersForMarking"}, {"AssessmentID", id}}).body["data"];
@@ -3565,7 +3568,7 @@ TEST_F(SampleBackendTest, GymPackagesAndMembersAreTheAskingSchools) {
               false);
     const auto members = [&](const char *school, const char *search) {
         QStringList out;
-        const Json list = call({{"path", "gymMembers"}, {"search", search}, {"SID", school}}).body["data"];
+        const Json list = call({{"path", "gymMembers"}, {"search", search}, {"SID", school}, principalSession}).body["data"];
         for (const Json &u : list)
             out << QString::fromStdString(u["ID"].get<std::string>());
         return out;
@@ -3998,7 +4001,7 @@ TEST_F(SampleBackendTest, SchoolStaffFormAndUserListAreKeptForTheRun) {
     // The school's users, page by page as the users list asks for them, and its role catalogue.
     auto users = [this](const QString &sid, int pageIndex, const QString &search) {
         const Answer a = call({{"path", "getAllUsers"}, {"SID", sid}, {"pageSize", "10"}, {"pageIndex", QString::number(pageIndex)},
-                               {"search", search}});
+                               {"search", search}, principalSession});
         return std::make_pair(a.body["success"] == true,
                               ServiceHelpers::tryReadReplyList<UserModel>(a.body["data"], "getAllUsers").value_or(QList<UserModel>{}));
     };
@@ -4019,7 +4022,7 @@ TEST_F(SampleBackendTest, SchoolStaffFormAndUserListAreKeptForTheRun) {
 // school's users again; the fields sent empty keep what the user had.
 TEST_F(SampleBackendTest, AUserChangedOnTheUsersPageIsListedSo) {
     const auto listed = [this](const QString &id) {
-        const Answer all = call({{"path", "getAllUsers"}, {"SID", "501"}, {"pageSize", "100"}, {"pageIndex", "0"}, {"search", ""}});
+        const Answer all = call({{"path", "getAllUsers"}, {"SID", "501"}, {"pageSize", "100"}, {"pageIndex", "0"}, {"search", ""}, principalSession});
         for (const Json &u : all.body["data"])
             if (u.value("ID", Json()) == Json(id.toStdString()))
                 return u;
@@ -4047,7 +4050,7 @@ TEST_F(SampleBackendTest, AUserChangedOnTheUsersPageIsListedSo) {
 // knows was answered as changed.
 TEST_F(SampleBackendTest, AUserAccountIsChangedByThatUserOrTheSchoolsAdministrators) {
     const auto statusOf = [this](const char *sid, const char *id) {
-        const Json all = call({{"path", "getAllUsers"}, {"SID", sid}, {"pageSize", "100"}, {"pageIndex", "0"}, {"search", ""}}).body["data"];
+        const Json all = call({{"path", "getAllUsers"}, {"SID", sid}, {"pageSize", "100"}, {"pageIndex", "0"}, {"search", ""}, principalSession}).body["data"];
         for (const Json &u : all)
             if (u.value("ID", Json()) == id)
                 return u.value("status", Json());
@@ -5285,5 +5288,44 @@ TEST_F(SampleBackendTest, AChatReportListIsTheSchoolsAdministratorsOnly) {
     EXPECT_GT(listed("sample-session-principal-1001").second, 0u);
     for (const char *token : {"", "sample-session-parent-1003", "sample-session-learner-1004", "sample-session-guess"})
         EXPECT_EQ(listed(token), std::pair(false, size_t(0))) << token;
+}
+
+// The school's user list and gym members (names, e-mails, cell numbers) are read in a session only,
+// and an assessment created or a tag linked is the signed-in user's, whatever user the request names.
+TEST_F(SampleBackendTest, ReadsOfPeopleNeedASessionAndWritesAreTheSignedInUsers) {
+    const QList<QPair<QString, QString>> reads[] = {
+        {{"path", "getAllUsers"}, {"SID", "501"}, {"pageSize", "100"}, {"pageIndex", "0"}, {"search", ""}},
+        {{"path", "gymMembers"}, {"SID", "502"}, {"search", "steyn"}},
+        {{"path", "createAssessment"}, {"SID", "501"}, {"Title", "Unsigned"}, {"KlasID", "411"}, {"SubjectID", "7"}, {"UID", "1001"}},
+        {{"path", "nfc_linkTag"}, {"SID", "501"}, {"tag_uid", "04:UNSIGNED"}, {"tag_type", "learner"}, {"item_id", "5001"},
+         {"linked_by", "1001"}},
+    };
+    for (const auto &fields : reads) {
+        SCOPED_TRACE(fields[0].second.toStdString());
+        const Answer none = call(fields);
+        EXPECT_EQ(none.body.value("success", Json()), false);
+        EXPECT_EQ(none.body.value("desc", Json()), "Please sign in again");
+        EXPECT_TRUE(none.body.value("data", Json::array()).empty());
+        QList<QPair<QString, QString>> signedIn = fields;
+        signedIn << principalSession;
+        EXPECT_EQ(call(signedIn).body["success"], true);
+    }
+    EXPECT_EQ(call({{"path", "nfc_scanTag"}, {"SID", "501"}, {"tag_uid", "04:UNSIGNED"}}).body["data"]["linked_by"], "1001");
+
+    const QPair<QString, QString> teacher{"token", sessionOf("1002")};
+    const Answer created = call({{"path", "createAssessment"}, {"SID", "501"}, {"Title", "Named for another"}, {"KlasID", "411"},
+                                 {"SubjectID", "7"}, {"UID", "1001"}, teacher});
+    ASSERT_EQ(created.body["success"], true);
+    const int id = created.body["data"]["assessment_id"].get<int>();
+    int createdBy = 0;
+    const Json listed = call({{"path", "getAssessments"}, {"SID", "501"}, principalSession}).body["data"];
+    for (const Json &a : listed)
+        if (a.value("ID", Json(0)) == Json(id))
+            createdBy = a.value("CreatedBy", Json(0)).get<int>();
+    EXPECT_EQ(createdBy, 1002);
+    const Answer linked = call({{"path", "nfc_linkTag"}, {"SID", "501"}, {"tag_uid", "04:NAMED"}, {"tag_type", "learner"},
+                                {"item_id", "5002"}, {"linked_by", "1001"}, teacher});
+    ASSERT_EQ(linked.body["success"], true);
+    EXPECT_EQ(linked.body["data"]["linked_by"], "1002");
 }
 } // namespace sample_backend_test

@@ -429,6 +429,9 @@ std::optional<StandInReply> SampleActivities::answerGym(const StandInRequest &r)
         return StandInReply::json(refused("No such member."));
     }
     if (a == QLatin1String("gymMembers")) {
+        // Members' names are read in a session only.
+        if (SampleSupport::sessionUserOf(r, m_userOfToken).isEmpty())
+            return StandInReply::json(refused("Please sign in again"));
         const QString search = r.field("search").trimmed().toLower();
         Json out = Json::array();
         for (Json u : m_data.value("gym_users", Json::array())) {

@@ -249,6 +249,9 @@ StandInReply SampleAssessments::reply(const StandInRequest &r) {
     if (a == "uploadBulkAssessmentPDF" || a == "getBulkProcessingStatus")
         return uploadReply(r);
     if (a == "createAssessment") {
+        const QString creator = SampleSupport::sessionUserOf(r, m_userOfToken);
+        if (creator.isEmpty())
+            return json(d::refused(QStringLiteral("Please sign in again")));
         if (field("Title").trimmed().isEmpty())
             return json(d::refused(QStringLiteral("A title is required")));
         if (d::whole(field("KlasID")) <= 0 || d::whole(field("SubjectID")) <= 0)
@@ -273,7 +276,7 @@ StandInReply SampleAssessments::reply(const StandInRequest &r) {
         Json created{{"ID", id}, {"SID", d::whole(sid)}, {"SubjectID", d::whole(field("SubjectID"))}, {"SubjectName", subjectName},
                      {"KlasID", d::whole(field("KlasID"))}, {"KlasName", klasName}, {"Title", field("Title")},
                      {"Description", field("Description")}, {"TotalMarks", d::whole(field("TotalMarks"))},
-                     {"CreatedBy", d::whole(field("UID"))}, {"CreatedAt", d::now()}, {"Status", "draft"},
+                     {"CreatedBy", d::whole(creator)}, {"CreatedAt", d::now()}, {"Status", "draft"},
                      {"StorageType", field("StorageType")}, {"AIMarkingEnabled", 0}, {"MemoExtracted", 0}};
         Json list = Json::array();
         int n = 0;

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "core/json.h"
+#include "sample_support.h"
 
 struct StandInRequest;
 struct StandInReply;
@@ -24,6 +25,9 @@ public:
     // a new assessment's class, subject and learners as the school holds them.
     using SchoolRead = std::function<Json(const QString &action, const QList<QPair<QString, QString>> &fields)>;
     void setSchoolReads(SchoolRead read) { m_schoolRead = std::move(read); }
+    // The user a session token is of (empty for none): a new assessment is created by the
+    // signed-in user, whatever user id the request names.
+    void useSessions(SampleSupport::SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
 
 private:
     StandInReply reply(const StandInRequest &r);
@@ -52,4 +56,5 @@ private:
     StandInReply uploadReply(const StandInRequest &r);
     int m_nextId = 100;
     SchoolRead m_schoolRead;
+    SampleSupport::SessionUser m_userOfToken;
 };

@@ -388,6 +388,9 @@ void SampleChannels::revokeRole(const QString &uid, const QString &sid, const QS
 // page size is given).
 StandInReply SampleChannels::users(const StandInRequest &r) const {
     using namespace sample_channels_detail;
+    // The users' names, e-mails and cell numbers are read in a session only.
+    if (sessionUser(r).isEmpty())
+        return StandInReply::json(refused(QStringLiteral("Please sign in again")));
     const auto school = m_users.constFind(r.field("SID"));
     if (school == m_users.cend()) // a school of the directory without sample users has none yet
         return StandInReply::json(organisation(r.field("SID")) ? ok(Json::array()) : refused(QStringLiteral("Unknown school")));

@@ -105,6 +105,9 @@ std::optional<StandInReply> SampleMedia::answer(const StandInRequest &r) {
         return refused(QStringLiteral("Tag not registered"));
     }
     if (r.action == QLatin1String("nfc_linkTag")) {
+        const QString linker = SampleSupport::sessionUserOf(r, m_userOfToken);
+        if (linker.isEmpty())
+            return refused(QStringLiteral("Please sign in again"));
         const QString uid = r.field(QStringLiteral("tag_uid"));
         for (const Json &t : m_tags)
             if (jsonString(t["SID"]) == sid && jsonString(t["tag_uid"]) == uid)
@@ -116,7 +119,7 @@ std::optional<StandInReply> SampleMedia::answer(const StandInRequest &r) {
                  {"label", r.field(QStringLiteral("label"))},
                  {"status", "active"},
                  {"item_id", r.field(QStringLiteral("item_id"))},
-                 {"linked_by", r.field(QStringLiteral("linked_by"))},
+                 {"linked_by", linker},
                  {"linked_at", sample_media_detail::now()}};
         m_tags.push_back(tag);
         return ok(Json{{"data", tag}});

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/json.h"
+#include "sample_support.h"
 
 struct StandInRequest;
 struct StandInReply;
@@ -17,6 +18,9 @@ public:
     SampleMedia();
     // The reply to a request of the face and tag actions; none for any other action.
     std::optional<StandInReply> answer(const StandInRequest &request);
+    // The user a session token is of (empty for none): a tag is linked by the signed-in user,
+    // whatever user the request names.
+    void useSessions(SampleSupport::SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
 
 private:
     std::optional<StandInReply> oembed(const StandInRequest &request) const;
@@ -24,4 +28,5 @@ private:
     Json m_faces = Json::array();
     Json m_tags = Json::array();
     int m_nextTagId = 1;
+    SampleSupport::SessionUser m_userOfToken;
 };

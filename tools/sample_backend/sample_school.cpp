@@ -125,6 +125,7 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_assessments = std::make_shared<SampleAssessments>();
     if (!m_assessments->load(fixturesDir, error))
         return false;
+    m_assessments->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
     m_classroom = std::make_shared<SampleClassroom>();
     if (!m_classroom->load(fixturesDir, error))
         return false;
@@ -154,6 +155,7 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         return kept && kept->restore(entry);
     });
     m_media = std::make_shared<SampleMedia>();
+    m_media->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
     m_pdfForms = std::make_shared<SamplePdfForms>(fixturesDir);
     m_identity = std::make_shared<SampleIdentity>();
     if (!m_identity->load(fixturesDir, error))
