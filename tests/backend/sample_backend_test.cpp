@@ -196,6 +196,8 @@ protected:
 
     // The principal's session: the high school's administrator, who reads its chat reports.
     static inline const QPair<QString, QString> principalSession{"token", "sample-session-principal-1001"};
+    // The primary school's administrator's session.
+    static inline const QPair<QString, QString> primarySession{"token", "sample-session-primaryadmin-1201"};
     static inline SampleBackendProcess *process = nullptr;
     static inline QString origin;
     QNetworkAccessManager nam;
@@ -299,7 +301,7 @@ TEST_F(SampleBackendTest, TheLearnerAccountIsItsSchoolsLearner) {
 // A learner just added, in no register class yet, has no lessons on any day (the First Rugby XV's
 // practices, of a class in no register, were theirs).
 TEST_F(SampleBackendTest, ALearnerInNoRegisterClassHasNoLessons) {
-    const Json added = call({{"path", "addLearner"}, {"SID", "501"}, {"Name", "Lerato"}, {"Surname", "Nkosi"},
+    const Json added = call({{"path", "addLearner"}, {"SID", "501"}, principalSession, {"Name", "Lerato"}, {"Surname", "Nkosi"},
                              {"Toelatingsnommer", "SHS9001"}, {"Graad", "10"}, {"RegKlas", ""}}).body;
     ASSERT_EQ(added["success"], true);
     const QString lid = added["data"]["ID"].get<QString>();
@@ -310,7 +312,7 @@ TEST_F(SampleBackendTest, ALearnerInNoRegisterClassHasNoLessons) {
             EXPECT_EQ(e["breakTime"], 1) << day << " " << e["VakPrefix"];
     }
     // The school's learners are as they were for the cases that follow.
-    EXPECT_EQ(call({{"path", "deleteLearner"}, {"SID", "501"}, {"ID", lid}}).body["success"], true);
+    EXPECT_EQ(call({{"path", "deleteLearner"}, {"SID", "501"}, principalSession, {"ID", lid}}).body["success"], true);
 }
 
 // The sample timetables read as a school week: a learner's day is lessons named by subject with
@@ -817,7 +819,8 @@ TEST_F(SampleBackendTest, TheDashboardCountsTheLearnersAndTeachersAddedInTheRun)
     const Json students = stats("getStudentStats"), attendance = stats("getAttendanceStats");
     const int learners = students["total_learners"].get<int>(), teachers = students["total_teachers"].get<int>(),
               inGrade = students["by_grade"].value("4", 0);
-    const Json added = call({{"path", "addLearner"}, {"SID", "502"}, {"Name", "Lindiwe"}, {"Surname", "Counted"},
+    const Json added = call({{"path", "addLearner"}, {"SID", "502"}, primarySession, {"Name", "Lindiwe"},
+                             {"Surname", "Counted"},
                              {"Toelatingsnommer", "PS9101"}, {"Graad", "4"}, {"RegKlas", ""}}).body;
     ASSERT_EQ(added["success"], true);
     Json more = stats("getStudentStats"); // not const: a count missing reads as null, not an abort
@@ -826,7 +829,9 @@ TEST_F(SampleBackendTest, TheDashboardCountsTheLearnersAndTeachersAddedInTheRun)
     Json counted = stats("getAttendanceStats")["attendance"];
     EXPECT_EQ(counted["present_count"].get<int>() + counted["absent_count"].get<int>(), learners + 1);
     EXPECT_EQ(stats("getWhereaboutsStatus")["summary"]["total_learners"], learners + 1);
-    ASSERT_EQ(call({{"path", "deleteLearner"}, {"SID", "502"}, {"ID", added["data"]["ID"].get<QString>()}}).body["success"], true);
+    ASSERT_EQ(call({{"path", "deleteLearner"}, {"SID", "502"}, primarySession, {"ID", added["data"]["ID"].get<QString>()}})
+                  .body["success"],
+              true);
     EXPECT_EQ(stats("getStudentStats")["total_learners"], learners);
     EXPECT_EQ(stats("getAttendanceStats"), attendance); // counted again from the seed, not from the last count
 
@@ -2842,7 +2847,7 @@ TEST_F(SampleBackendTest, MarksOfALearnerWithoutASaSamsNumberAreReadBack) {
     } cases[] = {{"RT-501"}, {""}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.admission);
-        const Answer added = call({{"path", "addLearner"}, {"SID", "501"}, {"Name", "Nomsa"}, {"Surname", "Khumalo"},
+        const Answer added = call({{"path", "addLearner"}, {"SID", "501"}, principalSession, {"Name", "Nomsa"}, {"Surname", "Khumalo"},
                                    {"Toelatingsnommer", c.admission}, {"RegKlas", "10A"}});
         ASSERT_EQ(added.body["success"], true) << added.body.dump();
         const QString lid = QString::fromStdString(added.body["data"]["ID"].get<std::string>());
@@ -2855,7 +2860,7 @@ TEST_F(SampleBackendTest, MarksOfALearnerWithoutASaSamsNumberAreReadBack) {
         EXPECT_EQ(rows[0]["Mark"], "41");
         // The school's learners are as they were for the cases that follow (the class lists other
         // tests read have no learner without a grade).
-        EXPECT_EQ(call({{"path", "deleteLearner"}, {"SID", "501"}, {"ID", lid}}).body["success"], true);
+        EXPECT_EQ(call({{"path", "deleteLearner"}, {"SID", "501"}, principalSession, {"ID", lid}}).body["success"], true);
     }
     // A learner of the sample classroom is read back under the SA-SAMS number, as before.
     const Json seeded = call({{"path", "getMarks"}, {"SID", "501"}, {"subjectID", "7"}, {"LIDs", "5001"}, {"criteriaID", "101"}}).body["data"];
@@ -3186,7 +3191,8 @@ TEST_F(SampleBackendTest, AssessmentsScriptsAndAnAIRunThatMovesOnAtEachRead) {
     EXPECT_TRUE(pdf->readAll().startsWith("%PDF"));
     pdf->deleteLater();
     // Refused without a class and subject; kept for the run with them.
-    EXPECT_EQ(call({{"path", "createAssessment"}, {"Title", "Quiz"}, {"KlasID", ""}, {"SubjectID", ""}, principalSession}).body["success"], false);
+    EXPECT_EQ(call({{"path", "createAssessment"}, {"Title", "Quiz"}, {"KlasID", ""}, {"SubjectID", ""}, principalSession}).body["success"],
+              false);
     const Answer created = call({{"path", "createAssessment"}, {"Title", "Quiz"}, {"KlasID", "411"}, {"SubjectID", "7"},
                                  {"TotalMarks", "20"}, {"Sections", R"([{"SectionName":"A","SectionOrder":1,"TotalMarks":20,"Rubric":""}])"},
                                  principalSession});
@@ -3663,7 +3669,8 @@ TEST_F(SampleBackendTest, AWeeklyBookingRepeatsUntilItsValidUntilDate) {
 // A learner added without an admission number (or class) is kept with them empty: the lookups by
 // admission number that read every learner answer instead of ending the program.
 TEST_F(SampleBackendTest, ALearnerAddedWithoutAnAdmissionNumberKeepsTheLookupsAnswering) {
-    const Answer added = call({{"path", "addLearner"}, {"SID", "501"}, {"Name", "Lwazi"}, {"Surname", "Oosthuizen-Mthembu"}});
+    const Answer added =
+        call({{"path", "addLearner"}, {"SID", "501"}, principalSession, {"Name", "Lwazi"}, {"Surname", "Oosthuizen-Mthembu"}});
     ASSERT_EQ(added.body["success"], true);
     const Answer scanned = call({{"path", "getLeerdersSpecific"}, {"SID", "501"}, {"Toelatingsnommer", "NO-SUCH"}});
     EXPECT_EQ(scanned.body["success"], true);
@@ -3675,7 +3682,8 @@ TEST_F(SampleBackendTest, ALearnerAddedWithoutAnAdmissionNumberKeepsTheLookupsAn
     ASSERT_EQ(found.body["data"].size(), 1u);
     EXPECT_EQ(found.body["data"][0]["Toelatingsnommer"], "");
     // The school's learners are as they were for the cases that follow.
-    EXPECT_EQ(call({{"path", "deleteLearner"}, {"SID", "501"}, {"ID", QString::fromStdString(added.body["data"]["ID"].get<std::string>())}})
+    EXPECT_EQ(call({{"path", "deleteLearner"}, {"SID", "501"}, principalSession,
+                    {"ID", QString::fromStdString(added.body["data"]["ID"].get<std::string>())}})
                   .body["success"],
               true);
 }
@@ -3695,18 +3703,21 @@ TEST_F(SampleBackendTest, ALearnerIsNotAddedUnderAnAdmissionNumberInUse) {
         return found;
     };
     for (const QString &typed : {number, QStringLiteral(" ") + number.toLower() + QStringLiteral(" ")}) {
-        const Json added = call({{"path", "addLearner"}, {"SID", "501"}, {"Name", "Sipho"}, {"Surname", "Twice"},
+        const Json added = call({{"path", "addLearner"}, {"SID", "501"}, principalSession, {"Name", "Sipho"}, {"Surname", "Twice"},
                                  {"Toelatingsnommer", typed}, {"Graad", "8"}, {"RegKlas", ""}}).body;
         EXPECT_EQ(added["success"], false) << typed.toStdString();
         EXPECT_EQ(added["desc"], "Admission number in use") << typed.toStdString();
     }
     EXPECT_EQ(learnersNumbered(number), 1);
 
-    const Json elsewhere = call({{"path", "addLearner"}, {"SID", "502"}, {"Name", "Sipho"}, {"Surname", "Elsewhere"},
+    const Json elsewhere = call({{"path", "addLearner"}, {"SID", "502"}, primarySession, {"Name", "Sipho"},
+                                 {"Surname", "Elsewhere"},
                                  {"Toelatingsnommer", number}, {"Graad", "5"}, {"RegKlas", ""}}).body;
     ASSERT_EQ(elsewhere["success"], true);
     // The school's learners are as they were for the cases that follow.
-    EXPECT_EQ(call({{"path", "deleteLearner"}, {"SID", "502"}, {"ID", elsewhere["data"]["ID"].get<QString>()}}).body["success"], true);
+    EXPECT_EQ(call({{"path", "deleteLearner"}, {"SID", "502"}, primarySession, {"ID", elsewhere["data"]["ID"].get<QString>()}})
+                  .body["success"],
+              true);
 }
 
 // An absence (code 1) comes back as the learner sheet sent it: without a reason when the reason
@@ -4022,7 +4033,8 @@ TEST_F(SampleBackendTest, SchoolStaffFormAndUserListAreKeptForTheRun) {
 // school's users again; the fields sent empty keep what the user had.
 TEST_F(SampleBackendTest, AUserChangedOnTheUsersPageIsListedSo) {
     const auto listed = [this](const QString &id) {
-        const Answer all = call({{"path", "getAllUsers"}, {"SID", "501"}, {"pageSize", "100"}, {"pageIndex", "0"}, {"search", ""}, principalSession});
+        const Answer all =
+            call({{"path", "getAllUsers"}, {"SID", "501"}, {"pageSize", "100"}, {"pageIndex", "0"}, {"search", ""}, principalSession});
         for (const Json &u : all.body["data"])
             if (u.value("ID", Json()) == Json(id.toStdString()))
                 return u;
@@ -4050,7 +4062,9 @@ TEST_F(SampleBackendTest, AUserChangedOnTheUsersPageIsListedSo) {
 // knows was answered as changed.
 TEST_F(SampleBackendTest, AUserAccountIsChangedByThatUserOrTheSchoolsAdministrators) {
     const auto statusOf = [this](const char *sid, const char *id) {
-        const Json all = call({{"path", "getAllUsers"}, {"SID", sid}, {"pageSize", "100"}, {"pageIndex", "0"}, {"search", ""}, principalSession}).body["data"];
+        const Json all =
+            call({{"path", "getAllUsers"}, {"SID", sid}, {"pageSize", "100"}, {"pageIndex", "0"}, {"search", ""}, principalSession})
+                .body["data"];
         for (const Json &u : all)
             if (u.value("ID", Json()) == id)
                 return u.value("status", Json());
@@ -4406,6 +4420,19 @@ TEST_F(SampleBackendTest, ALearnerIsChangedByTheSchoolsStaffInTheLearnersOwnFiel
         EXPECT_EQ(learner("502", c.lid), before);
     }
     EXPECT_EQ(otherParent(), otherBefore);
+    // Nor is a learner added or deleted so.
+    for (const Case &c : {Case{"deleteLearner", "7003", "no session", {}, "Please sign in again"},
+                          Case{"deleteLearner", "7003", "a parent", parent, "Only the school's staff can change a learner"},
+                          Case{"addLearner", "", "no session", {}, "Please sign in again"},
+                          Case{"addLearner", "", "a parent", parent, "Only the school's staff can change a learner"}}) {
+        SCOPED_TRACE(std::string(c.action) + " by " + c.why);
+        QList<QPair<QString, QString>> fields{{"path", c.action}, {"SID", "502"}, {"ID", c.lid}, {"Name", "Sneaked"}, {"Surname", "In"}};
+        if (!c.session.second.isEmpty())
+            fields << c.session;
+        EXPECT_EQ(call(fields).body.value("desc", Json()), c.refusal);
+    }
+    EXPECT_EQ(learner("502", "7003").value("ID", Json()), "7003");
+    EXPECT_TRUE(call({{"path", "getAllLearners"}, {"SID", "502"}, {"search", "Sneaked"}}).body["data"].empty());
 
     // The parent's own child's medical aid, in its medical fields only.
     ASSERT_EQ(call({{"path", "updateLearnerMedical"}, {"SID", "502"}, {"LID", "7003"}, {"medical_aid_name", "Bonitas"},
@@ -4426,6 +4453,17 @@ TEST_F(SampleBackendTest, ALearnerIsChangedByTheSchoolsStaffInTheLearnersOwnFiel
     EXPECT_EQ(after["UID"], before["UID"]);
     for (const char *key : {"platform", "fromWeb", "school_logo", "token"})
         EXPECT_FALSE(after.contains(key)) << key;
+    // A learner added has no account link, whatever the request names.
+    const Json added = call({{"path", "addLearner"}, {"SID", "501"}, {"Name", "Unlinked"}, {"Surname", "Learner"}, {"UID", "1003"},
+                             {"platform", "android"}, principalSession})
+                           .body;
+    ASSERT_EQ(added.value("success", Json()), true);
+    const Json record = learner("501", added["data"]["ID"].get<std::string>().c_str());
+    EXPECT_EQ(record["UID"], "");
+    EXPECT_EQ(record["FullName"], "Unlinked Learner");
+    EXPECT_FALSE(record.contains("platform"));
+    EXPECT_EQ(call({{"path", "deleteLearner"}, {"SID", "501"}, {"ID", record["ID"].get<QString>()}, principalSession}).body["success"],
+              true);
 }
 
 // A learner with a report card of their own gets it (the parent's child at the primary school),
@@ -4924,7 +4962,7 @@ TEST_F(SampleBackendTest, ALearnerDeletedInTheRunLeavesTheDashboardsLists) {
     };
     const std::set<std::string> before = listed("5004");
     ASSERT_EQ(before, (std::set<std::string>{"at_risk_learners", "top_performing_learners", "whereabouts", "learner details"}));
-    ASSERT_EQ(ask({{"path", "deleteLearner"}, {"ID", "5004"}})["success"], true);
+    ASSERT_EQ(ask({{"path", "deleteLearner"}, {"ID", "5004"}, principalSession})["success"], true);
     EXPECT_EQ(listed("5004"), std::set<std::string>());
     EXPECT_EQ(listed("5012").count("at_risk_learners"), 1u) << "the others stay";
 }

@@ -31,6 +31,24 @@ bool matches(const Json &item, const QString &search, std::initializer_list<cons
     return false;
 }
 
+// A learner's own fields, as the school's forms send them: the medical aid's, and with them the rest
+// of the record. The account link ("UID"), the ids and the gateway's fields of a request are not
+// among them.
+const QStringList &medicalKeys() {
+    static const QStringList keys = {"medical_aid_name",       "medical_aid_number",    "medical_aid_schema",
+                                     "medical_aid_card_front", "medical_aid_card_back", "medical_aid_contact_number",
+                                     "medical_aid_contact_name", "house_doctor_number"};
+    return keys;
+}
+const QStringList &learnerKeys() {
+    static const QStringList keys =
+        QStringList{"Name",     "Surname",     "DOB",      "Geslag",   "IDNumber", "Graad",    "RegKlas",  "Toelatingsnommer",
+                    "SamsNr",   "Ouderdom",    "Status",   "TPWD",     "Foto",     "Transport", "HomeLanguage", "Religion",
+                    "Citizenship", "Address1", "Address2", "Address3", "AddressCode", "DrName", "DrTel", "MedicalConditions"} +
+        medicalKeys();
+    return keys;
+}
+
 Json page(const Json &list, int pageIndex, int pageSize) {
     Json out = Json::array();
     const int from = std::max(0, pageIndex) * std::max(1, pageSize);
@@ -814,6 +832,12 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         return json(ok(true, a == "addLearnerToClass" ? QStringLiteral("Learner added") : QStringLiteral("Learner removed")));
     }
     if (a == "addLearner" || a == "deleteLearner") {
+        // Learners are added and deleted by the school's administrators and teachers.
+        const QString changer = SampleSupport::sessionUserOf(r, m_userOfToken);
+        if (changer.isEmpty())
+            return json(refused(QStringLiteral("Please sign in again")));
+        if (!isStaff(changer, s.sid))
+            return json(refused(QStringLiteral("Only the school's staff can change a learner")));
         if (a == "deleteLearner") {
             for (auto it = s.learners.begin(); it != s.learners.end(); ++it)
                 if (text((*it)["ID"]) == field("ID")) {
@@ -830,10 +854,11 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
                 if (text(other.value("Toelatingsnommer", Json(""))).trimmed().compare(number, Qt::CaseInsensitive) == 0)
                     return json(refused(QStringLiteral("Admission number in use")));
         const QString id = QString::number(s.nextId++);
-        Json l = Json::object();
-        for (const auto &[k, v] : r.fields)
-            if (k != "path" && k != "token" && k != "SID" && k != "school_id")
-                l[k.toStdString()] = v;
+        // A new learner has no account yet: the link is made when the learner's account is linked.
+        Json l{{"UID", ""}};
+        for (const QString &k : learnerKeys())
+            if (r.hasField(k))
+                l[k.toStdString()] = r.field(k);
         l["ID"] = id;
         l["FullName"] = field("Name") + QLatin1Char(' ') + field("Surname");
         // The other actions read these of every learner: a request without them stores them empty.
@@ -844,17 +869,8 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         return json(Json{{"success", true}, {"desc", "Learner added"}, {"data", Json{{"ID", id}}}});
     }
     if (a == "updateLearnerFull_v2" || a == "updateLearner" || a == "updateLearnerMedical") {
-        // A learner is changed by the school's administrators and teachers, the medical aid by the learner's parents too,
-        // and only in the learner's own fields: the account link, the ids and the gateway's fields
-        // of the request are not the learner's.
-        static const QStringList medicalKeys = {"medical_aid_name",           "medical_aid_number",       "medical_aid_schema",
-                                                "medical_aid_card_front",     "medical_aid_card_back",    "medical_aid_contact_number",
-                                                "medical_aid_contact_name",   "house_doctor_number"};
-        static const QStringList learnerKeys = QStringList{"Name",        "Surname",      "DOB",      "Geslag",   "IDNumber",
-                                                           "Graad",       "RegKlas",      "Toelatingsnommer",     "HomeLanguage",
-                                                           "Religion",    "Citizenship",  "Address1", "Address2", "Address3",
-                                                           "AddressCode", "DrName",       "DrTel",    "MedicalConditions"} +
-                                               medicalKeys;
+        // A learner is changed by the school's administrators and teachers, the medical aid by the
+        // learner's parents too, and only in the learner's own fields.
         const bool medical = a == "updateLearnerMedical";
         const QString changer = SampleSupport::sessionUserOf(r, m_userOfToken);
         if (changer.isEmpty())
@@ -866,7 +882,7 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         if (!isStaff(changer, s.sid) && !(medical && ownLearners(r, s).contains(id)))
             return json(refused(medical ? QStringLiteral("Only the learner's parents and the school's staff can change the medical aid")
                                         : QStringLiteral("Only the school's staff can change a learner")));
-        for (const QString &k : medical ? medicalKeys : learnerKeys)
+        for (const QString &k : medical ? medicalKeys() : learnerKeys())
             if (r.hasField(k))
                 (*l)[k.toStdString()] = r.field(k);
         // The lists show the full name: a renamed learner is listed under the new one.
