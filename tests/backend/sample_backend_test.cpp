@@ -4466,6 +4466,24 @@ TEST_F(SampleBackendTest, ALearnerIsChangedByTheSchoolsStaffInTheLearnersOwnFiel
               true);
 }
 
+// An admission number given on an edit (the missing admission number prompt) is that learner's
+// alone, as on adding one: a second learner with it took the first one's photo and class moves.
+// The learner's own number may be given again.
+TEST_F(SampleBackendTest, AnAdmissionNumberGivenOnAnEditIsThatLearnersAlone) {
+    const auto learner = [this](const char *lid) { return call({{"path", "getLearnerDetails"}, {"SID", "501"}, {"LID", lid}}).body["data"]; };
+    const Json before = learner("5002");
+    const QString taken = learner("5003")["Toelatingsnommer"].get<QString>();
+    for (const QString &typed : {taken, taken.toLower() + " "}) {
+        const Json twice = call({{"path", "updateLearner"}, {"SID", "501"}, {"ID", "5002"}, {"Toelatingsnommer", typed}, principalSession}).body;
+        EXPECT_EQ(twice.value("desc", Json()), "Admission number in use") << typed.toStdString();
+    }
+    EXPECT_EQ(learner("5002")["Toelatingsnommer"], before["Toelatingsnommer"]);
+    EXPECT_EQ(call({{"path", "updateLearner"}, {"SID", "501"}, {"ID", "5002"}, {"Toelatingsnommer", before["Toelatingsnommer"].get<QString>()},
+                    principalSession})
+                  .body.value("success", Json()),
+              true);
+}
+
 // A learner with a report card of their own gets it (the parent's child at the primary school),
 // on screen and in the PDF; another learner of the school its card under their own name; a
 // learner the school does not know the high-school card.

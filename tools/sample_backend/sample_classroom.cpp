@@ -882,6 +882,11 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         if (!isStaff(changer, s.sid) && !(medical && ownLearners(r, s).contains(id)))
             return json(refused(medical ? QStringLiteral("Only the learner's parents and the school's staff can change the medical aid")
                                         : QStringLiteral("Only the school's staff can change a learner")));
+        // The admission number names one learner of the school, as on adding one.
+        if (const QString number = field("Toelatingsnommer").trimmed(); !medical && !number.isEmpty())
+            for (const Json &other : s.learners)
+                if (&other != l && text(other.value("Toelatingsnommer", Json(""))).trimmed().compare(number, Qt::CaseInsensitive) == 0)
+                    return json(refused(QStringLiteral("Admission number in use")));
         for (const QString &k : medical ? medicalKeys() : learnerKeys())
             if (r.hasField(k))
                 (*l)[k.toStdString()] = r.field(k);
