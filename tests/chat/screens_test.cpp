@@ -3034,7 +3034,7 @@ TEST_F(ModerationQueueScreen, AFailedRejectionOffersItsReasonAgain) {
     };
     for (const Case &c : {Case{"Other", "Links to a betting site"}, Case{"Spam", ""}}) {
         fireAndForget(page.rejectMessage(m), "reject");
-        ASSERT_TRUE(overlay());
+        ASSERT_TRUE(testutil::waitUntil([&] { return overlay() != nullptr; })) << c.chosen;
         overlay()->findChild<QComboBox *>("rejectReason")->setCurrentText(c.chosen);
         overlay()->findChild<QPlainTextEdit *>("rejectOther")->setPlainText(c.typed);
         press("confirmReject");
@@ -3043,7 +3043,7 @@ TEST_F(ModerationQueueScreen, AFailedRejectionOffersItsReasonAgain) {
         settle(50);
 
         fireAndForget(page.rejectMessage(m), "reject");
-        ASSERT_TRUE(overlay());
+        ASSERT_TRUE(testutil::waitUntil([&] { return overlay() != nullptr; })) << c.chosen;
         EXPECT_EQ(overlay()->findChild<QComboBox *>("rejectReason")->currentText(), c.chosen);
         if (*c.typed) {
             EXPECT_EQ(overlay()->findChild<QPlainTextEdit *>("rejectOther")->toPlainText(), c.typed);
