@@ -9,6 +9,7 @@
 #include "core/secret_mask.h"
 #include "stores/kv_store.h"
 #include "utils/backend_actions.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
 
@@ -58,6 +59,12 @@ Json keptParams(const Json &v, const QString &name = QString(), int depth = 0) {
     return v;
 }
 
+// The school an entry kept before entries said theirs belongs to: the one its read names.
+QString namedSchool(const Json &params) {
+    const QString sid = textOf(params, "SID");
+    return sid.isEmpty() ? textOf(params, "school_id") : sid;
+}
+
 const QString &requireText(const Json &j, const char *key) {
     static thread_local QString holder;
     const Json &v = TypeUtil::field(j, key);
@@ -78,6 +85,7 @@ Json FailedApiCall::toJson() const {
     j["description"] = description ? Json(*description) : Json();
     j["retryCount"] = retryCount;
     j["owner"] = owner;
+    j["school"] = school;
     return j;
 }
 
@@ -106,6 +114,8 @@ FailedApiCall FailedApiCall::fromJson(const Json &j) {
     else if (!rc.is_null())
         throw std::runtime_error("retryCount is not an integer");
     c.owner = TypeUtil::toStr(TypeUtil::field(j, "owner"));
+    const Json &school = TypeUtil::field(j, "school");
+    c.school = school.is_string() ? jsonString(school) : failed_api_tracker_detail::namedSchool(c.params);
     return c;
 }
 
@@ -193,18 +203,22 @@ void FailedApiTracker::save() {
 }
 
 void FailedApiTracker::trackFailedCall(const QString &endpoint, const QString &errorMessage, const Json &params,
-                                       const std::optional<QString> &description) {
+                                       const std::optional<QString> &description, const std::optional<QString> &school) {
     // Only reads are replayed: a write may have been carried out before its call failed.
     if (!BackendActions::isReplayableRead(endpoint))
         return;
     const QString id = callId(endpoint, params);
     const QString owner = currentUserKey();
+    const QString at = school.value_or(SentFor::now().school);
     const auto &list = failedCalls.get();
-    const bool exists = std::any_of(list.begin(), list.end(), [&](const FailedApiCall &c) { return c.id == id && c.owner == owner; });
+    const bool exists = std::any_of(list.begin(), list.end(),
+                                    [&](const FailedApiCall &c) { return c.id == id && c.owner == owner && c.school == at; });
     if (!exists) {
-        // The same call left by another session is never replayed here: this session's takes its place.
-        if (std::any_of(list.begin(), list.end(), [&](const FailedApiCall &c) { return c.id == id; }))
-            failedCalls.mutate([&](QList<FailedApiCall> &l) { l.removeIf([&](const FailedApiCall &c) { return c.id == id; }); });
+        // The same call left by another session is never replayed here: this session's takes its
+        // place. This user's of another school stays for that school.
+        const auto replaced = [&](const FailedApiCall &c) { return c.id == id && (c.owner != owner || c.school == at); };
+        if (std::any_of(list.begin(), list.end(), replaced))
+            failedCalls.mutate([&](QList<FailedApiCall> &l) { l.removeIf(replaced); });
         FailedApiCall c;
         c.id = id;
         c.endpoint = endpoint;
@@ -213,15 +227,21 @@ void FailedApiTracker::trackFailedCall(const QString &endpoint, const QString &e
         c.errorMessage = failed_api_tracker_detail::keptError(HttpService::maskSecrets(errorMessage));
         c.description = description ? *description : describe(endpoint);
         c.owner = owner;
+        c.school = at;
         failedCalls.mutate([&](QList<FailedApiCall> &l) { l.append(c); });
     }
     save();
 }
 
+bool FailedApiTracker::isHere(const FailedApiCall &c, const QString &me) {
+    // An entry made with no school selected is the user's wherever they are.
+    return c.owner == me && (c.school.isEmpty() || c.school == SentFor::now().school);
+}
+
 int FailedApiTracker::failedCount() const {
     const QString me = currentUserKey();
     const auto &list = failedCalls.get();
-    return int(std::count_if(list.begin(), list.end(), [&me](const FailedApiCall &c) { return c.owner == me; }));
+    return int(std::count_if(list.begin(), list.end(), [&me](const FailedApiCall &c) { return isHere(c, me); }));
 }
 
 void FailedApiTracker::removeCall(const QString &id) {
@@ -264,7 +284,7 @@ void FailedApiTracker::countRefusal(const QString &id) {
 QCoro::Task<Json> FailedApiTracker::retryAllFailedCalls() {
     if (isRetrying.get())
         co_return Json{{"success", false}, {"message", "Retry already in progress"}};
-    if (failedCalls.get().isEmpty())
+    if (!hasFailedCalls())
         co_return Json{{"success", true}, {"message", "No failed calls to retry"}, {"retried", 0}};
     isRetrying.set(true);
     QPointer<FailedApiTracker> alive(this);
@@ -285,14 +305,19 @@ QCoro::Task<Json> FailedApiTracker::retryAllFailedCalls() {
     for (const auto &id : foreign)
         removeCall(id);
 
-    const QList<FailedApiCall> snapshot = failedCalls.get();
+    // Only the selected school's: another school's are replayed when it is selected again.
+    const SentFor here = SentFor::now();
+    QList<FailedApiCall> snapshot;
+    for (const auto &c : failedCalls.get())
+        if (isHere(c, me))
+            snapshot.append(c);
     QStringList succeededIds;
     Json errors = Json::array();
     int failed = 0;
     for (const auto &c : snapshot) {
-        // Signed out or another user signed in while the replay ran: the rest were that session's
-        // reads, and are not sent under the next one.
-        if (currentUserKey() != me) {
+        // Signed out, another user signed in or another school chosen while the replay ran: the
+        // rest were that session's (or school's) reads, and are not sent under the next one.
+        if (currentUserKey() != me || !here.unchanged()) {
             isRetrying.set(false);
             lastRetryMessage.set(QStringLiteral("Retry interrupted"));
             co_return Json{{"success", false}, {"message", "Retry interrupted"}};

@@ -1,8 +1,9 @@
 #pragma once
 // Read calls that failed for a technical reason, kept (across restarts) for a replay on request.
 // Only reads by their name (utils/backend_actions) are kept; writes never are.
-// Entries belong to the user whose session made them: a replay sends only the current user's
-// entries, and sign-out clears the list.
+// Entries belong to the user whose session made them and the school selected when the read went
+// out: the bar counts, and a replay sends, only the current user's entries of the selected school
+// (another school's wait until it is selected again), and sign-out clears the list.
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -24,6 +25,7 @@ struct FailedApiCall {
     std::optional<QString> description;
     int retryCount = 0; // replays the backend refused
     QString owner; // the session's user key at the time of failure
+    QString school; // the school selected when the read went out; empty when none was
 
     Json toJson() const;
     static FailedApiCall fromJson(const Json &j); // throws on a missing or mistyped field
@@ -51,13 +53,15 @@ public:
     static void setUserKeyProvider(std::function<QString()> provider);
     static QString currentUserKey();
 
+    // `school`: the school the read went out for (default: the one selected now).
     void trackFailedCall(const QString &endpoint, const QString &errorMessage, const Json &params,
-                         const std::optional<QString> &description = std::nullopt);
+                         const std::optional<QString> &description = std::nullopt,
+                         const std::optional<QString> &school = std::nullopt);
     void removeCall(const QString &id);
     void registerRetryHandler(const QString &endpoint, RetryHandler handler);
     QCoro::Task<Json> retryAllFailedCalls();
-    // The current session's entries: another session's are never replayed here, so they are not
-    // this user's to be told of.
+    // The current session's entries of the selected school: another session's are never replayed
+    // here, and another school's only there, so they are not to be told of here.
     int failedCount() const;
     bool hasFailedCalls() const { return failedCount() > 0; }
     // Sign-out: forgets every entry (memory and storage).
@@ -72,5 +76,7 @@ private:
     static QCoro::Task<Replay> defaultRetry(FailedApiCall call);
     // One more refused replay of an entry (by identity), dropping it at the limit.
     void countRefusal(const QString &id);
+    // Whether an entry is the current user's (`me`) at the selected school.
+    static bool isHere(const FailedApiCall &c, const QString &me);
     QHash<QString, RetryHandler> m_handlers;
 };

@@ -963,7 +963,7 @@ void HttpService::trackFailure(Call &call, const QString &error) {
         return;
     try {
         if (auto *tracker = Di::tryFind<FailedApiTracker>())
-            tracker->trackFailedCall(path, maskSecrets(error), call.params);
+            tracker->trackFailedCall(path, maskSecrets(error), call.params, std::nullopt, call.sentFor.school);
     } catch (...) {
     }
 }

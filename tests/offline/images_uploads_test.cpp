@@ -621,4 +621,50 @@ TEST_F(Banner, ASyncThatCouldNotRunSaysWhy) {
     EXPECT_FALSE(banner.isSyncing());
     setOnline(true);
 }
+
+// Reads that failed at one school were counted on another school's bar ("1 item failed to load")
+// and sent again for it by Retry. Each school's wait for it: a read counts and is replayed only
+// where it went out, even when its failure came back after another school was chosen; an entry
+// kept before entries said their school belongs to the school its read names.
+TEST_F(Banner, FailedReadsBelongToTheSchoolTheyWentOutFor) {
+    auto &tracker = Di::putPermanent<FailedApiTracker>();
+    IOfflineWriteQueue::setInstance(nullptr);
+    backend.replyRaw("getNews", 500, "", "text/plain");
+    backend.replyRaw("getEvents", 500, "", "text/plain");
+    send(Json::object(), "getNews"); // at 77
+    backend.delay("getEvents", 300);
+    auto late = HttpService::instance().send(Json::object(), QStringLiteral("getEvents")); // at 77, failing at 88
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getEvents") > 0; }, 5000));
+    signIn(QString::fromLatin1(kToken), "88");
+    EXPECT_EQ(testutil::await(std::move(late)).kind, GatewayReply::Kind::Failed);
+    backend.delay("getEvents", 0);
+    backend.replyRaw("getHomework", 500, "", "text/plain");
+    send(Json::object(), "getHomework"); // at 88
+    ASSERT_EQ(tracker.failedCalls.get().size(), 3);
+
+    OfflineBanner banner;
+    testutil::await(banner.checkStatus());
+    EXPECT_EQ(banner.subtitle(), "1 item failed to load");
+    for (const char *a : {"getNews", "getEvents", "getHomework"})
+        backend.reply(a, Json{{"success", true}, {"data", Json::array()}});
+    backend.clearRequests();
+    testutil::await(banner.manualSync());
+    EXPECT_EQ(backend.count("getHomework"), 1);
+    EXPECT_EQ(backend.count("getNews") + backend.count("getEvents"), 0);
+    EXPECT_EQ(tracker.failedCount(), 0);
+
+    // 77's wait for it, across a restart, also as kept by an earlier version (no school of its own).
+    Json stored = parseJson(KvStore::instance().getString(FailedApiTracker::kStorageKey).toUtf8());
+    ASSERT_EQ(stored.size(), 2u);
+    stored[0].erase("school");
+    KvStore::instance().setString(FailedApiTracker::kStorageKey, dumpJsonText(stored));
+    tracker.onInit();
+    signIn(QString::fromLatin1(kToken), "77");
+    testutil::await(banner.checkStatus());
+    EXPECT_EQ(banner.subtitle(), "2 items failed to load");
+    testutil::await(banner.manualSync());
+    EXPECT_EQ(backend.count("getNews"), 1);
+    EXPECT_EQ(backend.count("getEvents"), 1);
+    EXPECT_EQ(tracker.failedCount(), 0);
+}
 } // namespace images_uploads_test
