@@ -742,6 +742,14 @@ TEST_F(OfflineQueue, RetryNeverSendsAnOlderChangeOverANewerOneOfTheSameRecord) {
          Json{{"ID", 5}, {"Name", "Ann"}, {"Surname", "Le Roux"}}, true},
         {"some of the same fields", "updateLearner", Json{{"ID", 5}, {"Name", "Anne"}, {"Toelatingsnommer", "A17"}},
          Json{{"ID", 5}, {"Name", "Ann"}}, false},
+        {"a learner named by its short id", "updateLearnerMedical", Json{{"LID", "5"}, {"medical_aid_name", "Old Aid"}},
+         Json{{"LID", "5"}, {"medical_aid_name", "New Aid"}}, false},
+        {"another learner by its short id", "updateLearnerMedical", Json{{"LID", "5"}, {"medical_aid_name", "Old Aid"}},
+         Json{{"LID", "6"}, {"medical_aid_name", "New Aid"}}, true},
+        {"other fields of a learner named by its short id", "updateLearnerMedical",
+         Json{{"LID", "5"}, {"medical_aid_number", "123"}}, Json{{"LID", "5"}, {"medical_aid_name", "New Aid"}}, true},
+        {"a class renamed with another teacher", "updateClasses", Json{{"ID", "3"}, {"Vak", "Maths A"}, {"TID", "8"}},
+         Json{{"ID", "3"}, {"Vak", "Maths B"}, {"TID", "9"}}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -783,6 +791,33 @@ TEST_F(OfflineQueue, RetryNeverSendsAnOlderChangeOverANewerOneOfTheSameRecord) {
     }
 }
 
+// The record each queued update names: a short id in capitals ("LID", "PID") names it when the
+// update names it by nothing else; beside an id that does, it is a field the update sets (a
+// class's teacher). Who made the write ("SID", "UID", "user_id") never names it.
+TEST_F(OfflineQueue, RecordKeysOfQueuedUpdates) {
+    using Key = QList<std::pair<QString, QString>>;
+    const struct Case {
+        const char *endpoint;
+        Json params;
+        Key key;
+    } cases[] = {
+        {"updateLearnerMedical", Json{{"path", "updateLearnerMedical"}, {"medical_aid_name", "Aid"}, {"LID", "5"}}, {{"LID", "5"}}},
+        {"updateLearnerMedical", Json{{"medical_aid_name", "Aid"}, {"LID", ""}}, {}},
+        {"updateLearnerFull_v2", Json{{"LID", 5}, {"SID", "77"}, {"Name", "Ann"}}, {{"LID", "5"}}},
+        {"updateParentDetails", Json{{"PID", "9"}, {"Title", "Ms"}, {"Name", "Ann"}, {"SID", "77"}}, {{"PID", "9"}}},
+        {"parentSelfUpdate", Json{{"PID", "9"}, {"SID", "77"}, {"UID", "12"}, {"Name", "Ann"}}, {{"PID", "9"}}},
+        {"updateClasses", Json{{"ID", "3"}, {"Vak", "Maths"}, {"TID", "8"}, {"LokaalID", "0"}, {"TypeID", "2"}},
+         {{"ID", "3"}, {"TypeID", "2"}}},
+        {"updateNewsSubscription", Json{{"UID", "12"}, {"SID", "77"}, {"category_id", "4"}, {"is_subscribed", "1"}},
+         {{"category_id", "4"}}},
+        {"updateLearner", Json{{"ID", 5}, {"Name", "Ann"}}, {{"ID", "5"}}},
+        {"addLearnersRollCall", Json{{"LIDs", "5,6"}, {"TID", "8"}, {"KID", "3"}, {"Day", "Mon"}}, {}},
+        {"updateProfile", Json{{"UID", "12"}, {"Name", "Ann"}}, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(OfflineQueueManager::recordKey(c.endpoint, c.params), c.key) << c.endpoint << " " << dumpJsonText(c.params).toStdString();
+}
+
 // A change kept offline, then a newer change of the same record saved online (the connection
 // back before the queue had sent the first, or after it failed): the kept one would undo the
 // newer change if sent later, so it is not sent, by a replay or by "RETRY ALL". Waiting or
@@ -809,6 +844,8 @@ TEST_F(OfflineQueue, AChangeSavedOnlineIsNotUndoneByAnOlderOneStillKept) {
          Json{{"ID", 5}, {"Name", "Ann"}}, false, true, true},
         {"failed, other fields of the record", "updateLearner", Json{{"ID", 5}, {"Toelatingsnommer", "A17"}},
          Json{{"ID", 5}, {"Name", "Ann"}}, true, true, true},
+        {"waiting, a learner named by its short id", "updateLearnerMedical", Json{{"LID", "5"}, {"medical_aid_name", "Old Aid"}},
+         Json{{"LID", "5"}, {"medical_aid_name", "New Aid"}}, false, true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QUuid>
 #include <algorithm>
+#include <set>
 
 #include "core/async.h"
 #include "core/clock.h"
@@ -145,6 +146,45 @@ bool namesRecord(const std::string &name) {
     return before.isLower() || before.isDigit();
 }
 
+// A short id in capitals ("LID" a learner, "PID" a parent, "KID" a class, "TID" a teacher), other
+// than the school's and the user's ("SID", "UID": who made the write).
+bool isShortCapitalId(const std::string &name) {
+    if (name.size() < 3 || name.size() > 4 || name == "SID" || name == "UID" || name.compare(name.size() - 2, 2, "ID") != 0)
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// A parameter's value as a record's key holds it.
+QString keyValue(const Json &v) {
+    return v.is_string() || v.is_number() ? TypeUtil::textForm(v).trimmed() : QString::fromUtf8(dumpJson(v));
+}
+
+// An empty or zero id names no record.
+bool namesNothing(const Json &v) {
+    const QString value = keyValue(v);
+    return value.isEmpty() || value == QLatin1String("0");
+}
+
+// The parameters of a write that name the record it changes: those namesRecord takes, else its
+// short ids in capitals ("updateLearnerMedical" names its learner by "LID" alone). Beside an id
+// that names the record, a short one is a field the change sets (the teacher "TID" of a class
+// renamed by its "ID").
+std::set<std::string> recordIds(const Json &params) {
+    std::set<std::string> ids;
+    std::set<std::string> shortIds;
+    if (!params.is_object())
+        return ids;
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        if (namesNothing(it.value()))
+            continue;
+        if (namesRecord(it.key()))
+            ids.insert(it.key());
+        else if (isShortCapitalId(it.key()))
+            shortIds.insert(it.key());
+    }
+    return ids.empty() ? shortIds : ids;
+}
+
 // A parameter that may pick a part of a record (a day's attendance of a learner, a term's mark):
 // part of the record's key too, so that changes of two such parts are never taken for one.
 bool picksPart(const std::string &name) {
@@ -193,20 +233,15 @@ QList<std::pair<QString, QString>> recordKey(const QString &endpoint, const Json
     QList<std::pair<QString, QString>> key;
     if (!params.is_object() || !changesExistingRecord(endpoint))
         return key;
-    bool named = false;
+    const std::set<std::string> ids = recordIds(params);
+    if (ids.empty())
+        return key;
     for (auto it = params.begin(); it != params.end(); ++it) {
-        const bool id = namesRecord(it.key());
-        if (!id && !picksPart(it.key()))
+        const bool id = ids.count(it.key()) > 0;
+        if (!id && (namesRecord(it.key()) || !picksPart(it.key())))
             continue;
-        const Json &v = it.value();
-        const QString value = v.is_string() || v.is_number() ? TypeUtil::textForm(v).trimmed() : QString::fromUtf8(dumpJson(v));
-        if (id && (value.isEmpty() || value == QLatin1String("0")))
-            continue;
-        named = named || id;
-        key.append({QString::fromStdString(it.key()), value});
+        key.append({QString::fromStdString(it.key()), keyValue(it.value())});
     }
-    if (!named)
-        return {};
     std::sort(key.begin(), key.end());
     return key;
 }
@@ -226,10 +261,11 @@ bool isCallField(const std::string &name) {
 bool undoes(const Json &older, const Json &newer) {
     if (!older.is_object() || !newer.is_object())
         return true;
+    const std::set<std::string> ids = recordIds(older);
     bool changesAny = false;
     for (auto it = older.begin(); it != older.end(); ++it) {
         const std::string &name = it.key();
-        if (isCallField(name) || namesRecord(name) || picksPart(name))
+        if (isCallField(name) || namesRecord(name) || ids.count(name) > 0 || picksPart(name))
             continue;
         changesAny = true;
         if (newer.contains(name))
@@ -255,6 +291,10 @@ OfflineQueueManager::~OfflineQueueManager() {
 }
 
 bool OfflineQueueManager::isInitialized() const { return m_pending && m_pending->isOpen(); }
+
+QList<std::pair<QString, QString>> OfflineQueueManager::recordKey(const QString &endpoint, const Json &params) {
+    return offline_queue_manager_detail::recordKey(endpoint, params);
+}
 
 void OfflineQueueManager::setOwnerProvider(std::function<QueueOwner()> provider) { offline_queue_manager_detail::ownerProvider() = std::move(provider); }
 

@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
@@ -103,6 +104,10 @@ public:
     // A failed record a newer change of the same record has overtaken: never sent again, kept only
     // to be seen and discarded.
     static bool isSuperseded(const QueuedOperation &op);
+    // The record a change names, as the parameters (with their values, in name order) that say
+    // which record and part of it it changes; empty for a write that makes a record or names none.
+    // Two changes of one record and endpoint with the same key are taken for changes of one record.
+    static QList<std::pair<QString, QString>> recordKey(const QString &endpoint, const Json &params);
     // A failed record's error in plain words: the queue's own texts and the backend's reasons as
     // they are, a transport failure's technical text (an address, an exception, a status) as what
     // it means for the change, and an empty one as "Unknown error".
