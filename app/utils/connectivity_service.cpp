@@ -28,14 +28,25 @@ QCoro::Task<bool> ConnectivityService::checkServerReachable() {
     isChecking = true;
     QPointer<ConnectivityService> alive(this);
     bool reachable = false;
-    try {
-        reachable = co_await HostChoice::probeUrl(URLS::keyControllerUrl(), kPingTimeoutMs);
-    } catch (...) {
-        reachable = false;
-    }
-    if (!alive)
-        co_return reachable;
+    quint64 pingedOn = 0;
+    // A ping out while the network changed answers for the network before: lost meanwhile, the
+    // loss stands (a reply that left before it must not say online again); another network is
+    // pinged again.
+    do {
+        pingedOn = m_networkChanges;
+        try {
+            reachable = co_await HostChoice::probeUrl(URLS::keyControllerUrl(), kPingTimeoutMs);
+        } catch (...) {
+            reachable = false;
+        }
+        if (!alive)
+            co_return reachable;
+    } while (pingedOn != m_networkChanges && hasNetwork.get());
     isChecking = false;
+    if (pingedOn != m_networkChanges) {
+        setOffline();
+        co_return false;
+    }
     if (reachable) {
         consecutiveFailures = 0;
         lastCheckTime = Clock::now();
@@ -64,6 +75,7 @@ void ConnectivityService::handleNetworkChange(const QStringList &kinds) {
     if (m_lastKinds && *m_lastKinds == kinds)
         return;
     m_lastKinds = kinds;
+    ++m_networkChanges;
     const bool network = networkIn(kinds);
     hasNetwork.set(network);
     if (!monitoringOn())

@@ -46,4 +46,5 @@ private:
     ClockTimer *m_debounce = nullptr;
     std::optional<QStringList> m_lastKinds;
     qint64 m_lastCheckMs = -1;
+    quint64 m_networkChanges = 0; // network changes seen: a ping out across one answers for the network before
 };

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <vector>
 
+#include "utils/connectivity_service.h"
 #include "utils/failed_api_tracker.h"
 #include "utils/files/stored_files.h"
 #include "utils/files/upload_to_server.h"
@@ -666,5 +667,36 @@ TEST_F(Banner, FailedReadsBelongToTheSchoolTheyWentOutFor) {
     EXPECT_EQ(backend.count("getNews"), 1);
     EXPECT_EQ(backend.count("getEvents"), 1);
     EXPECT_EQ(tracker.failedCount(), 0);
+}
+
+// A refresh whose ping of the backend was slow answered after a newer one: the network lost
+// meanwhile, the newer refresh showed the bar offline and the older ping's reply, which had left
+// before the loss, turned it (and the app) back to "Connected". The loss stands.
+TEST_F(Banner, APingOutWhenTheNetworkWentDoesNotSayOnlineAfterIt) {
+    auto &service = Di::putPermanent<ConnectivityService>();
+    const QString ping = QStringLiteral("/api_web/middleware/controller.php");
+    backend.reply(ping, Json{{"success", true}});
+    backend.delay(ping, 400);
+    OfflineBanner banner; // its first refresh pings
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(ping) == 1; }, 5000));
+    service.handleNetworkChange({"none"});
+    Clock::advance(ConnectivityService::kDebounceMs);
+    testutil::await(banner.checkStatus());
+    EXPECT_FALSE(banner.isOnline());
+    ASSERT_TRUE(testutil::waitUntil([&] { return !service.isChecking; }, 5000)); // the first refresh's ping answered
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(banner.isOnline());
+    EXPECT_FALSE(service.isOnline.get());
+    EXPECT_EQ(backend.count(ping), 1);
+
+    // A ping out while one network gave way to another is made again on the new one.
+    service.handleNetworkChange({"wifi"});
+    Clock::advance(ConnectivityService::kDebounceMs); // pings, the backend found
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(ping) == 2; }, 5000));
+    service.handleNetworkChange({"ethernet"});
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(ping) == 3; }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return service.isOnline.get(); }, 5000));
+    testutil::await(banner.checkStatus());
+    EXPECT_TRUE(banner.isOnline());
 }
 } // namespace images_uploads_test
