@@ -51,15 +51,12 @@ struct Answer {
 
 class SampleBackendTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        process = new SampleBackendProcess;
-        ASSERT_TRUE(process->start()) << process->error().toStdString();
-        origin = process->origin();
-    }
-
-    static void TearDownTestSuite() {
-        delete process;
-        process = nullptr;
+    // Each test starts from the sample school as `make run` serves it: the program keeps every
+    // write for its run, so a school joined, a parent linked or a record added by one test would
+    // otherwise be read by the next, and the tests would pass or fail by their order.
+    void SetUp() override {
+        ASSERT_TRUE(process.start()) << process.error().toStdString();
+        origin = process.origin();
     }
 
     Answer call(const QList<QPair<QString, QString>> &fields) {
@@ -198,8 +195,8 @@ protected:
     static inline const QPair<QString, QString> principalSession{"token", "sample-session-principal-1001"};
     // The primary school's administrator's session.
     static inline const QPair<QString, QString> primarySession{"token", "sample-session-primaryadmin-1201"};
-    static inline SampleBackendProcess *process = nullptr;
-    static inline QString origin;
+    SampleBackendProcess process;
+    QString origin;
     QNetworkAccessManager nam;
 };
 
