@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "accessibility_audit.h"
@@ -18,6 +20,7 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_modal.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 namespace manual_payments_test {
 const char *kList = "payments_getPendingManualPayments";
@@ -615,4 +618,79 @@ TEST_F(ManualPaymentsTest, ADialogOpenedForTheLastSchoolOrSessionConfirmsNothing
         EXPECT_EQ(backend.count(mp::kConfirm), 0);
         EXPECT_FALSE(toastTexts().join("|").contains("Payment confirmed")) << toastTexts().join("|").toStdString();
     }
+}
+
+// A school's payments were built a card each on every render (each reload, each confirmation
+// opened or closed), holding the window for seconds at two thousand. A batch comes at once and the
+// rest as the list is scrolled, in the list's order with "Showing" below them; Tab goes on from
+// one batch to the next, and the keyboard on a card far down is back on it after a refresh and in
+// the confirmed payment's place after a confirmation.
+TEST_F(ManualPaymentsTest, ALongListComesABatchAtATimeAndKeepsTheKeyboard) {
+    const int count = 300;
+    const auto list = [](int skip) {
+        Json rows = Json::array();
+        for (int i = 1; i <= count; ++i)
+            if (i != skip)
+                rows.push_back(Json{{"invoice_id", i},
+                                    {"invoice_number", "MAN-" + std::to_string(i)},
+                                    {"user_name", "Payer " + std::to_string(i)},
+                                    {"total_amount", 10},
+                                    {"status", "awaiting_payment"}});
+        return Json{{"success", true}, {"data", Json{{"success", true}, {"data", Json{{"payments", rows}, {"total", 500}}}}}};
+    };
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    backend.reply(mp::kList, list(0));
+    ManualPaymentsAdminPage *page = open();
+    ASSERT_TRUE(page);
+    const auto cards = [&] { return page->findChildren<QWidget *>("paymentCard"); };
+    EXPECT_GT(cards().size(), 0);
+    EXPECT_LE(cards().size(), 40);
+    QScrollArea *scroll = nullptr;
+    for (QWidget *w = cards().value(0); w && !scroll; w = w->parentWidget())
+        scroll = qobject_cast<QScrollArea *>(w);
+    ASSERT_TRUE(scroll);
+    for (int i = 0; i < 100 && cards().size() < count; ++i) {
+        QApplication::processEvents();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    }
+    ASSERT_EQ(cards().size(), count);
+    QStringList expected;
+    for (int i = 1; i <= count; ++i)
+        expected << QStringLiteral("Payer %1").arg(i);
+    EXPECT_EQ(mp::texts(page, "payerName"), expected);
+    QLabel *showing = page->findChild<QLabel *>("showingLine");
+    ASSERT_TRUE(showing);
+    EXPECT_EQ(showing->text(), "Showing 300 of 500");
+    ASSERT_TRUE(testutil::waitUntil([&] { return showing->isVisible() && cards().last()->isVisible(); }));
+    EXPECT_GT(showing->mapTo(page, QPoint()).y(), cards().last()->mapTo(page, QPoint()).y());
+
+    const auto confirmOf = [&](int invoice) -> QWidget * {
+        for (QWidget *b : page->findChildren<QWidget *>("confirmReceived"))
+            if (b->property(KeyboardKeeper::kKey).toString() == QString::number(invoice))
+                return b;
+        return nullptr;
+    };
+    const auto keyboardOn = [](int invoice) {
+        QWidget *f = QApplication::focusWidget();
+        return f && f->objectName() == "confirmReceived" && f->property(KeyboardKeeper::kKey).toString() == QString::number(invoice);
+    };
+    ASSERT_TRUE(testutil::giveKeyboard(confirmOf(40)));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(keyboardOn(41));
+
+    ASSERT_TRUE(testutil::giveKeyboard(confirmOf(281)));
+    page->findChild<KButton *>("manualRefresh")->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kList) == 2 && !page->isLoading() && keyboardOn(281); }));
+    EXPECT_LT(cards().size(), count);
+
+    // Confirmed from the keyboard, it leaves the list: its place's card takes the keyboard.
+    backend.reply(mp::kConfirm, Json{{"success", true}, {"data", Json{{"success", true}}}});
+    backend.reply(mp::kList, list(281));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ManualPaymentConfirmDialog *dialog = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (dialog = KitModal::top<ManualPaymentConfirmDialog>()) != nullptr; }));
+    dialog->confirmButton()->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kList) == 3 && !page->isLoading() && keyboardOn(282); }));
+    EXPECT_EQ(page->payments().size(), count - 1);
 }

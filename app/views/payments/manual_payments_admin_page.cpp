@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
+#include "widgets/utils/card_blocks.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace manual_payments_admin_page_detail {
@@ -102,10 +104,21 @@ ManualPaymentsAdminPage::ManualPaymentsAdminPage(QWidget *parent) : QWidget(pare
 
     m_listArea = new QWidget;
     m_listArea->setObjectName(QStringLiteral("manualPaymentsList"));
-    m_list = new QVBoxLayout(m_listArea);
     m_keyboard = KeyboardKeeper(m_listArea);
-    m_list->setContentsMargins(0, 0, 0, 0);
-    m_list->setSpacing(10);
+    auto *listColumn = new QVBoxLayout(m_listArea);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(10);
+    const auto part = [listColumn](QWidget **box) {
+        *box = new QWidget;
+        auto *l = new QVBoxLayout(*box);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(10);
+        listColumn->addWidget(*box);
+        return l;
+    };
+    m_list = part(&m_notes);
+    m_cards = new BatchedCards(part(&m_cardBox));
+    m_foot = part(&m_footBox);
     col->addWidget(m_listArea);
     col->addStretch();
 
@@ -218,6 +231,22 @@ QCoro::Task<> ManualPaymentsAdminPage::confirmPayment(Json payment) {
 }
 
 void ManualPaymentsAdminPage::keyboardToPlaceOf(const QStringList &order, const QString &invoiceId) {
+    using namespace manual_payments_admin_page_detail;
+    // The cards of the payments that may take the keyboard are built, however far down they are.
+    QHash<QString, int> rows;
+    for (int i = 0; i < m_payments.size(); ++i)
+        rows.insert(text(m_payments.at(i), "invoice_id"), i);
+    const qsizetype place = order.indexOf(invoiceId);
+    int reach = rows.value(invoiceId, -1);
+    for (const int step : {1, -1})
+        for (qsizetype i = place + step; place >= 0 && i >= 0 && i < order.size(); i += step) {
+            const int row = rows.value(order.at(i), -1);
+            if (row >= 0 && !isPaid(m_payments.at(row))) {
+                reach = std::max(reach, row);
+                break;
+            }
+        }
+    m_cards->reach(reach + 1);
     QHash<QString, QWidget *> confirms;
     for (QWidget *b : m_listArea->findChildren<QWidget *>(QStringLiteral("confirmReceived")))
         if (b->isEnabled())
@@ -285,7 +314,16 @@ void ManualPaymentsAdminPage::render() {
 void ManualPaymentsAdminPage::renderList() {
     using namespace manual_payments_admin_page_detail;
     const bool nothingRead = m_loadFailed && !m_loadedOnce;
+    const int shown = m_cards->built();
     LayoutReset::clear(m_list);
+    LayoutReset::clear(m_foot);
+    m_cards->clear();
+    // Parts left empty are hidden: each would add the column's spacing.
+    const auto fitParts = qScopeGuard([this] {
+        m_notes->setVisible(m_list->count() > 0);
+        m_cardBox->setVisible(m_cards->built() > 0);
+        m_footBox->setVisible(m_foot->count() > 0);
+    });
     if (m_loading) {
         auto *s = new LoadingIndicator(32);
         s->setObjectName(QStringLiteral("manualLoading"));
@@ -325,13 +363,20 @@ void ManualPaymentsAdminPage::renderList() {
         m_list->addWidget(box);
         return;
     }
-    for (const Json &p : m_payments)
-        m_list->addWidget(buildCard(p));
+    // Built all at once on every render (each reload, each confirmation opened or closed), a
+    // school's list held the window for seconds. The cards come a batch at a time as the list is
+    // scrolled; the ones shown before stay shown, and the one the keyboard waits for is built.
+    const QString keyboardKey = m_keyboard.notedKey().toString();
+    int keyboardRow = -1;
+    for (int i = 0; !keyboardKey.isEmpty() && i < m_payments.size() && keyboardRow < 0; ++i)
+        if (text(m_payments.at(i), "invoice_id") == keyboardKey)
+            keyboardRow = i;
+    m_cards->show(int(m_payments.size()), [this](int i) { return buildCard(m_payments.at(i)); }, std::max(shown, keyboardRow + 1));
     if (m_payments.size() < m_total) {
         QLabel *showing = PaymentUi::text(QStringLiteral("Showing %1 of %2").arg(m_payments.size()).arg(m_total), 13, kMuted);
         showing->setObjectName(QStringLiteral("showingLine"));
         showing->setAlignment(Qt::AlignCenter);
-        m_list->addWidget(showing);
+        m_foot->addWidget(showing);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "utils/gateway/sent_for.h"
 #include "widgets/utils/keyboard_keeper.h"
 
+class BatchedCards;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -70,6 +71,11 @@ private:
     QPushButton *m_awaitingChip = nullptr;
     QPushButton *m_allChip = nullptr;
     QWidget *m_listArea = nullptr;
-    QVBoxLayout *m_list = nullptr;
+    QVBoxLayout *m_list = nullptr;     // above the cards: the spinner, a failure, the empty state
+    QWidget *m_notes = nullptr;        // m_list's widget, hidden while empty
+    QWidget *m_cardBox = nullptr;      // the cards, a batch at a time (a school's list runs to thousands)
+    BatchedCards *m_cards = nullptr;
+    QVBoxLayout *m_foot = nullptr;     // below the cards: "Showing N of M"
+    QWidget *m_footBox = nullptr;
     KeyboardKeeper m_keyboard{nullptr}; // the keyboard stays on a card's button built again
 };

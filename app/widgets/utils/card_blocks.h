@@ -29,6 +29,8 @@ public:
     void show(int count, std::function<QWidget *(int)> make, int atLeast = 0);
     // Empties the list, for a spinner or a message in its place.
     void clear();
+    // Lists at least the first `rows` cards (one further down is to take the keyboard).
+    void reach(int rows) { buildTo(rows); }
     int built() const { return m_built; }
 
 private:

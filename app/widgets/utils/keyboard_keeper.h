@@ -28,6 +28,8 @@ public:
     void restore(const QHash<QString, QString> &standIns = {}, const QHash<QString, QString> &whenOff = {});
     // The object name of the control the keyboard waits for; empty when none.
     QString noted() const { return m_name; }
+    // Its kKey (which row's control it is); invalid when none is noted or it has none.
+    QVariant notedKey() const { return m_name.isEmpty() ? QVariant() : m_key; }
     // `control` opens a page over this one: when this page is uncovered and `control` was built
     // again meanwhile (the navigator gives the keyboard back only to the control itself), its new
     // self takes the keyboard; without one, the control named `standIn` (a list's "New" button in
