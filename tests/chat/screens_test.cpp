@@ -2874,6 +2874,36 @@ TEST_F(ClassChatsScreen, ALearnerRecordWithoutAnAnswerIsSaidWithRetry) {
     EXPECT_FALSE(showing(&tab, "classesLoadFailed"));
 }
 
+// One long word in a class's or a teacher's name held the class tiles wider than a window 800
+// wide, their ends and chat buttons past its edge; the word breaks over lines now.
+TEST_F(ClassChatsScreen, ALongWordInANameBreaksWithinTheWindow) {
+    const std::string word = "Wiskundegeletterdheid" + std::string(80, 'e');
+    Json c = klass(44, 2001, 12, true);
+    c["class_name"] = word;
+    c["teacher_name"] = word;
+    backend.reply("getLearnerClasses", ok({{"classes", Json::array({c})}}));
+    ClassChatsTab tab;
+    tab.resize(800, 600);
+    tab.show();
+    await(tab.loadClasses());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    auto *name = tab.findChild<QLabel *>("className");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text().toStdString(), word);
+    for (const char *shown : {"className", "classChatButton", "teacherChatButton"}) {
+        SCOPED_TRACE(shown);
+        QWidget *w = tab.findChild<QWidget *>(shown);
+        ASSERT_TRUE(w && w->isVisibleTo(&tab));
+        EXPECT_LE(w->mapTo(&tab, QPoint(w->width(), 0)).x(), 800);
+    }
+    for (QLabel *l : tab.findChildren<QLabel *>()) {
+        if (!l->isVisibleTo(&tab) || l->text().toStdString() != word)
+            continue;
+        EXPECT_LE(l->mapTo(&tab, QPoint(l->width(), 0)).x(), 800);
+    }
+}
+
 class ModerationQueueScreen : public ChatScreenTest {};
 
 TEST_F(ModerationQueueScreen, ApproveAndRejectWithRefusals) {

@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QResizeEvent>
-#include <QTextBoundaryFinder>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -85,42 +84,15 @@ void style(QLabel *l, int pixelSize, const QColor &color, int weight) {
 } // namespace chat_ui_detail
 
 QLabel *ChatUi::label(const QString &text, int pixelSize, const QColor &color, int weight, QWidget *parent) {
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
+    // The kit's label: a word wider than the room left (a class, a learner's or a teacher's name)
+    // breaks where the line ends instead of holding the page wider than the window.
+    QLabel *l = KitText::plainLabel(text, parent);
     chat_ui_detail::style(l, pixelSize, color, weight);
     l->setWordWrap(true);
     return l;
 }
 
-QString ChatUi::breakable(const QString &text) {
-    // Characters in a row without a space from which a word is broken: a longer one does not fit
-    // a narrow card, a shorter one always does.
-    constexpr qsizetype kLongWord = 40;
-    QString out;
-    qsizetype from = 0;
-    while (from < text.size()) {
-        qsizetype to = from;
-        while (to < text.size() && !text.at(to).isSpace())
-            ++to;
-        const QStringView word = QStringView(text).mid(from, to - from);
-        if (word.size() > kLongWord) {
-            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, word.toString());
-            qsizetype at = 0;
-            for (qsizetype next = graphemes.toNextBoundary(); next != -1; next = graphemes.toNextBoundary()) {
-                out += word.mid(at, next - at);
-                if (next < word.size())
-                    out += QChar(0x200B);
-                at = next;
-            }
-        } else {
-            out += word;
-        }
-        while (to < text.size() && text.at(to).isSpace())
-            out += text.at(to++);
-        from = to;
-    }
-    return out;
-}
+QString ChatUi::breakable(const QString &text) { return KitText::breakable(text); }
 
 QLabel *ChatUi::wrapping(const QString &text, int pixelSize, const QColor &color, int weight, QWidget *parent) {
     QLabel *l = label(breakable(text), pixelSize, color, weight, parent);

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QValidator>
 #include <algorithm>
@@ -71,6 +72,38 @@ QLabel *KitText::styledLabel(const QString &text, int pointSize, const QColor &c
     l->setWordWrap(true);
     return l;
 }
+
+QString KitText::breakable(const QString &text) {
+    // Characters in a row without a space from which a word is broken: a longer one does not fit
+    // a narrow card, a shorter one always does.
+    constexpr qsizetype kLongWord = 40;
+    QString out;
+    qsizetype from = 0;
+    while (from < text.size()) {
+        qsizetype to = from;
+        while (to < text.size() && !text.at(to).isSpace())
+            ++to;
+        const QStringView word = QStringView(text).mid(from, to - from);
+        if (word.size() > kLongWord) {
+            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, word.toString());
+            qsizetype at = 0;
+            for (qsizetype next = graphemes.toNextBoundary(); next != -1; next = graphemes.toNextBoundary()) {
+                out += word.mid(at, next - at);
+                if (next < word.size())
+                    out += QChar(0x200B);
+                at = next;
+            }
+        } else {
+            out += word;
+        }
+        while (to < text.size() && text.at(to).isSpace())
+            out += text.at(to++);
+        from = to;
+    }
+    return out;
+}
+
+QString KitText::breakableHtml(const QString &text) { return breakable(text).toHtmlEscaped(); }
 
 QString KitText::plainToolTip(const QString &text) { return Formatters::plainToolTip(text); }
 

@@ -17,6 +17,13 @@ QLabel *plainLabel(const QString &text, QWidget *parent = nullptr);
 // The same, word-wrapped, in a point size and weight (a QFont weight) and coloured through its
 // palette. (SettingsUi::label is the pixel-size form coloured by a style sheet.)
 QLabel *styledLabel(const QString &text, int pointSize, const QColor &color, int weight = 400, QWidget *parent = nullptr);
+// `text` with break opportunities (zero-width spaces) between the characters of a word too long for
+// a narrow line, so a word-wrapped label holding it never widens its page past the window; a text
+// without such a word comes back unchanged.
+QString breakable(const QString &text);
+// Record text for a rich-text label: escaped, and broken like `breakable`. A rich-text label
+// breaks only where its text allows, so one long word in a name or place held the page wide.
+QString breakableHtml(const QString &text);
 // The tool tip that shows `text` literally: unchanged when it would read as plain text anyway, else
 // escaped (line breaks kept). Item models of the data layer call Formatters::plainToolTip, the same rule.
 QString plainToolTip(const QString &text);
