@@ -3441,6 +3441,54 @@ TEST_F(ActivityPages, ALongEventNameIsNotCutInTheTicketSale) {
     Navigator::instance().resetForTests();
 }
 
+// One long word in a record (an event's name or place, a field's name, a member's name, a venue)
+// broke nowhere in these rich-text boxes and held the dialog or page wider than the window.
+TEST_F(ActivityPages, ALongWordInARecordBreaksInTheActivityBoxes) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
+    const std::string word = "Nomthandazo" + std::string(96, 'm');
+    const QString written = QString::fromStdString(word);
+    QWidget host;
+    showWithNavigator(host);
+    host.resize(800, 600);
+
+    CreateTicketDialog ticket(ActivitiesModel::fromJson(
+        pages_test_detail::event("9", word.c_str(), "2026-03-05 08:00:00", "2026-03-05 12:00:00", word.c_str())));
+    backend.reply("getActivities",
+                  ok(Json::array({pages_test_detail::event("1", "Rugby", "2026-03-05 07:00:00", "2026-03-05 10:00:00", word.c_str())})));
+    ActivityQRScannerPage checkIn;
+    ASSERT_TRUE(testutil::waitUntil([&] { return !checkIn.isLoading(); }));
+    ASSERT_TRUE(checkIn.chooseByName("Rugby"));
+    bookAtFieldA();
+    LocationModel field = scheduling->selectedLocation.get();
+    field.locName = written;
+    scheduling->selectedLocation.set(field);
+    AddActivityDialog booking(QDateTime(QDate(2026, 3, 5), QTime(10, 0)));
+    gym->members.set({UserModel::fromJson(Json{{"ID", "5"}, {"FullName", word}})});
+    backend.reply("gymMember", ok(Json{{"ID", "17"}, {"Status", "1"}}));
+    AccessControlAdminPage members;
+    await(members.pickMember(written));
+    QLabel *memberName = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return (memberName = top ? top->findChild<QLabel *>("gymMemberName") : nullptr) != nullptr;
+    }));
+
+    const std::pair<const char *, QLabel *> boxes[] = {{"ticketEventBox", ticket.findChild<QLabel *>("ticketEventBox")},
+                                                      {"selectedActivityDetails", checkIn.findChild<QLabel *>("selectedActivityDetails")},
+                                                      {"bookedFieldName", booking.findChild<QLabel *>("bookedFieldName")},
+                                                      {"gymMemberName", memberName}};
+    for (const auto &[name, box] : boxes) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(box);
+        QTextDocument doc;
+        doc.setHtml(box->text());
+        EXPECT_TRUE(doc.toPlainText().remove(QChar(0x200B)).contains(written, Qt::CaseInsensitive)) << doc.toPlainText().toStdString();
+        // The word alone is over 800 wide in this font; broken, the box needs a fraction of that.
+        EXPECT_LE(box->minimumSizeHint().width(), 400);
+    }
+    Navigator::instance().resetForTests();
+}
+
 // A package and start date chosen before a school switch no longer apply at the school chosen
 // since (Apply sent the last school's package there): the choices go, and the page reads the new
 // school's membership and packages.

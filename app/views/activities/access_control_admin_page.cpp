@@ -29,6 +29,7 @@
 #include "widgets/input/fixed_auto_complete.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
+#include "widgets/text/kit_text.h"
 
 namespace access_control_admin_page_detail {
 const PageRegistry::Add page(QStringLiteral("/accessControlAdminPage"), [](const RouteCtx &) { return new AccessControlAdminPage(); });
@@ -164,8 +165,9 @@ void AccessControlAdminPage::gymUserPopup() {
     info->setWordWrap(true);
     info->setAlignment(Qt::AlignCenter);
     parts << info;
-    auto *box = new QLabel(QStringLiteral("<b>") + name.toHtmlEscaped() + QStringLiteral("</b>"));
+    auto *box = new QLabel(QStringLiteral("<b>") + KitText::breakableHtml(name) + QStringLiteral("</b>"));
     box->setTextFormat(Qt::RichText);
+    box->setWordWrap(true); // a long name stays within the dialog
     box->setObjectName(QStringLiteral("gymMemberName"));
     box->setStyleSheet(QStringLiteral("border: 1px solid #BDBDBD; border-radius: 8px; padding: 10px;"));
     parts << box;

@@ -33,6 +33,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace activity_calendar_detail {
@@ -468,8 +469,9 @@ AddActivityDialog::AddActivityDialog(QDateTime tapped, QWidget *parent)
     l->addLayout(endRow);
     l->addWidget(text(QStringLiteral("Specify the amount in % of the field this activity would use")));
     auto *usageRow = new QHBoxLayout;
-    QLabel *place = text(QStringLiteral("<b>") + c->selectedLocation.get().locName.toHtmlEscaped() + QStringLiteral("</b>"));
+    QLabel *place = text(QStringLiteral("<b>") + KitText::breakableHtml(c->selectedLocation.get().locName) + QStringLiteral("</b>"));
     place->setTextFormat(Qt::RichText);
+    place->setObjectName(QStringLiteral("bookedFieldName"));
     usageRow->addWidget(place);
     usageRow->addWidget(text(QStringLiteral("Field Usage %")));
     m_usage = new QLineEdit(QString::number(c->locationUsage.get()), this);

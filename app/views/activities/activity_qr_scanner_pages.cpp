@@ -33,6 +33,7 @@
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace activity_qr_scanner_pages_detail {
@@ -428,9 +429,9 @@ void ActivityQRScannerPageV2::showActivitySelectionDialog() {
     auto *l = new QVBoxLayout(box);
     l->addWidget(label(QStringLiteral("Select today's activity to scan attendance")));
     if (!m_learnerName.isEmpty()) {
-        QString who = QStringLiteral("<b>") + m_learnerName.toHtmlEscaped() + QStringLiteral("</b>");
+        QString who = QStringLiteral("<b>") + KitText::breakableHtml(m_learnerName) + QStringLiteral("</b>");
         if (!m_admission.isEmpty())
-            who += QStringLiteral("<br>Student #") + m_admission.toHtmlEscaped();
+            who += QStringLiteral("<br>Student #") + KitText::breakableHtml(m_admission);
         l->addWidget(label(who, "learnerCard", QStringLiteral("background: #E3F2FD; border-radius: 8px; padding: 8px;")));
     }
     auto chosen = std::make_shared<std::optional<ActivitiesModel>>();
@@ -451,7 +452,7 @@ void ActivityQRScannerPageV2::showActivitySelectionDialog() {
         if (detailsGuard) {
             detailsGuard->setVisible(chosen->has_value());
             if (*chosen)
-                detailsGuard->setText(QStringLiteral("📍 ") + placeText(**chosen).toHtmlEscaped() + QStringLiteral("<br>🕘 ") + timeText(**chosen));
+                detailsGuard->setText(QStringLiteral("📍 ") + KitText::breakableHtml(placeText(**chosen)) + QStringLiteral("<br>🕘 ") + timeText(**chosen));
         }
     }, {}, QStringLiteral("Select Activity"));
     drop->setObjectName(QStringLiteral("activityDropDown"));
@@ -599,7 +600,7 @@ void ActivityQRScannerPage::render() {
         cl->addWidget(drop);
     }
     if (m_selected) {
-        cl->addWidget(label(QStringLiteral("📍 ") + placeText(*m_selected).toHtmlEscaped() + QStringLiteral("<br>🕘 ") +
+        cl->addWidget(label(QStringLiteral("📍 ") + KitText::breakableHtml(placeText(*m_selected)) + QStringLiteral("<br>🕘 ") +
                                 (m_selected->dateStart ? whenText(*m_selected->dateStart) : QStringLiteral("Time TBD")),
                             "selectedActivityDetails"));
     }
@@ -611,7 +612,7 @@ void ActivityQRScannerPage::render() {
         bool checkedIn = false;
         for (const Json &r : m_recent)
             checkedIn = checkedIn || TypeUtil::textForm(r["studentNumber"]) == m_admission;
-        m_body->addWidget(label(QStringLiteral("<b>") + name.toHtmlEscaped() + QStringLiteral("</b><br>Student #") + m_admission.toHtmlEscaped() +
+        m_body->addWidget(label(QStringLiteral("<b>") + KitText::breakableHtml(name) + QStringLiteral("</b><br>Student #") + KitText::breakableHtml(m_admission) +
                                     (checkedIn ? QStringLiteral("  ✅ Checked In") : QString()),
                                 "learnerCard", QStringLiteral("background: #E3F2FD; border-radius: 8px; padding: 8px;")));
     }

@@ -19,6 +19,7 @@
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
+#include "widgets/text/kit_text.h"
 
 namespace create_ticket_dialog_detail {
 // The event's day on the device's calendar: a time sent with "Z" or an offset is read as UTC, and
@@ -78,9 +79,9 @@ CreateTicketDialog::CreateTicketDialog(ActivitiesModel event, QWidget *parent)
     box->setTextFormat(Qt::RichText);
     box->setWordWrap(true); // a long event name or place stays within the dialog
     box->setObjectName(QStringLiteral("ticketEventBox"));
-    QString info = QStringLiteral("<b>Event: %1</b>").arg(m_event.name.toHtmlEscaped());
+    QString info = QStringLiteral("<b>Event: %1</b>").arg(KitText::breakableHtml(m_event.name));
     if (!place.isEmpty())
-        info += QStringLiteral("<br>Location: ") + place.toHtmlEscaped();
+        info += QStringLiteral("<br>Location: ") + KitText::breakableHtml(place);
     if (m_event.dateStart)
         info += QStringLiteral("<br>Date: ") + datePart(m_event);
     box->setText(info);
