@@ -325,12 +325,7 @@ void Box::putRecord(const BoxKey &key, const BoxRecord &record) {
         throw BoxError(QStringLiteral("Box \"%1\": write failed: %2").arg(m_name, db.lastError().text()));
     try {
         putEncoded(key, record.typeId, record.data);
-        // Keep the auto-increment counter past explicit integer keys.
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO meta (name, value) VALUES ('next_key', ?) ON CONFLICT(name) DO UPDATE "
-                                 "SET value = MAX(CAST(value AS INTEGER), CAST(excluded.value AS INTEGER))"));
-        q.addBindValue(QString::number(key.toInt() + 1));
-        box_db_detail::exec(q, QStringLiteral("write"), m_name);
+        keepNextKeyPast(key.toInt());
         if (!db.commit())
             throw BoxError(QStringLiteral("Box \"%1\": write failed: %2").arg(m_name, db.lastError().text()));
     } catch (...) {
@@ -405,17 +400,65 @@ QList<std::pair<BoxKey, BoxRecord>> BoxStoredRows::open(QList<BoxKey> *unreadabl
     return out;
 }
 
-qint64 Box::addRecord(const BoxRecord &record) {
-    ensureOpen();
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    QSqlQuery q(db);
+// Keeps the auto-increment counter past explicit integer keys.
+void Box::keepNextKeyPast(qint64 key) {
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral("INSERT INTO meta (name, value) VALUES ('next_key', ?) ON CONFLICT(name) DO UPDATE "
+                             "SET value = MAX(CAST(value AS INTEGER), CAST(excluded.value AS INTEGER))"));
+    q.addBindValue(QString::number(key + 1));
+    box_db_detail::exec(q, QStringLiteral("write"), m_name);
+}
+
+qint64 Box::nextIntKey() const {
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
     // Never reuse a key: the counter only grows, also past keys removed since.
     q.prepare(QStringLiteral("SELECT MAX(COALESCE((SELECT CAST(value AS INTEGER) FROM meta WHERE name = 'next_key'), 0), "
                              "COALESCE((SELECT MAX(ikey) + 1 FROM records WHERE kind = 0), 0))"));
     box_db_detail::exec(q, QStringLiteral("write"), m_name);
-    const qint64 key = q.next() ? q.value(0).toLongLong() : 0;
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+qint64 Box::addRecord(const BoxRecord &record) {
+    ensureOpen();
+    const qint64 key = nextIntKey();
     putRecord(BoxKey(key), record);
     return key;
+}
+
+QList<BoxKey> Box::putRecords(const QList<std::pair<std::optional<BoxKey>, BoxRecord>> &records) {
+    ensureOpen();
+    QList<BoxKey> keys;
+    if (records.isEmpty())
+        return keys;
+    keys.reserve(records.size());
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!db.transaction())
+        throw BoxError(QStringLiteral("Box \"%1\": write failed: %2").arg(m_name, db.lastError().text()));
+    try {
+        std::optional<qint64> next; // read once, when the first record without a key comes
+        std::optional<qint64> highest;
+        for (const auto &[given, record] : records) {
+            if (!next && !given)
+                next = nextIntKey();
+            const BoxKey key = given ? *given : BoxKey((*next)++);
+            putEncoded(key, record.typeId, record.data);
+            if (key.isInt()) {
+                highest = std::max(highest.value_or(key.toInt()), key.toInt());
+                if (next)
+                    next = std::max(*next, key.toInt() + 1);
+            }
+            keys.append(key);
+        }
+        if (highest)
+            keepNextKeyPast(*highest);
+        if (!db.commit())
+            throw BoxError(QStringLiteral("Box \"%1\": write failed: %2").arg(m_name, db.lastError().text()));
+    } catch (...) {
+        db.rollback();
+        keys.clear();
+        throw;
+    }
+    return keys;
 }
 
 void Box::put(const BoxKey &key, const Json &value) { putRecord(key, {BoxDb::kJsonTypeId, dumpJson(value)}); }

@@ -83,6 +83,9 @@ public:
     void putRecord(const BoxKey &key, const BoxRecord &record);
     std::optional<BoxRecord> record(const BoxKey &key) const;
     qint64 addRecord(const BoxRecord &record); // under the next auto-increment integer key
+    // Several records in one transaction (each on its own was a transaction of its own); one
+    // without a key goes under the next auto-increment key, in order. Answers each record's key.
+    QList<BoxKey> putRecords(const QList<std::pair<std::optional<BoxKey>, BoxRecord>> &records);
     QList<std::pair<BoxKey, BoxRecord>> records() const; // readable records in key order
     BoxStoredRows storedRows(int typeId) const;           // the records of one type, still sealed
     void reportUnreadable(const QList<BoxKey> &keys) const; // the console line records() writes
@@ -118,6 +121,8 @@ private:
     QByteArray associated(const BoxKey &key, int typeId) const;
     std::optional<BoxRecord> readRow(const BoxKey &key, int typeId, const QByteArray &stored) const;
     void putEncoded(const BoxKey &key, int typeId, const QByteArray &data);
+    qint64 nextIntKey() const;
+    void keepNextKeyPast(qint64 key);
     std::optional<QByteArray> readData(const BoxKey &key, int typeId) const;
 
     QString m_name;

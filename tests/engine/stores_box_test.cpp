@@ -520,6 +520,21 @@ TEST_F(BoxDbTest, StoredRowsOpenOnAWorkerAsTheBoxReadsThem) {
     EXPECT_EQ(clear[0].second.data, QByteArray("in the clear"));
 }
 
+// Several records written at once take the keys one at a time would: given keys kept, the others
+// the next auto-increment keys past every integer key, each sealed under its own key.
+TEST_F(BoxDbTest, RecordsWrittenTogetherTakeTheKeysOneAtATimeWould) {
+    auto box = BoxDb::openBox("together", {BoxCipher::generateKey()});
+    box->add(Json("first"));
+    const auto json = [](const char *text) { return BoxRecord{BoxDb::kJsonTypeId, dumpJson(Json(text))}; };
+    const QList<BoxKey> keys = box->putRecords({{std::nullopt, json("a")}, {BoxKey(10), json("b")},
+                                                {std::nullopt, json("c")}, {BoxKey("t"), json("d")},
+                                                {BoxKey(0), json("e")}});
+    EXPECT_EQ(keys, (QList<BoxKey>{1, 10, 11, "t", 0}));
+    EXPECT_EQ(box->values(), (QList<Json>{Json("e"), Json("a"), Json("b"), Json("c"), Json("d")}));
+    EXPECT_EQ(box->add(Json("next")), 12);
+    EXPECT_TRUE(box->putRecords({}).isEmpty());
+}
+
 TEST_F(BoxDbTest, EncryptionOptionsAreChecked) {
     EXPECT_THROW(BoxDb::openBox("_meta", {QByteArray(16, 'k')}), BoxError);
     const QByteArray key = BoxCipher::generateKey();

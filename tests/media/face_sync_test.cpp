@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -289,4 +294,132 @@ TEST_F(FaceSyncTest, ADownloadOpensTheStoredFacesOffTheWindowThreadAndKeepsChang
         EXPECT_EQ(byPerson[e.person][0].syncStatus, e.status);
     }
     EXPECT_EQ(byPerson.size(), 300 - 1 + 2);
+}
+
+// A first download of a whole school (two thousand faces, none stored yet) wrote each face in a
+// transaction of its own on the window's thread, holding the window for seconds. They are written
+// together, with the window free while they are sealed; every face is stored once.
+TEST_F(FaceSyncTest, AFirstDownloadOfAWholeSchoolDoesNotHoldTheWindow) {
+    signIn();
+    constexpr int kFaces = 2000;
+    Json data = Json::array();
+    for (int id = 1; id <= kFaces; ++id) {
+        Json vector = Json::array();
+        for (int i = 0; i < 192; ++i)
+            vector.push_back(double((id * 31 + i) % 997) / 997.0);
+        data.push_back(Json{{"person_id", id}, {"embeddings", Json::array({vector})}, {"enrolled_at", "2025-04-01 08:00:00"}});
+    }
+    backend.reply("face_getEmbeddings", Json{{"success", true}, {"server_time", "t1"}, {"data", data}});
+    QElapsedTimer gap;
+    gap.start();
+    qint64 longest = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
+    tick.start(5);
+    EXPECT_EQ(await(sync.downloadEmbeddings(), 60000), kFaces);
+    longest = std::max(longest, gap.elapsed());
+    tick.stop();
+    EXPECT_LT(longest, 250) << "the window was held for " << longest << " ms";
+
+    QHash<qint64, int> count;
+    for (const FaceEmbeddingModel &r : FaceEmbeddingStore::all())
+        ++count[r.personId];
+    EXPECT_EQ(count.size(), kFaces);
+    EXPECT_EQ(std::count_if(count.begin(), count.end(), [](int n) { return n != 1; }), 0);
+    EXPECT_EQ(find(1234, 77)->embeddings.value(0).size(), 192);
+    EXPECT_EQ(find(1234, 77)->syncStatus, "synced");
+    EXPECT_TRUE(consoleHas("FaceSync: downloaded 2000, merged 2000 for SID 77"));
+}
+
+// A stored face that does not open (changed on disk) is reported once by the reading on the
+// worker; the merge took it for one added meanwhile, opened it again and reported it twice.
+TEST_F(FaceSyncTest, AStoredFaceThatDoesNotOpenIsReportedOnce) {
+    signIn();
+    for (int id = 1; id <= 3; ++id) {
+        FaceEmbeddingModel r = record(id, 77, "synced");
+        FaceEmbeddingStore::add(r);
+    }
+    const QString file = BoxDb::box(QString::fromLatin1(FaceEmbeddingStore::kBoxName))->filePath();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "face_sync_test_tamper");
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        QSqlQuery u(db);
+        ASSERT_TRUE(u.exec("UPDATE records SET data = zeroblob(64) WHERE kind = 0 AND ikey = (SELECT MIN(ikey) FROM records)"));
+        ASSERT_EQ(u.numRowsAffected(), 1);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("face_sync_test_tamper");
+    backend.reply("face_getEmbeddings", parseJson(R"({"success":true,"server_time":"t1","data":[
+        {"person_id":2,"embeddings":[[1]],"enrolled_at":"2025-04-01 08:00:00"},
+        {"person_id":9,"embeddings":[[9]],"enrolled_at":"2025-04-01 08:00:00"}]})"));
+    EXPECT_EQ(await(sync.downloadEmbeddings()), 2);
+    EXPECT_EQ(capture->lines().filter("could not be read").size(), 1) << capture->lines().join('\n').toStdString();
+    EXPECT_EQ(find(2, 77)->embeddings, (QList<FaceEmbedding>{{1}}));
+    EXPECT_EQ(find(9, 77)->embeddings, (QList<FaceEmbedding>{{9}}));
+}
+
+// The download's faces are written a step at a time with the window free between: a face enrolled
+// again, removed or enrolled for the first time between two steps is neither written over by the
+// older download, brought back nor doubled.
+TEST_F(FaceSyncTest, FacesChangedBetweenTheDownloadsWritesAreKept) {
+    BoxDb::resetForTests();
+    const auto encoded = std::make_shared<int>(0);
+    const auto meanwhile = std::make_shared<std::function<void()>>();
+    BoxDb::registerAdapter<FaceEmbeddingModel>(FaceEmbeddingCodec::kTypeId,
+                                               [encoded, meanwhile](const FaceEmbeddingModel &r) {
+                                                   // Once the first step is being written: the change comes before the next.
+                                                   if (++*encoded == 1 && *meanwhile)
+                                                       QTimer::singleShot(0, std::exchange(*meanwhile, nullptr));
+                                                   return FaceEmbeddingCodec::encode(r);
+                                               },
+                                               &FaceEmbeddingCodec::decode);
+    BoxDb::init(folder("boxes"));
+    await(FaceEmbeddingStore::open());
+    signIn();
+    const QDateTime t0 = QDateTime::fromString("2025-03-01T10:00:00", Qt::ISODate);
+    const QDateTime t2 = QDateTime::fromString("2025-05-01T10:00:00", Qt::ISODate);
+    std::map<qint64, BoxKey> keyOf;
+    for (int id = 1; id <= 300; ++id) {
+        FaceEmbeddingModel r = record(id, 77, "synced", t0);
+        FaceEmbeddingStore::add(r);
+        keyOf.emplace(id, *r.key);
+    }
+    Json data = Json::array();
+    for (int id = 1; id <= 600; ++id)
+        data.push_back(Json{{"person_id", id}, {"embeddings", Json::array({Json::array({1})})}, {"enrolled_at", "2025-04-01 08:00:00"}});
+    backend.reply("face_getEmbeddings", Json{{"success", true}, {"server_time", "t1"}, {"data", data}});
+    *meanwhile = [&] {
+        BoxDb::box(QString::fromLatin1(FaceEmbeddingStore::kBoxName))->remove(keyOf.at(280)); // removed
+        FaceEmbeddingModel again = *FaceEmbeddingStore::get(keyOf.at(250)); // enrolled again, later
+        again.embeddings = {{3, 3}};
+        again.enrolledAt = t2;
+        again.syncStatus = QStringLiteral("pending");
+        FaceEmbeddingStore::save(again);
+        FaceEmbeddingModel fresh = record(550, 77, "pending", t2); // enrolled for the first time
+        fresh.embeddings = {{4, 4}};
+        FaceEmbeddingStore::add(fresh);
+    };
+    *encoded = 0;
+    EXPECT_EQ(await(sync.downloadEmbeddings()), 600 - 3);
+    EXPECT_FALSE(*meanwhile); // the box was changed between two steps
+
+    QHash<qint64, QList<FaceEmbeddingModel>> byPerson;
+    for (const FaceEmbeddingModel &r : FaceEmbeddingStore::all())
+        byPerson[r.personId] << r;
+    EXPECT_FALSE(byPerson.contains(280));
+    EXPECT_EQ(byPerson.size(), 600 - 1);
+    const struct {
+        qint64 person;
+        QList<FaceEmbedding> embeddings;
+        const char *status;
+    } expected[] = {{250, {{3, 3}}, "pending"}, {550, {{4, 4}}, "pending"}, {1, {{1}}, "synced"},
+                    {299, {{1}}, "synced"}, {301, {{1}}, "synced"}, {600, {{1}}, "synced"}};
+    for (const auto &e : expected) {
+        SCOPED_TRACE(e.person);
+        ASSERT_EQ(byPerson.value(e.person).size(), 1);
+        EXPECT_EQ(byPerson[e.person][0].embeddings, e.embeddings);
+        EXPECT_EQ(byPerson[e.person][0].syncStatus, e.status);
+    }
+    EXPECT_EQ(std::count_if(byPerson.begin(), byPerson.end(), [](const auto &l) { return l.size() != 1; }), 0);
 }

@@ -137,6 +137,11 @@ QList<FaceEmbeddingModel> all() {
 }
 
 QCoro::Task<QList<FaceEmbeddingModel>> allOffThread() {
+    Reading reading = co_await readOffThread();
+    co_return std::move(reading.records);
+}
+
+QCoro::Task<Reading> readOffThread() {
     using namespace face_embedding_store_detail;
     BoxStoredRows stored;
     std::weak_ptr<Box> read;
@@ -148,6 +153,10 @@ QCoro::Task<QList<FaceEmbeddingModel>> allOffThread() {
         length = box->length();
         stored = box->storedRows(box_db_detail::typeIdOf<FaceEmbeddingModel>());
     }
+    Reading reading;
+    reading.keys.reserve(stored.rows.size());
+    for (const auto &row : std::as_const(stored.rows))
+        reading.keys.append(row.first);
     std::function<FaceEmbeddingModel(const QByteArray &)> decode = box_db_detail::adapterOf<FaceEmbeddingModel>().decode;
     QFuture<Opened> opening = QtConcurrent::run(openStored, std::move(stored), std::move(decode));
     Opened opened = co_await std::move(opening);
@@ -165,7 +174,8 @@ QCoro::Task<QList<FaceEmbeddingModel>> allOffThread() {
             indexFrom(box, length, keyed);
         }
     }
-    co_return std::move(opened.records);
+    reading.records = std::move(opened.records);
+    co_return reading;
 }
 
 QList<BoxKey> keys() { return face_embedding_store_detail::openBox()->keys(); }
@@ -223,6 +233,39 @@ void save(FaceEmbeddingModel &record) {
     Index &i = index();
     if (i.whoUnder.value(keyText(*record.key)) != identity(record))
         i.length = -1;
+}
+
+void saveAll(QList<FaceEmbeddingModel> &records) {
+    using namespace face_embedding_store_detail;
+    if (records.isEmpty())
+        return;
+    const auto box = openBox();
+    const bool wasInStep = inStep(index(), box);
+    const auto &adapter = box_db_detail::adapterOf<FaceEmbeddingModel>();
+    const int typeId = box_db_detail::typeIdOf<FaceEmbeddingModel>();
+    QList<std::pair<std::optional<BoxKey>, BoxRecord>> rows;
+    rows.reserve(records.size());
+    for (const FaceEmbeddingModel &r : std::as_const(records))
+        rows.append({r.key, BoxRecord{typeId, adapter.encode(r)}});
+    ++writes();
+    const QList<BoxKey> keys = box->putRecords(rows);
+    Index &i = index();
+    for (qsizetype n = 0; n < records.size(); ++n) {
+        FaceEmbeddingModel &r = records[n];
+        const bool added = !r.key;
+        r.key = keys.at(n);
+        const QString who = identity(r);
+        if (!added) {
+            // As save(): a key given to another person puts the index out of step.
+            if (i.whoUnder.value(keyText(*r.key)) != who)
+                i.length = -1;
+        } else if (wasInStep && i.length >= 0) {
+            ++i.length;
+            i.whoUnder.insert(keyText(*r.key), who);
+            if (!i.firstOf.contains(who))
+                i.firstOf.insert(who, *r.key);
+        }
+    }
 }
 
 } // namespace FaceEmbeddingStore

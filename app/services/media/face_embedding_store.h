@@ -25,6 +25,13 @@ QList<FaceEmbeddingModel> all();
 // The same records, opened and decoded on a worker thread (the box is read on this one): a
 // computer holding a whole school's faces spent seconds of the window's time opening them.
 QCoro::Task<QList<FaceEmbeddingModel>> allOffThread();
+// The same reading with the key of every face record the worker was given, those that would not
+// open included (already reported): a caller telling records added since from those read.
+struct Reading {
+    QList<FaceEmbeddingModel> records;
+    QList<BoxKey> keys;
+};
+QCoro::Task<Reading> readOffThread();
 // Every record's key, in box order; nothing is opened.
 QList<BoxKey> keys();
 // The record stored under a key, with its key; none when absent or unreadable.
@@ -35,4 +42,7 @@ std::optional<FaceEmbeddingModel> find(qint64 personId, qint64 sid, const QStrin
 void add(FaceEmbeddingModel &record);
 // Writes the record back under its key (adds it when it has none).
 void save(FaceEmbeddingModel &record);
+// Saves the records (adding those without a key) in one write of the box: a download of a school's
+// faces wrote each in a write of its own, holding the window for seconds. Sets each record's key.
+void saveAll(QList<FaceEmbeddingModel> &records);
 } // namespace FaceEmbeddingStore
