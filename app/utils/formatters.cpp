@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <algorithm>
 #include <cmath>
@@ -111,9 +112,21 @@ QString Formatters::removeLastChar(const QString &text) {
 }
 
 QString Formatters::leftWhole(const QString &text, qsizetype n) {
-    if (n > 0 && n < text.size() && text.at(n - 1).isHighSurrogate())
-        --n;
-    return text.left(n);
+    if (n >= text.size())
+        return text;
+    if (n <= 0)
+        return QString();
+    QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, text);
+    letters.setPosition(n);
+    const qsizetype end = letters.isAtBoundary() ? n : letters.toPreviousBoundary();
+    return text.left(std::max<qsizetype>(0, end));
+}
+
+QString Formatters::firstLetter(const QString &text) {
+    if (text.isEmpty())
+        return text;
+    QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, text);
+    return text.left(std::max<qsizetype>(1, letters.toNextBoundary()));
 }
 
 QString Formatters::plainToolTip(const QString &text) {

@@ -25,9 +25,12 @@ constexpr quint32 kRed06 = 0x4DA51A10;
 
 QString kCurrencySymbol(const QString &countryCode);
 QString removeLastChar(const QString &text);
-// The first `n` UTF-16 units of `text` (a length limit), one fewer when the last one kept would be
-// the first half of a character such as an emoji: half a character is sent as "?".
+// At most the first `n` UTF-16 units of `text` (a length limit), cut where a letter as a reader
+// sees it ends: an emoji (two units), a letter with its accent written apart or a flag is kept
+// whole or left out, since half of one is shown as a broken sign or sent as "?".
 QString leftWhole(const QString &text, qsizetype n);
+// The first letter of `text` as a reader sees it (an initial), empty for an empty text.
+QString firstLetter(const QString &text);
 // A tool tip (widget or item role) that shows `text` as written: Qt reads a tool tip that looks like
 // markup as rich text. Unchanged when it would read as plain text anyway, else escaped (line breaks kept).
 QString plainToolTip(const QString &text);

@@ -452,6 +452,12 @@ TEST_F(MarkingScreenTest, SuggestionTextsRingAndMarks) {
     EXPECT_EQ(t::preview("one\ntwo\nthree"), "one two three");
     EXPECT_EQ(t::preview(QString(90, QLatin1Char('x'))), QString(80, QLatin1Char('x')) + "…");
     EXPECT_EQ(t::preview(""), "No extracted text yet.");
+    // The cut keeps the letter at the limit whole: an emoji or a letter with its accent written
+    // apart is left out with the rest, never split.
+    const QString face = QStringLiteral("\U0001F600");
+    EXPECT_EQ(t::oneLineSummary(QString(119, QLatin1Char('a')) + face + "b"), QString(119, QLatin1Char('a')) + "…");
+    EXPECT_EQ(t::preview(QString(79, QLatin1Char('x')) + QStringLiteral("e\u0301te")), QString(79, QLatin1Char('x')) + "…");
+    EXPECT_EQ(t::preview(QString(78, QLatin1Char('x')) + face), QString(78, QLatin1Char('x')) + face);
     EXPECT_EQ(t::markText(7.0), "7");
     EXPECT_EQ(t::markText(7.5), "7.5");
     EXPECT_EQ(t::markText(std::nullopt), "—");

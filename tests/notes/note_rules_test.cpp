@@ -68,6 +68,9 @@ TEST(NoteRules, NamesIdsAndDescriptions) {
     EXPECT_EQ(NoteRules::cutName(QStringLiteral("worksheet-week3.pdf"), 10, 10), "worksheet-...");
     EXPECT_EQ(NoteRules::cutName(QString(30, 'a'), 30, 27), QString(30, 'a'));
     EXPECT_EQ(NoteRules::cutName(QString(31, 'a'), 30, 27), QString(27, 'a') + "...");
+    // A name cut where an emoji or an accented letter (its accent written apart) stands keeps it whole.
+    EXPECT_EQ(NoteRules::cutName(QStringLiteral("Mapula\U0001F4DA.pdf"), 10, 7), "Mapula...");
+    EXPECT_EQ(NoteRules::cutName(QStringLiteral("Ren\u0065\u0301e_week3.pdf"), 12, 4), "Ren...");
     LearnersModal a, b;
     a.id = QStringLiteral("12");
     b.id = QStringLiteral("34");

@@ -89,9 +89,12 @@ TEST(FormattersTest, ColoursAndTexts) {
     EXPECT_TRUE(tag >= 0 && tag <= 99999999);
 }
 
-// A length limit keeps whole characters: an emoji (two units) is kept whole or left out.
-TEST(FormattersTest, LeftWholeNeverKeepsHalfACharacter) {
+// A length limit keeps whole letters: an emoji (two units), a letter with its accent written
+// apart or a flag (two emoji) is kept whole or left out; a text within the limit is unchanged.
+TEST(FormattersTest, LeftWholeNeverKeepsHalfALetter) {
     const QString thumb = QStringLiteral("\U0001F44D");
+    const QString zoeApart = QStringLiteral("Zoe\u0308");            // e and its diaeresis, two units
+    const QString flag = QStringLiteral("\U0001F1FF\U0001F1E6");     // one flag, four units
     const struct {
         QString text;
         qsizetype n;
@@ -100,11 +103,18 @@ TEST(FormattersTest, LeftWholeNeverKeepsHalfACharacter) {
         {"ab" + thumb, 3, "ab"},       {"ab" + thumb, 4, "ab" + thumb}, {"ab" + thumb + "c", 4, "ab" + thumb},
         {thumb, 1, ""},                {"abc", 2, "ab"},                {"abc", 9, "abc"},
         {"abc", 0, ""},                {QStringLiteral("Zo\u00eb"), 3, QStringLiteral("Zo\u00eb")},
+        {zoeApart, 3, "Zo"},           {zoeApart, 4, zoeApart},         {zoeApart + "y", 4, zoeApart},
+        {"a" + flag, 3, "a"},          {"a" + flag, 5, "a" + flag},     {"abc", -1, ""},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(leftWhole(c.text, c.n), c.kept) << c.text.toStdString() << " " << c.n;
         EXPECT_FALSE(leftWhole(c.text, c.n).toUtf8().contains('?'));
     }
+    // An initial is the first letter whole.
+    const std::pair<QString, QString> initials[] = {
+        {"Thandi", "T"}, {thumb + "Sam", thumb}, {zoeApart.mid(2), QStringLiteral("e\u0308")}, {flag + "x", flag}, {"", ""}};
+    for (const auto &[name, initial] : initials)
+        EXPECT_EQ(firstLetter(name), initial) << name.toStdString();
 }
 
 TEST(FormattersTest, DefaultPictures) {

@@ -7,6 +7,8 @@
 #include <map>
 #include <xlsxwriter.h>
 
+#include "utils/formatters.h"
+
 namespace xlsx_writer_detail {
 struct Cell {
     int row, column;
@@ -59,7 +61,7 @@ int XlsxWriter::addSheet(const QString &name) {
     QString base = QString(name).replace(bad, QStringLiteral("_")).trimmed();
     if (base.isEmpty())
         base = QStringLiteral("Sheet%1").arg(d->sheets.size() + 1);
-    base = base.left(31);
+    base = Formatters::leftWhole(base, 31);
     // A sheet name may neither begin nor end with an apostrophe.
     if (base.startsWith(QLatin1Char('\'')))
         base[0] = QLatin1Char('_');
@@ -73,7 +75,7 @@ int XlsxWriter::addSheet(const QString &name) {
         if (!taken)
             break;
         const QString suffix = QStringLiteral(" (%1)").arg(n);
-        unique = base.left(31 - suffix.size()) + suffix;
+        unique = Formatters::leftWhole(base, 31 - suffix.size()) + suffix;
     }
     d->sheets.append({unique, {}, {}});
     return d->sheets.size() - 1;

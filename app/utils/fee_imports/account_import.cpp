@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include "utils/formatters.h"
 #include "utils/tables/table_values.h"
 #include "utils/type_util.h"
 
@@ -216,7 +217,7 @@ AccountImportPreview preview(const AccountImportFile &file, const QMap<int, QStr
             const QString text = cell(row, col);
             const CellAmount a = TableValues::amount(text);
             if (a.kind == CellAmount::Kind::Unreadable) {
-                p.problems << number + QStringLiteral("the %1 \"%2\" could not be read.").arg(QString::fromLatin1(what), text.left(40));
+                p.problems << number + QStringLiteral("the %1 \"%2\" could not be read.").arg(QString::fromLatin1(what), Formatters::leftWhole(text, 40));
             } else if (a.ok()) {
                 try {
                     *total += a.amount;

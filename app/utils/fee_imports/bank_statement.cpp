@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "utils/formatters.h"
 #include "utils/tables/table_values.h"
 
 namespace bank_statement_detail {
@@ -73,7 +74,7 @@ struct TableRow {
     }
 };
 
-QString quoted(QStringView s) { return QStringLiteral("\"%1\"").arg(s.left(40)); }
+QString quoted(QStringView s) { return QStringLiteral("\"%1\"").arg(Formatters::leftWhole(s.toString(), 40)); }
 
 // One row below the header as a line; false, with the reason added to `problems`, when it is left out.
 bool readLine(const TableRow &row, int r, const StatementColumns &c, StatementLine &line, QStringList &problems) {

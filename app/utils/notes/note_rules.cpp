@@ -5,6 +5,7 @@
 
 #include "controllers/channels/channel_controller.h"
 #include "core/di.h"
+#include "utils/formatters.h"
 #include "utils/media/attachment_slots.h"
 #include "utils/news/news_rich_text.h"
 #include "utils/urls.h"
@@ -77,7 +78,7 @@ QString NoteRules::learnerIds(const QList<LearnersModal> &learners) {
 }
 
 QString NoteRules::cutName(const QString &name, int max, int keep) {
-    return name.size() > max ? name.left(keep) + QStringLiteral("...") : name;
+    return name.size() > max ? Formatters::leftWhole(name, keep) + QStringLiteral("...") : name;
 }
 
 QStringList NoteRules::nonBlank(const std::optional<QStringList> &list) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "utils/formatters.h"
 #include "views/assessments/assessment_ui.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -22,7 +23,7 @@ QString AiSuggestionText::oneLineSummary(const QString &reasoning) {
     if (reasoning.trimmed().isEmpty())
         return QStringLiteral("No reasoning supplied.");
     const QString first = reasoning.section(QLatin1Char('\n'), 0, 0).trimmed();
-    return first.size() > 120 ? first.left(120) + QStringLiteral("…") : first;
+    return first.size() > 120 ? Formatters::leftWhole(first, 120) + QStringLiteral("…") : first;
 }
 
 QString AiSuggestionText::preview(const QString &text) {
@@ -31,7 +32,7 @@ QString AiSuggestionText::preview(const QString &text) {
     QString one = text;
     one.replace(QLatin1Char('\n'), QLatin1Char(' '));
     one = one.trimmed();
-    return one.size() > 80 ? one.left(80) + QStringLiteral("…") : one;
+    return one.size() > 80 ? Formatters::leftWhole(one, 80) + QStringLiteral("…") : one;
 }
 
 std::optional<double> AiSuggestionText::confidenceAsFraction(const QString &confidence) {

@@ -9,6 +9,7 @@
 
 #include "core/async.h"
 #include "core/console.h"
+#include "utils/formatters.h"
 #include "utils/news/news_rich_text.h"
 #include "utils/platform_utils.h"
 
@@ -57,7 +58,7 @@ NewsContentView::NewsContentView(const QString &message, QWidget *parent, int te
             document()->setTextWidth(textWidth);
         QString text = message;
         if (text.size() > kMaxPlainChars)
-            text = text.left(kMaxPlainChars) + QStringLiteral("…");
+            text = Formatters::leftWhole(text, kMaxPlainChars) + QStringLiteral("…");
         // The message as it was written: runs of spaces, indentation and tabs are kept.
         setHtml(QStringLiteral("<div style=\"white-space: pre-wrap\">") + NewsRichText::plainTextToLinkedHtml(text) +
                 QStringLiteral("</div>"));

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "ui/navigator.h"
+#include "utils/formatters.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_keyboard.h"
@@ -42,7 +43,7 @@ QScrollArea *SettingsUi::scrollingText(QLabel *text, QWidget *parent) {
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(text);
-    readableByKeyboard(scroll, text->text().left(80));
+    readableByKeyboard(scroll, Formatters::leftWhole(text->text(), 80));
     // A text that fits is no stop for Tab; one that scrolls is.
     scroll->setFocusPolicy(Qt::NoFocus);
     QObject::connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, scroll,

@@ -4,6 +4,7 @@
 #include "core/console.h"
 #include "models/record_fields.h"
 #include "services/fees/fees_wire.h"
+#include "utils/formatters.h"
 #include "utils/gateway/reply_text.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
@@ -30,7 +31,7 @@ QString unconfirmedText(const GatewayReply &reply) {
     const bool textBody = reply.kind == GatewayReply::Kind::Refused && reply.refusedReply.is_null();
     const Json &said = textBody ? Json() : TypeUtil::field(reply.value, {"desc", "message"});
     if (!said.is_null())
-        return TypeUtil::textForm(said).left(500);
+        return Formatters::leftWhole(TypeUtil::textForm(said), 500);
     if (reply.kind == GatewayReply::Kind::Queued)
         return QString::fromLatin1(HttpService::kOfflineFinancialText);
     return QStringLiteral("The server did not confirm the change.");
@@ -62,7 +63,7 @@ void deliver(Result result, const GatewayReply &reply, const fees::FeesService::
     if (refused && read) {
         refusedError(cb, reply,
                      QStringLiteral("Error: ") +
-                         (reply.refusal.isEmpty() ? QStringLiteral("the request was refused") : reply.refusal.left(500)));
+                         (reply.refusal.isEmpty() ? QStringLiteral("the request was refused") : Formatters::leftWhole(reply.refusal, 500)));
         return;
     }
     switch (result) {

@@ -7,6 +7,7 @@
 #include "core/async.h"
 #include "services/app_navigation.h"
 #include "ui/navigator.h"
+#include "utils/formatters.h"
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
 #include "views/accounting/setup_wizard/step02_financial_year.h"
@@ -54,7 +55,7 @@ QList<QList<std::pair<QString, QString>>> Step12ReviewComplete::summary(const Ac
         one.append({"VAT Number", c.vatRegNumber.get()});
     one.append({"Company Reg", c.companyRegNumber.get().isEmpty() ? QStringLiteral("Not set") : c.companyRegNumber.get()});
     const QString address = c.schoolAddress.get();
-    one.append({"Address", address.isEmpty() ? QStringLiteral("Not set") : address.left(30) + QStringLiteral("...")});
+    one.append({"Address", address.isEmpty() ? QStringLiteral("Not set") : Formatters::leftWhole(address, 30) + QStringLiteral("...")});
     out << one;
     // 2 Financial year.
     const qint64 month = c.financialYearStartMonth.get();
