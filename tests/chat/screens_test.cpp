@@ -117,6 +117,20 @@ TEST(ChatRoomPreview, TwoLinesAtMostAndALongOneSplitQuickly) {
     EXPECT_LT(t.elapsed(), 200);
     EXPECT_LE(fm.horizontalAdvance(longOne.first), width);
     EXPECT_TRUE(longOne.second.endsWith(QStringLiteral("…")));
+    // One word of letters outside the basic plane (an emoji, a mathematical W) and accents written
+    // apart, longer than the line: at any width the first line ends where a letter ends, so neither
+    // line ends or starts with half of one.
+    const QString word = QStringLiteral("\U0001F389e\u0301\U0001D416").repeated(40);
+    for (int w = 8; w <= 320; w += 3) {
+        const auto letters = ChatRoomDelegate::previewLines(fm, word, w);
+        ASSERT_TRUE(word.startsWith(letters.first));
+        if (!letters.first.isEmpty()) {
+            EXPECT_FALSE(letters.first.back().isHighSurrogate() || word.at(letters.first.size()).isMark()) << w;
+        }
+        if (!letters.second.isEmpty()) {
+            EXPECT_FALSE(letters.second.front().isLowSurrogate() || letters.second.front().isMark()) << w;
+        }
+    }
 }
 
 TEST(ChatAttachmentAddresses, OnlyPlainRelativePathsBecomeAddresses) {

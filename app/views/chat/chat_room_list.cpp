@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QStyle>
 
+#include "utils/formatters.h"
 #include "views/chat/chat_ui.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -150,7 +151,8 @@ QPair<QString, QString> ChatRoomDelegate::previewLines(const QFontMetrics &fm, c
         else
             over = mid;
     }
-    qsizetype cut = fits;
+    // Where a letter ends: an emoji or an accented letter across the edge goes to the second line whole.
+    qsizetype cut = Formatters::leftWhole(text, fits).size();
     const qsizetype space = text.left(cut).lastIndexOf(QLatin1Char(' '));
     if (space > 0)
         cut = space;
