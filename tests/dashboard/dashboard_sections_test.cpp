@@ -1191,6 +1191,8 @@ TEST_F(SectionsTest, WhereaboutsEventsFiltersAndCards) {
     for (const char *bad : {"../x.jpg", "x/y.jpg", "http://evil/x.jpg", ""})
         EXPECT_EQ(WhereaboutsSectionView::photoAddress(QString::fromLatin1(bad), QStringLiteral("77")), QString()) << bad;
     EXPECT_EQ(WhereaboutsSectionView::initials(learner(R"({"name":"ann","surname":""})")), "A?");
+    EXPECT_EQ(WhereaboutsSectionView::initials(learner("{\"name\":\"\U0001F31F\",\"surname\":\"E\u0301lise\"}")),
+              QStringLiteral("\U0001F31FE\u0301")); // whole letters
 }
 
 // A learner of the full list is said as the card shows them: a reader moving down "All Learners"

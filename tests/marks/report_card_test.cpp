@@ -129,6 +129,9 @@ TEST_F(ReportCardTest, PageFiguresLevelsAndSymbols) {
     EXPECT_EQ(ReportCardRules::initials("  anele   van  dube "), "AD");
     EXPECT_EQ(ReportCardRules::initials("cher"), "C");
     EXPECT_EQ(ReportCardRules::initials("   "), "?");
+    // An initial is the first letter whole: a name starting with an emoji or an accent written apart.
+    EXPECT_EQ(ReportCardRules::initials(QStringLiteral("\U0001F31F Dube")), QStringLiteral("\U0001F31FD"));
+    EXPECT_EQ(ReportCardRules::initials(QStringLiteral("E\u0301lise")), QStringLiteral("E\u0301"));
 }
 
 TEST_F(ReportCardTest, FileNameShareSubjectAndHostileTermNames) {

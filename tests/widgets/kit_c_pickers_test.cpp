@@ -881,7 +881,10 @@ TEST(KitCTeacherPicker, InitialsAndRowContents) {
     struct Case {
         QString name, surname, initials;
     };
-    const Case cases[] = {{"aa", "bb", "AB"}, {"", "dube", "D"}, {QString(), QString(), "?"}};
+    const Case cases[] = {{"aa", "bb", "AB"},
+                          {"", "dube", "D"},
+                          {QString(), QString(), "?"},
+                          {QStringLiteral("\U0001F31Fstar"), QStringLiteral("e\u0301mile"), QStringLiteral("\U0001F31FE\u0301")}};
     for (const Case &c : cases)
         EXPECT_EQ(PersonRows::teacherInitials(teacher("", c.name, c.surname)), c.initials);
 

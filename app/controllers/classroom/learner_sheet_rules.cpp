@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "utils/formatters.h"
+
 QString LearnerSheetRules::gradeLabel(const LearnersModal &l) {
     const QString reg = l.regKlas.trimmed();
     if (!reg.isEmpty() && reg != QLatin1String("None"))
@@ -45,7 +47,7 @@ QString LearnerSheetRules::initials(const QString &displayName) {
         return QStringLiteral("?");
     QString out;
     for (int i = 0; i < std::min<qsizetype>(2, parts.size()); ++i)
-        out += parts[i].left(1).toUpper();
+        out += Formatters::firstLetter(parts[i]).toUpper();
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "models/marks/marks_analytics.h"
 #include "models/marks/marks_export.h"
 #include "models/record_fields.h"
+#include "utils/formatters.h"
 #include "utils/type_util.h"
 
 namespace report_card_model_detail {
@@ -218,8 +219,8 @@ QString ReportCardRules::initials(const QString &fullName) {
     if (parts.isEmpty())
         return QStringLiteral("?");
     if (parts.size() == 1)
-        return parts.first().left(1).toUpper();
-    return (parts.first().left(1) + parts.last().left(1)).toUpper();
+        return Formatters::firstLetter(parts.first()).toUpper();
+    return (Formatters::firstLetter(parts.first()) + Formatters::firstLetter(parts.last())).toUpper();
 }
 
 QList<std::optional<double>> ReportCardRules::trend(const ReportCardModel &report, int subjectId) {

@@ -29,6 +29,7 @@
 #include "controllers/identity/user_controller.h"
 #include "core/clock.h"
 #include "services/chat/chat_attachments.h"
+#include "utils/formatters.h"
 #include "utils/http_service.h"
 #include "views/chat/chat_ui.h"
 #include "widgets/style/app_style.h"
@@ -698,7 +699,7 @@ void ChatBubbleDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
         p->drawEllipse(l.avatar);
         p->setPen(Qt::white);
         p->setFont(font(14, 700));
-        p->drawText(l.avatar, Qt::AlignCenter, m.senderName.isEmpty() ? QStringLiteral("?") : m.senderName.left(1).toUpper());
+        p->drawText(l.avatar, Qt::AlignCenter, m.senderName.isEmpty() ? QStringLiteral("?") : Formatters::firstLetter(m.senderName).toUpper());
     }
     // The bubble: rounded, with the lower corner on the sender's side nearly square.
     QPainterPath path;

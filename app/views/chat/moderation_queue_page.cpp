@@ -16,6 +16,7 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "ui/after_frame.h"
+#include "utils/formatters.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/offline_write_queue.h"
 #include "views/chat/chat_ui.h"
@@ -361,7 +362,7 @@ QWidget *ModerationQueuePage::card(const ChatPendingMessageModel &m) {
     auto *body = new QVBoxLayout;
     body->setContentsMargins(12, 6, 12, 0);
     auto *sender = new QHBoxLayout;
-    auto *avatar = ChatUi::label(m.senderName.isEmpty() ? QStringLiteral("P") : m.senderName.left(1).toUpper(), 14, Qt::white, 700);
+    auto *avatar = ChatUi::label(m.senderName.isEmpty() ? QStringLiteral("P") : Formatters::firstLetter(m.senderName).toUpper(), 14, Qt::white, 700);
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setFixedSize(32, 32);
     avatar->setStyleSheet(QStringLiteral("background:#3279B6;border-radius:16px;"));

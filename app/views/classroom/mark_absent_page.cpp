@@ -22,6 +22,7 @@
 #include "core/di.h"
 #include "services/app_navigation.h"
 #include "ui/navigator.h"
+#include "utils/formatters.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 #include "views/classroom/classroom_ui.h"
@@ -49,7 +50,7 @@ QString nameOf(const LearnersModal &l) {
 }
 
 QLabel *avatar(const LearnersModal &l) {
-    const QString first = l.name.trimmed().isEmpty() ? QStringLiteral("?") : l.name.trimmed().left(1).toUpper();
+    const QString first = l.name.trimmed().isEmpty() ? QStringLiteral("?") : Formatters::firstLetter(l.name.trimmed()).toUpper();
     auto *a = new QLabel(first);
     a->setFixedSize(40, 40);
     a->setAlignment(Qt::AlignCenter);

@@ -19,6 +19,7 @@
 #include "core/settings.h"
 #include "models/dashboard/section_values.h"
 #include "services/learners/school_directory.h"
+#include "utils/formatters.h"
 #include "utils/image_cache/default_cache_manager.h"
 #include "utils/image_cache/disk_image_cache.h"
 #include "views/dashboard/dashboard_parts.h"
@@ -200,8 +201,8 @@ QString WhereaboutsSectionView::spokenCard(const WhereaboutsStatus &l) {
 }
 
 QString WhereaboutsSectionView::initials(const WhereaboutsStatus &l) {
-    const QString first = l.name.trimmed().isEmpty() ? QStringLiteral("?") : l.name.trimmed().left(1);
-    const QString second = l.surname.trimmed().isEmpty() ? QStringLiteral("?") : l.surname.trimmed().left(1);
+    const QString first = l.name.trimmed().isEmpty() ? QStringLiteral("?") : Formatters::firstLetter(l.name.trimmed());
+    const QString second = l.surname.trimmed().isEmpty() ? QStringLiteral("?") : Formatters::firstLetter(l.surname.trimmed());
     return (first + second).toUpper();
 }
 

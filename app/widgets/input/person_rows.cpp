@@ -1,6 +1,7 @@
 #include "widgets/input/person_rows.h"
 
 #include "services/learners/school_directory.h"
+#include "utils/formatters.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
@@ -67,9 +68,9 @@ KPersonRow learnerPickerRow(const LearnersModal &l) {
 QString teacherInitials(const TeachersModel &t) {
     QString s;
     if (!t.name.isEmpty())
-        s += t.name.left(1).toUpper();
+        s += Formatters::firstLetter(t.name).toUpper();
     if (!t.surname.isEmpty())
-        s += t.surname.left(1).toUpper();
+        s += Formatters::firstLetter(t.surname).toUpper();
     return s.isEmpty() ? QStringLiteral("?") : s;
 }
 

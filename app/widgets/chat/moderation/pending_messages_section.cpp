@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "utils/formatters.h"
 #include "views/chat/chat_ui.h"
 #include "widgets/chat/moderation/moderation_action_buttons.h"
 #include "widgets/kit_accessibility.h"
@@ -123,7 +124,7 @@ PendingMessagesSection::PendingMessagesSection(QList<PendingMessageModel> pendin
         auto *cl = new QVBoxLayout(card);
         cl->setContentsMargins(0, 6, 0, 6);
         auto *row = new QHBoxLayout;
-        auto *avatar = ChatUi::label(m.senderName.isEmpty() ? QStringLiteral("?") : m.senderName.left(1).toUpper(), 14, Qt::white, 700);
+        auto *avatar = ChatUi::label(m.senderName.isEmpty() ? QStringLiteral("?") : Formatters::firstLetter(m.senderName).toUpper(), 14, Qt::white, 700);
         avatar->setAlignment(Qt::AlignCenter);
         avatar->setFixedSize(32, 32);
         // The role's hue, dark enough for the white initial to read (the parents' blue gave 3.1:1).
