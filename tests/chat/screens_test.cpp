@@ -133,6 +133,18 @@ TEST(ChatRoomPreview, TwoLinesAtMostAndALongOneSplitQuickly) {
     }
 }
 
+// What a moderation button says of its message: a message of one long word of emoji is cut
+// between whole emoji, never through one (a screen reader reads half of one as noise).
+TEST(ChatAboutMessage, ALongWordIsCutBetweenWholeLetters) {
+    const QString party = QStringLiteral("\U0001F389");
+    for (const QString &text : {QString(29, QLatin1Char('a')) + party.repeated(3), QStringLiteral("abc") + party.repeated(20)}) {
+        const QString about = ChatUi::aboutMessage(QStringLiteral("Sam"), text);
+        ASSERT_TRUE(about.endsWith(QChar(0x2026))) << about.toStdString();
+        const QString kept = about.chopped(1);
+        EXPECT_FALSE(kept.back().isHighSurrogate()) << about.toStdString();
+    }
+}
+
 TEST(ChatAttachmentAddresses, OnlyPlainRelativePathsBecomeAddresses) {
     Settings::setOverride("chat_uploads_base", "http://127.0.0.1:9/api/uploads/");
     EXPECT_EQ(ChatAttachments::addressOf("chat/12/a.png"), "http://127.0.0.1:9/api/uploads/chat/12/a.png");

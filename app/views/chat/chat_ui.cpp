@@ -16,6 +16,7 @@
 #include "core/async.h"
 #include "core/toaster.h"
 #include "ui/navigator.h"
+#include "utils/formatters.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/style/app_style.h"
@@ -230,7 +231,7 @@ QString ChatUi::aboutMessage(const QString &sender, const QString &text) {
     QString words = withoutBreaks(text).simplified();
     if (words.size() > kWords) {
         const qsizetype space = words.lastIndexOf(QLatin1Char(' '), kWords);
-        words = words.left(space > kWords / 2 ? space : kWords) + QChar(0x2026);
+        words = Formatters::leftWhole(words, space > kWords / 2 ? space : kWords) + QChar(0x2026);
     }
     const QString who = sender.simplified();
     if (who.isEmpty() || words.isEmpty())
