@@ -211,8 +211,9 @@ TEST_F(ExemptionsPageTest, AReloadKeepsTheCardsThatReadAsBeforeAndBuildsTheRestI
         page->findChild<QPushButton *>("exemptionsRefresh")->click();
         const int shown = c.removed ? count - 1 : count;
         ASSERT_TRUE(testutil::waitUntil([&] {
-            return !page->isLoading() && page->cards().size() == shown &&
-                   std::none_of(page->cards().begin(), page->cards().end(), [](QWidget *w) { return w->accessibleName().isEmpty(); });
+            const QList<QWidget *> cards = page->cards();
+            return !page->isLoading() && cards.size() == shown &&
+                   std::none_of(cards.begin(), cards.end(), [](QWidget *w) { return w->accessibleName().isEmpty(); });
         }, 20000));
         QApplication::processEvents();
         tick.stop();
