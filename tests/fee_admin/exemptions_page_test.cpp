@@ -20,6 +20,7 @@
 #include <functional>
 
 #include "accessibility_audit.h"
+#include "scroll_util.h"
 #include "controllers/forms/k_text_controller.h"
 #include "core/clock.h"
 #include "plugins/i_pdf_viewer.h"
@@ -95,14 +96,9 @@ TEST_F(ExemptionsPageTest, ALongListComesABatchAtATimeAsItIsScrolled) {
     EXPECT_EQ(page->counts(), (QList<int>{50, 100, 100}));
     EXPECT_GT(page->cards().size(), 0);
     EXPECT_LT(page->cards().size(), 100);
-    QScrollArea *scroll = nullptr;
-    for (QWidget *w = page->cards().value(0); w && !scroll; w = w->parentWidget())
-        scroll = qobject_cast<QScrollArea *>(w);
+    QScrollArea *scroll = testutil::scrollAreaOf(page->cards().value(0));
     ASSERT_TRUE(scroll);
-    for (int i = 0; i < 100 && page->cards().size() < count; ++i) {
-        QApplication::processEvents();
-        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    }
+    testutil::scrollToEndUntil(scroll, [&] { return page->cards().size() >= count; });
     ASSERT_EQ(page->cards().size(), count);
     EXPECT_EQ(page->cards().last()->property("exemptionId").toLongLong(), count);
     // Read again (a filter, an approval), the list keeps the cards shown, so it stays where it was.
@@ -120,9 +116,7 @@ TEST_F(ExemptionsPageTest, ABatchBuiltFarDownALongListTakesAboutAsLongAsTheFirst
         list.push_back(exemptions_page_test_detail::exemption(i, i % 3 ? "approved" : "pending", "quintile", "Lerato", "2027-12-31"));
     backend.reply("fees_getFeeExemptions", ok(list));
     auto page = open<FeesAdminExemptions>();
-    QScrollArea *scroll = nullptr;
-    for (QWidget *w = page->cards().value(0); w && !scroll; w = w->parentWidget())
-        scroll = qobject_cast<QScrollArea *>(w);
+    QScrollArea *scroll = testutil::scrollAreaOf(page->cards().value(0));
     ASSERT_TRUE(scroll);
     QList<qint64> took; // each batch's time, in order
     for (int i = 0; i < 100 && page->cards().size() < count; ++i) {
@@ -177,14 +171,9 @@ TEST_F(ExemptionsPageTest, AReloadKeepsTheCardsThatReadAsBeforeAndBuildsTheRestI
         FeesAdminExemptions *page = nullptr;
         Navigator::instance().push([&page] { return page = new FeesAdminExemptions; });
         ASSERT_TRUE(testutil::waitUntil([&] { return page && !page->isLoading() && !page->cards().isEmpty(); }));
-        QScrollArea *scroll = nullptr;
-        for (QWidget *w = page->cards().value(0); w && !scroll; w = w->parentWidget())
-            scroll = qobject_cast<QScrollArea *>(w);
+        QScrollArea *scroll = testutil::scrollAreaOf(page->cards().value(0));
         ASSERT_TRUE(scroll);
-        for (int i = 0; i < 100 && page->cards().size() < count; ++i) {
-            QApplication::processEvents();
-            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        }
+        testutil::scrollToEndUntil(scroll, [&] { return page->cards().size() >= count; });
         ASSERT_EQ(page->cards().size(), count);
         const QList<QWidget *> before = page->cards();
         QWidget *card = before[c.focused - 1];

@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "accessibility_audit.h"
+#include "scroll_util.h"
 #include "collections_world.h"
 #include "core/async.h"
 #include "controllers/fee_collections/fees_admin_hub_controller.h"
@@ -1630,14 +1631,9 @@ TEST_F(CollectionPagesTest, ALongListOfCasesOrPlansComesABatchAtATime) {
         const auto cards = [&] { return page->findChildren<QWidget *>(named); };
         EXPECT_GT(cards().size(), 0);
         EXPECT_LE(cards().size(), 40);
-        QScrollArea *scroll = nullptr;
-        for (QWidget *w = cards().value(0); w && !scroll; w = w->parentWidget())
-            scroll = qobject_cast<QScrollArea *>(w);
+        QScrollArea *scroll = testutil::scrollAreaOf(cards().value(0));
         ASSERT_TRUE(scroll);
-        for (int i = 0; i < 100 && cards().size() < count; ++i) {
-            QApplication::processEvents();
-            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        }
+        testutil::scrollToEndUntil(scroll, [&] { return cards().size() >= count; });
         ASSERT_EQ(cards().size(), count);
         QStringList titles, expected;
         for (QWidget *card : cards())

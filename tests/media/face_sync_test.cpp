@@ -42,6 +42,16 @@ protected:
         r.syncStatus = status;
         return r;
     }
+    // Faces of persons 1..count at school 77, already synced; each person's key in the box.
+    static std::map<qint64, BoxKey> storeSynced(int count, const QDateTime &at) {
+        std::map<qint64, BoxKey> keyOf;
+        for (int id = 1; id <= count; ++id) {
+            FaceEmbeddingModel r = record(id, 77, "synced", at);
+            FaceEmbeddingStore::add(r);
+            keyOf.emplace(id, *r.key);
+        }
+        return keyOf;
+    }
     static std::optional<FaceEmbeddingModel> find(qint64 personId, qint64 sid) {
         for (const auto &r : FaceEmbeddingStore::all())
             if (r.personId == personId && r.sid == sid)
@@ -248,12 +258,7 @@ TEST_F(FaceSyncTest, ADownloadOpensTheStoredFacesOffTheWindowThreadAndKeepsChang
     signIn();
     const QDateTime t0 = QDateTime::fromString("2025-03-01T10:00:00", Qt::ISODate);
     const QDateTime t2 = QDateTime::fromString("2025-05-01T10:00:00", Qt::ISODate);
-    std::map<qint64, BoxKey> keyOf;
-    for (int id = 1; id <= 300; ++id) {
-        FaceEmbeddingModel r = record(id, 77, "synced", t0);
-        FaceEmbeddingStore::add(r);
-        keyOf.emplace(id, *r.key);
-    }
+    const std::map<qint64, BoxKey> keyOf = storeSynced(300, t0);
     *meanwhile = [&] {
         BoxDb::box(QString::fromLatin1(FaceEmbeddingStore::kBoxName))->remove(keyOf.at(10)); // removed
         FaceEmbeddingModel again = *FaceEmbeddingStore::get(keyOf.at(30)); // enrolled again, later than the download's
@@ -379,12 +384,7 @@ TEST_F(FaceSyncTest, FacesChangedBetweenTheDownloadsWritesAreKept) {
     signIn();
     const QDateTime t0 = QDateTime::fromString("2025-03-01T10:00:00", Qt::ISODate);
     const QDateTime t2 = QDateTime::fromString("2025-05-01T10:00:00", Qt::ISODate);
-    std::map<qint64, BoxKey> keyOf;
-    for (int id = 1; id <= 300; ++id) {
-        FaceEmbeddingModel r = record(id, 77, "synced", t0);
-        FaceEmbeddingStore::add(r);
-        keyOf.emplace(id, *r.key);
-    }
+    const std::map<qint64, BoxKey> keyOf = storeSynced(300, t0);
     Json data = Json::array();
     for (int id = 1; id <= 600; ++id)
         data.push_back(Json{{"person_id", id}, {"embeddings", Json::array({Json::array({1})})}, {"enrolled_at", "2025-04-01 08:00:00"}});

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "accessibility_audit.h"
+#include "scroll_util.h"
 #include "core/di.h"
 #include "payments_fixture.h"
 #include "utils/http_service.h"
@@ -646,14 +647,9 @@ TEST_F(ManualPaymentsTest, ALongListComesABatchAtATimeAndKeepsTheKeyboard) {
     const auto cards = [&] { return page->findChildren<QWidget *>("paymentCard"); };
     EXPECT_GT(cards().size(), 0);
     EXPECT_LE(cards().size(), 40);
-    QScrollArea *scroll = nullptr;
-    for (QWidget *w = cards().value(0); w && !scroll; w = w->parentWidget())
-        scroll = qobject_cast<QScrollArea *>(w);
+    QScrollArea *scroll = testutil::scrollAreaOf(cards().value(0));
     ASSERT_TRUE(scroll);
-    for (int i = 0; i < 100 && cards().size() < count; ++i) {
-        QApplication::processEvents();
-        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    }
+    testutil::scrollToEndUntil(scroll, [&] { return cards().size() >= count; });
     ASSERT_EQ(cards().size(), count);
     QStringList expected;
     for (int i = 1; i <= count; ++i)
