@@ -245,8 +245,20 @@ int FailedApiTracker::failedCount() const {
 }
 
 void FailedApiTracker::removeCall(const QString &id) {
-    failedCalls.mutate([&](QList<FailedApiCall> &l) { l.removeIf([&](const FailedApiCall &c) { return c.id == id; }); });
+    // A read's identity does not name the school it went out for: another school's entry of the
+    // same identity waits for that school, and another session's is dropped by the next replay.
+    const QString me = currentUserKey();
+    failedCalls.mutate([&](QList<FailedApiCall> &l) { l.removeIf([&](const FailedApiCall &c) { return c.id == id && isHere(c, me); }); });
     save();
+}
+
+void FailedApiTracker::removeEntry(const FailedApiCall &entry) {
+    failedCalls.mutate([&](QList<FailedApiCall> &l) { l.removeIf([&](const FailedApiCall &c) { return sameEntry(c, entry); }); });
+    save();
+}
+
+bool FailedApiTracker::sameEntry(const FailedApiCall &a, const FailedApiCall &b) {
+    return a.id == b.id && a.owner == b.owner && a.school == b.school;
 }
 
 void FailedApiTracker::clearAll() {
@@ -268,10 +280,10 @@ QCoro::Task<FailedApiTracker::Replay> FailedApiTracker::defaultRetry(FailedApiCa
     co_return r.delivered() ? Replay::Loaded : Replay::Failed;
 }
 
-void FailedApiTracker::countRefusal(const QString &id) {
+void FailedApiTracker::countRefusal(const FailedApiCall &entry) {
     failedCalls.mutate([&](QList<FailedApiCall> &l) {
         for (qsizetype i = 0; i < l.size(); ++i) {
-            if (l[i].id != id)
+            if (!sameEntry(l[i], entry))
                 continue;
             if (++l[i].retryCount >= kMaxRefusedReplays)
                 l.removeAt(i);
@@ -298,12 +310,11 @@ QCoro::Task<Json> FailedApiTracker::retryAllFailedCalls() {
     }
     // Entries of another session's user are never replayed under this one: they are dropped.
     const QString me = currentUserKey();
-    QStringList foreign;
-    for (const auto &c : failedCalls.get())
-        if (c.owner != me)
-            foreign << c.id;
-    for (const auto &id : foreign)
-        removeCall(id);
+    const auto foreign = [&me](const FailedApiCall &c) { return c.owner != me; };
+    if (std::any_of(failedCalls.get().begin(), failedCalls.get().end(), foreign)) {
+        failedCalls.mutate([&](QList<FailedApiCall> &l) { l.removeIf(foreign); });
+        save();
+    }
 
     // Only the selected school's: another school's are replayed when it is selected again.
     const SentFor here = SentFor::now();
@@ -311,7 +322,7 @@ QCoro::Task<Json> FailedApiTracker::retryAllFailedCalls() {
     for (const auto &c : failedCalls.get())
         if (isHere(c, me))
             snapshot.append(c);
-    QStringList succeededIds;
+    QList<FailedApiCall> succeeded;
     Json errors = Json::array();
     int failed = 0;
     for (const auto &c : snapshot) {
@@ -342,15 +353,16 @@ QCoro::Task<Json> FailedApiTracker::retryAllFailedCalls() {
         if (!alive)
             co_return Json{{"success", false}, {"message", "Retry interrupted"}};
         if (ok)
-            succeededIds << c.id;
+            succeeded << c;
         else
             ++failed;
         if (refused)
-            countRefusal(c.id);
+            countRefusal(c);
     }
-    for (const auto &id : succeededIds)
-        removeCall(id);
-    const int n = int(succeededIds.size());
+    // Each entry by its school and owner too: the same read of another school is still to load there.
+    for (const auto &c : succeeded)
+        removeEntry(c);
+    const int n = int(succeeded.size());
     isRetrying.set(false);
     const QString message = n == 0 ? QStringLiteral("Failed to load data")
                                    : QStringLiteral("Loaded ") + QString::number(n) + QStringLiteral(" item") +

@@ -57,6 +57,7 @@ public:
     void trackFailedCall(const QString &endpoint, const QString &errorMessage, const Json &params,
                          const std::optional<QString> &description = std::nullopt,
                          const std::optional<QString> &school = std::nullopt);
+    // The current session's entries of that identity at the selected school.
     void removeCall(const QString &id);
     void registerRetryHandler(const QString &endpoint, RetryHandler handler);
     QCoro::Task<Json> retryAllFailedCalls();
@@ -74,8 +75,11 @@ private:
     void save();
     enum class Replay { Loaded, Failed, Refused };
     static QCoro::Task<Replay> defaultRetry(FailedApiCall call);
-    // One more refused replay of an entry (by identity), dropping it at the limit.
-    void countRefusal(const QString &id);
+    // One more refused replay of an entry, dropping it at the limit.
+    void countRefusal(const FailedApiCall &entry);
+    // An entry is its identity, owner and school: two schools' (or users') reads can share an identity.
+    static bool sameEntry(const FailedApiCall &a, const FailedApiCall &b);
+    void removeEntry(const FailedApiCall &entry);
     // Whether an entry is the current user's (`me`) at the selected school.
     static bool isHere(const FailedApiCall &c, const QString &me);
     QHash<QString, RetryHandler> m_handlers;

@@ -672,6 +672,47 @@ TEST_F(Banner, FailedReadsBelongToTheSchoolTheyWentOutFor) {
 // A refresh whose ping of the backend was slow answered after a newer one: the network lost
 // meanwhile, the newer refresh showed the bar offline and the older ping's reply, which had left
 // before the loss, turned it (and the app) back to "Connected". The loss stands.
+// A read that names a school of its own ("SID") has one identity whichever school is selected, so
+// it is kept once per school it failed at. A replay at one school loaded or counted refusals of
+// every entry of that identity: the other school's entry was dropped unloaded, or took this
+// school's refusals while this school's entry was replayed again and again.
+TEST_F(Banner, AReplayAtOneSchoolLeavesAnotherSchoolsEntryOfTheSameRead) {
+    auto &tracker = Di::putPermanent<FailedApiTracker>();
+    IOfflineWriteQueue::setInstance(nullptr);
+    const Json read{{"SID", "5"}};
+    const auto failAt = [&](const char *school) {
+        signIn(QString::fromLatin1(kToken), school);
+        backend.replyRaw("getNews", 500, "", "text/plain");
+        send(read, "getNews");
+    };
+    failAt("77");
+    failAt("88");
+    ASSERT_EQ(tracker.failedCalls.get().size(), 2);
+    ASSERT_EQ(tracker.failedCalls.get()[0].id, tracker.failedCalls.get()[1].id);
+
+    backend.reply("getNews", Json{{"success", false}, {"desc", "Not now"}});
+    for (int i = 0; i < FailedApiTracker::kMaxRefusedReplays; ++i)
+        testutil::await(tracker.retryAllFailedCalls());
+    EXPECT_EQ(tracker.failedCount(), 0); // 88's went after its own third refusal
+    signIn(QString::fromLatin1(kToken), "77");
+    ASSERT_EQ(tracker.failedCount(), 1);
+    EXPECT_EQ(tracker.failedCalls.get()[0].retryCount, 0);
+
+    failAt("88");
+    backend.reply("getNews", Json{{"success", true}, {"data", Json::array()}});
+    EXPECT_EQ(testutil::await(tracker.retryAllFailedCalls())["succeeded"], 1);
+    EXPECT_EQ(tracker.failedCount(), 0);
+    signIn(QString::fromLatin1(kToken), "77");
+    EXPECT_EQ(tracker.failedCount(), 1);
+    FailedApiTracker restored; // as kept for the next start
+    restored.onInit();
+    EXPECT_EQ(restored.failedCount(), 1);
+    backend.clearRequests();
+    EXPECT_EQ(testutil::await(tracker.retryAllFailedCalls())["succeeded"], 1);
+    EXPECT_EQ(backend.count("getNews"), 1);
+    EXPECT_EQ(tracker.failedCount(), 0);
+}
+
 TEST_F(Banner, APingOutWhenTheNetworkWentDoesNotSayOnlineAfterIt) {
     auto &service = Di::putPermanent<ConnectivityService>();
     const QString ping = QStringLiteral("/api_web/middleware/controller.php");
