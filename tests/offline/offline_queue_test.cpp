@@ -296,6 +296,42 @@ TEST_F(OfflineQueue, DuplicatesOnlyWhenEveryParameterIsEqual) {
     EXPECT_FALSE(ids.contains(m1));
 }
 
+// The same marks saved again while the queue is sending the first copy: the copy replaced the one
+// on its way, so the marks went out twice, the second time under a new idempotency key the backend
+// could not recognise; and when the first had no confirmed reply, it waited in the failed list
+// while its copy went out again by itself. The repeat is folded into the write being sent.
+TEST_F(OfflineQueue, MarksSavedAgainWhileTheirWriteIsSentGoOutOnce) {
+    const Json marks{{"SID", "77"}, {"learner_id", 5}, {"mark", 60}};
+    StandInReply unconfirmed;
+    unconfirmed.body = "";
+    unconfirmed.contentType = "text/plain";
+    const struct {
+        const char *name;
+        StandInReply reply;
+        int failedAfter;
+    } cases[] = {{"confirmed", StandInReply::json(Json{{"success", true}}), 0}, {"not confirmed", unconfirmed, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        queue->clearFailedOperations();
+        backend.clearRequests();
+        const QString first = enqueue("addMarks", marks);
+        std::optional<QCoro::Task<QString>> again;
+        const StandInReply reply = c.reply;
+        backend.replyWith("addMarks", [&again, reply, marks, this](const StandInRequest &) {
+            if (!again)
+                again.emplace(queue->queueOperation("addMarks", "POST", marks, 1, owner.schoolId, {}));
+            return reply;
+        });
+        process();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(testutil::await(std::move(*again)), first);
+        process();
+        EXPECT_EQ(backend.count("addMarks"), 1);
+        EXPECT_TRUE(queue->getPendingOperations().isEmpty());
+        EXPECT_EQ(queue->getFailedOperations().size(), c.failedAfter);
+    }
+}
+
 // Changed and changed back while offline: the replay ends on the last change made.
 TEST_F(OfflineQueue, RepeatedChangesReplayInTheOrderMade) {
     const std::pair<const char *, const char *> cases[] = {{"0,1,0", "0,1,0"}, {"0,1,1", "0,1"}, {"0,0,1", "0,1"}};

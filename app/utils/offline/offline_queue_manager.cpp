@@ -471,13 +471,18 @@ QCoro::Task<QString> OfflineQueueManager::queueOperation(QString endpoint, QStri
 
     std::optional<qint64> replaced; // an equal marks write, left only once its successor is stored
     if (auto dup = findDuplicateKey(endpoint, stored, {ownerUser, ownerSchool})) {
-        if (endpoint.toLower().contains(QLatin1String("marks"))) {
+        // One being sent right now is not replaced: taken out of the box under the run, it would
+        // still reach the backend, and its successor after it, under another idempotency key (or,
+        // left without a reply, go to the failed list while its copy went out again by itself).
+        const auto current = m_pending->getAs<QueuedOperation>(BoxKey(*dup));
+        const bool beingSent = current && current->status == QLatin1String("processing");
+        if (endpoint.toLower().contains(QLatin1String("marks")) && !beingSent) {
             Console::line(QStringLiteral("Replacing pending marks operation for ") + endpoint);
             replaced = *dup;
         } else {
             Console::line(QStringLiteral("Duplicate operation detected for ") + endpoint + QStringLiteral(" - skipping"));
-            if (auto op = m_pending->getAs<QueuedOperation>(BoxKey(*dup)))
-                co_return op->id;
+            if (current)
+                co_return current->id;
         }
     }
 
