@@ -122,6 +122,31 @@ QString Formatters::leftWhole(const QString &text, qsizetype n) {
     return text.left(std::max<qsizetype>(0, end));
 }
 
+qsizetype Formatters::letterCount(const QString &text) {
+    QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype n = 0;
+    while (letters.toNextBoundary() > 0)
+        ++n;
+    return n;
+}
+
+QString Formatters::leftLetters(const QString &text, qsizetype n) {
+    if (n <= 0)
+        return QString();
+    // No text has more letters than units.
+    if (n >= text.size())
+        return text;
+    QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const qsizetype next = letters.toNextBoundary();
+        if (next < 0)
+            return text;
+        end = next;
+    }
+    return text.left(end);
+}
+
 QString Formatters::firstLetter(const QString &text) {
     if (text.isEmpty())
         return text;

@@ -29,6 +29,11 @@ QString removeLastChar(const QString &text);
 // sees it ends: an emoji (two units), a letter with its accent written apart or a flag is kept
 // whole or left out, since half of one is shown as a broken sign or sent as "?".
 QString leftWhole(const QString &text, qsizetype n);
+// How many letters a reader sees in `text`, as a character counter says it: an emoji, a letter
+// with its accent written apart or a flag counts once.
+qsizetype letterCount(const QString &text);
+// At most the first `n` letters of `text` as letterCount counts them (a limit in letters).
+QString leftLetters(const QString &text, qsizetype n);
 // The first letter of `text` as a reader sees it (an initial), empty for an empty text.
 QString firstLetter(const QString &text);
 // A tool tip (widget or item role) that shows `text` as written: Qt reads a tool tip that looks like

@@ -581,7 +581,8 @@ TEST_F(FeeArrangementTest, AnInvalidCountIsSaidWithTheFieldAndTheKeyboardGoesThe
     EXPECT_EQ(form->countField()->accessibleDescription(), "");
 }
 
-// The note's limit never keeps half of an emoji, which would reach the school as "?".
+// The note's limit never keeps half of an emoji, which would reach the school as "?". The counter
+// counted an emoji as two (its units), so a note of emoji stopped at half the letters it said.
 TEST_F(FeeArrangementTest, TheNoteLimitKeepsWholeCharacters) {
     backend.reply("fee_arrangements_computePlans", Json{{"success", true}, {"data", Json{{"plans", Json::array()}}}});
     auto *plans = openPlans(Json{{"invoice_id", 7}, {"invoice_number", "INV-7"}});
@@ -589,16 +590,30 @@ TEST_F(FeeArrangementTest, TheNoteLimitKeepsWholeCharacters) {
     plans->customRequestCard()->tap();
     auto *form = waitForPage<FeesArrangementCustomRequest>();
     ASSERT_TRUE(form);
-    const QString letters(499, QLatin1Char('a'));
-    form->noteField()->setPlainText(letters + QStringLiteral("\U0001F44D"));
-    EXPECT_EQ(form->noteField()->toPlainText(), letters);
-    form->noteField()->setPlainText(letters.left(498) + QStringLiteral("\U0001F44Dxy"));
-    EXPECT_EQ(form->noteField()->toPlainText(), letters.left(498) + QStringLiteral("\U0001F44D"));
+    // The limit and the counter are in letters as the user sees them (an emoji, a flag or a
+    // letter with its accent written apart is one), not in the text's units.
+    const QString thumb = QStringLiteral("\U0001F44D");
+    const QString flag = QStringLiteral("\U0001F1FF\U0001F1E6");
+    const QString a500(500, QLatin1Char('a'));
+    const struct {
+        QString typed, kept, counter;
+    } cases[] = {
+        {thumb + thumb + QStringLiteral("Zoe\u0308"), thumb + thumb + QStringLiteral("Zoe\u0308"), "5/500"},
+        {flag.repeated(260), flag.repeated(260), "260/500"},
+        {a500.left(499) + thumb, a500.left(499) + thumb, "500/500"},
+        {a500 + thumb, a500, "500/500"},
+        {a500.left(498) + thumb + "xy", a500.left(498) + thumb + "x", "500/500"},
+    };
+    for (const auto &c : cases) {
+        form->noteField()->setPlainText(c.typed);
+        EXPECT_EQ(form->noteField()->toPlainText(), c.kept) << c.counter.toStdString();
+        EXPECT_EQ(form->noteCounter()->text(), c.counter);
+    }
     backend.reply("fee_arrangements_submitCustomRequest", Json{{"success", true}, {"data", Json{{"status", "pending"}}}});
     await(form->submit());
     const auto sent = backend.last("fee_arrangements_submitCustomRequest");
     ASSERT_TRUE(sent);
-    EXPECT_EQ(sent->field("parent_note"), letters.left(498) + QStringLiteral("\U0001F44D"));
+    EXPECT_EQ(sent->field("parent_note"), a500.left(498) + thumb + "x");
     EXPECT_FALSE(sent->field("parent_note").contains(QLatin1Char('?')));
 }
 

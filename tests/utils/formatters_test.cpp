@@ -115,6 +115,25 @@ TEST(FormattersTest, LeftWholeNeverKeepsHalfALetter) {
         {"Thandi", "T"}, {thumb + "Sam", thumb}, {zoeApart.mid(2), QStringLiteral("e\u0308")}, {flag + "x", flag}, {"", ""}};
     for (const auto &[name, initial] : initials)
         EXPECT_EQ(firstLetter(name), initial) << name.toStdString();
+    // Counting and limiting in letters: each of these is one, whatever its units.
+    const struct {
+        QString text;
+        qsizetype letters;
+        qsizetype n;
+        QString first;
+    } counted[] = {
+        {"", 0, 3, ""},
+        {"abc", 3, 2, "ab"},
+        {thumb + thumb + "c", 3, 2, thumb + thumb},
+        {zoeApart + "y", 4, 3, zoeApart},
+        {flag + flag, 2, 1, flag},
+        {flag, 1, 5, flag},
+        {"abc", 3, 0, ""},
+    };
+    for (const auto &c : counted) {
+        EXPECT_EQ(letterCount(c.text), c.letters) << c.text.toStdString();
+        EXPECT_EQ(leftLetters(c.text, c.n), c.first) << c.text.toStdString() << " " << c.n;
+    }
 }
 
 TEST(FormattersTest, DefaultPictures) {

@@ -129,16 +129,20 @@ FeesArrangementCustomRequest::FeesArrangementCustomRequest(qint64 invoiceId, QSt
     m_note->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid #CBD5E1; border-radius: 8px; padding: 4px; }"));
     f->addWidget(m_note);
     m_noteCounter = SettingsUi::label(QString(), 11, d::kMuted);
+    m_noteCounter->setObjectName(QStringLiteral("customRequestNoteCounter"));
     m_noteCounter->setAlignment(Qt::AlignRight);
     f->addWidget(m_noteCounter);
     connect(m_note, &QPlainTextEdit::textChanged, this, [this] {
+        // Counted and limited in letters as the user sees them: an emoji is one, not two.
         const QString t = m_note->toPlainText();
-        if (t.size() > kNoteLimit) {
+        qsizetype letters = Formatters::letterCount(t);
+        if (letters > kNoteLimit) {
             QSignalBlocker block(m_note);
-            m_note->setPlainText(Formatters::leftWhole(t, kNoteLimit));
+            m_note->setPlainText(Formatters::leftLetters(t, kNoteLimit));
             m_note->moveCursor(QTextCursor::End);
+            letters = kNoteLimit;
         }
-        m_noteCounter->setText(QStringLiteral("%1/%2").arg(m_note->toPlainText().size()).arg(kNoteLimit));
+        m_noteCounter->setText(QStringLiteral("%1/%2").arg(letters).arg(kNoteLimit));
     });
     m_noteCounter->setText(QStringLiteral("0/%1").arg(kNoteLimit));
 

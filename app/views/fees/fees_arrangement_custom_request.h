@@ -43,6 +43,7 @@ public:
     QToolButton *minusButton() const { return m_minus; }
     QToolButton *plusButton() const { return m_plus; }
     QPlainTextEdit *noteField() const { return m_note; }
+    QLabel *noteCounter() const { return m_noteCounter; }
     KButton *submitButton() const { return m_submit; }
     QLabel *countError() const { return m_countError; }
     QLabel *dateLabel() const { return m_dateLabel; }
