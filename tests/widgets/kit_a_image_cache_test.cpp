@@ -93,7 +93,8 @@ TEST_F(ImageCacheTest, StoresWithoutTokenServesFromDiskUntilStaleAndEmpties) {
 
     DiskImageCache::emptyAll(); // sign-out
     EXPECT_EQ(cache.fileCount(), 0);
-    EXPECT_FALSE(QFile::exists(cache.indexPath()));
+    // An index write still on the worker can land after the removal; the queued removal follows it.
+    EXPECT_TRUE(testutil::waitUntil([&] { return !QFile::exists(cache.indexPath()); }));
     EXPECT_TRUE(cache.cachedFile(QUrl(base() + "/b.png")).isEmpty());
 }
 
