@@ -887,7 +887,7 @@ TEST_F(NotePagesTest, EditPageLoadsExistingMediaAndSendsTheWholeNote) {
     EXPECT_EQ(sent.field("SID"), "77");
     EXPECT_TRUE(toasted("Success: Learner note updated successfully"));
 
-    backend.reply("updateLearnerNotesV3", refused("Locked"));
+    backend.reply("updateLearnerNotesV3", Json{{"success", false}});
     EditLearnerNotesPage *again = push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); });
     await(again->saveNote());
     EXPECT_TRUE(toasted("Error: Failed to update note: Update failed"));
@@ -973,8 +973,14 @@ TEST_F(NotePagesTest, EditPageSaysEachOutcomeOfTheUpdate) {
         {"confirmed", [](StandInBackend &b) { b.reply("updateLearnerNotesV3", Json{{"success", true}, {"data", true}}); }, false,
          {"Success: Learner note updated successfully"}, true},
         {"kept offline", [](StandInBackend &) {}, true, {"Saved offline: The changes will be sent once you are back online."}, true},
+        // A refusal is said once: the school's reason by the gateway, one it has not shown by the
+        // page, and without a reason the page's own words.
         {"refused", [](StandInBackend &b) { b.reply("updateLearnerNotesV3", Json{{"success", false}, {"desc", "Locked"}}); }, false,
-         {"Error: Locked", "Error: Failed to update note: Update failed"}, false},
+         {"Error: Locked"}, false},
+        {"refused in other words", [](StandInBackend &b) { b.reply("updateLearnerNotesV3", Json{{"success", false}, {"message", "Locked"}}); },
+         false, {"Error: Failed to update note: Locked"}, false},
+        {"refused without a reason", [](StandInBackend &b) { b.reply("updateLearnerNotesV3", Json{{"success", false}, {"desc", ""}}); },
+         false, {"Error: Failed to update note: Update failed"}, false},
         {"no reply", [](StandInBackend &b) { b.replyRaw("updateLearnerNotesV3", 504, "<html>Gateway Timeout</html>", "text/html"); },
          false, {"Error: No reply came in time: the changes may have been saved. Please check the note before saving it again."}, false},
     };
@@ -1305,8 +1311,9 @@ TEST_F(NotePagesTest, BackWhileTheUpdateIsOutWaitsForItsAnswer) {
         EXPECT_FALSE(Navigator::instance().isOverlayOpen()); // nothing asked
         EXPECT_EQ(Navigator::instance().currentPage(), page.data());
         if (refused) {
-            ASSERT_TRUE(testutil::waitUntil([this] { return toasted("Error: Failed to update note: Update failed"); }));
+            ASSERT_TRUE(testutil::waitUntil([this] { return toasted("Error: Locked"); })); // said once, by the gateway
             testutil::waitUntil([] { return false; }, 200);
+            EXPECT_FALSE(toastTexts().join("|").contains("Failed to update note")) << toastTexts().join("|").toStdString();
             EXPECT_EQ(Navigator::instance().currentPage(), page.data());
             EXPECT_EQ(page->findChild<QLineEdit *>("titleField")->text(), "Essay, second draft");
         } else {
@@ -2034,7 +2041,7 @@ TEST_F(NotePagesTest, PersonalisedNoteDialogStaysOpenUntilTheNoteIsSaved) {
     ASSERT_TRUE(dialog);
     dialog->findChild<QLineEdit *>("personalNoteField")->setText("Well done");
     ASSERT_TRUE(press("personalNoteAdd"));
-    ASSERT_TRUE(toasted("Error: Failed to add note. Please try again."));
+    ASSERT_TRUE(toasted("Error: Locked"));
     EXPECT_EQ(backend.last("updateLearnerNotesV3")->field("notes"), "Well done");
     ASSERT_TRUE(Navigator::instance().isOverlayOpen());
     auto *add = Navigator::instance().topWidget()->findChild<QPushButton *>("personalNoteAdd");
@@ -2301,7 +2308,12 @@ TEST_F(NotePagesTest, ClassNotesPersonalisedNoteSaysEachOutcome) {
          "Success: Personalized note added", true, true},
         {"kept offline", [](StandInBackend &) {}, true, "Saved offline: The personalized note will be added once you are back online.",
          true, false},
+        // Said once: the school's reason by the gateway, one it has not shown by the page.
         {"refused", [](StandInBackend &b) { b.reply("updateLearnerNotesV3", Json{{"success", false}, {"desc", "Locked"}}); }, false,
+         "Error: Locked", false, false},
+        {"refused in other words", [](StandInBackend &b) { b.reply("updateLearnerNotesV3", Json{{"success", false}, {"message", "Locked"}}); },
+         false, "Error: Failed to add note: Locked", false, false},
+        {"refused without a reason", [](StandInBackend &b) { b.reply("updateLearnerNotesV3", Json{{"success", false}}); }, false,
          "Error: Failed to add note. Please try again.", false, false},
     };
     ClassNotesPage *page = push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, QStringLiteral("My Class Notes")); });
@@ -2322,6 +2334,9 @@ TEST_F(NotePagesTest, ClassNotesPersonalisedNoteSaysEachOutcome) {
         setOnline(true);
         EXPECT_EQ(queue.endpoints, c.offline ? QStringList{"updateLearnerNotesV3"} : QStringList{});
         EXPECT_FALSE(toastTexts().filter(QRegularExpression("^(Success|Saved offline|Error: Failed)")).size() > 1)
+            << toastTexts().join("|").toStdString();
+        settle(50);
+        EXPECT_EQ(toastTexts().filter(QRegularExpression("^Error")).size(), c.toast.startsWith("Error") ? 1 : 0) // said once
             << toastTexts().join("|").toStdString();
         if (c.closes) {
             EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));

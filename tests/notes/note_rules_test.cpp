@@ -97,7 +97,7 @@ TEST_F(LearnerNotesControllerTest, LoadsAndSavesAPersonalisedNote) {
 
     backend.reply("updateLearnerNotesV3", refused("Locked"));
     EXPECT_FALSE(await(c.addNote(QStringLiteral("17"), QStringLiteral("Again"))));
-    EXPECT_TRUE(toastTexts().contains("Error: Failed to add note. Please try again."));
+    EXPECT_TRUE(toastTexts().contains("Error: Locked"));
     EXPECT_FALSE(await(c.addNote(QStringLiteral("99"), QStringLiteral("No such note"))));
     EXPECT_EQ(backend.count("updateLearnerNotesV3"), 2); // an unknown note sends nothing
 }
@@ -136,8 +136,13 @@ TEST_F(LearnerNotesControllerTest, APersonalisedNoteSaysEachOutcome) {
          {}, 1},
         {"kept offline", [](StandInBackend &) {}, true, true,
          {"Saved offline: The personalized note will be added once you are back online."}, 0},
+        // Said once: the school's reason by the gateway, one it has not shown by the controller.
         {"refused", [](StandInBackend &b) { b.reply("updateLearnerNotesV3", Json{{"success", false}, {"desc", "Locked"}}); }, false,
-         false, {"Error: Locked", "Error: Failed to add note. Please try again."}, 1},
+         false, {"Error: Locked"}, 1},
+        {"refused in other words", [](StandInBackend &b) { b.reply("updateLearnerNotesV3", Json{{"success", false}, {"message", "Locked"}}); },
+         false, false, {"Error: Failed to add note: Locked"}, 1},
+        {"refused without a reason", [](StandInBackend &b) { b.reply("updateLearnerNotesV3", Json{{"success", false}}); }, false, false,
+         {"Error: Failed to add note. Please try again."}, 1},
         {"no reply", [](StandInBackend &b) { b.replyRaw("updateLearnerNotesV3", 504, "<html>Gateway Timeout</html>", "text/html"); },
          false, false,
          {"Error: No reply came in time: the personalized note may have been saved. Please check the note before adding it again."}, 1},

@@ -95,9 +95,10 @@ QCoro::Task<bool> LearnerNotesController::addNote(QString noteId, QString text) 
         // It may be stored: "failed" would invite adding it a second time.
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the personalized note may have been saved. "
                                                                    "Please check the note before adding it again."));
-    } else if (!ok) {
-        // A refusal is a failure: the reload below shows what is stored.
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add note. Please try again."));
+    } else if (!ok && !sent.refusalShown) {
+        // A refusal is a failure: the reload below shows what is stored. A reason the gateway has
+        // shown is not said a second time.
+        TopSnackBar::error(QStringLiteral("Error"), NoteRules::personalNoteFailedText(sent.reason));
     } else if (sent.queued) {
         // Kept to be sent as typed; the school does not have it yet, so there is nothing new to read.
         TopSnackBar::success(QStringLiteral("Saved offline"), NoteRules::personalNoteOfflineText);

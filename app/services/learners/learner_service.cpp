@@ -6,6 +6,7 @@
 #include "core/secret_mask.h"
 #include "models/record_fields.h"
 #include "services/learners/school_directory.h"
+#include "utils/formatters.h"
 #include "utils/gateway/reply_text.h"
 #include "utils/http_service.h"
 #include "utils/service_helpers.h"
@@ -19,6 +20,15 @@ CallOptions wholeReply() {
 }
 
 bool isTrue(const Json &v) { return v.is_boolean() && v.get<bool>(); }
+
+LearnerNoteUpdate writeOutcome(const GatewayReply &r) {
+    LearnerNoteUpdate out{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown, r.kind == GatewayReply::Kind::Queued};
+    if (r.refused()) {
+        out.refusalShown = ReplyText::refusalShown(r);
+        out.reason = Formatters::leftWhole(r.refusal.trimmed(), 300);
+    }
+    return out;
+}
 
 // The learner map of a reply: "data" of a confirmed map, or the first item of a list.
 std::optional<Json> learnerMap(const Json &reply) {
@@ -156,8 +166,7 @@ QCoro::Task<bool> LearnerService::updateLearner(Json params) {
 QCoro::Task<LearnerNoteUpdate> LearnerService::sendUpdateLearner(Json params) {
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateLearner"),
                                                                  learner_service_detail::wholeReply());
-    co_return LearnerNoteUpdate{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown, r.kind == GatewayReply::Kind::Queued,
-                                ReplyText::refusalShown(r)};
+    co_return learner_service_detail::writeOutcome(r);
 }
 
 QCoro::Task<bool> LearnerService::updateLearnerMedical(LearnerMedicalAid aid) {
@@ -179,7 +188,7 @@ QCoro::Task<LearnerNoteUpdate> LearnerService::sendLearnerMedical(LearnerMedical
         params["house_doctor_number"] = text(*a.houseDoctorNumber);
     params["LID"] = text(a.learnerId);
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateLearnerMedical"));
-    co_return LearnerNoteUpdate{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown, r.kind == GatewayReply::Kind::Queued};
+    co_return learner_service_detail::writeOutcome(r);
 }
 
 QCoro::Task<std::optional<QList<LearnerNotesModel>>> LearnerService::fetchLearnerNotesModel(QString learnerId, QString classId,
@@ -219,7 +228,7 @@ QCoro::Task<bool> LearnerService::updateLearnerNotesModel(Json params) {
 
 QCoro::Task<LearnerNoteUpdate> LearnerService::sendLearnerNotesUpdate(Json params) {
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateLearnerNotesV3"));
-    co_return LearnerNoteUpdate{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown, r.kind == GatewayReply::Kind::Queued};
+    co_return learner_service_detail::writeOutcome(r);
 }
 
 QCoro::Task<std::optional<QList<LearnerNotesModel>>> LearnerService::fetchParentLearnerNotes(QString dateFrom, QString dateTo,

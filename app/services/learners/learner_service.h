@@ -33,15 +33,14 @@ struct LearnerUpdateResult {
     Json toJson() const { return Json{{"success", success}, {"desc", desc}}; }
 };
 
-// How a note's update ended: `outcomeUnknown` when it went out and no reply came in time, so it
-// may be stored already.
-// A learner write's answer (notes, names): `ok` when confirmed or kept offline; `outcomeUnknown`
-// when it went out in full and no reply came in time.
+// A learner write's answer (notes, names, medical aid): `ok` when confirmed or kept offline;
+// `outcomeUnknown` when it went out in full and no reply came in time, so it may be stored already.
 struct LearnerNoteUpdate {
     bool ok = false;
     bool outcomeUnknown = false;
     bool queued = false; // offline: kept to be sent once back online, not yet with the school
     bool refusalShown = false; // refused with the school's reason, which the gateway has shown
+    QString reason; // a refusal's own words ("desc", else "message"); empty when it gave none
 };
 
 // A learner looked up by a user's account: the record, none when no learner is linked (a refusal

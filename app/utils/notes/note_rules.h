@@ -19,6 +19,11 @@ QStringList categories(); // "Homework", "Class Test", "General", "Exam"
 
 // Said under "Saved offline" when a personalised note is kept to be sent later.
 inline const QString personalNoteOfflineText = QStringLiteral("The personalized note will be added once you are back online.");
+// What a personalised note that was not added says: the school's reason when it gave one the
+// gateway has not shown, else that it failed.
+inline QString personalNoteFailedText(const QString &reason) {
+    return reason.isEmpty() ? QStringLiteral("Failed to add note. Please try again.") : QStringLiteral("Failed to add note: ") + reason;
+}
 // A note the school sent without its id: a write for it names no note, and the school's "done"
 // would say nothing of this one.
 inline const QString noteWithoutIdText = QStringLiteral("This note cannot be changed: the school sent it without its id.");

@@ -418,8 +418,10 @@ QCoro::Task<> ClassNotesPage::showAddPersonalizedNoteDialog(LearnerNotesModel no
                 }
                 if (!ok) {
                     // The dialog stays open with the text. A failed request is not shown by the
-                    // connection layer, so the page says it (also when the dialog was cancelled).
-                    TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add note. Please try again."));
+                    // connection layer, so the page says it (also when the dialog was cancelled);
+                    // a refusal whose reason the gateway has shown is not said a second time.
+                    if (!sent.refusalShown)
+                        TopSnackBar::error(QStringLiteral("Error"), NoteRules::personalNoteFailedText(sent.reason));
                     co_return;
                 }
                 Navigator::instance().backFrom(dialog);

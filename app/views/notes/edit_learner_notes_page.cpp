@@ -421,7 +421,8 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
         co_return;
     }
     if (!sent.ok) {
-        stop(QStringLiteral("Update failed"), false, tell);
+        // Said once: a reason the gateway has shown is not said again, one it has not is said here.
+        stop(sent.reason.isEmpty() ? QStringLiteral("Update failed") : sent.reason, false, tell && !sent.refusalShown);
         co_return;
     }
     m_saving = false;
