@@ -1300,7 +1300,7 @@ TEST_F(NewsFeedTest, APublishThatFailsAfterTheEditorClosedIsStillSaid) {
         bool withPicture;
         const char *toast;
     } cases[] = {
-        {"refused", delayed(StandInReply::json(refused("Not allowed"))), false, "Error: Failed to save news: Failed to create news"},
+        {"refused", delayed(StandInReply::json(refused("Not allowed"))), false, "Error: Not allowed"},
         {"no reply in time", delayed(timeout), false,
          "Error: No reply came in time: the article may have been published. Please check the news feed before publishing it again."},
         {"closed while its picture went up", StandInReply::json(ok(Json::object())), true,
@@ -1349,7 +1349,7 @@ TEST_F(NewsFeedTest, PublishFromTheKeyboardKeepsTheKeyboardInTheEditor) {
     } cases[] = {
         {"no title", "", "Kick-off at ten.", "Error: Please add a title", title},
         {"no content", "Match day", " ", "Error: Please add some content to the news article", content},
-        {"refused by the school", "Match day", "Kick-off at ten.", "Error: Failed to save news: Failed to create news", publish},
+        {"refused by the school", "Match day", "Kick-off at ten.", "Error: Not allowed", publish},
     };
     for (const Case &k : cases) {
         toaster.shown.clear();

@@ -171,10 +171,10 @@ TEST_F(AttachmentUploadTest, AFailedFileStopsTheRunAndARetrySendsOnlyWhatIsLeft)
     news.fileCategory = UploadCategory::Notes;
     UploadRunResult r = await(runner.run(news, QString()));
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.message, "Failed to upload b.png");
+    EXPECT_EQ(r.message, "Failed to upload b.png: Disk full"); // the school's reason with the file
     EXPECT_EQ(runner.media.images[0].name, "srv-a.png");
     EXPECT_EQ(runner.media.images[1].name, "b.png");
-    EXPECT_EQ(runner.media.images[1].error, "Failed to upload b.png");
+    EXPECT_EQ(runner.media.images[1].error, "Failed to upload b.png: Disk full");
     EXPECT_EQ(uploads(), (QStringList{"Notes/a.png", "Notes/b.png"})); // the PDF was not sent
     EXPECT_EQ(backend.last(QStringLiteral("universalUpload"))->field(QStringLiteral("sid")), "0");
     EXPECT_FALSE(runner.isRunning());
@@ -198,9 +198,9 @@ TEST_F(AttachmentUploadTest, ARetryAfterAFailedThumbnailSendsOnlyTheThumbnail) {
     news.thumbnailFailureStops = true;
     UploadRunResult r = await(runner.run(news, QStringLiteral("77")));
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.message, "Failed to upload a_thumbnail.png");
+    EXPECT_EQ(r.message, "Failed to upload a_thumbnail.png: Disk full");
     EXPECT_EQ(uploads(), (QStringList{"News/a.png", "News/a_thumbnail.png"}));
-    EXPECT_EQ(runner.media.images[0].error, "Failed to upload a_thumbnail.png");
+    EXPECT_EQ(runner.media.images[0].error, "Failed to upload a_thumbnail.png: Disk full");
     EXPECT_TRUE(runner.media.hasPendingUploads());
     EXPECT_EQ(runner.countWork(news), 3); // a's thumbnail, then b and its thumbnail
 
@@ -246,7 +246,21 @@ TEST_F(AttachmentUploadTest, AFileWithoutAReplyIsNotCalledFailed) {
     });
     const UploadRunResult refused = await(runner.run(UploadRunnerSettings{}, QStringLiteral("77")));
     EXPECT_FALSE(refused.outcomeUnknown);
-    EXPECT_EQ(refused.message, "Failed to upload Recording.m4a");
+    EXPECT_EQ(refused.message, "Failed to upload Recording.m4a: Disk full");
+
+    // Without words of the school's (a refusal without a reason, a server's error page) the file
+    // alone is named: nothing of the reply's body is shown.
+    const struct {
+        StandInReply reply;
+    } plain[] = {{StandInReply::json(Json{{"success", false}})}, {StandInReply::json(Json{{"success", false}, {"desc", 42}})},
+                 {[] { StandInReply r; r.status = 500; r.body = "<html>Internal error at 10.0.0.7</html>"; r.contentType = "text/html"; return r; }()}};
+    for (const auto &k : plain) {
+        const StandInReply reply = k.reply;
+        backend.replyWith(QStringLiteral("universalUpload"), [reply](const StandInRequest &) { return reply; });
+        const UploadRunResult said = await(runner.run(UploadRunnerSettings{}, QStringLiteral("77")));
+        EXPECT_FALSE(said.ok);
+        EXPECT_EQ(said.message, "Failed to upload Recording.m4a");
+    }
 }
 
 // The stored list is joined by commas, so a picked name never brings one into a slot: the upload,
@@ -276,8 +290,8 @@ TEST_F(AttachmentUploadTest, AFailedVoiceNoteIsNamedAndNotSaved) {
     failing->insert(QStringLiteral("77_Recording_news42.m4a"));
     const UploadRunResult r = await(runner.run(news, QStringLiteral("77")));
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.message, "Failed to upload Recording.m4a");
-    EXPECT_EQ(runner.media.voiceError, "Failed to upload Recording.m4a");
+    EXPECT_EQ(r.message, "Failed to upload Recording.m4a: Disk full");
+    EXPECT_EQ(runner.media.voiceError, "Failed to upload Recording.m4a: Disk full");
     EXPECT_EQ(uploads(), QStringList{"VoiceNotes/77_Recording_news42.m4a"});
 }
 

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextCursor>
 
@@ -596,7 +597,7 @@ TEST_F(NewsEditorTest, UpdatesTheSelectedArticleAndNamesItsVoiceNote) {
     EXPECT_EQ(page->selectedCategory()->id, 4);
     EXPECT_EQ(page->runner()->media.images[0].name, "a.jpg");
     await(page->saveNews());
-    EXPECT_TRUE(toasted("Error: Failed to save news: Failed to update news"));
+    EXPECT_EQ(toastTexts(), QStringList{"Error: Locked"}); // the school's reason, said once (by the gateway)
     EXPECT_EQ(uploads(), QStringList{}); // the stored voice note is not sent again
     const StandInRequest r = *backend.last("updateNewsV5");
     EXPECT_EQ(r.field("id"), "42");
@@ -614,6 +615,51 @@ TEST_F(NewsEditorTest, UpdatesTheSelectedArticleAndNamesItsVoiceNote) {
     EXPECT_EQ(uploads(), QStringList{"VoiceNotes/77_fail_news42.m4a"});
     EXPECT_TRUE(toasted("Error: Error uploading files: Failed to upload fail.m4a"));
     EXPECT_EQ(backend.count("updateNewsV5"), 0);
+}
+
+// A save or an upload the school refuses says why once: a reason the gateway has shown is not said
+// again by the editor, one it has not shown (an upload's, a "message") is said by the editor, and
+// a refusal without one says that the save or upload failed.
+TEST_F(NewsEditorTest, ARefusedSaveOrUploadSaysTheSchoolsReasonOnce) {
+    start();
+    NewsController *c = news();
+    c->newsCategories.set({NewsCategory{3, "Sport"}, NewsCategory{4, "Academics"}});
+    const Json stored{{"success", true}, {"data", Json{{"fileName", "a.png"}}}};
+    const struct {
+        const char *name;
+        Json upload;
+        Json save;
+        QStringList said;
+    } cases[] = {
+        {"save refused with a shown reason", stored, Json{{"success", false}, {"desc", "Locked"}}, {"Error: Locked"}},
+        {"save refused in other words", stored, Json{{"success", false}, {"message", "Locked"}}, {"Error: Failed to save news: Locked"}},
+        {"save refused without a reason", stored, Json{{"success", false}}, {"Error: Failed to save news: Failed to create news"}},
+        {"upload refused with a reason", Json{{"success", false}, {"desc", "File type not allowed"}}, Json(),
+         {"Error: Error uploading files: Failed to upload a.png: File type not allowed"}},
+        {"upload refused in other words", Json{{"success", false}, {"message", "Folder full"}}, Json(),
+         {"Error: Error uploading files: Failed to upload a.png: Folder full"}},
+        {"upload refused without a reason", Json{{"success", false}}, Json(), {"Error: Error uploading files: Failed to upload a.png"}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        c->gNewsSelected.set(NewsModel{});
+        backend.reply("universalUpload", k.upload);
+        if (!k.save.is_null())
+            backend.reply("addNewsV5", k.save);
+        AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
+        ASSERT_TRUE(page && page->isAllowed());
+        ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedCategory().has_value(); }));
+        page->selectCategory("Academics");
+        page->findChild<QLineEdit *>(QStringLiteral("titleField"))->setText(QStringLiteral("Match day"));
+        page->findChild<QPlainTextEdit *>(QStringLiteral("contentField"))->setPlainText(QStringLiteral("Kick-off at ten."));
+        page->runner()->media.setImage(
+            0, "a.png", QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="));
+        toaster.shown.clear();
+        await(page->saveNews());
+        EXPECT_EQ(toastTexts().filter(QRegularExpression("^Error")), k.said) << toastTexts().join("|").toStdString();
+        EXPECT_EQ(Navigator::instance().currentPage(), page); // everything typed stays
+        Navigator::instance().resetForTests();
+    }
 }
 
 // An article written with bold words and a link (the editor here writes plain lines), updated with

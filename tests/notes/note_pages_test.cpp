@@ -165,10 +165,10 @@ TEST_F(NotePagesTest, AFailedUploadStopsTheSaveWithEverythingKept) {
     pickPdf(panel, 0, file(QStringLiteral("c.pdf"), pdf()));
     failing->insert(QStringLiteral("b.png"));
     await(page->handleSave());
-    EXPECT_TRUE(toasted("Error: Failed to upload b.png"));
+    EXPECT_TRUE(toasted("Error: Failed to upload b.png: Disk full")); // the school's reason with the file
     EXPECT_EQ(backend.count("addLearnerNotesV3"), 0);
     EXPECT_EQ(Navigator::instance().currentPage(), page);
-    EXPECT_EQ(panel->imageMessage(), "Failed to upload b.png");
+    EXPECT_EQ(panel->imageMessage(), "Failed to upload b.png: Disk full");
     EXPECT_EQ(page->findChild<QLineEdit *>("titleField")->text(), "Worksheet");
     EXPECT_TRUE(page->findChild<QPushButton *>("saveNoteButton")->isEnabled());
 

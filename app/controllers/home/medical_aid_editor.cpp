@@ -89,7 +89,8 @@ QCoro::Task<MedicalAidEditor::Outcome> MedicalAidEditor::uploadCard(Side side, Q
         co_return Outcome{false, QStringLiteral("No reply came in time: the card picture may have been uploaded, but it is not "
                                                 "attached. Please check your connection before picking it again.")};
     if (!stored.ok)
-        co_return Outcome{false, QStringLiteral("Failed to upload the card picture")};
+        co_return Outcome{false, stored.reason.isEmpty() ? QStringLiteral("Failed to upload the card picture")
+                                                         : QStringLiteral("Failed to upload the card picture: ") + stored.reason};
     (side == Side::Front ? values.cardFront : values.cardBack) = cardAddress(sid, stored.name);
     co_return Outcome{true, {}};
 }

@@ -37,6 +37,16 @@ QString shownFailure(const QString &lead, const GatewayReply &r) {
 }
 // A read the backend answered (not refused, not failed).
 bool answered(const GatewayReply &r) { return r.delivered() && !r.refused(); }
+// An article's save: a refusal keeps the school's words and whether the gateway has shown them.
+NewsWrite articleWrite(const GatewayReply &r) {
+    NewsWrite out{r.confirmed(), !r.confirmed() && r.outcomeUnknown};
+    if (r.refused()) {
+        out.refused = true;
+        out.message = r.refusal.trimmed();
+        out.refusalShown = ReplyText::refusalShown(r);
+    }
+    return out;
+}
 } // namespace news_service_detail
 
 int NewsCaller::schoolNumber() const {
@@ -213,7 +223,7 @@ QCoro::Task<NewsWrite> NewsService::addNewsWrite(NewsDraft draft) {
         co_await HttpService::instance().send(std::move(params), QStringLiteral("addNewsV5"), news_service_detail::write());
     if (!r.confirmed())
         Console::line(QStringLiteral("FixAddNews: Error occurred: ") + news_service_detail::failureText(r));
-    co_return NewsWrite{r.confirmed(), !r.confirmed() && r.outcomeUnknown};
+    co_return news_service_detail::articleWrite(r);
 }
 
 // updateNewsV5
@@ -231,7 +241,7 @@ QCoro::Task<NewsWrite> NewsService::updateNewsWrite(NewsDraft draft, QString art
     params["image"] = draft.attachments;
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("updateNewsV5"), news_service_detail::write());
-    co_return NewsWrite{r.confirmed(), !r.confirmed() && r.outcomeUnknown};
+    co_return news_service_detail::articleWrite(r);
 }
 
 // deleteNews

@@ -45,6 +45,7 @@ struct NewsWrite {
     bool outcomeUnknown = false;
     QString message; // the backend's text of a refusal, where the caller shows it
     bool refused = false; // answered with a refusal (else, when not ok, the call itself failed)
+    bool refusalShown = false; // a refusal whose "desc" the gateway has shown already
 };
 
 class NewsService {

@@ -9,6 +9,7 @@
 
 #include "core/console.h"
 #include "plugins/plugins.h"
+#include "utils/formatters.h"
 #include "utils/http_service.h"
 #include "utils/network/multipart_form.h"
 #include "utils/network/once_body.h"
@@ -81,10 +82,11 @@ QCoro::Task<UploadResult> Uploads::upload(QString fileName, QByteArray bytes, Up
             cb.onRunning(p);
     };
     bool unknown = false;
+    QString reason;
     auto fail = [&]() -> UploadResult {
         if (cb.onError)
             cb.onError();
-        return UploadResult{QString(), false, unknown};
+        return UploadResult{QString(), false, unknown, reason};
     };
     running(0);
     running(25);
@@ -198,8 +200,14 @@ QCoro::Task<UploadResult> Uploads::upload(QString fileName, QByteArray bytes, Up
         if (status != 200)
             throw UploadFailed("status " + std::to_string(status));
         const auto parsed = tryParseJson(body);
-        if (!parsed || !parsed->is_object() || !isSuccess(TypeUtil::field(*parsed, "success")))
-            throw UploadFailed("refused");
+        if (!parsed || !parsed->is_object() || !isSuccess(TypeUtil::field(*parsed, "success"))) {
+            // The school's words for a refusal are shown with the failure; a body that is no
+            // JSON map (a proxy's page) says nothing to the user.
+            const Json &said = parsed && parsed->is_object() ? TypeUtil::field(*parsed, {"desc", "message"}) : Json();
+            if (said.is_string())
+                reason = Formatters::leftWhole(jsonString(said).trimmed(), 300);
+            throw UploadFailed("refused" + (reason.isEmpty() ? std::string() : ": " + reason.toStdString()));
+        }
         running(100);
         const Json &stored = TypeUtil::field(TypeUtil::field(*parsed, "data"), "fileName");
         // The server's name for the file is kept as a name inside its folder, never as a path.

@@ -29,6 +29,7 @@ struct UploadResult {
     QString name;
     bool ok = false;
     bool outcomeUnknown = false;
+    QString reason; // a refusal's own words ("desc", else "message"); empty when the server gave none
 };
 
 namespace Uploads {

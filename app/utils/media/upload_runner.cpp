@@ -45,7 +45,12 @@ QString noReplyText(const QString &name) {
     return QStringLiteral("No reply came in time: ") + name +
            QStringLiteral(" may have been uploaded, but it is not attached. Please check your connection before uploading it again.");
 }
-QString failureText(const QString &name, const UploadResult &r) { return r.outcomeUnknown ? noReplyText(name) : failedText(name); }
+// A refusal with the school's reason says it: "Failed to upload a.png: File type not allowed".
+QString failureText(const QString &name, const UploadResult &r) {
+    if (r.outcomeUnknown)
+        return noReplyText(name);
+    return r.reason.isEmpty() ? failedText(name) : failedText(name) + QStringLiteral(": ") + r.reason;
+}
 } // namespace upload_runner_detail
 
 UploadRunner::UploadRunner(QObject *parent) : QObject(parent) {}

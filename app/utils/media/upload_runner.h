@@ -2,9 +2,10 @@
 // The sequential upload of an editor's attachments: pictures (each followed by its 125 x 125
 // thumbnail when the editor wants them), then PDFs, then a recorded voice note, one request at a
 // time. A file already stored is not sent again. The first file that fails stops the run: its
-// slot carries "Failed to upload <name>" (or, when it went out and no reply came in time, that it
-// may be on the server but is not attached), the files before it keep their stored names, and
-// nothing after it is sent, so the editor can keep everything and let the user retry or remove it.
+// slot carries "Failed to upload <name>" and the school's reason when it gave one (or, when it
+// went out and no reply came in time, that it may be on the server but is not attached), the
+// files before it keep their stored names, and nothing after it is sent, so the editor can keep
+// everything and let the user retry or remove it.
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -28,7 +29,8 @@ struct UploadRunnerSettings {
 struct UploadRunResult {
     bool ok = true;
     QString failedName; // the file that failed
-    QString message;    // "Failed to upload <name>", or the no-reply text when outcomeUnknown
+    QString message;    // "Failed to upload <name>" (then ": " and the school's reason when it gave one),
+                        // or the no-reply text when outcomeUnknown
     bool outcomeUnknown = false; // the file went out and no reply came in time: it may be stored
 };
 

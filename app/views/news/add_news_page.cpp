@@ -702,10 +702,13 @@ QCoro::Task<> AddNewsPageImproved::saveNews() {
     if (!ok) {
         if (alive)
             m_saving = false;
-        if (tell)
+        // Said once: a reason the gateway has shown is not said again, one it has not is said here.
+        if (tell && !saved.refusalShown)
             TopSnackBar::error(QStringLiteral("Error"),
                                QStringLiteral("Failed to save news: ") +
-                                   (edit ? QStringLiteral("Failed to update news") : QStringLiteral("Failed to create news")),
+                                   (!saved.message.isEmpty()  ? saved.message
+                                    : edit                    ? QStringLiteral("Failed to update news")
+                                                              : QStringLiteral("Failed to create news")),
                                4000);
         co_return;
     }
