@@ -528,12 +528,29 @@ TEST_F(SetupWizardTest, VatNumberRuleAndRefusedSaves) {
     EXPECT_EQ(backend.count("acc_saveSetupStep"), 0);
     type(w.get(), "vatNumberField", "41234567ab89"); // letters are not taken
     EXPECT_EQ(Di::find<AccountingSetupController>().vatRegNumber.get(), "4123456789");
-    backend.reply("acc_saveSetupStep", js(R"({"success":false,"desc":"Try later"})"));
-    mainButton(w.get())->click();
-    ASSERT_TRUE(testutil::waitUntil([&] { return snacks().contains("Failed to save step"); }));
-    EXPECT_TRUE(stepShown(*w, 0, "Step01SchoolDetails"));
-    EXPECT_TRUE(mainButton(w.get())->isEnabled());
-    EXPECT_EQ(mainButton(w.get())->text(), "Next");
+    // A refusal is said once: the school's reason by the gateway's toast, one the gateway has not
+    // shown by the wizard after its own words, and without a reason the wizard's words alone.
+    const struct {
+        const char *reply;
+        QStringList said;
+    } refusals[] = {
+        {R"({"success":false,"desc":"Try later"})", {"Try later"}},
+        {R"({"success":false,"message":"Try later"})", {"Failed to save step: Try later"}},
+        {R"({"success":false,"desc":""})", {"Failed to save step"}},
+    };
+    for (const auto &k : refusals) {
+        SCOPED_TRACE(k.reply);
+        backend.reply("acc_saveSetupStep", js(k.reply));
+        toaster.shown.clear();
+        const int sent = backend.count("acc_saveSetupStep");
+        mainButton(w.get())->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_saveSetupStep") == sent + 1 && !w->isSaving(); }));
+        QTest::qWait(50);
+        EXPECT_EQ(snacks(), k.said);
+        EXPECT_TRUE(stepShown(*w, 0, "Step01SchoolDetails"));
+        EXPECT_TRUE(mainButton(w.get())->isEnabled());
+        EXPECT_EQ(mainButton(w.get())->text(), "Next");
+    }
     backend.reply("acc_saveSetupStep", js(R"({"success":true})"));
     mainButton(w.get())->click();
     ASSERT_TRUE(stepShown(*w, 1, "Step02FinancialYear"));

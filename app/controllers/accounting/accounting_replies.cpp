@@ -39,4 +39,14 @@ bool outcomeUnknown(const std::exception &error) {
     const auto *failure = dynamic_cast<const AccountingException *>(&error);
     return failure && failure->outcomeUnknown();
 }
+
+QString reasonOf(const std::exception &error) {
+    const auto *failure = dynamic_cast<const AccountingException *>(&error);
+    return failure ? failure->reason() : QString();
+}
+
+bool reasonShown(const std::exception &error) {
+    const auto *failure = dynamic_cast<const AccountingException *>(&error);
+    return failure && failure->reasonShown();
+}
 } // namespace AccountingReplies

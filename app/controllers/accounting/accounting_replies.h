@@ -21,6 +21,10 @@ const Json &at(const Json &object, const char *key);
 QString errorText(const std::exception &error);
 // The request went out and no readable reply came: the backend may have done the work.
 bool outcomeUnknown(const std::exception &error);
+// A refusal's own words, empty when it gave none (or the error is no refusal).
+QString reasonOf(const std::exception &error);
+// Whether the gateway has shown the refusal's words already.
+bool reasonShown(const std::exception &error);
 
 // How a write ended. `ok` once the backend confirmed it (`data`: the reply's "data" map where the
 // caller takes one, else empty); `outcomeUnknown` when it went out and no readable reply came, so
@@ -29,7 +33,17 @@ struct WriteAnswer {
     bool ok = false;
     bool outcomeUnknown = false;
     Json data = Json::object();
+    QString reason;           // a refusal's own words, empty when it gave none
+    bool reasonShown = false; // the gateway has shown them: the page says nothing more
     operator bool() const { return ok; }
+    // What a page says of a failed write after its lead: the lead and the refusal's words
+    // ("Failed to save step: Learner 1042 is not at this school"), the lead alone without them,
+    // nothing when the gateway has shown them.
+    QString failureText(const QString &lead) const {
+        if (reasonShown)
+            return QString();
+        return reason.isEmpty() ? lead : lead + QStringLiteral(": ") + reason;
+    }
 };
 
 // Raises or lowers the owner's loading flag; an owner that counts its calls still out
@@ -64,6 +78,8 @@ QCoro::Task<WriteAnswer> writeThenReload(Owner *owner, QCoro::Task<Json> write, 
         answer.ok = succeeded(reply);
     } catch (const std::exception &e) {
         answer.outcomeUnknown = outcomeUnknown(e);
+        answer.reason = reasonOf(e);
+        answer.reasonShown = reasonShown(e);
     }
     if (!alive)
         co_return WriteAnswer{false, answer.outcomeUnknown};

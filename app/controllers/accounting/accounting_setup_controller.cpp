@@ -342,6 +342,8 @@ QCoro::Task<AccountingReplies::WriteAnswer> AccountingSetupController::saveStep(
         Console::line(QStringLiteral("AccountingSetupController: Error saving step ") + QString::number(step) +
                       QStringLiteral(": ") + AccountingReplies::errorText(e));
         answer.outcomeUnknown = AccountingReplies::outcomeUnknown(e);
+        answer.reason = AccountingReplies::reasonOf(e);
+        answer.reasonShown = AccountingReplies::reasonShown(e);
         if (forgets != schoolForgets())
             co_return answer;
     }
@@ -374,6 +376,8 @@ QCoro::Task<AccountingReplies::WriteAnswer> AccountingSetupController::completeS
             co_return AccountingReplies::WriteAnswer{false, AccountingReplies::outcomeUnknown(e)};
         Console::line(QStringLiteral("AccountingSetupController: Error completing setup: ") + AccountingReplies::errorText(e));
         answer.outcomeUnknown = AccountingReplies::outcomeUnknown(e);
+        answer.reason = AccountingReplies::reasonOf(e);
+        answer.reasonShown = AccountingReplies::reasonShown(e);
     }
     if (forgets == schoolForgets())
         isLoading.set(false);

@@ -4,6 +4,8 @@
 
 #include "core/console.h"
 #include "services/fees/fees_wire.h"
+#include "utils/formatters.h"
+#include "utils/gateway/reply_text.h"
 #include "utils/http_service.h"
 
 namespace accounting_service_detail {
@@ -94,7 +96,10 @@ QCoro::Task<Json> run(Op op, Json params) {
     const GatewayReply reply = co_await HttpService::instance().send(std::move(params), action, o);
     auto result = outcome(op, reply);
     if (auto *message = std::get_if<QString>(&result)) {
-        const AccountingException error(*message, reply.outcomeUnknown);
+        const bool refused = reply.kind == GatewayReply::Kind::Refused;
+        const AccountingException error(*message, reply.outcomeUnknown,
+                                        refused ? Formatters::leftWhole(reply.refusal.trimmed(), 300) : QString(),
+                                        refused && ReplyText::refusalShown(reply));
         if (op.logName)
             Console::line(QStringLiteral("Accounting_") + QString::fromLatin1(op.logName) + QStringLiteral(": Exception: ") +
                           error.text());

@@ -355,6 +355,8 @@ void AccountingSetupWizard::goToStep(int index) {
 }
 
 void AccountingSetupWizard::showSnackBar(const QString &message, bool isError) {
+    if (message.isEmpty())
+        return; // a refusal whose reason the gateway has shown: said once
     AccountingUi::snack(message, isError ? AccountingUi::kRed : AccountingUi::kGreen);
 }
 
@@ -433,7 +435,7 @@ QCoro::Task<> AccountingSetupWizard::_nextStep() {
     if (answer.outcomeUnknown) // "Failed" would invite a second send of what may be stored
         showSnackBar(QString::fromUtf8(SetupUi::kStepNoReply), true);
     else if (!answer.ok)
-        showSnackBar(QStringLiteral("Failed to save step"), true);
+        showSnackBar(answer.failureText(QStringLiteral("Failed to save step")), true);
     else if (m_currentStep < accounting_setup_wizard_detail::kLast)
         m_currentStep += 1;
     rebuild();
@@ -496,7 +498,7 @@ QCoro::Task<> AccountingSetupWizard::_saveAndReturn() {
         rebuild();
         showSnackBar(answer.outcomeUnknown ? QStringLiteral("No reply came in time: the settings may have been saved. Please check "
                                                             "them before saving them again.")
-                                           : QStringLiteral("Failed to save settings"),
+                                           : answer.failureText(QStringLiteral("Failed to save settings")),
                      true);
         co_return;
     }
@@ -535,7 +537,7 @@ QCoro::Task<> AccountingSetupWizard::_completeSetup() {
         m_isSaving = false;
         rebuild();
         showSnackBar(answer.outcomeUnknown ? QString::fromUtf8(SetupUi::kCompleteNoReply)
-                                           : QStringLiteral("Failed to complete setup"),
+                                           : answer.failureText(QStringLiteral("Failed to complete setup")),
                      true);
         co_return;
     }
