@@ -642,8 +642,9 @@ TEST_F(ImportPagesTest, AccountingImportDoesNotTakeARefusedFamilyListForNoFamili
     EXPECT_TRUE(page.preview().families.isEmpty());
     const QLabel *state = page.findChild<QLabel *>(QStringLiteral("sageFamiliesState"));
     ASSERT_NE(state, nullptr);
-    EXPECT_TRUE(state->text().contains("could not be loaded"));
-    EXPECT_TRUE(state->text().contains("Session expired for this school"));
+    // The school's reason is said once, by the gateway's toast; the line says what it means here.
+    EXPECT_EQ(state->text(), "The school's family accounts could not be loaded, so families cannot be matched.");
+    EXPECT_EQ(toastTexts().filter("Session expired for this school").size(), 1) << toastTexts().join("|").toStdString();
     page.next();
     EXPECT_EQ(page.step(), 3);
     EXPECT_EQ(backend.count("fees_createFamilyAccount"), 0);
@@ -660,6 +661,30 @@ TEST_F(ImportPagesTest, AccountingImportDoesNotTakeARefusedFamilyListForNoFamili
     EXPECT_TRUE(page.canProceed());
     EXPECT_FALSE(retry->isVisibleTo(&page));
     EXPECT_FALSE(state->isVisibleTo(&page));
+
+    // A reason the gateway has not shown, or a failure on the way, is said in the line itself,
+    // without an "Error:" in the middle of the sentence.
+    const struct {
+        StandInReply reply;
+        const char *said;
+    } failures[] = {
+        {StandInReply::json(Json{{"success", false}, {"message", "Session expired for this school"}}),
+         "The school's family accounts could not be loaded, so families cannot be matched: Session expired for this school"},
+        {StandInReply::json(Json::object(), 500),
+         "The school's family accounts could not be loaded, so families cannot be matched: The server had a problem. Please try "
+         "again later."},
+    };
+    for (const auto &k : failures) {
+        SCOPED_TRACE(k.said);
+        backend.replySequence("fees_getFamilyAccounts", {k.reply});
+        retry->click();
+        waitIdle(page);
+        ASSERT_TRUE(testutil::waitUntil([&] { return retry->isVisibleTo(&page); }));
+        EXPECT_EQ(state->text(), k.said);
+        backend.reply("fees_getFamilyAccounts", ok(Json{{"families", Json::array()}}));
+        retry->click();
+        waitIdle(page);
+    }
 }
 
 // The first step of both imports reads at 4.5:1 or better, the "Supported Formats" box too; the

@@ -17,6 +17,7 @@
 #include "plugins/plugins.h"
 #include "routes/page_registry.h"
 #include "services/fees/fees/fees_service.h"
+#include "services/fees/fees_exception.h"
 #include "utils/http_service.h"
 #include "views/fee_imports/import_wizard_frame.h"
 #include "views/fee_reports/fee_card_list.h"
@@ -323,11 +324,15 @@ void FeesSageImportPage::loadFamilies() {
     fees::FeesService svc;
     svc.setContext(this);
     svc.getFamilyAccounts(
-        [self](const QString &e) {
+        [self](const fees::FeesService::Failure &e) {
             if (!self)
                 return;
             self->m_loadingFamilies = false;
-            self->m_familiesError = QStringLiteral("The school's family accounts could not be loaded, so families cannot be matched: ") + e;
+            // The reason in the sentence, without the failure's own "Error: " lead; one the
+            // gateway has shown already is not said a second time.
+            const QString lead = QStringLiteral("The school's family accounts could not be loaded, so families cannot be matched");
+            const QString why = FeesException::withoutLead(e.text);
+            self->m_familiesError = e.refusalShown || why.isEmpty() ? lead + QLatin1Char('.') : lead + QStringLiteral(": ") + why;
             self->m_preview = AccountImportPreview();
             self->refresh();
         },
