@@ -11,6 +11,7 @@
 #include <QContextMenuEvent>
 #include <QImage>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
@@ -1424,7 +1425,12 @@ TEST_F(HomePanelsScreensTest, AMedicalAidSaveWithoutAReplyIsNotCalledAFailure) {
         int reads; // of the parent record after the save
     } cases[] = {{"no reply", [] { StandInReply r = StandInReply::json(Json{{"success", true}}); r.delayMs = 3000; return r; }(),
                   "Error: No reply came in time: the medical aid information may have been saved", 1},
-                 {"refused", StandInReply::json(Json{{"success", false}, {"desc", "Invalid learner"}}),
+                 // A refusal is said once: the school's reason by the gateway, one it has not shown
+                 // by the dialog after its own words, and without a reason the dialog's words alone.
+                 {"refused", StandInReply::json(Json{{"success", false}, {"desc", "Invalid learner"}}), "Error: Invalid learner", 0},
+                 {"refused in other words", StandInReply::json(Json{{"success", false}, {"message", "Invalid learner"}}),
+                  "Error: Failed to update medical aid information: Invalid learner", 0},
+                 {"refused without a reason", StandInReply::json(Json{{"success", false}}),
                   "Error: Failed to update medical aid information", 0}};
     backend.reply("getParentDetailsWithMedical", Json{{"success", true}, {"data", Json::array({parentJson()})}});
     for (const auto &c : cases) {
@@ -1438,6 +1444,7 @@ TEST_F(HomePanelsScreensTest, AMedicalAidSaveWithoutAReplyIsNotCalledAFailure) {
         const int reads = backend.count("getParentDetailsWithMedical");
         await(dialog->save());
         EXPECT_TRUE(toastTexts().join("|").contains(c.told)) << toastTexts().join("|").toStdString();
+        EXPECT_EQ(toastTexts().filter(QRegularExpression("^Error")).size(), 1) << toastTexts().join("|").toStdString();
         ASSERT_EQ(qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()), dialog);
         EXPECT_EQ(dialog->field("Medical Aid Name")->text(), "Bonitas");
         EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("getParentDetailsWithMedical") == reads + c.reads; }));
@@ -1515,7 +1522,7 @@ TEST_F(HomePanelsScreensTest, AMedicalAidSaveOutHoldsTheDialogOpenUntilItsAnswer
     QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(2, 2));
     testutil::waitUntil([] { return false; }, 50);
     ASSERT_EQ(Navigator::instance().topWidget(), dialog.data());
-    EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Error: Failed to update medical aid information"); }))
+    EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Error: Invalid learner"); }))
         << toastTexts().join("|").toStdString();
     ASSERT_EQ(Navigator::instance().topWidget(), dialog.data());
     EXPECT_EQ(dialog->field("Medical Aid Name")->text(), "Bonitas");
@@ -2343,7 +2350,13 @@ TEST_F(HomePanelsScreensTest, ASickNoteWithoutAReplyIsNotOfferedAgainAsFailed) {
     };
     const std::vector<Case> cases{
         {"no reply", slow, GatewayReply::stillRunningText(QStringLiteral("sending the sick note"))},
-        {"refused", StandInReply::json(Json{{"success", false}, {"desc", "Closed"}}), QStringLiteral("Failed to submit sick note. Please try again.")}};
+        // A refusal is said once: the school's reason by the gateway, one it has not shown by the
+        // form after its own words, and without a reason the form's words alone.
+        {"refused", StandInReply::json(Json{{"success", false}, {"desc", "Closed"}}), QStringLiteral("Closed")},
+        {"refused in other words", StandInReply::json(Json{{"success", false}, {"message", "Closed"}}),
+         QStringLiteral("Failed to submit sick note: Closed")},
+        {"refused without a reason", StandInReply::json(Json{{"success", false}}),
+         QStringLiteral("Failed to submit sick note. Please try again.")}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         toaster.shown.clear();
@@ -2351,10 +2364,12 @@ TEST_F(HomePanelsScreensTest, ASickNoteWithoutAReplyIsNotOfferedAgainAsFailed) {
         home_panels_screens_test_detail::button(form, "absenceSubmit")->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QStringLiteral("Error: ") + c.told); }, 3000))
             << toastTexts().join("|").toStdString();
+        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_EQ(toastTexts().filter(QRegularExpression("^Error")).size(), 1) << toastTexts().join("|").toStdString();
         EXPECT_NE(form->window(), nullptr); // the form stays, as filled in
         EXPECT_TRUE(form->isVisible());
     }
-    EXPECT_EQ(backend.count("addDailyActivity"), 2);
+    EXPECT_EQ(backend.count("addDailyActivity"), 4);
 }
 
 // The absence form is also opened for a learner record whose id is not a number, or with no learner

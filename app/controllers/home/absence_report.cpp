@@ -118,6 +118,8 @@ QCoro::Task<bool> AbsenceReport::submit() {
     QPointer alive(this);
     m_noReply = false;
     m_keptOffline = false;
+    m_refusal.clear();
+    m_refusalShown = false;
     // A learner without a valid id (none chosen, or a stored id that is not a number) would be
     // reported as learner "0": nothing is sent.
     if (m_reason.isEmpty() || m_learnerId <= 0)
@@ -128,5 +130,9 @@ QCoro::Task<bool> AbsenceReport::submit() {
         co_return sent.ok;
     m_noReply = sent.outcomeUnknown;
     m_keptOffline = sent.ok && sent.queued;
+    if (!sent.ok && !sent.outcomeUnknown) {
+        m_refusal = sent.message.trimmed();
+        m_refusalShown = sent.refusalShown;
+    }
     co_return sent.ok;
 }

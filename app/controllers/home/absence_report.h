@@ -60,6 +60,10 @@ public:
     bool lastSubmitGotNoReply() const { return m_noReply; }
     // Whether the last submit was kept offline: the school does not have the report yet.
     bool lastSubmitKeptOffline() const { return m_keptOffline; }
+    // The last submit's refusal: the school's words (empty when it gave none), and whether the
+    // gateway has shown them already.
+    QString lastRefusal() const { return m_refusal; }
+    bool lastRefusalShown() const { return m_refusalShown; }
 
     static QString isoLocal(const QDateTime &t);
 
@@ -79,4 +83,6 @@ private:
     QString m_attachmentName;
     bool m_noReply = false;
     bool m_keptOffline = false;
+    QString m_refusal;
+    bool m_refusalShown = false;
 };

@@ -128,8 +128,12 @@ QCoro::Task<MedicalAidEditor::Outcome> MedicalAidEditor::save() {
         co_return Outcome{false, QStringLiteral("No reply came in time: the medical aid information may have been saved. "
                                                 "Please check it before saving again.")};
     }
-    if (!saved.ok)
-        co_return Outcome{false, QStringLiteral("Failed to update medical aid information")};
+    if (!saved.ok) {
+        Outcome failed{false, saved.reason.isEmpty() ? QStringLiteral("Failed to update medical aid information")
+                                                     : QStringLiteral("Failed to update medical aid information: ") + saved.reason};
+        failed.told = saved.refusalShown;
+        co_return failed;
+    }
     // The record may have been reloaded meanwhile: write at this learner's position in it now.
     if (auto *parents = Di::tryFind<ParentsController>(); parents && here) {
         const int index = positionOf(parents->parentRecord.get(), learnerId);

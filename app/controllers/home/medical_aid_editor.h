@@ -25,6 +25,7 @@ public:
         bool ok = false;
         QString message; // shown to the parent
         bool keptOffline = false; // saved on this computer, to be sent once back online
+        bool told = false; // a refusal whose reason the gateway has shown: nothing more to say
     };
 
     MedicalAidEditor(const ParentsDetailsModel &record, int childIndex, QObject *parent = nullptr);

@@ -621,7 +621,7 @@ QCoro::Task<ClassService::Sent> ClassService::sendDailyActivity(Json params) {
     o.showLoadingIndicator = false;
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addDailyActivity"), o);
     co_return Sent{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown, WriteOutcome::of(r).message,
-                   r.kind == GatewayReply::Kind::Queued};
+                   r.kind == GatewayReply::Kind::Queued, ReplyText::refusalShown(r)};
 }
 
 QCoro::Task<bool> ClassService::backinClassService(Json params) {

@@ -110,6 +110,7 @@ public:
         bool outcomeUnknown = false;
         QString message; // the backend's text when it gave one
         bool queued = false; // offline: kept to be sent once back online, not yet with the school
+        bool refusalShown = false; // a refusal whose "desc" the gateway has shown already
     };
     static QCoro::Task<Sent> sendAddLearnerToClass(Json params);
     // "addLearnerNotesV3": true when the backend confirmed the note, or (`queued`) when it was

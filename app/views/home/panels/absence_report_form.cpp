@@ -1,5 +1,7 @@
 #include "absence_report_form.h"
 
+#include "core/console.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -10,6 +12,7 @@
 
 #include "controllers/home/absence_report.h"
 #include "core/async.h"
+#include "core/console.h"
 #include "ui/navigator.h"
 #include "utils/http_service.h"
 #include "views/home/panels/home_panel_ui.h"
@@ -246,6 +249,7 @@ QCoro::Task<> AbsenceReportForm::submit() {
         ok = co_await m_report->submit();
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
+        Console::line(QStringLiteral("Submit sick note: ") + error); // the error's own text is for the console
     }
     progress.close();
     if (!alive)
@@ -256,14 +260,18 @@ QCoro::Task<> AbsenceReportForm::submit() {
         co_return;
     }
     if (!error.isEmpty()) {
-        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Error: ") + error);
+        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Failed to submit sick note. Please try again."));
         co_return;
     }
     if (!ok) {
         // No reply may still mean the school has it: a second submit would report the absence twice.
-        HomePanelUi::snackError(QStringLiteral("Error"), m_report->lastSubmitGotNoReply()
-                                                             ? GatewayReply::stillRunningText(QStringLiteral("sending the sick note"))
-                                                             : QStringLiteral("Failed to submit sick note. Please try again."));
+        // A refusal is said once: a reason the gateway has shown is not said again.
+        const QString refusal = m_report->lastRefusal();
+        if (m_report->lastSubmitGotNoReply())
+            HomePanelUi::snackError(QStringLiteral("Error"), GatewayReply::stillRunningText(QStringLiteral("sending the sick note")));
+        else if (!m_report->lastRefusalShown())
+            HomePanelUi::snackError(QStringLiteral("Error"), refusal.isEmpty() ? QStringLiteral("Failed to submit sick note. Please try again.")
+                                                                               : QStringLiteral("Failed to submit sick note: ") + refusal);
         co_return;
     }
     const std::function<void()> done = m_onSubmitted;

@@ -167,7 +167,8 @@ QCoro::Task<> MedicalAidDialog::save() {
             co_return;
         }
         if (!r.ok) {
-            HomePanelUi::snackError(QStringLiteral("Error"), r.message);
+            if (!r.told) // a reason the gateway has shown is not said a second time
+                HomePanelUi::snackError(QStringLiteral("Error"), r.message);
             co_return;
         }
         const std::function<void()> refresh = m_refresh;
