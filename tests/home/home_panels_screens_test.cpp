@@ -35,6 +35,7 @@
 #include "plugins/i_camera.h"
 #include "plugins/i_clipboard.h"
 #include "plugins/i_file_picker.h"
+#include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
 #include "ui/navigator.h"
 #include "ui/page_stack.h"
@@ -1098,6 +1099,40 @@ TEST_F(HomePanelsScreensTest, UnlinkAndPhotoFailuresOnTheWaySayWhatMayHaveHappen
         home_panels_screens_test_detail::button(Navigator::instance().topWidget(), "pictureFromGallery")->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(c.photoTold); }, 3000)) << toastTexts().join("|").toStdString();
         EXPECT_EQ(backend.count("UPLOAD_IMAGE"), uploads + 1);
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    }
+}
+
+// A new photo that cannot be sent says why in the parent's words, once: no "Error: Error" under
+// the title, no picker's own text (a path, a system message).
+TEST_F(HomePanelsScreensTest, APhotoThatCannotBeSentSaysWhyInPlainWords) {
+    using home_panels_screens_test_detail::OnePicture;
+    class BrokenPicker : public IFilePicker {
+    public:
+        QCoro::Task<QList<PickedFile>> pickFiles(FilePickRequest) override {
+            throw PluginError(PluginError::kFailed, QStringLiteral("could not read /home/parent/anna.jpg: Permission denied"));
+            co_return QList<PickedFile>{};
+        }
+    };
+    ParentsPanel *panel = openParents();
+    const struct {
+        const char *what;
+        std::shared_ptr<IFilePicker> picker;
+        QString told;
+    } cases[] = {
+        {"not a picture", std::make_shared<OnePicture>(QByteArray("just some words")), "Error: The file is not a picture."},
+        {"the picker failed", std::make_shared<BrokenPicker>(), "Error: The picture could not be opened. Please try another one."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Plugins::registerPlugin<IFilePicker>(c.picker);
+        toaster.shown.clear();
+        fireAndForget(panel->replacePhoto(0), "replace photo");
+        ASSERT_TRUE(testutil::waitUntil([] { return home_panels_screens_test_detail::button(Navigator::instance().topWidget(), "pictureFromGallery"); }));
+        home_panels_screens_test_detail::button(Navigator::instance().topWidget(), "pictureFromGallery")->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }, 3000));
+        EXPECT_EQ(toastTexts(), QStringList{c.told});
+        EXPECT_EQ(backend.count("UPLOAD_IMAGE"), 0);
         ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
     }
 }

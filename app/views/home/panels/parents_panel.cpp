@@ -18,6 +18,7 @@
 #include "controllers/learners/learner_photo.h"
 #include "core/async.h"
 #include "core/console.h"
+#include "plugins/plugin_error.h"
 #include "core/di.h"
 #include "services/home/parent_child_service.h"
 #include "ui/after_frame.h"
@@ -717,13 +718,17 @@ QCoro::Task<> ParentsPanel::callAllLearnersForPickup() {
     try {
         result = co_await ParentChildOptions::callAll(children, pid, sid);
     } catch (const std::exception &e) {
+        // The error's own text is for the console; the parent reads what became of the calls.
         error = QString::fromUtf8(e.what());
+        Console::line(QStringLiteral("Call all learners: ") + error);
     }
     progress.close();
     if (!alive || !sentFor.stillHere())
         co_return;
     if (!error.isEmpty()) {
-        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("An error occurred: ") + error);
+        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("An error occurred: the calls could not all be made. Some "
+                                                                        "learners may have been called; please check with the "
+                                                                        "school before calling again."));
         co_return;
     }
     if (result.failures > 0 && result.successes == 0) {
@@ -775,7 +780,7 @@ QCoro::Task<> ParentsPanel::replacePhoto(int index) {
     QPointer alive(this);
     const ParentChild child = ParentChildOptions::childAt(record(), index);
     if (child.admissionNumber.isEmpty()) {
-        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Error: Invalid learner index"));
+        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Invalid learner index"));
         co_return;
     }
     // The photo is the child's at this school: picked once another school is chosen (or another user
@@ -786,20 +791,28 @@ QCoro::Task<> ParentsPanel::replacePhoto(int index) {
         picked = co_await HomePanelUi::pickPicture(QStringLiteral("Select photo source"), QStringLiteral("Take photo"),
                                                    QStringLiteral("Choose from gallery"));
     } catch (const std::exception &e) {
+        // The picker's own text (a path, a system message) is for the console; a facility this
+        // computer lacks is named.
+        const QString raw = QString::fromUtf8(e.what());
+        Console::line(QStringLiteral("Replace photo: ") + raw);
+        const auto *plugin = dynamic_cast<const PluginError *>(&e);
+        const bool missing = plugin && plugin->code() == QLatin1String(PluginError::kUnavailable);
         if (alive)
-            HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+            HomePanelUi::snackError(QStringLiteral("Error"),
+                                    missing ? raw.mid(plugin->code().size() + 2) + QLatin1Char('.')
+                                            : QStringLiteral("The picture could not be opened. Please try another one."));
         co_return;
     }
     if (!alive || !picked || !sentFor.stillHere())
         co_return;
     const QString problem = ParentChildService::pictureProblem(picked->bytes);
     if (!problem.isEmpty()) {
-        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Error: ") + problem);
+        HomePanelUi::snackError(QStringLiteral("Error"), problem);
         co_return;
     }
     const QString sid = ParentChildOptions::schoolId();
     if (sid.isEmpty()) {
-        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Error: No channel selected"));
+        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("No channel selected"));
         co_return;
     }
     HomePanelUi::Progress progress;
@@ -876,8 +889,12 @@ QCoro::Task<> ParentsPanel::deleteLearner(int index) {
         r = co_await ParentChildService::removeLearnerFromParent(child.learnerId, pid);
     } catch (const std::exception &e) {
         progress.close();
+        // The error's own text is for the console; the parent is told to check before trying again.
+        Console::line(QStringLiteral("Remove learner: ") + QString::fromUtf8(e.what()));
         if (alive && sentFor.stillHere())
-            HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("An error occurred: ") + QString::fromUtf8(e.what()));
+            HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("An error occurred: ") + child.name +
+                                                                 QStringLiteral(" may not have been removed. Please check your "
+                                                                                "children before trying again."));
         co_return;
     }
     progress.close();
