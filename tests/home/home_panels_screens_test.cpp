@@ -1121,7 +1121,7 @@ TEST_F(HomePanelsScreensTest, APhotoThatCannotBeSentSaysWhyInPlainWords) {
         QString told;
     } cases[] = {
         {"not a picture", std::make_shared<OnePicture>(QByteArray("just some words")), "Error: The file is not a picture."},
-        {"the picker failed", std::make_shared<BrokenPicker>(), "Error: The picture could not be opened. Please try another one."},
+        {"the picker failed", std::make_shared<BrokenPicker>(), "Error: the picture could not be opened"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -1130,11 +1130,23 @@ TEST_F(HomePanelsScreensTest, APhotoThatCannotBeSentSaysWhyInPlainWords) {
         fireAndForget(panel->replacePhoto(0), "replace photo");
         ASSERT_TRUE(testutil::waitUntil([] { return home_panels_screens_test_detail::button(Navigator::instance().topWidget(), "pictureFromGallery"); }));
         home_panels_screens_test_detail::button(Navigator::instance().topWidget(), "pictureFromGallery")->click();
-        ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }, 3000));
-        EXPECT_EQ(toastTexts(), QStringList{c.told});
+        ASSERT_TRUE(testutil::waitUntil([&] { return !toaster.shown.isEmpty(); }, 3000));
+        ASSERT_EQ(toaster.shown.size(), 1);
+        EXPECT_EQ(toaster.shown[0].title, ""); // the text says "Error" itself: not twice
+        EXPECT_EQ(toaster.shown[0].message, c.told);
         EXPECT_EQ(backend.count("UPLOAD_IMAGE"), 0);
         ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
     }
+    // The medical aid card's picker says so in the same words.
+    Plugins::registerPlugin<IFilePicker>(std::make_shared<BrokenPicker>());
+    MedicalAidDialog::show(0, "Anna Botha", {});
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()) != nullptr; }));
+    toaster.shown.clear();
+    await(qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget())->pickCard(MedicalAidEditor::Side::Front));
+    ASSERT_EQ(toaster.shown.size(), 1);
+    EXPECT_EQ(toaster.shown[0].title, "");
+    EXPECT_EQ(toaster.shown[0].message, "Error selecting image: the picture could not be opened");
+    Navigator::instance().back();
 }
 
 // A learner's own record that could not be read: a blank card is not what a failed read shows.

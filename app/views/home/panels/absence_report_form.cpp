@@ -217,10 +217,11 @@ QCoro::Task<> AbsenceReportForm::attachPicture() {
             co_return;
         const QString problem = m_report->attach(picked->bytes, picked->name);
         if (!problem.isEmpty())
-            HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Error selecting image: ") + problem);
+            HomePanelUi::snackError(QString(), QStringLiteral("Error selecting image: ") + problem);
     } catch (const std::exception &e) {
+        const QString why = HomePanelUi::pickFailureText(e);
         if (alive)
-            HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Error selecting image: ") + QString::fromUtf8(e.what()));
+            HomePanelUi::snackError(QString(), QStringLiteral("Error selecting image: ") + why);
     }
 }
 

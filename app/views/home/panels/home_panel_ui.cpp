@@ -13,6 +13,7 @@
 #include "controllers/learners/class_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
+#include "core/console.h"
 #include "core/di.h"
 #include "plugins/i_camera.h"
 #include "plugins/i_file_picker.h"
@@ -306,6 +307,15 @@ QCoro::Task<std::optional<HomePanelUi::PickedPicture>> HomePanelUi::pickPicture(
     }
     const std::optional<PickedPicture> file = co_await pickGalleryPicture(galleryText);
     co_return file;
+}
+
+QString HomePanelUi::pickFailureText(const std::exception &error) {
+    const QString raw = QString::fromUtf8(error.what());
+    Console::line(QStringLiteral("Picture not picked: ") + raw);
+    const auto *plugin = dynamic_cast<const PluginError *>(&error);
+    if (plugin && plugin->code() == QLatin1String(PluginError::kUnavailable))
+        return raw.mid(plugin->code().size() + 2);
+    return QStringLiteral("the picture could not be opened");
 }
 
 QCoro::Task<std::optional<HomePanelUi::PickedPicture>> HomePanelUi::pickGalleryPicture(QString title) {

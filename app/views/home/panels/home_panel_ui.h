@@ -1,4 +1,5 @@
 #pragma once
+#include <exception>
 // Pieces the home role panels share: the item dialog, the progress dialog, pages opened by their
 // builder key (a page a later version adds shows the not-available notice until then), the bus
 // tracking picker, the snack bars of the panels and the refresh of learner photos.
@@ -79,6 +80,10 @@ struct PickedPicture {
 QCoro::Task<std::optional<PickedPicture>> pickPicture(QString title, QString cameraText, QString galleryText);
 // One image file from the file picker, as it is.
 QCoro::Task<std::optional<PickedPicture>> pickGalleryPicture(QString title = QStringLiteral("Choose from Gallery"));
+// What the user reads of a picker or camera that failed: a facility this computer lacks is named
+// ("The camera is not available on this platform"), anything else is that the picture could not be
+// opened. The error's own text (a path, a system message) is written to the console.
+QString pickFailureText(const std::exception &error);
 
 // A picture turned upright, scaled to fit within 1024 x 1024 and written as JPEG at quality 85,
 // on a pool thread; the bytes as they came when they cannot be decoded.

@@ -193,7 +193,7 @@ void LearnersPanel::handleItemTap(ItemType type, const QString &label) {
             break;
         const QString sid = school().ChannelID;
         if (sid.isEmpty()) {
-            HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Channel ID not found"), 4000);
+            HomePanelUi::snackError(QString(), QStringLiteral("Error: Channel ID not found"), 4000); // no title: the text says "Error"
             return;
         }
         HomePanelUi::openPage(QStringLiteral("ReportCardPage"), Json{{"learnerId", idOf(me.id)}, {"schoolId", sid}});

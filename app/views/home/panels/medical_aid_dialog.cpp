@@ -144,7 +144,7 @@ QCoro::Task<> MedicalAidDialog::pickCard(MedicalAidEditor::Side side) {
         if (!alive)
             co_return;
         setBusy(false);
-        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Error selecting image: ") + QString::fromUtf8(e.what()));
+        HomePanelUi::snackError(QString(), QStringLiteral("Error selecting image: ") + HomePanelUi::pickFailureText(e));
     }
 }
 

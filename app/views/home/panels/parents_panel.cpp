@@ -18,7 +18,6 @@
 #include "controllers/learners/learner_photo.h"
 #include "core/async.h"
 #include "core/console.h"
-#include "plugins/plugin_error.h"
 #include "core/di.h"
 #include "services/home/parent_child_service.h"
 #include "ui/after_frame.h"
@@ -780,7 +779,8 @@ QCoro::Task<> ParentsPanel::replacePhoto(int index) {
     QPointer alive(this);
     const ParentChild child = ParentChildOptions::childAt(record(), index);
     if (child.admissionNumber.isEmpty()) {
-        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Invalid learner index"));
+        // The text says "Error: " itself: under a title "Error" it would say it twice.
+        HomePanelUi::snackError(QString(), QStringLiteral("Error: Invalid learner index"));
         co_return;
     }
     // The photo is the child's at this school: picked once another school is chosen (or another user
@@ -791,28 +791,22 @@ QCoro::Task<> ParentsPanel::replacePhoto(int index) {
         picked = co_await HomePanelUi::pickPicture(QStringLiteral("Select photo source"), QStringLiteral("Take photo"),
                                                    QStringLiteral("Choose from gallery"));
     } catch (const std::exception &e) {
-        // The picker's own text (a path, a system message) is for the console; a facility this
-        // computer lacks is named.
-        const QString raw = QString::fromUtf8(e.what());
-        Console::line(QStringLiteral("Replace photo: ") + raw);
-        const auto *plugin = dynamic_cast<const PluginError *>(&e);
-        const bool missing = plugin && plugin->code() == QLatin1String(PluginError::kUnavailable);
+        // The picker's own text (a path, a system message) is for the console.
+        const QString why = HomePanelUi::pickFailureText(e);
         if (alive)
-            HomePanelUi::snackError(QStringLiteral("Error"),
-                                    missing ? raw.mid(plugin->code().size() + 2) + QLatin1Char('.')
-                                            : QStringLiteral("The picture could not be opened. Please try another one."));
+            HomePanelUi::snackError(QString(), QStringLiteral("Error: ") + why);
         co_return;
     }
     if (!alive || !picked || !sentFor.stillHere())
         co_return;
     const QString problem = ParentChildService::pictureProblem(picked->bytes);
     if (!problem.isEmpty()) {
-        HomePanelUi::snackError(QStringLiteral("Error"), problem);
+        HomePanelUi::snackError(QString(), QStringLiteral("Error: ") + problem);
         co_return;
     }
     const QString sid = ParentChildOptions::schoolId();
     if (sid.isEmpty()) {
-        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("No channel selected"));
+        HomePanelUi::snackError(QString(), QStringLiteral("Error: No channel selected"));
         co_return;
     }
     HomePanelUi::Progress progress;
