@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QBuffer>
+#include <QRegularExpression>
 #include <QGraphicsView>
 #include <QUrl>
 #include <QContextMenuEvent>
@@ -3570,7 +3571,8 @@ TEST_F(ReportsScreen, AdministratorsDismissWithNotesAndSeeRefusals) {
     overlay()->findChild<QPlainTextEdit *>("resolutionNotes")->setPlainText("  Spoke to the parent  ");
     overlay()->findChild<QCheckBox *>("unblockUser")->setChecked(false);
     press("confirmResolve");
-    EXPECT_TRUE(toasted("Error: Failed to dismiss report"));
+    EXPECT_TRUE(toasted("Error: No")); // the school's reason, said once (by the gateway)
+    EXPECT_FALSE(toastTexts().contains("Error: Failed to dismiss report")) << toastTexts().join("|").toStdString();
     EXPECT_EQ(sent("chat_resolveReport", "resolution_notes"), "Spoke to the parent");
     EXPECT_EQ(sent("chat_resolveReport", "unblock_user"), "false");
 
@@ -3625,7 +3627,7 @@ TEST_F(ReportsScreen, TheKeyboardStaysWithTheReportsAfterADecision) {
         Json left; // the reports read again after the decision
         const char *told, *focusedOn;
     };
-    for (const Case &c : {Case{"dismissButton", "dismiss", refusal("No"), Json(), "Error: Failed to dismiss report", "Anna"},
+    for (const Case &c : {Case{"dismissButton", "dismiss", Json{{"success", false}}, Json(), "Error: Failed to dismiss report", "Anna"},
                           Case{"resolveButton", "resolve", ok({{"data", {{"success", true}}}}), Json::array({report(7, "Kevin")}),
                                "Success: Report resolved successfully", "Kevin"}}) {
         SCOPED_TRACE(c.action);
@@ -3679,17 +3681,29 @@ TEST_F(ReportsScreen, AResolutionRefusedAfterLeavingIsSaid) {
     const Json report{{"report_id", 7},  {"room_id", 12},          {"reported_user_id", 3005}, {"reported_user_name", "Kevin"},
                       {"reported_by", 2001}, {"reported_by_name", "T"}, {"school_id", 501},        {"status", "pending"}};
     backend.reply("chat_getReports", ok({{"reports", Json::array({report})}}));
-    auto *page = new ReportsAdminPage;
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->reports.get().size() == 1 && !page->isLoading.get(); }));
-    backend.reply("chat_resolveReport", refusal("No"));
-    backend.delay("chat_resolveReport", 300);
-    fireAndForget(page->resolveReport(page->reports.get().at(0), "resolve"), "resolve");
-    ASSERT_TRUE(overlay());
-    overlay()->findChild<QPlainTextEdit *>("resolutionNotes")->setPlainText("Spoke to the parent");
-    press("confirmResolve");
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_resolveReport") == 1; }));
-    delete page;
-    EXPECT_TRUE(toasted("Error: Failed to resolve report"));
+    // Said once: the school's reason by the gateway, a refusal without one by the page.
+    const struct {
+        Json reply;
+        const char *told;
+    } cases[] = {{refusal("No"), "Error: No"}, {Json{{"success", false}}, "Error: Failed to resolve report"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.told);
+        toaster.shown.clear();
+        auto *page = new ReportsAdminPage;
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->reports.get().size() == 1 && !page->isLoading.get(); }));
+        backend.reply("chat_resolveReport", c.reply);
+        backend.delay("chat_resolveReport", 300);
+        const int sent = backend.count("chat_resolveReport");
+        fireAndForget(page->resolveReport(page->reports.get().at(0), "resolve"), "resolve");
+        ASSERT_TRUE(overlay());
+        overlay()->findChild<QPlainTextEdit *>("resolutionNotes")->setPlainText("Spoke to the parent");
+        press("confirmResolve");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_resolveReport") == sent + 1; }));
+        delete page;
+        EXPECT_TRUE(testutil::waitUntil([&] { return toasted(c.told); }));
+        settle(50);
+        EXPECT_EQ(toastTexts().filter(QRegularExpression("^Error")).size(), 1) << toastTexts().join("|").toStdString();
+    }
 }
 
 // Refused after the page was left and another school chosen, the resolution's failure is not said there.

@@ -196,5 +196,6 @@ QCoro::Task<ChatModerationService::Resolved> ChatModerationService::resolveRepor
     const bool ok = r.confirmedOrQueued() && r.value.is_object() &&
                     chat_moderation_service_detail::isTrue(TypeUtil::field(r.value, "success"));
     Console::line(QStringLiteral("resolveReport: ") + (ok ? QStringLiteral("resolved") : QStringLiteral("failed")));
-    co_return Resolved{ok, !ok && !r.delivered() && r.outcomeUnknown, ok && r.kind == GatewayReply::Kind::Queued};
+    co_return Resolved{ok, !ok && !r.delivered() && r.outcomeUnknown, ok && r.kind == GatewayReply::Kind::Queued,
+                       !ok && ReplyText::refusalShown(r)};
 }

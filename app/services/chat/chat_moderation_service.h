@@ -59,6 +59,7 @@ public:
         bool ok = false;
         bool outcomeUnknown = false;
         bool queued = false; // kept offline to be sent later: the report is still pending
+        bool refusalShown = false; // refused with a reason the gateway has shown already
     };
     static QCoro::Task<Resolved> resolveReportOutcome(QString action, int adminId, int reportId, QString resolutionNotes,
                                                       int schoolId, bool unblockUser);

@@ -347,7 +347,7 @@ QCoro::Task<> ReportsAdminPage::resolveReport(ReportModel report, QString action
         if (!alive) {
             // The page was left while it went: a failure is still said (to the administrator who
             // decided, at the same school), rather than passing for a report resolved.
-            if (!sent.ok && sentFor.stillHere())
+            if (!sent.ok && !sent.refusalShown && sentFor.stillHere())
                 ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
                               sent.outcomeUnknown ? GatewayReply::stillRunningText(resolving ? QStringLiteral("resolving the report")
                                                                                              : QStringLiteral("dismissing the report"))
@@ -378,12 +378,14 @@ QCoro::Task<> ReportsAdminPage::resolveReport(ReportModel report, QString action
             co_await loadReports();
             if (!alive)
                 co_return;
-        } else {
+        } else if (!sent.refusalShown) { // a reason the gateway has shown is not said a second time
             ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to ") + action + QStringLiteral(" report"));
         }
     } catch (const std::exception &e) {
+        // The error's own text is for the console; under the title "Error" the user reads what failed.
+        Console::line(QStringLiteral("Error resolving report: ") + QString::fromUtf8(e.what()));
         if (alive)
-            ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+            ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to ") + action + QStringLiteral(" report"));
     }
     // A list asked for meanwhile (another status) keeps the spinner until it is answered.
     if (alive && m_reportsAnswered == m_reportsAsked)
