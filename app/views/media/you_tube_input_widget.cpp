@@ -23,6 +23,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/kit_keyboard.h"
 
 namespace you_tube_input_widget_detail {
 constexpr char16_t kPlay = 0xe037;
@@ -131,7 +132,12 @@ YouTubeInputWidget::YouTubeInputWidget(Options options, QWidget *parent) : QWidg
     l->addWidget(m_preview);
 
     connect(m_search, &QPushButton::clicked, this, &YouTubeInputWidget::check);
-    connect(m_field, &QLineEdit::returnPressed, this, &YouTubeInputWidget::check);
+    // Enter checks the link typed; in an empty field it goes on through the form around it.
+    connect(m_field, &QLineEdit::returnPressed, this, [this] {
+        if (m_field->text().trimmed().isEmpty() && KitKeyboard::submitFrom(m_field))
+            return;
+        check();
+    });
     connect(m_field, &QLineEdit::textEdited, this, [this] {
         if (!m_errorText.isEmpty())
             setError(QString());

@@ -40,6 +40,7 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/unsaved_input.h"
+#include "widgets/kit_keyboard.h"
 
 namespace add_news_page_detail {
 const PageRegistry::Add page(QStringLiteral("/AddNewsPage"), [](const RouteCtx &) { return new AddNewsPageImproved(); });
@@ -123,6 +124,7 @@ AddNewsPageImproved::AddNewsPageImproved(QWidget *parent) : QWidget(parent) {
     // A dark blue: white on it, and it on white or grey, read at over 4.5:1 (a lighter blue did not).
     save->setStyleSheet(QStringLiteral("QPushButton { background: #1565C0; color: white; padding: 10px 18px; border-radius: 18px; }"));
     connect(save, &QPushButton::clicked, this, [this] { fireAndForget(saveNews(), QStringLiteral("Save news")); });
+    KitKeyboard::setMainButton(save); // Enter goes on through the fields, then publishes
     auto *saveRow = new QHBoxLayout;
     saveRow->addStretch();
     saveRow->addWidget(save);
@@ -186,6 +188,8 @@ void AddNewsPageImproved::buildEditor() {
     m_description->setPlaceholderText(QStringLiteral("Short summary of the news..."));
     m_description->setAccessibleName(QStringLiteral("Brief Description (Optional)"));
     info->addWidget(m_description);
+    for (QLineEdit *f : {m_title, m_description})
+        connect(f, &QLineEdit::returnPressed, f, [f] { KitKeyboard::submitFrom(f); });
 
     QVBoxLayout *schedule = nullptr;
     m_scheduleCard = NoteUi::card(&schedule, QStringLiteral("scheduleCard"));
