@@ -1921,6 +1921,38 @@ TEST_F(BillingPagesTest, FamilyCardsAreBuiltAsTheListIsScrolled) {
     EXPECT_EQ(page->builtCards(), 34);
 }
 
+// Enter in the family form goes on from field to field in their order and, in the last one,
+// creates the account; nothing is sent on the way.
+TEST_F(BillingPagesTest, EnterGoesThroughTheFamilyFormAndCreatesFromItsLastField) {
+    backend.reply("fees_getFamilyAccounts", ok(Json{{"families", Json::array()}}));
+    backend.reply("fees_createFamilyAccount", ok(Json{{"family_id", 9}}));
+    auto page = open<FeesFamilyAccountsPage>();
+    page->openCreateForm();
+    ASSERT_TRUE(page->form());
+    QWidget *window = page->form()->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto *code = page->form()->findChild<QLineEdit *>("familyFormCode");
+    code->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(code, "FAM003");
+    const QStringList order{"familyFormCode", "familyFormName", "familyFormEmail", "familyFormPhone",
+                            "familyFormAddress", "familyFormSage", "familyFormNotes"};
+    QStringList reached{"familyFormCode"};
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QWidget *f = QApplication::focusWidget();
+        reached << (f ? f->objectName() : QString());
+        if (i == 1 && f)
+            QTest::keyClicks(f, "Naidoo Family");
+    }
+    EXPECT_EQ(reached, order);
+    EXPECT_EQ(backend.count("fees_createFamilyAccount"), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_createFamilyAccount") == 1; }));
+    EXPECT_EQ(sent("fees_createFamilyAccount", "account_code"), "FAM003");
+    EXPECT_EQ(sent("fees_createFamilyAccount", "account_name"), "Naidoo Family");
+}
+
 // The form stays open while its save is out: pressed again then (also once some other request has
 // lowered the app-wide busy flag) it sends nothing; after a refusal it sends again.
 TEST_F(BillingPagesTest, FamilyCreatePressedAgainWhileItIsOutIsSentOnce) {

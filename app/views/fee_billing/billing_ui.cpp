@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "widgets/cards/k_rounded_container.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -75,6 +76,8 @@ QLineEdit *lineField(const QString &label, const QString &objectName) {
     e->setPlaceholderText(label);
     e->setAccessibleName(label);
     e->setMinimumHeight(36);
+    // Enter moves on to the form's next field, or presses its main button from the last one.
+    QObject::connect(e, &QLineEdit::returnPressed, e, [e] { KitKeyboard::submitFrom(e); });
     return e;
 }
 

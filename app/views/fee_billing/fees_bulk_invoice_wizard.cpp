@@ -1018,6 +1018,7 @@ void FeesBulkInvoiceWizard::showAddParentDialog(qint64 learnerId, const QString 
     auto *save = new QPushButton(QStringLiteral("Save Parent"));
     save->setObjectName(QStringLiteral("addParentSave"));
     save->setAccessibleName(QStringLiteral("Save Parent"));
+    KitKeyboard::setMainButton(save); // Enter in the last field saves the parent
     save->setStyleSheet(QStringLiteral("QPushButton { background: #3279B6; color: white; border-radius: 6px; padding: 8px 16px; }"
                                        "QPushButton:focus { border: 2px solid #0D47A1; }"
                                        "QPushButton:disabled { background: #BDBDBD; }"));

@@ -579,6 +579,7 @@ void FeesFamilyAccountsPage::openForm() {
     buttons->addWidget(cancel);
     KButtonOptions so;
     so.ignoreBusy = false;
+    so.mainAction = true; // Enter in the last field creates (or updates) the account
     so.onTap = [self] {
         if (self)
             self->saveFamilyAccount();

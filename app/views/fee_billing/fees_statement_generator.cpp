@@ -151,6 +151,7 @@ FeesStatementGenerator::FeesStatementGenerator(QWidget *parent) : QWidget(parent
     });
     KButtonOptions so;
     so.icon = MaterialIcons::byName(QStringLiteral("picture_as_pdf"));
+    so.mainAction = true; // Enter in the parent's ID generates the statement
     so.onTap = [self] {
         if (self && !self->m_singleRunning)
             fireAndForget(self->generateSingleStatement(), QStringLiteral("Statement PDF"));
