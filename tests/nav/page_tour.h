@@ -13,7 +13,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QLayout>
 #include <QTabBar>
+#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -45,6 +47,7 @@
 #include "routes/page_registry.h"
 #include "stores/kv_store.h"
 #include "ui/navigator.h"
+#include "ui/focus_order.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 
@@ -253,9 +256,13 @@ inline QStringList unnamedControls(QWidget *page) {
 // nothing crashes, hangs or is left open; with `unnamed`, each dialog or sheet a press opened is
 // also read as a screen reader reads it (its own name, its controls' names, what the audit finds),
 // one line a problem. With `pressed`, each press is told to it ("Save (saveButton/QPushButton …)"),
-// once it has settled; its false ends the presses. Returns the presses made on the page.
+// once it has settled; its false ends the presses. With `escapeKept`, Escape is tried on each
+// dialog or sheet a press opened (see there); `inDialog` is handed each such dialog's frame first.
+// Returns the presses made on the page.
 inline int pressEveryButton(QWidget *page, QStringList *unnamed = nullptr,
-                            const std::function<bool(const QString &press)> &pressed = {}) {
+                            const std::function<bool(const QString &press)> &pressed = {},
+                            QStringList *escapeKept = nullptr,
+                            const std::function<void(QWidget *frame, const QString &press)> &inDialog = {}) {
     Navigator &nav = Navigator::instance();
     // A menu or a dialog runs an event loop of its own inside the press; this closes it there.
     QTimer closer;
@@ -322,9 +329,43 @@ inline int pressEveryButton(QWidget *page, QStringList *unnamed = nullptr,
             }
         }
     };
+    // With `escapeKept`, Escape is pressed where the keyboard is in the dialog or sheet a press
+    // opened (its buttons are then not pressed): one it leaves open is told there.
+    const auto escapeTheDialog = [&] {
+        if (!escapeKept || !shown)
+            return;
+        QPointer<QWidget> top; // the frame raised last
+        for (QWidget *frame : shown->window()->findChildren<QWidget *>())
+            if (frame->inherits("OverlayFrame") && frame->isVisible())
+                top = frame;
+        if (!top)
+            return;
+        QWidget *focused = QApplication::focusWidget();
+        const bool inside = focused && top->isAncestorOf(focused);
+        QTest::keyClick(inside ? focused : top.data(), Qt::Key_Escape);
+        const bool gone = testutil::waitUntil([&] {
+            dropDeleted();
+            return !top || !top->isVisible();
+        }, 400);
+        if (!gone) {
+            const QList<QWidget *> inner = top->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+            *escapeKept << opener + QStringLiteral(": Escape left the dialog ") +
+                               (inner.isEmpty() ? describe(top) : describe(inner.first())) + QStringLiteral(" open") +
+                               (inside ? QString() : QStringLiteral(" (the keyboard was not in it)"));
+        }
+    };
     const auto settle = [&] {
         testutil::waitUntil([] { return false; }, 40);
         readDialogs();
+        if (inDialog && shown) {
+            QWidget *top = nullptr; // the frame raised last
+            for (QWidget *frame : shown->window()->findChildren<QWidget *>())
+                if (frame->inherits("OverlayFrame") && frame->isVisible())
+                    top = frame;
+            if (top)
+                inDialog(top, opener);
+        }
+        escapeTheDialog();
         pressDialogButtons();
         for (int i = 0; i < 6 && !KitModal::openContents().isEmpty(); ++i) {
             for (QWidget *content : KitModal::openContents())
@@ -383,6 +424,82 @@ inline int pressEveryButton(QWidget *page, QStringList *unnamed = nullptr,
             told(what);
     }
     return count;
+}
+
+// Whether a label tied to `w` shows text that says what it is.
+inline bool hasBuddyText(const QWidget *w) {
+    for (const QLabel *l : w->window()->findChildren<QLabel *>())
+        if (l->buddy() == w && l->isVisible() && !l->text().trimmed().isEmpty())
+            return true;
+    return false;
+}
+
+// What Tab meets under `root`, walked through Qt's focus chain as the window hands it on: each stop
+// a reader would say without a name (and that no label tied to it names), and each button shown
+// and enabled that Tab passes by, which only the mouse can press.
+inline QStringList focusChainProblems(QWidget *root) {
+    QStringList out;
+    QSet<const QWidget *> met;
+    for (QWidget *w = root->nextInFocusChain(); w && w != root && !met.contains(w); w = w->nextInFocusChain()) {
+        met.insert(w);
+        if (!root->isAncestorOf(w) || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) ||
+            w->focusProxy() || partOfAControl(w) || KitAccessibility::isDecorative(w))
+            continue;
+        if (spokenName(w).trimmed().isEmpty() && !hasBuddyText(w))
+            out << QStringLiteral("Tab stops at a control without a name: ") + describe(w);
+    }
+    for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
+        if (b->isVisible() && b->isEnabled() && !(b->focusPolicy() & Qt::TabFocus) && !partOfAControl(b) &&
+            !KitAccessibility::isDecorative(b))
+            out << QStringLiteral("Tab passes by the button ") + pressName(b);
+    return out;
+}
+
+// Whether a layout (or one nested in it) places `w`.
+inline bool layoutHolds(const QLayout *layout, const QWidget *w) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == w || (item->layout() && layoutHolds(item->layout(), w)))
+            return true;
+    }
+    return false;
+}
+
+// The scroll area `w` scrolls in, below root (null: none).
+inline const QAbstractScrollArea *scrollAreaOf(const QWidget *w, const QWidget *root) {
+    for (const QWidget *p = w->parentWidget(); p && p != root; p = p->parentWidget())
+        if (auto *area = qobject_cast<const QAbstractScrollArea *>(p))
+            return area;
+    return nullptr;
+}
+
+// Steps of Tab under `root` that go against the order the controls stand in on screen: back up
+// the column it is going down, or leftwards along a row. Steps between a control a layout places
+// and one placed by hand over the page (a floating button), or between two scrolling areas, are
+// not compared: they do not stand in one reading order.
+inline QStringList tabOrderProblems(QWidget *root) {
+    QStringList out;
+    const QList<QWidget *> order = FocusOrder::of(root);
+    const auto placed = [](const QWidget *w) {
+        const QWidget *p = w->parentWidget();
+        return p && p->layout() && layoutHolds(p->layout(), w);
+    };
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        const QWidget *a = order.at(i - 1), *b = order.at(i);
+        if (!a->isVisible() || !b->isVisible() || scrollAreaOf(a, root) != scrollAreaOf(b, root))
+            continue;
+        if (!(placed(a) && placed(b)) && a->parentWidget() != b->parentWidget())
+            continue;
+        const QRect ra(a->mapTo(root, QPoint(0, 0)), a->size()), rb(b->mapTo(root, QPoint(0, 0)), b->size());
+        const int sharedHeight = std::min(ra.bottom(), rb.bottom()) - std::max(ra.top(), rb.top());
+        const bool sameRow = sharedHeight * 2 > std::min(ra.height(), rb.height());
+        const bool sameColumn = ra.left() < rb.right() && rb.left() < ra.right();
+        if (rb.bottom() < ra.top() && sameColumn)
+            out << QStringLiteral("Tab goes up from ") + describe(a) + QStringLiteral(" to ") + describe(b);
+        else if (sameRow && rb.right() < ra.left())
+            out << QStringLiteral("Tab goes left from ") + describe(a) + QStringLiteral(" to ") + describe(b);
+    }
+    return out;
 }
 
 // A lone '&' in the text of a control Qt draws itself is taken for a shortcut mark: it is not

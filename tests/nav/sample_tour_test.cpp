@@ -25,6 +25,14 @@
 #include "sample_backend_process.h"
 #include "widgets/kit_env.h"
 #include "widgets/settings/dark_mode.h"
+#include "views/channels/menu_drawer.h"
+#include "views/home/drawer_menu_list.h"
+#include "widgets/builders/custom_app_bar.h"
+#include "widgets/builders/page_frame_env.h"
+#include "widgets/kit_modal.h"
+
+#include <QLineEdit>
+#include <QTest>
 
 namespace sample_tour_test {
 
@@ -299,6 +307,227 @@ TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
 TEST_P(SampleTourTest, EveryButtonCanBePressed) {
     ASSERT_TRUE(sample);
     pressEveryButtonOnEveryPage();
+}
+
+// Every page the drawer leads to, used as a person without a mouse uses it: the drawer opened with
+// the menu button from the keyboard, each of the school's menus chosen in it with Enter, and each
+// tile of the menu page that opens pressed with Enter. On the drawer and on each page: every stop
+// of Tab has a name, no button is passed by Tab, Tab follows the order the controls stand in,
+// Enter in a text field (of the page, or of a dialog or sheet a press opens) does something, and
+// Escape closes the drawer and each dialog or sheet a press opens (a tile the role may not open
+// says so in one).
+TEST_P(SampleTourTest, EveryPageOfTheDrawerCanBeUsedWithTheKeyboard) {
+    ASSERT_TRUE(sample);
+    auto &hooks = PageFrameEnv::hooks(); // as the program's window sets them
+    hooks.drawerHeader = [](QWidget *parent) -> QWidget * { return new MenuDrawer({}, true, parent); };
+    hooks.drawerMenu = [](QWidget *parent) -> QWidget * { return new DrawerMenuList(parent); };
+    auto &channels = Di::find<ChannelController>();
+    testutil::await(channels.fetchMenu());
+    ASSERT_FALSE(channels.menuList.get().isEmpty()) << "the sample school gave no menu";
+    Navigator &nav = Navigator::instance();
+    fireAndForget(nav.offAllNamed(QStringLiteral("/homeSR")), "home");
+    ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentRoute() == QLatin1String("/homeSR"); }));
+    const QPointer<QWidget> home = nav.currentPage();
+    host.activateWindow();
+    ASSERT_TRUE(testutil::waitUntil([&] { return QApplication::activeWindow() == &host; }));
+
+    QStringList problems;
+    // The page's calls are over once the sample school's log has been quiet for a moment.
+    const auto settle = [&](QWidget *page) {
+        for (int quiet = 0, i = 0; quiet < 2 && i < 50; ++i) {
+            testutil::waitUntil([] { return false; }, 40);
+            quiet = sample->takeLog().isEmpty() ? quiet + 1 : 0;
+        }
+        if (page)
+            page_tour::settledSpinners(page);
+        page_tour::dropDeleted();
+    };
+    const auto audit = [&](const QString &label, QWidget *root) {
+        for (const QString &o : page_tour::focusChainProblems(root) + page_tour::tabOrderProblems(root) +
+                                    testutil::accessibilityProblems(root))
+            problems << label + QStringLiteral(": ") + o;
+    };
+    const auto pressEnter = [](QWidget *w) {
+        w->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w, Qt::Key_Return);
+    };
+    const auto topDialog = [&]() -> QWidget * {
+        QWidget *top = nullptr;
+        for (QWidget *frame : host.findChildren<QWidget *>())
+            if (frame->inherits("OverlayFrame") && frame->isVisible())
+                top = frame;
+        return top;
+    };
+    const auto escapeCloses = [&](const QString &label) {
+        const QPointer<QWidget> top = topDialog();
+        if (!top)
+            return;
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : top.data(), Qt::Key_Escape);
+        if (!testutil::waitUntil([&] {
+                page_tour::dropDeleted();
+                return !top || !top->isVisible();
+            }, 400))
+            problems << label + QStringLiteral(": Escape left the dialog ") + page_tour::describe(top) + QStringLiteral(" open");
+        for (int i = 0; i < 4 && !KitModal::openContents().isEmpty(); ++i)
+            KitModal::close(KitModal::openContents().last());
+    };
+    // A search or suggestion box filters as it is typed in (Enter has nothing left to do), and Qt's
+    // own dialogs inside a form (a colour picker) keep their own keys.
+    const auto searchOrQtDialog = [](const QWidget *field, const QWidget *page) {
+        for (const QWidget *w = field; w && w != page; w = w->parentWidget())
+            if (w->objectName().contains(QLatin1String("search"), Qt::CaseInsensitive) || w->inherits("KAutoComplete") ||
+                (w->inherits("QDialog") && w->metaObject()->className()[0] == 'Q'))
+                return true;
+        return false;
+    };
+    // Enter in each text field of the page: it moves on, presses a button, sends, opens or says
+    // something; a field of a form where it does none of those leaves a person who typed there stuck.
+    // `root` is the page, or a dialog or sheet over it.
+    const auto enterInFields = [&](const QString &label, QWidget *root) {
+        const QPointer<QWidget> shown(root);
+        QWidget *page = nav.currentPage();
+        const QList<QPointer<QLineEdit>> fields = [&] {
+            QList<QPointer<QLineEdit>> out;
+            for (QLineEdit *f : root->findChildren<QLineEdit *>())
+                if (f->isVisible() && f->isEnabled() && !f->isReadOnly() && (f->focusPolicy() & Qt::TabFocus) &&
+                    !page_tour::partOfAControl(f) && !searchOrQtDialog(f, root))
+                    out << f;
+            return out;
+        }();
+        for (const QPointer<QLineEdit> &field : fields) {
+            if (!field || !shown || !shown->isVisible() || nav.currentPage() != page)
+                break;
+            int clicked = 0;
+            QList<QMetaObject::Connection> taps;
+            for (QAbstractButton *b : host.findChildren<QAbstractButton *>())
+                taps << QObject::connect(b, &QAbstractButton::clicked, [&clicked] { ++clicked; });
+            sample->takeLog();
+            const qsizetype toasts = toaster.shown.size(), dialogs = KitModal::openContents().size();
+            const QString text = field->text(), what = page_tour::describe(field);
+            pressEnter(field);
+            testutil::waitUntil([] { return false; }, 60);
+            const bool acted = clicked > 0 || QApplication::focusWidget() != field.data() || toaster.shown.size() != toasts ||
+                               KitModal::openContents().size() != dialogs || nav.currentPage() != page ||
+                               !sample->takeLog().isEmpty() || (field && field->text() != text) || !shown || !shown->isVisible();
+            for (const QMetaObject::Connection &c : std::as_const(taps))
+                QObject::disconnect(c);
+            if (!acted)
+                problems << label + QStringLiteral(": Enter in ") + what + QStringLiteral(" does nothing");
+            if (shown == page)
+                for (int i = 0; i < 4 && !KitModal::openContents().isEmpty(); ++i)
+                    KitModal::close(KitModal::openContents().last());
+            settle(nullptr);
+        }
+    };
+    QSet<QString> seen;
+    const auto usePage = [&](const QString &label, QWidget *page) {
+        settle(page);
+        const QPointer<QWidget> alive(page);
+        if (!alive || nav.currentPage() != page)
+            return;
+        audit(label, page);
+        enterInFields(label, page);
+        while (alive && nav.currentPage() != page && nav.depth() > 1) {
+            nav.back();
+            testutil::waitUntil([&] { return nav.currentPage() == page; }, 300);
+        }
+        if (!alive || nav.currentPage() != page)
+            return;
+        QStringList escapes;
+        page_tour::pressEveryButton(page, nullptr, {}, &escapes, [&](QWidget *frame, const QString &press) {
+            enterInFields(label + QStringLiteral(", in what ") + press + QStringLiteral(" opened"), frame);
+        });
+        for (const QString &e : std::as_const(escapes))
+            problems << label + QStringLiteral(": ") + e;
+    };
+    const auto backTo = [&](QWidget *page) {
+        for (int i = 0; i < 6 && page && nav.currentPage() != page; ++i) {
+            nav.back();
+            testutil::waitUntil([&] { return nav.currentPage() == page; }, 300);
+        }
+        return page && nav.currentPage() == page;
+    };
+    auto *frame = home->findChild<CustomAppBar *>();
+    ASSERT_TRUE(frame);
+    // The drawer, opened from the keyboard with the menu button.
+    const auto openDrawer = [&] {
+        pressEnter(frame->leftButton());
+        return testutil::waitUntil([&] { return frame->isDrawerOpen(); }, 500);
+    };
+    ASSERT_TRUE(openDrawer());
+    settle(frame->drawer());
+    audit(QStringLiteral("the drawer"), frame->drawer());
+    QStringList menus;
+    for (QWidget *row : frame->drawer()->findChildren<QWidget *>(QStringLiteral("drawerMenuEntry")))
+        menus << row->accessibleName();
+    EXPECT_FALSE(menus.isEmpty());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(frame->isDrawerOpen()) << "Escape left the drawer open";
+    EXPECT_EQ(QApplication::focusWidget(), frame->leftButton()) << "the keyboard did not go back to the menu button";
+
+    int visited = 0;
+    for (const QString &menu : std::as_const(menus)) {
+        if (!backTo(home) || !openDrawer())
+            break;
+        QWidget *row = nullptr;
+        for (QWidget *r : frame->drawer()->findChildren<QWidget *>(QStringLiteral("drawerMenuEntry")))
+            if (r->accessibleName() == menu)
+                row = r;
+        if (!row)
+            continue;
+        const QString label = QStringLiteral("drawer > ") + menu;
+        pressEnter(row);
+        if (!testutil::waitUntil([&] { return nav.currentPage() != home.data(); }, 500)) {
+            escapeCloses(label);
+            continue;
+        }
+        const QPointer<QWidget> group = nav.currentPage();
+        ++visited;
+        settle(group);
+        if (!group)
+            continue;
+        if (nav.currentRoute() != QLatin1String("/MenuOptions")) { // a menu that is a page
+            if (!seen.contains(nav.currentRoute())) {
+                seen.insert(nav.currentRoute());
+                usePage(label, group);
+            }
+            continue;
+        }
+        audit(label, group);
+        QStringList tiles;
+        for (QWidget *w : group->findChildren<QWidget *>())
+            if (w->isVisible() && w->parentWidget() && w->parentWidget()->inherits("MenuGrid") && KitAccessibility::isPressable(w))
+                tiles << page_tour::spokenName(w);
+        for (const QString &tile : std::as_const(tiles)) {
+            if (!backTo(group))
+                break;
+            QWidget *t = nullptr;
+            for (QWidget *w : group->findChildren<QWidget *>())
+                if (w->isVisible() && w->parentWidget() && w->parentWidget()->inherits("MenuGrid") && page_tour::spokenName(w) == tile)
+                    t = w;
+            if (!t)
+                continue;
+            const QString at = label + QStringLiteral(" > ") + tile;
+            pressEnter(t);
+            if (!testutil::waitUntil([&] { return nav.currentPage() != group.data(); }, 500)) {
+                escapeCloses(at); // "Permission needed", or a page this version lacks
+                continue;
+            }
+            const QString route = nav.currentRoute();
+            if (topDialog()) {
+                escapeCloses(at);
+                continue;
+            }
+            ++visited;
+            if (seen.contains(route))
+                continue;
+            seen.insert(route);
+            usePage(at + QStringLiteral(" (") + route + QLatin1Char(')'), nav.currentPage());
+        }
+    }
+    std::cout << "Pages opened from the drawer: " << visited << "\n";
+    EXPECT_GT(visited, 3);
+    EXPECT_EQ(problems.join(QLatin1Char('\n')).toStdString(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleAccounts, SampleTourTest, ::testing::ValuesIn(kTourists),
