@@ -132,7 +132,10 @@ TEST_F(BillingPagesTest, WizardListsAndTicksLearnersThroughOneModelAndWalksToThe
     QWidget *dialog = KitModal::openContents().last();
     dialog->findChild<QLineEdit *>("addParentName")->setText("Anna");
     dialog->findChild<QLineEdit *>("addParentSurname")->setText("Steyn");
-    ASSERT_TRUE(press("addParentSave"));
+    // Enter in the last field saves the parent, as the button does.
+    auto *cell = dialog->findChild<QLineEdit *>("addParentCell");
+    cell->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(cell, Qt::Key_Return);
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
     EXPECT_EQ(sent("fees_addParentToLearner", "learner_id"), "1001");
     EXPECT_TRUE(testutil::accessibilityProblems(page.get()).isEmpty()) << testutil::accessibilityProblems(page.get()).join("\n").toStdString();
