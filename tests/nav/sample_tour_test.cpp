@@ -457,6 +457,18 @@ TEST_P(SampleTourTest, EveryPageOfTheDrawerCanBeUsedWithTheKeyboard) {
     ASSERT_TRUE(openDrawer());
     settle(frame->drawer());
     audit(QStringLiteral("the drawer"), frame->drawer());
+    // With QUORVALE_SAMPLE_SHOTS, a picture of the open drawer in the small and the large window.
+    if (const QString shots = page_tour::shotsFolderOf("QUORVALE_SAMPLE_SHOTS", QStringLiteral("/tmp/sample_shots")); !shots.isEmpty()) {
+        const QString stem = shots + QLatin1Char('/') + QLatin1String(GetParam().label) + QStringLiteral("-drawer");
+        host.grab().save(stem + QStringLiteral(".png"));
+        host.resize(1920, 1080);
+        for (int i = 0; i < 3; ++i) // the host's layout hands the page its new size
+            QCoreApplication::processEvents();
+        host.grab().save(stem + QStringLiteral("-1920.png"));
+        host.resize(hostSize);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
     QStringList menus;
     for (QWidget *row : frame->drawer()->findChildren<QWidget *>(QStringLiteral("drawerMenuEntry")))
         menus << row->accessibleName();
