@@ -144,6 +144,7 @@ FeesAdminSettings::FeesAdminSettings(QWidget *parent) : QWidget(parent) {
     m_save = new QPushButton(QStringLiteral("Save Settings"));
     m_save->setObjectName(QStringLiteral("feeSettingsSave"));
     m_save->setAccessibleName(QStringLiteral("Save Settings"));
+    KitKeyboard::setMainButton(m_save); // Enter goes on through the fields, then saves
     m_save->setMinimumHeight(44);
     m_save->setStyleSheet(QStringLiteral("QPushButton { background: #2196F3; color: white; border: none; border-radius: 10px; }"
                                          "QPushButton:disabled { background: #90CAF9; }"

@@ -154,7 +154,10 @@ FeesPayment::FeesPayment(QWidget *parent) : QWidget(parent) {
     m_noMethod->hide();
     f->addWidget(m_noMethod);
     m_pay = new KButton(QStringLiteral("Proceed to Payment"),
-                        {.onTap = [this] { fireAndForget(proceedToPayment(), QStringLiteral("fee payment")); }, .color = d::kPayFill, .height = 40});
+                        {.onTap = [this] { fireAndForget(proceedToPayment(), QStringLiteral("fee payment")); },
+                         .color = d::kPayFill,
+                         .height = 40,
+                         .mainAction = true}); // Enter in the amount goes on to the reference, Enter there proceeds
     m_pay->setObjectName(QStringLiteral("paymentProceed"));
     // In a box of its own: pressed from the keyboard, the button goes off while the payment is out,
     // and Qt handed the keyboard on to another control (a payment method, or round to the top).
