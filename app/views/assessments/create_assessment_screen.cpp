@@ -34,6 +34,7 @@
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/unsaved_input.h"
+#include "widgets/kit_keyboard.h"
 
 namespace create_assessment_screen_detail {
 const PageRegistry::Add route(QStringLiteral("/assessments/create"), [](const RouteCtx &) { return new CreateAssessmentScreen(); });
@@ -154,6 +155,9 @@ CreateAssessmentScreen::CreateAssessmentScreen(QWidget *parent) : QWidget(parent
     m_total->setInputMethodHints(Qt::ImhDigitsOnly);
     m_total->setStyleSheet(d::fieldStyle());
     form->addWidget(m_total);
+    // Enter goes on to the next field, and from the last one creates the assessment.
+    for (QLineEdit *f : {m_title, m_total})
+        connect(f, &QLineEdit::returnPressed, f, [f] { KitKeyboard::submitFrom(f); });
     m_totalError = d::errorLabel("createAssessmentTotalError");
     form->addWidget(m_totalError);
 

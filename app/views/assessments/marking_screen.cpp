@@ -506,6 +506,7 @@ void MarkingScreen::renderPanel() {
                              KitKeyboard::shownAsWritten(QStringLiteral("Save Marks & PDF")), m_panel);
     m_save->setObjectName(QStringLiteral("saveMarksButton"));
     m_save->setAccessibleName(QStringLiteral("Save Marks & PDF"));
+    KitKeyboard::setMainButton(m_save); // Enter in a mark goes on to the next one, from the last it saves
     m_save->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;padding:8px;}QPushButton:disabled{background:#BDBDBD;}")
                               .arg(AssessmentUi::hex(AssessmentUi::fillUnderWhite(AssessmentUi::kGreen))));
     m_save->setEnabled(!m_controller->isSaving.get());
@@ -564,6 +565,7 @@ QWidget *MarkingScreen::buildSectionCard(int index) {
     field->setObjectName(QStringLiteral("mark_") + QString::number(key));
     field->setAccessibleName(QStringLiteral("Marks for ") + (s.sectionName.isEmpty() ? QStringLiteral("section") : s.sectionName));
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    connect(field, &QLineEdit::returnPressed, field, [field] { KitKeyboard::submitFrom(field); });
     row->addWidget(field, 1);
     row->addWidget(new QLabel(QStringLiteral("/ ") + (s.totalMarks ? QString::number(*s.totalMarks) : QStringLiteral("?")), card));
     col->addLayout(row);

@@ -119,6 +119,8 @@ AddNotesPageImproved::AddNotesPageImproved(QWidget *parent) : QWidget(parent) {
     m_save->setStyleSheet(QStringLiteral("QPushButton { background: #3279B6; color: white; padding: 10px 18px; border-radius: 18px; }"
                                          "QPushButton:disabled { background: #9E9E9E; }"));
     connect(m_save, &QPushButton::clicked, this, [this] { fireAndForget(handleSave(), QStringLiteral("Save note")); });
+    KitKeyboard::setMainButton(m_save); // Enter in the title goes on through the form, then saves
+    connect(m_title, &QLineEdit::returnPressed, m_title, [f = m_title] { KitKeyboard::submitFrom(f); });
     auto *saveRow = new QHBoxLayout;
     saveRow->addStretch();
     saveRow->addWidget(m_save);
