@@ -814,6 +814,40 @@ TEST_F(AccountingBooksPagesTest, ADialogRefusedAfterASchoolSwitchClosesInsteadOf
     }
 }
 
+// Enter in a line's amount goes on to the next field and, in the entry's last field, creates it.
+TEST_F(AccountingBooksPagesTest, EnterInTheJournalLinesGoesOnAndCreatesFromTheLastField) {
+    Di::putPermanent<UserController>();
+    auto &channels = Di::putPermanent<ChannelController>();
+    channels.selectedChannel.set(ChannelsModel::fromJson(Json{{"ChannelID", "77"}, {"SchoolName", "School 77"}, {"roleId", "1"}}));
+    auto &books = Di::put<AccountingController>();
+    books.accounts.set(js(R"([{"id":2,"account_code":"1100","account_name":"Bank"},
+                              {"id":9,"account_code":"4000","account_name":"Fees"}])"));
+    backend.reply("acc_createJournalEntry", js(R"({"success":true,"data":{"id":5}})"));
+    fireAndForget(JournalEntryEditor::open(), QStringLiteral("journal entry"));
+    QPointer<JournalEntryEditor> editor = waitDialog<JournalEntryEditor>();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(testutil::waitUntil([&] { return find<QComboBox>(editor, "journalAccount_1") &&
+                                                 find<QComboBox>(editor, "journalAccount_1")->count() == 3; }));
+    find<KTextField>(editor, "journalDescription")->controller()->setText("Fees received");
+    for (int line : {0, 1}) {
+        auto *account = find<QComboBox>(editor, line == 0 ? "journalAccount_0" : "journalAccount_1");
+        account->setCurrentIndex(line + 1);
+        Q_EMIT account->activated(line + 1);
+    }
+    auto *debit = find<QLineEdit>(editor, "journalDebit_0");
+    debit->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(debit, "100");
+    QTest::keyClick(debit, Qt::Key_Return);
+    QWidget *focused = editor->window()->focusWidget();
+    EXPECT_EQ(focused ? focused->objectName() : QString(), "journalCredit_0");
+    auto *credit = find<QLineEdit>(editor, "journalCredit_1");
+    credit->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(credit, "100");
+    EXPECT_EQ(backend.count("acc_createJournalEntry"), 0);
+    QTest::keyClick(credit, Qt::Key_Return);
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("acc_createJournalEntry") == 1; }));
+}
+
 // An account's or an entry's details belong to the school they were read for: their Edit or Post
 // Entry must not act on it under the school chosen since. They close at a school switch, and an
 // entry whose lines were still being read then is not shown at all.

@@ -25,6 +25,7 @@
 #include "widgets/text/kit_text.h"
 #include "widgets/toasts/form_checks.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/kit_keyboard.h"
 
 namespace journal_entry_editor_detail {
 QString amountText(Money m) { return m > Money() ? AccountingValues::plain(m) : QString(); }
@@ -283,6 +284,8 @@ void JournalEntryEditor::rebuildLines(const QString &keyboardTo) {
                                         .arg(i + 1));
             edit->setAlignment(Qt::AlignRight);
             edit->setPlaceholderText(QStringLiteral("R "));
+            // Enter goes on to the next amount, and from the last field creates the entry.
+            connect(edit, &QLineEdit::returnPressed, edit, [edit] { KitKeyboard::submitFrom(edit); });
             row->addWidget(edit, 2);
             fields[side] = edit;
         }
