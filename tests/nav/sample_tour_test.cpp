@@ -29,6 +29,7 @@
 #include "views/home/drawer_menu_list.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/page_frame_env.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 
 #include <QLineEdit>
@@ -315,8 +316,8 @@ TEST_P(SampleTourTest, EveryButtonCanBePressed) {
 // of Tab has a name, no button is passed by Tab, Tab follows the order the controls stand in,
 // Enter in a text field (of the page, or of a dialog or sheet a press opens) does something, and
 // Escape closes the drawer and each dialog or sheet a press opens (a tile the role may not open
-// says so in one).
-TEST_P(SampleTourTest, EveryPageOfTheDrawerCanBeUsedWithTheKeyboard) {
+// says so in one). Then Enter in the text fields of every other page.
+TEST_P(SampleTourTest, TheDrawerAndItsPagesCanBeUsedWithTheKeyboard) {
     ASSERT_TRUE(sample);
     auto &hooks = PageFrameEnv::hooks(); // as the program's window sets them
     hooks.drawerHeader = [](QWidget *parent) -> QWidget * { return new MenuDrawer({}, true, parent); };
@@ -371,12 +372,13 @@ TEST_P(SampleTourTest, EveryPageOfTheDrawerCanBeUsedWithTheKeyboard) {
         for (int i = 0; i < 4 && !KitModal::openContents().isEmpty(); ++i)
             KitModal::close(KitModal::openContents().last());
     };
-    // A search or suggestion box filters as it is typed in (Enter has nothing left to do), and Qt's
-    // own dialogs inside a form (a colour picker) keep their own keys.
+    // Fields where Enter has nothing left to do: a search or suggestion box filters as it is typed
+    // in, and the profile's QR code is drawn as its code is typed; Qt's own dialogs inside a form
+    // (a colour picker) keep their own keys.
     const auto searchOrQtDialog = [](const QWidget *field, const QWidget *page) {
         for (const QWidget *w = field; w && w != page; w = w->parentWidget())
             if (w->objectName().contains(QLatin1String("search"), Qt::CaseInsensitive) || w->inherits("KAutoComplete") ||
-                (w->inherits("QDialog") && w->metaObject()->className()[0] == 'Q'))
+                w->objectName() == QLatin1String("qrGeneCode") || (w->inherits("QDialog") && w->metaObject()->className()[0] == 'Q'))
                 return true;
         return false;
     };
@@ -406,7 +408,17 @@ TEST_P(SampleTourTest, EveryPageOfTheDrawerCanBeUsedWithTheKeyboard) {
             const QString text = field->text(), what = page_tour::describe(field);
             pressEnter(field);
             testutil::waitUntil([] { return false; }, 60);
-            const bool acted = clicked > 0 || QApplication::focusWidget() != field.data() || toaster.shown.size() != toasts ||
+            // A form whose main button is off (a choice it needs not made yet) is not ready: Enter in
+            // its last field does as the button does, nothing.
+            QList<QWidget *> editors;
+            for (QWidget *w : FocusOrder::of(root))
+                if (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w))
+                    editors << w;
+            bool mainOff = false;
+            if (!editors.isEmpty() && editors.last() == field.data())
+                for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
+                    mainOff = mainOff || (KitKeyboard::isMainButton(b) && b->isVisible() && !b->isEnabled());
+            const bool acted = mainOff || clicked > 0 || QApplication::focusWidget() != field.data() || toaster.shown.size() != toasts ||
                                KitModal::openContents().size() != dialogs || nav.currentPage() != page ||
                                !sample->takeLog().isEmpty() || (field && field->text() != text) || !shown || !shown->isVisible();
             for (const QMetaObject::Connection &c : std::as_const(taps))
@@ -539,6 +551,14 @@ TEST_P(SampleTourTest, EveryPageOfTheDrawerCanBeUsedWithTheKeyboard) {
     }
     std::cout << "Pages opened from the drawer: " << visited << "\n";
     EXPECT_GT(visited, 3);
+    // The pages no menu of the sample school leads to, opened by name as other pages open them:
+    // Enter in their text fields as well.
+    const Tour tour = visitEveryPage([&](const QString &label, QWidget *page) {
+        settle(page);
+        if (nav.currentPage() == page)
+            enterInFields(label, page);
+    });
+    EXPECT_GT(tour.visited, 100);
     EXPECT_EQ(problems.join(QLatin1Char('\n')).toStdString(), "");
 }
 
