@@ -335,12 +335,13 @@ TEST_P(SampleTourTest, TheDrawerAndItsPagesCanBeUsedWithTheKeyboard) {
     QStringList problems;
     // The page's calls are over once the sample school's log has been quiet for a moment.
     const auto settle = [&](QWidget *page) {
+        const QPointer<QWidget> alive(page); // answers landing meanwhile may close the page
         for (int quiet = 0, i = 0; quiet < 2 && i < 50; ++i) {
             testutil::waitUntil([] { return false; }, 40);
             quiet = sample->takeLog().isEmpty() ? quiet + 1 : 0;
         }
-        if (page)
-            page_tour::settledSpinners(page);
+        if (alive)
+            page_tour::settledSpinners(alive);
         page_tour::dropDeleted();
     };
     const auto audit = [&](const QString &label, QWidget *root) {
@@ -433,8 +434,9 @@ TEST_P(SampleTourTest, TheDrawerAndItsPagesCanBeUsedWithTheKeyboard) {
     };
     QSet<QString> seen;
     const auto usePage = [&](const QString &label, QWidget *page) {
-        settle(page);
+        // Watched before the settle: a page that goes away while its answers land is gone after it.
         const QPointer<QWidget> alive(page);
+        settle(page);
         if (!alive || nav.currentPage() != page)
             return;
         audit(label, page);
