@@ -17,6 +17,7 @@
 #include <set>
 #include <tuple>
 #include <map>
+#include <optional>
 
 #include "core/json.h"
 #include "l10n/app_localizations.h"
@@ -572,11 +573,9 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
 // and a figure opened lists the learners it counts. The register's notes name a month's tuition,
 // as the school bills by the month (not "term fees"), of the school's tuition, newest first.
 TEST_F(SampleBackendTest, ThePrincipalDashboardsFeeFiguresAreTheFeeOfficesBook) {
-    SampleBackendProcess fresh; // the register as seeded, nothing reversed in the run
-    ASSERT_TRUE(fresh.start()) << fresh.error().toStdString();
     const auto ask = [&](QList<QPair<QString, QString>> fields) {
         fields << qMakePair(QStringLiteral("token"), QStringLiteral("sample-session-principal-1001"));
-        return postForm(QUrl(fresh.origin() + "/api_web/middleware/controller.php"), fields).body["data"];
+        return call(fields).body["data"];
     };
     const QRegularExpression month(QStringLiteral("^.+ - (January|February|March|April|May|June|July|August|September|October|"
                                                   "November|December) tuition$"));
@@ -657,14 +656,12 @@ TEST_F(SampleBackendTest, ThePrincipalDashboardsFeeFiguresAreTheFeeOfficesBook) 
 // principal, whose stats are the school's) and for a parent alike, the statement is of the same
 // account and leaves owing what the stats say.
 TEST_F(SampleBackendTest, TheFeesPageOwesWhatItsStatementLeavesOwing) {
-    SampleBackendProcess fresh;
-    ASSERT_TRUE(fresh.start()) << fresh.error().toStdString();
     for (const char *token : {"sample-session-principal-1001", "sample-session-parent-1003"})
         for (const char *sid : {"501", "502"}) {
             SCOPED_TRACE(std::string(token) + " at " + sid);
             const auto ask = [&](QList<QPair<QString, QString>> fields) {
                 fields << qMakePair(QStringLiteral("token"), QString::fromLatin1(token)) << qMakePair(QStringLiteral("SID"), QString::fromLatin1(sid));
-                return postForm(QUrl(fresh.origin() + "/api_web/middleware/controller.php"), fields).body["data"];
+                return call(fields).body["data"];
             };
             const double owed = Money::read(ask({{"path", "fees_getFeeDashboardStats"}})["outstanding"]["total_balance"]).toDouble();
             const Json statements = ask({{"path", "fees_getStatements"}});
@@ -1304,10 +1301,8 @@ TEST_F(SampleBackendTest, AnEventIsChangedAtItsOwnSchoolOnly) {
 // run, has what the fee book says is owed to pay (R 7,450.50 due there beside R 7,675 owed on the
 // fees page read as a mistake).
 TEST_F(SampleBackendTest, ThePaymentsPageOwesWhatTheFeeBookOwes) {
-    SampleBackendProcess fresh; // nothing paid yet
-    ASSERT_TRUE(fresh.start()) << fresh.error().toStdString();
     const auto ask = [&](const QList<QPair<QString, QString>> &fields) {
-        return postForm(QUrl(fresh.origin() + "/api_web/middleware/controller.php"), fields).body["data"];
+        return call(fields).body["data"];
     };
     double due = 0;
     for (const char *page : {"1", "2", "3"}) {
@@ -1335,8 +1330,6 @@ TEST_F(SampleBackendTest, ThePaymentsPageOwesWhatTheFeeBookOwes) {
 // its payments brought in the dates asked for, and its own open invoices (not a list of other
 // families' children, nor a collection summary of millions).
 TEST_F(SampleBackendTest, AFamilysFeeReportsAreItsOwnBook) {
-    SampleBackendProcess fresh; // nothing paid yet
-    ASSERT_TRUE(fresh.start()) << fresh.error().toStdString();
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     const QString from = QDate::currentDate().addDays(-60).toString(Qt::ISODate);
     for (const char *token : {"sample-session-parent-1003", "sample-session-learner-1004"}) {
@@ -1344,7 +1337,7 @@ TEST_F(SampleBackendTest, AFamilysFeeReportsAreItsOwnBook) {
             SCOPED_TRACE(std::string(token) + " at " + sid);
             const auto ask = [&](QList<QPair<QString, QString>> fields) {
                 fields << qMakePair(QStringLiteral("token"), QString::fromLatin1(token)) << qMakePair(QStringLiteral("SID"), QString::fromLatin1(sid));
-                return postForm(QUrl(fresh.origin() + "/api_web/middleware/controller.php"), fields).body["data"];
+                return call(fields).body["data"];
             };
             std::set<std::string> learners;
             double owed = 0;
@@ -2975,22 +2968,28 @@ TEST_F(SampleBackendTest, ACustomSubjectIsItsSchoolsOwn) {
 // An older change of a mark saved again since is not undone over the newer mark: its undo put the
 // older value back, and the later save was lost without a word. Once the later change is undone,
 // the older one is undone as before.
+// The fixture's backend started in a zone where it is now about three in the morning.
+class SampleBackendEarlyMorningTest : public SampleBackendTest {
+protected:
+    void SetUp() override {
+        const int hour = QDateTime::currentDateTimeUtc().time().hour();
+        zone = "EARLY-" + QByteArray::number((3 - hour + 24) % 24);
+        early.emplace(zone.constData());
+        SampleBackendTest::SetUp();
+    }
+    QByteArray zone;
+    std::optional<testutil::LocalZone> early;
+};
+
 // The audit log's seeded changes were made before the school is opened: early in the morning none
 // is dated later that day, so a mark saved then still reads as the newest change.
-TEST_F(SampleBackendTest, TheAuditLogsSeededChangesAreAllInThePast) {
-    // A zone where it is now about three in the morning.
-    const int hour = QDateTime::currentDateTimeUtc().time().hour();
-    const QByteArray zone = "EARLY-" + QByteArray::number((3 - hour + 24) % 24);
-    testutil::LocalZone early(zone.constData());
-    SampleBackendProcess fresh;
-    ASSERT_TRUE(fresh.start()) << fresh.error().toStdString();
+
+TEST_F(SampleBackendEarlyMorningTest, TheAuditLogsSeededChangesAreAllInThePast) {
     const QDateTime now = QDateTime::currentDateTime();
     ASSERT_LT(now.time().hour(), 5) << zone.toStdString();
     for (const char *sid : {"501", "502"}) {
         SCOPED_TRACE(sid);
-        const Json log = postForm(QUrl(fresh.origin() + "/api_web/middleware/controller.php"),
-                                  {{"path", "getMarksAuditLog"}, {"SID", sid}, {"pageIndex", "0"}, {"pageSize", "200"}})
-                             .body["data"]["entries"];
+        const Json log = call({{"path", "getMarksAuditLog"}, {"SID", sid}, {"pageIndex", "0"}, {"pageSize", "200"}}).body["data"]["entries"];
         ASSERT_FALSE(log.empty());
         for (const Json &e : log) {
             const QDateTime at = QDateTime::fromString(e["createdAt"].get<QString>(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -3003,10 +3002,8 @@ TEST_F(SampleBackendTest, TheAuditLogsSeededChangesAreAllInThePast) {
 // The marks audit log's seeded changes name the school's own learners: the high school's log
 // listed names its class lists have not got (and the primary school's likewise).
 TEST_F(SampleBackendTest, TheAuditLogNamesTheSchoolsOwnLearners) {
-    SampleBackendProcess fresh; // the seeded log, before other tests' saves head it
-    ASSERT_TRUE(fresh.start()) << fresh.error().toStdString();
     const auto ask = [&](const QList<QPair<QString, QString>> &fields) {
-        return postForm(QUrl(fresh.origin() + "/api_web/middleware/controller.php"), fields).body["data"];
+        return call(fields).body["data"];
     };
     for (const char *sid : {"501", "502"}) {
         SCOPED_TRACE(sid);
@@ -3228,9 +3225,7 @@ TEST_F(SampleBackendTest, AssessmentsScriptsAndAnAIRunThatMovesOnAtEachRead) {
 // name when no paper of its class was seeded, and had no learners, so its learner list stayed
 // empty under make run and nothing could be uploaded or marked on it.
 TEST_F(SampleBackendTest, ANewAssessmentIsOfItsClassAndSubjectWithItsLearners) {
-    SampleBackendProcess fresh;
-    ASSERT_TRUE(fresh.start()) << fresh.error().toStdString();
-    const QUrl url(fresh.origin() + "/api_web/middleware/controller.php");
+    const QUrl url(origin + "/api_web/middleware/controller.php");
     const Json klas =
         postForm(url, {{"path", "getChildrenDetails"}, {"SID", "502"}, {"KlasID", "603"}, {"pageSize", "1000"}, {"pageIndex", "0"}}).body["data"];
     ASSERT_FALSE(klas.empty());
@@ -3257,9 +3252,7 @@ TEST_F(SampleBackendTest, ANewAssessmentIsOfItsClassAndSubjectWithItsLearners) {
 // list showed them still without a script ("no script", nothing to mark) after 'Processing
 // Complete' had listed them as uploaded.
 TEST_F(SampleBackendTest, ABulkUploadGivesItsLearnersTheirScripts) {
-    SampleBackendProcess fresh; // the papers as seeded
-    ASSERT_TRUE(fresh.start()) << fresh.error().toStdString();
-    const QUrl url(fresh.origin() + "/api_web/middleware/controller.php");
+    const QUrl url(origin + "/api_web/middleware/controller.php");
     auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     for (const auto &[name, value] : {std::pair{"path", "uploadBulkAssessmentPDF"}, std::pair{"AssessmentID", "31"}, std::pair{"UID", "1001"}}) {
         QHttpPart part;
@@ -3298,10 +3291,8 @@ TEST_F(SampleBackendTest, ABulkUploadGivesItsLearnersTheirScripts) {
 // a Grade 5 learner), and each script can be sent for AI marking (a primary school script was
 // "Script not found").
 TEST_F(SampleBackendTest, AnAssessmentsScriptsAreItsClasssLearners) {
-    SampleBackendProcess fresh; // the papers as seeded
-    ASSERT_TRUE(fresh.start()) << fresh.error().toStdString();
     const auto ask = [&](const QList<QPair<QString, QString>> &fields) {
-        return postForm(QUrl(fresh.origin() + "/api_web/middleware/controller.php"), fields).body;
+        return call(fields).body;
     };
     int scripts = 0;
     for (const char *sid : {"501", "502"}) {
@@ -4955,11 +4946,9 @@ TEST_F(SampleBackendTest, AChatPostIsTheSignedInUsersOwn) {
 // A learner deleted in the run leaves the principal dashboard's lists: the at-risk list, the top
 // performers and today's whereabouts kept naming a learner the school no longer has.
 TEST_F(SampleBackendTest, ALearnerDeletedInTheRunLeavesTheDashboardsLists) {
-    SampleBackendProcess fresh; // the deletion stays in this run
-    ASSERT_TRUE(fresh.start()) << fresh.error().toStdString();
     const auto ask = [&](QList<QPair<QString, QString>> fields) {
         fields << qMakePair(QStringLiteral("SID"), QStringLiteral("501"));
-        return postForm(QUrl(fresh.origin() + "/api_web/middleware/controller.php"), fields).body;
+        return call(fields).body;
     };
     const auto listed = [&](const char *lid) {
         std::set<std::string> in;
