@@ -29,6 +29,7 @@
 #include <tuple>
 
 #include "accessibility_audit.h"
+#include "answers_util.h"
 #include "chat_screen_world.h"
 #include "golden.h"
 #include "recording_offline_queue.h"
@@ -348,9 +349,9 @@ TEST_F(ChatViewScreen, AReportWithoutAReplyIsSaidNotLeftSilent) {
         ASSERT_TRUE(testutil::waitUntil([&] { return overlay() && overlay()->findChild<QAbstractButton *>("confirmReport"); }));
         press("confirmReport");
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_reportMessage") == sentBefore + 1; }));
-        settle(c.toldNoReply ? 800 : 200);
-        EXPECT_EQ(toasted(noReply), c.toldNoReply);
-        EXPECT_EQ(toasted(failed), c.toldFailed);
+        EXPECT_TRUE(testutil::waitForAnswers()); // the report answered, or given up on
+        EXPECT_EQ(toastTexts().contains(noReply), c.toldNoReply);
+        EXPECT_EQ(toastTexts().contains(failed), c.toldFailed);
         EXPECT_FALSE(toastTexts().contains("Reported: Message has been reported for review"));
         EXPECT_EQ(backend.count("chat_reportMessage"), sentBefore + 1);
     }
@@ -2751,7 +2752,7 @@ TEST_F(ClassChatsScreen, DuplicatesAreMergedWhenTheUserAgrees) {
     EXPECT_EQ(backend.requests("chat_mergeDuplicateRooms").size(), 2);
     EXPECT_FALSE(backend.requests("chat_mergeDuplicateRooms").last().hasField("dry_run"));
     EXPECT_TRUE(toasted("Error: Failed to create chat with teacher"));
-    EXPECT_FALSE(toasted("Error: Failed to merge rooms"));
+    EXPECT_FALSE(toastTexts().contains("Error: Failed to merge rooms")); // the merge was answered before the chat was asked for
     EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
 
     // A refused merge is said, and the chat is still asked for.

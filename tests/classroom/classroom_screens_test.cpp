@@ -2379,7 +2379,7 @@ TEST_F(ClassroomScreensTest, ScannedCodeLookup) {
     backend.reply("getLeerdersSpecific", Json{{"success", true}}, 500);
     EXPECT_EQ(await(LearnerManagement::lookupCode("1109")), std::nullopt);
     EXPECT_TRUE(toasted("Lookup Failed: Could not look up code 1109. Check your connection and try again."));
-    EXPECT_FALSE(toasted("Not Found: No learner found for code: 1109"));
+    EXPECT_FALSE(toastTexts().contains("Not Found: No learner found for code: 1109")); // the look-up has ended
 }
 
 // Cards carry admission numbers, and ids are numbers in the same range: a code that is one

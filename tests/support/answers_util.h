@@ -1,0 +1,30 @@
+#pragma once
+// Waiting for the program's requests to be answered, rather than for a fixed time.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include "utils/network/exit_safe_client.h"
+
+namespace testutil {
+// Serves events until no request of the program is still out and none has started for a few turns
+// of the event loop: every answer has come (or its request gave up) and been taken in. An answer
+// taken in may start the next request from a queued call or a short timer, so quiet means quiet
+// over a few turns and a few frames' time, not at one look. False when requests were still out at
+// the end of the time.
+inline bool waitForAnswers(int timeoutMs = 10000) {
+    QElapsedTimer total, quiet;
+    total.start();
+    quiet.start();
+    int quietTurns = 0;
+    while (total.elapsed() < timeoutMs) {
+        if (exitSafeClientsBusy()) {
+            quietTurns = 0;
+            quiet.restart();
+        } else if (++quietTurns >= 3 && quiet.elapsed() >= 30) {
+            return true;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return false;
+}
+} // namespace testutil
