@@ -17,6 +17,7 @@
 #include <QTextCursor>
 
 #include "accessibility_audit.h"
+#include "answers_util.h"
 #include "controllers/news/news_controller.h"
 #include "core/async.h"
 #include "../news/news_fixture.h"
@@ -1034,7 +1035,8 @@ TEST_F(NewsEditorTest, RefreshKeyReloadsThePageButNotFromADialogOverIt) {
     ASSERT_TRUE(name);
     name->setFocus();
     QTest::keyClick(name, Qt::Key_F5);
-    EXPECT_FALSE(testutil::waitUntil([&] { return backend.count("getNewsCategory") > loads + 1; }, 1000));
+    EXPECT_TRUE(testutil::waitForAnswers()); // a read the key began has been answered
+    EXPECT_EQ(backend.count("getNewsCategory"), loads + 1);
     EXPECT_TRUE(Navigator::instance().isOverlayOpen());
 }
 
@@ -1132,8 +1134,9 @@ TEST_F(NewsEditorTest, AStoredCategoryClosesItsDialogOnlyWhileItIsOnTop) {
         else
             fireAndForget(nav.showDialog(over), "over");
         // The category is stored and the list read again; nothing closes.
-        EXPECT_FALSE(testutil::waitUntil([&] { return !over || nav.topWidget() != over; }, 1000)) << name;
-        EXPECT_GT(backend.count("getNewsCategory"), loads) << name;
+        EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("getNewsCategory") > loads; })) << name;
+        EXPECT_TRUE(testutil::waitForAnswers()) << name;
+        EXPECT_TRUE(over && nav.topWidget() == over) << name;
         ASSERT_TRUE(dialog && save) << name;
         EXPECT_FALSE(save->isEnabled()) << name;
         EXPECT_TRUE(nav.backFrom(over)) << name;
