@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSignalSpy>
 
+#include "answers_util.h"
 #include "recording_offline_queue.h"
 #include "recording_url_launcher.h"
 #include "sample_session.h"
@@ -582,7 +583,8 @@ TEST_F(SessionTest, ChangingTheUsersOwnRecordStaysOnThePage) {
         users.updateUserModel(u);
         EXPECT_EQ(users.sessionUser.get().upShowTilesLearners, u.upShowTilesLearners);
         EXPECT_EQ(users.sUserModel().upShowTilesLearners, u.upShowTilesLearners);
-        EXPECT_FALSE(testutil::waitUntil([&] { return !routes.isEmpty(); }, 800)) << routes.join(",").toStdString();
+        EXPECT_TRUE(testutil::waitForAnswers());
+        EXPECT_TRUE(routes.isEmpty()) << routes.join(",").toStdString();
         EXPECT_EQ(current, "/learnerManagement");
         EXPECT_EQ(backend.count("getUserMenu"), 0);
     }
@@ -624,11 +626,14 @@ TEST_F(SessionTest, SchoolSetUpEndingAfterItsLimitLeavesTheUserWhereTheyAre) {
         const QStringList before = routes;
         // The late school list arrives: the set-up goes on to the menu, unless the user signed out
         // meanwhile (the list is then dropped and nothing more is asked for).
-        if (c.signOut)
-            EXPECT_FALSE(testutil::waitUntil([&] { return backend.count("getUserMenu") > 0; }, 800));
-        else
+        if (!c.signOut) {
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getUserMenu") == 1; }));
-        EXPECT_FALSE(testutil::waitUntil([&] { return routes != before; }, 600)) << routes.join(",").toStdString();
+        }
+        EXPECT_TRUE(testutil::waitForAnswers()); // the late list, and what it asked for, answered
+        if (c.signOut) {
+            EXPECT_EQ(backend.count("getUserMenu"), 0);
+        }
+        EXPECT_EQ(routes, before) << routes.join(",").toStdString();
         EXPECT_EQ(current, c.stays);
         backend.delay("getUserChannelV2", 0);
         Clock::reset();
@@ -645,7 +650,8 @@ TEST_F(SessionTest, BackgroundCheckAnsweredAfterSignOutOpensNothing) {
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("checkTermsAcceptanceStatus") == 1; }));
     await(users.logOutUser());
     ASSERT_EQ(routes, (QStringList{"/home", "/loginScreen"}));
-    EXPECT_FALSE(testutil::waitUntil([&] { return routes.size() > 2; }, 800)) << routes.join(",").toStdString();
+    EXPECT_TRUE(testutil::waitForAnswers()); // the late check answered
+    EXPECT_EQ(routes.size(), 2) << routes.join(",").toStdString();
     EXPECT_EQ(current, "/loginScreen");
     EXPECT_EQ(backend.count("getUserChannelV2"), 0) << "the ended session's schools are not fetched again";
 }
