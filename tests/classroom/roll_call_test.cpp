@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "accessibility_audit.h"
+#include "answers_util.h"
 #include "classroom_world.h"
 #include "recording_offline_queue.h"
 #include "controllers/classroom/learner_status.h"
@@ -365,12 +366,12 @@ TEST_F(RollCallTest, DoneAgainAfterBackWhileAbsencesWereOutHandsOverNobodyRecord
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the page goes as the event loop would let it
     ASSERT_FALSE(gone);
     ASSERT_TRUE(testutil::waitUntil([&] { return alive && Navigator::instance().currentPage() == alive.data(); }));
-    testutil::waitUntil([] { return false; }, 1200); // the record is confirmed meanwhile
+    ASSERT_TRUE(testutil::waitForAnswers()); // the record is confirmed meanwhile
 
     backend.clearRequests();
     alive->findChild<QAbstractButton *>("rollCallDone")->click();
-    EXPECT_FALSE(testutil::waitUntil([] { return qobject_cast<MarkAbsentPage *>(Navigator::instance().currentPage()) != nullptr; }, 1000))
-        << "Kagiso is recorded already";
+    EXPECT_TRUE(testutil::waitForAnswers());
+    EXPECT_EQ(qobject_cast<MarkAbsentPage *>(Navigator::instance().currentPage()), nullptr) << "Kagiso is recorded already";
     EXPECT_EQ(backend.count("addDailyActivity"), 0);
 }
 

@@ -2,6 +2,7 @@
 // list and steps, the uninvoiced learners' single invoice and hand-over, the statement
 // generator's runs and links, the invoice templates with their form, and family accounts.
 #include "billing_world.h"
+#include "answers_util.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -1701,7 +1702,8 @@ TEST_F(BillingPagesTest, AnOlderFamilyLoadAnsweredLateDoesNotReplaceTheNewerList
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFamilyAccounts") == before + 1; }));
     page->loadFamilyAccounts();
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->accounts().size() == 2; }));
-    EXPECT_FALSE(testutil::waitUntil([&] { return page->accounts().size() != 2; }, 1000));
+    EXPECT_TRUE(testutil::waitForAnswers()); // the older load's late answer has come
+    EXPECT_EQ(page->accounts().size(), 2);
     EXPECT_EQ(page->counts().first(), 2);
     EXPECT_FALSE(page->isLoading());
 }
