@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "answers_util.h"
 #include "accessibility_audit.h"
 #include "trial_balance_return.h"
 #include "backend_test.h"
@@ -176,7 +177,7 @@ TEST_F(AccountingPagesTest, TheWizardReplacesOnlyTheDashboard) {
             fireAndForget(nav.push([&cover] { return cover = new QLabel(QStringLiteral("next")); }), QStringLiteral("cover"));
         }
         ASSERT_EQ(nav.topWidget(), cover.data());
-        QTest::qWait(700); // the reply has come
+        EXPECT_TRUE(testutil::waitForAnswers()); // the reply has come
         EXPECT_TRUE(routes.isEmpty());
         EXPECT_EQ(nav.topWidget(), cover.data());
         // Once what covered it has gone, the dashboard makes way for the wizard.

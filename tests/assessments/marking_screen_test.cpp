@@ -2,6 +2,7 @@
 // fields refusing what is not a mark of the section, the save road (marks, then the exact bytes
 // shown uploaded as the marked script, comments on both roads), a failed upload shown, and
 // previous/next through the assessment's learners.
+#include "answers_util.h"
 #include "accessibility_audit.h"
 #include "assessments_test_world.h"
 
@@ -890,7 +891,7 @@ TEST_F(MarkingScreenTest, AnotherLearnersSuggestionsStillOutDoNotHoldThisOnesPan
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestAIMarking") == 2; }));
     EXPECT_EQ(sent("requestAIMarking", "AssessmentLearnerID"), "31008");
     ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2"); }, 8000));
-    QTest::qWait(900); // the first learner's answer lands too, and changes nothing here
+    EXPECT_TRUE(testutil::waitForAnswers()); // the first learner's answer lands too, and changes nothing here
     const auto held = AssessmentController::ensure().currentLearnerScript.get();
     EXPECT_EQ(held->id, 31008);
     EXPECT_EQ((*held->sections)[1].aiSuggestedMark, 24.0);
@@ -922,7 +923,7 @@ TEST_F(MarkingScreenTest, AnAcceptConfirmedAfterNextLeavesTheNextLearnersPageAlo
     ASSERT_TRUE(testutil::waitUntil([&] { return page->bodyState() == "marking" && page->markField(1) && page->markField(1)->text() == "12.0"; }, 8000));
     type(page->markField(1), "25");
     ASSERT_FALSE(page->markErrorText(1).isEmpty());
-    QTest::qWait(800); // the first learner's accept is confirmed meanwhile
+    EXPECT_TRUE(testutil::waitForAnswers()); // the first learner's accept is confirmed meanwhile
     EXPECT_EQ(page->markField(1)->text(), "25");
     EXPECT_FALSE(page->markErrorText(1).isEmpty());
     EXPECT_FALSE(page->focusedSectionId().has_value());

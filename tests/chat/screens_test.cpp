@@ -725,7 +725,7 @@ TEST_F(ChatViewScreen, AMessageThatFailsAfterLeavingIsNotSaidAtAnotherSchoolOrIn
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const qsizetype toasts = toastTexts().size();
         signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.sid));
-        settle(700);
+        EXPECT_TRUE(testutil::waitForAnswers()) << label; // the answer comes for the school left
         EXPECT_EQ(toastTexts().mid(toasts).join("\n").toStdString(), "") << label;
     }
 }
@@ -791,7 +791,7 @@ TEST_F(ChatViewScreen, AnswersForTheSchoolLeftAreNotSaidWhileTheConversationIsSh
         const qsizetype toasts = toastTexts().size();
         const qsizetype held = page->pendingMessages.get().size();
         signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.sid));
-        settle(700);
+        EXPECT_TRUE(testutil::waitForAnswers()) << label; // the answer comes for the school left
         EXPECT_EQ(toastTexts().mid(toasts).join("\n").toStdString(), "") << label;
         EXPECT_EQ(page->composer()->toPlainText().toStdString(), "") << label;
         EXPECT_EQ(page->pendingMessages.get().size(), held) << label;
@@ -2634,7 +2634,7 @@ TEST_F(ClassChatsScreen, AnOlderLoadAnsweredLastChangesNothing) {
     ASSERT_TRUE(testutil::waitUntil([&] { return tab.learnerClassGroups.get().size() == 1; }));
     EXPECT_EQ(tab.learnerClassGroups.get().at(0).classes.size(), 2);
     EXPECT_FALSE(tab.isLoadingClasses.get());
-    QTest::qWait(600); // the first answer lands
+    EXPECT_TRUE(testutil::waitForAnswers()); // the first answer lands
     ASSERT_EQ(tab.learnerClassGroups.get().size(), 1);
     EXPECT_EQ(tab.learnerClassGroups.get().at(0).classes.size(), 2);
     EXPECT_FALSE(tab.isLoadingClasses.get());
@@ -3026,7 +3026,7 @@ TEST_F(ModerationQueueScreen, ADecisionAnsweredForTheSchoolLeftIsNotSaidWhileThe
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_moderateMessage") == before + 1; })) << label;
         const qsizetype toasts = toastTexts().size();
         signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.sid));
-        settle(700);
+        EXPECT_TRUE(testutil::waitForAnswers()) << label; // the answer comes for the school left
         EXPECT_EQ(toastTexts().mid(toasts).join("\n").toStdString(), "") << label;
     }
 }
@@ -3064,7 +3064,7 @@ TEST_F(ModerationQueueScreen, ACardOfTheSchoolLeftIsNotDecided) {
             signIn(QString::fromLatin1(token), QString::fromLatin1(sid));
             page.findChild<QAbstractButton *>(button)->click();
             settle(300);
-            EXPECT_FALSE(overlay()) << label;
+            EXPECT_FALSE(Navigator::instance().isOverlayOpen()) << label;
             EXPECT_EQ(backend.count("chat_moderateMessage"), before) << label;
 
             await(page.handleRefresh());
@@ -4445,7 +4445,7 @@ TEST_F(QuietHoursScreen, AnOlderReadAnsweredLastChangesNothing) {
     fireAndForget(page->loadSettings(), QStringLiteral("second read"));
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoadingSettings.get(); }));
     EXPECT_FALSE(page->isDndEnabled.get());
-    QTest::qWait(700); // the first answer lands
+    EXPECT_TRUE(testutil::waitForAnswers()); // the first answer lands
     EXPECT_FALSE(page->isDndEnabled.get());
     EXPECT_EQ(page->quietStart, QTime(22, 0));
     EXPECT_TRUE(page->selectedDays.get().isEmpty());

@@ -1,6 +1,7 @@
 // The fee exemptions page: filters and counts, the details dialog's approve and reject with the
 // in-flight guard, and the certificate written as a PDF in the documents folder and handed to the
 // viewer; the means test and the report with their results and errors; the consent page.
+#include "answers_util.h"
 #include "fee_admin_world.h"
 
 #include <QAbstractButton>
@@ -1149,7 +1150,7 @@ TEST_F(ExemptionsPageTest, AnEarlierConsentReadAnsweringLastDoesNotPutBackTheOld
     refresh->click(); // the newer read, answered at once
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getDataConsentStatus") == 3 && !page.isLoading(); }));
     EXPECT_TRUE(page.given("fee_processing"));
-    QTest::qWait(800); // the slow answer has come meanwhile
+    EXPECT_TRUE(testutil::waitForAnswers()); // the slow answer has come meanwhile
     EXPECT_FALSE(page.isLoading());
     EXPECT_TRUE(page.given("fee_processing"));
     EXPECT_TRUE(page.visibleTexts().contains("All Required Consents Obtained"));

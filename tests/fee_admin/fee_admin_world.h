@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 
+#include "answers_util.h"
 #include "backend_test.h"
 #include "core/async.h"
 #include "sent_fields.h"
@@ -66,7 +67,7 @@ protected:
             signIn(QString());
         if (then == OtherSchool)
             signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
-        QTest::qWait(600);
+        EXPECT_TRUE(testutil::waitForAnswers());
         const QString said = toastTexts().join(" | ");
         if (told) {
             EXPECT_EQ(toastTexts().filter(QString::fromLatin1(told)).size(), 1) << said.toStdString();

@@ -1,6 +1,7 @@
 // The fee structures, discounts and categories pages against the stand-in backend: what each
 // write sends (keys, order, flags), how rows read, and that a refused write is an error with the
 // form kept and no reload.
+#include "answers_util.h"
 #include "fee_admin_world.h"
 
 #include <QAbstractButton>
@@ -653,7 +654,7 @@ TEST_F(ListPagesTest, AnEarlierLoadAnsweringLastDoesNotPutBackTheOlderList) {
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == asked + 1; }));
         c.reload(page.get());
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == asked + 2 && !c.loading(page.get()); }));
-        QTest::qWait(600); // the first read's answer has come by now
+        EXPECT_TRUE(testutil::waitForAnswers()); // the first read's answer has come by now
         EXPECT_FALSE(c.loading(page.get()));
         EXPECT_EQ(page->findChildren<QWidget *>("feeAdminCard").size(), 2);
     }

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+#include "answers_util.h"
 #include "accessibility_audit.h"
 #include "scroll_util.h"
 #include "collections_world.h"
@@ -108,7 +109,7 @@ TEST_F(CollectionPagesTest, TheWizardReplacesOnlyTheHub) {
         else
             fireAndForget(nav.push([&cover] { return cover = new QLabel("next"); }), "cover");
         ASSERT_EQ(nav.topWidget(), cover.data());
-        QTest::qWait(700); // the status has come
+        EXPECT_TRUE(testutil::waitForAnswers()); // the status has come
         EXPECT_TRUE(routes.isEmpty()) << routes.join(",").toStdString();
         EXPECT_EQ(nav.topWidget(), cover.data());
         nav.back();

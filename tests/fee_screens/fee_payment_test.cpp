@@ -12,6 +12,7 @@
 #include <QTest>
 #include <algorithm>
 
+#include "answers_util.h"
 #include "accessibility_audit.h"
 #include "controllers/forms/k_text_controller.h"
 #include "controllers/settings/localization_controller.h"
@@ -620,7 +621,7 @@ TEST_F(FeePaymentTest, PayAtSchoolInstructionsOpenOverThePaymentPageOnly) {
             fireAndForget(nav.showDialog(cover = new QLabel("over")), "cover");
         else
             fireAndForget(nav.push([&cover] { return cover = new QLabel("next"); }), "cover");
-        QTest::qWait(700); // the reply has come
+        EXPECT_TRUE(testutil::waitForAnswers()); // the reply has come
         EXPECT_EQ(nav.topWidget(), cover.data());
         nav.back();
         ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentPage() && nav.currentPage()->findChild<ManualPaymentInstructions *>(); }));

@@ -1,6 +1,7 @@
 // The marks screens through their widgets against the stand-in backend: the capture page's
 // loading, limits, totals, term chips and saves; its dialogs; the first marks page's collection
 // and closing; mark setup's ticks and "Done"; task management; and the class marks PDF.
+#include "answers_util.h"
 #include "marks_test_world.h"
 
 #include <QAccessible>
@@ -2773,7 +2774,7 @@ TEST_F(MarksPagesTest, AReplyReplacesOnlyThePageThatWaitedForIt) {
         else
             fireAndForget(nav.push([&cover] { return cover = new QLabel("next"); }), "cover");
         ASSERT_EQ(nav.topWidget(), cover.data());
-        QTest::qWait(700); // the reply has come
+        EXPECT_TRUE(testutil::waitForAnswers()); // the reply has come
         EXPECT_GE(backend.count(action), requests);
         EXPECT_EQ(nav.topWidget(), cover.data()) << (nav.topWidget() ? nav.topWidget()->metaObject()->className() : "none") << " "
                                                  << (nav.topWidget() ? nav.topWidget()->objectName().toStdString() : "") << " depth " << nav.depth();

@@ -1,6 +1,7 @@
 // The teachers panel: its tiles per role, what the tiles of a teacher without a usable ID open,
 // the published item list with the panel rules, the profile photo check and the presence
 // sentence through the real widget.
+#include "answers_util.h"
 #include "teachers_fixture.h"
 #include "test_pictures.h"
 
@@ -338,7 +339,7 @@ TEST_F(TeachersPanelTest, AnOldPhotoCheckAnsweringLateDecidesNothing) {
     users.teacherRecord.mutate([](TeachersModel &t) { t.id = QStringLiteral("2002"); });
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getTeacherProfileImage") == 2; }));
     EXPECT_EQ(backend.last("getTeacherProfileImage")->field("teacherId"), "2002");
-    QTest::qWait(700); // both answers are in
+    EXPECT_TRUE(testutil::waitForAnswers()); // both answers are in
     EXPECT_TRUE(panel.hasDefaultPhoto());
 }
 
