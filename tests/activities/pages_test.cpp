@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+#include "answers_util.h"
 #include "activities_world.h"
 #include "controllers/activities/activity_check_in.h"
 #include "controllers/activities/school_calendar_sources.h"
@@ -1525,7 +1526,7 @@ TEST_F(ActivityPages, TheSchoolCalendarReadsTheNotesOfTheMonthShown) {
     EXPECT_TRUE(testutil::waitUntil([&] { return shownIds() == QStringList{"note_2_lid_12"}; })) << shownIds().join(',').toStdString();
     EXPECT_EQ(backend.last("getParentLearnerNotesV3")->field("date_from"), "2026-04-01");
     EXPECT_EQ(backend.last("getParentLearnerNotesV3")->field("date_to"), "2026-04-30");
-    testutil::waitUntil([] { return false; }, 600); // March's reply is in by now
+    EXPECT_TRUE(testutil::waitForAnswers()); // March's reply is in by now
     EXPECT_EQ(shownIds(), QStringList{"note_2_lid_12"});
     view.setViewMode(CalendarViewMode::Day);
     EXPECT_EQ(backend.count("getParentLearnerNotesV3"), 2);
@@ -3177,7 +3178,7 @@ TEST_F(ActivityPages, TheSchoolCalendarIsReadAgainAfterASchoolSwitch) {
         return ids;
     };
     EXPECT_TRUE(testutil::waitUntil([&] { return shownIds() == QStringList{"sport_fixture_8"}; })) << shownIds().join(',').toStdString();
-    testutil::waitUntil([] { return false; }, 500); // the last school's read is answered by now
+    EXPECT_TRUE(testutil::waitForAnswers()); // the last school's read is answered by now
     EXPECT_EQ(shownIds(), QStringList{"sport_fixture_8"});
     EXPECT_EQ(view.tabs()->loadFor(SchoolCalendarSources::Tab::All)->entries.size(), 1);
 }
@@ -3197,7 +3198,7 @@ TEST_F(ActivityPages, ACalendarNoLongerShownAsksNoMoreOfItsSport) {
         TabbedCalendarView closed([] {});
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("sports_getEvents") == 1; }));
     }
-    testutil::waitUntil([] { return false; }, 600); // the closed view's events are answered by now
+    EXPECT_TRUE(testutil::waitForAnswers()); // the closed view's events are answered by now
     EXPECT_EQ(backend.count(fixturesPath), 0);
     EXPECT_EQ(backend.count(gamesPath), 0);
 

@@ -1,6 +1,7 @@
 // The assessment controller: the AI suggestion merge, the optimistic accept and its roll-back,
 // the AI marking run (progress maths, the 4 s reads on the test clock and when they stop, sign-out),
 // creation and its refusal, and parents' results kept apart from the school-wide list.
+#include "answers_util.h"
 #include "assessments_test_world.h"
 
 #include <QTest>
@@ -408,7 +409,7 @@ TEST_F(AssessmentsTest, RunReadsNeverOverlapAndWaitLongerWhileTheyFail) {
     tick();
     tick();
     EXPECT_EQ(backend.count("getAIMarkingProgress"), 2);
-    QTest::qWait(500); // answered
+    EXPECT_TRUE(testutil::waitForAnswers()); // answered
     backend.delay("getAIMarkingProgress", 0);
 
     // Failed reads: ticks let pass between reads after each failure in a row, then at most 14.

@@ -1,6 +1,7 @@
 // The scanning station with this build's camera scanner (one device, no pages), with a scanner
 // that delivers pages or fails, "Finish & Upload All" reporting only what was uploaded, and the
 // QR scan screen's desktop notice.
+#include "answers_util.h"
 #include "accessibility_audit.h"
 #include "assessments_test_world.h"
 
@@ -297,7 +298,7 @@ TEST_F(AssessmentsTest, AScannerListAnsweredLateDoesNotReplaceTheNewerOne) {
     toaster.shown.clear();
     await(station.loadScanners());
     ASSERT_EQ(station.scanners().size(), 1);
-    testutil::waitUntil([] { return false; }, 500); // the first answer arrives meanwhile
+    EXPECT_TRUE(testutil::waitForAnswers()); // the first answer arrives meanwhile
     EXPECT_EQ(station.scanners().size(), 1);
     EXPECT_FALSE(toastTexts().join("|").contains("No Scanners Found")) << toastTexts().join("|").toStdString();
     ASSERT_TRUE(station.scannerBox());

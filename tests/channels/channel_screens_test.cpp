@@ -1,5 +1,6 @@
 // The school picker, its search and create tabs, the role chooser and the drawer's school header
 // through the real widgets.
+#include "answers_util.h"
 #include "channels_fixture.h"
 
 #include <QAbstractButton>
@@ -446,7 +447,7 @@ TEST_F(ChannelScreensTest, SchoolEnteredWhileAnotherLoadsKeepsOnlyItsOwnData) {
         }));
         p->cards()[1]->actionButton()->handleTap(); // Beta, before Alpha's replies are in
         ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentRoute() == "/homeSR"; }, 8000));
-        settle(800); // Alpha's late replies land
+        EXPECT_TRUE(testutil::waitForAnswers()); // Alpha's late replies land
         EXPECT_EQ(channels.selectedChannel.get().ChannelID, "502");
         EXPECT_EQ(channels.channelInfo.get().ID, "502");
         ASSERT_EQ(channels.channelMenu.get().size(), 1);

@@ -22,6 +22,7 @@
 #include <algorithm>
 
 #include "accessibility_audit.h"
+#include "answers_util.h"
 #include "classroom_world.h"
 #include "recording_offline_queue.h"
 #include "controllers/classroom/class_roster.h"
@@ -345,7 +346,7 @@ TEST_F(ClassroomScreensTest, OnlyTheNewestLoadReplacesTheList) {
     classes->refreshRequested.set(true); // a reload while the first load runs
     ASSERT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 2; }));
     EXPECT_FALSE(classes->refreshRequested.get());
-    testutil::waitUntil([] { return false; }, 900); // the slow first reply arrives
+    EXPECT_TRUE(testutil::waitForAnswers()); // the slow first reply arrives
     EXPECT_EQ(page->grid()->gridModel()->rowCount(), 2);
     EXPECT_EQ(classes->gLearnesList.get().first().id, "50");
     EXPECT_EQ(*calls, 2); // the reload flag drove exactly one reload
@@ -1447,7 +1448,7 @@ TEST_F(ClassroomScreensTest, AnAwardAnsweredAfterASignOutOrASchoolSwitchIsNotAct
         content->done();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDiscipline") == before + 1; })) << leave.name;
         signIn(QString::fromLatin1(leave.token), QString::fromLatin1(leave.sid));
-        testutil::waitUntil([] { return false; }, 600); // the answer lands
+        EXPECT_TRUE(testutil::waitForAnswers()); // the answer lands
         EXPECT_EQ(toastTexts().contains("Demerit Added: Demerit added for 1 learner"), stays) << leave.name;
         EXPECT_EQ(recorded, stays ? 1 : 0) << leave.name;
         backend.delay("addDiscipline", 0);
@@ -2828,7 +2829,12 @@ TEST_F(ClassroomScreensTest, WhatTheLearnerDialogWaitedForOpensOnlyForTheSameUse
                 ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(o.action) == before + 1; }));
             }
             leave.go();
-            testutil::waitUntil([] { return false; }, 900); // the answer, and the forms' pause, are in
+            // The answer is in (and what it opens, when nothing changed, is open by then), or the
+            // form's own pause of half a second is over.
+            if (o.action)
+                EXPECT_TRUE(testutil::waitForAnswers());
+            else
+                testutil::waitUntil([] { return false; }, 900);
             EXPECT_EQ(opened(o), std::string(leave.name) == "nothing changed");
             if (std::string(leave.name) != "nothing changed") {
                 for (const QString &t : toastTexts())

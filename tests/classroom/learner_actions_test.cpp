@@ -2,6 +2,7 @@
 // marks on the device, and its refused road (rollback, restore, message).
 #include <gtest/gtest.h>
 
+#include "answers_util.h"
 #include "classroom_world.h"
 #include "controllers/chat/chat_controller.h"
 #include "controllers/classroom/learner_actions.h"
@@ -367,7 +368,7 @@ TEST_F(LearnerActionsTest, ARefusalAnsweredAfterASignOutOrASchoolSwitchChangesNo
             classes->selectedClass.set(cls);
             classes->gLearnesList.set({elsewhere});
             toaster.shown.clear();
-            testutil::waitUntil([] { return false; }, 600); // the refusal lands
+            EXPECT_TRUE(testutil::waitForAnswers()); // the refusal lands
             EXPECT_FALSE(toastTexts().join("|").contains("reverted") || toastTexts().join("|").contains("restored"))
                 << name << ": " << toastTexts().join("|").toStdString();
             EXPECT_EQ(classes->gLearnesList.get().size(), 1) << name; // nobody put back into the list shown then

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "answers_util.h"
 #include "accessibility_audit.h"
 #include "classroom_world.h"
 #include "recording_offline_queue.h"
@@ -436,7 +437,7 @@ TEST_F(MarkAbsentTest, AnOutcomeAfterASignOutOrASchoolSwitchIsNotToldToTheNextOn
         Navigator::instance().back(); // Back while the records are out
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         c.leave();
-        testutil::waitUntil([] { return false; }, 600); // the answers land
+        EXPECT_TRUE(testutil::waitForAnswers()); // the answers land
         EXPECT_EQ(toastTexts().contains("Success: Marked 2 learners as absent"), c.told)
             << c.name << ": " << toastTexts().join("|").toStdString();
     }

@@ -255,7 +255,7 @@ TEST_F(RollCallTest, DoneAgainWhileTheRollCallIsOnItsWaySendsItOnce) {
         Navigator::instance().back(); // Mark Absent's back arrow
         ASSERT_TRUE(testutil::waitUntil([&] { return alive && Navigator::instance().currentPage() == alive.data(); }));
         alive->findChild<QAbstractButton *>("rollCallDone")->click();
-        testutil::waitUntil([] { return false; }, 1500); // both sends answered
+        EXPECT_TRUE(testutil::waitForAnswers()); // both sends answered
         EXPECT_EQ(backend.count("addLearnersRollCall"), c.sentAfterSecondDone);
         EXPECT_EQ(backend.last("addLearnersRollCall")->field("LIDs"), "11,15,");
         Navigator::instance().resetForTests();
@@ -954,7 +954,7 @@ TEST_F(RollCallTest, AnswersAfterASignOutAreNotToldToTheNextUser) {
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.write) == 1; })) << c.name;
         toaster.shown.clear();
         users.clearLoginData();
-        testutil::waitUntil([] { return false; }, 600); // the answer lands
+        EXPECT_TRUE(testutil::waitForAnswers()); // the answer lands
         const QString told = toastTexts().join("|");
         for (const char *text : {"Roll call completed", "roll call", "Signed out at office", "Zoe Steyn"})
             EXPECT_FALSE(told.contains(QString::fromLatin1(text))) << c.name << ": " << told.toStdString();

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <memory>
 
+#include "answers_util.h"
 #include "backend_test.h"
 #include "controllers/channels/channel_controller.h"
 #include "controllers/dashboard/principal_dashboard_controller.h"
@@ -409,7 +410,7 @@ TEST_F(PrincipalDashboardControllerTest, ASchoolSwitchDropsTheLastSchoolsFigures
     EXPECT_EQ(ctrl->studentStats, Json::object());
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getStudentStats") == 2 && !ctrl->isLoading(); }));
     EXPECT_EQ(backend.last("getStudentStats")->field("SID"), QStringLiteral("502"));
-    testutil::waitUntil([] { return false; }, 700); // the first school's replies come in meanwhile
+    EXPECT_TRUE(testutil::waitForAnswers()); // the first school's replies come in meanwhile
     EXPECT_EQ(ctrl->studentStats["total_learners"], 300);
     EXPECT_EQ(ctrl->attendanceStats["attendance"]["overall_rate"], 77);
     EXPECT_EQ(status("students"), LoadStatus::loaded);

@@ -206,7 +206,7 @@ TEST_F(FeePaymentTest, AnOlderReadAnsweredLastDoesNotReplaceTheNewerList) {
     ASSERT_TRUE(testutil::waitUntil([&] { return page->isBusy(); }));
     await(page->loadFeeStructures());
     EXPECT_EQ(page->openItems().size(), 1u);
-    testutil::waitUntil([] { return false; }, 700); // the older reply lands
+    EXPECT_TRUE(testutil::waitForAnswers()); // the older reply lands
     EXPECT_EQ(page->openItems().size(), 1u);
     EXPECT_FALSE(page->isBusy());
 }

@@ -1,5 +1,6 @@
 // The home screen, the menu page, the drawer's menu list, the camera page, menu granting and the
 // panel permissions page through the real widgets.
+#include "answers_util.h"
 #include "channels/channels_fixture.h"
 
 #include <QAbstractButton>
@@ -1163,7 +1164,7 @@ TEST_F(HomeScreensTest, ACatalogueAnsweredAfterItsPageClosedIsNotPreselectedOnTh
     auto *page = open<MenuAssign>("/menuAssign");
     ASSERT_TRUE(page);
     ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedMenuIds().contains("70"); }));
-    testutil::waitUntil([] { return false; }, 400); // both of B's catalogues answered
+    EXPECT_TRUE(testutil::waitForAnswers()); // both of B's catalogues answered
     EXPECT_EQ(backend.count("getAllMenus"), 4);
     EXPECT_EQ(page->selectedMenuIds(), QStringList{"70"});
 }

@@ -1,5 +1,6 @@
 // The learner service and controller (with the offline copy of the school's learners), the
 // learner photo address, the absence reasons and the timetable reads and writes.
+#include "answers_util.h"
 #include "learners_test_world.h"
 
 #include <QUrl>
@@ -600,7 +601,7 @@ TEST_F(LearnerTest, ALearnerEditAnsweredLateIsToldOnlyToWhomItWasSentFor) {
         if (!c.told.isEmpty()) {
             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(c.told); })) << toastTexts().join(" | ").toStdString();
         } else {
-            testutil::waitUntil([] { return false; }, 800); // the answer comes and goes
+            EXPECT_TRUE(testutil::waitForAnswers()); // the answer comes and goes
             EXPECT_FALSE(classes->refreshRequested.get());
         }
         EXPECT_FALSE(toastTexts().contains(c.notTold)) << toastTexts().join(" | ").toStdString();

@@ -1,5 +1,6 @@
 // The timetable screens against the stand-in backend: grid sizes and labels, placing and removing
 // slots with their messages and dialogs, and the day pages.
+#include "answers_util.h"
 #include "learners_test_world.h"
 #include "recording_offline_queue.h"
 
@@ -1504,7 +1505,7 @@ TEST_F(TimetablePagesTest, ADayReadAnsweredAfterANewerOneIsNeitherShownNorKept) 
     ASSERT_TRUE(testutil::waitUntil([&] { return !page.isWaiting(); }));
     ASSERT_EQ(page.rowTexts().size(), 1);
     EXPECT_TRUE(page.rowTexts()[0].contains("English 10A")) << page.rowTexts()[0].toStdString();
-    testutil::waitUntil([] { return false; }, 600); // day 1's answer lands
+    EXPECT_TRUE(testutil::waitForAnswers()); // day 1's answer lands
     ASSERT_EQ(page.rowTexts().size(), 1);
     EXPECT_TRUE(page.rowTexts()[0].contains("English 10A")) << page.rowTexts()[0].toStdString();
     EXPECT_EQ(timetables->entries.get().size(), 1);

@@ -3600,7 +3600,7 @@ TEST_F(MarksPagesTest, EscapeInAMarkFieldPutsBackWhatItHeld) {
     ASSERT_TRUE(testutil::waitUntil([&] { return page->state().selectedCriterion == 1; }));
     page->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
-    QTest::qWait(300); // the page's reads land
+    EXPECT_TRUE(testutil::waitForAnswers()); // the page's reads land
     const struct {
         int learner;
         const char *typed, *held;

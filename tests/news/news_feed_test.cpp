@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "answers_util.h"
 #include "accessibility_audit.h"
 #include "controllers/news/news_controller.h"
 #include "core/async.h"
@@ -1705,7 +1706,7 @@ TEST_F(NewsFeedTest, AnOlderReadOfTheFollowChoicesAnsweredLastChangesNothing) {
     ASSERT_TRUE(testutil::waitUntil([&] { return asked == 1; }));
     await(page.loadData());
     EXPECT_TRUE(page.isFollowing(3));
-    testutil::waitUntil([] { return false; }, 600); // the older answer lands
+    EXPECT_TRUE(testutil::waitForAnswers()); // the older answer lands
     EXPECT_TRUE(page.isFollowing(3));
     EXPECT_FALSE(page.isLoading());
     EXPECT_EQ(c.followedCategoryIds(), QStringList{"3"});

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "answers_util.h"
 #include "controllers/identity/user_controller.h"
 #include "core/clock.h"
 #include "core/di.h"
@@ -212,7 +213,7 @@ TEST_F(PaymentButtonsTest, TheOzowPageOfAButtonOrScreenThatHasGoneIsNotOpened) {
     button->button()->handleTap();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(pb::kTx) == 1; }));
     delete button;
-    testutil::waitUntil([] { return false; }, 500); // the reply lands
+    EXPECT_TRUE(testutil::waitForAnswers()); // the reply lands
     auto *screen = new QWidget;
     auto redirect = OzowPaymentService::redirectToOzowPayment(screen, Money::fromRand(25));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(pb::kTx) == 2; }));
