@@ -2877,7 +2877,7 @@ TEST_F(ClassroomScreensTest, LearnerManagementActsOnNoAnswerOfTheLastSchool) {
             fireAndForget(page->lookupCode(QStringLiteral("7777")), "scanned card");
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(QString::fromLatin1(action)) > before; }));
         signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
-        testutil::waitUntil([] { return false; }, 600);
+        EXPECT_TRUE(testutil::waitForAnswers()); // the late answer lands at the other school
         EXPECT_TRUE(opened.isEmpty()) << opened.join(", ").toStdString();
         EXPECT_FALSE(toastTexts().join('|').contains("7777")) << toastTexts().join('|').toStdString();
         ASSERT_EQ(page->grid()->gridModel()->rowCount(), 3);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "answers_util.h"
 #include "classroom_world.h"
 #include "recording_offline_queue.h"
 #include "controllers/classroom/learner_sheet_actions.h"
@@ -481,7 +482,7 @@ TEST_F(LearnerSheetActionsTest, AnOutcomeAnsweredAfterASwitchIsNeitherToldNorUnd
         backend.replySequence("addLearnersRollCall", {slow});
         classes->refreshRequested.set(false);
         switchWhileOut("addLearnersRollCall", [] { EXPECT_TRUE(Sheet::markPresent(learner("13", "Anele", "Mthembu", "1103"))); });
-        testutil::waitUntil([] { return false; }, 400);
+        EXPECT_TRUE(testutil::waitForAnswers()); // the answer lands after the switch
         EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
         if (std::string(r.name) == "no reply") {
             EXPECT_FALSE(classes->refreshRequested.get());
