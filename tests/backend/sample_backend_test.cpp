@@ -255,7 +255,7 @@ TEST_F(SampleBackendTest, KeepsTimetableSlotsWithTheirClashesForTheRun) {
     const Answer classes = call({{"path", "getClassesTeacher"}, {"SID", "501"}, {"TID", "2001"}, {"classType", ""}});
     ASSERT_TRUE(classes.body["data"].is_array());
     EXPECT_GE(classes.body["data"].size(), 3u);
-    const Answer learners = call({{"path", "getChildrenDetails"}, {"SID", "501"}, {"KlasID", "406"}, {"pageSize", "1000"},
+    const Answer learners = call({{"path", "getChildrenDetails"}, principalSession, {"SID", "501"}, {"KlasID", "406"}, {"pageSize", "1000"},
                                   {"pageIndex", "0"}});
     EXPECT_EQ(learners.body["data"].size(), 25u);
 
@@ -266,11 +266,11 @@ TEST_F(SampleBackendTest, KeepsTimetableSlotsWithTheirClashesForTheRun) {
     const size_t before = day("").body["data"].size();
     // Monday, period 1 already holds Maths 10A: a clash until forced.
     const QString slot = R"([{"KlasID":"412","Dae":"1","Periode":"1","KlasLokaalID":"34","ChannelID":"501","SID":"501"}])";
-    const Answer clash = call({{"path", "addTimeTableClassAllocated"}, {"SID", "501"}, {"params", slot}});
+    const Answer clash = call({{"path", "addTimeTableClassAllocated"}, principalSession, {"SID", "501"}, {"params", slot}});
     EXPECT_EQ(clash.body["success"], false);
     EXPECT_EQ(clash.body["type"], "conflict");
     EXPECT_FALSE(clash.body["conflicts"].empty());
-    const Answer forced = call({{"path", "addTimeTableClassAllocated"}, {"SID", "501"}, {"params", slot}, {"force", "1"}});
+    const Answer forced = call({{"path", "addTimeTableClassAllocated"}, principalSession, {"SID", "501"}, {"params", slot}, {"force", "1"}});
     EXPECT_EQ(forced.body["success"], true);
     const Json all = day("").body["data"];
     EXPECT_EQ(all.size(), before + 1);
@@ -279,7 +279,7 @@ TEST_F(SampleBackendTest, KeepsTimetableSlotsWithTheirClashesForTheRun) {
         if (e["KlasID"] == "412" && e["Dae"] == "1" && e["Periode"] == "1")
             added = e["ID"].get<std::string>();
     ASSERT_FALSE(added.empty());
-    const Answer removed = call({{"path", "deleteTimeTableClassAllocated"}, {"SID", "501"},
+    const Answer removed = call({{"path", "deleteTimeTableClassAllocated"}, principalSession, {"SID", "501"},
                                  {"params", QString::fromStdString(R"([{"ID":")" + added + R"("}])")}});
     EXPECT_EQ(removed.body["success"], true);
     EXPECT_EQ(day("").body["data"].size(), before);
@@ -288,12 +288,14 @@ TEST_F(SampleBackendTest, KeepsTimetableSlotsWithTheirClashesForTheRun) {
 // The learner sample account is its school's learner 7003: its record and classes are read (the
 // class chats and check-ins of a learner read them), and another account is no learner.
 TEST_F(SampleBackendTest, TheLearnerAccountIsItsSchoolsLearner) {
-    const Json learner = call({{"path", "getLearnerByUserId"}, {"UID", "1004"}, {"SID", "502"}}).body;
+    const QPair<QString, QString> learnerSession{"token", sessionOf("1004")}, parentSession{"token", sessionOf("1003")};
+    const Json learner = call({{"path", "getLearnerByUserId"}, {"UID", "1004"}, {"SID", "502"}, learnerSession}).body;
     EXPECT_EQ(learner["success"], true);
     EXPECT_EQ(learner["data"]["ID"], "7003");
-    EXPECT_FALSE(call({{"path", "getLearnerClasses"}, {"SID", "502"}, {"lid", "7003"}, {"sid", "502"}}).body["classes"].empty());
+    EXPECT_FALSE(
+        call({{"path", "getLearnerClasses"}, {"SID", "502"}, {"lid", "7003"}, {"sid", "502"}, learnerSession}).body["classes"].empty());
     for (const char *uid : {"1003", ""})
-        EXPECT_EQ(call({{"path", "getLearnerByUserId"}, {"UID", uid}, {"SID", "502"}}).body["success"], false) << uid;
+        EXPECT_EQ(call({{"path", "getLearnerByUserId"}, {"UID", uid}, {"SID", "502"}, parentSession}).body["success"], false) << uid;
 }
 
 // A learner just added, in no register class yet, has no lessons on any day (the First Rugby XV's
@@ -436,7 +438,7 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
         ASSERT_GE(invoices.size(), 8u);
         QMap<int, std::string> learners; // the school's, by ID
         std::set<int> billed;             // the learners the fee book bills
-        const Json schoolLearners = call({{"path", "getChannelLearners"}, {"SID", sid}}).body["data"];
+        const Json schoolLearners = call({{"path", "getChannelLearners"}, principalSession, {"SID", sid}}).body["data"];
         for (const Json &l : schoolLearners)
             learners.insert(l["ID"].get<QString>().toInt(), l["FullName"].get<std::string>());
         ASSERT_FALSE(learners.isEmpty());
@@ -686,7 +688,7 @@ TEST_F(SampleBackendTest, TheFeesPageOwesWhatItsStatementLeavesOwing) {
 // Steyn; "Mrs Naidoo" teaches nobody there), with their grades and register classes.
 TEST_F(SampleBackendTest, TheDashboardNamesLearnersAndTeachersAsTheClassListsDo) {
     QMap<QString, std::pair<std::string, std::string>> learners; // id -> name, grade
-    const Json classList = call({{"path", "getChannelLearners"}, {"SID", "501"}}).body["data"];
+    const Json classList = call({{"path", "getChannelLearners"}, principalSession, {"SID", "501"}}).body["data"];
     for (const Json &l : classList)
         learners.insert(l["ID"].get<QString>(), {l["FullName"].get<std::string>(), l["Graad"].get<std::string>()});
     QStringList teachers;
@@ -743,7 +745,7 @@ TEST_F(SampleBackendTest, TheDashboardNamesLearnersAndTeachersAsTheClassListsDo)
 // class lists of 165 read as a mistake), by grade and gender, and its teachers, and the figures of
 // those heads add up to them.
 TEST_F(SampleBackendTest, TheDashboardCountsTheSchoolAsItsClassListsDo) {
-    const Json classList = call({{"path", "getChannelLearners"}, {"SID", "501"}}).body["data"];
+    const Json classList = call({{"path", "getChannelLearners"}, principalSession, {"SID", "501"}}).body["data"];
     const int learners = int(classList.size());
     std::map<std::string, int> byGrade, byGender;
     for (const Json &l : classList) {
@@ -829,7 +831,7 @@ TEST_F(SampleBackendTest, TheDashboardCountsTheLearnersAndTeachersAddedInTheRun)
     EXPECT_EQ(stats("getStudentStats")["total_learners"], learners);
     EXPECT_EQ(stats("getAttendanceStats"), attendance); // counted again from the seed, not from the last count
 
-    ASSERT_EQ(call({{"path", "addTeacher"}, {"SID", "502"}, {"Title", "Mr"}, {"Email", "thabo.counted@sample.school"},
+    ASSERT_EQ(call({{"path", "addTeacher"}, primarySession, {"SID", "502"}, {"Title", "Mr"}, {"Email", "thabo.counted@sample.school"},
                     {"Name", "Thabo"}, {"Surname", "Counted"}, {"Afkorting", "TCO"}, {"RegKlas", ""}})
                   .body["success"],
               true);
@@ -991,7 +993,7 @@ TEST_F(SampleBackendTest, EachSchoolsDashboardIsItsOwn) {
         SCOPED_TRACE(sid);
         const auto stats = [&](const char *action) { return call({{"path", action}, {"SID", sid}}).body["data"]; };
         QMap<QString, std::pair<std::string, std::string>> learners; // id -> name, grade
-        const Json classList = stats("getChannelLearners");
+        const Json classList = call({{"path", "getChannelLearners"}, {"SID", sid}, principalSession}).body["data"];
         for (const Json &l : classList)
             learners.insert(l["ID"].get<QString>(), {l["FullName"].get<std::string>(), l["Graad"].get<std::string>()});
         QStringList teachers;
@@ -1100,7 +1102,7 @@ TEST_F(SampleBackendTest, EachLearnersDashboardRecordIsTheirOwn) {
         EXPECT_EQ(days["days_absent"], absent.is_object() ? absent["absent_days"] : Json(0));
         EXPECT_EQ(days["days_present"].get<int>() + days["days_absent"].get<int>(), days["total_school_days"].get<int>());
         EXPECT_NEAR(days["attendance_rate"].get<double>(), days["days_present"].get<double>() * 100 / days["total_school_days"].get<double>(), 0.05);
-        const Json merits = call({{"path", "getLearnerMerits"}, {"SID", "501"}, {"LID", id}}).body["data"];
+        const Json merits = call({{"path", "getLearnerMerits"}, principalSession, {"SID", "501"}, {"LID", id}}).body["data"];
         const Json &discipline = record["discipline"];
         ASSERT_EQ(discipline["records"].size(), merits.size());
         int plus = 0, minus = 0;
@@ -1112,7 +1114,7 @@ TEST_F(SampleBackendTest, EachLearnersDashboardRecordIsTheirOwn) {
     EXPECT_EQ(averages.size(), 4);
     // A learner of the class lists the dashboard does not list is named as the class list names
     // them; an id of no learner there is refused.
-    const Json classList = call({{"path", "getChannelLearners"}, {"SID", "502"}}).body["data"];
+    const Json classList = call({{"path", "getChannelLearners"}, primarySession, {"SID", "502"}}).body["data"];
     const Json last = classList.back();
     const Json record = call({{"path", "getDashboardLearnerDetails"}, {"SID", "502"}, {"learner_id", last["ID"].get<QString>()}}).body["data"];
     EXPECT_EQ(record["basic_info"]["full_name"], last["FullName"]);
@@ -1753,7 +1755,7 @@ TEST_F(SampleBackendTest, AccountingBooksTakeTheWrites) {
 TEST_F(SampleBackendTest, EachSchoolsDebtorsAreItsOwnLearners) {
     for (const char *sid : {"501", "502"}) {
         std::set<Json> classList, names; // {name, grade, register class}; names
-        const Json learners = call({{"path", "getChannelLearners"}, {"SID", sid}}).body["data"];
+        const Json learners = call({{"path", "getChannelLearners"}, principalSession, {"SID", sid}}).body["data"];
         for (const Json &l : learners) {
             classList.insert(Json::array({l["FullName"], l["Graad"], l["RegKlas"]}));
             names.insert(l["FullName"]);
@@ -1877,7 +1879,7 @@ TEST_F(SampleBackendTest, AnInvoiceNamesTheMonthItIsDue) {
 // ("June exam timetable" due in January read as a mistake).
 TEST_F(SampleBackendTest, ALearnerNoteNamesNoMonthButItsOwn) {
     for (const char *sid : {"501", "502"}) {
-        const Json notes = call({{"path", "getLearnerNotesV3"}, {"SID", sid}}).body["data"];
+        const Json notes = call({{"path", "getLearnerNotesV3"}, principalSession, {"SID", sid}}).body["data"];
         ASSERT_FALSE(notes.empty()) << sid;
         for (const Json &n : notes) {
             const QString title = n["title"].get<QString>();
@@ -1912,7 +1914,7 @@ TEST_F(SampleBackendTest, AParentReadsTheNotesOfTheirOwnChildrenOnly) {
         EXPECT_TRUE(children.count(lid)) << "another family's learner " << lid.toStdString();
     EXPECT_EQ(learnersIn("sample-session-parent-1003", "7003"), std::set<QString>{"7003"});
     EXPECT_EQ(learnersIn("sample-session-learner-1004", ""), std::set<QString>{"7003"}) << "a learner reads their own";
-    ASSERT_FALSE(call({{"path", "getLearnerNotesV3"}, {"SID", "502"}, {"LID", "7001"}}).body["data"].empty())
+    ASSERT_FALSE(call({{"path", "getLearnerNotesV3"}, primarySession, {"SID", "502"}, {"LID", "7001"}}).body["data"].empty())
         << "the other family's child has notes";
     EXPECT_TRUE(learnersIn("sample-session-parent-1003", "7001").empty()) << "another family's child";
     EXPECT_TRUE(learnersIn("guess", "").empty()) << "no session";
@@ -1922,23 +1924,23 @@ TEST_F(SampleBackendTest, AParentReadsTheNotesOfTheirOwnChildrenOnly) {
 // sent one replaces it.
 TEST_F(SampleBackendTest, ANoteEditWithoutADueDateKeepsTheStoredOne) {
     const auto noteNamed = [this](const QString &id) {
-        const Answer notes = call({{"path", "getLearnerNotesV3"}, {"SID", "502"}});
+        const Answer notes = call({{"path", "getLearnerNotesV3"}, primarySession, {"SID", "502"}});
         for (const Json &n : notes.body["data"])
             if (n["id"].get<QString>() == id)
                 return n;
         return Json();
     };
-    const Json notes = call({{"path", "getLearnerNotesV3"}, {"SID", "502"}}).body["data"];
+    const Json notes = call({{"path", "getLearnerNotesV3"}, primarySession, {"SID", "502"}}).body["data"];
     ASSERT_FALSE(notes.empty());
     const QString id = notes[0]["id"].get<QString>();
     const QString due = notes[0]["dueDate"].get<QString>();
     ASSERT_FALSE(due.isEmpty());
-    const Answer edited = call({{"path", "updateLearnerNotesV3"}, {"SID", "502"}, {"id", id}, {"title", "Renamed"},
+    const Answer edited = call({{"path", "updateLearnerNotesV3"}, primarySession, {"SID", "502"}, {"id", id}, {"title", "Renamed"},
                                 {"description", "d"}, {"descriptionJSON", ""}, {"category", "Homework"}, {"media", ""}});
     EXPECT_EQ(edited.body["success"], true) << edited.body.dump();
     EXPECT_EQ(noteNamed(id)["title"], "Renamed");
     EXPECT_EQ(noteNamed(id)["dueDate"].get<QString>(), due);
-    call({{"path", "updateLearnerNotesV3"}, {"SID", "502"}, {"id", id}, {"title", "Renamed"}, {"description", "d"},
+    call({{"path", "updateLearnerNotesV3"}, primarySession, {"SID", "502"}, {"id", id}, {"title", "Renamed"}, {"description", "d"},
           {"descriptionJSON", ""}, {"category", "Homework"}, {"media", ""}, {"dueDate", "2031-02-03"}});
     EXPECT_EQ(noteNamed(id)["dueDate"].get<QString>(), "2031-02-03");
 }
@@ -3008,7 +3010,7 @@ TEST_F(SampleBackendTest, TheAuditLogNamesTheSchoolsOwnLearners) {
     for (const char *sid : {"501", "502"}) {
         SCOPED_TRACE(sid);
         std::set<std::string> pupils;
-        const Json classLists = ask({{"path", "getChannelLearners"}, {"SID", sid}});
+        const Json classLists = ask({{"path", "getChannelLearners"}, principalSession, {"SID", sid}});
         for (const Json &l : classLists)
             pupils.insert(l["FullName"].get<std::string>());
         ASSERT_FALSE(pupils.empty());
@@ -3227,7 +3229,7 @@ TEST_F(SampleBackendTest, AssessmentsScriptsAndAnAIRunThatMovesOnAtEachRead) {
 TEST_F(SampleBackendTest, ANewAssessmentIsOfItsClassAndSubjectWithItsLearners) {
     const QUrl url(origin + "/api_web/middleware/controller.php");
     const Json klas =
-        postForm(url, {{"path", "getChildrenDetails"}, {"SID", "502"}, {"KlasID", "603"}, {"pageSize", "1000"}, {"pageIndex", "0"}}).body["data"];
+        postForm(url, {{"path", "getChildrenDetails"}, primarySession, {"SID", "502"}, {"KlasID", "603"}, {"pageSize", "1000"}, {"pageIndex", "0"}}).body["data"];
     ASSERT_FALSE(klas.empty());
     const Answer created = postForm(url, {{"path", "createAssessment"}, {"SID", "502"}, {"Title", "Spelling"}, {"KlasID", "603"}, {"SubjectID", "21"},
                                           {"TotalMarks", "20"}, {"Sections", R"([{"SectionName":"A","SectionOrder":1,"TotalMarks":20,"Rubric":""}])"},
@@ -3301,7 +3303,7 @@ TEST_F(SampleBackendTest, AnAssessmentsScriptsAreItsClasssLearners) {
             const QString id = QString::number(paper["ID"].get<int>());
             SCOPED_TRACE(paper["Title"].get<std::string>());
             QMap<int, std::string> members;
-            const Json klas = ask({{"path", "getChildrenDetails"}, {"SID", sid}, {"KlasID", QString::number(paper["KlasID"].get<int>())},
+            const Json klas = ask({{"path", "getChildrenDetails"}, principalSession, {"SID", sid}, {"KlasID", QString::number(paper["KlasID"].get<int>())},
                                    {"pageSize", "1000"}, {"pageIndex", "0"}})["data"];
             for (const Json &l : klas)
                 members.insert(l["ID"].get<QString>().toInt(), l["FullName"].get<std::string>());
@@ -3660,12 +3662,12 @@ TEST_F(SampleBackendTest, ALearnerAddedWithoutAnAdmissionNumberKeepsTheLookupsAn
     const Answer added =
         call({{"path", "addLearner"}, {"SID", "501"}, principalSession, {"Name", "Lwazi"}, {"Surname", "Oosthuizen-Mthembu"}});
     ASSERT_EQ(added.body["success"], true);
-    const Answer scanned = call({{"path", "getLeerdersSpecific"}, {"SID", "501"}, {"Toelatingsnommer", "NO-SUCH"}});
+    const Answer scanned = call({{"path", "getLeerdersSpecific"}, principalSession, {"SID", "501"}, {"Toelatingsnommer", "NO-SUCH"}});
     EXPECT_EQ(scanned.body["success"], true);
     EXPECT_EQ(scanned.body["data"], Json::object());
-    const Answer byNumber = call({{"path", "getLearnerDetails"}, {"SID", "501"}, {"toelatingsNommer", "NO-SUCH"}});
+    const Answer byNumber = call({{"path", "getLearnerDetails"}, principalSession, {"SID", "501"}, {"toelatingsNommer", "NO-SUCH"}});
     EXPECT_EQ(byNumber.body["success"], false);
-    const Answer found = call({{"path", "getAllLearners"}, {"SID", "501"}, {"search", "Oosthuizen-Mthembu"}, {"pageIndex", "0"}});
+    const Answer found = call({{"path", "getAllLearners"}, principalSession, {"SID", "501"}, {"search", "Oosthuizen-Mthembu"}, {"pageIndex", "0"}});
     ASSERT_EQ(found.body["success"], true);
     ASSERT_EQ(found.body["data"].size(), 1u);
     EXPECT_EQ(found.body["data"][0]["Toelatingsnommer"], "");
@@ -3680,12 +3682,12 @@ TEST_F(SampleBackendTest, ALearnerAddedWithoutAnAdmissionNumberKeepsTheLookupsAn
 // other case or with spaces) is refused as the school refuses it, so the class, merit and photo
 // look-ups by that number stay one learner's; at another school the number is free.
 TEST_F(SampleBackendTest, ALearnerIsNotAddedUnderAnAdmissionNumberInUse) {
-    const Json cls = call({{"path", "getChildrenDetails"}, {"SID", "501"}, {"KlasID", "401"}, {"pageSize", "1000"}, {"pageIndex", "0"}}).body;
+    const Json cls = call({{"path", "getChildrenDetails"}, principalSession, {"SID", "501"}, {"KlasID", "401"}, {"pageSize", "1000"}, {"pageIndex", "0"}}).body;
     ASSERT_FALSE(cls["data"].empty());
     const QString number = cls["data"][0]["Toelatingsnommer"].get<QString>();
     const auto learnersNumbered = [this](const QString &n) {
         int found = 0;
-        const Answer listed = call({{"path", "getAllLearners"}, {"SID", "501"}, {"search", n}, {"pageIndex", "0"}});
+        const Answer listed = call({{"path", "getAllLearners"}, principalSession, {"SID", "501"}, {"search", n}, {"pageIndex", "0"}});
         for (const Json &l : listed.body["data"])
             found += l.value("Toelatingsnommer", Json("")).get<QString>().trimmed().compare(n, Qt::CaseInsensitive) == 0;
         return found;
@@ -3712,13 +3714,13 @@ TEST_F(SampleBackendTest, ALearnerIsNotAddedUnderAnAdmissionNumberInUse) {
 // is empty, so the red "absent without reason" state survives a reload of the class.
 TEST_F(SampleBackendTest, AnAbsenceKeepsWhetherItHadAReason) {
     const auto classLearner = [this](const std::string &id) {
-        const Answer cls = call({{"path", "getChildrenDetails"}, {"SID", "501"}, {"KlasID", "406"}, {"pageSize", "1000"}, {"pageIndex", "0"}});
+        const Answer cls = call({{"path", "getChildrenDetails"}, principalSession, {"SID", "501"}, {"KlasID", "406"}, {"pageSize", "1000"}, {"pageIndex", "0"}});
         for (const Json &l : cls.body["data"])
             if (l["ID"] == id)
                 return l;
         return Json();
     };
-    const Answer cls = call({{"path", "getChildrenDetails"}, {"SID", "501"}, {"KlasID", "406"}, {"pageSize", "1000"}, {"pageIndex", "0"}});
+    const Answer cls = call({{"path", "getChildrenDetails"}, principalSession, {"SID", "501"}, {"KlasID", "406"}, {"pageSize", "1000"}, {"pageIndex", "0"}});
     ASSERT_FALSE(cls.body["data"].empty());
     const std::string id = cls.body["data"][0]["ID"].get<std::string>();
     struct Case {
@@ -3727,7 +3729,7 @@ TEST_F(SampleBackendTest, AnAbsenceKeepsWhetherItHadAReason) {
     } cases[] = {{"without a reason", "Not in class", "", false, true}, {"with a reason", "Illness", "Illness", true, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const Answer sent = call({{"path", "addDailyActivity"}, {"SID", "501"}, {"LIDs", QString::fromStdString(id)}, {"TID", "2001"},
+        const Answer sent = call({{"path", "addDailyActivity"}, principalSession, {"SID", "501"}, {"LIDs", QString::fromStdString(id)}, {"TID", "2001"},
                                   {"Reason", c.reason}, {"absentReason", c.absentReason}, {"Where", "Roll Call"}, {"absent", "1"},
                                   {"absentID", "0"}});
         ASSERT_EQ(sent.body["success"], true);
@@ -3735,19 +3737,19 @@ TEST_F(SampleBackendTest, AnAbsenceKeepsWhetherItHadAReason) {
         EXPECT_EQ(l["_isAbsent"], c.absent);
         EXPECT_EQ(l["_isAbsentWithoutReason"], c.withoutReason);
     }
-    ASSERT_EQ(call({{"path", "backAtSchool"}, {"SID", "501"}, {"LIDs", QString::fromStdString(id)}}).body["success"], true);
+    ASSERT_EQ(call({{"path", "backAtSchool"}, principalSession, {"SID", "501"}, {"LIDs", QString::fromStdString(id)}}).body["success"], true);
     EXPECT_EQ(classLearner(id)["_isAbsentWithoutReason"], false);
 }
 
 // A roll call taken and an absence marked in the run head the learner's attendance history, with
 // the class, period and reason they were sent with.
 TEST_F(SampleBackendTest, TheAttendanceHistoryShowsTheRunsRollCallsAndAbsences) {
-    const Answer cls = call({{"path", "getChildrenDetails"}, {"SID", "501"}, {"KlasID", "406"}, {"pageSize", "1000"}, {"pageIndex", "0"}});
+    const Answer cls = call({{"path", "getChildrenDetails"}, principalSession, {"SID", "501"}, {"KlasID", "406"}, {"pageSize", "1000"}, {"pageIndex", "0"}});
     ASSERT_GE(cls.body["data"].size(), 8u);
     const QString present = cls.body["data"][6]["ID"].get<QString>(), absent = cls.body["data"][7]["ID"].get<QString>();
-    ASSERT_EQ(call({{"path", "addLearnersRollCall"}, {"SID", "501"}, {"LIDs", present}, {"TID", "2001"}, {"KID", "406"},
+    ASSERT_EQ(call({{"path", "addLearnersRollCall"}, principalSession, {"SID", "501"}, {"LIDs", present}, {"TID", "2001"}, {"KID", "406"},
                     {"Day", "Day 3"}, {"Periode", "Periode 2"}}).body["success"], true);
-    ASSERT_EQ(call({{"path", "addDailyActivity"}, {"SID", "501"}, {"LIDs", absent}, {"TID", "2001"}, {"Reason", "Toothache"},
+    ASSERT_EQ(call({{"path", "addDailyActivity"}, principalSession, {"SID", "501"}, {"LIDs", absent}, {"TID", "2001"}, {"Reason", "Toothache"},
                     {"absentReason", "Toothache"}, {"Where", "Roll Call"}, {"absent", "1"}, {"absentID", "0"}}).body["success"], true);
     const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
     const auto latest = [this](const QString &lid) {
@@ -3770,29 +3772,28 @@ TEST_F(SampleBackendTest, TheAttendanceHistoryShowsTheRunsRollCallsAndAbsences) 
 // A parent's absence report names its one learner as "LID" and its reason as "reason": it is kept
 // as the learner's absence, and one for a learner the school does not have is refused.
 TEST_F(SampleBackendTest, AParentsAbsenceReportIsKeptForItsLearner) {
-    const Answer all = call({{"path", "getAllLearners"}, {"SID", "502"}, {"search", ""}, {"pageIndex", "0"}});
-    ASSERT_GE(all.body["data"].size(), 4u);
-    const QString lid = all.body["data"][3]["ID"].get<QString>();
-    const auto report = [this](const QString &learner) {
+    // The sample parent's younger child, with no activity of its own yet.
+    const QString lid = QStringLiteral("7030");
+    const auto report = [this](const QString &learner, const QPair<QString, QString> &session) {
         return call({{"path", "addDailyActivity"}, {"SID", "502"}, {"LID", learner}, {"reason", "Flu"}, {"reasonId", "3"},
                      {"notes", "Fever since last night"}, {"absent", "1"}, {"absentReason", "Flu"},
                      {"startTime", QDate::currentDate().toString(Qt::ISODate) + "T07:30:00.000"},
                      {"endTime", QDate::currentDate().addDays(1).toString(Qt::ISODate) + "T07:30:00.000"}, {"TID", ""},
-                     {"notifyParents", "0"}}).body;
+                     {"notifyParents", "0"}, session}).body;
     };
-    ASSERT_EQ(report(lid).value("success", false), true);
-    const Json kept = call({{"path", "getDailyActivitiesRange"}, {"SID", "502"}, {"LID", lid},
+    ASSERT_EQ(report(lid, {"token", sessionOf("1003")}).value("success", false), true);
+    const Json kept = call({{"path", "getDailyActivitiesRange"}, primarySession, {"SID", "502"}, {"LID", lid},
                             {"startDate", QDate::currentDate().toString(Qt::ISODate)}, {"endDate", QDate::currentDate().toString(Qt::ISODate)}})
                           .body["data"];
     ASSERT_EQ(kept.size(), 1u) << kept.dump();
     EXPECT_EQ(kept[0].value("description", ""), "Flu");
     EXPECT_EQ(kept[0].value("absent", ""), "1");
     EXPECT_EQ(call({{"path", "getLearnerRollCall"}, {"SID", "502"}, {"LID", lid}}).body["data"][0].value("Reason", ""), "Flu");
-    EXPECT_EQ(report("999999").value("success", true), false);
+    EXPECT_EQ(report("999999", primarySession).value("desc", Json()), "No such learner at this school");
 }
 
 TEST_F(SampleBackendTest, SomeOfTheSampleClassHavePhotos) {
-    const Answer cls = call({{"path", "getChildrenDetails"}, {"SID", "501"}, {"KlasID", "404"}, {"pageSize", "1000"}, {"pageIndex", "0"}});
+    const Answer cls = call({{"path", "getChildrenDetails"}, principalSession, {"SID", "501"}, {"KlasID", "404"}, {"pageSize", "1000"}, {"pageIndex", "0"}});
     ASSERT_GE(cls.body["data"].size(), 12u);
     const auto photo = [this](const QString &sid, const Json &learner) {
         QUrl url(origin + "/api_web/services/proxy/learnerPhoto.php");
@@ -3960,7 +3961,7 @@ TEST_F(SampleBackendTest, SchoolStaffFormAndUserListAreKeptForTheRun) {
     const qsizetype before = teachers("").size();
     ASSERT_EQ(before, 5);
 
-    const Answer added = call({{"path", "addTeacher"}, {"SID", "501"}, {"Title", "Ms"}, {"Email", "nomsa.mabaso@sample.school"},
+    const Answer added = call({{"path", "addTeacher"}, principalSession, {"SID", "501"}, {"Title", "Ms"}, {"Email", "nomsa.mabaso@sample.school"},
                                {"Name", "Nomsa"}, {"Surname", "Mabaso"}, {"Afkorting", "NMA"}, {"RegKlas", "8B"}});
     ASSERT_EQ(added.body["success"], true);
     const QString id = jsonString(added.body["data"]["ID"]);
@@ -3972,7 +3973,7 @@ TEST_F(SampleBackendTest, SchoolStaffFormAndUserListAreKeptForTheRun) {
     EXPECT_EQ(found[0].regKlas, "8B");
 
     // The edit form sends every field again; what it changed shows in the list and the profile.
-    ASSERT_EQ(call({{"path", "updateTeacher"}, {"SID", "501"}, {"ID", id}, {"Title", "Mrs"}, {"Email", "nomsa.mabaso@sample.school"},
+    ASSERT_EQ(call({{"path", "updateTeacher"}, principalSession, {"SID", "501"}, {"ID", id}, {"Title", "Mrs"}, {"Email", "nomsa.mabaso@sample.school"},
                     {"Name", "Nomsa"}, {"Surname", "Mabaso-Radebe"}, {"Afkorting", "NMR"}, {"RegKlas", "9B"}})
                   .body["success"],
               true);
@@ -3982,12 +3983,12 @@ TEST_F(SampleBackendTest, SchoolStaffFormAndUserListAreKeptForTheRun) {
     EXPECT_EQ(call({{"path", "getTeacherDetails"}, {"SID", "501"}, {"TID", id}}).body["data"]["RegKlas"], "9B");
 
     const QList<QList<QPair<QString, QString>>> refused{
-        {{"path", "addTeacher"}, {"SID", "501"}, {"Email", ""}, {"Name", "Kabelo"}, {"Surname", "Moloi"}},
-        {{"path", "addTeacher"}, {"SID", "501"}, {"Email", "Pieter@Sample.School"}, {"Name", "Pieter"}, {"Surname", "Smit"}},
-        {{"path", "addTeacher"}, {"SID", "999"}, {"Email", "kabelo@sample.school"}, {"Name", "Kabelo"}, {"Surname", "Moloi"}},
-        {{"path", "updateTeacher"}, {"SID", "501"}, {"Name", "Nomsa"}},
-        {{"path", "updateTeacher"}, {"SID", "501"}, {"ID", "9999"}, {"Name", "Nomsa"}},
-        {{"path", "updateTeacher"}, {"SID", "501"}, {"ID", id}, {"Email", "naledi@sample.school"}},
+        {{"path", "addTeacher"}, principalSession, {"SID", "501"}, {"Email", ""}, {"Name", "Kabelo"}, {"Surname", "Moloi"}},
+        {{"path", "addTeacher"}, principalSession, {"SID", "501"}, {"Email", "Pieter@Sample.School"}, {"Name", "Pieter"}, {"Surname", "Smit"}},
+        {{"path", "addTeacher"}, principalSession, {"SID", "999"}, {"Email", "kabelo@sample.school"}, {"Name", "Kabelo"}, {"Surname", "Moloi"}},
+        {{"path", "updateTeacher"}, principalSession, {"SID", "501"}, {"Name", "Nomsa"}},
+        {{"path", "updateTeacher"}, principalSession, {"SID", "501"}, {"ID", "9999"}, {"Name", "Nomsa"}},
+        {{"path", "updateTeacher"}, principalSession, {"SID", "501"}, {"ID", id}, {"Email", "naledi@sample.school"}},
     };
     for (const auto &fields : refused) {
         const Answer no = call(fields);
@@ -4308,15 +4309,15 @@ TEST_F(SampleBackendTest, ActivityTypesAndSchedulesAreThoseOfTheSelectedSchool) 
 
 // A learner's own record, as the learner's home asks for it: by ID, else by admission number.
 TEST_F(SampleBackendTest, ALearnerRecordIsFoundByIdOrAdmissionNumber) {
-    const Json byId = call({{"path", "getLearnerDetails"}, {"SID", "502"}, {"LID", "7003"}}).body;
+    const Json byId = call({{"path", "getLearnerDetails"}, primarySession, {"SID", "502"}, {"LID", "7003"}}).body;
     ASSERT_EQ(byId["success"], true);
     EXPECT_EQ(byId["data"]["ID"], "7003");
-    const Json byNumber = call({{"path", "getLearnerDetails"}, {"SID", "502"}, {"LID", ""}, {"toelatingsNommer", "SPS7003"}}).body;
+    const Json byNumber = call({{"path", "getLearnerDetails"}, primarySession, {"SID", "502"}, {"LID", ""}, {"toelatingsNommer", "SPS7003"}}).body;
     EXPECT_EQ(byNumber["data"]["ID"], "7003");
-    EXPECT_EQ(call({{"path", "getLearnerDetails"}, {"SID", "502"}, {"LID", "99999"}}).body["success"], false);
+    EXPECT_EQ(call({{"path", "getLearnerDetails"}, primarySession, {"SID", "502"}, {"LID", "99999"}}).body["success"], false);
     // Born for the age the record gives this year (a Grade 8 learner of 14 was born 15 years ago).
     for (const auto &[sid, lid] : {std::pair{"502", "7003"}, {"501", "5001"}, {"501", "5040"}}) {
-        const Json l = call({{"path", "getLearnerDetails"}, {"SID", sid}, {"LID", lid}}).body["data"];
+        const Json l = call({{"path", "getLearnerDetails"}, principalSession, {"SID", sid}, {"LID", lid}}).body["data"];
         const QDate born = QDate::fromString(l["DOB"].get<QString>(), Qt::ISODate);
         ASSERT_TRUE(born.isValid()) << lid;
         EXPECT_EQ(QDate::currentDate().year() - born.year(), l["Ouderdom"].get<QString>().toInt()) << lid;
@@ -4327,7 +4328,7 @@ TEST_F(SampleBackendTest, ALearnerRecordIsFoundByIdOrAdmissionNumber) {
 // listed under the new name, and a class renamed or deleted is so on the timetables too, not left
 // there under its old name or as a lesson of a class that is gone.
 TEST_F(SampleBackendTest, EditedLearnersAndClassesReadTheSameEverywhere) {
-    const auto learner = [this] { return call({{"path", "getLearnerDetails"}, {"SID", "501"}, {"LID", "5001"}}).body["data"]; };
+    const auto learner = [this] { return call({{"path", "getLearnerDetails"}, principalSession, {"SID", "501"}, {"LID", "5001"}}).body["data"]; };
     const Json before = learner();
     for (const char *action : {"updateLearner", "updateLearnerFull_v2"}) {
         SCOPED_TRACE(action);
@@ -4353,16 +4354,16 @@ TEST_F(SampleBackendTest, EditedLearnersAndClassesReadTheSameEverywhere) {
                 names << e["VakPrefix"].get<QString>();
         return names;
     };
-    const Json added = call({{"path", "addClassesV2"}, {"SID", "501"}, {"Vak", "Drama 10Z"}, {"TID", "2001"}, {"TypeID", "2"}}).body;
+    const Json added = call({{"path", "addClassesV2"}, principalSession, {"SID", "501"}, {"Vak", "Drama 10Z"}, {"TID", "2001"}, {"TypeID", "2"}}).body;
     ASSERT_EQ(added["success"], true);
     const QString id = added["data"]["ID"].get<QString>();
     const QString slot = QStringLiteral(R"([{"KlasID":"%1","Dae":"5","Periode":"8","KlasLokaalID":"","SID":"501"}])").arg(id);
-    ASSERT_EQ(call({{"path", "addTimeTableClassAllocated"}, {"SID", "501"}, {"params", slot}, {"force", "1"}}).body["success"], true);
+    ASSERT_EQ(call({{"path", "addTimeTableClassAllocated"}, principalSession, {"SID", "501"}, {"params", slot}, {"force", "1"}}).body["success"], true);
     ASSERT_EQ(lessonsOf(id), QStringList{"Drama 10Z"});
-    ASSERT_EQ(call({{"path", "updateClasses"}, {"SID", "501"}, {"ID", id}, {"Vak", "Theatre 10Z"}, {"TID", "0"}, {"LokaalID", "0"},
+    ASSERT_EQ(call({{"path", "updateClasses"}, principalSession, {"SID", "501"}, {"ID", id}, {"Vak", "Theatre 10Z"}, {"TID", "0"}, {"LokaalID", "0"},
                     {"TypeID", "0"}}).body["success"], true);
     EXPECT_EQ(lessonsOf(id), QStringList{"Theatre 10Z"});
-    ASSERT_EQ(call({{"path", "deleteClassesV2"}, {"SID", "501"}, {"ID", id}}).body["success"], true);
+    ASSERT_EQ(call({{"path", "deleteClassesV2"}, principalSession, {"SID", "501"}, {"ID", id}}).body["success"], true);
     EXPECT_EQ(lessonsOf(id), QStringList{});
 }
 
@@ -4372,7 +4373,7 @@ TEST_F(SampleBackendTest, EditedLearnersAndClassesReadTheSameEverywhere) {
 // lists as they were.
 TEST_F(SampleBackendTest, ALearnerIsChangedByTheSchoolsStaffInTheLearnersOwnFieldsOnly) {
     const auto learner = [this](const char *sid, const char *lid) {
-        return call({{"path", "getLearnerDetails"}, {"SID", sid}, {"LID", lid}}).body["data"];
+        return call({{"path", "getLearnerDetails"}, principalSession, {"SID", sid}, {"LID", lid}}).body["data"];
     };
     const QPair<QString, QString> parent{"token", sessionOf("1003")}; // a parent of 7003 and 7030 at 502
     struct Case {
@@ -4420,7 +4421,7 @@ TEST_F(SampleBackendTest, ALearnerIsChangedByTheSchoolsStaffInTheLearnersOwnFiel
         EXPECT_EQ(call(fields).body.value("desc", Json()), c.refusal);
     }
     EXPECT_EQ(learner("502", "7003").value("ID", Json()), "7003");
-    EXPECT_TRUE(call({{"path", "getAllLearners"}, {"SID", "502"}, {"search", "Sneaked"}}).body["data"].empty());
+    EXPECT_TRUE(call({{"path", "getAllLearners"}, primarySession, {"SID", "502"}, {"search", "Sneaked"}}).body["data"].empty());
 
     // The parent's own child's medical aid, in its medical fields only.
     ASSERT_EQ(call({{"path", "updateLearnerMedical"}, {"SID", "502"}, {"LID", "7003"}, {"medical_aid_name", "Bonitas"},
@@ -4458,7 +4459,7 @@ TEST_F(SampleBackendTest, ALearnerIsChangedByTheSchoolsStaffInTheLearnersOwnFiel
 // alone, as on adding one: a second learner with it took the first one's photo and class moves.
 // The learner's own number may be given again.
 TEST_F(SampleBackendTest, AnAdmissionNumberGivenOnAnEditIsThatLearnersAlone) {
-    const auto learner = [this](const char *lid) { return call({{"path", "getLearnerDetails"}, {"SID", "501"}, {"LID", lid}}).body["data"]; };
+    const auto learner = [this](const char *lid) { return call({{"path", "getLearnerDetails"}, principalSession, {"SID", "501"}, {"LID", lid}}).body["data"]; };
     const Json before = learner("5002");
     const QString taken = learner("5003")["Toelatingsnommer"].get<QString>();
     for (const QString &typed : {taken, taken.toLower() + " "}) {
@@ -4502,7 +4503,7 @@ TEST_F(SampleBackendTest, ReportCardsAndAttendanceAreThoseOfTheLearnerAskedFor) 
     // name and grade, on screen and in the PDF, not under another learner's.
     for (const char *lid : {"5001", "5085"}) {
         SCOPED_TRACE(lid);
-        const Json record = call({{"path", "getLearnerDetails"}, {"SID", "501"}, {"LID", lid}}).body["data"];
+        const Json record = call({{"path", "getLearnerDetails"}, principalSession, {"SID", "501"}, {"LID", lid}}).body["data"];
         ASSERT_TRUE(record.is_object() && record.contains("Name")) << record.dump().substr(0, 300);
         const Json learner = call({{"path", "reportCard_getMarksForLearner"}, {"SID", "501"}, {"LID", lid}, {"Datayear", QString::number(year)}})
                                  .body["data"]["learner"];
@@ -4550,7 +4551,7 @@ TEST_F(SampleBackendTest, ThePrimarySchoolsMarksAreOfPrimarySubjects) {
     const Answer maths = call({{"path", "getSubjectCriteriaV2"}, {"Grade", "6"}, {"SubjectID", "7"}, {"Term", "Term1"}, {"DataYear", "2026"}});
     EXPECT_EQ(maths.body["data"].size(), 3u);
     const QString year = QString::number(QDate::currentDate().year());
-    const Answer learner = call({{"path", "getLearnerDetails"}, {"SID", "502"}, {"LID", "7040"}});
+    const Answer learner = call({{"path", "getLearnerDetails"}, primarySession, {"SID", "502"}, {"LID", "7040"}});
     const Answer card = call({{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, {"LID", "7040"}, {"Datayear", year}});
     ASSERT_EQ(card.body.value("success", false), true) << card.body.dump().substr(0, 300);
     EXPECT_EQ(card.body["data"]["learner"]["name"], learner.body["data"]["Name"]);
@@ -4578,9 +4579,9 @@ TEST_F(SampleBackendTest, MeritsSlipsAndParentsNameTheSchoolsOwnPeople) {
             staff << t["Title"].get<QString>() + QLatin1Char(' ') + t["Name"].get<QString>() + QLatin1Char(' ') + t["Surname"].get<QString>();
         int merits = 0, slips = 0;
         for (const QString &klas : classes) {
-            const Answer learners = call({{"path", "getChildrenDetails"}, {"SID", sid}, {"KlasID", klas}, {"pageSize", "1000"}, {"pageIndex", "0"}});
+            const Answer learners = call({{"path", "getChildrenDetails"}, principalSession, {"SID", sid}, {"KlasID", klas}, {"pageSize", "1000"}, {"pageIndex", "0"}});
             for (const Json &l : learners.body["data"]) {
-                const Answer records = call({{"path", "getLearnerMerits"}, {"SID", sid}, {"LID", l["ID"].get<QString>()}});
+                const Answer records = call({{"path", "getLearnerMerits"}, principalSession, {"SID", sid}, {"LID", l["ID"].get<QString>()}});
                 for (const Json &m : records.body["data"]) {
                     ++merits;
                     EXPECT_TRUE(staff.contains(m["TFullName"].get<QString>())) << m["TFullName"];
@@ -4608,7 +4609,7 @@ TEST_F(SampleBackendTest, MeritsSlipsAndParentsNameTheSchoolsOwnPeople) {
         ASSERT_EQ(names.size(), ids.size());
         ASSERT_EQ(numbers.size(), ids.size());
         for (qsizetype i = 0; i < ids.size(); ++i) {
-            const Json l = call({{"path", "getLearnerDetails"}, {"SID", "502"}, {"LID", ids[i]}}).body["data"];
+            const Json l = call({{"path", "getLearnerDetails"}, primarySession, {"SID", "502"}, {"LID", ids[i]}}).body["data"];
             EXPECT_EQ(l.value("FullName", Json("")).get<QString>(), names[i]) << ids[i].toStdString();
             EXPECT_EQ(l.value("Toelatingsnommer", Json("")).get<QString>(), numbers[i]) << ids[i].toStdString();
         }
@@ -4619,7 +4620,7 @@ TEST_F(SampleBackendTest, MeritsSlipsAndParentsNameTheSchoolsOwnPeople) {
 // its school: a request naming another parent's record read it, with or without a session.
 TEST_F(SampleBackendTest, AParentsRecordIsReadByThatParentOrTheSchoolsAdministrators) {
     // User 1088 links as a parent at the high school, where the principal is the administrator.
-    const Json learners = call({{"path", "getChannelLearners"}, {"SID", "501"}}).body["data"];
+    const Json learners = call({{"path", "getChannelLearners"}, principalSession, {"SID", "501"}}).body["data"];
     ASSERT_FALSE(learners.empty());
     const QString ruths = linkAsParentAtTheHighSchool("1088", learners.back()["IDNumber"].get<QString>(), "Ruth", "Mahlangu", "7902145009081");
     ASSERT_FALSE(ruths.isEmpty());
@@ -4648,7 +4649,7 @@ TEST_F(SampleBackendTest, AParentsRecordIsReadByThatParentOrTheSchoolsAdministra
 // naming another parent's record changed it or took a child off it, with or without a session.
 TEST_F(SampleBackendTest, AParentsRecordIsChangedByThatParentOrTheSchoolsAdministrators) {
     // User 4343 links as a parent at the high school, where the principal is the administrator.
-    const Json learners = call({{"path", "getChannelLearners"}, {"SID", "501"}}).body["data"];
+    const Json learners = call({{"path", "getChannelLearners"}, principalSession, {"SID", "501"}}).body["data"];
     ASSERT_FALSE(learners.empty());
     const QString siphos = linkAsParentAtTheHighSchool("4343", learners.front()["IDNumber"].get<QString>(), "Sipho", "Dube", "8001015009087");
     ASSERT_FALSE(siphos.isEmpty());
@@ -4753,7 +4754,7 @@ TEST_F(SampleBackendTest, TeacherEmailLinksAreKeptForTheRun) {
 // A parent links to learners of the selected school by their ID numbers: the parent's record lists
 // them (a new parent's is made from the details sent) and the school list leads to that record.
 TEST_F(SampleBackendTest, ParentLearnerLinksByIdNumberAreKeptForTheRun) {
-    const Json learners = call({{"path", "getChannelLearners"}, {"SID", "502"}}).body["data"];
+    const Json learners = call({{"path", "getChannelLearners"}, primarySession, {"SID", "502"}}).body["data"];
     ASSERT_GT(learners.size(), 12u);
     auto text = [](const Json &v) { return QString::fromStdString(v.get<std::string>()); };
     auto link = [this](const QString &uid, const QString &sid, const QString &numbers, const QString &name, QString token = QString()) {
@@ -4825,7 +4826,7 @@ TEST_F(SampleBackendTest, DailyActivitiesAreThoseOfTheRangeAskedFor) {
     const QDate today = QDate::currentDate();
     const auto day = [&](int daysAgo) { return today.addDays(-daysAgo).toString(Qt::ISODate); };
     const auto starts = [&](const QString &from, const QString &to) {
-        const Json body = call({{"path", "getDailyActivitiesRange"}, {"SID", "502"}, {"LID", "7003"}, {"startDate", from}, {"endDate", to}}).body;
+        const Json body = call({{"path", "getDailyActivitiesRange"}, primarySession, {"SID", "502"}, {"LID", "7003"}, {"startDate", from}, {"endDate", to}}).body;
         EXPECT_EQ(body.value("success", false), true) << body.dump();
         QStringList out;
         for (const Json &a : body.value("data", Json::array()))
@@ -4850,7 +4851,7 @@ TEST_F(SampleBackendTest, DailyActivitiesAreThoseOfTheRangeAskedFor) {
 // refused and the class keeps its learners; into a class of the school, they move there.
 TEST_F(SampleBackendTest, MergingClassesNeedsAnotherClassOfTheSchool) {
     const auto learnersOf = [this](const QString &classId) {
-        return call({{"path", "getChildrenDetails"}, {"SID", "501"}, {"KlasID", classId}, {"pageSize", "1000"}, {"pageIndex", "0"}})
+        return call({{"path", "getChildrenDetails"}, principalSession, {"SID", "501"}, {"KlasID", classId}, {"pageSize", "1000"}, {"pageIndex", "0"}})
             .body.value("data", Json::array()).size();
     };
     const auto classIds = [this] {
@@ -4861,7 +4862,7 @@ TEST_F(SampleBackendTest, MergingClassesNeedsAnotherClassOfTheSchool) {
         return ids;
     };
     const auto addClass = [this](const char *name) {
-        const Json added = call({{"path", "addClassesV2"}, {"SID", "501"}, {"Vak", name}, {"TID", "2001"}, {"TypeID", "2"},
+        const Json added = call({{"path", "addClassesV2"}, principalSession, {"SID", "501"}, {"Vak", name}, {"TID", "2001"}, {"TypeID", "2"},
                                  {"duplicateClassId", "406"}}).body;
         EXPECT_EQ(added["success"], true) << added.dump();
         return added["data"]["ID"].get<QString>();
@@ -4869,7 +4870,7 @@ TEST_F(SampleBackendTest, MergingClassesNeedsAnotherClassOfTheSchool) {
     const QString source = addClass("Merge Source 10Y"), into = addClass("Merge Target 10Y");
     ASSERT_EQ(learnersOf(source), 25u);
     const auto merge = [this, &source](const QString &target) {
-        return call({{"path", "mergeClasses"}, {"SID", "501"}, {"sourceClassId", source}, {"targetClassId", target}}).body;
+        return call({{"path", "mergeClasses"}, principalSession, {"SID", "501"}, {"sourceClassId", source}, {"targetClassId", target}}).body;
     };
     for (const QString &target : {QStringLiteral("999999"), QString(), source, QStringLiteral("407x")}) {
         const Json no = merge(target);
@@ -4882,7 +4883,7 @@ TEST_F(SampleBackendTest, MergingClassesNeedsAnotherClassOfTheSchool) {
     EXPECT_EQ(merged["success"], true) << merged.dump();
     EXPECT_FALSE(classIds().contains(source));
     EXPECT_EQ(learnersOf(into), 25u);
-    call({{"path", "deleteClassesV2"}, {"SID", "501"}, {"ID", into}});
+    call({{"path", "deleteClassesV2"}, principalSession, {"SID", "501"}, {"ID", into}});
 }
 // The fee office's collection cases and account credits (other families' debts and credits) are
 // read by the office only: a parent, a teacher or a call without a session gets none of them.
@@ -5370,4 +5371,176 @@ TEST_F(SampleBackendTest, ReadsOfPeopleNeedASessionAndWritesAreTheSignedInUsers)
     ASSERT_EQ(linked.body["success"], true);
     EXPECT_EQ(linked.body["data"]["linked_by"], "1002");
 }
+
+// A learner's records (ID numbers, addresses, medical aids, parents' contacts, merits, notes) are
+// read in a session: the school's learner lists by its staff, one learner's records also by the
+// learner's parents and the learner. A refusal carries no record.
+TEST_F(SampleBackendTest, LearnersRecordsAreReadByTheSchoolsStaffAndTheLearnersFamily) {
+    // The high school's teacher holds no role at the primary school; the visitor none anywhere.
+    const QPair<QString, QString> none, parent{"token", sessionOf("1003")}, learner{"token", sessionOf("1004")},
+        otherSchoolsTeacher{"token", sessionOf("1002")}, visitor{"token", sessionOf("1098")};
+    const auto ask = [this](QList<QPair<QString, QString>> fields, const QPair<QString, QString> &session) {
+        if (!session.second.isEmpty())
+            fields << session;
+        return call(fields).body;
+    };
+    const auto expectRefused = [](const Json &body, const char *why) {
+        EXPECT_EQ(body.value("success", Json()), false);
+        EXPECT_EQ(body.value("desc", Json()), why);
+        EXPECT_TRUE(body.value("data", Json::array()).empty()) << body.dump();
+        EXPECT_FALSE(body.contains("classes"));
+    };
+    const char *signIn = "Please sign in again";
+    const char *staffOnly = "Only the school's staff can read its learners";
+    const char *family = "Only the learner's parents and the school's staff can read the learner's records";
+
+    const QList<QPair<QString, QString>> lists[] = {
+        {{"path", "getChildrenDetails"}, {"SID", "502"}, {"KlasID", "601"}, {"pageSize", "1000"}, {"pageIndex", "0"}},
+        {{"path", "getAllLearners"}, {"SID", "502"}, {"search", ""}, {"pageIndex", "0"}},
+        {{"path", "getLearnersChannel"}, {"SID", "502"}, {"search", ""}, {"pageSize", "100"}, {"pageIndex", "0"}},
+        {{"path", "getChannelLearners"}, {"channelId", "502"}},
+        {{"path", "getLeerdersSpecific"}, {"SID", "502"}, {"Toelatingsnommer", "SPS7003"}},
+    };
+    for (const auto &fields : lists) {
+        SCOPED_TRACE(fields[0].second.toStdString());
+        expectRefused(ask(fields, none), signIn);
+        for (const auto &session : {parent, learner, otherSchoolsTeacher})
+            expectRefused(ask(fields, session), staffOnly);
+        expectRefused(ask(fields, visitor), staffOnly);
+        const Json staff = ask(fields, primarySession);
+        EXPECT_EQ(staff.value("success", Json()), true);
+        EXPECT_FALSE(staff.value("data", Json()).empty());
+    }
+
+    // One learner's records: 7003 is the sample parent's child and the learner account's own,
+    // 7001 another family's child.
+    const QList<QPair<QString, QString>> ofOne[] = {
+        {{"path", "getLearnerDetails"}, {"SID", "502"}, {"LID", "7003"}},
+        {{"path", "getLearnerDetails"}, {"SID", "502"}, {"LID", ""}, {"toelatingsNommer", "SPS7003"}},
+        {{"path", "getChildStatus"}, {"SID", "502"}, {"LID", "7003"}},
+        {{"path", "getLearnerFullDetails_v2"}, {"SID", "502"}, {"LID", "7003"}},
+        {{"path", "getLearnerClasses"}, {"SID", "502"}, {"lid", "7003"}},
+        {{"path", "getLearnerMerits"}, {"SID", "502"}, {"LID", "7003"}},
+        {{"path", "getDailyActivitiesRange"}, {"SID", "502"}, {"LID", "7003"}},
+        {{"path", "getParent_v2"}, {"SID", "502"}, {"LID", "7003"}},
+        {{"path", "getLearnerNotesV3"}, {"SID", "502"}, {"LID", "7003"}},
+    };
+    for (const auto &fields : ofOne) {
+        SCOPED_TRACE(fields[0].second.toStdString() + " " + fields.back().second.toStdString());
+        QList<QPair<QString, QString>> another = fields;
+        another.back().second.replace(QStringLiteral("7003"), QStringLiteral("7001"));
+        expectRefused(ask(fields, none), signIn);
+        for (const auto &session : {parent, learner, primarySession})
+            EXPECT_EQ(ask(fields, session).value("success", Json()), true) << session.second.toStdString();
+        for (const auto &session : {parent, learner, visitor})
+            expectRefused(ask(another, session), family);
+        EXPECT_EQ(ask(another, primarySession).value("success", Json()), true);
+    }
+
+    // The learner linked to an account: the signed-in user's own, or any user's to the staff.
+    const QList<QPair<QString, QString>> linked{{"path", "getLearnerByUserId"}, {"SID", "502"}, {"UID", "1004"}};
+    expectRefused(ask(linked, none), signIn);
+    expectRefused(ask(linked, parent), family);
+    for (const auto &session : {learner, primarySession})
+        EXPECT_EQ(ask(linked, session).value("data", Json()).value("ID", Json()), "7003");
+}
+
+// Each group of the classroom's writes (classes and their learners, notes, merits, attendance,
+// daily activities, the timetable, the teachers) is refused without a session and to a role its
+// pages are not for, and changes nothing; a parent reports their own child's absence only.
+TEST_F(SampleBackendTest, ClassroomWritesAreTheSchoolsStaffs) {
+    const QPair<QString, QString> none, parent{"token", sessionOf("1003")}, learner{"token", sessionOf("1004")},
+        otherSchoolsTeacher{"token", sessionOf("1002")};
+    const auto ask = [this](QList<QPair<QString, QString>> fields, const QPair<QString, QString> &session) {
+        if (!session.second.isEmpty())
+            fields << session;
+        return call(fields).body;
+    };
+    const auto data = [&](QList<QPair<QString, QString>> fields) { return ask(std::move(fields), primarySession).value("data", Json()); };
+    // What the writes would change, as the school's staff read it.
+    const auto state = [&] {
+        Json out = Json::array();
+        out.push_back(data({{"path", "getClasses"}, {"SID", "502"}}));
+        for (const char *klas : {"601", "612"})
+            out.push_back(data({{"path", "getChildrenDetails"}, {"SID", "502"}, {"KlasID", klas}, {"pageSize", "1000"}, {"pageIndex", "0"}}));
+        for (const char *lid : {"7001", "7003"}) {
+            out.push_back(data({{"path", "getLearnerNotesV3"}, {"SID", "502"}, {"LID", lid}}));
+            out.push_back(data({{"path", "getLearnerMerits"}, {"SID", "502"}, {"LID", lid}}));
+            out.push_back(data({{"path", "getDailyActivitiesRange"}, {"SID", "502"}, {"LID", lid}}));
+        }
+        out.push_back(data({{"path", "getLearnersTimeTable"}, {"SID", "502"}, {"LID", "3001"}, {"case", "teachers"}, {"selectedDay", ""}}));
+        out.push_back(data({{"path", "getTeachersChannel"}, {"SID", "502"}, {"loadAll", "1"}, {"search", ""}}));
+        return out;
+    };
+    const Json notes = data({{"path", "getLearnerNotesV3"}, {"SID", "502"}, {"LID", "7001"}});
+    ASSERT_FALSE(notes.empty());
+    const QString noteId = notes[0]["id"].get<QString>();
+    const Json lessons = data({{"path", "getLearnersTimeTable"}, {"SID", "502"}, {"LID", "3001"}, {"case", "teachers"}, {"selectedDay", ""}});
+    ASSERT_FALSE(lessons.empty());
+    const QString lessonId = lessons[0]["ID"].get<QString>();
+
+    struct Case {
+        QList<QPair<QString, QString>> fields;
+        const char *refusal;
+    };
+    const char *classes = "Only the school's staff can change its classes";
+    const char *attendance = "Only the school's staff can record attendance";
+    const Case cases[] = {
+        {{{"path", "addClassesV2"}, {"Vak", "Sneaked"}, {"TID", "3001"}, {"TypeID", "2"}}, classes},
+        {{{"path", "updateClasses"}, {"ID", "611"}, {"Vak", "Renamed"}, {"TID", "0"}, {"TypeID", "0"}}, classes},
+        {{{"path", "deleteClassesV2"}, {"ID", "611"}}, classes},
+        {{{"path", "mergeClasses"}, {"sourceClassId", "611"}, {"targetClassId", "612"}}, classes},
+        {{{"path", "addLearnerToClass"}, {"KlasID", "612"}, {"Toelatingsnommers", "SPS7001"}}, classes},
+        {{{"path", "deleteLearnerFromClass"}, {"KlasID", "601"}, {"Toelatingsnommer", "SPS7001"}}, classes},
+        {{{"path", "addLearnerNotesV3"}, {"LIDs", "7001,7003"}, {"TID", "3001"}, {"title", "Sneaked"}, {"category", "General"}},
+         "Only the school's staff can write learner notes"},
+        {{{"path", "updateLearnerNotesV3"}, {"ID", noteId}, {"notes", "Sneaked"}, {"notesTID", "3001"}},
+         "Only the school's staff can write learner notes"},
+        {{{"path", "addDiscipline"}, {"AdminNr", "SPS7001"}, {"DID", "11"}, {"Onderwyser", "3001"}},
+         "Only the school's staff can capture merits and demerits"},
+        {{{"path", "addLearnersRollCall"}, {"LIDs", "7001"}, {"TID", "3001"}, {"KID", "601"}}, attendance},
+        {{{"path", "addClassActivities"}, {"KID", "601"}, {"TID", "3001"}}, attendance},
+        {{{"path", "backAtSchool"}, {"LIDs", "7001,7003"}}, attendance},
+        {{{"path", "addDailyActivity"}, {"LIDs", "7001"}, {"absent", "3"}, {"TID", "3001"}, {"Reason", "Sneaked out"}},
+         "Only the learner's parents and the school's staff can report the learner's absence"},
+        {{{"path", "addTimeTableClassAllocated"},
+          {"params", R"([{"KlasID":"611","Dae":"5","Periode":"8","KlasLokaalID":"0","SID":"502"}])"},
+          {"force", "1"}},
+         "Only the school's staff can change the timetable"},
+        {{{"path", "deleteTimeTableClassAllocated"}, {"params", QStringLiteral(R"([{"ID":"%1"}])").arg(lessonId)}},
+         "Only the school's staff can change the timetable"},
+        {{{"path", "addTeacher"}, {"Email", "sneaked@example.com"}, {"Name", "Sneaked"}, {"Surname", "In"}},
+         "Only the school's administrators can change its teachers"},
+        {{{"path", "updateTeacher"}, {"ID", "3003"}, {"Name", "Renamed"}},
+         "Only the school's administrators can change its teachers"},
+    };
+    const Json before = state();
+    for (const Case &c : cases) {
+        QList<QPair<QString, QString>> fields = c.fields;
+        fields.insert(1, qMakePair(QStringLiteral("SID"), QStringLiteral("502")));
+        SCOPED_TRACE(fields[0].second.toStdString());
+        EXPECT_EQ(ask(fields, none).value("desc", Json()), "Please sign in again");
+        for (const auto &session : {parent, learner, otherSchoolsTeacher})
+            EXPECT_EQ(ask(fields, session).value("desc", Json()), c.refusal) << session.second.toStdString();
+    }
+    // The school's teachers are changed by its administrators: the principal teaches there.
+    EXPECT_EQ(ask({{"path", "updateTeacher"}, {"SID", "502"}, {"ID", "3003"}, {"Name", "Renamed"}}, principalSession).value("desc", Json()),
+              "Only the school's administrators can change its teachers");
+    EXPECT_EQ(state(), before);
+
+    // A parent's absence report of their own child is taken; of another child, or anything but an
+    // absence, it is not.
+    const QList<QPair<QString, QString>> report{{"path", "addDailyActivity"}, {"SID", "502"}, {"LID", "7003"}, {"absent", "1"},
+                                                {"reason", "Flu"}, {"absentReason", "Flu"}};
+    QList<QPair<QString, QString>> otherChild = report, slip = report;
+    otherChild[2].second = "7001";
+    slip[3].second = "0";
+    slip << qMakePair(QStringLiteral("Where"), QStringLiteral("Library"));
+    for (const auto &refused : {otherChild, slip})
+        EXPECT_EQ(ask(refused, parent).value("success", Json()), false);
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(ask(report, parent).value("success", Json()), true);
+    EXPECT_EQ(ask(report, learner).value("success", Json()), true);
+}
+
 } // namespace sample_backend_test

@@ -159,6 +159,57 @@ void mixStatus(Json &l, int i, const QString &granter) {
     l["UID"] = QString::number(7000 + i);
 }
 
+// Every action the classroom answers.
+const QStringList &actions() {
+    static const QStringList list = {
+        "getChildrenDetails", "getAllLearners", "getClassesTypes", "getClassesTeacher", "getClassLokaal", "getParent_v2",
+        "getClasses", "getChildStatus", "getAllDiscipline", "getDailyActivitiesRange", "addLearnersRollCall",
+        "addClassActivities", "addClassesV2", "updateClasses", "deleteClassesV2", "mergeClasses", "addLearnerToClass",
+        "deleteLearnerFromClass", "addLearner", "deleteLearner", "addDiscipline", "addLearnerNotesV3", "addDailyActivity",
+        "backAtSchool", "getChannelLearners", "getLearnerByUserId", "getLearnerClasses", "getLearnerFullDetails_v2",
+        "updateLearnerFull_v2", "updateLearner", "updateLearnerMedical", "getLearnerNotesV3", "updateLearnerNotesV3",
+        "getParentLearnerNotesV3", "getLearnerMerits", "SAMS_getAbsentReasonsDropdown", "getLearnersTimeTable",
+        "addTimeTableClassAllocated", "deleteTimeTableClassAllocated", "getAdminPanelDetails", "getTeacherDetails",
+        "getTeachersChannel", "getLearnersChannel", "getLeerdersSpecific", "getLearnerDetails", "addTeacher", "updateTeacher"};
+    return list;
+}
+
+// Who may make an action, in a session: the school's administrators, its staff (administrators and
+// teachers), or its staff and the learner's family (the learner's parents and the learner).
+enum class Who { Admins, Staff, StaffOrFamily };
+struct Access {
+    Who who;
+    const char *refusal;
+};
+// The actions with a rule; the others (the school's classes, rooms, timetables, discipline types,
+// and a parent's notes, which are of their own children) are answered to anyone.
+const QHash<QString, Access> &accessRules() {
+    static const QHash<QString, Access> rules = [] {
+        QHash<QString, Access> t;
+        const auto put = [&t](std::initializer_list<const char *> names, Who who, const char *refusal) {
+            for (const char *n : names)
+                t.insert(QString::fromLatin1(n), Access{who, refusal});
+        };
+        // The learners' records: ID numbers, addresses, medical aids, parents' contacts.
+        put({"getChildrenDetails", "getAllLearners", "getLearnersChannel", "getChannelLearners", "getLeerdersSpecific"}, Who::Staff,
+            "Only the school's staff can read its learners");
+        put({"getLearnerDetails", "getChildStatus", "getLearnerFullDetails_v2", "getLearnerByUserId", "getLearnerClasses", "getLearnerMerits",
+             "getDailyActivitiesRange", "getParent_v2", "getLearnerNotesV3"},
+            Who::StaffOrFamily, "Only the learner's parents and the school's staff can read the learner's records");
+        put({"addClassesV2", "updateClasses", "deleteClassesV2", "mergeClasses", "addLearnerToClass", "deleteLearnerFromClass"},
+            Who::Staff, "Only the school's staff can change its classes");
+        put({"addLearnerNotesV3", "updateLearnerNotesV3"}, Who::Staff, "Only the school's staff can write learner notes");
+        put({"addDiscipline"}, Who::Staff, "Only the school's staff can capture merits and demerits");
+        put({"addLearnersRollCall", "addClassActivities", "backAtSchool"}, Who::Staff, "Only the school's staff can record attendance");
+        put({"addDailyActivity"}, Who::StaffOrFamily, "Only the learner's parents and the school's staff can report the learner's absence");
+        put({"addTimeTableClassAllocated", "deleteTimeTableClassAllocated"}, Who::Staff,
+            "Only the school's staff can change the timetable");
+        put({"addTeacher", "updateTeacher"}, Who::Admins, "Only the school's administrators can change its teachers");
+        return t;
+    }();
+    return rules;
+}
+
 } // namespace sample_classroom_detail
 
 bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
@@ -384,16 +435,6 @@ SampleClassroom::School *SampleClassroom::schoolOf(const StandInRequest &r) {
 
 std::optional<StandInReply> SampleClassroom::answer(const StandInRequest &r) {
     using namespace sample_classroom_detail;
-    static const QStringList actions = {
-        "getChildrenDetails", "getAllLearners", "getClassesTypes", "getClassesTeacher", "getClassLokaal", "getParent_v2",
-        "getClasses", "getChildStatus", "getAllDiscipline", "getDailyActivitiesRange", "addLearnersRollCall",
-        "addClassActivities", "addClassesV2", "updateClasses", "deleteClassesV2", "mergeClasses", "addLearnerToClass",
-        "deleteLearnerFromClass", "addLearner", "deleteLearner", "addDiscipline", "addLearnerNotesV3", "addDailyActivity",
-        "backAtSchool", "getChannelLearners", "getLearnerByUserId", "getLearnerClasses", "getLearnerFullDetails_v2",
-        "updateLearnerFull_v2", "updateLearner", "updateLearnerMedical", "getLearnerNotesV3", "updateLearnerNotesV3",
-        "getParentLearnerNotesV3", "getLearnerMerits", "SAMS_getAbsentReasonsDropdown", "getLearnersTimeTable",
-        "addTimeTableClassAllocated", "deleteTimeTableClassAllocated", "getAdminPanelDetails", "getTeacherDetails",
-        "getTeachersChannel", "getLearnersChannel", "getLeerdersSpecific", "getLearnerDetails", "addTeacher", "updateTeacher"};
     if (r.path == QLatin1String("/api_web/services/proxy/learnerPhoto.php")) {
         // Every other one of the sample class's first twelve learners has a photo; nobody else.
         const auto school = m_schools.find(r.field(QStringLiteral("sid")));
@@ -412,12 +453,62 @@ std::optional<StandInReply> SampleClassroom::answer(const StandInRequest &r) {
         }
         return SampleSupport::notFound("no photo");
     }
-    if (!actions.contains(r.action) || m_schools.isEmpty())
+    if (!actions().contains(r.action) || m_schools.isEmpty())
         return std::nullopt;
     School *s = schoolOf(r);
     if (!s)
         return StandInReply::json(refused(QStringLiteral("Unknown school")));
+    if (const std::optional<QString> refusal = refusalOf(r, *s))
+        return StandInReply::json(refused(*refusal));
     return reply(r, *s);
+}
+
+std::optional<Json> SampleClassroom::schoolRead(const QString &action, const QList<QPair<QString, QString>> &fields) {
+    using namespace sample_classroom_detail;
+    StandInRequest read;
+    read.action = action;
+    read.fields = fields;
+    School *s = actions().contains(action) ? schoolOf(read) : nullptr;
+    if (!s)
+        return std::nullopt;
+    const std::optional<Json> body = tryParseJson(reply(read, *s).body);
+    return body && body->is_object() ? body->value("data", Json()) : Json();
+}
+
+std::optional<QString> SampleClassroom::refusalOf(const StandInRequest &r, const School &s) const {
+    using namespace sample_classroom_detail;
+    const auto rule = accessRules().constFind(r.action);
+    if (rule == accessRules().cend())
+        return std::nullopt; // the school's lists of classes, rooms and timetables, and the writes that check for themselves
+    const QString uid = SampleSupport::sessionUserOf(r, m_userOfToken);
+    if (uid.isEmpty())
+        return QStringLiteral("Please sign in again");
+    if (rule->who == Who::Admins ? SampleSupport::holdsAnyRole(m_roleHeld, uid, s.sid, {"1"}) : isStaff(uid, s.sid))
+        return std::nullopt;
+    if (rule->who == Who::StaffOrFamily) {
+        const auto field = [&r](const char *name) { return r.field(QString::fromLatin1(name)).trimmed(); };
+        QString lid;
+        if (r.action == QLatin1String("getLearnerByUserId")) {
+            // The learner linked to the signed-in user's own account.
+            if (field("UID") == uid)
+                return std::nullopt;
+        } else if (r.action == QLatin1String("addDailyActivity")) {
+            // A parent's (or the learner's own) absence report names its one learner.
+            if (!r.hasField(QStringLiteral("LIDs")) && field("absent") == QLatin1String("1"))
+                lid = field("LID");
+        } else if (r.action == QLatin1String("getLearnerClasses")) {
+            lid = field("lid");
+        } else if (r.action == QLatin1String("getLearnerDetails") && field("LID").isEmpty()) {
+            for (const Json &l : s.learners)
+                if (!field("toelatingsNommer").isEmpty() && text(l.value("Toelatingsnommer", Json())) == field("toelatingsNommer"))
+                    lid = text(l.value("ID", Json()));
+        } else {
+            lid = field("LID");
+        }
+        if (!lid.isEmpty() && ownLearners(r, s).contains(lid))
+            return std::nullopt;
+    }
+    return QString::fromUtf8(rule->refusal);
 }
 
 QStringList SampleClassroom::ownLearners(const StandInRequest &r, const School &s) const {

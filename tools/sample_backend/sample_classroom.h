@@ -5,6 +5,7 @@
 // learners are made up from its name lists, the same every run.
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -18,8 +19,14 @@ struct StandInReply;
 class SampleClassroom {
 public:
     bool load(const QString &fixturesDir, QString *error);
-    // The reply to a request of the classroom's actions; none for any other action.
+    // The reply to a request of the classroom's actions; none for any other action. A learner's
+    // record and every write are the school's staff's (a learner's own records its parents' and
+    // the learner's too), in a session.
     std::optional<StandInReply> answer(const StandInRequest &request);
+    // The data of a read the sample school makes for itself (an account link's learners, a new
+    // assessment's class, the dashboard's merits): answered as to the school's staff, with no
+    // session to check. None for an action that is not the classroom's or a school it has not got.
+    std::optional<Json> schoolRead(const QString &action, const QList<QPair<QString, QString>> &fields);
     // Whose the learners of a parent's reads are, set by the sample school: the user a session
     // token is of, and the learners that user is a parent of at a school.
     using UserOfToken = std::function<QString(const QString &token)>;
@@ -66,6 +73,9 @@ public:
 private:
     School *schoolOf(const StandInRequest &request);
     StandInReply reply(const StandInRequest &r, School &s);
+    // Why the signed-in user of a request may not make it (none when they may): a request without
+    // a session, or one of the school's staff's actions by anyone else.
+    std::optional<QString> refusalOf(const StandInRequest &r, const School &s) const;
     // The learners of the signed-in user at the school: their children, and themselves when the
     // account is a learner's.
     QStringList ownLearners(const StandInRequest &r, const School &s) const;

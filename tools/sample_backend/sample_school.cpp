@@ -130,6 +130,8 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     if (!m_classroom->load(fixturesDir, error))
         return false;
     m_assessments->setSchoolReads([this](const QString &action, const QList<QPair<QString, QString>> &fields) {
+        if (std::optional<Json> data = m_classroom->schoolRead(action, fields))
+            return *data;
         StandInRequest read;
         read.action = action;
         read.fields = fields;
@@ -163,12 +165,7 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     // Account links read the run's teachers and learners and give roles in the school lists.
     m_identity->setLinks(
         [classroom = m_classroom](const QString &action, const QList<QPair<QString, QString>> &fields) {
-            StandInRequest read;
-            read.action = action;
-            read.fields = fields;
-            const std::optional<StandInReply> reply = classroom->answer(read);
-            const std::optional<Json> body = reply ? tryParseJson(reply->body) : std::nullopt;
-            return body && body->is_object() ? body->value("data", Json()) : Json();
+            return classroom->schoolRead(action, fields).value_or(Json());
         },
         [channels = m_channels](const QString &uid, const QString &sid, const QString &roleId, const QString &roleDesc,
                                 const QString &linkToUser) { channels->grantRole(uid, sid, roleId, roleDesc, linkToUser); },
@@ -202,12 +199,10 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
             return kept ? kept->taskMark(sid, criterionId, lid) : QString();
         });
         dashboard->useMerits([classroom = m_classroom, sid](const QString &lid) {
-            StandInRequest read;
-            read.action = QStringLiteral("getLearnerMerits");
-            read.fields = {{QStringLiteral("SID"), sid}, {QStringLiteral("LID"), lid}};
-            const std::optional<StandInReply> reply = classroom->answer(read);
-            const std::optional<Json> body = reply ? tryParseJson(reply->body) : std::nullopt;
-            return body && body->is_object() ? body->value("data", Json::array()) : Json::array();
+            const Json merits =
+                classroom->schoolRead(QStringLiteral("getLearnerMerits"), {{QStringLiteral("SID"), sid}, {QStringLiteral("LID"), lid}})
+                    .value_or(Json::array());
+            return merits.is_array() ? merits : Json::array();
         });
         m_dashboards.insert(sid, dashboard);
     }

@@ -13,6 +13,14 @@ QString sessionUserOf(const StandInRequest &request, const SessionUser &userOfTo
     const QString token = request.field(QStringLiteral("token")).trimmed();
     return token.isEmpty() || !userOfToken ? QString() : userOfToken(token).trimmed();
 }
+bool holdsAnyRole(const RoleHeld &held, const QString &uid, const QString &sid, std::initializer_list<const char *> roleIds) {
+    if (uid.trimmed().isEmpty() || !held)
+        return false;
+    for (const char *role : roleIds)
+        if (held(uid, sid, QString::fromLatin1(role)))
+            return true;
+    return false;
+}
 
 Json ok(Json data, const QString &desc) {
     Json out{{"success", true}, {"code", 200}};

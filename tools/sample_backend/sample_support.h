@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 #include "core/json.h"
@@ -29,6 +30,11 @@ using SessionUser = std::function<QString(const QString &token)>;
 // The signed-in user of a request, by its session token: empty without one. The parts that act
 // for "the user" take this one, whatever user id the request names.
 QString sessionUserOf(const StandInRequest &request, const SessionUser &userOfToken);
+// Whether a user holds a role at a school, as the school lists have it now.
+using RoleHeld = std::function<bool(const QString &uid, const QString &sid, const QString &roleId)>;
+// Whether the user holds one of the roles at the school ("1" administrator, "2" teacher, ...);
+// never for no user.
+bool holdsAnyRole(const RoleHeld &held, const QString &uid, const QString &sid, std::initializer_list<const char *> roleIds);
 
 // A string as it is, null as empty, any other value as its JSON text.
 QString text(const Json &v);
