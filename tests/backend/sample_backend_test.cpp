@@ -5543,4 +5543,42 @@ TEST_F(SampleBackendTest, ClassroomWritesAreTheSchoolsStaffs) {
     EXPECT_EQ(ask(report, learner).value("success", Json()), true);
 }
 
+// The gym desk's member search, a new assessment and a sticker linked are the school's staff's: a
+// parent or a learner signed in there, or a teacher of another school, is refused and nothing is
+// made.
+TEST_F(SampleBackendTest, GymMembersAssessmentsAndTagsAreTheSchoolsStaffs) {
+    struct Case {
+        QList<QPair<QString, QString>> fields;
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {{{"path", "gymMembers"}, {"SID", "502"}, {"search", "steyn"}}, "Only the gym desk can search its members."},
+        {{{"path", "createAssessment"}, {"SID", "502"}, {"Title", "Sneaked"}, {"KlasID", "603"}, {"SubjectID", "21"}},
+         "Only the school's staff can create assessments"},
+        {{{"path", "nfc_linkTag"}, {"SID", "502"}, {"tag_uid", "04:SNEAKED"}, {"tag_type", "sticker"}, {"item_id", "7001"}},
+         "Only the school's staff can link tags"},
+    };
+    const auto papers = [this] { return call({{"path", "getAssessments"}, {"SID", "502"}, primarySession}).body.value("data", Json()); };
+    const Json before = papers();
+    for (const Case &c : cases)
+        for (const char *uid : {"1003", "1004", "1002"}) {
+            SCOPED_TRACE(c.fields[0].second.toStdString() + " by " + uid);
+            QList<QPair<QString, QString>> fields = c.fields;
+            fields << qMakePair(QStringLiteral("token"), sessionOf(QString::fromLatin1(uid)));
+            const Json body = call(fields).body;
+            EXPECT_EQ(body.value("success", Json()), false);
+            EXPECT_EQ(body.value("desc", Json()), c.refusal);
+            EXPECT_TRUE(body.value("data", Json::array()).empty()) << body.dump();
+        }
+    EXPECT_EQ(papers(), before);
+    EXPECT_EQ(call({{"path", "nfc_scanTag"}, {"SID", "502"}, {"tag_uid", "04:SNEAKED"}, primarySession}).body.value("desc", Json()),
+              "Tag not registered");
+    // The school's staff do each.
+    for (const Case &c : cases) {
+        QList<QPair<QString, QString>> fields = c.fields;
+        fields << primarySession;
+        EXPECT_EQ(call(fields).body.value("success", Json()), true) << c.fields[0].second.toStdString();
+    }
+}
+
 } // namespace sample_backend_test

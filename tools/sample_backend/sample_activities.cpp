@@ -429,9 +429,12 @@ std::optional<StandInReply> SampleActivities::answerGym(const StandInRequest &r)
         return StandInReply::json(refused("No such member."));
     }
     if (a == QLatin1String("gymMembers")) {
-        // Members' names are read in a session only.
-        if (SampleSupport::sessionUserOf(r, m_userOfToken).isEmpty())
+        // Members' names are read in a session, by the gym desk only.
+        const QString reader = SampleSupport::sessionUserOf(r, m_userOfToken);
+        if (reader.isEmpty())
             return StandInReply::json(refused("Please sign in again"));
+        if (!runsGymDesk(reader, school))
+            return StandInReply::json(refused("Only the gym desk can search its members."));
         const QString search = r.field("search").trimmed().toLower();
         Json out = Json::array();
         for (Json u : m_data.value("gym_users", Json::array())) {

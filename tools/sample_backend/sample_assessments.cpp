@@ -252,13 +252,16 @@ StandInReply SampleAssessments::reply(const StandInRequest &r) {
         const QString creator = SampleSupport::sessionUserOf(r, m_userOfToken);
         if (creator.isEmpty())
             return json(d::refused(QStringLiteral("Please sign in again")));
+        const QString sid = field("SID").isEmpty() ? QStringLiteral("501") : QString::number(d::whole(field("SID")));
+        // The school's administrators and teachers set papers.
+        if (!SampleSupport::holdsAnyRole(m_roleHeld, creator, sid, {"1", "2"}))
+            return json(d::refused(QStringLiteral("Only the school's staff can create assessments")));
         if (field("Title").trimmed().isEmpty())
             return json(d::refused(QStringLiteral("A title is required")));
         if (d::whole(field("KlasID")) <= 0 || d::whole(field("SubjectID")) <= 0)
             return json(d::refused(QStringLiteral("Choose a class and a subject")));
         const auto sections = tryParseJson(field("Sections").toUtf8());
         const int id = m_nextId++;
-        const QString sid = field("SID").isEmpty() ? QStringLiteral("501") : QString::number(d::whole(field("SID")));
         const auto read = [this](const char *action, QList<QPair<QString, QString>> fields) {
             return m_schoolRead ? m_schoolRead(QString::fromLatin1(action), fields) : Json();
         };

@@ -28,6 +28,8 @@ public:
     // The user a session token is of (empty for none): a new assessment is created by the
     // signed-in user, whatever user id the request names.
     void useSessions(SampleSupport::SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
+    // The roles users hold at each school: assessments are created by the school's staff.
+    void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
 
 private:
     StandInReply reply(const StandInRequest &r);
@@ -57,4 +59,5 @@ private:
     int m_nextId = 100;
     SchoolRead m_schoolRead;
     SampleSupport::SessionUser m_userOfToken;
+    SampleSupport::RoleHeld m_roleHeld;
 };

@@ -108,6 +108,9 @@ std::optional<StandInReply> SampleMedia::answer(const StandInRequest &r) {
         const QString linker = SampleSupport::sessionUserOf(r, m_userOfToken);
         if (linker.isEmpty())
             return refused(QStringLiteral("Please sign in again"));
+        // The school's administrators and teachers put stickers on its things.
+        if (!SampleSupport::holdsAnyRole(m_roleHeld, linker, sid, {"1", "2"}))
+            return refused(QStringLiteral("Only the school's staff can link tags"));
         const QString uid = r.field(QStringLiteral("tag_uid"));
         for (const Json &t : m_tags)
             if (jsonString(t["SID"]) == sid && jsonString(t["tag_uid"]) == uid)

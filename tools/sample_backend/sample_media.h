@@ -21,6 +21,8 @@ public:
     // The user a session token is of (empty for none): a tag is linked by the signed-in user,
     // whatever user the request names.
     void useSessions(SampleSupport::SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
+    // The roles users hold at each school: stickers are linked by the school's staff.
+    void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
 
 private:
     std::optional<StandInReply> oembed(const StandInRequest &request) const;
@@ -29,4 +31,5 @@ private:
     Json m_tags = Json::array();
     int m_nextTagId = 1;
     SampleSupport::SessionUser m_userOfToken;
+    SampleSupport::RoleHeld m_roleHeld;
 };

@@ -126,6 +126,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     if (!m_assessments->load(fixturesDir, error))
         return false;
     m_assessments->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
+    m_assessments->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
+        return channels->holdsRole(uid, sid, roleId);
+    });
     m_classroom = std::make_shared<SampleClassroom>();
     if (!m_classroom->load(fixturesDir, error))
         return false;
@@ -158,6 +161,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     });
     m_media = std::make_shared<SampleMedia>();
     m_media->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
+    m_media->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
+        return channels->holdsRole(uid, sid, roleId);
+    });
     m_pdfForms = std::make_shared<SamplePdfForms>(fixturesDir);
     m_identity = std::make_shared<SampleIdentity>();
     if (!m_identity->load(fixturesDir, error))
