@@ -5581,4 +5581,35 @@ TEST_F(SampleBackendTest, GymMembersAssessmentsAndTagsAreTheSchoolsStaffs) {
     }
 }
 
+// A learner is called to the gate, and someone else authorised to fetch them, by the learner's
+// parents only: without a session, for another family's child, or by the learner or the school's
+// staff it is refused.
+TEST_F(SampleBackendTest, APickupCallAndAnAlternatePickupAreTheParentsOwn) {
+    const QList<QPair<QString, QString>> writes[] = {
+        {{"path", "parentCallLearner"}, {"SID", "502"}, {"PID", "4002"}},
+        {{"path", "createAlternatePickupAuth"}, {"SID", "502"}, {"PID", "4002"}, {"alternate_name", "Aunt Thandeka"},
+         {"alternate_id_number", "8001015009087"}, {"alternate_relationship", "Aunt"}},
+    };
+    struct Case {
+        const char *uid, *lid;
+        bool taken;
+    };
+    // 7003 is the sample parent's child (and the learner account's own), 7001 another family's.
+    const Case cases[] = {{"", "7003", false},     {"1003", "7001", false}, {"1004", "7003", false},
+                          {"1201", "7003", false}, {"1003", "7003", true}};
+    for (const auto &write : writes)
+        for (const Case &c : cases) {
+            SCOPED_TRACE(write[0].second.toStdString() + " by '" + c.uid + "' for " + c.lid);
+            QList<QPair<QString, QString>> fields = write;
+            fields << qMakePair(QStringLiteral("LID"), QString::fromLatin1(c.lid));
+            if (*c.uid)
+                fields << qMakePair(QStringLiteral("token"), sessionOf(QString::fromLatin1(c.uid)));
+            const Json body = call(fields).body;
+            EXPECT_EQ(body.value("success", Json()), c.taken) << body.dump();
+            if (!c.taken) {
+                EXPECT_TRUE(body.value("desc", Json("")).get<QString>().startsWith(*c.uid ? "Only the learner's parents" : "Please sign in"))
+                    << body.dump();
+            }
+        }
+}
 } // namespace sample_backend_test

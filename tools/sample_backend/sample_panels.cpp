@@ -23,6 +23,16 @@ bool SamplePanels::load(const QString &fixturesDir, QString *error) {
     return true;
 }
 
+std::optional<QString> SamplePanels::notTheParent(const StandInRequest &r, const char *refusal) const {
+    const QString uid = SampleSupport::sessionUserOf(r, m_userOfToken);
+    if (uid.isEmpty())
+        return QStringLiteral("Please sign in again");
+    const QString lid = r.field("LID").trimmed();
+    if (!m_childrenOf || !m_childrenOf(uid, r.field("SID").trimmed()).contains(lid))
+        return QString::fromLatin1(refusal);
+    return std::nullopt;
+}
+
 std::optional<StandInReply> SamplePanels::answer(const StandInRequest &r) {
     using namespace sample_panels_detail;
     const QString a = r.action;
@@ -47,11 +57,15 @@ std::optional<StandInReply> SamplePanels::answer(const StandInRequest &r) {
     if (a == QLatin1String("parentCallLearner")) {
         if (r.field("LID").isEmpty())
             return StandInReply::json(refused("No learner given"));
+        if (const std::optional<QString> no = notTheParent(r, "Only the learner's parents can call the learner to the gate"))
+            return StandInReply::json(refused(*no));
         m_calls.push_back(Json{{"LID", r.field("LID").toStdString()}, {"PID", r.field("PID").toStdString()},
                                {"at", QDateTime::currentDateTime().toString(Qt::ISODate).toStdString()}});
         return StandInReply::json(okWithMessage(Json{{"called", r.field("LID").toStdString()}}, "Learner called for pickup"));
     }
     if (a == QLatin1String("createAlternatePickupAuth")) {
+        if (const std::optional<QString> no = notTheParent(r, "Only the learner's parents can let someone else fetch the learner"))
+            return StandInReply::json(refused(*no));
         if (r.field("alternate_name").isEmpty() || r.field("alternate_id_number").size() != 13)
             return StandInReply::json(refused("The authorised person's name and ID number are required"));
         const int id = m_nextAuth++;

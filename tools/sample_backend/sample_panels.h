@@ -3,9 +3,12 @@
 // learner holds, pickup calls, alternate-pickup authorisations and learner photo uploads. Seeded
 // from "home/panels.json"; calls and authorisations are kept in memory for the run.
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "core/json.h"
+#include "sample_support.h"
 
 struct StandInRequest;
 struct StandInReply;
@@ -14,10 +17,23 @@ class SamplePanels {
 public:
     bool load(const QString &fixturesDir, QString *error);
     std::optional<StandInReply> answer(const StandInRequest &request);
+    // The signed-in user of a session token, and the learners that user is a parent of at a school:
+    // a learner is called to the gate, and someone else authorised to fetch them, by the learner's
+    // parents only.
+    using ChildrenOf = std::function<QStringList(const QString &uid, const QString &sid)>;
+    void useFamilies(SampleSupport::SessionUser userOfToken, ChildrenOf children) {
+        m_userOfToken = std::move(userOfToken);
+        m_childrenOf = std::move(children);
+    }
 
 private:
+    // Why the signed-in user may not act for the learner a request names (none when they may).
+    std::optional<QString> notTheParent(const StandInRequest &r, const char *refusal) const;
+
     Json m_data = Json::object();
     Json m_calls = Json::array();
     Json m_authorisations = Json::array();
     int m_nextAuth = 1;
+    SampleSupport::SessionUser m_userOfToken;
+    ChildrenOf m_childrenOf;
 };

@@ -252,6 +252,10 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_panels = std::make_shared<SamplePanels>();
     if (!m_panels->load(fixturesDir, error))
         return false;
+    m_panels->useFamilies([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); },
+                          [this](const QString &uid, const QString &sid) {
+                              return m_identity ? m_identity->childrenOf(uid, sid) : QStringList();
+                          });
     m_news = std::make_shared<SampleNews>();
     if (!m_news->load(fixturesDir, error))
         return false;
