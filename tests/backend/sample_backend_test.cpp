@@ -3753,7 +3753,7 @@ TEST_F(SampleBackendTest, TheAttendanceHistoryShowsTheRunsRollCallsAndAbsences) 
                     {"absentReason", "Toothache"}, {"Where", "Roll Call"}, {"absent", "1"}, {"absentID", "0"}}).body["success"], true);
     const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
     const auto latest = [this](const QString &lid) {
-        const Json history = call({{"path", "getLearnerRollCall"}, {"SID", "501"}, {"LID", lid}}).body;
+        const Json history = call({{"path", "getLearnerRollCall"}, {"SID", "501"}, {"LID", lid}, principalSession}).body;
         return history.contains("data") && !history["data"].empty() ? history["data"][0] : Json();
     };
     const Json rollCall = latest(present);
@@ -3788,7 +3788,7 @@ TEST_F(SampleBackendTest, AParentsAbsenceReportIsKeptForItsLearner) {
     ASSERT_EQ(kept.size(), 1u) << kept.dump();
     EXPECT_EQ(kept[0].value("description", ""), "Flu");
     EXPECT_EQ(kept[0].value("absent", ""), "1");
-    EXPECT_EQ(call({{"path", "getLearnerRollCall"}, {"SID", "502"}, {"LID", lid}}).body["data"][0].value("Reason", ""), "Flu");
+    EXPECT_EQ(call({{"path", "getLearnerRollCall"}, {"SID", "502"}, {"LID", lid}, {"token", sessionOf("1003")}}).body["data"][0].value("Reason", ""), "Flu");
     EXPECT_EQ(report("999999", primarySession).value("desc", Json()), "No such learner at this school");
 }
 
@@ -4494,11 +4494,11 @@ TEST_F(SampleBackendTest, ReportCardsAndAttendanceAreThoseOfTheLearnerAskedFor) 
     EXPECT_EQ(status, 200);
     EXPECT_TRUE(document.contains("Zoe Steyn - Grade 4")) << document.left(400).toStdString();
     // The attendance history names the learner as the school does (a made-up one for others).
-    const Json history = call({{"path", "getLearnerRollCall"}, {"SID", "502"}, {"LID", "7003"}}).body;
+    const Json history = call({{"path", "getLearnerRollCall"}, {"SID", "502"}, {"LID", "7003"}, {"token", sessionOf("1004")}}).body;
     ASSERT_TRUE(history.contains("data") && !history["data"].empty()) << history.dump().substr(0, 300);
     EXPECT_EQ(history["data"][0]["Name"], "Zoe");
     EXPECT_EQ(history["data"][0]["Surname"], "Steyn");
-    EXPECT_EQ(call({{"path", "getLearnerRollCall"}, {"SID", "502"}, {"LID", "999999"}}).body["data"][0]["Surname"], "999999");
+    EXPECT_EQ(call({{"path", "getLearnerRollCall"}, {"SID", "502"}, {"LID", "999999"}, primarySession}).body["data"][0]["Surname"], "999999");
     // A high-school learner without a card of their own gets the high-school card under their own
     // name and grade, on screen and in the PDF, not under another learner's.
     for (const char *lid : {"5001", "5085"}) {
@@ -5424,6 +5424,7 @@ TEST_F(SampleBackendTest, LearnersRecordsAreReadByTheSchoolsStaffAndTheLearnersF
         {{"path", "getDailyActivitiesRange"}, {"SID", "502"}, {"LID", "7003"}},
         {{"path", "getParent_v2"}, {"SID", "502"}, {"LID", "7003"}},
         {{"path", "getLearnerNotesV3"}, {"SID", "502"}, {"LID", "7003"}},
+        {{"path", "getLearnerRollCall"}, {"SID", "502"}, {"LID", "7003"}},
     };
     for (const auto &fields : ofOne) {
         SCOPED_TRACE(fields[0].second.toStdString() + " " + fields.back().second.toStdString());

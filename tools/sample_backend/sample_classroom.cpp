@@ -475,6 +475,16 @@ std::optional<Json> SampleClassroom::schoolRead(const QString &action, const QLi
     return body && body->is_object() ? body->value("data", Json()) : Json();
 }
 
+std::optional<QString> SampleClassroom::refusalToRead(const StandInRequest &r, const QString &sid, const QString &lid) const {
+    const QString uid = SampleSupport::sessionUserOf(r, m_userOfToken);
+    if (uid.isEmpty())
+        return QStringLiteral("Please sign in again");
+    const auto school = m_schools.constFind(sid.trimmed());
+    if (school != m_schools.cend() && (isStaff(uid, school->sid) || ownLearners(r, *school).contains(lid.trimmed())))
+        return std::nullopt;
+    return QStringLiteral("Only the learner's parents and the school's staff can read the learner's records");
+}
+
 std::optional<QString> SampleClassroom::refusalOf(const StandInRequest &r, const School &s) const {
     using namespace sample_classroom_detail;
     const auto rule = accessRules().constFind(r.action);

@@ -27,6 +27,9 @@ public:
     // assessment's class, the dashboard's merits): answered as to the school's staff, with no
     // session to check. None for an action that is not the classroom's or a school it has not got.
     std::optional<Json> schoolRead(const QString &action, const QList<QPair<QString, QString>> &fields);
+    // Why the signed-in user of a request may not read a learner's records at a school (none when
+    // they may): the school's staff and the learner's family read them, in a session.
+    std::optional<QString> refusalToRead(const StandInRequest &request, const QString &sid, const QString &lid) const;
     // Whose the learners of a parent's reads are, set by the sample school: the user a session
     // token is of, and the learners that user is a parent of at a school.
     using UserOfToken = std::function<QString(const QString &token)>;

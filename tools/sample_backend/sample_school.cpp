@@ -246,6 +246,10 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_teachers->setLearnerNames([classroom = m_classroom](const QString &sid, const QString &lid) {
         return classroom->learnerName(sid, lid);
     });
+    // A learner's attendance history is read by the school's staff and the learner's family.
+    m_teachers->checkReads([classroom = m_classroom](const StandInRequest &r, const QString &sid, const QString &lid) {
+        return classroom->refusalToRead(r, sid, lid);
+    });
     m_teachers->setRunAttendance([classroom = m_classroom](const QString &sid, const QString &lid) {
         return classroom->attendanceOf(sid, lid);
     });

@@ -84,6 +84,8 @@ std::optional<StandInReply> SampleTeachers::answer(const StandInRequest &r) {
         if (r.field("LID").isEmpty())
             return StandInReply::json(refused("No learner given"));
         const QString lid = r.field("LID");
+        if (const std::optional<QString> no = m_readRefusal ? m_readRefusal(r, r.field("SID"), lid) : std::nullopt)
+            return StandInReply::json(refused(*no));
         // What was recorded in the run comes first, so a roll call or absence just taken shows.
         Json history = m_runAttendance ? m_runAttendance(r.field("SID"), lid) : Json::array();
         if (!history.is_array())

@@ -21,9 +21,14 @@ public:
     // The run's own attendance records of a learner at a school, newest first.
     using RunAttendance = std::function<Json(const QString &sid, const QString &lid)>;
     void setRunAttendance(RunAttendance records) { m_runAttendance = std::move(records); }
+    // Why the signed-in user of a request may not read a learner's attendance history (none when
+    // they may).
+    using ReadRefusal = std::function<std::optional<QString>(const StandInRequest &r, const QString &sid, const QString &lid)>;
+    void checkReads(ReadRefusal refusal) { m_readRefusal = std::move(refusal); }
     std::optional<StandInReply> answer(const StandInRequest &request);
 
 private:
+    ReadRefusal m_readRefusal;
     LearnerName m_names;
     RunAttendance m_runAttendance;
     Json m_presence = Json::array();
