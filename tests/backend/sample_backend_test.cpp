@@ -1308,7 +1308,7 @@ TEST_F(SampleBackendTest, ThePaymentsPageOwesWhatTheFeeBookOwes) {
     };
     double due = 0;
     for (const char *page : {"1", "2", "3"}) {
-        const Json invoices = ask({{"path", "services/payments/getInvoices.php"}, {"user_id", "1003"}, {"page", page}, {"limit", "10"},
+        const Json invoices = ask({{"path", "services/payments/getInvoices.php"}, {"user_id", "1003"}, {"token", sessionOf("1003")}, {"page", page}, {"limit", "10"},
                                    {"school_id", "502"}, {"SID", "502"}})["invoices"];
         ASSERT_FALSE(invoices.empty()) << page;
         for (const Json &i : invoices) {
@@ -1858,7 +1858,7 @@ TEST_F(SampleBackendTest, TheAccountingReportsDefaultPeriodsHaveRecordsOnAnyDay)
 TEST_F(SampleBackendTest, AnInvoiceNamesTheMonthItIsDue) {
     int named = 0;
     for (const char *page : {"1", "2", "3"}) {
-        const Json invoices = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, {"page", page}, {"limit", "10"},
+        const Json invoices = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, principalSession, {"page", page}, {"limit", "10"},
                                     {"school_id", "502"}, {"SID", "502"}}).body["data"]["invoices"];
         for (const Json &i : invoices) {
             const QString notes = i["notes"].get<QString>();
@@ -2003,13 +2003,23 @@ TEST_F(SampleBackendTest, NewsSubscriptionsAreTheSignedInUsersWhateverUserTheyNa
 }
 
 TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
-    const Answer first = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, {"page", "3"}, {"limit", "10"},
+    const Answer first = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, principalSession, {"page", "3"}, {"limit", "10"},
                                {"school_id", "502"}, {"SID", "502"}});
     ASSERT_EQ(first.body["success"], true);
     EXPECT_EQ(first.body["data"]["invoices"].size(), 3u);
     EXPECT_EQ(first.body["data"]["pagination"], Json({{"current_page", 3}, {"total_pages", 3}, {"total_records", 23}}));
     EXPECT_EQ(first.body["data"]["invoices"][0]["user_id"], 1001);
-    const Json pending = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, {"page", "1"}, {"limit", "10"},
+    // They are the signed-in user's, whatever user the request names, and read in a session only.
+    const Json named = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, {"page", "1"}, {"limit", "10"},
+                             {"school_id", "502"}, {"SID", "502"}, {"token", sessionOf("1003")}})
+                           .body;
+    EXPECT_EQ(named["data"]["invoices"][0]["user_id"], 1003);
+    const Json unsigned_ = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, {"page", "1"}, {"limit", "10"},
+                                 {"school_id", "502"}, {"SID", "502"}})
+                               .body;
+    EXPECT_EQ(unsigned_.value("desc", Json()), "Please sign in again");
+    EXPECT_TRUE(unsigned_.value("data", Json::array()).empty());
+    const Json pending = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, principalSession, {"page", "1"}, {"limit", "10"},
                                {"status", "PENDING"}}).body["data"]["invoices"];
     ASSERT_GE(pending.size(), 2u); // the camp and the tour; this month's tuition too until its due date
     // A card payment of a pending invoice: a page on the sample's own address, paid from the second check.
@@ -2020,7 +2030,7 @@ TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     EXPECT_TRUE(QString::fromStdString(started.body["data"]["payment_url"].get<std::string>()).startsWith(origin + "/payment/sample/netcash"));
     for (int i = 0; i < 2; ++i)
         finish(nam.get(QNetworkRequest(QUrl(origin + "/api_web/services/payments/checkInvoiceStatus.php?invoice_number=" + number))));
-    EXPECT_EQ(call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, {"page", "1"}, {"limit", "10"},
+    EXPECT_EQ(call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, principalSession, {"page", "1"}, {"limit", "10"},
                     {"status", "PENDING"}}).body["data"]["invoices"].size(), pending.size() - 1);
 
     // Pay-at-office payments: the stored ones awaiting and in all (another test may add orders of

@@ -41,6 +41,16 @@ QString SamplePayments::pageFor(const StandInRequest &request, const QString &ga
 std::optional<StandInReply> SamplePayments::answer(const StandInRequest &request) {
     using sample_payments_detail::ok;
     const QString a = request.action;
+    if (a == QLatin1String("services/payments/getInvoices.php")) {
+        // A parent's invoices are the signed-in user's, whatever user id the request names.
+        const QString reader = SampleSupport::sessionUserOf(request, m_userOfToken);
+        if (reader.isEmpty())
+            return StandInReply::json(SampleSupport::refused(QStringLiteral("Please sign in again")));
+        StandInRequest own = request;
+        own.fields.removeIf([](const QPair<QString, QString> &f) { return f.first == QLatin1String("user_id"); });
+        own.fields.append({QStringLiteral("user_id"), reader});
+        return m_invoicePayments.answer(own);
+    }
     if (auto invoices = m_invoicePayments.answer(request))
         return invoices;
     if (a == QLatin1String("services/payments/processPayment.php")) {
