@@ -101,13 +101,15 @@ bool isPrivateUse(char32_t c) {
     return (c >= 0xE000 && c <= 0xF8FF) || (c >= 0xF0000 && c <= 0x10FFFD);
 }
 
+// What a label says: its text as written, without the break opportunities a long word was given
+// for display (a reader spelt such a word out in pieces).
 QString plainText(const QLabel *l) {
     const QString t = l->text();
     const bool rich = l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(t));
     if (rich)
-        return QTextDocumentFragment::fromHtml(t).toPlainText();
+        return KitText::withoutBreaks(QTextDocumentFragment::fromHtml(t).toPlainText());
     if (!l->buddy())
-        return t;
+        return KitText::withoutBreaks(t);
     return KitText::withoutShortcutMarks(t); // a buddy label's text is written with its shortcut marks
 }
 

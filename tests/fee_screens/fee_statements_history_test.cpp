@@ -1,7 +1,9 @@
 // The statement and payment history screens through their widgets: the running balance, filters,
 // month groups, the detail sheet, the way to an arrangement, a long history, and the history's
 // cards and totals.
+#include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QKeySequence>
 #include <QLabel>
@@ -21,6 +23,7 @@
 #include "views/fees/fees_statements.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_modal.h"
+#include "widgets/text/kit_text.h"
 
 namespace fee_statements_history_test {
 QStringList labelTexts(QWidget *root, const QString &name = {}) {
@@ -287,6 +290,45 @@ TEST_F(FeeStatementsTest, TheKeyboardScrollsADetailSheetToItsEnd) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
     EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == list; }));
+}
+
+// A payment reference of one word longer than the window (200 letters): the detail sheet fits an
+// 800x600 window without scrolling sideways, the reference broken over lines in its tile, and it
+// is copied and read as written.
+TEST_F(FeeStatementsTest, ALongReferenceBreaksInsideTheDetailSheet) {
+    const QString reference = QStringLiteral("EFT") + QStringLiteral("0123456789").repeated(19) + QStringLiteral("ABCDEFG");
+    backend.reply("fees_getStatements",
+                  Json{{"success", true},
+                       {"data", Json::array({Json{{"statement_number", "STM-1"},
+                                                  {"payments", Json::array({Json{{"payment_id", 12}, {"payment_reference", reference},
+                                                                                 {"amount", 1500}, {"payment_method", "eft"},
+                                                                                 {"payment_date", "2025-05-20"}}})}}})}});
+    window.resize(800, 600);
+    auto *page = open<FeesStatements>("/fees_statements");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->transactions().size() == 1; }));
+    page->list()->activateRow(1);
+    ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+    QWidget *sheet = KitModal::openContents().last();
+    auto *scroll = sheet->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    ASSERT_TRUE(testutil::waitUntil([&] { return scroll->isVisible(); }));
+    QTest::qWait(20);
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+    EXPECT_LE(sheet->minimumSizeHint().width(), 800);
+    QList<QLabel *> long_;
+    for (QLabel *l : sheet->findChildren<QLabel *>("statementTileValue"))
+        if (KitText::withoutBreaks(l->text()) == reference)
+            long_ << l;
+    ASSERT_FALSE(long_.isEmpty());
+    for (QLabel *l : long_) {
+        EXPECT_LE(l->mapTo(scroll->viewport(), QPoint(l->width(), 0)).x(), scroll->viewport()->width());
+        EXPECT_GE(l->height(), 2 * l->fontMetrics().lineSpacing());
+    }
+    EXPECT_EQ(testutil::cutTexts(sheet), QStringList{});
+    long_.first()->setSelection(0, int(long_.first()->text().size()));
+    QTest::keyClick(long_.first(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), reference);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(long_.first())->text(QAccessible::Name).contains(reference));
 }
 
 // A reload (F5, or the newest statement coming in) while the keyboard is on a row keeps it on that

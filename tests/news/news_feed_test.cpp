@@ -1,10 +1,12 @@
 // The feed, its cards and actions through the real widgets: lazy rows, modes, the scrolled
 // bar, card contents, delete outcomes, link schemes and the contact page.
+#include <QAccessible>
 #include <QLocale>
 #include <QScopeGuard>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -977,6 +979,38 @@ TEST_F(NewsFeedTest, ContactCardTakesThePageWidthForLongDetails) {
     page.resize(500, 600);
     testutil::waitUntil([] { return false; }, 50);
     EXPECT_EQ(card->width(), std::min(450, widest));
+}
+
+// A detail of one word longer than the window (a pasted link of 200 letters): the page fits
+// 800x600 without the card scrolling sideways, the word broken over lines inside it, and the
+// detail is copied and read as the school wrote it.
+TEST_F(NewsFeedTest, ContactCardBreaksAWordLongerThanTheWindow) {
+    start();
+    ChannelInfoModel info;
+    info.Contact = QStringLiteral("Mrs N. Dlamini, Principal's office");
+    info.Email = QStringLiteral("office@sample.school");
+    info.Website = QStringLiteral("https://sample-school.example.org/documents/") + QStringLiteral("Ab1").repeated(52);
+    ASSERT_EQ(info.Website.size(), 200);
+    Di::find<ChannelController>().channelInfo.set(info);
+    backend.reply(QStringLiteral("getChannelInfo"), ok(Json{{"Contact", info.Contact}, {"Email", info.Email}, {"Website", info.Website}}));
+    ContactUsPage page;
+    page.resize(800, 600);
+    page.show();
+    testutil::waitUntil([] { return false; }, 100);
+    auto *card = page.findChild<QScrollArea *>(QStringLiteral("contactCard"));
+    ASSERT_TRUE(card);
+    EXPECT_LE(page.minimumSizeHint().width(), 800);
+    EXPECT_EQ(card->horizontalScrollBar()->maximum(), 0);
+    const QList<QLabel *> values = page.findChildren<QLabel *>(QStringLiteral("contactValue"));
+    ASSERT_EQ(values.size(), 4);
+    QLabel *website = values.last();
+    EXPECT_LE(website->mapTo(card->viewport(), QPoint(website->width(), 0)).x(), card->viewport()->width());
+    EXPECT_GE(website->height(), 2 * website->fontMetrics().lineSpacing());
+    EXPECT_EQ(testutil::cutTexts(&page), QStringList{});
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(website)->text(QAccessible::Name), info.Website);
+    website->setSelection(0, int(website->text().size()));
+    QTest::keyClick(website, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), info.Website);
 }
 
 // A school profile that could not be read (refused, or no answer) is said to be so, with Retry,

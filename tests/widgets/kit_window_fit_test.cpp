@@ -2,9 +2,13 @@
 // large one (1920 x 1080): nothing holds a page wider than its window.
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <functional>
@@ -18,8 +22,10 @@
 #include "widgets/cards/k_student_card.h"
 #include "widgets/cards/more_info_cards.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/payments/manual_payment_instructions.h"
 #include "widgets/text/k_clamped_label.h"
 #include "widgets/text/k_elided_label.h"
+#include "widgets/text/kit_text.h"
 
 namespace kit_window_fit_test {
 const QString kLongTitle = QStringLiteral("Understanding Physical Sciences: Mechanics, Waves, Electricity and Chemical Change for the "
@@ -280,5 +286,81 @@ TEST(WindowFit, AClampedTextsOwnLineBreaksCountAmongItsLines) {
     EXPECT_EQ(testutil::cutTexts(&window), QStringList{});
     EXPECT_EQ(clamped->toolTip(), text);
     EXPECT_EQ(clamped->accessibleName(), text);
+}
+
+// Texts a user selects to copy (a payment reference, a school's contact details) with a word longer
+// than the window: the word breaks where the line ends, so the page fits 800 px; the selection is
+// copied as written (Ctrl+C and the menu's Copy: no zero-width spaces, the line breaks kept), and a
+// screen reader hears the text, not the breaks shown in it.
+TEST(WindowFit, ASelectableWordLongerThanTheWindowBreaksAndCopiesAsWritten) {
+    const QString word = QStringLiteral("PAY").repeated(66) + QStringLiteral("01"); // 200 letters
+    for (const QString &text : {word, QStringLiteral("Reference for Grade 4A:\n") + word + QStringLiteral(" (quote it)")}) {
+        SCOPED_TRACE(text.left(30).toStdString());
+        auto *label = new QLabel;
+        KitText::setSelectableText(label, text);
+        Page page(label);
+        for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+            SCOPED_TRACE(std::to_string(size.width()));
+            page.resize(size);
+            EXPECT_FALSE(page.scrollsSideways());
+            EXPECT_LE(label->minimumSizeHint().width(), 400);
+            EXPECT_EQ(testutil::cutTexts(&page.window), QStringList{});
+            if (size.width() == 800) { // the word broken over lines
+                EXPECT_GE(label->height(), 2 * label->fontMetrics().lineSpacing());
+            }
+        }
+        EXPECT_EQ(accessibleName(label), text.simplified());
+
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        label->setSelection(0, int(label->text().size()));
+        QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(clipboard->text(), text);
+
+        clipboard->clear();
+        QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, QPoint(4, 4), label->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(label, &menuAsked);
+        auto *menu = label->findChild<QMenu *>();
+        ASSERT_TRUE(menu);
+        QAction *copy = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->text() == QLatin1String("Copy"))
+                copy = a;
+        ASSERT_TRUE(copy && copy->isEnabled());
+        copy->trigger();
+        menu->close();
+        EXPECT_EQ(clipboard->text(), text);
+    }
+}
+
+// A rich-text label whose record text was given break opportunities (a name of one long word in
+// bold) is read by that text: a screen reader spelt the word out between the breaks.
+TEST(WindowFit, ARichTextWithALongWordIsReadWithoutItsBreaks) {
+    const QString name = QStringLiteral("Nomvula").repeated(10);
+    QLabel label(QStringLiteral("<b>") + KitText::breakableHtml(name) + QStringLiteral("</b><br>Student #") +
+                 KitText::breakableHtml(QStringLiteral("ADM-2024-0417")));
+    ASSERT_TRUE(label.text().contains(QChar(0x200B)));
+    EXPECT_EQ(accessibleName(&label), name + QStringLiteral(" Student #ADM-2024-0417"));
+}
+
+// The pay-at-office reference the payer quotes, one word of 200 letters: the instructions fit an
+// 800x600 window (neither they nor the page scroll sideways) and the reference is copied whole.
+TEST(WindowFit, ALongPaymentReferenceBreaksInsideThePayAtOfficeInstructions) {
+    const QString reference = QStringLiteral("SCH") + QStringLiteral("0123456789").repeated(19) + QStringLiteral("ABCDEFG");
+    ASSERT_EQ(reference.size(), 200);
+    auto *instructions = new ManualPaymentInstructions(reference, Money::fromCents(150000), QStringLiteral("School fee payment"), [] {});
+    Page page(instructions);
+    page.resize(QSize(800, 600));
+    EXPECT_FALSE(page.scrollsSideways());
+    auto *own = instructions->findChild<QScrollArea *>();
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->horizontalScrollBar()->maximum(), 0);
+    QLabel *shown = instructions->referenceLabel();
+    EXPECT_LE(shown->mapTo(own->viewport(), QPoint(shown->width(), 0)).x(), own->viewport()->width());
+    EXPECT_LE(shown->minimumSizeHint().width(), shown->width()); // else the word runs on past its edge, unseen
+    EXPECT_EQ(testutil::cutTexts(&page.window), QStringList{});
+    shown->setSelection(0, int(shown->text().size()));
+    QTest::keyClick(shown, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), reference);
 }
 } // namespace kit_window_fit_test

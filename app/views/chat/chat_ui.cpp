@@ -1,13 +1,8 @@
 #include "views/chat/chat_ui.h"
 
 #include <algorithm>
-#include <QClipboard>
-#include <QContextMenuEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QToolButton>
@@ -101,49 +96,11 @@ QLabel *ChatUi::wrapping(const QString &text, int pixelSize, const QColor &color
     return l;
 }
 
-QString ChatUi::withoutBreaks(QString text) { return text.remove(QChar(0x200B)); }
-
-namespace chat_ui_detail {
-// Copies a wrapping label's selection as written: the label's own copy would carry the zero-width
-// spaces into a pasted link or address.
-class CopyAsWritten : public QObject {
-public:
-    explicit CopyAsWritten(QLabel *label) : QObject(label), m_label(label) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *e) override {
-        if (watched != m_label)
-            return false;
-        if (e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) {
-            if (static_cast<QKeyEvent *>(e)->matches(QKeySequence::Copy)) {
-                if (e->type() == QEvent::KeyPress)
-                    copy();
-                e->accept();
-                return true;
-            }
-        } else if (e->type() == QEvent::ContextMenu) {
-            QMenu menu(m_label);
-            QAction *copyAction = menu.addAction(QStringLiteral("Copy"), [this] { copy(); });
-            copyAction->setEnabled(m_label->hasSelectedText());
-            menu.addAction(QStringLiteral("Select All"), [this] { m_label->setSelection(0, int(m_label->text().size())); });
-            menu.exec(static_cast<QContextMenuEvent *>(e)->globalPos());
-            return true;
-        }
-        return false;
-    }
-
-private:
-    void copy() {
-        if (m_label->hasSelectedText())
-            QGuiApplication::clipboard()->setText(ChatUi::withoutBreaks(m_label->selectedText()));
-    }
-    QLabel *m_label;
-};
-} // namespace chat_ui_detail
+QString ChatUi::withoutBreaks(QString text) { return KitText::withoutBreaks(text); }
 
 void ChatUi::selectable(QLabel *wrappingLabel) {
     wrappingLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    wrappingLabel->installEventFilter(new chat_ui_detail::CopyAsWritten(wrappingLabel));
+    KitText::copyAsWritten(wrappingLabel);
 }
 
 ChatUi::OneLineLabel::OneLineLabel(QWidget *parent) : QLabel(parent) {

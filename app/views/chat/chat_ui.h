@@ -53,8 +53,8 @@ QString breakable(const QString &text);
 // A plain-text label of several lines whose long words break rather than widen the page; read by
 // its text as written.
 QLabel *wrapping(const QString &text, int pixelSize, const QColor &color, int weight = 400, QWidget *parent = nullptr);
-// Makes a wrapping label's text selectable; what is copied from it (Ctrl+C or its menu's Copy) is
-// the text as written, without the break opportunities `breakable` put in.
+// Makes a wrapping label's text selectable; what is copied from it (Ctrl+C, its menu's Copy, the
+// mouse's selection) is the text as written, without the break opportunities `breakable` put in.
 void selectable(QLabel *wrappingLabel);
 // The text without the break opportunities `breakable` put in.
 QString withoutBreaks(QString text);

@@ -220,9 +220,8 @@ QWidget *detailRow(const QString &label, const QString &value, int labelWidth) {
     k->setFixedWidth(labelWidth);
     k->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     l->addWidget(k);
-    QLabel *v = AccountingUi::text(value, 13);
-    v->setWordWrap(true);
-    v->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QLabel *v = AccountingUi::text(QString(), 13);
+    KitText::setSelectableText(v, value); // a long reference breaks over lines, copied as written
     l->addWidget(v, 1);
     return w;
 }

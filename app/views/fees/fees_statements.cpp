@@ -33,6 +33,7 @@
 #include "widgets/settings/settings_ui.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace fees_statements_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_statements"), [](const RouteCtx &) { return new FeesStatements(); });
@@ -68,8 +69,7 @@ QWidget *tile(const QString &label, const QString &value) {
     auto *v = SettingsUi::label(value, 13, kInk, 600);
     v->setObjectName(QStringLiteral("statementTileValue"));
     v->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    v->setWordWrap(true);
-    v->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    KitText::setSelectableText(v, value); // a long reference breaks over lines, copied as written
     row->addWidget(v, 1);
     w->setAccessibleName(label + QStringLiteral(": ") + value);
     return w;

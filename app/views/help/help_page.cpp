@@ -29,6 +29,7 @@
 #include "widgets/settings/settings_ui.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace help_page_detail {
 const PageRegistry::Add page(QStringLiteral("/help"), [](const RouteCtx &) { return new HelpPage(); });
@@ -341,6 +342,7 @@ void HelpPage::showContactDialog() {
     mail->setObjectName(QStringLiteral("helpSupportEmail"));
     // Copied into the user's own mail program: reached with Tab and selected with the keys too.
     mail->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    KitText::setSelectableText(mail, supportEmail());
     mail->setFocusPolicy(Qt::StrongFocus); // Qt gives a keyboard-selectable label click focus only
     row("email", mail);
     auto *chat = new QPushButton(QStringLiteral("WhatsApp: ") + readableNumber(GroupedSettingsMenu::supportNumber()));

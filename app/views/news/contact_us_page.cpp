@@ -36,11 +36,9 @@ QWidget *detail(const QString &label, const QString &value, QWidget *parent) {
     auto *title = new QLabel(label, w);
     title->setStyleSheet(QStringLiteral("font-weight: 600; color: #616161;"));
     l->addWidget(title);
-    auto *shown = new QLabel(ContactUsPage::shownValue(value), w);
+    auto *shown = new QLabel(w);
     shown->setObjectName(QStringLiteral("contactValue"));
-    shown->setTextFormat(Qt::PlainText);
-    shown->setWordWrap(true);
-    shown->setTextInteractionFlags(Qt::TextSelectableByMouse); // nothing here opens anything
+    KitText::setSelectableText(shown, ContactUsPage::shownValue(value)); // to copy; nothing here opens anything
     l->addWidget(shown);
     return w;
 }

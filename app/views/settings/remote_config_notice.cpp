@@ -18,6 +18,7 @@
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/settings/settings_ui.h"
+#include "widgets/text/kit_text.h"
 
 RemoteConfigNotice::RemoteConfigNotice(RemoteConfigService &service, QWidget *host, QWidget *pages)
     : QWidget(host), m_service(&service), m_pages(pages) {
@@ -174,11 +175,11 @@ void RemoteConfigNotice::buildForceUpdate() {
     update->setObjectName(QStringLiteral("noticeUpdateNow"));
     update->setIcon(QIcon());
     // Said when no browser took the page, with the address to open by hand (selectable, to copy).
-    auto *openFailed = SettingsUi::label(QStringLiteral("The download page could not be opened. Please open ") + downloadPageUrl() +
-                                             QStringLiteral(" in your browser."),
-                                         13, QColor(0xB7, 0x1C, 0x1C));
+    auto *openFailed = SettingsUi::label(QString(), 13, QColor(0xB7, 0x1C, 0x1C));
     openFailed->setObjectName(QStringLiteral("noticeOpenFailed"));
     openFailed->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    KitText::setSelectableText(openFailed, QStringLiteral("The download page could not be opened. Please open ") + downloadPageUrl() +
+                                               QStringLiteral(" in your browser."));
     openFailed->hide();
     connect(update, &QPushButton::clicked, this, [this, openFailed] {
         // The desktop has no store: the download page opens in the browser; the notice stays.

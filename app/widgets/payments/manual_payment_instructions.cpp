@@ -11,6 +11,7 @@
 #include "widgets/kit_accessibility.h"
 #include "widgets/settings/settings_ui.h"
 #include "widgets/style/app_style.h"
+#include "widgets/text/kit_text.h"
 
 namespace manual_payment_instructions_detail {
 const QColor kText = QColor(0x21, 0x21, 0x21);
@@ -101,8 +102,8 @@ ManualPaymentInstructions::ManualPaymentInstructions(QString reference, Money am
     QFont f = m_reference->font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, 2);
     m_reference->setFont(f);
-    m_reference->setTextFormat(Qt::PlainText);
     m_reference->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    KitText::setSelectableText(m_reference, reference); // a long reference breaks over lines, copied as written
     m_reference->setFocusPolicy(Qt::StrongFocus);
     m_reference->setContextMenuPolicy(Qt::DefaultContextMenu);
     refColumn->addWidget(m_reference);

@@ -1,9 +1,15 @@
 #include "widgets/text/kit_text.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QValidator>
@@ -52,7 +58,111 @@ public:
         return Acceptable;
     }
 };
+constexpr QChar kBreak(0x200B); // the break opportunity `breakable` puts in a long word
+
+// Copies a selectable label's text as written: the label's own copy carries the break
+// opportunities of its shown text into a pasted address or reference.
+class CopyAsWritten : public QObject {
+public:
+    static constexpr const char *kName = "kitCopyAsWritten";
+    explicit CopyAsWritten(QLabel *label) : QObject(label), m_label(label) { setObjectName(QString::fromLatin1(kName)); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override {
+        if (watched != m_label)
+            return false;
+        switch (e->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent *>(e)->matches(QKeySequence::Copy) && m_label->hasSelectedText()) {
+                if (e->type() == QEvent::KeyPress)
+                    copy();
+                e->accept();
+                return true;
+            }
+            if (e->type() == QEvent::KeyPress)
+                cleanSelectionLater(); // Shift with the arrows, or select all
+            return false;
+        case QEvent::MouseButtonPress: {
+            // A press on a selection would drag it out with the breaks in it: a plain press starts
+            // a new selection instead (Shift still extends the one there is).
+            const auto *m = static_cast<QMouseEvent *>(e);
+            if (m->button() == Qt::LeftButton && !(m->modifiers() & Qt::ShiftModifier) && m_label->hasSelectedText() &&
+                m_label->text().contains(kBreak))
+                m_label->setSelection(0, 0);
+            return false;
+        }
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            cleanSelectionLater();
+            return false;
+        case QEvent::ContextMenu: {
+            auto *menu = new QMenu(m_label);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            QAction *copyAction = menu->addAction(QStringLiteral("Copy"), this, [this] { copy(); });
+            copyAction->setShortcut(QKeySequence::Copy);
+            copyAction->setEnabled(m_label->hasSelectedText());
+            menu->addAction(QStringLiteral("Select All"), this, [this] {
+                m_label->setSelection(0, int(m_label->text().size()));
+                cleanSelectionLater();
+            });
+            menu->popup(static_cast<QContextMenuEvent *>(e)->globalPos());
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    void copy() {
+        if (!m_label->hasSelectedText())
+            return;
+        QString text = KitText::withoutBreaks(m_label->selectedText());
+        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n')); // the label's lines as written
+        QGuiApplication::clipboard()->setText(text);
+    }
+    // The selection the label has just offered to the desktop's middle-click paste, once it is there.
+    void cleanSelectionLater() {
+        QMetaObject::invokeMethod(
+            this,
+            [] {
+                QClipboard *c = QGuiApplication::clipboard();
+                if (!c->supportsSelection() || !c->ownsSelection())
+                    return;
+                const QString text = c->text(QClipboard::Selection);
+                if (text.contains(kBreak))
+                    c->setText(KitText::withoutBreaks(text), QClipboard::Selection);
+            },
+            Qt::QueuedConnection);
+    }
+    QLabel *m_label;
+};
 } // namespace kit_text_detail
+
+QString KitText::withoutBreaks(const QString &text) {
+    if (!text.contains(kit_text_detail::kBreak))
+        return text;
+    return QString(text).remove(kit_text_detail::kBreak);
+}
+
+void KitText::copyAsWritten(QLabel *label) {
+    using kit_text_detail::CopyAsWritten;
+    if (!label || label->findChild<QObject *>(QString::fromLatin1(CopyAsWritten::kName), Qt::FindDirectChildrenOnly))
+        return;
+    label->installEventFilter(new CopyAsWritten(label));
+}
+
+void KitText::setSelectableText(QLabel *label, const QString &text) {
+    if (!label)
+        return;
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setText(breakable(text));
+    if (!(label->textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)))
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    copyAsWritten(label);
+}
 
 QLabel *KitText::plainLabel(const QString &text, QWidget *parent) {
     auto *l = new KWrapLabel(text, parent);
@@ -90,7 +200,7 @@ QString KitText::breakable(const QString &text) {
             for (qsizetype next = graphemes.toNextBoundary(); next != -1; next = graphemes.toNextBoundary()) {
                 out += word.mid(at, next - at);
                 if (next < word.size())
-                    out += QChar(0x200B);
+                    out += kit_text_detail::kBreak;
                 at = next;
             }
         } else {

@@ -21,6 +21,16 @@ QLabel *styledLabel(const QString &text, int pointSize, const QColor &color, int
 // a narrow line, so a word-wrapped label holding it never widens its page past the window; a text
 // without such a word comes back unchanged.
 QString breakable(const QString &text);
+// `text` without the break opportunities `breakable` puts in: what is copied or read out.
+QString withoutBreaks(const QString &text);
+// Shows record text in `label` for the user to select and copy: plain and word-wrapped, a word too
+// long for a line broken for display as by `breakable` (a selectable label lays its text out
+// itself, so one long word held it and its page wider than the window), and copied as written
+// (copyAsWritten). Selectable with the mouse unless the label's flags already say how.
+void setSelectableText(QLabel *label, const QString &text);
+// What is copied from a selectable label showing `breakable` text (Ctrl+C, its menu's Copy, the
+// mouse's selection on desktops that keep one) is the text as written, without the breaks.
+void copyAsWritten(QLabel *label);
 // Record text for a rich-text label: escaped, and broken like `breakable`. A rich-text label
 // breaks only where its text allows, so one long word in a name or place held the page wide.
 QString breakableHtml(const QString &text);

@@ -71,14 +71,11 @@ QWidget *GoingHomeDialogs::singleDialog(const QString &code, const GoingHomeLear
     auto *caption = new QLabel(QStringLiteral("Scan this code for access Control"), box);
     caption->setAlignment(Qt::AlignCenter);
     l->addWidget(caption);
-    auto *details = new QLabel(QStringLiteral("Learner: ") + learner.name + QStringLiteral(" \n Reason: ") + reason +
-                                   QStringLiteral(" \n QR Data: ") + code,
-                               box);
-    details->setTextFormat(Qt::PlainText);
+    auto *details = new QLabel(box);
     details->setObjectName(QStringLiteral("goingHomeDetails"));
     details->setAlignment(Qt::AlignCenter);
-    details->setWordWrap(true);
-    details->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    KitText::setSelectableText(details, QStringLiteral("Learner: ") + learner.name + QStringLiteral(" \n Reason: ") + reason +
+                                            QStringLiteral(" \n QR Data: ") + code);
     details->setStyleSheet(QStringLiteral("font-size: 10px;"));
     l->addWidget(details);
     l->addWidget(closeButton(box));
