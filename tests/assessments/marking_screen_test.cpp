@@ -6,6 +6,7 @@
 #include "accessibility_audit.h"
 #include "assessments_test_world.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,7 @@
 #include "widgets/documents/k_pdf_page.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
+#include "widgets/text/k_clamped_label.h"
 #include "widgets/utils/unsaved_input.h"
 
 namespace marking_screen_test_detail {
@@ -549,7 +551,7 @@ TEST_F(MarkingScreenTest, LongNamesWrapInsideTheMarksAndAIPanels) {
     auto shownWhole = [](QLabel *label, QWidget *box) {
         const QRect at(label->mapTo(box, QPoint(0, 0)), label->size());
         const bool inside = at.left() >= 0 && at.right() < box->width();
-        const bool fits = label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()
+        const bool fits = label->wordWrap() || dynamic_cast<KClampedLabel *>(label) ? label->heightForWidth(label->width()) <= label->height()
                                             : label->fontMetrics().horizontalAdvance(label->text()) <= label->width();
         return inside && fits;
     };
@@ -562,9 +564,10 @@ TEST_F(MarkingScreenTest, LongNamesWrapInsideTheMarksAndAIPanels) {
         AISuggestionCard *card = nullptr;
         ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && (card = page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_1")); }, 8000));
         QTest::qWait(50);
-        auto *name = page->findChild<QLabel *>("markingLearnerName");
+        auto *name = dynamic_cast<KClampedLabel *>(page->findChild<QLabel *>("markingLearnerName"));
         ASSERT_TRUE(name);
-        EXPECT_EQ(name->text(), learner);
+        EXPECT_EQ(name->fullText(), learner);
+        EXPECT_FALSE(name->text().endsWith(QChar(0x2026))); // not cut
         EXPECT_TRUE(shownWhole(name, name->parentWidget()));
         auto *sectionName = page->findChild<QLabel *>("markingSectionName");
         ASSERT_TRUE(sectionName);
@@ -578,6 +581,37 @@ TEST_F(MarkingScreenTest, LongNamesWrapInsideTheMarksAndAIPanels) {
         EXPECT_TRUE(shownWhole(cardName, card));
         for (auto *panelScroll : name->parentWidget()->findChildren<QScrollArea *>())
             EXPECT_FALSE(panelScroll->horizontalScrollBar()->isVisible());
+    }
+}
+
+// A learner's name of 200 letters (many words, or a long one without a space) takes four lines of
+// the marks panel at most, the last ending in '…', so the marks stay near the top: wrapped whole it
+// took ten lines at 800x600. The name is read whole and shown whole in its tool tip.
+TEST_F(MarkingScreenTest, AVeryLongLearnerNameTakesFourLinesAtMost) {
+    const QString words = QStringLiteral("Nomvula Precious Mthembu-Van der Westhuizen ").repeated(5).left(200).trimmed();
+    const QString oneWord = QStringLiteral("Nomvula ") + QStringLiteral("Mthembuvanderwesthuizen").repeated(8).left(192);
+    for (const QString &learner : {words, oneWord}) {
+        SCOPED_TRACE(learner.left(30).toStdString());
+        Json s = script(7, "", Json::array({section(1, "Question 1", 20, 15)}));
+        s["LearnerFullName"] = learner;
+        backend.reply("getLearnerScript", ok(s));
+        auto page = open(7, 800);
+        for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+            SCOPED_TRACE(size.width());
+            page->resize(size);
+            QTest::qWait(50);
+            auto *name = dynamic_cast<KClampedLabel *>(page->findChild<QLabel *>("markingLearnerName"));
+            ASSERT_TRUE(name);
+            const QWidget *panel = name->parentWidget();
+            EXPECT_LE(name->height(), 4 * name->fontMetrics().lineSpacing() + 4);
+            EXPECT_LE(name->mapTo(panel, QPoint(name->width(), 0)).x(), panel->width());
+            EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+            EXPECT_EQ(name->toolTip(), learner);
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(name)->text(QAccessible::Name), learner);
+            EXPECT_EQ(testutil::cutTexts(page.get()), QStringList{});
+            for (auto *scroll : panel->findChildren<QScrollArea *>())
+                EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+        }
     }
 }
 
@@ -1080,7 +1114,12 @@ TEST_F(MarkingScreenTest, ALongWordInTheLearnersNameOrTitleIsWholeInTheMarksPane
             ADD_FAILURE() << "no " << name;
             continue;
         }
-        EXPECT_EQ(label->text().toStdString(), word) << name;
+        if (auto *clamped = dynamic_cast<KClampedLabel *>(label)) { // its lines, the word whole among them
+            EXPECT_EQ(clamped->fullText().toStdString(), word);
+            EXPECT_EQ(QString(clamped->text()).remove(QLatin1Char('\n')).toStdString(), word);
+        } else {
+            EXPECT_EQ(label->text().toStdString(), word) << name;
+        }
         EXPECT_LE(label->mapTo(page.get(), QPoint(label->width(), 0)).x(), 800) << name;
         EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name;
         EXPECT_LE(label->minimumSizeHint().width(), label->width()) << name; // else its word is cut at its edge

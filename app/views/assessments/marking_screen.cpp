@@ -44,6 +44,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/text/k_clamped_label.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/unsaved_input.h"
 
@@ -461,11 +462,12 @@ void MarkingScreen::renderPanel() {
         col->addWidget(wait, 1);
         return;
     }
-    QLabel *name = KitText::plainLabel(script->learnerFullName, m_panel);
+    // A long name wraps, at most four lines (some 80 letters at 800 wide), the last ending in an
+    // ellipsis, and is read and shown whole in its tool tip: on one line it ran past the panel's
+    // edge, wrapped whole a name of 200 letters took ten lines and pushed the marks down.
+    auto *name = new KClampedLabel(script->learnerFullName, 4, m_panel);
     name->setObjectName(QStringLiteral("markingLearnerName"));
     kHeadingStyle().applyTo(name);
-    // A long name wraps: on one line it ran past the panel's edge and its end was cut off.
-    name->setWordWrap(true);
     col->addWidget(name);
     col->addWidget(AssessmentUi::label(script->learnerNumber, QStringLiteral("color: %1;").arg(KitColors::mutedText.name()), m_panel));
     QLabel *title = KitText::plainLabel(script->assessmentTitle, m_panel);
