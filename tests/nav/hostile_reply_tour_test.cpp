@@ -4,8 +4,6 @@
 // crash, and no page may show the markup as formatting, in a label or a tool tip.
 #include <gtest/gtest.h>
 
-#include <QDirIterator>
-#include <QFile>
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QTextDocument>
@@ -14,31 +12,6 @@
 
 namespace hostile_reply_tour_test {
 constexpr const char *kMarkup = "<b>Hostile</b> &amp; <i>x</i>";
-
-// Every key of every recorded reply among the test fixtures, sorted.
-QStringList fixtureKeys() {
-    QSet<QString> keys;
-    const std::function<void(const Json &)> walk = [&](const Json &v) {
-        if (v.is_object())
-            for (auto it = v.begin(); it != v.end(); ++it) {
-                keys.insert(QString::fromStdString(it.key()));
-                walk(it.value());
-            }
-        else if (v.is_array())
-            for (const Json &item : v)
-                walk(item);
-    };
-    QDirIterator files(QStringLiteral(QUORVALE_FIXTURES_DIR), {QStringLiteral("*.json")}, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile f(files.next());
-        if (f.open(QIODevice::ReadOnly))
-            if (const std::optional<Json> j = tryParseJson(f.readAll()))
-                walk(*j);
-    }
-    QStringList out(keys.begin(), keys.end());
-    out.sort();
-    return out;
-}
 
 Json hostileValue(int kind) {
     switch (kind % 8) {
@@ -61,16 +34,11 @@ Json hostileRecord(const QStringList &keys, int shift) {
     return r;
 }
 
-// The gateway's own words in a reply, which stay as a success states them.
-bool gatewayKey(const std::string &k) {
-    return k == "success" || k == "desc" || k == "mess" || k == "message" || k == "code" || k == "data" || k == "status";
-}
-
 class HostileReplyTourTest : public page_tour::PageTourTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
         PageTourTest::SetUp();
-        const QStringList keys = fixtureKeys();
+        const QStringList keys = page_tour::fixtureKeys();
         const Json first = hostileRecord(keys, 2 * GetParam());
         const Json second = hostileRecord(keys, 2 * GetParam() + 1);
         Json data = Json::array({first, second});
@@ -82,7 +50,7 @@ protected:
             data = -1;
         Json reply{{"success", true}, {"desc", ""}, {"data", data}};
         for (auto it = first.begin(); it != first.end(); ++it)
-            if (!gatewayKey(it.key()))
+            if (!page_tour::gatewayKey(it.key()))
                 reply[it.key()] = it.value();
         backend.setDefaultReply(StandInReply::json(reply));
     }

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QGroupBox>
 #include <QLayout>
 #include <QTabBar>
@@ -620,6 +622,37 @@ inline QString shotsFolderOf(const char *variable, const QString &fallback) {
     const QString dir = v.startsWith(QLatin1Char('/')) ? v : fallback;
     QDir().mkpath(dir);
     return dir;
+}
+
+// Every key of every recorded reply among the test fixtures, sorted: the tours that give each key
+// a value of their own (a wrong kind, a long word) reach what the pages read.
+inline QStringList fixtureKeys() {
+    QSet<QString> keys;
+    const std::function<void(const Json &)> walk = [&](const Json &v) {
+        if (v.is_object())
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                keys.insert(QString::fromStdString(it.key()));
+                walk(it.value());
+            }
+        else if (v.is_array())
+            for (const Json &item : v)
+                walk(item);
+    };
+    QDirIterator files(QStringLiteral(QUORVALE_FIXTURES_DIR), {QStringLiteral("*.json")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile f(files.next());
+        if (f.open(QIODevice::ReadOnly))
+            if (const std::optional<Json> j = tryParseJson(f.readAll()))
+                walk(*j);
+    }
+    QStringList out(keys.begin(), keys.end());
+    out.sort();
+    return out;
+}
+
+// The gateway's own words in a reply, which stay as a success states them.
+inline bool gatewayKey(const std::string &k) {
+    return k == "success" || k == "desc" || k == "mess" || k == "message" || k == "code" || k == "data" || k == "status";
 }
 
 // A ":name" part of a route's name.

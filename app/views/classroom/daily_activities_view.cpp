@@ -210,7 +210,9 @@ void DailyActivitiesView::renderList() {
         if (a.endTime)
             grey << QStringLiteral("End: ") + Formatters::formatDateTime(*a.endTime);
         grey << QStringLiteral("Duration: ") + a.duration;
-        auto *lines = new QLabel(grey.join(QLatin1Char('\n')), entry);
+        // Wrapped: one long word in the duration held the entry, and the list, wider than the window.
+        QLabel *lines = KitText::plainLabel(grey.join(QLatin1Char('\n')), entry);
+        lines->setWordWrap(true);
         lines->setObjectName(QStringLiteral("activityTimes"));
         lines->setStyleSheet(QStringLiteral("color: %1;").arg(KitColors::mutedText.name()));
         el->addWidget(lines);

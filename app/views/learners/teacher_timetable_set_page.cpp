@@ -1,5 +1,6 @@
 #include "views/learners/teacher_timetable_set_page.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -29,6 +30,7 @@
 #include "widgets/kit_keyboard.h"
 #include "widgets/learners/room_menu.h"
 #include "widgets/settings/settings_ui.h"
+#include "widgets/text/kit_text.h"
 #include "widgets/learners/timetable_grid.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
@@ -409,7 +411,12 @@ void TeacherTimetableSetPage::apply() {
         const QColor colour = palette()[i % 10];
         const bool chosen = m_selected && m_selected->id == c.id;
         const QString name = c.vakPrefix.isNull() ? QStringLiteral("Class") : c.vakPrefix;
-        auto *chip = new QPushButton(KitKeyboard::shownAsWritten(name)); // a name's "&" makes no Alt shortcut
+        // A name of one long word is cut with an ellipsis (whole in the tool tip and to a screen
+        // reader): a chip as wide as the word filled the row and more.
+        const QString shown = QFontMetrics(font()).elidedText(name, Qt::ElideRight, 280);
+        auto *chip = new QPushButton(KitKeyboard::shownAsWritten(shown)); // a name's "&" makes no Alt shortcut
+        if (shown != name)
+            KitText::setPlainToolTip(chip, name);
         chip->setObjectName(QStringLiteral("classChip_") + orEmpty(c.id));
         chip->setAccessibleName(name);
         chip->setCheckable(true);
@@ -470,7 +477,7 @@ void TeacherTimetableSetPage::apply() {
         row->addWidget(mark);
         auto *t = SettingsUi::label(text, 12, QColor(0x42, 0x42, 0x42));
         t->setObjectName(QStringLiteral("legendText"));
-        t->setWordWrap(false);
+        t->setWordWrap(true); // a long word breaks over lines: on one line it held the page wider than the window
         row->addWidget(t);
         legend->addWidget(item);
     };

@@ -30,6 +30,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/static/no_content_widget.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/k_elided_label.h"
 #include "widgets/utils/unsaved_input.h"
 
 namespace learner_notes_page_detail {
@@ -186,9 +187,18 @@ QWidget *LearnerNotesPage::card(const LearnerNotesModel &note) {
     title->setObjectName(QStringLiteral("noteTitle"));
     titleRow->addWidget(title, 1);
     if (!note.category.isEmpty()) {
-        QLabel *badge = NoteUi::label(note.category, 10, Qt::white, 700);
+        // On one line, cut with an ellipsis where the row has no room (whole in its tool tip): one
+        // long word held the card, and the list, wider than the window.
+        auto *badge = new KElidedLabel(note.category);
+        QFont f = badge->font();
+        f.setPointSize(10);
+        f.setWeight(QFont::Bold);
+        badge->setFont(f);
+        QPalette p = badge->palette();
+        p.setColor(QPalette::WindowText, Qt::white);
+        badge->setPalette(p);
         badge->setObjectName(QStringLiteral("categoryBadge"));
-        badge->setWordWrap(false);
+        badge->setMaximumWidth(220); // the title beside it keeps the room
         badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; padding: 2px 6px;").arg(NoteRules::categoryColor(note.category).name()));
         titleRow->addWidget(badge, 0, Qt::AlignTop); // beside the first line: stretched, a long title made it a block
     }

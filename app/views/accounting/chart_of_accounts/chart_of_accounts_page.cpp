@@ -1,5 +1,6 @@
 #include "views/accounting/chart_of_accounts/chart_of_accounts_page.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -30,6 +31,7 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 #include "widgets/text/kit_text.h"
 
 namespace chart_of_accounts_page_detail {
@@ -268,7 +270,12 @@ void ChartOfAccountsPage::fillContent() {
     QPointer<ChartOfAccountsPage> self(this);
     const auto chip = [&](const QString &label, const std::optional<QString> &key) {
         const bool on = m_filter == key;
-        auto *b = new QPushButton(label);
+        // A group's name of one long word is cut with an ellipsis (whole in the tool tip and to a
+        // screen reader): a chip as wide as the word held the page wider than the window.
+        const QString shown = QFontMetrics(font()).elidedText(label, Qt::ElideRight, 320);
+        auto *b = new QPushButton(shown);
+        if (shown != label)
+            KitText::setPlainToolTip(b, label);
         b->setObjectName(QStringLiteral("chip_") + key.value_or(QStringLiteral("all")));
         b->setAccessibleName(label);
         b->setCheckable(true);

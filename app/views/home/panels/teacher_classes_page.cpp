@@ -324,7 +324,9 @@ QWidget *TeacherClassesPage::classCard(const ClassesModel &c) {
     name->setStyleSheet(QStringLiteral("font-weight: 600;"));
     name->setWordWrap(true); // a long class name goes on over lines, not past the card
     texts->addWidget(name);
-    texts->addWidget(KitText::plainLabel(QStringLiteral("ID: ") + (c.id.isEmpty() ? QStringLiteral("N/A") : c.id), card));
+    QLabel *id = KitText::plainLabel(QStringLiteral("ID: ") + (c.id.isEmpty() ? QStringLiteral("N/A") : c.id), card);
+    id->setWordWrap(true); // a long code breaks over lines inside the card instead of running past its edge
+    texts->addWidget(id);
     l->addLayout(texts, 1);
     QPointer<TeacherClassesPage> self(this);
     // Every card has both: each is said with its class ("Delete class Maths 6A").
