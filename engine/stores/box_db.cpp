@@ -666,6 +666,29 @@ void BoxDb::deleteBoxFromDisk(const QString &name) {
         throw BoxError(QStringLiteral("Box \"%1\" could not be deleted").arg(name));
 }
 
+void BoxDb::renameBox(const QString &from, const QString &to) {
+    if (!isValidBoxName(from) || !isValidBoxName(to))
+        throw BoxError(QStringLiteral("Invalid box name"));
+    if (isBoxOpen(from) || isBoxOpen(to))
+        throw BoxError(QStringLiteral("Box \"%1\" cannot be renamed while it is open").arg(isBoxOpen(from) ? from : to));
+    const QString source = box_db_detail::fileFor(from), target = box_db_detail::fileFor(to);
+    if (!QFile::exists(source))
+        throw BoxError(QStringLiteral("Box \"%1\" has no file to rename").arg(from));
+    if (QFile::exists(target))
+        throw BoxError(QStringLiteral("Box \"%1\" cannot take the name of box \"%2\", which exists").arg(from, to));
+    // Side files left under the new name would be read as the moved file's.
+    if (!box_db_detail::removeBoxFiles(target))
+        throw BoxError(QStringLiteral("Box \"%1\" could not be renamed: old files of \"%2\" are in the way").arg(from, to));
+    // The side files go first: the main file, moved last, is what makes the box exist.
+    for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+        const QString side = source + QLatin1String(suffix);
+        if (QFile::exists(side) && !QFile::rename(side, target + QLatin1String(suffix)))
+            throw BoxError(QStringLiteral("Box \"%1\" could not be renamed").arg(from));
+    }
+    if (!QFile::rename(source, target))
+        throw BoxError(QStringLiteral("Box \"%1\" could not be renamed").arg(from));
+}
+
 void BoxDb::closeAll() {
     const auto boxes = box_db_detail::state().open.values();
     for (const auto &b : boxes)

@@ -168,6 +168,10 @@ public:
     static std::shared_ptr<Box> box(const QString &name); // null when not open
     static bool boxExists(const QString &name);           // a file for it exists
     static void deleteBoxFromDisk(const QString &name);   // closes it first when open
+    // Moves the files of a box that is not open to another name that has none (a rename: all or
+    // nothing). Only a plain box reads the same afterwards: encrypted records are sealed to their
+    // box's name. Throws BoxError.
+    static void renameBox(const QString &from, const QString &to);
     static void closeAll();
 
     // Adapters: the first registration of a type id wins; answers false when the type id (or

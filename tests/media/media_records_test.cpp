@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QScopeGuard>
+#include <csignal>
+#include <sys/resource.h>
 
 #include "backend_test.h"
 #include "models/media/face_embedding_model.h"
@@ -117,6 +120,89 @@ TEST_F(MediaRecordsTest, FaceBoxIsEncryptedAndKeepsRecordsOfAnEarlierPlainBox) {
     // Reopened in a later run with the same key, the records are there.
     await(FaceEmbeddingStore::open());
     EXPECT_EQ(FaceEmbeddingStore::all().size(), 2);
+}
+
+// The plain box of an earlier version was deleted before its faces were written into the
+// encrypted one: a stop or a failed write between (a full disk) lost every face. Here writes past
+// 64 KiB fail, as on a full disk, while the move is made.
+TEST_F(MediaRecordsTest, AMoveToTheEncryptedBoxThatFailsKeepsThePlainBox) {
+    BoxDb::init(folder("boxes"));
+    FaceEmbeddingCodec::registerAdapter();
+    const int faces = 300;
+    {
+        auto plain = BoxDb::openBox("faceEmbeddings");
+        QList<std::pair<std::optional<BoxKey>, BoxRecord>> rows;
+        for (int i = 0; i < faces; ++i) {
+            FaceEmbeddingModel r = sample();
+            r.personId = 1000 + i;
+            r.embeddings = {QList<double>(128, 0.25)};
+            rows.append({std::nullopt, BoxRecord{101, FaceEmbeddingCodec::encode(r)}});
+        }
+        plain->putRecords(rows);
+        BoxDb::closeAll();
+    }
+    {
+        struct rlimit was {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+        const auto handler = signal(SIGXFSZ, SIG_IGN);
+        const auto restore = qScopeGuard([&] {
+            setrlimit(RLIMIT_FSIZE, &was);
+            signal(SIGXFSZ, handler);
+        });
+        struct rlimit small = was;
+        small.rlim_cur = 64 * 1024;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        EXPECT_ANY_THROW(await(FaceEmbeddingStore::open()));
+    }
+    EXPECT_FALSE(FaceEmbeddingStore::isOpen());
+    BoxDb::closeAll();
+    qsizetype kept = -1;
+    try {
+        kept = BoxDb::openBox("faceEmbeddings")->entriesAs<FaceEmbeddingModel>().size();
+    } catch (const BoxError &) {
+    }
+    EXPECT_EQ(kept, faces) << "the plain box is kept whole";
+    BoxDb::closeAll();
+    // With room on the disk the move is made at the next start, and the plain copy is gone.
+    await(FaceEmbeddingStore::open());
+    ASSERT_TRUE(FaceEmbeddingStore::isOpen());
+    const QList<FaceEmbeddingModel> all = FaceEmbeddingStore::all();
+    ASSERT_EQ(all.size(), faces);
+    EXPECT_EQ(all.last().personId, 1000 + faces - 1);
+    EXPECT_FALSE(BoxDb::boxExists("faceEmbeddings_plain"));
+}
+
+// The move stopped after the plain box was set aside (or before it was removed) goes on at the
+// next start, without writing its faces twice.
+TEST_F(MediaRecordsTest, AMoveToTheEncryptedBoxCutShortGoesOn) {
+    BoxDb::init(folder("boxes"));
+    FaceEmbeddingCodec::registerAdapter();
+    for (const bool written : {false, true}) {
+        SCOPED_TRACE(written ? "stopped before the plain box was removed" : "stopped once the plain box was set aside");
+        BoxDb::closeAll();
+        BoxDb::deleteBoxFromDisk("faceEmbeddings");
+        {
+            auto plain = BoxDb::openBox("faceEmbeddings_plain");
+            plain->addAs(sample());
+            FaceEmbeddingModel second = sample();
+            second.personId = 13;
+            plain->addAs(second);
+        }
+        if (written) {
+            await(FaceEmbeddingStore::open()); // the encrypted box, written in full
+            BoxDb::closeAll();
+            FaceEmbeddingModel other = sample();
+            other.personId = 99;
+            BoxDb::openBox("faceEmbeddings_plain")->putAs(BoxKey(5), other); // would be a third face
+        }
+        BoxDb::closeAll();
+        await(FaceEmbeddingStore::open());
+        ASSERT_TRUE(FaceEmbeddingStore::isOpen());
+        const QList<FaceEmbeddingModel> all = FaceEmbeddingStore::all();
+        ASSERT_EQ(all.size(), 2);
+        EXPECT_EQ(all[1].personId, 13);
+        EXPECT_FALSE(BoxDb::boxExists("faceEmbeddings_plain"));
+    }
 }
 
 TEST_F(MediaRecordsTest, FaceOperationsFailWhenTheBoxIsNotOpen) {

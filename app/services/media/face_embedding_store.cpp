@@ -90,6 +90,49 @@ QCoro::Task<QByteArray> boxKey() {
         throw std::runtime_error("the face data key could not be made and stored");
     co_return stored.key;
 }
+// A plain box left by an earlier version is renamed to this before its records are written into
+// the encrypted box, and removed once they are: deleted first, a stop or a failed write between
+// lost every face.
+inline constexpr const char *kPlainAside = "faceEmbeddings_plain";
+
+void encryptPlainAside(const BoxOptions &encrypted) {
+    const QString name = QString::fromLatin1(FaceEmbeddingStore::kBoxName);
+    const QString aside = QString::fromLatin1(kPlainAside);
+    QList<std::pair<BoxKey, BoxRecord>> kept;
+    {
+        auto plain = BoxDb::openBox(aside);
+        kept = plain->records();
+        plain->close();
+    }
+    auto box = BoxDb::openBox(name, encrypted);
+    // The records go in one write, all or none: a box that holds any was written in full by a run
+    // that stopped before the plain box was removed.
+    if (box->isEmpty()) {
+        QList<std::pair<std::optional<BoxKey>, BoxRecord>> rows;
+        rows.reserve(kept.size());
+        for (const auto &[k, rec] : std::as_const(kept))
+            rows.append({k, rec});
+        try {
+            box->putRecords(rows);
+        } catch (const BoxError &) {
+            // Nothing was written: the plain box goes back in its place for the next start, and
+            // the face data stays closed for this run.
+            box->deleteFromDisk();
+            try {
+                BoxDb::renameBox(aside, name);
+            } catch (const BoxError &) {
+                // Left aside, it is taken up again at the next start.
+            }
+            throw;
+        }
+    }
+    try {
+        BoxDb::deleteBoxFromDisk(aside);
+    } catch (const BoxError &e) {
+        Console::line(QStringLiteral("⚠️ The plain copy of the face data could not be removed: ") + e.message());
+    }
+    Console::line(QStringLiteral("Face data moved to an encrypted box (") + QString::number(kept.size()) + QStringLiteral(" records)"));
+}
 } // namespace face_embedding_store_detail
 
 namespace FaceEmbeddingStore {
@@ -102,6 +145,11 @@ QCoro::Task<> open() {
     const QByteArray key = co_await face_embedding_store_detail::boxKey();
     BoxOptions encrypted;
     encrypted.encryptionKey = key;
+    // A move to the encrypted box cut short (the program stopped, or the write failed) goes on.
+    if (BoxDb::boxExists(QString::fromLatin1(face_embedding_store_detail::kPlainAside))) {
+        face_embedding_store_detail::encryptPlainAside(encrypted);
+        co_return;
+    }
     try {
         BoxDb::openBox(name, encrypted);
         co_return;
@@ -109,17 +157,13 @@ QCoro::Task<> open() {
         if (!BoxDb::boxExists(name))
             throw;
     }
-    // A plain box from before: move its records into an encrypted one.
-    QList<std::pair<BoxKey, BoxRecord>> kept;
+    // A plain box from before: its records go into an encrypted one.
     {
         auto plain = BoxDb::openBox(name);
-        kept = plain->records();
-        plain->deleteFromDisk();
+        plain->close();
     }
-    auto box = BoxDb::openBox(name, encrypted);
-    for (const auto &[k, rec] : kept)
-        box->putRecord(k, rec);
-    Console::line(QStringLiteral("Face data moved to an encrypted box (") + QString::number(kept.size()) + QStringLiteral(" records)"));
+    BoxDb::renameBox(name, QString::fromLatin1(face_embedding_store_detail::kPlainAside));
+    face_embedding_store_detail::encryptPlainAside(encrypted);
 }
 
 bool isOpen() {
