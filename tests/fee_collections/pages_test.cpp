@@ -17,6 +17,8 @@
 #include <QSlider>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
+#include <QElapsedTimer>
 #include <functional>
 #include <memory>
 
@@ -53,6 +55,7 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/toasts/toast_host.h"
+#include "widgets/utils/card_blocks.h"
 
 class CollectionPagesTest : public CollectionsTest {
 protected:
@@ -1602,6 +1605,84 @@ TEST_F(CollectionPagesTest, CaseDetailsScrollFromTheKeyboard) {
     QTest::keyClick(scroll, Qt::Key_Down);
     EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
     EXPECT_EQ(testutil::accessibilityProblems(dialog).join("\n").toStdString(), "");
+}
+
+// A refresh with the keyboard on card 1,901 of 2,000 built every card above it at once when the
+// reply came: the window stood still for seconds. The window's thread now never stands still for
+// long, the keyboard is back on its card where it was on the screen, and Tab and Shift+Tab go on
+// to the cards beside it.
+TEST_F(CollectionPagesTest, ARefreshDeepInALongListKeepsTheWindowTurning) {
+    completeSetup();
+    const int count = 2000, row = 1900;
+    struct Case {
+        const char *what, *action, *idKey, *status, *prefix, *title, *refresh;
+        std::function<std::unique_ptr<QWidget>()> open;
+    };
+    const Case cases[] = {
+        {"collection cases", "fees_getCollectionCases", "case_id", "open", "caseCard", "Case #", "casesRefresh",
+         [this] { return std::unique_ptr<QWidget>(open<FeesAdminCollections>().release()); }},
+        {"payment plans", "fees_getPaymentPlans", "plan_id", "active", "planCard", "Plan #", "plansRefresh",
+         [this] { return std::unique_ptr<QWidget>(open<FeesAdminPaymentPlans>().release()); }},
+    };
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Json rows = Json::array();
+        for (int i = 1; i <= count; ++i)
+            rows.push_back(Json{{c.idKey, i}, {"status", c.status}, {"balance_due", 10}, {"total_amount", 10},
+                                {"assigned_to", i % 3 ? Json() : Json("Ms Dlamini")}});
+        backend.reply(c.action, ok(rows));
+        const std::unique_ptr<QWidget> page = c.open();
+        const auto card = [&](int at) { return page->findChild<QWidget *>(QString::fromLatin1(c.prefix) + QString::number(at)); };
+        ASSERT_TRUE(card(0));
+        QScrollArea *scroll = testutil::scrollAreaOf(card(0));
+        ASSERT_TRUE(testutil::scrollToEndUntil(scroll, [&] { return card(row + 1) != nullptr; }));
+        ASSERT_TRUE(testutil::giveKeyboard(card(row)));
+        QTest::qWait(20);
+        const auto inSight = [&] {
+            const int y = card(row)->mapTo(scroll->viewport(), QPoint()).y();
+            return y >= 0 && y + card(row)->height() <= scroll->viewport()->height();
+        };
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            scroll->ensureWidgetVisible(card(row));
+            return inSight();
+        }));
+        const int place = card(row)->mapTo(scroll->viewport(), QPoint()).y();
+
+        const int loads = backend.count(c.action);
+        const QPointer<QWidget> old(card(row));
+        // The old cards leave the list as the refresh starts, the new ones come with the reply: from
+        // then on the window's thread turns its event loop every few milliseconds.
+        page->findChild<QAbstractButton *>(QString::fromLatin1(c.refresh))->click();
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, longest = 0;
+        QTimer turn;
+        turn.setInterval(0);
+        QObject::connect(&turn, &QTimer::timeout, [&] {
+            longest = std::max(longest, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        turn.start();
+        ASSERT_TRUE(testutil::waitUntil(
+            [&] { return backend.count(c.action) > loads && card(row) != old.data() && QApplication::focusWidget() == card(row); }, 30000));
+        QTest::qWait(100); // the old cards go from the event loop
+        turn.stop();
+        EXPECT_LT(longest, 200) << "the window's thread stood still for " << longest << " ms";
+        EXPECT_EQ(QApplication::focusWidget()->accessibleName().section(QStringLiteral(", "), 0, 0),
+                  QString::fromLatin1(c.title) + QString::number(row + 1));
+        EXPECT_EQ(card(row)->mapTo(scroll->viewport(), QPoint()).y(), place) << "the card is where it was on the screen";
+        EXPECT_LT(page->findChildren<FeeTapCard *>().size(), 400) << "not every card above it was built";
+        // Shift+Tab goes up card by card into the batch above, and Tab back down.
+        const int blockTop = row / BatchedCards::kBatch * BatchedCards::kBatch;
+        for (int at = row; at > blockTop - 1; --at) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            ASSERT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == card(at - 1); })) << at - 1;
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), card(blockTop));
+    }
 }
 
 // A school's collection cases or payment plans were built a card each before the list showed, on

@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include "accessibility_audit.h"
 #include "scroll_util.h"
@@ -690,3 +692,77 @@ TEST_F(ManualPaymentsTest, ALongListComesABatchAtATimeAndKeepsTheKeyboard) {
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kList) == 3 && !page->isLoading() && keyboardOn(282); }));
     EXPECT_EQ(page->payments().size(), count - 1);
 }
+
+// With the list scrolled to payment 1,901 of 2,000, every render (a refresh, the confirmation
+// dialog opened or closed) built all 1,920 cards listed at once: the window stood still each time.
+// The window's thread now keeps turning, and the keyboard and the view stay on that payment.
+TEST_F(ManualPaymentsTest, ARenderDeepInALongListKeepsTheWindowTurning) {
+    const int count = 2000, row = 1900;
+    Json rows = Json::array();
+    for (int i = 1; i <= count; ++i)
+        rows.push_back(Json{{"invoice_id", i}, {"user_name", "Payer " + std::to_string(i)}, {"total_amount", 10}, {"status", "awaiting_payment"}});
+    backend.reply(mp::kList, Json{{"success", true}, {"data", Json{{"success", true}, {"data", Json{{"payments", rows}}}}}});
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ManualPaymentsAdminPage *page = open();
+    ASSERT_TRUE(page);
+    const auto confirmOf = [&](int invoice) -> QWidget * {
+        for (QWidget *b : page->findChildren<QWidget *>("confirmReceived"))
+            if (b->property(KeyboardKeeper::kKey).toString() == QString::number(invoice))
+                return b;
+        return nullptr;
+    };
+    QScrollArea *scroll = testutil::scrollAreaOf(confirmOf(1));
+    ASSERT_TRUE(testutil::scrollToEndUntil(scroll, [&] { return confirmOf(row + 2) != nullptr; }));
+    ASSERT_TRUE(testutil::giveKeyboard(confirmOf(row + 1)));
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        scroll->ensureWidgetVisible(confirmOf(row + 1));
+        const int y = confirmOf(row + 1)->mapTo(scroll->viewport(), QPoint()).y();
+        return y >= 0 && y < scroll->viewport()->height();
+    }));
+    const auto cardOf = [&](int invoice) {
+        QWidget *w = confirmOf(invoice);
+        while (w && w->objectName() != "paymentCard")
+            w = w->parentWidget();
+        return w;
+    };
+    ASSERT_TRUE(cardOf(row + 1));
+    const int place = cardOf(row + 1)->mapTo(scroll->viewport(), QPoint()).y();
+
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        std::function<bool()> done;
+    };
+    const Step steps[] = {
+        {"refresh", [&] { page->findChild<KButton *>("manualRefresh")->handleTap(); },
+         [&] { return backend.count(mp::kList) == 2 && !page->isLoading(); }},
+        {"confirmation opened", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); },
+         [&] { return KitModal::top<ManualPaymentConfirmDialog>() != nullptr; }},
+        {"confirmation cancelled",
+         [&] { KitModal::top<ManualPaymentConfirmDialog>()->findChild<KButton *>("manualConfirmCancel")->handleTap(); },
+         [&] { return KitModal::top<ManualPaymentConfirmDialog>() == nullptr; }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, longest = 0;
+        QTimer turn;
+        turn.setInterval(0);
+        QObject::connect(&turn, &QTimer::timeout, [&] {
+            longest = std::max(longest, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        turn.start();
+        ASSERT_TRUE(testutil::waitUntil(step.done, 30000));
+        QTest::qWait(100);
+        turn.stop();
+        EXPECT_LT(longest, 200) << "the window's thread stood still for " << longest << " ms";
+    }
+    ASSERT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == confirmOf(row + 1); }));
+    EXPECT_EQ(cardOf(row + 1)->mapTo(scroll->viewport(), QPoint()).y(), place) << "the payment is where it was on the screen";
+    EXPECT_LT(page->findChildren<QWidget *>("paymentCard").size(), 400) << "not every card above it was built";
+}
+

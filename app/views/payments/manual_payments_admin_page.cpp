@@ -237,16 +237,15 @@ void ManualPaymentsAdminPage::keyboardToPlaceOf(const QStringList &order, const 
     for (int i = 0; i < m_payments.size(); ++i)
         rows.insert(text(m_payments.at(i), "invoice_id"), i);
     const qsizetype place = order.indexOf(invoiceId);
-    int reach = rows.value(invoiceId, -1);
+    m_cards->reach(rows.value(invoiceId, -1) + 1);
     for (const int step : {1, -1})
         for (qsizetype i = place + step; place >= 0 && i >= 0 && i < order.size(); i += step) {
             const int row = rows.value(order.at(i), -1);
             if (row >= 0 && !isPaid(m_payments.at(row))) {
-                reach = std::max(reach, row);
+                m_cards->reach(row + 1);
                 break;
             }
         }
-    m_cards->reach(reach + 1);
     QHash<QString, QWidget *> confirms;
     for (QWidget *b : m_listArea->findChildren<QWidget *>(QStringLiteral("confirmReceived")))
         if (b->isEnabled())
@@ -371,7 +370,11 @@ void ManualPaymentsAdminPage::renderList() {
     for (int i = 0; !keyboardKey.isEmpty() && i < m_payments.size() && keyboardRow < 0; ++i)
         if (text(m_payments.at(i), "invoice_id") == keyboardKey)
             keyboardRow = i;
-    m_cards->show(int(m_payments.size()), [this](int i) { return buildCard(m_payments.at(i)); }, std::max(shown, keyboardRow + 1));
+    // The cards' place on the page is worked out as they are listed.
+    m_notes->setVisible(m_list->count() > 0);
+    m_cardBox->setVisible(true);
+    m_cards->show(int(m_payments.size()), [this](int i) { return buildCard(m_payments.at(i)); }, std::max(shown, keyboardRow + 1),
+                  keyboardRow);
     if (m_payments.size() < m_total) {
         QLabel *showing = PaymentUi::text(QStringLiteral("Showing %1 of %2").arg(m_payments.size()).arg(m_total), 13, kMuted);
         showing->setObjectName(QStringLiteral("showingLine"));

@@ -1,8 +1,12 @@
 #include "widgets/utils/card_blocks.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHash>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QFocusEvent>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
@@ -41,6 +45,45 @@ private:
     }
     mutable QHash<int, int> m_heights, m_minimumHeights;
 };
+
+// The controls Tab stops at in `root`, the outermost ones, in their order: a block's descendants
+// follow it in the Tab chain.
+QList<QWidget *> tabStops(QWidget *root) {
+    QList<QWidget *> out;
+    for (QWidget *w = root->nextInFocusChain(); w != root && root->isAncestorOf(w); w = w->nextInFocusChain()) {
+        if (w->focusPolicy() == Qt::NoFocus || (!out.isEmpty() && out.last()->isAncestorOf(w)))
+            continue;
+        out.append(w);
+    }
+    return out;
+}
+
+// A batch not built yet, as tall as it was (or is expected to be). Reached with Tab or Shift+Tab,
+// it has its cards built and hands the keyboard on to them.
+class Holder : public QWidget {
+public:
+    explicit Holder(std::function<void(Qt::FocusReason)> reached) : m_reached(std::move(reached)) {
+        setObjectName(QStringLiteral("cardBlockWaiting"));
+        setFocusPolicy(Qt::TabFocus);
+        setAccessibleName(QStringLiteral("Loading"));
+    }
+
+protected:
+    void focusInEvent(QFocusEvent *e) override {
+        QWidget::focusInEvent(e);
+        // From the event loop: the holder gives way to the cards while the focus is still arriving.
+        QMetaObject::invokeMethod(
+            this,
+            [this, reason = e->reason()] {
+                if (isVisible()) // not emptied out of the list meanwhile
+                    m_reached(reason);
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    std::function<void(Qt::FocusReason)> m_reached;
+};
 } // namespace card_blocks_detail
 
 namespace CardBlocks {
@@ -54,42 +97,266 @@ QWidget *newBlock(int spacing) {
 }
 } // namespace CardBlocks
 
-BatchedCards::BatchedCards(QVBoxLayout *list) : QObject(list->parentWidget()), m_list(list) {}
-
-void BatchedCards::clear() {
-    LayoutReset::clear(m_list);
-    m_make = nullptr;
-    m_count = 0;
-    m_built = 0;
+BatchedCards::BatchedCards(QVBoxLayout *list) : QObject(list->parentWidget()), m_list(list) {
+    list->parentWidget()->installEventFilter(this);
 }
 
-void BatchedCards::show(int count, std::function<QWidget *(int)> make, int atLeast) {
-    clear();
-    m_make = std::move(make);
-    m_count = count;
+bool BatchedCards::eventFilter(QObject *watched, QEvent *event) {
+    // A list filled while it was hidden (its page covered) has the batches in sight built once shown.
+    if (event->type() == QEvent::Show && watched == m_list->parentWidget())
+        QMetaObject::invokeMethod(this, &BatchedCards::buildInSight, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
+}
+
+QScrollArea *BatchedCards::scrollArea() {
     if (!m_scroll) {
         for (QWidget *w = m_list->parentWidget(); w && !m_scroll; w = w->parentWidget())
             m_scroll = qobject_cast<QScrollArea *>(w);
         if (m_scroll)
-            connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &BatchedCards::more);
+            connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &BatchedCards::scrolled);
     }
-    buildTo(std::max(kBatch, atLeast));
+    return m_scroll;
 }
 
-void BatchedCards::more() {
-    if (m_built >= m_count || !m_make || !m_scroll || !BatchScroll::nearEnd(m_scroll))
+bool BatchedCards::waiting() const {
+    return std::any_of(m_slots.cbegin(), m_slots.cend(), [](const Slot &s) { return !s.built; });
+}
+
+int BatchedCards::width() const {
+    const int w = m_list->contentsRect().width();
+    return w > 0 ? w : m_list->parentWidget()->width();
+}
+
+int BatchedCards::blockHeight(int block) const {
+    QWidget *w = m_slots.at(block).widget;
+    if (!m_slots.at(block).built)
+        return w->minimumHeight();
+    if (w->isVisible() && w->width() == width())
+        return w->height(); // as laid out
+    return w->hasHeightForWidth() ? w->heightForWidth(width()) : w->sizeHint().height();
+}
+
+void BatchedCards::clear() {
+    if (m_listed > 0 && scrollArea() && m_scroll->widget()) {
+        m_kept = Kept{.valid = true,
+                      .value = m_scroll->verticalScrollBar()->value(),
+                      .listTop = m_list->parentWidget()->mapTo(m_scroll->widget(), QPoint()).y(),
+                      .heights = {},
+                      .cardTops = {}};
+        for (int b = 0; b < m_slots.size(); ++b) {
+            m_kept.heights.append(blockHeight(b));
+            const Slot &slot = m_slots.at(b);
+            const int rows = std::min(m_count, (b + 1) * kBatch) - b * kBatch;
+            for (int i = 0; i < rows; ++i)
+                m_kept.cardTops.append(slot.built ? slot.widget->y() + slot.widget->layout()->itemAt(i)->geometry().y() : -1);
+        }
+    }
+    LayoutReset::clear(m_list);
+    m_slots.clear();
+    m_make = nullptr;
+    m_count = 0;
+    m_listed = 0;
+}
+
+void BatchedCards::show(int count, std::function<QWidget *(int)> make, int atLeast, int keyboardRow) {
+    clear();
+    // The place of the cards shown before is kept only for a list that asks to keep one (a card
+    // far down is to take the keyboard back); another list begins at its top.
+    const Kept kept = atLeast > kBatch ? m_kept : Kept{};
+    m_kept = Kept{};
+    m_make = std::move(make);
+    m_count = count;
+    QScrollArea *scroll = scrollArea();
+    const int listed = std::min(count, std::max(kBatch, atLeast));
+    if (listed <= kBatch || !scroll) {
+        buildTo(listed);
         return;
-    buildTo(m_built + kBatch);
+    }
+    // Every batch up to the one asked for is listed, as tall as it was; the ones needed now are
+    // built in their place (the first batch too only when in sight).
+    listTo(listed, kept.heights);
+    const int lastAsked = std::min(atLeast, count) - 1;
+    const int anchorRow = keyboardRow >= 0 && keyboardRow < count ? keyboardRow : lastAsked;
+    for (const int row : {lastAsked, anchorRow})
+        build(row / kBatch);
+    sizeHolders();
+    settle();
+    QWidget *card = m_slots.at(anchorRow / kBatch).widget->layout()->itemAt(anchorRow % kBatch)->widget();
+    if (kept.valid && anchorRow < kept.cardTops.size() && kept.cardTops.at(anchorRow) >= 0) {
+        // That card where it was on the screen.
+        const int top = card->mapTo(scroll->widget(), QPoint()).y();
+        scroll->verticalScrollBar()->setValue(kept.value + top - (kept.listTop + kept.cardTops.at(anchorRow)));
+    } else if (kept.valid) {
+        scroll->verticalScrollBar()->setValue(kept.value);
+    } else {
+        scroll->ensureWidgetVisible(card);
+    }
+    buildInSight();
+}
+
+void BatchedCards::reach(int rows) {
+    rows = std::min(rows, m_count);
+    if (rows <= 0)
+        return;
+    if (rows > m_listed)
+        listTo(rows, {});
+    build((rows - 1) / kBatch);
+}
+
+void BatchedCards::scrolled() {
+    buildInSight();
+    if (m_listed >= m_count || !m_make || !m_scroll || !BatchScroll::nearEnd(m_scroll))
+        return;
+    buildTo(m_listed + kBatch);
 }
 
 void BatchedCards::buildTo(int end) {
     end = std::min(end, m_count);
-    while (m_built < end) {
+    while (m_listed < end) {
         // A block filled before it joins the list: the list is laid out once for it.
         QWidget *block = CardBlocks::newBlock(m_list->spacing());
-        const int blockEnd = std::min(end, m_built + kBatch);
-        for (; m_built < blockEnd; ++m_built)
-            block->layout()->addWidget(m_make(m_built));
+        const int blockEnd = std::min(m_count, m_listed + kBatch);
+        for (int row = m_listed; row < blockEnd; ++row)
+            block->layout()->addWidget(m_make(row));
         m_list->addWidget(block);
+        block->show(); // now, not from the event loop: the list's layout counts only what is shown
+        m_slots.append(Slot{block, true, true});
+        m_listed = blockEnd;
     }
+}
+
+void BatchedCards::sizeHolders() {
+    // A batch with no height of its own is as tall as the batches built are on average, per card.
+    int cards = 0, height = 0;
+    for (int b = 0; b < m_slots.size(); ++b)
+        if (m_slots.at(b).built) {
+            cards += m_slots.at(b).widget->layout()->count();
+            height += blockHeight(b) + m_list->spacing();
+        }
+    if (cards == 0)
+        return;
+    for (int b = 0; b < m_slots.size(); ++b) {
+        Slot &slot = m_slots[b];
+        if (!slot.built && !slot.sized) {
+            const int rows = std::min(m_count, (b + 1) * kBatch) - b * kBatch;
+            slot.widget->setFixedHeight(std::max(0, int(double(height) / cards * rows) - m_list->spacing()));
+            slot.sized = true;
+        }
+    }
+}
+
+void BatchedCards::listTo(int end, const QList<int> &heights) {
+    end = std::min(end, m_count);
+    while (m_listed < end) {
+        const int b = int(m_slots.size());
+        const int blockEnd = std::min(m_count, m_listed + kBatch);
+        const bool known = b < heights.size();
+        const int h = known ? heights.at(b) : 0;
+        QPointer<BatchedCards> self(this);
+        auto *holder = new card_blocks_detail::Holder([self, b](Qt::FocusReason reason) {
+            if (self)
+                self->tabInto(b, reason);
+        });
+        holder->setFixedHeight(std::max(0, h));
+        m_list->addWidget(holder);
+        holder->show();
+        m_slots.append(Slot{holder, false, known});
+        m_listed = blockEnd;
+    }
+    sizeHolders();
+}
+
+void BatchedCards::build(int block) {
+    if (block < 0 || block >= m_slots.size() || m_slots.at(block).built)
+        return;
+    QWidget *fresh = CardBlocks::newBlock(m_list->spacing());
+    const int first = block * kBatch, end = std::min(m_count, first + kBatch);
+    for (int row = first; row < end; ++row)
+        fresh->layout()->addWidget(m_make(row));
+    QWidget *holder = m_slots.at(block).widget;
+    delete m_list->replaceWidget(holder, fresh);
+    fresh->show();
+    holder->hide();
+    holder->deleteLater();
+    m_slots[block] = Slot{fresh, true, true};
+    // Built out of turn, its cards joined the Tab order at its end: they go between the batches
+    // (or holders) before and after it.
+    const QList<QWidget *> stops = card_blocks_detail::tabStops(fresh);
+    if (stops.isEmpty())
+        return;
+    const auto stopsOf = [this](int b) {
+        return m_slots.at(b).built ? card_blocks_detail::tabStops(m_slots.at(b).widget) : QList<QWidget *>{m_slots.at(b).widget};
+    };
+    for (int b = block + 1; b < m_slots.size(); ++b)
+        if (const QList<QWidget *> next = stopsOf(b); !next.isEmpty()) {
+            LayoutReset::tabBefore(stops, next.first());
+            return;
+        }
+    for (int b = block - 1; b >= 0; --b)
+        if (const QList<QWidget *> previous = stopsOf(b); !previous.isEmpty()) {
+            QWidget *after = previous.last();
+            for (QWidget *w : stops) {
+                QWidget::setTabOrder(after, w);
+                after = w;
+            }
+            return;
+        }
+}
+
+void BatchedCards::tabInto(int block, Qt::FocusReason reason) {
+    if (block >= m_slots.size() || m_slots.at(block).built)
+        return;
+    build(block);
+    // Tab goes on to the batch's first card, Shift+Tab to its last.
+    const QList<QWidget *> stops = card_blocks_detail::tabStops(m_slots.at(block).widget);
+    if (!stops.isEmpty())
+        (reason == Qt::BacktabFocusReason ? stops.last() : stops.first())->setFocus(reason);
+}
+
+void BatchedCards::buildInSight() {
+    QScrollArea *scroll = scrollArea();
+    if (!scroll || m_buildingInSight || !waiting() || !m_list->parentWidget()->isVisible())
+        return;
+    m_buildingInSight = true;
+    const auto done = qScopeGuard([this] { m_buildingInSight = false; });
+    settle();
+    QScrollBar *bar = scroll->verticalScrollBar();
+    const int top = bar->value() - m_list->parentWidget()->mapTo(scroll->widget(), QPoint()).y();
+    const int bottom = top + scroll->viewport()->height();
+    QList<int> due;
+    for (int b = 0; b < m_slots.size(); ++b) {
+        const QRect g = m_slots.at(b).widget->geometry();
+        if (!m_slots.at(b).built && g.bottom() >= top && g.top() <= bottom)
+            due.append(b);
+    }
+    if (due.isEmpty())
+        return;
+    // The view keeps to the first block below the view's top that stays as it is: a batch built
+    // above it, taller or shorter than its holder, moves the cards in sight otherwise.
+    QWidget *anchor = nullptr;
+    for (int b = 0; b < m_slots.size() && !anchor; ++b)
+        if (m_slots.at(b).built && m_slots.at(b).widget->geometry().bottom() >= top)
+            anchor = m_slots.at(b).widget;
+    const int before = anchor ? anchor->y() : 0;
+    for (const int b : std::as_const(due))
+        build(b);
+    settle();
+    if (anchor && anchor->y() != before)
+        bar->setValue(bar->value() + anchor->y() - before);
+}
+
+void BatchedCards::settle() {
+    // The layouts from the list up to the scrolled page are brought up to date now, and the scroll
+    // area takes the page's new height: the view is then set before anything is drawn.
+    QScrollArea *scroll = scrollArea();
+    if (!scroll || !scroll->widget())
+        return;
+    for (QWidget *w = m_list->parentWidget(); w; w = w->parentWidget()) {
+        if (QLayout *l = w->layout())
+            l->activate();
+        if (w == scroll->widget())
+            break;
+    }
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(scroll, &request);
 }

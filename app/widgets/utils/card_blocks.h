@@ -5,6 +5,7 @@
 // before). A block's column keeps its height for each width it was asked at until its content
 // changes: the list asks at several widths on every layout, and the cards' texts were laid out
 // anew each time.
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -20,26 +21,63 @@ QWidget *newBlock(int spacing);
 
 // The cards of one list, built a batch at a time: the first batch at once, the next when the list
 // is scrolled near its end (BatchScroll). `list` holds nothing else while cards are shown.
+// A list asked to list cards far down (a refresh with the keyboard on card 1,900) built every card
+// above them at once, holding the window for seconds. The batches of the cards asked for and of
+// those in sight are built; the others wait in holders as tall as they were, and are built when
+// scrolled into sight (the view kept still) or reached with Tab.
 class BatchedCards : public QObject {
 public:
     static constexpr int kBatch = 40;
     explicit BatchedCards(QVBoxLayout *list);
     // Empties the list and lists `count` cards, card `row` made by `make(row)`: a batch, and at
-    // least the first `atLeast` (so the one that had the keyboard is there to take it back).
-    void show(int count, std::function<QWidget *(int)> make, int atLeast = 0);
-    // Empties the list, for a spinner or a message in its place.
+    // least the first `atLeast`, card `atLeast - 1` and card `keyboardRow` (when not -1) built (so
+    // the one that had the keyboard is there to take it back), the view where it was.
+    void show(int count, std::function<QWidget *(int)> make, int atLeast = 0, int keyboardRow = -1);
+    // Empties the list, for a spinner or a message in its place; the view's place is kept for the
+    // next show().
     void clear();
-    // Lists at least the first `rows` cards (one further down is to take the keyboard).
-    void reach(int rows) { buildTo(rows); }
-    int built() const { return m_built; }
+    // Lists at least the first `rows` cards and builds card `rows - 1` (one further down is to
+    // take the keyboard).
+    void reach(int rows);
+    // The cards listed, built or waiting to be.
+    int built() const { return m_listed; }
+    // Whether some listed cards wait to be built.
+    bool waiting() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void more();
+    struct Slot {
+        QWidget *widget = nullptr; // the batch's block, or its holder while it waits
+        bool built = false;
+        bool sized = false; // a holder given its height
+    };
+    struct Kept {
+        bool valid = false;
+        int value = 0;        // the list's scroll position
+        int listTop = 0;      // where the list began on the scrolled page
+        QList<int> heights;   // each batch's height
+        QList<int> cardTops;  // where each card began in the list; -1 for one not built
+    };
+    QScrollArea *scrollArea();
+    void scrolled();
     void buildTo(int end);
+    void listTo(int end, const QList<int> &heights);
+    void sizeHolders();
+    void build(int block);
+    void tabInto(int block, Qt::FocusReason reason);
+    void buildInSight();
+    void settle();
+    int width() const;
+    int blockHeight(int block) const;
 
     QVBoxLayout *m_list;
     QPointer<QScrollArea> m_scroll;
     std::function<QWidget *(int)> m_make;
     int m_count = 0;
-    int m_built = 0;
+    int m_listed = 0;
+    QList<Slot> m_slots;
+    Kept m_kept;
+    bool m_buildingInSight = false;
 };
