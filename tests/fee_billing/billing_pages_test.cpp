@@ -16,10 +16,13 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 #include "accessibility_audit.h"
+#include "scroll_util.h"
 #include "controllers/learners/learner_controller.h"
 #include "core/di.h"
 #include "ui/navigator.h"
@@ -33,6 +36,7 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_env.h"
 #include "widgets/kit_modal.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 namespace billing_pages_test_detail {
 Json structure(int id, const char *name, Json amount, Json period = Json()) {
@@ -1956,6 +1960,67 @@ TEST_F(BillingPagesTest, EnterGoesThroughTheFamilyFormAndCreatesFromItsLastField
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_createFamilyAccount") == 1; }));
     EXPECT_EQ(sent("fees_createFamilyAccount", "account_code"), "FAM003");
     EXPECT_EQ(sent("fees_createFamilyAccount", "account_name"), "Naidoo Family");
+}
+
+// A refresh with the keyboard on family 1,901 of 2,000 built every card above it at once, each
+// laying the list out again: the window stood still for seconds. Its batch and those in sight are
+// built, the window keeps turning, and the keyboard and the view stay on that family.
+TEST_F(BillingPagesTest, ARefreshDeepInALongFamilyListKeepsTheWindowTurning) {
+    const int count = 2000, row = 1900;
+    Json families = Json::array();
+    for (int i = 0; i < count; ++i)
+        families.push_back(Json{{"family_id", 100 + i},
+                                {"account_code", QStringLiteral("FAM%1").arg(100 + i).toStdString()},
+                                {"account_name", QStringLiteral("Family %1").arg(i).toStdString()},
+                                {"current_balance", i % 3 == 0 ? 150 : 0}});
+    backend.reply("fees_getFamilyAccounts", ok(Json{{"families", families}}));
+    auto page = open<FeesFamilyAccountsPage>();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->shownIndexes().size() == count; }));
+    const auto viewOf = [&](int at) -> QWidget * {
+        for (QWidget *b : page->findChildren<QWidget *>("familyView"))
+            if (b->property(KeyboardKeeper::kKey).toString() == QString::number(100 + at))
+                return b;
+        return nullptr;
+    };
+    const auto cardOf = [&](int at) {
+        QWidget *w = viewOf(at);
+        while (w && w->objectName() != "familyCard")
+            w = w->parentWidget();
+        return w;
+    };
+    QScrollArea *scroll = testutil::scrollAreaOf(viewOf(0));
+    ASSERT_TRUE(testutil::scrollToEndUntil(scroll, [&] { return viewOf(row + 1) != nullptr; }));
+    ASSERT_TRUE(testutil::giveKeyboard(viewOf(row)));
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        scroll->ensureWidgetVisible(cardOf(row));
+        const int y = cardOf(row)->mapTo(scroll->viewport(), QPoint()).y();
+        return y >= 0 && y < scroll->viewport()->height();
+    }));
+    const int place = cardOf(row)->mapTo(scroll->viewport(), QPoint()).y();
+    const QPointer<QWidget> old(viewOf(row));
+
+    const int loads = backend.count("fees_getFamilyAccounts");
+    page->findChild<QAbstractButton *>("familyRefresh")->click();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longest = 0;
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    turn.start();
+    ASSERT_TRUE(testutil::waitUntil(
+        [&] { return backend.count("fees_getFamilyAccounts") > loads && !page->isLoading() && viewOf(row) != old.data() && QApplication::focusWidget() == viewOf(row); },
+        30000));
+    QTest::qWait(100); // the old cards go from the event loop
+    turn.stop();
+    EXPECT_LT(longest, 200) << "the window's thread stood still for " << longest << " ms";
+    EXPECT_EQ(cardOf(row)->mapTo(scroll->viewport(), QPoint()).y(), place) << "the family is where it was on the screen";
+    EXPECT_LT(page->findChildren<QWidget *>("familyCard").size(), 400) << "not every card above it was built";
 }
 
 // The form stays open while its save is out: pressed again then (also once some other request has

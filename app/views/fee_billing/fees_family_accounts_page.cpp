@@ -5,8 +5,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -28,10 +26,8 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
-#include "widgets/utils/batch_scroll.h"
 #include "widgets/utils/checked_label_room.h"
 #include "widgets/utils/keyboard_keeper.h"
-#include "widgets/utils/layout_reset.h"
 
 namespace fees_family_accounts_page_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_family_accounts"), [](const RouteCtx &) { return new FeesFamilyAccountsPage(); });
@@ -140,6 +136,7 @@ FeesFamilyAccountsPage::FeesFamilyAccountsPage(QWidget *parent) : QWidget(parent
     auto *list = new QWidget();
     m_cards = new QVBoxLayout(list);
     m_cards->setContentsMargins(0, 0, 0, 0);
+    m_batched = new BatchedCards(m_cards);
     auto *empty = new QWidget();
     auto *ec = new QVBoxLayout(empty);
     ec->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("family_restroom")), 64, QColor(0x9E, 0x9E, 0x9E)), 0, Qt::AlignCenter);
@@ -177,9 +174,6 @@ FeesFamilyAccountsPage::FeesFamilyAccountsPage(QWidget *parent) : QWidget(parent
     o.children = QList<QWidget *>{content};
     auto *frame = new CustomAppBar(QStringLiteral("Family Accounts"), o, this);
     l->addWidget(frame);
-    m_scroll = frame->scrollArea();
-    if (m_scroll)
-        connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &FeesFamilyAccountsPage::buildMoreCards);
     refresh();
     QTimer::singleShot(0, this, [self] {
         if (self)
@@ -317,17 +311,22 @@ void FeesFamilyAccountsPage::refresh() {
     const bool keyed = had && had != list && list->isAncestorOf(had) && had->property(KeyboardKeeper::kKey).isValid();
     const QString keyName = keyed ? had->objectName() : QString();
     const QVariant keyFamily = keyed ? had->property(KeyboardKeeper::kKey) : QVariant();
-    LayoutReset::clear(m_cards);
-    // A large school has thousands of families: the cards come a batch at a time (up to the
-    // family with the keyboard).
-    m_built = 0;
-    buildMoreCards();
+    if (m_shown.isEmpty()) {
+        m_emptyText->setText(m_search.isEmpty() ? QStringLiteral("No family accounts found") : QStringLiteral("No families match your search"));
+        m_addFirst->setVisible(m_search.isEmpty());
+        m_stack->setCurrentIndex(2);
+    } else {
+        m_stack->setCurrentIndex(1); // shown before its cards are listed: their place is worked out as they are
+    }
+    // A large school has thousands of families: the cards come a batch at a time. The family
+    // with the keyboard far down had every card above it built at once, holding the window for
+    // seconds: only its batch and those in sight are.
+    int keyRow = -1;
+    for (int at = 0; keyed && keyRow < 0 && at < m_shown.size(); ++at)
+        if (familyKey(m_accounts[m_shown[at]]) == keyFamily)
+            keyRow = at;
+    m_batched->show(int(m_shown.size()), [this](int row) { return buildCard(m_shown[row]); }, keyRow + 1, keyRow);
     if (keyed) {
-        qsizetype at = 0;
-        while (at < m_shown.size() && familyKey(m_accounts[m_shown[at]]) != keyFamily)
-            ++at;
-        for (; m_built <= at && m_built < m_shown.size(); ++m_built)
-            m_cards->addWidget(buildCard(m_shown[m_built]));
         for (QWidget *b : list->findChildren<QWidget *>(keyName))
             if (b->property(KeyboardKeeper::kKey) == keyFamily) {
                 b->setFocus(Qt::OtherFocusReason);
@@ -347,29 +346,13 @@ void FeesFamilyAccountsPage::refresh() {
                 break;
             }
     }
-    if (m_shown.isEmpty()) {
-        m_emptyText->setText(m_search.isEmpty() ? QStringLiteral("No family accounts found") : QStringLiteral("No families match your search"));
-        m_addFirst->setVisible(m_search.isEmpty());
-        m_stack->setCurrentIndex(2);
-    } else {
-        m_stack->setCurrentIndex(1);
-    }
 }
+
+int FeesFamilyAccountsPage::builtCards() const { return m_batched->built(); }
 
 QVariant FeesFamilyAccountsPage::familyKey(const FamilyAccount &a) {
     // The id, or the code of an account listed without one.
     return a.familyId ? QVariant(QString::number(*a.familyId)) : QVariant(QStringLiteral("code:") + a.familyCode);
-}
-
-void FeesFamilyAccountsPage::buildMoreCards() {
-    if (m_built >= m_shown.size())
-        return;
-    if (m_built > 0 && m_scroll && !BatchScroll::nearEnd(m_scroll))
-        return;
-    // Each card joins the end of the window's focus chain, so Tab goes on from one batch to the next.
-    const int end = std::min<int>(int(m_shown.size()), m_built + kCardBatch);
-    for (; m_built < end; ++m_built)
-        m_cards->addWidget(buildCard(m_shown[m_built]));
 }
 
 QWidget *FeesFamilyAccountsPage::buildCard(int index) {

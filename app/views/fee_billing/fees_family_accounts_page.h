@@ -11,6 +11,7 @@
 #include "models/fees/family_account.h"
 #include "utils/fee_billing/family_account_form.h"
 #include "utils/gateway/sent_for.h"
+#include "widgets/utils/card_blocks.h"
 #include "widgets/utils/write_in_flight.h"
 
 class ClockTimer;
@@ -49,15 +50,14 @@ public:
     // The open form's fields, in the form's order (null when no form is open).
     QList<QLineEdit *> formFields() const;
     QWidget *form() const { return m_form; }
-    int builtCards() const { return m_built; } // the shown families whose cards exist so far
+    int builtCards() const; // the shown families listed so far
     // Cards are built a batch at a time, the next batch when the list is scrolled near its end.
-    static constexpr int kCardBatch = 40;
+    static constexpr int kCardBatch = BatchedCards::kBatch;
 
 private:
     void refresh();
     QWidget *buildCard(int index);
     static QVariant familyKey(const FamilyAccount &a); // what a card's buttons are known by
-    void buildMoreCards(); // the next batch of shown families, when the list is scrolled near its end
     void openForm();
     // Drops the families read for another session or school: their ids are not shown, opened or
     // saved under the school chosen since. Says whether they were dropped.
@@ -73,7 +73,6 @@ private:
     SentFor m_listFor; // whom the list held was read for
     QList<Json> m_rows; // the reply rows, for what the record does not keep
     QList<int> m_shown;
-    int m_built = 0; // the first m_built of m_shown have cards
     QString m_search;
     QString m_filter = QStringLiteral("all");
     // The account the form edits and its reply row, copied when the form opened: a reload
@@ -91,7 +90,7 @@ private:
     QLabel *m_total = nullptr, *m_withBalance = nullptr, *m_sage = nullptr;
     QStackedWidget *m_stack = nullptr; // progress, list, empty, could not load
     QVBoxLayout *m_cards = nullptr;
-    QScrollArea *m_scroll = nullptr;
+    BatchedCards *m_batched = nullptr; // the cards of m_cards
     QLabel *m_emptyText = nullptr;
     KButton *m_addFirst = nullptr;
 };
