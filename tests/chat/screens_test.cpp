@@ -25,6 +25,7 @@
 #include <QSet>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QVBoxLayout>
 #include <functional>
 #include <tuple>
 
@@ -1497,6 +1498,56 @@ TEST(ChatMessageListView, TheLoadingOlderBarLeavesTheRowsBeneathAsTheyAre) {
         view.viewport()->update();
         settle();
         EXPECT_EQ(hidden, onScreen(view));
+    }
+}
+
+// An older page landing changes the scroll bar's range and so repaints the bar: in a page whose
+// style sheet leaves the bar as the program's style draws it (a solid bar), only the bar is
+// painted, not the page beneath it. A sheet that draws the bar see-through keeps the page
+// painted beneath it. Either way the window shows what it shows painted anew.
+TEST(ChatMessageListView, AnOlderPageRepaintsTheScrollBarAlone) {
+    using chat_screens_test_detail::messagesFrom;
+    using chat_screens_test_detail::onScreen;
+    const struct {
+        const char *what;
+        QString sheet;
+        bool alone;
+    } cases[] = {
+        {"the page's own background only", QStringLiteral("#page{background:white;}"), true},
+        {"a see-through bar", QStringLiteral("#page{background:#FFF3E0;} QScrollBar:vertical{background:transparent;width:12px;}"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget page;
+        page.setObjectName(QStringLiteral("page"));
+        page.setAttribute(Qt::WA_StyledBackground, true);
+        page.setStyleSheet(c.sheet);
+        auto *l = new QVBoxLayout(&page);
+        l->setContentsMargins(0, 0, 0, 0);
+        auto *view = new ChatMessageListView;
+        l->addWidget(view);
+        page.resize(500, 400);
+        page.show();
+        auto settle = [] { testutil::waitUntil([] { return false; }, 60); };
+        view->messages()->sync(messagesFrom(1000, 941));
+        settle();
+        ASSERT_TRUE(view->verticalScrollBar()->isVisible());
+        EXPECT_EQ(view->verticalScrollBar()->testAttribute(Qt::WA_OpaquePaintEvent), c.alone);
+        chat_screens_test_detail::PaintAreas beneath, bar;
+        page.installEventFilter(&beneath);
+        view->verticalScrollBar()->installEventFilter(&bar);
+        const int range = view->verticalScrollBar()->maximum();
+        view->messages()->sync(messagesFrom(1000, 891));
+        settle();
+        ASSERT_GT(view->verticalScrollBar()->maximum(), range);
+        EXPECT_FALSE(bar.painted.isEmpty());
+        EXPECT_EQ(beneath.painted.isEmpty(), c.alone) << beneath.painted.boundingRect().width();
+        const QImage shown = onScreen(page);
+        page.repaint();
+        settle();
+        EXPECT_EQ(shown, onScreen(page));
+        page.removeEventFilter(&beneath);
+        view->verticalScrollBar()->removeEventFilter(&bar);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -917,6 +918,53 @@ ChatMessageListView::ChatMessageListView(QWidget *parent) : QListView(parent) {
         if (m_model->rowCount() > 0 && !m_inserting && value <= 200)
             Q_EMIT nearOldestEnd();
     });
+    verticalScrollBar()->installEventFilter(this);
+}
+
+bool ChatMessageListView::eventFilter(QObject *watched, QEvent *e) {
+    if (watched == verticalScrollBar()) {
+        switch (e->type()) {
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::StyleChange:
+        case QEvent::PaletteChange:
+            // Judged once the event is through (drawing the bar from inside its own resize would
+            // resize it again), and once for a run of such events.
+            if (!m_barJudgeDue && !m_judgingBar) {
+                m_barJudgeDue = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        m_barJudgeDue = false;
+                        judgeScrollBarOpaque();
+                    },
+                    Qt::QueuedConnection);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QListView::eventFilter(watched, e);
+}
+
+void ChatMessageListView::judgeScrollBarOpaque() {
+    QScrollBar *bar = verticalScrollBar();
+    const QScopedValueRollback<bool> judging(m_judgingBar, true);
+    bar->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    if (bar->isHidden() || bar->width() <= 0 || bar->height() <= 0)
+        return;
+    // What the bar paints by itself (no background beneath it), on a see-through picture.
+    QImage probe(bar->size(), QImage::Format_ARGB32_Premultiplied);
+    probe.fill(Qt::transparent);
+    bar->render(&probe, QPoint(), QRegion(), QWidget::RenderFlags());
+    for (int y = 0; y < probe.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(probe.constScanLine(y));
+        for (int x = 0; x < probe.width(); ++x)
+            if (qAlpha(line[x]) != 255)
+                return;
+    }
+    bar->setAttribute(Qt::WA_OpaquePaintEvent, true);
 }
 
 bool ChatMessageListView::isAtBottom() const { return verticalScrollBar()->value() >= verticalScrollBar()->maximum() - 4; }

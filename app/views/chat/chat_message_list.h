@@ -200,6 +200,7 @@ protected:
     void paintEvent(QPaintEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     bool viewportEvent(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     int horizontalOffset() const override { return 0; }
     int verticalOffset() const override;
@@ -241,6 +242,12 @@ private:
     bool settle(const Anchor &first, bool margin = true);
     int measure(int row); // the row's exact height, kept; returns the change
     QRect olderBarArea() const; // the bar's rect in the viewport, empty while hidden
+    // The scroll bar repaints with every page that changes its range. Where its style fills all of
+    // its rect, Qt is told it is opaque, so that repaint paints the bar alone, not the list, the
+    // page and the window beneath it as well; a bar drawn see-through anywhere is left as it is.
+    void judgeScrollBarOpaque();
+    bool m_barJudgeDue = false; // a judgement is queued
+    bool m_judgingBar = false;  // the bar is being drawn for it
     void paintRows(QPainter &painter, const QRect &area);
 
     ChatMessageListModel *m_model = nullptr;
