@@ -1962,6 +1962,37 @@ TEST_F(ChatViewScreen, OlderPagesKeepTheReadingPosition) {
     EXPECT_TRUE(barShown);
 }
 
+// Older pages loaded one after another keep the "loading older" bar shown from the first to the
+// last rather than taking it off and on again with each, and it goes a moment after the last.
+TEST_F(ChatViewScreen, OlderPagesBackToBackKeepTheLoadingBarShown) {
+    using chat_screens_test_detail::messagesFrom;
+    backend.replyWith("chat_getMessages", [](const StandInRequest &r) {
+        const int before = r.hasField("before_message_id") ? r.field("before_message_id").toInt() : 401;
+        Json list = Json::array();
+        if (!r.hasField("since_message_id"))
+            for (const ChatMessageModel &m : messagesFrom(before - 1, std::max(1, before - 50)))
+                list.push_back(Json{{"message_id", m.messageId}, {"sender_id", 2001}, {"sender_name", "Parent"},
+                                    {"message_text", m.messageText.toStdString()}, {"moderation_status", "approved"},
+                                    {"created_at", "2026-03-02 08:00:00"}});
+        StandInReply reply;
+        reply.body = dumpJson(Json{{"success", true}, {"messages", list}});
+        return reply;
+    });
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+    ASSERT_TRUE(page);
+    ChatMessageListView *list = page->messageList();
+    ASSERT_TRUE(testutil::waitUntil([&] { return list->messages()->rowCount() == 50; }));
+    QWidget *bar = list->olderBar();
+    ASSERT_TRUE(bar->isHidden());
+    for (int pageNo = 1; pageNo <= 3; ++pageNo) {
+        SCOPED_TRACE(pageNo);
+        await(page->loadMoreMessages());
+        EXPECT_EQ(list->messages()->rowCount(), 50 + 50 * pageNo);
+        EXPECT_TRUE(bar->isVisible()); // the next page takes it over
+    }
+    EXPECT_TRUE(testutil::waitUntil([&] { return bar->isHidden(); }, 2000));
+}
+
 // A bubble painted for part of the view only (a strip uncovered or scrolled into sight) looks
 // there exactly as the whole bubble painted: nothing is left out where it shows.
 TEST_F(ChatViewScreen, BubblesPaintedInPartLookAsPaintedWhole) {

@@ -10,6 +10,7 @@
 #include <QResizeEvent>
 #include <QSet>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -223,6 +224,10 @@ ChatViewPage::ChatViewPage(ChatRoomModel room, QWidget *parent) : QWidget(parent
     // Over the list's top edge, shown while an older page loads: it never resizes the list,
     // which would lay every row out again, and the list keeps the rows beneath it painted.
     m_loadingMore = m_list->olderBar();
+    m_loadingMoreEnd = new QTimer(this);
+    m_loadingMoreEnd->setSingleShot(true);
+    m_loadingMoreEnd->setInterval(kLoadingMoreLingerMs);
+    connect(m_loadingMoreEnd, &QTimer::timeout, m_loadingMore, &QWidget::hide);
     m_listStack->addWidget(m_list);
     // A first page that got no answer is said, with Retry, rather than shown as an empty room.
     m_listStack->addWidget(new LoadFailedView(QStringLiteral("Could not load the messages. Please try again."),
@@ -555,12 +560,13 @@ QCoro::Task<> ChatViewPage::loadMoreMessages() {
         co_return;
     const qint64 oldest = held.last().messageId;
     m_isLoadingMore = true;
+    m_loadingMoreEnd->stop();
     m_loadingMore->show();
     co_await ChatController::to().loadMessages(oldest);
     if (!alive)
         co_return;
     m_isLoadingMore = false;
-    m_loadingMore->hide();
+    m_loadingMoreEnd->start();
 }
 
 // ---- composing -----------------------------------------------------------------------------

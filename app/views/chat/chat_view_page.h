@@ -24,6 +24,7 @@ class QLabel;
 class QPlainTextEdit;
 class QResizeEvent;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 struct ChatMessageModel;
@@ -47,6 +48,8 @@ public:
     bool isParent() const { return !isTeacherOrAdmin(); }
     const std::optional<PickedFile> &selectedFile() const { return m_selectedFile; }
     bool isLoadingMore() const { return m_isLoadingMore; }
+    // How long the "loading older" bar stays once a page came, for the next one to take it over.
+    static constexpr int kLoadingMoreLingerMs = 100;
     ChatMessageListView *messageList() const { return m_list; }
     QPlainTextEdit *composer() const { return m_input; }
 
@@ -106,6 +109,9 @@ private:
     QStackedWidget *m_listStack = nullptr;
     ChatMessageListView *m_list = nullptr;
     QWidget *m_loadingMore = nullptr;
+    // Hides the "loading older" bar a moment after a page came: pages loaded one after another
+    // keep it shown throughout rather than taking it off and on again with each one.
+    QTimer *m_loadingMoreEnd = nullptr;
     QVBoxLayout *m_composerArea = nullptr;
     QWidget *m_warning = nullptr;
     QWidget *m_composerBox = nullptr;
