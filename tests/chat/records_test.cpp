@@ -72,6 +72,28 @@ TEST_F(ChatRecords, TimesReadAsTheGeneralDateReaderReadsThem) {
               QDateTime(QDate(2026, 3, 2), QTime(8, 4, 5), Qt::LocalTime));
 }
 
+// A message's time is written (to the room's cache) in the very text the general rules write,
+// local or UTC, with or without milliseconds, in any year, and none for no time.
+TEST_F(ChatRecords, TimesAreWrittenAsTheGeneralRulesWriteThem) {
+    const QList<QDateTime> times{
+        QDateTime(QDate(2026, 3, 2), QTime(8, 4, 5), Qt::LocalTime),
+        QDateTime(QDate(2026, 3, 2), QTime(23, 59, 59, 999), Qt::UTC),
+        QDateTime(QDate(1999, 12, 31), QTime(0, 0, 0, 7), Qt::LocalTime),
+        QDateTime(QDate(2024, 2, 29), QTime(12, 30), Qt::OffsetFromUTC, 7200),
+        QDateTime(QDate(5, 1, 9), QTime(1, 2, 3), Qt::UTC),
+        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC),
+        QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC),
+        QDateTime(QDate(-44, 3, 15), QTime(12, 0), Qt::UTC),
+        QDateTime(),
+    };
+    for (const QDateTime &t : times) {
+        SCOPED_TRACE(t.toString(Qt::ISODateWithMs).toStdString());
+        ChatMessageModel m;
+        m.createdAt = t;
+        EXPECT_EQ(m.toJson()["created_at"], record_rules::write(t, As::Text));
+    }
+}
+
 TEST_F(ChatRecords, FlagsAreTrueOnlyForTrueOneAndTheTextOne) {
     struct Case {
         const char *value;

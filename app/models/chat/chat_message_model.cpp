@@ -43,7 +43,7 @@ const RecordFields<ChatMessageModel> &ChatMessageModel::fields() {
         {"moderation_status", &M::moderationStatus, As::Text},
         {"is_edited", &M::isEdited, As::One},
         {"edited_at", ChatRecordRules::looseOptionalDate<M, &M::editedAt>, ChatRecordRules::written<M, std::optional<QDateTime>, &M::editedAt>},
-        {"created_at", ChatRecordRules::looseDate<M, &M::createdAt>, ChatRecordRules::written<M, QDateTime, &M::createdAt>},
+        {"created_at", ChatRecordRules::looseDate<M, &M::createdAt>, ChatRecordRules::writtenTime<M, &M::createdAt>},
     });
     return table;
 }

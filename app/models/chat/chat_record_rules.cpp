@@ -1,6 +1,7 @@
 #include "models/chat/chat_record_rules.h"
 
 #include <limits>
+#include <string>
 
 #include "utils/type_util.h"
 
@@ -40,4 +41,33 @@ std::optional<QDateTime> ChatRecordRules::parseDate(const Json &v) {
         }
     }
     return TypeUtil::parseDateTime(Json(TypeUtil::textOrNull(v)));
+}
+
+Json ChatRecordRules::writeTime(const QDateTime &v) {
+    if (!v.isValid())
+        return Json();
+    const QDate date = v.date();
+    const QTime time = v.time();
+    if (date.year() < 0 || date.year() > 9999)
+        return record_rules::write(v, As::Text);
+    char text[24];
+    const auto put = [&text](int at, int value, int digits) {
+        for (int i = at + digits - 1; i >= at; --i, value /= 10)
+            text[i] = char('0' + value % 10);
+    };
+    put(0, date.year(), 4);
+    text[4] = '-';
+    put(5, date.month(), 2);
+    text[7] = '-';
+    put(8, date.day(), 2);
+    text[10] = 'T';
+    put(11, time.hour(), 2);
+    text[13] = ':';
+    put(14, time.minute(), 2);
+    text[16] = ':';
+    put(17, time.second(), 2);
+    text[19] = '.';
+    put(20, time.msec(), 3);
+    text[23] = 'Z';
+    return Json(std::string(text, v.timeSpec() == Qt::UTC ? 24 : 23));
 }

@@ -6,7 +6,8 @@
 //                       with FieldOptions{.absent = ""} a missing value fails too
 //   looseDate           "yyyy-MM-dd HH:mm:ss" or ISO-8601; anything else leaves it unset
 //   strictOptionalDate  as looseDate, but a text that does not parse fails the record
-// and `written` writes a member back by the general rules.
+// and `written` writes a member back by the general rules; `writtenTime` writes a time as the
+// general rules do ("yyyy-MM-ddTHH:mm:ss.zzz", "Z" after a UTC time), put together directly.
 #include <QDateTime>
 #include <optional>
 
@@ -17,6 +18,9 @@ namespace ChatRecordRules {
 std::optional<qint64> wholeNumber(const Json &v);
 int strictWhole(const Json &v, const char *key); // throws RecordError
 std::optional<QDateTime> parseDate(const Json &v);
+// The general writer's text of a time, without the locale's formatting, which was most of writing
+// a room's messages to its cache; a year it has no four digits for goes to the general writer.
+Json writeTime(const QDateTime &v);
 
 template <class T, qint64 T::*M>
 void whole(const Json &v, T &r) {
@@ -49,6 +53,11 @@ void strictOptionalDate(const Json &v, T &r) {
     r.*M = parseDate(v);
     if (!(r.*M))
         throw RecordError("a date-time value does not parse");
+}
+
+template <class T, QDateTime T::*M>
+Json writtenTime(const T &r) {
+    return writeTime(r.*M);
 }
 
 template <class T, class V, V T::*M>
