@@ -26,6 +26,7 @@
 #include "ui/navigator.h"
 #include "utils/image_orientation_fix.h"
 #include "utils/image_cache/app_image_cache.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/image_cache/disk_image_cache.h"
 #include "utils/top_snack_bar.h"
 #include "views/home/panels/panel_dialog_box.h"
@@ -190,11 +191,14 @@ QCoro::Task<> HomePanelUi::showBusTrackingPicker(QPointer<QWidget> panel, QStrin
         snackError(QStringLiteral("Error"), QStringLiteral("Invalid school ID"));
         co_return;
     }
+    // The trips are the school's and the learner's asked for: once another school is chosen or
+    // someone else signs in, they are neither opened nor told there.
+    const SentFor askedFor = SentFor::now();
     Progress progress;
     progress.open();
     const std::optional<QList<BusTripModel>> read = co_await BusTrackingService::getCurrentTrips(sid, learnerId);
     progress.close();
-    if (!panel)
+    if (!panel || !askedFor.stillHere())
         co_return;
     if (!read) {
         snackError(QStringLiteral("Error"), QStringLiteral("Failed to load bus trips"));
@@ -238,7 +242,7 @@ QCoro::Task<> HomePanelUi::showBusTrackingPicker(QPointer<QWidget> panel, QStrin
     DialogOptions o;
     o.name = QStringLiteral("Select a Bus to Track");
     const QVariant chosen = co_await Navigator::instance().showDialog(box, o);
-    if (!chosen.isValid() || chosen.isNull())
+    if (!chosen.isValid() || chosen.isNull() || !askedFor.stillHere())
         co_return;
     const int row = chosen.toInt();
     if (row >= 0 && row < trips.size())
