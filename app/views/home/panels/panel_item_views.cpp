@@ -10,6 +10,7 @@
 #include "routes/page_registry.h"
 #include "services/resources/books_service.h"
 #include "ui/navigator.h"
+#include "utils/gateway/sent_for.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/cards/more_info_cards.h"
 #include "widgets/input/k_small_spinner.h"
@@ -41,10 +42,13 @@ QCoro::Task<> BooksOutView::load() {
     auto *spinner = new KSmallSpinner(28, QColor(0x32, 0x79, 0xB6), this);
     spinner->setObjectName(QStringLiteral("booksOutSpinner"));
     m_layout->addWidget(spinner, 0, Qt::AlignHCenter);
-    const std::optional<QList<BooksModel>> read =
+    const SentFor askedFor = SentFor::now();
+    std::optional<QList<BooksModel>> read =
         co_await BooksService::fetchSpecificUserBooksAsync(100, 0, QString::number(m_learnerId));
     if (!alive)
         co_return;
+    if (!askedFor.stillHere())
+        read.reset(); // the last school's learner's books: not listed at the school chosen since
     m_loading = false;
     LayoutReset::clear(m_layout);
     if (!read) {
