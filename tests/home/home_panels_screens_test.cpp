@@ -1880,6 +1880,55 @@ TEST_F(HomePanelsScreensTest, BusTripsThatCouldNotBeReadAreNotNoBuses) {
     }
 }
 
+// Buses in transit asked for at one school and answered once another school was chosen are the
+// last school's learner's: no bus page opens there and nothing is told. A bus chosen from a picker
+// left open over the switch opens nothing either.
+TEST_F(HomePanelsScreensTest, BusTripsAnsweredAfterASwitchOpenNothingThere) {
+    ParentsPanel *panel = openParents();
+    const Json twoBuses = Json::array({Json{{"id", 31}, {"bus_id", 12}}, Json{{"id", "32"}, {"bus_id", 4}, {"bus_name", "Route B"}}});
+    struct Case {
+        const char *what;
+        Json reply;
+        int status;
+    };
+    const std::vector<Case> cases{
+        {"one bus", ok(Json::array({Json{{"id", 31}, {"bus_id", 12}}})), 200},
+        {"several buses", ok(twoBuses), 200},
+        {"none", ok(Json::array()), 200},
+        {"server error", Json(), 500},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+        toaster.shown.clear();
+        backend.reply("bus_getCurrentTrips", c.reply, c.status);
+        backend.delay("bus_getCurrentTrips", 300);
+        const int asked = backend.count("bus_getCurrentTrips");
+        fireAndForget(HomePanelUi::showBusTrackingPicker(panel, "502", 7001), "bus picker");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("bus_getCurrentTrips") == asked + 1; }));
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        testutil::waitUntil([] { return false; }, 600);
+        EXPECT_EQ(Navigator::instance().currentPage(), panel) << Navigator::instance().currentRoute().toStdString();
+        EXPECT_FALSE(Navigator::instance().isOverlayOpen()) << Navigator::instance().topWidget()->objectName().toStdString();
+        EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
+        for (int i = 0; i < 3 && (Navigator::instance().currentPage() != panel || Navigator::instance().isOverlayOpen()); ++i)
+            Navigator::instance().back();
+    }
+    backend.delay("bus_getCurrentTrips", 0);
+    signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+    backend.reply("bus_getCurrentTrips", ok(twoBuses));
+    fireAndForget(HomePanelUi::showBusTrackingPicker(panel, "502", 7001), "bus picker");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
+                                               Navigator::instance().topWidget()->objectName() == "busPicker"; }));
+    signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+    auto *list = Navigator::instance().topWidget()->findChild<QListWidget *>("busPickerList");
+    ASSERT_TRUE(list);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(Navigator::instance().currentPage(), panel) << Navigator::instance().currentRoute().toStdString();
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+}
+
 // Books Out: a list that could not be read says so, with Retry, rather than "No content found"
 // (which a refusal, the backend's "none issued", still shows); Retry reads the list again.
 TEST_F(HomePanelsScreensTest, BooksOutThatCouldNotBeReadOffersRetry) {
@@ -1908,6 +1957,32 @@ TEST_F(HomePanelsScreensTest, BooksOutThatCouldNotBeReadOffersRetry) {
     BooksOutView none(7001);
     ASSERT_TRUE(testutil::waitUntil([&none] { return !none.isLoading(); }));
     EXPECT_FALSE(none.findChild<LoadFailedView *>("booksOutLoadFailed"));
+}
+
+// Books Out answered once another school was chosen, or someone else signed in, lists nothing of
+// the last school's learner: the view says the books could not be loaded, with Retry.
+TEST_F(HomePanelsScreensTest, BooksOutAnsweredAfterASwitchListsNothing) {
+    backend.reply("getSpecificUserBooks", ok(Json::array({Json{{"Bname", "Maths"}, {"Department", "Maths"}, {"Grade", "7"}, {"ISBN", "1"}}})));
+    backend.delay("getSpecificUserBooks", 300);
+    struct Case {
+        const char *what;
+        const char *token;
+        const char *school;
+    };
+    for (const Case &c : {Case{"another school", kToken, "501"}, Case{"another user", "tok-OTHER-0815", "502"}}) {
+        SCOPED_TRACE(c.what);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+        const int asked = backend.count("getSpecificUserBooks");
+        BooksOutView view(7001);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSpecificUserBooks") == asked + 1; }));
+        signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.school));
+        ASSERT_TRUE(testutil::waitUntil([&view] { return !view.isLoading(); }, 2000));
+        EXPECT_FALSE(view.findChild<QLabel *>("booksIssued"));
+        EXPECT_FALSE(view.findChild<QWidget *>("bookCard"));
+        EXPECT_TRUE(view.findChild<LoadFailedView *>("booksOutLoadFailed"));
+        EXPECT_TRUE(view.findChild<QAbstractButton *>("booksOutRetry"));
+    }
+    backend.delay("getSpecificUserBooks", 0);
 }
 
 // Books Out in its dialog at the smallest window (95 % of 800 px): a long book title goes on
