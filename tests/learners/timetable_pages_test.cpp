@@ -1512,6 +1512,33 @@ TEST_F(TimetablePagesTest, ADayReadAnsweredAfterANewerOneIsNeitherShownNorKept) 
     EXPECT_EQ(timetables->entries.get().value(0).vakPrefix, "English 10A");
 }
 
+// A day asked for at one school and answered once another school was chosen, or someone else
+// signed in, is the last school's learner's: the page does not list it, and says the day could not
+// be loaded, with Retry.
+TEST_F(TimetablePagesTest, ADayAnsweredAfterASwitchIsNotListed) {
+    backend.reply("getLearnersTimeTable", ok(Json::array({entry(1, 1, "411", "Maths 10A")})));
+    backend.delay("getLearnersTimeTable", 300);
+    struct Case {
+        const char *what;
+        const char *token;
+        const char *school;
+    };
+    for (const Case &c : {Case{"another school", kToken, "502"}, Case{"another user", "tok-OTHER-0815", "501"}}) {
+        SCOPED_TRACE(c.what);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        const int before = backend.count("getLearnersTimeTable");
+        TimeTablePage page("5001");
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnersTimeTable") == before + 1; }));
+        signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.school));
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isWaiting(); }, 2000));
+        EXPECT_TRUE(page.rowTexts().isEmpty()) << page.rowTexts().join("|").toStdString();
+        EXPECT_EQ(page.failureText(), "The timetable could not be loaded.");
+        EXPECT_TRUE(page.retryButton()->isVisibleTo(&page));
+    }
+    backend.delay("getLearnersTimeTable", 0);
+}
+
 TEST_F(TimetablePagesTest, TheDayHeldIsForgottenAtASchoolSwitchOrSignOut) {
     auto &channels = Di::putPermanent<ChannelController>();
     Di::remove<TimeTableController>(); // as at start-up: built after the school controller

@@ -20,6 +20,7 @@
 #include "l10n/app_localizations.h"
 #include "routes/page_registry.h"
 #include "services/learners/school_directory.h"
+#include "utils/gateway/sent_for.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/settings/settings_ui.h"
@@ -258,11 +259,14 @@ QCoro::Task<> TimeTablePage::fetchDay() {
         showEntries({});
         co_return;
     }
+    const SentFor askedFor = SentFor::now();
     const std::optional<QList<TimeTableModel>> entries = co_await tt->loadLearnerTimeTable(m_lid, selectedDay, m_whose);
     // Only the newest read is shown.
     if (!alive || generation != m_generation)
         co_return;
-    if (!entries) {
+    // Answered once another school was chosen or someone else signed in: the last school's day is
+    // not shown as this one's.
+    if (!entries || !askedFor.stillHere()) {
         showFailure(QStringLiteral("The timetable could not be loaded."), nullptr);
         co_return;
     }
