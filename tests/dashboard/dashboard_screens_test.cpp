@@ -1170,6 +1170,31 @@ TEST_F(LearnerDetailsPageTest, NoRecordIsAFailureWithRetry) {
     }
 }
 
+// A learner's details answered once another school was chosen, or someone else signed in, are the
+// last school's learner's: not shown there; the page says they could not be loaded, with Retry.
+TEST_F(LearnerDetailsPageTest, DetailsAnsweredAfterASwitchAreNotShown) {
+    backend.reply("getDashboardLearnerDetails", fixture("getDashboardLearnerDetails.json"));
+    backend.delay("getDashboardLearnerDetails", 300);
+    struct Case {
+        const char *what;
+        const char *token;
+        const char *school;
+    };
+    for (const Case &c : {Case{"another school", kToken, "78"}, Case{"another user", "tok-OTHER-0815", "77"}}) {
+        SCOPED_TRACE(c.what);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
+        const int asked = backend.count("getDashboardLearnerDetails");
+        LearnerDetailsPage page(QStringLiteral("5005"), QStringLiteral("2026"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getDashboardLearnerDetails") == asked + 1; }));
+        signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.school));
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.viewShown() != QLatin1String("loading"); }, 2000));
+        EXPECT_EQ(page.viewShown(), QLatin1String("error"));
+        EXPECT_NE(page.titleLabel()->text(), QStringLiteral("Sipho Dlamini"));
+        EXPECT_TRUE(page.findChild<QAbstractButton *>(QStringLiteral("learnerDetailsRetry")));
+    }
+    backend.delay("getDashboardLearnerDetails", 0);
+}
+
 // Refresh and Retry pressed from the keyboard put their view away for the spinner's: the keyboard
 // was left nowhere once the load was over (Tab began again at the window's top). It comes back to
 // Refresh once the record shows, or to Retry when it could not be loaded.

@@ -21,6 +21,7 @@
 #include "services/dashboard/dashboard_service.h"
 #include "ui/after_frame.h"
 #include "ui/navigator.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/platform_utils.h"
 #include "utils/type_util.h"
 #include "views/dashboard/dashboard_parts.h"
@@ -314,12 +315,21 @@ QCoro::Task<> LearnerDetailsPage::loadLearnerDetails() {
     }
     m_errorBox->setMessage(QString());
     m_views->setCurrentWidget(m_loadingView);
+    const SentFor askedFor = SentFor::now();
     try {
         const Json details = co_await DashboardService::getLearnerDetails(m_learnerId, m_term, m_year);
         dashboardDebug(QStringLiteral("📋 Learner details response: ") + dumpJsonText(details));
         dashboardDebug(QStringLiteral("📋 Basic info: ") + dumpJsonText(LearnerDetails::part(details, "basic_info")));
         if (!alive)
             co_return;
+        if (!askedFor.stillHere()) {
+            // The last school's learner, answered once another school was chosen or someone else
+            // signed in: not shown there as one of its learners.
+            m_errorBox->setMessage(QStringLiteral("Failed to load learner details: the school or the user changed meanwhile"));
+            m_views->setCurrentWidget(m_errorView);
+            giveBackKeyboard();
+            co_return;
+        }
         // A failed or refused read gives no record: said so, with Retry, rather than shown as an
         // "Unknown Learner" with nothing but zeros.
         if (!details.is_object() || details.empty()) {
