@@ -2008,6 +2008,34 @@ TEST_F(TimetablePagesTest, TheTeacherRouteShowsTheSignedInTeachersTimetable) {
 }
 
 
+// The teacher record the teacher's timetable waits for, answered once another school was chosen,
+// is the last school's teacher's: no day is read or shown for it there, and Retry asks again.
+TEST_F(TimetablePagesTest, TheTeacherRecordAnsweredAfterASwitchReadsNoDay) {
+    auto &channels = Di::putPermanent<ChannelController>();
+    channels.selectedChannel.set(ChannelsModel::fromJson(Json{{"ChannelID", "501"}, {"roleId", "3"}, {"linkToUser", "2001"}}));
+    users->teacherRecord.set(TeachersModel{});
+    signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+    backend.reply("getTeacherDetails", ok(Json{{"ID", "2001"}, {"Name", "Thandi"}}));
+    backend.delay("getTeacherDetails", 300);
+    backend.reply("getLearnersTimeTable", ok(Json::array({entry(1, 1, "411", "Maths 10A")})));
+    QCoreApplication::processEvents();
+    backend.clearRequests();
+    RouteCtx ctx;
+    ctx.builderKey = QStringLiteral("/teacherTimeTablePage");
+    std::unique_ptr<QWidget> built(PageRegistry::build(ctx));
+    auto *page = qobject_cast<TeacherTimeTablePage *>(built.get());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getTeacherDetails") == 1; }));
+    signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->failureText().isEmpty() || !page->rowTexts().isEmpty(); }, 2000));
+    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(backend.count("getLearnersTimeTable"), 0);
+    EXPECT_TRUE(page->rowTexts().isEmpty()) << page->rowTexts().join("|").toStdString();
+    EXPECT_EQ(page->failureText(), "Your teacher record could not be loaded.");
+    EXPECT_TRUE(page->retryButton()->isVisibleTo(page));
+    backend.delay("getTeacherDetails", 0);
+}
+
 // The teacher panel's Timetable tile before the teacher record is loaded (or when it could not
 // be): the page asks for the record and reads the teacher's day, never teacher 0's as a free day.
 TEST_F(TimetablePagesTest, TheTeacherPanelsTimetableWaitsForTheTeacherRecord) {

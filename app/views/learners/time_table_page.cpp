@@ -422,10 +422,13 @@ QCoro::Task<> TeacherTimeTablePage::loadTeacher() {
     auto *user = Di::tryFind<UserController>();
     if (!user)
         co_return;
+    const SentFor askedFor = SentFor::now();
     const TeachersModel teacher = co_await user->getTeacherDetails();
     if (!alive)
         co_return;
-    if (teacher.id.isEmpty()) {
+    // Answered once another school was chosen or someone else signed in, the record is the last
+    // school's teacher's: Retry asks for the one of the school chosen now.
+    if (teacher.id.isEmpty() || !askedFor.stillHere()) {
         QPointer<TeacherTimeTablePage> self(this);
         showFailure(QStringLiteral("Your teacher record could not be loaded."), [self] {
             if (self) {
