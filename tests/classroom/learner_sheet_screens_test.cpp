@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
@@ -157,6 +158,33 @@ TEST_F(LearnerSheetScreensTest, AWeekThatCouldNotBeLoadedIsNoEmptyWeek) {
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(testutil::waitUntil([&] { return sheet->historyLoaded(); }));
     EXPECT_EQ(labelText(sheet, "historyEmpty"), "This week's activity could not be loaded");
+}
+
+// The week's activity answered after another school was chosen or a sign-out is the last school's
+// learner's: the sheet left open lists none of it, and says the week could not be loaded.
+TEST_F(LearnerSheetScreensTest, AWeekAnsweredAfterLeavingTheSchoolIsNotListed) {
+    followSessionAndSchool();
+    backend.reply("getDailyActivitiesRange", ok(Json::array({Json{{"description", "Roll call"}, {"absent", "0"}, {"TeacherName", "Sipho"},
+                                                                   {"startTime", "2026-03-10 08:00:00"}}})));
+    backend.delay("getDailyActivitiesRange", 300);
+    for (const Leave &leave : leavings()) {
+        SCOPED_TRACE(leave.name);
+        KvStore::instance().setString("TOKEN", kToken);
+        Di::find<UserController>().isLoggedIn.set(true);
+        chooseSchool(QStringLiteral("77"));
+        const int asked = backend.count("getDailyActivitiesRange");
+        QPointer<LearnerSheetView> sheet = openSheet(inList("12"));
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getDailyActivitiesRange") == asked + 1; }));
+        leave.go();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !sheet || sheet->historyLoaded(); }, 2000));
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(sheet->findChildren<QLabel *>("historyText").isEmpty());
+        EXPECT_EQ(labelText(sheet, "historyEmpty"), "This week's activity could not be loaded");
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    }
+    backend.delay("getDailyActivitiesRange", 0);
 }
 
 // Reasons that could not be read (no reply, a server error) are not a school without reasons: the

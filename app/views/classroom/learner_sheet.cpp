@@ -499,11 +499,15 @@ QCoro::Task<> LearnerSheetView::loadHistory() {
     m_loading = true;
     showHistory();
     const LearnerSheetRules::Week week = LearnerSheetRules::weekOf(Clock::now().date());
+    const SentFor askedFor = SentFor::now();
     const auto reply = co_await ClassService::fetchDailyActivitiesRange(m_learner.id, week.start, week.end);
     if (!alive)
         co_return;
-    m_entries = reply.value_or(QList<DailyActivitiesModel>());
-    m_historyFailed = !reply;
+    // Answered once another school was chosen or someone else signed in: the last school's
+    // learner's week is not shown there.
+    const bool kept = reply && askedFor.stillHere();
+    m_entries = kept ? *reply : QList<DailyActivitiesModel>();
+    m_historyFailed = !kept;
     m_loaded = true;
     m_loading = false;
     showHistory();
