@@ -830,6 +830,32 @@ TEST_F(ClassroomScreensTest, ActivitiesBelowTheFoldAreReachedByTheKeyboard) {
     }
 }
 
+// A learner's activities answered after another school was chosen or a sign-out are the last
+// school's learner's: neither they nor "No activities found" are shown; the view says they could
+// not be loaded, with Retry.
+TEST_F(ClassroomScreensTest, ActivitiesAnsweredAfterLeavingTheSchoolAreNotShown) {
+    followSessionAndSchool();
+    backend.reply("getDailyActivitiesRange", ok(Json::array({Json{{"description", "Late for class"}, {"startTime", "2026-03-10 08:05:00"}}})));
+    backend.delay("getDailyActivitiesRange", 300);
+    for (const Leave &leave : leavings()) {
+        SCOPED_TRACE(leave.name);
+        KvStore::instance().setString("TOKEN", kToken);
+        Di::find<UserController>().isLoggedIn.set(true);
+        chooseSchool(QStringLiteral("77"));
+        const int asked = backend.count("getDailyActivitiesRange");
+        DailyActivitiesView view(31);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getDailyActivitiesRange") == asked + 1; }));
+        leave.go();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !view.isLoading(); }, 2000));
+        EXPECT_TRUE(view.findChildren<QFrame *>("activityEntry").isEmpty());
+        auto *none = view.findChild<QLabel *>("noActivities");
+        ASSERT_TRUE(none);
+        EXPECT_EQ(none->text(), "Activities could not be loaded");
+        EXPECT_TRUE(view.findChild<QAbstractButton *>("activitiesRetry"));
+    }
+    backend.delay("getDailyActivitiesRange", 0);
+}
+
 TEST_F(ClassroomScreensTest, ActivitiesThatCouldNotBeLoadedAreNotNone) {
     backend.reply("getDailyActivitiesRange", Json{{"success", false}, {"desc", "No access"}});
     DailyActivitiesView view(31);

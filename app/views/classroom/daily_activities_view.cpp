@@ -16,6 +16,7 @@
 #include "core/di.h"
 #include "routes/page_registry.h"
 #include "utils/formatters.h"
+#include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 #include "utils/type_util.h"
 #include "widgets/builders/custom_app_bar.h"
@@ -144,11 +145,14 @@ QCoro::Task<> DailyActivitiesView::load() {
     ClassController &c = daily_activities_view_detail::classes();
     const QString from = c.rangeStartController.text();
     const QString to = c.rangeEndController.text();
+    const SentFor askedFor = SentFor::now();
     const std::optional<QList<DailyActivitiesModel>> reply =
         co_await daily_activities_view_detail::classes().loadDailyActivitiesRange(QString::number(m_learnerId), from, to);
     if (!alive || generation != m_generation)
         co_return;
-    m_failed = !reply;
+    // Answered once another school was chosen or someone else signed in: neither the last
+    // school's learner's activities nor "No activities found" are this school's answer.
+    m_failed = !reply || !askedFor.stillHere();
     m_loading = false;
     renderList();
 }
