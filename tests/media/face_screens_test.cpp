@@ -15,25 +15,33 @@ namespace face_screens_test_detail {
 // A camera that is there but cannot be started (in use by another program, unplugged meanwhile).
 class BusyCamera : public ICameraStreamController {
 public:
+    explicit BusyCamera(PluginError error) : m_error(std::move(error)) {}
     QCoro::Task<> initialize() override {
-        throw PluginError(PluginError::kFailed, QStringLiteral("the camera could not be started: device busy"));
+        throw m_error;
         co_return;
     }
     bool isInitialized() const override { return false; }
     void startStream(std::function<void(const CameraFrame &)>) override {}
     QCoro::Task<> stopStream() override { co_return; }
     QCoro::Task<> dispose() override { co_return; }
+
+private:
+    PluginError m_error;
 };
 class OneBusyCamera : public ICameraStream {
 public:
+    explicit OneBusyCamera(PluginError error) : m_error(std::move(error)) {}
     QCoro::Task<QList<CameraDescription>> availableCameras() override {
         CameraDescription d;
         d.id = QStringLiteral("video0");
         co_return QList<CameraDescription>{d};
     }
     std::shared_ptr<ICameraStreamController> createController(const CameraDescription &) override {
-        return std::make_shared<BusyCamera>();
+        return std::make_shared<BusyCamera>(m_error);
     }
+
+private:
+    PluginError m_error;
 };
 } // namespace face_screens_test_detail
 
@@ -65,9 +73,23 @@ TEST_F(FaceScreensTest, TestScreenWithoutCamerasSaysSoAndResetClearsTheReference
     }
 }
 
+// A camera that cannot be started is said in plain words, not with the plug-in's own text
+// ("failed: ..."), which goes to the console; one this computer lacks is named.
 TEST_F(FaceScreensTest, TestScreenSaysWhenTheCameraCannotBeStarted) {
-    Plugins::registerPlugin<ICameraStream>(std::make_shared<face_screens_test_detail::OneBusyCamera>());
-    FaceRecognitionTestScreen screen;
-    EXPECT_TRUE(testutil::waitUntil([&] { return screen.statusText() != "Initialising…"; }, 2000));
-    EXPECT_EQ(screen.statusText(), "ERROR: failed: the camera could not be started: device busy");
+    using namespace face_screens_test_detail;
+    const struct {
+        PluginError thrown;
+        const char *status;
+    } cases[] = {{PluginError(PluginError::kFailed, QStringLiteral("the camera could not be started: /dev/video0 busy")),
+                  "ERROR: The camera could not be started"},
+                 {PluginError::unavailable(QStringLiteral("camera")), "ERROR: Camera is not available on this platform"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
+        capture->clear();
+        Plugins::registerPlugin<ICameraStream>(std::make_shared<OneBusyCamera>(c.thrown));
+        FaceRecognitionTestScreen screen;
+        EXPECT_TRUE(testutil::waitUntil([&] { return screen.statusText() != "Initialising…"; }, 2000));
+        EXPECT_EQ(screen.statusText(), c.status);
+        EXPECT_TRUE(consoleHas(QStringLiteral("FaceRecognitionTest error: ") + QString::fromUtf8(c.thrown.what())));
+    }
 }

@@ -8,6 +8,7 @@
 #include "core/async.h"
 #include "core/console.h"
 #include "plugins/i_camera_stream.h"
+#include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
 #include "routes/page_registry.h"
 #include "widgets/builders/custom_app_bar.h"
@@ -49,6 +50,16 @@ QLabel *panel(const QString &caption, const QColor &colour, QWidget *parent, QVB
     l->addWidget(text);
     into->addWidget(box);
     return text;
+}
+// What the status says of a camera that could not be opened: a camera this computer lacks is
+// named; anything else (a busy device, a driver's message with its path) is said in plain words.
+QString cameraFailureText(const std::exception &error) {
+    const auto *plugin = dynamic_cast<const PluginError *>(&error);
+    if (plugin && plugin->code() == QLatin1String(PluginError::kUnavailable)) {
+        const QString text = QString::fromUtf8(error.what()).mid(plugin->code().size() + 2);
+        return text.left(1).toUpper() + text.mid(1);
+    }
+    return QStringLiteral("The camera could not be started");
 }
 } // namespace face_screens_detail
 
@@ -167,9 +178,10 @@ QCoro::Task<> FaceRecognitionTestScreen::init() {
             m_status->setText(QStringLiteral("ERROR: Play Services not available on this device"));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("FaceRecognitionTest error: ") + QString::fromUtf8(e.what()));
-        // A camera that is busy or refuses is said, not left at "Initialising…" for good.
+        // A camera that is busy or refuses is said, not left at "Initialising…" for good; the
+        // error's own text is for the console.
         if (alive)
-            m_status->setText(QStringLiteral("ERROR: ") + QString::fromUtf8(e.what()));
+            m_status->setText(QStringLiteral("ERROR: ") + face_screens_detail::cameraFailureText(e));
     }
 }
 
