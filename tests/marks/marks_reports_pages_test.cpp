@@ -1778,7 +1778,13 @@ TEST_F(MarksReportsPagesTest, AnExportWhoseMarksCannotBeReadFails) {
         const QString shown = toastTexts().join('|');
         EXPECT_TRUE(shown.contains("Export failed: ")) << shown.toStdString();
         EXPECT_FALSE(shown.contains("No marks data to export")) << shown.toStdString();
+        // Said in words: a reply the export cannot read is not shown as the reader's own text
+        // ('Export failed: "data" is not a map'), which goes to the console.
+        EXPECT_TRUE(shown.contains("Export failed: the marks could not be loaded. Please try again.") ||
+                    shown.contains("Export failed: the server's reply could not be read. Please try again."))
+            << shown.toStdString();
     }
+    EXPECT_TRUE(consoleHas("Marks export failed: \"data\" is not a map"));
 }
 
 // The export of mark capture answered after another school was chosen offered the last school's

@@ -1434,8 +1434,12 @@ QCoro::Task<> MarksV2Page::showExportPreview() {
         if (auto read = MarksExport::fromReply(reply, subject.name, names))
             data = std::make_shared<MarksExportData>(std::move(*read));
     } catch (const std::exception &e) {
+        // A reply in a form the export cannot read ("data" not a map): the reader's own text is
+        // for the console, the user is told the marks could not be read.
+        Console::line(QStringLiteral("Marks export failed: ") + QString::fromUtf8(e.what()));
         if (alive)
-            TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Export failed: ") + QString::fromUtf8(e.what()));
+            TopSnackBar::error(QStringLiteral("Error"),
+                               QStringLiteral("Export failed: the server's reply could not be read. Please try again."));
         co_return;
     }
     if (!data) {
