@@ -21,6 +21,7 @@
 #include "core/async.h"
 #include "core/di.h"
 #include "plugins/i_file_picker.h"
+#include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
 #include "services/app_navigation.h"
 #include "views/accounting/setup_wizard/accounting_setup_wizard.h"
@@ -51,6 +52,19 @@ public:
 
 private:
     PickedFile m_file;
+};
+
+// A file dialog that fails, as the platform's does for a file it cannot read or when it has none.
+class FailingPicker : public IFilePicker {
+public:
+    explicit FailingPicker(PluginError error) : m_error(std::move(error)) {}
+    QCoro::Task<QList<PickedFile>> pickFiles(FilePickRequest) override {
+        throw m_error;
+        co_return QList<PickedFile>{};
+    }
+
+private:
+    PluginError m_error;
 };
 
 class SetupWizardTest : public BackendTest {
@@ -1468,6 +1482,29 @@ TEST_F(SetupWizardTest, AnOpeningBalanceFileIsReadAwayFromTheWindow) {
     EXPECT_EQ(shown->previewRows().size(), size_t(kRows));
     ASSERT_TRUE(find<QTableView>(shown, "previewTable"));
     EXPECT_EQ(find<KButton>(shown, "chooseFileButton")->text(), "Choose File");
+}
+
+// A file dialog that fails says the file could not be read (or names the dialog this computer
+// lacks), not the dialog's own text with its path, which goes to the console.
+TEST_F(SetupWizardTest, AnOpeningBalanceFileThatCannotBeReadIsSaidInWords) {
+    const struct {
+        PluginError thrown;
+        const char *said;
+    } cases[] = {{PluginError(PluginError::kFailed, QStringLiteral("could not read /home/finance/balances.csv: Permission denied")),
+                  "Error loading file: Could not read file data"},
+                 {PluginError::unavailable(QStringLiteral("file dialog")), "Error loading file: File dialog is not available on this platform"}};
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.said);
+        toaster.shown.clear();
+        Plugins::registerPlugin<IFilePicker>(std::make_shared<FailingPicker>(k.thrown));
+        Step11OpeningBalances step(&c, [](bool) {});
+        step.show();
+        step.selectMethod("csv");
+        await(step._pickFile());
+        EXPECT_EQ(snacks(), QStringList{k.said});
+        EXPECT_TRUE(consoleHas(QString::fromUtf8(k.thrown.what())));
+    }
 }
 
 // The preview and the imported balances show every row's cells as before; a row's Delete, clicked

@@ -24,6 +24,7 @@
 #include "core/console.h"
 #include "models/accounting/opening_balance_csv.h"
 #include "plugins/i_file_picker.h"
+#include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/type_util.h"
@@ -143,6 +144,19 @@ QTableView *balanceTable(BalanceRows *rows) {
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
     return table;
+}
+// What follows "Error loading file: " when the file dialog itself failed: a facility this computer
+// lacks is named; a file it could not read (its path, the system's words) is said as unreadable,
+// its own text going to the console.
+QString pickFailureText(const std::exception &error) {
+    const QString raw = QString::fromUtf8(error.what());
+    Console::line(QStringLiteral("Opening balances file not read: ") + raw);
+    const auto *plugin = dynamic_cast<const PluginError *>(&error);
+    if (plugin && plugin->code() == QLatin1String(PluginError::kUnavailable)) {
+        const QString text = raw.mid(plugin->code().size() + 2);
+        return text.left(1).toUpper() + text.mid(1);
+    }
+    return QStringLiteral("Could not read file data");
 }
 } // namespace step11_opening_balances_detail
 
@@ -383,9 +397,10 @@ QCoro::Task<> Step11OpeningBalances::_pickFile() {
         try {
             files = co_await picker->pickFiles(r);
         } catch (const std::exception &e) {
+            const QString why = step11_opening_balances_detail::pickFailureText(e);
             if (!alive)
                 co_return;
-            AccountingUi::snack(QStringLiteral("Error loading file: ") + QString::fromUtf8(e.what()), AccountingUi::kRed);
+            AccountingUi::snack(QStringLiteral("Error loading file: ") + why, AccountingUi::kRed);
             co_return;
         }
     }
