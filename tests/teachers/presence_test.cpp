@@ -486,6 +486,19 @@ TEST_F(PresenceControllerTest, SentenceOfTheSavedPresenceAcrossMidnight) {
     Clock::reset();
 }
 
+// A location facility that fails is said in its own words after the screen's lead, without its
+// kind in front ('failed: No location source'), which goes to the console with the rest.
+TEST_F(PresenceControllerTest, TheScreenSaysWhyThereIsNoLocationInWords) {
+    geo->error = "No location source";
+    toaster.shown.clear();
+    TeacherPresenceScreen screen(TeacherPresenceScreen::Kind::MarkPresent);
+    ASSERT_TRUE(testutil::waitUntil([&] { return screen.statusText() == "Failed to get location"; }));
+    EXPECT_TRUE(toastTexts().join("|").contains("Failed to get current location: No location source")) << toastTexts().join("|").toStdString();
+    EXPECT_FALSE(toastTexts().join("|").contains("failed: ")) << toastTexts().join("|").toStdString();
+    EXPECT_TRUE(consoleHas("No position: failed: No location source"));
+    EXPECT_FALSE(screen.hasLocation());
+}
+
 // The presence screen reads in each state: the location box while it locates, the green "Sign In"
 // and the grey of a step already taken ("Already Signed In", "Already Signed Out", "Already Gone").
 TEST_F(PresenceControllerTest, ThePresenceScreenReadsInEveryState) {

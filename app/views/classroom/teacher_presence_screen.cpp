@@ -290,7 +290,12 @@ QCoro::Task<bool> TeacherPresenceScreen::takePosition() {
                  std::fabs(fix->longitude) > 180)
             error = QStringLiteral("The position source gave an invalid position");
     } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
+        // A location facility says why in words of its own after its kind ("failed: No location
+        // source"): the teacher reads those words, the whole text goes to the console.
+        const QString raw = QString::fromUtf8(e.what());
+        Console::line(QStringLiteral("📍 No position: ") + raw);
+        const auto *plugin = dynamic_cast<const PluginError *>(&e);
+        error = plugin ? raw.mid(plugin->code().size() + 2) : QStringLiteral("the location could not be read");
     }
     if (!alive)
         co_return false;
