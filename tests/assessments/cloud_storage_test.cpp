@@ -17,6 +17,7 @@
 #include "core/clock.h"
 #include "core/settings.h"
 #include "plugins/i_identity_provider.h"
+#include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
 #include "routes/route_access.h"
 #include "services/assessments/cloud_auth_service.h"
@@ -30,6 +31,8 @@ public:
     bool supports(const QString &) const override { return true; }
     QCoro::Task<std::optional<IdentityAccount>> signIn(QString providerId, QStringList scopes) override {
         calls << QStringLiteral("signIn ") + providerId + QLatin1Char(' ') + scopes.join(QLatin1Char(','));
+        if (unavailable)
+            throw PluginError(PluginError::kUnavailable, QStringLiteral("No browser is available for the sign-in"));
         if (fail)
             throw std::runtime_error("browser closed");
         if (whileSigningIn)
@@ -43,6 +46,7 @@ public:
     }
     std::optional<IdentityAccount> next;
     bool fail = false;
+    bool unavailable = false; // this computer has no browser to sign in with
     QStringList calls;
 };
 
@@ -130,7 +134,7 @@ TEST_F(CloudStorageTest, SignInHandsTheTokenToTheBackendAndKeepsItNowhere) {
         Json saveReply;
         const char *toast;
     } cases[] = {{std::nullopt, false, Json(), "Connection Failed: Sign-in canceled"},
-                 {account(), true, Json(), "Connection Failed: Error: browser closed"},
+                 {account(), true, Json(), "Connection Failed: Error: Google sign-in could not be completed. Please try again."},
                  {IdentityAccount{"a@b.c", {}, {}, {}, {}}, false, Json(), "Connection Failed: Failed to retrieve access token"},
                  {account(), false, Json{{"success", false}, {"message", "Drive quota"}}, "Connection Failed: Drive quota"},
                  {account(), false, Json{{"success", "true"}}, "Connection Failed: Failed to save connection"}};
@@ -145,6 +149,13 @@ TEST_F(CloudStorageTest, SignInHandsTheTokenToTheBackendAndKeepsItNowhere) {
     }
     EXPECT_EQ(backend.requests("saveCloudAccount").size(), 3);
     EXPECT_FALSE(backend.last("disconnectCloudAccount"));
+    EXPECT_TRUE(consoleHas("Sign-in failed: browser closed")); // the sign-in's own text, for the console
+    // What this computer lacks is said in the sign-in's words, without its kind ("unavailable: ").
+    toaster.shown.clear();
+    provider->unavailable = true;
+    await(CloudStorageSetupScreen::connectProvider());
+    EXPECT_EQ(toastTexts(), QStringList{"Connection Failed: Error: No browser is available for the sign-in"});
+    provider->unavailable = false;
 
     // The account went out and no reply came in time: it may be connected, so not "Connection
     // Failed"; the accounts are read again and the save is sent once.

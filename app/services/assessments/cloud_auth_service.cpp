@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/console.h"
 #include "plugins/i_identity_provider.h"
+#include "plugins/plugin_error.h"
 #include "services/assessments/assessment_service.h"
 #include "services/assessments/cloud_config.h"
 #include "services/identity/social_sign_in_service.h"
@@ -43,6 +44,15 @@ QString messageOf(const std::optional<Json> &reply, const QString &fallback) {
 CloudAuthResult failure(const QString &message) { return CloudAuthResult{false, message, {}}; }
 // An error's text without anything that looks like a token.
 QString errorText(const std::exception &e) { return HttpService::maskSecrets(QString::fromUtf8(e.what())); }
+// What the user reads after "Error: " of a sign-in that failed: what this computer lacks or has
+// not set up is said in the sign-in's own words ("No browser is available for the sign-in");
+// anything else (an OAuth error code, a network message) in plain words. The whole text is logged.
+QString signInFailureText(const std::exception &e) {
+    const auto *plugin = dynamic_cast<const PluginError *>(&e);
+    if (plugin && (plugin->code() == QLatin1String(PluginError::kUnavailable) || plugin->code() == QLatin1String(PluginError::kUnsupported)))
+        return errorText(e).mid(plugin->code().size() + 2);
+    return QStringLiteral("Google sign-in could not be completed. Please try again.");
+}
 } // namespace cloud_auth_service_detail
 
 QString CloudAuthService::expiryText(const QDateTime &time) {
@@ -94,9 +104,8 @@ QCoro::Task<CloudAuthResult> CloudAuthService::signInWithGoogle() {
         }
         co_return d::failure(d::messageOf(reply, QStringLiteral("Failed to save connection")));
     } catch (const std::exception &e) {
-        const QString text = d::errorText(e);
-        d::log(QStringLiteral("Sign-in failed: ") + text);
-        co_return d::failure(QStringLiteral("Error: ") + text);
+        d::log(QStringLiteral("Sign-in failed: ") + d::errorText(e));
+        co_return d::failure(QStringLiteral("Error: ") + d::signInFailureText(e));
     }
 }
 
@@ -163,8 +172,7 @@ QCoro::Task<CloudAuthResult> CloudAuthService::refreshGoogleToken() {
         }
         co_return d::failure(d::messageOf(reply, QStringLiteral("Failed to save refreshed token")));
     } catch (const std::exception &e) {
-        const QString text = d::errorText(e);
-        d::log(QStringLiteral("Token refresh failed: ") + text);
-        co_return d::failure(QStringLiteral("Error: ") + text);
+        d::log(QStringLiteral("Token refresh failed: ") + d::errorText(e));
+        co_return d::failure(QStringLiteral("Error: ") + d::signInFailureText(e));
     }
 }

@@ -13,12 +13,14 @@
 #include "controllers/home/menu_access.h"
 #include "core/async.h"
 #include "core/clock.h"
+#include "core/console.h"
 #include "core/di.h"
 #include "routes/page_registry.h"
 #include "services/assessments/assessment_service.h"
 #include "services/assessments/cloud_auth_service.h"
 #include "ui/after_frame.h"
 #include "utils/gateway/sent_for.h"
+#include "utils/http_service.h"
 #include "utils/type_util.h"
 #include "views/assessments/assessment_snack.h"
 #include "views/assessments/assessment_ui.h"
@@ -153,8 +155,11 @@ QCoro::Task<> CloudStorageSetupScreen::connectProvider() {
                                      result.message.isEmpty() ? QStringLiteral("Failed to connect Google Drive") : result.message, 4000);
         }
     } catch (const std::exception &e) {
+        // The error's own text is for the console; the user reads what failed.
+        Console::line(QStringLiteral("Cloud storage connect failed: ") + HttpService::maskSecrets(QString::fromUtf8(e.what())));
         if (sentFor.stillHere())
-            AssessmentSnack::failure(QStringLiteral("Error"), QStringLiteral("An error occurred: ") + QString::fromUtf8(e.what()), 4000);
+            AssessmentSnack::failure(QStringLiteral("Error"),
+                                     QStringLiteral("An error occurred: Google Drive could not be connected. Please try again."), 4000);
     }
     d::setConnecting(false);
 }
@@ -187,8 +192,10 @@ QCoro::Task<> CloudStorageSetupScreen::testFolderCreation() {
             }
         }
     } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Cloud storage test failed: ") + HttpService::maskSecrets(QString::fromUtf8(e.what())));
         if (sentFor.stillHere())
-            AssessmentSnack::failure(QStringLiteral("Test Error"), QStringLiteral("An error occurred: ") + QString::fromUtf8(e.what()), 4000);
+            AssessmentSnack::failure(QStringLiteral("Test Error"),
+                                     QStringLiteral("An error occurred: the Google Drive connection could not be tested. Please try again."), 4000);
     }
     d::setTesting(false);
 }
@@ -217,8 +224,12 @@ QCoro::Task<> CloudStorageSetupScreen::disconnectProvider() {
             AssessmentSnack::failure(QStringLiteral("Disconnect Failed"), d::replyMessage(reply, QStringLiteral("Failed to disconnect Google Drive")), 4000);
         }
     } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Cloud storage disconnect failed: ") + HttpService::maskSecrets(QString::fromUtf8(e.what())));
         if (sentFor.stillHere())
-            AssessmentSnack::failure(QStringLiteral("Error"), QStringLiteral("An error occurred: ") + QString::fromUtf8(e.what()), 4000);
+            AssessmentSnack::failure(QStringLiteral("Error"),
+                                     QStringLiteral("An error occurred: Google Drive may not have been disconnected. Please check the "
+                                                    "connection and try again."),
+                                     4000);
     }
     d::setDisconnecting(false);
 }
