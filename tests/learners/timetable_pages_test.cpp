@@ -809,6 +809,28 @@ TEST_F(TimetablePagesTest, ATimetableThatCouldNotBeReadOffersNoSlotsToEdit) {
     EXPECT_EQ(backend.count("addTimeTableClassAllocated"), 0);
 }
 
+// A timetable with an entry the editors cannot read ("breakTime" as text) says so in words, in
+// the card and the message; the reader's own text goes to the console.
+TEST_F(TimetablePagesTest, ATimetableEntryThatCannotBeReadIsSaidInWords) {
+    Json unreadable = entry(1, 2, "", "Break", "b");
+    unreadable["breakTime"] = "1";
+    backend.reply("getLearnersTimeTable", ok(Json::array({entry(1, 1, "411", "Maths 10A", "77"), unreadable})));
+    backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
+    auto page = open<TeacherTimetableSetPage>();
+    EXPECT_EQ(page->failureText(), "Error loading timetable: an entry could not be read. Tap Refresh to try again.");
+    TeachersModel teacher;
+    teacher.id = QStringLiteral("2001");
+    classes->selectedTeacher.set(teacher);
+    classes->selectedClass.set(ClassesModel::fromJson(classOf("411", "Maths 10A")));
+    auto manual = open<TimeTableManualPage>();
+    EXPECT_FALSE(manual->hasGrid());
+    EXPECT_EQ(manual->failureText(), "Error loading timetable: an entry could not be read. Please try again.");
+    const QString shown = toastTexts().join('|');
+    EXPECT_TRUE(shown.contains("Error loading timetable: an entry could not be read.")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("breakTime")) << shown.toStdString();
+    EXPECT_TRUE(consoleHas("breakTime"));
+}
+
 TEST_F(TimetablePagesTest, SetMyTimetableWithoutTheTeacherRecordAsksForItAndSendsNoEmptyTeacher) {
     auto &channels = Di::putPermanent<ChannelController>();
     channels.selectedChannel.set(ChannelsModel::fromJson(Json{{"ChannelID", "501"}, {"roleId", "3"}, {"linkToUser", "2001"}}));

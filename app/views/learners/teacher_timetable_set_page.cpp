@@ -16,6 +16,7 @@
 #include "controllers/identity/user_controller.h"
 #include "controllers/learners/class_controller.h"
 #include "core/async.h"
+#include "core/console.h"
 #include "core/di.h"
 #include "routes/page_registry.h"
 #include "services/learners/class_service.h"
@@ -311,7 +312,8 @@ QCoro::Task<> TeacherTimetableSetPage::loadAll() {
         // An entry that cannot be read: the grid would not show it, so none is offered either.
         m_entries.clear();
         m_breaks.clear();
-        m_failure = QStringLiteral("Error loading timetable: ") + QString::fromUtf8(e.what());
+        Console::line(QStringLiteral("Error loading timetable: ") + QString::fromUtf8(e.what()));
+        m_failure = QStringLiteral("Error loading timetable: an entry could not be read. Tap Refresh to try again.");
         m_loading = false;
         apply();
         KToasties::error(m_failure);

@@ -13,6 +13,7 @@
 #include "controllers/learners/class_controller.h"
 #include "controllers/procurement/veziziz_controller.h"
 #include "core/async.h"
+#include "core/console.h"
 #include "core/di.h"
 #include "routes/page_registry.h"
 #include "services/learners/class_service.h"
@@ -253,7 +254,9 @@ QCoro::Task<> TimeTableManualPage::loadTimetableData() {
         m_loading = false;
         m_built = false; // an entry it cannot read would be shown as an empty slot
         m_entries.clear();
-        m_failure = QStringLiteral("Error loading timetable: ") + QString::fromUtf8(e.what());
+        // An entry in a form it cannot read: the reader's own text is for the console.
+        Console::line(QStringLiteral("Error loading timetable: ") + QString::fromUtf8(e.what()));
+        m_failure = QStringLiteral("Error loading timetable: an entry could not be read. Please try again.");
         apply();
         KToasties::error(m_failure);
     }
