@@ -422,8 +422,10 @@ QCoro::Task<std::optional<ChatRoomModel>> LearnerActions::chatWithLearner(Learne
         }
         co_return ChatRoomModel::fromJson((*reply)["room"]);
     } catch (const std::exception &e) {
+        // The error's own text is for the console; the user reads what failed.
+        Console::line(QStringLiteral("Error opening learner chat: ") + QString::fromUtf8(e.what()));
         if (!learner_actions_detail::answeredElsewhere(sentFor, QStringLiteral("Chat with learner")))
-            chatError(QStringLiteral("Failed to open chat: ") + QString::fromUtf8(e.what()));
+            chatError(QStringLiteral("Failed to open chat. Please try again."));
     }
     co_return std::nullopt;
 }
@@ -458,7 +460,7 @@ QCoro::Task<std::optional<ChatRoomModel>> LearnerActions::openClassChat() {
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error opening class chat: ") + QString::fromUtf8(e.what()));
         if (!learner_actions_detail::answeredElsewhere(sentFor, QStringLiteral("Class chat")))
-            learner_actions_detail::chatError(QStringLiteral("Failed to open chat: ") + QString::fromUtf8(e.what()));
+            learner_actions_detail::chatError(QStringLiteral("Failed to open chat. Please try again."));
     }
     co_return std::nullopt;
 }

@@ -464,7 +464,8 @@ QCoro::Task<> RollcallScanPage::handleScannedCode(QString code) {
         co_await processLearner(found);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error in _handleScannedCode: ") + what(e));
-        bar(QStringLiteral("Error"), QStringLiteral("Failed to process scan: ") + what(e), kRed, 3000);
+        // The error's own text is for the console; the user reads what failed.
+        bar(QStringLiteral("Error"), QStringLiteral("Failed to process scan. Please scan the card again."), kRed, 3000);
     }
 }
 
@@ -590,7 +591,7 @@ QCoro::Task<ClassService::Sent> RollcallScanPage::record(LearnersModal learner) 
                 answered = true;
             } catch (const std::exception &e) {
                 Console::line(QStringLiteral("Error in addLearnersRollCall: ") + what(e));
-                failure = QStringLiteral("Failed to add learner to roll call: ") + what(e);
+                failure = QStringLiteral("Failed to add learner to roll call"); // its text went to the console
             }
         }
     }

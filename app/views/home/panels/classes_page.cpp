@@ -95,7 +95,7 @@ QCoro::Task<> ClassesPage::loadClasses() {
         if (!alive)
             co_return;
         Console::line(QStringLiteral("❌ Error loading classes: ") + QString::fromUtf8(e.what()));
-        m_message = QStringLiteral("Failed to load classes: ") + QString::fromUtf8(e.what());
+        m_message = QStringLiteral("Failed to load classes. Please try again.");
     }
     m_loading = false;
     render();
@@ -225,8 +225,8 @@ void ClassesPage::chatWithTeacher(const LearnerClassModel &c) {
                                    0xFF2196F3, 2000);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Error starting chat with teacher: ") + QString::fromUtf8(e.what()));
-        classes_page_detail::snack(QStringLiteral("Error"), QStringLiteral("Failed to start chat: ") + QString::fromUtf8(e.what()),
-                                   0xFFF44336, 3000);
+        // The error's own text is for the console; the user reads what failed.
+        classes_page_detail::snack(QStringLiteral("Error"), QStringLiteral("Failed to start chat. Please try again."), 0xFFF44336, 3000);
     }
 }
 
@@ -260,7 +260,7 @@ void ClassesPage::joinClassChat(const LearnerClassModel &c) {
         fireAndForget(Navigator::instance().push([room] { return new ChatViewPage(room); }), QStringLiteral("ChatViewPage"));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Error joining class chat: ") + QString::fromUtf8(e.what()));
-        classes_page_detail::snack(QStringLiteral("Error"), QStringLiteral("Failed to join class chat: ") + QString::fromUtf8(e.what()),
-                                   0xFFF44336, 3000);
+        classes_page_detail::snack(QStringLiteral("Error"), QStringLiteral("Failed to join class chat. Please try again."), 0xFFF44336,
+                                   3000);
     }
 }

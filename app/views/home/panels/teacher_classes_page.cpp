@@ -232,7 +232,8 @@ QCoro::Task<> TeacherClassesPage::loadTeacherClasses() {
     } catch (const std::exception &e) {
         const QString error = QString::fromUtf8(e.what());
         Console::line(QStringLiteral("❌ Error loading teacher classes: ") + error);
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to load classes: ") + error);
+        // The error's own text went to the console; the teacher reads what failed.
+        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to load classes. Please try again."));
     }
     if (!alive || asked != m_loadsAsked)
         co_return;

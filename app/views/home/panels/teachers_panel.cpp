@@ -302,7 +302,9 @@ QWidget *TeachersPanel::create() {
         return new TeachersPanel();
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("🔴 TeachersPanel build failed: ") + QString::fromUtf8(e.what()));
-        auto *error = new QLabel(QStringLiteral("Error loading teacher panel: ") + QString::fromUtf8(e.what()));
+        // The error's own text went to the console above; the teacher reads what failed.
+        auto *error = new QLabel(QStringLiteral("Error loading teacher panel: the panel could not be built. Please open the tab "
+                                                "again."));
         error->setTextFormat(Qt::PlainText);
         error->setObjectName(QStringLiteral("teachersPanelError"));
         error->setAlignment(Qt::AlignCenter);
