@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "core/clock.h"
+#include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
 #include "views/assessments/bulk_upload_screen.h"
 
@@ -55,9 +56,15 @@ class FakePicker : public IFilePicker {
 public:
     QCoro::Task<QList<PickedFile>> pickFiles(FilePickRequest request) override {
         requests << request;
+        if (failWith) {
+            const PluginError thrown = *failWith;
+            failWith.reset();
+            throw thrown;
+        }
         co_return next;
     }
     QList<PickedFile> next;
+    std::optional<PluginError> failWith; // the next pick fails so
     QList<FilePickRequest> requests;
 };
 
@@ -143,6 +150,23 @@ TEST_F(BulkUploadTest, BadFilesAreRefusedAndTheEarlierChoiceStays) {
         pick(screen, write(c.name, c.bytes), c.name);
         EXPECT_EQ(toastTexts(), QStringList{QStringLiteral("Error: Failed to select file: ") + c.reason}) << c.name;
         EXPECT_TRUE(consoleHas(QStringLiteral("Error selecting file: ") + c.reason));
+        ASSERT_TRUE(screen.selectedFile());
+        EXPECT_EQ(screen.selectedFile()->name, "class.pdf");
+    }
+    // A file dialog that fails is said in words, not with its own text and path (the console has them).
+    const struct {
+        PluginError thrown;
+        const char *said;
+    } failures[] = {{PluginError(PluginError::kFailed, QStringLiteral("could not read /home/teacher/scans/class.pdf: Permission denied")),
+                     "Error: Failed to select file: the file could not be opened"},
+                    {PluginError::unavailable(QStringLiteral("File selection")),
+                     "Error: Failed to select file: File selection is not available on this platform"}};
+    for (const auto &f : failures) {
+        toaster.shown.clear();
+        picker->failWith = f.thrown;
+        await(screen.selectFile());
+        EXPECT_EQ(toastTexts(), QStringList{f.said});
+        EXPECT_TRUE(consoleHas(QString::fromUtf8(f.thrown.what())));
         ASSERT_TRUE(screen.selectedFile());
         EXPECT_EQ(screen.selectedFile()->name, "class.pdf");
     }

@@ -21,6 +21,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
+#include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
 #include "routes/page_registry.h"
 #include "services/app_navigation.h"
@@ -220,6 +221,13 @@ QCoro::Task<> BulkUploadScreen::selectFile() {
         render();
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
+        // The file dialog's own text (a path, the system's words) is for the console: the user
+        // reads that the file could not be opened, or which facility this computer lacks.
+        if (const auto *plugin = dynamic_cast<const PluginError *>(&e)) {
+            Console::line(QStringLiteral("Error selecting file: ") + error);
+            error = plugin->code() == QLatin1String(PluginError::kUnavailable) ? error.mid(plugin->code().size() + 2)
+                                                                               : QStringLiteral("the file could not be opened");
+        }
     }
     if (!alive || error.isNull())
         co_return;
