@@ -227,29 +227,8 @@ Json dropWalk(const Json &v, int depth) {
     }
     return v;
 }
-} // namespace secret_mask_detail
-
-bool SecretMask::isSecretKey(QStringView name) {
-    QString folded = name.toString().toLower();
-    folded.remove(QLatin1Char('_')).remove(QLatin1Char('-'));
-    for (const QString &stem : secret_mask_detail::secretStems())
-        if (folded.contains(stem))
-            return true;
-    return secret_mask_detail::endsWithKeyWord(name);
-}
-
-QString SecretMask::maskText(const QString &text) {
-    using secret_mask_detail::isJsonLiteral;
-    // Most lines name nothing secret: they are let through without running (or, for the first
-    // line, compiling) the expressions below. Every match of them holds one of these words, compared
-    // case-folded as the expressions compare case-insensitively.
-    static const QLatin1StringView kWords[] = {QLatin1StringView("key"),     QLatin1StringView("token"),
-                                               QLatin1StringView("passw"),   QLatin1StringView("secret"),
-                                               QLatin1StringView("authori"), QLatin1StringView("merchant"),
-                                               QLatin1StringView("bearer"),  QLatin1StringView("basic")};
-    const QString folded = text.toCaseFolded();
-    if (std::none_of(std::begin(kWords), std::end(kWords), [&folded](QLatin1StringView w) { return folded.contains(w); }))
-        return text;
+// The values of secret names ("token=x", "\"password\":\"x\"") and "Bearer x" schemes, masked.
+QString maskNamed(const QString &text) {
     // A secret-looking name, a separator (":" or "=", quoted or not, also inside escaped JSON),
     // then the value: quoted text, or a bare word with an optional "Bearer"/"Basic" scheme.
     static const QRegularExpression named(
@@ -275,7 +254,7 @@ QString SecretMask::maskText(const QString &text) {
         if ((sep.startsWith(QLatin1Char('"')) || sep.startsWith(QLatin1String("\\\""))) && !value.startsWith(QLatin1Char('"')) &&
             !value.startsWith(QLatin1Char('\\')) && !isJsonLiteral(value))
             continue;
-        QString masked = QString::fromLatin1(kMask);
+        QString masked = QString::fromLatin1(SecretMask::kMask);
         if (value.startsWith(QLatin1String("\\\"")))
             masked = QStringLiteral("\\\"") + masked + QStringLiteral("\\\"");
         else if (value.startsWith(QLatin1Char('"')))
@@ -288,6 +267,47 @@ QString SecretMask::maskText(const QString &text) {
     }
     out += QStringView(text).mid(last);
     out.replace(bearer, QStringLiteral("\\1 ***"));
+    return out;
+}
+} // namespace secret_mask_detail
+
+bool SecretMask::isSecretKey(QStringView name) {
+    QString folded = name.toString().toLower();
+    folded.remove(QLatin1Char('_')).remove(QLatin1Char('-'));
+    for (const QString &stem : secret_mask_detail::secretStems())
+        if (folded.contains(stem))
+            return true;
+    return secret_mask_detail::endsWithKeyWord(name);
+}
+
+QString SecretMask::maskText(const QString &text) {
+    // Most lines name nothing secret: they are let through without running (or, for the first
+    // line, compiling) the expressions below. Every match of them holds one of these words, compared
+    // case-folded as the expressions compare case-insensitively.
+    static const QLatin1StringView kWords[] = {QLatin1StringView("key"),     QLatin1StringView("token"),
+                                               QLatin1StringView("passw"),   QLatin1StringView("secret"),
+                                               QLatin1StringView("authori"), QLatin1StringView("merchant"),
+                                               QLatin1StringView("bearer"),  QLatin1StringView("basic")};
+    const QString folded = text.toCaseFolded();
+    const bool named = std::any_of(std::begin(kWords), std::end(kWords), [&folded](QLatin1StringView w) { return folded.contains(w); });
+    // A signed address (its signature or credential in the query) or one with a password before
+    // its host opens what it names to anyone who reads the line.
+    const bool signedAddress = folded.contains(QLatin1StringView("sig")) || folded.contains(QLatin1StringView("credential")) ||
+                               folded.contains(QLatin1StringView("jwt")) || folded.contains(QLatin1StringView("auth="));
+    const bool userInfo = folded.contains(QLatin1StringView("://")) && folded.contains(QLatin1Char('@'));
+    if (!named && !signedAddress && !userInfo)
+        return text;
+    QString out = named ? secret_mask_detail::maskNamed(text) : text;
+    if (signedAddress) {
+        static const QRegularExpression query(
+            QStringLiteral(R"(([?&;](?:[A-Za-z0-9_.\-]*(?:signature|credential)|sig|jwt|auth)=)[^\s&#"'<>]+)"),
+            QRegularExpression::CaseInsensitiveOption);
+        out.replace(query, QStringLiteral("\\1***"));
+    }
+    if (userInfo) {
+        static const QRegularExpression password(QStringLiteral(R"(\b([A-Za-z][A-Za-z0-9+.\-]*://[^\s/?#@:]*:)[^\s/?#@]+(?=@))"));
+        out.replace(password, QStringLiteral("\\1***"));
+    }
     return out;
 }
 

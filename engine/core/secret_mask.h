@@ -1,7 +1,9 @@
 #pragma once
 // Keeps secrets out of every text the program writes: console lines, error reports, stored
 // diagnostics. By key name at every depth of a value, and in free text for the usual forms
-// ("token=x", "token: x", "\"token\":\"x\"", "Authorization: Bearer x").
+// ("token=x", "token: x", "\"token\":\"x\"", "Authorization: Bearer x"), and in addresses the
+// signature or credential of a signed one ("?sig=x", "&X-Goog-Signature=x") and a password before
+// the host ("https://ann:x@host").
 // A payment merchant id counts as a secret in free text only (records keep it).
 #include <QString>
 #include <QStringView>

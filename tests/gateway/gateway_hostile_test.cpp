@@ -102,7 +102,16 @@ TEST(SecretMask, FreeTextForms) {
         // Letters that are the same case-insensitively (long s, Kelvin sign).
         {"pa\u017Fsword=hunter2", "pa\u017Fsword=***"},
         {"\u212Aey: v", "\u212Aey: ***"},
+        // Signed addresses: the signature or credential in the query, a password before the host.
+        {"Fetching PDF from URL: https://cdn.x/a.pdf?X-Goog-Algorithm=GOOG4-RSA&X-Goog-Credential=svc%40p.iam&X-Goog-Signature=9f1c",
+         "Fetching PDF from URL: https://cdn.x/a.pdf?X-Goog-Algorithm=GOOG4-RSA&X-Goog-Credential=***&X-Goog-Signature=***"},
+        {"video https://v.x/c.mp4?sv=2021&SIG=ab%2Bc&se=2027 ends", "video https://v.x/c.mp4?sv=2021&SIG=***&se=2027 ends"},
+        {"<a href='https://x/d?Signature=q~1&amp;Expires=9'>", "<a href='https://x/d?Signature=***&amp;Expires=9'>"},
+        {"voice note https://x/n.m4a?jwt=eyJ.a.b#t=3", "voice note https://x/n.m4a?jwt=***#t=3"},
+        {"open ftp://ann:hunter2@files.x/a and https://bob:p%40ss@x/b", "open ftp://ann:***@files.x/a and https://bob:***@x/b"},
         // Ordinary text stays as it is.
+        {"https://x/a?design=3&signed=1 by ann@x.co, Signature: drawn", "https://x/a?design=3&signed=1 by ann@x.co, Signature: drawn"},
+        {"https://ann@x/b?assigned=2", "https://ann@x/b?assigned=2"},
         {"Key-value store error: disk full", "Key-value store error: disk full"},
         {R"(store "secret_x": sealed value of "TOKEN")", R"(store "secret_x": sealed value of "TOKEN")"},
         {"monkey: 4, keyboard: 5, Unauthorized: Session expired", "monkey: 4, keyboard: 5, Unauthorized: Session expired"},
