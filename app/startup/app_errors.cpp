@@ -50,8 +50,10 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
         handle(message);
         return;
     }
+    // Qt's own warnings quote what they were given (an address with its token, a reply): they
+    // reach the standard report masked too.
     if (previous)
-        previous(type, context, message);
+        previous(type, context, SecretMask::maskText(message));
 }
 
 void ensureInstalled() {

@@ -348,10 +348,13 @@ TEST_F(StartupTest, ErrorReportsMaskSecrets) {
         root ? AppErrors::installRootHandler() : AppErrors::installStartupHandler();
         AppErrors::report(QStringLiteral("Error building /home: GET /x?token=%1 failed").arg(kToken));
         qCritical("Reply {\"password\":\"%s\"} not read", kToken);
+        // Warnings and notes (Qt's own, quoting an address or a reply) pass on to the report masked.
+        qWarning("QNetworkReply: QUrl(\"https://x/a.mp4?token=%s\") failed", kToken);
+        qInfo("media source https://x/v.mp4?sig=%s", kToken);
     }
     AppErrors::uninstall();
     qInstallMessageHandler(before);
-    EXPECT_EQ(g_reported.size(), 4);
+    EXPECT_EQ(g_reported.size(), 8);
     for (const QString &r : g_reported) {
         EXPECT_FALSE(r.contains(QLatin1String(kToken))) << r.toStdString();
         EXPECT_TRUE(r.contains(QLatin1String("***"))) << r.toStdString();
