@@ -300,7 +300,7 @@ QString SecretMask::maskText(const QString &text) {
     QString out = named ? secret_mask_detail::maskNamed(text) : text;
     if (signedAddress) {
         static const QRegularExpression query(
-            QStringLiteral(R"(([?&;](?:[A-Za-z0-9_.\-]*(?:signature|credential)|sig|jwt|auth)=)[^\s&#"'<>]+)"),
+            QStringLiteral(R"(([?&;](?:[A-Za-z0-9_.\-]*(?:signature|credential)|sig|jwt|auth)=)[^\s&#"'<>\\]+)"),
             QRegularExpression::CaseInsensitiveOption);
         out.replace(query, QStringLiteral("\\1***"));
     }

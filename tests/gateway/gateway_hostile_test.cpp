@@ -108,6 +108,7 @@ TEST(SecretMask, FreeTextForms) {
         {"video https://v.x/c.mp4?sv=2021&SIG=ab%2Bc&se=2027 ends", "video https://v.x/c.mp4?sv=2021&SIG=***&se=2027 ends"},
         {"<a href='https://x/d?Signature=q~1&amp;Expires=9'>", "<a href='https://x/d?Signature=***&amp;Expires=9'>"},
         {"voice note https://x/n.m4a?jwt=eyJ.a.b#t=3", "voice note https://x/n.m4a?jwt=***#t=3"},
+        {R"(reply {\"file_url\":\"https://x/f.pdf?sig=ab12\"})", R"(reply {\"file_url\":\"https://x/f.pdf?sig=***\"})"},
         {"open ftp://ann:hunter2@files.x/a and https://bob:p%40ss@x/b", "open ftp://ann:***@files.x/a and https://bob:***@x/b"},
         // Ordinary text stays as it is.
         {"https://x/a?design=3&signed=1 by ann@x.co, Signature: drawn", "https://x/a?design=3&signed=1 by ann@x.co, Signature: drawn"},
