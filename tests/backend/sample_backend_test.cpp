@@ -5623,4 +5623,45 @@ TEST_F(SampleBackendTest, APickupCallAndAnAlternatePickupAreTheParentsOwn) {
             }
         }
 }
+// Face records are the school's staff's: without a session, by a parent or a learner there, or by
+// a teacher of another school, a face is neither enrolled nor read.
+TEST_F(SampleBackendTest, FaceRecordsAreTheSchoolsStaffs) {
+    const auto enrol = [this](const QString &personId, const QPair<QString, QString> &session) {
+        QList<QPair<QString, QString>> fields{{"path", "face_syncEmbedding"}, {"SID", "502"}, {"person_type", "learner"},
+                                              {"person_id", personId}, {"embeddings", "[[0.25,0.5]]"}, {"source", "photo"}};
+        if (!session.second.isEmpty())
+            fields << session;
+        return call(fields).body;
+    };
+    const auto faces = [this](const QPair<QString, QString> &session) {
+        QList<QPair<QString, QString>> fields{{"path", "face_getEmbeddings"}, {"SID", "502"}};
+        if (!session.second.isEmpty())
+            fields << session;
+        return call(fields).body;
+    };
+    ASSERT_EQ(enrol("7003", primarySession).value("success", Json()), true);
+    const Json before = faces(primarySession).value("data", Json());
+    ASSERT_EQ(before.size(), 1u);
+    const struct {
+        const char *who;
+        QPair<QString, QString> session;
+        const char *refusal;
+    } cases[] = {
+        {"no session", {"token", ""}, "Please sign in again"},
+        {"an unknown session", {"token", "sample-session-nobody"}, "Please sign in again"},
+        {"a parent", {"token", sessionOf("1003")}, "Only the school's staff can use face data"},
+        {"a learner", {"token", sessionOf("1004")}, "Only the school's staff can use face data"},
+        {"another school's teacher", {"token", sessionOf("1002")}, "Only the school's staff can use face data"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.who);
+        for (const Json &body : {enrol("7004", c.session), enrol("7003", c.session), faces(c.session)}) {
+            EXPECT_EQ(body.value("success", Json()), false);
+            EXPECT_EQ(body.value("desc", Json()), c.refusal);
+            EXPECT_FALSE(body.contains("data") && !body["data"].empty()) << body.dump();
+        }
+    }
+    EXPECT_EQ(faces(primarySession).value("data", Json()), before);
+}
+
 } // namespace sample_backend_test

@@ -72,6 +72,14 @@ std::optional<StandInReply> SampleMedia::answer(const StandInRequest &r) {
     if (r.path.startsWith(QLatin1String("/api_web/assets/images/channels/")) && r.path.contains(QLatin1String("/Fotos/")))
         return learnerPhoto(r);
     const QString sid = r.field(QStringLiteral("SID"));
+    if (r.action == QLatin1String("face_syncEmbedding") || r.action == QLatin1String("face_getEmbeddings")) {
+        // Faces are enrolled and read by the school's administrators and teachers, in a session.
+        const QString user = SampleSupport::sessionUserOf(r, m_userOfToken);
+        if (user.isEmpty())
+            return refused(QStringLiteral("Please sign in again"));
+        if (!SampleSupport::holdsAnyRole(m_roleHeld, user, sid, {"1", "2"}))
+            return refused(QStringLiteral("Only the school's staff can use face data"));
+    }
     if (r.action == QLatin1String("face_syncEmbedding")) {
         const std::optional<Json> embeddings = tryParseJson(r.field(QStringLiteral("embeddings")).toUtf8());
         if (!embeddings || !embeddings->is_array())

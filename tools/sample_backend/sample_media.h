@@ -19,9 +19,10 @@ public:
     // The reply to a request of the face and tag actions; none for any other action.
     std::optional<StandInReply> answer(const StandInRequest &request);
     // The user a session token is of (empty for none): a tag is linked by the signed-in user,
-    // whatever user the request names.
+    // whatever user the request names, and face records are read and written in a session only.
     void useSessions(SampleSupport::SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
-    // The roles users hold at each school: stickers are linked by the school's staff.
+    // The roles users hold at each school: stickers are linked, and faces enrolled and read, by
+    // the school's staff.
     void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
 
 private:
