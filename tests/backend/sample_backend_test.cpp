@@ -1209,7 +1209,7 @@ TEST_F(SampleBackendTest, MissingTasksComeWithTheMarksSavedForThem) {
         task["criterion_id"].is_string() ? task["criterion_id"].get<std::string>() : dumpJson(task["criterion_id"]).toStdString();
     Json marks;
     marks[term][criterion][id.toStdString()] = "37";
-    const Json saved = call({{"path", "addMarks"}, {"SID", "501"}, {"dataString", dumpJsonText(marks)}, {"TeacherId", "3001"}}).body;
+    const Json saved = call({{"path", "addMarks"}, principalSession, {"SID", "501"}, {"dataString", dumpJsonText(marks)}, {"TeacherId", "3001"}}).body;
     ASSERT_EQ(saved["success"], true) << dumpJson(saved).toStdString();
 
     const Json after = tasks();
@@ -2820,21 +2820,21 @@ TEST_F(SampleBackendTest, MarksOfOneClassInTwoTermsAreKeptForTheRun) {
     EXPECT_EQ(term1.body["data"].size(), 4u);
     EXPECT_EQ(term2.body["data"].size(), 2u);
     // Learner 5001's mark key is the SA-SAMS number 885001; a saved mark is read back, "A" as "-1".
-    const Answer seeded = call({{"path", "getMarks"}, {"subjectID", "7"}, {"LIDs", "5001,5002,5003"}, {"criteriaID", "101"}});
+    const Answer seeded = call({{"path", "getMarks"}, {"SID", "501"}, principalSession, {"subjectID", "7"}, {"LIDs", "5001,5002,5003"}, {"criteriaID", "101"}});
     EXPECT_FALSE(seeded.body["data"].empty());
-    const Answer saved = call({{"path", "addMarksAssignment"}, {"dataString", R"({"0":{"9002":{"885001":"A","885002":"21"}}})"},
+    const Answer saved = call({{"path", "addMarksAssignment"}, {"SID", "501"}, principalSession, {"dataString", R"({"0":{"9002":{"885001":"A","885002":"21"}}})"},
                                {"TeacherId", "2001"}});
     EXPECT_EQ(saved.body["success"], true);
-    const Answer back = call({{"path", "getMarksAssignments"}, {"activityID", "9002"}, {"samsNrs", "885001,885002"}});
+    const Answer back = call({{"path", "getMarksAssignments"}, {"SID", "501"}, principalSession, {"activityID", "9002"}, {"samsNrs", "885001,885002"}});
     ASSERT_EQ(back.body["data"].size(), 2u);
     EXPECT_EQ(back.body["data"][0]["RawMark"], "-1");
     EXPECT_EQ(back.body["data"][1]["RawMark"], "21");
-    const Answer refused = call({{"path", "addMarks"}, {"dataString", "not json"}, {"TeacherId", "2001"}});
+    const Answer refused = call({{"path", "addMarks"}, {"SID", "501"}, principalSession, {"dataString", "not json"}, {"TeacherId", "2001"}});
     EXPECT_EQ(refused.body["success"], false);
     // A task's mark comes back as typed: "A" read back as "-1" showed "-1" in the learner's field.
-    const Answer task = call({{"path", "addMarks"}, {"dataString", R"({"0":{"101":{"885001":"A","885002":"33"}}})"}, {"TeacherId", "2001"}});
+    const Answer task = call({{"path", "addMarks"}, {"SID", "501"}, principalSession, {"dataString", R"({"0":{"101":{"885001":"A","885002":"33"}}})"}, {"TeacherId", "2001"}});
     EXPECT_EQ(task.body["success"], true);
-    const Answer taskBack = call({{"path", "getMarks"}, {"subjectID", "7"}, {"LIDs", "5001,5002"}, {"criteriaID", "101"}});
+    const Answer taskBack = call({{"path", "getMarks"}, {"SID", "501"}, principalSession, {"subjectID", "7"}, {"LIDs", "5001,5002"}, {"criteriaID", "101"}});
     ASSERT_EQ(taskBack.body["data"].size(), 2u);
     EXPECT_EQ(taskBack.body["data"][0]["Mark"], "A");
     EXPECT_EQ(taskBack.body["data"][1]["Mark"], "33");
@@ -2855,8 +2855,8 @@ TEST_F(SampleBackendTest, MarksOfALearnerWithoutASaSamsNumberAreReadBack) {
         const QString lid = QString::fromStdString(added.body["data"]["ID"].get<std::string>());
         const QString key = *c.admission ? QString::fromLatin1(c.admission) : lid;
         const QString data = QStringLiteral(R"({"0":{"101":{"%1":"41"}}})").arg(key);
-        ASSERT_EQ(call({{"path", "addMarks"}, {"SID", "501"}, {"dataString", data}, {"TeacherId", "2001"}}).body["success"], true);
-        const Json rows = call({{"path", "getMarks"}, {"SID", "501"}, {"subjectID", "7"}, {"LIDs", lid}, {"criteriaID", "101"}}).body["data"];
+        ASSERT_EQ(call({{"path", "addMarks"}, principalSession, {"SID", "501"}, {"dataString", data}, {"TeacherId", "2001"}}).body["success"], true);
+        const Json rows = call({{"path", "getMarks"}, principalSession, {"SID", "501"}, {"subjectID", "7"}, {"LIDs", lid}, {"criteriaID", "101"}}).body["data"];
         ASSERT_EQ(rows.size(), 1u) << rows.dump();
         EXPECT_EQ(rows[0]["LearnerId"], key.toStdString());
         EXPECT_EQ(rows[0]["Mark"], "41");
@@ -2865,14 +2865,14 @@ TEST_F(SampleBackendTest, MarksOfALearnerWithoutASaSamsNumberAreReadBack) {
         EXPECT_EQ(call({{"path", "deleteLearner"}, {"SID", "501"}, principalSession, {"ID", lid}}).body["success"], true);
     }
     // A learner of the sample classroom is read back under the SA-SAMS number, as before.
-    const Json seeded = call({{"path", "getMarks"}, {"SID", "501"}, {"subjectID", "7"}, {"LIDs", "5001"}, {"criteriaID", "101"}}).body["data"];
+    const Json seeded = call({{"path", "getMarks"}, principalSession, {"SID", "501"}, {"subjectID", "7"}, {"LIDs", "5001"}, {"criteriaID", "101"}}).body["data"];
     ASSERT_EQ(seeded.size(), 1u);
     EXPECT_EQ(seeded[0]["LearnerId"], "885001");
     // The first marks page sends a task's marks by learner ID: they are read back all the same.
-    ASSERT_EQ(call({{"path", "addMarks"}, {"SID", "501"}, {"dataString", R"({"0":{"101":{"5001":"58"}}})"}, {"TeacherId", "2001"}})
+    ASSERT_EQ(call({{"path", "addMarks"}, principalSession, {"SID", "501"}, {"dataString", R"({"0":{"101":{"5001":"58"}}})"}, {"TeacherId", "2001"}})
                   .body["success"],
               true);
-    const Json byId = call({{"path", "getMarks"}, {"SID", "501"}, {"subjectID", "7"}, {"LIDs", "5001"}, {"criteriaID", "101"}}).body["data"];
+    const Json byId = call({{"path", "getMarks"}, principalSession, {"SID", "501"}, {"subjectID", "7"}, {"LIDs", "5001"}, {"criteriaID", "101"}}).body["data"];
     ASSERT_EQ(byId.size(), 1u);
     EXPECT_EQ(byId[0]["Mark"], "58");
 }
@@ -2881,11 +2881,11 @@ TEST_F(SampleBackendTest, MarksOfALearnerWithoutASaSamsNumberAreReadBack) {
 // undo puts the old one back (the log was made up, and "Mark restored" changed no mark).
 TEST_F(SampleBackendTest, SavedMarksHeadTheAuditLogAndUndoPutsThemBack) {
     const auto markOf = [this](const char *criterion, const char *lid) {
-        const Json rows = call({{"path", "getMarks"}, {"SID", "501"}, {"subjectID", "7"}, {"LIDs", lid}, {"criteriaID", criterion}}).body["data"];
+        const Json rows = call({{"path", "getMarks"}, principalSession, {"SID", "501"}, {"subjectID", "7"}, {"LIDs", lid}, {"criteriaID", criterion}}).body["data"];
         return rows.empty() ? std::string() : rows[0]["Mark"].get<std::string>();
     };
     const auto subMarkOf = [this](const char *activity, const char *key) {
-        const Json rows = call({{"path", "getMarksAssignments"}, {"SID", "501"}, {"activityID", activity}, {"samsNrs", key}}).body["data"];
+        const Json rows = call({{"path", "getMarksAssignments"}, principalSession, {"SID", "501"}, {"activityID", activity}, {"samsNrs", key}}).body["data"];
         return rows.empty() ? std::string() : rows[0]["RawMark"].get<std::string>();
     };
     const auto log = [this] {
@@ -2894,7 +2894,7 @@ TEST_F(SampleBackendTest, SavedMarksHeadTheAuditLogAndUndoPutsThemBack) {
     };
     const std::string before = markOf("104", "5006"), unchanged = markOf("104", "5007"), subBefore = subMarkOf("9001", "885006");
     const std::string data = R"({"0":{"104":{"885006":"77","885007":")" + unchanged + R"("}}})";
-    ASSERT_EQ(call({{"path", "addMarks"}, {"SID", "501"}, {"dataString", QString::fromStdString(data)}, {"TeacherId", "2001"}}).body["success"], true);
+    ASSERT_EQ(call({{"path", "addMarks"}, principalSession, {"SID", "501"}, {"dataString", QString::fromStdString(data)}, {"TeacherId", "2001"}}).body["success"], true);
     ASSERT_EQ(markOf("104", "5006"), "77");
 
     Json head = log();
@@ -2932,7 +2932,7 @@ TEST_F(SampleBackendTest, SavedMarksHeadTheAuditLogAndUndoPutsThemBack) {
     EXPECT_EQ(call({{"path", "undoMark"}, {"SID", "501"}, {"log_id", id}, {"caller_tid", "2001"}}).body["success"], false);
 
     // A sub-task's mark the same way.
-    ASSERT_EQ(call({{"path", "addMarksAssignment"}, {"SID", "501"}, {"dataString", R"({"0":{"9001":{"885006":"12"}}})"}, {"TeacherId", "2001"}})
+    ASSERT_EQ(call({{"path", "addMarksAssignment"}, principalSession, {"SID", "501"}, {"dataString", R"({"0":{"9001":{"885006":"12"}}})"}, {"TeacherId", "2001"}})
                   .body["success"], true);
     const Json sub = log()[0];
     EXPECT_EQ(sub["newMark"], "12");
@@ -3037,12 +3037,12 @@ TEST_F(SampleBackendTest, TheAuditLogNamesTheSchoolsOwnLearners) {
 
 TEST_F(SampleBackendTest, UndoingAnOlderChangeLeavesANewerMarkInPlace) {
     const auto markOf = [this] {
-        const Json rows = call({{"path", "getMarks"}, {"SID", "501"}, {"subjectID", "7"}, {"LIDs", "5004"}, {"criteriaID", "111"}}).body["data"];
+        const Json rows = call({{"path", "getMarks"}, principalSession, {"SID", "501"}, {"subjectID", "7"}, {"LIDs", "5004"}, {"criteriaID", "111"}}).body["data"];
         return rows.empty() ? std::string() : rows[0]["Mark"].get<std::string>();
     };
     const auto save = [this](const char *mark) {
         const QString data = QStringLiteral(R"({"0":{"111":{"885004":"%1"}}})").arg(mark);
-        EXPECT_EQ(call({{"path", "addMarks"}, {"SID", "501"}, {"dataString", data}, {"TeacherId", "2001"}}).body["success"], true);
+        EXPECT_EQ(call({{"path", "addMarks"}, principalSession, {"SID", "501"}, {"dataString", data}, {"TeacherId", "2001"}}).body["success"], true);
         const Json head = call({{"path", "getMarksAuditLog"}, {"SID", "501"}, {"pageIndex", "0"}, {"pageSize", "1"}, {"SubjectId", "7"}})
                               .body["data"]["entries"];
         EXPECT_EQ(head[0]["newMark"], mark);
@@ -5662,6 +5662,60 @@ TEST_F(SampleBackendTest, FaceRecordsAreTheSchoolsStaffs) {
         }
     }
     EXPECT_EQ(faces(primarySession).value("data", Json()), before);
+}
+
+// Learners' marks are the school's staff's: without a session, by a parent or a learner there, or
+// by a teacher of another school, no mark is read or saved.
+TEST_F(SampleBackendTest, MarksAreReadAndSavedByTheSchoolsStaff) {
+    const QList<QPair<QString, QString>> requests[] = {
+        {{"path", "getMarks"}, {"SID", "502"}, {"subjectID", "7"}, {"LIDs", "5001,5002"}, {"criteriaID", "101"}},
+        {{"path", "getMarksAssignments"}, {"SID", "502"}, {"activityID", "9001"}, {"samsNrs", "885001,885002"}},
+        {{"path", "addMarks"}, {"SID", "502"}, {"dataString", R"({"0":{"101":{"885001":"3","885002":"4"}}})"}, {"TeacherId", "2001"}},
+        {{"path", "addMarksAssignment"}, {"SID", "502"}, {"dataString", R"({"0":{"9001":{"885001":"1"}}})"}, {"TeacherId", "2001"}},
+    };
+    const auto marks = [&] {
+        Json out = Json::array();
+        for (int i = 0; i < 2; ++i) {
+            QList<QPair<QString, QString>> fields = requests[i];
+            fields << primarySession;
+            out.push_back(call(fields).body.value("data", Json()));
+        }
+        out.push_back(call({{"path", "getMarksAuditLog"}, {"SID", "502"}, {"pageIndex", "0"}, {"pageSize", "200"}}).body["data"]);
+        return out;
+    };
+    const Json before = marks();
+    ASSERT_FALSE(before[0].empty());
+    const struct {
+        const char *who;
+        QString token;
+        bool signedIn;
+    } cases[] = {{"no session", "", false},
+                 {"an unknown session", "sample-session-nobody", false},
+                 {"a parent", sessionOf("1003"), true},
+                 {"a learner", sessionOf("1004"), true},
+                 {"another school's teacher", sessionOf("1002"), true}};
+    for (const auto &c : cases)
+        for (const auto &request : requests) {
+            SCOPED_TRACE(std::string(c.who) + " " + request[0].second.toStdString());
+            QList<QPair<QString, QString>> fields = request;
+            if (!c.token.isEmpty())
+                fields << qMakePair(QStringLiteral("token"), c.token);
+            const Json body = call(fields).body;
+            EXPECT_EQ(body.value("success", Json()), false);
+            const bool read = request[0].second.startsWith("get");
+            EXPECT_EQ(body.value("desc", Json()), !c.signedIn ? "Please sign in again"
+                                                  : read      ? "Only the school's staff can read marks"
+                                                              : "Only the school's staff can save marks");
+            EXPECT_TRUE(body.value("data", Json::array()).empty()) << body.dump();
+        }
+    EXPECT_EQ(marks(), before);
+    // The school's administrator saves them.
+    for (int i = 2; i < 4; ++i) {
+        QList<QPair<QString, QString>> fields = requests[i];
+        fields << primarySession;
+        EXPECT_EQ(call(fields).body.value("success", Json()), true) << i;
+    }
+    EXPECT_NE(marks(), before);
 }
 
 } // namespace sample_backend_test

@@ -73,6 +73,15 @@ StandInReply SampleMarks::reply(const StandInRequest &r) {
     auto field = [&r](const char *name) { return r.field(QString::fromLatin1(name)); };
     auto json = [](const Json &body) { return StandInReply::json(body); };
     const QString year = QString::number(QDate::currentDate().year());
+    if (a == "getMarks" || a == "getMarksAssignments" || a == "addMarks" || a == "addMarksAssignment") {
+        // Learners' marks are read and captured by the school's administrators and teachers.
+        const QString user = SampleSupport::sessionUserOf(r, m_userOfToken);
+        if (user.isEmpty())
+            return json(refused(QStringLiteral("Please sign in again")));
+        if (!SampleSupport::holdsAnyRole(m_roleHeld, user, field("SID"), {"1", "2"}))
+            return json(refused(a.startsWith(QLatin1String("get")) ? QStringLiteral("Only the school's staff can read marks")
+                                                                   : QStringLiteral("Only the school's staff can save marks")));
+    }
     if (a == "getSchoolMarksConfig")
         return json(ok(m_config));
     if (a == "getSubjectsFromKlas") {

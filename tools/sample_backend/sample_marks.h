@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "core/json.h"
+#include "sample_support.h"
 
 struct StandInRequest;
 struct StandInReply;
@@ -27,6 +28,10 @@ public:
     void setLearnerRecords(LearnerRecord records) { m_records = std::move(records); }
     std::optional<StandInReply> answer(const StandInRequest &request);
     void setMarksChanged(MarksChanged changed) { m_changed = std::move(changed); }
+    // The user a session token is of (empty for none) and the roles users hold at each school:
+    // marks are read and saved in a session, by the school's staff.
+    void useSessions(SampleSupport::SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
+    void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
     // Puts back the mark an entry of MarksChanged replaced; false for an entry of no save.
     bool restore(const Json &change);
     // The mark of a task held for a learner (by ID) at a school, as a save files it; empty when none.
@@ -48,4 +53,6 @@ private:
     int m_nextId = 5000;
     MarksChanged m_changed;
     LearnerRecord m_records;
+    SampleSupport::SessionUser m_userOfToken;
+    SampleSupport::RoleHeld m_roleHeld;
 };

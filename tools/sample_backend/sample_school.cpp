@@ -122,6 +122,10 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_marks = std::make_shared<SampleMarks>();
     if (!m_marks->load(fixturesDir, error))
         return false;
+    m_marks->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
+    m_marks->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
+        return channels->holdsRole(uid, sid, roleId);
+    });
     m_assessments = std::make_shared<SampleAssessments>();
     if (!m_assessments->load(fixturesDir, error))
         return false;
