@@ -196,6 +196,9 @@ protected:
     static inline const QPair<QString, QString> principalSession{"token", "sample-session-principal-1001"};
     // The primary school's administrator's session.
     static inline const QPair<QString, QString> primarySession{"token", "sample-session-primaryadmin-1201"};
+    // The session of a sample school's administrator: the principal's at the high school, the
+    // primary school administrator's there.
+    static QPair<QString, QString> adminSessionAt(const QString &sid) { return sid == "502" ? primarySession : principalSession; }
     SampleBackendProcess process;
     QString origin;
     QNetworkAccessManager nam;
@@ -505,14 +508,14 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
                 EXPECT_LE(issued.daysTo(due), fees["payment_terms_days"].get<int>()) << i["description"];
             }
         }
-        const Json books = call({{"path", "acc_getSetupStatus"}, {"SID", sid}}).body["data"];
+        const Json books = call({{"path", "acc_getSetupStatus"}, {"SID", sid}, adminSessionAt(sid)}).body["data"];
         EXPECT_EQ(fees["vat_registered"], books["vat_registered"]);
         if (books["vat_registered"] == 1) {
             EXPECT_EQ(fees["vat_number"], books["vat_number"]);
         }
         EXPECT_EQ(fees["company_registration"], books["company_registration"]);
         // VAT is charged and claimed only where the school is registered for it.
-        const Json vat = call({{"path", "acc_getVatReport"}, {"SID", sid}}).body;
+        const Json vat = call({{"path", "acc_getVatReport"}, {"SID", sid}, adminSessionAt(sid)}).body;
         EXPECT_EQ(vat["vat_settings"]["is_vat_registered"], books["vat_registered"]);
         EXPECT_EQ(vat["output_vat"].empty(), books["vat_registered"] != 1);
         EXPECT_EQ(vat["input_vat"].empty(), books["vat_registered"] != 1);
@@ -1626,23 +1629,23 @@ TEST_F(SampleBackendTest, MenusAndTheirGrantsAreTheSignedInUsersAtTheSchool) {
 // shows in the ledger, an unbalanced one is refused, and a draft is posted once.
 TEST_F(SampleBackendTest, AccountingJournalsReachTheLedger) {
     const auto ledgerTotal = [this] {
-        return call({{"path", "acc_getGLTransactions"}, {"SID", "501"}, {"limit", "50"}, {"offset", "0"}}).body["total"];
+        return call({{"path", "acc_getGLTransactions"}, {"SID", "501"}, principalSession, {"limit", "50"}, {"offset", "0"}}).body["total"];
     };
     const Json before = ledgerTotal();
     ASSERT_TRUE(before.is_number_integer());
     const QString balanced = R"([{"account_id":2,"debit_amount":99.95,"credit_amount":0.0,"description":""},)"
                              R"({"account_id":9,"debit_amount":0.0,"credit_amount":99.95,"description":""}])";
-    const Answer created = call({{"path", "acc_createJournalEntry"}, {"SID", "501"}, {"entry_date", "2026-01-05"},
+    const Answer created = call({{"path", "acc_createJournalEntry"}, {"SID", "501"}, principalSession, {"entry_date", "2026-01-05"},
                                  {"description", "Test"}, {"reference", ""}, {"lines", balanced}, {"auto_post", "1"}});
     EXPECT_EQ(created.body["success"], true);
     EXPECT_TRUE(created.body["data"]["entry_number"].is_string());
     EXPECT_EQ(ledgerTotal(), Json(before.get<qint64>() + 2));
     const QString unbalanced = R"([{"account_id":2,"debit_amount":100.0,"credit_amount":0.0,"description":""},)"
                                R"({"account_id":9,"debit_amount":0.0,"credit_amount":99.99,"description":""}])";
-    EXPECT_EQ(call({{"path", "acc_createJournalEntry"}, {"SID", "501"}, {"lines", unbalanced}, {"auto_post", "0"}}).body["success"],
+    EXPECT_EQ(call({{"path", "acc_createJournalEntry"}, {"SID", "501"}, principalSession, {"lines", unbalanced}, {"auto_post", "0"}}).body["success"],
               false);
-    EXPECT_EQ(call({{"path", "acc_postJournalEntry"}, {"SID", "501"}, {"journal_entry_id", "4"}}).body["success"], true);
-    EXPECT_EQ(call({{"path", "acc_postJournalEntry"}, {"SID", "501"}, {"journal_entry_id", "4"}}).body["success"], false);
+    EXPECT_EQ(call({{"path", "acc_postJournalEntry"}, {"SID", "501"}, principalSession, {"journal_entry_id", "4"}}).body["success"], true);
+    EXPECT_EQ(call({{"path", "acc_postJournalEntry"}, {"SID", "501"}, principalSession, {"journal_entry_id", "4"}}).body["success"], false);
 }
 
 // The marks analytics ask for every class's marks status without a teacher: at the primary school
@@ -1682,9 +1685,9 @@ TEST_F(SampleBackendTest, EveryGradeOfASchoolsClassesHasMarksAnalytics) {
 
 // So does a bank line ("Salaries - January" was paid in December).
 TEST_F(SampleBackendTest, AJournalNamesNoMonthButItsOwn) {
-    Json entries = call({{"path", "acc_getJournalEntries"}, {"SID", "501"}}).body["data"];
+    Json entries = call({{"path", "acc_getJournalEntries"}, {"SID", "501"}, principalSession}).body["data"];
     ASSERT_GE(entries.size(), 5u);
-    const Json lines = call({{"path", "acc_getBankTransactions"}, {"SID", "501"}, {"bank_account_id", "1"}, {"from_date", "2000-01-01"},
+    const Json lines = call({{"path", "acc_getBankTransactions"}, {"SID", "501"}, principalSession, {"bank_account_id", "1"}, {"from_date", "2000-01-01"},
                              {"to_date", "2100-01-01"}, {"limit", "500"}, {"offset", "0"}, {"status", "all"}})
                            .body["data"]["transactions"];
     ASSERT_GE(lines.size(), 5u);
@@ -1716,6 +1719,7 @@ TEST_F(SampleBackendTest, AJournalNamesNoMonthButItsOwn) {
 TEST_F(SampleBackendTest, AccountingBooksTakeTheWrites) {
     const auto body = [this](QList<QPair<QString, QString>> f) {
         f.prepend({"SID", "502"});
+        f << primarySession;
         return call(f).body;
     };
     EXPECT_EQ(body({{"path", "acc_createAccount"}, {"account_code", "4300"}, {"account_name", "Donations"}, {"account_type_id", "4"},
@@ -1761,11 +1765,11 @@ TEST_F(SampleBackendTest, EachSchoolsDebtorsAreItsOwnLearners) {
             names.insert(l["FullName"]);
         }
         ASSERT_FALSE(classList.empty()) << sid;
-        const Json rows = call({{"path", "acc_getAgeAnalysis"}, {"SID", sid}, {"as_at_date", "2025-01-01"}}).body["data"]["debtors"];
+        const Json rows = call({{"path", "acc_getAgeAnalysis"}, {"SID", sid}, adminSessionAt(sid), {"as_at_date", "2025-01-01"}}).body["data"]["debtors"];
         ASSERT_FALSE(rows.empty()) << sid;
         for (const Json &row : rows)
             EXPECT_TRUE(classList.count(Json::array({row["learner_name"], row["grade"], row["class_name"]}))) << sid << " " << row.dump();
-        const Json dash = call({{"path", "acc_getDebtorsDashboard"}, {"SID", sid}}).body["data"];
+        const Json dash = call({{"path", "acc_getDebtorsDashboard"}, {"SID", sid}, adminSessionAt(sid)}).body["data"];
         EXPECT_EQ(dash["summary"]["total_debtors"], Json(qint64(rows.size()))) << sid;
         for (const char *list : {"overdue_invoices", "recent_payments"}) {
             ASSERT_FALSE(dash[list].empty()) << sid << " " << list;
@@ -1784,6 +1788,7 @@ TEST_F(SampleBackendTest, AccountingDashboardFiguresAreTheBooks) {
     QString sid;
     const auto body = [this, &sid](QList<QPair<QString, QString>> f) {
         f.prepend({"SID", sid});
+        f << adminSessionAt(sid);
         return call(f).body;
     };
     const auto amount = [](const Json &v) { return Money::parse(v).value_or(Money()); };
@@ -1831,6 +1836,7 @@ TEST_F(SampleBackendTest, AccountingDashboardFiguresAreTheBooks) {
 TEST_F(SampleBackendTest, TheAccountingReportsDefaultPeriodsHaveRecordsOnAnyDay) {
     const auto body = [this](QList<QPair<QString, QString>> f) {
         f.prepend({"SID", "501"});
+        f << principalSession;
         return call(f).body;
     };
     const auto amount = [](const Json &v) { return Money::parse(v).value_or(Money()); };
@@ -1848,7 +1854,7 @@ TEST_F(SampleBackendTest, TheAccountingReportsDefaultPeriodsHaveRecordsOnAnyDay)
                            {"to_date", vatFrom.addMonths(2).addDays(-1).toString(Qt::ISODate)}});
     EXPECT_FALSE(vat["output_vat"].empty());
     EXPECT_FALSE(vat["input_vat"].empty());
-    const Json ledger = call({{"path", "acc_getGLTransactions"}, {"SID", "501"}, {"from_date", yearStart}, {"to_date", last},
+    const Json ledger = call({{"path", "acc_getGLTransactions"}, {"SID", "501"}, principalSession, {"from_date", yearStart}, {"to_date", last},
                               {"limit", "50"}, {"offset", "0"}}).body;
     EXPECT_GT(ledger["total"].get<qint64>(), 0);
 }
@@ -5716,6 +5722,67 @@ TEST_F(SampleBackendTest, MarksAreReadAndSavedByTheSchoolsStaff) {
         EXPECT_EQ(call(fields).body.value("success", Json()), true) << i;
     }
     EXPECT_NE(marks(), before);
+}
+
+// The school's books are its administrators' (the setup wizard its teachers' too): without a
+// session, by a parent or a learner there, or by a teacher of another school, nothing is read or
+// written, and the school's own teacher is kept to the setup.
+TEST_F(SampleBackendTest, TheBooksAreTheSchoolsAdministrators) {
+    const char *lines = R"([{"account_id":1,"debit_amount":"10.00","credit_amount":"0"},{"account_id":2,"debit_amount":"0","credit_amount":"10.00"}])";
+    const struct {
+        QList<QPair<QString, QString>> fields;
+        bool wizard;
+    } requests[] = {
+        {{{"path", "acc_getJournalEntries"}, {"SID", "502"}}, false},
+        {{{"path", "acc_getDashboardStats"}, {"SID", "502"}}, false},
+        {{{"path", "acc_createJournalEntry"}, {"SID", "502"}, {"entry_date", "2026-01-05"}, {"description", "Sneaked"},
+          {"reference", ""}, {"lines", lines}, {"auto_post", "1"}},
+         false},
+        {{{"path", "acc_createBankAccount"}, {"SID", "502"}, {"account_name", "Sneaked"}, {"bank_name", "FNB"}, {"account_number", "9"}},
+         false},
+        {{{"path", "acc_getSetupStatus"}, {"SID", "502"}}, true},
+        {{{"path", "acc_saveSetupStep"}, {"SID", "502"}, {"step", "12"}, {"data", R"({"vat_number":"SNEAKED"})"}}, true},
+        {{{"path", "acc_completeSetup"}, {"SID", "502"}}, true},
+    };
+    const auto books = [this] {
+        Json out = Json::array();
+        for (const char *action : {"acc_getJournalEntries", "acc_getBankAccounts", "acc_getSetupStatus"})
+            out.push_back(call({{"path", action}, {"SID", "502"}, primarySession}).body.value("data", Json()));
+        return out;
+    };
+    const Json before = books();
+    ASSERT_FALSE(before[0].empty());
+    const struct {
+        const char *who;
+        QString token;
+        const char *refusal;
+        bool wizardAllowed;
+    } cases[] = {{"no session", "", "Please sign in again", false},
+                 {"a parent", sessionOf("1003"), "Only the school's administrators can use its books", false},
+                 {"a learner", sessionOf("1004"), "Only the school's administrators can use its books", false},
+                 {"another school's teacher", sessionOf("1002"), "Only the school's administrators can use its books", false},
+                 {"the school's teacher", sessionOf("1001"), "Only the school's administrators can use its books", true}};
+    for (const auto &c : cases)
+        for (const auto &request : requests) {
+            if (c.wizardAllowed && request.wizard)
+                continue;
+            SCOPED_TRACE(std::string(c.who) + " " + request.fields[0].second.toStdString());
+            QList<QPair<QString, QString>> fields = request.fields;
+            if (!c.token.isEmpty())
+                fields << qMakePair(QStringLiteral("token"), c.token);
+            const Json body = call(fields).body;
+            EXPECT_EQ(body.value("success", Json()), false);
+            EXPECT_EQ(body.value("desc", Json()), c.refusal);
+            EXPECT_TRUE(body.value("data", Json::array()).empty()) << body.dump();
+        }
+    EXPECT_EQ(books(), before);
+    // The school's teacher reads the setup; its administrator writes the books.
+    EXPECT_EQ(call({{"path", "acc_getSetupStatus"}, {"SID", "502"}, {"token", sessionOf("1001")}}).body.value("data", Json()), before[2]);
+    for (const auto &request : requests) {
+        QList<QPair<QString, QString>> fields = request.fields;
+        fields << primarySession;
+        EXPECT_EQ(call(fields).body.value("success", Json()), true) << request.fields[0].second.toStdString();
+    }
 }
 
 } // namespace sample_backend_test

@@ -102,7 +102,21 @@ void SampleAccounting::nameLearners(const std::function<Json(const QString &sid,
 std::optional<StandInReply> SampleAccounting::answer(const StandInRequest &request) {
     if (!request.action.startsWith(QLatin1String("acc_")))
         return std::nullopt;
-    auto it = m_books.find(request.field(QStringLiteral("SID")));
+    // The books are the school's administrators'; the setup wizard, which the school's menu also
+    // gives its teachers, reads and writes the setup, the chart and the bank accounts.
+    static const QStringList wizard{QStringLiteral("acc_getSetupStatus"),    QStringLiteral("acc_saveSetupStep"),
+                                    QStringLiteral("acc_completeSetup"),     QStringLiteral("acc_getSchoolTemplate"),
+                                    QStringLiteral("acc_applyChartTemplate"), QStringLiteral("acc_getAccounts"),
+                                    QStringLiteral("acc_getBankAccounts")};
+    const QString user = SampleSupport::sessionUserOf(request, m_userOfToken);
+    if (user.isEmpty())
+        return StandInReply::json(SampleSupport::refused(QStringLiteral("Please sign in again")));
+    const QString sid = request.field(QStringLiteral("SID"));
+    const bool allowed = wizard.contains(request.action) ? SampleSupport::holdsAnyRole(m_roleHeld, user, sid, {"1", "2"})
+                                                         : SampleSupport::holdsAnyRole(m_roleHeld, user, sid, {"1"});
+    if (!allowed)
+        return StandInReply::json(SampleSupport::refused(QStringLiteral("Only the school's administrators can use its books")));
+    auto it = m_books.find(sid);
     if (it == m_books.end())
         return std::nullopt;
     return reply(request, *it);

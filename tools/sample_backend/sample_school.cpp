@@ -229,6 +229,10 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     if (!m_accounting->load(fixturesDir, error))
         return false;
     m_accounting->nameLearners([classroom = m_classroom](const QString &sid, const QString &lid) { return classroom->learner(sid, lid); });
+    m_accounting->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
+    m_accounting->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
+        return channels->holdsRole(uid, sid, roleId);
+    });
     m_feeCollections = std::make_shared<SampleFeeCollections>();
     if (!m_feeCollections->load(fixturesDir, error))
         return false;
