@@ -723,10 +723,10 @@ TEST_F(SampleBackendTest, TheDashboardNamesLearnersAndTeachersAsTheClassListsDo)
         }
     };
     for (const char *action : {"getAcademicStats", "getAttendanceStats", "getTermCompletionStatus", "getStaffPerformance"})
-        scan(call({{"path", action}, {"SID", "501"}}).body["data"], action);
+        scan(call({{"path", action}, {"SID", "501"}, principalSession}).body["data"], action);
     EXPECT_GT(rows, 20);
     EXPECT_GT(named, 8);
-    const Json today = call({{"path", "getWhereaboutsStatus"}, {"SID", "501"}}).body["data"]["learners"];
+    const Json today = call({{"path", "getWhereaboutsStatus"}, {"SID", "501"}, principalSession}).body["data"]["learners"];
     ASSERT_FALSE(today.empty());
     for (const Json &l : today) {
         const QString id = l["id"].get<QString>();
@@ -734,7 +734,7 @@ TEST_F(SampleBackendTest, TheDashboardNamesLearnersAndTeachersAsTheClassListsDo)
         EXPECT_EQ(l["name"].get<std::string>() + " " + l["surname"].get<std::string>(), learners[id].first);
         EXPECT_TRUE(teachers.contains(l["teacher_name"].get<QString>())) << l["teacher_name"];
     }
-    const Json record = call({{"path", "getDashboardLearnerDetails"}, {"SID", "501"}, {"learner_id", "5003"}}).body["data"];
+    const Json record = call({{"path", "getDashboardLearnerDetails"}, {"SID", "501"}, principalSession, {"learner_id", "5003"}}).body["data"];
     EXPECT_EQ(record["basic_info"]["full_name"], learners["5003"].first);
     EXPECT_EQ(record["basic_info"]["grade"], learners["5003"].second);
     for (const Json &r : record["attendance"]["detailed_records"])
@@ -756,7 +756,7 @@ TEST_F(SampleBackendTest, TheDashboardCountsTheSchoolAsItsClassListsDo) {
         ++byGender[l["Geslag"] == "F" ? "Female" : "Male"];
     }
     const int teachers = int(call({{"path", "getTeachersChannel"}, {"SID", "501"}, {"loadAll", "1"}}).body["data"].size());
-    const auto stats = [&](const char *action) { return call({{"path", action}, {"SID", "501"}}).body["data"]; };
+    const auto stats = [&](const char *action) { return call({{"path", action}, {"SID", "501"}, principalSession}).body["data"]; };
     const Json students = stats("getStudentStats");
     EXPECT_EQ(students["total_learners"], learners);
     EXPECT_EQ(students["total_teachers"], teachers);
@@ -814,7 +814,7 @@ TEST_F(SampleBackendTest, TheDashboardCountsTheSchoolAsItsClassListsDo) {
 // forms is counted (the counts were those of the start, beside class lists that showed them), and
 // a learner deleted again leaves the figures as they were.
 TEST_F(SampleBackendTest, TheDashboardCountsTheLearnersAndTeachersAddedInTheRun) {
-    const auto stats = [&](const char *action) { return call({{"path", action}, {"SID", "502"}}).body["data"]; };
+    const auto stats = [&](const char *action) { return call({{"path", action}, {"SID", "502"}, primarySession}).body["data"]; };
     const Json students = stats("getStudentStats"), attendance = stats("getAttendanceStats");
     const int learners = students["total_learners"].get<int>(), teachers = students["total_teachers"].get<int>(),
               inGrade = students["by_grade"].value("4", 0);
@@ -850,7 +850,7 @@ TEST_F(SampleBackendTest, TheDashboardCountsTheLearnersAndTeachersAddedInTheRun)
 // present learners too); the counts stay the whole school's.
 TEST_F(SampleBackendTest, WhereaboutsListTheStatusAndGradeAskedFor) {
     const auto today = [&](std::initializer_list<std::pair<const char *, const char *>> filters) {
-        QList<QPair<QString, QString>> fields{{"path", "getWhereaboutsStatus"}, {"SID", "501"}};
+        QList<QPair<QString, QString>> fields{{"path", "getWhereaboutsStatus"}, {"SID", "501"}, principalSession};
         for (const auto &[k, v] : filters)
             fields << qMakePair(QString::fromLatin1(k), QString::fromLatin1(v));
         return call(fields).body["data"];
@@ -875,7 +875,7 @@ TEST_F(SampleBackendTest, WhereaboutsListTheStatusAndGradeAskedFor) {
 // A learner's whereabouts card shows the status badge, or the status in capitals: the learners not
 // marked yet read "NOT_MARKED" on the principal's dashboard, a code and not words.
 TEST_F(SampleBackendTest, WhereaboutsCardsReadAsWords) {
-    const Json learners = call({{"path", "getWhereaboutsStatus"}, {"SID", "501"}}).body["data"]["learners"];
+    const Json learners = call({{"path", "getWhereaboutsStatus"}, {"SID", "501"}, principalSession}).body["data"]["learners"];
     std::set<std::string> statuses;
     for (const Json &l : learners) {
         const std::string status = l["status"].get<std::string>();
@@ -889,7 +889,7 @@ TEST_F(SampleBackendTest, WhereaboutsCardsReadAsWords) {
 // A discipline figure opened lists what it counts (every figure opened eight incidents of Grade 8
 // learners, "Grade 11: 4" and "Serious: 3" among them, with severities such as "grade_11").
 TEST_F(SampleBackendTest, EachDisciplineFigureListsTheIncidentsItCounts) {
-    const Json stats = call({{"path", "getDisciplineStats"}, {"SID", "501"}}).body["data"];
+    const Json stats = call({{"path", "getDisciplineStats"}, {"SID", "501"}, principalSession}).body["data"];
     const Json detentions = stats["detentions"];
     std::vector<std::tuple<std::string, int, std::string>> figures{ // category, count, grade ("" for any)
         {"minor", stats["minor_incidents"].get<int>(), ""},
@@ -905,7 +905,7 @@ TEST_F(SampleBackendTest, EachDisciplineFigureListsTheIncidentsItCounts) {
         figures.emplace_back("grade_" + g["grade"].get<std::string>(), g["count"].get<int>(), g["grade"].get<std::string>());
     for (const auto &[category, count, grade] : figures) {
         SCOPED_TRACE(category);
-        const Json rows = call({{"path", "getDisciplineDetails"}, {"SID", "501"}, {"category", QString::fromStdString(category)}})
+        const Json rows = call({{"path", "getDisciplineDetails"}, {"SID", "501"}, principalSession, {"category", QString::fromStdString(category)}})
                               .body["data"]["data"];
         ASSERT_TRUE(rows.is_array());
         EXPECT_EQ(int(rows.size()), count);
@@ -925,11 +925,11 @@ TEST_F(SampleBackendTest, EachDisciplineFigureListsTheIncidentsItCounts) {
 // opened a list of 6, 2 truancy patterns a list of 6), an absent learner with no arrival time, and
 // a truant learner with as many dates as absences.
 TEST_F(SampleBackendTest, AttendanceAlertListsNameAsManyLearnersAsTheyCount) {
-    const Json stats = call({{"path", "getAttendanceStats"}, {"SID", "501"}}).body["data"];
+    const Json stats = call({{"path", "getAttendanceStats"}, {"SID", "501"}, principalSession}).body["data"];
     for (const auto &[category, count] : {std::pair{"late", "late_arrivals"}, std::pair{"absent_no_reason", "absent_no_reason"},
                                           std::pair{"truancy", "truancy_count"}}) {
         SCOPED_TRACE(category);
-        const Json rows = call({{"path", "getAttendanceDetails"}, {"SID", "501"}, {"category", category}}).body["data"]["data"];
+        const Json rows = call({{"path", "getAttendanceDetails"}, {"SID", "501"}, principalSession, {"category", category}}).body["data"]["data"];
         ASSERT_TRUE(rows.is_array());
         EXPECT_EQ(rows.size(), stats[count].get<size_t>());
         for (const Json &r : rows) {
@@ -956,10 +956,10 @@ TEST_F(SampleBackendTest, WhereaboutsAlertListsNameTheirLearnersWithTheirTimes) 
                  {"late", "late_arrival", true, "late_arrivals"},
                  {"not_marked", "not_marked", false, "not_marked"}};
     // As many as the alert counts from the day's summary (3 not marked opened a list of 2).
-    const Json summary = call({{"path", "getWhereaboutsStatus"}, {"SID", "501"}}).body["data"]["summary"];
+    const Json summary = call({{"path", "getWhereaboutsStatus"}, {"SID", "501"}, principalSession}).body["data"]["summary"];
     for (const auto &l : lists) {
         SCOPED_TRACE(l.asked);
-        const Answer a = call({{"path", "getWhereaboutsDetails"}, {"SID", "501"}, {"status", l.asked}});
+        const Answer a = call({{"path", "getWhereaboutsDetails"}, {"SID", "501"}, principalSession, {"status", l.asked}});
         ASSERT_EQ(a.status, 200);
         const Json rows = a.body["data"]["data"];
         ASSERT_TRUE(rows.is_array());
@@ -976,7 +976,7 @@ TEST_F(SampleBackendTest, WhereaboutsAlertListsNameTheirLearnersWithTheirTimes) 
         }
     }
     // Every learner who came has an arrival time of the morning (a late one's is after eight).
-    const Answer whereabouts = call({{"path", "getWhereaboutsStatus"}, {"SID", "501"}});
+    const Answer whereabouts = call({{"path", "getWhereaboutsStatus"}, {"SID", "501"}, principalSession});
     for (const Json &row : whereabouts.body["data"]["learners"]) {
         const std::string status = row.value("status", std::string());
         if (status == "absent" || status == "not_marked")
@@ -994,7 +994,7 @@ TEST_F(SampleBackendTest, EachSchoolsDashboardIsItsOwn) {
     for (const auto &[sid, grades] : {std::pair{"501", QStringList{"8", "9", "10", "11", "12"}},
                                       std::pair{"502", QStringList{"1", "2", "3", "4", "5", "6", "7"}}}) {
         SCOPED_TRACE(sid);
-        const auto stats = [&](const char *action) { return call({{"path", action}, {"SID", sid}}).body["data"]; };
+        const auto stats = [&](const char *action) { return call({{"path", action}, {"SID", sid}, adminSessionAt(sid)}).body["data"]; };
         QMap<QString, std::pair<std::string, std::string>> learners; // id -> name, grade
         const Json classList = call({{"path", "getChannelLearners"}, {"SID", sid}, principalSession}).body["data"];
         for (const Json &l : classList)
@@ -1056,11 +1056,11 @@ TEST_F(SampleBackendTest, EachSchoolsDashboardIsItsOwn) {
         }
         for (const Json &g : today["summary"]["by_grade"])
             EXPECT_TRUE(grades.contains(g["grade"].get<QString>())) << g["grade"];
-        const Json minor = call({{"path", "getDisciplineDetails"}, {"SID", sid}, {"category", "minor"}}).body; // held: the loop reads into it
+        const Json minor = call({{"path", "getDisciplineDetails"}, {"SID", sid}, adminSessionAt(sid), {"category", "minor"}}).body; // held: the loop reads into it
         for (const Json &r : minor["data"]["data"])
             EXPECT_TRUE(learners.contains(r["learner_id"].get<QString>())) << r["learner_id"];
         const QString first = today["learners"][0]["id"].get<QString>();
-        const Json record = call({{"path", "getDashboardLearnerDetails"}, {"SID", sid}, {"learner_id", first}}).body["data"];
+        const Json record = call({{"path", "getDashboardLearnerDetails"}, {"SID", sid}, adminSessionAt(sid), {"learner_id", first}}).body["data"];
         EXPECT_EQ(record["basic_info"]["full_name"], learners[first].first);
         EXPECT_EQ(record["basic_info"]["grade"], learners[first].second);
     }
@@ -1071,8 +1071,8 @@ TEST_F(SampleBackendTest, EachSchoolsDashboardIsItsOwn) {
 // tasks the dashboard's lists give the learner, days that add up, and the school's own merit
 // records of the learner with totals that are their sums.
 TEST_F(SampleBackendTest, EachLearnersDashboardRecordIsTheirOwn) {
-    const Json academic = call({{"path", "getAcademicStats"}, {"SID", "501"}}).body["data"];
-    const Json absentees = call({{"path", "getAttendanceStats"}, {"SID", "501"}}).body["data"]["absent_learners"];
+    const Json academic = call({{"path", "getAcademicStats"}, {"SID", "501"}, principalSession}).body["data"];
+    const Json absentees = call({{"path", "getAttendanceStats"}, {"SID", "501"}, principalSession}).body["data"]["absent_learners"];
     const auto rowOf = [](const Json &list, const QString &id) {
         for (const Json &r : list)
             if (r["learner_id"] == id.toStdString())
@@ -1082,7 +1082,7 @@ TEST_F(SampleBackendTest, EachLearnersDashboardRecordIsTheirOwn) {
     QSet<double> averages;
     for (const QString &id : {QStringLiteral("5003"), QStringLiteral("5005"), QStringLiteral("5007"), QStringLiteral("5002")}) {
         SCOPED_TRACE(id.toStdString());
-        const Json record = call({{"path", "getDashboardLearnerDetails"}, {"SID", "501"}, {"learner_id", id}}).body["data"];
+        const Json record = call({{"path", "getDashboardLearnerDetails"}, {"SID", "501"}, principalSession, {"learner_id", id}}).body["data"];
         EXPECT_EQ(record["basic_info"]["learner_id"], id.toStdString());
         const Json &marks = record["academic_performance"];
         Json listed;
@@ -1119,20 +1119,20 @@ TEST_F(SampleBackendTest, EachLearnersDashboardRecordIsTheirOwn) {
     // them; an id of no learner there is refused.
     const Json classList = call({{"path", "getChannelLearners"}, primarySession, {"SID", "502"}}).body["data"];
     const Json last = classList.back();
-    const Json record = call({{"path", "getDashboardLearnerDetails"}, {"SID", "502"}, {"learner_id", last["ID"].get<QString>()}}).body["data"];
+    const Json record = call({{"path", "getDashboardLearnerDetails"}, {"SID", "502"}, primarySession, {"learner_id", last["ID"].get<QString>()}}).body["data"];
     EXPECT_EQ(record["basic_info"]["full_name"], last["FullName"]);
-    EXPECT_EQ(call({{"path", "getDashboardLearnerDetails"}, {"SID", "501"}, {"learner_id", "999999"}}).body["success"], false);
+    EXPECT_EQ(call({{"path", "getDashboardLearnerDetails"}, {"SID", "501"}, principalSession, {"learner_id", "999999"}}).body["success"], false);
 }
 // Term Completion is of the school year asked for: asked for this year (the dashboard's start), it
 // answered last year's terms under last year's number; another year has no terms of the seed's.
 TEST_F(SampleBackendTest, TermCompletionIsOfTheYearAskedFor) {
     const QString thisYear = QString::number(QDate::currentDate().year());
     for (const QString &sid : {QStringLiteral("501"), QStringLiteral("502")}) {
-        const Json now = call({{"path", "getTermCompletionStatus"}, {"SID", sid}, {"year", thisYear}}).body["data"];
+        const Json now = call({{"path", "getTermCompletionStatus"}, {"SID", sid}, adminSessionAt(sid), {"year", thisYear}}).body["data"];
         EXPECT_EQ(now.value("year", Json()), thisYear.toStdString()) << sid.toStdString();
         EXPECT_FALSE(now.value("terms", Json::array()).empty()) << sid.toStdString();
         const QString lastYear = QString::number(QDate::currentDate().year() - 1);
-        const Json before = call({{"path", "getTermCompletionStatus"}, {"SID", sid}, {"year", lastYear}}).body["data"];
+        const Json before = call({{"path", "getTermCompletionStatus"}, {"SID", sid}, adminSessionAt(sid), {"year", lastYear}}).body["data"];
         EXPECT_EQ(before.value("year", Json()), lastYear.toStdString()) << sid.toStdString();
         EXPECT_TRUE(before.value("terms", Json::array()).empty()) << sid.toStdString();
     }
@@ -1154,7 +1154,7 @@ TEST_F(SampleBackendTest, EachSchoolsCommunicationFiguresAreItsNews) {
                 publishedOn.insert(n["title"].get<QString>(), day);
         }
         ASSERT_FALSE(publishedOn.isEmpty());
-        const Json stats = call({{"path", "getCommunicationStats"}, {"SID", sid}, {"date_from", from}, {"date_to", to}}).body["data"];
+        const Json stats = call({{"path", "getCommunicationStats"}, {"SID", sid}, adminSessionAt(sid), {"date_from", from}, {"date_to", to}}).body["data"];
         EXPECT_EQ(stats["news_posts"]["published"], publishedOn.size());
         EXPECT_EQ(stats["active_channels"], bundle["newsCategories"].size());
         int byCategory = 0;
@@ -1176,10 +1176,10 @@ TEST_F(SampleBackendTest, EachSchoolsCommunicationFiguresAreItsNews) {
 // A learner's missing tasks are as many as the dashboard counts for them (every learner had the
 // same three, whether the dashboard said they owed two, five or none).
 TEST_F(SampleBackendTest, EachLearnersMissingTasksAreAsManyAsTheDashboardCounts) {
-    const Json academic = call({{"path", "getAcademicStats"}, {"SID", "501"}}).body["data"];
+    const Json academic = call({{"path", "getAcademicStats"}, {"SID", "501"}, principalSession}).body["data"];
     ASSERT_FALSE(academic["incomplete_assessments"].empty());
     const auto tasks = [&](const QString &id) {
-        return call({{"path", "getMissingAssignments"}, {"SID", "501"}, {"learner_id", id}, {"year", "2026"}}).body["data"];
+        return call({{"path", "getMissingAssignments"}, {"SID", "501"}, principalSession, {"learner_id", id}, {"year", "2026"}}).body["data"];
     };
     for (const Json &row : academic["incomplete_assessments"]) {
         const QString id = row["learner_id"].get<QString>();
@@ -1187,7 +1187,7 @@ TEST_F(SampleBackendTest, EachLearnersMissingTasksAreAsManyAsTheDashboardCounts)
         const Json reply = tasks(id);
         EXPECT_EQ(reply["learner"]["internal_id"], id.toStdString());
         EXPECT_EQ(reply["missing_assignments"].size(), row["missing_assessments"].get<size_t>());
-        const Json record = call({{"path", "getDashboardLearnerDetails"}, {"SID", "501"}, {"learner_id", id}}).body["data"];
+        const Json record = call({{"path", "getDashboardLearnerDetails"}, {"SID", "501"}, principalSession, {"learner_id", id}}).body["data"];
         EXPECT_EQ(record["academic_performance"]["outstanding_assessments"], row["missing_assessments"]);
     }
     EXPECT_TRUE(tasks(QStringLiteral("5001"))["missing_assignments"].empty()); // owes nothing by the dashboard's lists
@@ -1196,11 +1196,11 @@ TEST_F(SampleBackendTest, EachLearnersMissingTasksAreAsManyAsTheDashboardCounts)
 // Marks typed in Input Missing Marks and saved came back empty when the dialog was opened again
 // (the tasks were the seed's, whatever the school held): each task comes with the mark saved for it.
 TEST_F(SampleBackendTest, MissingTasksComeWithTheMarksSavedForThem) {
-    const Json academic = call({{"path", "getAcademicStats"}, {"SID", "501"}}).body["data"];
+    const Json academic = call({{"path", "getAcademicStats"}, {"SID", "501"}, principalSession}).body["data"];
     ASSERT_FALSE(academic["incomplete_assessments"].empty());
     const QString id = academic["incomplete_assessments"][0]["learner_id"].get<QString>();
     const auto tasks = [&] {
-        return call({{"path", "getMissingAssignments"}, {"SID", "501"}, {"learner_id", id}, {"year", "2026"}})
+        return call({{"path", "getMissingAssignments"}, {"SID", "501"}, principalSession, {"learner_id", id}, {"year", "2026"}})
             .body["data"]["missing_assignments"];
     };
     const Json before = tasks();
@@ -1405,8 +1405,8 @@ TEST_F(SampleBackendTest, TheSeedsOfRecentRecordsAreDatedAroundToday) {
         EXPECT_LT(d, today.addDays(400)) << where << " " << t.toStdString();
     };
     const QList<QList<QPair<QString, QString>>> reads = {
-        {{"path", "getCommunicationStats"}, {"SID", "501"}},
-        {{"path", "getDashboardLearnerDetails"}, {"SID", "501"}, {"learner_id", "5001"}},
+        {{"path", "getCommunicationStats"}, {"SID", "501"}, principalSession},
+        {{"path", "getDashboardLearnerDetails"}, {"SID", "501"}, principalSession, {"learner_id", "5001"}},
         {{"path", "attendaceCptd"}, {"search", ""}, {"pageIndex", "0"}, {"status", ""}, {"owner", ""}, {"addCount", "1"}, {"addExport", ""}},
         {{"path", "getAssessments"}, {"SID", "501"}},
         {{"path", "getAssessments"}, {"SID", "502"}},
@@ -4964,7 +4964,7 @@ TEST_F(SampleBackendTest, AChatPostIsTheSignedInUsersOwn) {
 // performers and today's whereabouts kept naming a learner the school no longer has.
 TEST_F(SampleBackendTest, ALearnerDeletedInTheRunLeavesTheDashboardsLists) {
     const auto ask = [&](QList<QPair<QString, QString>> fields) {
-        fields << qMakePair(QStringLiteral("SID"), QStringLiteral("501"));
+        fields << qMakePair(QStringLiteral("SID"), QStringLiteral("501")) << principalSession;
         return call(fields).body;
     };
     const auto listed = [&](const char *lid) {
@@ -5782,6 +5782,44 @@ TEST_F(SampleBackendTest, TheBooksAreTheSchoolsAdministrators) {
         QList<QPair<QString, QString>> fields = request.fields;
         fields << primarySession;
         EXPECT_EQ(call(fields).body.value("success", Json()), true) << request.fields[0].second.toStdString();
+    }
+}
+
+// The principal dashboard's figures and its learners' rows are the school's administrators':
+// without a session, by a parent, a learner or a teacher there, or by another school's teacher,
+// nothing of them is answered.
+TEST_F(SampleBackendTest, TheDashboardIsReadByTheSchoolsAdministrators) {
+    const QList<QPair<QString, QString>> reads[] = {
+        {{"path", "getStudentStats"}, {"SID", "502"}},
+        {{"path", "getAcademicStats"}, {"SID", "502"}},
+        {{"path", "getCommunicationStats"}, {"SID", "502"}},
+        {{"path", "getWhereaboutsStatus"}, {"SID", "502"}},
+        {{"path", "getDisciplineDetails"}, {"SID", "502"}, {"category", "minor"}},
+        {{"path", "getDashboardLearnerDetails"}, {"SID", "502"}, {"learner_id", "7003"}},
+    };
+    const struct {
+        const char *who;
+        QString token;
+        const char *refusal;
+    } cases[] = {{"no session", "", "Please sign in again"},
+                 {"a parent", sessionOf("1003"), "Only the school's administrators can read its dashboard"},
+                 {"a learner", sessionOf("1004"), "Only the school's administrators can read its dashboard"},
+                 {"the school's teacher", sessionOf("1001"), "Only the school's administrators can read its dashboard"},
+                 {"another school's teacher", sessionOf("1002"), "Only the school's administrators can read its dashboard"}};
+    for (const auto &read : reads) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.who) + " " + read[0].second.toStdString());
+            QList<QPair<QString, QString>> fields = read;
+            if (!c.token.isEmpty())
+                fields << qMakePair(QStringLiteral("token"), c.token);
+            const Json body = call(fields).body;
+            EXPECT_EQ(body.value("success", Json()), false);
+            EXPECT_EQ(body.value("desc", Json()), c.refusal);
+            EXPECT_TRUE(body.value("data", Json::array()).empty()) << body.dump();
+        }
+        QList<QPair<QString, QString>> fields = read;
+        fields << primarySession;
+        EXPECT_EQ(call(fields).body.value("success", Json()), true) << read[0].second.toStdString();
     }
 }
 

@@ -723,16 +723,23 @@ Json SampleDashboard::communication(const QString &fromText, const QString &toTe
 std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &request) {
     using namespace sample_dashboard_detail;
     const QString a = request.action;
-    if (a == QLatin1String("getCommunicationStats") && m_newsOf)
+    static const QStringList rowActions = {"getWhereaboutsStatus", "getFeeDetails", "getDisciplineDetails", "getAttendanceDetails",
+                                           "getWhereaboutsDetails", "getMissingAssignments", "getDashboardLearnerDetails"};
+    const bool communicationStats = a == QLatin1String("getCommunicationStats") && m_newsOf;
+    if (!communicationStats && !m_stats.contains(a.toStdString()) && !rowActions.contains(a))
+        return std::nullopt;
+    // The school's figures and its learners' rows are its administrators'.
+    const QString reader = SampleSupport::sessionUserOf(request, m_userOfToken);
+    if (reader.isEmpty())
+        return StandInReply::json(SampleSupport::refused(QStringLiteral("Please sign in again")));
+    if (!SampleSupport::holdsAnyRole(m_roleHeld, reader, request.field(QStringLiteral("SID")), {"1"}))
+        return StandInReply::json(SampleSupport::refused(QStringLiteral("Only the school's administrators can read its dashboard")));
+    if (communicationStats)
         return StandInReply::json(ok(communication(request.field(QStringLiteral("date_from")), request.field(QStringLiteral("date_to")))));
     if (m_schoolOf) {
         const auto [learners, teachers] = m_schoolOf();
         countSchool(learners, teachers);
     }
-    static const QStringList rowActions = {"getWhereaboutsStatus", "getFeeDetails", "getDisciplineDetails", "getAttendanceDetails",
-                                           "getWhereaboutsDetails", "getMissingAssignments", "getDashboardLearnerDetails"};
-    if (!m_stats.contains(a.toStdString()) && !rowActions.contains(a))
-        return std::nullopt;
     nameAsTheyStand(m_stats);
     if (a == QLatin1String("getTermCompletionStatus")) {
         // The terms are the seed's school year's (this year): another year asked has none.

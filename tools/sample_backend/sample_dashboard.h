@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/json.h"
+#include "sample_support.h"
 
 struct StandInRequest;
 struct StandInReply;
@@ -46,6 +47,10 @@ public:
     // The school's mark of a task for a learner (by ID); empty when none is held.
     using MarkOf = std::function<QString(int criterionId, const QString &lid)>;
     void useMarks(const MarkOf &markOf) { m_markOf = markOf; }
+    // The user a session token is of (empty for none) and the roles users hold at each school:
+    // the dashboard is read in a session, by the school's administrators.
+    void useSessions(SampleSupport::SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
+    void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
     // The reply to a dashboard action; none for any other action.
     std::optional<StandInReply> answer(const StandInRequest &request);
 
@@ -78,6 +83,8 @@ private:
     MeritsOf m_meritsOf;
     NewsOf m_newsOf;
     MarkOf m_markOf;
+    SampleSupport::SessionUser m_userOfToken;
+    SampleSupport::RoleHeld m_roleHeld;
     SchoolOf m_schoolOf;
     int m_teachers = 0;               // the school's teachers, as last counted
     int m_headcount = 0;              // the school's learners

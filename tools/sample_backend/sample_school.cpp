@@ -214,6 +214,10 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
                     .value_or(Json::array());
             return merits.is_array() ? merits : Json::array();
         });
+        dashboard->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
+        dashboard->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
+            return channels->holdsRole(uid, sid, roleId);
+        });
         m_dashboards.insert(sid, dashboard);
     }
     m_fees = std::make_shared<SampleFees>();
