@@ -695,7 +695,7 @@ TEST_F(SampleBackendTest, TheDashboardNamesLearnersAndTeachersAsTheClassListsDo)
     for (const Json &l : classList)
         learners.insert(l["ID"].get<QString>(), {l["FullName"].get<std::string>(), l["Graad"].get<std::string>()});
     QStringList teachers;
-    const Json staff = call({{"path", "getTeachersChannel"}, {"SID", "501"}, {"loadAll", "1"}}).body["data"];
+    const Json staff = call({{"path", "getTeachersChannel"}, {"SID", "501"}, principalSession, {"loadAll", "1"}}).body["data"];
     for (const Json &t : staff)
         teachers << t["Title"].get<QString>() + QLatin1Char(' ') + t["Surname"].get<QString>();
     int rows = 0, named = 0;
@@ -755,7 +755,7 @@ TEST_F(SampleBackendTest, TheDashboardCountsTheSchoolAsItsClassListsDo) {
         ++byGrade[l["Graad"].get<std::string>()];
         ++byGender[l["Geslag"] == "F" ? "Female" : "Male"];
     }
-    const int teachers = int(call({{"path", "getTeachersChannel"}, {"SID", "501"}, {"loadAll", "1"}}).body["data"].size());
+    const int teachers = int(call({{"path", "getTeachersChannel"}, {"SID", "501"}, principalSession, {"loadAll", "1"}}).body["data"].size());
     const auto stats = [&](const char *action) { return call({{"path", action}, {"SID", "501"}, principalSession}).body["data"]; };
     const Json students = stats("getStudentStats");
     EXPECT_EQ(students["total_learners"], learners);
@@ -838,7 +838,7 @@ TEST_F(SampleBackendTest, TheDashboardCountsTheLearnersAndTeachersAddedInTheRun)
                     {"Name", "Thabo"}, {"Surname", "Counted"}, {"Afkorting", "TCO"}, {"RegKlas", ""}})
                   .body["success"],
               true);
-    const int staff = int(call({{"path", "getTeachersChannel"}, {"SID", "502"}, {"loadAll", "1"}}).body["data"].size());
+    const int staff = int(call({{"path", "getTeachersChannel"}, {"SID", "502"}, primarySession, {"loadAll", "1"}}).body["data"].size());
     EXPECT_EQ(staff, teachers + 1);
     EXPECT_EQ(stats("getStudentStats")["total_teachers"], staff);
     EXPECT_EQ(stats("getTeacherStats")["total_teachers"], staff);
@@ -1000,7 +1000,7 @@ TEST_F(SampleBackendTest, EachSchoolsDashboardIsItsOwn) {
         for (const Json &l : classList)
             learners.insert(l["ID"].get<QString>(), {l["FullName"].get<std::string>(), l["Graad"].get<std::string>()});
         QStringList teachers;
-        const Json staff = call({{"path", "getTeachersChannel"}, {"SID", sid}, {"loadAll", "1"}}).body["data"];
+        const Json staff = call({{"path", "getTeachersChannel"}, {"SID", sid}, adminSessionAt(sid), {"loadAll", "1"}}).body["data"];
         for (const Json &t : staff)
             teachers << t["Title"].get<QString>() + QLatin1Char(' ') + t["Surname"].get<QString>();
         int rows = 0;
@@ -1230,7 +1230,7 @@ TEST_F(SampleBackendTest, EachSchoolListsItsOwnEvents) {
                                       std::pair{"502", QStringList{"1", "2", "3", "4", "5", "6", "7"}}}) {
         SCOPED_TRACE(sid);
         QMap<QString, QString> teachers;
-        const Json staff = call({{"path", "getTeachersChannel"}, {"SID", sid}, {"loadAll", "1"}}).body["data"];
+        const Json staff = call({{"path", "getTeachersChannel"}, {"SID", sid}, adminSessionAt(sid), {"loadAll", "1"}}).body["data"];
         for (const Json &t : staff)
             teachers.insert(t["ID"].get<QString>(), t["Name"].get<QString>() + QLatin1Char(' ') + t["Surname"].get<QString>());
         const Json events = call({{"path", "getActivities"}, {"SID", sid}}).body["data"];
@@ -3970,7 +3970,7 @@ TEST_F(SampleBackendTest, FamilyAccountsAreKeptForTheRun) {
 
 TEST_F(SampleBackendTest, SchoolStaffFormAndUserListAreKeptForTheRun) {
     auto teachers = [this](const QString &search) {
-        const Json data = call({{"path", "getTeachersChannel"}, {"SID", "501"}, {"pageSize", "10"}, {"pageIndex", "0"},
+        const Json data = call({{"path", "getTeachersChannel"}, {"SID", "501"}, principalSession, {"pageSize", "10"}, {"pageIndex", "0"},
                                 {"search", search}}).body["data"];
         return ServiceHelpers::tryReadReplyList<TeachersModel>(data, "getTeachersChannel").value_or(QList<TeachersModel>{});
     };
@@ -3996,7 +3996,7 @@ TEST_F(SampleBackendTest, SchoolStaffFormAndUserListAreKeptForTheRun) {
     found = teachers("Radebe");
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].afkorting, "NMR");
-    EXPECT_EQ(call({{"path", "getTeacherDetails"}, {"SID", "501"}, {"TID", id}}).body["data"]["RegKlas"], "9B");
+    EXPECT_EQ(call({{"path", "getTeacherDetails"}, {"SID", "501"}, principalSession, {"TID", id}}).body["data"]["RegKlas"], "9B");
 
     const QList<QList<QPair<QString, QString>>> refused{
         {{"path", "addTeacher"}, principalSession, {"SID", "501"}, {"Email", ""}, {"Name", "Kabelo"}, {"Surname", "Moloi"}},
@@ -4590,7 +4590,7 @@ TEST_F(SampleBackendTest, MeritsSlipsAndParentsNameTheSchoolsOwnPeople) {
     for (const auto &[sid, classes] : {std::pair{"501", QStringList{"404", "401"}}, std::pair{"502", QStringList{"601"}}}) {
         SCOPED_TRACE(sid);
         QStringList staff;
-        const Answer teachers = call({{"path", "getTeachersChannel"}, {"SID", sid}, {"loadAll", "1"}});
+        const Answer teachers = call({{"path", "getTeachersChannel"}, {"SID", sid}, adminSessionAt(sid), {"loadAll", "1"}});
         for (const Json &t : teachers.body["data"])
             staff << t["Title"].get<QString>() + QLatin1Char(' ') + t["Name"].get<QString>() + QLatin1Char(' ') + t["Surname"].get<QString>();
         int merits = 0, slips = 0;
@@ -5820,6 +5820,72 @@ TEST_F(SampleBackendTest, TheDashboardIsReadByTheSchoolsAdministrators) {
         QList<QPair<QString, QString>> fields = read;
         fields << primarySession;
         EXPECT_EQ(call(fields).body.value("success", Json()), true) << read[0].second.toStdString();
+    }
+}
+
+// The school's teachers (their e-mail addresses and cell numbers) are read by its staff, and a
+// presence is recorded by a teacher of the school for themselves only.
+TEST_F(SampleBackendTest, TeachersAreReadByTheSchoolsStaffAndPresenceIsTheTeachersOwn) {
+    const QList<QPair<QString, QString>> reads[] = {
+        {{"path", "getTeachersChannel"}, {"SID", "502"}, {"loadAll", "1"}},
+        {{"path", "getTeacherDetails"}, {"SID", "502"}, {"TID", "3001"}},
+    };
+    const struct {
+        const char *who;
+        QString token;
+        const char *refusal;
+    } cases[] = {{"no session", "", "Please sign in again"},
+                 {"a parent", sessionOf("1003"), "Only the school's staff can read its teachers"},
+                 {"a learner", sessionOf("1004"), "Only the school's staff can read its teachers"},
+                 {"another school's teacher", sessionOf("1002"), "Only the school's staff can read its teachers"}};
+    for (const auto &read : reads) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.who) + " " + read[0].second.toStdString());
+            QList<QPair<QString, QString>> fields = read;
+            if (!c.token.isEmpty())
+                fields << qMakePair(QStringLiteral("token"), c.token);
+            const Json body = call(fields).body;
+            EXPECT_EQ(body.value("success", Json()), false);
+            EXPECT_EQ(body.value("desc", Json()), c.refusal);
+            EXPECT_TRUE(body.value("data", Json::array()).empty()) << body.dump();
+        }
+        for (const QString &staff : {sessionOf("1001"), sessionOf("1201")}) {
+            QList<QPair<QString, QString>> fields = read;
+            fields << qMakePair(QStringLiteral("token"), staff);
+            const Json body = call(fields).body;
+            EXPECT_EQ(body.value("success", Json()), true) << read[0].second.toStdString();
+            EXPECT_FALSE(body.value("data", Json()).empty());
+        }
+    }
+
+    // The principal teaches at the primary school as teacher 3001.
+    const auto present = [this](const QString &teacherId, const QString &token) {
+        QList<QPair<QString, QString>> fields{{"path", "teacherPresent"}, {"SID", "502"},         {"teacherId", teacherId},
+                                              {"date", "2027-01-04"},     {"time", "07:30:00"},   {"status", "isPresent"}};
+        if (!token.isEmpty())
+            fields << qMakePair(QStringLiteral("token"), token);
+        return call(fields).body;
+    };
+    const struct {
+        const char *who;
+        const char *teacherId;
+        QString token;
+        const char *refusal; // none: recorded
+    } presences[] = {
+        {"no session", "3001", "", "Please sign in again"},
+        {"a parent", "3001", sessionOf("1003"), "Only the school's staff record their presence"},
+        {"another school's teacher", "3001", sessionOf("1002"), "Only the school's staff record their presence"},
+        {"another teacher's record", "3002", sessionOf("1001"), "You can only record your own presence"},
+        {"the teacher", "3001", sessionOf("1001"), nullptr},
+        {"the teacher, naming no record", "", sessionOf("1001"), nullptr},
+    };
+    for (const auto &c : presences) {
+        SCOPED_TRACE(c.who);
+        const Json body = present(QString::fromLatin1(c.teacherId), c.token);
+        EXPECT_EQ(body.value("success", Json()), c.refusal == nullptr) << body.dump();
+        if (c.refusal) {
+            EXPECT_EQ(body.value("desc", Json()), c.refusal);
+        }
     }
 }
 

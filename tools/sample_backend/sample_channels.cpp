@@ -116,6 +116,24 @@ bool SampleChannels::holdsRole(const QString &uid, const QString &sid, const QSt
     return false;
 }
 
+QString SampleChannels::recordOf(const QString &uid, const QString &sid, const QString &roleId) const {
+    using namespace sample_channels_detail;
+    if (uid.trimmed().isEmpty() || sid.trimmed().isEmpty())
+        return {};
+    const Json mine = m_memberships.value(uid.trimmed(), firstSchoolsOf(uid.trimmed()));
+    for (const Json &m : mine) {
+        if (text(m.value("ChannelID", Json())) != sid.trimmed())
+            continue;
+        const QStringList ids = text(m.value("list_roleId", Json())).split(QLatin1Char(','));
+        const QStringList links = text(m.value("list_linkToUser", Json())).split(QLatin1Char(','));
+        const qsizetype at = ids.indexOf(roleId);
+        if (at >= 0 && at < links.size() && !links[at].trimmed().isEmpty())
+            return links[at].trimmed();
+        return at >= 0 && text(m.value("roleId", Json())) == roleId ? text(m.value("linkToUser", Json())).trimmed() : QString();
+    }
+    return {};
+}
+
 const Json *SampleChannels::organisation(const QString &id) const {
     for (const Json &o : m_directory)
         if (sample_channels_detail::text(o.value("ID", Json())) == id)

@@ -34,6 +34,8 @@ public:
     void revokeRole(const QString &uid, const QString &sid, const QString &roleId);
     // Whether the user holds the role at the school, as their school list has it now.
     bool holdsRole(const QString &uid, const QString &sid, const QString &roleId) const;
+    // The record a role of the user at the school leads to ("linkToUser"); empty when none.
+    QString recordOf(const QString &uid, const QString &sid, const QString &roleId) const;
     // The user a session token is of (empty for none): the school lists, joining, creating and
     // leaving a school are the signed-in user's, whatever user id the request names.
     using SessionUser = SampleSupport::SessionUser;

@@ -205,6 +205,8 @@ const QHash<QString, Access> &accessRules() {
         put({"addTimeTableClassAllocated", "deleteTimeTableClassAllocated"}, Who::Staff,
             "Only the school's staff can change the timetable");
         put({"addTeacher", "updateTeacher"}, Who::Admins, "Only the school's administrators can change its teachers");
+        // The teachers' records: e-mail addresses and cell numbers.
+        put({"getTeachersChannel", "getTeacherDetails"}, Who::Staff, "Only the school's staff can read its teachers");
         return t;
     }();
     return rules;

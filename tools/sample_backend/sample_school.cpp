@@ -265,6 +265,17 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_teachers->setRunAttendance([classroom = m_classroom](const QString &sid, const QString &lid) {
         return classroom->attendanceOf(sid, lid);
     });
+    m_teachers->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
+    m_teachers->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
+        return channels->holdsRole(uid, sid, roleId);
+    });
+    m_teachers->useStaffRecords([channels = m_channels](const QString &uid, const QString &sid) {
+        QStringList records;
+        for (const char *role : {"1", "2"})
+            if (const QString record = channels->recordOf(uid, sid, QString::fromLatin1(role)); !record.isEmpty())
+                records << record;
+        return records;
+    });
     m_panels = std::make_shared<SamplePanels>();
     if (!m_panels->load(fixturesDir, error))
         return false;

@@ -56,13 +56,26 @@ std::optional<StandInReply> SampleTeachers::answer(const StandInRequest &r) {
     using namespace sample_teachers_detail;
     const QString a = r.action;
     if (a == QLatin1String("teacherPresent")) {
-        if (r.field("teacherId").isEmpty())
+        // A presence is the signed-in teacher's own, under their staff record at the school.
+        const QString user = SampleSupport::sessionUserOf(r, m_userOfToken);
+        if (user.isEmpty())
+            return StandInReply::json(refused("Please sign in again"));
+        const QString sid = r.field("SID");
+        if (!SampleSupport::holdsAnyRole(m_roleHeld, user, sid, {"1", "2"}))
+            return StandInReply::json(refused("Only the school's staff record their presence"));
+        const QStringList own = m_staffRecords ? m_staffRecords(user, sid) : QStringList();
+        const QString named = r.field("teacherId").trimmed();
+        if (own.isEmpty())
             return StandInReply::json(refused("No teacher given"));
+        if (!named.isEmpty() && !own.contains(named))
+            return StandInReply::json(refused("You can only record your own presence"));
         if (r.field("status").isEmpty() || r.field("date").isEmpty())
             return StandInReply::json(refused("The presence record is incomplete"));
         Json rec = Json::object();
         for (const char *key : {"teacherId", "date", "time", "status", "note", "schoolLat", "schoolLong", "teacherLat", "teacherLong"})
             rec[key] = r.field(QString::fromLatin1(key)).toStdString();
+        rec["teacherId"] = (named.isEmpty() ? own.first() : named).toStdString();
+        rec["SID"] = sid.toStdString();
         m_presence.push_back(rec);
         return StandInReply::json(okWithMessage(Json{{"recorded", true}}, "Presence recorded"));
     }

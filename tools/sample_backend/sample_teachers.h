@@ -5,10 +5,12 @@
 // the roll calls and activities the run recorded for the learner).
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
 #include "core/json.h"
+#include "sample_support.h"
 
 struct StandInRequest;
 struct StandInReply;
@@ -25,9 +27,18 @@ public:
     // they may).
     using ReadRefusal = std::function<std::optional<QString>(const StandInRequest &r, const QString &sid, const QString &lid)>;
     void checkReads(ReadRefusal refusal) { m_readRefusal = std::move(refusal); }
+    // The user a session token is of (empty for none), the roles users hold at each school and the
+    // staff records a user's roles lead to there: a presence is the signed-in teacher's own.
+    void useSessions(SampleSupport::SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
+    void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
+    using StaffRecords = std::function<QStringList(const QString &uid, const QString &sid)>;
+    void useStaffRecords(StaffRecords records) { m_staffRecords = std::move(records); }
     std::optional<StandInReply> answer(const StandInRequest &request);
 
 private:
+    SampleSupport::SessionUser m_userOfToken;
+    SampleSupport::RoleHeld m_roleHeld;
+    StaffRecords m_staffRecords;
     ReadRefusal m_readRefusal;
     LearnerName m_names;
     RunAttendance m_runAttendance;
