@@ -5889,4 +5889,40 @@ TEST_F(SampleBackendTest, TeachersAreReadByTheSchoolsStaffAndPresenceIsTheTeache
     }
 }
 
+// A learner's books are read by the learner, the learner's parents and the school's staff only.
+TEST_F(SampleBackendTest, ALearnersBooksAreReadByTheFamilyAndTheStaff) {
+    const auto books = [this](const char *lid, const QString &token) {
+        QList<QPair<QString, QString>> fields{{"path", "getSpecificUserBooks"}, {"SID", "502"}, {"LID", lid}, {"isMedia", "0"}};
+        if (!token.isEmpty())
+            fields << qMakePair(QStringLiteral("token"), token);
+        return call(fields).body;
+    };
+    const char *refusal = "Only the learner's parents and the school's staff can read the learner's records";
+    const struct {
+        const char *who, *lid;
+        QString token;
+        const char *refusal; // none: the books are read
+    } cases[] = {
+        {"no session", "7003", "", "Please sign in again"},
+        {"an unknown session", "7003", "sample-session-nobody", "Please sign in again"},
+        {"another learner", "7030", sessionOf("1004"), refusal},
+        {"another school's teacher", "7003", sessionOf("1002"), refusal},
+        {"the learner", "7003", sessionOf("1004"), nullptr},
+        {"the parent", "7030", sessionOf("1003"), nullptr},
+        {"the school's teacher", "7003", sessionOf("1001"), nullptr},
+        {"the school's administrator", "7030", sessionOf("1201"), nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.who);
+        const Json body = books(c.lid, c.token);
+        EXPECT_EQ(body.value("success", Json()), c.refusal == nullptr) << body.dump();
+        if (c.refusal) {
+            EXPECT_EQ(body.value("desc", Json()), c.refusal);
+            EXPECT_TRUE(body.value("data", Json::array()).empty()) << body.dump();
+        } else {
+            EXPECT_FALSE(body.value("data", Json()).empty());
+        }
+    }
+}
+
 } // namespace sample_backend_test

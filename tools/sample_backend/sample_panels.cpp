@@ -50,6 +50,11 @@ std::optional<StandInReply> SamplePanels::answer(const StandInRequest &r) {
         return StandInReply::json(ok(out));
     }
     if (a == QLatin1String("getSpecificUserBooks")) {
+        const QString lid = r.field("LID").trimmed();
+        if (!m_readRefusal)
+            return StandInReply::json(refused("Please sign in again"));
+        if (const std::optional<QString> no = m_readRefusal(r, r.field("SID"), lid))
+            return StandInReply::json(refused(*no));
         const Json &books = m_data.value("books", Json::object());
         const std::string learner = r.field("LID").toStdString();
         return StandInReply::json(ok(r.field("isMedia") != QLatin1String("1") && books.contains(learner) ? books[learner] : Json::array()));

@@ -25,8 +25,13 @@ public:
         m_userOfToken = std::move(userOfToken);
         m_childrenOf = std::move(children);
     }
+    // Why the signed-in user of a request may not read a learner's records (none when they may): a
+    // learner's books are read by the school's staff and the learner's family.
+    using ReadRefusal = std::function<std::optional<QString>(const StandInRequest &r, const QString &sid, const QString &lid)>;
+    void checkReads(ReadRefusal refusal) { m_readRefusal = std::move(refusal); }
 
 private:
+    ReadRefusal m_readRefusal;
     // Why the signed-in user may not act for the learner a request names (none when they may).
     std::optional<QString> notTheParent(const StandInRequest &r, const char *refusal) const;
 

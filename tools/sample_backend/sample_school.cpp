@@ -283,6 +283,10 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
                           [this](const QString &uid, const QString &sid) {
                               return m_identity ? m_identity->childrenOf(uid, sid) : QStringList();
                           });
+    // A learner's books are read as the learner's other records are.
+    m_panels->checkReads([classroom = m_classroom](const StandInRequest &r, const QString &sid, const QString &lid) {
+        return classroom->refusalToRead(r, sid, lid);
+    });
     m_news = std::make_shared<SampleNews>();
     if (!m_news->load(fixturesDir, error))
         return false;
