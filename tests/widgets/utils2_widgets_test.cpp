@@ -2,12 +2,16 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
@@ -21,6 +25,7 @@
 #include "widgets/utils/image_utils.h"
 #include "widgets/utils/k_add_space.h"
 #include "widgets/utils/keyboard_keeper.h"
+#include "widgets/utils/card_blocks.h"
 #include "widgets/utils/layout_reset.h"
 #include "widgets/utils/safe_button_locations.h"
 #include "widgets/utils/shown_page_stack.h"
@@ -224,6 +229,87 @@ TEST(Utils2LayoutResetTest, EmptyingALongListLeavesThePageInTimeLinearInTheRows)
 
     const qint64 few = timeClear(1000), many = timeClear(4000);
     EXPECT_LT(many, 10 * few) << "1,000 rows " << few / 1000 << " us, 4,000 rows " << many / 1000 << " us";
+}
+
+// Emptying a list of 2,000 cards, all built (scrolled to its end), in a window of 800 by 600: the
+// old cards leave the page as the call returns, and the window's thread never stands still for
+// long meanwhile or while they are deleted: all of them were deleted in one turn of the event
+// loop (115 to 140 ms here, the emptying itself about 30 ms of it). The thread's own time is
+// counted, so other programs' turns do not count.
+TEST(Utils2LayoutResetTest, EmptyingTwoThousandBuiltCardsKeepsTheWindowTurning) {
+    const auto threadNs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    };
+    QWidget window;
+    window.resize(800, 600);
+    auto *col = new QVBoxLayout(&window);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    auto *page = new QWidget;
+    auto *list = new QVBoxLayout(page);
+    scroll->setWidget(page);
+    col->addWidget(scroll);
+    BatchedCards cards(list);
+    const int count = 2000;
+    const auto make = [](int row) {
+        auto *card = new QFrame;
+        card->setObjectName(QStringLiteral("card%1").arg(row));
+        card->setFocusPolicy(Qt::StrongFocus);
+        card->setAccessibleName(QStringLiteral("Case #%1").arg(row + 1));
+        auto *lines = new QVBoxLayout(card);
+        auto *top = new QHBoxLayout;
+        top->addWidget(new QLabel(QStringLiteral("Case #%1").arg(row + 1)));
+        top->addStretch(1);
+        auto *badges = new QVBoxLayout; // styled as the fee cards' stage and status
+        for (const char *badge : {"Reminder", "Open"}) {
+            auto *b = new QLabel(QString::fromLatin1(badge));
+            b->setStyleSheet(QStringLiteral("background: #E0E0E0; color: #333; border-radius: 12px; padding: 3px 9px;"));
+            badges->addWidget(b);
+        }
+        top->addLayout(badges);
+        lines->addLayout(top);
+        auto *figures = new QHBoxLayout;
+        figures->addWidget(new QLabel(QStringLiteral("Balance Due")));
+        figures->addWidget(new QLabel(QStringLiteral("R 10.00")));
+        lines->addLayout(figures);
+        lines->addWidget(new QLabel(QStringLiteral("Assigned to: Ms Dlamini")));
+        auto *open = new QPushButton(QStringLiteral("Details"));
+        open->setObjectName(QStringLiteral("cardDetails"));
+        lines->addWidget(open);
+        return static_cast<QWidget *>(card);
+    };
+    window.show();
+    cards.show(count, make);
+    for (int rows = BatchedCards::kBatch; rows <= count; rows += BatchedCards::kBatch)
+        cards.reach(rows); // every batch built, as after a scroll to the end
+    QCoreApplication::processEvents();
+    ASSERT_EQ(page->findChildren<QPushButton *>(QStringLiteral("cardDetails")).size(), count);
+    QList<QPointer<QWidget>> old;
+    for (QFrame *card : page->findChildren<QFrame *>(QRegularExpression(QStringLiteral("^card\\d+$"))))
+        old << card;
+    ASSERT_EQ(old.size(), count);
+
+    qint64 last = threadNs(), longest = 0;
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        const qint64 now = threadNs();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    turn.start();
+    bool goneAtOnce = false;
+    QTimer::singleShot(10, &window, [&] {
+        cards.clear();
+        goneAtOnce = page->findChildren<QPushButton *>(QStringLiteral("cardDetails")).isEmpty() &&
+                     window.findChildren<QFrame *>(QRegularExpression(QStringLiteral("^card\\d+$"))).isEmpty();
+    });
+    EXPECT_TRUE(testutil::waitUntil([&] { return std::none_of(old.cbegin(), old.cend(), [](const QPointer<QWidget> &w) { return bool(w); }); }, 30000));
+    turn.stop();
+    EXPECT_TRUE(goneAtOnce) << "the old cards are still on the page when the list is emptied";
+    EXPECT_LT(longest / 1000000, 70) << "the window's thread stood still for " << longest / 1000000 << " ms";
 }
 
 TEST(Utils2SpacingTest, BoxesOnTheEightPixelGrid) {

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QLayout>
 #include <QList>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include "widgets/kit_keyboard.h"
@@ -18,6 +20,8 @@ void take(QLayout *layout, QList<QWidget *> &out) {
         delete item;
     }
 }
+// About the widgets deleted in one turn of the event loop (a few milliseconds' work).
+constexpr int kDeleteBatch = 400;
 } // namespace layout_reset_detail
 
 namespace LayoutReset {
@@ -39,23 +43,47 @@ void clear(QLayout *layout) {
     }
     // A widget leaving its window walks the window's whole Tab chain, so leaving one by one costs
     // the rows times the chain. They move onto one holder in the same window (no walk) and leave
-    // with it at once: out of the page, its searches and its Tab chain all the same.
-    QHash<QWidget *, QWidget *> holders; // by window
+    // with it at once: out of the page, its searches and its Tab chain all the same. Deleted in one
+    // turn of the event loop, a long list held the window (2,000 cards, a tenth of a second and
+    // more): inside the holder they lie in parts of about kDeleteBatch widgets, each deleted a
+    // turn after the one before it, the holder last.
+    struct Leaving {
+        QWidget *holder = nullptr;
+        QList<QWidget *> parts;
+        int filled = 0; // widgets on the last part
+    };
+    QHash<QWidget *, Leaving> leaving; // by window
     for (QWidget *w : std::as_const(gone)) {
         w->hide();
-        if (!w->isWindow()) {
-            QWidget *&holder = holders[w->window()];
-            if (!holder) {
-                holder = new QWidget(w->window());
-                holder->hide();
-            }
-            w->setParent(holder);
+        if (w->isWindow()) {
+            w->deleteLater();
+            continue;
         }
-        w->deleteLater();
+        Leaving &l = leaving[w->window()];
+        if (!l.holder) {
+            l.holder = new QWidget(w->window());
+            l.holder->hide();
+        }
+        if (l.parts.isEmpty() || l.filled >= layout_reset_detail::kDeleteBatch) {
+            l.parts << new QWidget(l.holder);
+            l.filled = 0;
+        }
+        w->setParent(l.parts.last());
+        l.filled += 1 + int(w->findChildren<QWidget *>().size());
     }
-    for (QWidget *holder : std::as_const(holders)) {
-        holder->setParent(nullptr);
-        holder->deleteLater();
+    for (const Leaving &l : std::as_const(leaving)) {
+        l.holder->setParent(nullptr);
+        const QList<QWidget *> order = l.parts + QList<QWidget *>{l.holder};
+        for (qsizetype i = 1; i < order.size(); ++i) {
+            const QPointer<QWidget> next(order.at(i));
+            QObject::connect(order.at(i - 1), &QObject::destroyed, next, [next] {
+                QTimer::singleShot(0, next, [next] {
+                    if (next)
+                        next->deleteLater();
+                });
+            });
+        }
+        order.first()->deleteLater();
     }
 }
 

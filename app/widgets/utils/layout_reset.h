@@ -1,8 +1,9 @@
 #pragma once
 // Empties a layout a page rebuilds: its widgets leave the page at once (so nothing finds or
-// shows them) and are deleted once control returns to the event loop, which keeps a widget
-// whose own signal started the rebuild alive until its handler has returned. The keyboard, when
-// one of them had it, is parked on the layout's widget (KitKeyboard::parkOn).
+// shows them) and are deleted from the event loop, a few hundred a turn so that a long list does
+// not hold the window, which keeps a widget whose own signal started the rebuild alive until its
+// handler has returned. The keyboard, when one of them had it, is parked on the layout's widget
+// (KitKeyboard::parkOn).
 #include <QList>
 
 class QLayout;
