@@ -836,9 +836,16 @@ TEST_F(AssessmentsTest, TheDashboardKeepsTheKeyboardOnTheSameCard) {
     AssessmentController &c = controller(list);
     backend.reply("getAssessments", ok(list));
     backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", Json{{"connected", true}}}}));
+    const int listsAsked = backend.count("getAssessments");
+    const int cloudAsked = backend.count("getCloudAccountStatus");
     auto *page = new AssessmentDashboard();
     fireAndForget(nav.push([page] { return page; }), "dashboard");
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->recentTexts().size() == 2 && !c.isLoading.get() && !c.isCheckingCloud.get(); }));
+    // The page's own first loads ended (they start a frame after it is shown): landing later, they
+    // would build the cards again in the middle of a step.
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        return backend.count("getAssessments") > listsAsked && backend.count("getCloudAccountStatus") > cloudAsked &&
+               page->recentTexts().size() == 2 && !c.isLoading.get() && !c.isCheckingCloud.get();
+    }));
     auto card = [&](const char *object, const QString &name) -> QWidget * {
         for (QWidget *w : page->findChildren<QWidget *>(QString::fromLatin1(object)))
             if (w->accessibleName() == name && w->isVisible())
@@ -855,7 +862,13 @@ TEST_F(AssessmentsTest, TheDashboardKeepsTheKeyboardOnTheSameCard) {
     ASSERT_TRUE(testutil::waitUntil([&] { return card("assessmentRecentCard", "Functions") != nullptr; }));
     EXPECT_EQ(focused(), "assessmentRecentCard/Functions");
 
-    card("assessmentQuickAction", "Cloud Storage")->setFocus();
+    // Found again at each try: a card is not held over a wait in which it may be built again.
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QWidget *cloud = card("assessmentQuickAction", "Cloud Storage");
+        if (cloud)
+            cloud->setFocus();
+        return cloud && cloud->hasFocus();
+    }));
     QTest::keyClick(window.focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(testutil::waitUntil([&] { return routes.contains("push /assessments/cloud-setup"); }));
     fireAndForget(nav.push([] { return new QLabel("cloud setup"); }), "cloud setup");
