@@ -49,7 +49,12 @@ void ClockTimer::fire() {
             m_manualActive = false;
             Clock::untrack(this);
         } else {
-            m_dueMs += std::max(1, m_interval);
+            // Ticks the clock has already passed (it was set forward, as after a stall) are not
+            // made up: the timer fires once, late, and goes on from now, as a real timer does.
+            const qint64 step = std::max(1, m_interval);
+            m_dueMs += step;
+            if (m_dueMs <= clock_detail::state().nowMs)
+                m_dueMs = clock_detail::state().nowMs + step;
         }
     }
     Q_EMIT timeout();
@@ -63,6 +68,8 @@ QDateTime Clock::now() {
 
 qint64 Clock::nowMs() { return clock_detail::state().manual ? clock_detail::state().nowMs : QDateTime::currentMSecsSinceEpoch(); }
 
+// Called again on a manual clock, it sets the time forward without firing timers meanwhile: a
+// stalled window or a computer that slept. The timers that came due fire once at the next advance.
 void Clock::setManual(const QDateTime &start) {
     clock_detail::state().manual = true;
     clock_detail::state().nowMs = start.toMSecsSinceEpoch();

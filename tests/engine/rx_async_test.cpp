@@ -61,6 +61,24 @@ TEST(Clock, ManualClockFiresTimersInOrder) {
     Clock::reset();
 }
 
+// The clock set forward without timers firing (a stalled window, a computer that slept): a
+// repeating timer fires once, late, as a real one does, and goes on at its interval from then.
+TEST(Clock, ARepeatingTimerDoesNotMakeUpTheTicksOfAStall) {
+    const QDateTime start(QDate(2026, 1, 1), QTime(8, 0));
+    Clock::setManual(start);
+    QList<qint64> firedAt;
+    auto *t = Clock::createTimer(nullptr, 1000, false);
+    QObject::connect(t, &ClockTimer::timeout, [&] { firedAt << start.msecsTo(Clock::now()); });
+    t->start();
+    Clock::advance(1000);
+    Clock::setManual(start.addMSecs(4500));
+    Clock::advance(0);
+    Clock::advance(2000);
+    EXPECT_EQ(firedAt, (QList<qint64>{1000, 4500, 5500, 6500}));
+    delete t;
+    Clock::reset();
+}
+
 // A call whose context goes is dropped at once, with what it holds; one whose context stays runs.
 TEST(Clock, SingleShotGoesWithItsContext) {
     Clock::setManual(QDateTime(QDate(2026, 1, 1), QTime(8, 0)));

@@ -5,7 +5,6 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QBuffer>
-#include <QThread>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
@@ -1252,17 +1251,30 @@ TEST_F(IdentityPagesTest, TeacherInvitationCountsDownAndExpires) {
 }
 
 // The countdown follows the clock, not the count of its ticks: a window that stalled (or a
-// computer that slept) past the end does not leave the expired code on show as valid.
+// computer that slept) gets one late tick for many seconds, and shows the time truly left, and an
+// expired code is not left on show as valid.
 TEST_F(IdentityPagesTest, TeacherInvitationCountdownKeepsToTheClockThroughMissedTicks) {
+    const QDateTime start(QDate(2026, 3, 2), QTime(8, 0));
+    Clock::setManual(start);
     backend.reply("generateTeacherInvitation",
-                  Json{{"success", true}, {"data", Json{{"qr_string", "QV-INV-501"}, {"expires_in_seconds", 3}}}});
+                  Json{{"success", true}, {"data", Json{{"qr_string", "QV-INV-501"}, {"expires_in_seconds", 61}}}});
     TeacherInvitationQRDialog dialog;
     ASSERT_TRUE(testutil::waitUntil([&] { return !dialog.isLoading(); }));
     ASSERT_EQ(dialog.qrText(), "QV-INV-501");
-    QThread::msleep(3600); // nothing runs meanwhile: the ticks of those seconds are missed
-    EXPECT_TRUE(testutil::waitUntil([&] { return dialog.message() == "Invitation expired"; }, 4000))
+    // Held up until `secs` after the code came: the clock moves on, the timer fires once, late.
+    const auto stallUntil = [&](int secs) {
+        Clock::setManual(start.addSecs(secs));
+        Clock::advance(0);
+    };
+    stallUntil(30);
+    ASSERT_TRUE(dialog.countdownLabel());
+    EXPECT_EQ(dialog.countdownLabel()->text(), "Expires in 00:31");
+    EXPECT_EQ(dialog.qrText(), "QV-INV-501");
+    stallUntil(62);
+    EXPECT_EQ(dialog.message(), "Invitation expired")
         << (dialog.countdownLabel() ? dialog.countdownLabel()->text().toStdString() : std::string());
     EXPECT_TRUE(dialog.qrText().isEmpty());
+    EXPECT_FALSE(dialog.countdownRunning());
 }
 
 // The pop-up is sized when it opens, while the code is still loading: the code that arrives then
