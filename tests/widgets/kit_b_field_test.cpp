@@ -210,6 +210,54 @@ TEST(KTextField, AWrappedTextShowsEveryLine) {
     }
 }
 
+// Empty and unfocused, the text line (showing the label, or the hint of a field without one)
+// stands in the middle of the box rather than on the lower of its two lines; once the label rises
+// above a typed text the box is as high as before.
+TEST(KTextField, AnEmptyFieldsTextLineIsCentredAndTypingKeepsItsHeight) {
+    struct Case {
+        const char *label, *hint;
+        bool removePrefix;
+        KInputKind kind;
+    };
+    const Case cases[] = {
+        {"Email", "", false, KInputKind::Email},
+        {"", "Search...", false, KInputKind::Text},
+        {"Surname", "", true, KInputKind::Text},
+        {"Comment", "", true, KInputKind::Multiline},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.label) + "/" + c.hint);
+        QWidget host;
+        auto *lay = new QVBoxLayout(&host);
+        KTextController ctrl;
+        auto *f = new KTextField(c.label, {.controller = &ctrl, .hintText = c.hint, .keyboardType = c.kind, .removePrefix = c.removePrefix});
+        lay->addWidget(f);
+        lay->addStretch();
+        auto *other = new QLineEdit(&host); // takes the focus, so the field rests
+        lay->addWidget(other);
+        host.resize(400, 200);
+        host.show();
+        other->setFocus();
+        QCoreApplication::processEvents();
+        auto *box = f->findChild<QWidget *>("box");
+        QWidget *edit = f->editor();
+        ASSERT_TRUE(box && edit);
+        const auto middleOf = [&](QWidget *w) { return w->mapTo(box, QPoint(0, 0)).y() + w->height() / 2.0; };
+        EXPECT_NEAR(middleOf(edit), box->height() / 2.0, 2.5);
+        const int resting = box->height();
+        ctrl.setText("Mokoena");
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(box->height(), resting);
+        if (*c.label) {
+            auto *label = f->findChild<QWidget *>("label");
+            ASSERT_TRUE(label);
+            EXPECT_TRUE(label->isVisible());
+            EXPECT_LE(label->mapTo(box, QPoint(0, label->height())).y(), edit->mapTo(box, QPoint(0, 0)).y());
+        }
+    }
+}
+
 TEST(KTextField, EmptyHintIsLocalised) {
     KitEnv::setLanguageProvider([] { return KitEnv::Language::Afrikaans; });
     KTextField f("x");

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QSpacerItem>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -106,10 +107,12 @@ KTextField::KTextField(const QString &label, KTextFieldOptions options, QWidget 
     // holding the field, and its form, wider than the window; the editor is named by it whole.
     m_floatLabel = new KElidedLabel(KitKeyboard::shownAsWritten(m_label), m_box);
     m_floatLabel->setObjectName("label");
-    // The label's line stays reserved while it is hidden, so typing does not grow the field.
-    QSizePolicy keep = m_floatLabel->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    m_floatLabel->setSizePolicy(keep);
+    // While the label is hidden its line is kept as the two spacers around the text line, so
+    // typing does not grow the field and the resting label (or a lone hint) is centred.
+    m_column = col;
+    m_restAbove = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_restBelow = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    col->addSpacerItem(m_restAbove);
     col->addWidget(m_floatLabel);
 
     const bool multi = m_o.keyboardType == KInputKind::Multiline;
@@ -155,6 +158,7 @@ KTextField::KTextField(const QString &label, KTextFieldOptions options, QWidget 
     if (m_multi)
         m_multi->viewport()->installEventFilter(this);
     col->addWidget(ed);
+    col->addSpacerItem(m_restBelow);
     row->addLayout(col, 1);
     if (m_o.suffixIcon) {
         m_o.suffixIcon->setParent(m_box);
@@ -284,11 +288,20 @@ void KTextField::refresh() {
     const QColor c = titleColor();
     restyle(m_box, "#box { background: white; border: 2px solid " + KitColors::css(c) + "; border-radius: 12px; }");
     const bool floating = m_focused || !text().isEmpty();
-    m_floatLabel->setVisible(floating && !m_label.isEmpty());
+    const bool raised = floating && !m_label.isEmpty();
     QFont lf = m_floatLabel->font();
     lf.setPixelSize(15);
     lf.setWeight(QFont::DemiBold);
     m_floatLabel->setFont(lf);
+    m_floatLabel->setVisible(raised);
+    const int line = raised ? 0 : m_floatLabel->sizeHint().height();
+    if (m_restAbove->sizeHint().height() != line / 2 || m_restBelow->sizeHint().height() != line - line / 2) {
+        m_restAbove->changeSize(0, line / 2, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        m_restBelow->changeSize(0, line - line / 2, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        m_column->invalidate();
+        m_box->layout()->invalidate(); // the box's row keeps the column's old size otherwise
+        m_box->updateGeometry();
+    }
     restyle(m_floatLabel, "color: " + KitColors::css(c) + ";");
     // Empty and unfocused, the label stands where the text goes; focused, the hint does.
     const QString placeholder = floating || m_label.isEmpty() ? hint() : m_label;

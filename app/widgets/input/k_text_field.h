@@ -17,6 +17,8 @@
 
 class KClampedLabel;
 class QLabel;
+class QSpacerItem;
+class QVBoxLayout;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -100,6 +102,11 @@ private:
     QLineEdit *m_line = nullptr;
     QPlainTextEdit *m_multi = nullptr;
     QLabel *m_floatLabel = nullptr;
+    // Empty and unfocused, the label's line is split above and below the text line, so the
+    // label shown there stands in the middle of the box.
+    QVBoxLayout *m_column = nullptr;
+    QSpacerItem *m_restAbove = nullptr;
+    QSpacerItem *m_restBelow = nullptr;
     QLabel *m_icon = nullptr;
     QWidget *m_tile = nullptr;
     KClampedLabel *m_error = nullptr;
