@@ -3,6 +3,7 @@
 // generator's runs and links, the invoice templates with their form, and family accounts.
 #include "billing_world.h"
 #include "answers_util.h"
+#include "turn_watch.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -2003,15 +2004,7 @@ TEST_F(BillingPagesTest, ARefreshDeepInALongFamilyListKeepsTheWindowTurning) {
 
     const int loads = backend.count("fees_getFamilyAccounts");
     page->findChild<QAbstractButton *>("familyRefresh")->click();
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0, longest = 0;
-    QTimer turn;
-    turn.setInterval(0);
-    QObject::connect(&turn, &QTimer::timeout, [&] {
-        longest = std::max(longest, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
+    testutil::TurnWatch turn;
     turn.start();
     ASSERT_TRUE(testutil::waitUntil(
         [&] { return backend.count("fees_getFamilyAccounts") > loads && !page->isLoading() && viewOf(row) != old.data() && QApplication::focusWidget() == viewOf(row); },
@@ -2020,7 +2013,7 @@ TEST_F(BillingPagesTest, ARefreshDeepInALongFamilyListKeepsTheWindowTurning) {
     turn.stop();
     // A loaded machine stretches a turn (Debug, 2,000 records): the bound is for a build of the whole
     // list; the count of built cards below tells it exactly.
-    EXPECT_LT(longest, 1000) << "the window's thread stood still for " << longest << " ms";
+    EXPECT_LT(turn.longestMs(), 1000) << "the window's thread stood still for " << turn.longestMs() << " ms";
     EXPECT_EQ(cardOf(row)->mapTo(scroll->viewport(), QPoint()).y(), place) << "the family is where it was on the screen";
     EXPECT_LT(page->findChildren<QWidget *>("familyCard").size(), 400) << "not every card above it was built";
 }

@@ -25,6 +25,7 @@
 #include "answers_util.h"
 #include "accessibility_audit.h"
 #include "scroll_util.h"
+#include "turn_watch.h"
 #include "collections_world.h"
 #include "core/async.h"
 #include "controllers/fee_collections/fees_admin_hub_controller.h"
@@ -1655,15 +1656,7 @@ TEST_F(CollectionPagesTest, ARefreshDeepInALongListKeepsTheWindowTurning) {
         // The old cards leave the list as the refresh starts, the new ones come with the reply: from
         // then on the window's thread turns its event loop every few milliseconds.
         page->findChild<QAbstractButton *>(QString::fromLatin1(c.refresh))->click();
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0, longest = 0;
-        QTimer turn;
-        turn.setInterval(0);
-        QObject::connect(&turn, &QTimer::timeout, [&] {
-            longest = std::max(longest, clock.elapsed() - last);
-            last = clock.elapsed();
-        });
+        testutil::TurnWatch turn;
         turn.start();
         ASSERT_TRUE(testutil::waitUntil(
             [&] { return backend.count(c.action) > loads && card(row) != old.data() && QApplication::focusWidget() == card(row); }, 30000));
@@ -1671,7 +1664,7 @@ TEST_F(CollectionPagesTest, ARefreshDeepInALongListKeepsTheWindowTurning) {
         turn.stop();
         // A loaded machine stretches a turn (Debug, 2,000 records): the bound is for a build of the whole
         // list; the count of built cards below tells it exactly.
-        EXPECT_LT(longest, 1000) << "the window's thread stood still for " << longest << " ms";
+        EXPECT_LT(turn.longestMs(), 1000) << "the window's thread stood still for " << turn.longestMs() << " ms";
         EXPECT_EQ(QApplication::focusWidget()->accessibleName().section(QStringLiteral(", "), 0, 0),
                   QString::fromLatin1(c.title) + QString::number(row + 1));
         EXPECT_EQ(card(row)->mapTo(scroll->viewport(), QPoint()).y(), place) << "the card is where it was on the screen";

@@ -14,6 +14,7 @@
 
 #include "accessibility_audit.h"
 #include "scroll_util.h"
+#include "turn_watch.h"
 #include "core/di.h"
 #include "payments_fixture.h"
 #include "utils/http_service.h"
@@ -746,22 +747,14 @@ TEST_F(ManualPaymentsTest, ARenderDeepInALongListKeepsTheWindowTurning) {
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
         step.act();
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0, longest = 0;
-        QTimer turn;
-        turn.setInterval(0);
-        QObject::connect(&turn, &QTimer::timeout, [&] {
-            longest = std::max(longest, clock.elapsed() - last);
-            last = clock.elapsed();
-        });
+        testutil::TurnWatch turn;
         turn.start();
         ASSERT_TRUE(testutil::waitUntil(step.done, 30000));
         QTest::qWait(100);
         turn.stop();
         // A loaded machine stretches a turn (Debug, 2,000 records): the bound is for a build of the whole
         // list; the count of built cards below tells it exactly.
-        EXPECT_LT(longest, 1000) << "the window's thread stood still for " << longest << " ms";
+        EXPECT_LT(turn.longestMs(), 1000) << "the window's thread stood still for " << turn.longestMs() << " ms";
     }
     ASSERT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == confirmOf(row + 1); }));
     EXPECT_EQ(cardOf(row + 1)->mapTo(scroll->viewport(), QPoint()).y(), place) << "the payment is where it was on the screen";
