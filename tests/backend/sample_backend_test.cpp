@@ -64,6 +64,16 @@ protected:
         return postForm(QUrl(origin + "/api_web/middleware/controller.php"), fields);
     }
 
+    // `fields` sent under `token` (none when empty) is refused with `refusal` and answers nothing.
+    void expectRefusedCall(QList<QPair<QString, QString>> fields, const QString &token, const char *refusal) {
+        if (!token.isEmpty())
+            fields << qMakePair(QStringLiteral("token"), token);
+        const Json body = call(fields).body;
+        EXPECT_EQ(body.value("success", Json()), false);
+        EXPECT_EQ(body.value("desc", Json()), refusal);
+        EXPECT_TRUE(body.value("data", Json::array()).empty()) << body.dump();
+    }
+
     // A chat request signed with the session of the user it names (the sample accounts', and the
     // sample sessions of the school's other people): the chat answers the session's user, not the
     // ids sent. A request naming its own token, or no one with a session, goes as it is.
@@ -5767,13 +5777,7 @@ TEST_F(SampleBackendTest, TheBooksAreTheSchoolsAdministrators) {
             if (c.wizardAllowed && request.wizard)
                 continue;
             SCOPED_TRACE(std::string(c.who) + " " + request.fields[0].second.toStdString());
-            QList<QPair<QString, QString>> fields = request.fields;
-            if (!c.token.isEmpty())
-                fields << qMakePair(QStringLiteral("token"), c.token);
-            const Json body = call(fields).body;
-            EXPECT_EQ(body.value("success", Json()), false);
-            EXPECT_EQ(body.value("desc", Json()), c.refusal);
-            EXPECT_TRUE(body.value("data", Json::array()).empty()) << body.dump();
+            expectRefusedCall(request.fields, c.token, c.refusal);
         }
     EXPECT_EQ(books(), before);
     // The school's teacher reads the setup; its administrator writes the books.
@@ -5809,13 +5813,7 @@ TEST_F(SampleBackendTest, TheDashboardIsReadByTheSchoolsAdministrators) {
     for (const auto &read : reads) {
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(c.who) + " " + read[0].second.toStdString());
-            QList<QPair<QString, QString>> fields = read;
-            if (!c.token.isEmpty())
-                fields << qMakePair(QStringLiteral("token"), c.token);
-            const Json body = call(fields).body;
-            EXPECT_EQ(body.value("success", Json()), false);
-            EXPECT_EQ(body.value("desc", Json()), c.refusal);
-            EXPECT_TRUE(body.value("data", Json::array()).empty()) << body.dump();
+            expectRefusedCall(read, c.token, c.refusal);
         }
         QList<QPair<QString, QString>> fields = read;
         fields << primarySession;
@@ -5841,13 +5839,7 @@ TEST_F(SampleBackendTest, TeachersAreReadByTheSchoolsStaffAndPresenceIsTheTeache
     for (const auto &read : reads) {
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(c.who) + " " + read[0].second.toStdString());
-            QList<QPair<QString, QString>> fields = read;
-            if (!c.token.isEmpty())
-                fields << qMakePair(QStringLiteral("token"), c.token);
-            const Json body = call(fields).body;
-            EXPECT_EQ(body.value("success", Json()), false);
-            EXPECT_EQ(body.value("desc", Json()), c.refusal);
-            EXPECT_TRUE(body.value("data", Json::array()).empty()) << body.dump();
+            expectRefusedCall(read, c.token, c.refusal);
         }
         for (const QString &staff : {sessionOf("1001"), sessionOf("1201")}) {
             QList<QPair<QString, QString>> fields = read;

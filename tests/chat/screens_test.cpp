@@ -1361,6 +1361,20 @@ QList<ChatMessageModel> messagesFrom(int newest, int oldest) {
     return out;
 }
 
+// A room of messages 1..400 served 50 a page, newest first, older pages by "before_message_id".
+StandInReply pagedRoom(const StandInRequest &r) {
+    const int before = r.hasField("before_message_id") ? r.field("before_message_id").toInt() : 401;
+    Json list = Json::array();
+    if (!r.hasField("since_message_id"))
+        for (const ChatMessageModel &m : messagesFrom(before - 1, std::max(1, before - 50)))
+            list.push_back(Json{{"message_id", m.messageId}, {"sender_id", 2001}, {"sender_name", "Parent"},
+                                {"message_text", m.messageText.toStdString()}, {"moderation_status", "approved"},
+                                {"created_at", "2026-03-02 08:00:00"}});
+    StandInReply reply;
+    reply.body = dumpJson(Json{{"success", true}, {"messages", list}});
+    return reply;
+}
+
 struct PaintCounter : QObject {
     int paints = 0;
     bool eventFilter(QObject *, QEvent *e) override {
@@ -1913,19 +1927,7 @@ TEST(ChatMessageListView, KeysClicksAndScreenReadersReachTheRows) {
 // Through the screen: scrolling near the oldest message loads the page before it, shows the
 // "loading older" bar meanwhile, and leaves the message being read where it was.
 TEST_F(ChatViewScreen, OlderPagesKeepTheReadingPosition) {
-    using chat_screens_test_detail::messagesFrom;
-    backend.replyWith("chat_getMessages", [](const StandInRequest &r) {
-        const int before = r.hasField("before_message_id") ? r.field("before_message_id").toInt() : 401;
-        Json list = Json::array();
-        if (!r.hasField("since_message_id"))
-            for (const ChatMessageModel &m : messagesFrom(before - 1, std::max(1, before - 50)))
-            list.push_back(Json{{"message_id", m.messageId}, {"sender_id", 2001}, {"sender_name", "Parent"},
-                                {"message_text", m.messageText.toStdString()}, {"moderation_status", "approved"},
-                                {"created_at", "2026-03-02 08:00:00"}});
-        StandInReply reply;
-        reply.body = dumpJson(Json{{"success", true}, {"messages", list}});
-        return reply;
-    });
+    backend.replyWith("chat_getMessages", chat_screens_test_detail::pagedRoom);
     auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
     ASSERT_TRUE(page);
     ChatMessageListView *list = page->messageList();
@@ -1965,19 +1967,7 @@ TEST_F(ChatViewScreen, OlderPagesKeepTheReadingPosition) {
 // Older pages loaded one after another keep the "loading older" bar shown from the first to the
 // last rather than taking it off and on again with each, and it goes a moment after the last.
 TEST_F(ChatViewScreen, OlderPagesBackToBackKeepTheLoadingBarShown) {
-    using chat_screens_test_detail::messagesFrom;
-    backend.replyWith("chat_getMessages", [](const StandInRequest &r) {
-        const int before = r.hasField("before_message_id") ? r.field("before_message_id").toInt() : 401;
-        Json list = Json::array();
-        if (!r.hasField("since_message_id"))
-            for (const ChatMessageModel &m : messagesFrom(before - 1, std::max(1, before - 50)))
-                list.push_back(Json{{"message_id", m.messageId}, {"sender_id", 2001}, {"sender_name", "Parent"},
-                                    {"message_text", m.messageText.toStdString()}, {"moderation_status", "approved"},
-                                    {"created_at", "2026-03-02 08:00:00"}});
-        StandInReply reply;
-        reply.body = dumpJson(Json{{"success", true}, {"messages", list}});
-        return reply;
-    });
+    backend.replyWith("chat_getMessages", chat_screens_test_detail::pagedRoom);
     auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
     ASSERT_TRUE(page);
     ChatMessageListView *list = page->messageList();
