@@ -607,6 +607,56 @@ TEST_F(ChatControllerTest, AnUploadThatEndsAfterAnotherSchoolWasChosenPostsNothi
     EXPECT_TRUE(chat->messages.get().isEmpty());
 }
 
+// The cache is written again with every page while it is not full; a message written before
+// and changed since (each of its stored keys, a blank text against none, another time zone) is
+// written as it is now, and the whole list reads exactly as the held messages written afresh.
+TEST_F(ChatControllerTest, TheMessagesCacheFollowsChangesOfMessagesWrittenBefore) {
+    const struct {
+        Json first, then; // message 10 as the room's first and second openings read it
+    } changes[] = {
+        {{}, {{"message_text", "Edited"}}},
+        {{}, {{"sender_name", "Anna Botha"}}},
+        {{}, {{"sender_id", 89}}},
+        {{}, {{"sender_type", "teacher"}}},
+        {{}, {{"has_attachment", true}, {"attachment_url", "chat/12/a.pdf"}, {"attachment_type", "pdf"}, {"attachment_name", "a.pdf"}}},
+        {{}, {{"attachment_url", ""}}},
+        {{}, {{"mentioned_users", {1001}}}},
+        {{}, {{"reply_to_message_id", 9}}},
+        {{}, {{"moderation_status", "rejected"}}},
+        {{}, {{"is_edited", true}, {"edited_at", "2026-03-02 09:00:00"}}},
+        {{}, {{"created_at", "2026-03-02 08:00:01"}}},
+        {{}, {{"created_at", "2026-03-02T08:00:00Z"}}},
+        {{{"created_at", "2026-03-02T10:00:00+02:00"}}, {{"created_at", "2026-03-02T11:00:00+03:00"}}},
+    };
+    const auto heldWritten = [this] {
+        Json list = Json::array();
+        for (const ChatMessageModel &m : chat->messages.get())
+            list.push_back(m.toJson());
+        return dumpJson(list);
+    };
+    const auto firstPage = [this](const Json &ten) {
+        Json m = msg(10);
+        if (ten.is_object())
+            m.update(ten);
+        backend.reply("chat_getMessages", Json{{"success", true}, {"messages", Json::array({m, msg(9)})}});
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.then.dump());
+        firstPage(c.first);
+        await(chat->openRoom(room()));
+        firstPage(c.then);
+        await(chat->openRoom(room()));
+        ASSERT_EQ(chat->messages.get().size(), 2);
+        EXPECT_EQ(KvStore::instance().getString(ChatController::cacheKey(12)).toUtf8(), heldWritten());
+        // An older page adds to what was written.
+        backend.reply("chat_getMessages", page({8}));
+        await(chat->loadMessages(9));
+        ASSERT_EQ(chat->messages.get().size(), 3);
+        EXPECT_EQ(KvStore::instance().getString(ChatController::cacheKey(12)).toUtf8(), heldWritten());
+        chat->closeRoom();
+    }
+}
+
 TEST_F(ChatControllerTest, UnsentCopiesNeverReachTheMessagesCache) {
     backend.reply("chat_getMessages", page({10}));
     await(chat->openRoom(room()));

@@ -32,7 +32,7 @@ bool hasId(const QList<ChatMessageModel> &list, qint64 id) {
 
 // The messages of `page` whose ids are in neither `held` nor earlier in the page, in order:
 // one pass over the held list, however long it grows.
-QList<ChatMessageModel> unseen(const QList<ChatMessageModel> &held, const QList<ChatMessageModel> &page) {
+QList<ChatMessageModel> unseen(const QList<ChatMessageModel> &held, QList<ChatMessageModel> page) {
     // A page wholly older than every held message (the usual older page) holds none of them:
     // only its own ids are looked up, not thousands held.
     qint64 oldestHeld = std::numeric_limits<qint64>::max();
@@ -44,14 +44,19 @@ QList<ChatMessageModel> unseen(const QList<ChatMessageModel> &held, const QList<
     if (!older)
         for (const ChatMessageModel &m : held)
             ids.insert(m.messageId);
-    QList<ChatMessageModel> out;
-    for (const ChatMessageModel &m : page) {
-        if (ids.contains(m.messageId))
+    // The page's messages are moved, not copied; as a rule all of them are kept.
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < page.size(); ++i) {
+        const qint64 id = page.at(i).messageId;
+        if (ids.contains(id))
             continue;
-        ids.insert(m.messageId);
-        out.append(m);
+        ids.insert(id);
+        if (kept != i)
+            page[kept] = std::move(page[i]);
+        ++kept;
     }
-    return out;
+    page.resize(kept);
+    return page;
 }
 
 // The copies still sending or failed, which a list from the backend or the cache does not hold:
@@ -228,16 +233,31 @@ void ChatController::saveMessagesToCache() {
         return;
     try {
         // Only the backend's messages: a copy still sending or failed would read back as sent, and
-        // its temporary id would become the poll's starting point.
-        Json list = Json::array();
+        // its temporary id would become the poll's starting point. The list is printed as the JSON
+        // printer prints it, one message after another; a message written the last time and
+        // unchanged since is not converted and printed again.
+        std::string list = "[";
+        QHash<qint64, Written> written;
+        written.reserve(kCachedMessages);
+        int count = 0;
         for (const ChatMessageModel &m : messages.get()) {
-            if (list.size() >= size_t(kCachedMessages))
+            if (count >= kCachedMessages)
                 break;
-            if (!m.isSending && !m.isFailed)
-                list.push_back(m.toJson());
+            if (m.isSending || m.isFailed)
+                continue;
+            ++count;
+            const auto before = m_written.constFind(m.messageId);
+            const QByteArray json =
+                before != m_written.cend() && before->message.storedAlike(m) ? before->json : dumpJson(m.toJson());
+            if (list.size() > 1)
+                list += ',';
+            list.append(json.constData(), size_t(json.size()));
+            written.insert(m.messageId, Written{m, json});
         }
+        list += ']';
+        m_written = std::move(written);
         // The page is shown before this runs; the window's thread does not wait on the disk.
-        KvStore::instance().setValueQueued(cacheKey(currentRoom->roomId), Json(dumpJson(list).toStdString()));
+        KvStore::instance().setValueQueued(cacheKey(currentRoom->roomId), Json(std::move(list)));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Error saving messages to cache: ") + QString::fromUtf8(e.what()));
     }
@@ -251,6 +271,7 @@ void ChatController::forgetSchool() {
     currentRoom.reset();
     lastMessageId = 0;
     messages.set({});
+    m_written.clear();
     m_failedInRoomsLeft.clear();
     gChatRooms.set({});
     pendingMessages.set({});
@@ -353,7 +374,7 @@ QCoro::Task<> ChatController::loadMessages(std::optional<qint64> beforeMessageId
         }
         isLoadingMessages.set(true);
     }
-    const auto answer = co_await ChatService::getMessages(roomId, *userId, std::nullopt, beforeMessageId);
+    auto answer = co_await ChatService::getMessages(roomId, *userId, std::nullopt, beforeMessageId);
     if (!alive)
         co_return;
     if (sameOpening(opening)) {
@@ -378,7 +399,7 @@ QCoro::Task<> ChatController::loadMessages(std::optional<qint64> beforeMessageId
             // Older than the list's oldest only while that is still its oldest: a first page that
             // replaced the list meanwhile would take this one after a gap.
             const QList<ChatMessageModel> &held = messages.get();
-            QList<ChatMessageModel> older = chat_controller_detail::unseen(held, *answer);
+            QList<ChatMessageModel> older = chat_controller_detail::unseen(held, std::move(*answer));
             const qsizetype room = kMaxHeldMessages - held.size();
             if (older.size() > room) {
                 Console::line(QStringLiteral("Chat: holding ") + QString::number(kMaxHeldMessages) +
@@ -388,7 +409,7 @@ QCoro::Task<> ChatController::loadMessages(std::optional<qint64> beforeMessageId
             if (!older.isEmpty()) {
                 // The cache keeps the newest messages only: older pages change it while it is not full.
                 const bool cacheGrows = held.size() < kCachedMessages;
-                messages.mutate([&older](QList<ChatMessageModel> &list) { list.append(older); });
+                messages.mutate([&older](QList<ChatMessageModel> &list) { list.append(std::move(older)); });
                 if (cacheGrows)
                     saveMessagesToCache();
             }

@@ -6,6 +6,7 @@
 //
 // Every answer for a room is applied only while that opening of the room lasts; answers for the
 // rooms list only while the same user is signed in. Signing out empties the lists and the caches.
+#include <QByteArray>
 #include <QHash>
 #include <QSet>
 #include <QList>
@@ -131,6 +132,13 @@ private:
     void saveRoomsToCache(const QList<ChatRoomModel> &rooms);
     std::optional<QList<ChatMessageModel>> loadMessagesFromCache(int roomId, int userId) const;
     void saveMessagesToCache();
+    // The messages the cache was last written with, each beside its written form: a page that
+    // grows the cache, or a new message, writes only what is new or changed since.
+    struct Written {
+        ChatMessageModel message;
+        QByteArray json;
+    };
+    QHash<qint64, Written> m_written;
     void removeMessage(qint64 messageId);
     // A file already on the backend: a failed send keeps it, so its retry posts it again.
     struct Uploaded {

@@ -1,5 +1,7 @@
 #include "models/chat/chat_message_model.h"
 
+#include <QTimeZone>
+
 #include "core/clock.h"
 #include "models/chat/chat_record_rules.h"
 #include "models/record_fields.h"
@@ -57,6 +59,36 @@ ChatMessageModel ChatMessageModel::fromJson(const Json &j, int currentUserId) {
 }
 
 Json ChatMessageModel::toJson() const { return fields().write(*this); }
+
+namespace chat_message_model_detail {
+bool sameText(const QString &a, const QString &b) { return a.isNull() == b.isNull() && a == b; }
+bool sameTime(const QDateTime &a, const QDateTime &b) {
+    if (!a.isValid() || !b.isValid())
+        return a.isValid() == b.isValid();
+    // The same moment written in the same zone (the local zone is fixed for the run).
+    if (a.timeSpec() != b.timeSpec() || a != b)
+        return false;
+    switch (a.timeSpec()) {
+    case Qt::OffsetFromUTC:
+        return a.offsetFromUtc() == b.offsetFromUtc();
+    case Qt::TimeZone:
+        return a.timeZone() == b.timeZone();
+    default:
+        return true;
+    }
+}
+} // namespace chat_message_model_detail
+
+bool ChatMessageModel::storedAlike(const ChatMessageModel &o) const {
+    using namespace chat_message_model_detail;
+    return messageId == o.messageId && senderId == o.senderId && sameText(senderName, o.senderName) &&
+           sameText(senderType, o.senderType) && sameText(messageText, o.messageText) && hasAttachment == o.hasAttachment &&
+           sameText(attachmentUrl, o.attachmentUrl) && sameText(attachmentType, o.attachmentType) &&
+           sameText(attachmentName, o.attachmentName) && mentionedUsers == o.mentionedUsers &&
+           replyToMessageId == o.replyToMessageId && sameText(moderationStatus, o.moderationStatus) && isEdited == o.isEdited &&
+           editedAt.has_value() == o.editedAt.has_value() && (!editedAt || sameTime(*editedAt, *o.editedAt)) &&
+           sameTime(createdAt, o.createdAt);
+}
 
 ChatMessageModel ChatMessageModel::createOptimistic(std::optional<QList<int>> mentionedUsers, const QString &messageText,
                                                     std::optional<qint64> replyToMessageId, int senderId,

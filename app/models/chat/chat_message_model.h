@@ -37,6 +37,9 @@ struct ChatMessageModel {
     // `currentUserId` decides isMine. Throws RecordError when the value is not a map.
     static ChatMessageModel fromJson(const Json &j, int currentUserId);
     Json toJson() const; // fifteen keys
+    // Whether toJson() of both is the same (null and empty texts told apart, times with their
+    // zone): a message written before need not be written again. A new stored key belongs here too.
+    bool storedAlike(const ChatMessageModel &o) const;
 
     // The local message shown while a send is under way.
     static ChatMessageModel createOptimistic(std::optional<QList<int>> mentionedUsers, const QString &messageText,
