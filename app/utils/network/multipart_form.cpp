@@ -11,27 +11,34 @@ QString MultipartForm::safeHeaderText(const QString &text) {
 
 MultipartForm::Encoded MultipartForm::encode(const QList<QPair<QString, QString>> &fields, const File *file) {
     const QByteArray boundary = "boundary_.oOo._" + QUuid::createUuid().toRfc4122().toBase64(QByteArray::OmitTrailingEquals);
-    auto disposition = [](const QString &name) { return "form-data; name=\"" + safeHeaderText(name).toUtf8() + '"'; };
     Encoded out;
     out.contentType = "multipart/form-data; boundary=\"" + boundary + '"';
-    auto opening = [&](const QByteArray &how, const QByteArray &type) {
-        out.head += "--" + boundary + "\r\nContent-Disposition: " + how + "\r\n";
-        if (!type.isEmpty())
-            out.head += "Content-Type: " + type + "\r\n";
-        out.head += "\r\n";
+    // Every part goes straight onto the body, made room for once: a form is sent with every call.
+    qsizetype size = 0;
+    for (const auto &[name, value] : fields)
+        size += boundary.size() + name.size() + value.size() + 64; // more for text beyond ASCII
+    out.head.reserve(size + boundary.size() + 8);
+    QByteArray &head = out.head;
+    auto opening = [&](const QString &name) {
+        head.append("--").append(boundary).append("\r\nContent-Disposition: form-data; name=\"").append(safeHeaderText(name).toUtf8());
+        head.append('"');
     };
     for (const auto &[name, value] : fields) {
         if (file && name == file->field)
             continue;
-        opening(disposition(name), {});
-        out.head += value.toUtf8() + "\r\n";
+        opening(name);
+        head.append("\r\n\r\n").append(value.toUtf8()).append("\r\n");
     }
     const QByteArray closing = "--" + boundary + "--\r\n";
     if (!file) {
-        out.head += closing;
+        head.append(closing);
         return out;
     }
-    opening(disposition(file->field) + "; filename=\"" + safeHeaderText(file->fileName).toUtf8() + '"', file->contentType);
+    opening(file->field);
+    head.append("; filename=\"").append(safeHeaderText(file->fileName).toUtf8()).append("\"\r\n");
+    if (!file->contentType.isEmpty())
+        head.append("Content-Type: ").append(file->contentType).append("\r\n");
+    head.append("\r\n");
     out.tail = "\r\n" + closing;
     return out;
 }
