@@ -1237,6 +1237,32 @@ TEST_F(ChatViewScreen, AFilesNameAndTypeStayWholeInsideItsTile) {
         }
 }
 
+// The height guessed for a row not yet shown: one line per paragraph at least, a paragraph longer
+// than a line's worth of letters on as many lines as it fills, blank paragraphs included.
+TEST_F(ChatViewScreen, AnEstimatedRowCountsALineForEveryParagraphItFills) {
+    const auto height = [](const QString &text) {
+        ChatMessageModel m = ChatMessageModel::fromJson(Json{{"message_id", 5}, {"sender_id", 88}}, 1001);
+        m.messageText = text;
+        return ChatBubbleDelegate::estimatedHeight(m, 600);
+    };
+    const int one = height("a"), spacing = height("a\nb") - one;
+    ASSERT_GT(spacing, 0);
+    int perLine = 1;
+    while (perLine < 1000 && height(QString(perLine + 1, u'a')) == one)
+        ++perLine;
+    ASSERT_LT(perLine, 1000);
+    const QString full(perLine, u'a');
+    const struct {
+        QString text;
+        int lines;
+    } cases[] = {
+        {"a", 1},         {"\n", 2},   {"a\n\n", 3},     {"\n\na", 3},     {full, 1},
+        {full + "a", 2},  {full + "\n" + full, 2}, {full + full + "a\nb", 4}, {"a\n" + full + full, 3},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(height(c.text), one + (c.lines - 1) * spacing) << c.text.size() << " letters, " << c.text.count(u'\n') << " breaks";
+}
+
 TEST_F(ChatViewScreen, BubblesPlaceFailedRetryAndAttachmentsOnlyWhenBothAreSet) {
     ChatMessageModel m = ChatMessageModel::createOptimistic(std::nullopt, "Hi", std::nullopt, 1001, "T", "parent").copyWith();
     const auto failed = ChatBubbleDelegate::layoutFor(m, 600);

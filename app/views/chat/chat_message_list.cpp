@@ -507,16 +507,18 @@ int ChatBubbleDelegate::estimatedHeight(const ChatMessageModel &m, int width) {
         y += (ChatAttachments::isImageType(m.attachmentType) ? kImageH : fileTileHeight()) + 6;
     if (!m.messageText.isEmpty()) {
         const int perLine = std::max(1, maxInner / average);
-        int lines = 0, run = 0;
-        for (const QChar c : m.messageText) {
-            if (c == u'\n') {
-                lines += std::max(1, (run + perLine - 1) / perLine);
-                run = 0;
-            } else {
-                ++run;
-            }
+        // Each paragraph (the text between line breaks, found by the library's quick search) takes
+        // at least one line.
+        const QStringView text(m.messageText);
+        int lines = 0;
+        for (qsizetype from = 0;;) {
+            const qsizetype end = text.indexOf(u'\n', from);
+            const int run = int((end < 0 ? text.size() : end) - from);
+            lines += std::max(1, (run + perLine - 1) / perLine);
+            if (end < 0)
+                break;
+            from = end + 1;
         }
-        lines += std::max(1, (run + perLine - 1) / perLine);
         y += lines * spacing - leading + 4;
     }
     y += 16;
