@@ -2577,6 +2577,70 @@ TEST_F(IdentityPagesTest, PagedListsTellAFailedPageFromAnEmptyOne) {
     }
 }
 
+// A list of the school's people still open once another school has been entered (a full switch,
+// its steps run) shows that school's people: its first page still out when the switch came left
+// the list empty ("No content found"), and one read before kept the last school's rows.
+TEST_F(IdentityPagesTest, PeopleListsOpenOverASchoolSwitchShowTheNextSchools) {
+    struct Case {
+        const char *what;
+        bool roles; // "All Roles" (its Teachers list) or "All Verified Users"
+        bool heldOverTheSwitch; // the first page is answered after the switch, or before it
+    };
+    const Case cases[] = {{"verified users, answered late", false, true},
+                          {"verified users, read before", false, false},
+                          {"roles' teachers, answered late", true, true},
+                          {"roles' teachers, read before", true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        selectSchool("1");
+        backend.clearRequests();
+        bool hold = c.heldOverTheSwitch;
+        const auto person = [&hold](const StandInRequest &r) {
+            const bool first = r.field("SID") == "501";
+            StandInReply reply = StandInReply::json(
+                Json{{"success", true},
+                     {"data", Json::array({Json{{"ID", first ? "1007" : "2008"}, {"Name", first ? "Jane" : "Sipho"}, {"Surname", "Mokoena"},
+                                                {"Email", first ? "jane@x" : "sipho@x"}}})}});
+            reply.delayMs = first && hold ? 400 : 0;
+            return reply;
+        };
+        const char *action = c.roles ? "getTeachersChannel" : "getAllUsers";
+        backend.replyWith(QString::fromLatin1(action), person);
+        std::unique_ptr<QWidget> page;
+        KPagiantionWithCustomAppBar *list = nullptr;
+        if (c.roles) {
+            auto p = std::make_unique<RoleManagement>();
+            list = p->list();
+            page = std::move(p);
+        } else {
+            auto p = std::make_unique<AllVerifiedUsers>();
+            list = p->list();
+            page = std::move(p);
+        }
+        page->resize(800, 600);
+        page->show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(QString::fromLatin1(action)) == 1; }, 5000));
+        if (!c.heldOverTheSwitch) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return list->records().size() == 1 && !list->isFirstLoadRunning(); }));
+        }
+        Json next = channel("502", "1");
+        next["linkToUser"] = "3001";
+        await(channels->addSelectedChannel(ChannelsModel::fromJson(next)));
+        EXPECT_TRUE(testutil::waitUntil([&] {
+            return !list->isFirstLoadRunning() && list->records().size() == 1 && list->records()[0].toString().contains("Sipho");
+        }, 3000)) << list->records().size() << " " << list->endNotice().toStdString();
+        // The last school's page, answered after all this, is not listed either.
+        if (c.heldOverTheSwitch) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(QString::fromLatin1(action)) >= 2; }));
+        }
+        testutil::waitUntil([] { return false; }, 500);
+        ASSERT_EQ(list->records().size(), 1);
+        EXPECT_TRUE(list->records()[0].toString().contains("Sipho"));
+        EXPECT_EQ(backend.last(QString::fromLatin1(action))->field("SID"), "502");
+        hold = false;
+    }
+}
+
 TEST_F(IdentityPagesTest, AVerifiedUsersMenusAreHisNotARoleLeftChosen) {
     selectSchool("1");
     RolesModel teacher;

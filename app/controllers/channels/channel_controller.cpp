@@ -180,9 +180,13 @@ void ChannelController::onInit() {
         return SchoolDirectory::requestLearners(SchoolDirectory::selectedSid(), 100, std::move(query));
     });
     // The directory lists and the role catalogue belong to one school.
+    // Lists of the directory still open read it again, from the start, for the school chosen now
+    // (a page of theirs still out is not kept, as it is the last school's).
     setSchoolSwitchStep(SchoolSwitchStep::Directory, this, [](ChannelsModel) -> QCoro::Task<> {
-        if (auto *self = Di::tryFind<ChannelController>())
+        if (auto *self = Di::tryFind<ChannelController>()) {
             self->clearDirectory();
+            self->refreshGroups({QStringLiteral("school_directory")});
+        }
         co_return;
     });
     UserController::clearOnSignOut(this, &ChannelController::forgetUserLists, {&userChannels, &joinChannels});

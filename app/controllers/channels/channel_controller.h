@@ -211,7 +211,8 @@ public:
     QCoro::Task<bool> sendParentToProfileIfIncomplete();
 
     // Named rebuild groups ("user_channels", "join_channels", "switch_channels", "home", ...):
-    // screen parts listen to a group's `changed`.
+    // screen parts listen to a group's `changed`. "school_directory" changes once another school's
+    // directory has taken the place of the last one's.
     Notifier &group(const QString &name);
     void refreshGroups(const QStringList &names);
 

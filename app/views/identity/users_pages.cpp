@@ -94,6 +94,13 @@ QCoro::Task<std::optional<QVariantList>> loadTeachers(int, int pageIndex, QStrin
     }
     co_return out;
 }
+// A list still open once another school was chosen shows that school's people: the last school's
+// rows go, and a page of theirs still out (dropped as the last school's) left the list empty.
+void reloadAtAnotherSchool(KPagiantionWithCustomAppBar *list) {
+    if (auto *c = Di::tryFind<ChannelController>())
+        QObject::connect(&c->group(QStringLiteral("school_directory")), &Notifier::changed, list,
+                         &KPagiantionWithCustomAppBar::reload);
+}
 Json record(const QVariantList &records, int i) { return parseJson(records.value(i).toString().toUtf8()); }
 
 QWidget *userCard(int index, const QVariantList &records) {
@@ -241,6 +248,7 @@ AllVerifiedUsers::AllVerifiedUsers(QWidget *parent) : QWidget(parent) {
     m_list = new KPagiantionWithCustomAppBar({users_pages_detail::loadUsers}, {users_pages_detail::userCard},
                                              QStringLiteral("All Verified Users"), {}, this);
     l->addWidget(m_list);
+    users_pages_detail::reloadAtAnotherSchool(m_list);
 }
 
 RoleManagement::RoleManagement(QWidget *parent) : QWidget(parent) {
@@ -253,6 +261,7 @@ RoleManagement::RoleManagement(QWidget *parent) : QWidget(parent) {
                                              {users_pages_detail::teacherCard, users_pages_detail::roleUserCard},
                                              QStringLiteral("All Roles"), o, this);
     l->addWidget(m_list);
+    users_pages_detail::reloadAtAnotherSchool(m_list);
 }
 
 void RoleManagement::onTeachersEC(const QString &teacherJson, bool isEdit) {

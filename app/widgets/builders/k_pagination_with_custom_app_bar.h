@@ -91,6 +91,8 @@ public:
     void switchList(int i);
     // Honours pending reload requests (refreshList, this page's title in pagesToRefresh).
     void checkReloadRequests();
+    // Reads the list shown again from its first page, the search cleared.
+    void reload() { switchList(m_list, true); }
     // The scroll listener: asks for the next page near the end.
     void onScrolled();
 
