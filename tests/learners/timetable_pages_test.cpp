@@ -20,6 +20,7 @@
 #include <QToolButton>
 
 #include "controllers/channels/channel_controller.h"
+#include "services/learners/school_directory.h"
 #include "controllers/settings/localization_controller.h"
 #include "core/async.h"
 #include "l10n/app_localizations.h"
@@ -1187,6 +1188,45 @@ TEST_F(TimetablePagesTest, ASlotWriteAnsweredAtAnotherSchoolIsNotToldThere) {
         page.reset();
         backend.clearRequests();
     }
+}
+
+// A slot tapped while the rooms were read, and another school entered before they came (a full
+// switch, its steps run): the rooms read were the last school's and were not kept, and the menu said
+// "No classrooms available". The rooms are read again for the school chosen now and offered.
+TEST_F(TimetablePagesTest, TheRoomsOfferedAfterASchoolSwitchAreTheNextSchools) {
+    // The class controller as at start-up: built after the school controller, whose switch it follows.
+    atSchoolWithMaths10A();
+    Di::remove<ClassController>();
+    auto &channels = Di::putPermanent<ChannelController>();
+    classes = &Di::put<ClassController>();
+    const auto selected = [] {
+        auto *c = Di::tryFind<ChannelController>();
+        return c ? c->selectedChannel.get().ChannelID : QString();
+    };
+    HttpService::instance().hooks().schoolId = selected;
+    SchoolDirectory::setSelectedSidProvider(selected);
+    backend.replyWith("getClassLokaal", [](const StandInRequest &r) {
+        const bool first = r.field("SID") == "501";
+        StandInReply reply = StandInReply::json(ok(Json::array({Json{{"ID", first ? "36" : "61"}, {"Lokaal", first ? "Science Lab" : "Music Room"}}})));
+        reply.delayMs = first ? 400 : 0;
+        return reply;
+    });
+    channels.selectedChannel.set(ChannelsModel::fromJson(Json{{"ChannelID", "501"}, {"roleId", "2"}}));
+    TeachersModel teacher;
+    teacher.id = QStringLiteral("2001");
+    classes->selectedTeacher.set(teacher);
+    classes->selectedClass.set(ClassesModel::fromJson(classOf("411", "Maths 10A")));
+    auto page = open<TimeTableManualPage>();
+    ASSERT_TRUE(page->hasGrid());
+    page->grid()->tapCell(2, 2);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getClassLokaal") == 1; }));
+    await(channels.addSelectedChannel(ChannelsModel::fromJson(Json{{"ChannelID", "502"}, {"roleId", "2"}})));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->roomMenu() != nullptr || !toastTexts().isEmpty(); }, 3000));
+    EXPECT_EQ(toastTexts(), QStringList());
+    ASSERT_TRUE(page->roomMenu());
+    ASSERT_EQ(page->roomMenu()->actions().size(), 1);
+    EXPECT_EQ(page->roomMenu()->actions()[0]->iconText(), "Music Room");
+    EXPECT_EQ(backend.last("getClassLokaal")->field("SID"), "502");
 }
 
 // A removal confirmed after another school was chosen is of the first school's entry: it is not

@@ -331,14 +331,23 @@ void TimeTableManualPage::onCellTapped(int day, int period, QPoint globalPos) {
 QCoro::Task<> TimeTableManualPage::showClassroomSelectionMenu(int day, int period, QPoint globalPos) {
     QPointer<TimeTableManualPage> alive(this);
     bool roomsFailed = false;
-    if (auto *cc = time_table_manual_page_detail::classes(); cc && cc->classLokaalList.get().isEmpty()) {
-        const std::optional<QList<ClassLokaal>> read = co_await cc->loadAllClassLokaal(QStringLiteral(""));
-        if (!alive)
+    auto *held = time_table_manual_page_detail::classes();
+    QList<ClassLokaal> rooms = held ? held->classLokaalList.get() : QList<ClassLokaal>();
+    // Rooms read for a school left while they were out are not kept by the class controller (nor
+    // are they this school's): they are read again for the school chosen now, a few times at most.
+    for (int tries = 0; held && rooms.isEmpty() && tries < 3; ++tries) {
+        roomsFailed = true; // until a read for this school answers
+        const SentFor askedFor = SentFor::now();
+        const std::optional<QList<ClassLokaal>> read = co_await held->loadAllClassLokaal(QStringLiteral(""));
+        if (!alive || !askedFor.sameSession())
             co_return;
-        roomsFailed = !read;
+        held = time_table_manual_page_detail::classes();
+        if (askedFor.stillHere()) {
+            roomsFailed = !read;
+            rooms = read.value_or(QList<ClassLokaal>());
+            break;
+        }
     }
-    auto *cc = time_table_manual_page_detail::classes();
-    QList<ClassLokaal> rooms = cc ? cc->classLokaalList.get() : QList<ClassLokaal>();
     if (rooms.isEmpty()) {
         KToasties::error(roomsFailed ? QStringLiteral("The classrooms could not be loaded. Tap the slot again to try again.")
                                      : QStringLiteral("No classrooms available"));
