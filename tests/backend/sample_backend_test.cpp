@@ -1666,7 +1666,7 @@ TEST_F(SampleBackendTest, ClassMarksStatusIsTheAskingSchools) {
         int lowest, highest;
     };
     for (const Case &c : {Case{"502", 0, 7}, Case{"501", 8, 12}}) {
-        const Json classes = call({{"path", "getClassMarksStatus"}, {"SID", c.sid}, {"DataYear", "2026"}, {"Term", "Term1"}}).body["data"]["classes"];
+        const Json classes = call({{"path", "getClassMarksStatus"}, {"SID", c.sid}, adminSessionAt(c.sid), {"DataYear", "2026"}, {"Term", "Term1"}}).body["data"]["classes"];
         ASSERT_FALSE(classes.empty()) << c.sid;
         for (const Json &k : classes) {
             const int grade = k["grade"].get<QString>().toInt();
@@ -1681,11 +1681,11 @@ TEST_F(SampleBackendTest, ClassMarksStatusIsTheAskingSchools) {
 // classes showed "No marks data available").
 TEST_F(SampleBackendTest, EveryGradeOfASchoolsClassesHasMarksAnalytics) {
     for (const char *sid : {"501", "502"}) {
-        const Json classes = call({{"path", "getClassMarksStatus"}, {"SID", sid}, {"DataYear", "2026"}, {"Term", "Term1"}}).body["data"]["classes"];
+        const Json classes = call({{"path", "getClassMarksStatus"}, {"SID", sid}, adminSessionAt(sid), {"DataYear", "2026"}, {"Term", "Term1"}}).body["data"]["classes"];
         ASSERT_FALSE(classes.empty()) << sid;
         for (const Json &c : classes) {
             const QString grade = c["grade"].get<QString>();
-            const Json data = call({{"path", "getMarksOverview"}, {"SID", sid}, {"Grade", grade}, {"Term", "Term1"}, {"DataYear", "2026"},
+            const Json data = call({{"path", "getMarksOverview"}, {"SID", sid}, adminSessionAt(sid), {"Grade", grade}, {"Term", "Term1"}, {"DataYear", "2026"},
                                     {"IncludeAnalytics", "1"}}).body["data"];
             EXPECT_FALSE(data["learners"].empty()) << sid << " grade " << grade.toStdString();
             EXPECT_FALSE(data["subjects"].empty()) << sid << " grade " << grade.toStdString();
@@ -2905,7 +2905,7 @@ TEST_F(SampleBackendTest, SavedMarksHeadTheAuditLogAndUndoPutsThemBack) {
         return rows.empty() ? std::string() : rows[0]["RawMark"].get<std::string>();
     };
     const auto log = [this] {
-        return call({{"path", "getMarksAuditLog"}, {"SID", "501"}, {"pageIndex", "0"}, {"pageSize", "50"}, {"SubjectId", "7"}})
+        return call({{"path", "getMarksAuditLog"}, {"SID", "501"}, principalSession, {"pageIndex", "0"}, {"pageSize", "50"}, {"SubjectId", "7"}})
             .body["data"]["entries"];
     };
     const std::string before = markOf("104", "5006"), unchanged = markOf("104", "5007"), subBefore = subMarkOf("9001", "885006");
@@ -2936,16 +2936,19 @@ TEST_F(SampleBackendTest, SavedMarksHeadTheAuditLogAndUndoPutsThemBack) {
 
     // Only its own teacher undoes it; the undo is logged, the mark is the old one again, and once is all.
     const QString id = QString::number(saved["id"].get<int>());
-    EXPECT_EQ(call({{"path", "undoMark"}, {"SID", "501"}, {"log_id", id}, {"caller_tid", "2002"}}).body["success"], false);
+    // Another teacher of the school naming her record is not her.
+    const Json forged = call({{"path", "undoMark"}, {"SID", "501"}, {"token", sessionOf("1002")}, {"log_id", id}, {"caller_tid", "2001"}}).body;
+    EXPECT_EQ(forged["success"], false);
+    EXPECT_EQ(forged["desc"], "You can only undo your own changes");
     EXPECT_EQ(markOf("104", "5006"), "77");
-    const Answer undone = call({{"path", "undoMark"}, {"SID", "501"}, {"log_id", id}, {"caller_tid", "2001"}});
+    const Answer undone = call({{"path", "undoMark"}, {"SID", "501"}, principalSession, {"log_id", id}, {"caller_tid", "2001"}});
     ASSERT_EQ(undone.body["success"], true) << undone.body.dump();
     EXPECT_EQ(markOf("104", "5006"), before);
     head = log();
     EXPECT_EQ(head[0]["changeType"], "UNDO");
     EXPECT_EQ(head[0]["oldMark"], "77");
     EXPECT_EQ(head[0]["newMark"], before);
-    EXPECT_EQ(call({{"path", "undoMark"}, {"SID", "501"}, {"log_id", id}, {"caller_tid", "2001"}}).body["success"], false);
+    EXPECT_EQ(call({{"path", "undoMark"}, {"SID", "501"}, principalSession, {"log_id", id}, {"caller_tid", "2001"}}).body["success"], false);
 
     // A sub-task's mark the same way.
     ASSERT_EQ(call({{"path", "addMarksAssignment"}, principalSession, {"SID", "501"}, {"dataString", R"({"0":{"9001":{"885006":"12"}}})"}, {"TeacherId", "2001"}})
@@ -2953,7 +2956,7 @@ TEST_F(SampleBackendTest, SavedMarksHeadTheAuditLogAndUndoPutsThemBack) {
     const Json sub = log()[0];
     EXPECT_EQ(sub["newMark"], "12");
     EXPECT_EQ(sub["oldMark"], subBefore);
-    EXPECT_EQ(call({{"path", "undoMark"}, {"SID", "501"}, {"log_id", QString::number(sub["id"].get<int>())}, {"caller_tid", "2001"}})
+    EXPECT_EQ(call({{"path", "undoMark"}, {"SID", "501"}, principalSession, {"log_id", QString::number(sub["id"].get<int>())}, {"caller_tid", "2001"}})
                   .body["success"], true);
     EXPECT_EQ(subMarkOf("9001", "885006"), subBefore);
 }
@@ -2971,7 +2974,7 @@ TEST_F(SampleBackendTest, ACustomSubjectIsItsSchoolsOwn) {
         return names;
     };
     const auto add = [this](const char *sid) {
-        return call({{"path", "addCustomSubject"}, {"SID", sid}, {"Name", "Coding Club"}, {"Grade", "9"}, {"CreatedBy", "1001"}})
+        return call({{"path", "addCustomSubject"}, {"SID", sid}, adminSessionAt(sid), {"Name", "Coding Club"}, {"Grade", "9"}, {"CreatedBy", "1001"}})
             .body["success"];
     };
     ASSERT_EQ(add("501"), true);
@@ -2984,11 +2987,11 @@ TEST_F(SampleBackendTest, ACustomSubjectIsItsSchoolsOwn) {
         if (s["Name"] == "Coding Club")
             id = QString::fromStdString(s["Subject_ID"].dump());
     ASSERT_FALSE(id.isEmpty());
-    EXPECT_EQ(call({{"path", "deleteCustomSubject"}, {"SID", "502"}, {"SubjectId", id}}).body["success"], false);
+    EXPECT_EQ(call({{"path", "deleteCustomSubject"}, {"SID", "502"}, primarySession, {"SubjectId", id}}).body["success"], false);
     EXPECT_TRUE(listed("501").contains("Coding Club"));
     // The other school adds its own of the same name, and each deletes only its own.
     ASSERT_EQ(add("502"), true);
-    EXPECT_EQ(call({{"path", "deleteCustomSubject"}, {"SID", "501"}, {"SubjectId", id}}).body["success"], true);
+    EXPECT_EQ(call({{"path", "deleteCustomSubject"}, {"SID", "501"}, principalSession, {"SubjectId", id}}).body["success"], true);
     EXPECT_FALSE(listed("501").contains("Coding Club"));
     EXPECT_TRUE(listed("502").contains("Coding Club"));
 }
@@ -3017,7 +3020,7 @@ TEST_F(SampleBackendEarlyMorningTest, TheAuditLogsSeededChangesAreAllInThePast) 
     ASSERT_LT(now.time().hour(), 5) << zone.toStdString();
     for (const char *sid : {"501", "502"}) {
         SCOPED_TRACE(sid);
-        const Json log = call({{"path", "getMarksAuditLog"}, {"SID", sid}, {"pageIndex", "0"}, {"pageSize", "200"}}).body["data"]["entries"];
+        const Json log = call({{"path", "getMarksAuditLog"}, {"SID", sid}, adminSessionAt(sid), {"pageIndex", "0"}, {"pageSize", "200"}}).body["data"]["entries"];
         ASSERT_FALSE(log.empty());
         for (const Json &e : log) {
             const QDateTime at = QDateTime::fromString(e["createdAt"].get<QString>(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -3040,7 +3043,7 @@ TEST_F(SampleBackendTest, TheAuditLogNamesTheSchoolsOwnLearners) {
         for (const Json &l : classLists)
             pupils.insert(l["FullName"].get<std::string>());
         ASSERT_FALSE(pupils.empty());
-        const Json log = ask({{"path", "getMarksAuditLog"}, {"SID", sid}, {"pageIndex", "0"}, {"pageSize", "200"}})["entries"];
+        const Json log = ask({{"path", "getMarksAuditLog"}, {"SID", sid}, adminSessionAt(sid), {"pageIndex", "0"}, {"pageSize", "200"}})["entries"];
         ASSERT_GE(log.size(), 20u);
         std::set<std::string> named;
         for (const Json &e : log) {
@@ -3059,13 +3062,13 @@ TEST_F(SampleBackendTest, UndoingAnOlderChangeLeavesANewerMarkInPlace) {
     const auto save = [this](const char *mark) {
         const QString data = QStringLiteral(R"({"0":{"111":{"885004":"%1"}}})").arg(mark);
         EXPECT_EQ(call({{"path", "addMarks"}, principalSession, {"SID", "501"}, {"dataString", data}, {"TeacherId", "2001"}}).body["success"], true);
-        const Json head = call({{"path", "getMarksAuditLog"}, {"SID", "501"}, {"pageIndex", "0"}, {"pageSize", "1"}, {"SubjectId", "7"}})
+        const Json head = call({{"path", "getMarksAuditLog"}, {"SID", "501"}, principalSession, {"pageIndex", "0"}, {"pageSize", "1"}, {"SubjectId", "7"}})
                               .body["data"]["entries"];
         EXPECT_EQ(head[0]["newMark"], mark);
         return QString::number(head[0]["id"].get<int>());
     };
     const auto undo = [this](const QString &id) {
-        return call({{"path", "undoMark"}, {"SID", "501"}, {"log_id", id}, {"caller_tid", "2001"}}).body;
+        return call({{"path", "undoMark"}, {"SID", "501"}, principalSession, {"log_id", id}, {"caller_tid", "2001"}}).body;
     };
     const std::string before = markOf();
     const QString older = save("3"), newer = save("4");
@@ -3084,7 +3087,7 @@ TEST_F(SampleBackendTest, UndoingAnOlderChangeLeavesANewerMarkInPlace) {
 TEST_F(SampleBackendTest, DeletingATasksLastSubTaskKeepsTheTask) {
     const QList<QPair<QString, QString>> term4{{"path", "getSubjectCriteriaV2"}, {"Grade", "10"}, {"SubjectID", "7"},
                                                {"Term", "Term4"}, {"DataYear", "2026"}};
-    ASSERT_EQ(call({{"path", "addSubjectCriterion"}, {"SubjectId", "7"}, {"Description", "Portfolio"}, {"Weighting", "30.0"},
+    ASSERT_EQ(call({{"path", "addSubjectCriterion"}, {"SID", "501"}, principalSession, {"SubjectId", "7"}, {"Description", "Portfolio"}, {"Weighting", "30.0"},
                     {"CriterionScore", "60"}, {"Grade", "10"}, {"Term", "Term4"}, {"DataYear", "2026"}})
                   .body["success"],
               true);
@@ -3092,14 +3095,14 @@ TEST_F(SampleBackendTest, DeletingATasksLastSubTaskKeepsTheTask) {
     ASSERT_EQ(added.size(), 1u);
     const QString criterion = QString::number(added[0]["CriterionId"].get<int>());
     for (const char *name : {"Sketches", "Essay"})
-        ASSERT_EQ(call({{"path", "addSubjectCriteriaActivity"}, {"CriterionId", criterion}, {"Activity", name}, {"RawMark", "20"}})
+        ASSERT_EQ(call({{"path", "addSubjectCriteriaActivity"}, {"SID", "501"}, principalSession, {"CriterionId", criterion}, {"Activity", name}, {"RawMark", "20"}})
                       .body["success"],
                   true);
     Json rows = call(term4).body["data"];
     ASSERT_EQ(rows.size(), 2u);
     for (const Json &row : rows) {
         ASSERT_TRUE(row.contains("ActivityID"));
-        EXPECT_EQ(call({{"path", "deleteSubjectCriteriaActivity"}, {"ActivityID", QString::number(row["ActivityID"].get<int>())}})
+        EXPECT_EQ(call({{"path", "deleteSubjectCriteriaActivity"}, {"SID", "501"}, principalSession, {"ActivityID", QString::number(row["ActivityID"].get<int>())}})
                       .body["success"],
                   true);
     }
@@ -3109,7 +3112,7 @@ TEST_F(SampleBackendTest, DeletingATasksLastSubTaskKeepsTheTask) {
     EXPECT_EQ(rows[0]["Weighting"], 30.0);
     EXPECT_FALSE(rows[0].contains("Activity"));
     EXPECT_FALSE(rows[0].contains("ActivityID"));
-    EXPECT_EQ(call({{"path", "deleteSubjectCriterion"}, {"id", QString::number(rows[0]["id"].get<int>())}}).body["success"], true);
+    EXPECT_EQ(call({{"path", "deleteSubjectCriterion"}, {"SID", "501"}, principalSession, {"id", QString::number(rows[0]["id"].get<int>())}}).body["success"], true);
     EXPECT_TRUE(call(term4).body["data"].empty());
 }
 
@@ -3348,7 +3351,7 @@ TEST_F(SampleBackendTest, AnAssessmentsScriptsAreItsClasssLearners) {
     EXPECT_GT(scripts, 15);
     // The parent's children's records give the grades of their classes.
     for (const auto &[lid, grade] : {std::pair{"7003", 4}, std::pair{"7030", 5}}) {
-        const Json card = ask({{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, {"LID", lid},
+        const Json card = ask({{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, primarySession, {"LID", lid},
                                {"Datayear", QString::number(QDate::currentDate().year())}});
         SCOPED_TRACE(lid);
         EXPECT_EQ(card["data"]["learner"]["grade"], grade);
@@ -4505,7 +4508,7 @@ TEST_F(SampleBackendTest, AnAdmissionNumberGivenOnAnEditIsThatLearnersAlone) {
 TEST_F(SampleBackendTest, ReportCardsAndAttendanceAreThoseOfTheLearnerAskedFor) {
     const int year = QDate::currentDate().year();
     const auto card = [&](const char *lid) {
-        return call({{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, {"LID", lid}, {"Datayear", QString::number(year)}}).body;
+        return call({{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, primarySession, {"LID", lid}, {"Datayear", QString::number(year)}}).body;
     };
     const Json zoe = card("7003");
     ASSERT_EQ(zoe.value("success", false), true) << zoe.dump();
@@ -4513,7 +4516,7 @@ TEST_F(SampleBackendTest, ReportCardsAndAttendanceAreThoseOfTheLearnerAskedFor) 
     EXPECT_EQ(zoe["data"]["learner"]["name"], "Zoe");
     EXPECT_EQ(zoe["data"]["learner"]["grade"], 4);
     EXPECT_EQ(card("5001")["data"]["learner"]["name"], "Thabo");
-    const Json pdf = call({{"path", "reportCard_generateReportPDF"}, {"SID", "502"}, {"LID", "7003"}, {"Term", "1"},
+    const Json pdf = call({{"path", "reportCard_generateReportPDF"}, {"SID", "502"}, primarySession, {"LID", "7003"}, {"Term", "1"},
                            {"Datayear", QString::number(year)}}).body;
     ASSERT_EQ(pdf.value("success", false), true) << pdf.dump();
     const auto [status, document] = fetch(QUrl(QString::fromStdString(pdf["data"]["url"].get<std::string>())));
@@ -4531,18 +4534,18 @@ TEST_F(SampleBackendTest, ReportCardsAndAttendanceAreThoseOfTheLearnerAskedFor) 
         SCOPED_TRACE(lid);
         const Json record = call({{"path", "getLearnerDetails"}, principalSession, {"SID", "501"}, {"LID", lid}}).body["data"];
         ASSERT_TRUE(record.is_object() && record.contains("Name")) << record.dump().substr(0, 300);
-        const Json learner = call({{"path", "reportCard_getMarksForLearner"}, {"SID", "501"}, {"LID", lid}, {"Datayear", QString::number(year)}})
+        const Json learner = call({{"path", "reportCard_getMarksForLearner"}, {"SID", "501"}, principalSession, {"LID", lid}, {"Datayear", QString::number(year)}})
                                  .body["data"]["learner"];
         EXPECT_EQ(learner["id"], QString::fromLatin1(lid).toInt());
         EXPECT_EQ(learner["name"], record["Name"]);
         EXPECT_EQ(learner["surname"], record["Surname"]);
         const QString grade = record["Graad"].is_string() ? record["Graad"].get<QString>() : QString::number(record["Graad"].get<int>());
         EXPECT_EQ(learner["grade"], grade.toInt());
-        const Json own = call({{"path", "reportCard_getMarksForLearner"}, {"SID", "501"}, {"LID", lid}, {"Datayear", QString::number(year)}}).body;
+        const Json own = call({{"path", "reportCard_getMarksForLearner"}, {"SID", "501"}, principalSession, {"LID", lid}, {"Datayear", QString::number(year)}}).body;
         for (const Json &term : own["data"]["terms"])
             for (const Json &subject : term["subjects"])
                 EXPECT_TRUE(subject["subjectName"].get<QString>().endsWith(QStringLiteral("(Gr %1)").arg(grade))) << subject["subjectName"];
-        const Json made = call({{"path", "reportCard_generateReportPDF"}, {"SID", "501"}, {"LID", lid}, {"Term", "1"},
+        const Json made = call({{"path", "reportCard_generateReportPDF"}, {"SID", "501"}, principalSession, {"LID", lid}, {"Term", "1"},
                                 {"Datayear", QString::number(year)}}).body;
         ASSERT_EQ(made.value("success", false), true) << made.dump();
         const auto [got, text] = fetch(QUrl(QString::fromStdString(made["data"]["url"].get<std::string>())));
@@ -4578,7 +4581,7 @@ TEST_F(SampleBackendTest, ThePrimarySchoolsMarksAreOfPrimarySubjects) {
     EXPECT_EQ(maths.body["data"].size(), 3u);
     const QString year = QString::number(QDate::currentDate().year());
     const Answer learner = call({{"path", "getLearnerDetails"}, primarySession, {"SID", "502"}, {"LID", "7040"}});
-    const Answer card = call({{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, {"LID", "7040"}, {"Datayear", year}});
+    const Answer card = call({{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, primarySession, {"LID", "7040"}, {"Datayear", year}});
     ASSERT_EQ(card.body.value("success", false), true) << card.body.dump().substr(0, 300);
     EXPECT_EQ(card.body["data"]["learner"]["name"], learner.body["data"]["Name"]);
     EXPECT_EQ(card.body["data"]["learner"]["surname"], learner.body["data"]["Surname"]);
@@ -5696,7 +5699,7 @@ TEST_F(SampleBackendTest, MarksAreReadAndSavedByTheSchoolsStaff) {
             fields << primarySession;
             out.push_back(call(fields).body.value("data", Json()));
         }
-        out.push_back(call({{"path", "getMarksAuditLog"}, {"SID", "502"}, {"pageIndex", "0"}, {"pageSize", "200"}}).body["data"]);
+        out.push_back(call({{"path", "getMarksAuditLog"}, {"SID", "502"}, primarySession, {"pageIndex", "0"}, {"pageSize", "200"}}).body["data"]);
         return out;
     };
     const Json before = marks();
@@ -5913,6 +5916,194 @@ TEST_F(SampleBackendTest, ALearnersBooksAreReadByTheFamilyAndTheStaff) {
             EXPECT_TRUE(body.value("data", Json::array()).empty()) << body.dump();
         } else {
             EXPECT_FALSE(body.value("data", Json()).empty());
+        }
+    }
+}
+
+// The marks set-up (the subjects a school offers and links to its classes, their tasks and
+// sub-tasks) is changed by the school's staff: without a session, by a parent or a learner there,
+// or by a teacher of another school, nothing of it changes.
+TEST_F(SampleBackendTest, TheMarksSetUpIsChangedByTheSchoolsStaff) {
+    const QList<QPair<QString, QString>> criteria{{"path", "getSubjectCriteriaV2"}, {"SID", "502"}, {"Grade", "6"}, {"SubjectID", "7"},
+                                                  {"Term", "Term1"}, {"DataYear", "2026"}};
+    const auto setUp = [&] {
+        Json out = Json::array();
+        out.push_back(call({{"path", "getSubjectsPerSchool"}, {"SID", "502"}, {"Grade", "Grade 6"}, {"ShowAll", "1"}}).body["data"]);
+        out.push_back(call({{"path", "getSubjectsFromKlas"}, {"SID", "502"}, {"KlasID", "601"}}).body["data"]);
+        out.push_back(call(criteria).body["data"]);
+        return out;
+    };
+    // A custom subject and a sub-task of the school's own, for the writes that change them.
+    ASSERT_EQ(call({{"path", "addCustomSubject"}, {"SID", "502"}, primarySession, {"Name", "Robotics"}, {"Grade", "6"}}).body["success"], true);
+    ASSERT_EQ(call({{"path", "addSubjectCriteriaActivity"}, {"SID", "502"}, primarySession, {"CriterionId", "303"}, {"Activity", "Part A"},
+                    {"RawMark", "20"}})
+                  .body["success"],
+              true);
+    QString subject, subTask;
+    const Json made = setUp();
+    for (const Json &row : made[0])
+        if (row["Name"] == "Robotics")
+            subject = QString::fromStdString(row["Subject_ID"].dump());
+    for (const Json &row : made[2])
+        if (row.contains("ActivityID"))
+            subTask = QString::fromStdString(row["ActivityID"].dump());
+    ASSERT_FALSE(subject.isEmpty() || subTask.isEmpty());
+
+    const QList<QPair<QString, QString>> writes[] = {
+        {{"path", "addCustomSubject"}, {"SID", "502"}, {"Name", "Sneaked"}, {"Grade", "6"}},
+        {{"path", "deleteCustomSubject"}, {"SID", "502"}, {"SubjectId", subject}},
+        {{"path", "addSubjectToVak"}, {"SID", "502"}, {"VakID", "601"}, {"SubjectIDs", "31"}},
+        {{"path", "addSubjectCriterion"}, {"SID", "502"}, {"SubjectId", "7"}, {"Description", "Sneaked"}, {"Weighting", "10.0"},
+         {"CriterionScore", "10"}, {"Grade", "6"}, {"Term", "Term1"}, {"DataYear", "2026"}},
+        {{"path", "updateSubjectCriterion"}, {"SID", "502"}, {"id", "301"}, {"Description", "Sneaked"}, {"Weighting", "1"}, {"CriterionScore", "1"}},
+        {{"path", "deleteSubjectCriterion"}, {"SID", "502"}, {"id", "302"}},
+        {{"path", "addSubjectCriteriaActivity"}, {"SID", "502"}, {"CriterionId", "301"}, {"Activity", "Sneaked"}, {"RawMark", "5"}},
+        {{"path", "updateSubjectCriteriaActivity"}, {"SID", "502"}, {"ActivityID", subTask}, {"Activity", "Sneaked"}, {"RawMark", "1"}},
+        {{"path", "deleteSubjectCriteriaActivity"}, {"SID", "502"}, {"ActivityID", subTask}},
+    };
+    const struct {
+        const char *who;
+        QString token;
+        const char *refusal;
+    } cases[] = {{"no session", "", "Please sign in again"},
+                 {"an unknown session", "sample-session-nobody", "Please sign in again"},
+                 {"a parent", sessionOf("1003"), "Only the school's staff can set up its marks"},
+                 {"a learner", sessionOf("1004"), "Only the school's staff can set up its marks"},
+                 {"another school's teacher", sessionOf("1002"), "Only the school's staff can set up its marks"}};
+    const Json before = setUp();
+    for (const auto &c : cases)
+        for (const auto &write : writes) {
+            SCOPED_TRACE(std::string(c.who) + " " + write[0].second.toStdString());
+            expectRefusedCall(write, c.token, c.refusal);
+        }
+    EXPECT_EQ(setUp(), before);
+    // The school's teacher (the principal teaches there) makes each.
+    for (const auto &write : writes) {
+        QList<QPair<QString, QString>> fields = write;
+        fields << qMakePair(QStringLiteral("token"), sessionOf("1001"));
+        EXPECT_EQ(call(fields).body.value("success", Json()), true) << write[0].second.toStdString();
+    }
+    EXPECT_NE(setUp(), before);
+}
+
+// The mark lists, the audit log, the analytics and the classes' marks status are read, and a
+// change undone, by the school's staff; a report card by the learner's family and the staff.
+TEST_F(SampleBackendTest, MarksReportsAreTheSchoolsStaffsAndAReportCardTheFamilys) {
+    const QList<QPair<QString, QString>> logRead{{"path", "getMarksAuditLog"}, {"SID", "502"}, {"pageIndex", "0"}, {"pageSize", "200"}};
+    const auto log = [&] {
+        QList<QPair<QString, QString>> fields = logRead;
+        fields << primarySession;
+        return call(fields).body["data"];
+    };
+    const Json before = log();
+    ASSERT_FALSE(before["entries"].empty());
+    const QString entry = QString::fromStdString(before["entries"][0]["id"].dump());
+    const char *reads = "Only the school's staff can read marks";
+    const QList<QPair<QString, QString>> staffOnly[] = {
+        logRead,
+        {{"path", "getMarksOverview"}, {"SID", "502"}, {"Grade", "6"}, {"Term", "Term1"}, {"DataYear", "2026"}, {"IncludeAnalytics", "1"}},
+        {{"path", "getClassMarksStatus"}, {"SID", "502"}, {"DataYear", "2026"}, {"Term", "Term1"}},
+        {{"path", "exportMarksClasslist"}, {"SID", "502"}, {"SubjectID", "31"}, {"LIDs", "7001,7003"}},
+        {{"path", "undoMark"}, {"SID", "502"}, {"log_id", entry}, {"caller_tid", "3001"}},
+    };
+    const QList<QPair<QString, QString>> cards[] = {
+        {{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, {"LID", "7003"}, {"Datayear", QString::number(QDate::currentDate().year())}},
+        {{"path", "reportCard_generateReportPDF"}, {"SID", "502"}, {"LID", "7003"}, {"Term", "1"},
+         {"Datayear", QString::number(QDate::currentDate().year())}},
+    };
+    const struct {
+        const char *who;
+        QString token;
+        bool signedIn, family;
+    } cases[] = {{"no session", "", false, false},
+                 {"an unknown session", "sample-session-nobody", false, false},
+                 {"a parent", sessionOf("1003"), true, true},
+                 {"a learner", sessionOf("1004"), true, true},
+                 {"another school's teacher", sessionOf("1002"), true, false}};
+    for (const auto &c : cases) {
+        for (const auto &request : staffOnly) {
+            SCOPED_TRACE(std::string(c.who) + " " + request[0].second.toStdString());
+            const bool undo = request[0].second == "undoMark";
+            expectRefusedCall(request, c.token,
+                              !c.signedIn ? "Please sign in again" : undo ? "Only the school's staff can undo mark changes" : reads);
+        }
+        // Learner 7003 is the sample parent's child and the learner account's own.
+        if (!c.family)
+            for (const auto &request : cards) {
+                SCOPED_TRACE(std::string(c.who) + " " + request[0].second.toStdString());
+                expectRefusedCall(request, c.token,
+                                  c.signedIn ? "Only the learner's parents and the school's staff can read the learner's records"
+                                             : "Please sign in again");
+            }
+    }
+    EXPECT_EQ(log(), before);
+    // Another family's child.
+    QList<QPair<QString, QString>> otherChild = cards[0];
+    otherChild[2].second = "7001";
+    expectRefusedCall(otherChild, sessionOf("1003"), "Only the learner's parents and the school's staff can read the learner's records");
+    // The school's teacher reads each; the family reads the card.
+    for (const auto &request : staffOnly) {
+        if (request[0].second == "undoMark")
+            continue;
+        QList<QPair<QString, QString>> fields = request;
+        fields << qMakePair(QStringLiteral("token"), sessionOf("1001"));
+        EXPECT_EQ(call(fields).body.value("success", Json()), true) << request[0].second.toStdString();
+    }
+    for (const char *uid : {"1003", "1004", "1001"}) {
+        QList<QPair<QString, QString>> fields = cards[0];
+        fields << qMakePair(QStringLiteral("token"), sessionOf(QString::fromLatin1(uid)));
+        EXPECT_EQ(call(fields).body.value("success", Json()), true) << uid;
+    }
+}
+
+// A mark change is logged as the signed-in teacher's, whatever teacher the request names, and
+// undone by that teacher or the school's administrators only, at its own school.
+TEST_F(SampleBackendTest, AMarkChangeIsTheSignedInTeachersWhateverTeacherItNames) {
+    const auto head = [this](const char *sid) {
+        return call({{"path", "getMarksAuditLog"}, {"SID", sid}, adminSessionAt(QString::fromLatin1(sid)), {"pageIndex", "0"}, {"pageSize", "1"}})
+            .body["data"]["entries"][0];
+    };
+    struct Case {
+        const char *who, *uid, *sid, *criterion, *learner, *named, *teacherId, *teacherName;
+    };
+    const Case cases[] = {
+        {"the principal, a teacher at the primary school", "1001", "502", "301", "7001", "3003", "3001", "Mrs Thandi Mokoena"},
+        {"the primary school's administrator", "1201", "502", "301", "7002", "3001", "3002", "Ms Elize Fourie"},
+        {"a teacher without a staff record", "1002", "501", "101", "5001", "2001", "", "Mr Sipho Dlamini"},
+    };
+    QMap<QString, QString> changeOf; // uid -> their change's log id
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.who);
+        const QString data = QStringLiteral(R"({"0":{"%1":{"%2":"9"}}})").arg(QLatin1String(c.criterion), QLatin1String(c.learner));
+        ASSERT_EQ(call({{"path", "addMarks"}, {"SID", c.sid}, {"token", sessionOf(QString::fromLatin1(c.uid))}, {"dataString", data},
+                        {"TeacherId", c.named}})
+                      .body["success"],
+                  true);
+        const Json e = head(c.sid);
+        EXPECT_EQ(e["newMark"], "9");
+        EXPECT_EQ(e["teacherId"], c.teacherId);
+        EXPECT_EQ(e["teacherName"], c.teacherName);
+        changeOf.insert(QString::fromLatin1(c.uid), QString::fromStdString(e["id"].dump()));
+    }
+    const auto undo = [this](const char *uid, const char *sid, const QString &id, const char *callerTid) {
+        return call({{"path", "undoMark"}, {"SID", sid}, {"token", sessionOf(QString::fromLatin1(uid))}, {"log_id", id}, {"caller_tid", callerTid}})
+            .body;
+    };
+    const struct {
+        const char *who, *uid, *sid, *of, *callerTid;
+        const char *refusal; // none: undone
+    } undos[] = {
+        {"a teacher, another's change naming its teacher", "1001", "502", "1201", "3002", "You can only undo your own changes"},
+        {"the administrator of another school", "1001", "501", "1201", "", "No such change"},
+        {"the teacher without a record, his own", "1002", "501", "1002", "", nullptr},
+        {"the school's administrator, a teacher's", "1201", "502", "1001", "", nullptr},
+    };
+    for (const auto &u : undos) {
+        SCOPED_TRACE(u.who);
+        const Json body = undo(u.uid, u.sid, changeOf.value(QString::fromLatin1(u.of)), u.callerTid);
+        EXPECT_EQ(body.value("success", Json()), u.refusal == nullptr) << body.dump();
+        if (u.refusal) {
+            EXPECT_EQ(body.value("desc", Json()), u.refusal);
         }
     }
 }

@@ -27,6 +27,13 @@ constexpr const char *kCustomSchool = "_school";
 bool ownedBy(const Json &subject, const QString &sid) {
     return !subject.contains(kCustomSchool) || (!sid.trimmed().isEmpty() && text(subject[kCustomSchool]) == sid.trimmed());
 }
+// The writes that change the marks set-up: subjects offered and linked to classes, tasks and sub-tasks.
+const QStringList &setupWrites() {
+    static const QStringList list = {"addCustomSubject",         "deleteCustomSubject",          "addSubjectToVak",
+                                     "addSubjectCriterion",      "updateSubjectCriterion",       "deleteSubjectCriterion",
+                                     "addSubjectCriteriaActivity", "updateSubjectCriteriaActivity", "deleteSubjectCriteriaActivity"};
+    return list;
+}
 } // namespace sample_marks_detail
 
 bool SampleMarks::load(const QString &fixturesDir, QString *error) {
@@ -81,6 +88,14 @@ StandInReply SampleMarks::reply(const StandInRequest &r) {
         if (!SampleSupport::holdsAnyRole(m_roleHeld, user, field("SID"), {"1", "2"}))
             return json(refused(a.startsWith(QLatin1String("get")) ? QStringLiteral("Only the school's staff can read marks")
                                                                    : QStringLiteral("Only the school's staff can save marks")));
+    }
+    if (setupWrites().contains(a)) {
+        // The school's subjects, tasks and sub-tasks are set up by its administrators and teachers.
+        const QString user = SampleSupport::sessionUserOf(r, m_userOfToken);
+        if (user.isEmpty())
+            return json(refused(QStringLiteral("Please sign in again")));
+        if (!SampleSupport::holdsAnyRole(m_roleHeld, user, field("SID"), {"1", "2"}))
+            return json(refused(QStringLiteral("Only the school's staff can set up its marks")));
     }
     if (a == "getSchoolMarksConfig")
         return json(ok(m_config));

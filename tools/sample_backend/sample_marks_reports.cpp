@@ -16,6 +16,13 @@ using SampleSupport::refusedWithMessage;
 using SampleSupport::text;
 constexpr const char *kPrimaryMark = "_primary"; // an audit entry of the primary school (never sent)
 constexpr const char *kSeat = "_seat"; // a seeded audit entry's place among the school's learners (never sent)
+constexpr const char *kSchool = "_sid"; // the school of an audit entry made in the run (never sent)
+constexpr const char *kUser = "_uid";   // the signed-in user who made it (never sent)
+// The high school, whose records are the seed's own (the primary school's are its "primary" block).
+QString highSchoolOf(const Json &seed) {
+    const QString sid = text(seed.value("sid", Json()));
+    return sid.isEmpty() ? QStringLiteral("501") : sid;
+}
 Json ok(Json data) { return Json{{"success", true}, {"code", 200}, {"desc", ""}, {"data", std::move(data)}}; }
 // A list of the seed, or an empty one.
 const Json &memberOf(const Json &object, const char *key) {
@@ -122,23 +129,52 @@ const Json &SampleMarksReports::primary() const {
     return it != m_seed.end() && it->is_object() ? *it : none;
 }
 
-// A call made at the primary school, or by one of its teachers, asks for its records; everyone
-// else (the high school's teachers and its administrators, who send no teacher) for the high school's.
-bool SampleMarksReports::asksForPrimary(const StandInRequest &r, const QString &teacherId) const {
+const Json *SampleMarksReports::seedOf(const QString &sid) const {
     using namespace sample_marks_reports_detail;
-    const QString sid = text(primary().value("sid", Json()));
-    if (!sid.isEmpty() && r.field(QStringLiteral("SID")) == sid)
-        return true;
-    for (const Json &id : memberOf(primary(), "teacherIds"))
-        if (!teacherId.isEmpty() && text(id) == teacherId)
-            return true;
-    return false;
+    const QString school = sid.trimmed();
+    if (school.isEmpty())
+        return nullptr;
+    if (school == text(primary().value("sid", Json())))
+        return &primary();
+    return school == highSchoolOf(m_seed) ? &m_seed : nullptr;
+}
+
+QString SampleMarksReports::schoolOf(const Json &entry) const {
+    using namespace sample_marks_reports_detail;
+    if (entry.contains(kSchool))
+        return text(entry[kSchool]);
+    return entry.contains(kPrimaryMark) ? text(primary().value("sid", Json())) : highSchoolOf(m_seed);
+}
+
+// Why the signed-in user of a request may not have its answer (none when they may): the mark
+// lists, the log, the analytics and undo are the school's staff's; a report card is read by the
+// learner's family too.
+std::optional<QString> SampleMarksReports::refusalOf(const StandInRequest &r) const {
+    const QString a = r.action;
+    const QString sid = r.field(QStringLiteral("SID"));
+    if (a.startsWith(QLatin1String("reportCard_"))) {
+        if (!m_readRefusal)
+            return QStringLiteral("Please sign in again");
+        return m_readRefusal(r, sid, r.field(QStringLiteral("LID")));
+    }
+    const QString user = SampleSupport::sessionUserOf(r, m_userOfToken);
+    if (user.isEmpty())
+        return QStringLiteral("Please sign in again");
+    if (!SampleSupport::holdsAnyRole(m_roleHeld, user, sid, {"1", "2"}))
+        return a == QLatin1String("undoMark") ? QStringLiteral("Only the school's staff can undo mark changes")
+                                              : QStringLiteral("Only the school's staff can read marks");
+    return std::nullopt;
 }
 
 std::optional<StandInReply> SampleMarksReports::answer(const StandInRequest &r, const QString &origin) {
     if (m_seed.empty())
         return std::nullopt;
     const QString a = r.action;
+    static const QStringList actions = {"exportMarksClasslist", "getMarksAuditLog", "undoMark", "getMarksOverview",
+                                        "getClassMarksStatus", "reportCard_getMarksForLearner", "reportCard_generateReportPDF"};
+    if (actions.contains(a))
+        if (const std::optional<QString> no = refusalOf(r))
+            return StandInReply::json(SampleSupport::refusedWithMessage(*no));
     if (a == "exportMarksClasslist")
         return exportList(r);
     if (a == "getMarksAuditLog")
@@ -217,11 +253,11 @@ StandInReply SampleMarksReports::auditLog(const StandInRequest &r) {
     const QString teacher = r.field(QStringLiteral("TeacherId"));
     const QDate from = QDate::fromString(r.field(QStringLiteral("DateFrom")), Qt::ISODate);
     const QDate to = QDate::fromString(r.field(QStringLiteral("DateTo")), Qt::ISODate);
-    const bool primarySchool = asksForPrimary(r, teacher);
+    const QString sid = r.field(QStringLiteral("SID")).trimmed();
     QList<Json> matching;
     for (const Json &e : m_audit) {
         const QDate day = QDate::fromString(text(e["createdAt"]).left(10), Qt::ISODate);
-        if (e.contains(kPrimaryMark) != primarySchool || (!subject.isEmpty() && text(e["subjectId"]) != subject) ||
+        if (schoolOf(e) != sid || (!subject.isEmpty() && text(e["subjectId"]) != subject) ||
             (!teacher.isEmpty() && text(e["teacherId"]) != teacher) || (from.isValid() && day < from) || (to.isValid() && day > to))
             continue;
         Json sent = Json::object();
@@ -241,13 +277,20 @@ StandInReply SampleMarksReports::auditLog(const StandInRequest &r) {
 StandInReply SampleMarksReports::undo(const StandInRequest &r) {
     using namespace sample_marks_reports_detail;
     const QString id = r.field(QStringLiteral("log_id"));
-    const QString caller = r.field(QStringLiteral("caller_tid"));
+    // The caller is the signed-in user, whatever teacher the request names: the school's
+    // administrators undo any change of the school, a teacher only their own.
+    const QString sid = r.field(QStringLiteral("SID")).trimmed();
+    const QString user = SampleSupport::sessionUserOf(r, m_userOfToken);
+    const bool admin = SampleSupport::holdsAnyRole(m_roleHeld, user, sid, {"1"});
+    const QStringList own = m_staffRecords ? m_staffRecords(user, sid) : QStringList();
     for (const Json &e : m_audit) {
-        if (text(e["id"]) != id)
+        if (text(e["id"]) != id || schoolOf(e) != sid)
             continue;
         if (text(e["changeType"]) == "UNDO")
             return StandInReply::json(refusedWithMessage(QStringLiteral("An undo cannot be undone")));
-        if (!caller.isEmpty() && text(e["teacherId"]) != caller)
+        const QString by = text(e["teacherId"]);
+        const bool mine = (!by.isEmpty() && own.contains(by)) || text(e.value(kUser, Json())) == user;
+        if (!admin && !mine)
             return StandInReply::json(refusedWithMessage(QStringLiteral("You can only undo your own changes")));
         for (const Json &later : m_audit)
             if (text(later["changeType"]) == "UNDO" && text(later.value("undoes", Json())) == id)
@@ -275,6 +318,8 @@ StandInReply SampleMarksReports::undo(const StandInRequest &r) {
         u["oldMark"] = e["newMark"];
         u["newMark"] = e["oldMark"];
         u["createdAt"] = SampleSupport::now();
+        u[kSchool] = sid.toStdString();
+        u[kUser] = user.toStdString();
         m_audit.insert(m_audit.begin(), u);
         return StandInReply::json(Json{{"success", true}, {"code", 200}, {"desc", "Mark restored"}, {"data", Json::object()}});
     }
@@ -283,15 +328,20 @@ StandInReply SampleMarksReports::undo(const StandInRequest &r) {
 
 void SampleMarksReports::record(const StandInRequest &r, const Json &changes) {
     using namespace sample_marks_reports_detail;
-    const QString teacher = r.field(QStringLiteral("TeacherId"));
-    const QString sid = r.field(QStringLiteral("SID"));
-    const bool primarySchool = asksForPrimary(r, teacher);
+    // The change is the signed-in teacher's, under their staff record at the school (the teacher
+    // record when they have both), whatever teacher the request names.
+    const QString sid = r.field(QStringLiteral("SID")).trimmed();
+    const QString user = SampleSupport::sessionUserOf(r, m_userOfToken);
+    const QStringList own = m_staffRecords ? m_staffRecords(user, sid) : QStringList();
+    const QString teacher = own.isEmpty() ? QString() : own.last();
     QString teacherName;
     for (const Json &e : m_audit)
-        if (text(e["teacherId"]) == teacher) {
+        if (!teacher.isEmpty() && text(e["teacherId"]) == teacher) {
             teacherName = text(e["teacherName"]);
             break;
         }
+    if (teacherName.isEmpty() && m_userNames)
+        teacherName = m_userNames(user);
     if (teacherName.isEmpty())
         teacherName = QStringLiteral("Teacher ") + teacher;
     const QString at = SampleSupport::now();
@@ -310,8 +360,8 @@ void SampleMarksReports::record(const StandInRequest &r, const Json &changes) {
         e["teacherName"] = teacherName;
         e["teacherId"] = teacher;
         e["ipAddress"] = "127.0.0.1";
-        if (primarySchool)
-            e[kPrimaryMark] = true;
+        e[kSchool] = sid.toStdString();
+        e[kUser] = user.toStdString();
         m_audit.insert(m_audit.begin(), std::move(e));
     }
 }
@@ -320,15 +370,15 @@ StandInReply SampleMarksReports::analytics(const StandInRequest &r) {
     using namespace sample_marks_reports_detail;
     const QString grade = r.field(QStringLiteral("Grade"));
     const QString term = r.field(QStringLiteral("Term"));
-    // The high school's grades 8 to 12, or the primary school's grades 1 to 7 for its teachers.
-    const bool primarySchool = asksForPrimary(r, r.field(QStringLiteral("TeacherId")));
+    // The high school's grades 8 to 12, or the primary school's grades 1 to 7.
+    const Json *school = seedOf(r.field(QStringLiteral("SID")));
+    const bool primarySchool = school == &primary();
     const int g = grade.toInt();
-    const bool known = primarySchool ? g >= 1 && g <= 7 : g >= 8 && g <= 12;
+    const bool known = school && (primarySchool ? g >= 1 && g <= 7 : g >= 8 && g <= 12);
     if (!known)
         return StandInReply::json(ok(Json{{"subjects", Json::array()}, {"learners", Json::array()}, {"analytics", Json::object()}}));
-    const Json &seedOf = primarySchool ? primary() : m_seed;
-    const Json &names = memberOf(seedOf, "learners");
-    const Json &subjectList = memberOf(seedOf, "subjects");
+    const Json &names = memberOf(*school, "learners");
+    const Json &subjectList = memberOf(*school, "subjects");
     Json learners = Json::array();
     int atRisk = 0, missing = 0;
     double total = 0;
@@ -368,7 +418,9 @@ StandInReply SampleMarksReports::classStatus(const StandInRequest &r) {
     const QString teacher = r.field(QStringLiteral("TID"));
     const bool noRegister = r.field(QStringLiteral("ExcludeRegKlas")) == "1";
     Json classes = Json::array();
-    for (const Json &c : memberOf(asksForPrimary(r, teacher) ? primary() : m_seed, "classStatus")) {
+    static const Json noSchool = Json::object();
+    const Json *school = seedOf(r.field(QStringLiteral("SID")));
+    for (const Json &c : memberOf(school ? *school : noSchool, "classStatus")) {
         if ((!teacher.isEmpty() && text(c["teacherId"]) != teacher) || (noRegister && text(c["regKlas"]) == "1"))
             continue;
         classes.push_back(c);

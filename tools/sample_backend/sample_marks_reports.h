@@ -1,16 +1,18 @@
 #pragma once
 // The sample school's marks reports: a subject's mark list for export, the marks audit log with
 // undo, the grade's marks with analytics, the classes' marks status and one learner's report card
-// with a generated PDF document. Seeded from "marks/reports.json" (the primary school's teachers get
+// with a generated PDF document. Seeded from "marks/reports.json" (the primary school gets
 // its "primary" block); marks are made up the same way every run, the audit log lives in memory for
 // the run, the marks saved in it at its head.
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
 #include "core/json.h"
+#include "sample_support.h"
 
 struct StandInRequest;
 struct StandInReply;
@@ -29,6 +31,20 @@ public:
     void setMarkRestorer(std::function<bool(const Json &entry)> restore) { m_restore = std::move(restore); }
     // Enters the marks a save changed (see SampleMarks::MarksChanged) at the head of the log.
     void record(const StandInRequest &request, const Json &changes);
+    // The user a session token is of (empty for none), the roles users hold at each school and the
+    // staff records a user's roles lead to there: the lists, the log and the analytics are read by
+    // the school's staff, and a change is logged, and undone, as the signed-in teacher's.
+    void useSessions(SampleSupport::SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
+    void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
+    using StaffRecords = std::function<QStringList(const QString &uid, const QString &sid)>;
+    void useStaffRecords(StaffRecords records) { m_staffRecords = std::move(records); }
+    // A user's full name, empty when unknown: the log names a teacher who has no staff record by it.
+    using UserName = std::function<QString(const QString &uid)>;
+    void useUserNames(UserName names) { m_userNames = std::move(names); }
+    // Why the signed-in user of a request may not read a learner's records (none when they may): a
+    // report card is read by the learner's family and the school's staff.
+    using ReadRefusal = std::function<std::optional<QString>(const StandInRequest &r, const QString &sid, const QString &lid)>;
+    void checkReads(ReadRefusal refusal) { m_readRefusal = std::move(refusal); }
     // `origin` is the server's own address, for the generated documents' links.
     std::optional<StandInReply> answer(const StandInRequest &request, const QString &origin);
 
@@ -40,7 +56,10 @@ private:
     StandInReply classStatus(const StandInRequest &r);
     Json cardOf(const StandInRequest &r) const;
     const Json &primary() const;
-    bool asksForPrimary(const StandInRequest &r, const QString &teacherId) const;
+    // The seed block of a school's records: the primary school's, the high school's, or none.
+    const Json *seedOf(const QString &sid) const;
+    QString schoolOf(const Json &entry) const;
+    std::optional<QString> refusalOf(const StandInRequest &r) const;
     StandInReply reportCard(const StandInRequest &r);
     StandInReply generatePdf(const StandInRequest &r, const QString &origin);
 
@@ -51,4 +70,9 @@ private:
     LearnerName m_names;
     LearnerRecord m_records;
     std::function<bool(const Json &entry)> m_restore;
+    SampleSupport::SessionUser m_userOfToken;
+    SampleSupport::RoleHeld m_roleHeld;
+    StaffRecords m_staffRecords;
+    UserName m_userNames;
+    ReadRefusal m_readRefusal;
 };

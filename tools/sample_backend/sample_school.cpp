@@ -153,6 +153,28 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     });
     m_marksReports->setLearnerRecords([classroom = m_classroom](const QString &sid, const QString &lid) { return classroom->learner(sid, lid); });
     m_marksReports->nameSeededLearners(m_classroom->learners(QStringLiteral("501")), m_classroom->learners(QStringLiteral("502")));
+    m_marksReports->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
+    m_marksReports->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
+        return channels->holdsRole(uid, sid, roleId);
+    });
+    m_marksReports->useStaffRecords([channels = m_channels](const QString &uid, const QString &sid) {
+        QStringList records;
+        for (const char *role : {"1", "2"})
+            if (const QString record = channels->recordOf(uid, sid, QString::fromLatin1(role)); !record.isEmpty())
+                records << record;
+        return records;
+    });
+    // A teacher without a staff record is named in the log as their account has it ("Mr Sipho Dlamini").
+    m_marksReports->useUserNames([this](const QString &uid) {
+        for (const Account &a : m_accounts)
+            if (jsonString(a.user.value("ID", Json())) == uid)
+                return (jsonString(a.user.value("Title", Json())) + QLatin1Char(' ') + jsonString(a.user.value("FullName", Json()))).trimmed();
+        return QString();
+    });
+    // A report card is read as the learner's other records are.
+    m_marksReports->checkReads([classroom = m_classroom](const StandInRequest &r, const QString &sid, const QString &lid) {
+        return classroom->refusalToRead(r, sid, lid);
+    });
     m_marks->setLearnerRecords([classroom = m_classroom](const QString &sid, const QString &lid) { return classroom->learner(sid, lid); });
     // The marks saved in the run head the audit log, and its undo puts them back.
     m_marks->setMarksChanged([reports = std::weak_ptr(m_marksReports)](const StandInRequest &r, const Json &changes) {
