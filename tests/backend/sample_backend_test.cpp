@@ -6108,4 +6108,37 @@ TEST_F(SampleBackendTest, AMarkChangeIsTheSignedInTeachersWhateverTeacherItNames
     }
 }
 
+// A note, a merit and an activity name the signed-in teacher as their teacher, whatever teacher
+// the request names.
+TEST_F(SampleBackendTest, ANoteMeritOrActivityIsTheSignedInTeachers) {
+    const QPair<QString, QString> teacher{"token", sessionOf("1001")}; // teacher 3001 at the primary school
+    const auto newest = [&](const char *action) {
+        const Json rows = call({{"path", action}, {"SID", "502"}, {"LID", "7001"}, primarySession}).body["data"];
+        return rows.empty() ? Json() : rows.back();
+    };
+    ASSERT_EQ(call({{"path", "addLearnerNotesV3"}, {"SID", "502"}, teacher, {"LIDs", "7001"}, {"TID", "3003"}, {"title", "Homework"},
+                    {"category", "General"}})
+                  .body["success"],
+              true);
+    const Json note = newest("getLearnerNotesV3");
+    EXPECT_EQ(note["TID"], "3001");
+    EXPECT_EQ(note["TFullName"], "Mrs Thandi Mokoena");
+    ASSERT_EQ(call({{"path", "updateLearnerNotesV3"}, {"SID", "502"}, teacher, {"ID", note["id"].get<QString>()}, {"notes", "Seen"},
+                    {"notesTID", "3003"}})
+                  .body["success"],
+              true);
+    EXPECT_EQ(newest("getLearnerNotesV3")["notesAuthor"], "Mrs Thandi Mokoena");
+    ASSERT_EQ(call({{"path", "addDiscipline"}, {"SID", "502"}, teacher, {"AdminNr", "SPS7001"}, {"DID", "12"}, {"Onderwyser", "3003"}})
+                  .body["data"]["isDuplicate"],
+              false);
+    EXPECT_EQ(newest("getLearnerMerits")["TFullName"], "Mrs Thandi Mokoena");
+    ASSERT_EQ(call({{"path", "addDailyActivity"}, {"SID", "502"}, teacher, {"LIDs", "7001"}, {"absent", "4"}, {"TID", "3003"},
+                    {"Reason", "Sick bay"}})
+                  .body["success"],
+              true);
+    const Json activity = newest("getDailyActivitiesRange");
+    EXPECT_EQ(activity["TID"], "3001");
+    EXPECT_EQ(activity["TeacherSurname"], "Mokoena");
+}
+
 } // namespace sample_backend_test

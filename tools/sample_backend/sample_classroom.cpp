@@ -535,6 +535,17 @@ QStringList SampleClassroom::ownLearners(const StandInRequest &r, const School &
     return out;
 }
 
+QString SampleClassroom::actingTeacher(const StandInRequest &r, const School &s, const char *key) const {
+    using namespace sample_classroom_detail;
+    if (r.field(QString::fromLatin1(key)).trimmed().isEmpty())
+        return {};
+    const QString uid = SampleSupport::sessionUserOf(r, m_userOfToken);
+    for (const Json &t : s.teachers)
+        if (!uid.isEmpty() && text(t.value("UID", Json())) == uid)
+            return text(t.value("ID", Json()));
+    return {};
+}
+
 bool SampleClassroom::isStaff(const QString &uid, const QString &sid) const {
     for (const char *staff : {"1", "2"})
         if (!uid.isEmpty() && m_roleHeld && m_roleHeld(uid, sid, QString::fromLatin1(staff)))
@@ -837,7 +848,7 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
                 (*l)["_isHasRollCall"] = true;
                 (*l)["_isAbsent"] = false;
                 (*l)["_isAbsentWithoutReason"] = false;
-                s.rollCalls.push_back(Json{{"LID", (*l)["ID"]}, {"TID", field("TID")}, {"KID", field("KID")},
+                s.rollCalls.push_back(Json{{"LID", (*l)["ID"]}, {"TID", actingTeacher(r, s, "TID")}, {"KID", field("KID")},
                                            {"Periode", field("Periode")}, {"Day", field("Day")}, {"at", at}});
             }
         return json(ok(true, QStringLiteral("Roll call saved")));
@@ -1007,12 +1018,15 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         if (!learner)
             return json(refused(QStringLiteral("No learner with admission number ") + number));
         const QDateTime now = QDateTime::currentDateTime();
-        for (const Json &m : s.merits)
-            if (text(m["AdminNr"]) == number && text(m["DID"]) == field("DID") &&
-                QDateTime::fromString(text(m["Datum"]), QStringLiteral("yyyy-MM-dd HH:mm:ss")).secsTo(now) < 300)
+        // The same merit for the learner captured in the last five minutes is one capture sent
+        // twice; a record dated by its day only (the seeded ones) has no such time.
+        for (const Json &m : s.merits) {
+            const QDateTime at = QDateTime::fromString(text(m["Datum"]), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (text(m["AdminNr"]) == number && text(m["DID"]) == field("DID") && at.isValid() && at.secsTo(now) < 300)
                 return json(ok(Json{{"isDuplicate", true}}, QStringLiteral("Already captured")));
+        }
         const Json *type = findById(m_shared["discipline"], field("DID"));
-        const Json *teacher = findById(s.teachers, field("Onderwyser"));
+        const Json *teacher = findById(s.teachers, actingTeacher(r, s, "Onderwyser"));
         s.merits.push_back(Json{{"ID", QString::number(s.nextId++)}, {"LID", (*learner)["ID"]}, {"AdminNr", number},
                                 {"DID", field("DID")}, {"Punte", type ? (*type)["Punte"] : Json("0")},
                                 {"Beskrywing", type ? (*type)["Beskrywing"] : Json("")}, {"KlasTypeID", ""},
@@ -1023,11 +1037,12 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         return json(ok(Json{{"isDuplicate", false}}, QStringLiteral("Captured")));
     }
     if (a == "addLearnerNotesV3") {
+        const QString author = actingTeacher(r, s, "TID");
         for (const QString &lid : field("LIDs").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            const Json *teacher = findById(s.teachers, field("TID"));
+            const Json *teacher = findById(s.teachers, author);
             s.notes.push_back(Json{{"id", QString::number(s.nextId++)}, {"KID", field("KID")}, {"title", field("title")}, {"description", field("description")},
                                    {"descriptionJSON", SampleSupport::storedWithSlashes(field("descriptionJSON"))}, {"notes", ""}, {"dueDate", field("dueDate")},
-                                   {"status", "1"}, {"category", field("category")}, {"LID", lid.trimmed()}, {"TID", field("TID")},
+                                   {"status", "1"}, {"category", field("category")}, {"LID", lid.trimmed()}, {"TID", author},
                                    {"SID", s.sid}, {"TFullName", teacher ? fullName(*teacher) : QString()}, {"media", field("media")}});
         }
         return json(ok(true, QStringLiteral("Notes added")));
@@ -1048,7 +1063,7 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
             return json(ok(true, QStringLiteral("Note updated")));
         }
         (*n)["notes"] = field("notes");
-        if (const Json *t = findById(s.teachers, field("notesTID")))
+        if (const Json *t = findById(s.teachers, actingTeacher(r, s, "notesTID")))
             (*n)["notesAuthor"] = fullName(*t);
         return json(ok(true, QStringLiteral("Note saved")));
     }
@@ -1057,6 +1072,7 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         // learner as "LID", with its reason as "reason".
         const QString learners = r.hasField(QStringLiteral("LIDs")) ? field("LIDs") : field("LID");
         const QString reason = r.hasField(QStringLiteral("Reason")) ? field("Reason") : field("reason");
+        const QString recorder = actingTeacher(r, s, "TID");
         bool known = false;
         for (const QString &lid : learners.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             Json *l = learnerById(lid.trimmed());
@@ -1079,7 +1095,7 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
                 (*l)["_isPresent"] = false;
                 (*l)["description"] = reason;
                 (*l)["startTime"] = field("startTime").left(19).replace(QLatin1Char('T'), QLatin1Char(' '));
-                if (const Json *t = findById(s.teachers, field("TID")))
+                if (const Json *t = findById(s.teachers, recorder))
                     (*l)["assignedTeacher"] = fullName(*t);
             }
             // Code 1 is an absence with a reason or without one; an empty reason makes it the latter.
@@ -1089,8 +1105,8 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
             (*l)["_isSignedOutAtOffice"] = code == 3;
             (*l)["_isNotInClass"] = code == 3 || code == 4 || code == 5 || (code == 0 && !field("Where").isEmpty());
             (*l)["absentReason"] = field("absentReason");
-            const Json *teacher = findById(s.teachers, field("TID"));
-            s.activities.push_back(Json{{"ID", QString::number(s.nextId++)}, {"LID", lid.trimmed()}, {"TID", field("TID")},
+            const Json *teacher = findById(s.teachers, recorder);
+            s.activities.push_back(Json{{"ID", QString::number(s.nextId++)}, {"LID", lid.trimmed()}, {"TID", recorder},
                                         {"description", reason.isEmpty() ? field("absentReason") : reason},
                                         {"Title", field("Where")},
                                         {"startTime", field("startTime").isEmpty() ? SampleSupport::now() : field("startTime")},

@@ -82,6 +82,9 @@ private:
     // The learners of the signed-in user at the school: their children, and themselves when the
     // account is a learner's.
     QStringList ownLearners(const StandInRequest &r, const School &s) const;
+    // The teacher record of a write's teacher field (`key`): the signed-in user's own at the school
+    // whatever teacher the request names, empty when it names none or the user has no record there.
+    QString actingTeacher(const StandInRequest &r, const School &s, const char *key) const;
     // Whether the user is staff of the school who edits its learners: an administrator or a teacher.
     bool isStaff(const QString &uid, const QString &sid) const;
 
