@@ -6141,4 +6141,46 @@ TEST_F(SampleBackendTest, ANoteMeritOrActivityIsTheSignedInTeachers) {
     EXPECT_EQ(activity["TeacherSurname"], "Mokoena");
 }
 
+// A teacher's photo is seen by the school's staff and changed by the teacher or the school's
+// administrators; a photo is its school's teacher's only.
+TEST_F(SampleBackendTest, ATeachersPhotoIsTheSchoolsStaffsAndChangedByTheTeacher) {
+    const auto photo = [this](const char *sid, const QString &token) {
+        return call({{"path", "getTeacherProfileImage"}, {"SID", sid}, {"teacherId", "3001"}, {"token", token}}).body;
+    };
+    const auto upload = [this](const char *teacherId) {
+        return QList<QPair<QString, QString>>{{"path", "UPLOAD_IMAGE"}, {"SID", "502"}, {"case", "teachers"}, {"userSpesificID", teacherId},
+                                              {"entityType", "teacher"}, {"imageBytes", "c25lYWtlZA=="}, {"fileExtention", "jpg"}};
+    };
+    const char *staffOnly = "Only the school's staff can see its teachers' photos";
+    const struct {
+        const char *who;
+        QList<QPair<QString, QString>> request;
+        QString token;
+        const char *refusal;
+    } cases[] = {
+        {"no session", upload("3001"), "", "Please sign in again"},
+        {"a parent", upload("3001"), sessionOf("1003"), staffOnly},
+        {"a learner", upload("3001"), sessionOf("1004"), staffOnly},
+        {"another school's teacher", upload("3001"), sessionOf("1002"), staffOnly},
+        {"a teacher, another's photo", upload("3003"), sessionOf("1001"), "You can only change your own photo"},
+        {"a parent reading", {{"path", "getTeacherProfileImage"}, {"SID", "502"}, {"teacherId", "3001"}}, sessionOf("1003"), staffOnly},
+        {"another school's teacher reading", {{"path", "getTeacherProfileImage"}, {"SID", "502"}, {"teacherId", "3001"}}, sessionOf("1002"),
+         staffOnly},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.who);
+        expectRefusedCall(c.request, c.token, c.refusal);
+    }
+    EXPECT_EQ(photo("502", sessionOf("1001"))["data"]["data"]["hasCustomImage"], false);
+    // The teacher changes her own, the administrator another teacher's.
+    QList<QPair<QString, QString>> own = upload("3001"), other = upload("3003");
+    own << qMakePair(QStringLiteral("token"), sessionOf("1001"));
+    other << primarySession;
+    EXPECT_EQ(call(own).body["success"], true);
+    EXPECT_EQ(call(other).body["success"], true);
+    EXPECT_EQ(photo("502", sessionOf("1201"))["data"]["data"]["hasCustomImage"], true);
+    // Asked at another school, teacher 3001 is none of its teachers.
+    EXPECT_EQ(photo("501", sessionOf("1001"))["data"]["data"]["hasCustomImage"], false);
+}
+
 } // namespace sample_backend_test

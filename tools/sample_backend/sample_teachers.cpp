@@ -79,18 +79,32 @@ std::optional<StandInReply> SampleTeachers::answer(const StandInRequest &r) {
         m_presence.push_back(rec);
         return StandInReply::json(okWithMessage(Json{{"recorded", true}}, "Presence recorded"));
     }
+    const bool photoUpload = a == QLatin1String("UPLOAD_IMAGE") && r.field("case") == QLatin1String("teachers");
+    if (a == QLatin1String("getTeacherProfileImage") || photoUpload) {
+        // A teacher's photo is seen by the school's staff, and changed by the teacher (under their
+        // own staff record there) or the school's administrators.
+        const QString user = SampleSupport::sessionUserOf(r, m_userOfToken);
+        if (user.isEmpty())
+            return StandInReply::json(refused("Please sign in again"));
+        const QString sid = r.field("SID");
+        if (!SampleSupport::holdsAnyRole(m_roleHeld, user, sid, {"1", "2"}))
+            return StandInReply::json(refused("Only the school's staff can see its teachers' photos"));
+        const QStringList own = m_staffRecords ? m_staffRecords(user, sid) : QStringList();
+        if (photoUpload && !own.contains(r.field("userSpesificID").trimmed()) && !SampleSupport::holdsAnyRole(m_roleHeld, user, sid, {"1"}))
+            return StandInReply::json(refused("You can only change your own photo"));
+    }
     if (a == QLatin1String("getTeacherProfileImage")) {
-        const QString id = r.field("teacherId");
+        const QString id = r.field("SID").trimmed() + QLatin1Char('/') + r.field("teacherId").trimmed();
         if (m_photos.contains(id))
             return StandInReply::json(ok(Json{{"success", true},
                                               {"data", Json{{"hasCustomImage", true},
                                                             {"imageData", ("data:image/jpeg;base64," + m_photos.value(id)).toStdString()}}}}));
         return StandInReply::json(ok(Json{{"success", true}, {"data", Json{{"hasCustomImage", false}}}}));
     }
-    if (a == QLatin1String("UPLOAD_IMAGE") && r.field("case") == QLatin1String("teachers")) {
+    if (photoUpload) {
         if (r.field("imageBytes").isEmpty())
             return StandInReply::json(refused("No picture received"));
-        m_photos.insert(r.field("userSpesificID"), r.field("imageBytes").toLatin1());
+        m_photos.insert(r.field("SID").trimmed() + QLatin1Char('/') + r.field("userSpesificID").trimmed(), r.field("imageBytes").toLatin1());
         return StandInReply::json(okWithMessage(Json{{"filename", r.field("userSpesificID").toStdString() + ".jpg"}}, "Photo uploaded"));
     }
     if (a == QLatin1String("getLearnerRollCall")) {

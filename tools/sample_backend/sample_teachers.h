@@ -43,5 +43,5 @@ private:
     LearnerName m_names;
     RunAttendance m_runAttendance;
     Json m_presence = Json::array();
-    QHash<QString, QByteArray> m_photos; // teacher id -> Base64 picture
+    QHash<QString, QByteArray> m_photos; // school id "/" teacher id -> Base64 picture
 };
