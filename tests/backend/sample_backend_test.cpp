@@ -404,13 +404,13 @@ TEST_F(SampleBackendTest, FeeSchoolOfOneParentKeepsItsWritesForTheRun) {
     }
 
     // A category is kept for the run, then edited and deleted.
-    const Answer created = call({{"path", "fees_createCategory"}, {"SID", "502"}, {"name", "Sport"}, {"is_taxable", "0"}});
+    const Answer created = call({{"path", "fees_createCategory"}, {"SID", "502"}, primarySession, {"name", "Sport"}, {"is_taxable", "0"}});
     ASSERT_EQ(created.body["success"], true);
     const QString id = QString::number(created.body["data"]["category_id"].get<int>());
     EXPECT_EQ(call({{"path", "fees_getCategories"}, {"SID", "502"}}).body["data"].size(), 2u);
-    EXPECT_EQ(call({{"path", "fees_updateCategory"}, {"SID", "502"}, {"category_id", id}, {"name", "Sports"}}).body["data"]["name"],
+    EXPECT_EQ(call({{"path", "fees_updateCategory"}, {"SID", "502"}, primarySession, {"category_id", id}, {"name", "Sports"}}).body["data"]["name"],
               "Sports");
-    EXPECT_EQ(call({{"path", "fees_deleteCategory"}, {"SID", "502"}, {"category_id", id}}).body["success"], true);
+    EXPECT_EQ(call({{"path", "fees_deleteCategory"}, {"SID", "502"}, primarySession, {"category_id", id}}).body["success"], true);
     EXPECT_EQ(call({{"path", "fees_getCategories"}, {"SID", "502"}}).body["data"].size(), 1u);
     // The payment screen's open invoices; an online payment settles its invoice at once.
     const Json open = call({{"path", "fees_getInvoices"}, {"SID", "502"}, {"status", "pending,partially_paid,overdue"}}).body["data"];
@@ -485,7 +485,7 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
             EXPECT_LE(dayOf(p["payment_date"]), today);
         }
         // The school's one stored family (another test may add families of its own).
-        const Json families = call({{"path", "fees_getFamilyAccounts"}, {"SID", sid}}).body["data"]["families"];
+        const Json families = call({{"path", "fees_getFamilyAccounts"}, {"SID", sid}, adminSessionAt(sid)}).body["data"]["families"];
         const auto family = std::find_if(families.begin(), families.end(),
                                          [&school](const Json &f) { return f["contact_person"] == school.contact; });
         ASSERT_NE(family, families.end()) << families.dump();
@@ -532,7 +532,7 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
         EXPECT_EQ(books["current_financial_year"], QString::number(today.year()).toStdString());
         EXPECT_GT(dayOf(books["setup_started_at"]), today.addDays(-366));
 
-        const Json templates = call({{"path", "fees_getInvoiceTemplates"}, {"SID", sid}}).body["data"];
+        const Json templates = call({{"path", "fees_getInvoiceTemplates"}, {"SID", sid}, adminSessionAt(sid)}).body["data"];
         ASSERT_GE(templates.size(), 3u);
         for (const Json &t : templates) {
             if (t.contains("last_generated_at")) {
@@ -555,7 +555,7 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
         }
         // The learners not yet invoiced are the school's, and not the family it has just invoiced.
         for (const char *since : {"month", "term", "year"}) {
-            const Json uninvoiced = call({{"path", "fees_getUninvoicedLearners"}, {"SID", sid}, {"period", since}}).body["data"]["learners"];
+            const Json uninvoiced = call({{"path", "fees_getUninvoicedLearners"}, {"SID", sid}, adminSessionAt(sid), {"period", since}}).body["data"]["learners"];
             ASSERT_FALSE(uninvoiced.empty()) << since;
             for (const Json &l : uninvoiced) {
                 EXPECT_TRUE(school.grades.contains(l["grade"].get<QString>())) << l["full_name"];
@@ -566,7 +566,7 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
             }
         }
         // An exemption of a share of the fees is that share of the school's twelve months of tuition.
-        const Json exemptions = call({{"path", "fees_getFeeExemptions"}, {"SID", sid}}).body["data"];
+        const Json exemptions = call({{"path", "fees_getFeeExemptions"}, {"SID", sid}, adminSessionAt(sid)}).body["data"];
         ASSERT_FALSE(exemptions.empty());
         for (const Json &e : exemptions) {
             EXPECT_GT(dayOf(e["created_at"]), today.addDays(-366)) << e["exemption_id"];
@@ -589,7 +589,7 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
 // as the school bills by the month (not "term fees"), of the school's tuition, newest first.
 TEST_F(SampleBackendTest, ThePrincipalDashboardsFeeFiguresAreTheFeeOfficesBook) {
     const auto ask = [&](QList<QPair<QString, QString>> fields) {
-        fields << qMakePair(QStringLiteral("token"), QStringLiteral("sample-session-principal-1001"));
+        fields << adminSessionAt(fields[1].second);
         return call(fields).body["data"];
     };
     const QRegularExpression month(QStringLiteral("^.+ - (January|February|March|April|May|June|July|August|September|October|"
@@ -3120,7 +3120,7 @@ TEST_F(SampleBackendTest, BulkInvoicedLearnersLeaveTheUninvoicedList) {
     // Back from the bulk invoice wizard the uninvoiced learners are read again: those it invoiced
     // are off the list, and one that failed (no parent) was never on it.
     auto uninvoiced = [this] {
-        const Answer listed = call({{"path", "fees_getUninvoicedLearners"}, {"SID", "501"}, {"period", "year"}});
+        const Answer listed = call({{"path", "fees_getUninvoicedLearners"}, {"SID", "501"}, principalSession, {"period", "year"}});
         QStringList ids;
         for (const Json &l : listed.body["data"]["learners"])
             ids << l["learner_id"].get<QString>();
@@ -3128,7 +3128,7 @@ TEST_F(SampleBackendTest, BulkInvoicedLearnersLeaveTheUninvoicedList) {
     };
     const QStringList before = uninvoiced();
     ASSERT_TRUE(before.contains("5053"));
-    const Answer run = call({{"path", "fees_generateBulkInvoices"}, {"SID", "501"}, {"fee_structure_ids", "1"}, {"learner_ids", "5053"},
+    const Answer run = call({{"path", "fees_generateBulkInvoices"}, {"SID", "501"}, principalSession, {"fee_structure_ids", "1"}, {"learner_ids", "5053"},
                              {"learner_ids", "5018"}, {"include_vat", "0"}, {"auto_email", "0"}});
     ASSERT_EQ(run.body["data"]["generated_count"], 1);
     QStringList expected = before;
@@ -3138,62 +3138,62 @@ TEST_F(SampleBackendTest, BulkInvoicedLearnersLeaveTheUninvoicedList) {
 
 TEST_F(SampleBackendTest, BillingRunsTemplatesAndStatementsAreKeptForTheRun) {
     // Preview and generation over the fee structures' amounts; learners without a parent fail until one is added.
-    const Answer preview = call({{"path", "fees_previewBulkInvoices"}, {"SID", "501"}, {"fee_structure_ids", "1"},
+    const Answer preview = call({{"path", "fees_previewBulkInvoices"}, {"SID", "501"}, principalSession, {"fee_structure_ids", "1"},
                                  {"learner_ids", "5001"}, {"learner_ids", "5002"}, {"include_vat", "1"}});
     ASSERT_EQ(preview.body["success"], true);
     EXPECT_EQ(preview.body["data"]["invoice_count"], 2);
     EXPECT_EQ(preview.body["data"]["total_amount"], 2 * 3277.5); // the high school's monthly tuition and its VAT
     EXPECT_EQ(preview.body["data"]["total_vat"], 2 * 427.5);
     auto generate = [this] {
-        return call({{"path", "fees_generateBulkInvoices"}, {"SID", "501"}, {"fee_structure_ids", "2"}, {"learner_ids", "5001"},
+        return call({{"path", "fees_generateBulkInvoices"}, {"SID", "501"}, principalSession, {"fee_structure_ids", "2"}, {"learner_ids", "5001"},
                      {"learner_ids", "5004"}, {"include_vat", "0"}, {"auto_email", "0"}});
     };
     const Answer first = generate();
     EXPECT_EQ(first.body["data"]["generated_count"], 1);
     ASSERT_EQ(first.body["data"]["failed_learners"].size(), 1u);
     EXPECT_EQ(first.body["data"]["failed_learners"][0]["reason"], "No parent linked to learner");
-    EXPECT_EQ(call({{"path", "fees_addParentToLearner"}, {"SID", "501"}, {"learner_id", "5004"}, {"parent_name", "A"}}).body["success"], true);
+    EXPECT_EQ(call({{"path", "fees_addParentToLearner"}, {"SID", "501"}, principalSession, {"learner_id", "5004"}, {"parent_name", "A"}}).body["success"], true);
     EXPECT_EQ(generate().body["data"]["failed_count"], 0);
 
     // A template made by the wizard is listed, generated from and deleted.
-    const size_t seeded = call({{"path", "fees_getInvoiceTemplates"}, {"SID", "501"}}).body["data"].size();
-    const Answer made = call({{"path", "fees_createInvoiceTemplate"}, {"SID", "501"}, {"template_id", ""}, {"name", "Term 2"},
+    const size_t seeded = call({{"path", "fees_getInvoiceTemplates"}, {"SID", "501"}, principalSession}).body["data"].size();
+    const Answer made = call({{"path", "fees_createInvoiceTemplate"}, {"SID", "501"}, principalSession, {"template_id", ""}, {"name", "Term 2"},
                               {"fee_structure_ids", "[1,2]"}, {"is_recurring", "0"}});
     ASSERT_EQ(made.body["success"], true);
     const QString id = QString::number(made.body["data"]["template_id"].get<int>());
-    EXPECT_EQ(call({{"path", "fees_getInvoiceTemplates"}, {"SID", "501"}}).body["data"].size(), seeded + 1);
+    EXPECT_EQ(call({{"path", "fees_getInvoiceTemplates"}, {"SID", "501"}, principalSession}).body["data"].size(), seeded + 1);
     // Its flags and terms come back as numbers, as the seeded templates' do, so it lists as sent.
-    const Answer flagged = call({{"path", "fees_createInvoiceTemplate"}, {"SID", "501"}, {"template_id", id}, {"name", "Term 2"},
+    const Answer flagged = call({{"path", "fees_createInvoiceTemplate"}, {"SID", "501"}, principalSession, {"template_id", id}, {"name", "Term 2"},
                                  {"auto_email", "1"}, {"include_vat", "0"}, {"is_active", "1"}, {"payment_terms_days", "14"}});
-    const Json listed = call({{"path", "fees_getInvoiceTemplates"}, {"SID", "501"}}).body["data"].back();
+    const Json listed = call({{"path", "fees_getInvoiceTemplates"}, {"SID", "501"}, principalSession}).body["data"].back();
     EXPECT_EQ(flagged.body["success"], true);
     EXPECT_EQ(listed["auto_email"], 1);
     EXPECT_EQ(listed["include_vat"], 0);
     EXPECT_EQ(listed["is_active"], 1);
     EXPECT_EQ(listed["is_recurring"], 0);
     EXPECT_EQ(listed["payment_terms_days"], 14);
-    EXPECT_GT(call({{"path", "fees_generateFromTemplate"}, {"SID", "501"}, {"template_id", id}}).body["data"]["invoices_created"], 0);
-    EXPECT_EQ(call({{"path", "fees_deleteInvoiceTemplate"}, {"SID", "501"}, {"template_id", id}}).body["success"], true);
+    EXPECT_GT(call({{"path", "fees_generateFromTemplate"}, {"SID", "501"}, principalSession, {"template_id", id}}).body["data"]["invoices_created"], 0);
+    EXPECT_EQ(call({{"path", "fees_deleteInvoiceTemplate"}, {"SID", "501"}, principalSession, {"template_id", id}}).body["success"], true);
 
     // A single invoice takes the learner off the uninvoiced list.
-    const Json month = call({{"path", "fees_getUninvoicedLearners"}, {"SID", "501"}, {"period", "month"}}).body["data"];
-    const Json year = call({{"path", "fees_getUninvoicedLearners"}, {"SID", "501"}, {"period", "year"}}).body["data"];
+    const Json month = call({{"path", "fees_getUninvoicedLearners"}, {"SID", "501"}, principalSession, {"period", "month"}}).body["data"];
+    const Json year = call({{"path", "fees_getUninvoicedLearners"}, {"SID", "501"}, principalSession, {"period", "year"}}).body["data"];
     ASSERT_GT(month["count"].get<int>(), 0);
     EXPECT_GT(year["count"].get<int>(), month["count"].get<int>());
     const std::string learner = month["learners"][0]["learner_id"].get<std::string>();
-    const Answer invoice = call({{"path", "fees_createInvoice"}, {"SID", "501"}, {"learner_id", QString::fromStdString(learner)},
+    const Answer invoice = call({{"path", "fees_createInvoice"}, {"SID", "501"}, principalSession, {"learner_id", QString::fromStdString(learner)},
                                  {"parent_id", "3100"}, {"items[0][fee_structure_id]", "1"}, {"items[0][unit_price]", "4500.0"}});
     EXPECT_EQ(invoice.body["data"]["success"], true);
-    EXPECT_EQ(call({{"path", "fees_getUninvoicedLearners"}, {"SID", "501"}, {"period", "month"}}).body["data"]["count"],
+    EXPECT_EQ(call({{"path", "fees_getUninvoicedLearners"}, {"SID", "501"}, principalSession, {"period", "month"}}).body["data"]["count"],
               month["count"].get<int>() - 1);
 
     // Statements: one parent's figures, and all parents with one failure.
-    const Json one = call({{"path", "fees_generateStatementPdf"}, {"SID", "501"}, {"parent_id", "3100"}, {"date_from", "2025-01-01"},
+    const Json one = call({{"path", "fees_generateStatementPdf"}, {"SID", "501"}, principalSession, {"parent_id", "3100"}, {"date_from", "2025-01-01"},
                            {"date_to", "2025-06-30"}}).body["data"];
     EXPECT_EQ(one["closing_balance"], 1250.0 + 9000.0 - 6625.0);
     EXPECT_TRUE(QString::fromStdString(one["pdf_url"].get<std::string>()).startsWith("http://127.0.0.1"));
-    EXPECT_EQ(call({{"path", "fees_generateStatementPdf"}, {"SID", "501"}, {"parent_id", "1"}}).body["success"], false);
-    const Json all = call({{"path", "fees_bulkGenerateStatementPdfs"}, {"SID", "501"}, {"date_from", "2025-01-01"}}).body["data"];
+    EXPECT_EQ(call({{"path", "fees_generateStatementPdf"}, {"SID", "501"}, principalSession, {"parent_id", "1"}}).body["success"], false);
+    const Json all = call({{"path", "fees_bulkGenerateStatementPdfs"}, {"SID", "501"}, principalSession, {"date_from", "2025-01-01"}}).body["data"];
     EXPECT_EQ(all["failed_count"], 1);
     EXPECT_EQ(all["generated_count"], 4);
 }
@@ -3848,7 +3848,7 @@ TEST_F(SampleBackendTest, FeeStructuresAndDiscountsAreKeptForTheRun) {
     const size_t structures = listed("fees_getFeeStructures").size(), discounts = listed("fees_getDiscounts").size();
     ASSERT_GE(structures, 2u);
 
-    const Answer made = call({{"path", "fees_createFeeStructure"}, {"SID", "501"}, {"name", "Grade 7 camp"},
+    const Answer made = call({{"path", "fees_createFeeStructure"}, {"SID", "501"}, principalSession, {"name", "Grade 7 camp"},
                               {"description", "Three nights at Hartbeespoort"}, {"amount", "1850.50"}, {"frequency", "Once"}});
     ASSERT_EQ(made.body["success"], true);
     const QString structureId = QString::number(made.body["data"]["fee_structure_id"].get<qint64>());
@@ -3858,18 +3858,18 @@ TEST_F(SampleBackendTest, FeeStructuresAndDiscountsAreKeptForTheRun) {
     EXPECT_EQ(camp.amount.cents(), 185050);
     EXPECT_FALSE(camp.isRecurring);
     EXPECT_TRUE(camp.isActive);
-    ASSERT_EQ(call({{"path", "fees_updateFeeStructure"}, {"SID", "501"}, {"structure_id", structureId}, {"name", "Grade 7 camp"},
+    ASSERT_EQ(call({{"path", "fees_updateFeeStructure"}, {"SID", "501"}, principalSession, {"structure_id", structureId}, {"name", "Grade 7 camp"},
                     {"description", ""}, {"amount", "1900"}, {"frequency", "Annual"}}).body["success"], true);
     const FeeStructure edited = FeeStructure::fromJson(listed("fees_getFeeStructures").back());
     EXPECT_EQ(edited.amount.cents(), 190000);
     EXPECT_EQ(edited.recurrencePeriod, "Annual");
     EXPECT_TRUE(edited.isRecurring);
 
-    const Answer discount = call({{"path", "fees_createDiscount"}, {"SID", "501"}, {"name", "Early payment"}, {"description", "Paid by 15 January"},
+    const Answer discount = call({{"path", "fees_createDiscount"}, {"SID", "501"}, principalSession, {"name", "Early payment"}, {"description", "Paid by 15 January"},
                                   {"discount_type", "percentage"}, {"discount_value", "10"}, {"applies_to", "Annual fees paid in full"}});
     ASSERT_EQ(discount.body["success"], true);
     const QString discountId = QString::number(discount.body["data"]["discount_id"].get<qint64>());
-    ASSERT_EQ(call({{"path", "fees_updateDiscount"}, {"SID", "501"}, {"discount_id", discountId}, {"name", "Early payment"},
+    ASSERT_EQ(call({{"path", "fees_updateDiscount"}, {"SID", "501"}, principalSession, {"discount_id", discountId}, {"name", "Early payment"},
                     {"discount_type", "percentage"}, {"discount_value", "7.5"}}).body["success"], true);
     ASSERT_EQ(listed("fees_getDiscounts").size(), discounts + 1);
     const Json early = listed("fees_getDiscounts").back(); // the discounts page reads the maps as they are
@@ -3877,13 +3877,13 @@ TEST_F(SampleBackendTest, FeeStructuresAndDiscountsAreKeptForTheRun) {
     EXPECT_EQ(early["applies_to"], "Annual fees paid in full"); // not sent again: kept
 
     const QList<QList<QPair<QString, QString>>> refused{
-        {{"path", "fees_createFeeStructure"}, {"SID", "501"}, {"name", "Tour"}, {"amount", "R 1,500"}, {"frequency", "Once"}},
-        {{"path", "fees_createFeeStructure"}, {"SID", "501"}, {"amount", "100"}, {"frequency", "Once"}},
-        {{"path", "fees_updateFeeStructure"}, {"SID", "501"}, {"structure_id", "404404"}, {"name", "Tour"}},
-        {{"path", "fees_deleteFeeStructure"}, {"SID", "501"}, {"structure_id", ""}},
-        {{"path", "fees_createDiscount"}, {"SID", "501"}, {"name", "All of it"}, {"discount_type", "percentage"}, {"discount_value", "150"}},
-        {{"path", "fees_updateDiscount"}, {"SID", "501"}, {"discount_id", "404404"}, {"name", "Gone"}, {"discount_value", "5"}},
-        {{"path", "fees_deleteDiscount"}, {"SID", "501"}, {"discount_id", "404404"}},
+        {{"path", "fees_createFeeStructure"}, {"SID", "501"}, principalSession, {"name", "Tour"}, {"amount", "R 1,500"}, {"frequency", "Once"}},
+        {{"path", "fees_createFeeStructure"}, {"SID", "501"}, principalSession, {"amount", "100"}, {"frequency", "Once"}},
+        {{"path", "fees_updateFeeStructure"}, {"SID", "501"}, principalSession, {"structure_id", "404404"}, {"name", "Tour"}},
+        {{"path", "fees_deleteFeeStructure"}, {"SID", "501"}, principalSession, {"structure_id", ""}},
+        {{"path", "fees_createDiscount"}, {"SID", "501"}, principalSession, {"name", "All of it"}, {"discount_type", "percentage"}, {"discount_value", "150"}},
+        {{"path", "fees_updateDiscount"}, {"SID", "501"}, principalSession, {"discount_id", "404404"}, {"name", "Gone"}, {"discount_value", "5"}},
+        {{"path", "fees_deleteDiscount"}, {"SID", "501"}, principalSession, {"discount_id", "404404"}},
     };
     for (const auto &fields : refused) {
         const Answer no = call(fields);
@@ -3891,8 +3891,8 @@ TEST_F(SampleBackendTest, FeeStructuresAndDiscountsAreKeptForTheRun) {
         EXPECT_FALSE(no.body.value("desc", std::string()).empty());
     }
 
-    EXPECT_EQ(call({{"path", "fees_deleteFeeStructure"}, {"SID", "501"}, {"structure_id", structureId}}).body["success"], true);
-    EXPECT_EQ(call({{"path", "fees_deleteDiscount"}, {"SID", "501"}, {"discount_id", discountId}}).body["success"], true);
+    EXPECT_EQ(call({{"path", "fees_deleteFeeStructure"}, {"SID", "501"}, principalSession, {"structure_id", structureId}}).body["success"], true);
+    EXPECT_EQ(call({{"path", "fees_deleteDiscount"}, {"SID", "501"}, principalSession, {"discount_id", discountId}}).body["success"], true);
     EXPECT_EQ(listed("fees_getFeeStructures").size(), structures);
     EXPECT_EQ(listed("fees_getDiscounts").size(), discounts);
 }
@@ -3902,13 +3902,13 @@ TEST_F(SampleBackendTest, FeeStructuresAndDiscountsAreKeptForTheRun) {
 TEST_F(SampleBackendTest, FeeCategoriesAreKeptWithTheirGradesPerSchool) {
     auto listed = [this](const char *sid) {
         QList<FeeCategory> out;
-        const Answer list = call({{"path", "fees_getCategories"}, {"SID", sid}});
+        const Answer list = call({{"path", "fees_getCategories"}, {"SID", sid}, adminSessionAt(sid)});
         for (const Json &c : list.body["data"])
             out << FeeCategory::fromJson(c);
         return out;
     };
     const qsizetype atOther = listed("502").size();
-    const Answer made = call({{"path", "fees_createCategory"}, {"SID", "501"}, {"name", "Camps"}, {"description", "Grade camps"},
+    const Answer made = call({{"path", "fees_createCategory"}, {"SID", "501"}, principalSession, {"name", "Camps"}, {"description", "Grade camps"},
                               {"color", "#4CAF50"}, {"icon", "hiking"}, {"is_taxable", "1"}, {"applies_to_grades", "8"},
                               {"applies_to_grades", "9"}, {"sort_order", "4"}, {"is_active", "1"}});
     ASSERT_EQ(made.body["success"], true) << made.body.dump();
@@ -3924,27 +3924,27 @@ TEST_F(SampleBackendTest, FeeCategoriesAreKeptWithTheirGradesPerSchool) {
 
     // Edited to all grades (one empty field), under the same id.
     const QString id = QString::number(camps.categoryId);
-    ASSERT_EQ(call({{"path", "fees_updateCategory"}, {"SID", "501"}, {"category_id", id}, {"name", "Camps and tours"},
+    ASSERT_EQ(call({{"path", "fees_updateCategory"}, {"SID", "501"}, principalSession, {"category_id", id}, {"name", "Camps and tours"},
                     {"applies_to_grades", ""}}).body["success"], true);
     const FeeCategory edited = listed("501").back();
     EXPECT_EQ(edited.categoryId, camps.categoryId);
     EXPECT_EQ(edited.name, "Camps and tours");
     EXPECT_EQ(edited.description, "Grade camps"); // not sent again: kept
     EXPECT_FALSE(edited.appliesToGrades && !edited.appliesToGrades->isEmpty());
-    EXPECT_EQ(call({{"path", "fees_updateCategory"}, {"SID", "502"}, {"category_id", id}, {"name", "Elsewhere"}}).body["success"], false);
-    ASSERT_EQ(call({{"path", "fees_deleteCategory"}, {"SID", "501"}, {"category_id", id}}).body["success"], true);
+    EXPECT_EQ(call({{"path", "fees_updateCategory"}, {"SID", "502"}, primarySession, {"category_id", id}, {"name", "Elsewhere"}}).body["success"], false);
+    ASSERT_EQ(call({{"path", "fees_deleteCategory"}, {"SID", "501"}, principalSession, {"category_id", id}}).body["success"], true);
     const QList<FeeCategory> left = listed("501");
     EXPECT_TRUE(std::none_of(left.begin(), left.end(), [&camps](const FeeCategory &c) { return c.categoryId == camps.categoryId; }));
 }
 
 TEST_F(SampleBackendTest, FamilyAccountsAreKeptForTheRun) {
-    auto families = [this] { return call({{"path", "fees_getFamilyAccounts"}, {"SID", "501"}}).body["data"]["families"]; };
+    auto families = [this] { return call({{"path", "fees_getFamilyAccounts"}, {"SID", "501"}, principalSession}).body["data"]["families"]; };
     const size_t before = families().size();
     ASSERT_GE(before, 1u);
     const std::string taken = families()[0]["account_code"].get<std::string>();
 
     // As the family accounts page saves a new account: one address line, empty optional fields.
-    const Answer made = call({{"path", "fees_createFamilyAccount"}, {"SID", "501"}, {"account_code", "F-231"}, {"account_name", "Mokoena"},
+    const Answer made = call({{"path", "fees_createFamilyAccount"}, {"SID", "501"}, principalSession, {"account_code", "F-231"}, {"account_name", "Mokoena"},
                               {"email", "mokoena@sample.school"}, {"phone", "083 555 0231"}, {"address_line1", "8 Protea Road"},
                               {"sage_account_code", ""}, {"notes", ""}});
     ASSERT_EQ(made.body["success"], true);
@@ -3957,7 +3957,7 @@ TEST_F(SampleBackendTest, FamilyAccountsAreKeptForTheRun) {
     EXPECT_TRUE(created.isActive);
 
     // An edit that sends the stored address parts keeps them apart.
-    ASSERT_EQ(call({{"path", "fees_updateFamilyAccount"}, {"SID", "501"}, {"family_id", id}, {"account_code", "F-231"},
+    ASSERT_EQ(call({{"path", "fees_updateFamilyAccount"}, {"SID", "501"}, principalSession, {"family_id", id}, {"account_code", "F-231"},
                     {"account_name", "Mokoena-Venter"}, {"address_line1", "8 Protea Road"}, {"city", "Polokwane"}, {"postal_code", "0699"}})
                   .body["success"],
               true);
@@ -3967,10 +3967,10 @@ TEST_F(SampleBackendTest, FamilyAccountsAreKeptForTheRun) {
     EXPECT_EQ(edited.email, "mokoena@sample.school");
 
     const QList<QList<QPair<QString, QString>>> refused{
-        {{"path", "fees_createFamilyAccount"}, {"SID", "501"}, {"account_code", QString::fromStdString(taken)}, {"account_name", "Again"}},
-        {{"path", "fees_createFamilyAccount"}, {"SID", "501"}, {"account_code", "F-232"}},
-        {{"path", "fees_updateFamilyAccount"}, {"SID", "501"}, {"family_id", id}, {"account_code", QString::fromStdString(taken)}, {"account_name", "X"}},
-        {{"path", "fees_updateFamilyAccount"}, {"SID", "501"}, {"family_id", "404404"}, {"account_code", "F-233"}, {"account_name", "Nobody"}},
+        {{"path", "fees_createFamilyAccount"}, {"SID", "501"}, principalSession, {"account_code", QString::fromStdString(taken)}, {"account_name", "Again"}},
+        {{"path", "fees_createFamilyAccount"}, {"SID", "501"}, principalSession, {"account_code", "F-232"}},
+        {{"path", "fees_updateFamilyAccount"}, {"SID", "501"}, principalSession, {"family_id", id}, {"account_code", QString::fromStdString(taken)}, {"account_name", "X"}},
+        {{"path", "fees_updateFamilyAccount"}, {"SID", "501"}, principalSession, {"family_id", "404404"}, {"account_code", "F-233"}, {"account_name", "Nobody"}},
     };
     for (const auto &fields : refused) {
         const Answer no = call(fields);
@@ -4928,8 +4928,10 @@ TEST_F(SampleBackendTest, CollectionCasesAndAccountCreditsAreTheFeeOfficesOnly) 
     for (const char *action : {"fees_getCollectionCases", "fees_getAccountCredits"})
         for (const char *sid : {"501", "502"}) {
             SCOPED_TRACE(std::string(action) + " at " + sid);
-            EXPECT_GT(rows(action, sid, "sample-session-principal-1001"), 0u);
-            for (const char *token : {"sample-session-parent-1003", "sample-session-newteacher-1002", "sample-session-learner-1004", ""})
+            EXPECT_GT(rows(action, sid, adminSessionAt(sid).second.toLatin1().constData()), 0u);
+            // The principal is a teacher and a parent at the primary school, not its office.
+            for (const char *token : {"sample-session-parent-1003", "sample-session-newteacher-1002", "sample-session-learner-1004", "",
+                                      QLatin1String(sid) == QLatin1String("502") ? "sample-session-principal-1001" : ""})
                 EXPECT_EQ(rows(action, sid, token), 0u) << token;
         }
 }
@@ -5920,6 +5922,60 @@ TEST_F(SampleBackendTest, ALearnersBooksAreReadByTheFamilyAndTheStaff) {
     }
 }
 
+// The fee administration (fee structures, discounts, categories, family accounts, the fee
+// settings, billing and exemptions) is the school's administrators': without a session, by a
+// parent, a learner or a teacher there, or by another school's teacher, no family is read and
+// nothing is changed.
+TEST_F(SampleBackendTest, TheFeeAdministrationIsTheSchoolsAdministrators) {
+    const auto state = [this] {
+        Json out = Json::array();
+        for (const char *action : {"fees_getFeeStructures", "fees_getDiscounts", "fees_getCategories", "fees_getFamilyAccounts", "fees_getSettings",
+                                   "fees_getInvoiceTemplates", "fees_getUninvoicedLearners", "fees_getFeeExemptions"})
+            out.push_back(call({{"path", action}, {"SID", "502"}, primarySession}).body.value("data", Json()));
+        return out;
+    };
+    const QList<QPair<QString, QString>> requests[] = {
+        {{"path", "fees_getFamilyAccounts"}, {"SID", "502"}},
+        {{"path", "fees_createFeeStructure"}, {"SID", "502"}, {"name", "Sneaked"}, {"amount", "100"}, {"frequency", "Once"}},
+        {{"path", "fees_updateFeeStructure"}, {"SID", "502"}, {"structure_id", "1"}, {"name", "Sneaked"}, {"amount", "1"}},
+        {{"path", "fees_deleteFeeStructure"}, {"SID", "502"}, {"structure_id", "1"}},
+        {{"path", "fees_createDiscount"}, {"SID", "502"}, {"name", "Sneaked"}, {"discount_type", "percentage"}, {"discount_value", "99"}},
+        {{"path", "fees_updateDiscount"}, {"SID", "502"}, {"discount_id", "1"}, {"name", "Sneaked"}, {"discount_value", "99"}},
+        {{"path", "fees_deleteDiscount"}, {"SID", "502"}, {"discount_id", "1"}},
+        {{"path", "fees_createCategory"}, {"SID", "502"}, {"name", "Sneaked"}},
+        {{"path", "fees_updateCategory"}, {"SID", "502"}, {"category_id", "1"}, {"name", "Sneaked"}},
+        {{"path", "fees_deleteCategory"}, {"SID", "502"}, {"category_id", "1"}},
+        {{"path", "fees_createFamilyAccount"}, {"SID", "502"}, {"account_code", "F-999"}, {"account_name", "Sneaked"}},
+        {{"path", "fees_updateFamilyAccount"}, {"SID", "502"}, {"family_id", "17"}, {"account_name", "Sneaked"}},
+        {{"path", "fees_updateSettings"}, {"SID", "502"}, {"bank_name", "Sneaked"}},
+        {{"path", "fees_getInvoiceTemplates"}, {"SID", "502"}},
+        {{"path", "fees_getUninvoicedLearners"}, {"SID", "502"}},
+        {{"path", "fees_createInvoice"}, {"SID", "502"}, {"learner_id", "7001"}, {"amount", "100"}, {"description", "Sneaked"}},
+        {{"path", "fees_generateStatementPdf"}, {"SID", "502"}, {"parent_id", "4002"}},
+        {{"path", "fees_getFeeExemptions"}, {"SID", "502"}},
+        {{"path", "fees_updateExemptionStatus"}, {"SID", "502"}, {"exemption_id", "1"}, {"status", "approved"}},
+        {{"path", "fees_calculateMeansTest"}, {"SID", "502"}, {"dependents", "2"}, {"gross_income", "100000"}},
+    };
+    const char *refusal = "Only the school's administrators can manage its fees";
+    const struct {
+        const char *who;
+        QString token;
+        const char *refusal;
+    } cases[] = {{"no session", "", "Please sign in again"},
+                 {"a parent", sessionOf("1003"), refusal},
+                 {"a learner", sessionOf("1004"), refusal},
+                 {"the school's teacher", sessionOf("1001"), refusal},
+                 {"another school's teacher", sessionOf("1002"), refusal}};
+    const Json before = state();
+    ASSERT_FALSE(before[3].empty());
+    for (const auto &c : cases)
+        for (const auto &request : requests) {
+            SCOPED_TRACE(std::string(c.who) + " " + request[0].second.toStdString());
+            expectRefusedCall(request, c.token, c.refusal);
+        }
+    EXPECT_EQ(state(), before);
+}
+
 // The marks set-up (the subjects a school offers and links to its classes, their tasks and
 // sub-tasks) is changed by the school's staff: without a session, by a parent or a learner there,
 // or by a teacher of another school, nothing of it changes.
@@ -6181,6 +6237,17 @@ TEST_F(SampleBackendTest, ATeachersPhotoIsTheSchoolsStaffsAndChangedByTheTeacher
     EXPECT_EQ(photo("502", sessionOf("1201"))["data"]["data"]["hasCustomImage"], true);
     // Asked at another school, teacher 3001 is none of its teachers.
     EXPECT_EQ(photo("501", sessionOf("1001"))["data"]["data"]["hasCustomImage"], false);
+}
+
+// The principal dashboard's fee drill-down is the school's office's: the principal is a teacher at
+// the primary school, where its administrator reads it.
+TEST_F(SampleBackendTest, TheFeeDrillDownIsTheSchoolsAdministrators) {
+    const QList<QPair<QString, QString>> rows{{"path", "getFeeDetails"}, {"SID", "502"}, {"category", "expected"}};
+    expectRefusedCall(rows, sessionOf("1001"), "Only the school's administrators can read its dashboard");
+    expectRefusedCall(rows, "", "Please sign in again");
+    QList<QPair<QString, QString>> office = rows;
+    office << primarySession;
+    EXPECT_FALSE(call(office).body["data"]["data"].empty());
 }
 
 } // namespace sample_backend_test

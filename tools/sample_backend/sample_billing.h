@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "core/json.h"
+#include "sample_support.h"
 
 struct StandInRequest;
 struct StandInReply;
@@ -22,6 +23,10 @@ public:
     void nameLearners(const std::function<Json(const QString &sid, const QString &lid)> &learnerOf);
     // The reply to a billing action; none for any other action.
     std::optional<StandInReply> answer(const StandInRequest &request);
+    // The user a session token is of (empty for none) and the roles users hold at each school:
+    // billing is the school's administrators', in a session.
+    void useSessions(SampleSupport::SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
+    void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
 
 private:
     struct Book {
@@ -30,4 +35,6 @@ private:
     };
     StandInReply reply(const StandInRequest &r, Book &book);
     QHash<QString, Book> m_books; // by school id
+    SampleSupport::SessionUser m_userOfToken;
+    SampleSupport::RoleHeld m_roleHeld;
 };

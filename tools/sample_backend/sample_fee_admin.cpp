@@ -177,6 +177,14 @@ std::optional<StandInReply> SampleFeeAdmin::answer(const StandInRequest &r) {
         return StandInReply::json(refusedWithMessage(QStringLiteral("The sample school has no fee records for this school.")));
     Json &book = *it;
     const QString a = r.action;
+    if (a != "fees_getDataConsentStatus" && a != "fees_updateDataConsent") {
+        // The families' exemptions and incomes are the fee office's: the school's administrators.
+        const QString user = SampleSupport::sessionUserOf(r, m_userOf);
+        if (user.isEmpty())
+            return StandInReply::json(refusedWithMessage(QStringLiteral("Please sign in again")));
+        if (!SampleSupport::holdsAnyRole(m_roleHeld, user, it.key(), {"1"}))
+            return StandInReply::json(refusedWithMessage(QStringLiteral("Only the school's administrators can manage its fees")));
+    }
     if (a == "fees_getFeeExemptions") {
         Json out = Json::array();
         const QString status = r.field("status"), category = r.field("category");

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "core/json.h"
+#include "sample_support.h"
 
 struct StandInRequest;
 struct StandInReply;
@@ -24,6 +25,9 @@ public:
     // Whose session a token is (`userOf`: the user ID, empty for none): each user's consents are
     // their own.
     void useSessions(std::function<QString(const QString &token)> userOf) { m_userOf = std::move(userOf); }
+    // The roles users hold at each school: the exemptions, means test and reports are the school's
+    // administrators'.
+    void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
     // The reply to an exemption, means-test, report or consent action; none for any other.
     std::optional<StandInReply> answer(const StandInRequest &request);
 
@@ -31,4 +35,5 @@ private:
     QHash<QString, Json> m_books; // by school id: the seed's keys
     QHash<QString, Json> m_consents; // "school:user" -> that user's consents, the seed's until changed
     std::function<QString(const QString &token)> m_userOf;
+    SampleSupport::RoleHeld m_roleHeld;
 };

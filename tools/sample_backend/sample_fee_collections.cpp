@@ -217,16 +217,8 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
 }
 
 bool SampleFeeCollections::load(const QString &fixturesDir, QString *error) {
-    QFile f(QDir(fixturesDir).filePath(QStringLiteral("users.json")));
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Cannot read %1").arg(f.fileName());
-        return false;
-    }
-    const std::optional<Json> users = tryParseJson(f.readAll());
-    if (users && users->is_array())
-        for (const Json &u : *users)
-            if (u.value("email", Json()) == Json("principal@sample.school") && u.value("token", Json()).is_string())
-                m_officeTokens.insert(jsonString(u["token"]));
+    Q_UNUSED(fixturesDir);
+    Q_UNUSED(error);
     int seed = 1;
     for (const char *sid : {"501", "502"}) {
         Book b;
@@ -252,7 +244,9 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
     Json &d = b.data;
     const QString a = r.action;
     auto json = [](const Json &body) { return StandInReply::json(body); };
-    const bool office = m_officeTokens.contains(r.field(QStringLiteral("token")));
+    // The office is the school's administrators: the principal is a teacher (and a parent) at the
+    // primary school, whose register is its administrator's.
+    const bool office = SampleSupport::holdsAnyRole(m_roleHeld, SampleSupport::sessionUserOf(r, m_userOfToken), r.field(QStringLiteral("SID")), {"1"});
     // The payment plans page reads the school's plans (no parent named): the office's register, as
     // the page reads them, for the office only; a parent's own plans answer from that parent's book.
     if (a == "fees_getPaymentPlans" && r.field("parent_id").isEmpty() && office) {

@@ -5,12 +5,12 @@
 // plans and case notes change the run's copy. Only the school's administrators get these answers;
 // a parent's own fee screens keep their own book.
 #include <QHash>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
 #include "core/json.h"
+#include "sample_support.h"
 
 struct StandInRequest;
 struct StandInReply;
@@ -19,6 +19,10 @@ class SampleFeeCollections {
 public:
     bool load(const QString &fixturesDir, QString *error);
     std::optional<StandInReply> answer(const StandInRequest &request);
+    // The user a session token is of (empty for none) and the roles users hold at each school: the
+    // office is the school's administrators, in a session.
+    void useSessions(SampleSupport::SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
+    void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
 
     // The register made for one school (also for tests and benchmarks of large lists).
     // `grades`: the school's grades the open invoices' learners are in ("Grade 8", ...);
@@ -33,5 +37,6 @@ private:
     std::optional<StandInReply> reply(const StandInRequest &r, Book &b);
 
     QHash<QString, Book> m_books; // by school id
-    QSet<QString> m_officeTokens; // sessions of the school's administrators
+    SampleSupport::SessionUser m_userOfToken;
+    SampleSupport::RoleHeld m_roleHeld;
 };

@@ -402,6 +402,21 @@ StandInReply SampleFees::reply(const StandInRequest &r, Book &b) {
     const QString a = r.action;
     auto json = [](const Json &body) { return StandInReply::json(body); };
 
+    // The administration pages' lists and the families' records (ID numbers, contacts) are the
+    // school's administrators'; a parent's own fee pages are answered from the book as they were.
+    static const QStringList administration = {
+        "fees_getFamilyAccounts", "fees_updateSettings",    "fees_createFeeStructure", "fees_updateFeeStructure",
+        "fees_deleteFeeStructure", "fees_createDiscount",   "fees_updateDiscount",     "fees_deleteDiscount",
+        "fees_createFamilyAccount", "fees_updateFamilyAccount", "fees_createCategory", "fees_updateCategory",
+        "fees_deleteCategory"};
+    if (administration.contains(a)) {
+        const QString user = SampleSupport::sessionUserOf(r, m_userOfToken);
+        if (user.isEmpty())
+            return json(refused(QStringLiteral("Please sign in again")));
+        if (!SampleSupport::holdsAnyRole(m_roleHeld, user, r.field(QStringLiteral("SID")), {"1"}))
+            return json(refused(QStringLiteral("Only the school's administrators can manage its fees")));
+    }
+
     if (a == "fees_getStatements")
         return json(ok(SampleFeeHistory::statements(d)));
     if (a == "fees_getInvoices")

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/json.h"
+#include "sample_support.h"
 
 struct StandInRequest;
 struct StandInReply;
@@ -17,6 +18,11 @@ public:
     bool load(const QString &fixturesDir, QString *error);
     // The reply to a fee action ("fees_", "fee_arrangements_"); none for any other action.
     std::optional<StandInReply> answer(const StandInRequest &request);
+    // The user a session token is of (empty for none) and the roles users hold at each school: the
+    // fee administration (structures, discounts, categories, family accounts, settings) is the
+    // school's administrators', in a session.
+    void useSessions(SampleSupport::SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
+    void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
     // The fee dashboard's figures over a book's "invoices" and "payments" (a parent's or the
     // finance office's), and the school's collection the principal's dashboard shows from them.
     static Json dashboardStats(const Json &book);
@@ -33,4 +39,6 @@ private:
     StandInReply reply(const StandInRequest &r, Book &book);
 
     QHash<QString, Book> m_books; // by school id
+    SampleSupport::SessionUser m_userOfToken;
+    SampleSupport::RoleHeld m_roleHeld;
 };

@@ -243,6 +243,10 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         m_dashboards.insert(sid, dashboard);
     }
     m_fees = std::make_shared<SampleFees>();
+    m_fees->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
+    m_fees->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
+        return channels->holdsRole(uid, sid, roleId);
+    });
     m_payments = std::make_shared<SamplePayments>();
     m_payments->setPayers([this](const QString &userId) {
         for (const Account &a : m_accounts)
@@ -262,6 +266,10 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_feeCollections = std::make_shared<SampleFeeCollections>();
     if (!m_feeCollections->load(fixturesDir, error))
         return false;
+    m_feeCollections->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
+    m_feeCollections->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
+        return channels->holdsRole(uid, sid, roleId);
+    });
     m_feeAdmin = std::make_shared<SampleFeeAdmin>();
     if (!m_feeAdmin->load(fixturesDir, error))
         return false;
@@ -272,9 +280,16 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         const auto kept = identity.lock();
         return kept ? kept->userOfToken(token) : QString();
     });
+    m_feeAdmin->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
+        return channels->holdsRole(uid, sid, roleId);
+    });
     m_billing = std::make_shared<SampleBilling>();
     if (!m_billing->load(fixturesDir, error))
         return false;
+    m_billing->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
+    m_billing->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
+        return channels->holdsRole(uid, sid, roleId);
+    });
     m_billing->nameLearners([classroom = m_classroom](const QString &sid, const QString &lid) { return classroom->learner(sid, lid); });
     m_teachers = std::make_shared<SampleTeachers>();
     m_teachers->setLearnerNames([classroom = m_classroom](const QString &sid, const QString &lid) {
