@@ -173,10 +173,13 @@ protected:
         return a;
     }
 
-    // A file sent as the app's uploads send it; the name the backend stored it under.
-    QString upload(const QString &sid, const QString &category, const QString &name, const QByteArray &bytes) {
+    // A file sent as the app's uploads send it, in `token`'s session (the principal's when none is
+    // given); the reply.
+    Answer sendFile(const QString &sid, const QString &category, const QString &name, const QByteArray &bytes,
+                    const QString &token = principalSession.second) {
         auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-        const QList<QPair<QString, QString>> fields{{"path", "universalUpload"}, {"sid", sid}, {"category", category}, {"fileName", name}};
+        const QList<QPair<QString, QString>> fields{
+            {"path", "universalUpload"}, {"sid", sid}, {"category", category}, {"fileName", name}, {"token", token}};
         for (const auto &f : fields) {
             QHttpPart part;
             part.setHeader(QNetworkRequest::ContentDispositionHeader, QString("form-data; name=\"%1\"").arg(f.first));
@@ -189,7 +192,11 @@ protected:
         multi->append(file);
         QNetworkReply *reply = nam.post(QNetworkRequest(QUrl(origin + "/api_web/middleware/controller.php")), multi);
         multi->setParent(reply);
-        const Answer a = finish(reply);
+        return finish(reply);
+    }
+    // A file sent as the app's uploads send it; the name the backend stored it under.
+    QString upload(const QString &sid, const QString &category, const QString &name, const QByteArray &bytes) {
+        const Answer a = sendFile(sid, category, name, bytes);
         EXPECT_EQ(a.body["success"], true) << a.body.dump();
         return a.body["data"]["fileName"].is_string() ? a.body["data"]["fileName"].get<QString>() : QString();
     }
@@ -2400,6 +2407,17 @@ TEST_F(SampleBackendTest, AnUploadNeverReplacesAnotherFile) {
     ASSERT_FALSE(picture.isEmpty());
     EXPECT_NE(upload("501", "sports_day.png", "a teacher's photo"), "sports_day.png");
     EXPECT_EQ(served("501", "sports_day.png"), picture);
+}
+
+// A file is sent in a session only: without one, or with one the backend does not know, nothing
+// is kept.
+TEST_F(SampleBackendTest, AFileIsSentInASessionOnly) {
+    for (const QString &token : {QString(), QStringLiteral("sample-session-nobody")}) {
+        const Json body = sendFile("501", "News", "sneaked.pdf", "sneaked", token).body;
+        EXPECT_EQ(body.value("success", Json()), false) << body.dump();
+        EXPECT_EQ(body.value("desc", Json()), "Please sign in again");
+    }
+    EXPECT_EQ(fetch(QUrl(origin + "/media/501/News/sneaked.pdf")).first, 404);
 }
 
 // A new school's own logo goes up with school id "0" and is shown from "/media/logos/<stored

@@ -140,7 +140,10 @@ std::optional<StandInReply> SampleNews::answer(const StandInRequest &r) {
     using namespace sample_news_detail;
     const QString a = r.action;
     if (a == QLatin1String("universalUpload")) {
-        // Kept for the run and served back under "/media/<school>/<folder>/<name>".
+        // Kept for the run and served back under "/media/<school>/<folder>/<name>"; a file is sent
+        // in a session only.
+        if (SampleSupport::sessionUserOf(r, m_userOfToken).isEmpty())
+            return refused("Please sign in again");
         const QString name = QFileInfo(r.field(QStringLiteral("fileName"))).fileName();
         const StandInRequest::File *file = r.file(QStringLiteral("file"));
         if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || !file || file->data.isEmpty())
