@@ -1424,7 +1424,8 @@ TEST_F(SampleBackendTest, TheSeedsOfRecentRecordsAreDatedAroundToday) {
     const QList<QList<QPair<QString, QString>>> reads = {
         {{"path", "getCommunicationStats"}, {"SID", "501"}, principalSession},
         {{"path", "getDashboardLearnerDetails"}, {"SID", "501"}, principalSession, {"learner_id", "5001"}},
-        {{"path", "attendaceCptd"}, {"search", ""}, {"pageIndex", "0"}, {"status", ""}, {"owner", ""}, {"addCount", "1"}, {"addExport", ""}},
+        {{"path", "attendaceCptd"}, {"SID", "501"}, principalSession, {"pageIndex", "0"}, {"addCount", "1"}},
+        {{"path", "attendaceCptd"}, {"SID", "502"}, primarySession, {"pageIndex", "0"}, {"addCount", "1"}},
         {{"path", "getAssessments"}, {"SID", "501"}},
         {{"path", "getAssessments"}, {"SID", "502"}},
     };
@@ -4232,7 +4233,7 @@ TEST_F(SampleBackendTest, PasswordMailsAndAccountRequestsAreAnswered) {
 // teacher's workshop.
 TEST_F(SampleBackendTest, CptdRecordsAreThoseOfTheSchoolsOwnTeachers) {
     const auto teachersAt = [this](const char *sid) {
-        const Answer list = call({{"path", "attendaceCptd"}, {"SID", sid}, {"search", ""}, {"pageIndex", "0"}, {"status", ""},
+        const Answer list = call({{"path", "attendaceCptd"}, {"SID", sid}, adminSessionAt(QString::fromLatin1(sid)), {"search", ""}, {"pageIndex", "0"}, {"status", ""},
                                   {"owner", ""}, {"addCount", "1"}, {"addExport", ""}});
         std::set<QString> teachers;
         for (const Json &c : list.body["data"])
@@ -4250,7 +4251,7 @@ TEST_F(SampleBackendTest, CptdRecordsAreThoseOfTheSchoolsOwnTeachers) {
 TEST_F(SampleBackendTest, CptdActivitiesAreKeptForTheRun) {
     ASSERT_EQ(call({{"path", "getOptions"}, {"search", "first aid"}}).body["data"].size(), 1u);
     auto records = [this](const QString &search) {
-        const Json data = call({{"path", "attendaceCptd"}, {"search", search}, {"pageIndex", "0"}, {"status", ""}, {"owner", ""},
+        const Json data = call({{"path", "attendaceCptd"}, {"SID", "501"}, principalSession, {"search", search}, {"pageIndex", "0"}, {"status", ""}, {"owner", ""},
                                 {"addCount", "1"}, {"addExport", ""}})
                               .body["data"];
         return readList<CptdModel>(data, "attendaceCptd", OnBadItem::Fail); // throws on a record the client cannot read
@@ -4259,7 +4260,7 @@ TEST_F(SampleBackendTest, CptdActivitiesAreKeptForTheRun) {
     ASSERT_FALSE(before.isEmpty());
     EXPECT_EQ(before.first().count, QString::number(before.size()));
 
-    ASSERT_EQ(call({{"path", "addCptd"}, {"tID", "2005"}, {"oID", "5"}, {"startDate", "2027-03-01"},
+    ASSERT_EQ(call({{"path", "addCptd"}, {"SID", "501"}, principalSession, {"tID", "2005"}, {"oID", "5"}, {"startDate", "2027-03-01"},
                     {"description", "Leading a subject department"}})
                   .body["success"],
               true);
@@ -4277,9 +4278,59 @@ TEST_F(SampleBackendTest, CptdActivitiesAreKeptForTheRun) {
         {{"path", "addCptd"}, {"tID", "2005"}, {"oID", "99"}, {"startDate", "2027-03-01"}},
         {{"path", "addCptd"}, {"tID", "2005"}, {"oID", "5"}, {"startDate", "next week"}},
     };
-    for (const auto &fields : refused)
+    for (QList<QPair<QString, QString>> fields : refused) {
+        fields << qMakePair(QStringLiteral("SID"), QStringLiteral("501")) << principalSession;
         EXPECT_EQ(call(fields).body["success"], false) << fields[1].second.toStdString();
+    }
     EXPECT_EQ(records("").size(), before.size() + 1);
+}
+
+// The teachers' CPTD records are the school's staff's, and a teacher adds only their own; an
+// invitation to join as a teacher is the school's administrators' to give, and a learner is looked
+// up by ID number in a session only.
+TEST_F(SampleBackendTest, CptdRecordsInvitationsAndLearnerLookupsAreChecked) {
+    const auto records = [this] {
+        return call({{"path", "attendaceCptd"}, {"SID", "502"}, primarySession, {"pageIndex", "0"}, {"addCount", "1"}}).body["data"];
+    };
+    const Json before = records();
+    ASSERT_FALSE(before.empty());
+    const QList<QPair<QString, QString>> read{{"path", "attendaceCptd"}, {"SID", "502"}, {"pageIndex", "0"}};
+    const QList<QPair<QString, QString>> ownAdd{{"path", "addCptd"}, {"SID", "502"}, {"tID", "3001"}, {"oID", "5"}, {"startDate", "2027-03-01"}};
+    QList<QPair<QString, QString>> othersAdd = ownAdd;
+    othersAdd[2].second = "3003";
+    const QList<QPair<QString, QString>> invite{{"path", "generateTeacherInvitation"}, {"SID", "502"}};
+    const QList<QPair<QString, QString>> lookup{{"path", "quickLinkLearner"}, {"SID", "502"}, {"id_number", "1301015009087"}};
+    const char *staffOnly = "Only the school's staff can use its CPTD records";
+    const char *adminsOnly = "Only the school's administrators can invite its teachers";
+    const struct {
+        const char *who;
+        QList<QPair<QString, QString>> request;
+        QString token;
+        const char *refusal;
+    } cases[] = {
+        {"no session", read, "", "Please sign in again"},
+        {"a parent", read, sessionOf("1003"), staffOnly},
+        {"another school's teacher", read, sessionOf("1002"), staffOnly},
+        {"no session", ownAdd, "", "Please sign in again"},
+        {"a learner", ownAdd, sessionOf("1004"), staffOnly},
+        {"another school's teacher", ownAdd, sessionOf("1002"), staffOnly},
+        {"a teacher, for another teacher", othersAdd, sessionOf("1001"), "You can only add your own CPTD activities"},
+        {"no session", invite, "", "Please sign in again"},
+        {"a parent", invite, sessionOf("1003"), adminsOnly},
+        {"the school's teacher", invite, sessionOf("1001"), adminsOnly},
+        {"no session", lookup, "", "Please sign in again"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.who) + " " + c.request[0].second.toStdString());
+        expectRefusedCall(c.request, c.token, c.refusal);
+    }
+    EXPECT_EQ(records(), before);
+    // The teacher adds her own; the administrator invites.
+    QList<QPair<QString, QString>> mine = ownAdd, invited = invite;
+    mine << qMakePair(QStringLiteral("token"), sessionOf("1001"));
+    invited << primarySession;
+    EXPECT_EQ(call(mine).body["success"], true);
+    EXPECT_EQ(call(invited).body["success"], true);
 }
 
 // The languages the settings offer and their files, and the school's documents folder of the news page.

@@ -262,6 +262,15 @@ std::optional<StandInReply> SampleIdentity::answer(const StandInRequest &r) {
         m_data["completeness"].erase(pid);
         return StandInReply::json(Json{{"success", true}, {"desc", "Profile updated"}, {"message", "Profile updated"}});
     }
+    if (a == "generateTeacherInvitation" || a == "quickLinkLearner") {
+        // An invitation to join as a teacher is the school's administrators' to give; a learner is
+        // looked up by ID number in a session only.
+        const QString user = SampleSupport::sessionUserOf(r, [this](const QString &token) { return userOfToken(token); });
+        if (user.isEmpty())
+            return StandInReply::json(refused(QStringLiteral("Please sign in again")));
+        if (a == "generateTeacherInvitation" && !SampleSupport::holdsAnyRole(m_roleHeld, user, r.field("SID").trimmed(), {"1"}))
+            return StandInReply::json(refused(QStringLiteral("Only the school's administrators can invite its teachers")));
+    }
     if (a == "generateTeacherInvitation")
         return StandInReply::json(ok(Json{{"qr_string", "QVINV-" + s(r.field("SID")) + "-" + std::to_string(m_nextInvitation++)},
                                           {"expires_in_seconds", 900},
@@ -389,6 +398,24 @@ std::optional<StandInReply> SampleIdentity::answerCptd(const StandInRequest &r) 
     const QString a = r.action;
     const QString search = r.field("search").trimmed().toLower();
     const Json options = m_data.value("cptdOptions", Json::array());
+    if (a == "attendaceCptd" || a == "addCptd") {
+        // The teachers' CPTD records are the school's staff's; a teacher adds their own, the
+        // school's administrators anyone's of the school.
+        const QString user = SampleSupport::sessionUserOf(r, [this](const QString &token) { return userOfToken(token); });
+        const QString sid = r.field("SID").trimmed();
+        if (user.isEmpty())
+            return StandInReply::json(refused(QStringLiteral("Please sign in again")));
+        if (!SampleSupport::holdsAnyRole(m_roleHeld, user, sid, {"1", "2"}))
+            return StandInReply::json(refused(QStringLiteral("Only the school's staff can use its CPTD records")));
+        const QString teacher = r.field("tID").trimmed();
+        if (a == "addCptd" && m_teachers.contains(teacher)) {
+            if (m_teacherSchool.value(teacher) != sid)
+                return StandInReply::json(refused(QStringLiteral("Teacher not found")));
+            if (jsonString(m_teachers.value(teacher).value("UID", Json())) != user &&
+                !SampleSupport::holdsAnyRole(m_roleHeld, user, sid, {"1"}))
+                return StandInReply::json(refused(QStringLiteral("You can only add your own CPTD activities")));
+        }
+    }
     if (a == "getOptions") {
         Json out = Json::array();
         for (const Json &o : options)
