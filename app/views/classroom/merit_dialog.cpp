@@ -74,9 +74,11 @@ std::optional<Draft> takeDraft(const QString &title, const QList<LearnersModal> 
         d->schoolId != SchoolDirectory::selectedSid() || d->title != title || d->isMerit != isMerit() ||
         d->learnerIds != idsOf(learners))
         return std::nullopt;
-    std::optional<Draft> kept = std::move(d);
+    // Taken out of the optional as a plain value: GCC 12 could not tell a moved optional was
+    // engaged and warned of an unset award in optimised builds.
+    Draft kept = std::move(*d);
     d.reset();
-    kept->award->submitting = false;
+    kept.award->submitting = false;
     return kept;
 }
 
