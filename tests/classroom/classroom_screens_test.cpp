@@ -1301,6 +1301,68 @@ TEST_F(ClassroomScreensTest, AnAwardNobodyReceivedOpensAgainAsItWasForTheSameLea
     Clock::advance(60000);
 }
 
+// An award closed without "Done" (Escape, or a click outside) keeps its type, notes and
+// signatures for the next opening for the same learners; one closed untouched keeps nothing, and
+// does not replace a kept one.
+TEST_F(ClassroomScreensTest, AnAwardClosedWithoutDoneOpensAgainAsItWas) {
+    Clock::setManual(QDateTime(QDate(2025, 3, 15), QTime(9, 0))); // a received award's last step waits a minute
+    classes->isMerit.set(false);
+    await(classes->getDiscipline(false, ""));
+    const QList<LearnersModal> both{inList("11"), inList("12")};
+    auto openDialog = [&](const QList<LearnersModal> &learners) {
+        MeritDialog::voidAddMertis("Demerit", learners, {});
+        return qobject_cast<MeritDialogContent *>(inOverlay<QWidget>("meritDialog"));
+    };
+    auto closeBy = [](bool escape) {
+        if (escape)
+            QTest::keyClick(Navigator::instance().topWidget(), Qt::Key_Escape);
+        else
+            KPopup::closeTop();
+        const bool gone = testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen() && KitModal::openContents().isEmpty(); });
+        QCoreApplication::processEvents(); // the window goes on with its events before the next press
+        return gone;
+    };
+    for (bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "closed");
+        MeritDialogContent *content = openDialog(both);
+        ASSERT_TRUE(content);
+        content->pickType("Late for class");
+        content->setNotes("Arrived at 09:10");
+        content->takeSignatures({"S1", "S2"}, {0, 0}, {0, 0});
+        ASSERT_TRUE(closeBy(escape));
+        // Opened untouched for other learners and closed: the kept award stays.
+        content = openDialog({inList("11")});
+        ASSERT_TRUE(content);
+        EXPECT_EQ(content->award().notes, "");
+        ASSERT_TRUE(closeBy(escape));
+
+        content = openDialog(both);
+        ASSERT_TRUE(content);
+        EXPECT_EQ(content->award().notes, "Arrived at 09:10");
+        EXPECT_EQ(content->award().chosen.id, "21");
+        EXPECT_TRUE(content->award().hasSignatures());
+        EXPECT_EQ(backend.count("addDiscipline"), 0);
+        // A kept award closed again as it was is still kept.
+        ASSERT_TRUE(closeBy(escape));
+        content = openDialog(both);
+        ASSERT_TRUE(content);
+        EXPECT_EQ(content->award().notes, "Arrived at 09:10");
+        // Sent: nothing kept afterwards.
+        backend.reply("addDiscipline", ok(Json{{"isDuplicate", false}}));
+        content->done();
+        ASSERT_TRUE(toasted("Demerit Added: Demerit added for 2 learners"));
+        Clock::advance(60000);
+        toaster.shown.clear();
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+        content = openDialog(both);
+        ASSERT_TRUE(content);
+        EXPECT_EQ(content->award().notes, "");
+        EXPECT_TRUE(content->award().chosen.id.isEmpty());
+        ASSERT_TRUE(closeBy(escape));
+        backend.clearRequests();
+    }
+}
+
 // A kept award sent again with its type goes only to the learners the first attempt did not
 // reach (one had it already or was given it then, two were refused), with every signer's
 // signature as the first time; with another type it is another award, for everyone.

@@ -127,16 +127,28 @@ QCoro::Task<> submit(std::shared_ptr<MeritAward> award, MeritDialogContent::OnRe
     if (auto *misc = Di::tryFind<MiscellaneousController>())
         misc->isLoading.set(false);
 }
+
+// Shows the dialog; closed without "Done", what it holds is kept at once.
+QCoro::Task<> showKeepingUnfinished(QPointer<MeritDialogContent> content, QWidget *frame) {
+    co_await KPopupStateful::popUp(frame);
+    if (content)
+        content->keepUnfinished();
+}
 } // namespace merit_dialog_detail
 
 MeritDialogContent::MeritDialogContent(QString title, const QList<LearnersModal> &learners, OnRecorded onRecorded,
                                        QString defaultNotes, QWidget *parent)
-    : QWidget(parent), m_onRecorded(std::move(onRecorded)) {
+    : QWidget(parent), m_defaultNotes(defaultNotes), m_onRecorded(std::move(onRecorded)) {
     m_award = std::make_shared<MeritAward>(title, learners, defaultNotes);
+    m_openedUnder = Di::tryFind<ClassController>();
+    m_openedBy = merit_dialog_detail::userId();
+    m_openedAt = SchoolDirectory::selectedSid();
+    m_openedAsMerit = merit_dialog_detail::isMerit();
     const std::optional<merit_dialog_detail::Draft> kept = merit_dialog_detail::takeDraft(title, m_award->awardedLearners());
     if (kept) {
         m_award = kept->award;
         m_sentTypeId = kept->sentTypeId;
+        m_fromDraft = true;
     }
     setObjectName(QStringLiteral("meritDialog"));
     auto *col = new QVBoxLayout(this);
@@ -167,6 +179,23 @@ MeritDialogContent::MeritDialogContent(QString title, const QList<LearnersModal>
         if (m_award->hasSignatures())
             markSigned(true);
     }
+}
+
+MeritDialogContent::~MeritDialogContent() { keepUnfinished(); }
+
+void MeritDialogContent::keepUnfinished() {
+    // Another kept award (one not received) waiting already is not replaced, unless the class
+    // controller it was made under is gone (it can never be taken again).
+    std::optional<merit_dialog_detail::Draft> &d = merit_dialog_detail::draft();
+    if (m_settled || m_award->submitting || (d && d->classes) || !holdsWork() || !m_openedUnder || m_openedBy.isEmpty())
+        return;
+    m_settled = true;
+    d = merit_dialog_detail::Draft{m_openedUnder,    m_openedBy, m_openedAt, m_award->title(), m_openedAsMerit,
+                                   merit_dialog_detail::idsOf(m_award->awardedLearners()), m_award, m_sentTypeId};
+}
+
+bool MeritDialogContent::holdsWork() const {
+    return m_fromDraft || !m_award->chosen.id.isEmpty() || m_award->hasSignatures() || m_award->notes != m_defaultNotes;
 }
 
 void MeritDialogContent::markSigned(bool signedNow) {
@@ -248,6 +277,7 @@ void MeritDialogContent::done() {
     if (m_award->chosen.id != m_sentTypeId)
         m_award->alreadyGiven.clear();
     m_award->submitting = true;
+    m_settled = true;
     KPopup::closeTop();
     Console::line(QStringLiteral("🔄 DEMERIT DONE: Scheduling selected learners clearing"));
     Clock::singleShot(100, Di::tryFind<ClassController>(), [] {
@@ -264,5 +294,5 @@ void MeritDialog::voidAddMertis(const QString &title, const QList<LearnersModal>
                                 const QString &defaultNotes) {
     auto *content = new MeritDialogContent(title, learners, std::move(onRecorded), defaultNotes);
     auto *frame = KPopup::popupContentWrapper(content, title);
-    fireAndForget(KPopupStateful::popUp(frame), QStringLiteral("merit dialog"));
+    fireAndForget(merit_dialog_detail::showKeepingUnfinished(content, frame), QStringLiteral("merit dialog"));
 }

@@ -4,8 +4,10 @@
 // award is sent in the background, one request per learner, with one outcome message. An award
 // some learner did not receive opens again, as it was, the next time the dialog is opened for
 // those learners; sent again with the same type, it goes only to the learners the earlier attempt
-// did not reach.
+// did not reach. An award closed with Escape, its close or a click outside after a type, notes
+// or signatures were given is kept the same way, unsent.
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -13,6 +15,7 @@
 
 #include "controllers/classroom/merit_award.h"
 
+class ClassController;
 class FixedAutoComplete;
 class KTextController;
 class QPushButton;
@@ -24,6 +27,11 @@ public:
     using OnRecorded = std::function<void(const DisciplineModel &type, const QString &notes, const QList<QByteArray> &images)>;
     MeritDialogContent(QString title, const QList<LearnersModal> &learners, OnRecorded onRecorded, QString defaultNotes,
                        QWidget *parent = nullptr);
+
+    ~MeritDialogContent() override;
+    // Closed without "Done": what was given is kept for the next opening for these learners
+    // (once; again at its destruction it does nothing).
+    void keepUnfinished();
 
     MeritAward &award() { return *m_award; }
     // A suggestion picked: the first loaded type with that description becomes the chosen one.
@@ -41,7 +49,17 @@ public:
 private:
     void markSigned(bool signedNow);
 
+    // Work given here the dialog would lose if it went without "Done".
+    bool holdsWork() const;
+
     std::shared_ptr<MeritAward> m_award;
+    QString m_defaultNotes;
+    bool m_fromDraft = false;
+    bool m_settled = false; // sent, or kept as unfinished
+    // Who opened it, where and under which class controller: a kept award is theirs only.
+    QPointer<ClassController> m_openedUnder;
+    QString m_openedBy, m_openedAt;
+    bool m_openedAsMerit = false;
     QString m_sentTypeId; // the type a kept award was sent with (its alreadyGiven have it)
     OnRecorded m_onRecorded;
     KTextController *m_search = nullptr;
