@@ -393,11 +393,79 @@ TEST_F(PermissionSlipTest, ClassFormKeepsARefusedSlipForTheNextOpening) {
     ASSERT_TRUE(form);
     EXPECT_EQ(form->reasonField()->text(), "Dentist");
     EXPECT_EQ(form->whereField()->text(), "Main gate");
+    // Cleared by the teacher: nothing is kept.
+    form->reasonField()->clear();
+    form->whereField()->clear();
     ASSERT_TRUE(closeForm());
     form = openForm({inList("11"), inList("12")});
     ASSERT_TRUE(form);
     EXPECT_EQ(form->whereField()->text(), "");
     ASSERT_TRUE(closeForm());
+}
+
+// The class form closed without Add (Cancel, Escape, a click outside) keeps what was typed for the
+// next opening for the same learners, and never in place of a refused slip still kept.
+TEST_F(PermissionSlipTest, ClassFormClosedWithoutAddKeepsWhatWasTyped) {
+    const auto openForm = [](const QList<LearnersModal> &learners) -> ClassPermissionSlipForm * {
+        ClassPermissionSlipForm *form = nullptr;
+        if (!ClassPermissionSlipForm::open(learners))
+            return nullptr;
+        testutil::waitUntil([&] {
+            QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+            return top && (form = top->findChild<ClassPermissionSlipForm *>());
+        });
+        return form;
+    };
+    // The window goes on with its events before the teacher's next press.
+    const auto closed = [] {
+        const bool gone = testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); });
+        QCoreApplication::processEvents();
+        return gone;
+    };
+    const std::pair<const char *, std::function<void(ClassPermissionSlipForm *)>> ways[] = {
+        {"Cancel", [](ClassPermissionSlipForm *f) { f->findChild<QPushButton *>("formCancel")->click(); }},
+        {"Escape", [](ClassPermissionSlipForm *f) { QTest::keyClick(f->reasonField(), Qt::Key_Escape); }},
+        {"closed", [](ClassPermissionSlipForm *) { KPopup::closeTop(); }}};
+    for (const auto &[way, close] : ways) {
+        SCOPED_TRACE(way);
+        ClassPermissionSlipForm *form = openForm({inList("11"), inList("12")});
+        ASSERT_TRUE(form);
+        form->reasonField()->setText("Dentist");
+        form->whereField()->setText("Main gate");
+        close(form);
+        ASSERT_TRUE(closed());
+        form = openForm({inList("11")}); // other learners: an empty form
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->reasonField()->text(), "");
+        KPopup::closeTop();
+        ASSERT_TRUE(closed());
+        form = openForm({inList("11"), inList("12")});
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->reasonField()->text(), "Dentist");
+        EXPECT_EQ(form->whereField()->text(), "Main gate");
+        form->reasonField()->clear();
+        form->whereField()->clear();
+        KPopup::closeTop();
+        ASSERT_TRUE(closed());
+    }
+    EXPECT_EQ(backend.count("addDailyActivity"), 0);
+
+    // A refused slip is kept; a form for other learners closed with typing does not replace it.
+    backend.reply("addDailyActivity", refused("Not allowed"));
+    EXPECT_FALSE(await(ClassPermissionSlipForm::process({inList("11"), inList("12")}, "Sick", QTime(9, 5), "Office")));
+    ClassPermissionSlipForm *form = openForm({inList("11")});
+    ASSERT_TRUE(form);
+    form->reasonField()->setText("Bathroom");
+    KPopup::closeTop();
+    ASSERT_TRUE(closed());
+    form = openForm({inList("11"), inList("12")});
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->reasonField()->text(), "Sick");
+    EXPECT_EQ(form->whereField()->text(), "Office");
+    form->reasonField()->clear();
+    form->whereField()->clear();
+    KPopup::closeTop();
+    ASSERT_TRUE(closed());
 }
 
 // A language chosen while the class form was open left its Cancel and Add in the old language; they

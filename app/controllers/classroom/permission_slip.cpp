@@ -178,6 +178,11 @@ void PermissionSlip::keepUnsent(const Slip &slip, const Sender &sender) {
         permission_slip_detail::KeptSlip{sender, permission_slip_detail::idsWithIds(slip.learners), Unsent{slip.reason, slip.where}};
 }
 
+bool PermissionSlip::holdsUnsent() {
+    const std::optional<permission_slip_detail::KeptSlip> &k = permission_slip_detail::keptSlip();
+    return k && k->sender.classes; // one of a class page gone can never be taken again
+}
+
 std::optional<PermissionSlip::Unsent> PermissionSlip::takeUnsent(const QList<LearnersModal> &learners) {
     std::optional<permission_slip_detail::KeptSlip> &k = permission_slip_detail::keptSlip();
     if (!k)

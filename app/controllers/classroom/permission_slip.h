@@ -96,4 +96,6 @@ struct Unsent {
 // The kept slip when it was made by the signed-in user on the current class page at the selected
 // school for these learners (those with an id, in order); it is then no longer kept.
 std::optional<Unsent> takeUnsent(const QList<LearnersModal> &learners);
+// True while a slip is kept (for whichever learners) that a later opening could still take.
+bool holdsUnsent();
 } // namespace PermissionSlip

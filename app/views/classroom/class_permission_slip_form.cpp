@@ -55,6 +55,12 @@ QPushButton *timeField(const QString &label, const QString &name) {
 QCoro::Task<> runProcess(QList<LearnersModal> learners, QString reason, QTime start, QString where) {
     co_await ClassPermissionSlipForm::process(std::move(learners), std::move(reason), start, std::move(where));
 }
+// Shows the form; closed without Add, what it holds is kept at once.
+QCoro::Task<> showKeepingUnfinished(QPointer<ClassPermissionSlipForm> form) {
+    co_await KPopupStateful::popUp(form);
+    if (form)
+        form->keepUnfinished();
+}
 } // namespace class_permission_slip_form_detail
 
 bool ClassPermissionSlipForm::open(const QList<LearnersModal> &learners) {
@@ -63,12 +69,12 @@ bool ClassPermissionSlipForm::open(const QList<LearnersModal> &learners) {
         return false;
     }
     auto *form = new ClassPermissionSlipForm(learners);
-    fireAndForget(KPopupStateful::popUp(form), QStringLiteral("permission slip form"));
+    fireAndForget(class_permission_slip_form_detail::showKeepingUnfinished(form), QStringLiteral("permission slip form"));
     return true;
 }
 
 ClassPermissionSlipForm::ClassPermissionSlipForm(QList<LearnersModal> learners, QWidget *parent)
-    : QWidget(parent), m_learners(std::move(learners)) {
+    : QWidget(parent), m_learners(std::move(learners)), m_openedBy(PermissionSlip::currentSender()) {
     using namespace class_permission_slip_form_detail;
     setObjectName(QStringLiteral("classPermissionSlipForm"));
     const QTime now = Clock::now().time();
@@ -166,6 +172,22 @@ ClassPermissionSlipForm::ClassPermissionSlipForm(QList<LearnersModal> learners, 
     syncBoxes();
 }
 
+ClassPermissionSlipForm::~ClassPermissionSlipForm() { keepUnfinished(); }
+
+void ClassPermissionSlipForm::keepUnfinished() {
+    // Another slip that was not recorded, waiting already, is not replaced.
+    const QString reason = m_reason->text().trimmed();
+    const QString where = m_where->text().trimmed();
+    if (m_settled || (reason.isEmpty() && where.isEmpty()) || PermissionSlip::holdsUnsent())
+        return;
+    m_settled = true;
+    PermissionSlip::Slip slip;
+    slip.learners = PermissionSlip::withIds(m_learners);
+    slip.reason = reason;
+    slip.where = where;
+    PermissionSlip::keepUnsent(slip, m_openedBy);
+}
+
 QString ClassPermissionSlipForm::titleText() const {
     return QStringLiteral("Permission Slip - ") + QString::number(m_learners.size()) +
            class_permission_slip_form_detail::learnersWord(m_learners.size());
@@ -217,6 +239,7 @@ void ClassPermissionSlipForm::add() {
     }
     const QList<LearnersModal> learners = m_learners;
     const QTime start = m_start;
+    m_settled = true;
     KPopup::closeTop();
     fireAndForget(runProcess(learners, reason, start, where), QStringLiteral("permission slip"));
 }
