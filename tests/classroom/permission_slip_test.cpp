@@ -186,7 +186,7 @@ TEST_F(PermissionSlipTest, RefusedRecordPutsTheLearnersBack) {
     ASSERT_TRUE(toasted("Error: Failed to process permission slip - status reverted"));
     flagsOn("12", false, true, false);
     EXPECT_EQ(inList("12").absentReason, QString());
-    // Opened again for the same learner, the page has what was typed; once only, and only for them.
+    // Opened again for the same learner, the page has what was typed; only for them.
     classes->selectedLearners.set({inList("11")});
     page = openPage();
     ASSERT_TRUE(page);
@@ -197,6 +197,9 @@ TEST_F(PermissionSlipTest, RefusedRecordPutsTheLearnersBack) {
     EXPECT_EQ(page->reasonField()->text(), "Need To Go");
     EXPECT_EQ(page->whereField()->text(), "Bathroom");
     EXPECT_TRUE(page->findChild<QCheckBox *>("preset Bathroom")->isChecked());
+    // Cleared by the teacher: nothing is kept.
+    page->reasonField()->clear();
+    page->whereField()->clear();
     page = openPage();
     ASSERT_TRUE(page);
     EXPECT_EQ(page->whereField()->text(), "");
@@ -345,6 +348,37 @@ TEST_F(PermissionSlipTest, ASlipKeptOfflineIsNotReportedAsProcessed) {
     EXPECT_EQ(queue.endpoints, QStringList{"addDailyActivity"});
     EXPECT_FALSE(toastTexts().contains("Success: Permission slip processed"));
     setOnline(true);
+}
+
+// The page left without Add (for another page) keeps what was typed for its next opening for the
+// same learners; nothing is sent.
+TEST_F(PermissionSlipTest, PageLeftWithoutAddKeepsWhatWasTyped) {
+    const auto leave = [] {
+        fireAndForget(Navigator::instance().offAllNamed(QStringLiteral("/ClassManagementPage")), "leave");
+        const bool left = testutil::waitUntil([] { return !qobject_cast<PermissionSlipPage *>(Navigator::instance().currentPage()); });
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // as the window's loop does once the page has gone
+        return left;
+    };
+    classes->selectedLearners.set({inList("11"), inList("12")});
+    PermissionSlipPage *page = openPage();
+    ASSERT_TRUE(page);
+    page->reasonField()->setText("Dentist");
+    page->whereField()->setText("Main gate");
+    ASSERT_TRUE(leave());
+    classes->selectedLearners.set({inList("11")});
+    page = openPage(); // other learners: an empty page
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->reasonField()->text(), "");
+    ASSERT_TRUE(leave());
+    classes->selectedLearners.set({inList("11"), inList("12")});
+    page = openPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->reasonField()->text(), "Dentist");
+    EXPECT_EQ(page->whereField()->text(), "Main gate");
+    EXPECT_EQ(backend.count("addDailyActivity"), 0);
+    page->reasonField()->clear();
+    page->whereField()->clear();
+    ASSERT_TRUE(leave());
 }
 
 // The class form had gone when its slip was refused: opened again by the same teacher for the same

@@ -95,7 +95,7 @@ QCoro::Task<> sendSlip(PermissionSlip::Slip slip, QMap<QString, StatusSnapshot> 
 }
 } // namespace permission_slip_page_detail
 
-PermissionSlipPage::PermissionSlipPage(QWidget *parent) : QWidget(parent) {
+PermissionSlipPage::PermissionSlipPage(QWidget *parent) : QWidget(parent), m_openedBy(PermissionSlip::currentSender()) {
     using namespace permission_slip_page_detail;
     setObjectName(QStringLiteral("permissionSlipPage"));
     const QTime now = Clock::now().time();
@@ -136,7 +136,8 @@ PermissionSlipPage::PermissionSlipPage(QWidget *parent) : QWidget(parent) {
     col->addStretch(1);
     connect(m_reason, &QLineEdit::textChanged, this, &PermissionSlipPage::syncBoxes);
     connect(m_where, &QLineEdit::textChanged, this, &PermissionSlipPage::syncBoxes);
-    if (const auto kept = PermissionSlip::takeUnsent(classes ? classes->selectedLearners.get() : QList<LearnersModal>())) {
+    m_learners = classes ? classes->selectedLearners.get() : QList<LearnersModal>();
+    if (const auto kept = PermissionSlip::takeUnsent(m_learners)) {
         m_reason->setText(kept->reason);
         m_where->setText(kept->where);
     }
@@ -147,6 +148,20 @@ PermissionSlipPage::PermissionSlipPage(QWidget *parent) : QWidget(parent) {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new CustomAppBar(QStringLiteral("Permission Slip"), std::move(o), this));
+}
+
+PermissionSlipPage::~PermissionSlipPage() {
+    // Left without Add (which empties the fields): what was typed waits for the next opening,
+    // unless another slip that was not recorded waits already.
+    const QString reason = m_reason->text().trimmed();
+    const QString where = m_where->text().trimmed();
+    if ((reason.isEmpty() && where.isEmpty()) || PermissionSlip::holdsUnsent())
+        return;
+    PermissionSlip::Slip slip;
+    slip.learners = PermissionSlip::withIds(m_learners);
+    slip.reason = reason;
+    slip.where = where;
+    PermissionSlip::keepUnsent(slip, m_openedBy);
 }
 
 void PermissionSlipPage::syncBoxes() {
