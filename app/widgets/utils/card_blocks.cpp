@@ -58,6 +58,14 @@ QList<QWidget *> tabStops(QWidget *root) {
     return out;
 }
 
+QList<QPointer<QWidget>> guarded(const QList<QWidget *> &widgets) {
+    QList<QPointer<QWidget>> out;
+    out.reserve(widgets.size());
+    for (QWidget *w : widgets)
+        out << QPointer<QWidget>(w);
+    return out;
+}
+
 // A batch not built yet, as tall as it was (or is expected to be). Reached with Tab or Shift+Tab,
 // it has its cards built and hands the keyboard on to them.
 class Holder : public QWidget {
@@ -71,6 +79,7 @@ public:
 protected:
     void focusInEvent(QFocusEvent *e) override {
         QWidget::focusInEvent(e);
+        m_reason = e->reason();
         // From the event loop: the holder gives way to the cards while the focus is still arriving.
         QMetaObject::invokeMethod(
             this,
@@ -81,8 +90,12 @@ protected:
             Qt::QueuedConnection);
     }
 
+public:
+    Qt::FocusReason reason() const { return m_reason; } // how the keyboard came last
+
 private:
     std::function<void(Qt::FocusReason)> m_reached;
+    Qt::FocusReason m_reason = Qt::OtherFocusReason;
 };
 } // namespace card_blocks_detail
 
@@ -97,7 +110,7 @@ QWidget *newBlock(int spacing) {
 }
 } // namespace CardBlocks
 
-BatchedCards::BatchedCards(QVBoxLayout *list) : QObject(list->parentWidget()), m_list(list) {
+BatchedCards::BatchedCards(QVBoxLayout *list, int batch) : QObject(list->parentWidget()), m_list(list), m_batch(std::max(1, batch)) {
     list->parentWidget()->installEventFilter(this);
 }
 
@@ -146,7 +159,7 @@ void BatchedCards::clear() {
         for (int b = 0; b < m_slots.size(); ++b) {
             m_kept.heights.append(blockHeight(b));
             const Slot &slot = m_slots.at(b);
-            const int rows = std::min(m_count, (b + 1) * kBatch) - b * kBatch;
+            const int rows = std::min(m_count, (b + 1) * m_batch) - b * m_batch;
             for (int i = 0; i < rows; ++i)
                 m_kept.cardTops.append(slot.built ? slot.widget->y() + slot.widget->layout()->itemAt(i)->geometry().y() : -1);
         }
@@ -162,13 +175,13 @@ void BatchedCards::show(int count, std::function<QWidget *(int)> make, int atLea
     clear();
     // The place of the cards shown before is kept only for a list that asks to keep one (a card
     // far down is to take the keyboard back); another list begins at its top.
-    const Kept kept = atLeast > kBatch ? m_kept : Kept{};
+    const Kept kept = atLeast > m_batch ? m_kept : Kept{};
     m_kept = Kept{};
     m_make = std::move(make);
     m_count = count;
     QScrollArea *scroll = scrollArea();
-    const int listed = std::min(count, std::max(kBatch, atLeast));
-    if (listed <= kBatch || !scroll) {
+    const int listed = std::min(count, std::max(m_batch, atLeast));
+    if (listed <= m_batch || !scroll) {
         buildTo(listed);
         return;
     }
@@ -178,10 +191,10 @@ void BatchedCards::show(int count, std::function<QWidget *(int)> make, int atLea
     const int lastAsked = std::min(atLeast, count) - 1;
     const int anchorRow = keyboardRow >= 0 && keyboardRow < count ? keyboardRow : lastAsked;
     for (const int row : {lastAsked, anchorRow})
-        build(row / kBatch);
+        build(row / m_batch);
     sizeHolders();
     settle();
-    QWidget *card = m_slots.at(anchorRow / kBatch).widget->layout()->itemAt(anchorRow % kBatch)->widget();
+    QWidget *card = m_slots.at(anchorRow / m_batch).widget->layout()->itemAt(anchorRow % m_batch)->widget();
     if (kept.valid && anchorRow < kept.cardTops.size() && kept.cardTops.at(anchorRow) >= 0) {
         // That card where it was on the screen.
         const int top = card->mapTo(scroll->widget(), QPoint()).y();
@@ -200,14 +213,14 @@ void BatchedCards::reach(int rows) {
         return;
     if (rows > m_listed)
         listTo(rows, {});
-    build((rows - 1) / kBatch);
+    build((rows - 1) / m_batch);
 }
 
 void BatchedCards::scrolled() {
     buildInSight();
     if (m_listed >= m_count || !m_make || !m_scroll || !BatchScroll::nearEnd(m_scroll))
         return;
-    buildTo(m_listed + kBatch);
+    buildTo(m_listed + m_batch);
 }
 
 void BatchedCards::buildTo(int end) {
@@ -215,12 +228,12 @@ void BatchedCards::buildTo(int end) {
     while (m_listed < end) {
         // A block filled before it joins the list: the list is laid out once for it.
         QWidget *block = CardBlocks::newBlock(m_list->spacing());
-        const int blockEnd = std::min(m_count, m_listed + kBatch);
+        const int blockEnd = std::min(m_count, m_listed + m_batch);
         for (int row = m_listed; row < blockEnd; ++row)
             block->layout()->addWidget(m_make(row));
         m_list->addWidget(block);
         block->show(); // now, not from the event loop: the list's layout counts only what is shown
-        m_slots.append(Slot{block, true, true});
+        m_slots.append(Slot{block, true, true, card_blocks_detail::guarded(card_blocks_detail::tabStops(block))});
         m_listed = blockEnd;
     }
 }
@@ -238,7 +251,7 @@ void BatchedCards::sizeHolders() {
     for (int b = 0; b < m_slots.size(); ++b) {
         Slot &slot = m_slots[b];
         if (!slot.built && !slot.sized) {
-            const int rows = std::min(m_count, (b + 1) * kBatch) - b * kBatch;
+            const int rows = std::min(m_count, (b + 1) * m_batch) - b * m_batch;
             slot.widget->setFixedHeight(std::max(0, int(double(height) / cards * rows) - m_list->spacing()));
             slot.sized = true;
         }
@@ -249,7 +262,7 @@ void BatchedCards::listTo(int end, const QList<int> &heights) {
     end = std::min(end, m_count);
     while (m_listed < end) {
         const int b = int(m_slots.size());
-        const int blockEnd = std::min(m_count, m_listed + kBatch);
+        const int blockEnd = std::min(m_count, m_listed + m_batch);
         const bool known = b < heights.size();
         const int h = known ? heights.at(b) : 0;
         QPointer<BatchedCards> self(this);
@@ -260,37 +273,49 @@ void BatchedCards::listTo(int end, const QList<int> &heights) {
         holder->setFixedHeight(std::max(0, h));
         m_list->addWidget(holder);
         holder->show();
-        m_slots.append(Slot{holder, false, known});
+        m_slots.append(Slot{holder, false, known, {}});
         m_listed = blockEnd;
     }
     sizeHolders();
 }
 
-void BatchedCards::build(int block) {
+QList<QWidget *> BatchedCards::build(int block) {
     if (block < 0 || block >= m_slots.size() || m_slots.at(block).built)
-        return;
+        return {};
     QWidget *fresh = CardBlocks::newBlock(m_list->spacing());
-    const int first = block * kBatch, end = std::min(m_count, first + kBatch);
+    const int first = block * m_batch, end = std::min(m_count, first + m_batch);
     for (int row = first; row < end; ++row)
         fresh->layout()->addWidget(m_make(row));
-    QWidget *holder = m_slots.at(block).widget;
+    auto *holder = static_cast<card_blocks_detail::Holder *>(m_slots.at(block).widget);
     delete m_list->replaceWidget(holder, fresh);
     fresh->show();
+    const QList<QWidget *> stops = card_blocks_detail::tabStops(fresh);
+    // A holder reached with Tab is built as it scrolls into sight, before it hands the keyboard on:
+    // hidden with it, it let the keyboard fall back where it came from.
+    if (holder->hasFocus() && !stops.isEmpty())
+        (holder->reason() == Qt::BacktabFocusReason ? stops.last() : stops.first())->setFocus(holder->reason());
     holder->hide();
     holder->deleteLater();
-    m_slots[block] = Slot{fresh, true, true};
+    m_slots[block] = Slot{fresh, true, true, card_blocks_detail::guarded(stops)};
     // Built out of turn, its cards joined the Tab order at its end: they go between the batches
     // (or holders) before and after it.
-    const QList<QWidget *> stops = card_blocks_detail::tabStops(fresh);
     if (stops.isEmpty())
-        return;
+        return stops;
+    // A batch's stops as they were when it was built: moved in the Tab order since, they no longer
+    // follow their block in the chain.
     const auto stopsOf = [this](int b) {
-        return m_slots.at(b).built ? card_blocks_detail::tabStops(m_slots.at(b).widget) : QList<QWidget *>{m_slots.at(b).widget};
+        if (!m_slots.at(b).built)
+            return QList<QWidget *>{m_slots.at(b).widget};
+        QList<QWidget *> out;
+        for (const QPointer<QWidget> &w : m_slots.at(b).stops)
+            if (w)
+                out << w.data();
+        return out;
     };
     for (int b = block + 1; b < m_slots.size(); ++b)
         if (const QList<QWidget *> next = stopsOf(b); !next.isEmpty()) {
             LayoutReset::tabBefore(stops, next.first());
-            return;
+            return stops;
         }
     for (int b = block - 1; b >= 0; --b)
         if (const QList<QWidget *> previous = stopsOf(b); !previous.isEmpty()) {
@@ -299,16 +324,18 @@ void BatchedCards::build(int block) {
                 QWidget::setTabOrder(after, w);
                 after = w;
             }
-            return;
+            return stops;
         }
+    return stops;
 }
 
 void BatchedCards::tabInto(int block, Qt::FocusReason reason) {
     if (block >= m_slots.size() || m_slots.at(block).built)
         return;
-    build(block);
+    // Its stops as built: once moved to their place in the Tab order they no longer follow the
+    // block in the chain, so looked for there none was found and the keyboard stayed put.
+    const QList<QWidget *> stops = build(block);
     // Tab goes on to the batch's first card, Shift+Tab to its last.
-    const QList<QWidget *> stops = card_blocks_detail::tabStops(m_slots.at(block).widget);
     if (!stops.isEmpty())
         (reason == Qt::BacktabFocusReason ? stops.last() : stops.first())->setFocus(reason);
 }

@@ -28,7 +28,8 @@ QWidget *newBlock(int spacing);
 class BatchedCards : public QObject {
 public:
     static constexpr int kBatch = 40;
-    explicit BatchedCards(QVBoxLayout *list);
+    // `batch` cards are built at a time (fewer where each card is a row of several).
+    explicit BatchedCards(QVBoxLayout *list, int batch = kBatch);
     // Empties the list and lists `count` cards, card `row` made by `make(row)`: a batch, and at
     // least the first `atLeast`, card `atLeast - 1` and card `keyboardRow` (when not -1) built (so
     // the one that had the keyboard is there to take it back), the view where it was.
@@ -52,6 +53,7 @@ private:
         QWidget *widget = nullptr; // the batch's block, or its holder while it waits
         bool built = false;
         bool sized = false; // a holder given its height
+        QList<QPointer<QWidget>> stops; // a built batch's Tab stops, in order
     };
     struct Kept {
         bool valid = false;
@@ -65,7 +67,7 @@ private:
     void buildTo(int end);
     void listTo(int end, const QList<int> &heights);
     void sizeHolders();
-    void build(int block);
+    QList<QWidget *> build(int block); // the batch's Tab stops, in order; none when it was built
     void tabInto(int block, Qt::FocusReason reason);
     void buildInSight();
     void settle();
@@ -73,6 +75,7 @@ private:
     int blockHeight(int block) const;
 
     QVBoxLayout *m_list;
+    int m_batch;
     QPointer<QScrollArea> m_scroll;
     std::function<QWidget *(int)> m_make;
     int m_count = 0;
