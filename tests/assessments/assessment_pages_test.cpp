@@ -4,6 +4,8 @@
 // parents' dashboard and results.
 #include "accessibility_audit.h"
 #include "assessments_test_world.h"
+#include "scroll_util.h"
+#include "turn_watch.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <functional>
 #include <memory>
 
@@ -1697,6 +1700,81 @@ TEST_F(AssessmentsTest, LearnerCardsFollowTheWindowsWidth) {
             }
         }
     }
+}
+
+// A class of 2,000 learners was built a card each as the list came, holding the window's thread
+// for seconds at every load. A batch of rows comes at once and the rest as the grid is scrolled,
+// in the class's order; a reload with the keyboard on a learner far down builds that learner's
+// batch (and those in sight), and the keyboard is back on that learner.
+TEST_F(AssessmentsTest, ALargeClassIsBuiltABatchOfRowsAtATime) {
+    const int count = 2000;
+    AssessmentController &c = controller();
+    Json rows = Json::array();
+    for (int i = 0; i < count; ++i)
+        rows.push_back(Json{{"ID", 40000 + i},
+                            {"LearnerID", 5000 + i},
+                            {"LearnerFullName", "Learner " + std::to_string(i + 1)},
+                            {"LearnerNumber", "SHS" + std::to_string(1000 + i)},
+                            {"Status", i % 3 ? "uploaded" : "marked"},
+                            {"ScriptPath", "scripts/31/" + std::to_string(i) + ".pdf"},
+                            {"TotalScore", 30}});
+    backend.reply("getMarkingProgress", ok(Json::object()));
+    backend.reply("getLearnersForMarking", ok(rows));
+    QWidget window;
+    window.resize(800, 600);
+    auto *col = new QVBoxLayout(&window);
+    col->setContentsMargins(0, 0, 0, 0);
+    auto *page = new LearnerListScreen(Assessment::fromJson(paper(31, "Algebra", "published", 50, 0, count)));
+    col->addWidget(page);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto cards = [&] { return page->findChildren<QWidget *>(QStringLiteral("learnerCard")); };
+    const auto card = [&](int i) -> QWidget * {
+        for (QWidget *w : cards())
+            if (w->accessibleName() == QStringLiteral("Learner %1").arg(i + 1))
+                return w;
+        return nullptr;
+    };
+    testutil::TurnWatch turn;
+    turn.start();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !c.isLoading.get() && !cards().isEmpty(); }, 30000));
+    QTest::qWait(100);
+    turn.stop();
+    // A loaded machine stretches a turn (Debug): the bound catches a build of the whole class (about
+    // a second here, 40 to 300 ms in batches); the count of cards built tells it exactly.
+    EXPECT_LT(turn.longestMs(), 800) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    EXPECT_EQ(cards().size(), LearnerListScreen::kColumns * LearnerListScreen::kRowsPerBatch);
+    QScrollArea *scroll = testutil::scrollAreaOf(cards().value(0));
+    ASSERT_TRUE(scroll);
+    ASSERT_TRUE(testutil::scrollToEndUntil(scroll, [&] { return cards().size() >= count; }));
+    ASSERT_EQ(page->cardTexts().size(), count);
+    EXPECT_EQ(page->cardTexts().mid(0, 2), QStringList({"Learner 1 | 30/50", "Learner 2"}));
+    EXPECT_EQ(page->cardTexts().mid(count - 2), QStringList({"Learner 1999 | 30/50", "Learner 2000"}));
+
+    const int far = 1901;
+    ASSERT_TRUE(testutil::giveKeyboard(card(far)));
+    const QPointer<QWidget> old(card(far));
+    const int loads = backend.count("getLearnersForMarking");
+    turn.start();
+    page->findChild<QToolButton *>(QStringLiteral("learnerListRefresh"))->click();
+    ASSERT_TRUE(testutil::waitUntil(
+        [&] { return backend.count("getLearnersForMarking") > loads && !c.isLoading.get() && card(far) != old.data() && card(far) && card(far)->hasFocus(); },
+        30000));
+    QTest::qWait(100);
+    turn.stop();
+    EXPECT_LT(turn.longestMs(), 800) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    EXPECT_EQ(window.focusWidget()->accessibleName(), QStringLiteral("Learner %1").arg(far + 1));
+    EXPECT_LE(cards().size(), 3 * LearnerListScreen::kColumns * LearnerListScreen::kRowsPerBatch)
+        << "only the keyboard's batch and those in sight are built";
+    // Shift+Tab from the first card of that batch reaches the last card of the row above, which waited.
+    const int batchTop = far / (LearnerListScreen::kColumns * LearnerListScreen::kRowsPerBatch) * LearnerListScreen::kColumns *
+                         LearnerListScreen::kRowsPerBatch;
+    ASSERT_TRUE(testutil::giveKeyboard(card(batchTop)));
+    QTest::keyClick(window.focusWidget(), Qt::Key_Backtab);
+    ASSERT_TRUE(testutil::waitUntil([&] { return card(batchTop - 1) && card(batchTop - 1)->hasFocus(); }));
+    QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(window.focusWidget(), card(batchTop));
 }
 
 // A learner's name longer than two lines at the card's width was wrapped whole into a box two

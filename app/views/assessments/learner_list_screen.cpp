@@ -1,6 +1,5 @@
 #include "views/assessments/learner_list_screen.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -28,6 +27,7 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/card_blocks.h"
 
 namespace learner_list_screen_detail {
 // The route's argument must be an Assessment (a map is read as one); anything else opens the list.
@@ -50,6 +50,9 @@ QWidget *build(const RouteCtx &c) {
     return new AssessmentListScreen();
 }
 const PageRegistry::Add route(QStringLiteral("/assessments/:id/learners"), &build);
+
+// What tells a learner's card from the others' when the grid is built again.
+QVariant cardKey(const AssessmentLearner &l) { return l.id ? QVariant(*l.id) : QVariant(l.learnerFullName); }
 
 QString plural(int n) { return QStringLiteral(" uploaded script") + (n == 1 ? QString() : QStringLiteral("s")); }
 } // namespace learner_list_screen_detail
@@ -117,6 +120,14 @@ LearnerListScreen::LearnerListScreen(Assessment assessment, QWidget *parent) : Q
     auto *gridBody = new QWidget();
     m_gridHost = new QVBoxLayout(gridBody);
     m_gridHost->setContentsMargins(0, 0, 0, 0);
+    m_gridHost->setSpacing(0);
+    m_cardBox = new QWidget();
+    m_cardBox->setObjectName(QStringLiteral("learnerCards"));
+    m_rows = new QVBoxLayout(m_cardBox);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(16);
+    m_gridHost->addWidget(m_cardBox);
+    m_cards = new BatchedCards(m_rows, kRowsPerBatch);
     gridBody->installEventFilter(this); // its width sets the cards' height
     scroll->setWidget(gridBody);
     bodyLayout->addWidget(scroll, 1);
@@ -304,12 +315,15 @@ void LearnerListScreen::renderGrid() {
 void LearnerListScreen::buildGrid() {
     namespace ui = AssessmentUi;
     AssessmentUi::discard(m_grid);
+    // Below the cards it takes the room they leave, so that they stand at the top.
     m_grid = new QWidget();
-    m_gridHost->addWidget(m_grid);
+    m_gridHost->addWidget(m_grid, 1);
     m_badgeScriptId = badgeScriptId();
     // Until this assessment's rows have come, the list may hold another assessment's learners.
     const bool loading = m_controller->isLoading.get() || !holdsOwnLearners();
     if (loading || m_controller->learners.get().isEmpty()) {
+        m_cards->clear();
+        m_shown.clear();
         auto *v = new QVBoxLayout(m_grid);
         if (!loading && m_controller->learnersFailed.get()) {
             LoadFailedOptions o;
@@ -335,82 +349,132 @@ void LearnerListScreen::buildGrid() {
         v->addWidget(state, 1);
         return;
     }
-    auto *grid = new QGridLayout(m_grid);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(16);
-    const QList<AssessmentLearner> learners = m_controller->learners.get();
-    for (int i = 0; i < learners.size(); ++i) {
-        const AssessmentLearner &l = learners[i];
-        const ui::StatusStyle style = ui::learnerStatus(l.status);
-        std::function<void()> open;
-        if (l.hasScript()) {
-            const QString route = QStringLiteral("/assessments/") + QString::number(m_assessment.id.value_or(0)) + QStringLiteral("/mark/") +
-                                  QString::number(l.learnerId.value_or(0));
-            open = [this, route, l] {
-                m_keyboard.opening(window()->focusWidget());
-                fireAndForget(AppNavigation::toNamed(route, RouteArgs::of(l)), route);
-            };
+    m_shown = m_controller->learners.get();
+    // The learner whose card is to take the keyboard back (the one that had it, or, with the
+    // marking screen it opened on top, that one) has its row built among the first.
+    QVariant key;
+    if (m_keyboard.noted() == QStringLiteral("learnerCard"))
+        key = m_keyboard.notedKey();
+    else if (m_openedKey.isValid() && !isAncestorOf(window()->focusWidget()))
+        key = m_openedKey;
+    int keyboardRow = -1;
+    for (int i = 0; key.isValid() && i < m_shown.size(); ++i)
+        if (learner_list_screen_detail::cardKey(m_shown.at(i)) == key) {
+            keyboardRow = i / kColumns;
+            break;
         }
-        auto *card = new ClickableCard(open);
-        card->setObjectName(QStringLiteral("learnerCard"));
-        card->setProperty(KeyboardKeeper::kKey, l.id ? QVariant(*l.id) : QVariant(l.learnerFullName));
-        card->setAccessibleName(l.learnerFullName);
-        card->setStyleSheet(QStringLiteral("#learnerCard { background: white; border: 1px solid #E0E0E0; border-radius: 12px; }"
-                                           " #learnerCard:focus { border: 2px solid #3279B6; }"));
-        auto *v = new QVBoxLayout(card);
-        // Centred upright only: across, the column takes the card's width, so the name breaks at
-        // the card's edge and not at the width of its first words.
-        v->setAlignment(Qt::AlignVCenter);
-        v->setSpacing(4);
-        auto *circle = ui::iconBadge(style.icon, style.color, 26, 44, true);
-        if (learnerHasAcceptedAISuggestion(l.id)) {
-            auto *badge = ui::iconBadge(ui::Icon::sparkle, Qt::white, 0, 16, true, circle);
-            badge->setObjectName(QStringLiteral("learnerCardAIBadge"));
-            badge->setStyleSheet(QStringLiteral("#learnerCardAIBadge { background: %1; border-radius: 8px; }").arg(ui::hex(ui::kPurple)));
-            badge->move(28, 0);
+    const int rows = int((m_shown.size() + kColumns - 1) / kColumns);
+    m_cards->show(rows, [this](int row) { return buildRow(row); }, keyboardRow + 1);
+}
+
+QWidget *LearnerListScreen::buildRow(int row) {
+    auto *line = new QWidget();
+    auto *h = new QHBoxLayout(line);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(16);
+    const int first = row * kColumns;
+    for (int i = first; i < first + kColumns; ++i) {
+        if (i < m_shown.size()) {
+            ClickableCard *card = buildCard(m_shown.at(i));
+            h->addWidget(card, 1);
+            sizeCard(card);
+        } else {
+            // A row not full keeps the columns' width (a stretch would take no gap beside it).
+            h->addWidget(new QWidget(), 1);
         }
-        v->addWidget(circle, 0, Qt::AlignHCenter);
-        // At most two whole lines, the second cut with "…": a longer name wrapped whole into a box
-        // two lines high was drawn centred in it, its first line's top and third line's foot cut.
-        auto *name = ui::clampedLabel(l.learnerFullName, 2, QStringLiteral("font-weight: bold;"));
-        name->setObjectName(QStringLiteral("learnerCardName"));
-        name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        KitText::setPlainToolTip(name, l.learnerFullName);
-        v->addWidget(name);
-        auto *number = ui::label(l.learnerNumber, QStringLiteral("color: %1; font-size: 11px;").arg(KitColors::mutedText.name()));
-        number->setAlignment(Qt::AlignCenter);
-        v->addWidget(number);
-        // The script's state is an icon and a colour only: a screen reader hears it in words.
-        QString described = ui::learnerStatusText(l.status);
-        if (l.isMarked()) {
-            // Out of the paper's marks as the assessment or the learner's row gives them; never "/0".
-            const std::optional<int> outOf = m_assessment.totalMarks ? m_assessment.totalMarks : l.assessmentTotalMarks;
-            QString score = QString::number(std::round(l.totalScore.value_or(0)), 'f', 0);
-            if (outOf && *outOf > 0)
-                score += QStringLiteral("/") + QString::number(*outOf);
-            auto *chip = ui::chip(score, ui::kGreen);
-            chip->setObjectName(QStringLiteral("learnerCardScore"));
-            v->addWidget(chip, 0, Qt::AlignHCenter);
-            described += (described.isEmpty() ? QString() : QStringLiteral(", ")) + score;
-        }
-        card->setAccessibleDescription(described);
-        grid->addWidget(card, i / 4, i % 4);
     }
-    for (int c = 0; c < 4; ++c)
-        grid->setColumnStretch(c, 1);
-    grid->setRowStretch(int((learners.size() + 3) / 4), 1);
-    sizeCards();
+    return line;
+}
+
+ClickableCard *LearnerListScreen::buildCard(const AssessmentLearner &l) {
+    namespace ui = AssessmentUi;
+    const ui::StatusStyle style = ui::learnerStatus(l.status);
+    std::function<void()> open;
+    if (l.hasScript()) {
+        const QString route = QStringLiteral("/assessments/") + QString::number(m_assessment.id.value_or(0)) + QStringLiteral("/mark/") +
+                              QString::number(l.learnerId.value_or(0));
+        open = [this, route, l] {
+            m_keyboard.opening(window()->focusWidget());
+            m_openedKey = learner_list_screen_detail::cardKey(l);
+            fireAndForget(AppNavigation::toNamed(route, RouteArgs::of(l)), route);
+        };
+    }
+    auto *card = new ClickableCard(open);
+    card->setObjectName(QStringLiteral("learnerCard"));
+    card->setProperty(KeyboardKeeper::kKey, learner_list_screen_detail::cardKey(l));
+    card->setAccessibleName(l.learnerFullName);
+    card->setStyleSheet(QStringLiteral("#learnerCard { background: white; border: 1px solid #E0E0E0; border-radius: 12px; }"
+                                       " #learnerCard:focus { border: 2px solid #3279B6; }"));
+    auto *v = new QVBoxLayout(card);
+    // Centred upright only: across, the column takes the card's width, so the name breaks at
+    // the card's edge and not at the width of its first words.
+    v->setAlignment(Qt::AlignVCenter);
+    v->setSpacing(4);
+    auto *circle = ui::iconBadge(style.icon, style.color, 26, 44, true);
+    if (learnerHasAcceptedAISuggestion(l.id)) {
+        auto *badge = ui::iconBadge(ui::Icon::sparkle, Qt::white, 0, 16, true, circle);
+        badge->setObjectName(QStringLiteral("learnerCardAIBadge"));
+        badge->setStyleSheet(QStringLiteral("#learnerCardAIBadge { background: %1; border-radius: 8px; }").arg(ui::hex(ui::kPurple)));
+        badge->move(28, 0);
+    }
+    v->addWidget(circle, 0, Qt::AlignHCenter);
+    // At most two whole lines, the second cut with "…": a longer name wrapped whole into a box
+    // two lines high was drawn centred in it, its first line's top and third line's foot cut.
+    auto *name = ui::clampedLabel(l.learnerFullName, 2, QStringLiteral("font-weight: bold;"));
+    name->setObjectName(QStringLiteral("learnerCardName"));
+    name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    KitText::setPlainToolTip(name, l.learnerFullName);
+    v->addWidget(name);
+    auto *number = ui::label(l.learnerNumber, QStringLiteral("color: %1; font-size: 11px;").arg(KitColors::mutedText.name()));
+    number->setAlignment(Qt::AlignCenter);
+    v->addWidget(number);
+    // The script's state is an icon and a colour only: a screen reader hears it in words.
+    QString described = ui::learnerStatusText(l.status);
+    if (l.isMarked()) {
+        // Out of the paper's marks as the assessment or the learner's row gives them; never "/0".
+        const std::optional<int> outOf = m_assessment.totalMarks ? m_assessment.totalMarks : l.assessmentTotalMarks;
+        QString score = QString::number(std::round(l.totalScore.value_or(0)), 'f', 0);
+        if (outOf && *outOf > 0)
+            score += QStringLiteral("/") + QString::number(*outOf);
+        auto *chip = ui::chip(score, ui::kGreen);
+        chip->setObjectName(QStringLiteral("learnerCardScore"));
+        v->addWidget(chip, 0, Qt::AlignHCenter);
+        described += (described.isEmpty() ? QString() : QStringLiteral(", ")) + score;
+    }
+    card->setAccessibleDescription(described);
+    return card;
 }
 
 // Cells 1.2 times as wide as high at the grid's width now: set only when the grid was built, the
 // cards of a window made smaller stayed as high as in the wide one (383 px at 800 wide after
 // 1920), a row or less on the page. Never lower than what a card shows.
-void LearnerListScreen::sizeCards() {
-    if (!m_grid)
-        return;
+void LearnerListScreen::sizeCard(ClickableCard *card) const {
     const int cellWidth = std::max(120, (m_gridHost->parentWidget()->width() - 48) / 4);
-    for (auto *card : m_grid->findChildren<ClickableCard *>(QStringLiteral("learnerCard"), Qt::FindDirectChildrenOnly))
-        card->setFixedHeight(std::max(int(cellWidth / 1.2), card->layout()->minimumSize().height()));
+    card->setFixedHeight(std::max(int(cellWidth / 1.2), card->layout()->minimumSize().height()));
+}
+
+void LearnerListScreen::sizeCards() {
+    for (ClickableCard *card : builtCards())
+        sizeCard(card);
+}
+
+QList<ClickableCard *> LearnerListScreen::builtCards() const {
+    QList<ClickableCard *> out;
+    // Blocks of rows (or holders of rows not built yet), rows, cards.
+    for (int b = 0; b < m_rows->count(); ++b) {
+        QWidget *block = m_rows->itemAt(b)->widget();
+        if (!block || !block->layout())
+            continue;
+        for (int r = 0; r < block->layout()->count(); ++r) {
+            QWidget *row = block->layout()->itemAt(r)->widget();
+            if (!row || !row->layout())
+                continue;
+            for (int i = 0; i < row->layout()->count(); ++i)
+                if (auto *card = qobject_cast<ClickableCard *>(row->layout()->itemAt(i)->widget()))
+                    out << card;
+        }
+    }
+    return out;
 }
 
 void LearnerListScreen::renderOverlay() {
@@ -571,9 +635,7 @@ QStringList LearnerListScreen::summaryTexts() const {
 
 QStringList LearnerListScreen::cardTexts() const {
     QStringList out;
-    if (!m_grid)
-        return out;
-    for (auto *card : m_grid->findChildren<ClickableCard *>(QStringLiteral("learnerCard"))) {
+    for (ClickableCard *card : builtCards()) {
         QString t = card->findChild<QLabel *>(QStringLiteral("learnerCardName"))->accessibleName();
         if (auto *score = card->findChild<QLabel *>(QStringLiteral("learnerCardScore")))
             t += QStringLiteral(" | ") + score->text();
@@ -592,5 +654,9 @@ QString LearnerListScreen::gridStateText() const {
 }
 
 bool LearnerListScreen::pressCard(int index) {
-    return ClickableCard::pressAmong(m_grid, QStringLiteral("learnerCard"), index);
+    const QList<ClickableCard *> cards = builtCards();
+    if (index < 0 || index >= cards.size())
+        return false;
+    cards.at(index)->press();
+    return true;
 }

@@ -5,6 +5,7 @@
 // controller; this screen only shows them while it is open.
 #include <QDateTime>
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -13,7 +14,9 @@
 #include "widgets/utils/keyboard_keeper.h"
 
 class AssessmentController;
+class BatchedCards;
 class BulkMarkProgressOverlay;
+class ClickableCard;
 class QToolButton;
 class QGridLayout;
 class QLabel;
@@ -23,6 +26,9 @@ class QVBoxLayout;
 class LearnerListScreen : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kColumns = 4;
+    // Rows of cards built at a time: forty cards, as in the other long lists.
+    static constexpr int kRowsPerBatch = 10;
     explicit LearnerListScreen(Assessment assessment, QWidget *parent = nullptr);
     const Assessment &assessment() const { return m_assessment; }
     // Opens this screen for `a` (the route carries the record); the assessments are read again
@@ -63,7 +69,13 @@ private:
     void renderSummary();
     void renderGrid();
     void buildGrid();
+    // The row of cards `row` (up to four learners of m_shown).
+    QWidget *buildRow(int row);
+    ClickableCard *buildCard(const AssessmentLearner &l);
+    void sizeCard(ClickableCard *card) const;
     void sizeCards();
+    // The learner cards built, in the grid's order.
+    QList<ClickableCard *> builtCards() const;
     void renderOverlay();
     void coverLearners(bool covered);
     void refresh();
@@ -77,7 +89,14 @@ private:
     QVBoxLayout *m_summaryHost = nullptr;
     QWidget *m_summary = nullptr;
     QVBoxLayout *m_gridHost = nullptr;
-    QWidget *m_grid = nullptr;
+    QWidget *m_grid = nullptr; // the loading, failed or empty state; empty below the cards
+    // The learners' cards, four to a row, built a batch of rows at a time: a class of thousands
+    // built at once held the window for seconds at every load.
+    QWidget *m_cardBox = nullptr;
+    QVBoxLayout *m_rows = nullptr;
+    BatchedCards *m_cards = nullptr;
+    QList<AssessmentLearner> m_shown; // the learners the cards are built from
+    QVariant m_openedKey;             // the card that opened the marking screen
     // The script whose accepted AI suggestion the grid's badge shows (nullopt: none): a mark typed
     // on the marking screen above changes the script but not the badge, and rebuilds nothing.
     std::optional<int> m_badgeScriptId;
