@@ -38,6 +38,8 @@
 #include "routes/page_registry.h"
 #include "accessibility_audit.h"
 #include "notes_screen_world.h"
+#include "scroll_util.h"
+#include "turn_watch.h"
 #include "utils/formatters.h"
 #include "utils/media/upload_runner.h"
 #include "utils/news/news_rich_text.h"
@@ -49,6 +51,7 @@
 #include "widgets/documents/k_pdf_page.h"
 #include "views/notes/attachment_slots_panel.h"
 #include "views/notes/class_notes_page.h"
+#include "widgets/utils/card_blocks.h"
 #include "views/media/teacher_video_upload_widget.h"
 #include "views/notes/edit_learner_notes_page.h"
 #include "views/notes/fallback_media.h"
@@ -3055,4 +3058,57 @@ TEST_F(NotePagesTest, VoiceNoteSaysWhyItCouldNotPlay) {
     audio->available = false; // nothing to play with: no reason to give
     testutil::await(NoteCardParts::playVoiceNote(QStringLiteral("note.m4a")));
     EXPECT_EQ(toastTexts().last(), QStringLiteral("Error: Failed to play voice note"));
+}
+// A teacher's class notes were built a card each at every load, filter and sort: two thousand
+// held the window's thread for about a second and a half each time. A batch comes at once and the
+// rest as the list is scrolled, in the list's order; a refresh with the keyboard on a note far
+// down builds that note's batch (and those in sight), and the keyboard is back on its Edit Note.
+TEST_F(NotePagesTest, ALongListOfClassNotesComesABatchAtATime) {
+    const int count = 2000;
+    host.resize(800, 600);
+    Json rows = Json::array();
+    for (int i = 0; i < count; ++i)
+        rows.push_back(Json{{"id", std::to_string(i + 1)}, {"title", "Note " + std::to_string(i + 1)}, {"LID", "7"}, {"TID", "2001"},
+                            {"category", i % 2 ? "Homework" : "General"},
+                            {"dueDate", QDate(2020, 1, 1).addDays(i).toString(Qt::ISODate).toStdString()}});
+    backend.reply("getLearnerNotesV3", ok(rows));
+    testutil::TurnWatch turn;
+    turn.start();
+    ClassNotesPage *page = push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, QStringLiteral("My Class Notes")); });
+    const auto cards = [&] { return page->findChildren<QWidget *>(QStringLiteral("classNoteCard")); };
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && !cards().isEmpty(); }, 30000));
+    QTest::qWait(100);
+    turn.stop();
+    // A loaded machine stretches a turn (Debug): the bound catches a build of the whole list (about
+    // 1.4 s here); the count of cards built tells it exactly.
+    EXPECT_LT(turn.longestMs(), 800) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    EXPECT_EQ(cards().size(), BatchedCards::kBatch);
+    const auto titleOf = [](QWidget *card) { return card->findChild<QLabel *>(QStringLiteral("noteTitle"))->text(); };
+    const auto edit = [&](int note) -> QWidget * {
+        for (QWidget *b : page->findChildren<QWidget *>(QStringLiteral("editNoteButton")))
+            if (b->property(KeyboardKeeper::kKey).toString() == QString::number(note))
+                return b;
+        return nullptr;
+    };
+    QScrollArea *scroll = testutil::scrollAreaOf(cards().value(0));
+    ASSERT_TRUE(scroll);
+    ASSERT_TRUE(testutil::scrollToEndUntil(scroll, [&] { return cards().size() >= count; }));
+    ASSERT_EQ(cards().size(), count);
+    // Newest due date first.
+    EXPECT_EQ(titleOf(cards().first()), "Note 2000");
+    EXPECT_EQ(titleOf(cards().last()), "Note 1");
+
+    const int far = 100; // the 1,901st card
+    ASSERT_TRUE(testutil::giveKeyboard(edit(far)));
+    const QPointer<QWidget> old(edit(far));
+    const int loads = backend.count("getLearnerNotesV3");
+    turn.start();
+    page->findChild<QPushButton *>(QStringLiteral("refreshButton"))->click();
+    ASSERT_TRUE(testutil::waitUntil(
+        [&] { return backend.count("getLearnerNotesV3") > loads && !page->isLoading() && edit(far) && edit(far) != old.data() && edit(far)->hasFocus(); },
+        30000));
+    QTest::qWait(100);
+    turn.stop();
+    EXPECT_LT(turn.longestMs(), 800) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    EXPECT_LE(cards().size(), 3 * BatchedCards::kBatch) << "only the keyboard's batch and those in sight are built";
 }

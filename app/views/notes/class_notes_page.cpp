@@ -32,6 +32,8 @@
 #include "widgets/kit_accessibility.h"
 #include "widgets/static/no_content_widget.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/card_blocks.h"
+#include "widgets/utils/layout_reset.h"
 #include "widgets/utils/unsaved_input.h"
 
 namespace class_notes_page_detail {
@@ -89,6 +91,19 @@ ClassNotesPage::ClassNotesPage(std::optional<int> teacherId, std::optional<int> 
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
     m_keyboard = KeyboardKeeper(m_scroll);
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("classNoteList"));
+    auto *column = new QVBoxLayout(body);
+    m_state = new QVBoxLayout;
+    m_state->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_state);
+    auto *cards = new QWidget;
+    m_list = new QVBoxLayout(cards);
+    m_list->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(cards);
+    column->addStretch();
+    m_scroll->setWidget(body);
+    m_cards = new BatchedCards(m_list);
     l->addWidget(m_scroll, 1);
     rebuild();
     fireAndForget(loadNotes(), QStringLiteral("Class notes"));
@@ -194,9 +209,10 @@ QStringList ClassNotesPage::gridItems(const LearnerNotesModel &note) {
 }
 
 void ClassNotesPage::rebuild() {
-    auto *list = new QWidget;
-    list->setObjectName(QStringLiteral("classNoteList"));
-    auto *l = new QVBoxLayout(list);
+    m_keyboard.note();
+    LayoutReset::clear(m_state);
+    QVBoxLayout *l = m_state;
+    m_shown.clear();
     if (!m_teacherId && !m_classId) {
         QLabel *unknown = NoteUi::label(QStringLiteral("Class notes cannot be shown: the teacher or class could not be read."), 13,
                                         NoteUi::kGrey);
@@ -213,15 +229,28 @@ void ClassNotesPage::rebuild() {
     } else {
         if (m_loadFailed)
             l->addWidget(failedView(true, QStringLiteral("Class notes could not be reloaded.")));
-        const QList<LearnerNotesModel> shown = filteredAndSortedNotes();
-        if (shown.isEmpty())
+        m_shown = filteredAndSortedNotes();
+        if (m_shown.isEmpty())
             l->addWidget(new NoContentWidget(QStringLiteral("No notes match the selected filters")));
-        for (const LearnerNotesModel &n : shown)
-            l->addWidget(card(n));
     }
-    l->addStretch();
-    m_keyboard.note();
-    m_scroll->setWidget(list);
+    if (m_shown.isEmpty()) {
+        m_cards->clear();
+    } else {
+        // The note whose control is to take the keyboard back (the one that had it, or the one
+        // that opened the page or dialog on top) is among the first built.
+        QString id;
+        if (m_keyboard.noted().isEmpty() && !m_openedId.isEmpty() && !isAncestorOf(window()->focusWidget()))
+            id = m_openedId;
+        else if (m_keyboard.notedKey().isValid())
+            id = m_keyboard.notedKey().toString();
+        int keyboardRow = -1;
+        for (int i = 0; !id.isEmpty() && i < m_shown.size(); ++i)
+            if (m_shown.at(i).id == id) {
+                keyboardRow = i;
+                break;
+            }
+        m_cards->show(int(m_shown.size()), [this](int i) { return card(m_shown.at(i)); }, keyboardRow + 1);
+    }
     m_keyboard.restore();
 }
 
@@ -250,6 +279,7 @@ QWidget *ClassNotesPage::card(const LearnerNotesModel &note) {
         edit->setToolTip(QStringLiteral("Edit Note"));
         connect(edit, &QPushButton::clicked, this, [this, note, edit] {
             m_keyboard.opening(edit);
+            m_openedId = note.id;
             fireAndForget(editNote(note), QStringLiteral("Edit note"));
         });
         head->addWidget(edit);
@@ -296,6 +326,7 @@ QWidget *ClassNotesPage::card(const LearnerNotesModel &note) {
             QPushButton *add = NoteUi::button(QStringLiteral("Add Personalized Note"), QStringLiteral("addPersonalizedNote"));
             connect(add, &QPushButton::clicked, this, [this, note, add] {
                 m_keyboard.opening(add);
+                m_openedId = note.id;
                 fireAndForget(showAddPersonalizedNoteDialog(note), QStringLiteral("Personalised note"));
             });
             col->addWidget(add);
