@@ -312,6 +312,53 @@ TEST(Utils2LayoutResetTest, EmptyingTwoThousandBuiltCardsKeepsTheWindowTurning) 
     EXPECT_LT(longest / 1000000, 70) << "the window's thread stood still for " << longest / 1000000 << " ms";
 }
 
+// Cards far down listed first (a batch built out of order, the batches above waiting): Shift+Tab
+// from its first card builds the batch above and lands on its last card, also when that batch is
+// built as it scrolls into sight before its holder hands the keyboard on; Tab goes back down card
+// by card in the list's order.
+TEST(Utils2BatchedCardsTest, TabAndShiftTabCrossIntoBatchesBuiltOutOfOrder) {
+    QWidget window;
+    window.resize(800, 600);
+    auto *col = new QVBoxLayout(&window);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    auto *page = new QWidget;
+    auto *list = new QVBoxLayout(page);
+    scroll->setWidget(page);
+    col->addWidget(scroll);
+    BatchedCards cards(list);
+    const int count = 400;
+    const auto make = [](int row) {
+        auto *card = new QPushButton(QStringLiteral("Card %1").arg(row));
+        card->setObjectName(QStringLiteral("card%1").arg(row));
+        card->setFixedHeight(60);
+        return static_cast<QWidget *>(card);
+    };
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const int far = 300, top = far / BatchedCards::kBatch * BatchedCards::kBatch;
+    cards.show(count, make, far + 1);
+    const auto card = [&](int row) { return page->findChild<QWidget *>(QStringLiteral("card%1").arg(row)); };
+    const auto focused = [&] { return window.focusWidget() ? window.focusWidget()->objectName() : QString(); };
+    ASSERT_TRUE(card(far));
+    ASSERT_FALSE(card(top - 1)) << "the batch above waits";
+    ASSERT_TRUE(testutil::giveKeyboard(card(top)));
+    QTest::keyClick(card(top), Qt::Key_Backtab);
+    ASSERT_TRUE(testutil::waitUntil([&] { return focused() == QStringLiteral("card%1").arg(top - 1); })) << focused().toStdString();
+    QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), QStringLiteral("card%1").arg(top));
+    // And on up from the batch just built into the one above it, which waited too.
+    ASSERT_TRUE(testutil::giveKeyboard(card(top - BatchedCards::kBatch)));
+    QTest::keyClick(window.focusWidget(), Qt::Key_Backtab);
+    ASSERT_TRUE(testutil::waitUntil([&] { return focused() == QStringLiteral("card%1").arg(top - BatchedCards::kBatch - 1); }))
+        << focused().toStdString();
+    for (int row = top - BatchedCards::kBatch; row <= top; ++row) {
+        QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(focused(), QStringLiteral("card%1").arg(row));
+    }
+}
+
 TEST(Utils2SpacingTest, BoxesOnTheEightPixelGrid) {
     std::unique_ptr<QWidget> square(kAddSpace(2)), wide(kAddHorizontalSpace(1.5)), none(kAddSpace(0));
     EXPECT_EQ(square->size(), QSize(16, 16));
