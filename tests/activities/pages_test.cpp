@@ -46,6 +46,7 @@
 #include "views/activities/create_ticket_dialog.h"
 #include "views/activities/improved_new_event.h"
 #include "views/activities/new_event.h"
+#include "views/activities/place_names.h"
 #include "views/activities/tabbed_calendar_view.h"
 #include "views/home/home.h"
 #include "views/media/qr_scanner.h"
@@ -504,6 +505,43 @@ TEST_F(ActivityPages, CreateFormSavesOnlyWhenTakenAndKeepsTheEndAfterTheStart) {
     EXPECT_EQ(sent->field("date_end"), "2026-03-05 20:00:00");
     for (const char *k : {"responsibleTID", "allowedTID", "allowedRID"})
         EXPECT_TRUE(sent->hasField(k) && sent->field(k).isEmpty()) << k;
+}
+
+// Places are stored as location codes; the events list, the check-in and the create form's chips
+// show them as words, while the create form still puts the code in its field and sends it.
+TEST_F(ActivityPages, PlacesReadAsWordsWhileTheirCodesAreSent) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"SPORTS_FIELD", "Sports Field"}, {"CLASSROOM_A", "Classroom A"}, {"BEREPARK", "Berepark"},
+        {"IT_LAB 2", "IT Lab 2"},         {"B12", "B12"},                 {"Main sports field", "Main sports field"},
+        {"", ""},                         {"  GYM ", "Gym"}};
+    for (const auto &[place, words] : cases)
+        EXPECT_EQ(PlaceNames::shown(QString::fromUtf8(place)), QString::fromUtf8(words)) << place;
+
+    Clock::setManual(QDateTime(QDate(2026, 12, 20), QTime(8, 0)));
+    backend.reply("getActivities", ok(Json::array({pages_test_detail::event("1", "Athletics", "2027-01-01 08:00:00",
+                                                                            "2027-01-01 15:00:00", "SPORTS_FIELD")})));
+    ActEvents events;
+    const QVariantList rows = *await(events.loadPage(20, 0, QString(), 0));
+    ASSERT_EQ(rows.size(), 1);
+    std::unique_ptr<QWidget> card(events.buildItem(0, rows));
+    QStringList shown;
+    for (QLabel *l : card->findChildren<QLabel *>("blockDesc"))
+        shown << l->text();
+    EXPECT_TRUE(shown.contains("Sports Field")) << shown.join(" | ").toStdString();
+    EXPECT_FALSE(shown.join(" ").contains("SPORTS_FIELD")) << shown.join(" | ").toStdString();
+
+    ImprovedNewEvent form;
+    auto *chip = form.findChild<QPushButton *>("locationChip_SCHOOL_HALL");
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(chip->text(), "School Hall");
+    EXPECT_EQ(chip->accessibleName(), "Location School Hall");
+    chip->click();
+    EXPECT_EQ(form.findChild<KTextField *>("eventLocation")->findChild<QLineEdit *>()->text(), "SCHOOL_HALL");
+    EXPECT_TRUE(chip->isChecked());
+    QTest::keyClicks(form.findChild<KTextField *>("eventName")->findChild<QLineEdit *>(), "Prize giving");
+    backend.reply("addActivities", ok(Json::array()));
+    EXPECT_TRUE(await(form.saveEvent()));
+    EXPECT_EQ(backend.last("addActivities")->field("place"), "SCHOOL_HALL");
 }
 
 TEST_F(ActivityPages, TicketSaleStaysOpenWhenRefusedAndChecksItsFields) {
@@ -2802,7 +2840,7 @@ TEST_F(ActivityPages, CheckInTellsApartTodaysSameNamedActivities) {
         backend.clearRequests();
         ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->todayActivities().size() == 3; }));
         EXPECT_FALSE(page->chooseByName("Rugby"));
-        ASSERT_TRUE(page->chooseByName("Rugby · FIELD_B"));
+        ASSERT_TRUE(page->chooseByName("Rugby · Field B"));
         EXPECT_EQ(page->selectedActivity()->actId, "2");
         EXPECT_TRUE(await(page->handleCode("field_b")));
         EXPECT_EQ(backend.last("actAddAttendance")->field("aID"), "2");
@@ -2810,12 +2848,12 @@ TEST_F(ActivityPages, CheckInTellsApartTodaysSameNamedActivities) {
         EXPECT_EQ(page->selectedActivity()->actId, "3");
     }
     // The scanner page's own pick list offers the two apart, shows the one chosen and takes a pick.
-    v1.chooseByName("Rugby · FIELD_A");
+    v1.chooseByName("Rugby · Field A");
     auto *drop = v1.findChild<KDropDown *>("activityDropDown");
     ASSERT_TRUE(drop);
-    EXPECT_TRUE(drop->items().contains("Rugby · FIELD_B"));
-    EXPECT_EQ(drop->shownValue(), "Rugby · FIELD_A");
-    drop->pick("Rugby · FIELD_B");
+    EXPECT_TRUE(drop->items().contains("Rugby · Field B"));
+    EXPECT_EQ(drop->shownValue(), "Rugby · Field A");
+    drop->pick("Rugby · Field B");
     EXPECT_EQ(v1.selectedActivity()->actId, "2");
 
     // The second page's selection dialog does the same before its scanner opens.
@@ -2828,10 +2866,10 @@ TEST_F(ActivityPages, CheckInTellsApartTodaysSameNamedActivities) {
         top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
         return top && top->findChild<KDropDown *>("activityDropDown");
     }));
-    top->findChild<KDropDown *>("activityDropDown")->pick("Rugby · FIELD_B");
+    top->findChild<KDropDown *>("activityDropDown")->pick("Rugby · Field B");
     auto *details = top->findChild<QLabel *>("chosenActivityDetails");
     ASSERT_TRUE(details);
-    EXPECT_TRUE(details->text().contains("FIELD_B")) << details->text().toStdString();
+    EXPECT_TRUE(details->text().contains("Field B")) << details->text().toStdString();
     top->findChild<KButton *>("startScanning")->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return v2.selectedActivity() && v2.selectedActivity()->actId == "2"; }));
     Navigator::instance().resetForTests();

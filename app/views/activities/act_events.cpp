@@ -26,6 +26,7 @@
 #include "utils/top_snack_bar.h"
 #include "views/activities/create_ticket_dialog.h"
 #include "views/activities/new_event.h"
+#include "views/activities/place_names.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_pagination_with_custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
@@ -228,7 +229,7 @@ QWidget *ActEvents::buildItem(int index, const QVariantList &records) {
     bl->addWidget(tickets);
     QList<QMap<QString, QString>> rows;
     const QString start = e.dateStart ? act_events_detail::startText(*e.dateStart) : QString();
-    for (const auto &[title, value] : QList<QPair<QString, QString>>{{"Name", e.name}, {"Place", e.place}, {"Total", e.total},
+    for (const auto &[title, value] : QList<QPair<QString, QString>>{{"Name", e.name}, {"Place", PlaceNames::shown(e.place)}, {"Total", e.total},
                                                                      {"Start", start}})
         rows << QMap<QString, QString>{{QStringLiteral("title"), title}, {QStringLiteral("desc"), orEmpty(value)}};
     auto *card = new MoreInfoCards(rows, [self, e] {

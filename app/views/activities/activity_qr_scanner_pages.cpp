@@ -26,6 +26,7 @@
 #include "utils/gateway/sent_for.h"
 #include "utils/k_toasties.h"
 #include "utils/type_util.h"
+#include "views/activities/place_names.h"
 #include "views/media/qr_scanner.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
@@ -118,7 +119,7 @@ QString timeText(const ActivitiesModel &e) {
     return whenText(*e.dateStart) + QStringLiteral(" - ") + whenText(*e.dateEnd);
 }
 
-QString placeText(const ActivitiesModel &e) { return e.place.isEmpty() ? QStringLiteral("Location TBD") : e.place; }
+QString placeText(const ActivitiesModel &e) { return e.place.isEmpty() ? QStringLiteral("Location TBD") : PlaceNames::shown(e.place); }
 
 CustomAppBar *frame(QWidget *owner, const QString &title, QWidget *body) {
     CustomAppBarOptions o;
@@ -168,7 +169,7 @@ QStringList ActivityCheckInBase::activityNames() const {
     // place: the one picked is the one whose location code is scanned.
     QList<DistinctLabels::Entry> entries;
     for (const ActivitiesModel &e : m_today)
-        entries.append({e.name.isEmpty() ? activity_qr_scanner_pages_detail::kUnknown : e.name, e.place});
+        entries.append({e.name.isEmpty() ? activity_qr_scanner_pages_detail::kUnknown : e.name, PlaceNames::shown(e.place)});
     return DistinctLabels::of(entries);
 }
 

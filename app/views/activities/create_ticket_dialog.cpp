@@ -11,6 +11,7 @@
 #include "core/clock.h"
 #include "core/di.h"
 #include "services/marketplace/marketplace_admin_service.h"
+#include "views/activities/place_names.h"
 #include "ui/navigator.h"
 #include "utils/fee_admin/fee_admin_rules.h"
 #include "utils/gateway/sent_for.h"
@@ -81,7 +82,7 @@ CreateTicketDialog::CreateTicketDialog(ActivitiesModel event, QWidget *parent)
     box->setObjectName(QStringLiteral("ticketEventBox"));
     QString info = QStringLiteral("<b>Event: %1</b>").arg(KitText::breakableHtml(m_event.name));
     if (!place.isEmpty())
-        info += QStringLiteral("<br>Location: ") + KitText::breakableHtml(place);
+        info += QStringLiteral("<br>Location: ") + KitText::breakableHtml(PlaceNames::shown(place));
     if (m_event.dateStart)
         info += QStringLiteral("<br>Date: ") + datePart(m_event);
     box->setText(info);

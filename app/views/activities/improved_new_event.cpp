@@ -20,6 +20,7 @@
 #include "utils/gateway/sent_for.h"
 #include "utils/k_toasties.h"
 #include "views/activities/new_event.h"
+#include "views/activities/place_names.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/buttons/k_button.h"
@@ -143,10 +144,12 @@ ImprovedNewEvent::ImprovedNewEvent(QWidget *parent) : QWidget(parent) {
     auto *chips = new QWidget;
     auto *flow = new KFlowLayout(chips);
     for (const QString &code : commonLocations()) {
-        auto *chip = new QPushButton(code, chips);
+        // The chip reads as words; the code it stands for is what goes into the field.
+        auto *chip = new QPushButton(PlaceNames::shown(code), chips);
         chip->setObjectName(QStringLiteral("locationChip_") + code);
+        chip->setProperty("code", code);
         chip->setCheckable(true);
-        chip->setAccessibleName(QStringLiteral("Location ") + code);
+        chip->setAccessibleName(QStringLiteral("Location ") + chip->text());
         chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #3279B6; border-radius: 12px; padding: 4px 10px; }"
                                            "QPushButton:checked { background: #3279B6; color: white; }"));
         connect(chip, &QPushButton::clicked, this, [this, code] { m_location->setText(code); });
@@ -202,7 +205,7 @@ void ImprovedNewEvent::refresh() {
     m_duration->setText(durationText());
     const QString code = m_location->text();
     for (QPushButton *chip : m_chips)
-        chip->setChecked(chip->text() == code);
+        chip->setChecked(chip->property("code").toString() == code);
 }
 
 void ImprovedNewEvent::setStart(const QDateTime &dt) {
