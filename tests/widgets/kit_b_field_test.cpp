@@ -432,6 +432,71 @@ TEST(KDropDown, AValueShowsOnceTheEntriesListIt) {
     }
 }
 
+// A titled drop-down with nothing chosen reads like an empty text field: its title stands alone
+// in the middle of the box, where the choice goes, not at the top over "Please select"; once
+// something is chosen the title sits above it and the box keeps its height.
+TEST(KDropDown, WithNothingChosenTheTitleStandsInTheMiddleOfTheBox) {
+    QWidget host;
+    auto *lay = new QVBoxLayout(&host);
+    auto *gender = new KDropDown({"Male", "Female"}, [](const QString &) {}, {}, "Gender");
+    auto *relation = new KDropDown({"Mother", "Father"}, [](const QString &) {}, {}, "Relationship to the learner");
+    lay->addWidget(gender);
+    lay->addWidget(relation);
+    lay->addStretch();
+    auto *other = new QLineEdit(&host); // takes the focus, so neither box is drawn focused
+    lay->addWidget(other);
+    host.resize(400, 300);
+    host.show();
+    other->setFocus();
+    QCoreApplication::processEvents();
+    // The rows of the box that hold ink (the text drawn), top and bottom, and the widest row's width.
+    struct Ink {
+        int top = -1, bottom = -1, left = 1 << 20, right = -1;
+    };
+    const auto inkOf = [](QWidget *box) {
+        const QImage img = box->grab().toImage();
+        const QRgb ground = img.pixel(img.width() / 2, 4);
+        Ink ink;
+        for (int y = 3; y < img.height() - 3; ++y)
+            for (int x = 14; x < img.width() - 40; ++x) // inside the rounded border, short of the arrow
+                if (img.pixel(x, y) != ground) {
+                    ink.top = ink.top < 0 ? y : ink.top;
+                    ink.bottom = y;
+                    ink.left = std::min(ink.left, x);
+                    ink.right = std::max(ink.right, x);
+                }
+        return ink;
+    };
+    auto *box = gender->findChild<QWidget *>("dropDownBox");
+    ASSERT_TRUE(box);
+    const Ink resting = inkOf(box);
+    ASSERT_GE(resting.top, 0);
+    EXPECT_NEAR((resting.top + resting.bottom) / 2.0, box->height() / 2.0, 3.0);
+    EXPECT_LT(resting.bottom - resting.top, gender->combo()->height()) << "one line of text, not a title over a choice";
+    // What stands there is the title: a longer title draws a wider text.
+    const Ink longer = inkOf(relation->findChild<QWidget *>("dropDownBox"));
+    EXPECT_GT(longer.right - longer.left, resting.right - resting.left + 40);
+    // Still labelled by its title for a screen reader.
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(gender->combo());
+    ASSERT_TRUE(a);
+    const auto labels = a->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.first().first->text(QAccessible::Name), "Gender");
+
+    const int height = box->height();
+    gender->pick("Female");
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(box->height(), height);
+    auto *title = gender->findChild<QWidget *>("title");
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_LE(title->mapTo(box, QPoint(0, title->height())).y(), gender->combo()->mapTo(box, QPoint()).y());
+    const Ink chosen = inkOf(box);
+    EXPECT_LT(chosen.top, resting.top); // the title over the choice
+    EXPECT_EQ(gender->combo()->currentText(), "Female");
+}
+
 TEST(KCaptionDropDown, ShowsOnlyWhatTheCallerPassesBack) {
     QString got;
     KCaptionDropDown dd("Frequency", {"monthly", "quarterly", "term", "annually"}, "monthly",

@@ -1,13 +1,15 @@
 #pragma once
 // The kit's drop-down over a list of texts with the placeholder "Please select" at the front and
 // an optional small title above the box. A picked entry is shown even when the caller does not
-// pass it back; setValue shows the caller's own value.
+// pass it back; setValue shows the caller's own value. With nothing chosen the title stands in the
+// middle of the box, where the choice goes, as an empty text field's label does.
 #include <QStringList>
 #include <QWidget>
 #include <functional>
 
 class QComboBox;
 class QLabel;
+class QSpacerItem;
 
 class KDropDown : public QWidget {
     Q_OBJECT
@@ -32,10 +34,14 @@ protected:
 
 private:
     void rebuild();
+    void showTitleOrCaption();
 
     QStringList m_items;
     std::function<void(const QString &)> m_onChanged;
     QString m_value;
     QComboBox *m_combo = nullptr;
     QLabel *m_title = nullptr; // the title, or the hidden label naming an untitled box
+    QString m_caption;         // the title, shown in the box while nothing is chosen
+    QSpacerItem *m_restAbove = nullptr;
+    QSpacerItem *m_restBelow = nullptr;
 };
