@@ -147,6 +147,24 @@ TEST_F(LearnerInfoTest, ScreenPublishesTheRoleItems) {
     EXPECT_EQ(Di::find<MiscellaneousController>().selectedMenuItem.get(), -1);
 }
 
+// Every tile of the screen, for a parent and for staff, shows an icon of its own: "Classes", the
+// first tile, was drawn as a plain grey dot, the look of an icon that failed to load.
+TEST_F(LearnerInfoTest, EveryTileHasAnIconOfItsOwn) {
+    classes->selectedLearner.set(LearnersModal::fromJson(Json{{"ID", "7001"}, {"Name", "Zoe"}, {"Surname", "Steyn"}, {"Toelatingsnommer", "2024015"}}));
+    for (auto [role, count] : {std::pair{"3", 8}, std::pair{"2", 11}}) {
+        SCOPED_TRACE(role);
+        channels->selectedChannel.set(ChannelsModel::fromJson(school("501", role)));
+        LearnerInfo screen;
+        ASSERT_TRUE(testutil::waitUntil([&] { return screen.tiles().size() == count; }));
+        QStringList icons;
+        for (TeacherMenuTile *tile : screen.tiles()) {
+            EXPECT_NE(tile->item().icon, "circle") << tile->item().title.toStdString();
+            EXPECT_FALSE(icons.contains(tile->item().icon)) << tile->item().title.toStdString();
+            icons << tile->item().icon;
+        }
+    }
+}
+
 // The screen's "Recently Used" shares the learner panel's actions: a chip of an item the screen
 // does not list (Chat Messages, recorded on the learner's own panel) stayed and opened nothing;
 // only the screen's own items have chips.

@@ -84,6 +84,8 @@ Look look(ItemType t) {
     case ItemType::GoingHome: return {"home", 0xff43a047, 0xffe8f5e9};
     case ItemType::Absent: return {"person_off", 0xff757575, 0xfffafafa};
     case ItemType::Attendance: return {"circle", 0xffd81b60, 0xfffce4ec};
+    // The first tile of every role: a plain grey dot read as an icon gone missing.
+    case ItemType::Classes: return {"class", 0xff00897b, 0xffe0f2f1};
     default: return {"circle", 0xff757575, 0xfffafafa};
     }
 }
