@@ -772,6 +772,34 @@ TEST_F(ClassroomScreensTest, ActivitiesPageKeepsItsRangeThroughAClassChangeForTh
     Clock::reset();
 }
 
+// The activities list grows with the window: at 1920x1080 it kept the 800x600 height, two
+// activities in a narrow box over an empty half of the window; the page still needs no scrolling.
+TEST_F(ClassroomScreensTest, ActivitiesListFillsALargeWindow) {
+    Json many = Json::array();
+    for (int i = 0; i < 12; ++i)
+        many.push_back(Json{{"description", "Activity " + std::to_string(i)}, {"startTime", "2026-03-10 14:00:00"}});
+    backend.reply("getDailyActivitiesRange", ok(many));
+    classes->selectedLearner.set(inList("11"));
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        host.resize(size);
+        auto *page = openRoute<DailyActivitiesPage>("/dailyActivitiesPage");
+        ASSERT_TRUE(page && page->view());
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->view()->findChildren<QFrame *>("activityEntry").size() == 12; }));
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        auto *list = page->view()->findChild<QScrollArea *>("activitiesList");
+        auto *body = page->findChild<QScrollArea *>("appBarBody");
+        ASSERT_TRUE(list && body);
+        EXPECT_GE(list->height(), 120);
+        if (size.height() > 1000) {
+            EXPECT_GT(list->height(), size.height() / 2) << list->height();
+            EXPECT_EQ(body->verticalScrollBar()->maximum(), 0); // the page fits; only the list scrolls
+        }
+    }
+    host.resize(1100, 900);
+}
+
 // Opened from a learner's own menu (no class has a learner chosen) the page said the record had
 // no valid learner id: it shows the signed-in learner's own activities.
 TEST_F(ClassroomScreensTest, ActivitiesPageFromALearnersOwnMenuShowsTheirOwnActivities) {

@@ -1,6 +1,8 @@
 #include "daily_activities_view.h"
 
 #include <QDate>
+#include <QEvent>
+#include <algorithm>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
@@ -29,6 +31,7 @@
 #include "widgets/utils/layout_reset.h"
 
 namespace daily_activities_view_detail {
+constexpr int kTopSpace = 32; // above the page's view
 const PageRegistry::Add view(QStringLiteral("dailyActivities_VIEW"),
                              [](const RouteCtx &c) { return new DailyActivitiesView(c.argInt(QStringLiteral("learnerId"))); });
 const PageRegistry::Add rangeView(QStringLiteral("dailyActivitiesRange_VIEW"),
@@ -123,7 +126,7 @@ DailyActivitiesView::DailyActivitiesView(qint64 learnerId, QWidget *parent) : QW
             [scroll](int, int max) { scroll->setFocusPolicy(max > 0 ? Qt::StrongFocus : Qt::NoFocus); });
     al->addWidget(scroll, 1);
     l->addWidget(activities, 1);
-    setMinimumHeight(480);
+    setMinimumHeight(kMinimumHeight);
 
     connect(&c.dailyActivitiesList, &Notifier::changed, this, &DailyActivitiesView::renderList);
     request();
@@ -274,12 +277,19 @@ DailyActivitiesPage::DailyActivitiesPage(QWidget *parent) : QWidget(parent) {
     auto *body = new QWidget;
     auto *bl = new QVBoxLayout(body);
     bl->setContentsMargins(0, 0, 0, 0);
-    bl->addSpacing(32);
+    bl->addSpacing(daily_activities_view_detail::kTopSpace);
     m_slot = new QVBoxLayout;
     bl->addLayout(m_slot);
     CustomAppBarOptions o;
     o.children = QList<QWidget *>{body};
-    l->addWidget(new CustomAppBar(QStringLiteral("Daily Activities"), std::move(o), this));
+    auto *frame = new CustomAppBar(QStringLiteral("Daily Activities"), std::move(o), this);
+    l->addWidget(frame);
+    // The list grows with the window: in a large one it kept the height of a small one, two
+    // activities in a narrow box over an empty page.
+    if (auto *scroll = frame->findChild<QScrollArea *>(QStringLiteral("appBarBody"))) {
+        m_viewport = scroll->viewport();
+        m_viewport->installEventFilter(this);
+    }
     rebuild();
     connect(&daily_activities_view_detail::classes(), &Notifier::changed, this, &DailyActivitiesPage::rebuild);
     if (auto *users = Di::tryFind<UserController>())
@@ -302,4 +312,20 @@ void DailyActivitiesPage::rebuild() {
         m_view->deleteLater();
     m_view = new DailyActivitiesView(learnerId);
     m_slot->addWidget(m_view);
+    fitView();
+}
+
+bool DailyActivitiesPage::eventFilter(QObject *watched, QEvent *e) {
+    if (watched == m_viewport && e->type() == QEvent::Resize)
+        fitView();
+    return QWidget::eventFilter(watched, e);
+}
+
+// The view fills the room the frame's list has under the top space and above its end space,
+// never less than the height it needs in a small window.
+void DailyActivitiesPage::fitView() {
+    if (!m_view || !m_viewport)
+        return;
+    m_view->setMinimumHeight(std::max(DailyActivitiesView::kMinimumHeight,
+                                      m_viewport->height() - daily_activities_view_detail::kTopSpace - CustomAppBar::kListEndSpace));
 }

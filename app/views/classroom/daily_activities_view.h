@@ -16,6 +16,7 @@ class DailyActivitiesView : public QWidget {
     Q_OBJECT
 public:
     explicit DailyActivitiesView(qint64 learnerId, QWidget *parent = nullptr);
+    static constexpr int kMinimumHeight = 480; // the range and a few activities
     qint64 learnerId() const { return m_learnerId; }
     bool isLoading() const { return m_loading; }
     QCoro::Task<> pickStart();
@@ -41,8 +42,13 @@ public:
     explicit DailyActivitiesPage(QWidget *parent = nullptr);
     DailyActivitiesView *view() const { return m_view; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
 private:
     void rebuild();
+    void fitView();
     QVBoxLayout *m_slot = nullptr;
+    QWidget *m_viewport = nullptr; // the frame's list area, whose height the view fills
     DailyActivitiesView *m_view = nullptr;
 };
