@@ -10,11 +10,12 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QFile>
+#include <QHash>
 #include <QPdfDocument>
+#include <QPointer>
 #include <QScrollArea>
 #include <QElapsedTimer>
 #include <QScrollBar>
-#include <QSet>
 #include <QTimer>
 #include <QStandardPaths>
 #include <QToolButton>
@@ -176,22 +177,25 @@ TEST_F(ExemptionsPageTest, AReloadKeepsTheCardsThatReadAsBeforeAndBuildsTheRestI
         ASSERT_TRUE(scroll);
         testutil::scrollToEndUntil(scroll, [&] { return page->cards().size() >= count; });
         ASSERT_EQ(page->cards().size(), count);
-        const QList<QWidget *> before = page->cards();
+        // Held by QPointer: a card built after a dropped one was deleted may take its address.
+        QList<QPointer<QWidget>> before;
+        for (QWidget *w : page->cards())
+            before << w;
         QWidget *card = before[c.focused - 1];
         ASSERT_TRUE(testutil::giveKeyboard(card));
 
         // The cards built between two turns of the event loop.
-        QSet<QObject *> seen;
-        for (QWidget *w : before)
-            seen.insert(w);
+        QHash<QObject *, QPointer<QObject>> seen;
+        for (QWidget *w : std::as_const(before))
+            seen.insert(w, w);
         int mostAtOnce = 0;
         QTimer tick;
         tick.setInterval(0);
         QObject::connect(&tick, &QTimer::timeout, [&] {
             int fresh = 0;
             for (QObject *w : page->findChildren<QAbstractButton *>("exemptionCard"))
-                if (!seen.contains(w)) {
-                    seen.insert(w);
+                if (!seen.value(w)) {
+                    seen.insert(w, w);
                     ++fresh;
                 }
             mostAtOnce = std::max(mostAtOnce, fresh);
@@ -219,7 +223,7 @@ TEST_F(ExemptionsPageTest, AReloadKeepsTheCardsThatReadAsBeforeAndBuildsTheRestI
             const bool pending = i >= c.firstChanged && i <= c.lastChanged;
             expected << QStringLiteral("%1 Learner %2, %3").arg(i).arg(i).arg(pending ? "Pending Approval" : "Approved, Active");
             read << QString::number(now[row]->property("exemptionId").toLongLong()) + " " + now[row]->accessibleName();
-            kept += before.contains(now[row]) ? 1 : 0;
+            kept += before.contains(QPointer<QWidget>(now[row])) ? 1 : 0;
             ++row;
         }
         EXPECT_EQ(read, expected);
