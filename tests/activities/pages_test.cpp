@@ -2526,14 +2526,16 @@ TEST_F(ActivityPages, AddVisitWithoutAMembershipSaysWhy) {
         SCOPED_TRACE(c.shown);
         toaster.shown.clear();
         backend.replyWith("gymMember", [r = c.reply](const StandInRequest &) { return r; });
-        const QWidgetList before = QApplication::allWidgets();
+        QHash<QWidget *, QPointer<QWidget>> before; // a deleted one clears: the pop-up may take its address
+        for (QWidget *w : QApplication::allWidgets())
+            before.insert(w, w);
         AccessControlAdminPage page;
         await(page.pickMember(QStringLiteral("Sipho Dlamini")));
         // The pop-up lists no document without a name.
         QWidget *popup = nullptr;
         ASSERT_TRUE(testutil::waitUntil([&] {
             for (QWidget *w : QApplication::allWidgets())
-                if (w->objectName() == "gymUserPopup" && !before.contains(w))
+                if (w->objectName() == "gymUserPopup" && !before.value(w))
                     popup = w;
             return popup != nullptr;
         }));

@@ -289,16 +289,16 @@ TEST_F(BillingPagesTest, WizardRetryFailedBuildsOnlyTheRowsWhoseOutcomeChanged) 
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        QSet<QWidget *> before;
+        QList<QPointer<QWidget>> before; // a deleted row clears: a new row at its address is not taken for it
         for (QWidget *row : rows())
-            before.insert(row);
+            before << row;
         backend.reply("fees_generateBulkInvoices", failedReply(odd, c.reasonOf, count - int(odd.size())));
         list->verticalScrollBar()->setValue(0); // rows asked for by a scroll to the end come a batch later
         page->findChild<KButton *>("resultRetry")->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return !page->wizard()->isGenerating(); }));
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const QList<QWidget *> now = rows();
-        const auto built = std::count_if(now.begin(), now.end(), [&](QWidget *row) { return !before.contains(row); });
+        const auto built = std::count_if(now.begin(), now.end(), [&](QWidget *row) { return !before.contains(QPointer<QWidget>(row)); });
         EXPECT_LE(built, c.builtAtMost);
         EXPECT_EQ(shownNames(), namesOf(odd, now.size()));
         scrollToEnd(odd.size());
