@@ -2,14 +2,13 @@
 // session gets, what a parent's session keeps, and the writes it keeps for the run.
 #include <gtest/gtest.h>
 
-#include <QFileInfo>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
 #include <optional>
 
 #include "core/json.h"
+#include "sample_backend_process.h"
 #include "test_util.h"
 
 namespace sample_office_test {
@@ -20,23 +19,11 @@ const char *const kParent = "sample-session-parent-1003";
 class SampleOfficeTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const QString exe = QStringLiteral(QUORVALE_BIN_DIR "/sample_backend");
-        ASSERT_TRUE(QFileInfo(exe).isExecutable()) << "not built: " << exe.toStdString();
-        process = new QProcess;
-        process->start(exe, {"--port", "0"});
-        ASSERT_TRUE(process->waitForStarted(5000));
-        QByteArray out;
-        ASSERT_TRUE(testutil::waitUntil([&] {
-            out += process->readAllStandardOutput();
-            return out.contains('\n');
-        }, 10000));
-        origin = QString::fromUtf8(out.left(out.indexOf('\n')).mid(int(qstrlen("Sample backend on "))));
+        process = new SampleBackendProcess;
+        ASSERT_TRUE(process->start()) << process->error().toStdString();
+        origin = process->origin();
     }
     static void TearDownTestSuite() {
-        if (process) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
         delete process;
         process = nullptr;
     }
@@ -57,7 +44,7 @@ protected:
         reply->deleteLater();
         return body;
     }
-    static inline QProcess *process = nullptr;
+    static inline SampleBackendProcess *process = nullptr;
     static inline QString origin;
     QNetworkAccessManager nam;
 };
