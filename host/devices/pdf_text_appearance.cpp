@@ -95,7 +95,10 @@ QString baseFontOf(QPDFObjectHandle resources, const QString &resource) {
     QPDFObjectHandle fonts = resources.getKey("/Font");
     if (!fonts.isDictionary())
         return QString();
-    QPDFObjectHandle font = fonts.getKey("/" + resource.toStdString());
+    // Appended, not "/" + text: GCC 12 warns of a false overflow there in optimised builds.
+    std::string key = "/";
+    key += resource.toStdString();
+    QPDFObjectHandle font = fonts.getKey(key);
     if (!font.isDictionary() || !font.getKey("/BaseFont").isName())
         return QString();
     return QString::fromStdString(font.getKey("/BaseFont").getName()).mid(1);
