@@ -333,6 +333,49 @@ TEST(WindowFit, ASelectableWordLongerThanTheWindowBreaksAndCopiesAsWritten) {
     }
 }
 
+// A keyboard-selectable label with a word broken for display (a reference of 58 letters): each
+// press of an arrow moves the cursor one letter as shown, over the hidden breaks, with Shift too,
+// and what is selected so is copied as written. The cursor used to stand still on every other press.
+TEST(WindowFit, ArrowsMoveOneShownLetterInABrokenWord) {
+    const QString word = QStringLiteral("Kgalagadi").repeated(6) + QStringLiteral("Road");
+    auto *label = new QLabel;
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    KitText::setSelectableText(label, QStringLiteral("Ref ") + word);
+    ASSERT_TRUE(label->text().contains(QChar(0x200B)));
+    Page page(label);
+    page.resize(QSize(800, 600));
+    page.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page.window));
+    label->setFocus(Qt::TabFocusReason);
+    const auto selected = [&] { return KitText::withoutBreaks(label->selectedText()); };
+    const auto press = [&](Qt::Key key, int times, Qt::KeyboardModifiers mods = {}) {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(label, key, mods);
+    };
+    struct Case {
+        Qt::Key from, arrow;
+        int presses;
+        bool shift; // the arrows select; else Shift with Home or End selects back to where they started
+        const char *expected;
+    } cases[] = {
+        {Qt::Key_End, Qt::Key_Left, 5, false, "iRoad"},
+        {Qt::Key_Home, Qt::Key_Right, 6, false, "Ref Kg"},
+        {Qt::Key_End, Qt::Key_Left, 11, true, "alagadiRoad"},
+        {Qt::Key_Home, Qt::Key_Right, 10, true, "Ref Kgalag"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expected);
+        press(c.from, 1);
+        press(c.arrow, c.presses, c.shift ? Qt::ShiftModifier : Qt::NoModifier);
+        if (!c.shift)
+            press(c.from, 1, Qt::ShiftModifier);
+        EXPECT_EQ(selected(), QString::fromLatin1(c.expected));
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromLatin1(c.expected));
+    }
+}
+
 // A rich-text label whose record text was given break opportunities (a name of one long word in
 // bold) is read by that text: a screen reader spelt the word out between the breaks.
 TEST(WindowFit, ARichTextWithALongWordIsReadWithoutItsBreaks) {

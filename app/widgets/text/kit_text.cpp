@@ -17,6 +17,7 @@
 
 #include "utils/formatters.h"
 #include "widgets/text/k_wrap_label.h"
+#include "widgets/text/kit_text_cursor_steps.h"
 
 namespace kit_text_detail {
 bool isLineBreak(QChar c) {
@@ -162,6 +163,7 @@ void KitText::setSelectableText(QLabel *label, const QString &text) {
     if (!(label->textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)))
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     copyAsWritten(label);
+    KitTextCursorSteps::install(label);
 }
 
 QLabel *KitText::plainLabel(const QString &text, QWidget *parent) {

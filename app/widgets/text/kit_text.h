@@ -26,7 +26,8 @@ QString withoutBreaks(const QString &text);
 // Shows record text in `label` for the user to select and copy: plain and word-wrapped, a word too
 // long for a line broken for display as by `breakable` (a selectable label lays its text out
 // itself, so one long word held it and its page wider than the window), and copied as written
-// (copyAsWritten). Selectable with the mouse unless the label's flags already say how.
+// (copyAsWritten). Selectable with the mouse unless the label's flags already say how; selectable
+// from the keyboard too, an arrow moves the cursor one letter as shown, over the hidden breaks.
 void setSelectableText(QLabel *label, const QString &text);
 // What is copied from a selectable label showing `breakable` text (Ctrl+C, its menu's Copy, the
 // mouse's selection on desktops that keep one) is the text as written, without the breaks.
