@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "controllers/home/miscellaneous_controller.h"
@@ -42,6 +43,7 @@
 #include "utils/http_service.h"
 #include "services/learners/school_directory.h"
 #include "views/home/panels/absence_report_form.h"
+#include "ui/focus_order.h"
 #include "views/home/panels/attendance_page.h"
 #include "views/home/panels/classes_page.h"
 #include "views/home/panels/complete_profile_dialog.h"
@@ -1603,6 +1605,73 @@ TEST_F(HomePanelsScreensTest, MedicalAidCancelKeepsTheRecordAndAbsenceFormFallsB
         EXPECT_EQ(form.report()->reason(), "Sick");
         EXPECT_EQ(form.findChild<QLabel *>("absenceLearner")->text(), "Learner: Anna Botha");
     }
+}
+
+// The child's dialogs from the keyboard: Enter in a field of the medical aid or of an alternate
+// pickup goes on to the next field and, from the last one, presses the dialog's main button (it
+// did nothing); the sick note's reason and picture upload, built once the reasons came, are met by
+// Tab where they stand, before Submit (they came after it).
+TEST_F(HomePanelsScreensTest, TheChildsDialogsTakeEnterAndTabInTheirOrder) {
+    using home_panels_screens_test_detail::button;
+    const auto enterGoesOn = [](QWidget *dialog, const QStringList &fields, const char *main) {
+        QAbstractButton *mainButton = button(dialog, main);
+        ASSERT_TRUE(mainButton);
+        QSignalSpy pressed(mainButton, &QAbstractButton::clicked);
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            SCOPED_TRACE(fields[i].toStdString());
+            auto *field = dialog->findChild<QLineEdit *>(fields[i]);
+            ASSERT_TRUE(field);
+            field->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(field, Qt::Key_Return);
+            if (i + 1 < fields.size()) {
+                EXPECT_EQ(dialog->window()->focusWidget(), dialog->findChild<QLineEdit *>(fields[i + 1]));
+            }
+            EXPECT_EQ(pressed.count(), i + 1 < fields.size() ? 0 : 1);
+        }
+    };
+    MedicalAidDialog::show(0, "Anna Botha", {});
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()) != nullptr; }));
+    QPointer<QWidget> medical = Navigator::instance().topWidget();
+    enterGoesOn(medical, {"medicalAid_Medical Aid Name", "medicalAid_Contact Name", "medicalAid_Contact Number", "medicalAid_Schema"},
+                "medicalAidSave");
+    testutil::waitUntil([&] { return !medical || !medical->isVisible(); }, 3000); // the save it pressed ends
+    if (medical && qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()))
+        Navigator::instance().back();
+
+    LearnersModal anna;
+    anna.fullName = "Anna Botha";
+    CreateAlternateAuthDialog alternate(anna, "88");
+    alternate.QWidget::show();
+    enterGoesOn(&alternate, {"alternateName", "alternateIdNumber", "alternateCell", "alternateNote"}, "alternateCreate");
+
+    StandInReply reasons = StandInReply::json(
+        Json{{"success", true}, {"data", Json::array({Json{{"ID", "1"}, {"ReasonID", "01"}, {"Reason", "Illness"}, {"Status", "Active"}}})}});
+    reasons.delayMs = 200; // the reasons come once the dialog is shown
+    backend.replySequence("SAMS_getAbsentReasonsDropdown", {reasons});
+    showSickNoteDialog(7001);
+    AbsenceReportForm *form = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QWidget *t = Navigator::instance().topWidget();
+        form = t ? t->findChild<AbsenceReportForm *>() : nullptr;
+        return form && form->report()->reasonsLoaded();
+    }));
+    auto *reason = form->findChild<QWidget *>("absenceReason");
+    ASSERT_TRUE(reason);
+    QWidget *frame = Navigator::instance().topWidget(); // the dialog's frame, as Tab goes round it
+    while (frame->parentWidget() && !frame->inherits("OverlayFrame"))
+        frame = frame->parentWidget();
+    const QList<QWidget *> order = FocusOrder::of(frame);
+    const auto at = [&](QWidget *w) {
+        for (qsizetype i = 0; i < order.size(); ++i)
+            if (order[i] == w || w->isAncestorOf(order[i]))
+                return i;
+        return qsizetype(-1);
+    };
+    EXPECT_GE(at(reason), 0);
+    EXPECT_LT(at(reason), at(form->note()));
+    EXPECT_LT(at(form->note()), at(button(form, "absenceUpload")));
+    EXPECT_LT(at(button(form, "absenceUpload")), at(button(form, "absenceSubmit")));
+    Navigator::instance().back();
 }
 
 TEST_F(HomePanelsScreensTest, AbsenceFormMakesThePicturePreviewOnceAtItsShownSize) {

@@ -2,6 +2,7 @@
 
 #include "core/console.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -137,6 +138,9 @@ void AbsenceReportForm::rebuildReasons() {
     m_reasons->setObjectName(QStringLiteral("absenceReason"));
     m_reasons->setAccessibleName(QStringLiteral("Select absence reason"));
     m_reasonBox->addWidget(m_reasons);
+    // Built once the reasons came, after Submit: Tab meets it where it stands, before the note.
+    if (auto *choice = m_reasons->findChild<QComboBox *>())
+        LayoutReset::tabBefore({choice}, m_note);
 }
 
 void AbsenceReportForm::rebuildAttachment() {
@@ -161,6 +165,7 @@ void AbsenceReportForm::rebuildAttachment() {
         ul->addWidget(t2);
         connect(upload, &QPushButton::clicked, this, [this] { fireAndForget(attachPicture(), QStringLiteral("Sick note picture")); });
         al->addWidget(upload);
+        LayoutReset::tabBefore({upload}, m_submit); // built after Submit, it stands above it
         m_previewOf.clear();
         m_preview = QPixmap();
         m_selected->clear();

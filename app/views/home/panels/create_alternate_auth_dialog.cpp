@@ -21,6 +21,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/material_icons.h"
@@ -80,6 +81,8 @@ CreateAlternateAuthDialog::CreateAlternateAuthDialog(const LearnersModal &learne
         edit->setObjectName(QString::fromLatin1(name));
         edit->setAccessibleName(label);
         caption->setBuddy(edit);
+        // Enter moves on to the next field, or creates the authorization from the last one.
+        QObject::connect(edit, &QLineEdit::returnPressed, edit, [edit] { KitKeyboard::submitFrom(edit); });
         fl->addWidget(edit);
         return edit;
     };

@@ -16,6 +16,7 @@
 #include "views/home/panels/panel_dialog_box.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/safe_image.h"
 #include "widgets/utils/layout_reset.h"
@@ -51,6 +52,8 @@ MedicalAidDialog::MedicalAidDialog(int childIndex, const QString &learnerName, s
         edit->setAccessibleName(label);
         caption->setBuddy(edit);
         connect(edit, &QLineEdit::textChanged, this, [this, member](const QString &t) { m_editor->values.*member = t; });
+        // Enter moves on to the next field, or saves from the last one.
+        connect(edit, &QLineEdit::returnPressed, edit, [edit] { KitKeyboard::submitFrom(edit); });
         cl->addWidget(edit);
     };
     addField(QStringLiteral("Medical Aid Name"), &MedicalAidEditor::Values::name);
@@ -81,6 +84,7 @@ MedicalAidDialog::MedicalAidDialog(int childIndex, const QString &learnerName, s
         }, box));
     KButtonOptions save;
     save.onTap = [this] { fireAndForget(this->save(), QStringLiteral("Medical aid save")); };
+    save.mainAction = true;
     m_save = new KButton(QStringLiteral("Save"), save, box);
     m_save->setObjectName(QStringLiteral("medicalAidSave"));
     m_save->setAccessibleName(QStringLiteral("Save"));
