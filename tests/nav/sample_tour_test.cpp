@@ -1,5 +1,6 @@
 // Every page opened against the sample school that `make run` serves, as each of its accounts (the
-// principal at the high school and as the primary school's teacher, a parent, a learner): a page
+// principal at the high school and as the primary school's teacher, a parent, a learner; the
+// keyboard tour also as the high school's own teacher and the primary school's bus driver): a page
 // that asks for something the sample school does not answer would show an empty screen, or
 // refuse a save, where a person trying the program expects records. With QUORVALE_SAMPLE_SHOTS
 // set, a picture of every page at 800×600 and at 1920×1080 ("-1920") goes to /tmp/sample_shots (or
@@ -28,6 +29,7 @@
 #include "views/channels/menu_drawer.h"
 #include "views/home/drawer_menu_list.h"
 #include "widgets/builders/custom_app_bar.h"
+#include "widgets/builders/k_tab_controller.h"
 #include "widgets/builders/page_frame_env.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
@@ -47,6 +49,11 @@ const Tourist kTourists[] = {
     {"Teacher", "1001", "Thandi", "Mokoena", "502", "Sample Primary School", "2", "Teacher", "3001", "603", "6A", "Admin", "sample-session-principal-1001", "principal@sample.school"},
     {"Parent", "1003", "Lerato", "Steyn", "502", "Sample Primary School", "3", "Parent", "4002", "601", "4A", "0", "sample-session-parent-1003", "parent@sample.school"},
     {"Learner", "1004", "Zoe", "Steyn", "502", "Sample Primary School", "4", "Learner", "7003", "601", "4A", "0", "sample-session-learner-1004", "learner@sample.school"},
+};
+// The keyboard tour goes round as these too: the other roles of the sample school's accounts.
+const Tourist kKeyboardTourists[] = {
+    {"TeacherOnly", "1002", "Sipho", "Dlamini", "501", "Sample High School", "2", "Teacher", "", "401", "8A", "1", "sample-session-newteacher-1002", "newteacher@sample.school"},
+    {"Driver", "1005", "Sipho", "Nkosi", "502", "Sample Primary School", "9", "Bus Driver", "", "601", "4A", "0", "sample-session-driver-1005", "driver@sample.school"},
 };
 
 void PrintTo(const Tourist &t, std::ostream *os) { *os << t.label; }
@@ -123,6 +130,9 @@ protected:
         std::optional<UserModel> user;
         try {
             user = testutil::await(UserService::loginUser(Json{{"GoogleEmail", t.email}, {"GoogleToken", t.token}}));
+            // A new account accepts the terms first, as its first sign-in asks.
+            if (user && !user->hasAcceptedTerms && testutil::await(UserService::acceptTermsAndConditions(user->id)))
+                user = testutil::await(UserService::loginUser(Json{{"GoogleEmail", t.email}, {"GoogleToken", t.token}}));
         } catch (const std::exception &e) {
             ADD_FAILURE() << "the sample school refused the sign-in of " << t.email << ": " << e.what();
         }
@@ -133,7 +143,9 @@ protected:
             return;
         users.forgetSchoolRecords();
         const TeachersModel teacher = testutil::await(users.getTeacherDetails());
-        EXPECT_FALSE(teacher.name.isEmpty()) << "no teacher record for " << person.linkToUser.toStdString();
+        if (!person.linkToUser.isEmpty()) { // a new teacher has no record at the school yet
+            EXPECT_FALSE(teacher.name.isEmpty()) << "no teacher record for " << person.linkToUser.toStdString();
+        }
     }
 
     // Records the sample school holds, so those pages show them: the principal's Term 1 algebra
@@ -195,6 +207,358 @@ protected:
                 QString::fromLatin1(k.inks).split(QLatin1Char(' ')).contains(ink))
                 return true;
         return false;
+    }
+
+    // Every page the drawer leads to, used as a person without a mouse uses it: the drawer opened with
+    // the menu button from the keyboard, each of the school's menus chosen in it with Enter, and each
+    // tile of the menu page that opens pressed with Enter. On the drawer and on each page: every stop
+    // of Tab has a name, no button is passed by Tab, Tab follows the order the controls stand in,
+    // Enter in a text field (of the page, or of a dialog or sheet a press opens) does something, and
+    // Escape closes the drawer and each dialog or sheet a press opens (a tile the role may not open
+    // says so in one). The home page's tabs and the sheets its cards open when held are used so too.
+    // Then Enter in the text fields of every other page.
+    void useTheDrawerAndItsPagesWithTheKeyboard() {
+        auto &hooks = PageFrameEnv::hooks(); // as the program's window sets them
+        hooks.drawerHeader = [](QWidget *parent) -> QWidget * { return new MenuDrawer({}, true, parent); };
+        hooks.drawerMenu = [](QWidget *parent) -> QWidget * { return new DrawerMenuList(parent); };
+        auto &channels = Di::find<ChannelController>();
+        testutil::await(channels.fetchMenu());
+        ASSERT_FALSE(channels.menuList.get().isEmpty()) << "the sample school gave no menu";
+        Navigator &nav = Navigator::instance();
+        fireAndForget(nav.offAllNamed(QStringLiteral("/homeSR")), "home");
+        ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentRoute() == QLatin1String("/homeSR"); }));
+        const QPointer<QWidget> home = nav.currentPage();
+        host.activateWindow();
+        ASSERT_TRUE(testutil::waitUntil([&] { return QApplication::activeWindow() == &host; }));
+
+        QStringList problems;
+        // The page's calls are over once the sample school's log has been quiet for a moment.
+        const auto settle = [&](QWidget *page) {
+            const QPointer<QWidget> alive(page); // answers landing meanwhile may close the page
+            for (int quiet = 0, i = 0; quiet < 2 && i < 50; ++i) {
+                testutil::waitUntil([] { return false; }, 40);
+                quiet = sample->takeLog().isEmpty() ? quiet + 1 : 0;
+            }
+            if (alive)
+                page_tour::settledSpinners(alive);
+            page_tour::dropDeleted();
+        };
+        const auto audit = [&](const QString &label, QWidget *root) {
+            for (const QString &o : page_tour::focusChainProblems(root) + page_tour::tabOrderProblems(root) +
+                                        testutil::accessibilityProblems(root))
+                problems << label + QStringLiteral(": ") + o;
+        };
+        const auto pressEnter = [](QWidget *w) {
+            w->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(w, Qt::Key_Return);
+        };
+        const auto topDialog = [&]() -> QWidget * {
+            QWidget *top = nullptr;
+            for (QWidget *frame : host.findChildren<QWidget *>())
+                if (frame->inherits("OverlayFrame") && frame->isVisible())
+                    top = frame;
+            return top;
+        };
+        const auto escapeCloses = [&](const QString &label) {
+            const QPointer<QWidget> top = topDialog();
+            if (!top)
+                return;
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : top.data(), Qt::Key_Escape);
+            if (!testutil::waitUntil([&] {
+                    page_tour::dropDeleted();
+                    return !top || !top->isVisible();
+                }, 400))
+                problems << label + QStringLiteral(": Escape left the dialog ") + page_tour::describe(top) + QStringLiteral(" open");
+            for (int i = 0; i < 4 && !KitModal::openContents().isEmpty(); ++i)
+                KitModal::close(KitModal::openContents().last());
+        };
+        // Fields where Enter has nothing left to do: a search or suggestion box filters as it is typed
+        // in, and the profile's QR code is drawn as its code is typed; Qt's own dialogs inside a form
+        // (a colour picker) keep their own keys.
+        const auto searchOrQtDialog = [](const QWidget *field, const QWidget *page) {
+            for (const QWidget *w = field; w && w != page; w = w->parentWidget())
+                if (w->objectName().contains(QLatin1String("search"), Qt::CaseInsensitive) || w->inherits("KAutoComplete") ||
+                    w->objectName() == QLatin1String("qrGeneCode") || (w->inherits("QDialog") && w->metaObject()->className()[0] == 'Q'))
+                    return true;
+            return false;
+        };
+        // Enter in each text field of the page: it moves on, presses a button, sends, opens or says
+        // something; a field of a form where it does none of those leaves a person who typed there stuck.
+        // `root` is the page, or a dialog or sheet over it.
+        const auto enterInFields = [&](const QString &label, QWidget *root) {
+            const QPointer<QWidget> shown(root);
+            QWidget *page = nav.currentPage();
+            const QList<QPointer<QLineEdit>> fields = [&] {
+                QList<QPointer<QLineEdit>> out;
+                for (QLineEdit *f : root->findChildren<QLineEdit *>())
+                    if (f->isVisible() && f->isEnabled() && !f->isReadOnly() && (f->focusPolicy() & Qt::TabFocus) &&
+                        !page_tour::partOfAControl(f) && !searchOrQtDialog(f, root))
+                        out << f;
+                return out;
+            }();
+            for (const QPointer<QLineEdit> &field : fields) {
+                if (!field || !shown || !shown->isVisible() || nav.currentPage() != page)
+                    break;
+                int clicked = 0;
+                QList<QMetaObject::Connection> taps;
+                for (QAbstractButton *b : host.findChildren<QAbstractButton *>())
+                    taps << QObject::connect(b, &QAbstractButton::clicked, [&clicked] { ++clicked; });
+                sample->takeLog();
+                const qsizetype toasts = toaster.shown.size(), dialogs = KitModal::openContents().size();
+                const QString text = field->text(), what = page_tour::describe(field);
+                pressEnter(field);
+                testutil::waitUntil([] { return false; }, 60);
+                // A form whose main button is off (a choice it needs not made yet) is not ready: Enter in
+                // its last field does as the button does, nothing.
+                // (A dialog that Enter saved and closed is gone.)
+                QList<QWidget *> editors;
+                for (QWidget *w : shown ? FocusOrder::of(root) : QList<QWidget *>())
+                    if (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w))
+                        editors << w;
+                bool mainOff = false;
+                if (shown && !editors.isEmpty() && editors.last() == field.data())
+                    for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
+                        mainOff = mainOff || (KitKeyboard::isMainButton(b) && b->isVisible() && !b->isEnabled());
+                const bool acted = mainOff || clicked > 0 || QApplication::focusWidget() != field.data() || toaster.shown.size() != toasts ||
+                                   KitModal::openContents().size() != dialogs || nav.currentPage() != page ||
+                                   !sample->takeLog().isEmpty() || (field && field->text() != text) || !shown || !shown->isVisible();
+                for (const QMetaObject::Connection &c : std::as_const(taps))
+                    QObject::disconnect(c);
+                if (!acted)
+                    problems << label + QStringLiteral(": Enter in ") + what + QStringLiteral(" does nothing");
+                if (shown == page)
+                    for (int i = 0; i < 4 && !KitModal::openContents().isEmpty(); ++i)
+                        KitModal::close(KitModal::openContents().last());
+                settle(nullptr);
+            }
+        };
+        QSet<QString> seen;
+        const auto usePage = [&](const QString &label, QWidget *page) {
+            // Watched before the settle: a page that goes away while its answers land is gone after it.
+            const QPointer<QWidget> alive(page);
+            settle(page);
+            if (!alive || nav.currentPage() != page)
+                return;
+            audit(label, page);
+            enterInFields(label, page);
+            while (alive && nav.currentPage() != page && nav.depth() > 1) {
+                nav.back();
+                testutil::waitUntil([&] { return nav.currentPage() == page; }, 300);
+            }
+            if (!alive || nav.currentPage() != page)
+                return;
+            QStringList escapes;
+            page_tour::pressEveryButton(page, nullptr, {}, &escapes, [&](QWidget *frame, const QString &press) {
+                enterInFields(label + QStringLiteral(", in what ") + press + QStringLiteral(" opened"), frame);
+            });
+            for (const QString &e : std::as_const(escapes))
+                problems << label + QStringLiteral(": ") + e;
+        };
+        const auto backTo = [&](QWidget *page) {
+            for (int i = 0; i < 6 && page && nav.currentPage() != page; ++i) {
+                nav.back();
+                testutil::waitUntil([&] { return nav.currentPage() == page; }, 300);
+            }
+            return page && nav.currentPage() == page;
+        };
+        // The home page, tab by tab (the role's panel among them), as the drawer's pages are: what Tab
+        // meets there, and each card that is held (Shift+Enter, as a press and hold) opens a sheet
+        // that reads as a dialog, whose fields take Enter and which Escape closes.
+        int homeTabs = 0, held = 0;
+        if (auto *tabs = home->findChild<KTabController *>()) {
+            const int first = tabs->index();
+            for (int i = 0; i < tabs->length() && home && nav.currentPage() == home; ++i) {
+                tabs->setIndex(i);
+                settle(home);
+                if (!home || nav.currentPage() != home)
+                    break;
+                const QString label = QStringLiteral("the home page's tab ") + QString::number(i + 1);
+                ++homeTabs;
+                audit(label, home);
+                // The cards by what they say: a save in a sheet's dialog may have the cards built again.
+                const auto cardSaying = [&](const QString &said) -> QWidget * {
+                    for (QWidget *c : home ? home->findChildren<QWidget *>() : QList<QWidget *>())
+                        if (c->isVisible() && c->inherits("KCardName") && page_tour::spokenName(c) == said)
+                            return c;
+                    return nullptr;
+                };
+                QStringList cards;
+                for (QWidget *c : home->findChildren<QWidget *>())
+                    if (c->isVisible() && c->inherits("KCardName"))
+                        cards << page_tour::spokenName(c);
+                // The card held from the keyboard: the sheet it opened, else null.
+                const auto hold = [&](QWidget *card) -> QWidget * {
+                    QWidget *face = card; // the part of the card Tab stops at
+                    for (QWidget *w : card->findChildren<QWidget *>())
+                        if (face == card && (w->focusPolicy() & Qt::TabFocus))
+                            face = w;
+                    face->setFocus(Qt::TabFocusReason);
+                    QTest::keyClick(face, Qt::Key_Return, Qt::ShiftModifier);
+                    testutil::waitUntil([&] { return topDialog() != nullptr || nav.currentPage() != home.data(); }, 400);
+                    return topDialog();
+                };
+                for (const QString &said : std::as_const(cards)) {
+                    if (!backTo(home) || !cardSaying(said))
+                        continue;
+                    const QString at = label + QStringLiteral(", the card ") + said + QStringLiteral(" held");
+                    QWidget *sheet = hold(cardSaying(said));
+                    if (!sheet) {
+                        backTo(home);
+                        continue;
+                    }
+                    ++held;
+                    settle(nullptr);
+                    if (page_tour::spokenName(sheet).isEmpty())
+                        problems << at + QStringLiteral(": the sheet has no name");
+                    audit(at, sheet);
+                    enterInFields(at, sheet);
+                    QStringList actions; // the sheet's buttons, by what they say
+                    if (topDialog() == sheet)
+                        for (QAbstractButton *b : sheet->findChildren<QAbstractButton *>())
+                            if (b->isVisible() && b->isEnabled() && !page_tour::spokenName(b).isEmpty())
+                                actions << page_tour::spokenName(b);
+                    escapeCloses(at);
+                    // Each of its buttons pressed with Enter: the dialog or sheet that opens over it
+                    // reads as the others do, its fields take Enter and Escape closes it.
+                    for (const QString &action : std::as_const(actions)) {
+                        if (!backTo(home) || !cardSaying(said))
+                            break;
+                        const QPointer<QWidget> again = hold(cardSaying(said));
+                        QAbstractButton *button = nullptr;
+                        if (again)
+                            for (QAbstractButton *b : again->findChildren<QAbstractButton *>())
+                                if (!button && b->isVisible() && b->isEnabled() && page_tour::spokenName(b) == action)
+                                    button = b;
+                        if (!button) {
+                            escapeCloses(at);
+                            continue;
+                        }
+                        const QString then = at + QStringLiteral(", then ") + action;
+                        pressEnter(button);
+                        testutil::waitUntil([&] { return topDialog() != again.data() && topDialog() != nullptr; }, 400);
+                        settle(nullptr);
+                        if (QWidget *over = topDialog(); over && over != again.data() && nav.currentPage() == home.data()) {
+                            if (page_tour::spokenName(over).isEmpty())
+                                problems << then + QStringLiteral(": the dialog has no name");
+                            audit(then, over);
+                            enterInFields(then, over);
+                            escapeCloses(then);
+                        }
+                        for (int i = 0; i < 4 && !KitModal::openContents().isEmpty(); ++i)
+                            KitModal::close(KitModal::openContents().last());
+                        settle(nullptr);
+                    }
+                    backTo(home);
+                }
+            }
+            if (home)
+                tabs->setIndex(first);
+            settle(home);
+        }
+        std::cout << "Home page tabs used: " << homeTabs << ", sheets of held cards: " << held << "\n";
+        EXPECT_GT(homeTabs, 1);
+        ASSERT_TRUE(home) << "the home page went";
+        auto *frame = home->findChild<CustomAppBar *>();
+        ASSERT_TRUE(frame);
+        // The drawer, opened from the keyboard with the menu button.
+        const auto openDrawer = [&] {
+            pressEnter(frame->leftButton());
+            return testutil::waitUntil([&] { return frame->isDrawerOpen(); }, 500);
+        };
+        ASSERT_TRUE(openDrawer());
+        settle(frame->drawer());
+        audit(QStringLiteral("the drawer"), frame->drawer());
+        // With QUORVALE_SAMPLE_SHOTS, a picture of the open drawer in the small and the large window.
+        if (const QString shots = page_tour::shotsFolderOf("QUORVALE_SAMPLE_SHOTS", QStringLiteral("/tmp/sample_shots")); !shots.isEmpty()) {
+            const QString stem = shots + QLatin1Char('/') + QLatin1String(GetParam().label) + QStringLiteral("-drawer");
+            host.grab().save(stem + QStringLiteral(".png"));
+            host.resize(1920, 1080);
+            for (int i = 0; i < 3; ++i) // the host's layout hands the page its new size
+                QCoreApplication::processEvents();
+            host.grab().save(stem + QStringLiteral("-1920.png"));
+            host.resize(hostSize);
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+        }
+        QStringList menus;
+        for (QWidget *row : frame->drawer()->findChildren<QWidget *>(QStringLiteral("drawerMenuEntry")))
+            menus << row->accessibleName();
+        EXPECT_FALSE(menus.isEmpty());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(frame->isDrawerOpen()) << "Escape left the drawer open";
+        EXPECT_EQ(QApplication::focusWidget(), frame->leftButton()) << "the keyboard did not go back to the menu button";
+
+        int visited = 0;
+        for (const QString &menu : std::as_const(menus)) {
+            if (!backTo(home) || !openDrawer())
+                break;
+            QWidget *row = nullptr;
+            for (QWidget *r : frame->drawer()->findChildren<QWidget *>(QStringLiteral("drawerMenuEntry")))
+                if (r->accessibleName() == menu)
+                    row = r;
+            if (!row)
+                continue;
+            const QString label = QStringLiteral("drawer > ") + menu;
+            pressEnter(row);
+            if (!testutil::waitUntil([&] { return nav.currentPage() != home.data(); }, 500)) {
+                escapeCloses(label);
+                continue;
+            }
+            const QPointer<QWidget> group = nav.currentPage();
+            ++visited;
+            settle(group);
+            if (!group)
+                continue;
+            if (nav.currentRoute() != QLatin1String("/MenuOptions")) { // a menu that is a page
+                if (!seen.contains(nav.currentRoute())) {
+                    seen.insert(nav.currentRoute());
+                    usePage(label, group);
+                }
+                continue;
+            }
+            audit(label, group);
+            QStringList tiles;
+            for (QWidget *w : group->findChildren<QWidget *>())
+                if (w->isVisible() && w->parentWidget() && w->parentWidget()->inherits("MenuGrid") && KitAccessibility::isPressable(w))
+                    tiles << page_tour::spokenName(w);
+            for (const QString &tile : std::as_const(tiles)) {
+                if (!backTo(group))
+                    break;
+                QWidget *t = nullptr;
+                for (QWidget *w : group->findChildren<QWidget *>())
+                    if (w->isVisible() && w->parentWidget() && w->parentWidget()->inherits("MenuGrid") && page_tour::spokenName(w) == tile)
+                        t = w;
+                if (!t)
+                    continue;
+                const QString at = label + QStringLiteral(" > ") + tile;
+                pressEnter(t);
+                if (!testutil::waitUntil([&] { return nav.currentPage() != group.data(); }, 500)) {
+                    escapeCloses(at); // "Permission needed", or a page this version lacks
+                    continue;
+                }
+                const QString route = nav.currentRoute();
+                if (topDialog()) {
+                    escapeCloses(at);
+                    continue;
+                }
+                ++visited;
+                if (seen.contains(route))
+                    continue;
+                seen.insert(route);
+                usePage(at + QStringLiteral(" (") + route + QLatin1Char(')'), nav.currentPage());
+            }
+        }
+        std::cout << "Pages opened from the drawer: " << visited << "\n";
+        EXPECT_GT(visited, 3);
+        // The pages no menu of the sample school leads to, opened by name as other pages open them:
+        // Enter in their text fields as well.
+        const Tour tour = visitEveryPage([&](const QString &label, QWidget *page) {
+            settle(page);
+            if (nav.currentPage() == page)
+                enterInFields(label, page);
+        });
+        EXPECT_GT(tour.visited, 100);
+        EXPECT_EQ(problems.join(QLatin1Char('\n')).toStdString(), "");
     }
 
     static inline SampleBackendProcess *sample = nullptr;
@@ -310,259 +674,23 @@ TEST_P(SampleTourTest, EveryButtonCanBePressed) {
     pressEveryButtonOnEveryPage();
 }
 
-// Every page the drawer leads to, used as a person without a mouse uses it: the drawer opened with
-// the menu button from the keyboard, each of the school's menus chosen in it with Enter, and each
-// tile of the menu page that opens pressed with Enter. On the drawer and on each page: every stop
-// of Tab has a name, no button is passed by Tab, Tab follows the order the controls stand in,
-// Enter in a text field (of the page, or of a dialog or sheet a press opens) does something, and
-// Escape closes the drawer and each dialog or sheet a press opens (a tile the role may not open
-// says so in one). Then Enter in the text fields of every other page.
+// Every page the drawer leads to, and the home page, used from the keyboard alone (see
+// useTheDrawerAndItsPagesWithTheKeyboard).
 TEST_P(SampleTourTest, TheDrawerAndItsPagesCanBeUsedWithTheKeyboard) {
     ASSERT_TRUE(sample);
-    auto &hooks = PageFrameEnv::hooks(); // as the program's window sets them
-    hooks.drawerHeader = [](QWidget *parent) -> QWidget * { return new MenuDrawer({}, true, parent); };
-    hooks.drawerMenu = [](QWidget *parent) -> QWidget * { return new DrawerMenuList(parent); };
-    auto &channels = Di::find<ChannelController>();
-    testutil::await(channels.fetchMenu());
-    ASSERT_FALSE(channels.menuList.get().isEmpty()) << "the sample school gave no menu";
-    Navigator &nav = Navigator::instance();
-    fireAndForget(nav.offAllNamed(QStringLiteral("/homeSR")), "home");
-    ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentRoute() == QLatin1String("/homeSR"); }));
-    const QPointer<QWidget> home = nav.currentPage();
-    host.activateWindow();
-    ASSERT_TRUE(testutil::waitUntil([&] { return QApplication::activeWindow() == &host; }));
-
-    QStringList problems;
-    // The page's calls are over once the sample school's log has been quiet for a moment.
-    const auto settle = [&](QWidget *page) {
-        const QPointer<QWidget> alive(page); // answers landing meanwhile may close the page
-        for (int quiet = 0, i = 0; quiet < 2 && i < 50; ++i) {
-            testutil::waitUntil([] { return false; }, 40);
-            quiet = sample->takeLog().isEmpty() ? quiet + 1 : 0;
-        }
-        if (alive)
-            page_tour::settledSpinners(alive);
-        page_tour::dropDeleted();
-    };
-    const auto audit = [&](const QString &label, QWidget *root) {
-        for (const QString &o : page_tour::focusChainProblems(root) + page_tour::tabOrderProblems(root) +
-                                    testutil::accessibilityProblems(root))
-            problems << label + QStringLiteral(": ") + o;
-    };
-    const auto pressEnter = [](QWidget *w) {
-        w->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(w, Qt::Key_Return);
-    };
-    const auto topDialog = [&]() -> QWidget * {
-        QWidget *top = nullptr;
-        for (QWidget *frame : host.findChildren<QWidget *>())
-            if (frame->inherits("OverlayFrame") && frame->isVisible())
-                top = frame;
-        return top;
-    };
-    const auto escapeCloses = [&](const QString &label) {
-        const QPointer<QWidget> top = topDialog();
-        if (!top)
-            return;
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : top.data(), Qt::Key_Escape);
-        if (!testutil::waitUntil([&] {
-                page_tour::dropDeleted();
-                return !top || !top->isVisible();
-            }, 400))
-            problems << label + QStringLiteral(": Escape left the dialog ") + page_tour::describe(top) + QStringLiteral(" open");
-        for (int i = 0; i < 4 && !KitModal::openContents().isEmpty(); ++i)
-            KitModal::close(KitModal::openContents().last());
-    };
-    // Fields where Enter has nothing left to do: a search or suggestion box filters as it is typed
-    // in, and the profile's QR code is drawn as its code is typed; Qt's own dialogs inside a form
-    // (a colour picker) keep their own keys.
-    const auto searchOrQtDialog = [](const QWidget *field, const QWidget *page) {
-        for (const QWidget *w = field; w && w != page; w = w->parentWidget())
-            if (w->objectName().contains(QLatin1String("search"), Qt::CaseInsensitive) || w->inherits("KAutoComplete") ||
-                w->objectName() == QLatin1String("qrGeneCode") || (w->inherits("QDialog") && w->metaObject()->className()[0] == 'Q'))
-                return true;
-        return false;
-    };
-    // Enter in each text field of the page: it moves on, presses a button, sends, opens or says
-    // something; a field of a form where it does none of those leaves a person who typed there stuck.
-    // `root` is the page, or a dialog or sheet over it.
-    const auto enterInFields = [&](const QString &label, QWidget *root) {
-        const QPointer<QWidget> shown(root);
-        QWidget *page = nav.currentPage();
-        const QList<QPointer<QLineEdit>> fields = [&] {
-            QList<QPointer<QLineEdit>> out;
-            for (QLineEdit *f : root->findChildren<QLineEdit *>())
-                if (f->isVisible() && f->isEnabled() && !f->isReadOnly() && (f->focusPolicy() & Qt::TabFocus) &&
-                    !page_tour::partOfAControl(f) && !searchOrQtDialog(f, root))
-                    out << f;
-            return out;
-        }();
-        for (const QPointer<QLineEdit> &field : fields) {
-            if (!field || !shown || !shown->isVisible() || nav.currentPage() != page)
-                break;
-            int clicked = 0;
-            QList<QMetaObject::Connection> taps;
-            for (QAbstractButton *b : host.findChildren<QAbstractButton *>())
-                taps << QObject::connect(b, &QAbstractButton::clicked, [&clicked] { ++clicked; });
-            sample->takeLog();
-            const qsizetype toasts = toaster.shown.size(), dialogs = KitModal::openContents().size();
-            const QString text = field->text(), what = page_tour::describe(field);
-            pressEnter(field);
-            testutil::waitUntil([] { return false; }, 60);
-            // A form whose main button is off (a choice it needs not made yet) is not ready: Enter in
-            // its last field does as the button does, nothing.
-            QList<QWidget *> editors;
-            for (QWidget *w : FocusOrder::of(root))
-                if (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w))
-                    editors << w;
-            bool mainOff = false;
-            if (!editors.isEmpty() && editors.last() == field.data())
-                for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
-                    mainOff = mainOff || (KitKeyboard::isMainButton(b) && b->isVisible() && !b->isEnabled());
-            const bool acted = mainOff || clicked > 0 || QApplication::focusWidget() != field.data() || toaster.shown.size() != toasts ||
-                               KitModal::openContents().size() != dialogs || nav.currentPage() != page ||
-                               !sample->takeLog().isEmpty() || (field && field->text() != text) || !shown || !shown->isVisible();
-            for (const QMetaObject::Connection &c : std::as_const(taps))
-                QObject::disconnect(c);
-            if (!acted)
-                problems << label + QStringLiteral(": Enter in ") + what + QStringLiteral(" does nothing");
-            if (shown == page)
-                for (int i = 0; i < 4 && !KitModal::openContents().isEmpty(); ++i)
-                    KitModal::close(KitModal::openContents().last());
-            settle(nullptr);
-        }
-    };
-    QSet<QString> seen;
-    const auto usePage = [&](const QString &label, QWidget *page) {
-        // Watched before the settle: a page that goes away while its answers land is gone after it.
-        const QPointer<QWidget> alive(page);
-        settle(page);
-        if (!alive || nav.currentPage() != page)
-            return;
-        audit(label, page);
-        enterInFields(label, page);
-        while (alive && nav.currentPage() != page && nav.depth() > 1) {
-            nav.back();
-            testutil::waitUntil([&] { return nav.currentPage() == page; }, 300);
-        }
-        if (!alive || nav.currentPage() != page)
-            return;
-        QStringList escapes;
-        page_tour::pressEveryButton(page, nullptr, {}, &escapes, [&](QWidget *frame, const QString &press) {
-            enterInFields(label + QStringLiteral(", in what ") + press + QStringLiteral(" opened"), frame);
-        });
-        for (const QString &e : std::as_const(escapes))
-            problems << label + QStringLiteral(": ") + e;
-    };
-    const auto backTo = [&](QWidget *page) {
-        for (int i = 0; i < 6 && page && nav.currentPage() != page; ++i) {
-            nav.back();
-            testutil::waitUntil([&] { return nav.currentPage() == page; }, 300);
-        }
-        return page && nav.currentPage() == page;
-    };
-    auto *frame = home->findChild<CustomAppBar *>();
-    ASSERT_TRUE(frame);
-    // The drawer, opened from the keyboard with the menu button.
-    const auto openDrawer = [&] {
-        pressEnter(frame->leftButton());
-        return testutil::waitUntil([&] { return frame->isDrawerOpen(); }, 500);
-    };
-    ASSERT_TRUE(openDrawer());
-    settle(frame->drawer());
-    audit(QStringLiteral("the drawer"), frame->drawer());
-    // With QUORVALE_SAMPLE_SHOTS, a picture of the open drawer in the small and the large window.
-    if (const QString shots = page_tour::shotsFolderOf("QUORVALE_SAMPLE_SHOTS", QStringLiteral("/tmp/sample_shots")); !shots.isEmpty()) {
-        const QString stem = shots + QLatin1Char('/') + QLatin1String(GetParam().label) + QStringLiteral("-drawer");
-        host.grab().save(stem + QStringLiteral(".png"));
-        host.resize(1920, 1080);
-        for (int i = 0; i < 3; ++i) // the host's layout hands the page its new size
-            QCoreApplication::processEvents();
-        host.grab().save(stem + QStringLiteral("-1920.png"));
-        host.resize(hostSize);
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-    }
-    QStringList menus;
-    for (QWidget *row : frame->drawer()->findChildren<QWidget *>(QStringLiteral("drawerMenuEntry")))
-        menus << row->accessibleName();
-    EXPECT_FALSE(menus.isEmpty());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    EXPECT_FALSE(frame->isDrawerOpen()) << "Escape left the drawer open";
-    EXPECT_EQ(QApplication::focusWidget(), frame->leftButton()) << "the keyboard did not go back to the menu button";
-
-    int visited = 0;
-    for (const QString &menu : std::as_const(menus)) {
-        if (!backTo(home) || !openDrawer())
-            break;
-        QWidget *row = nullptr;
-        for (QWidget *r : frame->drawer()->findChildren<QWidget *>(QStringLiteral("drawerMenuEntry")))
-            if (r->accessibleName() == menu)
-                row = r;
-        if (!row)
-            continue;
-        const QString label = QStringLiteral("drawer > ") + menu;
-        pressEnter(row);
-        if (!testutil::waitUntil([&] { return nav.currentPage() != home.data(); }, 500)) {
-            escapeCloses(label);
-            continue;
-        }
-        const QPointer<QWidget> group = nav.currentPage();
-        ++visited;
-        settle(group);
-        if (!group)
-            continue;
-        if (nav.currentRoute() != QLatin1String("/MenuOptions")) { // a menu that is a page
-            if (!seen.contains(nav.currentRoute())) {
-                seen.insert(nav.currentRoute());
-                usePage(label, group);
-            }
-            continue;
-        }
-        audit(label, group);
-        QStringList tiles;
-        for (QWidget *w : group->findChildren<QWidget *>())
-            if (w->isVisible() && w->parentWidget() && w->parentWidget()->inherits("MenuGrid") && KitAccessibility::isPressable(w))
-                tiles << page_tour::spokenName(w);
-        for (const QString &tile : std::as_const(tiles)) {
-            if (!backTo(group))
-                break;
-            QWidget *t = nullptr;
-            for (QWidget *w : group->findChildren<QWidget *>())
-                if (w->isVisible() && w->parentWidget() && w->parentWidget()->inherits("MenuGrid") && page_tour::spokenName(w) == tile)
-                    t = w;
-            if (!t)
-                continue;
-            const QString at = label + QStringLiteral(" > ") + tile;
-            pressEnter(t);
-            if (!testutil::waitUntil([&] { return nav.currentPage() != group.data(); }, 500)) {
-                escapeCloses(at); // "Permission needed", or a page this version lacks
-                continue;
-            }
-            const QString route = nav.currentRoute();
-            if (topDialog()) {
-                escapeCloses(at);
-                continue;
-            }
-            ++visited;
-            if (seen.contains(route))
-                continue;
-            seen.insert(route);
-            usePage(at + QStringLiteral(" (") + route + QLatin1Char(')'), nav.currentPage());
-        }
-    }
-    std::cout << "Pages opened from the drawer: " << visited << "\n";
-    EXPECT_GT(visited, 3);
-    // The pages no menu of the sample school leads to, opened by name as other pages open them:
-    // Enter in their text fields as well.
-    const Tour tour = visitEveryPage([&](const QString &label, QWidget *page) {
-        settle(page);
-        if (nav.currentPage() == page)
-            enterInFields(label, page);
-    });
-    EXPECT_GT(tour.visited, 100);
-    EXPECT_EQ(problems.join(QLatin1Char('\n')).toStdString(), "");
+    useTheDrawerAndItsPagesWithTheKeyboard();
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleAccounts, SampleTourTest, ::testing::ValuesIn(kTourists),
+                         [](const ::testing::TestParamInfo<Tourist> &i) { return std::string(i.param.label); });
+
+// The other roles of the sample school's accounts go round the keyboard tour only.
+class SampleKeyboardTourTest : public SampleTourTest {};
+
+TEST_P(SampleKeyboardTourTest, TheDrawerAndItsPagesCanBeUsedWithTheKeyboard) {
+    ASSERT_TRUE(sample);
+    useTheDrawerAndItsPagesWithTheKeyboard();
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherRoles, SampleKeyboardTourTest, ::testing::ValuesIn(kKeyboardTourists),
                          [](const ::testing::TestParamInfo<Tourist> &i) { return std::string(i.param.label); });
