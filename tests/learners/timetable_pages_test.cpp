@@ -1229,6 +1229,85 @@ TEST_F(TimetablePagesTest, TheRoomsOfferedAfterASchoolSwitchAreTheNextSchools) {
     EXPECT_EQ(backend.last("getClassLokaal")->field("SID"), "502");
 }
 
+// Set My Timetable open while another school is entered (a full switch: its steps, then that
+// school's teacher record), one of its reads still out then: the last school's timetable and
+// classes stayed, and its rooms (not kept for a school left) came back as none, so a tap said "No
+// rooms set up". The page shows the next school's teacher's timetable, classes and rooms.
+TEST_F(TimetablePagesTest, SetMyTimetableOpenOverASchoolSwitchShowsTheNextSchools) {
+    // The class controller as at start-up: built after the school controller, whose switch it follows.
+    Di::remove<ClassController>();
+    auto &channels = Di::putPermanent<ChannelController>();
+    classes = &Di::put<ClassController>();
+    const auto selected = [] {
+        auto *c = Di::tryFind<ChannelController>();
+        return c ? c->selectedChannel.get().ChannelID : QString();
+    };
+    HttpService::instance().hooks().schoolId = selected;
+    SchoolDirectory::setSelectedSidProvider(selected);
+    // School 501: teacher 2001 with Maths 10A on day 1, period 1, in the Science Lab. School 502:
+    // teacher 3001 with Music 8B on day 2, period 3, in the Music Room.
+    QString held; // the action whose first school's reply comes late
+    const auto late = [&held](const char *action, bool first, const Json &body) {
+        StandInReply reply = StandInReply::json(body);
+        reply.delayMs = first && held == QLatin1String(action) ? 400 : 0;
+        return reply;
+    };
+    backend.replyWith("getTeacherDetails", [](const StandInRequest &r) {
+        return StandInReply::json(ok(Json{{"ID", r.field("TID")}, {"FullName", r.field("TID") == "2001" ? "Thandi Mokoena" : "Sipho Dube"}}));
+    });
+    backend.replyWith("getLearnersTimeTable", [&late](const StandInRequest &r) {
+        const bool first = r.field("LID") == "2001";
+        return late("getLearnersTimeTable", first,
+                    Json{{"success", true},
+                         {"data", Json::array({first ? entry(1, 1, "411", "Maths 10A", "77") : entry(2, 3, "611", "Music 8B", "78")})}});
+    });
+    backend.replyWith("getClassesTeacher", [&late](const StandInRequest &r) {
+        const bool first = r.field("TID") == "2001";
+        return late("getClassesTeacher", first,
+                    ok(Json::array({first ? classOf("411", "Maths 10A") : classOf("611", "Music 8B", "3001")})));
+    });
+    backend.replyWith("getClassLokaal", [&late](const StandInRequest &r) {
+        const bool first = r.field("SID") == "501";
+        return late("getClassLokaal", first,
+                    ok(Json::array({Json{{"ID", first ? "36" : "61"}, {"Lokaal", first ? "Science Lab" : "Music Room"}}})));
+    });
+    const auto school = [](const char *sid, const char *teacher) {
+        return ChannelsModel::fromJson(Json{{"ChannelID", sid}, {"roleId", "2"}, {"linkToUser", teacher}});
+    };
+    for (const char *action : {"getLearnersTimeTable", "getClassesTeacher", "getClassLokaal"}) {
+        SCOPED_TRACE(action);
+        held = QString();
+        await(channels.addSelectedChannel(school("501", "2001")));
+        ASSERT_EQ(users->teacherRecord.get().id, "2001");
+        held = QString::fromLatin1(action);
+        backend.clearRequests();
+        const int toasts = int(toastTexts().size());
+        auto page = std::make_unique<TeacherTimetableSetPage>();
+        page->resize(1000, 800);
+        page->show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(held) == 1; }));
+        await(channels.addSelectedChannel(school("502", "3001")));
+        EXPECT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->grid()->cell(2, 3).text == "Music 8B"; }, 3000));
+        // The last school's reply, come meanwhile or after all this, is not shown either.
+        testutil::waitUntil([] { return false; }, 500);
+        EXPECT_FALSE(page->isLoading());
+        EXPECT_FALSE(page->entryAt(1, 1).has_value());
+        EXPECT_EQ(page->grid()->cell(2, 3).text, "Music 8B");
+        ASSERT_EQ(page->classChips().size(), 1);
+        EXPECT_EQ(page->classChips()[0]->objectName(), "classChip_611");
+        EXPECT_EQ(sent("getLearnersTimeTable", "LID"), "3001");
+        EXPECT_EQ(sent("getClassesTeacher", "TID"), "3001");
+        page->selectClass("611");
+        page->grid()->tapCell(1, 1);
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->roomMenu() != nullptr || int(toastTexts().size()) > toasts; }));
+        EXPECT_EQ(toastTexts().mid(toasts), QStringList());
+        ASSERT_TRUE(page->roomMenu());
+        ASSERT_EQ(page->roomMenu()->actions().size(), 1);
+        EXPECT_EQ(page->roomMenu()->actions()[0]->iconText(), "Music Room");
+        page->roomMenu()->close();
+    }
+}
+
 // A removal confirmed after another school was chosen is of the first school's entry: it is not
 // sent at the other school.
 TEST_F(TimetablePagesTest, ARemovalConfirmedAtAnotherSchoolIsNotSent) {

@@ -649,7 +649,7 @@ QCoro::Task<> ChannelController::addSelectedChannel(ChannelsModel channel) {
         const QString role = selectedChannel.get().roleId;
         const bool entered = (!role.isEmpty() && role != QLatin1String("0")) || selectedChannel.get().count == 1;
         AppNavigation::offAllNamed(entered ? QStringLiteral("/homeSR") : QStringLiteral("/SwitchChannels"));
-        refreshGroups({QStringLiteral("switch_channels"), QStringLiteral("home")});
+        refreshGroups({QStringLiteral("switch_channels"), QStringLiteral("home"), QStringLiteral("school_entered")});
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("addSelectedChannel failed: ") + QString::fromUtf8(e.what()));
     }

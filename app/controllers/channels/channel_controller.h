@@ -212,7 +212,8 @@ public:
 
     // Named rebuild groups ("user_channels", "join_channels", "switch_channels", "home", ...):
     // screen parts listen to a group's `changed`. "school_directory" changes once another school's
-    // directory has taken the place of the last one's.
+    // directory has taken the place of the last one's; "school_entered" once a switch has ended,
+    // every area's step run and the teacher record of the school (and role) entered loaded.
     Notifier &group(const QString &name);
     void refreshGroups(const QStringList &names);
 

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controllers/channels/channel_controller.h"
 #include "controllers/identity/user_controller.h"
 #include "controllers/learners/class_controller.h"
 #include "core/async.h"
@@ -189,6 +190,11 @@ TeacherTimetableSetPage::TeacherTimetableSetPage(QWidget *parent) : QWidget(pare
     l->addWidget(new CustomAppBar(QStringLiteral("Set My Timetable"), o, this));
 
     apply();
+    // Another school entered with the page open: its timetable, classes and rooms are read once the
+    // switch has loaded that school's teacher record (a load still out is the last school's).
+    if (auto *channels = Di::tryFind<ChannelController>())
+        connect(&channels->group(QStringLiteral("school_entered")), &Notifier::changed, this,
+                [this] { fireAndForget(loadAll(), QStringLiteral("Set My Timetable")); });
     // The first load starts after the first frame.
     QPointer<TeacherTimetableSetPage> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -223,9 +229,14 @@ void TeacherTimetableSetPage::resizeEvent(QResizeEvent *e) {
 QCoro::Task<> TeacherTimetableSetPage::loadAll() {
     using namespace teacher_timetable_set_page_detail;
     QPointer<TeacherTimetableSetPage> alive(this);
-    // A load started earlier and answered late (a refresh, the reload after an add) shows nothing.
+    // A load started earlier and answered late (a refresh, the reload after an add) shows nothing;
+    // nor does one asked for at the school left (or by the user signed out): the page reads the
+    // next school's once its teacher is known ("school_entered").
     const int generation = ++m_loadGeneration;
-    auto superseded = [&alive, this, generation] { return !alive || generation != m_loadGeneration; };
+    const SentFor askedFor = SentFor::now();
+    auto superseded = [&alive, this, generation, &askedFor] {
+        return !alive || generation != m_loadGeneration || !askedFor.stillHere();
+    };
     m_loading = true;
     apply();
     try {
