@@ -12,6 +12,23 @@ template <class T>
 QCoro::Task<> ended(QCoro::Task<T> task) {
     co_await std::move(task);
 }
+// What a look-up answered, as a search field would say it.
+const char *const kNotSearched = "<could not search>";
+QString told(const QStringList &names) { return names.join(QStringLiteral(", ")); }
+QString told(const std::optional<QStringList> &names) { return names ? told(*names) : QString::fromLatin1(kNotSearched); }
+template <class T>
+QString told(const std::optional<QList<T>> &people) {
+    if (!people)
+        return QString::fromLatin1(kNotSearched);
+    QStringList names;
+    for (const T &p : *people)
+        names << p.fullName;
+    return told(names);
+}
+template <class T>
+QCoro::Task<QString> toldBy(QCoro::Task<T> task) {
+    co_return told(co_await std::move(task));
+}
 } // namespace channel_directory_roles_test_detail
 
 class ChannelDirectoryTest : public ChannelsFixture {
@@ -289,6 +306,67 @@ TEST_F(ChannelDirectoryTest, ALookUpAnsweredAfterASignOutOrASwitchKeepsAndStores
         EXPECT_TRUE(channels.selectedLearner.get().id.isEmpty());
         for (const QString &key : KvStore::instance().keys())
             EXPECT_FALSE(key.endsWith(QLatin1String("_Jo"))) << key.toStdString();
+    }
+}
+
+// A search asked as another school is being entered (its profile still out), and answered after
+// that school's directory has taken the last one's place, was cut and said nobody was found; one
+// asked at the school left said the same. The first is made again and finds the school's people,
+// the other (and a cut page of a list, which reads again from its start) could not search.
+TEST_F(ChannelDirectoryTest, ALookUpCutByASchoolSwitchSearchesAgainOrSaysItCouldNot) {
+    using channel_directory_roles_test_detail::toldBy;
+    auto &channels = startAt("501");
+    const auto person = [](const StandInRequest &r) {
+        const bool first = r.field("SID") == "501";
+        return StandInReply::json(Json{{"success", true},
+                                       {"data", Json::array({Json{{"ID", first ? "11" : "12"}, {"Title", "Mr"},
+                                                                  {"Name", first ? "Ayanda" : "Lindiwe"}, {"Surname", "Zulu"},
+                                                                  {"FullName", first ? "Ayanda Zulu" : "Lindiwe Zulu"}}})}});
+    };
+    backend.replyWith("getLearnersChannel", person);
+    backend.replyWith("getTeachersChannel", person);
+    struct Case {
+        const char *name;
+        const char *action;
+        std::function<QCoro::Task<QString>()> lookUp;
+        const char *enteredSays; // asked at the school being entered
+        const char *leftSays;    // asked at the school left
+    };
+    const Case cases[] = {
+        {"learner picker", "getLearnersChannel", [&channels] { return toldBy(channels.fetchLearnersForAutocomplete("Zu")); },
+         "Lindiwe Zulu", channel_directory_roles_test_detail::kNotSearched},
+        {"learner search", "getLearnersChannel", [&channels] { return toldBy(channels.searchLearnersList("Zu")); }, "Lindiwe Zulu",
+         channel_directory_roles_test_detail::kNotSearched},
+        {"teacher names", "getTeachersChannel", [&channels] { return toldBy(channels.getTeacherList("Zu")); }, "Mr Lindiwe Zulu", ""},
+        {"teacher page", "getTeachersChannel", [&channels] { return toldBy(channels.fetchTeachersChannels(0, "Zu")); },
+         channel_directory_roles_test_detail::kNotSearched, channel_directory_roles_test_detail::kNotSearched},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool entered : {true, false}) {
+            SCOPED_TRACE(entered ? "asked at the school being entered" : "asked at the school left");
+            await(channels.addSelectedChannel(ChannelsModel::fromJson(school("501", "1"))));
+            const int before = backend.count(c.action);
+            backend.delay("getChannelInfo", entered ? 300 : 0);
+            backend.delay(c.action, 600);
+            std::optional<QCoro::Task<>> switching;
+            if (entered)
+                switching.emplace(channels.addSelectedChannel(ChannelsModel::fromJson(school("502", "1"))));
+            auto found = c.lookUp();
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == before + 1; }));
+            EXPECT_EQ(backend.last(c.action)->field("SID"), entered ? "502" : "501");
+            if (!entered)
+                switching.emplace(channels.addSelectedChannel(ChannelsModel::fromJson(school("502", "1"))));
+            await(std::move(*switching));
+            backend.delay(c.action, 0);
+            EXPECT_EQ(await(std::move(found)), QString::fromLatin1(entered ? c.enteredSays : c.leftSays));
+            const bool askedAgain = entered && QString::fromLatin1(c.enteredSays) != QLatin1String(channel_directory_roles_test_detail::kNotSearched);
+            EXPECT_EQ(backend.count(c.action), before + (askedAgain ? 2 : 1));
+            if (askedAgain) {
+                EXPECT_EQ(backend.last(c.action)->field("SID"), "502");
+            }
+            backend.delay("getChannelInfo", 0);
+        }
     }
 }
 

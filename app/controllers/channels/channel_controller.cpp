@@ -156,6 +156,8 @@ bool chanSearchKept(const QString &search) { return search != QLatin1String("all
 const int kChanTeacherPage = 10;
 const int kChanLearnerPage = 100;
 const int kChanDirectoryTtlMinutes = 60;
+// A look-up cut by a clearing of the directory is made again at most this often in all.
+const int kChanDirectoryAsks = 3;
 
 // The school sent to the directory and record look-ups: the text "null" when none is held.
 QString chanSidOrNull(const QString &sid) { return sid.isNull() ? QStringLiteral("null") : sid; }
@@ -1155,7 +1157,30 @@ QString ChannelController::learnerLabel(const LearnersModal &learner) {
     return label;
 }
 
+ChannelController::DirectoryAsk ChannelController::directoryAsk() const {
+    return DirectoryAsk{directorySchoolId(), m_signOuts, m_directoryClears};
+}
+
+bool ChannelController::cutMeanwhile(const DirectoryAsk &ask) const { return ask.clears != m_directoryClears; }
+
+bool ChannelController::mayAskAgain(const DirectoryAsk &ask, int asked) const {
+    return asked < channel_controller_detail::kChanDirectoryAsks && ask.signOuts == m_signOuts && !ask.sid.isEmpty() &&
+           ask.sid == directorySchoolId();
+}
+
 QCoro::Task<QStringList> ChannelController::getTeacherList(QString search) {
+    QPointer<ChannelController> alive(this);
+    for (int asked = 1;; ++asked) {
+        const DirectoryAsk ask = directoryAsk();
+        QStringList names = co_await teacherNamesOnce(search);
+        if (!alive || !cutMeanwhile(ask))
+            co_return names;
+        if (!mayAskAgain(ask, asked))
+            co_return QStringList{}; // the school asked for was left, or its user signed out
+    }
+}
+
+QCoro::Task<QStringList> ChannelController::teacherNamesOnce(QString search) {
     QPointer<ChannelController> alive(this);
     auto names = [](const QList<TeachersModel> &list) {
         QStringList out;
@@ -1216,6 +1241,18 @@ QCoro::Task<QStringList> ChannelController::getLearnersList(QString search) {
 
 QCoro::Task<std::optional<QStringList>> ChannelController::searchLearnersList(QString search) {
     QPointer<ChannelController> alive(this);
+    for (int asked = 1;; ++asked) {
+        const DirectoryAsk ask = directoryAsk();
+        std::optional<QStringList> found = co_await learnerLabelsOnce(search);
+        if (!alive || !cutMeanwhile(ask))
+            co_return found;
+        if (!mayAskAgain(ask, asked))
+            co_return std::nullopt; // could not search (the school was left): not "nobody"
+    }
+}
+
+QCoro::Task<std::optional<QStringList>> ChannelController::learnerLabelsOnce(QString search) {
+    QPointer<ChannelController> alive(this);
     try {
         const QString sid = directorySchoolId();
         if (sid.isEmpty())
@@ -1227,11 +1264,11 @@ QCoro::Task<std::optional<QStringList>> ChannelController::searchLearnersList(QS
         const bool online = co_await HttpService::isInternetConneced();
         bool askFailed = false;
         if (!alive || clears != m_directoryClears)
-            co_return QStringList{};
+            co_return std::nullopt;
         if (online) {
             auto r = co_await ChannelServices::fetchLearnersChannels(sid, channel_controller_detail::kChanLearnerPage, search);
             if (!alive || clears != m_directoryClears)
-                co_return QStringList{};
+                co_return std::nullopt;
             if (r) {
                 if (asked == m_learnersAsked) // else a newer search was made meanwhile: its reply decides
                     channelLearners.set(*r);
@@ -1248,12 +1285,12 @@ QCoro::Task<std::optional<QStringList>> ChannelController::searchLearnersList(QS
         if (kept)
             cached = co_await DataCacheManager::getCachedDataOffThread(key);
         if (!alive || clears != m_directoryClears)
-            co_return QStringList{};
+            co_return std::nullopt;
         if (cached && cached->data.is_array()) {
             const QList<LearnersModal> list =
                 co_await OffThreadReader::read(std::move(cached->data), &channel_controller_detail::storedLearners);
             if (!alive || clears != m_directoryClears)
-                co_return QStringList{};
+                co_return std::nullopt;
             if (asked == m_learnersAsked)
                 channelLearners.set(list);
             co_return learnerLabels(list);
@@ -1270,6 +1307,18 @@ QCoro::Task<std::optional<QStringList>> ChannelController::searchLearnersList(QS
 
 QCoro::Task<std::optional<QList<LearnersModal>>> ChannelController::fetchLearnersForAutocomplete(QString search) {
     QPointer<ChannelController> alive(this);
+    for (int asked = 1;; ++asked) {
+        const DirectoryAsk ask = directoryAsk();
+        std::optional<QList<LearnersModal>> found = co_await learnersForPickerOnce(search);
+        if (!alive || !cutMeanwhile(ask))
+            co_return found;
+        if (!mayAskAgain(ask, asked))
+            co_return std::nullopt; // could not search (the school was left): not "nobody"
+    }
+}
+
+QCoro::Task<std::optional<QList<LearnersModal>>> ChannelController::learnersForPickerOnce(QString search) {
+    QPointer<ChannelController> alive(this);
     try {
         const QString sid = directorySchoolId();
         if (sid.isEmpty())
@@ -1277,7 +1326,7 @@ QCoro::Task<std::optional<QList<LearnersModal>>> ChannelController::fetchLearner
         const quint64 clears = m_directoryClears;
         auto r = co_await ChannelServices::fetchLearnersChannels(sid, channel_controller_detail::kChanLearnerPage, search);
         if (!alive || clears != m_directoryClears)
-            co_return QList<LearnersModal>{}; // asked before a sign-out or a school switch: not the picker's any more
+            co_return std::nullopt; // asked before a sign-out or a school switch: not the picker's any more
         if (!r)
             co_return std::nullopt; // a failed read leaves the learners held as they were
         channelLearners.set(*r);
@@ -1346,7 +1395,7 @@ QCoro::Task<std::optional<QList<TeachersModel>>> ChannelController::fetchTeacher
         const quint64 clears = m_directoryClears;
         auto r = co_await ChannelServices::fetchTeachersChannels(sid, channel_controller_detail::kChanTeacherPage, pageIndex, search);
         if (!alive || clears != m_directoryClears)
-            co_return QList<TeachersModel>{};
+            co_return std::nullopt; // not read for the school there is now: its lists read again ("school_directory")
         if (!r)
             co_return std::nullopt; // not read: the teachers held stay
         QList<TeachersModel> list = *r;
@@ -1371,7 +1420,7 @@ QCoro::Task<std::optional<QList<UserModel>>> ChannelController::fetchUsersChanne
         const quint64 clears = m_directoryClears;
         auto r = co_await ChannelServices::fetchUsersChannels(sid, pageSize, pageIndex, search);
         if (!alive || clears != m_directoryClears)
-            co_return QList<UserModel>{};
+            co_return std::nullopt; // not read for the school there is now: its lists read again ("school_directory")
         if (!r)
             co_return std::nullopt; // not read: the users held stay
         channelUsers.set(*r);

@@ -156,12 +156,15 @@ public:
 
     // ---- school directory ----------------------------------------------------------------------
     // A school switch or a sign-out empties what the look-ups below hold; a look-up asked before
-    // it and answered late keeps and stores nothing and returns an empty answer.
+    // it and answered late keeps and stores nothing. A search cut so is made again while the school
+    // asked for is still selected (one asked as the school was being entered); else its answer is
+    // none, it could not search (getTeacherList, with no such answer, gives an empty list).
     // The school id for look-ups; "" when none is selected ("0" and "null" count as none).
     QString directorySchoolId() const;
     QCoro::Task<QStringList> getTeacherList(QString search);
     // A page of the school's teachers (an empty page as one blank teacher) or users; none when the
-    // page could not be read (refused, no reply), the lists held then unchanged.
+    // page could not be read (refused, no reply, cut), the lists held then unchanged. A cut page is
+    // not asked again: the lists open read from their start at "school_directory".
     QCoro::Task<std::optional<QList<TeachersModel>>> fetchTeachersChannels(int pageIndex, QString search);
     // The learners matching a search into channelLearners; their labels. Only the newest call's
     // reply changes channelLearners: an earlier search answered late is not kept.
@@ -236,6 +239,19 @@ private:
     QString signedInUserId() const;
     void goAfterDelay(const QString &route);
     void clearDirectory();
+    // Where a directory look-up was asked: whether the directory was cleared while it was out, and
+    // whether it may be asked again (the same user at the same school, `asked` times so far).
+    struct DirectoryAsk {
+        QString sid;
+        quint64 signOuts = 0;
+        quint64 clears = 0;
+    };
+    DirectoryAsk directoryAsk() const;
+    bool cutMeanwhile(const DirectoryAsk &ask) const;
+    bool mayAskAgain(const DirectoryAsk &ask, int asked) const;
+    QCoro::Task<QStringList> teacherNamesOnce(QString search);
+    QCoro::Task<std::optional<QStringList>> learnerLabelsOnce(QString search);
+    QCoro::Task<std::optional<QList<LearnersModal>>> learnersForPickerOnce(QString search);
     // Removes the directory look-ups under this key prefix (one school's teachers or learners)
     // that are past their time-to-live, at most once a minute: the searches kept stay within
     // about an hour's typing.
