@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "core/async.h"
+#include "core/console.h"
 #include "plugins/plugin_error.h"
 
 namespace linux_audio_detail {
@@ -25,6 +26,19 @@ constexpr auto kLoadTimeout = std::chrono::seconds(15);
 // How long a recording may take to be finished (its file written out) once it is stopped.
 constexpr int kStopSteps = 20;
 constexpr auto kStopStep = std::chrono::milliseconds(250);
+
+// The reason a sound failed is shown to the user ("Failed to play voice note: ..."): the media
+// framework's own text ("Your GStreamer installation is missing a plug-in.") and the sound's
+// address go to the console, the user reads what happened.
+QString unplayedReason(const QString &frameworkText) {
+    Console::line(QStringLiteral("Audio player: ") + frameworkText);
+    return QStringLiteral("the sound could not be played");
+}
+QString unplayableSourceReason(const QUrl &source) {
+    Console::line(QStringLiteral("Audio player: not a playable sound: ") + source.toDisplayString());
+    return source.isLocalFile() ? QStringLiteral("the recording could not be found")
+                                : QStringLiteral("the recording's address cannot be played");
+}
 
 // Waits until `obj` emits `signal` or `wait` has passed. The wait is on a latch of our own that
 // fires once: a signal awaited with a time-out of its own can resume its waiter a second time
@@ -73,7 +87,7 @@ void LinuxAudioPlayer::ensurePlayer() {
             ended({true, QStringLiteral("the sound could not be read")});
     });
     QObject::connect(m_player.get(), &QMediaPlayer::errorOccurred, m_player.get(),
-                     [this](QMediaPlayer::Error, const QString &text) { ended({true, text}); });
+                     [this](QMediaPlayer::Error, const QString &text) { ended({true, linux_audio_detail::unplayedReason(text)}); });
 }
 
 namespace linux_audio_detail {
@@ -97,7 +111,7 @@ bool LinuxAudioPlayer::isPlaying() const { return m_player && m_player->playback
 
 QCoro::Task<> LinuxAudioPlayer::play(QUrl source, double volume, PlaybackEndHandler onEnd) {
     if (!isPlayableSource(source))
-        throw PluginError(PluginError::kRefused, QStringLiteral("not a playable sound: ") + source.toDisplayString());
+        throw PluginError(PluginError::kRefused, linux_audio_detail::unplayableSourceReason(source));
     if (!isAvailable())
         throw PluginError::unavailable(QStringLiteral("Audio playback"));
     ensurePlayer();
@@ -115,7 +129,7 @@ QCoro::Task<> LinuxAudioPlayer::play(QUrl source, double volume, PlaybackEndHand
         if (!player)
             throw PluginError(PluginError::kFailed, QStringLiteral("the player was closed"));
         if (player->error() != QMediaPlayer::NoError)
-            throw PluginError(PluginError::kFailed, player->errorString());
+            throw PluginError(PluginError::kFailed, linux_audio_detail::unplayedReason(player->errorString()));
         const auto status = player->mediaStatus();
         if (status == QMediaPlayer::InvalidMedia)
             throw PluginError(PluginError::kFailed, QStringLiteral("the sound could not be read"));

@@ -24,6 +24,7 @@
 #include "plugins/linux_share.h"
 #include "plugins/linux_updater.h"
 #include "plugins/linux_url_launcher.h"
+#include "core/console.h"
 #include "core/settings.h"
 #include "plugins/plugin_error.h"
 #include "stores/secret_store.h"
@@ -619,6 +620,55 @@ TEST(LinuxAudio, ASoundStoppedWhileItLoadsIsNotPlayed) {
     EXPECT_TRUE(player.isPlaying());
     testutil::await(player.stop());
     EXPECT_FALSE(player.isPlaying());
+}
+
+// What a sound that cannot be played gives as its reason is shown to the user after "Failed to
+// play voice note: ": plain words, never the media framework's own text ("Your GStreamer
+// installation is missing a plug-in.") or the sound's address, which go to the console.
+TEST(LinuxAudio, ASoundThatCannotBePlayedSaysWhyInPlainWords) {
+    QTemporaryDir dir;
+    Console::Capture console;
+    const struct {
+        const char *what;
+        QByteArray bytes; // empty: no file at all
+    } cases[] = {
+        {"a file that is no sound", QByteArray("RIFF\x10\0\0\0WAVEjunkjunkjunk")},
+        {"a file that is text", QByteArray("<html><body>404 Not Found</body></html>")},
+        {"no file", QByteArray()},
+    };
+    const QStringList plain{QStringLiteral("the sound could not be read"), QStringLiteral("the sound could not be played"),
+                            QStringLiteral("the sound did not load in time"), QStringLiteral("the recording could not be found"),
+                            QStringLiteral("the recording's address cannot be played")};
+    int failures = 0;
+    for (const auto &c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.what).replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".m4a"));
+        if (!c.bytes.isEmpty()) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        linux_plugins_test::SpeakerPlayer player;
+        QString reason;
+        bool ended = false;
+        try {
+            testutil::await(player.play(QUrl::fromLocalFile(path), 1.0, [&](const PlaybackEnd &end) {
+                ended = true;
+                if (end.failed)
+                    reason = end.reason;
+            }));
+            testutil::waitUntil([&] { return ended; }, 3000);
+        } catch (const PluginError &e) {
+            reason = QString::fromUtf8(e.what()).mid(e.code().size() + 2); // without "failed: " in front
+        }
+        testutil::await(player.stop());
+        if (reason.isEmpty())
+            continue; // played (as silence) or ended without a failure: nothing is said
+        ++failures;
+        EXPECT_TRUE(plain.contains(reason)) << c.what << ": " << reason.toStdString();
+        EXPECT_FALSE(reason.contains(dir.path())) << c.what << ": " << reason.toStdString();
+    }
+    EXPECT_GT(failures, 0) << "no case failed to play";
+    EXPECT_TRUE(console.contains(QStringLiteral("Audio player: not a playable sound: file://") + dir.path()));
 }
 
 TEST(LinuxAudio, RecorderWithoutAMicrophoneRecordsNothing) {
