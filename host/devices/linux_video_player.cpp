@@ -6,7 +6,17 @@
 #include <QPointer>
 #include <QVideoWidget>
 
+#include "core/console.h"
+
 namespace linux_video_player_detail {
+// The error text is shown under "Error loading video": the media framework's own text ("Your
+// GStreamer installation is missing a plug-in.") goes to the console, the viewer reads what happened.
+QString said(const QString &frameworkText, const QString &plain) {
+    if (!frameworkText.isEmpty())
+        Console::line(QStringLiteral("Video player: ") + frameworkText);
+    return plain;
+}
+
 class View : public IVideoView {
 public:
     explicit View(QWidget *parent) : m_widget(new QVideoWidget(parent)) {
@@ -19,7 +29,7 @@ public:
             else if (s == QMediaPlayer::EndOfMedia)
                 state(State::Ended);
             else if (s == QMediaPlayer::InvalidMedia)
-                error(m_player.errorString().isEmpty() ? QStringLiteral("The video could not be read") : m_player.errorString());
+                error(said(m_player.errorString(), QStringLiteral("The video could not be read")));
         });
         QObject::connect(&m_player, &QMediaPlayer::playbackStateChanged, &m_player, [this](QMediaPlayer::PlaybackState s) {
             if (s == QMediaPlayer::PlayingState)
@@ -30,7 +40,7 @@ public:
         QObject::connect(&m_player, &QMediaPlayer::positionChanged, &m_player, [this](qint64) { progress(); });
         QObject::connect(&m_player, &QMediaPlayer::durationChanged, &m_player, [this](qint64) { progress(); });
         QObject::connect(&m_player, &QMediaPlayer::errorOccurred, &m_player,
-                         [this](QMediaPlayer::Error, const QString &text) { error(text); });
+                         [this](QMediaPlayer::Error, const QString &text) { error(said(text, QStringLiteral("The video could not be played"))); });
     }
     ~View() override { m_player.stop(); }
     QWidget *widget() override { return m_widget.data(); }

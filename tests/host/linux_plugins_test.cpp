@@ -681,6 +681,29 @@ TEST(LinuxAudio, RecorderWithoutAMicrophoneRecordsNothing) {
     EXPECT_TRUE(testutil::await(recorder.stop()).isEmpty());
 }
 
+// A web address that answers with something no video (a sign-in or error page) is said under
+// "Error loading video" in plain words; the media framework's own text goes to the console.
+TEST(LinuxVideoPlayer, AVideoThatCannotBePlayedSaysWhyInPlainWords) {
+    StandInBackend backend;
+    ASSERT_TRUE(backend.start());
+    backend.replyRaw("/Videos/lesson.mp4", 200, "<html><body>Please sign in</body></html>", "text/html");
+    Console::Capture console;
+    LinuxVideoPlayer player;
+    std::unique_ptr<IVideoView> view = player.createView(nullptr);
+    ASSERT_TRUE(view && view->widget());
+    const std::unique_ptr<QWidget> surface(view->widget()); // the view goes first
+    QStringList errors;
+    view->onError = [&errors](const QString &e) { errors << e; };
+    view->setSource(QUrl(backend.origin() + QStringLiteral("/Videos/lesson.mp4")));
+    view->play();
+    if (!testutil::waitUntil([&] { return !errors.isEmpty(); }, 10000))
+        GTEST_SKIP() << "this machine's media framework gave no error for a page that is no video";
+    for (const QString &e : std::as_const(errors))
+        EXPECT_TRUE(e == QLatin1String("The video could not be read") || e == QLatin1String("The video could not be played")) << e.toStdString();
+    EXPECT_TRUE(console.contains(QStringLiteral("Video player: ")));
+    view.reset();
+}
+
 // The video view took any address and handed it to the media framework, which opens files of this
 // computer and streams of other kinds as readily as a web video; only web addresses are played.
 TEST(LinuxVideoPlayer, PlaysOnlyWebAddresses) {
