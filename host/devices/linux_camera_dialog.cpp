@@ -15,6 +15,7 @@
 #include <QVideoSink>
 
 #include "core/clock.h"
+#include "core/console.h"
 
 CameraPictureDialog::CameraPictureDialog(QWidget *parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Camera"));
@@ -79,10 +80,16 @@ void CameraPictureDialog::startCamera(const QCameraDevice &device) {
     m_session->setCamera(m_camera.get());
     m_session->setVideoSink(m_sink);
     connect(m_camera.get(), &QCamera::errorOccurred, this,
-            [this](QCamera::Error, const QString &text) { showProblem(text); });
+            [this](QCamera::Error, const QString &text) { showCameraFailure(text); });
     m_camera->start();
     if (m_camera->error() != QCamera::NoError)
-        showProblem(m_camera->errorString());
+        showCameraFailure(m_camera->errorString());
+}
+
+void CameraPictureDialog::showCameraFailure(const QString &frameworkText) {
+    // The media framework's own words ("Camera is in use", a device path) are for the console.
+    Console::line(QStringLiteral("Camera: ") + (frameworkText.isEmpty() ? QStringLiteral("unknown error") : frameworkText));
+    showProblem(QStringLiteral("check that it is connected and not in use by another program, then try again"));
 }
 
 QString CameraPictureDialog::viewText() const { return m_view->text(); }

@@ -35,6 +35,7 @@ private:
     void repaintView();
     void takePicture();
     void showProblem(const QString &text);
+    void showCameraFailure(const QString &frameworkText);
 
     QVideoSink *m_sink = nullptr;
     QLabel *m_view = nullptr;

@@ -16,6 +16,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include "core/clock.h"
+#include "core/console.h"
 #include "devices/linux_camera_dialog.h"
 #include "devices/linux_qr_scanner.h"
 #include "devices/linux_yuv_frames.h"
@@ -148,6 +149,21 @@ TEST(CameraPictureDialog, WhatTheViewSaysIsItsDescription) {
         << dialog.viewText().toStdString();
     EXPECT_EQ(description().toStdString(), dialog.viewText().toStdString());
     EXPECT_EQ(QAccessible::queryAccessibleInterface(view)->text(QAccessible::Name).toStdString(), "Camera view");
+    EXPECT_FALSE(dialog.takeButton()->isEnabled());
+}
+
+// A camera that cannot be started (none behind the device, one held by another program) is said
+// in plain words; the media framework's own text ("Camera is in use", a device path) goes to the
+// console.
+TEST(CameraPictureDialog, ACameraThatCannotBeStartedIsSaidInPlainWords) {
+    Console::Capture console;
+    CameraPictureDialog dialog;
+    dialog.show();
+    dialog.startCamera(QCameraDevice()); // no camera behind it
+    ASSERT_TRUE(testutil::waitUntil([&] { return dialog.viewText().startsWith("The camera could not be started"); }, 3000))
+        << dialog.viewText().toStdString();
+    EXPECT_EQ(dialog.viewText().toStdString(), "The camera could not be started: check that it is connected and not in use by another program, then try again");
+    EXPECT_TRUE(console.contains(QStringLiteral("Camera: ")));
     EXPECT_FALSE(dialog.takeButton()->isEnabled());
 }
 
