@@ -6319,4 +6319,31 @@ TEST_F(SampleBackendTest, TheFeeDrillDownIsTheSchoolsAdministrators) {
     EXPECT_FALSE(call(office).body["data"]["data"].empty());
 }
 
+// Which of a parent's details are still missing, and the parent's learners, are read by that
+// parent or the school's administrators: they were answered for any parent id, without a session.
+TEST_F(SampleBackendTest, AParentsMissingDetailsAreReadByThatParentOrTheSchoolsAdministrators) {
+    const QList<QPair<QString, QString>> read{{"path", "getParentCompleteness"}, {"PID", "4001"}, {"SID", "502"}};
+    const struct {
+        const char *who;
+        QString token;
+        const char *refusal;
+    } cases[] = {{"no session", "", "Please sign in again"},
+                 {"an unknown session", "sample-session-nobody", "Please sign in again"},
+                 {"another parent", sessionOf("1003"), "You can only read your own parent details"},
+                 {"the school's teacher", sessionOf("1001"), "You can only read your own parent details"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.who);
+        expectRefusedCall(read, c.token, c.refusal);
+    }
+    // Parent 4001 is the new teacher's own record; the primary school's administrator reads it too.
+    for (const QString &reader : {sessionOf("1002"), sessionOf("1201")}) {
+        QList<QPair<QString, QString>> fields = read;
+        fields << qMakePair(QStringLiteral("token"), reader);
+        const Json body = call(fields).body;
+        EXPECT_EQ(body.value("success", Json()), true) << body.dump();
+        EXPECT_EQ(body["data"].value("is_complete", Json()), false) << reader.toStdString();
+        EXPECT_EQ(body["data"].value("missing_fields", Json()), Json::parse(R"(["cell", "relationship"])"));
+    }
+}
+
 } // namespace sample_backend_test

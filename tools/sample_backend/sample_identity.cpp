@@ -234,6 +234,16 @@ std::optional<StandInReply> SampleIdentity::answer(const StandInRequest &r) {
         return StandInReply::json(Json{{"success", false}, {"message", "This learner is not linked to your account"}});
     }
     if (a == "getParentCompleteness") {
+        // Which details a parent still has to give is read by that parent, or by an
+        // administrator of its school; a parent id the school does not keep has nothing missing.
+        const QString reader = SampleSupport::sessionUserOf(r, [this](const QString &token) { return userOfToken(token); });
+        if (reader.isEmpty())
+            return StandInReply::json(SampleSupport::refusedWithMessage(QStringLiteral("Please sign in again")));
+        for (const Json &p : m_data["parents"])
+            if (textIs(p["ID"], r.field("PID")) && !textIs(p.value("UID", Json()), reader) &&
+                !SampleSupport::holdsAnyRole(m_roleHeld, reader, jsonString(p.value("SID", Json())).trimmed(), {"1"}))
+                return StandInReply::json(
+                    SampleSupport::refusedWithMessage(QStringLiteral("You can only read your own parent details")));
         const Json &c = m_data["completeness"];
         const std::string pid = s(r.field("PID"));
         return StandInReply::json(ok(c.contains(pid) ? c[pid] : Json{{"is_complete", true}}));
