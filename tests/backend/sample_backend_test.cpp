@@ -6346,4 +6346,30 @@ TEST_F(SampleBackendTest, AParentsMissingDetailsAreReadByThatParentOrTheSchoolsA
     }
 }
 
+// A generated report card is fetched by the address its reply hands out, whose key opens that
+// card only: its plain path, a made-up key or another card's key opened any learner's card to
+// anyone who asked.
+TEST_F(SampleBackendTest, AGeneratedReportCardOpensOnlyByTheAddressHandedOut) {
+    const QString year = QString::number(QDate::currentDate().year());
+    const auto made = [&](const char *lid, const char *term) {
+        const Json pdf = call({{"path", "reportCard_generateReportPDF"}, {"SID", "502"}, primarySession, {"LID", lid}, {"Term", term},
+                               {"Datayear", year}})
+                             .body;
+        EXPECT_EQ(pdf.value("success", false), true) << pdf.dump();
+        return QUrl(pdf.value("data", Json::object()).value("url", Json("")).get<QString>());
+    };
+    const QUrl card = made("7003", "1"), another = made("5001", "1");
+    const auto [status, document] = fetch(card);
+    ASSERT_EQ(status, 200);
+    EXPECT_TRUE(document.startsWith("%PDF"));
+    ASSERT_EQ(fetch(another).first, 200);
+    QUrl plain = card, guessed = card, swapped = card;
+    plain.setQuery(QString());
+    guessed.setQuery(QStringLiteral("key=") + QString(32, QLatin1Char('0')));
+    swapped.setQuery(another.query());
+    for (const QUrl &u : {plain, guessed, swapped})
+        EXPECT_EQ(fetch(u).first, 404) << u.toString().toStdString();
+    EXPECT_EQ(fetch(card).second, document); // the address handed out keeps opening it for a while
+}
+
 } // namespace sample_backend_test

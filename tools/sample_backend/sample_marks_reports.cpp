@@ -190,7 +190,8 @@ std::optional<StandInReply> SampleMarksReports::answer(const StandInRequest &r, 
     if (a == "reportCard_generateReportPDF")
         return generatePdf(r, origin);
     if (auto it = m_documents.constFind(r.path); it != m_documents.cend())
-        return SampleSupport::pdfReply(*it);
+        return m_documentKeys.opens(r.field(QStringLiteral("key")), r.path) ? SampleSupport::pdfReply(*it)
+                                                                           : SampleSupport::notFound("Not found");
     return std::nullopt;
 }
 
@@ -481,7 +482,7 @@ StandInReply SampleMarksReports::generatePdf(const StandInRequest &r, const QStr
                          (s.value("hasMarks", false) ? text(s.value("weightedPercent", Json())) + QStringLiteral("%") : QStringLiteral("not marked"));
         const QString path = QStringLiteral("/documents/report_card_%1_%2.pdf").arg(r.field(QStringLiteral("LID"))).arg(term);
         m_documents.insert(path, pdf(lines));
-        return StandInReply::json(ok(Json{{"url", origin + path}}));
+        return StandInReply::json(ok(Json{{"url", origin + path + QStringLiteral("?key=") + m_documentKeys.issue(path)}}));
     }
     return StandInReply::json(refusedWithMessage(QStringLiteral("This term's report card is not released")));
 }

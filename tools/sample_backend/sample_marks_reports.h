@@ -1,9 +1,10 @@
 #pragma once
 // The sample school's marks reports: a subject's mark list for export, the marks audit log with
 // undo, the grade's marks with analytics, the classes' marks status and one learner's report card
-// with a generated PDF document. Seeded from "marks/reports.json" (the primary school gets
-// its "primary" block); marks are made up the same way every run, the audit log lives in memory for
-// the run, the marks saved in it at its head.
+// with a generated PDF document, fetched by the keyed address the generating reply hands out.
+// Seeded from "marks/reports.json" (the primary school gets its "primary" block); marks are made
+// up the same way every run, the audit log lives in memory for the run, the marks saved in it at
+// its head.
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -67,6 +68,9 @@ private:
     Json m_audit = Json::array();
     int m_nextLogId = 1;
     QHash<QString, QByteArray> m_documents; // path -> PDF
+    // A generated card is fetched by the address handed out with it, whose key runs out after
+    // half an hour; its plain path opens nothing.
+    SampleSupport::DocumentKeys m_documentKeys{30 * 60};
     LearnerName m_names;
     LearnerRecord m_records;
     std::function<bool(const Json &entry)> m_restore;

@@ -3,12 +3,28 @@
 #include <QDateTime>
 #include <QFile>
 #include <QList>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include "stand_in_backend.h"
 #include "utils/money/money.h"
 
 namespace SampleSupport {
+QString DocumentKeys::issue(const QString &document) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (auto it = m_issued.begin(); it != m_issued.end();)
+        it = it->until <= now ? m_issued.erase(it) : std::next(it);
+    quint32 bits[4];
+    QRandomGenerator::system()->generate(std::begin(bits), std::end(bits));
+    const QString key = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(bits), sizeof bits).toHex());
+    m_issued.insert(key, Issued{document, now.addSecs(m_lifetimeSecs)});
+    return key;
+}
+bool DocumentKeys::opens(const QString &key, const QString &document) const {
+    const auto it = m_issued.constFind(key);
+    return it != m_issued.cend() && it->document == document && QDateTime::currentDateTimeUtc() < it->until;
+}
+
 QString sessionUserOf(const StandInRequest &request, const SessionUser &userOfToken) {
     const QString token = request.field(QStringLiteral("token")).trimmed();
     return token.isEmpty() || !userOfToken ? QString() : userOfToken(token).trimmed();

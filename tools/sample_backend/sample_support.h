@@ -4,6 +4,8 @@
 // and the small PDF and 404 replies.
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <initializer_list>
@@ -16,6 +18,26 @@ struct StandInReply;
 struct StandInRequest;
 
 namespace SampleSupport {
+// Keys for documents that are fetched by their address alone (a PDF viewer or a browser sends no
+// session): a checked reply hands out an address carrying a key, and the document is served only
+// under a key given for it that has not run out. Each key is 128 random bits in hex.
+class DocumentKeys {
+public:
+    explicit DocumentKeys(int lifetimeSecs) : m_lifetimeSecs(lifetimeSecs) {}
+    // A new key for `document` (any text naming it, e.g. its path), good for the lifetime.
+    QString issue(const QString &document);
+    // Whether `key` was given for `document` and is still good.
+    bool opens(const QString &key, const QString &document) const;
+
+private:
+    struct Issued {
+        QString document;
+        QDateTime until;
+    };
+    QHash<QString, Issued> m_issued; // by key
+    int m_lifetimeSecs;
+};
+
 // success, code 200, the desc when there is one, then the data.
 Json ok(Json data, const QString &desc = {});
 // success, code 200, the data, then the text under "message".
