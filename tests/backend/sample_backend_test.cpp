@@ -113,6 +113,12 @@ protected:
         }();
         return sessions.value(uid);
     }
+    // The stored names of a membership's signed copies: the names its reply hands out, less the
+    // key each carries for fetching.
+    static QString storedNames(const Json &paths) {
+        static const QRegularExpression key(QStringLiteral("-[0-9a-f]{32}\\.pdf"));
+        return jsonString(paths).replace(key, QStringLiteral(".pdf"));
+    }
     // The school list of a user, read with their own session.
     Answer schoolListOf(const QString &uid) {
         return call({{"path", "getUserChannelV2"}, {"UID", uid}, {"token", sessionOf(uid)}});
@@ -3453,7 +3459,7 @@ TEST_F(SampleBackendTest, EventsTasksAndGymMembershipsAreKeptForTheRun) {
                     {"name", "indemnity_4242"}, {"pdfData", "JVBERi0xLjQ="}, applicant})
                   .body["success"],
               true);
-    EXPECT_EQ(call({{"path", "gymMember"}, {"SID", "501"}, {"UID", "4242"}, {"token", sessionOf("4242")}}).body["data"]["pdfs_signed_path"],
+    EXPECT_EQ(storedNames(call({{"path", "gymMember"}, {"SID", "501"}, {"UID", "4242"}, {"token", sessionOf("4242")}}).body["data"]["pdfs_signed_path"]),
               "indemnity_4242.pdf");
 }
 
@@ -3543,7 +3549,7 @@ TEST_F(SampleBackendTest, GymVisitsAndDocumentsAreWrittenByTheDeskOrTheMember) {
                           Case{"addPdfsToMember", sessionOf("4343"), "You can only add documents to your own membership."},
                           Case{"addVisitIn", sessionOf("1001"), nullptr}, Case{"addPdfsToMember", sessionOf("1002"), nullptr},
                           Case{"addPdfsToMember", sessionOf("1001"), nullptr}}) {
-        const QString before = QString::fromStdString(membership()["pdfs_signed_path"].get<std::string>());
+        const QString before = storedNames(membership()["pdfs_signed_path"]);
         const size_t visitsBefore = visits();
         const Answer a = call({{"path", c.action}, {"SID", "501"}, {"MID", c.action == QLatin1String("addVisitIn") ? "GYM_17" : "17"},
                                {"date_in", "2033-07-04 06:30:00"}, {"name", "Rules_17"}, {"pdfData", "JVBERi0xLjQ="}, {"token", c.token}});
@@ -3555,7 +3561,7 @@ TEST_F(SampleBackendTest, GymVisitsAndDocumentsAreWrittenByTheDeskOrTheMember) {
         const bool visit = c.action == QLatin1String("addVisitIn") && !c.desc;
         const bool document = c.action == QLatin1String("addPdfsToMember") && !c.desc;
         EXPECT_EQ(visits(), visitsBefore + (visit ? 1 : 0));
-        EXPECT_EQ(QString::fromStdString(membership()["pdfs_signed_path"].get<std::string>()),
+        EXPECT_EQ(storedNames(membership()["pdfs_signed_path"]),
                   document ? before + (before.isEmpty() ? "" : ",") + "Rules_17.pdf" : before);
     }
 }
@@ -3563,8 +3569,12 @@ TEST_F(SampleBackendTest, GymVisitsAndDocumentsAreWrittenByTheDeskOrTheMember) {
 // A gym application is the signed-in user's: one naming another user replaced that user's
 // membership with a new one waiting for approval, with or without a session.
 TEST_F(SampleBackendTest, AGymApplicationIsTheSignedInUsersWhateverUserItNames) {
+    // The membership, its signed copies under their stored names (each reply keys them afresh).
     const auto membershipOf = [this](const char *uid) {
-        return call({{"path", "gymMember"}, {"SID", "501"}, {"UID", uid}, {"token", sessionOf(uid)}}).body;
+        Json body = call({{"path", "gymMember"}, {"SID", "501"}, {"UID", uid}, {"token", sessionOf(uid)}}).body;
+        if (body["data"].is_object() && body["data"].contains("pdfs_signed_path"))
+            body["data"]["pdfs_signed_path"] = storedNames(body["data"]["pdfs_signed_path"]);
+        return body;
     };
     const Json teachers = membershipOf("1002");
     ASSERT_EQ(teachers["data"]["ID"], "17");
@@ -6370,6 +6380,41 @@ TEST_F(SampleBackendTest, AGeneratedReportCardOpensOnlyByTheAddressHandedOut) {
     for (const QUrl &u : {plain, guessed, swapped})
         EXPECT_EQ(fetch(u).first, 404) << u.toString().toStdString();
     EXPECT_EQ(fetch(card).second, document); // the address handed out keeps opening it for a while
+}
+
+// A member's signed gym form holds their signature and details: it is fetched by the name a
+// membership reply (read in a session) hands out, not by its stored name, which anyone could guess,
+// nor at another school; and a copy sent without a session replaced the member's own.
+TEST_F(SampleBackendTest, ASignedGymFormOpensOnlyByTheNameAMembershipReplyHandsOut) {
+    const auto signedAt = [this](const QString &sid, const QString &name) {
+        return fetch(QUrl(origin + "/api_web/assets/pdfs_signed/" + sid + "/" + URLS::encodeSegment(name)));
+    };
+    const auto handed = [this] {
+        return jsonString(call({{"path", "gymMember"}, {"SID", "501"}, {"UID", "1002"}, {"token", sessionOf("1002")}})
+                              .body["data"]
+                              .value("pdfs_signed_path", Json("")));
+    };
+    const QString name = handed();
+    ASSERT_EQ(storedNames(Json(name)), "Indemnity_17.pdf") << name.toStdString();
+    ASSERT_NE(name, "Indemnity_17.pdf");
+    const auto [status, copy] = signedAt("501", name);
+    ASSERT_EQ(status, 200);
+    EXPECT_TRUE(copy.startsWith("%PDF"));
+    for (const auto &[sid, tried] : {std::pair<QString, QString>{"501", "Indemnity_17.pdf"}, {"502", name},
+                                     {"501", "Indemnity_17-" + QString(32, QLatin1Char('0')) + ".pdf"}})
+        EXPECT_EQ(signedAt(sid, tried).first, 404) << sid.toStdString() << "/" << tried.toStdString();
+
+    const auto send = [this](const char *form, const QByteArray &bytes, const QString &token) {
+        return call({{"path", "addPdfsToMember"}, {"SID", "501"}, {"MID", "17"}, {"name", form},
+                     {"pdfData", QString::fromLatin1(bytes.toBase64())}, {"token", token}})
+            .body.value("success", Json());
+    };
+    EXPECT_EQ(send("Indemnity_17", "%PDF-1.4 forged", ""), false);
+    EXPECT_EQ(signedAt("501", handed()).second, copy);
+    ASSERT_EQ(send("Rules_17", "%PDF-1.4 the member's own", sessionOf("1002")), true);
+    const QStringList names = handed().split(QLatin1Char(','));
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_EQ(signedAt("501", names[1]).second, QByteArray("%PDF-1.4 the member's own"));
 }
 
 } // namespace sample_backend_test

@@ -1,6 +1,7 @@
 #include "sample_activities.h"
 
 #include <QDir>
+#include <QStringList>
 #include <algorithm>
 
 #include "sample_support.h"
@@ -348,6 +349,14 @@ Json SampleActivities::memberRecord(const Json &m) const {
     out["total_visits"] = std::to_string(visits);
     out["InvoiceNr"] = "INV-" + m.value("ID", std::string());
     out["InvoiceDate"] = m.value("start_date", std::string());
+    // Signed copies are fetched by name alone: the reply names each by an address that opens it
+    // for a while, never by the stored name anyone could guess.
+    if (m_signedCopyName) {
+        QStringList names;
+        for (const QString &name : sample_activities_detail::text(m.value("pdfs_signed_path", Json())).split(QLatin1Char(',')))
+            names << (name.trimmed().isEmpty() ? name : m_signedCopyName(sample_activities_detail::text(m.value("SID", Json())), name));
+        out["pdfs_signed_path"] = names.join(QLatin1Char(','));
+    }
     return out;
 }
 

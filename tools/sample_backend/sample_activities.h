@@ -29,6 +29,10 @@ public:
     // Whether a user holds a role at a school, as the school lists have it now.
     using RoleHeld = std::function<bool(const QString &uid, const QString &sid, const QString &roleId)>;
     void useRoles(RoleHeld held) { m_roleHeld = std::move(held); }
+    // The name a membership reply gives a signed copy kept under `name` at the school: one that
+    // fetches it for a while (see SamplePdfForms::keyedName). Without it the stored names are given.
+    using SignedCopyName = std::function<QString(const QString &sid, const QString &name)>;
+    void nameSignedCopies(SignedCopyName name) { m_signedCopyName = std::move(name); }
 
 private:
     std::optional<StandInReply> answerEvents(const StandInRequest &r);
@@ -61,4 +65,5 @@ private:
     int m_next = 100;
     SessionUser m_userOfToken;
     RoleHeld m_roleHeld;
+    SignedCopyName m_signedCopyName;
 };

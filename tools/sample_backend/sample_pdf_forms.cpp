@@ -23,13 +23,21 @@ StandInReply notFound() {
 }
 } // namespace sample_pdf_forms_detail
 
-void SamplePdfForms::observe(const StandInRequest &request) {
+void SamplePdfForms::keep(const StandInRequest &request) {
     if (request.action != QLatin1String("addPdfsToMember"))
         return;
     const QString name = request.field(QStringLiteral("name")) + QStringLiteral(".pdf");
     const QByteArray bytes = QByteArray::fromBase64(request.field(QStringLiteral("pdfData")).toLatin1());
     if (sample_pdf_forms_detail::safeName(name) && bytes.startsWith("%PDF"))
-        m_signed.insert(name, bytes);
+        m_signed.insert(request.field(QStringLiteral("SID")).trimmed() + QLatin1Char('/') + name, bytes);
+}
+
+QString SamplePdfForms::keyedName(const QString &sid, const QString &name) {
+    QString stem = name.trimmed();
+    if (stem.endsWith(QLatin1String(".pdf")))
+        stem.chop(4);
+    return stem + QLatin1Char('-') + m_keys.issue(sid.trimmed() + QLatin1Char('/') + stem + QStringLiteral(".pdf")) +
+           QStringLiteral(".pdf");
 }
 
 std::optional<StandInReply> SamplePdfForms::answer(const StandInRequest &request) const {
@@ -43,10 +51,19 @@ std::optional<StandInReply> SamplePdfForms::answer(const StandInRequest &request
     const QString name = parts[4];
     if (!safeName(name))
         return notFound();
-    const bool signedCopy = parts[2] == QLatin1String("pdfs_signed");
-    if (signedCopy && m_signed.contains(name))
-        return pdfReply(m_signed.value(name));
-    QFile f(QDir(m_dir).filePath(QStringLiteral("media/") + parts[2] + QLatin1Char('/') + name));
+    QString file = name;
+    if (parts[2] == QLatin1String("pdfs_signed")) {
+        // "<stored name>-<key>.pdf", the key given for that copy at this school.
+        static const QRegularExpression keyed(QStringLiteral("^(.+)-([0-9a-f]{32})\\.pdf$"));
+        const QRegularExpressionMatch m = keyed.match(name);
+        file = m.captured(1) + QStringLiteral(".pdf");
+        const QString copy = parts[3] + QLatin1Char('/') + file;
+        if (!m.hasMatch() || !m_keys.opens(m.captured(2), copy))
+            return notFound();
+        if (m_signed.contains(copy))
+            return pdfReply(m_signed.value(copy));
+    }
+    QFile f(QDir(m_dir).filePath(QStringLiteral("media/") + parts[2] + QLatin1Char('/') + file));
     if (!f.open(QIODevice::ReadOnly))
         return notFound();
     return pdfReply(f.readAll());

@@ -335,6 +335,7 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_activities->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
         return channels->holdsRole(uid, sid, roleId);
     });
+    m_activities->nameSignedCopies([forms = m_pdfForms](const QString &sid, const QString &name) { return forms->keyedName(sid, name); });
     return m_fees->load(fixturesDir, error);
 }
 
@@ -345,8 +346,6 @@ void SampleSchool::install(StandInBackend &backend) const {
 StandInReply SampleSchool::answer(const StandInRequest &request) const {
     StandInReply reply;
     QString unknown;
-    if (m_pdfForms)
-        m_pdfForms->observe(request);
     // Addresses read directly rather than through the gateway's actions.
     if (request.path == QLatin1String("/api_web/services/app_config/getAppConfig.php") && m_replies.contains("app_config")) {
         reply.body = m_replies.value("app_config");
@@ -365,6 +364,10 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
         reply = *news;
     } else if (auto activities = m_activities ? m_activities->answer(request) : std::nullopt) {
         reply = *activities;
+        // A signed copy is kept only when the gym took it.
+        if (request.action == "addPdfsToMember" && m_pdfForms)
+            if (const std::optional<Json> body = tryParseJson(reply.body); body && body->value("success", Json(false)) == true)
+                m_pdfForms->keep(request);
     } else if (auto channels = m_channels ? m_channels->answer(request) : std::nullopt) {
         reply = *channels;
     } else if (auto home = m_home ? m_home->answer(request) : std::nullopt) {
