@@ -16,6 +16,7 @@
 #include "controllers/classroom/learner_status.h"
 #include "controllers/settings/localization_controller.h"
 #include "core/clock.h"
+#include "core/settings.h"
 
 namespace learner_sheet_actions_test_detail {
 using Fields = std::map<std::string, std::string>;
@@ -665,6 +666,22 @@ TEST_F(LearnerSheetActionsTest, FaceEnrolmentFromThePhotoUsesTheServiceOnceAndSa
     letters.id = QStringLiteral("L13");
     EXPECT_FALSE(await(Sheet::enrollFaceFromPhoto(letters)));
     EXPECT_TRUE(calls.isEmpty());
+}
+
+// The photo's address carries the session: on a host in the clear it is not fetched, and the
+// user is told why rather than that no face was found.
+TEST_F(LearnerSheetActionsTest, FaceEnrolmentFromAPhotoAddressNotAllowedFetchesNothingAndSaysWhy) {
+    using learner_sheet_actions_test_detail::FakeEnroller;
+    QStringList calls;
+    Sheet::setPhotoFaceEnrollerFactory([&] {
+        auto f = std::make_shared<FakeEnroller>();
+        f->calls = &calls;
+        return f;
+    });
+    Settings::setOverride("primary_host", "http://school.example");
+    EXPECT_FALSE(await(Sheet::enrollFaceFromPhoto(inList("12"))));
+    EXPECT_TRUE(calls.isEmpty()) << calls.join(' ').toStdString();
+    EXPECT_EQ(toastTexts().last(), "Enrollment Failed: The photo was not fetched: its address is not a secure web address.");
 }
 
 TEST_F(LearnerSheetActionsTest, FaceEnrolmentWithoutAModelSaysNoFaceWasFound) {

@@ -28,6 +28,7 @@
 #include "services/media/face_embedding_store.h"
 #include "stores/box_db.h"
 #include "ui/navigator.h"
+#include "core/settings.h"
 #include "utils/urls.h"
 #include "views/media/face_enrollment_page.h"
 #include "widgets/input/person_list_view.h"
@@ -295,6 +296,22 @@ TEST_F(FaceEnrollmentPageTest, SearchMatchesNameOrAdmissionNumberAndPhotoAddress
     hostile.id = "5";
     hostile.toelatingsnommer = "../../secret";
     EXPECT_EQ(FaceEnrollmentPage::photoUrl(hostile), photo("..%2F..%2Fsecret"));
+}
+
+// A photo address that is neither https nor http to this machine (an active host set to plain
+// http elsewhere) is not handed on to be fetched: the row says why, as a failure of the pass.
+TEST_F(FaceEnrollmentPageTest, APhotoAddressThatIsNotAllowedIsNotFetchedAndSaidSo) {
+    using S = FaceEnrollmentPage::EnrollStatus;
+    FaceEnrollmentPage &p = open();
+    Settings::setOverride("primary_host", "http://school.example");
+    await(p.enrollAll());
+    EXPECT_TRUE(fake->calls.isEmpty()) << fake->calls.join(' ').toStdString();
+    for (const char *id : {"1002", "1003"}) {
+        EXPECT_EQ(p.status(id), S::AddressRefused) << id;
+        EXPECT_EQ(p.statusText(id), "Photo address not allowed");
+    }
+    EXPECT_EQ(p.failedCount(), 2);
+    EXPECT_EQ(text("enrollSummary"), "0 of 3 enrolled, 2 failed");
 }
 
 TEST_F(FaceEnrollmentPageTest, RowsShowTheLearnersPhotoInACircleOnceItArrives) {

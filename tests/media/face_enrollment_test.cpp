@@ -165,6 +165,36 @@ TEST_F(FaceEnrollmentTest, FailedDownloadsAndPicturesLeaveTheBoxUnchanged) {
     EXPECT_TRUE(FaceEmbeddingStore::all().isEmpty());
 }
 
+// A learner's photo address carries the session: it is fetched over https, or over http from this
+// machine only (the sample backend), never from a file, a data address or a host in the clear.
+TEST_F(FaceEnrollmentTest, OnlySecureOrLocalPhotoAddressesAreFetched) {
+    const struct {
+        QString address;
+        bool allowed;
+    } cases[] = {{"https://school.example/Fotos/7.jpg", true}, {"HTTPS://school.example/Fotos/7.jpg", true},
+                 {"http://127.0.0.1:8080/Fotos/7.jpg", true},  {"http://localhost/Fotos/7.jpg", true},
+                 {"http://[::1]/Fotos/7.jpg", true},           {"http://school.example/Fotos/7.jpg", false},
+                 {"http://127.0.0.1.example/Fotos/7.jpg", false}, {"ftp://127.0.0.1/Fotos/7.jpg", false},
+                 {"file:///etc/passwd", false},                {"data:image/png;base64,AAAA", false},
+                 {"qrc:/images/7.png", false},                 {"https:school.example", false},
+                 {"", false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(FaceEnrollmentService::photoAddressAllowed(c.address), c.allowed) << c.address.toStdString();
+
+    // A photo on this machine's disk read as a learner's face: refused before anything is read.
+    const QString file = folder("photos") + "/7.png";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    QImage photo(200, 200, QImage::Format_RGB32);
+    photo.fill(Qt::white);
+    f.write(face_enrollment_test_detail::png(photo));
+    f.close();
+    FaceEnrollmentService service;
+    EXPECT_FALSE(await(service.enrollFromPhoto(7, 77, QUrl::fromLocalFile(file).toString())));
+    EXPECT_TRUE(consoleHas("FaceEnrollment: the photo address for learner 7 is not a secure web address; the photo was not fetched"));
+    EXPECT_TRUE(FaceEmbeddingStore::all().isEmpty());
+}
+
 // A photo that arrives after a sign-out or a school switch: the face is neither kept nor sent under
 // the session current by then.
 TEST_F(FaceEnrollmentTest, APhotoArrivingAfterTheSessionChangedIsDropped) {

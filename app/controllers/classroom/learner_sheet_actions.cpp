@@ -686,6 +686,12 @@ QCoro::Task<bool> LearnerSheetActions::enrollFaceFromPhoto(LearnersModal l) {
     }
     const QString key = l.toelatingsnommer.isNull() ? l.id : l.toelatingsnommer;
     const QString photoUrl = getLearnerImage(key);
+    if (!photoUrl.isEmpty() && !FaceEnrollmentService::photoAddressAllowed(photoUrl)) {
+        Console::line(QStringLiteral("FaceEnrollment: the photo address is not a secure web address; the photo was not fetched"));
+        bar(QStringLiteral("Enrollment Failed"), FaceEnrollmentService::refusedAddressText(), 0xFFFFCDD2, 0xFFB71C1C, 3000,
+            ToastRequest::Position::Bottom);
+        co_return false;
+    }
     const PhotoFaceEnrollerFactory factory = enrollerFactory();
     std::shared_ptr<PhotoFaceEnroller> enroller = factory ? factory() : std::make_shared<ServiceEnroller>();
     co_await enroller->init();

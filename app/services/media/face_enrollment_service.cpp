@@ -5,7 +5,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QHostAddress>
 #include <QPointer>
+#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
@@ -18,6 +20,7 @@
 #include "utils/http_service.h"
 #include "utils/image_cache/disk_image_cache.h"
 #include "utils/network/reply_body.h"
+#include "utils/urls.h"
 
 namespace face_enrollment_service_detail {
 // Runs on a worker: a phone photo takes a good part of a second to decode, and a pass over a
@@ -55,8 +58,27 @@ QImage FaceEnrollmentService::faceSquare(const QImage &photo) {
                          Qt::FastTransformation);
 }
 
+bool FaceEnrollmentService::photoAddressAllowed(const QString &address) {
+    if (!URLS::isWebAddress(address))
+        return false;
+    const QUrl url(address);
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    const QString host = url.host();
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
+}
+
+QString FaceEnrollmentService::refusedAddressText() {
+    return QStringLiteral("The photo was not fetched: its address is not a secure web address.");
+}
+
 QCoro::Task<bool> FaceEnrollmentService::enrollFromPhoto(qint64 learnerId, qint64 sid, QString photoUrl) {
     const QString who = QStringLiteral("learner ") + QString::number(learnerId);
+    if (!photoAddressAllowed(photoUrl)) {
+        Console::line(QStringLiteral("FaceEnrollment: the photo address for ") + who +
+                      QStringLiteral(" is not a secure web address; the photo was not fetched"));
+        co_return false;
+    }
     const FaceSyncService::Session started = FaceSyncService::currentSession();
     try {
         if (!m_initialized)

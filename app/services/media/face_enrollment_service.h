@@ -2,7 +2,7 @@
 // Enrols a learner's face from the learner's photo: downloads it, takes the centre square as the
 // face (no face detection on this desktop), makes an embedding, keeps it in the learner's local
 // face record (at most 5, newest last) and starts uploading the record. Every failure ends in
-// false with one console line.
+// false with one console line; a photo address that is not allowed is not fetched at all.
 #include <QImage>
 #include <QSet>
 #include <QString>
@@ -27,6 +27,13 @@ public:
     // False until init has loaded the face model (and after a failed init).
     bool modelReady() const { return m_embeddings.isInitialized(); }
     QCoro::Task<> dispose();
+
+    // Whether a photo may be fetched from `address`: https, or http to this machine only (local
+    // runs against the sample backend). A learner's photo address carries the session, so it never
+    // goes in the clear over the network nor to another kind of address.
+    static bool photoAddressAllowed(const QString &address);
+    // What the user is told when a photo's address is not allowed.
+    static QString refusedAddressText();
 
     // The centred square of the picture, reduced to 112 x 112 by nearest-neighbour sampling.
     static QImage faceSquare(const QImage &photo);

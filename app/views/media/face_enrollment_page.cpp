@@ -168,7 +168,7 @@ private:
         char16_t icon = 0xe836; // radio_button_unchecked: an empty circle
         if (status == S::Enrolled)
             icon = MaterialIcons::checkCircle;
-        else if (status == S::Failed)
+        else if (status == S::Failed || status == S::AddressRefused)
             icon = MaterialIcons::error;
         else if (status == S::NoPhoto)
             icon = MaterialIcons::byName(QStringLiteral("image_not_supported")) ? MaterialIcons::byName(QStringLiteral("image_not_supported"))
@@ -348,6 +348,8 @@ QString FaceEnrollmentPage::statusText(const QString &learnerId) const {
         return m_modelMissing ? QStringLiteral("Face model not available") : QStringLiteral("No face detected in photo");
     case EnrollStatus::NoPhoto:
         return QStringLiteral("No photo available");
+    case EnrollStatus::AddressRefused:
+        return QStringLiteral("Photo address not allowed");
     case EnrollStatus::NotEnrolled:
         break;
     }
@@ -462,8 +464,8 @@ QCoro::Task<> FaceEnrollmentPage::enrollAll() {
             continue;
         }
         const QString url = photoUrl(l);
-        if (url.isEmpty()) {
-            m_statuses[key] = EnrollStatus::NoPhoto;
+        if (url.isEmpty() || !FaceEnrollmentService::photoAddressAllowed(url)) {
+            m_statuses[key] = url.isEmpty() ? EnrollStatus::NoPhoto : EnrollStatus::AddressRefused;
             ++m_processed;
             ++m_failedCount;
             showState();
@@ -603,7 +605,7 @@ void FaceEnrollmentPage::showStatusOn(QStandardItem *item) const {
     const QString id = item->data(IdRole).toString();
     const EnrollStatus s = status(id);
     const QColor colour = s == EnrollStatus::Enrolled ? kGreen
-                          : s == EnrollStatus::Failed ? kRed
+                          : s == EnrollStatus::Failed || s == EnrollStatus::AddressRefused ? kRed
                           : s == EnrollStatus::Processing ? kBlue
                                                           : kGrey;
     item->setData(colour, ColourRole);

@@ -40,7 +40,7 @@ public:
 class FaceEnrollmentPage : public QWidget {
     Q_OBJECT
 public:
-    enum class EnrollStatus { NotEnrolled, Processing, Enrolled, Failed, NoPhoto };
+    enum class EnrollStatus { NotEnrolled, Processing, Enrolled, Failed, NoPhoto, AddressRefused };
 
     // Without an enroller the page makes its own over the face enrolment service.
     explicit FaceEnrollmentPage(std::shared_ptr<FaceEnroller> enroller = {}, QWidget *parent = nullptr);
