@@ -33,6 +33,8 @@
 #include "answers_util.h"
 #include "chat_screen_world.h"
 #include "golden.h"
+#include "scroll_util.h"
+#include "turn_watch.h"
 #include "recording_offline_queue.h"
 #include "controllers/chat/chat_roles.h"
 #include "controllers/identity/parents_controller.h"
@@ -46,6 +48,8 @@
 #include "views/chat/chat_ui.h"
 #include "utils/feature_flags.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/utils/card_blocks.h"
+#include "widgets/utils/keyboard_keeper.h"
 #include "widgets/static/load_failed_view.h"
 #include "views/chat/chat_view_page.h"
 #include "views/chat/class_chats_tab.h"
@@ -3456,6 +3460,86 @@ TEST_F(ModerationQueueScreen, AReloadThatBuildsTheCardsAgainKeepsTheKeyboard) {
     }
 }
 
+// A queue of two thousand waiting messages was built a card each at once, holding the window's
+// thread for seconds. A batch comes at once and the rest as the list is scrolled; a reload with the
+// keyboard on a card far down builds that card's batch (and those in sight) and gives the keyboard
+// back to its button; approved, its card goes alone and the next card's Approve takes the keyboard.
+TEST_F(ModerationQueueScreen, ALongQueueComesABatchAtATime) {
+    setUser("Class Teacher");
+    const int count = 2000;
+    const auto queueWaited = [&](int minutes) {
+        Json queue = testutil::readFixture("chat/chat_pending_queue.json");
+        const Json first = queue["pending_messages"][0];
+        Json pending = Json::array();
+        for (int i = 0; i < count; ++i) {
+            Json m = first;
+            m["message_id"] = std::to_string(10000 + i);
+            m["message_text"] = "Message " + std::to_string(i);
+            m["waiting_time_minutes"] = std::to_string(minutes);
+            pending.push_back(m);
+        }
+        queue["pending_messages"] = pending;
+        return queue;
+    };
+    backend.reply("chat_getPendingMessages", queueWaited(30));
+    testutil::TurnWatch turn;
+    turn.start();
+    auto *rooms = openRoute<ChatRoomsPage>("/chat-rooms");
+    ASSERT_TRUE(rooms && rooms->queue());
+    rooms->tabs()->setIndex(ChatRoomsPage::kPendingTab);
+    const auto cards = [&] { return rooms->queue()->findChildren<QWidget *>("pendingCard"); };
+    ASSERT_TRUE(testutil::waitUntil([&] { return chat->pendingMessages.get().size() == count && !chat->isLoadingPending.get(); }, 30000));
+    settle(100);
+    turn.stop();
+    // The count tells it exactly; the bound (Debug, on a loaded machine) catches the whole queue
+    // built at once (about 3.7 s).
+    EXPECT_EQ(cards().size(), BatchedCards::kBatch);
+    EXPECT_LT(turn.longestMs(), 1500) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    QScrollArea *scroll = testutil::scrollAreaOf(cards().value(0));
+    ASSERT_TRUE(scroll);
+    ASSERT_TRUE(testutil::scrollToEndUntil(scroll, [&] { return cards().size() >= count; }));
+    ASSERT_EQ(cards().size(), count);
+    const auto textOf = [](QWidget *card) { return card->findChild<QLabel *>("messageText")->text().toStdString(); };
+    EXPECT_EQ(textOf(cards().first()), "Message 0");
+    EXPECT_EQ(textOf(cards().last()), "Message 1999");
+
+    rooms->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rooms->window(), 1000));
+    const auto approveOf = [&](int row) -> QWidget * {
+        for (QWidget *w : rooms->findChildren<QWidget *>("approveButton"))
+            if (w->property(KeyboardKeeper::kKey).toLongLong() == 10000 + row)
+                return w;
+        return nullptr;
+    };
+    const int far = 1919; // the last card of its batch
+    ASSERT_TRUE(testutil::giveKeyboard(approveOf(far)));
+    const QPointer<QWidget> old(approveOf(far));
+    backend.reply("chat_getPendingMessages", queueWaited(31));
+    turn.start();
+    QTest::keyClick(rooms->queue(), Qt::Key_F5);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !old && !chat->isLoadingPending.get() && approveOf(far) && approveOf(far)->hasFocus(); },
+                                    30000));
+    settle(100);
+    turn.stop();
+    EXPECT_LE(cards().size(), 3 * BatchedCards::kBatch) << "only the keyboard's batch and those in sight are built";
+    QWidget *viewport = scroll->viewport();
+    EXPECT_TRUE(viewport->rect().contains(approveOf(far)->mapTo(viewport, QPoint()))) << "the card with the keyboard is in sight";
+    // The 2,000 cards built by the scrolling go in this turn too (about half a second here, Debug);
+    // built at once, the queue stood still for over three.
+    EXPECT_LT(turn.longestMs(), 2000) << "the window's thread stood still for " << turn.longestMs() << " ms";
+
+    backend.reply("chat_moderateMessage", ok());
+    const QPointer<QWidget> decided(approveOf(far)), before(approveOf(far - 1));
+    QTest::keyClick(approveOf(far), Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return chat->pendingMessages.get().size() == count - 1 && !decided; }));
+    settle(100);
+    EXPECT_EQ(sent("chat_moderateMessage", "message_id"), "11919");
+    QWidget *next = approveOf(far + 1);
+    ASSERT_TRUE(next) << "the card after it is built to take the keyboard";
+    EXPECT_EQ(rooms->window()->focusWidget(), next);
+    EXPECT_TRUE(before) << "the other cards stay";
+}
+
 TEST_F(ModerationQueueScreen, F5AndTheRefreshButtonReloadTheListAndTheTotals) {
     setUser("Class Teacher");
     backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));
@@ -3748,6 +3832,7 @@ TEST_F(ReportsScreen, TheKeyboardStaysWithTheReportsAfterADecision) {
         EXPECT_EQ(focused(), (QString::fromLatin1(c.button) + QLatin1Char(' ') + again->accessibleName()).toStdString());
     }
 }
+
 
 // A resolution that went out and got no reply in time may have been made: the administrator is
 // told so, and the list is read again to show whether the report is still pending, rather than

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "controllers/chat/chat_controller.h"
@@ -25,6 +26,7 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/card_blocks.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace moderation_queue_page_detail {
@@ -58,6 +60,13 @@ QWidget *statCard(const QString &label, const QString &value, char16_t icon, con
     l->addWidget(t);
     box->setAccessibleName(label + QStringLiteral(": ") + value);
     return box;
+}
+
+// In the place of a decided card: nothing shown, nothing to Tab to.
+QWidget *goneCard() {
+    auto *w = new QWidget;
+    w->hide();
+    return w;
 }
 } // namespace moderation_queue_page_detail
 
@@ -124,15 +133,21 @@ ModerationQueuePage::ModerationQueuePage(QWidget *parent) : QWidget(parent) {
     m_stack->addWidget(ChatUi::spinner());
     m_stack->addWidget(ChatUi::emptyState(0xe92d /* check_circle_outline */, ChatUi::green, QStringLiteral("All caught up!"),
                                           QStringLiteral("No messages pending moderation")));
-    auto *scroll = new QScrollArea;
+    auto *scroll = m_scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
     auto *cards = new QWidget;
     m_cards = new QVBoxLayout(cards);
     m_cards->setContentsMargins(12, 8, 12, 8);
     m_cards->setSpacing(10);
-    scroll->setWidget(cards);
+    column->addWidget(cards);
+    column->addStretch();
+    scroll->setWidget(body);
     m_stack->addWidget(scroll);
+    m_batched = new BatchedCards(m_cards);
     // A queue that could not be read is said, with Retry, rather than shown as "All caught up!".
     m_stack->addWidget(new LoadFailedView(QStringLiteral("Could not load the messages waiting for approval. Please try again."),
                                           {.objectName = QStringLiteral("queueLoadFailed"),
@@ -261,6 +276,7 @@ void ModerationQueuePage::rebuildList() {
         m_decidedOffline = waiting;
         m_shown.clear();
         m_shownCards.clear();
+        m_gone.clear();
     }
     m_moderating.removeIf([](QHash<qint64, WriteInFlight>::iterator it) { return !it.value().running(); });
     const QList<ChatPendingMessageModel> &list = chat.pendingMessages.get();
@@ -272,40 +288,47 @@ void ModerationQueuePage::rebuildList() {
                a.hasAttachment == b.hasAttachment && a.attachmentName == b.attachmentName && a.attachmentType == b.attachmentType &&
                a.attachmentUrl == b.attachmentUrl && a.waitingTimeMinutes == b.waitingTimeMinutes && a.createdAt == b.createdAt;
     };
-    QList<int> kept; // indexes into m_shown, one per message of the list
+    QList<int> kept; // rows of m_shown, one per message of the list
     for (int i = 0, j = 0; i < list.size(); ++i, ++j) {
-        while (j < m_shown.size() && !sameCard(m_shown[j], list[i]))
+        while (j < m_shown.size() && (m_gone.contains(j) || !sameCard(m_shown[j], list[i])))
             ++j;
-        if (j == m_shown.size() || !m_shownCards[j])
+        if (j == m_shown.size())
             break;
         kept << j;
     }
     if (kept.size() == list.size() && !m_shown.isEmpty()) {
-        QList<QPointer<QWidget>> cards;
         // A decided card's button with the keyboard hands it to the same button of the card taking
         // its place (the one before it when it was the last): gone with its card, it was left nowhere.
         QWidget *focus = window()->focusWidget();
         QString focusedName;
-        qsizetype focusedAt = -1;
+        qsizetype focusedAt = -1; // in `kept`
         for (int j = 0, k = 0; j < m_shown.size(); ++j) {
             if (k < kept.size() && kept[k] == j) {
-                cards << m_shownCards[j];
                 ++k;
-            } else if (QWidget *gone = m_shownCards[j]) {
-                if (focus && gone->isAncestorOf(focus)) {
-                    focusedName = focus->objectName();
-                    focusedAt = cards.size();
-                }
-                m_cards->removeWidget(gone);
-                gone->deleteLater();
+                continue;
             }
+            if (m_gone.contains(j))
+                continue;
+            m_gone.insert(j);
+            QWidget *gone = m_shownCards[j];
+            if (!gone) // not built yet: it never will be
+                continue;
+            if (focus && gone->isAncestorOf(focus)) {
+                focusedName = focus->objectName();
+                focusedAt = k;
+            }
+            // An empty stand-in keeps the other cards of its batch in their rows.
+            delete gone->parentWidget()->layout()->replaceWidget(gone, moderation_queue_page_detail::goneCard());
+            gone->hide();
+            gone->deleteLater();
+            m_shownCards[j] = nullptr;
         }
-        m_shown = list;
-        m_shownCards = cards;
         if (focusedAt >= 0) {
             QWidget *next = nullptr;
-            if (!cards.isEmpty()) {
-                QWidget *card = cards.at(std::min(focusedAt, cards.size() - 1));
+            if (!kept.isEmpty()) {
+                const int row = kept.at(std::min(focusedAt, kept.size() - 1));
+                m_batched->reach(row + 1); // the card taking the keyboard is built when it waited
+                QWidget *card = m_shownCards.value(row);
                 next = card ? card->findChild<QWidget *>(focusedName) : nullptr;
             }
             // Nothing left to decide: the queue itself keeps it, so F5 still reloads.
@@ -314,17 +337,32 @@ void ModerationQueuePage::rebuildList() {
         m_keyboard.restore(); // back from the spinner
         return;
     }
+    // A long queue is built a batch at a time; the card whose button had the keyboard among the first.
     m_keyboard.note();
-    LayoutReset::clear(m_cards);
     m_shown = list;
-    m_shownCards.clear();
-    for (const ChatPendingMessageModel &m : list) {
-        QWidget *c = card(m);
-        m_shownCards << c;
-        m_cards->addWidget(c);
-    }
-    m_cards->addStretch();
+    m_shownCards = QList<QPointer<QWidget>>(list.size());
+    m_gone.clear();
+    int keyboardRow = -1;
+    if (m_keyboard.notedKey().isValid())
+        for (int i = 0; i < m_shown.size() && keyboardRow < 0; ++i)
+            if (QVariant(m_shown.at(i).messageId) == m_keyboard.notedKey())
+                keyboardRow = i;
+    m_batched->show(
+        int(m_shown.size()),
+        [this](int row) {
+            QWidget *c = card(m_shown.at(row));
+            m_shownCards[row] = c;
+            return c;
+        },
+        keyboardRow + 1);
     m_keyboard.restore();
+    // Back from the spinner the cards are laid out anew: once they are, the card that took the
+    // keyboard back is brought into sight (the view was left far from it).
+    if (QWidget *focus = keyboardRow >= 0 ? window()->focusWidget() : nullptr; focus && m_scroll->isAncestorOf(focus))
+        QTimer::singleShot(0, focus, [scroll = QPointer<QScrollArea>(m_scroll), focus] {
+            if (scroll && focus->hasFocus())
+                scroll->ensureWidgetVisible(focus);
+        });
 }
 
 QWidget *ModerationQueuePage::card(const ChatPendingMessageModel &m) {
@@ -437,7 +475,7 @@ void ModerationQueuePage::showDecidedOffline(qint64 messageId) {
             continue;
         QWidget *old = m_shownCards[j];
         QWidget *fresh = card(m_shown[j]);
-        delete m_cards->replaceWidget(old, fresh);
+        delete old->parentWidget()->layout()->replaceWidget(old, fresh);
         old->deleteLater();
         m_shownCards[j] = fresh;
     }

@@ -16,8 +16,10 @@
 #include "widgets/utils/keyboard_keeper.h"
 #include "widgets/utils/write_in_flight.h"
 
+class BatchedCards;
 class QComboBox;
 class QKeyEvent;
+class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -60,9 +62,13 @@ private:
     QComboBox *m_filter = nullptr;
     QStackedWidget *m_stack = nullptr;
     QVBoxLayout *m_cards = nullptr;
-    // The messages the cards show, in order: a decision removes one card, not all of them.
+    QScrollArea *m_scroll = nullptr;
+    // The messages the cards were listed for, in order, and each one's card once built: a decision
+    // removes one card (its row joins m_gone), not all of them.
     QList<ChatPendingMessageModel> m_shown;
     QList<QPointer<QWidget>> m_shownCards;
+    QSet<int> m_gone;
+    BatchedCards *m_batched = nullptr;
     // Per message id: one decision at a time, so Approve twice, or Approve then Reject, sends one.
     QHash<qint64, WriteInFlight> m_moderating;
     // Per message id: the reason of a rejection that failed, offered again in the next try.
