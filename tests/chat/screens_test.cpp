@@ -3833,6 +3833,65 @@ TEST_F(ReportsScreen, TheKeyboardStaysWithTheReportsAfterADecision) {
     }
 }
 
+// Two thousand reports were built a card each at once, holding the window's thread for seconds. A
+// batch comes at once and the rest as the list is scrolled; read again with the keyboard on a report
+// far down, that report's batch is built and its Dismiss has the keyboard back.
+TEST_F(ReportsScreen, ALongListOfReportsComesABatchAtATime) {
+    setSchool("501", "1", "Admin");
+    const int count = 2000;
+    Json rows = Json::array();
+    for (int i = 0; i < count; ++i)
+        rows.push_back(Json{{"report_id", 5000 + i},
+                            {"room_id", 12},
+                            {"room_name", "Grade 4A Class Chat"},
+                            {"reported_user_id", 3005},
+                            {"reported_user_name", "Kevin"},
+                            {"reported_by", 2001},
+                            {"reported_by_name", "T"},
+                            {"school_id", 501},
+                            {"status", "pending"},
+                            {"report_reason", "Rude"},
+                            {"message_text", "Message " + std::to_string(i)}});
+    backend.reply("chat_getReports", ok({{"reports", rows}}));
+    testutil::TurnWatch turn;
+    turn.start();
+    auto *page = openRoute<ReportsAdminPage>("/admin/reports");
+    ASSERT_TRUE(page);
+    const auto cards = [&] { return page->findChildren<QWidget *>("reportCard"); };
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->reports.get().size() == count && !page->isLoading.get(); }, 30000));
+    settle(100);
+    turn.stop();
+    // The count tells it exactly; the bound (Debug, on a loaded machine) catches the whole list
+    // built at once.
+    EXPECT_EQ(cards().size(), BatchedCards::kBatch);
+    EXPECT_LT(turn.longestMs(), 1500) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    QScrollArea *scroll = testutil::scrollAreaOf(cards().value(0));
+    ASSERT_TRUE(scroll);
+    ASSERT_TRUE(testutil::scrollToEndUntil(scroll, [&] { return cards().size() >= count; }));
+    ASSERT_EQ(cards().size(), count);
+    EXPECT_EQ(cards().last()->findChild<QWidget *>("dismissButton")->property(KeyboardKeeper::kKey).toInt(), 5000 + count - 1);
+
+    page->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page->window(), 1000));
+    const auto dismissOf = [&](int row) -> QWidget * {
+        for (QWidget *w : page->findChildren<QWidget *>("dismissButton"))
+            if (w->property(KeyboardKeeper::kKey).toInt() == 5000 + row)
+                return w;
+        return nullptr;
+    };
+    const int far = 1900;
+    ASSERT_TRUE(testutil::giveKeyboard(dismissOf(far)));
+    const QPointer<QWidget> old(dismissOf(far));
+    turn.start();
+    fireAndForget(page->loadReports(), "reports reload");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !old && !page->isLoading.get() && dismissOf(far) && dismissOf(far)->hasFocus(); }, 30000));
+    settle(100);
+    turn.stop();
+    EXPECT_LE(cards().size(), 3 * BatchedCards::kBatch) << "only the keyboard's batch and those in sight are built";
+    // The 2,000 cards built by the scrolling go in this turn too (over a second here, Debug); built
+    // at once, the list stood still for six.
+    EXPECT_LT(turn.longestMs(), 3500) << "the window's thread stood still for " << turn.longestMs() << " ms";
+}
 
 // A resolution that went out and got no reply in time may have been made: the administrator is
 // told so, and the list is read again to show whether the report is still pending, rather than

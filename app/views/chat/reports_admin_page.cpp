@@ -29,7 +29,7 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
-#include "widgets/utils/layout_reset.h"
+#include "widgets/utils/card_blocks.h"
 
 namespace reports_admin_page_detail {
 const PageRegistry::Add page(QStringLiteral("/admin/reports"), [](const RouteCtx &) { return new ReportsAdminPage(); });
@@ -120,6 +120,7 @@ ReportsAdminPage::ReportsAdminPage(QWidget *parent) : QWidget(parent) {
         m_cards->setContentsMargins(0, 0, 0, 0);
         m_cards->setSpacing(12);
         m_stack->addWidget(list);
+        m_batched = new BatchedCards(m_cards);
         // A list that could not be read is said, with Retry, rather than shown as no reports.
         m_stack->addWidget(new LoadFailedView(QStringLiteral("Could not load the reports. Please try again."),
                                               {.objectName = QStringLiteral("reportsLoadFailed"),
@@ -201,7 +202,7 @@ void ReportsAdminPage::rebuildList() {
         m_stack->setCurrentIndex(0);
         return;
     }
-    LayoutReset::clear(m_cards);
+    m_batched->clear();
     if (reports.get().isEmpty() && m_loadFailed) {
         m_stack->setCurrentIndex(3);
         return;
@@ -215,9 +216,15 @@ void ReportsAdminPage::rebuildList() {
         m_stack->setCurrentIndex(1);
         return;
     }
-    for (const ReportModel &r : reports.get())
-        m_cards->addWidget(reportCard(r));
+    // A long list is built a batch at a time; the report whose button had the keyboard among the first.
+    const QList<ReportModel> list = reports.get();
+    int keyboardRow = -1;
+    if (m_keyboard.notedKey().isValid())
+        for (int i = 0; i < list.size() && keyboardRow < 0; ++i)
+            if (QVariant(list.at(i).reportId) == m_keyboard.notedKey())
+                keyboardRow = i;
     m_stack->setCurrentIndex(2);
+    m_batched->show(int(list.size()), [this, list](int row) { return reportCard(list.at(row)); }, keyboardRow + 1);
     m_keyboard.restore();
 }
 

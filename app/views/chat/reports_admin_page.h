@@ -14,6 +14,7 @@
 #include "utils/gateway/sent_for.h"
 #include "widgets/utils/keyboard_keeper.h"
 
+class BatchedCards;
 class QButtonGroup;
 class QStackedWidget;
 class QVBoxLayout;
@@ -51,6 +52,7 @@ private:
     QButtonGroup *m_filter = nullptr;
     QStackedWidget *m_stack = nullptr;
     QVBoxLayout *m_cards = nullptr;
+    BatchedCards *m_batched = nullptr;
     QWidget *m_empty = nullptr;
     KeyboardKeeper m_keyboard{nullptr}; // a report's button stays with the keyboard as the list is built again
 };
