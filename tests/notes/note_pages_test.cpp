@@ -3112,3 +3112,56 @@ TEST_F(NotePagesTest, ALongListOfClassNotesComesABatchAtATime) {
     EXPECT_LT(turn.longestMs(), 800) << "the window's thread stood still for " << turn.longestMs() << " ms";
     EXPECT_LE(cards().size(), 3 * BatchedCards::kBatch) << "only the keyboard's batch and those in sight are built";
 }
+
+// A learner's notes were built a card each at every load, filter and sort: two thousand held the
+// window's thread for seconds. A batch comes at once and the rest as the list is scrolled; a
+// refresh with the keyboard on a note far down builds that note's batch, and its Edit Note has the
+// keyboard back.
+TEST_F(NotePagesTest, ALongListOfALearnersNotesComesABatchAtATime) {
+    const int count = 2000;
+    host.resize(800, 600);
+    Json rows = Json::array();
+    for (int i = 0; i < count; ++i)
+        rows.push_back(Json{{"id", std::to_string(i + 1)}, {"title", "Note " + std::to_string(i + 1)}, {"LID", "7"}, {"TID", "2001"},
+                            {"category", i % 2 ? "Homework" : "General"},
+                            {"dueDate", QDate(2020, 1, 1).addDays(i).toString(Qt::ISODate).toStdString()}});
+    backend.reply("getLearnerNotesV3", ok(rows));
+    testutil::TurnWatch turn;
+    turn.start();
+    LearnerNotesPage *page = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
+    const auto cards = [&] { return page->findChildren<QWidget *>(QStringLiteral("learnerNoteCard")); };
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->shownNotes().size() == count && !cards().isEmpty(); }, 30000));
+    QTest::qWait(100);
+    turn.stop();
+    // The count tells it exactly; the bound (Debug, on a loaded machine) catches the whole list
+    // built at once.
+    EXPECT_EQ(cards().size(), BatchedCards::kBatch);
+    EXPECT_LT(turn.longestMs(), 1500) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    ASSERT_TRUE(page->canEdit());
+    const auto titleOf = [](QWidget *card) { return card->findChild<QLabel *>(QStringLiteral("noteTitle"))->text(); };
+    const auto edit = [&](int note) -> QWidget * {
+        for (QWidget *b : page->findChildren<QWidget *>(QStringLiteral("editNoteButton")))
+            if (b->property(KeyboardKeeper::kKey).toString() == QString::number(note))
+                return b;
+        return nullptr;
+    };
+    QScrollArea *scroll = testutil::scrollAreaOf(cards().value(0));
+    ASSERT_TRUE(scroll);
+    ASSERT_TRUE(testutil::scrollToEndUntil(scroll, [&] { return cards().size() >= count; }));
+    ASSERT_EQ(cards().size(), count);
+    EXPECT_EQ(titleOf(cards().first()), "Note 2000"); // newest due date first
+    EXPECT_EQ(titleOf(cards().last()), "Note 1");
+
+    const int far = 100; // the 1,901st card
+    ASSERT_TRUE(testutil::giveKeyboard(edit(far)));
+    const QPointer<QWidget> old(edit(far));
+    const int loads = backend.count("getLearnerNotesV3");
+    turn.start();
+    page->findChild<QPushButton *>(QStringLiteral("refreshButton"))->click();
+    ASSERT_TRUE(testutil::waitUntil(
+        [&] { return backend.count("getLearnerNotesV3") > loads && edit(far) && edit(far) != old.data() && edit(far)->hasFocus(); }, 30000));
+    QTest::qWait(100);
+    turn.stop();
+    EXPECT_LE(cards().size(), 3 * BatchedCards::kBatch) << "only the keyboard's batch and those in sight are built";
+    EXPECT_LT(turn.longestMs(), 1500) << "the window's thread stood still for " << turn.longestMs() << " ms";
+}

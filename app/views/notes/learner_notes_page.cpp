@@ -31,6 +31,8 @@
 #include "widgets/static/no_content_widget.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/k_elided_label.h"
+#include "widgets/utils/card_blocks.h"
+#include "widgets/utils/layout_reset.h"
 #include "widgets/utils/unsaved_input.h"
 
 namespace learner_notes_page_detail {
@@ -95,6 +97,19 @@ LearnerNotesPage::LearnerNotesPage(QString learnerId, QWidget *parent) : QWidget
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
     m_keyboard = KeyboardKeeper(m_scroll);
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("noteList"));
+    auto *column = new QVBoxLayout(body);
+    m_state = new QVBoxLayout;
+    m_state->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_state);
+    auto *cards = new QWidget;
+    auto *cardList = new QVBoxLayout(cards);
+    cardList->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(cards);
+    column->addStretch();
+    m_scroll->setWidget(body);
+    m_cards = new BatchedCards(cardList);
     l->addWidget(m_scroll, 1);
     connect(&m_controller->notes, &Notifier::changed, this, &LearnerNotesPage::rebuild);
     connect(&m_controller->isLoading, &Notifier::changed, this, &LearnerNotesPage::rebuild);
@@ -132,13 +147,14 @@ QList<LearnerNotesModel> LearnerNotesPage::shownNotes() const {
 
 void LearnerNotesPage::rebuild() {
     m_chip->setText(m_category + (m_newestFirst ? QStringLiteral(" · Newest First") : QStringLiteral(" · Oldest First")));
-    auto *list = new QWidget;
-    list->setObjectName(QStringLiteral("noteList"));
-    auto *l = new QVBoxLayout(list);
+    m_keyboard.note();
+    LayoutReset::clear(m_state);
+    QVBoxLayout *l = m_state;
     const bool loading = m_controller->isLoading.get();
     // Kept through a reload of notes already shown: hidden meanwhile, it took the keyboard on its
     // menus with it, and the keyboard came back on a note's Edit Note.
     m_header->setVisible(!m_learnerId.trimmed().isEmpty() && !m_controller->notes.get().isEmpty());
+    m_shown.clear();
     if (m_learnerId.trimmed().isEmpty()) {
         QLabel *unknown = NoteUi::label(QStringLiteral("Learner notes cannot be shown: the learner could not be read."), 13, NoteUi::kGrey);
         unknown->setObjectName(QStringLiteral("notesOwnerUnknown"));
@@ -155,20 +171,30 @@ void LearnerNotesPage::rebuild() {
         // A reload that failed keeps the notes shown before, under its message.
         if (m_controller->loadFailed.get())
             l->addWidget(failedView(true, QStringLiteral("Notes could not be reloaded.")));
-        const QList<LearnerNotesModel> shown = shownNotes();
-        if (shown.isEmpty()) {
+        m_shown = shownNotes();
+        if (m_shown.isEmpty()) {
             QLabel *none = NoteUi::label(QStringLiteral("No notes found"), 15, QColor(0x21, 0x21, 0x21), 600);
             none->setObjectName(QStringLiteral("noNotesFound"));
             l->addWidget(none, 0, Qt::AlignCenter);
             l->addWidget(NoteUi::label(QStringLiteral("Try changing your filters"), 12, NoteUi::kGrey), 0, Qt::AlignCenter);
         }
-        for (const LearnerNotesModel &n : shown)
-            l->addWidget(card(n));
     }
-    l->addStretch();
-    m_keyboard.note();
-    m_scroll->setWidget(list);
-    m_list = list;
+    if (m_shown.isEmpty()) {
+        m_cards->clear();
+    } else {
+        // A long list is built a batch at a time: the note whose control is to take the keyboard
+        // back (the one that had it, or the one that opened the page or dialog on top) among the first.
+        QString id;
+        if (m_keyboard.noted().isEmpty() && !m_openedId.isEmpty() && !isAncestorOf(window()->focusWidget()))
+            id = m_openedId;
+        else if (m_keyboard.notedKey().isValid())
+            id = m_keyboard.notedKey().toString();
+        int keyboardRow = -1;
+        for (int i = 0; !id.isEmpty() && i < m_shown.size() && keyboardRow < 0; ++i)
+            if (m_shown.at(i).id == id)
+                keyboardRow = i;
+        m_cards->show(int(m_shown.size()), [this](int i) { return card(m_shown.at(i)); }, keyboardRow + 1);
+    }
     m_keyboard.restore();
 }
 
@@ -212,6 +238,7 @@ QWidget *LearnerNotesPage::card(const LearnerNotesModel &note) {
         edit->setToolTip(QStringLiteral("Edit Note"));
         connect(edit, &QPushButton::clicked, this, [this, note, edit] {
             m_keyboard.opening(edit);
+            m_openedId = note.id;
             fireAndForget(editNote(note), QStringLiteral("Edit note"));
         });
         head->addWidget(edit);
@@ -219,6 +246,7 @@ QWidget *LearnerNotesPage::card(const LearnerNotesModel &note) {
                                               QStringLiteral("Add Personalized Note"));
         connect(add, &QPushButton::clicked, this, [this, note, add] {
             m_keyboard.opening(add);
+            m_openedId = note.id;
             fireAndForget(addPersonalisedNote(note), QStringLiteral("Personalised note"));
         });
         head->addWidget(add);
