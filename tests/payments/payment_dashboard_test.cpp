@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTest>
 #include <QTextDocument>
 
@@ -34,6 +35,9 @@
 #include "widgets/payments/payment_polling_dialog.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/k_elided_label.h"
+#include "widgets/utils/card_blocks.h"
+#include "scroll_util.h"
+#include "turn_watch.h"
 
 namespace payment_dashboard_test {
 const char *kInvoices = "services/payments/getInvoices.php";
@@ -777,6 +781,40 @@ TEST_F(PaymentDashboardTest, HistoryLoadsOnceByTabAndShowsItsCards) {
               "Failed to load payment history: the payments could not be read. Please try again.");
     EXPECT_TRUE(consoleHas("payment_reference"));
     EXPECT_EQ(page->history().size(), 3);
+}
+
+// A parent's two thousand payments were built a card each at once, holding the window's thread;
+// a batch comes at once and the rest as the history is scrolled, in its order.
+TEST_F(PaymentDashboardTest, ALongPaymentHistoryComesABatchAtATime) {
+    window.resize(800, 600);
+    const int count = 2000;
+    Json list = Json::array();
+    for (int i = 0; i < count; ++i)
+        list.push_back(Json{{"amount", i + 1}, {"payment_method", "card"}, {"payment_date", "2024-11-02 14:30:00"},
+                            {"payment_reference", "REF-" + std::to_string(i + 1)}, {"status", "completed"}});
+    backend.reply("fees_getPaymentHistory", Json{{"success", true}, {"data", list}});
+    ParentPaymentDashboard *page = open();
+    ASSERT_TRUE(page);
+    const auto cards = [&] { return page->historyArea()->findChildren<QWidget *>("paymentCard"); };
+    testutil::TurnWatch turn;
+    turn.start();
+    page->tabs()->setIndex(1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QLabel *>("historyCount") && !cards().isEmpty(); }, 30000));
+    QTest::qWait(100);
+    turn.stop();
+    EXPECT_EQ(page->findChild<QLabel *>("historyCount")->text(), "2000 Payments");
+    // The count tells it exactly; the bound (Debug, on a loaded machine) catches the whole history
+    // built at once.
+    EXPECT_EQ(cards().size(), BatchedCards::kBatch);
+    EXPECT_LT(turn.longestMs(), 1500) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    QScrollArea *scroll = testutil::scrollAreaOf(cards().value(0));
+    ASSERT_TRUE(scroll);
+    ASSERT_TRUE(testutil::scrollToEndUntil(scroll, [&] { return cards().size() >= count; }));
+    ASSERT_EQ(cards().size(), count);
+    const QStringList refs = pd::texts(page->historyArea(), "paymentReference");
+    ASSERT_EQ(refs.size(), count);
+    EXPECT_EQ(refs.first(), "Ref: REF-1");
+    EXPECT_EQ(refs.last(), "Ref: REF-2000");
 }
 
 // A load that was overtaken by a newer one (Refresh, Retry) changes nothing when it ends, also

@@ -42,6 +42,7 @@
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/card_blocks.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace parent_payment_dashboard_detail {
@@ -306,9 +307,19 @@ QWidget *ParentPaymentDashboard::historyTab() {
     col->addLayout(top);
     m_historyArea = new QWidget;
     m_historyArea->setObjectName(QStringLiteral("historyArea"));
-    m_historyLayout = new QVBoxLayout(m_historyArea);
+    auto *historyColumn = new QVBoxLayout(m_historyArea);
+    historyColumn->setContentsMargins(0, 0, 0, 0);
+    historyColumn->setSpacing(10);
+    m_historyLayout = new QVBoxLayout;
     m_historyLayout->setContentsMargins(0, 0, 0, 0);
     m_historyLayout->setSpacing(10);
+    historyColumn->addLayout(m_historyLayout);
+    auto *historyCards = new QWidget;
+    auto *cardList = new QVBoxLayout(historyCards);
+    cardList->setContentsMargins(0, 0, 0, 0);
+    cardList->setSpacing(10);
+    historyColumn->addWidget(historyCards);
+    m_historyCards = new BatchedCards(cardList);
     col->addWidget(m_historyArea);
     col->addStretch();
     return scroller(content);
@@ -837,6 +848,7 @@ QCoro::Task<> ParentPaymentDashboard::fetchPaymentHistory() {
 void ParentPaymentDashboard::renderHistory() {
     using namespace parent_payment_dashboard_detail;
     LayoutReset::clear(m_historyLayout);
+    m_historyCards->clear();
     if (m_historyLoading) {
         m_historyLayout->addWidget(spinner(QStringLiteral("historyLoading")));
         return;
@@ -859,8 +871,8 @@ void ParentPaymentDashboard::renderHistory() {
     heading->setObjectName(QStringLiteral("historyCount"));
     KitAccessibility::setRole(heading, QAccessible::Heading);
     m_historyLayout->addWidget(heading);
-    for (const FeePayment &p : m_history)
-        m_historyLayout->addWidget(buildPaymentCard(p));
+    // A long history is built a batch at a time, the rest as it is scrolled.
+    m_historyCards->show(int(m_history.size()), [this, shown = m_history](int row) { return buildPaymentCard(shown.at(row)); });
 }
 
 QWidget *ParentPaymentDashboard::buildPaymentCard(const FeePayment &payment) {
