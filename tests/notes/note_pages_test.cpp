@@ -73,6 +73,15 @@ public:
         co_return true;
     }
 };
+// `count` notes of learner 7 by teacher 2001, a day apart in due date from 2020-01-01, "Note 1" first.
+Json manyNotes(int count) {
+    Json rows = Json::array();
+    for (int i = 0; i < count; ++i)
+        rows.push_back(Json{{"id", std::to_string(i + 1)}, {"title", "Note " + std::to_string(i + 1)}, {"LID", "7"}, {"TID", "2001"},
+                            {"category", i % 2 ? "Homework" : "General"},
+                            {"dueDate", QDate(2020, 1, 1).addDays(i).toString(Qt::ISODate).toStdString()}});
+    return rows;
+}
 } // namespace note_pages_test_detail
 
 class NotePagesTest : public NotesScreenTest {
@@ -3066,12 +3075,7 @@ TEST_F(NotePagesTest, VoiceNoteSaysWhyItCouldNotPlay) {
 TEST_F(NotePagesTest, ALongListOfClassNotesComesABatchAtATime) {
     const int count = 2000;
     host.resize(800, 600);
-    Json rows = Json::array();
-    for (int i = 0; i < count; ++i)
-        rows.push_back(Json{{"id", std::to_string(i + 1)}, {"title", "Note " + std::to_string(i + 1)}, {"LID", "7"}, {"TID", "2001"},
-                            {"category", i % 2 ? "Homework" : "General"},
-                            {"dueDate", QDate(2020, 1, 1).addDays(i).toString(Qt::ISODate).toStdString()}});
-    backend.reply("getLearnerNotesV3", ok(rows));
+    backend.reply("getLearnerNotesV3", ok(note_pages_test_detail::manyNotes(count)));
     testutil::TurnWatch turn;
     turn.start();
     ClassNotesPage *page = push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, QStringLiteral("My Class Notes")); });
@@ -3120,12 +3124,7 @@ TEST_F(NotePagesTest, ALongListOfClassNotesComesABatchAtATime) {
 TEST_F(NotePagesTest, ALongListOfALearnersNotesComesABatchAtATime) {
     const int count = 2000;
     host.resize(800, 600);
-    Json rows = Json::array();
-    for (int i = 0; i < count; ++i)
-        rows.push_back(Json{{"id", std::to_string(i + 1)}, {"title", "Note " + std::to_string(i + 1)}, {"LID", "7"}, {"TID", "2001"},
-                            {"category", i % 2 ? "Homework" : "General"},
-                            {"dueDate", QDate(2020, 1, 1).addDays(i).toString(Qt::ISODate).toStdString()}});
-    backend.reply("getLearnerNotesV3", ok(rows));
+    backend.reply("getLearnerNotesV3", ok(note_pages_test_detail::manyNotes(count)));
     testutil::TurnWatch turn;
     turn.start();
     LearnerNotesPage *page = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });

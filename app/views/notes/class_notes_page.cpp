@@ -236,19 +236,8 @@ void ClassNotesPage::rebuild() {
     if (m_shown.isEmpty()) {
         m_cards->clear();
     } else {
-        // The note whose control is to take the keyboard back (the one that had it, or the one
-        // that opened the page or dialog on top) is among the first built.
-        QString id;
-        if (m_keyboard.noted().isEmpty() && !m_openedId.isEmpty() && !isAncestorOf(window()->focusWidget()))
-            id = m_openedId;
-        else if (m_keyboard.notedKey().isValid())
-            id = m_keyboard.notedKey().toString();
-        int keyboardRow = -1;
-        for (int i = 0; !id.isEmpty() && i < m_shown.size(); ++i)
-            if (m_shown.at(i).id == id) {
-                keyboardRow = i;
-                break;
-            }
+        // The note whose control is to take the keyboard back is among the first built.
+        const int keyboardRow = NoteUi::keyboardRow(m_keyboard, m_openedId, this, m_shown);
         m_cards->show(int(m_shown.size()), [this](int i) { return card(m_shown.at(i)); }, keyboardRow + 1);
     }
     m_keyboard.restore();

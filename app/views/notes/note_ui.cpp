@@ -15,11 +15,13 @@
 #include <QVBoxLayout>
 #include <QVariant>
 
+#include "models/notes/learner_notes_model.h"
 #include "ui/navigator.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/app_style.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/keyboard_keeper.h"
 #include "widgets/text/k_clamped_label.h"
 #include "widgets/text/k_elided_label.h"
 #include "widgets/text/kit_text.h"
@@ -206,4 +208,17 @@ QWidget *NoteUi::loadFailedView(bool aboveNotes, const QString &message, const Q
     o.icon = !aboveNotes;
     o.onRetry = std::move(onRetry);
     return new LoadFailedView(message, o);
+}
+
+int NoteUi::keyboardRow(const KeyboardKeeper &keyboard, const QString &openedId, const QWidget *page,
+                        const QList<LearnerNotesModel> &shown) {
+    QString id;
+    if (keyboard.noted().isEmpty() && !openedId.isEmpty() && !page->isAncestorOf(page->window()->focusWidget()))
+        id = openedId;
+    else if (keyboard.notedKey().isValid())
+        id = keyboard.notedKey().toString();
+    for (int i = 0; !id.isEmpty() && i < shown.size(); ++i)
+        if (shown.at(i).id == id)
+            return i;
+    return -1;
 }

@@ -3,10 +3,13 @@
 // section titles, white cards, coloured labels, keyboard-reachable buttons and the yes/no
 // question dialog.
 #include <QColor>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <qcoro/qcorotask.h>
 
+class KeyboardKeeper;
+struct LearnerNotesModel;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -52,4 +55,9 @@ QWidget *titledPage(const QString &title, QWidget *body, const QString &objectNa
 // The note lists' failed read: a column with an error icon when nothing is shown, one line above
 // the notes kept from before otherwise; Retry is named `retryName` and calls `onRetry`.
 QWidget *loadFailedView(bool aboveNotes, const QString &message, const QString &retryName, std::function<void()> onRetry);
+// Where in `shown` the note whose control is to take the keyboard back stands (-1: none): the one
+// whose card had it (`keyboard`), or, when the keyboard is nowhere on `page`, the note `openedId`
+// whose control opened the page or dialog on top. A long list builds that card among the first.
+int keyboardRow(const KeyboardKeeper &keyboard, const QString &openedId, const QWidget *page,
+                const QList<LearnerNotesModel> &shown);
 } // namespace NoteUi
