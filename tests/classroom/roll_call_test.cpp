@@ -31,6 +31,7 @@
 #include "views/classroom/mark_absent_page.h"
 #include "views/classroom/absent_reason_drop.h"
 #include "views/classroom/roll_call_page.h"
+#include "widgets/input/custom_input_bar.h"
 #include "widgets/static/load_failed_view.h"
 
 class RollCallTest : public ClassroomWorld {
@@ -119,6 +120,14 @@ TEST_F(RollCallTest, TheSearchNarrowsTheCardsAndNeverChangesMarks) {
     const QStringList marked = ids(s->rollcallList());
     const int requests = backend.count("getChildrenDetails");
 
+    // Typed in the kit's search bar, as the menu page's search: a bare white line edit on the
+    // header read as a label.
+    auto *search = page->findChild<QLineEdit *>("rollCallSearch");
+    ASSERT_TRUE(search);
+    auto *bar = qobject_cast<CustomInputBar *>(search->parentWidget() ? search->parentWidget()->parentWidget() : nullptr);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->input(), search);
+    EXPECT_EQ(search->accessibleName(), "Search learners");
     page->findChild<QLineEdit *>("rollCallSearch")->setText("kag");
     EXPECT_EQ(ids(page->grid()->gridModel()->rows()), QStringList({"12"}));
     page->findChild<QLineEdit *>("rollCallSearch")->setText("1015"); // admission number

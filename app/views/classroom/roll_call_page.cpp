@@ -36,6 +36,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/input/custom_input_bar.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
@@ -155,12 +156,14 @@ void RollCallPage::buildListMode() {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
-    m_search = new QLineEdit;
+    // The kit's search bar, as on the menu page: a bare white line edit on the header read as a label.
+    auto *searchBar = new CustomInputBar(QStringLiteral("Search"), nullptr, {});
+    searchBar->setObjectName(QStringLiteral("rollCallSearchBar"));
+    searchBar->layout()->setContentsMargins(0, 0, 0, 0); // as wide as the counts under it
+    m_search = searchBar->input();
     m_search->setObjectName(QStringLiteral("rollCallSearch"));
-    m_search->setPlaceholderText(QStringLiteral("Search"));
     m_search->setAccessibleName(QStringLiteral("Search learners"));
     m_search->setClearButtonEnabled(true);
-    m_search->setStyleSheet(QStringLiteral("QLineEdit{background:white;border-radius:8px;padding:8px;}"));
     connect(m_search, &QLineEdit::textChanged, m_session, &RollCallSession::setSearch);
 
     auto *summary = new QWidget;
@@ -218,7 +221,7 @@ void RollCallPage::buildListMode() {
     auto *c = classes();
     const QString className = c ? c->selectedClass.get().vakPrefix : QString();
     CustomAppBarOptions o;
-    o.childrenFixed = {{m_search, summary}};
+    o.childrenFixed = {{searchBar, summary}};
     o.children = QList<QWidget *>{m_empty, m_retry, m_grid};
     o.optionMenu = menu;
     outer->addWidget(new CustomAppBar(ClassroomTexts::tr("Roll Call") + QStringLiteral(" | ") + className, std::move(o), this));
