@@ -1738,6 +1738,13 @@ TEST_F(IdentityPagesTest, ProfileVersionLineShowsTheAppVersion) {
     auto *line = page->findChild<QLabel *>("versionLine");
     ASSERT_TRUE(line);
     EXPECT_TRUE(testutil::waitUntil([&] { return line->text() == "V " + version; })) << line->text().toStdString();
+    // Lined up with the rows above and below it (it stood their margin further left).
+    auto *tab = page->findChild<QWidget *>("accountTab");
+    auto *code = page->findChild<QLabel *>("codeLabel");
+    ASSERT_TRUE(tab && code);
+    const auto left = [tab](QWidget *w) { return w->mapTo(tab, QPoint(0, 0)).x(); };
+    EXPECT_TRUE(testutil::waitUntil([&] { return line->isVisible() && left(line) == left(code); }))
+        << "version line at x=" << left(line) << ", the link code at x=" << left(code);
 }
 
 // A failed check is told in words; the updater's own text (its kind, the network's error) is logged.

@@ -233,7 +233,10 @@ QWidget *MyProfile::accountTab() {
     l->addWidget(ms);
     auto *version = new QLabel;
     version->setObjectName(QStringLiteral("versionLine"));
-    l->addWidget(version);
+    // In a row of its own, as the rows around it: straight in the tab it stood their margin to the left.
+    auto *versionRow = new QWidget;
+    (new QHBoxLayout(versionRow))->addWidget(version);
+    l->addWidget(versionRow);
     fireAndForget(showVersion(version), "versionLine");
     l->addWidget(IdentityUi::button(QStringLiteral("Check for Updates"), 0xFF57607A, QStringLiteral("checkUpdates"),
                                     [this] { fireAndForget(checkForUpdates(), "checkForUpdates"); }));
