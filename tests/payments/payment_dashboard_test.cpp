@@ -30,6 +30,7 @@
 #include "views/payments/payment_ui.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/kit_env.h"
 #include "widgets/kit_modal.h"
 #include "widgets/payments/payment_polling_dialog.h"
@@ -217,6 +218,13 @@ TEST_F(PaymentDashboardTest, TheFilterFieldsLineUp) {
         auto *w = page->findChild<QWidget *>(QString::fromLatin1(name));
         return w ? QRect(w->mapTo(page, QPoint(0, 0)), w->size()) : QRect();
     };
+    // The kit's drop-down, as elsewhere (it had the system's plain look), whose "All" needs no
+    // "Please select" before it.
+    auto *drop = page->findChild<KDropDown *>("statusFilter");
+    ASSERT_TRUE(drop);
+    EXPECT_EQ(drop->combo(), page->statusBox());
+    EXPECT_EQ(drop->items(), QStringList({"All", "Pending", "Paid", "Overdue"}));
+    EXPECT_EQ(drop->shownValue(), "All");
     const QRect status = box("statusFilter");
     for (const char *date : {"startDateField", "endDateField"}) {
         EXPECT_EQ(status.top(), box(date).top()) << date;

@@ -34,6 +34,7 @@
 #include "views/payments/payment_ui.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_tab_controller.h"
+#include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/payments/payment_notices.h"
@@ -64,6 +65,13 @@ const QColor kInk(0x21, 0x21, 0x21);
 const QColor kMuted = KitColors::mutedText; // reads on the light grey page as on the cards
 
 QString T(PayText key) { return PaymentTexts::text(key); }
+// The status filter's entries, as shown and as sent ("All" sends none).
+QList<std::pair<QString, QString>> statusChoices() {
+    return {{T(PayText::StatusAll), QString()},
+            {T(PayText::StatusPending), QStringLiteral("PENDING")},
+            {T(PayText::StatusPaid), QStringLiteral("PAID")},
+            {T(PayText::StatusOverdue), QStringLiteral("OVERDUE")}};
+}
 
 QScrollArea *scroller(QWidget *content) {
     auto *s = new QScrollArea;
@@ -253,18 +261,21 @@ QWidget *ParentPaymentDashboard::filterSection() {
     auto *statusCol = new QVBoxLayout;
     const QString statusLabel = T(PayText::StatusField);
     statusCol->addWidget(PaymentUi::text(statusLabel, 12, kMuted));
-    m_statusBox = new QComboBox;
-    m_statusBox->setObjectName(QStringLiteral("statusFilter"));
-    m_statusBox->setAccessibleName(statusLabel);
-    m_statusBox->addItem(T(PayText::StatusAll), QString());
-    m_statusBox->addItem(T(PayText::StatusPending), QStringLiteral("PENDING"));
-    m_statusBox->addItem(T(PayText::StatusPaid), QStringLiteral("PAID"));
-    m_statusBox->addItem(T(PayText::StatusOverdue), QStringLiteral("OVERDUE"));
-    connect(m_statusBox, &QComboBox::activated, this, [this](int index) {
-        const QString v = m_statusBox->itemData(index).toString();
-        selectStatus(v.isEmpty() ? std::nullopt : std::optional<QString>(v));
-    });
-    statusCol->addWidget(m_statusBox);
+    // The kit's drop-down, as the other pages' (the system's plain combo box stood out here).
+    const QList<std::pair<QString, QString>> statuses = statusChoices();
+    QStringList shown;
+    for (const auto &[text, value] : statuses)
+        shown << text;
+    m_statusDrop = new KDropDown(shown, [this, statuses](const QString &picked) {
+        for (const auto &[text, value] : statuses)
+            if (text == picked)
+                selectStatus(value.isEmpty() ? std::nullopt : std::optional<QString>(value));
+    }, shown.first());
+    m_statusDrop->setPlaceholderShown(false);
+    m_statusDrop->setObjectName(QStringLiteral("statusFilter"));
+    m_statusDrop->setAccessibleName(statusLabel);
+    m_statusBox = m_statusDrop->combo();
+    statusCol->addWidget(m_statusDrop);
     row->addLayout(statusCol, 1);
     for (const auto &[label, slot, start] : {std::tuple{T(PayText::StartDate), &m_startButton, true},
                                              std::tuple{T(PayText::EndDate), &m_endButton, false}}) {
@@ -279,9 +290,10 @@ QWidget *ParentPaymentDashboard::filterSection() {
         dateCol->addWidget(b);
         row->addLayout(dateCol, 1);
     }
-    // The drop-down is shorter than the date fields: at their height, and each column's field
-    // under its caption at the top, the three fields line up.
-    m_statusBox->setFixedHeight(m_startButton->sizeHint().height());
+    // The date fields at the drop-down's height, and each column's field under its caption at the
+    // top: the three fields line up.
+    for (QPushButton *b : {m_startButton, m_endButton})
+        b->setFixedHeight(m_statusDrop->sizeHint().height());
     for (int i = 0; i < row->count(); ++i)
         if (auto *column = qobject_cast<QVBoxLayout *>(row->itemAt(i)->layout()))
             column->addStretch(1);
@@ -347,8 +359,9 @@ InvoiceFilters ParentPaymentDashboard::filters() const {
 
 void ParentPaymentDashboard::selectStatus(std::optional<QString> status) {
     m_status = std::move(status);
-    const int index = m_statusBox->findData(m_status.value_or(QString()));
-    m_statusBox->setCurrentIndex(index < 0 ? 0 : index);
+    for (const auto &[text, value] : parent_payment_dashboard_detail::statusChoices())
+        if (value == m_status.value_or(QString()))
+            m_statusDrop->setValue(text);
     // The dates shown stay in force: the list (and its sums) is of the status and the dates shown.
     if (PaymentController *c = controller())
         fireAndForget(c->fetchInvoices(1, filters()), QStringLiteral("fetchInvoices"));
@@ -372,7 +385,7 @@ void ParentPaymentDashboard::clearFilters() {
     m_status.reset();
     m_start.reset();
     m_end.reset();
-    m_statusBox->setCurrentIndex(0);
+    m_statusDrop->setValue(parent_payment_dashboard_detail::statusChoices().first().first);
     renderDates();
     if (PaymentController *c = controller())
         fireAndForget(c->fetchInvoices(), QStringLiteral("fetchInvoices"));

@@ -20,6 +20,7 @@
 #include "widgets/utils/write_in_flight.h"
 
 class BatchedCards;
+class KDropDown;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -114,7 +115,8 @@ private:
     QWidget *m_plansHolder = nullptr;
     QLabel *m_totalDue = nullptr;
     QLabel *m_totalPaid = nullptr;
-    QComboBox *m_statusBox = nullptr;
+    KDropDown *m_statusDrop = nullptr;
+    QComboBox *m_statusBox = nullptr; // the drop-down's combo box
     QPushButton *m_startButton = nullptr;
     QPushButton *m_endButton = nullptr;
 };

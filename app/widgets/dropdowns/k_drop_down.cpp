@@ -124,11 +124,20 @@ void KDropDown::setValue(const QString &value) {
 // A value not among the entries shows "Please select" but is kept: entries that come later
 // (read after the drop-down was made, or read again) show it once they list it.
 QString KDropDown::shownValue() const {
-    return m_value.isEmpty() || !m_items.contains(m_value) ? placeholder : m_value;
+    if (!m_value.isEmpty() && m_items.contains(m_value))
+        return m_value;
+    return m_placeholderShown || m_items.isEmpty() ? placeholder : m_items.first();
+}
+
+void KDropDown::setPlaceholderShown(bool shown) {
+    m_placeholderShown = shown;
+    rebuild();
 }
 
 void KDropDown::rebuild() {
-    if (m_items.isEmpty() || !m_items.contains(placeholder))
+    if (!m_placeholderShown)
+        m_items.removeAll(placeholder);
+    else if (m_items.isEmpty() || !m_items.contains(placeholder))
         m_items.prepend(placeholder);
     const QSignalBlocker block(m_combo);
     m_combo->clear();

@@ -25,6 +25,9 @@ public:
     // The entry shown.
     QString shownValue() const;
     void setValue(const QString &value);
+    // A list whose first entry already means "no choice" (a filter's "All") offers no "Please
+    // select": that entry shows while nothing else is chosen.
+    void setPlaceholderShown(bool shown);
     // A user's pick of an entry (the combo box calls this too).
     void pick(const QString &entry);
     QComboBox *combo() const { return m_combo; }
@@ -39,6 +42,7 @@ private:
     QStringList m_items;
     std::function<void(const QString &)> m_onChanged;
     QString m_value;
+    bool m_placeholderShown = true;
     QComboBox *m_combo = nullptr;
     QLabel *m_title = nullptr; // the title, or the hidden label naming an untitled box
     QString m_caption;         // the title, shown in the box while nothing is chosen
