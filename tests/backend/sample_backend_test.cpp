@@ -1169,7 +1169,7 @@ TEST_F(SampleBackendTest, EachSchoolsCommunicationFiguresAreItsNews) {
     const QString from = today.addDays(-30).toString(Qt::ISODate), to = today.toString(Qt::ISODate);
     for (const char *sid : {"501", "502"}) {
         SCOPED_TRACE(sid);
-        const Json bundle = call({{"path", "getParentDashboard"}, {"SID", sid}, {"UID", "1001"}}).body["data"];
+        const Json bundle = call({{"path", "getParentDashboard"}, {"SID", sid}, {"UID", "1001"}, adminSessionAt(sid)}).body["data"];
         QMap<QString, QString> publishedOn; // title -> day, of the posts published in the period
         for (const Json &n : bundle["news"]) {
             const QString day = n["publishingDate"].get<QString>().left(10);
@@ -2228,9 +2228,9 @@ TEST_F(SampleBackendTest, AnApprovedRoleRequestGivesTheRoleAndRemovingItTakesItA
 // A school lists its news newest first, a new article included (the feed keeps a category's order).
 TEST_F(SampleBackendTest, NewsComesNewestFirst) {
     for (const char *published : {"2027-01-02", "2027-01-05", "2027-01-03"})
-        call({{"path", "addNewsV5"}, {"SID", "9902"}, {"title", published}, {"message", "[]"}, {"category", "90"},
-              {"expire_date", "2099-01-01"}, {"publishingDate", published}});
-    const Answer news = call({{"path", "getNewsV5"}, {"SID", "9902"}, {"category", "90"}});
+        call({{"path", "addNewsV5"}, {"SID", "501"}, {"title", published}, {"message", "[]"}, {"category", "90"},
+              {"expire_date", "2099-01-01"}, {"publishingDate", published}, principalSession});
+    const Answer news = call({{"path", "getNewsV5"}, {"SID", "501"}, {"category", "90"}, principalSession});
     ASSERT_TRUE(news.body["data"].is_array()) << news.body.dump();
     QStringList titles;
     for (const Json &a : news.body["data"])
@@ -2244,7 +2244,7 @@ TEST_F(SampleBackendTest, NewsComesNewestFirst) {
 TEST_F(SampleBackendTest, ArticlesWrittenInARunHaveTheirOwnIds) {
     const auto archiveTitles = [this] {
         QStringList titles;
-        const Answer archive = call({{"path", "getNewsArchived"}, {"SID", "502"}, {"category", "11"}});
+        const Answer archive = call({{"path", "getNewsArchived"}, {"SID", "502"}, {"category", "11"}, primarySession});
         for (const Json &a : archive.body["data"])
             titles << a["title"].get<QString>();
         return titles;
@@ -2252,57 +2252,146 @@ TEST_F(SampleBackendTest, ArticlesWrittenInARunHaveTheirOwnIds) {
     const QStringList archived = archiveTitles();
     ASSERT_FALSE(archived.isEmpty());
     for (int i = 0; i < 12; ++i)
-        call({{"path", "addNewsV5"}, {"SID", "9903"}, {"title", QString::number(i)}, {"message", "[]"}, {"category", "91"},
-              {"expire_date", "2099-01-01"}});
-    const Answer written = call({{"path", "getNewsV5"}, {"SID", "9903"}, {"category", "91"}});
+        call({{"path", "addNewsV5"}, {"SID", "501"}, {"title", QString::number(i)}, {"message", "[]"}, {"category", "91"},
+              {"expire_date", "2099-01-01"}, principalSession});
+    const Answer written = call({{"path", "getNewsV5"}, {"SID", "501"}, {"category", "91"}, principalSession});
     ASSERT_EQ(written.body["data"].size(), 12u) << written.body.dump();
     for (const Json &a : written.body["data"])
-        EXPECT_EQ(call({{"path", "deleteNews"}, {"SID", "9903"}, {"newsID", a["id"].get<QString>()}}).body["success"], true);
-    EXPECT_EQ(call({{"path", "getNewsV5"}, {"SID", "9903"}, {"category", "91"}}).body["data"].size(), 0u);
+        EXPECT_EQ(call({{"path", "deleteNews"}, {"SID", "501"}, {"newsID", a["id"].get<QString>()}, principalSession}).body["success"], true);
+    EXPECT_EQ(call({{"path", "getNewsV5"}, {"SID", "501"}, {"category", "91"}, principalSession}).body["data"].size(), 0u);
     EXPECT_EQ(archiveTitles(), archived);
 }
 
-// An article is changed and deleted at its own school: a request from another school (or naming
-// none) overwrote it, moving it to the asking school, or deleted it, by naming its id.
+// An article is changed and deleted at its own school: a request from another school overwrote
+// it, moving it to the asking school, or deleted it, by naming its id. The principal teaches at the
+// primary school, so she may write news there, but not this article.
 TEST_F(SampleBackendTest, AnArticleIsChangedAndDeletedAtItsOwnSchoolOnly) {
-    call({{"path", "addNewsV5"}, {"SID", "9906"}, {"title", "Sports day"}, {"message", "[]"}, {"category", "93"},
-          {"expire_date", "2099-01-01"}, {"status", "Done"}});
-    const auto articles = [this](const char *sid) { return call({{"path", "getNewsV5"}, {"SID", sid}, {"category", "93"}}).body["data"]; };
-    const Json before = articles("9906");
+    call({{"path", "addNewsV5"}, {"SID", "501"}, {"title", "Sports day"}, {"message", "[]"}, {"category", "93"},
+          {"expire_date", "2099-01-01"}, {"status", "Done"}, principalSession});
+    const auto articles = [this](const char *sid) {
+        return call({{"path", "getNewsV5"}, {"SID", sid}, {"category", "93"}, principalSession}).body["data"];
+    };
+    const Json before = articles("501");
     ASSERT_EQ(before.size(), 1u) << before.dump();
     const QString id = before[0]["id"].get<QString>();
-    for (const char *school : {"9907", ""}) {
-        const Answer updated = call({{"path", "updateNewsV5"}, {"SID", school}, {"id", id}, {"title", "Taken over"}, {"message", "[]"},
-                                     {"category", "93"}, {"expire_date", "2099-01-01"}, {"status", "Done"}});
-        EXPECT_EQ(updated.body["success"], false) << school;
-        EXPECT_EQ(updated.body.value("desc", Json()), "Article not found") << school;
-        const Answer deleted = call({{"path", "deleteNews"}, {"SID", school}, {"newsID", id}});
-        EXPECT_EQ(deleted.body["success"], false) << school;
-        EXPECT_EQ(deleted.body.value("desc", Json()), "This article no longer exists") << school;
-    }
-    EXPECT_EQ(articles("9906"), before);
-    EXPECT_TRUE(articles("9907").empty());
-    EXPECT_EQ(call({{"path", "deleteNews"}, {"SID", "9906"}, {"newsID", id}}).body["success"], true);
-    EXPECT_TRUE(articles("9906").empty());
+    const Answer updated = call({{"path", "updateNewsV5"}, {"SID", "502"}, {"id", id}, {"title", "Taken over"}, {"message", "[]"},
+                                 {"category", "93"}, {"expire_date", "2099-01-01"}, {"status", "Done"}, principalSession});
+    EXPECT_EQ(updated.body["success"], false);
+    EXPECT_EQ(updated.body.value("desc", Json()), "Article not found");
+    const Answer deleted = call({{"path", "deleteNews"}, {"SID", "502"}, {"newsID", id}, principalSession});
+    EXPECT_EQ(deleted.body["success"], false);
+    EXPECT_EQ(deleted.body.value("desc", Json()), "This article no longer exists");
+    // A request naming no school is no school's staff's.
+    expectRefusedCall({{"path", "deleteNews"}, {"SID", ""}, {"newsID", id}}, principalSession.second,
+                      "Only the school's administrators and teachers can change its news");
+    EXPECT_EQ(articles("501"), before);
+    EXPECT_TRUE(articles("502").empty());
+    EXPECT_EQ(call({{"path", "deleteNews"}, {"SID", "501"}, {"newsID", id}, principalSession}).body["success"], true);
+    EXPECT_TRUE(articles("501").empty());
 }
 
 // An article updated without a status (the editor sends the one it had, and one without sends
 // none) keeps its status: a published article was turned back into a draft ("Editor").
 TEST_F(SampleBackendTest, AnUpdateWithoutAStatusKeepsTheArticlesOwn) {
-    call({{"path", "addNewsV5"}, {"SID", "9905"}, {"title", "Fete"}, {"message", "[]"}, {"category", "92"},
-          {"expire_date", "2099-01-01"}, {"status", "Done"}});
-    const Json added = call({{"path", "getNewsV5"}, {"SID", "9905"}, {"category", "92"}}).body["data"];
+    call({{"path", "addNewsV5"}, {"SID", "501"}, {"title", "Fete"}, {"message", "[]"}, {"category", "92"},
+          {"expire_date", "2099-01-01"}, {"status", "Done"}, principalSession});
+    const Json added = call({{"path", "getNewsV5"}, {"SID", "501"}, {"category", "92"}, principalSession}).body["data"];
     ASSERT_EQ(added.size(), 1u) << added.dump();
     const QString id = added[0]["id"].get<QString>();
     for (const char *status : {"", "Editor"}) {
-        EXPECT_EQ(call({{"path", "updateNewsV5"}, {"SID", "9905"}, {"id", id}, {"title", "Fete"}, {"message", "[]"}, {"category", "92"},
-                        {"expire_date", "2099-01-01"}, {"status", status}})
+        EXPECT_EQ(call({{"path", "updateNewsV5"}, {"SID", "501"}, {"id", id}, {"title", "Fete"}, {"message", "[]"}, {"category", "92"},
+                        {"expire_date", "2099-01-01"}, {"status", status}, principalSession})
                       .body["success"],
                   true);
-        const Json stored = call({{"path", "getNewsV5"}, {"SID", "9905"}, {"category", "92"}}).body["data"];
+        const Json stored = call({{"path", "getNewsV5"}, {"SID", "501"}, {"category", "92"}, principalSession}).body["data"];
         ASSERT_EQ(stored.size(), 1u);
         EXPECT_EQ(stored[0]["status"], *status ? status : "Done") << "sent: '" << status << "'";
     }
+}
+
+// A school's news and documents folder are read by its members, and its articles and categories
+// are written by its administrators and teachers, in a session: without one, by a parent or a
+// learner (writes), or by another school's teacher, nothing is answered or changed.
+TEST_F(SampleBackendTest, NewsAndTheDocumentsFolderAreTheSchoolsMembers) {
+    using Fields = QList<QPair<QString, QString>>;
+    const Fields reads[] = {
+        {{"path", "getNewsV5"}, {"SID", "502"}, {"category", ""}},
+        {{"path", "getNewsArchived"}, {"SID", "502"}, {"category", ""}},
+        {{"path", "getNewsCategory"}, {"SID", "502"}},
+    };
+    const Fields folder{{"path", "getDriveLink"}, {"SID", "502"}, {"link_type", "school_documents"}};
+    const Fields writes[] = {
+        {{"path", "addNewsV5"}, {"SID", "502"}, {"title", "Sneaked"}, {"message", "[]"}, {"category", "11"}, {"expire_date", "2099-01-01"}},
+        {{"path", "updateNewsV5"}, {"SID", "502"}, {"id", "21"}, {"title", "Sneaked"}, {"message", "[]"}, {"category", "11"},
+         {"expire_date", "2099-01-01"}, {"status", "Done"}},
+        {{"path", "deleteNews"}, {"SID", "502"}, {"newsID", "21"}},
+        {{"path", "addNewsCategory"}, {"SID", "502"}, {"category_name", "Sneaked"}},
+        {{"path", "updateNewsCategory"}, {"SID", "502"}, {"category_id", "12"}, {"category_name", "Sneaked"}},
+        {{"path", "deleteNewsCategory"}, {"SID", "502"}, {"category_id", "12"}},
+    };
+    const char *membersOnly = "Only the school's members can read its news";
+    const char *staffOnly = "Only the school's administrators and teachers can change its news";
+    const struct {
+        const char *who;
+        QString token;
+        const char *readRefusal; // none: the read is answered
+        const char *folderRefusal;
+        const char *writeRefusal;
+    } cases[] = {
+        {"no session", "", "Please sign in again", "Please sign in again", "Please sign in again"},
+        {"another school's teacher", sessionOf("1002"), membersOnly, "Only the school's members can open its documents", staffOnly},
+        {"a parent", sessionOf("1003"), nullptr, nullptr, staffOnly},
+        {"a learner", sessionOf("1004"), nullptr, nullptr, staffOnly},
+        {"the bus driver", "sample-session-driver-1005", nullptr, nullptr, staffOnly},
+    };
+    const auto news = [this, &reads] {
+        Json out = Json::array();
+        for (const Fields &read : reads) {
+            Fields fields = read;
+            fields << primarySession;
+            out.push_back(call(fields).body.value("data", Json()));
+        }
+        return out;
+    };
+    const Json before = news();
+    ASSERT_FALSE(before[0].empty());
+    ASSERT_FALSE(before[2].empty());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.who);
+        for (const Fields &read : reads) {
+            SCOPED_TRACE(read[0].second.toStdString());
+            if (c.readRefusal) {
+                expectRefusedCall(read, c.token, c.readRefusal);
+            } else {
+                Fields fields = read;
+                fields << qMakePair(QStringLiteral("token"), c.token);
+                EXPECT_EQ(call(fields).body.value("success", Json()), true);
+            }
+        }
+        if (c.folderRefusal) {
+            expectRefusedCall(folder, c.token, c.folderRefusal);
+        } else {
+            Fields fields = folder;
+            fields << qMakePair(QStringLiteral("token"), c.token);
+            const Json link = call(fields).body;
+            ASSERT_EQ(link.value("success", Json()), true) << link.dump();
+            EXPECT_EQ(fetch(QUrl(QString::fromStdString(link["data"]["drive_url"].get<std::string>()))).first, 200);
+        }
+        for (const Fields &write : writes) {
+            SCOPED_TRACE(write[0].second.toStdString());
+            expectRefusedCall(write, c.token, c.writeRefusal);
+        }
+    }
+    EXPECT_EQ(news(), before);
+    // The school's teacher writes its news.
+    Fields added = writes[0];
+    added << qMakePair(QStringLiteral("token"), sessionOf("1001"));
+    EXPECT_EQ(call(added).body.value("success", Json()), true);
+    EXPECT_NE(news(), before);
+    // The parent's home bundle holds no school's news for a user who does not belong to it.
+    const Json bundle = call({{"path", "getParentDashboard"}, {"SID", "502"}, {"token", sessionOf("1002")}}).body["data"];
+    EXPECT_TRUE(bundle.value("news", Json::array()).empty());
+    EXPECT_TRUE(bundle.value("newsCategories", Json::array()).empty());
 }
 
 // The data-protection consents are each user's own: a parent switching one on switched it for
@@ -2347,11 +2436,11 @@ TEST_F(SampleBackendTest, AnArchivedArticleUpdatedStaysArchived) {
             titles << a["title"].get<QString>();
         return titles;
     };
-    const Fields archive{{"path", "getNewsArchived"}, {"SID", "501"}, {"category", "1"}};
-    const Fields current{{"path", "getNewsV5"}, {"SID", "501"}, {"category", "1"}};
+    const Fields archive{{"path", "getNewsArchived"}, {"SID", "501"}, {"category", "1"}, principalSession};
+    const Fields current{{"path", "getNewsV5"}, {"SID", "501"}, {"category", "1"}, principalSession};
     ASSERT_TRUE(titlesOf(archive).contains("Last year's prize giving"));
     EXPECT_EQ(call({{"path", "updateNewsV5"}, {"SID", "501"}, {"id", "90"}, {"title", "Prize giving photos"}, {"message", "[]"},
-                    {"category", "1"}, {"expire_date", ""}, {"publishingDate", ""}, {"status", "Done"}})
+                    {"category", "1"}, {"expire_date", ""}, {"publishingDate", ""}, {"status", "Done"}, principalSession})
                   .body["success"],
               true);
     EXPECT_TRUE(titlesOf(archive).contains("Prize giving photos"));
@@ -2369,16 +2458,16 @@ TEST_F(SampleBackendTest, ArchivedNewsIsTheAskingSchoolsOnly) {
             schools.insert(article["SID"].is_string() ? article["SID"].get<std::string>() : article["SID"].dump());
         return schools;
     };
-    EXPECT_EQ(schoolsOf({{"path", "getNewsArchived"}, {"SID", "501"}, {"category", ""}}), std::set<std::string>{"501"});
-    EXPECT_EQ(schoolsOf({{"path", "getNewsArchived"}, {"SID", "502"}, {"category", ""}}), std::set<std::string>{"502"});
+    EXPECT_EQ(schoolsOf({{"path", "getNewsArchived"}, {"SID", "501"}, {"category", ""}, principalSession}), std::set<std::string>{"501"});
+    EXPECT_EQ(schoolsOf({{"path", "getNewsArchived"}, {"SID", "502"}, {"category", ""}, primarySession}), std::set<std::string>{"502"});
 }
 
 // A read naming no school answers none of its records, as the school's gateway refuses it: it
 // answered with every school's news, chat rooms, reports and held messages.
 TEST_F(SampleBackendTest, AReadNamingNoSchoolHasNoSchoolsRecords) {
     const std::tuple<QList<QPair<QString, QString>>, const char *> cases[] = {
-        {{{"path", "getNewsV5"}, {"category", ""}}, "data"},
-        {{{"path", "getNewsArchived"}, {"category", ""}}, "data"},
+        {{{"path", "getNewsV5"}, {"category", ""}, principalSession}, "data"},
+        {{{"path", "getNewsArchived"}, {"category", ""}, principalSession}, "data"},
         {{{"path", "chat_getRooms"}, {"user_id", "1001"}}, "rooms"},
         {{{"path", "chat_getReports"}, {"status", "all"}, principalSession}, "reports"},
         {{{"path", "chat_getPendingMessages"}, {"moderator_id", "1001"}}, "pending_messages"},
@@ -2448,8 +2537,9 @@ TEST_F(SampleBackendTest, RichTextComesBackAsWritten) {
     for (const QString &words : cases) {
         const QString cat = QString::number(category++);
         const QString message = NewsRichText::convertToSimpleRichTextFormat(words);
-        call({{"path", "addNewsV5"}, {"SID", "9901"}, {"title", "Quotes"}, {"message", message}, {"category", cat}, {"expire_date", "2099-01-01"}});
-        const Answer news = call({{"path", "getNewsV5"}, {"SID", "9901"}, {"category", cat}});
+        call({{"path", "addNewsV5"}, {"SID", "501"}, {"title", "Quotes"}, {"message", message}, {"category", cat}, {"expire_date", "2099-01-01"},
+              principalSession});
+        const Answer news = call({{"path", "getNewsV5"}, {"SID", "501"}, {"category", cat}, principalSession});
         ASSERT_TRUE(news.body["data"].is_array()) << news.body.dump();
         ASSERT_EQ(news.body["data"].size(), 1u) << news.body.dump();
         const QString stored = QString::fromStdString(news.body["data"][0]["message"].get<std::string>());
@@ -4367,7 +4457,7 @@ TEST_F(SampleBackendTest, LanguageFilesAndTheDocumentsFolderAreServed) {
     for (const QString code : {"xh", ""})
         EXPECT_EQ(call({{"path", "getLanguageFile"}, {"lang", code}, {"version", "0"}}).body["success"], false);
 
-    const Json link = call({{"path", "getDriveLink"}, {"SID", "501"}, {"link_type", "school_documents"}}).body;
+    const Json link = call({{"path", "getDriveLink"}, {"SID", "501"}, {"link_type", "school_documents"}, principalSession}).body;
     ASSERT_EQ(link["success"], true);
     const QUrl folder(QString::fromStdString(link["data"]["drive_url"].get<std::string>()));
     const auto get = [this](const QUrl &url) { return fetch(url); };
@@ -4383,8 +4473,15 @@ TEST_F(SampleBackendTest, LanguageFilesAndTheDocumentsFolderAreServed) {
         ++listed;
     }
     EXPECT_EQ(listed, 4);
-    EXPECT_EQ(call({{"path", "getDriveLink"}, {"SID", "999"}, {"link_type", "school_documents"}}).body["success"], false);
-    EXPECT_EQ(call({{"path", "getDriveLink"}, {"SID", "501"}, {"link_type", "photos"}}).body["success"], false);
+    EXPECT_EQ(call({{"path", "getDriveLink"}, {"SID", "999"}, {"link_type", "school_documents"}, principalSession}).body["success"], false);
+    EXPECT_EQ(call({{"path", "getDriveLink"}, {"SID", "501"}, {"link_type", "photos"}, principalSession}).body["success"], false);
+    // The folder page opens only by the key handed out, and that key opens this school's only.
+    QUrl bare = folder;
+    bare.setQuery(QString());
+    EXPECT_EQ(get(bare).first, 404);
+    QUrl otherSchool = folder;
+    otherSchool.setPath("/documents/502/");
+    EXPECT_EQ(get(otherSchool).first, 404);
 }
 
 // The activity calendar's types and week of schedules are those of the school the client names.

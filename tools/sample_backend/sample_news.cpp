@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -130,7 +131,22 @@ QString SampleNews::sessionUser(const StandInRequest &r) const {
     return SampleSupport::sessionUserOf(r, m_userOfToken);
 }
 
+std::optional<QString> SampleNews::refusal(const StandInRequest &r, bool write) const {
+    const QString uid = sessionUser(r);
+    if (uid.isEmpty())
+        return QStringLiteral("Please sign in again");
+    const QString sid = r.field(QStringLiteral("SID")).trimmed();
+    if (write && !SampleSupport::holdsAnyRole(m_roleHeld, uid, sid, {"1", "2"}))
+        return QStringLiteral("Only the school's administrators and teachers can change its news");
+    if (!write && !SampleSupport::belongsTo(m_roleHeld, uid, sid))
+        return QStringLiteral("Only the school's members can read its news");
+    return std::nullopt;
+}
+
 Json SampleNews::bundleParts(const QString &sid, const QString &uid) const {
+    // The subscriptions are the user's own; the school's news and categories its members'.
+    if (!SampleSupport::belongsTo(m_roleHeld, uid, sid))
+        return Json{{"newsCategories", Json::array()}, {"newsSubscriptions", subscriptionsOf(sid, uid)}, {"news", Json::array()}};
     return Json{{"newsCategories", categoriesOf(sid)},
                 {"newsSubscriptions", subscriptionsOf(sid, uid)},
                 {"news", articlesOf(sid, QString(), false)}};
@@ -202,7 +218,9 @@ std::optional<StandInReply> SampleNews::answer(const StandInRequest &r) {
     static const QRegularExpression folderPath(QStringLiteral("^/documents/\\d+/?$"));
     if (r.method == QLatin1String("GET") && folderPath.match(r.path).hasMatch()) {
         const std::string school = r.path.section(QLatin1Char('/'), 2, 2).toStdString();
-        if (!m_documents.contains(school))
+        // A browser opens the page by its address alone: it is served under a key that the
+        // checked getDriveLink reply handed out for that school.
+        if (!m_documents.contains(school) || !m_folderKeys.opens(r.field(QStringLiteral("key")), QString::fromStdString(school)))
             return SampleSupport::notFound("Not found");
         const Json &folder = m_documents[school];
         const QString title = text(folder.value("title", Json("School documents"))).toHtmlEscaped();
@@ -218,14 +236,29 @@ std::optional<StandInReply> SampleNews::answer(const StandInRequest &r) {
         return html;
     }
     const QString sid = r.field(QStringLiteral("SID"));
+    // The news is read by the school's members, and its articles and categories are written by
+    // its administrators and teachers, in a session.
+    static const QStringList reads{"getNewsV5", "getNewsArchived", "getNewsCategory"};
+    static const QStringList writes{"addNewsV5", "updateNewsV5", "deleteNews", "addNewsCategory", "updateNewsCategory",
+                                    "deleteNewsCategory"};
+    if (reads.contains(a) || writes.contains(a))
+        if (const std::optional<QString> no = refusal(r, writes.contains(a)))
+            return StandInReply::json(SampleSupport::refused(*no));
     if (a == QLatin1String("getDriveLink")) {
         if (sid.isEmpty())
             return refused("School ID is required");
         if (r.field(QStringLiteral("link_type")) != QLatin1String("school_documents"))
             return refused("Unknown link type");
+        // The folder is the school's members', in a session.
+        const QString reader = sessionUser(r);
+        if (reader.isEmpty())
+            return StandInReply::json(SampleSupport::refused(QStringLiteral("Please sign in again")));
+        if (!SampleSupport::belongsTo(m_roleHeld, reader, sid.trimmed()))
+            return StandInReply::json(SampleSupport::refused(QStringLiteral("Only the school's members can open its documents")));
         if (!m_documents.contains(sid.toStdString()))
             return refused("No documents folder has been set up for this school");
-        const QString url = QStringLiteral("http://") + r.loopbackHost() + QStringLiteral("/documents/") + sid + QLatin1Char('/');
+        const QString url = QStringLiteral("http://") + r.loopbackHost() + QStringLiteral("/documents/") + sid + QStringLiteral("/?key=") +
+                            m_folderKeys.issue(sid);
         return ok(Json{{"drive_url", url}, {"link_type", "school_documents"}});
     }
     if (a == QLatin1String("getNewsV5"))

@@ -3,7 +3,8 @@
 // subscriptions and a dozen articles (rich text, a picture, a PDF, a voice note, one expired).
 // Answers the news actions and takes their writes; serves the stored media files under
 // "/media/<school>/News/" and "/media/<school>/VoiceNotes/" from the fixture folder. The school's
-// documents folder ("getDriveLink") is a page of this program, "/documents/<school>/", listing them.
+// documents folder ("getDriveLink") is a page of this program, "/documents/<school>/?key=...",
+// listing them, opened by the key the checked reply hands out.
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -25,7 +26,11 @@ public:
     // signed-in user, whatever user id the request names.
     using SessionUser = SampleSupport::SessionUser;
     void useSessions(SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
-    // The news part of the parent's home bundle for a school and user.
+    // Whether a user holds a role at a school: the news and the documents folder are read by the
+    // school's members, and articles and categories are written by its administrators and teachers.
+    void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
+    // The news part of the parent's home bundle for a school and user: the user's subscriptions,
+    // and the school's categories and articles only for a user who belongs to it.
     Json bundleParts(const QString &sid, const QString &uid) const;
     // A school's news book: its articles (not archived) and its categories.
     Json newsBook(const QString &sid) const {
@@ -37,6 +42,8 @@ private:
     Json categoriesOf(const QString &sid) const;
     // The signed-in user of a request; empty without a session.
     QString sessionUser(const StandInRequest &r) const;
+    // Why the request may not read (`write` false) or change the news of its school; none when it may.
+    std::optional<QString> refusal(const StandInRequest &r, bool write) const;
     // The user's subscriptions at the school; none when no user is named.
     Json subscriptionsOf(const QString &sid, const QString &uid) const;
     // The name an upload of `bytes` is kept under in `folder` ("<school>/<folder>/"): `name`, or
@@ -50,8 +57,11 @@ private:
     Json m_categories = Json::array(); // {"id", "name", "SID"}
     Json m_subscriptions = Json::array();
     Json m_documents = Json::object(); // school -> {"title", "files": [{"title", "href"}]}
+    // Keys of the folder pages handed out by getDriveLink, by school; good for an hour.
+    SampleSupport::DocumentKeys m_folderKeys{60 * 60};
     int m_nextArticle = 100;
     int m_nextCategory = 100;
     int m_nextSubscription = 100;
     SessionUser m_userOfToken;
+    SampleSupport::RoleHeld m_roleHeld;
 };

@@ -328,6 +328,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     if (!m_news->load(fixturesDir, error))
         return false;
     m_news->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
+    m_news->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
+        return channels->holdsRole(uid, sid, roleId);
+    });
     m_activities = std::make_shared<SampleActivities>();
     if (!m_activities->load(fixturesDir, error))
         return false;

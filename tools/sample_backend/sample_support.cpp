@@ -38,6 +38,10 @@ bool holdsAnyRole(const RoleHeld &held, const QString &uid, const QString &sid, 
     return false;
 }
 
+bool belongsTo(const RoleHeld &held, const QString &uid, const QString &sid) {
+    return holdsAnyRole(held, uid, sid, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"});
+}
+
 Json ok(Json data, const QString &desc) {
     Json out{{"success", true}, {"code", 200}};
     if (!desc.isEmpty())

@@ -57,6 +57,9 @@ using RoleHeld = std::function<bool(const QString &uid, const QString &sid, cons
 // Whether the user holds one of the roles at the school ("1" administrator, "2" teacher, ...);
 // never for no user.
 bool holdsAnyRole(const RoleHeld &held, const QString &uid, const QString &sid, std::initializer_list<const char *> roleIds);
+// Whether the user belongs to the school in any role, a guest's ("0") too: what a member reads
+// of a school (its news, its documents folder) is read by them only.
+bool belongsTo(const RoleHeld &held, const QString &uid, const QString &sid);
 
 // A string as it is, null as empty, any other value as its JSON text.
 QString text(const Json &v);
