@@ -1256,7 +1256,7 @@ TEST_F(SampleBackendTest, EachSchoolListsItsOwnEvents) {
         const Json staff = call({{"path", "getTeachersChannel"}, {"SID", sid}, adminSessionAt(sid), {"loadAll", "1"}}).body["data"];
         for (const Json &t : staff)
             teachers.insert(t["ID"].get<QString>(), t["Name"].get<QString>() + QLatin1Char(' ') + t["Surname"].get<QString>());
-        const Json events = call({{"path", "getActivities"}, {"SID", sid}}).body["data"];
+        const Json events = call({{"path", "getActivities"}, adminSessionAt(sid), {"SID", sid}}).body["data"];
         ASSERT_GE(events.size(), 2u);
         for (const Json &e : events) {
             const QString name = e["name"].get<QString>();
@@ -1276,12 +1276,12 @@ TEST_F(SampleBackendTest, EachSchoolListsItsOwnEvents) {
             }
         }
     }
-    const Json primary = call({{"path", "getActivities"}, {"SID", "502"}, {"search", "grade 7 farewell"}}).body["data"];
+    const Json primary = call({{"path", "getActivities"}, primarySession, {"SID", "502"}, {"search", "grade 7 farewell"}}).body["data"];
     ASSERT_EQ(primary.size(), 1u);
     const QString id = primary[0]["act_id"].get<QString>();
-    ASSERT_EQ(call({{"path", "updateActivities"}, {"aID", id}, {"SID", "502"}, {"eventName", "Grade 7 Farewell Dinner"}}).body["success"], true);
-    EXPECT_EQ(call({{"path", "getActivities"}, {"SID", "502"}, {"search", "farewell dinner"}}).body["data"].size(), 1u);
-    EXPECT_TRUE(call({{"path", "getActivities"}, {"SID", "501"}, {"search", "farewell dinner"}}).body["data"].empty());
+    ASSERT_EQ(call({{"path", "updateActivities"}, primarySession, {"aID", id}, {"SID", "502"}, {"eventName", "Grade 7 Farewell Dinner"}}).body["success"], true);
+    EXPECT_EQ(call({{"path", "getActivities"}, primarySession, {"SID", "502"}, {"search", "farewell dinner"}}).body["data"].size(), 1u);
+    EXPECT_TRUE(call({{"path", "getActivities"}, principalSession, {"SID", "501"}, {"search", "farewell dinner"}}).body["data"].empty());
 }
 
 // An event, its tasks and its attendance are changed at the event's own school: a request from
@@ -1289,10 +1289,10 @@ TEST_F(SampleBackendTest, EachSchoolListsItsOwnEvents) {
 // tasks, and a task for an event no school has was answered "Task added".
 TEST_F(SampleBackendTest, AnEventIsChangedAtItsOwnSchoolOnly) {
     const auto farewell = [this] {
-        const Json list = call({{"path", "getActivities"}, {"SID", "502"}, {"search", "farewell"}}).body["data"];
+        const Json list = call({{"path", "getActivities"}, primarySession, {"SID", "502"}, {"search", "farewell"}}).body["data"];
         return list.size() == 1 ? list[0] : Json();
     };
-    const auto tasksOf = [this](const QString &event) { return call({{"path", "getActivitiesTasks"}, {"aID", event}}).body["data"]; };
+    const auto tasksOf = [this](const QString &event) { return call({{"path", "getActivitiesTasks"}, primarySession, {"aID", event}, {"SID", "502"}}).body["data"]; };
     const Json before = farewell();
     ASSERT_TRUE(before.is_object());
     const QString event = before["act_id"].get<QString>();
@@ -1308,21 +1308,73 @@ TEST_F(SampleBackendTest, AnEventIsChangedAtItsOwnSchoolOnly) {
                               Case{{{"path", "actAddAttendance"}, {"aID", event}, {"uniqueID", "7003"}}, "No such event."},
                               Case{{{"path", "addActivitiesTasks"}, {"aID", event}, {"title", "Not ours"}}, "No such event."},
                               Case{{{"path", "completeActivitiesTasks"}, {"taskID", task}, {"Status", "1"}}, "No such task."}}) {
-            const Answer a = call(c.fields + QList<QPair<QString, QString>>{{"SID", school}});
+            // Signed in as the high school's administrator; a request naming no school is no school's staff's.
+            const Answer a = call(c.fields + QList<QPair<QString, QString>>{{"SID", school}, principalSession});
             EXPECT_EQ(a.body["success"], false) << c.fields[0].second.toStdString() << " at " << school;
-            EXPECT_EQ(a.body.value("desc", Json()), c.desc) << c.fields[0].second.toStdString() << " at " << school;
+            EXPECT_EQ(a.body.value("desc", Json()), *school ? c.desc : "Only the school's administrators and teachers can manage its events")
+                << c.fields[0].second.toStdString() << " at " << school;
         }
     }
-    EXPECT_EQ(call({{"path", "addActivitiesTasks"}, {"aID", "999999"}, {"SID", "502"}, {"title", "Lost"}}).body["success"], false);
+    EXPECT_EQ(call({{"path", "addActivitiesTasks"}, primarySession, {"aID", "999999"}, {"SID", "502"}, {"title", "Lost"}}).body["success"], false);
     EXPECT_EQ(farewell(), before);
     EXPECT_EQ(tasksOf(event), tasksBefore);
     EXPECT_TRUE(tasksOf("999999").empty());
     // At its own school it is changed.
-    ASSERT_EQ(call({{"path", "completeActivitiesTasks"}, {"taskID", task}, {"SID", "502"}, {"Status", "1"}}).body["success"], true);
+    ASSERT_EQ(call({{"path", "completeActivitiesTasks"}, primarySession, {"taskID", task}, {"SID", "502"}, {"Status", "1"}}).body["success"], true);
     EXPECT_EQ(tasksOf(event)[0]["status"], "1");
-    ASSERT_EQ(call({{"path", "completeActivitiesTasks"}, {"taskID", task}, {"SID", "502"}, {"Status", tasksBefore[0]["status"].get<QString>()}})
+    ASSERT_EQ(call({{"path", "completeActivitiesTasks"}, primarySession, {"taskID", task}, {"SID", "502"}, {"Status", tasksBefore[0]["status"].get<QString>()}})
                   .body["success"],
               true);
+}
+
+// The school's events, their tasks and attendance, and a ticket sale's product are its
+// administrators' and teachers', in a session: without one, or for a parent, a learner, the bus
+// driver or another school's teacher, nothing is answered or changed.
+TEST_F(SampleBackendTest, EventsAreTheSchoolsStaffs) {
+    using Fields = QList<QPair<QString, QString>>;
+    const auto farewell = [this] {
+        const Json list = call({{"path", "getActivities"}, {"SID", "502"}, {"search", "farewell"}, primarySession}).body["data"];
+        return list.size() == 1 ? list[0] : Json();
+    };
+    const Json event = farewell();
+    ASSERT_TRUE(event.is_object());
+    const QString id = event["act_id"].get<QString>();
+    const auto tasks = [this, &id] { return call({{"path", "getActivitiesTasks"}, {"SID", "502"}, {"aID", id}, primarySession}).body["data"]; };
+    const Json tasksBefore = tasks();
+    ASSERT_FALSE(tasksBefore.empty());
+    const Fields requests[] = {
+        {{"path", "getActivities"}, {"SID", "502"}},
+        {{"path", "addActivities"}, {"SID", "502"}, {"eventName", "Farewell sneaked in"}},
+        {{"path", "updateActivities"}, {"SID", "502"}, {"aID", id}, {"eventName", "Renamed"}},
+        {{"path", "actAddAttendance"}, {"SID", "502"}, {"aID", id}, {"uniqueID", "7003"}},
+        {{"path", "getActivitiesTasks"}, {"SID", "502"}, {"aID", id}},
+        {{"path", "addActivitiesTasks"}, {"SID", "502"}, {"aID", id}, {"title", "Sneaked"}},
+        {{"path", "completeActivitiesTasks"}, {"SID", "502"}, {"taskID", tasksBefore[0]["ID"].get<QString>()}, {"Status", "9"}},
+        {{"path", "marketplace_admin_createProduct"}, {"SID", "502"}, {"name", "Farewell ticket"}},
+    };
+    const char *staffOnly = "Only the school's administrators and teachers can manage its events";
+    const struct {
+        const char *who;
+        QString token;
+        const char *refusal;
+    } cases[] = {{"no session", "", "Please sign in again"},
+                 {"a parent", sessionOf("1003"), staffOnly},
+                 {"a learner", sessionOf("1004"), staffOnly},
+                 {"the bus driver", "sample-session-driver-1005", staffOnly},
+                 {"another school's teacher", sessionOf("1002"), staffOnly}};
+    for (const auto &c : cases)
+        for (const Fields &request : requests) {
+            SCOPED_TRACE(std::string(c.who) + " " + request[0].second.toStdString());
+            expectRefusedCall(request, c.token, c.refusal);
+        }
+    EXPECT_EQ(farewell(), event);
+    EXPECT_EQ(tasks(), tasksBefore);
+    // The school's teacher manages them.
+    for (const Fields &request : requests) {
+        Fields fields = request;
+        fields << qMakePair(QStringLiteral("token"), sessionOf("1001"));
+        EXPECT_EQ(call(fields).body.value("success", Json()), true) << request[0].second.toStdString();
+    }
 }
 
 // The parent's payments page bills the fee book's tuition and, before anything is paid in the
@@ -3480,42 +3532,43 @@ TEST_F(SampleBackendTest, AnAssessmentsScriptsAreItsClasssLearners) {
 }
 
 TEST_F(SampleBackendTest, EventsTasksAndGymMembershipsAreKeptForTheRun) {
-    EXPECT_EQ(call({{"path", "addActivities"}, {"eventName", " "}}).body["success"], false);
-    ASSERT_EQ(call({{"path", "addActivities"}, {"eventName", "Quiz Night"}, {"date_start", "2027-02-05 18:00:00"},
+    EXPECT_EQ(call({{"path", "addActivities"}, principalSession, {"eventName", " "}}).body["success"], false);
+    ASSERT_EQ(call({{"path", "addActivities"}, principalSession, {"eventName", "Quiz Night"}, {"date_start", "2027-02-05 18:00:00"},
                     {"date_end", "2027-02-05 21:00:00"}, {"place", "Hall"}, {"SID", "501"}})
                   .body["success"],
               true);
-    Json events = call({{"path", "getActivities"}, {"SID", "501"}, {"search", "quiz night"}}).body["data"];
+    Json events = call({{"path", "getActivities"}, principalSession, {"SID", "501"}, {"search", "quiz night"}}).body["data"];
     ASSERT_EQ(events.size(), 1u);
     const QString id = QString::fromStdString(events[0]["act_id"].get<std::string>());
-    EXPECT_EQ(call({{"path", "updateActivities"}, {"aID", id}, {"SID", "501"}, {"eventName", "Quiz Evening"}, {"place", "Library"}})
+    EXPECT_EQ(call({{"path", "updateActivities"}, principalSession, {"aID", id}, {"SID", "501"}, {"eventName", "Quiz Evening"}, {"place", "Library"}})
                   .body["success"],
               true);
-    events = call({{"path", "getActivities"}, {"SID", "501"}, {"search", "quiz evening"}}).body["data"];
+    events = call({{"path", "getActivities"}, principalSession, {"SID", "501"}, {"search", "quiz evening"}}).body["data"];
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0]["place"], "Library");
-    EXPECT_EQ(call({{"path", "updateActivities"}, {"aID", "999999"}, {"SID", "501"}, {"eventName", "X"}}).body["success"], false);
+    EXPECT_EQ(call({{"path", "updateActivities"}, principalSession, {"aID", "999999"}, {"SID", "501"}, {"eventName", "X"}}).body["success"], false);
 
     // The check-in page's attendances make up the event's total, each learner once.
     EXPECT_EQ(events[0]["total"], "0");
     for (const char *learner : {"5085", "5086", "5085"})
-        ASSERT_EQ(call({{"path", "actAddAttendance"}, {"uniqueID", learner}, {"aID", id}, {"SID", "501"}}).body["success"], true) << learner;
-    EXPECT_EQ(call({{"path", "getActivities"}, {"SID", "501"}, {"search", "quiz evening"}}).body["data"][0]["total"], "2");
-    EXPECT_EQ(call({{"path", "actAddAttendance"}, {"uniqueID", "5085"}, {"aID", "999999"}, {"SID", "501"}}).body["success"], false);
-    EXPECT_EQ(call({{"path", "actAddAttendance"}, {"uniqueID", ""}, {"aID", id}, {"SID", "501"}}).body["success"], false);
+        ASSERT_EQ(call({{"path", "actAddAttendance"}, principalSession, {"uniqueID", learner}, {"aID", id}, {"SID", "501"}}).body["success"], true) << learner;
+    EXPECT_EQ(call({{"path", "getActivities"}, principalSession, {"SID", "501"}, {"search", "quiz evening"}}).body["data"][0]["total"], "2");
+    EXPECT_EQ(call({{"path", "actAddAttendance"}, principalSession, {"uniqueID", "5085"}, {"aID", "999999"}, {"SID", "501"}}).body["success"], false);
+    EXPECT_EQ(call({{"path", "actAddAttendance"}, principalSession, {"uniqueID", ""}, {"aID", id}, {"SID", "501"}}).body["success"], false);
 
-    ASSERT_EQ(call({{"path", "addActivitiesTasks"}, {"aID", id}, {"SID", "501"}, {"title", "Book the hall"}}).body["success"], true);
-    Json tasks = call({{"path", "getActivitiesTasks"}, {"aID", id}}).body["data"];
+    ASSERT_EQ(call({{"path", "addActivitiesTasks"}, principalSession, {"aID", id}, {"SID", "501"}, {"title", "Book the hall"}}).body["success"], true);
+    Json tasks = call({{"path", "getActivitiesTasks"}, principalSession, {"aID", id}, {"SID", "501"}}).body["data"];
     ASSERT_EQ(tasks.size(), 1u);
     const QString task = QString::fromStdString(tasks[0]["ID"].get<std::string>());
-    EXPECT_EQ(call({{"path", "completeActivitiesTasks"}, {"taskID", task}, {"SID", "501"}, {"Status", "1"}}).body["success"], true);
-    EXPECT_EQ(call({{"path", "getActivitiesTasks"}, {"aID", id}}).body["data"][0]["status"], "1");
+    EXPECT_EQ(call({{"path", "completeActivitiesTasks"}, principalSession, {"taskID", task}, {"SID", "501"}, {"Status", "1"}}).body["success"], true);
+    EXPECT_EQ(call({{"path", "getActivitiesTasks"}, principalSession, {"aID", id}, {"SID", "501"}}).body["data"][0]["status"], "1");
 
     // A gym application waits for approval: no visit is recorded until the membership is active.
-    const Json packages = call({{"path", "gymPackages"}, {"SID", "501"}, {"role", "1,2,3,4,5,6,7,8,9"}}).body["data"];
+    const Json packages = call({{"path", "gymPackages"}, principalSession, {"SID", "501"}, {"role", "1,2,3,4,5,6,7,8,9"}}).body["data"];
     ASSERT_FALSE(packages.empty());
+    expectRefusedCall({{"path", "gymPackages"}, {"SID", "501"}, {"role", "1,2,3,4,5,6,7,8,9"}}, "", "Please sign in again");
     // The sample principal (role 1) is offered a package whose three forms are all served.
-    const Json staff = call({{"path", "gymPackages"}, {"SID", "501"}, {"role", "1"}}).body["data"];
+    const Json staff = call({{"path", "gymPackages"}, principalSession, {"SID", "501"}, {"role", "1"}}).body["data"];
     ASSERT_EQ(staff.size(), 1u);
     EXPECT_EQ(staff[0]["pdf_required"], "Indemnity,Medical,Rules");
     for (const QString form : {"Indemnity", "Medical", "Rules"}) {
@@ -3694,7 +3747,7 @@ TEST_F(SampleBackendTest, AGymApplicationIsTheSignedInUsersWhateverUserItNames) 
 TEST_F(SampleBackendTest, GymPackagesAndMembersAreTheAskingSchools) {
     const auto packages = [&](const char *school, const char *role) {
         QStringList out;
-        const Json list = call({{"path", "gymPackages"}, {"role", role}, {"SID", school}}).body["data"];
+        const Json list = call({{"path", "gymPackages"}, principalSession, {"role", role}, {"SID", school}}).body["data"];
         for (const Json &p : list) {
             EXPECT_EQ(p["SID"], school) << p.dump();
             out << QString::fromStdString(p["Description"].get<std::string>());
@@ -5182,8 +5235,8 @@ TEST_F(SampleBackendTest, ALearnerDeletedInTheRunLeavesTheDashboardsLists) {
 // they read, and wrote at, the first school.
 TEST_F(SampleBackendTest, GymAndActivityCallsNamingNoSchoolReadAndAddNothing) {
     const auto rows = [](const Json &body) { return body.value("data", Json::array()).size(); };
-    EXPECT_GT(rows(call({{"path", "gymPackages"}, {"SID", "501"}, {"role", "1,2,3,4,5,6,7,8,9"}}).body), 0u);
-    EXPECT_EQ(rows(call({{"path", "gymPackages"}, {"role", "1,2,3,4,5,6,7,8,9"}}).body), 0u);
+    EXPECT_GT(rows(call({{"path", "gymPackages"}, principalSession, {"SID", "501"}, {"role", "1,2,3,4,5,6,7,8,9"}}).body), 0u);
+    EXPECT_EQ(rows(call({{"path", "gymPackages"}, principalSession, {"role", "1,2,3,4,5,6,7,8,9"}}).body), 0u);
     EXPECT_EQ(call({{"path", "gymMember"}, {"SID", "501"}, {"UID", "1002"}, {"token", sessionOf("1002")}}).body["data"]["ID"], "17");
     EXPECT_EQ(call({{"path", "gymMember"}, {"UID", "1002"}, {"token", sessionOf("1002")}}).body["success"], false);
     EXPECT_EQ(call({{"path", "applyMember"}, {"PID", "1"}, {"UID", "4343"}, {"start_date", "2027-01-01"}, {"end_date", "2027-01-31"},
@@ -5191,8 +5244,8 @@ TEST_F(SampleBackendTest, GymAndActivityCallsNamingNoSchoolReadAndAddNothing) {
                   .body["success"],
               false);
     EXPECT_EQ(call({{"path", "gymMember"}, {"SID", "501"}, {"UID", "4343"}, {"token", sessionOf("4343")}}).body["success"], false);
-    EXPECT_GT(rows(call({{"path", "getActivities"}, {"SID", "501"}}).body), 0u);
-    EXPECT_EQ(rows(call({{"path", "getActivities"}}).body), 0u);
+    EXPECT_GT(rows(call({{"path", "getActivities"}, principalSession, {"SID", "501"}}).body), 0u);
+    EXPECT_EQ(rows(call({{"path", "getActivities"}, principalSession}).body), 0u);
     for (const char *path : {"/activity-types", "/activities", "/locations"}) {
         EXPECT_GT(rows(rest("GET", path, {{"school_id", "501"}}).body), 0u) << path;
         EXPECT_EQ(rows(rest("GET", path).body), 0u) << path;
@@ -5651,6 +5704,7 @@ TEST_F(SampleBackendTest, LearnersRecordsAreReadByTheSchoolsStaffAndTheLearnersF
     expectRefused(ask(linked, parent), family);
     for (const auto &session : {learner, primarySession})
         EXPECT_EQ(ask(linked, session).value("data", Json()).value("ID", Json()), "7003");
+
 }
 
 // Each group of the classroom's writes (classes and their learners, notes, merits, attendance,

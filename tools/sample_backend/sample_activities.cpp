@@ -91,6 +91,18 @@ std::optional<StandInReply> SampleActivities::answer(const StandInRequest &r) {
 std::optional<StandInReply> SampleActivities::answerEvents(const StandInRequest &r) {
     using namespace sample_activities_detail;
     const QString a = r.action;
+    // The events pages (events, their tasks and attendance, a ticket sale's product) are the
+    // school's administrators' and teachers', as its menu gives them, in a session.
+    static const QStringList staffActions{"getActivities",      "addActivities",           "updateActivities",
+                                          "actAddAttendance",   "getActivitiesTasks",      "addActivitiesTasks",
+                                          "completeActivitiesTasks", "marketplace_admin_createProduct"};
+    if (staffActions.contains(a)) {
+        const QString uid = SampleSupport::sessionUserOf(r, m_userOfToken);
+        if (uid.isEmpty())
+            return StandInReply::json(refused(QStringLiteral("Please sign in again")));
+        if (!SampleSupport::holdsAnyRole(m_roleHeld, uid, r.field("SID").trimmed(), {"1", "2"}))
+            return StandInReply::json(refused(QStringLiteral("Only the school's administrators and teachers can manage its events")));
+    }
     if (a == QLatin1String("getActivities")) {
         // The asking school's events (a call that names no school gets none).
         const QString search = r.field("search").trimmed().toLower();
@@ -141,9 +153,11 @@ std::optional<StandInReply> SampleActivities::answerEvents(const StandInRequest 
         return StandInReply::json(ok(Json::array(), "Attendance recorded"));
     }
     if (a == QLatin1String("getActivitiesTasks")) {
+        // The tasks of an event of the asking school only.
         Json out = Json::array();
+        const bool atSchool = eventOf(r.field("aID"), r.field("SID")) != nullptr;
         for (const Json &t : m_tasks)
-            if (text(t["aID"]) == r.field("aID"))
+            if (atSchool && text(t["aID"]) == r.field("aID"))
                 out.push_back(t);
         return StandInReply::json(ok(out));
     }
@@ -391,6 +405,9 @@ std::optional<StandInReply> SampleActivities::answerGym(const StandInRequest &r)
         return StandInReply::json(refused("No gym membership"));
     }
     if (a == QLatin1String("gymPackages")) {
+        // Offered to the signed-in user, who applies in a session too.
+        if (SampleSupport::sessionUserOf(r, m_userOfToken).isEmpty())
+            return StandInReply::json(refused("Please sign in again"));
         Json out = Json::array();
         const QStringList roles = r.field("role").split(QLatin1Char(','));
         for (const Json &p : m_data.value("gym_packages", Json::array()))
