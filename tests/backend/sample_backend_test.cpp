@@ -1377,6 +1377,47 @@ TEST_F(SampleBackendTest, EventsAreTheSchoolsStaffs) {
     }
 }
 
+// The buses in transit are followed in a session by the school's staff and bus drivers, and one
+// learner's buses by the learner's family too; nobody else, and no other school's buses.
+TEST_F(SampleBackendTest, BusesAreFollowedByTheSchoolsStaffDriversAndFamilies) {
+    using Fields = QList<QPair<QString, QString>>;
+    const Fields all{{"path", "bus_getCurrentTrips"}, {"sid", "502"}};
+    const Fields zoes{{"path", "bus_getCurrentTrips"}, {"sid", "502"}, {"learner_id", "7003"}};
+    const Fields annas{{"path", "bus_getCurrentTrips"}, {"sid", "502"}, {"learner_id", "7001"}};
+    const char *refusal = "Only the school's staff, its bus drivers and a learner's family can follow its buses";
+    const struct {
+        const char *who;
+        Fields request;
+        QString token;
+        const char *refusal; // none: the trips are answered
+    } cases[] = {
+        {"no session", all, "", "Please sign in again"},
+        {"no session", zoes, "", "Please sign in again"},
+        {"a parent, every bus", all, sessionOf("1003"), refusal},
+        {"a parent, another family's learner", annas, sessionOf("1003"), refusal},
+        {"a parent, her child", zoes, sessionOf("1003"), nullptr},
+        {"the learner, every bus", all, sessionOf("1004"), refusal},
+        {"the learner, her own", zoes, sessionOf("1004"), nullptr},
+        {"another school's teacher", all, sessionOf("1002"), refusal},
+        {"the bus driver", all, "sample-session-driver-1005", nullptr},
+        {"the school's administrator", all, sessionOf("1201"), nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.who) + " " + (c.request.size() > 2 ? c.request[2].second.toStdString() : "all"));
+        if (c.refusal) {
+            expectRefusedCall(c.request, c.token, c.refusal);
+            continue;
+        }
+        Fields fields = c.request;
+        fields << qMakePair(QStringLiteral("token"), c.token);
+        const Json body = call(fields).body;
+        EXPECT_EQ(body.value("success", Json()), true) << body.dump();
+        EXPECT_FALSE(body.value("data", Json::array()).empty()) << body.dump();
+    }
+    // The high school's administrator follows the high school's buses, not the primary school's.
+    EXPECT_TRUE(call({{"path", "bus_getCurrentTrips"}, {"sid", "501"}, principalSession}).body.value("data", Json::array()).empty());
+}
+
 // The parent's payments page bills the fee book's tuition and, before anything is paid in the
 // run, has what the fee book says is owed to pay (R 7,450.50 due there beside R 7,675 owed on the
 // fees page read as a mistake).

@@ -37,14 +37,27 @@ std::optional<StandInReply> SamplePanels::answer(const StandInRequest &r) {
     using namespace sample_panels_detail;
     const QString a = r.action;
     if (a == QLatin1String("bus_getCurrentTrips")) {
-        const std::string learner = r.field("learner_id").toStdString();
+        // The school's buses are followed by its staff and bus drivers in a session; one learner's
+        // by those who read the learner's records (the learner's parents, the learner).
+        const QString uid = SampleSupport::sessionUserOf(r, m_userOfToken);
+        if (uid.isEmpty())
+            return StandInReply::json(refused("Please sign in again"));
+        const QString sid = (r.hasField("sid") ? r.field("sid") : r.field("SID")).trimmed();
+        const QString lid = r.field("learner_id").trimmed();
+        if (!SampleSupport::holdsAnyRole(m_roleHeld, uid, sid, {"1", "2", "9"}) &&
+            (lid.isEmpty() || !m_readRefusal || m_readRefusal(r, sid, lid)))
+            return StandInReply::json(refused("Only the school's staff, its bus drivers and a learner's family can follow its buses"));
+        const std::string learner = lid.toStdString();
         Json out = Json::array();
         for (const Json &t : m_data.value("trips", Json::array())) {
             const Json ids = t.value("learner_ids", Json::array());
+            if (SampleSupport::text(t.value("SID", Json("502"))) != sid)
+                continue;
             if (!learner.empty() && std::find(ids.begin(), ids.end(), Json(learner)) == ids.end())
                 continue;
             Json trip = t;
             trip.erase("learner_ids");
+            trip.erase("SID");
             out.push_back(trip);
         }
         return StandInReply::json(ok(out));

@@ -1,5 +1,6 @@
 #pragma once
-// What the parents and learners panels ask of the sample school: buses in transit, the books a
+// What the parents and learners panels ask of the sample school: buses in transit (of the primary
+// school, where the fixture's trips name none), the books a
 // learner holds, pickup calls, alternate-pickup authorisations and learner photo uploads. Seeded
 // from "home/panels.json"; calls and authorisations are kept in memory for the run.
 #include <QString>
@@ -29,6 +30,9 @@ public:
     // learner's books are read by the school's staff and the learner's family.
     using ReadRefusal = std::function<std::optional<QString>(const StandInRequest &r, const QString &sid, const QString &lid)>;
     void checkReads(ReadRefusal refusal) { m_readRefusal = std::move(refusal); }
+    // Whether a user holds a role at a school: the buses in transit are followed by the school's
+    // staff and bus drivers, and one learner's by the learner's family too.
+    void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
 
 private:
     ReadRefusal m_readRefusal;
@@ -41,4 +45,5 @@ private:
     int m_nextAuth = 1;
     SampleSupport::SessionUser m_userOfToken;
     ChildrenOf m_childrenOf;
+    SampleSupport::RoleHeld m_roleHeld;
 };

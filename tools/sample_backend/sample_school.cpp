@@ -320,7 +320,10 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
                           [this](const QString &uid, const QString &sid) {
                               return m_identity ? m_identity->childrenOf(uid, sid) : QStringList();
                           });
-    // A learner's books are read as the learner's other records are.
+    m_panels->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
+        return channels->holdsRole(uid, sid, roleId);
+    });
+    // A learner's books (and buses) are read as the learner's other records are.
     m_panels->checkReads([classroom = m_classroom](const StandInRequest &r, const QString &sid, const QString &lid) {
         return classroom->refusalToRead(r, sid, lid);
     });
