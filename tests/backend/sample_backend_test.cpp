@@ -286,7 +286,7 @@ TEST_F(SampleBackendTest, KeepsTimetableSlotsWithTheirClashesForTheRun) {
     EXPECT_EQ(learners.body["data"].size(), 25u);
 
     auto day = [this](const char *selectedDay) {
-        return call({{"path", "getLearnersTimeTable"}, {"SID", "501"}, {"LID", "2001"}, {"case", "teachers"},
+        return call({{"path", "getLearnersTimeTable"}, principalSession, {"SID", "501"}, {"LID", "2001"}, {"case", "teachers"},
                      {"selectedDay", selectedDay}});
     };
     const size_t before = day("").body["data"].size();
@@ -332,7 +332,7 @@ TEST_F(SampleBackendTest, ALearnerInNoRegisterClassHasNoLessons) {
     ASSERT_EQ(added["success"], true);
     const QString lid = added["data"]["ID"].get<QString>();
     for (int day = 1; day <= 5; ++day) {
-        const Json entries = call({{"path", "getLearnersTimeTable"}, {"SID", "501"}, {"LID", lid}, {"case", "learners"},
+        const Json entries = call({{"path", "getLearnersTimeTable"}, principalSession, {"SID", "501"}, {"LID", lid}, {"case", "learners"},
                                    {"selectedDay", QString::number(day)}}).body["data"];
         for (const Json &e : entries)
             EXPECT_EQ(e["breakTime"], 1) << day << " " << e["VakPrefix"];
@@ -346,7 +346,7 @@ TEST_F(SampleBackendTest, ALearnerInNoRegisterClassHasNoLessons) {
 TEST_F(SampleBackendTest, TimetablesReadAsASchoolWeek) {
     for (int day = 1; day <= 6; ++day) {
         SCOPED_TRACE(day);
-        const Json entries = call({{"path", "getLearnersTimeTable"}, {"SID", "502"}, {"LID", "7003"}, {"case", "learners"},
+        const Json entries = call({{"path", "getLearnersTimeTable"}, primarySession, {"SID", "502"}, {"LID", "7003"}, {"case", "learners"},
                                    {"selectedDay", QString::number(day)}}).body["data"];
         QStringList periods;
         int lessons = 0;
@@ -368,7 +368,7 @@ TEST_F(SampleBackendTest, TimetablesReadAsASchoolWeek) {
         QStringList rooms;
         for (const QString &tid : teachers) {
             QStringList taken;
-            const Answer week = call({{"path", "getLearnersTimeTable"}, {"SID", sid}, {"LID", tid}, {"case", "teachers"}, {"selectedDay", ""}});
+            const Answer week = call({{"path", "getLearnersTimeTable"}, adminSessionAt(sid), {"SID", sid}, {"LID", tid}, {"case", "teachers"}, {"selectedDay", ""}});
             for (const Json &e : week.body["data"]) {
                 if (e["breakTime"] == 1)
                     continue;
@@ -4643,7 +4643,7 @@ TEST_F(SampleBackendTest, EditedLearnersAndClassesReadTheSameEverywhere) {
     }
 
     const auto week = [this] {
-        return call({{"path", "getLearnersTimeTable"}, {"SID", "501"}, {"LID", "2001"}, {"case", "teachers"}, {"selectedDay", ""}})
+        return call({{"path", "getLearnersTimeTable"}, principalSession, {"SID", "501"}, {"LID", "2001"}, {"case", "teachers"}, {"selectedDay", ""}})
             .body["data"];
     };
     const auto lessonsOf = [&week](const QString &classId) {
@@ -5746,6 +5746,23 @@ TEST_F(SampleBackendTest, LearnersRecordsAreReadByTheSchoolsStaffAndTheLearnersF
     for (const auto &session : {learner, primarySession})
         EXPECT_EQ(ask(linked, session).value("data", Json()).value("ID", Json()), "7003");
 
+    // Timetables: a learner's is read as the learner's other records are, a teacher's by the staff.
+    const char *timetables = "Only the school's staff and a learner's family can read its timetables";
+    const QList<QPair<QString, QString>> zoes{{"path", "getLearnersTimeTable"}, {"SID", "502"}, {"case", "learners"}, {"selectedDay", ""}, {"LID", "7003"}};
+    QList<QPair<QString, QString>> annas = zoes, teachers = zoes;
+    annas.back().second = "7001";
+    teachers[2].second = "teachers";
+    teachers.back().second = "3001";
+    for (const auto &fields : {zoes, teachers})
+        expectRefused(ask(fields, none), signIn);
+    for (const auto &session : {parent, learner}) {
+        EXPECT_FALSE(ask(zoes, session).value("data", Json()).empty()) << session.second.toStdString();
+        expectRefused(ask(annas, session), timetables);
+        expectRefused(ask(teachers, session), timetables);
+    }
+    expectRefused(ask(zoes, otherSchoolsTeacher), timetables);
+    for (const auto &fields : {zoes, annas, teachers})
+        EXPECT_FALSE(ask(fields, primarySession).value("data", Json()).empty()) << fields.back().second.toStdString();
 }
 
 // Each group of the classroom's writes (classes and their learners, notes, merits, attendance,

@@ -204,6 +204,8 @@ const QHash<QString, Access> &accessRules() {
         put({"addDailyActivity"}, Who::StaffOrFamily, "Only the learner's parents and the school's staff can report the learner's absence");
         put({"addTimeTableClassAllocated", "deleteTimeTableClassAllocated"}, Who::Staff,
             "Only the school's staff can change the timetable");
+        // A learner's timetable is read as the learner's other records are; a teacher's by the staff.
+        put({"getLearnersTimeTable"}, Who::StaffOrFamily, "Only the school's staff and a learner's family can read its timetables");
         put({"addTeacher", "updateTeacher"}, Who::Admins, "Only the school's administrators can change its teachers");
         // The teachers' records: e-mail addresses and cell numbers.
         put({"getTeachersChannel", "getTeacherDetails"}, Who::Staff, "Only the school's staff can read its teachers");
@@ -510,6 +512,10 @@ std::optional<QString> SampleClassroom::refusalOf(const StandInRequest &r, const
                 lid = field("LID");
         } else if (r.action == QLatin1String("getLearnerClasses")) {
             lid = field("lid");
+        } else if (r.action == QLatin1String("getLearnersTimeTable")) {
+            // "LID" names a teacher when the case is "teachers": that timetable is the staff's.
+            if (field("case") != QLatin1String("teachers"))
+                lid = field("LID");
         } else if (r.action == QLatin1String("getLearnerDetails") && field("LID").isEmpty()) {
             for (const Json &l : s.learners)
                 if (!field("toelatingsNommer").isEmpty() && text(l.value("Toelatingsnommer", Json())) == field("toelatingsNommer"))
