@@ -38,7 +38,8 @@ protected:
         for (const char *k : {"primary_host", "fallback_host", "laravel_host", "sports_host"})
             Settings::setOverride(QString::fromLatin1(k), origin);
         URLS::resetForTests();
-        signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        // The sample backend answers the events to the school's staff: the principal's session.
+        signIn(QStringLiteral("sample-session-principal-1001"), QStringLiteral("501"));
         auto &channels = Di::find<ChannelController>();
         ChannelsModel school = channels.selectedChannel.get();
         school.ChannelID = QStringLiteral("501");
@@ -101,6 +102,7 @@ TEST_F(SampleScreens, EventsCalendarsAndGymShowTheSampleSchool) {
 // The learner of the sample school (at the primary school) opens "Activity Scan" on a day like any
 // other: it offers today's activity to check in to, not "No Activities Today" every day.
 TEST_F(SampleScreens, TheLearnersCheckInOffersTodaysActivity) {
+    signIn(QStringLiteral("sample-session-learner-1004"), QStringLiteral("502"));
     auto &channels = Di::find<ChannelController>();
     ChannelsModel school = channels.selectedChannel.get();
     school.ChannelID = QStringLiteral("502");

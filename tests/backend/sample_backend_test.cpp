@@ -1311,8 +1311,10 @@ TEST_F(SampleBackendTest, AnEventIsChangedAtItsOwnSchoolOnly) {
             // Signed in as the high school's administrator; a request naming no school is no school's staff's.
             const Answer a = call(c.fields + QList<QPair<QString, QString>>{{"SID", school}, principalSession});
             EXPECT_EQ(a.body["success"], false) << c.fields[0].second.toStdString() << " at " << school;
-            EXPECT_EQ(a.body.value("desc", Json()), *school ? c.desc : "Only the school's administrators and teachers can manage its events")
-                << c.fields[0].second.toStdString() << " at " << school;
+            const char *noSchool = c.fields[0].second == "actAddAttendance"
+                                       ? "Only the school's staff and a learner's family can check the learner in"
+                                       : "Only the school's administrators and teachers can manage its events";
+            EXPECT_EQ(a.body.value("desc", Json()), *school ? c.desc : noSchool) << c.fields[0].second.toStdString() << " at " << school;
         }
     }
     EXPECT_EQ(call({{"path", "addActivitiesTasks"}, primarySession, {"aID", "999999"}, {"SID", "502"}, {"title", "Lost"}}).body["success"], false);
@@ -1327,10 +1329,12 @@ TEST_F(SampleBackendTest, AnEventIsChangedAtItsOwnSchoolOnly) {
               true);
 }
 
-// The school's events, their tasks and attendance, and a ticket sale's product are its
-// administrators' and teachers', in a session: without one, or for a parent, a learner, the bus
-// driver or another school's teacher, nothing is answered or changed.
-TEST_F(SampleBackendTest, EventsAreTheSchoolsStaffs) {
+// The school's events are read by its members in a session, a learner is checked in to one by the
+// school's staff or the learner's family (the learner checks in at the event's place), and the
+// rest of the events pages (events, their tasks, a ticket sale's product) are the school's
+// administrators' and teachers': otherwise nothing is answered or changed. (User 1098 holds no
+// role at any school.)
+TEST_F(SampleBackendTest, EventsAreTheSchoolsStaffsAndCheckInsTheLearnersFamilys) {
     using Fields = QList<QPair<QString, QString>>;
     const auto farewell = [this] {
         const Json list = call({{"path", "getActivities"}, {"SID", "502"}, {"search", "farewell"}, primarySession}).body["data"];
@@ -1342,38 +1346,65 @@ TEST_F(SampleBackendTest, EventsAreTheSchoolsStaffs) {
     const auto tasks = [this, &id] { return call({{"path", "getActivitiesTasks"}, {"SID", "502"}, {"aID", id}, primarySession}).body["data"]; };
     const Json tasksBefore = tasks();
     ASSERT_FALSE(tasksBefore.empty());
-    const Fields requests[] = {
-        {{"path", "getActivities"}, {"SID", "502"}},
+    const Fields read{{"path", "getActivities"}, {"SID", "502"}};
+    // 7003 is the sample parent's child and the learner account's own, 7001 another family's child.
+    const Fields zoeCheckedIn{{"path", "actAddAttendance"}, {"SID", "502"}, {"aID", id}, {"uniqueID", "7003"}};
+    const Fields annaCheckedIn{{"path", "actAddAttendance"}, {"SID", "502"}, {"aID", id}, {"uniqueID", "7001"}};
+    const Fields staffWrites[] = {
         {{"path", "addActivities"}, {"SID", "502"}, {"eventName", "Farewell sneaked in"}},
         {{"path", "updateActivities"}, {"SID", "502"}, {"aID", id}, {"eventName", "Renamed"}},
-        {{"path", "actAddAttendance"}, {"SID", "502"}, {"aID", id}, {"uniqueID", "7003"}},
         {{"path", "getActivitiesTasks"}, {"SID", "502"}, {"aID", id}},
         {{"path", "addActivitiesTasks"}, {"SID", "502"}, {"aID", id}, {"title", "Sneaked"}},
         {{"path", "completeActivitiesTasks"}, {"SID", "502"}, {"taskID", tasksBefore[0]["ID"].get<QString>()}, {"Status", "9"}},
         {{"path", "marketplace_admin_createProduct"}, {"SID", "502"}, {"name", "Farewell ticket"}},
     };
+    const char *signIn = "Please sign in again";
+    const char *membersOnly = "Only the school's members can read its events";
+    const char *familyOnly = "Only the school's staff and a learner's family can check the learner in";
     const char *staffOnly = "Only the school's administrators and teachers can manage its events";
     const struct {
         const char *who;
         QString token;
-        const char *refusal;
-    } cases[] = {{"no session", "", "Please sign in again"},
-                 {"a parent", sessionOf("1003"), staffOnly},
-                 {"a learner", sessionOf("1004"), staffOnly},
-                 {"the bus driver", "sample-session-driver-1005", staffOnly},
-                 {"another school's teacher", sessionOf("1002"), staffOnly}};
-    for (const auto &c : cases)
-        for (const Fields &request : requests) {
-            SCOPED_TRACE(std::string(c.who) + " " + request[0].second.toStdString());
-            expectRefusedCall(request, c.token, c.refusal);
+        const char *readRefusal;  // none: read
+        const char *zoeRefusal;   // none: Zoe is checked in
+        const char *annaRefusal;  // (the same for Anna)
+        const char *writeRefusal;
+    } cases[] = {{"no session", "", signIn, signIn, signIn, signIn},
+                 {"someone of no school", sessionOf("1098"), membersOnly, familyOnly, familyOnly, staffOnly},
+                 {"the bus driver", "sample-session-driver-1005", nullptr, familyOnly, familyOnly, staffOnly},
+                 {"Zoe's parent", sessionOf("1003"), nullptr, nullptr, familyOnly, staffOnly},
+                 {"Zoe", sessionOf("1004"), nullptr, nullptr, familyOnly, staffOnly},
+                 {"the school's teacher", sessionOf("1001"), nullptr, nullptr, nullptr, nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.who);
+        const auto expect = [&](const Fields &request, const char *refusal) {
+            SCOPED_TRACE(request[0].second.toStdString() + " " + request.back().second.toStdString());
+            if (refusal) {
+                expectRefusedCall(request, c.token, refusal);
+                return;
+            }
+            Fields fields = request;
+            fields << qMakePair(QStringLiteral("token"), c.token);
+            const Json body = call(fields).body;
+            EXPECT_EQ(body.value("success", Json()), true) << body.dump();
+        };
+        expect(read, c.readRefusal);
+        expect(zoeCheckedIn, c.zoeRefusal);
+        expect(annaCheckedIn, c.annaRefusal);
+        if (c.writeRefusal) {
+            for (const Fields &write : staffWrites)
+                expect(write, c.writeRefusal);
+            EXPECT_EQ(tasks(), tasksBefore);
         }
-    EXPECT_EQ(farewell(), event);
-    EXPECT_EQ(tasks(), tasksBefore);
-    // The school's teacher manages them.
-    for (const Fields &request : requests) {
-        Fields fields = request;
+    }
+    // Zoe was checked in (once, however often), Anna by the teacher only; the staff's writes went
+    // in at the end.
+    const Json after = farewell();
+    EXPECT_EQ(after.value("total", Json()), std::to_string(std::stoi(event.value("total", Json("0")).get<std::string>()) + 2));
+    for (const Fields &write : staffWrites) {
+        Fields fields = write;
         fields << qMakePair(QStringLiteral("token"), sessionOf("1001"));
-        EXPECT_EQ(call(fields).body.value("success", Json()), true) << request[0].second.toStdString();
+        EXPECT_EQ(call(fields).body.value("success", Json()), true) << write[0].second.toStdString();
     }
 }
 

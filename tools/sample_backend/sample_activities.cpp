@@ -91,17 +91,28 @@ std::optional<StandInReply> SampleActivities::answer(const StandInRequest &r) {
 std::optional<StandInReply> SampleActivities::answerEvents(const StandInRequest &r) {
     using namespace sample_activities_detail;
     const QString a = r.action;
-    // The events pages (events, their tasks and attendance, a ticket sale's product) are the
-    // school's administrators' and teachers', as its menu gives them, in a session.
-    static const QStringList staffActions{"getActivities",      "addActivities",           "updateActivities",
+    // In a session only: the school's events are read by its members (a learner checks in to
+    // them), a check-in is recorded by the school's staff or for one of the signed-in user's own
+    // learners, and the rest of the events pages (events, their tasks, a ticket sale's product)
+    // are its administrators' and teachers', as its menu gives them.
+    static const QStringList eventActions{"getActivities",      "addActivities",           "updateActivities",
                                           "actAddAttendance",   "getActivitiesTasks",      "addActivitiesTasks",
                                           "completeActivitiesTasks", "marketplace_admin_createProduct"};
-    if (staffActions.contains(a)) {
+    if (eventActions.contains(a)) {
         const QString uid = SampleSupport::sessionUserOf(r, m_userOfToken);
+        const QString school = r.field("SID").trimmed();
         if (uid.isEmpty())
             return StandInReply::json(refused(QStringLiteral("Please sign in again")));
-        if (!SampleSupport::holdsAnyRole(m_roleHeld, uid, r.field("SID").trimmed(), {"1", "2"}))
+        if (a == QLatin1String("getActivities")) {
+            if (!SampleSupport::belongsTo(m_roleHeld, uid, school))
+                return StandInReply::json(refused(QStringLiteral("Only the school's members can read its events")));
+        } else if (a == QLatin1String("actAddAttendance")) {
+            if (!SampleSupport::holdsAnyRole(m_roleHeld, uid, school, {"1", "2"}) &&
+                (!m_learnerRefusal || m_learnerRefusal(r, school, r.field("uniqueID").trimmed())))
+                return StandInReply::json(refused(QStringLiteral("Only the school's staff and a learner's family can check the learner in")));
+        } else if (!SampleSupport::holdsAnyRole(m_roleHeld, uid, school, {"1", "2"})) {
             return StandInReply::json(refused(QStringLiteral("Only the school's administrators and teachers can manage its events")));
+        }
     }
     if (a == QLatin1String("getActivities")) {
         // The asking school's events (a call that names no school gets none).

@@ -29,6 +29,10 @@ public:
     // Whether a user holds a role at a school, as the school lists have it now.
     using RoleHeld = std::function<bool(const QString &uid, const QString &sid, const QString &roleId)>;
     void useRoles(RoleHeld held) { m_roleHeld = std::move(held); }
+    // Why the signed-in user of a request may not act for a learner (none when they may): a learner
+    // is checked in to an event by the school's staff, the learner's parents and the learner.
+    using LearnerRefusal = std::function<std::optional<QString>(const StandInRequest &r, const QString &sid, const QString &lid)>;
+    void checkLearners(LearnerRefusal refusal) { m_learnerRefusal = std::move(refusal); }
     // The name a membership reply gives a signed copy kept under `name` at the school: one that
     // fetches it for a while (see SamplePdfForms::keyedName). Without it the stored names are given.
     using SignedCopyName = std::function<QString(const QString &sid, const QString &name)>;
@@ -65,5 +69,6 @@ private:
     int m_next = 100;
     SessionUser m_userOfToken;
     RoleHeld m_roleHeld;
+    LearnerRefusal m_learnerRefusal;
     SignedCopyName m_signedCopyName;
 };

@@ -341,6 +341,10 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_activities->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
         return channels->holdsRole(uid, sid, roleId);
     });
+    // A learner is checked in to an event as the learner's records are read.
+    m_activities->checkLearners([classroom = m_classroom](const StandInRequest &r, const QString &sid, const QString &lid) {
+        return classroom->refusalToRead(r, sid, lid);
+    });
     m_activities->nameSignedCopies([forms = m_pdfForms](const QString &sid, const QString &name) { return forms->keyedName(sid, name); });
     return m_fees->load(fixturesDir, error);
 }
