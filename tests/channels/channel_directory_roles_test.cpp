@@ -55,18 +55,22 @@ TEST_F(ChannelDirectoryTest, TeacherNamesComeFromTheBackendOnlineAndTheCacheOffl
     // A read that fails online answers from the stored copy and leaves it as it was.
     backend.dropConnection("getTeachersChannel");
     channels.channelTeachers.set({});
-    EXPECT_EQ(await(channels.getTeacherList("")).size(), 2);
+    EXPECT_EQ(await(channels.getTeacherList(""))->size(), 2);
     QCoreApplication::processEvents();
     const auto kept = DataCacheManager::getCachedData("teachers_list_501_all");
     ASSERT_TRUE(kept.has_value());
     EXPECT_EQ(kept->data.size(), 2u);
+    // With no stored copy and no teachers held, the failed read could not load them: it does not
+    // say the school has no such teachers.
+    channels.channelTeachers.set({});
+    EXPECT_EQ(await(channels.getTeacherList("Nomsa")), std::nullopt);
 
     setOnline(false);
     backend.clearRequests();
     channels.channelTeachers.set({});
-    EXPECT_EQ(await(channels.getTeacherList("")).size(), 2);
+    EXPECT_EQ(await(channels.getTeacherList(""))->size(), 2);
     // A text never looked up answers with the teachers held from the last look-up.
-    EXPECT_EQ(await(channels.getTeacherList("zz")).size(), 2);
+    EXPECT_EQ(await(channels.getTeacherList("zz"))->size(), 2);
     EXPECT_EQ(backend.count("getTeachersChannel"), 0);
     setOnline(true);
 }
@@ -79,7 +83,7 @@ TEST_F(ChannelDirectoryTest, AFailedRefusedOrUnreadableLookUpKeepsTheStoredCopyA
                                              Json{{"ID", "12"}, {"Name", "Lerato"}, {"Surname", "Nkosi"}}})}});
     backend.reply("getTeachersChannel", Json{{"success", true}, {"data", Json::array({teacher("1", "Sipho"), teacher("2", "Musa")})}});
     const QStringList learners = await(channels.getLearnersList(""));
-    const QStringList teachers = await(channels.getTeacherList(""));
+    const QStringList teachers = await(channels.getTeacherList("")).value_or(QStringList{});
     ASSERT_EQ(learners.size(), 2);
     ASSERT_EQ(teachers.size(), 2);
     auto held = [](const char *key) {
@@ -126,7 +130,9 @@ TEST_F(ChannelDirectoryTest, NoSchoolSelectedAnswersEmptyWithoutARequest) {
         SCOPED_TRACE(sid);
         Di::resetForTests();
         auto &channels = startAt(sid);
-        EXPECT_TRUE(await(channels.getTeacherList("a")).isEmpty());
+        const auto teachers = await(channels.getTeacherList("a"));
+        ASSERT_TRUE(teachers.has_value()); // no school: nobody to find, not a failure
+        EXPECT_TRUE(teachers->isEmpty());
         EXPECT_TRUE(await(channels.getLearnersList("a")).isEmpty());
         const auto none = await(channels.fetchLearnersForAutocomplete("a"));
         ASSERT_TRUE(none.has_value()); // no school: nothing to find, not a failure
@@ -223,11 +229,11 @@ TEST_F(ChannelDirectoryTest, ASearchForAllLeavesTheWholeSchoolListStored) {
                           {StandInReply::json(Json{{"success", true}, {"data", Json::array({teacher("1", "Sipho"), teacher("2", "Marshall")})}}),
                            StandInReply::json(Json{{"success", true}, {"data", Json::array({teacher("2", "Marshall")})}})});
     ASSERT_EQ(await(channels.getLearnersList("")).size(), 2);
-    ASSERT_EQ(await(channels.getTeacherList("")).size(), 2);
+    ASSERT_EQ(await(channels.getTeacherList(""))->size(), 2);
     ASSERT_TRUE(testutil::waitUntil([] { return DataCacheManager::getCachedData("learners_list_501_all").has_value() &&
                                                 DataCacheManager::getCachedData("teachers_list_501_all").has_value(); }));
     EXPECT_EQ(await(channels.getLearnersList("all")).size(), 1);
-    EXPECT_EQ(await(channels.getTeacherList("all")).size(), 1);
+    EXPECT_EQ(await(channels.getTeacherList("all"))->size(), 1);
     settle(200);
     EXPECT_EQ(DataCacheManager::getCachedData("learners_list_501_all")->data.size(), 2u);
     EXPECT_EQ(DataCacheManager::getCachedData("teachers_list_501_all")->data.size(), 2u);
@@ -235,7 +241,7 @@ TEST_F(ChannelDirectoryTest, ASearchForAllLeavesTheWholeSchoolListStored) {
     setOnline(false);
     EXPECT_EQ(await(channels.fetchLeerdersSpecific("A200"))->id, "12");
     EXPECT_EQ(await(channels.getLearnersList("")).size(), 2);
-    EXPECT_EQ(await(channels.getTeacherList("")).size(), 2);
+    EXPECT_EQ(await(channels.getTeacherList(""))->size(), 2);
     setOnline(true);
 }
 
@@ -337,7 +343,8 @@ TEST_F(ChannelDirectoryTest, ALookUpCutByASchoolSwitchSearchesAgainOrSaysItCould
          "Lindiwe Zulu", channel_directory_roles_test_detail::kNotSearched},
         {"learner search", "getLearnersChannel", [&channels] { return toldBy(channels.searchLearnersList("Zu")); }, "Lindiwe Zulu",
          channel_directory_roles_test_detail::kNotSearched},
-        {"teacher names", "getTeachersChannel", [&channels] { return toldBy(channels.getTeacherList("Zu")); }, "Mr Lindiwe Zulu", ""},
+        {"teacher names", "getTeachersChannel", [&channels] { return toldBy(channels.getTeacherList("Zu")); }, "Mr Lindiwe Zulu",
+         channel_directory_roles_test_detail::kNotSearched},
         {"teacher page", "getTeachersChannel", [&channels] { return toldBy(channels.fetchTeachersChannels(0, "Zu")); },
          channel_directory_roles_test_detail::kNotSearched, channel_directory_roles_test_detail::kNotSearched},
     };

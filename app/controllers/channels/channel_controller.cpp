@@ -1168,19 +1168,19 @@ bool ChannelController::mayAskAgain(const DirectoryAsk &ask, int asked) const {
            ask.sid == directorySchoolId();
 }
 
-QCoro::Task<QStringList> ChannelController::getTeacherList(QString search) {
+QCoro::Task<std::optional<QStringList>> ChannelController::getTeacherList(QString search) {
     QPointer<ChannelController> alive(this);
     for (int asked = 1;; ++asked) {
         const DirectoryAsk ask = directoryAsk();
-        QStringList names = co_await teacherNamesOnce(search);
+        std::optional<QStringList> names = co_await teacherNamesOnce(search);
         if (!alive || !cutMeanwhile(ask))
             co_return names;
         if (!mayAskAgain(ask, asked))
-            co_return QStringList{}; // the school asked for was left, or its user signed out
+            co_return std::nullopt; // could not load (the school was left, or its user signed out): not "no teachers"
     }
 }
 
-QCoro::Task<QStringList> ChannelController::teacherNamesOnce(QString search) {
+QCoro::Task<std::optional<QStringList>> ChannelController::teacherNamesOnce(QString search) {
     QPointer<ChannelController> alive(this);
     auto names = [](const QList<TeachersModel> &list) {
         QStringList out;
@@ -1196,12 +1196,13 @@ QCoro::Task<QStringList> ChannelController::teacherNamesOnce(QString search) {
         const bool kept = channel_controller_detail::chanSearchKept(search);
         const quint64 clears = m_directoryClears;
         const bool online = co_await HttpService::isInternetConneced();
+        bool askFailed = false;
         if (!alive || clears != m_directoryClears)
-            co_return QStringList{};
+            co_return std::nullopt;
         if (online) {
             auto r = co_await ChannelServices::fetchTeachersChannels(sid, channel_controller_detail::kChanTeacherPage, 0, search);
             if (!alive || clears != m_directoryClears)
-                co_return QStringList{};
+                co_return std::nullopt;
             if (r) {
                 channelTeachers.set(*r);
                 dropStaleSearches(channel_controller_detail::chanSearchPrefix("teachers_list_", sid));
@@ -1211,16 +1212,20 @@ QCoro::Task<QStringList> ChannelController::teacherNamesOnce(QString search) {
                 co_return names(*r);
             }
             // A failed read is no list: the stored copy is offered as when offline, never replaced by an empty one.
+            askFailed = true;
         }
         if (auto cached = kept ? DataCacheManager::getCachedData(key) : std::nullopt; cached && cached->data.is_array()) {
             channelTeachers.set(readList<TeachersModel>(cached->data, key, OnBadItem::Skip));
             co_return names(channelTeachers.get());
         }
+        // The teachers held answer; with none held, a read the school did not answer loaded nothing.
+        if (askFailed && channelTeachers.get().isEmpty())
+            co_return std::nullopt;
         co_return names(channelTeachers.get());
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("getTeacherList failed: ") + channel_controller_detail::chanError(e));
     }
-    co_return QStringList{};
+    co_return std::nullopt;
 }
 
 QStringList ChannelController::learnerLabels(const QList<LearnersModal> &learners) {

@@ -158,10 +158,13 @@ public:
     // A school switch or a sign-out empties what the look-ups below hold; a look-up asked before
     // it and answered late keeps and stores nothing. A search cut so is made again while the school
     // asked for is still selected (one asked as the school was being entered); else its answer is
-    // none, it could not search (getTeacherList, with no such answer, gives an empty list).
+    // none, it could not search.
     // The school id for look-ups; "" when none is selected ("0" and "null" count as none).
     QString directorySchoolId() const;
-    QCoro::Task<QStringList> getTeacherList(QString search);
+    // The names of the school's teachers matching a search (offline: the stored copy, else those
+    // held); none when they could not be loaded (cut by a switch or a sign-out, an error), which a
+    // field tells apart from a school without such teachers. No school selected: an empty list.
+    QCoro::Task<std::optional<QStringList>> getTeacherList(QString search);
     // A page of the school's teachers (an empty page as one blank teacher) or users; none when the
     // page could not be read (refused, no reply, cut), the lists held then unchanged. A cut page is
     // not asked again: the lists open read from their start at "school_directory".
@@ -249,7 +252,7 @@ private:
     DirectoryAsk directoryAsk() const;
     bool cutMeanwhile(const DirectoryAsk &ask) const;
     bool mayAskAgain(const DirectoryAsk &ask, int asked) const;
-    QCoro::Task<QStringList> teacherNamesOnce(QString search);
+    QCoro::Task<std::optional<QStringList>> teacherNamesOnce(QString search);
     QCoro::Task<std::optional<QStringList>> learnerLabelsOnce(QString search);
     QCoro::Task<std::optional<QList<LearnersModal>>> learnersForPickerOnce(QString search);
     // Removes the directory look-ups under this key prefix (one school's teachers or learners)
