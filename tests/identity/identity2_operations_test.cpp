@@ -8,6 +8,7 @@
 #include "widgets/static/load_failed_view.h"
 
 #include <QAbstractButton>
+#include <QSignalSpy>
 
 class Identity2Test : public IdentityFixture {
 protected:
@@ -320,7 +321,11 @@ TEST_F(Identity2Test, SchoolSwitchFillsTheRoleStoresLoadsAndEnters) {
     EXPECT_EQ(routes, QStringList({"/homeSR"}));
 }
 
-TEST_F(Identity2Test, SchoolSwitchWithoutRolesIsAGuestAndAFailedStepStopsBeforeNavigating) {
+// A step of one area that throws stopped the switch: the school chosen was selected and stored,
+// the later areas still held the last school's records, nothing was opened and "school_entered"
+// never came, so pages waiting for it never read the school. The others' steps still run now and
+// the switch ends at the school chosen.
+TEST_F(Identity2Test, SchoolSwitchWithoutRolesIsAGuestAndAFailedStepStillEndsTheSwitch) {
     Json school = channel("602", "");
     school["list_roleId"] = "";
     school["count"] = 3;
@@ -331,11 +336,20 @@ TEST_F(Identity2Test, SchoolSwitchWithoutRolesIsAGuestAndAFailedStepStopsBeforeN
 
     routes.clear();
     QObject owner;
+    QStringList ran;
     channels->setSchoolSwitchStep(ChannelController::SchoolSwitchStep::Classes, &owner, [](ChannelsModel) -> QCoro::Task<> {
         throw std::runtime_error("class lists busy");
         co_return;
     });
+    channels->setSchoolSwitchStep(ChannelController::SchoolSwitchStep::News, &owner, [&ran](ChannelsModel c) -> QCoro::Task<> {
+        ran << QStringLiteral("news ") + c.ChannelID;
+        co_return;
+    });
+    QSignalSpy entered(&channels->group(QStringLiteral("school_entered")), &Notifier::changed);
     await(channels->addSelectedChannel(ChannelsModel::fromJson(channel("603", "2"))));
-    EXPECT_EQ(channels->sSelectedChannels().ChannelID, "603"); // selected and stored before the failure
-    EXPECT_TRUE(routes.isEmpty());
+    EXPECT_EQ(channels->sSelectedChannels().ChannelID, "603");
+    EXPECT_EQ(ran, QStringList({"news 603"}));
+    EXPECT_EQ(routes, QStringList({"/homeSR"}));
+    EXPECT_EQ(entered.count(), 1);
+    EXPECT_TRUE(consoleHas("addSelectedChannel: a school switch step failed: class lists busy"));
 }

@@ -626,13 +626,19 @@ QCoro::Task<> ChannelController::addSelectedChannel(ChannelsModel channel) {
         if (!alive || asked != m_switchesAsked || signOuts != m_signOuts)
             co_return;
 
+        // A step that fails is logged and the others still run: each area forgets the school left
+        // whatever another one did, and the switch ends at the school chosen.
         const QList<int> order = m_switchSteps.keys();
         for (int key : order) {
             const SwitchStep step = m_switchSteps.value(key);
             if (!step.owner || !step.work)
                 continue;
             SchoolSwitchWork work = step.work;
-            co_await work(channel);
+            try {
+                co_await work(channel);
+            } catch (const std::exception &e) {
+                Console::line(QStringLiteral("addSelectedChannel: a school switch step failed: ") + QString::fromUtf8(e.what()));
+            }
             if (!alive || asked != m_switchesAsked || signOuts != m_signOuts)
                 co_return;
         }
@@ -651,10 +657,13 @@ QCoro::Task<> ChannelController::addSelectedChannel(ChannelsModel channel) {
         const QString role = selectedChannel.get().roleId;
         const bool entered = (!role.isEmpty() && role != QLatin1String("0")) || selectedChannel.get().count == 1;
         AppNavigation::offAllNamed(entered ? QStringLiteral("/homeSR") : QStringLiteral("/SwitchChannels"));
-        refreshGroups({QStringLiteral("switch_channels"), QStringLiteral("home"), QStringLiteral("school_entered")});
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("addSelectedChannel failed: ") + QString::fromUtf8(e.what()));
     }
+    // The switch has ended, entered or not: the school chosen is the selected one, so what waits
+    // for the end reads it (a switch overtaken by a newer one or a sign-out ends with that instead).
+    if (alive && asked == m_switchesAsked && signOuts == m_signOuts)
+        refreshGroups({QStringLiteral("switch_channels"), QStringLiteral("home"), QStringLiteral("school_entered")});
 }
 
 // ---- menu -------------------------------------------------------------------------------

@@ -111,13 +111,14 @@ public:
     // Makes `channel` the selected school (its first role when it has none chosen, else the guest
     // role), stores it, loads its profile and menu, lets the other areas forget the previous
     // school, reloads the teacher record and opens "/homeSR" (or the picker when the user still
-    // has to choose a role). A failure is logged and stops it; what was done stays done. Another
-    // school chosen before it ends stops it too: only the newest choice's replies are kept.
+    // has to choose a role). A failure is logged; the school chosen stays selected and stored, and
+    // "school_entered" still follows, so what waits for the switch reads that school. Another
+    // school chosen before it ends stops it: only the newest choice's replies are kept.
     QCoro::Task<> addSelectedChannel(ChannelsModel channel);
 
     // Work other areas do when the user switches school, run by addSelectedChannel in this order
     // after the new school's profile and menu have loaded. One step per kind; it is skipped once
-    // its owner is gone. An exception stops the switch before it navigates.
+    // its owner is gone. A step that throws is logged and the next steps still run.
     enum class SchoolSwitchStep { PanelConfig, Classes, News, ImageCache, Directory, Learners, AdminPanel };
     using SchoolSwitchWork = std::function<QCoro::Task<>(ChannelsModel)>;
     void setSchoolSwitchStep(SchoolSwitchStep step, QObject *owner, SchoolSwitchWork work);
