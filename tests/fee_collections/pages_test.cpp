@@ -24,6 +24,7 @@
 
 #include "answers_util.h"
 #include "accessibility_audit.h"
+#include "school_switch.h"
 #include "scroll_util.h"
 #include "turn_watch.h"
 #include "collections_world.h"
@@ -1728,4 +1729,53 @@ TEST_F(CollectionPagesTest, ALongListOfCasesOrPlansComesABatchAtATime) {
         EXPECT_EQ(QApplication::focusWidget()->accessibleName().section(QStringLiteral(", "), 0, 0),
                   QString::fromLatin1(c.title) + QString::number(count - 19));
     }
+}
+
+// A page still open once another school has been entered (a full switch, its steps run) showed the
+// last school's records when they were read before it, and with its read still out then (dropped
+// as the last school's) it said the list or the setup could not be read, and read nothing again.
+// Each page reads the school entered: school 501 has one record of each kind, school 502 two.
+TEST_F(CollectionPagesTest, PagesOpenOverASchoolSwitchShowTheNextSchools) {
+    using testutil::SchoolAnswers;
+    testutil::followSelectedSchool();
+    SchoolAnswers answers;
+    answers.serve(backend, "fees_getCollectionCases",
+                  SchoolAnswers::rows([](int i) { return Json{{"case_id", i}, {"status", "open"}, {"balance_due", 100}}; }));
+    answers.serve(backend, "fees_getPaymentPlans",
+                  SchoolAnswers::rows([](int i) { return Json{{"plan_id", i}, {"status", "active"}, {"total_amount", 100}}; }));
+    answers.serve(backend, "fees_getFeeReport", SchoolAnswers::rows([](int i) {
+        return Json{{"invoice_id", i}, {"invoice_number", "INV-" + std::to_string(i)}, {"balance_due", 90},
+                    {"due_date", "2020-01-01"}, {"status", "overdue"}};
+    }));
+    answers.serve(backend, "fees_getPaymentHistory",
+                  SchoolAnswers::rows([](int i) { return Json{{"payment_id", i}, {"amount", 100}, {"status", "completed"}}; }));
+    answers.serve(backend, "fees_getAccountCredits", [](int) { return Json::array(); });
+    answers.serve(backend, "acc_getSetupStatus", [](int) { return Json{{"setup_completed", true}}; });
+    answers.serve(backend, "fees_getFeeDashboardStats", [](int n) { return Json{{"outstanding", {{"total_balance", n * 100}}}}; });
+    backend.reply("fees_getUninvoicedLearners", ok(Json{{"count", 0}}));
+    const auto said = [](QWidget *page, const char *name) {
+        auto *l = page->findChild<QLabel *>(QString::fromLatin1(name));
+        QAccessibleInterface *i = l ? QAccessible::queryAccessibleInterface(l) : nullptr;
+        return i ? i->text(QAccessible::Name) : QStringLiteral("<none>");
+    };
+    testutil::expectPagesFollowASchoolSwitch(backend, answers, {
+        {"collections", "fees_getCollectionCases", [] { return new FeesAdminCollections(); },
+         [&said](QWidget *p) { return said(p, "openCasesCount"); }, "Open Cases 1", "Open Cases 2"},
+        {"payment plans", "fees_getPaymentPlans", [] { return new FeesAdminPaymentPlans(); },
+         [&said](QWidget *p) { return said(p, "activePlansCount"); }, "Active Plans 1", "Active Plans 2"},
+        {"reminders", "fees_getFeeReport", [] { return new FeesAdminReminders(); },
+         [&said](QWidget *p) { return said(p, "overdueCount"); }, "Total overdue 1", "Total overdue 2"},
+        {"payments", "fees_getPaymentHistory", [] { return new FeesAdminPaymentsPage(); },
+         [](QWidget *p) {
+             auto *view = static_cast<FeesAdminPaymentsPage *>(p)->paymentsView();
+             return QStringLiteral("payments ") + QString::number(view->model()->rowCount());
+         },
+         "payments 1", "payments 2"},
+        {"fees hub", "acc_getSetupStatus", [] { return new FeesAdminDashboard(); },
+         [](QWidget *p) {
+             auto *failed = p->findChild<QWidget *>(QStringLiteral("feesHubSetupFailed"));
+             return failed && failed->isVisible() ? QStringLiteral("setup not read") : labelText(p, "figureOutstanding");
+         },
+         "R 100.00", "R 200.00"},
+    });
 }

@@ -78,11 +78,12 @@ void FeesAdminHubController::setGate(Gate g) {
 
 QCoro::Task<> FeesAdminHubController::checkSetupAndLoad() {
     QPointer alive(this);
+    const quint64 asked = ++m_checksAsked;
     setGate(Gate::Checking);
     const SentFor askedFor = SentFor::now();
     const std::optional<Json> status = co_await AccountingService::instance().readSetupStatus();
-    if (!alive)
-        co_return;
+    if (!alive || asked != m_checksAsked)
+        co_return; // a newer check (the school entered since, Retry) decides
     // The last school's status, answered after a sign-out or once another school was chosen, would
     // send the user of the school now chosen to its setup wizard: it reads as not checked, with Retry.
     if (!status || !askedFor.stillHere()) {

@@ -72,6 +72,7 @@ private:
     bool m_busy = false;
     bool m_loadFailed = false;
     quint64 m_statsAsked = 0; // calls of loadDashboardStats so far
+    quint64 m_checksAsked = 0; // calls of checkSetupAndLoad so far
     // Lives while the failure bar (which waits for its Retry) may be up: gone when a new load
     // starts or the hub closes, so the bar does not stay over the pages opened from the hub.
     QObject *m_failureShown = nullptr;

@@ -13,6 +13,7 @@
 
 #include "controllers/accounting/shared_controller.h"
 #include "controllers/channels/channel_controller.h"
+#include "core/di.h"
 #include "core/toaster.h"
 #include "ui/after_frame.h"
 #include "utils/gateway/sent_for.h"
@@ -293,6 +294,13 @@ std::function<bool()> schoolLeftSince(QObject *owner) {
     auto switched = std::make_shared<bool>(false);
     ChannelController::onSchoolChanged(owner, [switched] { *switched = true; });
     return [switched, sent = SentFor::now()] { return *switched || !sent.unchanged(); };
+}
+
+void reloadAtSchoolEntered(QWidget *page, std::function<void()> load) {
+    auto *channels = Di::tryFind<ChannelController>();
+    if (!page || !channels || !load)
+        return;
+    QObject::connect(&channels->group(QStringLiteral("school_entered")), &Notifier::changed, page, std::move(load));
 }
 
 void closeAtSchoolSwitch(QWidget *dialog, std::function<bool()> saving) {

@@ -105,6 +105,7 @@ FeesAdminCollections::FeesAdminCollections(QWidget *parent) : QWidget(parent) {
     connect(m_cases, &Notifier::changed, this, &FeesAdminCollections::render);
     render();
     afterFrame(this, reload);
+    AccountingUi::reloadAtSchoolEntered(this, reload);
 }
 
 bool FeesAdminCollections::isLoading() const { return m_cases->isLoading(); }

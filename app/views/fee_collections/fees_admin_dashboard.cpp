@@ -186,10 +186,12 @@ FeesAdminDashboard::FeesAdminDashboard(QWidget *parent) : QWidget(parent) {
 
     connect(m_hub, &Notifier::changed, this, &FeesAdminDashboard::render);
     render();
-    afterFrame(this, [self] {
+    const std::function<void()> load = [self] {
         if (self)
             fireAndForget(self->m_hub->checkSetupAndLoad(), QStringLiteral("fees hub setup check"));
-    });
+    };
+    afterFrame(this, load);
+    AccountingUi::reloadAtSchoolEntered(this, load);
 }
 
 QWidget *FeesAdminDashboard::buildFigures() {

@@ -102,6 +102,7 @@ FeesAdminPaymentPlans::FeesAdminPaymentPlans(QWidget *parent) : QWidget(parent) 
     connect(m_plans, &Notifier::changed, this, &FeesAdminPaymentPlans::render);
     render();
     afterFrame(this, reload);
+    AccountingUi::reloadAtSchoolEntered(this, reload);
 }
 
 bool FeesAdminPaymentPlans::isLoading() const { return m_plans->isLoading(); }

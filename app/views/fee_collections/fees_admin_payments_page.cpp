@@ -252,12 +252,14 @@ FeesAdminPaymentsPage::FeesAdminPaymentsPage(QWidget *parent) : QWidget(parent) 
 
     connect(m_register, &Notifier::changed, this, &FeesAdminPaymentsPage::render);
     render();
-    afterFrame(this, [self] {
+    const std::function<void()> load = [self] {
         if (!self)
             return;
         fireAndForget(self->m_register->loadPayments(), QStringLiteral("payments"));
         fireAndForget(self->m_register->loadCredits(), QStringLiteral("credits"));
-    });
+    };
+    afterFrame(this, load);
+    AccountingUi::reloadAtSchoolEntered(this, load);
 }
 
 QCoro::Task<> FeesAdminPaymentsPage::reverse(FeePayment payment) {

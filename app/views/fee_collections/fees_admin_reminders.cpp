@@ -172,10 +172,12 @@ FeesAdminReminders::FeesAdminReminders(QWidget *parent) : QWidget(parent) {
 
     connect(m_reminders, &Notifier::changed, this, &FeesAdminReminders::render);
     render();
-    afterFrame(this, [self] {
+    const std::function<void()> load = [self] {
         if (self)
             fireAndForget(self->m_reminders->loadOverdueInvoices(), QStringLiteral("overdue invoices"));
-    });
+    };
+    afterFrame(this, load);
+    AccountingUi::reloadAtSchoolEntered(this, load);
 }
 
 bool FeesAdminReminders::isLoading() const { return m_reminders->isLoading(); }
