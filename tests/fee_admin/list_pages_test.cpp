@@ -15,10 +15,13 @@
 #include <functional>
 
 #include "accessibility_audit.h"
+#include "school_switch.h"
 #include "controllers/forms/k_text_controller.h"
 #include "views/fee_admin/fee_admin_ui.h"
 #include "views/fee_admin/fees_admin_categories_page.h"
 #include "views/fee_admin/fees_admin_discounts.h"
+#include "views/fee_admin/fees_admin_exemptions.h"
+#include "views/fee_admin/fees_admin_settings.h"
 #include "views/fee_admin/fees_admin_structures.h"
 #include "ui/navigator.h"
 #include "utils/http_service.h"
@@ -1408,4 +1411,38 @@ TEST_F(ListPagesTest, OneLongWordInARecordKeepsItsPageInTheWindow) {
         EXPECT_LE(del->mapTo(scroll->viewport(), QPoint(del->width(), 0)).x(), scroll->viewport()->width()) << which;
         EXPECT_EQ(testutil::cutTexts(page.get()).join("\n").toStdString(), "") << which;
     }
+}
+
+// A fee administration page still open once another school has been entered (a full switch, its
+// steps run) kept the last school's rows (or settings) when they were read before it, and with its
+// read still out then (dropped as the last school's) it said the list could not be loaded, and read
+// nothing again. Each page reads the school entered: school 501 has one row, school 502 two.
+TEST_F(ListPagesTest, PagesOpenOverASchoolSwitchShowTheNextSchools) {
+    using testutil::SchoolAnswers;
+    namespace d = list_pages_test_detail;
+    testutil::followSelectedSchool();
+    SchoolAnswers answers;
+    answers.serve(backend, "fees_getFeeStructures", SchoolAnswers::rows([](int i) { return d::structure(i, "Tuition", 1500, 1, "Annual"); }));
+    answers.serve(backend, "fees_getDiscounts", SchoolAnswers::rows([](int i) { return d::discount(std::to_string(i).c_str(), 10, nullptr); }));
+    answers.serve(backend, "fees_getCategories", SchoolAnswers::rows([](int i) { return Json{{"category_id", i}, {"name", "Transport"}}; }));
+    answers.serve(backend, "fees_getFeeExemptions", SchoolAnswers::rows([](int i) {
+        return Json{{"exemption_id", i}, {"learner_id", 3100 + i}, {"exemption_type", "partial"}, {"category", "indigent"},
+                    {"exemption_percentage", 40}, {"status", "approved"}, {"start_date", "2025-01-15"}, {"learner_name", "Jo"}};
+    }));
+    answers.serve(backend, "fees_getSettings", [](int n) { return Json{{"payment_terms", n == 1 ? "Pay by the 7th." : "Pay by the 3rd."}}; });
+    const auto cards = [](const char *name) {
+        return [name](QWidget *p) { return QString::number(p->findChildren<QWidget *>(QString::fromLatin1(name)).size()) + " rows"; };
+    };
+    testutil::expectPagesFollowASchoolSwitch(backend, answers, {
+        {"structures", "fees_getFeeStructures", [] { return new FeesAdminStructures(); }, cards("feeAdminCard"), "1 rows", "2 rows"},
+        {"discounts", "fees_getDiscounts", [] { return new FeesAdminDiscounts(); }, cards("feeAdminCard"), "1 rows", "2 rows"},
+        {"categories", "fees_getCategories", [] { return new FeesAdminCategoriesPage(); }, cards("feeAdminCard"), "1 rows", "2 rows"},
+        {"exemptions", "fees_getFeeExemptions", [] { return new FeesAdminExemptions(); }, cards("exemptionCard"), "1 rows", "2 rows"},
+        {"settings", "fees_getSettings", [] { return new FeesAdminSettings(); },
+         [](QWidget *p) {
+             auto *page = static_cast<FeesAdminSettings *>(p);
+             return page->isLoading() ? QStringLiteral("loading") : page->paymentNotice()->text();
+         },
+         "Pay by the 7th.", "Pay by the 3rd."},
+    });
 }

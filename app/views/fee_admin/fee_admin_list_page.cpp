@@ -12,6 +12,7 @@
 #include "services/fees/fees_exception.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
+#include "views/accounting/accounting_ui.h"
 #include "views/fee_admin/fee_admin_ui.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
@@ -29,6 +30,13 @@ FeeAdminListPage::FeeAdminListPage(Texts texts, QWidget *parent) : QWidget(paren
     QTimer::singleShot(0, this, [self] {
         if (self)
             self->load();
+    });
+    // Another school entered with the page open: its list is read (the last school's, and its form, go).
+    AccountingUi::reloadAtSchoolEntered(this, [self] {
+        if (!self)
+            return;
+        self->forgetForeignList();
+        self->load();
     });
 }
 

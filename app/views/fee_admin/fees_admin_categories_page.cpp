@@ -23,6 +23,7 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
+#include "views/accounting/accounting_ui.h"
 
 namespace fees_admin_categories_page_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_admin_categories"), [](const RouteCtx &) { return new FeesAdminCategoriesPage(); });
@@ -108,6 +109,13 @@ FeesAdminCategoriesPage::FeesAdminCategoriesPage(QWidget *parent) : QWidget(pare
     QTimer::singleShot(0, this, [self] {
         if (self)
             fireAndForget(self->loadCategories(), QStringLiteral("Fee categories"));
+    });
+    // Another school entered with the page open: its categories are read (the last school's, and its form, go).
+    AccountingUi::reloadAtSchoolEntered(this, [self] {
+        if (!self)
+            return;
+        self->forgetForeignList();
+        fireAndForget(self->loadCategories(), QStringLiteral("Fee categories"));
     });
 }
 

@@ -43,6 +43,7 @@
 #include "widgets/utils/card_blocks.h"
 #include "widgets/utils/checked_label_room.h"
 #include "widgets/utils/layout_reset.h"
+#include "views/accounting/accounting_ui.h"
 
 namespace fees_admin_exemptions_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_admin_exemptions"), [](const RouteCtx &) { return new FeesAdminExemptions(); });
@@ -256,6 +257,13 @@ FeesAdminExemptions::FeesAdminExemptions(QWidget *parent) : QWidget(parent) {
     QTimer::singleShot(0, this, [self] {
         if (self)
             fireAndForget(self->loadExemptions(), QStringLiteral("Fee exemptions"));
+    });
+    // Another school entered with the page open: its exemptions are read (the last school's go).
+    AccountingUi::reloadAtSchoolEntered(this, [self] {
+        if (!self)
+            return;
+        self->forgetForeignList();
+        fireAndForget(self->loadExemptions(), QStringLiteral("Fee exemptions"));
     });
 }
 

@@ -26,6 +26,7 @@
 #include "widgets/kit_keyboard.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
+#include "views/accounting/accounting_ui.h"
 
 namespace fees_admin_settings_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_admin_settings"), [](const RouteCtx &) { return new FeesAdminSettings(); });
@@ -188,6 +189,11 @@ FeesAdminSettings::FeesAdminSettings(QWidget *parent) : QWidget(parent) {
         if (self)
             fireAndForget(self->loadSettings(), QStringLiteral("Fee Settings"));
     });
+    // Another school entered with the page open: its settings are read in place of the last school's.
+    AccountingUi::reloadAtSchoolEntered(this, [self] {
+        if (self)
+            fireAndForget(self->loadSettings(), QStringLiteral("Fee Settings"));
+    });
 }
 
 void FeesAdminSettings::refresh() {
@@ -226,13 +232,14 @@ void FeesAdminSettings::setVatRegistered(bool on) {
 QCoro::Task<> FeesAdminSettings::loadSettings() {
     using namespace fees_admin_settings_detail;
     QPointer<FeesAdminSettings> alive(this);
+    const quint64 asked = ++m_loadsAsked;
     m_loading = true;
     refresh();
     const SentFor sender = SentFor::now();
     try {
         const Json map = co_await services::FeesService::instance().getSettings();
-        if (!alive)
-            co_return;
+        if (!alive || asked != m_loadsAsked)
+            co_return; // a newer read (the school entered since, Retry) decides
         if (!sender.stillHere()) { // another school's settings are not shown here, nor saved over this one's
             m_loaded = false;
             m_loading = false;
@@ -256,7 +263,7 @@ QCoro::Task<> FeesAdminSettings::loadSettings() {
         m_loaded = true;
         m_loadedFor = sender;
     } catch (const std::exception &) {
-        if (!alive)
+        if (!alive || asked != m_loadsAsked)
             co_return;
         if (sender.stillHere())
             FeeAdminUi::notice(QStringLiteral("Failed to load settings"), true, Top);

@@ -62,6 +62,7 @@ private:
     bool m_saving = false;
     bool m_loaded = false;
     SentFor m_loadedFor; // whom the settings shown were read for: they are saved for no other
+    quint64 m_loadsAsked = 0; // reads of the settings so far: only the newest one's answer is shown
     bool m_vatRegistered = false;
     // What a save sends for VAT registration until the switch is used: the school's stored flag,
     // read loosely (the text "1" too), so saving other settings never clears it.
