@@ -23,6 +23,7 @@
 #include <functional>
 
 #include "accessibility_audit.h"
+#include "school_switch.h"
 #include "scroll_util.h"
 #include "controllers/learners/learner_controller.h"
 #include "core/di.h"
@@ -2480,4 +2481,40 @@ TEST_F(BillingPagesTest, OneLongWordInATemplateOrStructureKeepsThePageInTheWindo
             EXPECT_FALSE(scroll->isVisible() && scroll->horizontalScrollBar()->isVisible()) << p.shown;
         EXPECT_EQ(testutil::cutTexts(page.get()).join("\n").toStdString(), "") << p.shown;
     }
+}
+
+// A billing page still open once another school has been entered (a full switch, its steps run)
+// kept the last school's families, learners or templates when they were read before it, and with
+// its read still out then (dropped as the last school's) it said they could not be loaded, and read
+// nothing again. Each page reads the school entered: school 501 has one row, school 502 two.
+TEST_F(BillingPagesTest, PagesOpenOverASchoolSwitchShowTheNextSchools) {
+    using testutil::SchoolAnswers;
+    testutil::followSelectedSchool();
+    SchoolAnswers answers;
+    answers.serve(backend, "fees_getFamilyAccounts", [](int n) {
+        return Json{{"families", SchoolAnswers::rows([](int i) {
+                         return Json{{"family_id", 16 + i}, {"account_code", "FAM00" + std::to_string(i)}, {"account_name", "Dlamini"},
+                                     {"current_balance", "0.00"}};
+                     })(n)}};
+    });
+    answers.serve(backend, "fees_getUninvoicedLearners", [](int n) {
+        return Json{{"count", n}, {"learners", SchoolAnswers::rows([](int i) {
+                         return Json{{"learner_id", 5000 + i}, {"full_name", "Zoe Steyn"}, {"parent_ids", "12"}};
+                     })(n)}};
+    });
+    answers.serve(backend, "fees_getInvoiceTemplates", SchoolAnswers::rows([](int i) {
+        return Json{{"template_id", i}, {"name", "Levy"}, {"is_recurring", 0}, {"is_active", 1}};
+    }));
+    backend.reply("fees_getFeeStructures", ok(Json::array()));
+    testutil::expectPagesFollowASchoolSwitch(backend, answers, {
+        {"family accounts", "fees_getFamilyAccounts", [] { return new FeesFamilyAccountsPage(); },
+         [](QWidget *p) { return QString::number(static_cast<FeesFamilyAccountsPage *>(p)->shownIndexes().size()) + " rows"; }, "1 rows",
+         "2 rows"},
+        {"uninvoiced learners", "fees_getUninvoicedLearners", [] { return new FeesUninvoicedLearnersPage(); },
+         [](QWidget *p) { return QString::number(static_cast<FeesUninvoicedLearnersPage *>(p)->table()->rowCount()) + " rows"; }, "1 rows",
+         "2 rows"},
+        {"invoice templates", "fees_getInvoiceTemplates", [] { return new FeesInvoiceTemplatesPage(); },
+         [](QWidget *p) { return QString::number(static_cast<FeesInvoiceTemplatesPage *>(p)->cards().size()) + " rows"; }, "1 rows",
+         "2 rows"},
+    });
 }

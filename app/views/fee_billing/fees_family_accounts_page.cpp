@@ -28,6 +28,7 @@
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/checked_label_room.h"
 #include "widgets/utils/keyboard_keeper.h"
+#include "views/accounting/accounting_ui.h"
 
 namespace fees_family_accounts_page_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_family_accounts"), [](const RouteCtx &) { return new FeesFamilyAccountsPage(); });
@@ -178,6 +179,13 @@ FeesFamilyAccountsPage::FeesFamilyAccountsPage(QWidget *parent) : QWidget(parent
     QTimer::singleShot(0, this, [self] {
         if (self)
             self->loadFamilyAccounts();
+    });
+    // Another school entered with the page open: its families are read (the last school's go).
+    AccountingUi::reloadAtSchoolEntered(this, [self] {
+        if (!self)
+            return;
+        self->forgetForeignList();
+        self->loadFamilyAccounts();
     });
 }
 

@@ -33,6 +33,7 @@
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
+#include "views/accounting/accounting_ui.h"
 
 namespace fees_invoice_templates_page_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_invoice_templates"), [](const RouteCtx &) { return new FeesInvoiceTemplatesPage(); });
@@ -160,6 +161,13 @@ FeesInvoiceTemplatesPage::FeesInvoiceTemplatesPage(QWidget *parent) : QWidget(pa
     QTimer::singleShot(0, this, [self] {
         if (self)
             fireAndForget(self->loadData(), QStringLiteral("Invoice templates"));
+    });
+    // Another school entered with the page open: its templates are read (the last school's go).
+    AccountingUi::reloadAtSchoolEntered(this, [self] {
+        if (!self)
+            return;
+        self->forgetForeignLists();
+        fireAndForget(self->loadData(), QStringLiteral("Invoice templates"));
     });
 }
 

@@ -36,6 +36,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
+#include "views/accounting/accounting_ui.h"
 
 namespace fees_uninvoiced_learners_page_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_uninvoiced_learners"), [](const RouteCtx &) { return new FeesUninvoicedLearnersPage(); });
@@ -359,6 +360,13 @@ FeesUninvoicedLearnersPage::FeesUninvoicedLearnersPage(QWidget *parent) : QWidge
     QTimer::singleShot(0, this, [self] {
         if (self)
             fireAndForget(self->loadData(), QStringLiteral("Uninvoiced learners"));
+    });
+    // Another school entered with the page open: its learners are read (the last school's go).
+    AccountingUi::reloadAtSchoolEntered(this, [self] {
+        if (!self)
+            return;
+        self->forgetForeignRows();
+        fireAndForget(self->loadData(), QStringLiteral("Uninvoiced learners"));
     });
 }
 
