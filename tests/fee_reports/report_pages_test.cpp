@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "accessibility_audit.h"
+#include "school_switch.h"
 #include "controllers/settings/localization_controller.h"
 #include "core/di.h"
 #include "core/clock.h"
@@ -584,4 +585,24 @@ TEST(FeeCardTextTest, TheWidthOfATextHoldsItWhole) {
         t.icon = 0xe5ca;
         EXPECT_EQ(QFontMetrics(t.font()).elidedText(t.text, Qt::ElideRight, t.width() - (c.px + 4)), t.text);
     }
+}
+
+// An aging analysis or a payment report still open once another school has been entered (a full
+// switch, its steps run) kept the last school's figures when they were read before it, and with its
+// read still out then (dropped as the last school's) it said the report could not be loaded, and
+// read nothing again. Each page reads the school entered: school 501 owes one invoice, 502 two.
+TEST_F(ReportPagesTest, PagesOpenOverASchoolSwitchShowTheNextSchools) {
+    using testutil::SchoolAnswers;
+    testutil::followSelectedSchool();
+    SchoolAnswers answers;
+    answers.serve(backend, "fees_getFeeReport", SchoolAnswers::rows([](int i) {
+        return Json{{"invoice_number", "A" + std::to_string(i)}, {"student", "Ann Oak"}, {"balance_due", 250}, {"amount", 250.0},
+                    {"due_date", "2026-03-31"}, {"date", "2026-03-02"}, {"status", "issued"}};
+    }));
+    testutil::expectPagesFollowASchoolSwitch(backend, answers, {
+        {"aging analysis", "fees_getFeeReport", [] { return new FeesAdminAging(); },
+         [](QWidget *p) { return static_cast<FeesAdminAging *>(p)->totalLabel()->text(); }, "R 250.00", "R 500.00"},
+        {"payment reports", "fees_getFeeReport", [] { return new FeesAdminReports(); },
+         [](QWidget *p) { return QString::number(static_cast<FeesAdminReports *>(p)->cardList()->count()) + " rows"; }, "1 rows", "2 rows"},
+    });
 }

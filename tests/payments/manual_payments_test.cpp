@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "accessibility_audit.h"
+#include "school_switch.h"
 #include "scroll_util.h"
 #include "turn_watch.h"
 #include "core/di.h"
@@ -761,3 +762,25 @@ TEST_F(ManualPaymentsTest, ARenderDeepInALongListKeepsTheWindowTurning) {
     EXPECT_LT(page->findChildren<QWidget *>("paymentCard").size(), 400) << "not every card above it was built";
 }
 
+
+// The pending manual payments still open once another school has been entered (a full switch, its
+// steps run) kept the last school's payments when they were read before it, and with the read
+// still out then (dropped as the last school's) it said they could not be loaded, and read nothing
+// again. The page reads the school entered: school 501 has one payment awaiting, 502 two.
+TEST_F(ManualPaymentsTest, PaymentsOpenOverASchoolSwitchAreTheNextSchools) {
+    using testutil::SchoolAnswers;
+    testutil::followSelectedSchool();
+    SchoolAnswers answers;
+    answers.serve(backend, mp::kList, [](int n) {
+        const Json payments = SchoolAnswers::rows([](int i) {
+            return Json{{"invoice_id", 80 + i}, {"user_name", "Thandi"}, {"total_amount", "350.5"}, {"purchase_type", "school_fees"},
+                        {"status", "awaiting_payment"}};
+        })(n);
+        return Json{{"success", true}, {"data", Json{{"payments", payments}, {"total", n}}}};
+    });
+    testutil::expectPagesFollowASchoolSwitch(backend, answers, {
+        {"manual payments", mp::kList, [] { return new ManualPaymentsAdminPage(); },
+         [](QWidget *p) { return QString::number(static_cast<ManualPaymentsAdminPage *>(p)->payments().size()) + " rows"; }, "1 rows",
+         "2 rows"},
+    });
+}

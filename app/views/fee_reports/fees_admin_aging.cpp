@@ -22,6 +22,7 @@
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "views/accounting/accounting_ui.h"
 
 namespace fees_admin_aging_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_admin_aging"), [](const RouteCtx &) { return new FeesAdminAging(); });
@@ -209,6 +210,11 @@ FeesAdminAging::FeesAdminAging(QWidget *parent) : QWidget(parent) {
 
     QPointer<FeesAdminAging> self(this);
     QTimer::singleShot(0, this, [self] {
+        if (self)
+            fireAndForget(self->loadAgingData(), QStringLiteral("Aging Analysis"));
+    });
+    // Another school entered with the page open: its analysis is read in place of the last school's.
+    AccountingUi::reloadAtSchoolEntered(this, [self] {
         if (self)
             fireAndForget(self->loadAgingData(), QStringLiteral("Aging Analysis"));
     });

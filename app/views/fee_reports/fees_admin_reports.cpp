@@ -31,6 +31,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/relabel_on_language.h"
+#include "views/accounting/accounting_ui.h"
 
 namespace fees_admin_reports_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_admin_reports"), [](const RouteCtx &) { return new FeesAdminReports(); });
@@ -209,6 +210,11 @@ FeesAdminReports::FeesAdminReports(QWidget *parent) : QWidget(parent) {
 
     QPointer<FeesAdminReports> self(this);
     QTimer::singleShot(0, this, [self] {
+        if (self)
+            fireAndForget(self->loadReportData(), QStringLiteral("Payment Reports"));
+    });
+    // Another school entered with the page open: its report is read in place of the last school's.
+    AccountingUi::reloadAtSchoolEntered(this, [self] {
         if (self)
             fireAndForget(self->loadReportData(), QStringLiteral("Payment Reports"));
     });

@@ -29,6 +29,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/utils/card_blocks.h"
 #include "widgets/utils/layout_reset.h"
+#include "views/accounting/accounting_ui.h"
 
 namespace manual_payments_admin_page_detail {
 const PageRegistry::Add page(QStringLiteral("/manual_payments_admin"), [](const RouteCtx &) { return new ManualPaymentsAdminPage(); });
@@ -130,6 +131,12 @@ ManualPaymentsAdminPage::ManualPaymentsAdminPage(QWidget *parent) : QWidget(pare
     l->addWidget(m_frame);
     render();
     QTimer::singleShot(0, this, [this] { fireAndForget(loadPayments(), QStringLiteral("manual payments")); });
+    // Another school entered with the page open: its payments are read (the last school's go).
+    AccountingUi::reloadAtSchoolEntered(this, [this] {
+        if (!m_listFor.stillHere())
+            forgetForeignList();
+        fireAndForget(loadPayments(), QStringLiteral("manual payments"));
+    });
 }
 
 void ManualPaymentsAdminPage::selectFilter(const QString &filter) {
