@@ -1,6 +1,7 @@
 #include "utils/urls.h"
 
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -125,6 +126,15 @@ bool URLS::isWebAddress(const QString &text) {
     const QUrl url(text);
     return url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) &&
            !url.host().isEmpty();
+}
+bool URLS::isFetchableAddress(const QString &text) {
+    if (!isWebAddress(text))
+        return false;
+    const QUrl url(text);
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    const QString host = url.host();
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
 }
 QString URLS::laravelBase() { return laravelHost() + QStringLiteral("/public/api"); }
 

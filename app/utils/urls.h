@@ -37,6 +37,10 @@ public:
     // Whether `text` is a whole web address: an http or https scheme (any case) and a host.
     // "httpfoo.png", "http:/x" or "https:evil" are not, and are stored paths like any other.
     static bool isWebAddress(const QString &text);
+    // Whether a picture, photo or document at `text` may be fetched: a web address over https, or
+    // over http from this machine only (the sample backend, tests). An address from a reply over
+    // http to another host would send the request, and the school's pictures, in the clear.
+    static bool isFetchableAddress(const QString &text);
 
     // With the fallback host active, addresses of either host in `text` are moved to it.
     static QString rewriteUrl(const QString &text);

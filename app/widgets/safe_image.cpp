@@ -27,6 +27,7 @@
 #include "utils/image_cache/default_cache_manager.h"
 #include "utils/image_cache/disk_image_cache.h"
 #include "utils/http_service.h"
+#include "utils/urls.h"
 #include "widgets/settings/dark_mode.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -177,7 +178,7 @@ QCoro::Task<> fetchInto(QPointer<SafeImageView> view, QUrl url, bool viaCache) {
             if (viaCache) {
                 bytes = co_await pictureCache().getFile(url);
             } else {
-                if (!isWebAddress(url))
+                if (!URLS::isFetchableAddress(url.toString()))
                     throw std::runtime_error("unsupported image address");
                 QNetworkRequest req(url);
                 req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);

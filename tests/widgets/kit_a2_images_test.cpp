@@ -189,6 +189,26 @@ TEST_F(ImagesTest, NetworkShowsLoadingThenThePictureOrTheError) {
     EXPECT_EQ(backend.requests().size(), 2); // the file address never reached the network
 }
 
+// A picture address over http is fetched only from this machine (the sample backend): on another
+// host the request, and the school's picture, would cross the network in the clear. 0.0.0.0 is no
+// loopback address, yet reaches the stand-in backend, so a fetch would be recorded.
+TEST_F(ImagesTest, APictureInTheClearFromAnotherHostIsNeverFetched) {
+    const QString elsewhere = QStringLiteral("http://0.0.0.0:%1").arg(backend.port());
+    DiskImageCache cache({"clear_pictures", 60, 10, {}});
+    SafeImage::setCache(&cache);
+    std::unique_ptr<SafeImageView> direct(SafeImage::network(elsewhere + "/direct.png", {}));
+    std::unique_ptr<SafeImageView> cached(SafeImage::cachedNetwork(elsewhere + "/cached.png", Qt::KeepAspectRatio, nullptr, nullptr));
+    for (SafeImageView *img : {direct.get(), cached.get()}) {
+        ASSERT_TRUE(settled(img));
+        EXPECT_EQ(img->state(), SafeImageView::State::Failed);
+    }
+    EXPECT_THROW(testutil::await(cache.getFile(QUrl(elsewhere + "/learner/8.png"))), std::runtime_error);
+    EXPECT_TRUE(backend.requests().isEmpty());
+    // The same pictures from the loopback address are fetched and kept as before.
+    EXPECT_EQ(testutil::await(cache.getFile(QUrl(url("/learner/8.png")))), png(Qt::blue));
+    EXPECT_EQ(cache.fileCount(), 1);
+}
+
 TEST_F(ImagesTest, CachedNetworkComesFromDiskTheSecondTime) {
     DiskImageCache cache({"safe_default", 60, 10, {}});
     SafeImage::setCache(&cache);

@@ -5,7 +5,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QHostAddress>
 #include <QPointer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -58,15 +57,7 @@ QImage FaceEnrollmentService::faceSquare(const QImage &photo) {
                          Qt::FastTransformation);
 }
 
-bool FaceEnrollmentService::photoAddressAllowed(const QString &address) {
-    if (!URLS::isWebAddress(address))
-        return false;
-    const QUrl url(address);
-    if (url.scheme() == QLatin1String("https"))
-        return true;
-    const QString host = url.host();
-    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
-}
+bool FaceEnrollmentService::photoAddressAllowed(const QString &address) { return URLS::isFetchableAddress(address); }
 
 QString FaceEnrollmentService::refusedAddressText() {
     return QStringLiteral("The photo was not fetched: its address is not a secure web address.");

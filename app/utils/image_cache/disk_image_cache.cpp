@@ -24,6 +24,7 @@
 #include "utils/off_thread_reader.h"
 #include "utils/network/exit_safe_client.h"
 #include "utils/network/reply_finished.h"
+#include "utils/urls.h"
 
 struct DiskImageCache::Writer {
     std::mutex lock;
@@ -221,11 +222,12 @@ QByteArray DiskImageCache::cachedFile(const QUrl &url) {
 }
 
 QCoro::Task<QByteArray> DiskImageCache::getFile(QUrl url) {
+    // Checked before the cache too: a picture an older version fetched in the clear is not served.
+    if (!URLS::isFetchableAddress(url.toString()))
+        throw std::runtime_error("unsupported image address");
     QByteArray hit = cachedFile(url);
     if (!hit.isEmpty())
         co_return hit;
-    if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
-        throw std::runtime_error("unsupported image address");
     QNetworkRequest req(url);
     for (auto it = m_config.headers.cbegin(); it != m_config.headers.cend(); ++it)
         req.setRawHeader(it.key(), it.value());
