@@ -47,6 +47,7 @@
 #include "views/chat/chat_rooms_page.h"
 #include "views/chat/chat_ui.h"
 #include "utils/feature_flags.h"
+#include "utils/image_cache/disk_image_cache.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/utils/card_blocks.h"
 #include "widgets/utils/keyboard_keeper.h"
@@ -2314,6 +2315,25 @@ TEST_F(ChatPictures, ManyLargePicturesStayWithinTheLimitAtTheBubblesSize) {
     users->clearLoginData();
     EXPECT_EQ(images.keptKilobytes(), 0);
     EXPECT_EQ(images.state(last), ChatImageCache::State::Missing);
+}
+
+// An attachment's picture is fetched over https, or over http from this machine only (0.0.0.0
+// reaches the stand-in backend without being a loopback address); one larger than any photo is
+// cut off rather than read whole into memory.
+TEST_F(ChatPictures, APictureInTheClearOrPastTheLimitIsNotShown) {
+    ChatImageCache &images = ChatImageCache::instance();
+    QByteArray huge = m_photo; // a picture that decodes, followed by more than the limit
+    huge.append(QByteArray(DiskImageCache::kMaxPictureBytes, '\0'));
+    backend.replyRaw(QUrl(address("huge.png")).path(), 200, huge, "image/png");
+    const QString elsewhere = QStringLiteral("http://0.0.0.0:%1/api/uploads/chat/12/p.png").arg(backend.port());
+    for (const QString &url : {elsewhere, address("huge.png")}) {
+        SCOPED_TRACE(url.toStdString());
+        images.request(url, 1.0);
+        ASSERT_TRUE(settled(url));
+        EXPECT_EQ(images.state(url), ChatImageCache::State::Failed);
+    }
+    ASSERT_EQ(backend.requests().size(), 1); // the huge one only
+    EXPECT_EQ(backend.requests()[0].path, QUrl(address("huge.png")).path());
 }
 
 TEST_F(ChatPictures, AFailedPictureIsAskedForAgainLater) {

@@ -29,9 +29,12 @@
 
 #include "controllers/identity/user_controller.h"
 #include "core/clock.h"
+#include "core/reply_limit.h"
 #include "services/chat/chat_attachments.h"
 #include "utils/formatters.h"
 #include "utils/http_service.h"
+#include "utils/image_cache/disk_image_cache.h"
+#include "utils/urls.h"
 #include "views/chat/chat_ui.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -274,15 +277,21 @@ QVariant ChatMessageListModel::data(const QModelIndex &index, int role) const {
 // ---- pictures ------------------------------------------------------------------------------
 
 namespace chat_message_list_detail {
-// A picture's download, with the gateway's transfer time-out: a stalled one ends as a failure.
-// Null for an address that is not a web address.
-QNetworkReply *getPicture(const QString &url) {
-    const QUrl u(url);
-    if (!u.isValid() || (u.scheme() != QLatin1String("https") && u.scheme() != QLatin1String("http")))
-        return nullptr;
-    QNetworkRequest request(u);
+// A picture's download, with the gateway's transfer time-out: a stalled one ends as a failure,
+// and one larger than any photo is cut off (a failed download) before it fills the memory.
+// No reply for an address that may not be fetched (not https, nor http on this machine).
+struct PictureFetch {
+    QNetworkReply *reply = nullptr;
+    std::shared_ptr<bool> oversize; // cut off past the limit: a failed download
+    bool failed() const { return *oversize || reply->error() != QNetworkReply::NoError; }
+};
+PictureFetch getPicture(const QString &url) {
+    if (!URLS::isFetchableAddress(url))
+        return {};
+    QNetworkRequest request{QUrl(url)};
     request.setTransferTimeout(HttpService::instance().options().receiveTimeoutMs);
-    return HttpService::instance().client().get(request);
+    QNetworkReply *reply = HttpService::instance().client().get(request);
+    return {reply, ReplyLimit::cap(reply, DiskImageCache::kMaxPictureBytes)};
 }
 
 // One worker decodes the pictures, in the order they arrived: a page of photos does not take every
@@ -340,7 +349,8 @@ void ChatImageCache::request(const QString &url, qreal dpr) {
     if (state(url) != State::Missing)
         return;
     m_failed.remove(url); // failed a while ago: asked again
-    QNetworkReply *reply = chat_message_list_detail::getPicture(url);
+    const chat_message_list_detail::PictureFetch fetch = chat_message_list_detail::getPicture(url);
+    QNetworkReply *reply = fetch.reply;
     if (!reply) {
         m_failed.insert(url, Clock::nowMs());
         Q_EMIT changed(url);
@@ -351,11 +361,11 @@ void ChatImageCache::request(const QString &url, qreal dpr) {
     m_loading.insert(url);
     const int generation = m_generation;
     const qreal ratio = std::max<qreal>(1.0, dpr);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url, generation, ratio] {
+    connect(reply, &QNetworkReply::finished, this, [this, fetch, reply, url, generation, ratio] {
         reply->deleteLater();
         if (generation != m_generation)
             return; // cleared meanwhile
-        if (reply->error() != QNetworkReply::NoError) {
+        if (fetch.failed()) {
             keep(url, generation, ratio, QImage());
             return;
         }
@@ -382,16 +392,16 @@ void ChatImageCache::keep(const QString &url, int generation, qreal ratio, const
 }
 
 QCoro::Task<QPixmap> ChatImageCache::whole(QString url) {
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(chat_message_list_detail::getPicture(url),
-                                                                   [](QNetworkReply *r) {
-                                                                       if (r)
-                                                                           r->deleteLater();
-                                                                   });
+    const chat_message_list_detail::PictureFetch fetch = chat_message_list_detail::getPicture(url);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(fetch.reply, [](QNetworkReply *r) {
+        if (r)
+            r->deleteLater();
+    });
     QPixmap picture;
     if (!reply)
         co_return picture;
     co_await reply.get();
-    if (reply->error() != QNetworkReply::NoError)
+    if (fetch.failed())
         co_return picture;
     // Decoded by the worker; the future is a named local, as a temporary with captures inside a
     // co_await expression is destroyed twice by GCC 12.
