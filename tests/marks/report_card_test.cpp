@@ -11,6 +11,7 @@
 #include "golden.h"
 #include "marks_test_world.h"
 #include "models/marks/report_card_model.h"
+#include "services/marks/report_card_service.h"
 #include "views/marks/report_card_subject_page.h"
 
 class ReportCardTest : public MarksTest {
@@ -156,6 +157,7 @@ TEST_F(ReportCardTest, FileNameShareSubjectAndHostileTermNames) {
     }
     EXPECT_TRUE(ReportCardRules::usableAddress(QUrl("https://host/r.pdf")));
     EXPECT_TRUE(ReportCardRules::usableAddress(QUrl("http://127.0.0.1:8080/r.pdf")));
+    EXPECT_FALSE(ReportCardRules::usableAddress(QUrl("http://school.example/r.pdf"))); // a learner's report in the clear
     EXPECT_FALSE(ReportCardRules::usableAddress(QUrl("file:///etc/passwd")));
     EXPECT_FALSE(ReportCardRules::usableAddress(QUrl("javascript:alert(1)")));
     EXPECT_TRUE(ReportCardRules::looksLikePdf("%PDF-1.7\n..."));
@@ -188,6 +190,13 @@ TEST_F(ReportCardTest, DownloadSavesOnlyAPdfFromAWebAddress) {
     EXPECT_FALSE(missing.saved());
     EXPECT_TRUE(missing.ran);
     EXPECT_EQ(backend.count(pdfPath), gets + 2);
+    // A PDF that runs on past any report card is cut off, not read whole, and not saved.
+    QByteArray huge("%PDF-1.4\n");
+    huge.append(QByteArray(ReportCardService::kMaxDocumentBytes, ' '));
+    backend.replyRaw(pdfPath, 200, huge, "application/pdf");
+    const ReportCardSave tooLarge = await(report->downloadAndSave(term2, folder.path()));
+    EXPECT_FALSE(tooLarge.saved());
+    EXPECT_EQ(tooLarge.error, "The document is too large to download.");
     backend.reply("reportCard_generateReportPDF", Json{{"success", true}, {"data", {{"url", "file:///etc/passwd"}}}});
     const ReportCardSave local = await(report->downloadAndSave(term2, folder.path()));
     EXPECT_FALSE(local.saved());

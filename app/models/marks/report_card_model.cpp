@@ -9,6 +9,7 @@
 #include "models/record_fields.h"
 #include "utils/formatters.h"
 #include "utils/type_util.h"
+#include "utils/urls.h"
 
 namespace report_card_model_detail {
 const Json &member(const Json &map, const char *key) {
@@ -256,9 +257,6 @@ QString ReportCardRules::shareSubject(const QString &termName, const QString &ye
     return QStringLiteral("Report Card — ") + termName + QLatin1Char(' ') + year;
 }
 
-bool ReportCardRules::usableAddress(const QUrl &url) {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")) && !url.host().isEmpty();
-}
+bool ReportCardRules::usableAddress(const QUrl &url) { return URLS::isFetchableAddress(url.toString()); }
 
 bool ReportCardRules::looksLikePdf(const QByteArray &body) { return body.startsWith("%PDF-"); }

@@ -105,7 +105,7 @@ QString cardSymbol(const SubjectMarkModel &subject);
 // "ReportCard_<term>_<year>.pdf" with the term name and year reduced to safe base names.
 QString fileName(const QString &termName, const QString &year);
 QString shareSubject(const QString &termName, const QString &year);
-// A document address that may be fetched: http or https with a host.
+// A document address that may be fetched: https, or http on this machine only (URLS::isFetchableAddress).
 bool usableAddress(const QUrl &url);
 // The body starts like a PDF document.
 bool looksLikePdf(const QByteArray &body);

@@ -9,6 +9,7 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include "core/console.h"
+#include "core/reply_limit.h"
 #include "utils/gateway/reply_text.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
@@ -74,7 +75,7 @@ QCoro::Task<PdfDownload> ReportCardService::downloadPdf(QString address) {
     PdfDownload out;
     const QUrl url(address);
     if (!ReportCardRules::usableAddress(url)) {
-        Console::line(QStringLiteral("ReportCardService: the document address is not a web address"));
+        Console::line(QStringLiteral("ReportCardService: the document address is not a secure web address"));
         out.error = QStringLiteral("The document address is not usable.");
         co_return out;
     }
@@ -82,12 +83,18 @@ QCoro::Task<PdfDownload> ReportCardService::downloadPdf(QString address) {
     request.setTransferTimeout(report_card_service_detail::kDownloadTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QPointer<QNetworkReply> reply = report_card_service_detail::client().get(request);
+    const auto oversize = ReplyLimit::cap(reply.data(), kMaxDocumentBytes);
     co_await reply.data();
     if (!reply) {
         out.error = QStringLiteral("The download was interrupted.");
         co_return out;
     }
     reply->deleteLater();
+    if (*oversize) {
+        Console::line(QStringLiteral("ReportCardService: the document is larger than %1 bytes").arg(kMaxDocumentBytes));
+        out.error = QStringLiteral("The document is too large to download.");
+        co_return out;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 200) {
         Console::line(QStringLiteral("ReportCardService: the document download answered %1").arg(status));

@@ -35,8 +35,10 @@ public:
     static QCoro::Task<ReportCardRead> getMarksForLearner(QString year, QString lid, QString sid);
     // "SID", "LID", "Datayear", "Term".
     static QCoro::Task<PdfAddress> generateReportPDF(QString year, QString lid, QString sid, int term);
-    // The document at an http(s) address, without the gateway's fields or the session token. A
+    // The document at an https address (http on this machine only), without the gateway's fields or the session token. A
     // status other than 200, a transfer that ended with an error or short of its stated length,
     // or a body that is not a PDF is a failure.
     static QCoro::Task<PdfDownload> downloadPdf(QString address);
+    // A report card is a few pages: a reply past this is no report and is not read whole.
+    static constexpr qint64 kMaxDocumentBytes = qint64(50) * 1024 * 1024;
 };
