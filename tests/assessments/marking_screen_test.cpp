@@ -447,6 +447,22 @@ TEST_F(MarkingScreenTest, ScriptThatIsNotAPdfIsNotShownAndNotUploaded) {
     EXPECT_FALSE(backend.last("uploadAnnotatedScript"));
 }
 
+// A script that runs on past the largest upload is cut off rather than read whole into memory.
+TEST_F(MarkingScreenTest, AScriptPastTheSizeLimitIsNotReadWhole) {
+    shown = "%PDF-1.4\n";
+    shown.append(QByteArray(MarkingScreen::kMaxScriptBytes, ' '));
+    auto page = std::make_unique<MarkingScreen>(31, 7);
+    page->show();
+    auto *status = page->findChild<QLabel *>("markingViewerStatus");
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(testutil::waitUntil(
+        [&] { return status->text().contains("too large") || status->text().contains("not a readable PDF") || !page->shownDocument().isEmpty(); },
+        15000));
+    EXPECT_EQ(status->text(), "This script is too large to open here.");
+    EXPECT_TRUE(page->shownDocument().isEmpty());
+    shown.clear();
+}
+
 TEST_F(MarkingScreenTest, SuggestionTextsRingAndMarks) {
     namespace t = AiSuggestionText;
     EXPECT_EQ(t::oneLineSummary(QString(200, QLatin1Char('a'))), QString(120, QLatin1Char('a')) + "…");

@@ -28,12 +28,14 @@
 #include "controllers/assessments/assessment_controller.h"
 #include "core/async.h"
 #include "core/console.h"
+#include "core/reply_limit.h"
 #include "core/di.h"
 #include "routes/page_registry.h"
 #include "ui/after_frame.h"
 #include "ui/navigator.h"
 #include "utils/http_service.h"
 #include "utils/k_toasties.h"
+#include "utils/urls.h"
 #include "views/assessments/assessment_list_screen.h"
 #include "views/assessments/ai_suggestion_card.h"
 #include "views/assessments/assessment_ui.h"
@@ -672,19 +674,25 @@ void MarkingScreen::showDocumentOf(const QString &address) {
 
 QCoro::Task<> MarkingScreen::loadDocument(QString address) {
     QPointer<MarkingScreen> alive(this);
-    const QUrl url(address);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+    // A learner's script crosses the network only over https (http on this machine only).
+    if (!URLS::isFetchableAddress(address)) {
         m_viewerStatus->setText(QStringLiteral("This script cannot be opened."));
         co_return;
     }
-    QNetworkRequest request(url);
+    QNetworkRequest request{QUrl(address)};
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(60000);
     std::unique_ptr<QNetworkReply> reply(HttpService::instance().client().get(request));
+    const auto oversize = ReplyLimit::cap(reply.get(), kMaxScriptBytes);
     co_await reply.get();
     if (!alive || address != m_documentAddress)
         co_return;
+    if (*oversize) {
+        // Retry would only fetch it again.
+        Console::line(QStringLiteral("Script PDF larger than ") + QString::number(kMaxScriptBytes) + QStringLiteral(" bytes, not opened"));
+        m_viewerStatus->setText(QStringLiteral("This script is too large to open here."));
+        co_return;
+    }
     const QByteArray bytes = reply->readAll();
     if (reply->error() != QNetworkReply::NoError) {
         Console::line(QStringLiteral("Script PDF could not be fetched: ") + reply->errorString());

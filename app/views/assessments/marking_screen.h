@@ -32,6 +32,9 @@ class MarkingScreen : public QWidget {
 public:
     MarkingScreen(int assessmentId, int learnerId, QWidget *parent = nullptr);
 
+    // A script past this (the largest file a bulk upload takes) is not read into memory.
+    static constexpr qint64 kMaxScriptBytes = 104857600;
+
     // "7.0", "7.5", "0.0"; empty without a mark.
     static QString canonicalMark(std::optional<double> mark);
     // The typed text as a number ("." decimals, sign and exponent allowed); none when not a number.
