@@ -50,4 +50,15 @@ TEST_F(NewsPdfViewerTest, ADocumentPastTheSizeLimitIsNotOpened) {
     EXPECT_FALSE(page.pdf()->isVisible());
     EXPECT_FALSE(page.failed()->isVisible());
 }
+
+// A document address over http on another host is not fetched: the article's file would cross the
+// network in the clear. 0.0.0.0 reaches the stand-in backend without being a loopback address.
+TEST_F(NewsPdfViewerTest, ADocumentInTheClearFromAnotherHostIsNotFetched) {
+    NewsPdfViewerPage page(QStringLiteral("http://0.0.0.0:%1/media/77/News/letter.pdf").arg(backend.port()));
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.status()->text() == QStringLiteral("This document cannot be opened."); }));
+    EXPECT_FALSE(page.pdf()->isVisible());
+    EXPECT_EQ(backend.count(QStringLiteral("/media/77/News/letter.pdf")), 0);
+}
 } // namespace news_pdf_viewer_test

@@ -2824,6 +2824,19 @@ TEST_F(NotePagesTest, MediaPastTheSizeLimitIsCutOff) {
     EXPECT_LE(got.bytes.size(), FallbackMedia::kMaxBytes);
 }
 
+// A note's file over http on another host is not fetched (0.0.0.0 reaches the stand-in backend
+// without being a loopback address); over http on this machine it is.
+TEST_F(NotePagesTest, MediaInTheClearFromAnotherHostIsNotFetched) {
+    backend.replyRaw("/media/77/Notes/a.png", 200, png(), "image/png");
+    const FallbackMedia::Fetched refused = await(FallbackMedia::fetch(QStringLiteral("http://0.0.0.0:%1/media/77/Notes/a.png").arg(backend.port())));
+    EXPECT_FALSE(refused.error.isEmpty());
+    EXPECT_TRUE(refused.bytes.isEmpty());
+    EXPECT_EQ(backend.count("/media/77/Notes/a.png"), 0);
+    const FallbackMedia::Fetched local = await(FallbackMedia::fetch(backend.origin() + "/media/77/Notes/a.png"));
+    EXPECT_TRUE(local.error.isEmpty()) << local.error.toStdString();
+    EXPECT_EQ(local.bytes, png());
+}
+
 // "#", "?" and "%" are part of a stored name, not of its address: the file itself is requested.
 TEST_F(NotePagesTest, NamesWithAddressCharactersAreFetchedUnderTheirOwnName) {
     for (const char *name : {"Invoice #3.png", "Why?.png", "Budget%20final.png", "Zoë & co.png"}) {

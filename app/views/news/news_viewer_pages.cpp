@@ -18,6 +18,7 @@
 #include "core/reply_limit.h"
 #include "ui/navigator.h"
 #include "utils/http_service.h"
+#include "utils/urls.h"
 #include "utils/news/news_rich_text.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/documents/k_pdf_page.h"
@@ -135,12 +136,12 @@ NewsPdfViewerPage::NewsPdfViewerPage(const QString &url, QWidget *parent) : QWid
 
 QCoro::Task<> NewsPdfViewerPage::load() {
     QPointer alive(this);
-    const QUrl url(m_url);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+    // Over https, or http on this machine only: never across the network in the clear.
+    if (!URLS::isFetchableAddress(m_url)) {
         m_status->setText(QStringLiteral("This document cannot be opened."));
         co_return;
     }
+    const QUrl url(m_url);
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(60000);

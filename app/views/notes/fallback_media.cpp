@@ -17,6 +17,7 @@
 #include "core/reply_limit.h"
 #include "ui/navigator.h"
 #include "utils/http_service.h"
+#include "utils/urls.h"
 #include "utils/top_snack_bar.h"
 #include "widgets/kit_keyboard.h"
 #include "views/notes/note_ui.h"
@@ -25,13 +26,12 @@
 
 QCoro::Task<FallbackMedia::Fetched> FallbackMedia::fetch(QString url) {
     Fetched out;
-    const QUrl address(url);
-    const QString scheme = address.scheme().toLower();
-    if (!address.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
-        out.error = QStringLiteral("not a web address");
+    // Over https, or http on this machine only: a note's files never cross the network in the clear.
+    if (!URLS::isFetchableAddress(url)) {
+        out.error = QStringLiteral("not a secure web address");
         co_return out;
     }
-    QNetworkRequest request(address);
+    QNetworkRequest request{QUrl(url)};
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(60000);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(HttpService::instance().client().get(request),
