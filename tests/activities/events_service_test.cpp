@@ -5,7 +5,9 @@
 #include <QSignalSpy>
 
 #include "activities_world.h"
+#include "controllers/activities/school_calendar_sources.h"
 #include "services/activities/activities_service.h"
+#include "utils/http_service.h"
 
 class EventsService : public ActivitiesWorld {};
 
@@ -172,4 +174,21 @@ TEST_F(EventsService, ATaskWriteAnsweredAfterAnotherEventOpenedLeavesThatEventsT
         backend.delay(write, 0);
         backend.clearRequests();
     }
+}
+
+// The calendar's plain reads (sport events, fixtures) stop at the gateway's size limit: a host
+// that keeps sending is no calendar and does not fill the memory. Within the limit it is read.
+TEST_F(EventsService, ACalendarReplyPastTheSizeLimitIsNotRead) {
+    const qint64 before = HttpService::instance().options().maxReplyBytes;
+    HttpService::instance().options().maxReplyBytes = 4096;
+    const QByteArray small = R"({"success":true,"events":[]})";
+    backend.replyRaw("/cal/small.json", 200, small, "application/json");
+    backend.replyRaw("/cal/huge.json", 200, QByteArray(8192, ' ') + small, "application/json");
+    const SchoolCalendarSources::PlainReply read = await(SchoolCalendarSources::plainGet(backend.origin() + "/cal/small.json"));
+    const SchoolCalendarSources::PlainReply cut = await(SchoolCalendarSources::plainGet(backend.origin() + "/cal/huge.json"));
+    HttpService::instance().options().maxReplyBytes = before;
+    EXPECT_EQ(read.status, 200);
+    EXPECT_EQ(read.body, small);
+    EXPECT_NE(cut.status, 200);
+    EXPECT_TRUE(cut.body.isEmpty());
 }

@@ -5,12 +5,14 @@
 #include <QNetworkRequest>
 #include <QUrl>
 #include <QUrlQuery>
+#include <memory>
 #include <qcoro/qcoronetworkreply.h>
 #include <stdexcept>
 
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
+#include "core/reply_limit.h"
 #include "services/learners/learner_service.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
@@ -42,10 +44,17 @@ QCoro::Task<SchoolCalendarSources::PlainReply> SchoolCalendarSources::plainGet(Q
     QNetworkRequest req(address);
     req.setTransferTimeout(30000);
     QNetworkReply *reply = HttpService::instance().client().get(req);
+    // A reply past the gateway's limit is cut off (no answer) rather than read whole into memory.
+    const qint64 maxBytes = HttpService::instance().options().maxReplyBytes;
+    const auto oversize = maxBytes > 0 ? ReplyLimit::cap(reply, maxBytes) : std::make_shared<bool>(false);
     co_await reply;
+    reply->deleteLater();
+    if (*oversize) {
+        Console::line(QStringLiteral("School calendar: a reply larger than %1 bytes was not read").arg(maxBytes));
+        co_return out;
+    }
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     out.body = reply->readAll();
-    reply->deleteLater();
     co_return out;
 }
 
