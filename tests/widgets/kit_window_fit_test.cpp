@@ -376,6 +376,73 @@ TEST(WindowFit, ArrowsMoveOneShownLetterInABrokenWord) {
     }
 }
 
+// The same label with a word longer than the window is wide (a reference of 202 letters) keys as the
+// text without its breaks does in a plain label: each arrow press moves one letter, also where a
+// line ends inside the word (a press there used to move to the next line over the break alone),
+// and word steps and Shift selections end where they end in the plain text; what they select is
+// copied as written.
+TEST(WindowFit, KeysInALabelWithABrokenWordDoAsInThePlainText) {
+    const QString text = QStringLiteral("Ref ") + QStringLiteral("Kgalagadi").repeated(22) + QStringLiteral("Road next word");
+    auto *label = new QLabel;
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    KitText::setSelectableText(label, text);
+    Page page(label);
+    page.resize(QSize(800, 600));
+    ASSERT_GE(label->height(), 2 * label->fontMetrics().lineSpacing()) << "the word should break over lines";
+    QLabel plain(text); // the text as written: no breaks, one word
+    plain.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    plain.show();
+    const auto selected = [](QLabel *l) { return KitText::withoutBreaks(l->selectedText()).toStdString(); };
+    const auto keys = [](QLabel *l, const QList<QPair<Qt::Key, Qt::KeyboardModifiers>> &presses, int times = 1) {
+        for (const auto &[key, mods] : presses)
+            for (int i = 0; i < (key == Qt::Key_Home || key == Qt::Key_End ? 1 : times); ++i)
+                QTest::keyClick(l, key, mods);
+    };
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier, ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const auto both = [&](const QList<QPair<Qt::Key, Qt::KeyboardModifiers>> &presses, int times, const std::string &what) {
+        for (QLabel *l : {label, &plain}) {
+            l->setFocus(Qt::TabFocusReason);
+            keys(l, presses, times);
+        }
+        SCOPED_TRACE(what + " x" + std::to_string(times));
+        EXPECT_EQ(selected(label), selected(&plain));
+    };
+    // Every count of arrow presses from either end, with Shift and without (then Shift with Home or
+    // End selects back to where they began).
+    for (int n = 1; n < int(text.size()); ++n) {
+        both({{Qt::Key_Home, ctrl}, {Qt::Key_Right, shift}}, n, "Shift+Right");
+        both({{Qt::Key_End, ctrl}, {Qt::Key_Left, shift}}, n, "Shift+Left");
+        both({{Qt::Key_Home, ctrl}, {Qt::Key_Right, {}}}, n, "Right");
+        QTest::keyClick(label, Qt::Key_Home, ctrlShift);
+        QTest::keyClick(&plain, Qt::Key_Home, ctrlShift);
+        EXPECT_EQ(selected(label), selected(&plain)) << "Right x" << n;
+        if (HasFailure())
+            return;
+    }
+    // Word steps, from the ends and from inside the word.
+    struct Case {
+        QList<QPair<Qt::Key, Qt::KeyboardModifiers>> presses;
+        int times;
+        const char *what;
+    } cases[] = {
+        {{{Qt::Key_Home, ctrl}, {Qt::Key_Right, ctrlShift}}, 2, "Ctrl+Shift+Right from the start"},
+        {{{Qt::Key_End, ctrl}, {Qt::Key_Left, ctrlShift}}, 3, "Ctrl+Shift+Left from the end"},
+        {{{Qt::Key_Home, ctrl}, {Qt::Key_Right, ctrl}, {Qt::Key_Right, {}}, {Qt::Key_Right, ctrlShift}}, 1, "Ctrl+Shift+Right inside the word"},
+        {{{Qt::Key_Home, ctrl}, {Qt::Key_Right, ctrl}, {Qt::Key_Right, {}}, {Qt::Key_Right, {}}, {Qt::Key_Left, ctrlShift}}, 1,
+         "Ctrl+Shift+Left inside the word"},
+        {{{Qt::Key_End, ctrl}, {Qt::Key_Left, ctrl}, {Qt::Key_Left, ctrl}, {Qt::Key_Left, ctrl}, {Qt::Key_Right, ctrl}, {Qt::Key_Right, ctrlShift}}, 1,
+         "Ctrl+Left then Ctrl+Right, then Ctrl+Shift+Right"},
+        {{{Qt::Key_Home, ctrl}, {Qt::Key_Right, ctrl}, {Qt::Key_Right, ctrlShift}, {Qt::Key_Left, shift}}, 4, "Shift+Left back into the word"},
+    };
+    for (const Case &c : cases) {
+        both(c.presses, c.times, c.what);
+        EXPECT_FALSE(selected(&plain).empty()) << c.what;
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), selected(&plain)) << c.what;
+    }
+}
+
 // A rich-text label whose record text was given break opportunities (a name of one long word in
 // bold) is read by that text: a screen reader spelt the word out between the breaks.
 TEST(WindowFit, ARichTextWithALongWordIsReadWithoutItsBreaks) {
