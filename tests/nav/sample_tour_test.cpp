@@ -1,6 +1,7 @@
 // Every page opened against the sample school that `make run` serves, as each of its accounts (the
 // principal at the high school and as the primary school's teacher, a parent, a learner; the
-// keyboard tour also as the high school's own teacher and the primary school's bus driver): a page
+// keyboard tour also as the high school's own teacher, the primary school's bus driver and its
+// administrator, whose menus hold the finance, hostel and sports pages of that school): a page
 // that asks for something the sample school does not answer would show an empty screen, or
 // refuse a save, where a person trying the program expects records. With QUORVALE_SAMPLE_SHOTS
 // set, a picture of every page at 800×600 and at 1920×1080 ("-1920") goes to /tmp/sample_shots (or
@@ -54,6 +55,7 @@ const Tourist kTourists[] = {
 const Tourist kKeyboardTourists[] = {
     {"TeacherOnly", "1002", "Sipho", "Dlamini", "501", "Sample High School", "2", "Teacher", "", "401", "8A", "1", "sample-session-newteacher-1002", "newteacher@sample.school"},
     {"Driver", "1005", "Sipho", "Nkosi", "502", "Sample Primary School", "9", "Bus Driver", "", "601", "4A", "0", "sample-session-driver-1005", "driver@sample.school"},
+    {"PrimaryAdmin", "1201", "Elize", "Fourie", "502", "Sample Primary School", "1", "Administrator", "3002", "601", "4A", "Admin", "sample-session-primaryadmin-1201", "elize@sample.school"},
 };
 
 void PrintTo(const Tourist &t, std::ostream *os) { *os << t.label; }
@@ -211,8 +213,9 @@ protected:
 
     // Every page the drawer leads to, used as a person without a mouse uses it: the drawer opened with
     // the menu button from the keyboard, each of the school's menus chosen in it with Enter, and each
-    // tile of the menu page that opens pressed with Enter. On the drawer and on each page: every stop
-    // of Tab has a name, no button is passed by Tab, Tab follows the order the controls stand in,
+    // tile of the menu page that opens pressed with Enter. On the drawer, on each page and in each
+    // dialog or sheet a press there opens: every stop of Tab has a name, no button is passed by Tab,
+    // Tab follows the order the controls stand in,
     // Enter in a text field (of the page, or of a dialog or sheet a press opens) does something, and
     // Escape closes the drawer and each dialog or sheet a press opens (a tile the role may not open
     // says so in one). The home page's tabs and the sheets its cards open when held are used so too.
@@ -243,8 +246,13 @@ protected:
                 page_tour::settledSpinners(alive);
             page_tour::dropDeleted();
         };
+        // A dialog or sheet is Tabbed through in its content's order (its frame hands Tab on so).
         const auto audit = [&](const QString &label, QWidget *root) {
-            for (const QString &o : page_tour::focusChainProblems(root) + page_tour::tabOrderProblems(root) +
+            QWidget *ordered = root;
+            if (root->inherits("OverlayFrame"))
+                if (const QList<QWidget *> inner = root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly); !inner.isEmpty())
+                    ordered = inner.first();
+            for (const QString &o : page_tour::focusChainProblems(root) + page_tour::tabOrderProblems(ordered) +
                                         testutil::accessibilityProblems(root))
                 problems << label + QStringLiteral(": ") + o;
         };
@@ -349,7 +357,9 @@ protected:
                 return;
             QStringList escapes;
             page_tour::pressEveryButton(page, nullptr, {}, &escapes, [&](QWidget *frame, const QString &press) {
-                enterInFields(label + QStringLiteral(", in what ") + press + QStringLiteral(" opened"), frame);
+                const QString at = label + QStringLiteral(", in what ") + press + QStringLiteral(" opened");
+                audit(at, frame);
+                enterInFields(at, frame);
             });
             for (const QString &e : std::as_const(escapes))
                 problems << label + QStringLiteral(": ") + e;
