@@ -494,7 +494,9 @@ TEST_F(ChannelScreensTest, EnteringASchoolOverUnsavedInputAsksFirst) {
     fireAndForget(Navigator::instance().offAllNamed("/addNotesPage"), "open");
     ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/addNotesPage"; }));
     QPointer<QWidget> notes = Navigator::instance().currentPage();
-    auto *title = notes->findChild<QLineEdit *>("titleField");
+    auto *field = notes->findChild<KTextField *>("titleField");
+    ASSERT_TRUE(field);
+    auto *title = qobject_cast<QLineEdit *>(field->editor());
     ASSERT_TRUE(title);
     title->setText("Sports day kit");
     fireAndForget(Navigator::instance().toNamed("/SwitchChannels"), "picker");

@@ -61,6 +61,10 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/static/no_content_widget.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/input/k_text_field.h"
+#include "widgets/text/k_elided_label.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/builders/custom_app_bar.h"
 #include "widgets/utils/unsaved_input.h"
 
 namespace note_pages_test_detail {
@@ -96,6 +100,13 @@ protected:
         cls.id = QStringLiteral("401");
         classes->selectedClass.set(cls);
         backend.reply("addLearnerNotesV3", ok(true));
+    }
+    // The title's line edit: the kit's field on the add page, a plain line edit in the editor.
+    static QLineEdit *titleLine(QWidget *page) {
+        QWidget *field = page->findChild<QWidget *>(QStringLiteral("titleField"));
+        if (auto *kit = qobject_cast<KTextField *>(field))
+            return qobject_cast<QLineEdit *>(kit->editor());
+        return qobject_cast<QLineEdit *>(field);
     }
     // A blank page below, so that closing the note page shows.
     AddNotesPageImproved *openAddPage() {
@@ -135,7 +146,7 @@ TEST_F(NotePagesTest, AddNoteUploadsOneAfterAnotherAndHandsTheNoteOver) {
     ASSERT_TRUE(page);
     QStringList progress;
     QObject::connect(page->runner(), &UploadRunner::progressChanged, page, [&progress, page] { progress << page->progressText(); });
-    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("  Worksheet  "));
+    titleLine(page)->setText(QStringLiteral("  Worksheet  "));
     page->setCategory(QStringLiteral("Homework"));
     writeFormatted(page->findChild<QTextEdit *>("richTextEditor"));
     AttachmentSlotsPanel *panel = page->attachments();
@@ -170,7 +181,7 @@ TEST_F(NotePagesTest, AddNoteUploadsOneAfterAnotherAndHandsTheNoteOver) {
 
 TEST_F(NotePagesTest, AFailedUploadStopsTheSaveWithEverythingKept) {
     AddNotesPageImproved *page = openAddPage();
-    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+    titleLine(page)->setText(QStringLiteral("Worksheet"));
     AttachmentSlotsPanel *panel = page->attachments();
     pickImage(panel, 0, file(QStringLiteral("a.png"), png()));
     pickImage(panel, 1, file(QStringLiteral("b.png"), png()));
@@ -181,8 +192,8 @@ TEST_F(NotePagesTest, AFailedUploadStopsTheSaveWithEverythingKept) {
     EXPECT_EQ(backend.count("addLearnerNotesV3"), 0);
     EXPECT_EQ(Navigator::instance().currentPage(), page);
     EXPECT_EQ(panel->imageMessage(), "Failed to upload b.png: Disk full");
-    EXPECT_EQ(page->findChild<QLineEdit *>("titleField")->text(), "Worksheet");
-    EXPECT_TRUE(page->findChild<QPushButton *>("saveNoteButton")->isEnabled());
+    EXPECT_EQ(titleLine(page)->text(), "Worksheet");
+    EXPECT_TRUE(page->findChild<QAbstractButton *>("saveNoteButton")->isEnabled());
 
     // Removing the failed picture and saving again sends only what is left.
     panel->removeImage(1);
@@ -215,7 +226,7 @@ TEST_F(NotePagesTest, ASaveAfterAFailedUploadSendsTheFileAgain) {
         SCOPED_TRACE(c.what);
         AddNotesPageImproved *page = openAddPage();
         ASSERT_TRUE(page);
-        page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+        titleLine(page)->setText(QStringLiteral("Worksheet"));
         c.attach(page);
         failing->insert(QStringLiteral("rec.png"));
         failing->insert(QStringLiteral("rec.pdf"));
@@ -238,7 +249,7 @@ TEST_F(NotePagesTest, ASaveAfterAFailedUploadSendsTheFileAgain) {
 
     // A picture refused when picked is no upload to try again: it still has to go.
     AddNotesPageImproved *page = openAddPage();
-    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+    titleLine(page)->setText(QStringLiteral("Worksheet"));
     pickImage(page->attachments(), 0, file(QStringLiteral("notes.png"), QByteArrayLiteral("not a picture")));
     toaster.shown.clear();
     backend.clearRequests();
@@ -252,7 +263,7 @@ TEST_F(NotePagesTest, SaveWaitsForTheTeacherVideosUpload) {
     signIn();
     AddNotesPageImproved *page = openAddPage();
     ASSERT_TRUE(page);
-    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+    titleLine(page)->setText(QStringLiteral("Worksheet"));
     page->setCategory(QStringLiteral("Homework"));
     TeacherVideoUploadWidget *video = page->attachments()->teacherVideo();
     ASSERT_TRUE(video);
@@ -278,12 +289,12 @@ TEST_F(NotePagesTest, SaveWaitsForTheTeacherVideosUpload) {
 TEST_F(NotePagesTest, ARefusedHandOverKeepsThePageOpen) {
     backend.reply("addLearnerNotesV3", refused("Closed for the term"));
     AddNotesPageImproved *page = openAddPage();
-    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+    titleLine(page)->setText(QStringLiteral("Worksheet"));
     await(page->handleSave());
     EXPECT_TRUE(toasted("Error: Failed to save note"));
     EXPECT_FALSE(toastTexts().contains("Success: Note saved successfully"));
     EXPECT_EQ(Navigator::instance().currentPage(), page);
-    EXPECT_TRUE(page->findChild<QPushButton *>("saveNoteButton")->isEnabled());
+    EXPECT_TRUE(page->findChild<QAbstractButton *>("saveNoteButton")->isEnabled());
     // Said once: the school's words and the page's own line, not a third message from the hand-over.
     testutil::waitUntil([] { return false; }, 100);
     EXPECT_EQ(toastTexts().filter("Error: ").size(), 2) << toastTexts().join("|").toStdString();
@@ -294,7 +305,7 @@ TEST_F(NotePagesTest, ARefusedHandOverKeepsThePageOpen) {
 TEST_F(NotePagesTest, AHandOverKeptOfflineIsNotSaidAsSaved) {
     RecordingOfflineQueue queue;
     AddNotesPageImproved *page = openAddPage();
-    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+    titleLine(page)->setText(QStringLiteral("Worksheet"));
     setOnline(false);
     await(page->handleSave());
     EXPECT_EQ(queue.endpoints, QStringList{"addLearnerNotesV3"});
@@ -320,13 +331,13 @@ TEST_F(NotePagesTest, AHandOverWithoutAReplyIsNotReportedAsFailed) {
         backend.clearRequests();
         backend.replySequence("addLearnerNotesV3", {lost});
         AddNotesPageImproved *page = openAddPage();
-        page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+        titleLine(page)->setText(QStringLiteral("Worksheet"));
         await(page->handleSave());
         EXPECT_EQ(backend.count("addLearnerNotesV3"), 1);
         EXPECT_EQ(toastTexts(), QStringList{"Error: No reply came in time: the note may have been saved. Please check the learners' "
                                             "notes before saving it again."});
         EXPECT_EQ(Navigator::instance().currentPage(), page); // what was typed stays
-        EXPECT_EQ(page->findChild<QLineEdit *>("titleField")->text(), "Worksheet");
+        EXPECT_EQ(titleLine(page)->text(), "Worksheet");
         Navigator::instance().resetForTests();
     }
 }
@@ -335,11 +346,11 @@ TEST_F(NotePagesTest, ANoteConfirmedAfterThePageWasLeftClosesNothingElse) {
     push<QWidget>([] { return new QWidget; }); // two pages below, so that a second close would show
     AddNotesPageImproved *page = openAddPage();
     QPointer<AddNotesPageImproved> alive(page);
-    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+    titleLine(page)->setText(QStringLiteral("Worksheet"));
     backend.delay("addLearnerNotesV3", 300);
     auto saving = page->handleSave();
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("addLearnerNotesV3") == 1; }));
-    page->findChild<QPushButton *>("backButton")->click();
+    page->findChild<QAbstractButton *>("backButton")->click();
     settle();
     QWidget *shown = Navigator::instance().currentPage();
     ASSERT_NE(shown, page);
@@ -374,11 +385,11 @@ TEST_F(NotePagesTest, ANoteRefusedAfterThePageWasLeftIsStillSaid) {
         toaster.shown.clear();
         backend.replySequence("addLearnerNotesV3", {c.reply});
         AddNotesPageImproved *page = openAddPage();
-        page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+        titleLine(page)->setText(QStringLiteral("Worksheet"));
         const int sent = backend.count("addLearnerNotesV3");
         auto saving = page->handleSave();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addLearnerNotesV3") == sent + 1; }));
-        page->findChild<QPushButton *>("backButton")->click(); // no question: the save carries the note
+        page->findChild<QAbstractButton *>("backButton")->click(); // no question: the save carries the note
         settle();
         ASSERT_NE(Navigator::instance().currentPage(), page);
         await(std::move(saving));
@@ -407,11 +418,11 @@ TEST_F(NotePagesTest, ANoteAnsweredAfterASignOutOrASchoolSwitchIsSaidToNobody) {
         backend.reply("addLearnerNotesV3", c.reply);
         backend.delay("addLearnerNotesV3", 300);
         AddNotesPageImproved *page = openAddPage();
-        page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+        titleLine(page)->setText(QStringLiteral("Worksheet"));
         const int sent = backend.count("addLearnerNotesV3");
         auto saving = page->handleSave();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addLearnerNotesV3") == sent + 1; }));
-        page->findChild<QPushButton *>("backButton")->click();
+        page->findChild<QAbstractButton *>("backButton")->click();
         settle();
         toaster.shown.clear();
         signIn(c.token, c.sid);
@@ -428,14 +439,14 @@ TEST_F(NotePagesTest, ANoteAnsweredAfterASignOutOrASchoolSwitchIsSaidToNobody) {
 TEST_F(NotePagesTest, LeavingDuringTheUploadsLeavesTheAppNotBusy) {
     AddNotesPageImproved *page = openAddPage();
     QPointer<AddNotesPageImproved> alive(page);
-    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+    titleLine(page)->setText(QStringLiteral("Worksheet"));
     pickImage(page->attachments(), 0, file(QStringLiteral("a.png"), png()));
     backend.delay("universalUpload", 300);
     auto saving = page->handleSave();
     auto &misc = Di::find<MiscellaneousController>();
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("universalUpload") == 1; }));
     EXPECT_TRUE(misc.isLoading.get());
-    page->findChild<QPushButton *>("backButton")->click();
+    page->findChild<QAbstractButton *>("backButton")->click();
     ASSERT_TRUE(press("confirmYes")); // "Discard Changes": the note has not gone yet
     await(std::move(saving));
     settle();
@@ -449,10 +460,10 @@ TEST_F(NotePagesTest, LeavingDuringTheUploadsLeavesTheAppNotBusy) {
 // was nowhere in the dialog, and Tab or Enter did nothing until the window was clicked.
 TEST_F(NotePagesTest, DiscardChangesAsksWithTheKeyboardInTheDialog) {
     AddNotesPageImproved *page = openAddPage();
-    auto *title = page->findChild<QLineEdit *>("titleField");
+    auto *title = titleLine(page);
     ASSERT_TRUE(testutil::giveKeyboard(title));
     QTest::keyClicks(title, QStringLiteral("Worksheet"));
-    QTest::keyClick(page->findChild<QPushButton *>("backButton"), Qt::Key_Space);
+    QTest::keyClick(page->findChild<QAbstractButton *>("backButton"), Qt::Key_Space);
     ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
     settle(100); // the window system's answers come in
     EXPECT_EQ(QApplication::activeWindow(), host.window());
@@ -468,12 +479,12 @@ TEST_F(NotePagesTest, DiscardChangesAsksWithTheKeyboardInTheDialog) {
 TEST_F(NotePagesTest, BackWhileTheFilesGoUpAsksBeforeTheNoteIsDropped) {
     AddNotesPageImproved *page = openAddPage();
     QPointer<AddNotesPageImproved> alive(page);
-    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+    titleLine(page)->setText(QStringLiteral("Worksheet"));
     pickImage(page->attachments(), 0, file(QStringLiteral("a.png"), png()));
     backend.delay("universalUpload", 400);
     auto saving = page->handleSave();
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("universalUpload") == 1; }));
-    page->findChild<QPushButton *>("backButton")->click();
+    page->findChild<QAbstractButton *>("backButton")->click();
     ASSERT_TRUE(press("confirmNo")); // "Keep Editing"
     await(std::move(saving));
     settle();
@@ -504,7 +515,7 @@ TEST_F(NotePagesTest, ClosingTheWindowWhileTheFilesGoUpAsksFirst) {
         backend.clearRequests();
         QWidget *page = c.open();
         ASSERT_TRUE(page);
-        page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+        titleLine(page)->setText(QStringLiteral("Worksheet"));
         AttachmentSlotsPanel *panel = page->findChild<AttachmentSlotsPanel *>();
         pickImage(panel, 0, file(QStringLiteral("a.png"), png()));
         backend.delay("universalUpload", 300);
@@ -533,7 +544,7 @@ TEST_F(NotePagesTest, SaveWaitsUntilTheRecordingIsStopped) {
         std::function<QCoro::Task<>()> save;
         if (QByteArray(c.page) == "add") {
             auto *add = openAddPage();
-            add->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+            titleLine(add)->setText(QStringLiteral("Worksheet"));
             page = add, panel = add->attachments(), save = [add] { return add->handleSave(); };
         } else {
             auto *edit = push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); });
@@ -585,7 +596,7 @@ TEST_F(NotePagesTest, MediaFromBeforeASessionOrSchoolChangeIsNotSentWithTheNote)
             toaster.shown.clear();
             AddNotesPageImproved *page = openAddPage();
             ASSERT_TRUE(page);
-            page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+            titleLine(page)->setText(QStringLiteral("Worksheet"));
             AttachmentSlotsPanel *panel = page->attachments();
             await(panel->recorder()->toggleRecording());
             if (late) {
@@ -628,10 +639,10 @@ TEST_F(NotePagesTest, MediaFromBeforeASessionOrSchoolChangeIsNotSentWithTheNote)
 
 TEST_F(NotePagesTest, ChecksRunInOrder) {
     AddNotesPageImproved *page = openAddPage();
-    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("   "));
+    titleLine(page)->setText(QStringLiteral("   "));
     await(page->handleSave());
     EXPECT_TRUE(toasted("Error: Please enter a title"));
-    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("T"));
+    titleLine(page)->setText(QStringLiteral("T"));
     auto *count = page->findChild<QLabel *>("learnerCount");
     ASSERT_TRUE(count);
     EXPECT_EQ(count->text(), "2 Learners");
@@ -704,7 +715,7 @@ TEST_F(NotePagesTest, AnEditOpenedAtAnotherSchoolOrSessionSendsNothing) {
         toaster.shown.clear();
         EditLearnerNotesPage *page = push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); });
         ASSERT_TRUE(page);
-        page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Essay, second draft"));
+        titleLine(page)->setText(QStringLiteral("Essay, second draft"));
         if (c.during) {
             pickImage(page->attachments(), 0, file(QStringLiteral("n.png"), png()));
             backend.replyWith("universalUpload", [&](const StandInRequest &r) {
@@ -720,7 +731,7 @@ TEST_F(NotePagesTest, AnEditOpenedAtAnotherSchoolOrSessionSendsNothing) {
             << toastTexts().join("|").toStdString();
         EXPECT_FALSE(toastTexts().join("|").contains("updated successfully"));
         EXPECT_EQ(Navigator::instance().currentPage(), page);
-        EXPECT_EQ(page->findChild<QLineEdit *>("titleField")->text(), "Essay, second draft");
+        EXPECT_EQ(titleLine(page)->text(), "Essay, second draft");
         EXPECT_TRUE(page->findChild<QPushButton *>("updateNoteButton")->isEnabled());
         Navigator::instance().resetForTests();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -740,7 +751,7 @@ TEST_F(NotePagesTest, AnUpdateAnsweredAtAnotherSchoolIsNotTold) {
         toaster.shown.clear();
         EditLearnerNotesPage *page = push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); });
         ASSERT_TRUE(page);
-        page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Essay, second draft"));
+        titleLine(page)->setText(QStringLiteral("Essay, second draft"));
         const Json reply = a.reply;
         backend.replyWith("updateLearnerNotesV3", [this, reply](const StandInRequest &) {
             signIn(QString::fromLatin1(kToken), QStringLiteral("88"));
@@ -810,15 +821,15 @@ TEST_F(NotePagesTest, SavingFromTheKeyboardKeepsTheKeyboardOffTheForm) {
         SCOPED_TRACE(c.page);
         QWidget *page = c.open();
         ASSERT_TRUE(page);
-        auto *title = page->findChild<QLineEdit *>("titleField");
+        auto *title = titleLine(page);
         title->setText(QStringLiteral("Essay"));
-        auto *save = page->findChild<QPushButton *>(c.button);
+        auto *save = page->findChild<QAbstractButton *>(c.button);
         save->setFocus();
         ASSERT_EQ(page->window()->focusWidget(), save);
         QTest::keyClick(save, Qt::Key_Space);
         ASSERT_FALSE(save->isEnabled()); // on its way
         QWidget *waiting = page->window()->focusWidget();
-        EXPECT_NE(waiting, page->findChild<QPushButton *>("backButton"));
+        EXPECT_NE(waiting, page->findChild<QAbstractButton *>("backButton"));
         EXPECT_NE(waiting, title);
         if (waiting)
             QTest::keyClicks(waiting, QStringLiteral("xy"));
@@ -872,7 +883,7 @@ TEST_F(NotePagesTest, RefusedFilesShowOnTheirSlotAndTakeNothing) {
     EXPECT_EQ(panel->pdfMessage(), "fake.pdf is not a PDF document");
     EXPECT_EQ(page->runner()->media.images[2].name, "good.png");
     EXPECT_EQ(page->runner()->media.pdfs[0].name, "good.pdf");
-    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Worksheet"));
+    titleLine(page)->setText(QStringLiteral("Worksheet"));
     await(page->handleSave());
     EXPECT_EQ(uploads(), (QStringList{"News/good.png", "News/srv-good_thumbnail.png", "News/good.pdf"}));
     ASSERT_EQ(backend.count("addLearnerNotesV3"), 1);
@@ -1004,7 +1015,7 @@ TEST_F(NotePagesTest, EditPageSaysEachOutcomeOfTheUpdate) {
         push<QWidget>([] { return new QWidget; });
         QPointer<EditLearnerNotesPage> page = push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); });
         ASSERT_TRUE(page);
-        page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Essay, second draft"));
+        titleLine(page)->setText(QStringLiteral("Essay, second draft"));
         setOnline(!c.offline);
         await(page->saveNote());
         setOnline(true);
@@ -1014,7 +1025,7 @@ TEST_F(NotePagesTest, EditPageSaysEachOutcomeOfTheUpdate) {
             EXPECT_TRUE(testutil::waitUntil([page] { return !page || Navigator::instance().currentPage() != page; }, 3000));
         } else {
             EXPECT_EQ(Navigator::instance().currentPage(), page.data());
-            EXPECT_EQ(page->findChild<QLineEdit *>("titleField")->text(), "Essay, second draft");
+            EXPECT_EQ(titleLine(page)->text(), "Essay, second draft");
             EXPECT_TRUE(page->findChild<QPushButton *>("updateNoteButton")->isEnabled());
         }
         Navigator::instance().resetForTests();
@@ -1036,7 +1047,7 @@ TEST_F(NotePagesTest, EditPageSendsNoBlankTitle) {
         push<QWidget>([] { return new QWidget; });
         QPointer<EditLearnerNotesPage> page = push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); });
         ASSERT_TRUE(page);
-        page->findChild<QLineEdit *>("titleField")->setText(QString::fromLatin1(c.typed));
+        titleLine(page)->setText(QString::fromLatin1(c.typed));
         await(page->saveNote());
         EXPECT_EQ(backend.count("updateLearnerNotesV3"), c.sent ? 1 : 0);
         if (c.sent)
@@ -1062,7 +1073,7 @@ TEST_F(NotePagesTest, ContentThatDidNotReadIsKeptUnlessTheContentIsEdited) {
         ASSERT_TRUE(page);
         auto *editor = page->findChild<QTextEdit *>("richTextEditor");
         EXPECT_TRUE(editor->toPlainText().isEmpty());
-        page->findChild<QLineEdit *>("titleField")->setText("Essay, part two");
+        titleLine(page)->setText("Essay, part two");
         if (c.typed) {
             editor->setFocus();
             QTest::keyClicks(editor, QString::fromUtf8(c.typed));
@@ -1095,7 +1106,7 @@ TEST_F(NotePagesTest, ContentTheEditorCannotWriteWhollyIsKeptUnlessTheContentIsE
         EditLearnerNotesPage *page = push<EditLearnerNotesPage>([stored] { return new EditLearnerNotesPage(storedNote(stored)); });
         ASSERT_TRUE(page);
         auto *editor = page->findChild<QTextEdit *>("richTextEditor");
-        page->findChild<QLineEdit *>("titleField")->setText("Essay, part two");
+        titleLine(page)->setText("Essay, part two");
         if (typed) {
             editor->setFocus();
             editor->moveCursor(QTextCursor::End);
@@ -1139,7 +1150,7 @@ TEST_F(NotePagesTest, ANoteWhoseDueDateDidNotReadShowsNoneAndKeepsItWhenEdited) 
         ASSERT_TRUE(page);
         EXPECT_EQ(page->findChild<QPushButton *>("dueDateField")->text(), "Select due date");
         EXPECT_FALSE(page->hasUnsavedChanges());
-        page->findChild<QLineEdit *>("titleField")->setText("Essay, part two");
+        titleLine(page)->setText("Essay, part two");
         await(page->saveNote());
         const StandInRequest sent = *backend.last("updateLearnerNotesV3");
         EXPECT_EQ(sent.field("title"), "Essay, part two");
@@ -1175,12 +1186,64 @@ TEST_F(NotePagesTest, ANoteWhoseDueDateDidNotReadShowsNoneAndKeepsItWhenEdited) 
     EXPECT_FALSE(labels(cls).contains("Due " + today));
 }
 
+// The add page and a learner's notes sit in the shared page frame as their neighbours do: the blue
+// app bar with the page's title (whole in an 800 x 600 window), its back arrow and the page's own
+// action, over the kit's fields and button. They were plain widgets on the grey page, with a bare
+// line edit, a system push button for the date and another for Save.
+TEST_F(NotePagesTest, NotePagesWearTheAppBarAndTheKitsControls) {
+    host.resize(800, 600);
+    const struct {
+        const char *title;
+        std::function<QWidget *()> open;
+        const char *action; // what the bar holds at its right
+    } pages[] = {
+        {"Add Learner Notes", [this]() -> QWidget * { return openAddPage(); }, "learnerCount"},
+        {"Learner Notes", [this]() -> QWidget * { return push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); }); },
+         "refreshButton"},
+    };
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.title);
+        QWidget *page = p.open();
+        ASSERT_TRUE(page);
+        settle();
+        auto *bar = page->findChild<CustomAppBar *>();
+        ASSERT_TRUE(bar);
+        auto *title = qobject_cast<KElidedLabel *>(bar->titleLabel());
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->text(), p.title);
+        EXPECT_EQ(title->shownText(), p.title);
+        EXPECT_EQ(page->findChild<QAbstractButton *>("backButton"), bar->leftButton());
+        EXPECT_EQ(bar->leftButton()->accessibleName(), "Back");
+        QWidget *action = page->findChild<QWidget *>(p.action);
+        ASSERT_TRUE(action);
+        EXPECT_TRUE(bar->rightCell()->isAncestorOf(action));
+    }
+    AddNotesPageImproved *add = openAddPage();
+    auto *titleField = add->findChild<KTextField *>("titleField");
+    auto *dueField = add->findChild<KTextField *>("dueDateField");
+    ASSERT_TRUE(titleField && dueField);
+    EXPECT_EQ(titleField->editor()->accessibleName(), "Title");
+    EXPECT_TRUE(qobject_cast<KButton *>(add->findChild<QAbstractButton *>("saveNoteButton")));
+    // The form's text boxes are the kit's: none stands bare beside them (the attachments keep their own).
+    for (QLineEdit *line : add->findChildren<QLineEdit *>()) {
+        if (line->isVisibleTo(add) && !add->attachments()->isAncestorOf(line)) {
+            EXPECT_TRUE(titleField->isAncestorOf(line) || dueField->isAncestorOf(line)) << line->objectName().toStdString();
+        }
+    }
+    // The date is picked, never typed, and the field opens the picker from the keyboard too.
+    nextDate = QDate(2026, 3, 9);
+    auto *dueLine = qobject_cast<QLineEdit *>(dueField->editor());
+    ASSERT_TRUE(dueLine && testutil::giveKeyboard(dueLine));
+    QTest::keyClick(dueLine, Qt::Key_Space);
+    EXPECT_TRUE(testutil::waitUntil([dueField] { return dueField->text() == "2026-03-09"; }));
+}
+
 // The due-date button is said with the date it shows, on the add page and in the editor: its
 // name alone ("Due Date") left a screen reader user without the date.
 TEST_F(NotePagesTest, TheDueDateIsSaidWithTheDateShown) {
     AddNotesPageImproved *add = openAddPage();
     ASSERT_TRUE(add);
-    auto *field = add->findChild<QPushButton *>("dueDateField");
+    auto *field = add->findChild<KTextField *>("dueDateField");
     EXPECT_EQ(field->accessibleName(), "Due Date, " + Clock::now().date().addDays(7).toString("yyyy-MM-dd"));
     nextDate = QDate(2026, 3, 9);
     await(add->pickDueDate());
@@ -1281,12 +1344,12 @@ TEST_F(NotePagesTest, BackAfterAnUpdateShowsTheNoteAsUpdated) {
     list->findChild<QPushButton *>("editNoteButton")->click();
     ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<EditLearnerNotesPage *>(Navigator::instance().currentPage()); }));
     auto *page = qobject_cast<EditLearnerNotesPage *>(Navigator::instance().currentPage());
-    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Essay, second draft"));
+    titleLine(page)->setText(QStringLiteral("Essay, second draft"));
     backend.reply("getLearnerNotesV3", notesWith("Essay, second draft"));
     const int reads = backend.count("getLearnerNotesV3");
     fireAndForget(page->saveNote(), "save");
     ASSERT_TRUE(toasted("Success: Learner note updated successfully"));
-    page->findChild<QPushButton *>("backButton")->click();
+    page->findChild<QAbstractButton *>("backButton")->click();
     ASSERT_TRUE(testutil::waitUntil([list] { return Navigator::instance().currentPage() == list; }));
     EXPECT_TRUE(testutil::waitUntil([this, reads] { return backend.count("getLearnerNotesV3") == reads + 1; }));
     EXPECT_TRUE(testutil::waitUntil([list] {
@@ -1314,11 +1377,11 @@ TEST_F(NotePagesTest, BackWhileTheUpdateIsOutWaitsForItsAnswer) {
         list->findChild<QPushButton *>("editNoteButton")->click();
         ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<EditLearnerNotesPage *>(Navigator::instance().currentPage()); }));
         QPointer<EditLearnerNotesPage> page = qobject_cast<EditLearnerNotesPage *>(Navigator::instance().currentPage());
-        page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Essay, second draft"));
+        titleLine(page)->setText(QStringLiteral("Essay, second draft"));
         backend.reply("getLearnerNotesV3", notesWith("Essay, second draft"));
         fireAndForget(page->saveNote(), "save");
         ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("updateLearnerNotesV3") > 0; }));
-        page->findChild<QPushButton *>("backButton")->click();
+        page->findChild<QAbstractButton *>("backButton")->click();
         settle();
         EXPECT_FALSE(Navigator::instance().isOverlayOpen()); // nothing asked
         EXPECT_EQ(Navigator::instance().currentPage(), page.data());
@@ -1327,7 +1390,7 @@ TEST_F(NotePagesTest, BackWhileTheUpdateIsOutWaitsForItsAnswer) {
             testutil::waitUntil([] { return false; }, 200);
             EXPECT_FALSE(toastTexts().join("|").contains("Failed to update note")) << toastTexts().join("|").toStdString();
             EXPECT_EQ(Navigator::instance().currentPage(), page.data());
-            EXPECT_EQ(page->findChild<QLineEdit *>("titleField")->text(), "Essay, second draft");
+            EXPECT_EQ(titleLine(page)->text(), "Essay, second draft");
         } else {
             ASSERT_TRUE(testutil::waitUntil([this] { return toasted("Success: Learner note updated successfully"); }));
             // At once, not after the pause the page waits when it closes by itself.
@@ -1356,12 +1419,12 @@ TEST_F(NotePagesTest, WhatIsTypedWhileTheUpdateWorksIsNotLost) {
     QTextCursor(page->findChild<QTextEdit *>("richTextEditor")->document()).insertText(QStringLiteral("Bring a pencil."));
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("updateLearnerNotesV3") > 0; }));
     EXPECT_TRUE(backend.last("updateLearnerNotesV3")->field("descriptionJSON").contains("Bring a pencil."));
-    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Essay, revised"));
+    titleLine(page)->setText(QStringLiteral("Essay, revised"));
     ASSERT_TRUE(testutil::waitUntil([this] { return toasted("Success: Learner note updated successfully"); }));
     testutil::waitUntil([] { return false; }, 2000); // past the pause in which the page closes itself
     ASSERT_TRUE(page);
     EXPECT_EQ(Navigator::instance().currentPage(), page.data());
-    EXPECT_EQ(page->findChild<QLineEdit *>("titleField")->text(), "Essay, revised");
+    EXPECT_EQ(titleLine(page)->text(), "Essay, revised");
     EXPECT_TRUE(page->hasUnsavedChanges());
     EXPECT_TRUE(page->findChild<QPushButton *>("updateNoteButton")->isEnabled());
     EXPECT_EQ(page->findChild<QPushButton *>("updateNoteButton")->text(), "Update Note");
@@ -1402,8 +1465,8 @@ TEST_F(NotePagesTest, AddPageBackAsksBeforeTheNoteGoes) {
     };
     const QList<Case> cases{
         {"nothing", [](AddNotesPageImproved *) {}, false},
-        {"spaces only", [](AddNotesPageImproved *p) { p->findChild<QLineEdit *>("titleField")->setText("  "); }, false},
-        {"title", [](AddNotesPageImproved *p) { p->findChild<QLineEdit *>("titleField")->setText("Worksheet"); }, true},
+        {"spaces only", [](AddNotesPageImproved *p) { titleLine(p)->setText("  "); }, false},
+        {"title", [](AddNotesPageImproved *p) { titleLine(p)->setText("Worksheet"); }, true},
         {"content", [](AddNotesPageImproved *p) { p->findChild<QTextEdit *>("richTextEditor")->insertPlainText("Read p. 4"); }, true},
         {"category", [](AddNotesPageImproved *p) { p->setCategory("Homework"); }, true},
         {"picture", [this](AddNotesPageImproved *p) { pickImage(p->attachments(), 0, file(QStringLiteral("a.png"), png())); }, true},
@@ -1415,12 +1478,12 @@ TEST_F(NotePagesTest, AddPageBackAsksBeforeTheNoteGoes) {
         c.apply(page);
         EXPECT_EQ(page->hasUnsavedInput(), c.asks);
         EXPECT_EQ(UnsavedInput::any(), c.asks) << "closing the window asks too";
-        page->findChild<QPushButton *>("backButton")->click();
+        page->findChild<QAbstractButton *>("backButton")->click();
         if (c.asks) {
             ASSERT_TRUE(press("confirmNo")); // "Keep Editing"
             settle();
             ASSERT_EQ(Navigator::instance().currentPage(), page);
-            page->findChild<QPushButton *>("backButton")->click();
+            page->findChild<QAbstractButton *>("backButton")->click();
             ASSERT_TRUE(press("confirmYes")); // "Discard Changes"
         }
         EXPECT_TRUE(testutil::waitUntil([page] { return Navigator::instance().currentPage() != page; }));
@@ -1547,7 +1610,7 @@ TEST_F(NotePagesTest, EditPageCurrentMediaWrapsInsideAnEightHundredWideWindow) {
         rows.insert(r->mapTo(scroll->widget(), QPoint(0, 0)).y());
     }
     EXPECT_GE(rows.size(), 3); // the pictures and the PDFs each take more than one row
-    auto *title = page->findChild<QLineEdit *>("titleField");
+    auto *title = titleLine(page);
     EXPECT_LE(title->mapTo(scroll->viewport(), QPoint(title->width(), 0)).x(), scroll->viewport()->width());
 }
 
@@ -2394,7 +2457,7 @@ TEST_F(NotePagesTest, ANoteWithoutAnIdIsNotWrittenAsIfSaved) {
         push<QWidget>([] { return new QWidget; });
         QPointer<EditLearnerNotesPage> page = push<EditLearnerNotesPage>([note] { return new EditLearnerNotesPage(note); });
         ASSERT_TRUE(page);
-        page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Essay, second draft"));
+        titleLine(page)->setText(QStringLiteral("Essay, second draft"));
         await(page->saveNote());
         EXPECT_EQ(toastTexts(), QStringList{said});
         EXPECT_EQ(Navigator::instance().currentPage(), page.data());
@@ -2794,7 +2857,7 @@ TEST_F(NotePagesTest, RetryOnAPdfPageKeepsTheKeyboard) {
         ASSERT_EQ(page->window()->focusWidget(), retry);
         *found = c.foundOnRetry;
         QTest::keyClick(retry, Qt::Key_Space);
-        EXPECT_NE(page->window()->focusWidget(), page->findChild<QPushButton *>("backButton"));
+        EXPECT_NE(page->window()->focusWidget(), page->findChild<QAbstractButton *>("backButton"));
         ASSERT_TRUE(testutil::waitUntil([viewer] { return viewer->state() != FallbackPdfViewer::State::Loading; }));
         QWidget *focused = page->window()->focusWidget();
         ASSERT_TRUE(focused);
@@ -2893,7 +2956,7 @@ TEST_F(NotePagesTest, TheContentToolbarSaysWhatIsOnAtTheCaret) {
 
 TEST_F(NotePagesTest, RichTextSurvivesNotePageAndEditPage) {
     AddNotesPageImproved *page = openAddPage();
-    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Essay"));
+    titleLine(page)->setText(QStringLiteral("Essay"));
     QTextEdit *editor = page->findChild<QTextEdit *>("richTextEditor");
     writeFormatted(editor);
     const QString written = dumpJsonText(NewsRichText::documentToOperations(*editor->document()));

@@ -3,10 +3,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
-#include <QPushButton>
-#include <QScrollArea>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -29,6 +26,8 @@
 #include "views/notes/note_ui.h"
 #include "widgets/kit_keyboard.h"
 #include "views/notes/rich_text_box.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/builders/custom_app_bar.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/app_style.h"
@@ -54,20 +53,12 @@ AddNotesPageImproved::AddNotesPageImproved(QWidget *parent) : QWidget(parent) {
     m_runner = new UploadRunner(this);
     auto *outer = new QGridLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *page = new QWidget;
-    auto *pl = new QVBoxLayout(page);
 
-    auto *bar = new QHBoxLayout;
-    QPushButton *back = NoteUi::iconButton(MaterialIcons::arrowBack, QStringLiteral("backButton"), QStringLiteral("Back"));
-    connect(back, &QPushButton::clicked, this, [this] { fireAndForget(leave(), QStringLiteral("Leave note page")); });
-    bar->addWidget(back);
-    bar->addWidget(NoteUi::label(QStringLiteral("Add Learner Notes"), 18, NoteUi::kBrand, 600), 1);
     auto *classes = Di::tryFind<ClassController>();
     const int learners = classes ? int(classes->selectedLearners.get().size()) : 0;
-    // Secondary text that reads on the page's grey (the card grey does not).
-    QLabel *count = NoteUi::label(QStringLiteral("%1 Learners").arg(learners), 13, KitColors::mutedText);
+    // In the app bar, white on its blue, where the other pages keep what belongs to the whole page.
+    QLabel *count = NoteUi::label(QStringLiteral("%1 Learners").arg(learners), 13, Qt::white);
     count->setObjectName(QStringLiteral("learnerCount"));
-    bar->addWidget(count);
     // The note goes to the learners chosen when Save is pressed: the count follows a change of
     // the choice underneath (a class read again), so it never promises learners no longer chosen.
     if (classes)
@@ -75,31 +66,32 @@ AddNotesPageImproved::AddNotesPageImproved(QWidget *parent) : QWidget(parent) {
             if (source)
                 count->setText(QStringLiteral("%1 Learners").arg(source->selectedLearners.get().size()));
         });
-    pl->addLayout(bar);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     auto *body = new QWidget;
-    body->setMaximumWidth(1200); // as the note editor: fields no wider than a page column
     auto *bl = new QVBoxLayout(body);
+    bl->setContentsMargins(0, 0, 0, 0);
+    bl->setSpacing(10);
     bl->addWidget(NoteUi::sectionTitle(QStringLiteral("Category")));
     m_categoryBox = new KDropDown(NoteRules::categories(), [this](const QString &v) { m_category = v; }, m_category);
     m_categoryBox->setObjectName(QStringLiteral("categoryDropDown"));
     m_categoryBox->setAccessibleName(QStringLiteral("Category"));
     bl->addWidget(m_categoryBox);
-    bl->addWidget(NoteUi::sectionTitle(QStringLiteral("Title")));
-    m_title = new QLineEdit;
+    KTextFieldOptions to;
+    to.keyboardType = KInputKind::Text;
+    to.hintText = QStringLiteral("Enter note title");
+    m_title = new KTextField(QStringLiteral("Title"), to);
     m_title->setObjectName(QStringLiteral("titleField"));
-    m_title->setPlaceholderText(QStringLiteral("Enter note title"));
-    m_title->setAccessibleName(QStringLiteral("Title"));
     bl->addWidget(m_title);
-    bl->addWidget(NoteUi::sectionTitle(QStringLiteral("Due Date")));
     m_initialDue = Clock::now().date().addDays(7).toString(QStringLiteral("yyyy-MM-dd"));
-    m_dueDate = NoteUi::button(m_initialDue, QStringLiteral("dueDateField"));
-    NoteUi::showDueDate(m_dueDate, m_initialDue);
+    KTextFieldOptions dueo;
+    dueo.keyboardType = KInputKind::Text;
+    dueo.disbaleEditing = true; // picked, never typed
+    dueo.prefixIcon = MaterialIcons::byName(QStringLiteral("calendar_today"));
+    dueo.onClick = [this] { fireAndForget(pickDueDate(), QStringLiteral("Due date")); };
+    m_dueDate = new KTextField(QStringLiteral("Due Date"), dueo);
+    m_dueDate->setObjectName(QStringLiteral("dueDateField"));
     m_dueDate->setToolTip(QStringLiteral("Select due date"));
-    connect(m_dueDate, &QPushButton::clicked, this, [this] { fireAndForget(pickDueDate(), QStringLiteral("Due date")); });
+    NoteUi::showDueDate(m_dueDate, m_initialDue);
     bl->addWidget(m_dueDate);
     bl->addWidget(NoteUi::sectionTitle(QStringLiteral("Content")));
     m_content = new RichTextBox;
@@ -111,21 +103,30 @@ AddNotesPageImproved::AddNotesPageImproved(QWidget *parent) : QWidget(parent) {
     po.voiceButtonSize = 56;
     m_panel = new AttachmentSlotsPanel(m_runner, po);
     bl->addWidget(m_panel);
-    bl->addStretch();
-    scroll->setWidget(body);
-    pl->addWidget(scroll, 1);
 
-    m_save = NoteUi::button(QStringLiteral("Save Note"), QStringLiteral("saveNoteButton"));
-    m_save->setStyleSheet(QStringLiteral("QPushButton { background: #3279B6; color: white; padding: 10px 18px; border-radius: 18px; }"
-                                         "QPushButton:disabled { background: #9E9E9E; }"));
-    connect(m_save, &QPushButton::clicked, this, [this] { fireAndForget(handleSave(), QStringLiteral("Save note")); });
-    KitKeyboard::setMainButton(m_save); // Enter in the title goes on through the form, then saves
-    connect(m_title, &QLineEdit::returnPressed, m_title, [f = m_title] { KitKeyboard::submitFrom(f); });
-    auto *saveRow = new QHBoxLayout;
+    KButtonOptions so;
+    so.mainAction = true; // Enter in the title goes on through the form, then saves
+    so.width = 200;
+    so.onTap = [this] { fireAndForget(handleSave(), QStringLiteral("Save note")); };
+    m_save = new KButton(QStringLiteral("Save Note"), so);
+    m_save->setObjectName(QStringLiteral("saveNoteButton"));
+    m_save->setAccessibleName(QStringLiteral("Save Note"));
+    auto *saveBar = new QWidget;
+    auto *saveRow = new QHBoxLayout(saveBar);
+    saveRow->setContentsMargins(16, 8, 16, 8);
     saveRow->addStretch();
     saveRow->addWidget(m_save);
-    pl->addLayout(saveRow);
-    outer->addWidget(page, 0, 0);
+
+    // The shared page frame: the blue app bar (its back arrow asks before unsaved input goes), the
+    // form in its scrolling body and Save under it.
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{body};
+    o.leftActionFunction = [this] { fireAndForget(leave(), QStringLiteral("Leave note page")); };
+    o.optionMenu = count;
+    o.bottomNavigationBar = saveBar;
+    auto *frame = new CustomAppBar(QStringLiteral("Add Learner Notes"), std::move(o));
+    frame->leftButton()->setObjectName(QStringLiteral("backButton"));
+    outer->addWidget(frame, 0, 0);
 
     m_overlay = new QWidget;
     m_overlay->setObjectName(QStringLiteral("uploadOverlay"));

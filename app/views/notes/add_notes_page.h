@@ -7,10 +7,10 @@
 #include <qcoro/qcorotask.h>
 
 class AttachmentSlotsPanel;
+class KButton;
 class KDropDown;
+class KTextField;
 class QLabel;
-class QLineEdit;
-class QPushButton;
 class RichTextBox;
 class UploadRunner;
 
@@ -44,11 +44,11 @@ private:
     QString m_progressText;
     UploadRunner *m_runner = nullptr;
     KDropDown *m_categoryBox = nullptr;
-    QLineEdit *m_title = nullptr;
-    QPushButton *m_dueDate = nullptr;
+    KTextField *m_title = nullptr;
+    KTextField *m_dueDate = nullptr;
     RichTextBox *m_content = nullptr;
     AttachmentSlotsPanel *m_panel = nullptr;
-    QPushButton *m_save = nullptr;
+    KButton *m_save = nullptr;
     QWidget *m_overlay = nullptr;
     QLabel *m_progress = nullptr;
 };

@@ -26,6 +26,7 @@
 #include "views/notes/edit_learner_notes_page.h"
 #include "views/notes/note_card_parts.h"
 #include "views/notes/note_ui.h"
+#include "widgets/builders/app_bar_page.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/style/app_style.h"
 #include "widgets/static/no_content_widget.h"
@@ -61,24 +62,19 @@ LearnerNotesPage::LearnerNotesPage(QString learnerId, QWidget *parent) : QWidget
     m_controller = &Di::put<LearnerNotesController>(nullptr, LearnerNotesController::tagOf(m_learnerId));
     ++learner_notes_page_detail::pagesOpen()[m_learnerId];
 
-    auto *l = new QVBoxLayout(this);
-    auto *bar = new QHBoxLayout;
-    QPushButton *back = NoteUi::iconButton(MaterialIcons::arrowBack, QStringLiteral("backButton"), QStringLiteral("Back"));
-    connect(back, &QPushButton::clicked, this, [] { Navigator::instance().back(); });
-    bar->addWidget(back);
-    bar->addWidget(NoteUi::label(QStringLiteral("Learner Notes"), 20, NoteUi::kBrand, 600), 1);
-    QPushButton *refresh = NoteUi::iconButton(MaterialIcons::refresh, QStringLiteral("refreshButton"), QStringLiteral("Refresh"));
+    // The refresh stands in the app bar where the other pages keep their actions, white on its blue.
+    QPushButton *refresh = NoteUi::iconButton(MaterialIcons::refresh, QStringLiteral("refreshButton"), QStringLiteral("Refresh"), Qt::white);
     connect(refresh, &QPushButton::clicked, this, [this] { fireAndForget(reload(), QStringLiteral("Learner notes")); });
     auto *f5 = new QShortcut(QKeySequence::Refresh, this);
     f5->setContext(Qt::WidgetWithChildrenShortcut); // not while a dialog or sheet is open over the page
     connect(f5, &QShortcut::activated, refresh, &QPushButton::click);
-    bar->addWidget(refresh);
-    l->addLayout(bar);
 
     m_header = new QWidget;
     m_header->setObjectName(QStringLiteral("filterHeader"));
     auto *hl = new QHBoxLayout(m_header);
-    m_chip = NoteUi::label(QString(), 13, KitColors::blue800, 600); // the brand blue is too light for small text on grey
+    // A deep blue: the brand blue, and even its darker shade, read too faintly as small text on the
+    // page grey of the frame.
+    m_chip = NoteUi::label(QString(), 13, QColor(0x0D, 0x47, 0xA1), 600);
     m_chip->setObjectName(QStringLiteral("categoryChip"));
     hl->addWidget(m_chip, 1);
     QToolButton *catMenu = NoteUi::menuButton(MaterialIcons::byName(QStringLiteral("filter_list")), QStringLiteral("categoryMenu"),
@@ -92,14 +88,11 @@ LearnerNotesPage::LearnerNotesPage(QString learnerId, QWidget *parent) : QWidget
     NoteUi::addChoice(sortMenu, QStringLiteral("Oldest First ↑"), !m_newestFirst, [this] { setNewestFirst(false); });
     hl->addWidget(catMenu);
     hl->addWidget(sortMenu);
-    l->addWidget(m_header);
 
-    m_scroll = new QScrollArea;
-    m_scroll->setWidgetResizable(true);
-    m_keyboard = KeyboardKeeper(m_scroll);
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("noteList"));
     auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
     m_state = new QVBoxLayout;
     m_state->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_state);
@@ -107,10 +100,17 @@ LearnerNotesPage::LearnerNotesPage(QString learnerId, QWidget *parent) : QWidget
     auto *cardList = new QVBoxLayout(cards);
     cardList->setContentsMargins(0, 0, 0, 0);
     column->addWidget(cards);
-    column->addStretch();
-    m_scroll->setWidget(body);
+
+    // The shared page frame: the blue app bar with its back arrow, the filters and the notes in
+    // its scrolling body.
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{m_header, body};
+    o.optionMenu = refresh;
+    auto *frame = AppBarPage::fill(this, QStringLiteral("Learner Notes"), std::move(o));
+    frame->leftButton()->setObjectName(QStringLiteral("backButton"));
+    m_scroll = frame->scrollArea();
+    m_keyboard = KeyboardKeeper(m_scroll);
     m_cards = new BatchedCards(cardList);
-    l->addWidget(m_scroll, 1);
     connect(&m_controller->notes, &Notifier::changed, this, &LearnerNotesPage::rebuild);
     connect(&m_controller->isLoading, &Notifier::changed, this, &LearnerNotesPage::rebuild);
     rebuild();

@@ -17,6 +17,7 @@
 
 #include "models/notes/learner_notes_model.h"
 #include "ui/navigator.h"
+#include "widgets/input/k_text_field.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/app_style.h"
 #include "widgets/static/load_failed_view.h"
@@ -100,6 +101,13 @@ QPushButton *NoteUi::button(const QString &text, const QString &objectName, cons
 void NoteUi::showDueDate(QPushButton *b, const QString &date) {
     b->setText(date.isEmpty() ? QStringLiteral("Select due date") : date);
     b->setAccessibleName(QStringLiteral("Due Date, ") + (date.isEmpty() ? QStringLiteral("not set") : date));
+}
+
+void NoteUi::showDueDate(KTextField *f, const QString &date) {
+    f->controller()->setText(date);
+    const QString said = QStringLiteral("Due Date, ") + (date.isEmpty() ? QStringLiteral("not set") : date);
+    f->setAccessibleName(said);
+    f->editor()->setAccessibleName(said); // the editor takes the keyboard and is what a screen reader reads
 }
 
 QPushButton *NoteUi::iconButton(char16_t icon, const QString &objectName, const QString &accessible, const QColor &color) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <qcoro/qcorotask.h>
 
+class KTextField;
 class KeyboardKeeper;
 struct LearnerNotesModel;
 class QLabel;
@@ -38,6 +39,8 @@ QPushButton *button(const QString &text, const QString &objectName, const QStrin
 // Shows `date` on a due-date button ("Select due date" when empty) and names the button with it
 // ("Due Date, 2026-03-09"), so a screen reader tells the date and not only the field.
 void showDueDate(QPushButton *b, const QString &date);
+// The same on the kit's date field: the date as its text, said with the field's name.
+void showDueDate(KTextField *f, const QString &date);
 // The same as a flat icon (back, refresh, edit): `accessible` is its name and its tooltip.
 QPushButton *iconButton(char16_t icon, const QString &objectName, const QString &accessible, const QColor &color = kBrand);
 // A menu button (filter, sort) as that flat icon, its menu (empty) opening at a press or Space.

@@ -22,6 +22,7 @@ RichTextBox::RichTextBox(QWidget *parent) : QWidget(parent) {
     m_edit->setAccessibleName(QStringLiteral("Content"));
     m_edit->setAcceptRichText(false);
     m_edit->setTabChangesFocus(true);
+    m_edit->setStyleSheet(QStringLiteral("QTextEdit { background: white; border: 2px solid #3279B6; border-radius: 12px; padding: 4px; }"));
     struct Tool {
         const char *text, *name, *accessible;
         int kind;
@@ -29,7 +30,11 @@ RichTextBox::RichTextBox(QWidget *parent) : QWidget(parent) {
     QList<QPushButton *> tools;
     for (const Tool &t : {Tool{"B", "boldButton", "Bold", 0}, Tool{"I", "italicButton", "Italic", 1}, Tool{"U", "underlineButton", "Underline", 2}}) {
         QPushButton *b = NoteUi::button(QString::fromLatin1(t.text), QString::fromLatin1(t.name), QString::fromLatin1(t.accessible));
-        b->setFixedWidth(36);
+        b->setFixedSize(36, 32);
+        // In the kit's colours beside its fields: a white box with the brand border, filled while on.
+        b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #2E70A8; border: 2px solid #3279B6; border-radius: 8px;"
+                                        " font-weight: 700; }"
+                                        "QPushButton:checked { background: #3279B6; color: white; }"));
         // Shown (and said) as on or off for the text at the caret: without it nobody could tell,
         // and a screen reader said "Bold" alike either way.
         b->setCheckable(true);
