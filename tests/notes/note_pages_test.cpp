@@ -2974,14 +2974,14 @@ TEST_F(NotePagesTest, RichTextSurvivesNotePageAndEditPage) {
     EXPECT_EQ(edit->snapshot().content, stored);
 }
 
-// The small texts over the page's grey read at 4.5:1 or better: the add page's learner count and
-// the learner notes' filter line.
+// The texts over the page's grey read at 4.5:1 or better: the add page's section titles and learner
+// count and the learner notes' filter line.
 TEST_F(NotePagesTest, SmallTextsOnThePageGreyAreReadable) {
     backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "A"}, {"LID", "7"}, {"dueDate", "2026-02-01"}}})));
     AddNotesPageImproved *page = openAddPage();
     page->resize(800, 600);
     testutil::waitUntil([] { return false; }, 300);
-    EXPECT_EQ(testutil::faintTexts(page).filter("Learners\"").join("\n").toStdString(), "");
+    EXPECT_EQ(testutil::faintTexts(page).join("\n").toStdString(), "");
     LearnerNotesPage *list = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
     ASSERT_TRUE(testutil::waitUntil([list] { return list->shownNotes().size() == 1; }));
     list->resize(800, 600);

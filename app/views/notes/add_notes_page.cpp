@@ -71,7 +71,7 @@ AddNotesPageImproved::AddNotesPageImproved(QWidget *parent) : QWidget(parent) {
     auto *bl = new QVBoxLayout(body);
     bl->setContentsMargins(0, 0, 0, 0);
     bl->setSpacing(10);
-    bl->addWidget(NoteUi::sectionTitle(QStringLiteral("Category")));
+    bl->addWidget(NoteUi::sectionTitle(QStringLiteral("Category"), NoteUi::kDeepBlue));
     m_categoryBox = new KDropDown(NoteRules::categories(), [this](const QString &v) { m_category = v; }, m_category);
     m_categoryBox->setObjectName(QStringLiteral("categoryDropDown"));
     m_categoryBox->setAccessibleName(QStringLiteral("Category"));
@@ -93,11 +93,11 @@ AddNotesPageImproved::AddNotesPageImproved(QWidget *parent) : QWidget(parent) {
     m_dueDate->setToolTip(QStringLiteral("Select due date"));
     NoteUi::showDueDate(m_dueDate, m_initialDue);
     bl->addWidget(m_dueDate);
-    bl->addWidget(NoteUi::sectionTitle(QStringLiteral("Content")));
+    bl->addWidget(NoteUi::sectionTitle(QStringLiteral("Content"), NoteUi::kDeepBlue));
     m_content = new RichTextBox;
     m_content->setMinimumHeight(150);
     bl->addWidget(m_content);
-    bl->addWidget(NoteUi::sectionTitle(QStringLiteral("Attachments")));
+    bl->addWidget(NoteUi::sectionTitle(QStringLiteral("Attachments"), NoteUi::kDeepBlue));
     AttachmentPanelOptions po;
     po.tile = QSize(80, 80);
     po.voiceButtonSize = 56;

@@ -72,9 +72,7 @@ LearnerNotesPage::LearnerNotesPage(QString learnerId, QWidget *parent) : QWidget
     m_header = new QWidget;
     m_header->setObjectName(QStringLiteral("filterHeader"));
     auto *hl = new QHBoxLayout(m_header);
-    // A deep blue: the brand blue, and even its darker shade, read too faintly as small text on the
-    // page grey of the frame.
-    m_chip = NoteUi::label(QString(), 13, QColor(0x0D, 0x47, 0xA1), 600);
+    m_chip = NoteUi::label(QString(), 13, NoteUi::kDeepBlue, 600); // on the frame's page grey
     m_chip->setObjectName(QStringLiteral("categoryChip"));
     hl->addWidget(m_chip, 1);
     QToolButton *catMenu = NoteUi::menuButton(MaterialIcons::byName(QStringLiteral("filter_list")), QStringLiteral("categoryMenu"),

@@ -68,8 +68,8 @@ QLabel *NoteUi::cardTitle(const QString &text, int pt, int lines, int weight) {
     return l;
 }
 
-QLabel *NoteUi::sectionTitle(const QString &text) {
-    QLabel *l = label(text, 16, kBrand, 700);
+QLabel *NoteUi::sectionTitle(const QString &text, const QColor &color) {
+    QLabel *l = label(text, 16, color, 700);
     l->setAccessibleName(text);
     return l;
 }

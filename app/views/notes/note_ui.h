@@ -24,10 +24,13 @@ namespace NoteUi {
 inline const QColor &kBrand = KitColors::primaryText;
 inline const QColor kGrey = QColor(0x75, 0x75, 0x75);
 inline const QColor kRed = QColor(0xE5, 0x39, 0x35);
+// The brand's deep blue: titles and small texts on the page grey of the shared page frame, where
+// the brand blue reads too faintly.
+inline const QColor kDeepBlue = QColor(0x0D, 0x47, 0xA1);
 
 // A plain-text label: names and messages from records are shown as written, never read as markup.
 QLabel *label(const QString &text, int pt = 13, const QColor &color = QColor(0x21, 0x21, 0x21), int weight = 400);
-QLabel *sectionTitle(const QString &text);
+QLabel *sectionTitle(const QString &text, const QColor &color = kBrand);
 // A card's title: plain text broken at words, and inside a run too long for the line (an
 // underscored file name), at most `lines` lines, so a long title never widens its card past the
 // window. No wider than the title on one line, so what follows a short title stays beside it.
