@@ -128,6 +128,32 @@ TEST_F(CollectionPagesTest, TheWizardReplacesOnlyTheHub) {
 
 // A language chosen while the fees hub was open left the "Outstanding" figure's caption and its
 // spoken name in the old language until reopened; the figures read stay, unread again.
+// Refresh on the finance pages is the kit's button, as tall as the kit's buttons beside it: it was
+// the system's grey push button next to the blue "Create Plan" and the white cards.
+TEST_F(CollectionPagesTest, RefreshIsTheKitsButton) {
+    completeSetup();
+    const struct {
+        const char *page, *refresh;
+        std::function<std::unique_ptr<QWidget>()> open;
+    } pages[] = {
+        {"hub", "feesHubRefresh", [] { return std::make_unique<FeesAdminDashboard>(); }},
+        {"payments", "paymentsRefresh", [this] { return std::unique_ptr<QWidget>(open<FeesAdminPaymentsPage>().release()); }},
+        {"payment plans", "plansRefresh", [this] { return std::unique_ptr<QWidget>(open<FeesAdminPaymentPlans>().release()); }},
+        {"collection cases", "casesRefresh", [this] { return std::unique_ptr<QWidget>(open<FeesAdminCollections>().release()); }},
+    };
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.page);
+        std::unique_ptr<QWidget> page = p.open();
+        auto *refresh = qobject_cast<KButton *>(page->findChild<QAbstractButton *>(QString::fromLatin1(p.refresh)));
+        ASSERT_TRUE(refresh);
+        EXPECT_EQ(refresh->accessibleName(), "Refresh");
+        EXPECT_EQ(refresh->shownLabel(), "Refresh");
+        if (auto *create = page->findChild<KButton *>("createPlanButton")) {
+            EXPECT_GE(refresh->height(), create->height() - 8);
+        }
+    }
+}
+
 TEST_F(CollectionPagesTest, HubFigureCaptionsFollowALanguageSwitch) {
     auto &loc = Di::putPermanent<LocalizationController>();
     ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, 8000));

@@ -11,6 +11,7 @@
 #include "core/async.h"
 #include "views/accounting/accounting_ui.h"
 #include "views/fees/fee_tap_card.h"
+#include "widgets/buttons/k_button.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
@@ -184,7 +185,18 @@ QWidget *refreshRow(QWidget *page, const QString &objectName, std::function<void
     auto *l = new QHBoxLayout(row);
     l->setContentsMargins(0, 0, 0, 0);
     l->addStretch();
-    auto *b = AccountingUi::textButton(QStringLiteral("Refresh"), 0xe5d5, onRefresh, objectName);
+    // The kit's button, outlined in the brand blue: the system's grey push button stood beside the
+    // kit's cards and filled buttons ("Create Plan") of these pages.
+    KButtonOptions o;
+    o.color = Qt::white;
+    o.textColor = KitColors::primaryText;
+    o.borderColor = KitColors::primary;
+    o.icon = 0xe5d5; // refresh
+    o.width = 130;
+    o.height = 36;
+    o.onTap = onRefresh;
+    auto *b = new KButton(QStringLiteral("Refresh"), o);
+    b->setObjectName(objectName);
     b->setAccessibleName(QStringLiteral("Refresh"));
     l->addWidget(b);
     auto *f5 = new QShortcut(QKeySequence::Refresh, page);
