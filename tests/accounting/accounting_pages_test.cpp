@@ -29,6 +29,7 @@
 #include "views/accounting/accounting_dashboard.h"
 #include "views/accounting/accounting_ui.h"
 #include "views/accounting/general_ledger/gl_transactions_page.h"
+#include "views/accounting/chart_of_accounts/chart_of_accounts_page.h"
 #include "views/accounting/general_ledger/journal_entries_page.h"
 #include "views/accounting/general_ledger/journal_entry_editor.h"
 #include "views/accounting/reports/trial_balance_page.h"
@@ -249,6 +250,41 @@ TEST_F(AccountingPagesTest, FiguresThatCouldNotBeLoadedAreNotZerosAndAllUpToDate
     await(page.loadStats());
     ASSERT_TRUE(testutil::waitUntil([&] { return find<QLabel>(&page, "statBank") && find<QLabel>(&page, "statBank")->text() == "R 2,600.00"; }));
     EXPECT_FALSE(find<QLabel>(&page, "statsStale"));
+}
+
+// The filter chips of the journal and the chart of accounts are round-cornered pills, the chosen one
+// tinted: the journal's were the system's grey buttons, and the chart's drew square corners (their
+// radius was over half their height), beside the kit's rounded cards.
+TEST_F(AccountingPagesTest, FilterChipsAreRoundPills) {
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[{"id":1,"account_code":"1000","account_name":"Bank","category":"asset"}]})"));
+    backend.reply("acc_getAccountTypes", js(R"({"success":true,"data":[]})"));
+    backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[{"id":1,"entry_number":"JE-1","status":"posted"}]})"));
+    JournalEntriesPage journal;
+    journal.resize(1000, 800);
+    journal.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !journal.isLoading() && find<QPushButton>(&journal, "chipDraft"); }));
+    ChartOfAccountsPage chart;
+    chart.resize(1000, 800);
+    chart.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !chart.isLoading() && find<QPushButton>(&chart, "chip_asset"); }));
+    const struct {
+        const char *chip;
+        QWidget *page;
+        bool chosen;
+    } chips[] = {{"chipAll", &journal, true}, {"chipDraft", &journal, false}, {"chip_all", &chart, true}, {"chip_asset", &chart, false}};
+    for (const auto &c : chips) {
+        SCOPED_TRACE(c.chip);
+        QPushButton *chip = find<QPushButton>(c.page, c.chip);
+        ASSERT_TRUE(chip);
+        ASSERT_TRUE(chip->isVisible());
+        const QImage shot = chip->parentWidget()->grab(chip->geometry()).toImage();
+        ASSERT_FALSE(shot.isNull());
+        const QColor corner = shot.pixelColor(0, 0), middle = shot.pixelColor(6, shot.height() / 2);
+        // The corner lies outside the rounded border; inside, before the label, the chip is white, or tinted when chosen.
+        EXPECT_NE(corner.name(), QStringLiteral("#bdbdbd"));
+        EXPECT_NE(corner.name(), middle.name());
+        EXPECT_EQ(middle.name() == QStringLiteral("#ffffff"), !c.chosen) << middle.name().toStdString();
+    }
 }
 
 TEST_F(AccountingPagesTest, JournalEntriesCountsAndFilter) {

@@ -76,6 +76,13 @@ QPushButton *textButton(const QString &label, char16_t iconCode, std::function<v
     return b;
 }
 
+void styleChip(QPushButton *chip, bool on, const QColor &tint) {
+    chip->setFixedHeight(28);
+    const QString fill = on ? QStringLiteral("rgba(%1,%2,%3,51)").arg(tint.red()).arg(tint.green()).arg(tint.blue()) : QStringLiteral("white");
+    chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #BDBDBD; border-radius: 13px; padding: 0 12px; background: %1; color: #212121; }")
+                            .arg(fill));
+}
+
 void snack(const QString &message, quint32 argb, int durationMs) {
     Toaster::post({QString(), message, argb, ToastRequest::Position::Bottom, durationMs});
 }

@@ -282,8 +282,7 @@ void ChartOfAccountsPage::fillContent() {
         b->setChecked(on);
         b->setAutoDefault(true);
         const QColor tint = key ? colorOf(*key).value_or(QColor(AccountingUi::kPrimary)) : QColor(AccountingUi::kPrimary);
-        b->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #BDBDBD; border-radius: 14px; padding: 4px 12px; background: %1; }")
-                             .arg(on ? rgba(tint, 51) : QStringLiteral("white")));
+        AccountingUi::styleChip(b, on, tint);
         connect(b, &QPushButton::clicked, this, [self, key] {
             if (self)
                 self->setCategoryFilter(key);

@@ -386,13 +386,8 @@ QWidget *JournalEntriesPage::buildChips() {
         }, QStringLiteral("chip") + QString::fromLatin1(c.label));
         b->setCheckable(true);
         b->setChecked(m_filter == status);
-        if (b->isChecked() && status) {
-            const QColor col = journal_entries_page_detail::colorOf(*status);
-            b->setStyleSheet(QStringLiteral("QPushButton { background: rgba(%1,%2,%3,51); }")
-                                 .arg(col.red())
-                                 .arg(col.green())
-                                 .arg(col.blue()));
-        }
+        // The chart of accounts' chips: the system's square grey buttons stood under the kit's cards.
+        AccountingUi::styleChip(b, b->isChecked(), status ? journal_entries_page_detail::colorOf(*status) : QColor(AccountingUi::kPrimary));
         l->addWidget(b);
     }
     l->addStretch();
