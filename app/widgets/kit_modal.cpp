@@ -77,6 +77,20 @@ void close(QWidget *content, const QVariant &result) {
         nav.back(result);
 }
 
+void dismiss(QWidget *content) {
+    if (content)
+        Navigator::instance().dismiss(content);
+}
+
+void closeFromIcon(QWidget *inside) {
+    Navigator &nav = Navigator::instance();
+    QWidget *top = nav.isOverlayOpen() ? nav.topWidget() : nullptr;
+    if (inside && top && (top == inside || top->isAncestorOf(inside)))
+        nav.dismiss(inside);
+    else
+        nav.back();
+}
+
 void setBusy(QWidget *content, bool busy) {
     for (QWidget *w = content; w; w = w->parentWidget())
         if (auto *frame = qobject_cast<OverlayFrame *>(w)) {

@@ -28,6 +28,12 @@ struct Options {
 QCoro::Task<QVariant> show(QWidget *content, Options o = {});
 // Closes the entry holding the content with a result.
 void close(QWidget *content, const QVariant &result = {});
+// Closes the entry holding the content as Escape would: a content holding unsaved input
+// (UnsavedInput) asks first.
+void dismiss(QWidget *content);
+// A close icon's press: dismiss() for the dialog or sheet holding `inside` when it is the top
+// entry; otherwise the top entry closes, as the icons always did.
+void closeFromIcon(QWidget *inside);
 // While a content's write runs, its entry ignores Escape and clicks outside, so the dialog stays
 // to hear the write's end (its message and the caller's follow-up); close() still closes it.
 // Does nothing for a content that is not shown in an entry.

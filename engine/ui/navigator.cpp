@@ -328,7 +328,7 @@ std::shared_ptr<Navigator::Completion> Navigator::addOverlay(EntryKind kind, QWi
     connect(frame, &OverlayFrame::dismissRequested, this, [this, f] {
         // Only the top entry is dismissed by its barrier.
         if (f && !m_entries.empty() && m_entries.back()->widget == f)
-            back();
+            dismiss(f->content());
     });
     m_entries.push_back(std::move(e));
     stack()->enter(frame, effective(Transition::FadeIn), kind == EntryKind::Dialog ? 150 : 200);
@@ -433,6 +433,21 @@ bool Navigator::backFrom(const QWidget *inside, const QVariant &result) {
     if (m_entries.size() == 1 && top.kind == EntryKind::Page)
         return false; // the last page stays, as with back()
     back(result);
+    return true;
+}
+
+bool Navigator::dismiss(const QWidget *inside) {
+    if (!inside || m_entries.empty())
+        return false;
+    const Entry &top = *m_entries.back();
+    if (top.kind == EntryKind::Page || !holds(top, inside))
+        return false;
+    if (m_dismissGuard) {
+        const DismissGuard guard = m_dismissGuard; // the guard may replace itself
+        if (!guard(top.content.data()))
+            return false;
+    }
+    back();
     return true;
 }
 
@@ -554,6 +569,7 @@ void Navigator::resetForTests() {
     }
     m_default = Transition::Fade;
     m_defaultMs = 300;
+    m_dismissGuard = nullptr;
     // The next test gets a stack of its own: one left standing alone between hosts keeps what was
     // done to it meanwhile (another window's dark-mode inversion, a late show).
     delete m_stack.data();

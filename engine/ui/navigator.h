@@ -95,6 +95,17 @@ public:
     // Closes entries from the top until the top page is the named one (or only one page is left).
     void backUntil(const QString &name);
 
+    // Asked with a dialog's or sheet's content before it is dismissed (Escape, a click outside,
+    // dismiss()): true lets it go now. False keeps it open, the guard having taken over (it asks
+    // the user whether typed input may go, say) and closing the entry itself with backFrom() when
+    // it may. back() and backFrom() are never asked. resetForTests() removes it.
+    using DismissGuard = std::function<bool(QWidget *content)>;
+    void setDismissGuard(DismissGuard guard) { m_dismissGuard = std::move(guard); }
+    // Dismisses the dialog or sheet holding `inside` as Escape would (for its close icon): only
+    // while it is the top entry, and only once the dismiss guard lets it go. Returns whether it
+    // closed now.
+    bool dismiss(const QWidget *inside);
+
     // A modal entry over the current page; the navigator takes ownership of content and deletes it
     // when the entry closes. Resolves with the value passed to back(), null when dismissed.
     QCoro::Task<QVariant> showDialog(QWidget *content, DialogOptions o = {});
@@ -150,6 +161,7 @@ private:
     PageBuilder m_buildPage;
     RouteGuard m_guard;
     std::function<QWidget *()> m_errorPage;
+    DismissGuard m_dismissGuard;
     QPointer<QWidget> m_host;
     QPointer<PageStack> m_stack;
     std::vector<std::unique_ptr<Entry>> m_entries;

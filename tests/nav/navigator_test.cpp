@@ -299,6 +299,45 @@ TEST_F(NavigatorTest, DialogsAndSheetsAreStackEntries) {
     EXPECT_EQ(nav().depth(), 1);
 }
 
+// Escape, a click outside and dismiss() ask the dismiss guard first, and a dialog it keeps stays;
+// back() and backFrom() (a form's own Save or Cancel) never ask. Pages are not dismissed.
+TEST_F(NavigatorTest, DismissingADialogAsksTheGuardFirst) {
+    started();
+    host.show();
+    QList<QWidget *> asked;
+    bool letGo = false;
+    nav().setDismissGuard([&](QWidget *content) {
+        asked << content;
+        return letGo;
+    });
+    auto *content = new QLabel("typed");
+    std::optional<QVariant> result;
+    auto d = [&]() -> QCoro::Task<> { result = co_await nav().showDialog(content); };
+    auto t = d();
+    QWidget *frame = content->parentWidget();
+    frame->resize(400, 300);
+    QTest::keyClick(frame, Qt::Key_Escape);
+    QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_FALSE(nav().dismiss(content));
+    EXPECT_EQ(asked, (QList<QWidget *>{content, content, content}));
+    EXPECT_EQ(nav().depth(), 2) << "kept by the guard";
+    EXPECT_FALSE(nav().dismiss(nav().currentPage())) << "a page is no dialog to dismiss";
+    letGo = true;
+    EXPECT_TRUE(nav().dismiss(content));
+    EXPECT_TRUE(testutil::waitUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(result->isNull());
+
+    asked.clear();
+    letGo = false;
+    (void)nav().showDialog(new QLabel("saved"));
+    EXPECT_TRUE(nav().backFrom(nav().topWidget(), true));
+    (void)nav().showDialog(new QLabel("cancelled"));
+    nav().back();
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(nav().depth(), 1);
+    nav().setDismissGuard(nullptr);
+}
+
 // A dialog whose control with the keyboard sits below the fold of its scroll area (its first
 // control, or the one Tab reaches from a control outside the area) scrolls to it: the next Enter
 // would act on a control the user cannot see.

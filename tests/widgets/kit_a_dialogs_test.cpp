@@ -18,9 +18,12 @@
 #include "widgets/static/subtitle_text.h"
 #include "widgets/static/title_text.h"
 #include "widgets/text/k_info_text.h"
+#include "widgets/utils/unsaved_input.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <functional>
@@ -243,6 +246,75 @@ TEST(KitCustomPopup, ALongTitleWrapsAndTheCloseIconStaysInside) {
     const QRect close(popup.closeButton()->mapTo(&popup, QPoint()), popup.closeButton()->size());
     EXPECT_TRUE(popup.rect().contains(close));
     EXPECT_LE(title->mapTo(&popup, QPoint()).x() + title->width(), close.left());
+}
+
+// A dialog or sheet whose form holds typed input asks before Escape, a click outside or its close
+// icon throws it away: "Keep Editing" goes back to the form with the text, "Discard Changes"
+// closes it as the dismissal would have. Untouched, it goes at once.
+TEST_F(DialogTest, AFormWithTypedInputAsksBeforeItIsDismissed) {
+    enum class How { Escape, ClickOutside, CloseIcon };
+    struct Case {
+        const char *name;
+        bool sheet;
+        How how;
+    };
+    const Case cases[] = {
+        {"dialog, Escape", false, How::Escape},
+        {"sheet, Escape", true, How::Escape},
+        {"dialog, click outside", false, How::ClickOutside},
+        {"sheet, click outside", true, How::ClickOutside},
+        {"pop-up, close icon", false, How::CloseIcon},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *field = new QLineEdit;
+        field->setObjectName("typed");
+        QWidget *content = new CustomPopup("Form", {field}, 500, std::nullopt, true);
+        UnsavedInput::watch(field, [field] { return !field->text().isEmpty(); });
+        auto task = KitModal::show(content, {.sheet = c.sheet});
+        settle();
+        auto *frame = content->parentWidget();
+        ASSERT_TRUE(frame);
+        const auto dismiss = [&] {
+            if (c.how == How::Escape)
+                QTest::keyClick(field, Qt::Key_Escape);
+            else if (c.how == How::ClickOutside)
+                QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(3, 3));
+            else
+                qobject_cast<QAbstractButton *>(static_cast<CustomPopup *>(content)->closeButton())->click();
+            settle();
+        };
+        const auto question = []() -> KButtonRows * {
+            QWidget *top = Navigator::instance().topWidget();
+            return top ? top->findChild<KButtonRows *>("discardChangesButtons") : nullptr;
+        };
+        field->setText("Tuesday's trip money");
+        dismiss();
+        ASSERT_TRUE(question()) << "nothing asked before the text went";
+        EXPECT_TRUE(KitModal::openContents().contains(content));
+        question()->leftButton()->handleTap(); // Keep Editing
+        settle();
+        EXPECT_FALSE(question());
+        ASSERT_EQ(Navigator::instance().topWidget(), content);
+        EXPECT_EQ(field->text(), "Tuesday's trip money");
+        dismiss();
+        ASSERT_TRUE(question());
+        question()->rightButton()->handleTap(); // Discard Changes
+        EXPECT_FALSE(testutil::await(std::move(task)).isValid()) << "closed as dismissed, not as saved";
+        EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+
+        auto *untouched = new QLineEdit;
+        QWidget *again = new CustomPopup("Form", {untouched}, 500, std::nullopt, true);
+        UnsavedInput::watch(untouched, [untouched] { return !untouched->text().isEmpty(); });
+        auto second = KitModal::show(again, {.sheet = c.sheet});
+        settle();
+        field = untouched;
+        frame = again->parentWidget();
+        content = again;
+        dismiss();
+        EXPECT_FALSE(Navigator::instance().isOverlayOpen()) << "an untouched form asks nothing";
+        testutil::await(std::move(second));
+    }
 }
 
 // A sheet sized as a share of the window (the pick-from-list and learner search sheets) follows the

@@ -10,6 +10,7 @@
 
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -39,7 +40,8 @@ CustomPopup::CustomPopup(const QString &title, QList<QWidget *> children, int ma
         c->setFont(MaterialIcons::font(24));
         c->setText(MaterialIcons::glyph(MaterialIcons::close));
         c->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; background: transparent; }"));
-        connect(c, &QToolButton::clicked, this, [] { KPopup::closeTop(); });
+        // Closes the pop-up as Escape would: a form in it holding unsaved input asks first.
+        connect(c, &QToolButton::clicked, this, [this] { KitModal::closeFromIcon(this); });
         bl->addWidget(c);
         m_close = c;
     }

@@ -281,7 +281,8 @@ QWidget *KPopup::dialogStatic(QWidget *content, const QString &title, DialogStat
         titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         header->addWidget(titleLabel, 1);
     }
-    header->addWidget(k_popup_detail::closeIcon(Qt::black, frame, [] { KPopup::closeTop(); }), 0, Qt::AlignTop);
+    // As Escape: a form in it holding unsaved input asks first.
+    header->addWidget(k_popup_detail::closeIcon(Qt::black, frame, [frame] { KitModal::closeFromIcon(frame); }), 0, Qt::AlignTop);
     lay->addLayout(header);
     lay->addSpacing(20);
     auto *scroll = k_popup_detail::scrollOf(content, frame);
@@ -334,7 +335,7 @@ QWidget *KPopup::popupContentWrapper(QWidget *content, const QString &title) {
     KitAccessibility::setRole(titleLabel, QAccessible::Heading);
     KTextStyle{QString(), KitColors::primary, 25, 600}.applyTo(titleLabel);
     header->addWidget(titleLabel, 9);
-    header->addWidget(k_popup_detail::closeIcon(KitColors::primary, box, [] { KPopup::closeTop(); }), 1, Qt::AlignRight);
+    header->addWidget(k_popup_detail::closeIcon(KitColors::primary, box, [box] { KitModal::closeFromIcon(box); }), 1, Qt::AlignRight);
     lay->addLayout(header);
     lay->addWidget(content, 1);
     return box;
