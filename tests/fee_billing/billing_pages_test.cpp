@@ -35,6 +35,7 @@
 #include "views/fee_billing/fees_uninvoiced_learners_page.h"
 #include "views/fee_billing/invoice_template_form.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/buttons/k_button_rows.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_env.h"
 #include "widgets/kit_modal.h"
@@ -2047,8 +2048,79 @@ TEST_F(BillingPagesTest, FamilyCreatePressedAgainWhileItIsOutIsSentOnce) {
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_createFamilyAccount") == 2; }));
     EXPECT_EQ(sent("fees_createFamilyAccount", "account_code"), "FAM003");
     ASSERT_TRUE(testutil::waitUntil([&] { return !save->isBusy(); }));
-    QTest::keyClick(page->form()->findChild<QLineEdit *>("familyFormCode"), Qt::Key_Escape); // as "CANCEL"
+    // As "CANCEL", once the typed account may go.
+    QTest::keyClick(page->form()->findChild<QLineEdit *>("familyFormCode"), Qt::Key_Escape);
+    auto *question = Navigator::instance().topWidget()->findChild<KButtonRows *>("discardChangesButtons");
+    ASSERT_TRUE(question);
+    question->rightButton()->handleTap();
     EXPECT_TRUE(testutil::waitUntil([&] { return !Navigator::instance().isOverlayOpen(); }));
+}
+
+// The family account and invoice template forms ask before Escape throws away what was typed:
+// "Keep Editing" goes back to the form as it was, "Discard Changes" closes it. An untouched form,
+// or an edit put back as it was, goes at once.
+TEST_F(BillingPagesTest, TypedFormsAskBeforeEscapeDropsThem) {
+    backend.reply("fees_getFamilyAccounts", ok(Json{{"families", Json::array()}}));
+    backend.reply("fees_getInvoiceTemplates", ok(Json::array()));
+    backend.reply("fees_getFeeStructures", ok(Json::array({structure(3, "A", 100)})));
+    auto families = open<FeesFamilyAccountsPage>();
+    std::unique_ptr<FeesInvoiceTemplatesPage> templates;
+    struct Case {
+        const char *what;
+        std::function<QWidget *()> open;
+        std::function<QLineEdit *(QWidget *)> field;
+    };
+    const std::vector<Case> cases{
+        {"family account",
+         [&] {
+             families->openCreateForm();
+             return families->form();
+         },
+         [](QWidget *form) { return form->findChild<QLineEdit *>("familyFormName"); }},
+        {"invoice template",
+         [&] {
+             if (!templates)
+                 templates = open<FeesInvoiceTemplatesPage>();
+             return static_cast<QWidget *>(templates->showTemplateFormDialog());
+         },
+         [](QWidget *form) { return static_cast<InvoiceTemplateForm *>(form)->nameField()->findChild<QLineEdit *>(); }},
+    };
+    const auto question = []() -> KButtonRows * {
+        QWidget *top = Navigator::instance().topWidget();
+        return top ? top->findChild<KButtonRows *>("discardChangesButtons") : nullptr;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QPointer<QWidget> form = c.open();
+        ASSERT_TRUE(form);
+        QTest::qWait(20);
+        QLineEdit *field = c.field(form);
+        ASSERT_TRUE(field);
+        QTest::keyClick(field, Qt::Key_Escape);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !KitModal::openContents().contains(form.data()); })) << "untouched, it goes at once";
+        form = c.open();
+        field = c.field(form);
+        QTest::keyClicks(field, "Naidoo");
+        QTest::keyClick(field, Qt::Key_Escape);
+        QTest::qWait(20);
+        ASSERT_TRUE(question()) << "the typed text went unasked";
+        question()->leftButton()->handleTap(); // Keep Editing
+        QTest::qWait(20);
+        ASSERT_TRUE(form && KitModal::openContents().contains(form.data()));
+        EXPECT_EQ(field->text(), "Naidoo");
+        field->clear(); // put back as it opened: nothing to lose
+        QTest::keyClick(field, Qt::Key_Escape);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !KitModal::openContents().contains(form.data()); }));
+        form = c.open();
+        field = c.field(form);
+        QTest::keyClicks(field, "Naidoo");
+        QTest::keyClick(field, Qt::Key_Escape);
+        QTest::qWait(20);
+        ASSERT_TRUE(question());
+        question()->rightButton()->handleTap(); // Discard Changes
+        EXPECT_TRUE(testutil::waitUntil([&] { return !KitModal::openContents().contains(form.data()); }));
+        EXPECT_FALSE(question());
+    }
 }
 
 // The learners' table reached with Tab kept the keyboard for good: Tab and Shift+Tab walked its

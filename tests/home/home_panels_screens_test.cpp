@@ -57,6 +57,7 @@
 #include "views/home/panels/panel_tile_grid.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/buttons/k_button_rows.h"
 #include "widgets/qr/k_qr_code.h"
 #include "views/home/panels/parents_panel.h"
 #include "views/home/panels/pickup_countdown_dialog.h"
@@ -2853,5 +2854,81 @@ TEST_F(HomePanelsScreensTest, AChildsLongNameIsWholeInItsDialogs) {
         Navigator::instance().back();
         testutil::waitUntil([&c] { return !Navigator::instance().topWidget() ||
                                           Navigator::instance().topWidget()->accessibleName() != c.dialog; });
+    }
+}
+
+// The parents panel's forms ask before Escape, a click outside or the header's close throws away
+// what was typed ("Keep Editing" goes back to it, "Discard Changes" closes); untouched, they go at
+// once.
+TEST_F(HomePanelsScreensTest, TheParentsFormsAskBeforeTypedInputIsDismissed) {
+    backend.reply("SAMS_getAbsentReasonsDropdown", refused("No SA-SAMS"));
+    ParentsPanel *panel = openParents();
+    struct Case {
+        const char *what;
+        std::function<QWidget *()> open; // the form, once shown
+        std::function<void(QWidget *)> type;
+    };
+    const std::vector<Case> cases{
+        {"sick note",
+         [] {
+             showSickNoteDialog(7001);
+             AbsenceReportForm *form = nullptr;
+             testutil::waitUntil([&form] {
+                 QWidget *t = Navigator::instance().topWidget();
+                 form = t ? t->findChild<AbsenceReportForm *>() : nullptr;
+                 return form && form->report()->reasonsLoaded();
+             });
+             return static_cast<QWidget *>(form);
+         },
+         [](QWidget *form) { QTest::keyClicks(static_cast<AbsenceReportForm *>(form)->note(), "Fever since Sunday"); }},
+        {"alternate pickup",
+         [panel] {
+             fireAndForget(panel->showAlternatePickupDialog(1), "alternate");
+             testutil::waitUntil([] { return qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget()) != nullptr; });
+             return Navigator::instance().topWidget();
+         },
+         [](QWidget *d) { QTest::keyClicks(static_cast<CreateAlternateAuthDialog *>(d)->field("alternateName"), "Sarah Nkosi"); }},
+    };
+    const auto question = []() -> KButtonRows * {
+        QWidget *top = Navigator::instance().topWidget();
+        return top ? top->findChild<KButtonRows *>("discardChangesButtons") : nullptr;
+    };
+    const auto frameOf = [](QWidget *w) {
+        while (w && !w->inherits("OverlayFrame"))
+            w = w->parentWidget();
+        return w;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QPointer<QWidget> form = c.open();
+        ASSERT_TRUE(form);
+        QTest::keyClick(form, Qt::Key_Escape);
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); })) << "an untouched form goes at once";
+        form = c.open();
+        ASSERT_TRUE(form);
+        c.type(form);
+        const std::vector<std::function<void()>> dismissals{
+            [&] { QTest::keyClick(form, Qt::Key_Escape); },
+            [&] { QTest::mouseClick(frameOf(form), Qt::LeftButton, {}, QPoint(3, 3)); },
+            [&] { frameOf(form)->findChild<QPushButton *>("itemDialogClose")->click(); },
+        };
+        for (size_t i = 0; i < dismissals.size(); ++i) {
+            SCOPED_TRACE(i);
+            dismissals[i]();
+            QTest::qWait(20);
+            if (i == 1 && !question()) // a form a click outside does not close
+                continue;
+            ASSERT_TRUE(question()) << "the typed input went unasked";
+            question()->leftButton()->handleTap(); // Keep Editing
+            QTest::qWait(20);
+            ASSERT_TRUE(form);
+            EXPECT_FALSE(question());
+            EXPECT_TRUE(Navigator::instance().topWidget() == form || Navigator::instance().topWidget()->isAncestorOf(form));
+        }
+        QTest::keyClick(form, Qt::Key_Escape);
+        QTest::qWait(20);
+        ASSERT_TRUE(question());
+        question()->rightButton()->handleTap(); // Discard Changes
+        EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
     }
 }

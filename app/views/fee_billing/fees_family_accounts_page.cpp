@@ -29,6 +29,7 @@
 #include "widgets/utils/checked_label_room.h"
 #include "widgets/utils/keyboard_keeper.h"
 #include "views/accounting/accounting_ui.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace fees_family_accounts_page_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_family_accounts"), [](const RouteCtx &) { return new FeesFamilyAccountsPage(); });
@@ -582,9 +583,11 @@ void FeesFamilyAccountsPage::openForm() {
     buttons->addWidget(save);
     col->addLayout(buttons);
     m_form = d;
+    // Escape (as "CANCEL", each opening filling the form afresh) asks before what was typed goes.
+    UnsavedInput::watch(d, [self] { return self && !(self->m_formTexts == self->m_started); });
     KitModal::Options o;
     o.dismissible = false;
-    o.escapeCloses = true; // as "CANCEL" (each opening fills the form afresh), but not while saving
+    o.escapeCloses = true; // not while saving
     o.maxWidth = 640;
     fireAndForget(KitModal::show(d, o), QStringLiteral("Family account form"));
 }

@@ -27,6 +27,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/utils/checked_label_room.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace invoice_template_form_detail {
 KTextField *field(const QString &label, const QString &hint, KInputKind kind, const QString &text, const QString &objectName,
@@ -185,6 +186,9 @@ InvoiceTemplateForm::InvoiceTemplateForm(std::optional<InvoiceTemplate> editing,
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(popup);
     refresh();
+    // Escape and the close icon ask before a changed template goes unsaved.
+    m_opened = fields();
+    UnsavedInput::watch(this, [this] { return !m_saving && fields() != m_opened; });
 }
 
 InvoiceTemplateForm *InvoiceTemplateForm::show(std::optional<InvoiceTemplate> editing, QList<FeeStructure> structures,

@@ -69,6 +69,7 @@ private:
     bool m_recurring = false;
     QString m_frequency = QStringLiteral("monthly");
     bool m_saving = false;
+    Json m_opened; // fields() as the form opened
 
     KTextField *m_name = nullptr, *m_description = nullptr, *m_day = nullptr, *m_terms = nullptr;
     QList<QPair<qint64, QCheckBox *>> m_structureBoxes;

@@ -25,6 +25,7 @@
 #include "widgets/safe_image.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/utils/unsaved_input.h"
 #include "widgets/style/app_style.h"
 
 namespace absence_report_form_detail {
@@ -108,6 +109,13 @@ AbsenceReportForm::AbsenceReportForm(qint64 learnerId, std::function<void()> onS
     });
     rebuildReasons();
     rebuildAttachment();
+    // A reason chosen, a note typed or a picture attached is asked about before Escape, the close
+    // icon or the window throws it away (once submitted, the submit itself is asked about).
+    UnsavedInput::watch(this, [this] {
+        // The first reason is chosen for the parent as the reasons come: only another one is theirs.
+        const bool otherReason = !m_report->reasons().isEmpty() && m_report->reason() != m_report->reasons().first().reason;
+        return !m_submitting && !m_submitted && (otherReason || !m_report->note().trimmed().isEmpty() || m_report->hasAttachment());
+    });
     fireAndForget(m_report->loadReasons(), QStringLiteral("Absence reasons"));
 }
 
@@ -280,6 +288,7 @@ QCoro::Task<> AbsenceReportForm::submit() {
                                                                                : QStringLiteral("Failed to submit sick note: ") + refusal);
         co_return;
     }
+    m_submitted = true;
     const std::function<void()> done = m_onSubmitted;
     // Kept offline, the school does not have it yet: the parent is not told it was submitted.
     if (m_report->lastSubmitKeptOffline())

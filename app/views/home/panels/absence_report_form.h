@@ -55,6 +55,7 @@ private:
     int m_previewDecodes = 0;
     KButton *m_submit = nullptr;
     bool m_submitting = false;
+    bool m_submitted = false; // confirmed or kept offline: nothing typed is lost when it closes
     // The learner is the record of the school the form was opened at: once another school is
     // chosen (or another user signs in), Submit sends nothing and no outcome is said there.
     SentFor m_openedFor = SentFor::now();

@@ -26,6 +26,7 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/style/app_style.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace create_alternate_auth_dialog_detail {
 QString digits(const QString &text) {
@@ -161,6 +162,11 @@ CreateAlternateAuthDialog::CreateAlternateAuthDialog(const LearnersModal &learne
     row->addWidget(m_create);
     l->addLayout(row);
     redraw();
+    // Escape and the header's close ask before the typed person goes (Cancel is meant).
+    QList<QWidget *> typed;
+    for (const char *name : {"alternateName", "alternateIdNumber", "alternateCell", "alternateNote"})
+        typed << field(QString::fromLatin1(name));
+    UnsavedInput::watchFields(this, typed, [this] { return m_submitting || m_created; });
 }
 
 bool CreateAlternateAuthDialog::openedForStillHere() const {

@@ -56,8 +56,9 @@ QWidget *HomePanelUi::dialogHeader(const QString &title, QRgb color, QWidget *pa
     close->setIcon(MaterialIcons::icon(MaterialIcons::close, Qt::white));
     close->setFlat(true);
     close->setCursor(Qt::PointingHandCursor);
-    // Closes the dialog this header belongs to, when it is the top entry.
-    QObject::connect(close, &QPushButton::clicked, bar, [bar] { Navigator::instance().backFrom(bar); });
+    // Closes the dialog this header belongs to, when it is the top entry, as Escape would: a form
+    // in it holding unsaved input asks first.
+    QObject::connect(close, &QPushButton::clicked, bar, [bar] { Navigator::instance().dismiss(bar); });
     l->addWidget(close);
     return bar;
 }
