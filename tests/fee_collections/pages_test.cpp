@@ -52,6 +52,7 @@
 #include "views/fees/fee_tap_card.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/buttons/k_button_rows.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
@@ -830,6 +831,88 @@ TEST_F(CollectionPagesTest, TheKeyboardWaitsForARefusedWrite) {
             KitModal::close(w);
         ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
     }
+}
+
+// The register's, plans' and collections' dialogs ask before Escape (or a case's Close) throws away
+// what was typed: "Keep Editing" goes back to it, "Discard Changes" closes; untouched, they go at once.
+TEST_F(CollectionPagesTest, TheDialogsAskBeforeTypedInputIsDismissed) {
+    setToday(2025, 6, 30);
+    backend.reply("fees_getPaymentHistory",
+                  ok(Json::array({Json{{"payment_id", 9}, {"amount", 100}, {"payment_method", "eft"}, {"status", "completed"}}})));
+    backend.reply("fees_getAccountCredits", ok(Json::array({Json{{"credit_id", 2}, {"parent_name", "Sipho Dlamini"}, {"balance", 250}}})));
+    backend.reply("fees_getPaymentPlans", ok(Json::array()));
+    backend.reply("fees_getFeeReport", ok(Json::array({Json{{"invoice_id", 42}, {"invoice_number", "INV-0042"}, {"due_date", "2025-03-05"},
+                                                            {"status", "issued"}, {"balance_due", 1000}}})));
+    auto register_ = open<FeesAdminPaymentsPage>();
+    auto plans = open<FeesAdminPaymentPlans>();
+    const struct {
+        const char *what;
+        std::function<QWidget *()> open;
+        std::function<void(QWidget *)> type;
+        std::function<void(QWidget *)> dismiss;
+    } cases[] = {
+        {"reversal",
+         [&]() -> QWidget * {
+             register_->paymentsView()->pressAction(0);
+             return topDialog<ReversePaymentDialog>();
+         },
+         [](QWidget *d) { QTest::keyClicks(static_cast<ReversePaymentDialog *>(d)->reasonField(), "Captured twice"); },
+         [](QWidget *d) { QTest::keyClick(static_cast<ReversePaymentDialog *>(d)->reasonField(), Qt::Key_Escape); }},
+        {"credit",
+         [&]() -> QWidget * {
+             register_->creditsView()->pressAction(0);
+             return topDialog<ApplyCreditDialog>();
+         },
+         [](QWidget *d) { QTest::keyClicks(static_cast<ApplyCreditDialog *>(d)->invoiceField(), "12"); },
+         [](QWidget *d) { QTest::keyClick(static_cast<ApplyCreditDialog *>(d)->invoiceField(), Qt::Key_Escape); }},
+        {"payment plan",
+         [&]() -> QWidget * {
+             plans->showCreatePlanDialog();
+             auto *d = topDialog<CreatePaymentPlanDialog>();
+             testutil::waitUntil([&] { return d->invoicePicker()->count() == 1; });
+             return d;
+         },
+         [](QWidget *d) { static_cast<CreatePaymentPlanDialog *>(d)->invoicePicker()->setCurrentIndex(0); },
+         [](QWidget *d) { QTest::keyClick(d, Qt::Key_Escape); }},
+        {"collection case",
+         [&]() -> QWidget * {
+             CollectionCase c;
+             c.caseId = 701;
+             CollectionsUi::showDialog(new CollectionCaseDetailsDialog(c, {}), QStringLiteral("collection case"));
+             return topDialog<CollectionCaseDetailsDialog>();
+         },
+         [](QWidget *d) { QTest::keyClicks(static_cast<CollectionCaseDetailsDialog *>(d)->noteField(), "Called the parent"); },
+         [](QWidget *d) { d->findChild<QPushButton *>("caseClose")->click(); }},
+    };
+    const auto question = []() -> KButtonRows * {
+        QWidget *top = Navigator::instance().topWidget();
+        return top ? top->findChild<KButtonRows *>("discardChangesButtons") : nullptr;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QPointer<QWidget> d = c.open();
+        ASSERT_TRUE(d);
+        c.dismiss(d);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !KitModal::openContents().contains(d.data()); })) << "untouched, it goes at once";
+        d = c.open();
+        ASSERT_TRUE(d);
+        c.type(d);
+        c.dismiss(d);
+        QTest::qWait(20);
+        ASSERT_TRUE(question()) << "what was typed went unasked";
+        question()->leftButton()->handleTap(); // Keep Editing
+        QTest::qWait(20);
+        ASSERT_TRUE(d && KitModal::openContents().contains(d.data()));
+        EXPECT_FALSE(question());
+        c.dismiss(d);
+        QTest::qWait(20);
+        ASSERT_TRUE(question());
+        question()->rightButton()->handleTap(); // Discard Changes
+        EXPECT_TRUE(testutil::waitUntil([&] { return KitModal::openContents().isEmpty(); }));
+    }
+    EXPECT_EQ(backend.count("fees_reversePayment") + backend.count("fees_applyCredit") + backend.count("fees_createPaymentPlan") +
+                  backend.count("fees_addCollectionActivity"),
+              0);
 }
 
 // The rows took the list's width when they were first laid out: the credits, read while their tab

@@ -39,6 +39,7 @@
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/keyboard_keeper.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace act_events_detail {
 const PageRegistry::Add page(QStringLiteral("/actEvents"), [](const RouteCtx &) { return new ActEvents(); });
@@ -477,6 +478,8 @@ void ActEvents::showAddTaskDialog(const QString &actId) {
     m_addingTask.showOn(add);
     row->addWidget(add);
     l->addLayout(row);
+    // Escape or a click outside asks before the task typed goes (Cancel is meant).
+    UnsavedInput::watchFields(box, {title, description}, [adding = m_addingTask] { return adding.running(); });
     fireAndForget(KPopup::popUp(QStringLiteral("Add Task"), {box}), QStringLiteral("add task dialog"));
 }
 

@@ -21,6 +21,7 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace create_ticket_dialog_detail {
 // The event's day on the device's calendar: a time sent with "Z" or an offset is read as UTC, and
@@ -135,6 +136,8 @@ CreateTicketDialog::CreateTicketDialog(ActivitiesModel event, QWidget *parent)
     row->addWidget(m_cancel);
     row->addWidget(m_create);
     l->addLayout(row);
+    // Escape, the close icon or a click outside ask before the sale's details changed here go.
+    UnsavedInput::watchFields(this, QList<QWidget *>(m_fields.begin(), m_fields.end()), [this] { return m_saving; });
 }
 
 QCoro::Task<QVariant> CreateTicketDialog::open(ActivitiesModel event) {

@@ -36,6 +36,7 @@
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace class_menu_popup_detail {
 using ClassroomTexts::tr;
@@ -253,6 +254,7 @@ void KClassMenuPopUp::openRenameDialog() {
     row->addWidget(ClassroomUi::button(QStringLiteral("Rename"), QStringLiteral("renameConfirm"), ClassroomUi::kBrand, rename));
     QObject::connect(field, &QLineEdit::returnPressed, field, rename);
     col->addLayout(row);
+    UnsavedInput::watchFields(w, {field}, [busy] { return *busy; }); // Escape asks before a new name typed goes
     fireAndForget(KPopup::popUp(QStringLiteral("Rename Class"), {w}), QStringLiteral("rename dialog"));
     field->setFocus();
 }
@@ -434,6 +436,7 @@ AdmissionNumberPrompt::AdmissionNumberPrompt(LearnersModal learner, QWidget *par
     row->addWidget(saveButton);
     col->addLayout(row);
     m_field->setFocus();
+    UnsavedInput::watchFields(this, {m_field}, [self] { return !self || self->m_saving.running(); }); // Escape asks before the number goes
 }
 
 QCoro::Task<> AdmissionNumberPrompt::save() {

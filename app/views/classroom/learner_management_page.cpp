@@ -50,6 +50,7 @@
 #include "widgets/utils/layout_reset.h"
 #include "widgets/utils/write_in_flight.h"
 #include "widgets/style/app_style.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace learner_management_page_detail {
 using ClassroomTexts::tr;
@@ -754,6 +755,8 @@ void LearnerManagementPage::openAddLearnerDialog() {
     KitKeyboard::setMainButton(confirm); // Enter goes on through the fields, then adds
     row->addWidget(confirm);
     form->addRow(row);
+    // Escape or a click outside asks before the learner typed goes (Cancel is meant).
+    UnsavedInput::watchFields(w, {name, surname, number, idNumber, sams, age}, [adding] { return adding.running(); });
     fireAndForget(KPopup::popUp(QStringLiteral("Add New Learner"), {w}), QStringLiteral("add learner dialog"));
 }
 

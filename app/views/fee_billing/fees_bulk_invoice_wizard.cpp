@@ -42,6 +42,7 @@
 #include "widgets/utils/checked_label_room.h"
 #include "widgets/utils/layout_reset.h"
 #include "widgets/utils/shown_page_stack.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace fees_bulk_invoice_wizard_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_bulk_invoice_wizard"),
@@ -1056,6 +1057,8 @@ void FeesBulkInvoiceWizard::showAddParentDialog(qint64 learnerId, const QString 
                           surname->text(), email->text(), cell->text()),
                       QStringLiteral("Add parent"));
     });
+    // Escape or a click outside asks before the typed parent goes (Cancel is meant).
+    UnsavedInput::watchFields(d, {name, surname, email, cell});
     KitModal::Options o;
     o.escapeCloses = true;
     o.maxWidth = 480;

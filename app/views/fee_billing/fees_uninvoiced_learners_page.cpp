@@ -37,6 +37,7 @@
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 #include "views/accounting/accounting_ui.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace fees_uninvoiced_learners_page_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_uninvoiced_learners"), [](const RouteCtx &) { return new FeesUninvoicedLearnersPage(); });
@@ -179,6 +180,12 @@ UninvoicedInvoiceDialog::UninvoicedInvoiceDialog(const Json &row, const QList<Fe
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(outer);
     refresh();
+    // Escape or a click outside asks before the structures ticked, the date or notes typed go.
+    QList<QWidget *> fields{m_due, m_vat, m_notes};
+    for (QCheckBox *box : findChildren<QCheckBox *>())
+        if (box != m_vat)
+            fields << box;
+    UnsavedInput::watchFields(this, fields);
 }
 
 void UninvoicedInvoiceDialog::setStructureChosen(qint64 id, bool chosen) {

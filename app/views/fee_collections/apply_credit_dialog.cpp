@@ -14,6 +14,7 @@
 #include "views/fee_collections/collections_ui.h"
 #include "views/fee_collections/register_dialog.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace apply_credit_dialog_detail {
 QLineEdit *field(const QString &name, const QString &accessible, const QString &hint) {
@@ -71,6 +72,7 @@ ApplyCreditDialog::ApplyCreditDialog(PaymentsRegisterController *register_, Acco
     KitKeyboard::setMainButton(m_apply);
     for (QLineEdit *f : {m_invoice, m_amount, m_notes})
         connect(f, &QLineEdit::returnPressed, f, [f] { KitKeyboard::submitFrom(f); });
+    UnsavedInput::watchFields(this, {m_invoice, m_amount, m_notes}); // Escape asks before they go
 }
 
 void ApplyCreditDialog::setSubmitting(bool on) {

@@ -16,6 +16,7 @@
 #include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace collection_case_details_dialog_detail {
 const QColor kMuted(0xFF757575);
@@ -124,8 +125,10 @@ CollectionCaseDetailsDialog::CollectionCaseDetailsDialog(CollectionCase c, std::
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(content);
-    connect(close, &QPushButton::clicked, this, [this] { KitModal::close(this); });
+    // Close, Escape and a click outside ask before a note typed and not added goes.
+    connect(close, &QPushButton::clicked, this, [this] { KitModal::dismiss(this); });
     connect(m_add, &QPushButton::clicked, this, [this] { fireAndForget(addActivity(), QStringLiteral("add collection note")); });
+    UnsavedInput::watchFields(this, {m_note}, [this] { return m_submitting; });
 }
 
 QCoro::Task<> CollectionCaseDetailsDialog::addActivity() {

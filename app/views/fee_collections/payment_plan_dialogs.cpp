@@ -20,6 +20,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace payment_plan_dialogs_detail {
 const QColor kMuted(0xFF757575);
@@ -181,6 +182,8 @@ CreatePaymentPlanDialog::CreatePaymentPlanDialog(std::function<void()> onCreated
     connect(m_create, &QPushButton::clicked, this, [this] { fireAndForget(createPlan(), QStringLiteral("create payment plan")); });
     connect(m_form, &Notifier::changed, this, &CreatePaymentPlanDialog::render);
     render();
+    // Escape or a click outside asks before a picked invoice or typed notes go.
+    UnsavedInput::watchFields(this, {m_invoices, m_notes}, [self] { return !self || self->m_form->isSubmitting(); });
     fireAndForget(m_form->loadOutstandingInvoices(), QStringLiteral("plan invoices"));
 }
 

@@ -12,6 +12,7 @@
 #include "views/fee_collections/collections_ui.h"
 #include "views/fee_collections/register_dialog.h"
 #include "widgets/style/app_style.h"
+#include "widgets/utils/unsaved_input.h"
 
 ReversePaymentDialog::ReversePaymentDialog(PaymentsRegisterController *register_, FeePayment payment, QWidget *parent)
     : QWidget(parent), m_register(register_), m_payment(std::move(payment)) {
@@ -37,6 +38,7 @@ ReversePaymentDialog::ReversePaymentDialog(PaymentsRegisterController *register_
     m_error = foot.error;
     m_cancel = foot.cancel;
     m_confirm = foot.confirm;
+    UnsavedInput::watchFields(this, {m_reason}); // Escape asks before the reason typed goes
 }
 
 void ReversePaymentDialog::setSubmitting(bool on) {

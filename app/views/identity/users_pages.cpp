@@ -26,6 +26,7 @@
 #include "widgets/kit_keyboard.h"
 #include "widgets/toasts/form_checks.h"
 #include "widgets/utils/write_in_flight.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace users_pages_detail {
 const PageRegistry::Add usersPage(QStringLiteral("/allVerifiedUsers"), [](const RouteCtx &) { return new AllVerifiedUsers(); });
@@ -305,6 +306,8 @@ void RoleManagement::onTeachersEC(const QString &teacherJson, bool isEdit) {
                                     });
     KitKeyboard::setMainButton(save); // Enter in the last field saves
     l->addWidget(save);
+    // Escape or a click outside asks before the teacher's details typed go.
+    UnsavedInput::watchFields(box, QList<QWidget *>(f.fields.begin(), f.fields.end()));
     DialogStaticOptions o;
     o.height = 600;
     fireAndForget(KPopup::popUp(isEdit ? QStringLiteral("Update Teacher") : QStringLiteral("Create Teacher"), {box}, o), "teacher dialog");
@@ -339,6 +342,7 @@ void RoleManagement::onUserEdit(const QString &userJson) {
     KitKeyboard::setMainButton(update); // Enter in the last field updates (never blocks)
     row->addWidget(update);
     l->addLayout(row);
+    UnsavedInput::watchFields(box, QList<QWidget *>(f.fields.begin(), f.fields.end()), [updating] { return updating.running(); });
     DialogStaticOptions o;
     o.height = 400;
     fireAndForget(KPopup::popUp(QStringLiteral("Update User"), {box}, o), "user dialog");

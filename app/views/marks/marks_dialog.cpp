@@ -13,6 +13,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace marks_dialog_detail {
 // What outlives the dialog's content: the texts it closed with and the write still running.
@@ -135,6 +136,9 @@ MarksDialog::MarksDialog(const QString &title, const QString &subtitle, QList<Ma
         }
     if (!m_edits.isEmpty())
         m_edits.first()->setFocus();
+    // Escape or a click outside asks before what was typed goes (a write on its way is waited for).
+    UnsavedInput::watchFields(this, QList<QWidget *>(m_edits.begin(), m_edits.end()),
+                              [pending = m_pending] { return pending->write->running; });
 }
 
 QPushButton *MarksDialog::button(const QString &label) const {

@@ -27,6 +27,7 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace manage_categories_page_detail {
 const PageRegistry::Add page(QStringLiteral("/ManageCategoriesPage"), [](const RouteCtx &) { return new ManageCategoriesPage(); });
@@ -276,6 +277,8 @@ QCoro::Task<> ManageCategoriesPage::showCategoryDialog(std::optional<NewsCategor
             }(alive, field->text(), saveGuard),
             QStringLiteral("Save category"));
     });
+    // Escape or a click outside asks before a name typed goes (Cancel is meant).
+    UnsavedInput::watchFields(box, {field}, [saveGuard] { return !saveGuard || !saveGuard->isEnabled(); });
     const QVariant answer = co_await Navigator::instance().showDialog(box);
     if (!alive)
         co_return;

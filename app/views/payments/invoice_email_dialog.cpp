@@ -11,6 +11,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
+#include "widgets/utils/unsaved_input.h"
 
 InvoiceEmailDialog::InvoiceEmailDialog(QWidget *parent) : QWidget(parent), m_write(std::make_shared<KitModal::ConfirmedWrite>()) {
     setObjectName(QStringLiteral("invoiceEmailDialog"));
@@ -43,6 +44,7 @@ InvoiceEmailDialog::InvoiceEmailDialog(QWidget *parent) : QWidget(parent), m_wri
     row->addWidget(m_cancel);
     row->addWidget(m_send);
     l->addLayout(row);
+    UnsavedInput::watchFields(this, {m_field}, [write = m_write] { return write->running; }); // Escape asks before the address goes
     m_field->setFocus();
 }
 

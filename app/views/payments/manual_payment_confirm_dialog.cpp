@@ -22,6 +22,7 @@
 #include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/toasts/snackbar_utils.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace manual_payment_confirm_dialog_detail {
 QString text(const Json &map, const char *key, const QString &fallback = QStringLiteral("")) {
@@ -92,6 +93,7 @@ ManualPaymentConfirmDialog::ManualPaymentConfirmDialog(Json payment, QWidget *pa
     row->addWidget(m_cancel);
     row->addWidget(m_confirm);
     l->addLayout(row);
+    UnsavedInput::watchFields(this, {m_receipt, m_notes}); // Escape asks before the receipt and notes go
     m_receipt->setFocus();
 }
 

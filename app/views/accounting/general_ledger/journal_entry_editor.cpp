@@ -26,6 +26,7 @@
 #include "widgets/toasts/form_checks.h"
 #include "widgets/utils/layout_reset.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace journal_entry_editor_detail {
 QString amountText(Money m) { return m > Money() ? AccountingValues::plain(m) : QString(); }
@@ -179,6 +180,17 @@ JournalEntryEditor::JournalEntryEditor(QWidget *parent) : QWidget(parent) {
     connect(&c.accounts, &Notifier::changed, this, [this] { rebuildLines(); });
     connect(&c.accountsFailed, &Notifier::changed, this, [this] { rebuildLines(); });
     rebuildLines();
+    // Escape asks before an entry begun here goes (Cancel is meant).
+    UnsavedInput::watch(this, [this] {
+        if (m_saving)
+            return false;
+        if (!m_description.text().isEmpty() || !m_reference.text().isEmpty() || !m_refusedAmounts.isEmpty() || m_draft.lines.size() != 2)
+            return true;
+        for (const JournalLine &line : m_draft.lines)
+            if (line.accountId || !line.debit.isZero() || !line.credit.isZero())
+                return true;
+        return false;
+    });
 }
 
 QCoro::Task<> JournalEntryEditor::open() {

@@ -17,6 +17,7 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/utils/layout_reset.h"
 #include "widgets/toasts/form_checks.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace step04_bank_accounts_detail {
 QString textOf(const Json &record, const char *key) {
@@ -227,6 +228,12 @@ QCoro::Task<> Step04BankAccounts::_showAddBankAccountDialog() {
         if (self && dialog && self->_saveBankAccount())
             KitModal::close(dialog, true);
     });
+    // Escape or a click outside asks before the account typed goes (Cancel is meant).
+    QList<QWidget *> typed;
+    for (KTextField *f : body->findChildren<KTextField *>())
+        typed << f;
+    typed << type << primary;
+    UnsavedInput::watchFields(content, typed);
     const QVariant answer = co_await KitModal::show(content);
     if (!alive)
         co_return;

@@ -19,6 +19,7 @@
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 #include "widgets/toasts/form_checks.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace step06_fee_structures_detail {
 QString textOf(const Json &record, const char *key) {
@@ -216,6 +217,8 @@ QCoro::Task<> Step06FeeStructures::_showAddFeeStructureDialog() {
         if (self && dialog && self->_saveFeeStructure())
             KitModal::close(dialog, true);
     });
+    // Escape or a click outside asks before the fee structure typed goes (Cancel is meant).
+    UnsavedInput::watchFields(content, {category, name, m_amountField, frequency, vat});
     co_await KitModal::show(content);
     if (!alive)
         co_return;

@@ -16,6 +16,7 @@
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/style/app_style.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace complete_profile_dialog_detail {
 const QStringList kTitles{QStringLiteral("Mr"), QStringLiteral("Mrs"), QStringLiteral("Ms"), QStringLiteral("Dr"),
@@ -96,6 +97,11 @@ CompleteProfileDialog::CompleteProfileDialog(bool many, QWidget *parent) : QWidg
     saveButton->setAccessibleName(QStringLiteral("Save & Continue"));
     row->addWidget(saveButton);
     l->addLayout(row);
+    // Escape asks before the details changed here go (Cancel is meant).
+    QList<QWidget *> fields;
+    for (QLineEdit *e : box->findChildren<QLineEdit *>())
+        fields << e;
+    UnsavedInput::watchFields(this, fields, [this] { return m_saving; });
 }
 
 QLineEdit *CompleteProfileDialog::field(const QString &label) const {

@@ -20,6 +20,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/safe_image.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/utils/unsaved_input.h"
 
 MedicalAidDialog::MedicalAidDialog(int childIndex, const QString &learnerName, std::function<void()> refresh, QWidget *parent)
     : QWidget(parent), m_learnerName(learnerName), m_refresh(std::move(refresh)) {
@@ -94,6 +95,11 @@ MedicalAidDialog::MedicalAidDialog(int childIndex, const QString &learnerName, s
     setFixedWidth(std::min(520, int(screen.width() * 0.95)));
     setMaximumHeight(int(screen.height() * 0.85));
     showCards();
+    // Escape or a click beside it asks before details typed and not saved go (Cancel is meant).
+    QList<QWidget *> fields;
+    for (QLineEdit *e : content->findChildren<QLineEdit *>())
+        fields << e;
+    UnsavedInput::watchFields(this, fields, [this] { return m_busy; });
 }
 
 // While a save or a card picture is out the dialog stays (Cancel, Escape and a click beside it do
