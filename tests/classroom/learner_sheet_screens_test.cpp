@@ -267,6 +267,35 @@ TEST_F(LearnerSheetScreensTest, PermissionSlipRefusesAbsentLearnersAndSendsTheTy
     EXPECT_TRUE(toasted("Success: Permission slip processed for Kagiso Radebe"));
 }
 
+// A permission slip with a place typed asks before Escape throws it away; Discard Changes closes it.
+TEST_F(LearnerSheetScreensTest, ATypedPermissionSlipAsksBeforeEscapeDropsIt) {
+    auto *sheet = openSheet(inList("12"));
+    ASSERT_TRUE(sheet);
+    runAction(sheet, "permissionSlipChip");
+    QPointer<PermissionSlipForm> form = inOverlay<PermissionSlipForm>("permissionSlipForm");
+    ASSERT_TRUE(form);
+    const auto asked = []() -> KButtonRows * {
+        QWidget *top = Navigator::instance().topWidget();
+        return top ? top->findChild<KButtonRows *>("discardChangesButtons") : nullptr;
+    };
+    QTest::keyClicks(form->whereField(), "Library");
+    QTest::keyClick(form->whereField(), Qt::Key_Escape);
+    QTest::qWait(20);
+    KButtonRows *question = asked();
+    ASSERT_TRUE(question) << "the place typed went unasked";
+    question->leftButton()->handleTap(); // Keep Editing
+    QTest::qWait(20);
+    ASSERT_TRUE(form && form->isVisible());
+    EXPECT_EQ(form->whereField()->text(), "Library");
+    QTest::keyClick(form->whereField(), Qt::Key_Escape);
+    QTest::qWait(20);
+    question = asked();
+    ASSERT_TRUE(question);
+    question->rightButton()->handleTap(); // Discard Changes
+    EXPECT_TRUE(testutil::waitUntil([&] { return !form || !form->isVisible(); }));
+    EXPECT_EQ(backend.count("addDailyActivity"), 0);
+}
+
 // The sheet's date and time fields are said with the date or time they show, not their caption
 // alone, also after one is picked.
 TEST_F(LearnerSheetScreensTest, DateAndTimeFieldsAreSaidWithTheirValues) {

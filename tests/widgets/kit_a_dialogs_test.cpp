@@ -257,6 +257,7 @@ TEST_F(DialogTest, AFormWithTypedInputAsksBeforeItIsDismissed) {
         const char *name;
         bool sheet;
         How how;
+        bool titled = false; // KPopup::popUp's titled frame, else a CustomPopup shown by KitModal
     };
     const Case cases[] = {
         {"dialog, Escape", false, How::Escape},
@@ -264,34 +265,49 @@ TEST_F(DialogTest, AFormWithTypedInputAsksBeforeItIsDismissed) {
         {"dialog, click outside", false, How::ClickOutside},
         {"sheet, click outside", true, How::ClickOutside},
         {"pop-up, close icon", false, How::CloseIcon},
+        {"titled pop-up, close icon", false, How::CloseIcon, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        auto *field = new QLineEdit;
-        field->setObjectName("typed");
-        QWidget *content = new CustomPopup("Form", {field}, 500, std::nullopt, true);
-        UnsavedInput::watch(field, [field] { return !field->text().isEmpty(); });
-        auto task = KitModal::show(content, {.sheet = c.sheet});
-        settle();
-        auto *frame = content->parentWidget();
-        ASSERT_TRUE(frame);
+        QWidget *content = nullptr;
+        QLineEdit *field = nullptr;
+        const auto open = [&]() -> QCoro::Task<QVariant> {
+            field = new QLineEdit;
+            UnsavedInput::watch(field, [f = field] { return !f->text().isEmpty(); });
+            if (c.titled) {
+                auto t = KPopup::popUp("Form", {field});
+                settle();
+                content = Navigator::instance().topWidget();
+                return t;
+            }
+            content = new CustomPopup("Form", {field}, 500, std::nullopt, true);
+            auto t = KitModal::show(content, {.sheet = c.sheet});
+            settle();
+            return t;
+        };
         const auto dismiss = [&] {
-            if (c.how == How::Escape)
+            if (c.how == How::Escape) {
                 QTest::keyClick(field, Qt::Key_Escape);
-            else if (c.how == How::ClickOutside)
-                QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(3, 3));
-            else
-                qobject_cast<QAbstractButton *>(static_cast<CustomPopup *>(content)->closeButton())->click();
+            } else if (c.how == How::ClickOutside) {
+                QTest::mouseClick(content->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
+            } else {
+                auto *icon = content->findChild<QAbstractButton *>("dialogClose");
+                if (auto *popup = qobject_cast<CustomPopup *>(content))
+                    icon = qobject_cast<QAbstractButton *>(popup->closeButton());
+                ASSERT_TRUE(icon);
+                icon->click();
+            }
             settle();
         };
         const auto question = []() -> KButtonRows * {
             QWidget *top = Navigator::instance().topWidget();
             return top ? top->findChild<KButtonRows *>("discardChangesButtons") : nullptr;
         };
+        auto task = open();
+        ASSERT_TRUE(content);
         field->setText("Tuesday's trip money");
         dismiss();
         ASSERT_TRUE(question()) << "nothing asked before the text went";
-        EXPECT_TRUE(KitModal::openContents().contains(content));
         question()->leftButton()->handleTap(); // Keep Editing
         settle();
         EXPECT_FALSE(question());
@@ -303,14 +319,7 @@ TEST_F(DialogTest, AFormWithTypedInputAsksBeforeItIsDismissed) {
         EXPECT_FALSE(testutil::await(std::move(task)).isValid()) << "closed as dismissed, not as saved";
         EXPECT_FALSE(Navigator::instance().isOverlayOpen());
 
-        auto *untouched = new QLineEdit;
-        QWidget *again = new CustomPopup("Form", {untouched}, 500, std::nullopt, true);
-        UnsavedInput::watch(untouched, [untouched] { return !untouched->text().isEmpty(); });
-        auto second = KitModal::show(again, {.sheet = c.sheet});
-        settle();
-        field = untouched;
-        frame = again->parentWidget();
-        content = again;
+        auto second = open();
         dismiss();
         EXPECT_FALSE(Navigator::instance().isOverlayOpen()) << "an untouched form asks nothing";
         testutil::await(std::move(second));

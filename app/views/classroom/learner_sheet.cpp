@@ -47,6 +47,7 @@
 #include "widgets/safe_image.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace learner_sheet_detail {
 namespace Actions = LearnerSheetActions;
@@ -932,6 +933,8 @@ PermissionSlipForm::PermissionSlipForm(LearnersModal learner, QWidget *parent)
     KitKeyboard::setMainButton(addButton); // Enter in Reason goes on to Where, Enter in Where adds
     buttons->addWidget(addButton);
     col->addLayout(buttons);
+    // Escape, the close icon or a click outside ask before the reason and place typed go (Cancel is meant).
+    UnsavedInput::watchFields(this, {m_reason, m_where}, [this] { return m_sending.running(); });
 }
 
 void PermissionSlipForm::setStartTime(const QTime &t) {
