@@ -60,9 +60,6 @@ void readWhole(const Json &v, N &out, const FieldSpec &f, Parse parse) {
     else if constexpr (!std::is_arithmetic_v<N>)
         out = std::nullopt;
 }
-// Below these, walking the map's keys for each field costs less than sorting them.
-constexpr size_t kIndexedKeys = 8;
-constexpr size_t kIndexedFields = 8;
 const Json &noValue() {
     static const Json none;
     return none;
@@ -85,33 +82,37 @@ const Json &valueOf(const Json &object, const FieldSpec &f) {
     return v.is_null() ? f.options.absent : v;
 }
 
-KeyIndex::KeyIndex(const Json &object, size_t fields) {
-    if (!object.is_object() || object.size() < record_fields_detail::kIndexedKeys ||
-        fields < record_fields_detail::kIndexedFields)
-        return;
-    int bits = 4;
-    while ((size_t(1) << bits) < 2 * object.size())
+int FieldKeys::place(const char *name) {
+    if (!name)
+        return -1;
+    const std::string_view n(name);
+    for (size_t i = 0; i < m_names.size(); ++i)
+        if (m_names[i] == n)
+            return int(i);
+    m_names.push_back(n);
+    return int(m_names.size() - 1);
+}
+
+void FieldKeys::add(const FieldSpec &f) { m_fields.push_back({place(f.key), place(f.options.prefer), place(f.options.fallback)}); }
+
+void FieldKeys::index() {
+    int bits = 3;
+    while ((size_t(1) << bits) < 2 * m_names.size())
         ++bits;
     m_shift = 32 - bits;
-    m_slots.resize(qsizetype(1) << bits);
+    m_slots.assign(size_t(1) << bits, -1);
     const quint32 mask = quint32(m_slots.size() - 1);
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        const std::string_view name = it.key();
-        for (quint32 i = hash(name) >> m_shift;; i = (i + 1) & mask) {
-            Slot &slot = m_slots[qsizetype(i)];
-            if (!slot.value) {
-                slot = {name, &it.value()};
-                break;
-            }
-            if (slot.name == name)
-                break; // the first occurrence stays
-        }
+    for (size_t n = 0; n < m_names.size(); ++n) {
+        quint32 i = hash(m_names[n]) >> m_shift;
+        while (m_slots[i] >= 0)
+            i = (i + 1) & mask;
+        m_slots[i] = int(n);
     }
 }
 
 // From the length and three letters: field names differ in those, and a collision only costs a
 // comparison more.
-quint32 KeyIndex::hash(std::string_view name) {
+quint32 FieldKeys::hash(std::string_view name) {
     const size_t n = name.size();
     if (n == 0)
         return 0;
@@ -119,27 +120,34 @@ quint32 KeyIndex::hash(std::string_view name) {
     return quint32(n) * 0x9E3779B1u ^ at(0) * 0x85EBCA77u ^ at(n / 2) * 0xC2B2AE3Du ^ at(n - 1) * 0x27D4EB2Fu;
 }
 
-const Json &KeyIndex::operator[](std::string_view key) const {
+void FieldKeys::find(const Json &object, const Json **found) const {
+    std::fill(found, found + m_names.size(), nullptr);
+    if (!object.is_object())
+        return;
     const quint32 mask = quint32(m_slots.size() - 1);
-    for (quint32 i = hash(key) >> m_shift;; i = (i + 1) & mask) {
-        const Slot &slot = m_slots[qsizetype(i)];
-        if (!slot.value)
-            return record_fields_detail::noValue();
-        if (slot.name == key)
-            return *slot.value;
+    for (const auto &[key, value] : object.get_ref<const Json::object_t &>()) {
+        const std::string_view name = key;
+        for (quint32 i = hash(name) >> m_shift;; i = (i + 1) & mask) {
+            const int n = m_slots[i];
+            if (n < 0)
+                break; // no field reads this key
+            if (m_names[size_t(n)] == name) {
+                if (!found[n])
+                    found[n] = &value; // the first occurrence stays
+                break;
+            }
+        }
     }
 }
 
-const Json &KeyIndex::valueOf(const FieldSpec &f) const {
-    if (f.options.prefer) {
-        const Json &preferred = (*this)[f.options.prefer];
-        if (!preferred.is_null())
-            return preferred;
-    }
-    const Json &v = (*this)[f.key];
-    if (v.is_null() && f.options.fallback) {
-        const Json &second = (*this)[f.options.fallback];
-        if (!second.is_null())
+const Json &FieldKeys::valueOf(const Json *const *found, size_t field, const FieldSpec &f) const {
+    const Places &p = m_fields[field];
+    const auto at = [found](int n) -> const Json & { return n >= 0 && found[n] ? *found[n] : record_fields_detail::noValue(); };
+    if (const Json &preferred = at(p.prefer); !preferred.is_null())
+        return preferred;
+    const Json &v = at(p.key);
+    if (v.is_null()) {
+        if (const Json &second = at(p.fallback); !second.is_null())
             return second;
     }
     return v.is_null() ? f.options.absent : v;

@@ -143,26 +143,38 @@ const Json &valueOf(const Json &object, const FieldSpec &f);
 // A value that is not a text, or an empty text, gives none.
 std::optional<QStringList> commaPositions(const Json &v, qsizetype count);
 
-// The keys of one map in a small hash table, built once, so that reading many fields from a map
-// with many keys looks each key up directly instead of walking every key. A map with few keys (or
-// a value that is not a map) is not indexed: reading it walks its keys as before.
-class KeyIndex {
+// The keys a record's fields read (each field's key, preferred key and fallback), in a small
+// hash table made once with the record's field table. Reading a map walks its keys once and
+// notes, for each key a field reads, its value (the first occurrence of a key a map holds twice),
+// instead of looking every field's keys up in the map one after another.
+class FieldKeys {
 public:
-    KeyIndex(const Json &object, size_t fields);
-    bool indexed() const { return !m_slots.isEmpty(); }
-    // The value of a key (its first occurrence), or null when the map has no such key.
-    const Json &operator[](std::string_view key) const;
-    // valueOf(object, f), read from the index.
-    const Json &valueOf(const FieldSpec &f) const;
+    template <class Fields>
+    explicit FieldKeys(const Fields &fields) {
+        for (const FieldSpec &f : fields)
+            add(f);
+        index();
+    }
+    // How many values find() notes.
+    qsizetype size() const { return qsizetype(m_names.size()); }
+    // Notes in `found` (size() entries) the value of each key in `object`, null where it has none
+    // (all null when `object` is not a map).
+    void find(const Json &object, const Json **found) const;
+    // valueOf(object, f) for the field added `field`-th, from what find() noted.
+    const Json &valueOf(const Json *const *found, size_t field, const FieldSpec &f) const;
 
 private:
-    struct Slot {
-        std::string_view name;
-        const Json *value = nullptr; // null: an empty slot
+    struct Places {
+        int key = -1, prefer = -1, fallback = -1; // indices into m_names; -1: none
     };
+    void add(const FieldSpec &f);
+    int place(const char *name);
+    void index();
     static quint32 hash(std::string_view name);
-    QVarLengthArray<Slot, 128> m_slots; // a power of two, at least twice the keys
-    int m_shift = 32;                   // a hash's slot is its top bits
+    std::vector<std::string_view> m_names; // distinct, in the order first named
+    std::vector<Places> m_fields;
+    std::vector<int> m_slots; // a power of two, at least twice the names; -1: empty
+    int m_shift = 32;         // a hash's slot is its top bits
 };
 [[noreturn]] void notAMap(const char *record);
 } // namespace record_rules
@@ -205,7 +217,7 @@ template <class T>
 class RecordFields {
 public:
     RecordFields(const char *record, NotAMap notAMap, std::initializer_list<Field<T>> fields)
-        : m_record(record), m_notAMap(notAMap), m_fields(fields) {}
+        : m_record(record), m_notAMap(notAMap), m_fields(fields), m_keys(m_fields) {}
 
     T read(const Json &j) const {
         T out;
@@ -215,11 +227,12 @@ public:
             if (m_notAMap == NotAMap::Empty)
                 return out;
         }
-        const record_rules::KeyIndex keys(j, m_fields.size());
-        for (const Field<T> &f : m_fields) {
-            const Json &v = keys.indexed() ? keys.valueOf(f) : record_rules::valueOf(j, f);
+        QVarLengthArray<const Json *, 32> found(m_keys.size());
+        m_keys.find(j, found.data());
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            const Json &v = m_keys.valueOf(found.data(), i, m_fields[i]);
             if (!v.is_null())
-                f.readInto(v, out, m_record);
+                m_fields[i].readInto(v, out, m_record);
         }
         return out;
     }
@@ -238,6 +251,7 @@ private:
     const char *m_record;
     NotAMap m_notAMap;
     std::vector<Field<T>> m_fields;
+    record_rules::FieldKeys m_keys;
 };
 
 // Lists of records: whether an item that cannot be read (or is not a map) is left out, with a

@@ -1,12 +1,12 @@
-// Reading a record's fields from a map with many keys through its key index gives what walking
-// the map's keys gives, field by field: the same value (the very same one), or null for none.
+// Reading a record's fields through its table of field keys (the map's keys walked once) gives
+// what looking each field's keys up in the map gives, field by field: the same value (the very
+// same one), or null for none.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "models/record_fields.h"
-#include "utils/type_util.h"
 
 namespace record_fields_test_detail {
 // Keys that share their length and first, middle and last letters (they meet in the index).
@@ -24,7 +24,7 @@ Json withFiller(Json j, int filler) {
 }
 } // namespace record_fields_test_detail
 
-TEST(RecordKeyIndex, FieldsReadAsWalkingTheKeysReadsThem) {
+TEST(RecordFieldKeys, FieldsReadAsLookingEachKeyUpReadsThem) {
     using namespace record_fields_test_detail;
     const std::vector<FieldSpec> fields = {
         {"ID", As::Text, {}},
@@ -59,24 +59,24 @@ TEST(RecordKeyIndex, FieldsReadAsWalkingTheKeysReadsThem) {
         {"keys alike", colliding},
         {"many keys", big},
         {"parsed with a key twice", parseJson(R"({"ID":"a","f1":1,"f2":2,"f3":3,"f4":4,"f5":5,"f6":6,"f7":7,"ID":"b"})")},
+        {"few keys", Json{{"id", 1}, {"FullName", "A"}}},
+        {"empty map", Json::object()},
+        {"a list", Json::array({"ID", "Name"})},
+        {"null", Json()},
+        {"a text", Json("ID")},
     };
+    const record_rules::FieldKeys keys(fields);
     for (const auto &[name, object] : cases) {
-        const record_rules::KeyIndex keys(object, fields.size());
-        ASSERT_TRUE(keys.indexed()) << name;
-        for (const FieldSpec &f : fields) {
+        std::vector<const Json *> found(size_t(keys.size()), &object); // find() clears what it does not note
+        keys.find(object, found.data());
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const FieldSpec &f = fields[i];
             const Json &walked = record_rules::valueOf(object, f);
-            const Json &indexed = keys.valueOf(f);
+            const Json &noted = keys.valueOf(found.data(), i, f);
             if (walked.is_null())
-                EXPECT_TRUE(indexed.is_null()) << name << ", " << f.key;
+                EXPECT_TRUE(noted.is_null()) << name << ", " << f.key;
             else
-                EXPECT_EQ(&indexed, &walked) << name << ", " << f.key;
+                EXPECT_EQ(&noted, &walked) << name << ", " << f.key;
         }
-        for (const auto &[key, value] : object.items())
-            EXPECT_EQ(&keys[key], &TypeUtil::field(object, key)) << name << ", " << key;
     }
-    // Few keys, few fields or no map: not indexed (reading walks the keys).
-    EXPECT_FALSE(record_rules::KeyIndex(Json{{"ID", 1}, {"Name", "A"}}, fields.size()).indexed());
-    EXPECT_FALSE(record_rules::KeyIndex(withFiller(Json::object(), 20), 3).indexed());
-    EXPECT_FALSE(record_rules::KeyIndex(Json::array({1, 2, 3, 4, 5, 6, 7, 8, 9}), fields.size()).indexed());
-    EXPECT_FALSE(record_rules::KeyIndex(Json(), fields.size()).indexed());
 }
