@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <algorithm>
 #include <iterator>
+#include <string>
+#include <string_view>
 
 namespace secret_mask_detail {
 const QStringList &secretStems() {
@@ -269,6 +271,25 @@ QString maskNamed(const QString &text) {
     out.replace(bearer, QStringLiteral("\\1 ***"));
     return out;
 }
+
+// The text as the words maskText looks for are found in it, one byte a character: a letter
+// case-folded as the expressions compare letters (ASCII lower-cased; the Kelvin sign and the long
+// s, which fold to "k" and "s", as those), any other character outside ASCII a blank, which no
+// word holds. One pass over the text, where folding it whole and searching it once a word took
+// most of masking a line that names nothing secret.
+std::string foldedLetters(QStringView text) {
+    std::string out(size_t(text.size()), ' ');
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (c >= 0x80)
+            c = QChar::toCaseFolded(c);
+        if (c >= 'A' && c <= 'Z')
+            c += 'a' - 'A';
+        if (c < 0x80)
+            out[size_t(i)] = char(c);
+    }
+    return out;
+}
 } // namespace secret_mask_detail
 
 bool SecretMask::isSecretKey(QStringView name) {
@@ -284,17 +305,15 @@ QString SecretMask::maskText(const QString &text) {
     // Most lines name nothing secret: they are let through without running (or, for the first
     // line, compiling) the expressions below. Every match of them holds one of these words, compared
     // case-folded as the expressions compare case-insensitively.
-    static const QLatin1StringView kWords[] = {QLatin1StringView("key"),     QLatin1StringView("token"),
-                                               QLatin1StringView("passw"),   QLatin1StringView("secret"),
-                                               QLatin1StringView("authori"), QLatin1StringView("merchant"),
-                                               QLatin1StringView("bearer"),  QLatin1StringView("basic")};
-    const QString folded = text.toCaseFolded();
-    const bool named = std::any_of(std::begin(kWords), std::end(kWords), [&folded](QLatin1StringView w) { return folded.contains(w); });
+    static constexpr std::string_view kWords[] = {"key", "token", "passw", "secret", "authori", "merchant", "bearer", "basic"};
+    const std::string folded = secret_mask_detail::foldedLetters(text);
+    const std::string_view f = folded;
+    const auto has = [f](std::string_view w) { return f.find(w) != std::string_view::npos; };
+    const bool named = std::any_of(std::begin(kWords), std::end(kWords), has);
     // A signed address (its signature or credential in the query) or one with a password before
     // its host opens what it names to anyone who reads the line.
-    const bool signedAddress = folded.contains(QLatin1StringView("sig")) || folded.contains(QLatin1StringView("credential")) ||
-                               folded.contains(QLatin1StringView("jwt")) || folded.contains(QLatin1StringView("auth="));
-    const bool userInfo = folded.contains(QLatin1StringView("://")) && folded.contains(QLatin1Char('@'));
+    const bool signedAddress = has("sig") || has("credential") || has("jwt") || has("auth=");
+    const bool userInfo = has("://") && has("@");
     if (!named && !signedAddress && !userInfo)
         return text;
     QString out = named ? secret_mask_detail::maskNamed(text) : text;

@@ -102,6 +102,10 @@ TEST(SecretMask, FreeTextForms) {
         // Letters that are the same case-insensitively (long s, Kelvin sign).
         {"pa\u017Fsword=hunter2", "pa\u017Fsword=***"},
         {"\u212Aey: v", "\u212Aey: ***"},
+        // Letters and signs outside ASCII around a name do not hide it.
+        {"\U0001F4E4 Form fields: {path: chat_getMessages, token: t1, SID: 501}",
+         "\U0001F4E4 Form fields: {path: chat_getMessages, token: ***, SID: 501}"},
+        {"\u00C4rger: Schl\u00FCssel key=\u00FCn\u00EFcode", "\u00C4rger: Schl\u00FCssel key=***"},
         // Signed addresses: the signature or credential in the query, a password before the host.
         {"Fetching PDF from URL: https://cdn.x/a.pdf?X-Goog-Algorithm=GOOG4-RSA&X-Goog-Credential=svc%40p.iam&X-Goog-Signature=9f1c",
          "Fetching PDF from URL: https://cdn.x/a.pdf?X-Goog-Algorithm=GOOG4-RSA&X-Goog-Credential=***&X-Goog-Signature=***"},
