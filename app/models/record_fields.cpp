@@ -60,10 +60,6 @@ void readWhole(const Json &v, N &out, const FieldSpec &f, Parse parse) {
     else if constexpr (!std::is_arithmetic_v<N>)
         out = std::nullopt;
 }
-const Json &noValue() {
-    static const Json none;
-    return none;
-}
 } // namespace record_fields_detail
 
 namespace record_rules {
@@ -138,19 +134,6 @@ void FieldKeys::find(const Json &object, const Json **found) const {
             }
         }
     }
-}
-
-const Json &FieldKeys::valueOf(const Json *const *found, size_t field, const FieldSpec &f) const {
-    const Places &p = m_fields[field];
-    const auto at = [found](int n) -> const Json & { return n >= 0 && found[n] ? *found[n] : record_fields_detail::noValue(); };
-    if (const Json &preferred = at(p.prefer); !preferred.is_null())
-        return preferred;
-    const Json &v = at(p.key);
-    if (v.is_null()) {
-        if (const Json &second = at(p.fallback); !second.is_null())
-            return second;
-    }
-    return v.is_null() ? f.options.absent : v;
 }
 
 void notAMap(const char *record) { throw RecordError(std::string(record) + ": not a map"); }

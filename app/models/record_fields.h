@@ -161,7 +161,15 @@ public:
     // (all null when `object` is not a map).
     void find(const Json &object, const Json **found) const;
     // valueOf(object, f) for the field added `field`-th, from what find() noted.
-    const Json &valueOf(const Json *const *found, size_t field, const FieldSpec &f) const;
+    const Json &valueOf(const Json *const *found, size_t field, const FieldSpec &f) const {
+        const Places &p = m_fields[field];
+        if (p.prefer >= 0 && found[p.prefer] && !found[p.prefer]->is_null())
+            return *found[p.prefer];
+        const Json *v = p.key >= 0 && found[p.key] && !found[p.key]->is_null() ? found[p.key] : nullptr;
+        if (!v && p.fallback >= 0 && found[p.fallback] && !found[p.fallback]->is_null())
+            return *found[p.fallback];
+        return v ? *v : f.options.absent;
+    }
 
 private:
     struct Places {

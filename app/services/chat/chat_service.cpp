@@ -57,6 +57,7 @@ std::optional<QList<T>> readMembers(const GatewayReply &r, const char *key, cons
     try {
         if (!list.is_array())
             throw RecordError(std::string(key) + " is not a list");
+        out.reserve(qsizetype(list.size()));
         for (const Json &item : list)
             out.append(read(item));
     } catch (const std::exception &e) {
