@@ -460,9 +460,11 @@ void LearnerListScreen::sizeCards() {
 
 QList<ClickableCard *> LearnerListScreen::builtCards() const {
     QList<ClickableCard *> out;
-    // Blocks of rows (or holders of rows not built yet), rows, cards.
-    for (int b = 0; b < m_rows->count(); ++b) {
-        QWidget *block = m_rows->itemAt(b)->widget();
+    // The list's sheet, its blocks of rows (or holders of rows not built yet), rows, cards.
+    QWidget *sheet = m_rows->count() > 0 ? m_rows->itemAt(0)->widget() : nullptr;
+    QLayout *blocks = sheet ? sheet->layout() : nullptr;
+    for (int b = 0; blocks && b < blocks->count(); ++b) {
+        QWidget *block = blocks->itemAt(b)->widget();
         if (!block || !block->layout())
             continue;
         for (int r = 0; r < block->layout()->count(); ++r) {

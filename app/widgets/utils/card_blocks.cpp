@@ -121,6 +121,19 @@ bool BatchedCards::eventFilter(QObject *watched, QEvent *event) {
     return QObject::eventFilter(watched, event);
 }
 
+QVBoxLayout *BatchedCards::column() {
+    if (!m_sheet) {
+        m_sheet = new QWidget;
+        m_sheet->setObjectName(QStringLiteral("cardSheet"));
+        auto *l = new QVBoxLayout(m_sheet);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(m_list->spacing());
+        m_list->addWidget(m_sheet);
+        m_sheet->show(); // now, as the blocks: the list's layout counts only what is shown
+    }
+    return static_cast<QVBoxLayout *>(m_sheet->layout());
+}
+
 QScrollArea *BatchedCards::scrollArea() {
     if (!m_scroll) {
         for (QWidget *w = m_list->parentWidget(); w && !m_scroll; w = w->parentWidget())
@@ -150,10 +163,10 @@ int BatchedCards::blockHeight(int block) const {
 }
 
 void BatchedCards::clear() {
-    if (m_listed > 0 && scrollArea() && m_scroll->widget()) {
+    if (m_listed > 0 && m_sheet && scrollArea() && m_scroll->widget()) {
         m_kept = Kept{.valid = true,
                       .value = m_scroll->verticalScrollBar()->value(),
-                      .listTop = m_list->parentWidget()->mapTo(m_scroll->widget(), QPoint()).y(),
+                      .listTop = m_sheet->mapTo(m_scroll->widget(), QPoint()).y(),
                       .heights = {},
                       .cardTops = {}};
         for (int b = 0; b < m_slots.size(); ++b) {
@@ -163,6 +176,14 @@ void BatchedCards::clear() {
             for (int i = 0; i < rows; ++i)
                 m_kept.cardTops.append(slot.built ? slot.widget->y() + slot.widget->layout()->itemAt(i)->geometry().y() : -1);
         }
+    }
+    // The cards leave with their sheet, in one move: each block leaving on its own was hidden,
+    // moved and taken out of the repaint's lists one by one, which held the window for a long list
+    // (2,000 cards built, a quarter of a second and more).
+    if (m_sheet) {
+        m_list->removeWidget(m_sheet);
+        LayoutReset::discard(m_sheet);
+        m_sheet = nullptr;
     }
     LayoutReset::clear(m_list);
     m_slots.clear();
@@ -231,7 +252,7 @@ void BatchedCards::buildTo(int end) {
         const int blockEnd = std::min(m_count, m_listed + m_batch);
         for (int row = m_listed; row < blockEnd; ++row)
             block->layout()->addWidget(m_make(row));
-        m_list->addWidget(block);
+        column()->addWidget(block);
         block->show(); // now, not from the event loop: the list's layout counts only what is shown
         m_slots.append(Slot{block, true, true, card_blocks_detail::guarded(card_blocks_detail::tabStops(block))});
         m_listed = blockEnd;
@@ -271,7 +292,7 @@ void BatchedCards::listTo(int end, const QList<int> &heights) {
                 self->tabInto(b, reason);
         });
         holder->setFixedHeight(std::max(0, h));
-        m_list->addWidget(holder);
+        column()->addWidget(holder);
         holder->show();
         m_slots.append(Slot{holder, false, known, {}});
         m_listed = blockEnd;
@@ -287,7 +308,7 @@ QList<QWidget *> BatchedCards::build(int block) {
     for (int row = first; row < end; ++row)
         fresh->layout()->addWidget(m_make(row));
     auto *holder = static_cast<card_blocks_detail::Holder *>(m_slots.at(block).widget);
-    delete m_list->replaceWidget(holder, fresh);
+    delete column()->replaceWidget(holder, fresh);
     fresh->show();
     const QList<QWidget *> stops = card_blocks_detail::tabStops(fresh);
     // A holder reached with Tab is built as it scrolls into sight, before it hands the keyboard on:
@@ -348,7 +369,7 @@ void BatchedCards::buildInSight() {
     const auto done = qScopeGuard([this] { m_buildingInSight = false; });
     settle();
     QScrollBar *bar = scroll->verticalScrollBar();
-    const int top = bar->value() - m_list->parentWidget()->mapTo(scroll->widget(), QPoint()).y();
+    const int top = bar->value() - column()->parentWidget()->mapTo(scroll->widget(), QPoint()).y();
     const int bottom = top + scroll->viewport()->height();
     QList<int> due;
     for (int b = 0; b < m_slots.size(); ++b) {
@@ -378,7 +399,7 @@ void BatchedCards::settle() {
     QScrollArea *scroll = scrollArea();
     if (!scroll || !scroll->widget())
         return;
-    for (QWidget *w = m_list->parentWidget(); w; w = w->parentWidget()) {
+    for (QWidget *w = m_sheet ? m_sheet.data() : m_list->parentWidget(); w; w = w->parentWidget()) {
         if (QLayout *l = w->layout())
             l->activate();
         if (w == scroll->widget())

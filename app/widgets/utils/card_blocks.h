@@ -63,6 +63,9 @@ private:
         QList<int> cardTops;  // where each card began in the list; -1 for one not built
     };
     QScrollArea *scrollArea();
+    // The blocks' column, on a sheet of its own in `list` (made when first needed): emptied, the
+    // list lets the sheet go with every card on it.
+    QVBoxLayout *column();
     void scrolled();
     void buildTo(int end);
     void listTo(int end, const QList<int> &heights);
@@ -75,6 +78,7 @@ private:
     int blockHeight(int block) const;
 
     QVBoxLayout *m_list;
+    QPointer<QWidget> m_sheet;
     int m_batch;
     QPointer<QScrollArea> m_scroll;
     std::function<QWidget *(int)> m_make;

@@ -22,6 +22,40 @@ void take(QLayout *layout, QList<QWidget *> &out) {
 }
 // About the widgets deleted in one turn of the event loop (a few milliseconds' work).
 constexpr int kDeleteBatch = 400;
+
+// Deletes the groups from the event loop in their order, one a turn: each group once the one
+// before it has gone. The first goes with the turn's deferred deletions, so a widget whose own
+// signal started the emptying lives until its handler has returned.
+void deleteByTurns(QList<QList<QPointer<QWidget>>> groups) {
+    while (!groups.isEmpty()) {
+        QList<QPointer<QWidget>> group = groups.takeFirst();
+        group.removeAll(nullptr);
+        if (group.isEmpty())
+            continue;
+        for (const QPointer<QWidget> &w : std::as_const(group))
+            w->deleteLater();
+        if (groups.isEmpty())
+            return;
+        // The last of a group is deleted after the others of its turn.
+        QObject::connect(group.last(), &QObject::destroyed, [rest = std::move(groups)] {
+            QTimer::singleShot(0, [rest] { deleteByTurns(rest); });
+        });
+        return;
+    }
+}
+
+// Parks the keyboard on `host` when it is on `focus` inside one of `gone`.
+void parkIfInside(QWidget *host, QWidget *focus, const QList<QWidget *> &gone) {
+    if (!host || !focus)
+        return;
+    // The control with the keyboard goes: the keyboard waits on the page's part that stays
+    // (hidden, the control would hand it to whatever Qt finds next, often the window's top).
+    for (QWidget *w : gone)
+        if (w == focus || w->isAncestorOf(focus)) {
+            KitKeyboard::parkOn(host);
+            return;
+        }
+}
 } // namespace layout_reset_detail
 
 namespace LayoutReset {
@@ -31,16 +65,7 @@ void clear(QLayout *layout) {
     QWidget *focus = host ? host->window()->focusWidget() : nullptr;
     QList<QWidget *> gone;
     layout_reset_detail::take(layout, gone);
-    // The control with the keyboard goes: the keyboard waits on the page's part that stays
-    // (hidden, the control would hand it to whatever Qt finds next, often the window's top).
-    if (focus) {
-        for (QWidget *w : gone) {
-            if (w == focus || w->isAncestorOf(focus)) {
-                KitKeyboard::parkOn(host);
-                break;
-            }
-        }
-    }
+    layout_reset_detail::parkIfInside(host, focus, gone);
     // A widget leaving its window walks the window's whole Tab chain, so leaving one by one costs
     // the rows times the chain. They move onto one holder in the same window (no walk) and leave
     // with it at once: out of the page, its searches and its Tab chain all the same. Deleted in one
@@ -73,18 +98,37 @@ void clear(QLayout *layout) {
     }
     for (const Leaving &l : std::as_const(leaving)) {
         l.holder->setParent(nullptr);
-        const QList<QWidget *> order = l.parts + QList<QWidget *>{l.holder};
-        for (qsizetype i = 1; i < order.size(); ++i) {
-            const QPointer<QWidget> next(order.at(i));
-            QObject::connect(order.at(i - 1), &QObject::destroyed, next, [next] {
-                QTimer::singleShot(0, next, [next] {
-                    if (next)
-                        next->deleteLater();
-                });
-            });
-        }
-        order.first()->deleteLater();
+        QList<QList<QPointer<QWidget>>> groups;
+        for (QWidget *part : l.parts)
+            groups.append(QList<QPointer<QWidget>>{part});
+        groups.append(QList<QPointer<QWidget>>{l.holder});
+        layout_reset_detail::deleteByTurns(std::move(groups));
     }
+}
+
+void discard(QWidget *widget) {
+    if (!widget)
+        return;
+    QWidget *host = widget->parentWidget();
+    layout_reset_detail::parkIfInside(host, host ? host->window()->focusWidget() : nullptr, {widget});
+    // One widget leaving its window: its descendants are hidden and leave the Tab chain with it,
+    // in one walk each, where moving them one by one walked them once per move. Hidden on purpose
+    // first: a show the layout still has queued for it would open it as a window of its own.
+    widget->hide();
+    widget->setParent(nullptr);
+    // Its own widgets go about kDeleteBatch at a time, the widget itself last.
+    QList<QList<QPointer<QWidget>>> groups;
+    int filled = layout_reset_detail::kDeleteBatch;
+    for (QWidget *w : widget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (filled >= layout_reset_detail::kDeleteBatch) {
+            groups.append(QList<QPointer<QWidget>>());
+            filled = 0;
+        }
+        groups.last().append(w);
+        filled += 1 + int(w->findChildren<QWidget *>().size());
+    }
+    groups.append(QList<QPointer<QWidget>>{widget});
+    layout_reset_detail::deleteByTurns(std::move(groups));
 }
 
 void tabBefore(const QList<QWidget *> &widgets, QWidget *before) {
