@@ -925,6 +925,38 @@ TEST_F(MarksReportsPagesTest, AuditLogDateButtonsAreSaidWithTheirDate) {
     EXPECT_EQ(from->accessibleName(), "From date");
 }
 
+// A change's time sent with its zone is shown as it falls here: one made at 00:30 on 6 March in
+// South Africa, sent as 22:30 UTC, read '05 Mar 2026 22:30' under the day before.
+TEST_F(MarksReportsPagesTest, AuditLogShowsAChangeAtItsTimeHere) {
+    const testutil::LocalZone zone("Africa/Johannesburg"); // UTC+2 all year
+    const struct {
+        const char *sent;
+        const char *shown;
+    } cases[] = {
+        {"2026-03-05T22:30:00Z", "06 Mar 2026 00:30"},
+        {"2026-03-05T22:30:00.000Z", "06 Mar 2026 00:30"},
+        {"2026-02-28T23:59:00+00:00", "01 Mar 2026 01:59"},
+        {"2026-12-31T22:15:00Z", "01 Jan 2027 00:15"},
+        {"2026-03-06T00:30:00+02:00", "06 Mar 2026 00:30"},
+        {"2026-03-05 22:30:00", "05 Mar 2026 22:30"}, // no zone: the school's clock already
+        {"2026-03-05T22:30:00", "05 Mar 2026 22:30"},
+        {"yesterday", "yesterday"},
+    };
+    Json entries = auditEntries(1, int(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        entries[i]["createdAt"] = cases[i].sent;
+    backend.reply("getMarksAuditLog", ok(Json{{"entries", entries}, {"totalCount", std::size(cases)}, {"hasMore", false}}));
+    MarksAuditLogPage page(Json::object());
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.cards().size() == int(std::size(cases)); }));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        QStringList texts;
+        for (const QLabel *l : page.cards().at(int(i))->findChildren<QLabel *>())
+            texts << l->text();
+        EXPECT_TRUE(texts.contains(QString::fromLatin1(cases[i].shown))) << cases[i].sent << ": " << texts.join(" | ").toStdString();
+    }
+}
+
 // "Clear" pressed from the keyboard goes once nothing is left to clear: the keyboard goes to the
 // search field, where the filters start again (it went on to the first card's Undo, which the next
 // Space offered to undo).

@@ -20,6 +20,7 @@
 #include "ui/navigator.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
+#include "utils/type_util.h"
 #include "views/marks/marks_dialog.h"
 #include "views/marks/marks_texts.h"
 #include "widgets/builders/plain_app_bar.h"
@@ -228,10 +229,10 @@ QWidget *MarksAuditLogPage::card(const Json &entry) {
     auto *top = new QHBoxLayout();
     top->addWidget(MaterialIcons::label(0xe192, 16, QColor(0x75, 0x75, 0x75)));
     const QString created = MarksAudit::text(entry, "createdAt").value_or(QString());
-    QDateTime when = QDateTime::fromString(created, Qt::ISODate);
-    if (!when.isValid())
-        when = QDateTime::fromString(created, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    top->addWidget(label(when.isValid() ? when.toString(QStringLiteral("dd MMM yyyy HH:mm")) : created,
+    // A time sent with its zone ("2026-03-05T22:30:00Z") is shown as it falls here; one without a
+    // zone ("2026-03-05 22:30:00") is the school's own clock already.
+    const std::optional<QDateTime> when = TypeUtil::parseDateTime(Json(created));
+    top->addWidget(label(when ? when->toLocalTime().toString(QStringLiteral("dd MMM yyyy HH:mm")) : created,
                          QStringLiteral("color: #616161; font-size: 12px;")),
                    1);
     const QString kind = MarksAudit::text(entry, "changeType").value_or(QStringLiteral("UPDATE"));
