@@ -962,6 +962,39 @@ TEST_F(PaymentDashboardTest, PlansTabIsMadeAfreshAndShowsProgressAndSchedule) {
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getPaymentPlans") == 2; }));
 }
 
+// A plan with money still owed never reads as paid in full: R 2995 of R 3000 (99.8%) was
+// 'Paid 100%' under a full bar beside 'Remaining R5.00'.
+TEST_F(PaymentDashboardTest, APlanStillOwingIsNeverShownPaidInFull) {
+    const struct {
+        const char *total;
+        const char *paid;
+        int bar;
+        const char *said;
+    } cases[] = {
+        {"3000", "2995", 998, "Paid 99%"},
+        {"1000", "999.99", 999, "Paid 99%"},
+        {"3000", "3000", 1000, "Paid 100%"},
+        {"3000", "3100", 1000, "Paid 100%"}, // overpaid: the bar stays full
+        {"3000", "1000", 333, "Paid 33%"},
+        {"3000", "0.01", 0, "Paid 0%"},
+    };
+    Json plans = Json::array();
+    for (const auto &c : cases)
+        plans.push_back(Json{{"plan_name", "Tuition"}, {"status", "active"}, {"total_amount", c.total}, {"paid_amount", c.paid}});
+    backend.reply("fees_getPaymentPlans", Json{{"success", true}, {"data", plans}});
+    PaymentPlansTab tab;
+    ASSERT_TRUE(testutil::waitUntil([&] { return !tab.isLoading() && tab.findChildren<QWidget *>("planCard").size() == int(std::size(cases)); }));
+    const auto bars = tab.findChildren<QProgressBar *>("planProgress");
+    const auto cards = tab.findChildren<QWidget *>("planCard");
+    ASSERT_EQ(bars.size(), qsizetype(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(std::string(cases[i].paid) + " of " + cases[i].total);
+        EXPECT_EQ(bars[int(i)]->value(), cases[i].bar);
+        EXPECT_EQ(bars[int(i)]->accessibleName().toStdString(), cases[i].said);
+        EXPECT_TRUE(cards[int(i)]->accessibleName().contains(QString::fromLatin1(cases[i].said) + ", ")) << cards[int(i)]->accessibleName().toStdString();
+    }
+}
+
 // A plan card opened or closed from the keyboard keeps the keyboard: the cards are built again
 // at each toggle, and the keyboard went with the old card (Tab began again at the window's top).
 TEST_F(PaymentDashboardTest, APlanToggledFromTheKeyboardKeepsTheKeyboard) {

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "controllers/payments/payment_controller.h"
@@ -303,8 +304,11 @@ QWidget *PaymentPlansTab::buildPlanCard(int position, const Json &plan) {
     double fraction = 0;
     if (total > Money())
         fraction = std::clamp(paid.toDouble() / total.toDouble(), 0.0, 1.0);
-    bar->setValue(int(fraction * 1000 + 0.5));
-    bar->setAccessibleName(QStringLiteral("Paid %1%").arg(int(fraction * 100 + 0.5)));
+    // A plan with money still owed never reads as paid in full (R 2995 of R 3000 is 99.8%).
+    const bool settled = total > Money() && paid >= total;
+    const int full = settled ? 1000 : 999, whole = settled ? 100 : 99;
+    bar->setValue(std::min(int(fraction * 1000 + 0.5), full));
+    bar->setAccessibleName(QStringLiteral("Paid %1%").arg(std::min(int(fraction * 100 + 0.5), whole)));
     bar->setStyleSheet(QStringLiteral("QProgressBar { background: #EEEEEE; border: none; border-radius: 4px; }"
                                       " QProgressBar::chunk { background: %1; border-radius: 4px; }")
                            .arg(colour.name()));
