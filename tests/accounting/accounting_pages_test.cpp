@@ -797,6 +797,42 @@ TEST_F(AccountingPagesTest, EditorOffersNoClosedAccounts) {
     EXPECT_EQ(offered.join(" | ").toStdString(), "1100 - Bank | 1200 - Petty Cash | 1400 - Savings | 1600 - Float");
 }
 
+// Amounts that each can be held but together add up past what an amount holds: the sum threw out
+// of the key press (the window closed). The total shows a dash, the entry is not balanced and
+// cannot be created until an amount is changed.
+TEST_F(AccountingPagesTest, EditorAmountsTooLargeToAddUpAreNotBalanced) {
+    auto &c = Di::put<AccountingController>();
+    c.accounts.set(js(R"([{"id":2,"account_code":"1100","account_name":"Bank"},{"id":9,"account_code":"4000","account_name":"Fees"}])"));
+    JournalEntryEditor editor;
+    editor.show();
+    for (int line = 0; line < 2; ++line) {
+        auto *account = find<QComboBox>(&editor, QStringLiteral("journalAccount_%1").arg(line).toLatin1().constData());
+        ASSERT_TRUE(account);
+        account->setCurrentIndex(line + 1);
+        Q_EMIT account->activated(line + 1);
+    }
+    const struct {
+        const char *field, *typed;
+        const char *debit, *credit, *balance;
+        bool offered;
+    } steps[] = {
+        {"journalDebit_0", "50000000000000", "R 50000000000000.00", "R 0.00", "⚠ Entry is out of balance by R 50000000000000.00", false},
+        {"journalDebit_1", "50000000000000", "—", "R 0.00", "⚠ The amounts are too large to add up", false},
+        {"journalCredit_1", "50000000000000", "R 50000000000000.00", "R 50000000000000.00", "✔ Entry is balanced", true},
+    };
+    for (const auto &st : steps) {
+        SCOPED_TRACE(st.field);
+        QLineEdit *field = find<QLineEdit>(&editor, st.field);
+        ASSERT_TRUE(field);
+        field->clear();
+        QTest::keyClicks(field, st.typed);
+        EXPECT_EQ(find<QLabel>(&editor, "journalTotalDebit")->text(), st.debit);
+        EXPECT_EQ(find<QLabel>(&editor, "journalTotalCredit")->text(), st.credit);
+        EXPECT_EQ(find<QLabel>(&editor, "journalBalance")->text(), st.balance);
+        EXPECT_EQ(!editor.saveButton()->options().disabled, st.offered);
+    }
+}
+
 TEST_F(AccountingPagesTest, EditorSendsBalancedEntryAndKeepsInputOnFailure) {
     auto &c = Di::put<AccountingController>();
     c.accounts.set(js(R"([{"id":1,"account_code":"1000","account_name":"Assets","is_header":1},

@@ -56,7 +56,7 @@ TEST(JournalDraft, BalanceCountsOnlyTheLinesSent) {
         const char *name;
         QList<JournalLine> lines;
         bool balanced;
-        qint64 debit, credit;
+        std::optional<qint64> debit, credit; // none: past what an amount holds
     } cases[] = {
         {"blank", {{}, {}}, true, 0, 0},
         {"equal", {{1, c(150000), {}}, {2, {}, c(150000)}}, true, 150000, 150000},
@@ -65,13 +65,20 @@ TEST(JournalDraft, BalanceCountsOnlyTheLinesSent) {
          {{1, c(150000), {}}, {2, {}, c(100000)}, {std::nullopt, {}, c(50000)}}, false, 150000, 100000},
         {"amount without account does not unbalance it",
          {{1, c(5000), {}}, {2, {}, c(5000)}, {std::nullopt, c(999), {}}}, true, 5000, 5000},
+        {"debits too large to add up",
+         {{1, c(Money::kMaxCents), {}}, {2, c(1), {}}, {3, {}, c(Money::kMaxCents)}}, false, std::nullopt, Money::kMaxCents},
+        {"credits too large to add up, either side",
+         {{1, c(Money::kMaxCents), {}}, {2, {}, c(Money::kMaxCents)}, {3, {}, c(Money::kMaxCents)}}, false, Money::kMaxCents, std::nullopt},
+        {"the largest amount on each side balances",
+         {{1, c(Money::kMaxCents), {}}, {2, {}, c(Money::kMaxCents)}}, true, Money::kMaxCents, Money::kMaxCents},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
         const JournalDraft d = draft(k.lines);
         EXPECT_EQ(d.isBalanced(), k.balanced);
-        EXPECT_EQ(d.totalDebit().cents(), k.debit);
-        EXPECT_EQ(d.totalCredit().cents(), k.credit);
+        const auto cents = [](const std::optional<Money> &m) { return m ? std::optional<qint64>(m->cents()) : std::nullopt; };
+        EXPECT_EQ(cents(d.totalDebit()), k.debit);
+        EXPECT_EQ(cents(d.totalCredit()), k.credit);
     }
 }
 

@@ -66,18 +66,38 @@ QList<JournalLine> JournalDraft::validLines() const {
     return out;
 }
 
-Money JournalDraft::totalDebit() const {
+std::optional<Money> JournalDraft::totalDebit() const {
     Money sum;
-    for (const JournalLine &l : validLines())
-        sum += l.debit;
+    try {
+        for (const JournalLine &l : validLines())
+            sum += l.debit;
+    } catch (const MoneyRangeError &) {
+        return std::nullopt;
+    }
     return sum;
 }
 
-Money JournalDraft::totalCredit() const {
+std::optional<Money> JournalDraft::totalCredit() const {
     Money sum;
-    for (const JournalLine &l : validLines())
-        sum += l.credit;
+    try {
+        for (const JournalLine &l : validLines())
+            sum += l.credit;
+    } catch (const MoneyRangeError &) {
+        return std::nullopt;
+    }
     return sum;
+}
+
+std::optional<Money> JournalDraft::difference() const {
+    const std::optional<Money> debit = totalDebit(), credit = totalCredit();
+    if (!debit || !credit)
+        return std::nullopt;
+    return *debit - *credit; // both at or above 0 and within range: the difference is too
+}
+
+bool JournalDraft::isBalanced() const {
+    const std::optional<Money> d = difference();
+    return d && d->isZero();
 }
 
 QString JournalDraft::linesText() const {

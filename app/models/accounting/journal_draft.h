@@ -41,10 +41,12 @@ struct JournalDraft {
 
     // The lines that will be sent, in order.
     QList<JournalLine> validLines() const;
-    Money totalDebit() const;
-    Money totalCredit() const;
-    Money difference() const { return totalDebit() - totalCredit(); }
-    bool isBalanced() const { return difference().isZero(); }
+    // The sums of the valid lines; none when they add up past what an amount holds (such an entry
+    // is never balanced).
+    std::optional<Money> totalDebit() const;
+    std::optional<Money> totalCredit() const;
+    std::optional<Money> difference() const;
+    bool isBalanced() const;
 
     // The request fields: entry_date, description and reference (trimmed), lines (one JSON text,
     // each line {"account_id", "debit_amount", "credit_amount", "description": ""}), auto_post.

@@ -362,17 +362,19 @@ void JournalEntryEditor::rebuildLines(const QString &keyboardTo) {
 }
 
 void JournalEntryEditor::refresh() {
-    m_totalDebit->setText(QStringLiteral("R ") + AccountingValues::plain(m_draft.totalDebit()));
-    m_totalCredit->setText(QStringLiteral("R ") + AccountingValues::plain(m_draft.totalCredit()));
+    const auto total = [](const std::optional<Money> &m) { return m ? QStringLiteral("R ") + AccountingValues::plain(*m) : QStringLiteral("—"); };
+    m_totalDebit->setText(total(m_draft.totalDebit()));
+    m_totalCredit->setText(total(m_draft.totalCredit()));
     const bool balanced = m_draft.isBalanced();
     if (balanced) {
         m_balance->setText(QStringLiteral("✔ Entry is balanced"));
         restyle(m_balance, QStringLiteral("color: #2E7D32; background: #E8F5E9; border-radius: 6px;")); // refreshed on every key
     } else {
-        Money diff = m_draft.difference();
-        if (diff.isNegative())
-            diff = -diff;
-        m_balance->setText(QStringLiteral("⚠ Entry is out of balance by R ") + AccountingValues::plain(diff));
+        std::optional<Money> diff = m_draft.difference();
+        if (diff && diff->isNegative())
+            diff = -*diff;
+        m_balance->setText(diff ? QStringLiteral("⚠ Entry is out of balance by R ") + AccountingValues::plain(*diff)
+                                : QStringLiteral("⚠ The amounts are too large to add up"));
         restyle(m_balance, QStringLiteral("color: #C62828; background: #FFEBEE; border-radius: 6px;"));
     }
     m_save->setText(m_draft.autoPost ? QStringLiteral("Create & Post") : QStringLiteral("Create Draft"));
