@@ -446,7 +446,8 @@ TEST_F(AccountingBooksPagesTest, BankAccountSummaryAndTheActiveFlag) {
         {"current_balance":"-250.5","is_active":"1"},{"current_balance":"abc"},{"is_active":0,"current_balance":20}])"));
     EXPECT_EQ(s.total, 4);
     EXPECT_EQ(s.active, 3); // true, 1, "1" and a missing flag are active
-    EXPECT_EQ(AccountingValues::rand(s.balance), "R -130.50");
+    ASSERT_TRUE(s.balance);
+    EXPECT_EQ(AccountingValues::rand(*s.balance), "R -130.50");
     const std::pair<Json, bool> cases[] = {{Json(true), true}, {Json(1), true}, {Json("1"), true}, {Json(), true},
                                            {Json(false), false}, {Json(0), false}, {Json("0"), false}, {Json("yes"), false}};
     for (const auto &[value, active] : cases) {
@@ -470,6 +471,33 @@ TEST_F(AccountingBooksPagesTest, BankAccountSummaryAndTheActiveFlag) {
     ASSERT_EQ(routes.size(), 1);
     EXPECT_EQ(routes.last(), "push /accounting_bank_reconciliation");
     EXPECT_EQ(routeArgs.last()["account_number"], Json("62012345678"));
+}
+
+// Balances that each can be held but together add up past what an amount holds: the sum threw
+// out of the page, which kept its spinner's figures and listed no account. The total shows a dash
+// and every account is listed with its balance.
+TEST_F(AccountingBooksPagesTest, BankBalancesTooLargeToAddUpStillListTheAccounts) {
+    const struct {
+        const char *balances;
+        const char *shown;
+    } cases[] = {
+        {R"(50000000000000, 50000000000000)", "—"},
+        {R"(50000000000000, -50000000000000, 1.5)", "R 1.50"},
+        {R"(-50000000000000, -50000000000000)", "—"},
+    };
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.balances);
+        Json accounts = Json::array();
+        for (const Json &b : js(("[" + std::string(c.balances) + "]").c_str()))
+            accounts.push_back(Json{{"id", int(accounts.size()) + 1}, {"account_name", "Main"}, {"current_balance", b}});
+        backend.reply("acc_getBankAccounts", Json{{"success", true}, {"data", accounts}});
+        BankAccountsPage page;
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.table()->model()->rowCount() == int(accounts.size()); }));
+        EXPECT_EQ(find<QLabel>(&page, "bankStatBalance")->text(), c.shown);
+        EXPECT_EQ(find<QLabel>(&page, "bankStatTotal")->text(), QString::number(accounts.size()));
+    }
 }
 
 TEST_F(AccountingBooksPagesTest, BankDialogsReadTypedBalancesAndKeepRefusedInput) {

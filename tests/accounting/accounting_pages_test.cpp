@@ -1168,6 +1168,29 @@ TEST_F(AccountingPagesTest, LedgerPagingSumsAndArguments) {
     EXPECT_EQ(find<QComboBox>(&unlisted, "glAccount")->currentText(), "Retained Income");
 }
 
+// Lines whose amounts each can be held but together add up past what an amount holds: the sum
+// threw out of the page, which kept the last figures and lines. The sum shows a dash and the
+// lines are listed.
+TEST_F(AccountingPagesTest, LedgerSumsTooLargeToHoldShowADash) {
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    const struct {
+        const char *lines;
+        const char *debit, *credit;
+    } cases[] = {
+        {R"([{"debit_amount":50000000000000,"credit_amount":"0.10"},{"debit_amount":"50000000000000.00","credit_amount":0.2}])", "—", "R 0.30"},
+        {R"([{"debit_amount":1,"credit_amount":-50000000000000},{"debit_amount":"2.5","credit_amount":-50000000000000}])", "R 3.50", "—"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lines);
+        backend.reply("acc_getGLTransactions", Json{{"success", true}, {"total", 2}, {"transactions", js(c.lines)}});
+        GLTransactionsPage page(js(R"({"from_date":"2025-03-01","to_date":"2025-03-31"})"));
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.table()->model()->rowCount() == 2; }));
+        EXPECT_EQ(find<QLabel>(&page, "glTotalDebit")->text(), c.debit);
+        EXPECT_EQ(find<QLabel>(&page, "glTotalCredit")->text(), c.credit);
+    }
+}
+
 // The debit and credit sums are those of the lines on show: beside "Total Transactions 101" with
 // one page of 50 on show, "Total Debit" read as the period's debits. They say "on this page" then,
 // and "Total" while every line is on show.

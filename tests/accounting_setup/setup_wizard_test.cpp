@@ -1086,6 +1086,32 @@ TEST_F(SetupWizardTest, OpeningBalancesFromCsvAndByHand) {
     EXPECT_EQ(c.openingBalanceRows.get()[1]["learner_number"], "L001");
 }
 
+// Opening balances typed by hand that each can be held but together add up past what an amount
+// holds: the total threw out of the step's list (the window closed). Every balance is listed and
+// the totals of the step and the review show a dash.
+TEST_F(SetupWizardTest, OpeningBalancesTooLargeToAddUpAreListedWithoutATotal) {
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    Step11OpeningBalances step(&c, [](bool) {});
+    step.show();
+    step.selectMethod("manual");
+    const std::pair<const char *, const char *> typed[] = {{"L001", "50000000000000"}, {"L002", "50000000000000"}, {"L003", "-1"}};
+    for (const auto &[learner, balance] : typed) {
+        type(&step, "manualLearnerNumber", learner);
+        type(&step, "manualBalance", balance);
+        step._addManualEntry();
+    }
+    ASSERT_EQ(c.openingBalanceRows.get().size(), 3u);
+    EXPECT_EQ(text(&step, "importedTotal"), "Total: —");
+    EXPECT_EQ(Step12ReviewComplete::summary(c)[10][1].second, "—");
+    step._removeOpeningBalance(1);
+    EXPECT_EQ(text(&step, "importedTotal"), "Total: R\u00A049999999999999.00");
+    // Monthly fees alike on the review.
+    c.setupFeeStructures.set(js(R"([{"amount":50000000000000,"frequency":"monthly"},{"amount":50000000000000,"frequency":"monthly"}])"));
+    EXPECT_EQ(Step12ReviewComplete::summary(c)[5][1].second, "—");
+    c.setupFeeStructures.set(js(R"([{"amount":50000000000000,"frequency":"monthly"},{"amount":50000000000000,"frequency":"annual"}])"));
+    EXPECT_EQ(Step12ReviewComplete::summary(c)[5][1].second, "R\u00A050000000000000.00");
+}
+
 // The same file imported twice, or a learner typed again, leaves one balance per learner: two
 // would give the learner both.
 TEST_F(SetupWizardTest, AnOpeningBalanceImportedAgainReplacesTheLearnersBalance) {

@@ -208,7 +208,13 @@ BankAccountsPage::Summary BankAccountsPage::summarise(const Json &accounts) {
         return s;
     for (const Json &a : accounts) {
         ++s.total;
-        s.balance += AccountingValues::amount(TypeUtil::field(a, "current_balance"));
+        if (s.balance) {
+            try {
+                *s.balance += AccountingValues::amount(TypeUtil::field(a, "current_balance"));
+            } catch (const MoneyRangeError &) {
+                s.balance.reset();
+            }
+        }
         if (AccountingValues::bankAccountActive(a))
             ++s.active;
     }
@@ -240,8 +246,9 @@ void BankAccountsPage::rebuild() {
     const Summary s = summarise(list);
     m_total->setText(QString::number(s.total));
     m_active->setText(QString::number(s.active));
-    m_balance->setText(AccountingValues::rand(s.balance));
-    m_balance->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(s.balance.isNegative() ? AccountingUi::kRed : AccountingUi::kBlue).name()));
+    m_balance->setText(s.balance ? AccountingValues::rand(*s.balance) : QStringLiteral("—"));
+    m_balance->setStyleSheet(
+        QStringLiteral("color: %1;").arg(QColor(s.balance && s.balance->isNegative() ? AccountingUi::kRed : AccountingUi::kBlue).name()));
 
     m_model->removeRows(0, m_model->rowCount());
     for (const Json &a : list) {

@@ -4,6 +4,7 @@
 // dialog) and the add dialog. Nothing is deleted here.
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
@@ -29,7 +30,7 @@ public:
     struct Summary {
         int total = 0;
         int active = 0;
-        Money balance;
+        std::optional<Money> balance = Money(); // none when the balances add up past what an amount holds
     };
     static Summary summarise(const Json &accounts);
 

@@ -29,16 +29,22 @@ const PageRegistry::Add page(QStringLiteral("/accounting_gl_transactions"),
 
 QString textOr(const Json &v) { return v.is_null() ? QStringLiteral("-") : TypeUtil::textForm(v); }
 
-Money sum(const Json &rows, const char *key) {
+std::optional<Money> sum(const Json &rows, const char *key) {
     Money total;
     if (!rows.is_array())
         return total;
     // Every amount counts, a negative one (a reversal) too: left out, the sums would not add up to
     // the lines on show.
-    for (const Json &r : rows)
-        total += AccountingValues::amount(TypeUtil::field(r, key));
+    try {
+        for (const Json &r : rows)
+            total += AccountingValues::amount(TypeUtil::field(r, key));
+    } catch (const MoneyRangeError &) {
+        return std::nullopt;
+    }
     return total;
 }
+// A sum's cell: a dash for one that cannot be held.
+QString sumText(const std::optional<Money> &m) { return m ? QStringLiteral("R ") + AccountingValues::grouped(*m) : QStringLiteral("—"); }
 
 // A cell shows any amount but zero (a negative one with its minus sign); zero, missing or
 // unreadable leaves it empty.
@@ -259,8 +265,8 @@ int GLTransactionsPage::totalPages() const {
     return int((total + m_pageSize - 1) / m_pageSize);
 }
 
-Money GLTransactionsPage::pageDebit(const Json &rows) { return gl_transactions_page_detail::sum(rows, "debit_amount"); }
-Money GLTransactionsPage::pageCredit(const Json &rows) { return gl_transactions_page_detail::sum(rows, "credit_amount"); }
+std::optional<Money> GLTransactionsPage::pageDebit(const Json &rows) { return gl_transactions_page_detail::sum(rows, "debit_amount"); }
+std::optional<Money> GLTransactionsPage::pageCredit(const Json &rows) { return gl_transactions_page_detail::sum(rows, "credit_amount"); }
 
 QCoro::Task<> GLTransactionsPage::loadData() {
     QPointer alive(this);
@@ -375,8 +381,8 @@ void GLTransactionsPage::rebuild() {
     const qint64 total = m_failed ? 0 : m_controller->glTotal.get();
     const QString unknown = QStringLiteral("—");
     m_total->setText(m_failed ? unknown : QString::number(total));
-    m_debit->setText(m_failed ? unknown : QStringLiteral("R ") + AccountingValues::grouped(pageDebit(rows)));
-    m_credit->setText(m_failed ? unknown : QStringLiteral("R ") + AccountingValues::grouped(pageCredit(rows)));
+    m_debit->setText(m_failed ? unknown : gl_transactions_page_detail::sumText(pageDebit(rows)));
+    m_credit->setText(m_failed ? unknown : gl_transactions_page_detail::sumText(pageCredit(rows)));
     // The sums are of the lines on show: beside a count of lines on other pages too, "Total" would
     // read as the period's debits and credits.
     const bool onePageOfMore = qint64(rows.size()) < total;

@@ -43,9 +43,9 @@ public:
     void goToPage(int page);
     void setPageSize(int size);
 
-    // The sums over the rows on show.
-    static Money pageDebit(const Json &rows);
-    static Money pageCredit(const Json &rows);
+    // The sums over the rows on show; none when they add up past what an amount holds.
+    static std::optional<Money> pageDebit(const Json &rows);
+    static std::optional<Money> pageCredit(const Json &rows);
 
 private:
     void rebuild();

@@ -196,6 +196,18 @@ QString twoDecimals(Money amount) {
 QString money(const QString &figure) { return QStringLiteral("R\u00A0") + figure; }
 QString money(Money amount) { return money(twoDecimals(amount)); }
 
+QString totalText(const Json &entries, const char *key, bool (*counts)(const Json &)) {
+    Money total;
+    try {
+        for (const Json &e : entries)
+            if (!counts || counts(e))
+                total += amountOf(e, key);
+    } catch (const MoneyRangeError &) {
+        return QStringLiteral("—");
+    }
+    return money(total);
+}
+
 Money amountOf(const Json &entry, const char *key) {
     if (!entry.is_object())
         return Money();

@@ -96,6 +96,9 @@ QString money(const QString &figure);
 QString money(Money amount);
 // The amount of a list entry's key (null or unreadable: 0).
 Money amountOf(const Json &entry, const char *key);
+// The sum of `key` over the entries `counts` keeps, as money(); a dash when the amounts add up past
+// what an amount holds.
+QString totalText(const Json &entries, const char *key, bool (*counts)(const Json &) = nullptr);
 // A flag as the accounting replies send it: true, 1 or "1".
 bool isSet(const Json &value);
 } // namespace SetupUi

@@ -347,12 +347,9 @@ void Step11OpeningBalances::rebuildEntries() {
     if (!m_c || m_c->openingBalanceRows.get().empty())
         return;
     const Json &rows = m_c->openingBalanceRows.get();
-    Money total;
-    for (const Json &e : rows)
-        total += SetupUi::amountOf(e, "balance");
     auto *heading = AccountingUi::text(QStringLiteral("Imported Balances (") + QString::number(rows.size()) + QLatin1Char(')'), 16, 700);
     heading->setObjectName(QStringLiteral("importedHeading"));
-    auto *totalLabel = AccountingUi::text(QStringLiteral("Total: ") + SetupUi::money(total), 15, 700, QColor(SetupUi::kDarkGreen));
+    auto *totalLabel = AccountingUi::text(QStringLiteral("Total: ") + SetupUi::totalText(rows, "balance"), 15, 700, QColor(SetupUi::kDarkGreen));
     totalLabel->setObjectName(QStringLiteral("importedTotal"));
     m_entriesLayout->addWidget(SetupUi::row({heading, nullptr, totalLabel}));
     // One table for any number of entries; the last column deletes its row (click, or Enter on the cell).

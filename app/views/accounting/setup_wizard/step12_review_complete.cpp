@@ -87,12 +87,9 @@ QList<QList<std::pair<QString, QString>>> Step12ReviewComplete::summary(const Ac
     out << Rows{{"Enabled", QString::number(enabled) + QStringLiteral(" categories")}};
     // 6 Fee structures: what is charged each month, the monthly structures' amounts. An annual,
     // per-term or once-off fee added in would read as charged every month.
-    Money fees;
-    for (const Json &s : c.setupFeeStructures.get())
-        if (s.is_object() && d::textOf(s, "frequency") == QLatin1String("monthly"))
-            fees += SetupUi::amountOf(s, "amount");
+    const auto monthly = [](const Json &s) { return s.is_object() && step12_review_complete_detail::textOf(s, "frequency") == QLatin1String("monthly"); };
     out << Rows{{"Defined", QString::number(c.setupFeeStructures.get().size()) + QStringLiteral(" fee structure(s)")},
-                {"Total Monthly", SetupUi::money(fees)}};
+                {"Total Monthly", SetupUi::totalText(c.setupFeeStructures.get(), "amount", monthly)}};
     // 7 Invoice settings.
     out << Rows{{"Invoice Prefix", c.invoiceNoPrefix.get()},
                 {"Statement Prefix", c.statementNoPrefix.get()},
@@ -117,11 +114,8 @@ QList<QList<std::pair<QString, QString>>> Step12ReviewComplete::summary(const Ac
                 {"Invoice Retention", QString::number(c.invoiceRetentionYears.get()) + QStringLiteral(" years")},
                 {"Payment Retention", QString::number(c.paymentRetentionYears.get()) + QStringLiteral(" years")}};
     // 11 Opening balances.
-    Money outstanding;
-    for (const Json &e : c.openingBalanceRows.get())
-        outstanding += SetupUi::amountOf(e, "balance");
     out << Rows{{"Imported", QString::number(c.openingBalanceRows.get().size()) + QStringLiteral(" balance(s)")},
-                {"Total Outstanding", SetupUi::money(outstanding)}};
+                {"Total Outstanding", SetupUi::totalText(c.openingBalanceRows.get(), "balance")}};
     return out;
 }
 
