@@ -18,6 +18,7 @@
 
 #include "accessibility_audit.h"
 #include "backend_test.h"
+#include "recording_offline_queue.h"
 #include "controllers/accounting/accounting_banking_controller.h"
 #include "controllers/accounting/accounting_controller.h"
 #include "controllers/accounting/accounting_debtors_controller.h"
@@ -29,6 +30,7 @@
 #include "core/clock.h"
 #include "core/di.h"
 #include "models/accounting/accounting_values.h"
+#include "utils/http_service.h"
 #include "views/accounting/accounting_ui.h"
 #include "views/accounting/banking/bank_account_form_dialog.h"
 #include "views/accounting/banking/bank_accounts_page.h"
@@ -212,6 +214,64 @@ TEST_F(AccountingBooksPagesTest, AccountDialogsKeepTheirFieldsWholeInASmallWindo
     auto *submit = find<QWidget>(dialog, "accountSubmit");
     EXPECT_TRUE(dialog->rect().contains(QRect(submit->mapTo(dialog, QPoint(0, 0)), submit->size())));
     KitModal::close(dialog);
+}
+
+// Cut off from the school, a journal entry or an account is never kept to be sent later (the
+// books change only with the school's answer): the page says why it was not saved, in those words,
+// keeps the form as typed and sends nothing; once the school can be reached the same save sends it
+// once.
+TEST_F(AccountingBooksPagesTest, AnAccountingWriteOfflineSaysItNeedsTheConnectionAndKeepsTheForm) {
+    RecordingOfflineQueue queue;
+    const QString offline = QString::fromLatin1(HttpService::kOfflineFinancialText);
+    auto &c = Di::put<AccountingController>();
+    c.accounts.set(js(R"([{"id":2,"account_code":"1100","account_name":"Bank","is_header":0},
+                          {"id":9,"account_code":"4000","account_name":"Fees","is_header":0}])"));
+    c.accountTypes.set(js(R"([{"id":4,"name":"Income","category":"income"}])"));
+    backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[]})"));
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+
+    // The journal entry editor.
+    JournalEntryEditor editor;
+    editor.show();
+    find<KTextField>(&editor, "journalDescription")->controller()->setText("Fees received");
+    for (int line = 0; line < 2; ++line) {
+        auto *account = find<QComboBox>(&editor, line == 0 ? "journalAccount_0" : "journalAccount_1");
+        account->setCurrentIndex(line + 1);
+        Q_EMIT account->activated(line + 1);
+    }
+    QTest::keyClicks(find<QLineEdit>(&editor, "journalDebit_0"), "1500");
+    QTest::keyClicks(find<QLineEdit>(&editor, "journalCredit_1"), "1500");
+    setOnline(false);
+    await(editor.save());
+    EXPECT_EQ(lastSnack(), "Failed to create journal entry: " + offline);
+    EXPECT_EQ(find<KTextField>(&editor, "journalDescription")->text(), "Fees received");
+    EXPECT_EQ(find<QLineEdit>(&editor, "journalDebit_0")->text(), "1500");
+    EXPECT_EQ(backend.count("acc_createJournalEntry"), 0);
+    setOnline(true);
+    backend.reply("acc_createJournalEntry", js(R"({"success":true,"data":{"id":7,"entry_number":"JE-000007"}})"));
+    await(editor.save());
+    EXPECT_EQ(lastSnack(), "Journal entry JE-000007 created successfully");
+    EXPECT_EQ(backend.count("acc_createJournalEntry"), 1);
+
+    // The account dialog (the bank account's shares its way of saying the outcome).
+    fireAndForget(AccountFormDialog::open(std::nullopt), QStringLiteral("add"));
+    auto *add = waitDialog<AccountFormDialog>();
+    ASSERT_TRUE(add);
+    find<QComboBox>(add, "accountType")->setCurrentIndex(1);
+    find<KTextField>(add, "accountCode")->controller()->setText("4200");
+    find<KTextField>(add, "accountName")->controller()->setText("Donations");
+    setOnline(false);
+    await(add->submit());
+    EXPECT_EQ(lastSnack(), "Failed to create account: " + offline);
+    EXPECT_EQ(KitModal::top<AccountFormDialog>(), add);
+    EXPECT_EQ(find<KTextField>(add, "accountName")->text(), "Donations");
+    EXPECT_EQ(backend.count("acc_createAccount"), 0);
+    setOnline(true);
+    backend.reply("acc_createAccount", js(R"({"success":true,"data":{"id":30}})"));
+    await(add->submit());
+    EXPECT_EQ(lastSnack(), "Account created successfully");
+    EXPECT_EQ(backend.count("acc_createAccount"), 1);
+    EXPECT_TRUE(queue.endpoints.isEmpty());
 }
 
 TEST_F(AccountingBooksPagesTest, AccountDialogsSendTheirFieldsAndKeepInputWhenRefused) {

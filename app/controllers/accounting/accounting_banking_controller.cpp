@@ -145,6 +145,8 @@ QCoro::Task<AccountingReplies::WriteAnswer> AccountingBankingController::reconci
         answer.ok = AccountingReplies::succeeded(reply);
     } catch (const std::exception &e) {
         answer.outcomeUnknown = AccountingReplies::outcomeUnknown(e);
+        answer.reason = AccountingReplies::reasonOf(e);
+        answer.reasonShown = AccountingReplies::reasonShown(e);
     }
     co_return answer;
 }

@@ -144,6 +144,8 @@ QCoro::Task<AccountingReplies::WriteAnswer> AccountingController::createJournalE
             created.data = data;
     } catch (const std::exception &e) {
         created.outcomeUnknown = AccountingReplies::outcomeUnknown(e);
+        created.reason = AccountingReplies::reasonOf(e);
+        created.reasonShown = AccountingReplies::reasonShown(e);
     }
     if (!alive)
         co_return AccountingReplies::WriteAnswer{false, created.outcomeUnknown};

@@ -1,6 +1,7 @@
 #include "controllers/accounting/accounting_replies.h"
 
 #include "services/accounting/accounting_exception.h"
+#include "utils/http_service.h"
 
 namespace AccountingReplies {
 bool succeeded(const Json &reply) {
@@ -44,6 +45,8 @@ QString reasonOf(const std::exception &error) {
     const auto *failure = dynamic_cast<const AccountingException *>(&error);
     return failure ? failure->reason() : QString();
 }
+
+bool WriteAnswer::offline() const { return reason == QLatin1String(HttpService::kOfflineFinancialText); }
 
 bool reasonShown(const std::exception &error) {
     const auto *failure = dynamic_cast<const AccountingException *>(&error);

@@ -44,6 +44,11 @@ struct WriteAnswer {
             return QString();
         return reason.isEmpty() ? lead : lead + QStringLiteral(": ") + reason;
     }
+    // Refused before it was sent because there is no connection (money writes are never kept
+    // offline): nothing reached the school, and the page keeps the input.
+    bool offline() const;
+    // The lead, and when the write was refused for want of a connection, that reason after it.
+    QString failedText(const QString &lead) const { return offline() ? lead + QStringLiteral(": ") + reason : lead; }
 };
 
 // Raises or lowers the owner's loading flag; an owner that counts its calls still out

@@ -97,8 +97,12 @@ QCoro::Task<Json> run(Op op, Json params) {
     auto result = outcome(op, reply);
     if (auto *message = std::get_if<QString>(&result)) {
         const bool refused = reply.kind == GatewayReply::Kind::Refused;
+        // Turned down before it left for want of a connection: that is the reason the page gives.
+        const bool offline = reply.kind == GatewayReply::Kind::Failed && reply.error == QLatin1String(HttpService::kOfflineFinancialText);
         const AccountingException error(*message, reply.outcomeUnknown,
-                                        refused ? Formatters::leftWhole(reply.refusal.trimmed(), 300) : QString(),
+                                        refused   ? Formatters::leftWhole(reply.refusal.trimmed(), 300)
+                                        : offline ? reply.error
+                                                  : QString(),
                                         refused && ReplyText::refusalShown(reply));
         if (op.logName)
             Console::line(QStringLiteral("Accounting_") + QString::fromLatin1(op.logName) + QStringLiteral(": Exception: ") +

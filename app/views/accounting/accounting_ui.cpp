@@ -199,7 +199,7 @@ QCoro::Task<> sendFormWrite(QWidget *dialog, QCoro::Task<AccountingReplies::Writ
         // again it would be written for the school selected now.
         if (schoolLeft())
             KitModal::close(dialog, false);
-        snack(failedText, kRed, 4000);
+        snack(answer.failedText(failedText), kRed, answer.offline() ? 8000 : 4000);
     }
 }
 

@@ -87,8 +87,8 @@ void sayLineOutcome(const AccountingReplies::WriteAnswer &answer, bool unmatch) 
                                                      "check the list before reconciling it again."),
                             AccountingUi::kRed, 8000);
     else
-        AccountingUi::snack(unmatch ? QStringLiteral("Failed to unmatch") : QStringLiteral("Failed to reconcile"), AccountingUi::kRed,
-                            4000);
+        AccountingUi::snack(answer.failedText(unmatch ? QStringLiteral("Failed to unmatch") : QStringLiteral("Failed to reconcile")),
+                            AccountingUi::kRed, answer.offline() ? 8000 : 4000);
 }
 
 // What became of a bulk reconcile of `selected` lines. Green only when every selected line was

@@ -587,5 +587,5 @@ QCoro::Task<> JournalEntriesPage::postEntry(Json entry) {
                                 QStringLiteral(" may have been posted. Please check the journal entries before posting it again."),
                             AccountingUi::kRed, 8000);
     else
-        AccountingUi::snack(QStringLiteral("Failed to post entry"), AccountingUi::kRed, 4000);
+        AccountingUi::snack(answer.failedText(QStringLiteral("Failed to post entry")), AccountingUi::kRed, answer.offline() ? 8000 : 4000);
 }

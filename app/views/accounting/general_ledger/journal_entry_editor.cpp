@@ -426,7 +426,8 @@ QCoro::Task<> JournalEntryEditor::save() {
         // and sent again they would be written for the school selected now.
         if (schoolLeft())
             KitModal::close(this);
-        AccountingUi::snack(QStringLiteral("Failed to create journal entry"), AccountingUi::kRed, 4000);
+        AccountingUi::snack(created.failedText(QStringLiteral("Failed to create journal entry")), AccountingUi::kRed,
+                            created.offline() ? 8000 : 4000);
         co_return;
     }
     const Json &entryNumber = TypeUtil::field(created.data, "entry_number");
