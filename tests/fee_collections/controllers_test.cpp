@@ -335,12 +335,14 @@ TEST_F(RegisterTest, RefusedOrFailedWritesAreErrorsWithoutThePrefix) {
     EXPECT_FALSE(reg.isReversing());
     EXPECT_FALSE(reg.isApplying());
 
-    // Offline: no request leaves and the dialog gets the service's message.
+    // Offline: no request leaves, and the dialog says the action needs the connection.
     backend.reset();
     FeatureFlags::setReader([](const QString &) { return true; });
     setOnline(false);
-    EXPECT_EQ(await(reg.reversePayment(payment(9), QStringLiteral("x"))).error, "Failed to reverse payment");
-    EXPECT_EQ(await(reg.applyCredit(credit(2, 25000), "12", "100", "")).error, "Failed to apply credit");
+    EXPECT_EQ(await(reg.reversePayment(payment(9), QStringLiteral("x"))).error,
+              QStringLiteral("Failed to reverse payment: ") + HttpService::kOfflineFinancialText);
+    EXPECT_EQ(await(reg.applyCredit(credit(2, 25000), "12", "100", "")).error,
+              QStringLiteral("Failed to apply credit: ") + HttpService::kOfflineFinancialText);
     EXPECT_EQ(backend.requests().size(), 0);
 }
 

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "answers_util.h"
+#include "recording_offline_queue.h"
 #include "accessibility_audit.h"
 #include "school_switch.h"
 #include "scroll_util.h"
@@ -463,6 +464,57 @@ TEST_F(CollectionPagesTest, ARegisterWriteAnsweredAtAnotherSchoolIsSaidNowhere) 
         QTest::qWait(50);
         const QStringList said = toastTexts().filter(QRegularExpression(QStringLiteral("revers|credit"), QRegularExpression::CaseInsensitiveOption));
         EXPECT_TRUE(said.isEmpty()) << toastTexts().join('|').toStdString();
+    }
+}
+
+// Cut off from the school, a reversal or a credit is never kept to be sent later (money moves
+// only with the school's answer): its dialog says why it was not done, in those words, and keeps
+// what was typed; once the school can be reached again the same press sends it, once.
+TEST_F(CollectionPagesTest, ARegisterWriteOfflineSaysItNeedsTheConnectionAndKeepsItsInput) {
+    backend.reply("fees_getPaymentHistory",
+                  ok(Json::array({Json{{"payment_id", 9}, {"amount", 50}, {"payment_date", "2025-03-05"}, {"status", "completed"}}})));
+    backend.reply("fees_getAccountCredits", ok(Json::array({Json{{"credit_id", 2}, {"parent_name", "Sipho Dlamini"}, {"balance", 250}}})));
+    RecordingOfflineQueue queue;
+    for (const bool reversal : {true, false}) {
+        SCOPED_TRACE(reversal ? "reversal" : "credit");
+        auto page = open<FeesAdminPaymentsPage>();
+        const char *action = reversal ? "fees_reversePayment" : "fees_applyCredit";
+        const QString lead = reversal ? QStringLiteral("Failed to reverse payment") : QStringLiteral("Failed to apply credit");
+        QWidget *dialog = nullptr;
+        QLabel *error = nullptr;
+        QAbstractButton *confirm = nullptr;
+        std::function<QString()> typed;
+        if (reversal) {
+            page->paymentsView()->pressAction(0);
+            auto *d = topDialog<ReversePaymentDialog>();
+            ASSERT_TRUE(d);
+            d->reasonField()->setPlainText("Captured twice");
+            dialog = d, error = d->errorLabel(), confirm = d->confirmButton();
+            typed = [d] { return d->reasonField()->toPlainText(); };
+        } else {
+            page->creditsView()->pressAction(0);
+            auto *d = topDialog<ApplyCreditDialog>();
+            ASSERT_TRUE(d);
+            d->invoiceField()->setText("12");
+            d->amountField()->setText("100");
+            dialog = d, error = d->errorLabel(), confirm = d->applyButton();
+            typed = [d] { return d->invoiceField()->text() + "|" + d->amountField()->text(); };
+        }
+        setOnline(false);
+        confirm->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return error->isVisible(); }));
+        EXPECT_EQ(error->text(), lead + ": " + HttpService::kOfflineFinancialText);
+        EXPECT_EQ(typed(), reversal ? "Captured twice" : "12|100");
+        EXPECT_TRUE(confirm->isEnabled());
+        EXPECT_EQ(backend.count(action), 0);
+        EXPECT_TRUE(queue.endpoints.isEmpty());
+
+        setOnline(true);
+        backend.reply(action, ok(Json{{"new_balance_due", 0}}));
+        confirm->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return KitModal::top<QWidget>() != dialog; }));
+        EXPECT_EQ(backend.count(action), 1);
+        EXPECT_TRUE(queue.endpoints.isEmpty());
     }
 }
 

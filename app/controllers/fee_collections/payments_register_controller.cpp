@@ -15,11 +15,14 @@
 
 namespace payments_register_controller_detail {
 // The text of a failed write without its "Exception: " prefix; a refusal's is the backend's reason,
-// unless the gateway has shown that already: the write's own failure then, said once.
+// unless the gateway has shown that already: the write's own failure then, said once. One refused
+// before it was sent for want of a connection says so (money writes are never kept offline).
 QString errorText(const std::exception &e, const QString &failedText) {
     if (auto *f = dynamic_cast<const FeesException *>(&e)) {
         if (f->refusalShown())
             return failedText;
+        if (f->cause() == QLatin1String(HttpService::kOfflineFinancialText))
+            return failedText + QStringLiteral(": ") + f->cause();
         return f->refusal().isEmpty() ? f->message() : f->refusal();
     }
     QString s = QString::fromUtf8(e.what());
@@ -39,8 +42,10 @@ void tellLate(const PaymentsRegisterController::Outcome &out, const QString &don
     else if (out.unknown)
         CollectionNotice::show(CollectionNotice::Tone::Warning, out.error, 6000);
     else
-        CollectionNotice::show(CollectionNotice::Tone::Error,
-                               out.error.isEmpty() || out.error == failedText ? failedText : failedText + QStringLiteral(": ") + out.error);
+        CollectionNotice::show(CollectionNotice::Tone::Error, out.error.isEmpty() || out.error == failedText ? failedText
+                                                              : out.error.startsWith(failedText + QStringLiteral(": "))
+                                                                  ? out.error
+                                                                  : failedText + QStringLiteral(": ") + out.error);
 }
 
 // A list answered after a sign-out or once another school was chosen is the last school's: it is
