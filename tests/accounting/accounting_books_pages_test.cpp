@@ -161,6 +161,43 @@ TEST_F(AccountingBooksPagesTest, TheChartsTextsReadOnTheirBackground) {
     EXPECT_EQ(page.sectionTable("liability")->model()->index(0, 3).data().toString(), "System");
 }
 
+// The chart is kept between the accounting pages: opened again while the school cannot be
+// reached, it showed the accounts read before as the school's chart, without a word; it now says
+// they were read earlier, with Retry, until a read gets through.
+TEST_F(AccountingBooksPagesTest, AChartReadEarlierIsSaidToBeSoWhenItCannotBeRefreshed) {
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[{"id":1,"account_code":"1000","account_name":"Bank","category":"asset"}]})"));
+    backend.reply("acc_getAccountTypes", js(R"({"success":true,"data":[]})"));
+    const auto loaded = [this](ChartOfAccountsPage &page) {
+        return testutil::waitUntil([&] { return !page.isLoading() && find<QLabel>(&page, "statTotalAccounts"); });
+    };
+    const auto staleShown = [this](ChartOfAccountsPage &page) {
+        auto *stale = find<QWidget>(&page, "accountsRefreshFailed");
+        return stale && stale->isVisible();
+    };
+    {
+        ChartOfAccountsPage first;
+        first.show();
+        ASSERT_TRUE(loaded(first));
+        QTest::qWait(30);
+        EXPECT_FALSE(staleShown(first));
+    }
+    const quint16 port = backend.port();
+    backend.stop();
+    ChartOfAccountsPage again;
+    again.show();
+    ASSERT_TRUE(loaded(again));
+    EXPECT_TRUE(testutil::waitUntil([&] { return staleShown(again); }));
+    EXPECT_EQ(find<QLabel>(&again, "statTotalAccounts")->text(), "1");
+    EXPECT_EQ(testutil::accessibilityProblems(&again).join("\n").toStdString(), "");
+
+    ASSERT_TRUE(backend.start(port));
+    auto *retry = find<QAbstractButton>(&again, "accountsRefreshRetry");
+    ASSERT_TRUE(retry);
+    retry->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getAccounts") >= 1 && !again.isLoading(); }));
+    EXPECT_TRUE(testutil::waitUntil([&] { return !staleShown(again) && find<QLabel>(&again, "statTotalAccounts"); }));
+}
+
 TEST_F(AccountingBooksPagesTest, AChartOrBankListThatCouldNotBeLoadedIsNotAnEmptyOne) {
     // "No accounts found" with "Add First Account" (or "No bank accounts found" with "Add Bank
     // Account") over a list that was never read would invite accounts the school already has.

@@ -253,6 +253,23 @@ void ChartOfAccountsPage::fillContent() {
         return;
     }
 
+    if (m_failed) {
+        // Reading the chart again failed (the page opened once more, or after a save): the accounts
+        // shown are those read before and may no longer be the school's.
+        QPointer<ChartOfAccountsPage> self(this);
+        m_contentLayout->addWidget(new LoadFailedView(
+            QStringLiteral("Could not refresh the chart of accounts. What is shown was read earlier."),
+            {.form = LoadFailedOptions::Form::Inline, .button = LoadFailedOptions::Button::Plain,
+             .objectName = QStringLiteral("accountsRefreshFailed"), .retryName = QStringLiteral("accountsRefreshRetry"),
+             .retryAccessibleName = QStringLiteral("Retry loading the chart of accounts"), .onRetry = [self] {
+                 if (!self)
+                     return;
+                 self->m_loading = true;
+                 self->rebuild();
+                 fireAndForget(self->loadData(), QStringLiteral("chart of accounts load"));
+             }}));
+    }
+
     // Stats.
     const QStringList keys = groupKeys(accounts);
     auto *stats = new QWidget();
