@@ -920,6 +920,12 @@ TEST_F(CasesTest, FiltersAndTheNoteActivity) {
     EXPECT_EQ(ownFields("fees_addCollectionActivity"), (Fields{{"SID", "77"}, {"school_id", "77"}, {"case_id", "1"},
                                                                {"activity_type", "note"}, {"description", "Called the parent"}}));
     EXPECT_EQ(lastToast(), ": Activity added successfully");
+    // Cut off from the school: never kept to be sent later, and said to need the connection.
+    setOnline(false);
+    EXPECT_EQ(await(CollectionsController::addNote(1, QStringLiteral("Called"), &dialog)), R::Failed);
+    EXPECT_EQ(lastToast(), QStringLiteral(": Failed to add activity: ") + HttpService::kOfflineFinancialText);
+    EXPECT_EQ(backend.count("fees_addCollectionActivity"), 2);
+    setOnline(true);
     // A case listed without its id: the note went out for case 0.
     EXPECT_EQ(await(CollectionsController::addNote(0, QStringLiteral("Called"), &dialog)), R::Failed);
     EXPECT_EQ(lastToast(), ": Case ID is missing");

@@ -119,11 +119,14 @@ QCoro::Task<CollectionsController::NoteResult> CollectionsController::addNote(qi
     fields["description"] = description;
     bool ok = false;
     bool unknown = false;
+    bool offline = false; // refused before it was sent, for want of a connection: never kept for later
     try {
         co_await services::FeesService::instance().addCollectionActivity(std::move(fields));
         ok = true;
     } catch (const std::exception &e) {
         unknown = FeesException::outcomeUnknownOf(e);
+        const auto *fees = dynamic_cast<const FeesException *>(&e);
+        offline = fees && fees->cause() == QLatin1String(HttpService::kOfflineFinancialText);
     }
     // Answered once the session or school has changed, the dialog shown or not: said there, it
     // would read as a note on one of the cases of the school chosen since.
@@ -135,6 +138,7 @@ QCoro::Task<CollectionsController::NoteResult> CollectionsController::addNote(qi
     CollectionNotice::show(ok ? CollectionNotice::Tone::Success : unknown ? CollectionNotice::Tone::Warning : CollectionNotice::Tone::Error,
                            ok        ? QStringLiteral("Activity added successfully")
                            : unknown ? GatewayReply::stillRunningText(QStringLiteral("adding the note"))
+                           : offline ? QStringLiteral("Failed to add activity: ") + QString::fromLatin1(HttpService::kOfflineFinancialText)
                                      : QStringLiteral("Failed to add activity"));
     co_return result;
 }
