@@ -1896,6 +1896,27 @@ TEST_F(AccountingBooksPagesTest, ReconciliationWithoutAnAccountSendsNothing) {
     EXPECT_EQ(big.totalPages(), 100);
 }
 
+// The accounting pages' text buttons ("Go Back" on a reconciliation opened without an account)
+// wear the kit's outlined look, a brand-blue outline round a white box: they were the system's grey push button among the kit's cards.
+TEST_F(AccountingBooksPagesTest, TextButtonsWearTheKitsOutline) {
+    BankReconciliationPage none;
+    none.resize(800, 600);
+    none.show();
+    auto *back = find<QPushButton>(&none, "reconciliationGoBack");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->accessibleName(), "Go Back");
+    QCoreApplication::processEvents();
+    const QImage shot = back->grab().toImage();
+    ASSERT_GT(shot.height(), 20);
+    const int mid = shot.height() / 2;
+    const auto near = [](QColor a, QColor b) {
+        return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 40;
+    };
+    const QColor outline(shot.pixel(1, mid)), inside(shot.pixel(5, mid));
+    EXPECT_TRUE(near(outline, QColor(0x32, 0x79, 0xB6))) << outline.name().toStdString();
+    EXPECT_TRUE(near(inside, Qt::white)) << inside.name().toStdString();
+}
+
 TEST_F(AccountingBooksPagesTest, DebtorsFiguresThatCouldNotBeLoadedAreNotZeros) {
     backend.reply("acc_getDebtorsDashboard", js(R"({"success":false,"desc":"Busy"})"));
     DebtorsDashboard dash;

@@ -60,6 +60,16 @@ QWidget *card(QWidget *content, const QString &objectName) {
     return frame;
 }
 
+QString outlinedButtonCss() {
+    return QStringLiteral("QPushButton { background: white; color: %1; border: 2px solid %2; border-radius: 10px;"
+                          " padding: 6px 14px; font-size: 14px; font-weight: 600; }"
+                          "QPushButton:hover { background: %3; }"
+                          "QPushButton:pressed { background: %4; }"
+                          "QPushButton:disabled { background: %5; color: %6; border-color: %7; }")
+        .arg(KitColors::primaryText.name(), KitColors::primary.name(), KitColors::css(KitColors::withAlpha(KitColors::primary, 0.06)),
+             KitColors::lightBlue.name(), KitColors::greyBox.name(), KitColors::grey600.name(), KitColors::grey300.name());
+}
+
 QPushButton *textButton(const QString &label, char16_t iconCode, std::function<void()> onPress,
                         const QString &objectName) {
     Q_UNUSED(iconCode); // the icon font is not the button's: the label alone reads clearly
@@ -69,6 +79,10 @@ QPushButton *textButton(const QString &label, char16_t iconCode, std::function<v
     b->setFocusPolicy(Qt::StrongFocus);
     b->setCursor(Qt::PointingHandCursor);
     b->setAutoDefault(true);
+    // The kit's outlined button (white, a 2-px brand-blue outline, round corners, the label in
+    // semi-bold brand blue) rather than the system's grey push button. A caller's own style sheet
+    // (a filled Generate, a chip) replaces this one.
+    b->setStyleSheet(outlinedButtonCss());
     QObject::connect(b, &QPushButton::clicked, b, [f = std::move(onPress)] {
         if (f)
             f();

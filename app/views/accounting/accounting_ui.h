@@ -36,10 +36,12 @@ QLabel *text(const QString &s, qreal size = 14, int weight = 400, const QColor &
 QLabel *icon(char16_t codepoint, int size, const QColor &color);
 // A white rounded card around `content`.
 QWidget *card(QWidget *content, const QString &objectName = {});
-// A text button reached with Tab and pressed with Enter or Space, optional icon before the text.
 // Styles `chip` as a filter chip: a white pill with a grey border, tinted with `tint` while chosen.
 // Its height is fixed so its corners stay round: a radius over half the height draws square ones.
 void styleChip(QPushButton *chip, bool on, const QColor &tint);
+// The kit's outlined button look for a QPushButton: textButton wears it.
+QString outlinedButtonCss();
+// A text button in the kit's outlined look, reached with Tab and pressed with Enter or Space.
 QPushButton *textButton(const QString &label, char16_t iconCode, std::function<void()> onPress,
                         const QString &objectName = {});
 // A one-line snack bar at the bottom of the window.
