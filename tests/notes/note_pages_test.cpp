@@ -637,6 +637,35 @@ TEST_F(NotePagesTest, MediaFromBeforeASessionOrSchoolChangeIsNotSentWithTheNote)
     }
 }
 
+// The attachment panel's "+" tiles and its video-link field wear the kit's look: a white box
+// inside a brand-blue 2-px outline (they were the system's grey tool buttons and line edit).
+TEST_F(NotePagesTest, AttachmentTilesAndTheLinkFieldWearTheKitsLook) {
+    AddNotesPageImproved *page = openAddPage();
+    ASSERT_TRUE(page);
+    AttachmentSlotsPanel *panel = page->attachments();
+    ASSERT_TRUE(panel->videoLink());
+    QCoreApplication::processEvents();
+    const auto near = [](QColor a, QColor b) {
+        return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 40;
+    };
+    const struct {
+        const char *what;
+        QWidget *control;
+    } controls[] = {{"first image tile", panel->imageTile(0)}, {"last PDF tile", panel->pdfTile(4)}, {"video link", panel->videoLink()->field()}};
+    for (const auto &c : controls) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.control);
+        const QImage shot = c.control->grab().toImage();
+        ASSERT_GT(shot.height(), 20);
+        const int mid = shot.height() / 2;
+        const QColor outline(shot.pixel(1, mid)), inside(shot.pixel(6, mid));
+        EXPECT_TRUE(near(outline, QColor(0x32, 0x79, 0xB6))) << outline.name().toStdString();
+        EXPECT_TRUE(near(inside, Qt::white)) << inside.name().toStdString();
+    }
+    EXPECT_EQ(panel->imageTile(0)->text(), "+");
+    EXPECT_EQ(panel->imageTile(0)->accessibleName(), "Add image 1");
+}
+
 TEST_F(NotePagesTest, ChecksRunInOrder) {
     AddNotesPageImproved *page = openAddPage();
     titleLine(page)->setText(QStringLiteral("   "));

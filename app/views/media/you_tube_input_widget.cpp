@@ -102,6 +102,11 @@ YouTubeInputWidget::YouTubeInputWidget(Options options, QWidget *parent) : QWidg
     m_field->setObjectName(QStringLiteral("videoLinkField"));
     m_field->setPlaceholderText(QStringLiteral("Paste YouTube URL here..."));
     m_field->setAccessibleName(QStringLiteral("YouTube video link"));
+    // The kit's field: a white box with a 2-px border in the panel's blue and round corners.
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 2px solid %1; border-radius: 12px; padding: 8px 10px;"
+                                          " font-size: 14px; }"
+                                          "QLineEdit:disabled { background: %2; border-color: %3; }")
+                               .arg(m_primary.name(), KitColors::greyBox.name(), KitColors::grey400.name()));
     row->addWidget(m_field, 1);
     m_search = NoteUi::button(QString(), QStringLiteral("videoLinkAdd"), QStringLiteral("Check YouTube video"));
     m_search->setIcon(MaterialIcons::icon(MaterialIcons::search, m_primary, 20));

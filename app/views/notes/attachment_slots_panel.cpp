@@ -22,8 +22,9 @@
 #include "views/media/voice_recording_widget.h"
 #include "views/media/you_tube_input_widget.h"
 #include "views/notes/note_ui.h"
-#include "widgets/text/kit_text.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/style/app_style.h"
+#include "widgets/text/kit_text.h"
 
 namespace attachment_slots_panel_detail {
 QStringList pictureKinds() {
@@ -31,6 +32,23 @@ QStringList pictureKinds() {
             QStringLiteral("bmp")};
 }
 QString messagesOf(const QStringList &errors) { return errors.join(QLatin1Char('\n')); }
+// A slot tile in the kit's look: a white rounded box with a 2-px border (the brand blue of the
+// kit's fields, red when its file was refused), its "+" large in the brand blue; the system's grey tool button stood out among the
+// kit's fields of the editors.
+QString tileCss(bool refused) {
+    return QStringLiteral("QToolButton { background: white; border: 2px solid %1; border-radius: 12px; color: %2; }"
+                          "QToolButton:hover { background: %3; }"
+                          "QToolButton:pressed { background: %4; }")
+        .arg(refused ? QStringLiteral("#E53935") : KitColors::primary.name(), KitColors::primaryText.name(),
+             KitColors::lightBlue.name(), KitColors::css(KitColors::withAlpha(KitColors::primary, 0.25)));
+}
+// The "+" of an empty tile, larger than a file's name on a filled one.
+void showPlus(QToolButton *tile, bool empty) {
+    QFont f = tile->font();
+    f.setPixelSize(empty ? 30 : 13);
+    f.setWeight(empty ? QFont::Normal : QFont::DemiBold);
+    tile->setFont(f);
+}
 
 // One file from the picker for a slot, read and checked: the file with its bytes, or the message
 // the slot shows. None when nothing was picked.
@@ -222,7 +240,8 @@ void AttachmentSlotsPanel::refresh() {
         }
         tile->setAccessibleName(filled ? QStringLiteral("Image %1: %2").arg(i + 1).arg(img.name) : QStringLiteral("Add image %1").arg(i + 1));
         KitText::setPlainToolTip(tile, img.error.isEmpty() ? img.name : img.error);
-        tile->setStyleSheet(img.error.isEmpty() ? QString() : QStringLiteral("QToolButton { border: 2px solid #E53935; }"));
+        restyle(tile, attachment_slots_panel_detail::tileCss(!img.error.isEmpty()));
+        attachment_slots_panel_detail::showPlus(tile, !filled);
         m_imageRemove[i]->setVisible(filled || !img.error.isEmpty());
         if (!img.error.isEmpty())
             imageErrors << img.error;
@@ -235,7 +254,8 @@ void AttachmentSlotsPanel::refresh() {
                                     : QStringLiteral("+"));
         ptile->setAccessibleName(pdf.filled() ? QStringLiteral("PDF %1: %2").arg(i + 1).arg(pdf.name) : QStringLiteral("Add PDF %1").arg(i + 1));
         KitText::setPlainToolTip(ptile, pdf.error.isEmpty() ? pdf.name : pdf.error);
-        ptile->setStyleSheet(pdf.error.isEmpty() ? QString() : QStringLiteral("QToolButton { border: 2px solid #E53935; }"));
+        restyle(ptile, attachment_slots_panel_detail::tileCss(!pdf.error.isEmpty()));
+        attachment_slots_panel_detail::showPlus(ptile, !pdf.filled());
         m_pdfRemove[i]->setVisible(pdf.filled() || !pdf.error.isEmpty());
         if (!pdf.error.isEmpty())
             pdfErrors << pdf.error;
