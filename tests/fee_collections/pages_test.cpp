@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScopeGuard>
+#include <QListView>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
@@ -339,6 +340,31 @@ TEST_F(CollectionPagesTest, ReconfigureOpensTheWizardAtTheChosenStep) {
         EXPECT_EQ(routes.first(), "push /accounting_setup_wizard");
         EXPECT_EQ(routeArgs.first(), (Json{{"startStep", c.step}})) << c.button;
         EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    }
+}
+
+// Payment Management's Refresh ends where the cards end: it stood out past their right edge, by
+// the cards' inset and, with the list scrolling, the scroll bar's width.
+TEST_F(CollectionPagesTest, PaymentsRefreshEndsWithTheCards) {
+    for (const int count : {2, 40}) {
+        SCOPED_TRACE(count);
+        Json payments = Json::array();
+        for (int i = 0; i < count; ++i)
+            payments.push_back(Json{{"payment_id", i + 1}, {"amount", 100 + i}, {"payment_method", "eft"}, {"status", "completed"}});
+        backend.reply("fees_getPaymentHistory", ok(payments));
+        backend.reply("fees_getAccountCredits", ok(Json::array()));
+        auto page = open<FeesAdminPaymentsPage>();
+        page->resize(800, 600);
+        QCoreApplication::processEvents();
+        QListView *list = page->paymentsView();
+        auto *refresh = page->findChild<QWidget *>("paymentsRefresh");
+        ASSERT_TRUE(refresh && refresh->isVisible());
+        ASSERT_EQ(list->model()->rowCount(), count);
+        EXPECT_EQ(list->verticalScrollBar()->isVisible(), count > 2);
+        const QRect card = list->visualRect(list->model()->index(0, 0)).adjusted(8, 4, -8, -4);
+        const int cardRight = list->viewport()->mapTo(page.get(), card.topRight()).x();
+        const int refreshRight = refresh->mapTo(page.get(), QPoint(refresh->width() - 1, 0)).x();
+        EXPECT_NEAR(refreshRight, cardRight, 1);
     }
 }
 

@@ -1,11 +1,13 @@
 #include "views/fee_collections/fees_admin_payments_page.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStringList>
 #include <QTabBar>
@@ -135,6 +137,34 @@ void showRows(CardListView *view, QList<qint64> &shown, QList<qint64> ids) {
     view->setCurrentIndex(view->model()->index(int(at), 0));
 }
 
+// Keeps the Refresh row's right end on the cards' right edge: the cards stand 8 px in from the
+// list's viewport, which the list's scroll bar narrows while it is shown. Left full width, the
+// button stood out past the card column.
+class RefreshAlignment : public QObject {
+public:
+    RefreshAlignment(QWidget *row, QListView *list) : QObject(row), m_row(row), m_list(list) {
+        list->verticalScrollBar()->installEventFilter(this);
+        align();
+    }
+    bool eventFilter(QObject *watched, QEvent *e) override {
+        if (e->type() == QEvent::Show || e->type() == QEvent::Hide || e->type() == QEvent::Resize)
+            align();
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    void align() {
+        if (!m_list || !m_row->layout())
+            return;
+        const QScrollBar *bar = m_list->verticalScrollBar();
+        const int barWidth = bar->isVisibleTo(m_list) ? bar->width() : 0;
+        const int frame = m_list->frameWidth();
+        m_row->layout()->setContentsMargins(8 + frame, 0, 8 + frame + barWidth, 0);
+    }
+    QWidget *m_row;
+    QPointer<QListView> m_list;
+};
+
 QWidget *tabPage(QStackedWidget **stack, const QString &emptyText, const QString &emptyName, CardListView *view,
                  QWidget *refresh, QWidget *failed) {
     auto *page = new QWidget;
@@ -151,6 +181,7 @@ QWidget *tabPage(QStackedWidget **stack, const QString &emptyText, const QString
     ll->setContentsMargins(0, 0, 0, 0);
     ll->addWidget(refresh);
     ll->addWidget(view, 1);
+    new RefreshAlignment(refresh, view);
     (*stack)->addWidget(listPage); // 2
     (*stack)->addWidget(failed);   // 3: nothing read yet, not "none"
     l->addWidget(*stack, 1);
