@@ -129,8 +129,6 @@ TEST_F(CollectionPagesTest, TheWizardReplacesOnlyTheHub) {
     }
 }
 
-// A language chosen while the fees hub was open left the "Outstanding" figure's caption and its
-// spoken name in the old language until reopened; the figures read stay, unread again.
 // Refresh on the finance pages is the kit's button, as tall as the kit's buttons beside it: it was
 // the system's grey push button next to the blue "Create Plan" and the white cards.
 TEST_F(CollectionPagesTest, RefreshIsTheKitsButton) {
@@ -157,6 +155,8 @@ TEST_F(CollectionPagesTest, RefreshIsTheKitsButton) {
     }
 }
 
+// A language chosen while the fees hub was open left the "Outstanding" figure's caption and its
+// spoken name in the old language until reopened; the figures read stay, unread again.
 TEST_F(CollectionPagesTest, HubFigureCaptionsFollowALanguageSwitch) {
     auto &loc = Di::putPermanent<LocalizationController>();
     ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, 8000));
