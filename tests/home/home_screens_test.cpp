@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -782,6 +784,58 @@ TEST_F(HomeScreensTest, ALongMenuNameInTheDrawerGoesOnOverLines) {
         QTest::mouseClick(name, Qt::LeftButton);
         EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/MenuOptions"; }));
         EXPECT_EQ(c.currentMenu.get().Naam, longName);
+    }
+}
+
+// A school with many menus fills the drawer past the window: scrolled to its end, or reached with
+// Tab, Close and Log Out show whole inside the small window as in the large one.
+TEST_F(HomeScreensTest, TheDrawersLastRowsAreReachedWholeInASmallWindow) {
+    auto &c = enter("1");
+    QList<MenuModel> menu = c.menuList.get();
+    ASSERT_FALSE(menu.isEmpty());
+    for (int i = 0; menu.size() < 24; ++i) {
+        MenuModel more = menu[0];
+        more.Naam = QStringLiteral("Menu %1").arg(i, 2, 10, QLatin1Char('0'));
+        menu.append(more);
+    }
+    c.menuList.set(menu);
+    PageFrameEnv::hooks().drawerMenu = [](QWidget *parent) -> QWidget * { return new DrawerMenuList(parent); };
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        showAppOn(host, size.width(), size.height());
+        Home *home = open<Home>("/homeSR");
+        ASSERT_TRUE(home);
+        auto *frame = home->findChild<CustomAppBar *>();
+        ASSERT_TRUE(frame);
+        frame->openDrawer();
+        QWidget *drawer = frame->drawer();
+        ASSERT_TRUE(testutil::waitUntil([drawer] { return drawer->isVisible(); }));
+        QCoreApplication::processEvents();
+        auto *scroll = drawer->findChild<QScrollArea *>();
+        ASSERT_TRUE(scroll);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        const QRect window = host.rect();
+        QStringList cut;
+        for (QToolButton *row : drawer->findChildren<QToolButton *>(QStringLiteral("drawerEntry")))
+            if (row->isVisibleTo(drawer) && !window.contains(QRect(row->mapTo(&host, QPoint(0, 0)), row->size())))
+                cut << row->text();
+        EXPECT_EQ(cut.join(" | ").toStdString(), "");
+        EXPECT_LE(drawer->mapTo(&host, QPoint(0, drawer->height())).y(), host.height());
+        // From the keyboard too: Tab up from the top of the drawer scrolls Close into view, whole.
+        scroll->verticalScrollBar()->setValue(0);
+        QWidget *close = nullptr;
+        for (QToolButton *row : drawer->findChildren<QToolButton *>(QStringLiteral("drawerEntry")))
+            if (row->text() == "Close")
+                close = row;
+        ASSERT_TRUE(close);
+        for (int i = 0; i < 40 && QApplication::focusWidget() != close; ++i)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : drawer, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), close);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window.contains(QRect(close->mapTo(&host, QPoint(0, 0)), close->size())));
+        EXPECT_TRUE(scroll->viewport()->rect().contains(QRect(close->mapTo(scroll->viewport(), QPoint(0, 0)), close->size())));
+        frame->closeDrawer();
     }
 }
 
