@@ -736,7 +736,7 @@ TEST_F(ExemptionsPageTest, CertificateReplyTooLargeOrRefusedWritesNothing) {
         {Json{{"success", true}, {"certificate_html", 42}, {"certificate_reference", "R2"}},
          "Error: Failed to generate certificate: the certificate is not a text"},
         {Json{{"success", false}, {"message", "Only approved exemptions have certificates."}},
-         "Error: Failed to generate exemption certificate"},
+         "Error: Only approved exemptions have certificates."},
     };
     backend.reply("fees_getFeeExemptions", ok(Json::array()));
     auto page = open<FeesAdminExemptions>();
@@ -814,7 +814,7 @@ TEST_F(ExemptionsPageTest, MeansTestShowsTheVerdictOnSuccessAndAnErrorOtherwise)
     // "success" not true: the message as an error, never a verdict of zeros.
     backend.reply("fees_calculateMeansTest", Json{{"success", false}, {"message", "No annual fees set for this school"}});
     await(calc.calculateMeansTest());
-    EXPECT_EQ(lastToast(), "Error: Failed to calculate means test");
+    EXPECT_EQ(lastToast(), "Error: No annual fees set for this school");
     EXPECT_FALSE(calc.result().has_value());
     EXPECT_EQ(calc.resultPanel(), nullptr);
     backend.replyRaw("fees_calculateMeansTest", 500, "oops");
@@ -873,8 +873,67 @@ TEST_F(ExemptionsPageTest, ReportSendsItsChoicesAndShowsTheFigures) {
 
     backend.reply("fees_generateDoEReport", Json{{"success", false}, {"message", "No exemptions in that period"}});
     await(reports.generateReport());
-    EXPECT_EQ(lastToast(), "Error: Failed to generate DoE report");
+    EXPECT_EQ(lastToast(), "Error: No exemptions in that period");
     EXPECT_FALSE(reports.result().has_value());
+}
+
+// The certificate, the means test, the DoE report and a consent change refused by the school: its
+// reason given as a "desc" (which the gateway shows) was followed by the page's own failure words,
+// and one given as a "message" was dropped for them. The reason is said once, by whoever says it;
+// a refusal without words still says the page's.
+TEST_F(ExemptionsPageTest, ARefusedRequestSaysTheSchoolsReasonOnce) {
+    backend.reply("fees_getFeeExemptions", ok(Json::array()));
+    backend.reply("fees_getDataConsentStatus",
+                  Json{{"success", true}, {"data", {{"consents", Json::array({Json{{"type", "marketing"}, {"consent_given", false}}})}}}});
+    auto exemptions = open<FeesAdminExemptions>();
+    MeansTestCalculator calc;
+    calc.income()->setText("250000");
+    DoEReportsSection reports;
+    reports.selectType("annual");
+    FeesPopiConsentPage consent;
+    ASSERT_TRUE(testutil::waitUntil([&] { return !consent.isLoading(); }));
+    FeeExemption e;
+    e.exemptionId = 9;
+    const struct {
+        const char *action;
+        std::function<void()> send;
+        const char *lead, *ownWords;
+    } writes[] = {
+        {"fees_generateExemptionCertificate", [&] { await(exemptions->generateCertificate(e)); }, "Error: ",
+         "Failed to generate exemption certificate"},
+        {"fees_calculateMeansTest", [&] { await(calc.calculateMeansTest()); }, "Error: ", "Failed to calculate means test"},
+        {"fees_generateDoEReport", [&] { await(reports.generateReport()); }, "Error: ", "Failed to generate DoE report"},
+        {"fees_updateDataConsent",
+         [&] {
+             consent.switchFor("marketing")->toggle();
+             ASSERT_TRUE(testutil::waitUntil([&] { return !consent.isSaving(); }));
+         },
+         ": ", "Failed to update consent"},
+    };
+    const QString reason = QStringLiteral("Closed for the holidays.");
+    for (const auto &w : writes) {
+        const struct {
+            Json reply;
+            QStringList told;
+        } cases[] = {
+            {Json{{"success", false}, {"desc", reason.toStdString()}}, {"Error: " + reason}},
+            {Json{{"success", false}, {"message", reason.toStdString()}}, {QString::fromLatin1(w.lead) + reason}},
+            {Json{{"success", false}}, {QString::fromLatin1(w.lead) + QString::fromLatin1(w.ownWords)}},
+        };
+        for (const auto &c : cases) {
+            backend.reply(w.action, c.reply);
+            toaster.shown.clear();
+            w.send();
+            testutil::waitForAnswers(3000);
+            QStringList told = toastTexts();
+            told.removeAll(QStringLiteral("Success: Generating certificate..."));
+            EXPECT_EQ(told, c.told) << w.action << " " << c.reply.dump();
+        }
+    }
+    EXPECT_FALSE(calc.result().has_value());
+    EXPECT_FALSE(reports.result().has_value());
+    EXPECT_FALSE(consent.given("marketing"));
+    EXPECT_TRUE(viewer->opened.isEmpty());
 }
 
 TEST_F(ExemptionsPageTest, AReportForChoicesChangedWhileItWasMadeIsNotShownUnderTheNewOnes) {
@@ -1021,7 +1080,7 @@ TEST_F(ExemptionsPageTest, ConsentSwitchSendsItsChangeAndShowsTheBackendsState) 
     backend.reply("fees_updateDataConsent", Json{{"success", false}, {"message", "Consent is locked"}});
     page.switchFor("fee_processing")->toggle();
     ASSERT_TRUE(testutil::waitUntil([&] { return !page.isSaving(); }));
-    EXPECT_EQ(lastToast(), ": Failed to update consent");
+    EXPECT_EQ(lastToast(), ": Consent is locked");
     EXPECT_TRUE(page.given("fee_processing"));
     EXPECT_EQ(backend.count("fees_getDataConsentStatus"), 2);
 
@@ -1126,7 +1185,7 @@ TEST_F(ExemptionsPageTest, ConsentLoadRefusedShowsTheErrorWithRetry) {
     backend.reply("fees_getDataConsentStatus", Json{{"success", false}, {"message", "Not signed in"}});
     FeesPopiConsentPage page;
     ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
-    EXPECT_EQ(page.errorMessage().toStdString(), "Failed to load consent status");
+    EXPECT_EQ(page.errorMessage().toStdString(), "Not signed in");
     backend.reply("fees_getDataConsentStatus", Json{{"success", true}, {"data", Json::object()}});
     page.findChild<QPushButton *>("consentRetry")->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.errorMessage().isEmpty(); }));
@@ -1188,7 +1247,7 @@ TEST_F(ExemptionsPageTest, AConsentChangeAnsweredAfterThePageHasGoneIsToldOnlyTo
         const char *told; // nullptr: nothing of it is said
     } cases[] = {
         {"made", Json{{"success", true}}, Stays, ": Consent updated successfully"},
-        {"refused", Json{{"success", false}, {"message", "Consent is locked"}}, Stays, ": Failed to update consent"},
+        {"refused", Json{{"success", false}, {"message", "Consent is locked"}}, Stays, ": Consent is locked"},
         {"made, signed out", Json{{"success", true}}, SignedOut, nullptr},
         {"refused, another school", Json{{"success", false}, {"message", "Consent is locked"}}, OtherSchool, nullptr},
     };

@@ -105,6 +105,19 @@ Json wholeOutcome(const char *failure, const GatewayReply &reply) {
     // the server's own error output, not the backend's words.
     if (reply.kind == K::Refused && reply.refusedReply.is_null())
         return Json{{"success", false}, {"message", failure}};
+    // The backend's own refusal: the gateway hands on an empty map, which would drop its reason.
+    // The reason is the message unless the gateway has shown it already ("refusal_shown"), so
+    // that the screen neither loses it nor says it a second time.
+    if (reply.kind == K::Refused) {
+        Json out{{"success", false}};
+        if (ReplyText::refusalShown(reply)) {
+            out["refusal_shown"] = true;
+        } else {
+            const QString said = ReplyText::backendText(reply).trimmed();
+            out["message"] = said.isEmpty() ? QString::fromLatin1(failure) : said;
+        }
+        return out;
+    }
     if (reply.value.is_object())
         return reply.value;
     return Json{{"success", false}, {"message", "Invalid response format"}};

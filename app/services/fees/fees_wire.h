@@ -36,7 +36,8 @@ std::variant<Json, QString> outcome(const Operation &op, const GatewayReply &rep
 // FeesException with the operation's message (written as a debug line with its prefix first),
 // marked when the backend may have acted on it all the same (GatewayReply::outcomeUnknown).
 QCoro::Task<Json> run(Operation op, Json params);
-// The whole-reply operations: the reply map, or {"success": false, "message": ...}.
+// The whole-reply operations: the reply map, or {"success": false, "message": ...}; a refusal
+// whose reason the gateway has shown carries "refusal_shown" true in place of the message.
 Json wholeOutcome(const char *failure, const GatewayReply &reply);
 
 // A diagnostic line of the fee code (debug builds only).

@@ -9,4 +9,6 @@ namespace FeeAdminReplies {
 bool succeeded(const Json &reply);
 // The reply's "message" in text form, or `fallback` when it has none.
 QString messageOr(const Json &reply, const QString &fallback);
+// A refusal whose reason the gateway has shown already: the page says nothing more of it.
+bool refusalShown(const Json &reply);
 } // namespace FeeAdminReplies

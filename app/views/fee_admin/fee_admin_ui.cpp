@@ -397,6 +397,8 @@ QCoro::Task<std::optional<Json>> succeededReply(QPointer<QObject> owner, QCoro::
             co_return std::nullopt;
         if (FeeAdminReplies::succeeded(reply))
             co_return reply;
+        if (FeeAdminReplies::refusalShown(reply))
+            co_return std::nullopt;
         failure = FeeAdminReplies::messageOr(reply, refusedText);
     } catch (const std::exception &e) {
         if (!owner)

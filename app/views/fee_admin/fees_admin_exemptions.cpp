@@ -765,7 +765,7 @@ QCoro::Task<> FeesAdminExemptions::generateCertificate(FeeExemption exemption) {
         const Json &html = TypeUtil::field(reply, "certificate_html");
         if (!reply.is_object() || !reply.contains("certificate_html")) {
             // A refused request ends here; say so rather than stay silent.
-            if (!FeeAdminReplies::succeeded(reply))
+            if (!FeeAdminReplies::succeeded(reply) && !FeeAdminReplies::refusalShown(reply))
                 FeeAdminUi::notice(FeeAdminReplies::messageOr(reply, QStringLiteral("Failed to generate exemption certificate")), true);
             co_return;
         }

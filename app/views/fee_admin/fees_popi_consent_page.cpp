@@ -176,7 +176,7 @@ QCoro::Task<> FeesPopiConsentPage::updateConsent(QString type, bool given) {
     try {
         const Json reply = co_await services::FeesService::instance().updateDataConsent(type, given);
         if (!alive) {
-            if (sender.stillHere()) {
+            if (sender.stillHere() && !FeeAdminReplies::refusalShown(reply)) {
                 const bool ok = FeeAdminReplies::succeeded(reply);
                 fees_popi_consent_page_detail::tellLate(
                     ok ? QStringLiteral("Consent updated successfully") : FeeAdminReplies::messageOr(reply, QStringLiteral("Failed to update consent")),
@@ -196,7 +196,7 @@ QCoro::Task<> FeesPopiConsentPage::updateConsent(QString type, bool given) {
                 m_consents[type]["consent_given"] = given;
             SnackbarUtils::showSuccessSnackbar(this, QStringLiteral("Consent updated successfully"));
             reload = true;
-        } else {
+        } else if (!FeeAdminReplies::refusalShown(reply)) {
             const QString said = FeeAdminReplies::messageOr(reply, QStringLiteral("Failed to update consent"));
             SnackbarUtils::showErrorSnackbar(this, said);
             // No reply in time: the consent may have been recorded; the status read again shows it.
