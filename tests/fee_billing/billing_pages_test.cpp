@@ -880,6 +880,56 @@ TEST_F(BillingPagesTest, UninvoicedLearnersThatCouldNotBeReadAreNotAllInvoiced) 
     EXPECT_FALSE(page->bulkButton()->isVisible());
 }
 
+// Uninvoiced learners or fee structures turned down with the school's reason as a "desc": the
+// gateway showed it and the page said it again after "Error loading data: ". Each failure is said
+// once, and the page shows its failed state with Retry either way.
+TEST_F(BillingPagesTest, UninvoicedLearnersThatCouldNotBeReadSayWhyOnce) {
+    const Json learners = ok(Json{{"count", 0}, {"learners", Json::array()}});
+    const struct {
+        const char *what;
+        std::function<void()> script;
+        QStringList told;
+    } cases[] = {
+        {"learners refused",
+         [&] {
+             backend.reply("fees_getUninvoicedLearners", Json{{"success", false}, {"desc", "No access"}});
+             backend.reply("fees_getFeeStructures", ok(Json::array()));
+         },
+         {"Error: No access"}},
+        {"structures refused",
+         [&] {
+             backend.reply("fees_getUninvoicedLearners", learners);
+             backend.reply("fees_getFeeStructures", Json{{"success", false}, {"desc", "No access"}});
+         },
+         {"Error: No access"}},
+        {"learners refused by message",
+         [&] {
+             backend.reply("fees_getUninvoicedLearners", Json{{"success", false}, {"message", "No access"}});
+             backend.reply("fees_getFeeStructures", ok(Json::array()));
+         },
+         {"Error: Error loading data: No access"}},
+        {"server error",
+         [&] {
+             backend.replyRaw("fees_getUninvoicedLearners", 500, "down", "text/plain");
+             backend.reply("fees_getFeeStructures", ok(Json::array()));
+         },
+         {"Error: Error loading data: The server had a problem. Please try again later."}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.script();
+        toaster.shown.clear();
+        auto page = open<FeesUninvoicedLearnersPage>();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+        testutil::waitForAnswers(3000);
+        EXPECT_EQ(toastTexts(), c.told);
+        auto *failed = page->findChild<QWidget *>("uninvoicedLoadFailed");
+        ASSERT_TRUE(failed);
+        EXPECT_TRUE(failed->isVisible());
+        EXPECT_TRUE(page->findChild<QAbstractButton *>("uninvoicedRetry")->isVisible());
+    }
+}
+
 // At 800x600 the empty tick column took a fifth of the table and the names were cut with no way
 // to read them whole; the names now have the room the other columns leave, and a tool tip.
 TEST_F(BillingPagesTest, UninvoicedNamesKeepTheTableRoomAt800AndSayThemselvesWhole) {

@@ -388,6 +388,7 @@ QCoro::Task<> FeesUninvoicedLearnersPage::loadData() {
     m_loading = true;
     refresh();
     QString failure;
+    bool failureShown = false; // the first failure is a refusal whose reason the gateway has shown
     Json summary;
     QList<FeeStructure> structures;
     const SentFor sentFor = SentFor::now();
@@ -398,13 +399,16 @@ QCoro::Task<> FeesUninvoicedLearnersPage::loadData() {
         summary = co_await std::move(learners);
     } catch (const std::exception &e) {
         failure = FeesException::shownText(e);
+        failureShown = FeesException::refusalShownOf(e);
     }
     try {
         const Json read = co_await std::move(list);
         structures = BillingReplies::records<FeeStructure>(read);
     } catch (const std::exception &e) {
-        if (failure.isNull())
+        if (failure.isNull()) {
             failure = FeesException::shownText(e);
+            failureShown = FeesException::refusalShownOf(e);
+        }
     }
     if (!alive)
         co_return;
@@ -431,7 +435,8 @@ QCoro::Task<> FeesUninvoicedLearnersPage::loadData() {
         m_shownPeriod = m_period;
         m_loadFailed = false;
     } else {
-        BillingNotice::show(QStringLiteral("Error loading data: ") + failure, true);
+        if (!failureShown) // a reason the gateway has shown is not said a second time
+            BillingNotice::show(QStringLiteral("Error loading data: ") + failure, true);
         m_loadFailed = true;
         if (m_shownPeriod != m_period) {
             // What is held belongs to another period: it is not this period's count.
