@@ -477,6 +477,37 @@ TEST_F(ListPagesTest, AListThatCouldNotBeReadIsNotNoneFoundAndAFailedReloadKeeps
     }
 }
 
+// A list answered as "success" with something other than a list (a text, a number, a map) was read
+// as a school with no fee structures or discounts: "No ... found" invited adding them all again.
+// The page says the list could not be read, with Retry; a confirmed empty list is still "none".
+TEST_F(ListPagesTest, AListAnsweredInAnotherShapeIsNotNoneFound) {
+    const struct {
+        const char *action, *lead, *what;
+        std::function<FeeAdminListPage *()> open;
+    } pages[] = {
+        {"fees_getFeeStructures", "Error loading fee structures: ", "fee structures", [this] { return open<FeesAdminStructures>().release(); }},
+        {"fees_getDiscounts", "Error loading discounts: ", "discounts", [this] { return open<FeesAdminDiscounts>().release(); }},
+    };
+    for (const auto &p : pages) {
+        for (const Json &data : {Json("OK"), Json(5), Json{{"id", 1}}}) {
+            SCOPED_TRACE(std::string(p.action) + " " + data.dump());
+            backend.reply(p.action, ok(data));
+            toaster.shown.clear();
+            std::unique_ptr<FeeAdminListPage> page(p.open());
+            ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+            EXPECT_TRUE(page->panel()->isShowingFailed());
+            EXPECT_FALSE(page->panel()->isShowingEmpty());
+            EXPECT_EQ(toastTexts(), QStringList{QStringLiteral("Error: ") + QString::fromLatin1(p.lead) + QStringLiteral("the ") +
+                                                QString::fromLatin1(p.what) + QStringLiteral(" could not be read. Please try again.")});
+        }
+        backend.reply(p.action, ok(Json::array()));
+        std::unique_ptr<FeeAdminListPage> page(p.open());
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+        EXPECT_TRUE(page->panel()->isShowingEmpty()) << p.action;
+    }
+    EXPECT_TRUE(consoleHas("the reply's data is not a list: \"OK\""));
+}
+
 // Another school chosen (or another session signed in) with the fee structures or discounts still
 // shown: the last school's rows stayed listed, and Edit, Delete and a sheet left open sent their
 // ids under the new school, a list answered after the change was listed there, and a save

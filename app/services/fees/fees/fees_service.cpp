@@ -66,25 +66,37 @@ void deliver(Result result, const GatewayReply &reply, const fees::FeesService::
                          (reply.refusal.isEmpty() ? QStringLiteral("the request was refused") : Formatters::leftWhole(reply.refusal, 500)));
         return;
     }
+    // A list read answered with something else (a text, a number, a map without the list) is no
+    // word that there are none: said as a reply that could not be read, the reply's form logged.
+    const auto unreadList = [&](const char *what) {
+        Console::line(QString::fromLatin1(what) + QStringLiteral(": the reply's data is not a list: ") +
+                      Formatters::leftWhole(QString::fromStdString(value.dump()), 200));
+        cb.onError({QStringLiteral("Error: the ") + QString::fromLatin1(what) + QStringLiteral(" could not be read. Please try again.")});
+    };
     switch (result) {
     case Result::Maps:
+        if (!value.is_null() && !value.is_array())
+            return unreadList("discounts");
         cb.onMaps(mapsOf(value));
         return;
     case Result::Families: {
         const Json &families = TypeUtil::field(value, "families");
         if (value.is_object() && !families.is_null()) {
-            if (!families.is_array()) {
-                cb.onError({QStringLiteral("Error: the family list is not a list")});
-                return;
-            }
+            if (!families.is_array())
+                return unreadList("family accounts");
             cb.onMaps(mapsOf(families));
             return;
         }
+        // A map without "families" stays the school's word that it has none.
+        if (!value.is_null() && !value.is_array() && !value.is_object())
+            return unreadList("family accounts");
         cb.onMaps(mapsOf(value));
         return;
     }
     case Result::Structures: {
         QList<FeeStructure> out;
+        if (!value.is_null() && !value.is_array())
+            return unreadList("fee structures");
         if (value.is_array()) {
             try {
                 for (const Json &item : value)

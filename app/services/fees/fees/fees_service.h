@@ -7,7 +7,8 @@
 // write (create, update, save, delete) that the backend refuses, answers with a text body or
 // leaves unconfirmed reaches the error callback with the reply's "desc" (or "message"), never
 // the success callback; a read the backend refuses reaches the error callback too (with the
-// reply's "desc"), so an empty list only ever means the backend confirmed there is none.
+// reply's "desc"), as does a list read answered with a text, a number or (but for the family
+// accounts' map) a map, so an empty list only ever means the backend confirmed there is none.
 //
 // Screens make an instance per operation. With a context set, no callback runs once the
 // context is gone. The other FeesService is the awaitable one (services/fees/fees_service.h,
