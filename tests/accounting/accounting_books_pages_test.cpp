@@ -232,6 +232,34 @@ TEST_F(AccountingBooksPagesTest, AChartOrBankListThatCouldNotBeLoadedIsNotAnEmpt
     EXPECT_FALSE(find<QWidget>(&banks, "bankLoadFailed")->isVisible());
 }
 
+// The chart of accounts answered as a success with data that is no list (a text, a map) was read
+// as a school without accounts: "No accounts found" with "Add First Account". It is a list that
+// could not be read, with Retry; the bank accounts already were.
+TEST_F(AccountingBooksPagesTest, AChartOrBankListAnsweredInAnotherShapeIsNotAnEmptyOne) {
+    backend.reply("acc_getAccountTypes", js(R"({"success":true,"data":[]})"));
+    for (const char *reply : {R"({"success":true,"data":"OK"})", R"({"success":true,"data":{"id":1}})"}) {
+        SCOPED_TRACE(reply);
+        backend.reply("acc_getAccounts", js(reply));
+        backend.reply("acc_getBankAccounts", js(reply));
+        toaster.shown.clear();
+        ChartOfAccountsPage chart;
+        chart.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !chart.isLoading(); }));
+        EXPECT_FALSE(find<QWidget>(&chart, "accountsEmptyState"));
+        EXPECT_FALSE(find<QPushButton>(&chart, "addFirstAccount"));
+        ASSERT_TRUE(find<LoadFailedView>(&chart, "accountsLoadFailed"));
+        EXPECT_TRUE(testutil::waitUntil([&] { return find<QWidget>(&chart, "accountsLoadFailed")->isVisible(); }));
+        EXPECT_EQ(find<LoadFailedView>(&chart, "accountsLoadFailed")->message().toStdString(),
+                  "Could not load the chart of accounts. Check your connection and try again.");
+        BankAccountsPage banks;
+        banks.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !banks.isLoading() && backend.count("acc_getBankAccounts") > 0; }));
+        EXPECT_TRUE(testutil::waitUntil([&] { return find<QWidget>(&banks, "bankLoadFailed")->isVisible(); }));
+        EXPECT_FALSE(find<QWidget>(&banks, "bankEmptyState")->isVisible());
+        EXPECT_EQ(toastTexts().join(" | ").toStdString(), "");
+    }
+}
+
 // In an 800x600 window the account dialog with VAT ticked, once its required fields said so, was
 // taller than the room it is given: the code and name fields were squeezed to half their height,
 // their labels and hints cut. The form scrolls above its buttons instead, every field whole.

@@ -178,8 +178,11 @@ TEST_F(AccountingServiceTest, ReplyShapes) {
         {"success with data list", json(R"({"success":true,"data":[{"id":1}]})"),
          R"({"success":true,"data":[{"id":1}]})", R"([{"id":1}])", R"({"success":true,"data":[{"id":1}]})",
          R"([{"id":1}])"},
-        {"data a map", json(R"({"success":true,"data":{"id":1}})"), R"({"success":true,"data":{"id":1}})", "[]",
-         R"({"success":true,"data":{"id":1}})", "raise: Invalid response format"},
+        // Data of another kind is no list: the pages would read an empty one as "none".
+        {"data a map", json(R"({"success":true,"data":{"id":1}})"), R"({"success":true,"data":{"id":1}})",
+         "raise: Invalid response format", R"({"success":true,"data":{"id":1}})", "raise: Invalid response format"},
+        {"data a text", json(R"({"success":true,"data":"OK"})"), R"({"success":true,"data":"OK"})", "raise: Invalid response format",
+         R"({"success":true,"data":"OK"})", "raise: Invalid response format"},
         {"no data", json(R"({"success":true})"), R"({"success":true})", "[]", R"({"success":true})", "[]"},
         // A refused list is no list: the pages would read an empty one as "none".
         {"refused", json(R"({"success":false,"desc":"No access"})"), "raise: Invalid response format",

@@ -12,7 +12,7 @@ namespace accounting_service_detail {
 // What an operation makes of its reply.
 enum class Shape {
     Map,          // the whole reply, which must be a map
-    List,         // the reply's "data" when it is a list, else an empty list; a refusal raises
+    List,         // the reply's "data" when it is a list, none without data; a refusal or other data raises
     Transactions, // the whole reply map, else {"transactions": [], "total": 0}; a refusal raises
     BankAccounts, // the reply's "data" list, a bare list reply, else an empty list; a refusal raises
 };
@@ -58,7 +58,10 @@ std::variant<Json, QString> outcome(const Op &op, const GatewayReply &reply) {
     case Shape::List:
         if (value.is_array())
             return value;
-        return Json::array();
+        // No data is none; data of another kind (a map, a text) is no word that there are none.
+        if (value.is_null())
+            return Json::array();
+        return invalidFormat();
     case Shape::Transactions:
         if (value.is_object())
             return value;
