@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScopeGuard>
@@ -1970,6 +1971,29 @@ TEST_F(IdentityPagesTest, UserEditorKeepsWhatWasTypedWhenTheSaveFails) {
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; }))
         << Navigator::instance().currentRoute().toStdString() << " " << toastTexts().join(" | ").toStdString();
     EXPECT_TRUE(toastTexts().contains("Success: User updated successfully"));
+}
+
+// Enter in the user editor's fields goes on through them and, in the last one (the cell number),
+// presses Update: it sends the change and does not start a change of photo.
+TEST_F(IdentityPagesTest, EnterInTheUserEditorsLastFieldPressesUpdate) {
+    users->editedUser.set(UserModel::fromJson(Json{{"ID", "1002"}, {"Name", "Sipho"}, {"Surname", "Dube"}, {"Geslag", "Male"}}));
+    fireAndForget(Navigator::instance().offAllNamed("/QRCodeGene"), "base");
+    testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; });
+    fireAndForget(Navigator::instance().toNamed("/EditUser"), "open");
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<EditUser *>(Navigator::instance().currentPage()); }));
+    auto *page = qobject_cast<EditUser *>(Navigator::instance().currentPage());
+    const auto editor = [page](const char *name) { return page->findChild<QWidget *>(name)->findChild<QLineEdit *>("input"); };
+    auto *photo = page->findChild<QAbstractButton *>("editUserChangePhoto");
+    ASSERT_TRUE(photo);
+    int photoPresses = 0;
+    QObject::connect(photo, &QAbstractButton::clicked, [&photoPresses] { ++photoPresses; });
+    backend.reply("updateUser", Json{{"success", true}, {"data", Json{{"success", true}}}});
+    editor("editUserName")->setFocus();
+    QTest::keyClick(editor("editUserName"), Qt::Key_Return);
+    EXPECT_EQ(page->window()->focusWidget(), editor("editUserSurname")) << "Enter in the name did not go on to the surname";
+    QTest::keyClick(editor("editUserCell"), Qt::Key_Return);
+    EXPECT_TRUE(testutil::waitUntil([this] { return backend.count("updateUser") == 1; })) << "Enter in the cell number sent nothing";
+    EXPECT_EQ(photoPresses, 0) << "Enter in the cell number started a change of photo";
 }
 
 // The user editor left (Back) while its change is out: what became of it is still said, or a

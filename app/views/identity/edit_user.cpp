@@ -96,10 +96,11 @@ void showStoredPhoto(QLabel *card, const QString &admissionNumber) {
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(photo);
 }
-KButton *button(const QString &text, const QString &name, std::function<void()> onTap) {
+// `main`: the form's Update, which Enter in its last field presses (the photo's buttons are not).
+KButton *button(const QString &text, const QString &name, std::function<void()> onTap, bool main = false) {
     KButtonOptions o;
     o.onTap = std::move(onTap);
-    o.mainAction = true;
+    o.mainAction = main;
     auto *b = new KButton(text, o);
     b->setObjectName(name);
     b->setAccessibleName(text);
@@ -159,7 +160,7 @@ EditUser::EditUser(QWidget *parent)
     m_genderDrop->setAccessibleName(QStringLiteral("Gender"));
     l->addWidget(m_genderDrop);
     l->addWidget(field(QStringLiteral("Cell Number"), m_cell, QStringLiteral("editUserCell"), KInputKind::Phone));
-    m_update = button(QStringLiteral("Update"), QStringLiteral("editUserUpdate"), [this] { fireAndForget(save(), "updateUser"); });
+    m_update = button(QStringLiteral("Update"), QStringLiteral("editUserUpdate"), [this] { fireAndForget(save(), "updateUser"); }, true);
     l->addWidget(m_update);
     l->addStretch();
     auto *outer = new QVBoxLayout(this);
@@ -285,7 +286,7 @@ EditLearner::EditLearner(const LearnersModal *given, QWidget *parent)
     l->addWidget(m_photo);
     l->addWidget(field(QStringLiteral("Name"), m_name, QStringLiteral("editLearnerName")));
     l->addWidget(field(QStringLiteral("Surname"), m_surname, QStringLiteral("editLearnerSurname")));
-    l->addWidget(button(QStringLiteral("Update"), QStringLiteral("editLearnerUpdate"), [this] { fireAndForget(save(), "updateLearner"); }));
+    l->addWidget(button(QStringLiteral("Update"), QStringLiteral("editLearnerUpdate"), [this] { fireAndForget(save(), "updateLearner"); }, true));
     l->addStretch();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
