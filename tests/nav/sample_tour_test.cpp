@@ -36,7 +36,10 @@
 #include "widgets/kit_modal.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextEdit>
 
 namespace sample_tour_test {
 
@@ -290,9 +293,47 @@ protected:
                     return true;
             return false;
         };
+        // A form's main button: the one it marks so (KitKeyboard::setMainButton), else one that says
+        // what such a button says. A field's form is the nearest part around it holding one; a part
+        // holding several unmarked ones (a list's rows) tells nothing.
+        const auto mainLooking = [](QAbstractButton *b, bool searchOnly) {
+            const QString first = page_tour::spokenName(b).trimmed().section(QLatin1Char(' '), 0, 0).toLower();
+            if (searchOnly)
+                return first == QLatin1String("search");
+            static const QStringList words{QStringLiteral("save"), QStringLiteral("submit"), QStringLiteral("send"),
+                                           QStringLiteral("search"), QStringLiteral("create"), QStringLiteral("update")};
+            return KitKeyboard::isMainButton(b) || words.contains(first);
+        };
+        struct Form {
+            QPointer<QAbstractButton> main;
+            bool last = false;    // the field is the form's last text field
+            QStringList rivals{}; // other buttons the form marks as its main one: Enter presses one of them unseen
+        };
+        const auto formOf = [&](QWidget *field, QWidget *root, bool searchOnly) -> Form {
+            for (QWidget *part = field->parentWidget(); part; part = part->parentWidget()) {
+                QList<QAbstractButton *> marked, named;
+                for (QAbstractButton *b : part->findChildren<QAbstractButton *>())
+                    if (b->isVisible() && mainLooking(b, searchOnly))
+                        (KitKeyboard::isMainButton(b) ? marked : named) << b;
+                if (!marked.isEmpty() || named.size() == 1) {
+                    QWidget *last = nullptr;
+                    for (QWidget *w : FocusOrder::of(part))
+                        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w))
+                            last = w;
+                    QStringList rivals;
+                    for (qsizetype i = 1; i < marked.size(); ++i)
+                        rivals << page_tour::spokenName(marked[i]);
+                    return {marked.isEmpty() ? named.first() : marked.first(), last == field, rivals};
+                }
+                if (!named.isEmpty() || part == root)
+                    break;
+            }
+            return {};
+        };
         // Enter in each text field of the page: it moves on, presses a button, sends, opens or says
         // something; a field of a form where it does none of those leaves a person who typed there stuck.
-        // `root` is the page, or a dialog or sheet over it.
+        // In a form's last field it presses the form's main button. Enter in a text box of several
+        // lines makes a new line there and presses nothing. `root` is the page, or a dialog or sheet over it.
         const auto enterInFields = [&](const QString &label, QWidget *root) {
             const QPointer<QWidget> shown(root);
             QWidget *page = nav.currentPage();
@@ -300,17 +341,22 @@ protected:
                 QList<QPointer<QLineEdit>> out;
                 for (QLineEdit *f : root->findChildren<QLineEdit *>())
                     if (f->isVisible() && f->isEnabled() && !f->isReadOnly() && (f->focusPolicy() & Qt::TabFocus) &&
-                        !page_tour::partOfAControl(f) && !searchOrQtDialog(f, root))
+                        !page_tour::partOfAControl(f) && (!searchOrQtDialog(f, root) || formOf(f, root, true).main))
                         out << f;
                 return out;
             }();
             for (const QPointer<QLineEdit> &field : fields) {
                 if (!field || !shown || !shown->isVisible() || nav.currentPage() != page)
                     break;
-                int clicked = 0;
+                const Form form = formOf(field, root, searchOrQtDialog(field, root));
+                int clicked = 0, mainClicked = 0;
                 QList<QMetaObject::Connection> taps;
                 for (QAbstractButton *b : host.findChildren<QAbstractButton *>())
                     taps << QObject::connect(b, &QAbstractButton::clicked, [&clicked] { ++clicked; });
+                if (form.main)
+                    taps << QObject::connect(form.main, &QAbstractButton::clicked, [&mainClicked] { ++mainClicked; });
+                const QString mainName = form.main ? page_tour::spokenName(form.main) : QString();
+                const bool mainOn = form.main && form.main->isEnabled();
                 sample->takeLog();
                 const qsizetype toasts = toaster.shown.size(), dialogs = KitModal::openContents().size();
                 const QString text = field->text(), what = page_tour::describe(field);
@@ -332,12 +378,53 @@ protected:
                                    !sample->takeLog().isEmpty() || (field && field->text() != text) || !shown || !shown->isVisible();
                 for (const QMetaObject::Connection &c : std::as_const(taps))
                     QObject::disconnect(c);
-                if (!acted)
+                if (!form.rivals.isEmpty())
+                    problems << label + QStringLiteral(": the form of ") + what + QStringLiteral(" has several main buttons: \"") + mainName +
+                                    QStringLiteral("\", \"") + form.rivals.join(QStringLiteral("\", \"")) + QLatin1Char('"');
+                else if (form.last && mainOn && mainClicked == 0)
+                    problems << label + QStringLiteral(": Enter in ") + what + QStringLiteral(", the last field of its form, does not press \"") +
+                                    mainName + QStringLiteral("\"");
+                else if (!acted)
                     problems << label + QStringLiteral(": Enter in ") + what + QStringLiteral(" does nothing");
                 if (shown == page)
                     for (int i = 0; i < 4 && !KitModal::openContents().isEmpty(); ++i)
                         KitModal::close(KitModal::openContents().last());
                 settle(nullptr);
+            }
+            QList<QPointer<QWidget>> boxes;
+            if (shown && shown->isVisible() && nav.currentPage() == page)
+                for (QWidget *w : root->findChildren<QWidget *>())
+                    if ((qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w)) && w->isVisible() && w->isEnabled() &&
+                        (w->focusPolicy() & Qt::TabFocus) && !page_tour::partOfAControl(w) &&
+                        !w->property("readOnly").toBool())
+                        boxes << w;
+            for (const QPointer<QWidget> &box : std::as_const(boxes)) {
+                if (!box || !shown || !shown->isVisible() || nav.currentPage() != page)
+                    break;
+                auto *plain = qobject_cast<QPlainTextEdit *>(box.data());
+                auto *rich = qobject_cast<QTextEdit *>(box.data());
+                const auto textOf = [&] { return plain ? plain->toPlainText() : rich->toPlainText(); };
+                int clicked = 0;
+                QList<QMetaObject::Connection> taps;
+                for (QAbstractButton *b : host.findChildren<QAbstractButton *>())
+                    taps << QObject::connect(b, &QAbstractButton::clicked, [&clicked] { ++clicked; });
+                const QString text = textOf();
+                box->setFocus(Qt::TabFocusReason);
+                plain ? plain->moveCursor(QTextCursor::End) : rich->moveCursor(QTextCursor::End);
+                QTest::keyClick(box, Qt::Key_Return);
+                for (const QMetaObject::Connection &c : std::as_const(taps))
+                    QObject::disconnect(c);
+                if (!box || !shown || !shown->isVisible() || nav.currentPage() != page) {
+                    problems << label + QStringLiteral(": Enter in a text box of several lines closed what it was in");
+                    break;
+                }
+                if (textOf() != text + QLatin1Char('\n') || clicked > 0)
+                    problems << label + QStringLiteral(": Enter in ") + page_tour::describe(box) +
+                                    QStringLiteral(" makes no new line") + (clicked > 0 ? QStringLiteral(" (it pressed a button)") : QString());
+                if (textOf() != text) // as it was, its form holding nothing new
+                    plain ? plain->undo() : rich->undo();
+                if (textOf() != text)
+                    plain ? plain->setPlainText(text) : rich->setPlainText(text);
             }
         };
         QSet<QString> seen;
