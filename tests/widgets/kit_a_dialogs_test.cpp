@@ -21,6 +21,8 @@
 #include "widgets/utils/unsaved_input.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -249,8 +251,8 @@ TEST(KitCustomPopup, ALongTitleWrapsAndTheCloseIconStaysInside) {
 }
 
 // A dialog or sheet whose form holds typed input asks before Escape, a click outside or its close
-// icon throws it away: "Keep Editing" goes back to the form with the text, "Discard Changes"
-// closes it as the dismissal would have. Untouched, it goes at once.
+// icon throws it away: "Keep Editing" (or Escape on the question) goes back to the form with the
+// text, "Discard Changes" closes it as the dismissal would have. Untouched, it goes at once.
 TEST_F(DialogTest, AFormWithTypedInputAsksBeforeItIsDismissed) {
     enum class How { Escape, ClickOutside, CloseIcon };
     struct Case {
@@ -308,6 +310,21 @@ TEST_F(DialogTest, AFormWithTypedInputAsksBeforeItIsDismissed) {
         field->setText("Tuesday's trip money");
         dismiss();
         ASSERT_TRUE(question()) << "nothing asked before the text went";
+        // Its buttons read by what they do; Escape where the keyboard is answers Keep Editing.
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(question()->leftButton())->text(QAccessible::Name), "Keep Editing");
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(question()->rightButton())->text(QAccessible::Name), "Discard Changes");
+        QWidget *keys = QApplication::focusWidget();
+        ASSERT_TRUE(keys && Navigator::instance().topWidget()->isAncestorOf(keys)) << "the keyboard is not on the question";
+        QTest::keyClick(keys, Qt::Key_Escape);
+        settle();
+        EXPECT_FALSE(question()) << "Escape left the question open";
+        ASSERT_EQ(Navigator::instance().topWidget(), content) << "Escape went past the form";
+        EXPECT_EQ(field->text(), "Tuesday's trip money");
+        // Back in the form, or on its frame where a click beside it left the keyboard.
+        const QWidget *back = QApplication::focusWidget();
+        EXPECT_TRUE(back && (content->isAncestorOf(back) || back->isAncestorOf(content))) << "the keyboard did not go back to the form";
+        dismiss();
+        ASSERT_TRUE(question());
         question()->leftButton()->handleTap(); // Keep Editing
         settle();
         EXPECT_FALSE(question());
