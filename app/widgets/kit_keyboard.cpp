@@ -10,6 +10,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -78,7 +79,8 @@ public:
         switch (event->type()) {
         case QEvent::KeyPress:
             m_keyboard = true;
-            return pressFocusedButton(watched, static_cast<QKeyEvent *>(event));
+            return pressFocusedButton(watched, static_cast<QKeyEvent *>(event)) ||
+                   submitFromPlainField(watched, static_cast<QKeyEvent *>(event));
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
             m_keyboard = false;
@@ -143,6 +145,29 @@ private:
         if (!e->isAutoRepeat())
             button->click();
         return true;
+    }
+
+    // Enter in a plain line edit of a dialog or sheet that has no Enter of its own (nothing takes
+    // its returnPressed, as the kit's text fields and a field's own handler do): it walks the
+    // dialog's fields and presses its main button from the last one, as in the kit's fields.
+    // Elsewhere, or in the last field of a dialog without a main button, the key goes on as before.
+    static bool submitFromPlainField(QObject *watched, QKeyEvent *e) {
+        if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter)
+            return false;
+        if (e->modifiers() != Qt::NoModifier && e->modifiers() != Qt::KeypadModifier)
+            return false;
+        auto *field = qobject_cast<QLineEdit *>(watched);
+        if (!field || !field->hasFocus() || field->isReadOnly() || !inOverlay(field))
+            return false;
+        struct Peek : QObject {
+            using QObject::isSignalConnected; // its type names QObject's member, so it may be called on any QObject
+        };
+        static const QMetaMethod returnPressed = QMetaMethod::fromSignal(&QLineEdit::returnPressed);
+        if ((field->*(&Peek::isSignalConnected))(returnPressed))
+            return false;
+        if (e->isAutoRepeat()) // a held Enter submits once
+            return true;
+        return KitKeyboard::submitFrom(field);
     }
 
     // A scroll area scrolls to the control Tab reaches only while the focus moves inside it; one

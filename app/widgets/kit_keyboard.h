@@ -5,7 +5,8 @@
 //   does not), drawn around the widget a control names through the "kitFocusFrame" property
 //   (a text field's whole box), else around the control itself;
 // - a form's main button: Enter in the last field of a form presses it, Enter in an earlier field
-//   moves on to the next field.
+//   moves on to the next field (in the kit's text fields, and in a dialog's or sheet's plain line
+//   edits that take no Enter of their own).
 // Kit widgets call ensureInstalled() when they are built; it installs one application event filter.
 #include <QList>
 #include <QString>

@@ -1609,8 +1609,8 @@ TEST_F(HomePanelsScreensTest, MedicalAidCancelKeepsTheRecordAndAbsenceFormFallsB
 }
 
 // The child's dialogs from the keyboard: Enter in a field of the medical aid or of an alternate
-// pickup goes on to the next field and, from the last one, presses the dialog's main button (it
-// did nothing); the sick note's reason and picture upload, built once the reasons came, are met by
+// pickup (or of the profile asked for before a pickup call) goes on to the next field and, from
+// the last one, presses the dialog's main button (it did nothing); the sick note's reason and picture upload, built once the reasons came, are met by
 // Tab where they stand, before Submit (they came after it).
 TEST_F(HomePanelsScreensTest, TheChildsDialogsTakeEnterAndTabInTheirOrder) {
     using home_panels_screens_test_detail::button;
@@ -1644,6 +1644,18 @@ TEST_F(HomePanelsScreensTest, TheChildsDialogsTakeEnterAndTabInTheirOrder) {
     CreateAlternateAuthDialog alternate(anna, "88");
     alternate.QWidget::show();
     enterGoesOn(&alternate, {"alternateName", "alternateIdNumber", "alternateCell", "alternateNote"}, "alternateCreate");
+
+    // The profile's plain fields too: Enter in the cell number presses Save & Continue.
+    parents->parentRecord.set(ParentsDetailsModel::fromJson(parentJson()));
+    backend.reply("updateParentDetails", Json{{"success", true}, {"data", Json{{"success", true}}}});
+    fireAndForget(CompleteProfileDialog::ask(false), "profile");
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<CompleteProfileDialog *>(Navigator::instance().topWidget()) != nullptr; }));
+    QPointer<QWidget> profile = Navigator::instance().topWidget();
+    enterGoesOn(profile, {"profileFirstName", "profileSurname", "profileEmail", "profileCell"}, "completeProfileSave");
+    EXPECT_TRUE(testutil::waitUntil([this] { return backend.count("updateParentDetails") == 1; })) << "Enter in the cell number saved nothing";
+    testutil::waitUntil([&] { return !profile || !profile->isVisible(); }, 3000);
+    if (profile && qobject_cast<CompleteProfileDialog *>(Navigator::instance().topWidget()))
+        Navigator::instance().back();
 
     StandInReply reasons = StandInReply::json(
         Json{{"success", true}, {"data", Json::array({Json{{"ID", "1"}, {"ReasonID", "01"}, {"Reason", "Illness"}, {"Status", "Active"}}})}});

@@ -185,6 +185,48 @@ TEST_F(KeyboardTest, EnterInADialogNeverPressesThePageBehind) {
     testutil::await(std::move(task));
 }
 
+// A dialog's plain line edits (not the kit's fields) take Enter as the kit's fields do: it walks
+// them and the last one presses the dialog's main button, once for a held Enter. A field with an
+// Enter of its own keeps it, and a plain field on a page is left as it was.
+TEST_F(KeyboardTest, EnterInADialogsPlainFieldsWalksThemAndPressesTheMainButton) {
+    int pagePresses = 0;
+    auto *pageField = new QLineEdit;
+    showPage({pageField, new KButton("Next", {.onTap = [&] { ++pagePresses; }, .mainAction = true})});
+    pageField->setFocus();
+    QTest::keyClick(pageField, Qt::Key_Return);
+    EXPECT_EQ(pagePresses, 0) << "a page's plain field now presses its main button";
+
+    int mainPresses = 0, ownEnters = 0;
+    auto *content = new QWidget;
+    auto *lay = new QVBoxLayout(content);
+    auto *first = new QLineEdit;
+    auto *own = new QLineEdit; // a field that checks what was typed on Enter
+    QObject::connect(own, &QLineEdit::returnPressed, own, [&ownEnters] { ++ownEnters; });
+    auto *last = new QLineEdit;
+    for (QWidget *w : {first, own, last})
+        lay->addWidget(w);
+    lay->addWidget(new KButton("Save", {.onTap = [&] { ++mainPresses; }, .mainAction = true}));
+    auto task = KitModal::show(content, {.escapeCloses = true});
+    settle();
+    first->setFocus();
+    QTest::keyClicks(first, "Thandi");
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_TRUE(own->hasFocus()) << "Enter in the first field did not go on";
+    QTest::keyClick(own, Qt::Key_Return);
+    EXPECT_EQ(ownEnters, 1);
+    EXPECT_TRUE(own->hasFocus()) << "a field's own Enter was taken from it";
+    last->setFocus();
+    QTest::keyClick(last, Qt::Key_Return);
+    EXPECT_EQ(mainPresses, 1) << "Enter in the last field did not press Save";
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r", true);
+    QApplication::sendEvent(last, &repeat);
+    EXPECT_EQ(mainPresses, 1) << "a held Enter pressed Save again";
+    EXPECT_EQ(first->text(), "Thandi");
+    EXPECT_EQ(pagePresses, 0);
+    KitModal::close(content);
+    testutil::await(std::move(task));
+}
+
 // Enter in the last field of a dialog without a main button ("done") leaves the focus in the
 // field: Tab and Enter stay in the dialog and Escape still closes it. A control that drops the
 // focus anyway opens no way to the page behind either: Tab from nowhere lands in the dialog.
