@@ -15,6 +15,7 @@
 #include <QUrlQuery>
 #include <functional>
 #include <set>
+#include <span>
 #include <tuple>
 #include <map>
 #include <optional>
@@ -222,6 +223,28 @@ protected:
     // The session of a sample school's administrator: the principal's at the high school, the
     // primary school administrator's there.
     static QPair<QString, QString> adminSessionAt(const QString &sid) { return sid == "502" ? primarySession : principalSession; }
+    // The session of the account a fee book call stands for: at the primary school the family's
+    // parent (the sample parent), at the high school, whose family has no sample account, its fee
+    // office (the principal).
+    static QPair<QString, QString> familySessionAt(const QString &sid) {
+        return sid == "502" ? qMakePair(QStringLiteral("token"), sessionOf("1003")) : principalSession;
+    }
+    // A fee call in the session of the account it stands for, unless it names its own: the fee
+    // administration's lists in the school's administrator's, the family's records in the family's.
+    Answer feeCall(QList<QPair<QString, QString>> fields) {
+        QString action, sid;
+        for (const auto &f : fields) {
+            if (f.first == QLatin1String("token"))
+                return call(fields);
+            if (f.first == QLatin1String("path"))
+                action = f.second;
+            if (f.first == QLatin1String("SID"))
+                sid = f.second;
+        }
+        static const QStringList administration{"fees_getFeeStructures", "fees_getDiscounts", "fees_getCategories", "fees_getSettings"};
+        fields << (administration.contains(action) ? adminSessionAt(sid) : familySessionAt(sid));
+        return call(fields);
+    }
     SampleBackendProcess process;
     QString origin;
     QNetworkAccessManager nam;
@@ -386,7 +409,7 @@ TEST_F(SampleBackendTest, TimetablesReadAsASchoolWeek) {
 
 TEST_F(SampleBackendTest, FeeSchoolOfOneParentKeepsItsWritesForTheRun) {
     // The seeded invoices and payments and six recent months of tuition, one statement per month.
-    const Answer statements = call({{"path", "fees_getStatements"}, {"SID", "502"}, {"school_id", "502"}});
+    const Answer statements = feeCall({{"path", "fees_getStatements"}, {"SID", "502"}, {"school_id", "502"}});
     ASSERT_EQ(statements.body["success"], true);
     size_t invoices = 0, payments = 0;
     for (const Json &s : statements.body["data"]) {
@@ -396,17 +419,17 @@ TEST_F(SampleBackendTest, FeeSchoolOfOneParentKeepsItsWritesForTheRun) {
     EXPECT_EQ(invoices, 3u + 7u);
     EXPECT_EQ(payments, 2u + 5u);
     EXPECT_GE(statements.body["data"].size(), 6u);
-    EXPECT_EQ(call({{"path", "fees_getPaymentHistory"}, {"SID", "502"}}).body["data"].size(), 7u);
-    const Answer stats = call({{"path", "fees_getFeeDashboardStats"}, {"SID", "502"}});
+    EXPECT_EQ(feeCall({{"path", "fees_getPaymentHistory"}, {"SID", "502"}}).body["data"].size(), 7u);
+    const Answer stats = feeCall({{"path", "fees_getFeeDashboardStats"}, {"SID", "502"}});
     // The two seeded unpaid balances, last month's rest and late fee, and this month's tuition, exactly.
     EXPECT_EQ(stats.body["data"]["outstanding"]["total_balance"], 3625.0 + 1450.0 + 150.0 + 2450.0);
-    EXPECT_EQ(call({{"path", "fees_getFeeStructures"}, {"SID", "502"}}).body["data"].size(), 3u);
-    EXPECT_EQ(call({{"path", "fees_getDiscounts"}, {"SID", "502"}}).body["data"].size(), 1u);
-    const Answer settings = call({{"path", "fees_getSettings"}, {"SID", "502"}});
+    EXPECT_EQ(feeCall({{"path", "fees_getFeeStructures"}, {"SID", "502"}}).body["data"].size(), 3u);
+    EXPECT_EQ(feeCall({{"path", "fees_getDiscounts"}, {"SID", "502"}}).body["data"].size(), 1u);
+    const Answer settings = feeCall({{"path", "fees_getSettings"}, {"SID", "502"}});
     EXPECT_EQ(settings.body["data"]["invoice_prefix"], "INV-");
     EXPECT_FALSE(settings.body["data"].contains("netcash_api_key"));
     EXPECT_FALSE(settings.body["data"].contains("netcash_secret_key"));
-    const Answer plans = call({{"path", "fee_arrangements_computePlans"}, {"SID", "502"}, {"invoice_id", "103"}});
+    const Answer plans = feeCall({{"path", "fee_arrangements_computePlans"}, {"SID", "502"}, {"invoice_id", "103"}});
     ASSERT_EQ(plans.body["data"]["plans"].size(), 2u);
     EXPECT_EQ(plans.body["data"]["plans"][0]["total_after_adjustments"], 850.0);
     // The count takes in the deposit: the deposit and the later instalments add up to the total.
@@ -420,23 +443,23 @@ TEST_F(SampleBackendTest, FeeSchoolOfOneParentKeepsItsWritesForTheRun) {
     const Answer created = call({{"path", "fees_createCategory"}, {"SID", "502"}, primarySession, {"name", "Sport"}, {"is_taxable", "0"}});
     ASSERT_EQ(created.body["success"], true);
     const QString id = QString::number(created.body["data"]["category_id"].get<int>());
-    EXPECT_EQ(call({{"path", "fees_getCategories"}, {"SID", "502"}}).body["data"].size(), 2u);
+    EXPECT_EQ(feeCall({{"path", "fees_getCategories"}, {"SID", "502"}}).body["data"].size(), 2u);
     EXPECT_EQ(call({{"path", "fees_updateCategory"}, {"SID", "502"}, primarySession, {"category_id", id}, {"name", "Sports"}}).body["data"]["name"],
               "Sports");
     EXPECT_EQ(call({{"path", "fees_deleteCategory"}, {"SID", "502"}, primarySession, {"category_id", id}}).body["success"], true);
-    EXPECT_EQ(call({{"path", "fees_getCategories"}, {"SID", "502"}}).body["data"].size(), 1u);
+    EXPECT_EQ(feeCall({{"path", "fees_getCategories"}, {"SID", "502"}}).body["data"].size(), 1u);
     // The payment screen's open invoices; an online payment settles its invoice at once.
-    const Json open = call({{"path", "fees_getInvoices"}, {"SID", "502"}, {"status", "pending,partially_paid,overdue"}}).body["data"];
+    const Json open = feeCall({{"path", "fees_getInvoices"}, {"SID", "502"}, {"status", "pending,partially_paid,overdue"}}).body["data"];
     ASSERT_EQ(open.size(), 5u);
     EXPECT_EQ(open[0]["amount"], "R 2,775.00");
     const QString last = QString::number(open[4]["id"].get<int>());
-    const Answer paid = call({{"path", "fees_processNetcashPayment"}, {"SID", "502"}, {"invoice_id", last}, {"amount", "2450.0"}});
+    const Answer paid = feeCall({{"path", "fees_processNetcashPayment"}, {"SID", "502"}, {"invoice_id", last}, {"amount", "2450.0"}});
     EXPECT_TRUE(QString::fromStdString(paid.body["data"]["payment_url"].get<std::string>()).startsWith("http://127.0.0.1"));
-    EXPECT_EQ(call({{"path", "fees_getInvoices"}, {"SID", "502"}, {"status", "pending,partially_paid,overdue"}}).body["data"].size(), 4u);
-    EXPECT_EQ(call({{"path", "fees_processNetcashPayment"}, {"SID", "502"}, {"invoice_id", last}, {"amount", "0"}}).body["success"], false);
+    EXPECT_EQ(feeCall({{"path", "fees_getInvoices"}, {"SID", "502"}, {"status", "pending,partially_paid,overdue"}}).body["data"].size(), 4u);
+    EXPECT_EQ(feeCall({{"path", "fees_processNetcashPayment"}, {"SID", "502"}, {"invoice_id", last}, {"amount", "0"}}).body["success"], false);
     // A fee write the sample school does not keep is refused, and another school has no fees.
-    EXPECT_EQ(call({{"path", "fees_reversePayment"}, {"SID", "502"}, {"payment_id", "201"}}).body["success"], false);
-    EXPECT_EQ(call({{"path", "fees_getPaymentHistory"}, {"SID", "999"}}).body["data"], Json::array());
+    EXPECT_EQ(feeCall({{"path", "fees_reversePayment"}, {"SID", "502"}, {"payment_id", "201"}}).body["success"], false);
+    EXPECT_EQ(feeCall({{"path", "fees_getPaymentHistory"}, {"SID", "999"}}).body["data"], Json::array());
 }
 
 // The fee records of each school tell one story around the day the sample backend runs: the
@@ -460,7 +483,7 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
                                  School{"501", 2850.0, {"8", "9", "10", "11", "12"}, 4306, "Thabo Molefe"}}) {
         SCOPED_TRACE(school.sid);
         const QString sid = QString::fromLatin1(school.sid);
-        const Json invoices = call({{"path", "fees_getInvoices"}, {"SID", sid}}).body["data"];
+        const Json invoices = feeCall({{"path", "fees_getInvoices"}, {"SID", sid}}).body["data"];
         ASSERT_GE(invoices.size(), 8u);
         QMap<int, std::string> learners; // the school's, by ID
         std::set<int> billed;             // the learners the fee book bills
@@ -489,7 +512,7 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
             }
             owed += i["balance_due"].get<double>();
         }
-        const Json payments = call({{"path", "fees_getPaymentHistory"}, {"SID", sid}}).body["data"];
+        const Json payments = feeCall({{"path", "fees_getPaymentHistory"}, {"SID", sid}}).body["data"];
         ASSERT_GE(payments.size(), 6u);
         for (size_t k = 1; k < payments.size(); ++k) // newest first (Feb, Nov, Jul read as a jumble)
             EXPECT_GE(payments[k - 1]["payment_date"].get<std::string>(), payments[k]["payment_date"].get<std::string>()) << k;
@@ -504,12 +527,12 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
         ASSERT_NE(family, families.end()) << families.dump();
         EXPECT_DOUBLE_EQ((*family)["current_balance"].get<double>(), owed);
 
-        const Json structures = call({{"path", "fees_getFeeStructures"}, {"SID", sid}}).body["data"];
+        const Json structures = feeCall({{"path", "fees_getFeeStructures"}, {"SID", sid}}).body["data"];
         ASSERT_FALSE(structures.empty());
         EXPECT_EQ(structures[0]["amount"], school.tuition);
         for (const Json &st : structures)
             EXPECT_EQ(st["academic_year"], QString::number(today.year()).toStdString());
-        const Json categories = call({{"path", "fees_getCategories"}, {"SID", sid}}).body["data"];
+        const Json categories = feeCall({{"path", "fees_getCategories"}, {"SID", sid}}).body["data"];
         ASSERT_FALSE(categories.empty());
         for (const Json &c : categories) {
             QStringList grades;
@@ -518,7 +541,7 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
             EXPECT_EQ(grades, school.grades);
         }
 
-        const Json fees = call({{"path", "fees_getSettings"}, {"SID", sid}}).body["data"];
+        const Json fees = feeCall({{"path", "fees_getSettings"}, {"SID", sid}}).body["data"];
         // The payment notice names the day tuition is due, and other fees fall due within its days.
         const QRegularExpressionMatch noticeDay = QRegularExpression(QStringLiteral("by the (\\d+)(st|nd|rd|th) of each month"))
                                                       .match(fees["payment_terms"].get<QString>());
@@ -680,33 +703,33 @@ TEST_F(SampleBackendTest, ThePrincipalDashboardsFeeFiguresAreTheFeeOfficesBook) 
     }
 }
 
-// The Fees page puts the stats' outstanding total above a statement: for the office (the
-// principal, whose stats are the school's) and for a parent alike, the statement is of the same
-// account and leaves owing what the stats say.
+// The Fees page puts the stats' outstanding total above a statement: for the office (each
+// school's administrator, whose stats are the school's) and for the family's parent and learner
+// alike, the statement is of the same account and leaves owing what the stats say.
 TEST_F(SampleBackendTest, TheFeesPageOwesWhatItsStatementLeavesOwing) {
-    for (const char *token : {"sample-session-principal-1001", "sample-session-parent-1003"})
-        for (const char *sid : {"501", "502"}) {
-            SCOPED_TRACE(std::string(token) + " at " + sid);
-            const auto ask = [&](QList<QPair<QString, QString>> fields) {
-                fields << qMakePair(QStringLiteral("token"), QString::fromLatin1(token)) << qMakePair(QStringLiteral("SID"), QString::fromLatin1(sid));
-                return call(fields).body["data"];
-            };
-            const double owed = Money::read(ask({{"path", "fees_getFeeDashboardStats"}})["outstanding"]["total_balance"]).toDouble();
-            const Json statements = ask({{"path", "fees_getStatements"}});
-            ASSERT_TRUE(statements.is_array() && !statements.empty());
-            Money invoiced, paid, open;
-            for (const Json &s : statements) {
-                for (const Json &i : s["invoices"]) {
-                    invoiced += Money::read(i.contains("net_amount") ? i["net_amount"] : i["total_amount"]);
-                    open += Money::read(i["balance_due"]);
-                }
-                for (const Json &p : s["payments"])
-                    paid += Money::read(p["amount"]);
+    for (const auto &[token, sid] : {std::pair{"sample-session-principal-1001", "501"}, std::pair{"sample-session-primaryadmin-1201", "502"},
+                                     std::pair{"sample-session-parent-1003", "502"}, std::pair{"sample-session-learner-1004", "502"}}) {
+        SCOPED_TRACE(std::string(token) + " at " + sid);
+        const auto ask = [&](QList<QPair<QString, QString>> fields) {
+            fields << qMakePair(QStringLiteral("token"), QString::fromLatin1(token)) << qMakePair(QStringLiteral("SID"), QString::fromLatin1(sid));
+            return call(fields).body["data"];
+        };
+        const double owed = Money::read(ask({{"path", "fees_getFeeDashboardStats"}})["outstanding"]["total_balance"]).toDouble();
+        const Json statements = ask({{"path", "fees_getStatements"}});
+        ASSERT_TRUE(statements.is_array() && !statements.empty());
+        Money invoiced, paid, open;
+        for (const Json &s : statements) {
+            for (const Json &i : s["invoices"]) {
+                invoiced += Money::read(i.contains("net_amount") ? i["net_amount"] : i["total_amount"]);
+                open += Money::read(i["balance_due"]);
             }
-            EXPECT_NEAR((invoiced - paid).toDouble(), owed, 0.005);
-            EXPECT_NEAR(open.toDouble(), owed, 0.005);
-            EXPECT_NEAR(Money::read(statements.back()["closing_balance"]).toDouble(), owed, 0.005);
+            for (const Json &p : s["payments"])
+                paid += Money::read(p["amount"]);
         }
+        EXPECT_NEAR((invoiced - paid).toDouble(), owed, 0.005);
+        EXPECT_NEAR(open.toDouble(), owed, 0.005);
+        EXPECT_NEAR(Money::read(statements.back()["closing_balance"]).toDouble(), owed, 0.005);
+    }
 }
 
 // The principal dashboard names the high school's learners and teachers as its class lists do
@@ -1471,7 +1494,7 @@ TEST_F(SampleBackendTest, ThePaymentsPageOwesWhatTheFeeBookOwes) {
         }
     }
     double owed = 0;
-    const Json owing = ask({{"path", "fees_getInvoices"}, {"SID", "502"}});
+    const Json owing = ask({{"path", "fees_getInvoices"}, {"SID", "502"}, {"token", sessionOf("1003")}});
     for (const Json &i : owing)
         owed += i["balance_due"].get<double>();
     EXPECT_GT(owed, 0.0);
@@ -1484,45 +1507,45 @@ TEST_F(SampleBackendTest, ThePaymentsPageOwesWhatTheFeeBookOwes) {
 TEST_F(SampleBackendTest, AFamilysFeeReportsAreItsOwnBook) {
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     const QString from = QDate::currentDate().addDays(-60).toString(Qt::ISODate);
+    // The primary school's family: the sample parent and learner (the high school's is another).
+    const char *sid = "502";
     for (const char *token : {"sample-session-parent-1003", "sample-session-learner-1004"}) {
-        for (const char *sid : {"501", "502"}) {
-            SCOPED_TRACE(std::string(token) + " at " + sid);
-            const auto ask = [&](QList<QPair<QString, QString>> fields) {
-                fields << qMakePair(QStringLiteral("token"), QString::fromLatin1(token)) << qMakePair(QStringLiteral("SID"), QString::fromLatin1(sid));
-                return call(fields).body["data"];
-            };
-            std::set<std::string> learners;
-            double owed = 0;
-            for (const Json &i : ask({{"path", "fees_getInvoices"}})) {
-                learners.insert(i["learner_name"].get<std::string>());
-                owed += i["balance_due"].get<double>();
-            }
-            ASSERT_FALSE(learners.empty());
-            double paid = 0;
-            for (const Json &p : ask({{"path", "fees_getPaymentHistory"}}))
-                if (p["status"] != "reversed" && p["payment_date"].get<QString>().left(10) >= from)
-                    paid += p["amount"].get<double>();
-            ASSERT_GT(paid, 0.0);
-
-            const Json payments = ask({{"path", "fees_getFeeReport"}, {"report_type", "payments"}, {"start_date", from}, {"end_date", today}});
-            ASSERT_FALSE(payments.empty());
-            double reported = 0;
-            for (const Json &row : payments) {
-                EXPECT_EQ(learners.count(row["student"].get<std::string>()), 1u) << row["student"];
-                reported += row["amount"].get<double>();
-            }
-            EXPECT_NEAR(reported, paid, 0.005);
-            double summed = 0;
-            for (const Json &row : ask({{"path", "fees_getFeeReport"}, {"report_type", "summary"}, {"start_date", from}, {"end_date", today}}))
-                summed += row["amount"].get<double>();
-            EXPECT_NEAR(summed, paid, 0.005);
-            double outstanding = 0;
-            for (const Json &row : ask({{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}})) {
-                EXPECT_EQ(learners.count(row["student"].get<std::string>()), 1u) << row["student"];
-                outstanding += row["balance_due"].get<double>();
-            }
-            EXPECT_NEAR(outstanding, owed, 0.005);
+        SCOPED_TRACE(token);
+        const auto ask = [&](QList<QPair<QString, QString>> fields) {
+            fields << qMakePair(QStringLiteral("token"), QString::fromLatin1(token)) << qMakePair(QStringLiteral("SID"), QString::fromLatin1(sid));
+            return call(fields).body["data"];
+        };
+        std::set<std::string> learners;
+        double owed = 0;
+        for (const Json &i : ask({{"path", "fees_getInvoices"}})) {
+            learners.insert(i["learner_name"].get<std::string>());
+            owed += i["balance_due"].get<double>();
         }
+        ASSERT_FALSE(learners.empty());
+        double paid = 0;
+        for (const Json &p : ask({{"path", "fees_getPaymentHistory"}}))
+            if (p["status"] != "reversed" && p["payment_date"].get<QString>().left(10) >= from)
+                paid += p["amount"].get<double>();
+        ASSERT_GT(paid, 0.0);
+
+        const Json payments = ask({{"path", "fees_getFeeReport"}, {"report_type", "payments"}, {"start_date", from}, {"end_date", today}});
+        ASSERT_FALSE(payments.empty());
+        double reported = 0;
+        for (const Json &row : payments) {
+            EXPECT_EQ(learners.count(row["student"].get<std::string>()), 1u) << row["student"];
+            reported += row["amount"].get<double>();
+        }
+        EXPECT_NEAR(reported, paid, 0.005);
+        double summed = 0;
+        for (const Json &row : ask({{"path", "fees_getFeeReport"}, {"report_type", "summary"}, {"start_date", from}, {"end_date", today}}))
+            summed += row["amount"].get<double>();
+        EXPECT_NEAR(summed, paid, 0.005);
+        double outstanding = 0;
+        for (const Json &row : ask({{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}})) {
+            EXPECT_EQ(learners.count(row["student"].get<std::string>()), 1u) << row["student"];
+            outstanding += row["balance_due"].get<double>();
+        }
+        EXPECT_NEAR(outstanding, owed, 0.005);
     }
 }
 
@@ -2219,8 +2242,8 @@ TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
               true);
 
     // Payment plans and an invoice PDF served on the sample's own address.
-    EXPECT_EQ(call({{"path", "fees_getPaymentPlans"}, {"SID", "502"}, {"parent_id", "1001"}}).body["data"].size(), 2u);
-    const Json pdf = call({{"path", "fees_getInvoicePdfUrl"}, {"SID", "502"}, {"invoice_id", "101"}}).body["data"];
+    EXPECT_EQ(feeCall({{"path", "fees_getPaymentPlans"}, {"SID", "502"}, {"parent_id", "1003"}}).body["data"].size(), 2u);
+    const Json pdf = feeCall({{"path", "fees_getInvoicePdfUrl"}, {"SID", "502"}, {"invoice_id", "101"}}).body["data"];
     const QString pdfUrl = QString::fromStdString(pdf["pdf_url"].get<std::string>());
     EXPECT_EQ(pdfUrl, origin + "/payment/sample/invoice.pdf?invoice_id=101");
     QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(pdfUrl)));
@@ -4088,7 +4111,7 @@ TEST_F(SampleBackendTest, SomeOfTheSampleClassHavePhotos) {
 }
 // The fee administration lists, as the structures and discounts pages read and write them.
 TEST_F(SampleBackendTest, FeeStructuresAndDiscountsAreKeptForTheRun) {
-    auto listed = [this](const char *action) { return call({{"path", action}, {"SID", "501"}}).body["data"]; };
+    auto listed = [this](const char *action) { return call({{"path", action}, {"SID", "501"}, principalSession}).body["data"]; };
     const size_t structures = listed("fees_getFeeStructures").size(), discounts = listed("fees_getDiscounts").size();
     ASSERT_GE(structures, 2u);
 
@@ -6255,6 +6278,10 @@ TEST_F(SampleBackendTest, TheFeeAdministrationIsTheSchoolsAdministrators) {
     };
     const QList<QPair<QString, QString>> requests[] = {
         {{"path", "fees_getFamilyAccounts"}, {"SID", "502"}},
+        {{"path", "fees_getFeeStructures"}, {"SID", "502"}},
+        {{"path", "fees_getDiscounts"}, {"SID", "502"}},
+        {{"path", "fees_getCategories"}, {"SID", "502"}},
+        {{"path", "fees_getSettings"}, {"SID", "502"}},
         {{"path", "fees_createFeeStructure"}, {"SID", "502"}, {"name", "Sneaked"}, {"amount", "100"}, {"frequency", "Once"}},
         {{"path", "fees_updateFeeStructure"}, {"SID", "502"}, {"structure_id", "1"}, {"name", "Sneaked"}, {"amount", "1"}},
         {{"path", "fees_deleteFeeStructure"}, {"SID", "502"}, {"structure_id", "1"}},
@@ -6293,6 +6320,94 @@ TEST_F(SampleBackendTest, TheFeeAdministrationIsTheSchoolsAdministrators) {
             expectRefusedCall(request, c.token, c.refusal);
         }
     EXPECT_EQ(state(), before);
+}
+
+// A family's fee book (its statements, invoices, payments, plans, figures and reports) is read by
+// the school's fee office and the family's own parents and learners, and paid by the office and
+// the parents; the office's own writes and lists are the office's. Without a session, by the bus
+// driver, by another school's teacher, by the family's learner paying, or by the family's parent
+// and learner at the high school (another family's school), nothing is answered and nothing
+// changes. The principal, a parent at the primary school of another family, reads an empty book
+// there and opens none of this family's invoices.
+TEST_F(SampleBackendTest, AFamilysFeeBookIsItsFamilysAndTheFeeOffices) {
+    using Fields = QList<QPair<QString, QString>>;
+    const Fields reads[] = {
+        {{"path", "fees_getStatements"}},
+        {{"path", "fees_getInvoices"}},
+        {{"path", "fees_getPaymentHistory"}},
+        {{"path", "fees_getFeeDashboardStats"}},
+        {{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}},
+        {{"path", "fees_getPaymentPlans"}, {"parent_id", "1003"}},
+        {{"path", "fee_arrangements_computePlans"}, {"invoice_id", "103"}},
+        {{"path", "fees_getInvoicePdfUrl"}, {"invoice_id", "103"}},
+        {{"path", "fees_emailInvoicePdf"}, {"invoice_id", "103"}},
+    };
+    const Fields payments[] = {
+        {{"path", "fees_processNetcashPayment"}, {"invoice_id", "103"}, {"amount", "100.00"}},
+        {{"path", "fee_arrangements_submitCustomRequest"}, {"invoice_id", "103"}, {"num_instalments", "3"}, {"start_date", "2030-01-05"}},
+    };
+    const Fields office[] = {
+        {{"path", "fees_reversePayment"}, {"payment_id", "201"}, {"reason", "Sneaked"}},
+        {{"path", "fees_applyCredit"}, {"credit_id", "1"}, {"invoice_id", "103"}, {"amount", "10.00"}},
+        {{"path", "fees_sendPaymentReminders"}, {"invoice_ids", "103"}, {"reminder_type", "email"}},
+        {{"path", "fees_createPaymentPlan"}, {"invoice_id", "103"}, {"total_amount", "850"}, {"number_of_installments", "3"}},
+        {{"path", "fees_getAccountCredits"}},
+        {{"path", "fees_getCollectionCases"}},
+    };
+    const auto state = [this] {
+        Json out = Json::array();
+        for (const char *action : {"fees_getStatements", "fees_getPaymentHistory", "fees_getPaymentPlans"})
+            out.push_back(call({{"path", action}, {"SID", "502"}, familySessionAt("502")}).body.value("data", Json()));
+        for (const char *action : {"fees_getPaymentHistory", "fees_getPaymentPlans", "fees_getAccountCredits"})
+            out.push_back(call({{"path", action}, {"SID", "502"}, primarySession}).body.value("data", Json()));
+        return out;
+    };
+    const char *signIn = "Please sign in again", *read = "Only the family's parents and the school's fee office can read these fees",
+               *pay = "Only the family's parents and the school's fee office can pay these fees",
+               *admin = "Only the school's administrators can manage its fees";
+    const struct {
+        const char *who, *sid;
+        QString token;
+        const char *readRefusal, *payRefusal, *officeRefusal; // none: answered
+    } cases[] = {
+        {"no session", "502", "", signIn, signIn, signIn},
+        {"the bus driver", "502", "sample-session-driver-1005", read, pay, admin},
+        {"another school's teacher", "502", sessionOf("1002"), read, pay, admin},
+        {"the family's parent at the high school", "501", sessionOf("1003"), read, pay, admin},
+        {"the family's learner at the high school", "501", sessionOf("1004"), read, pay, admin},
+        {"the family's learner", "502", sessionOf("1004"), nullptr, pay, admin},
+        {"the principal, a parent of another family", "502", sessionOf("1001"), nullptr, pay, admin},
+    };
+    const Json before = state();
+    ASSERT_FALSE(before[0].empty());
+    for (const auto &c : cases)
+        for (const auto &[requests, refusal] : {std::pair{std::span<const Fields>(reads), c.readRefusal},
+                                                std::pair{std::span<const Fields>(payments), c.payRefusal},
+                                                std::pair{std::span<const Fields>(office), c.officeRefusal}})
+            for (Fields request : requests) {
+                SCOPED_TRACE(std::string(c.who) + " " + request[0].second.toStdString());
+                request << qMakePair(QStringLiteral("SID"), QString::fromLatin1(c.sid));
+                if (refusal)
+                    expectRefusedCall(request, c.token, refusal);
+            }
+    EXPECT_EQ(state(), before);
+
+    // The principal's own book at the primary school holds nothing of the Steyn family's.
+    for (Fields request : reads) {
+        SCOPED_TRACE(request[0].second.toStdString());
+        request << qMakePair(QStringLiteral("SID"), QStringLiteral("502")) << qMakePair(QStringLiteral("token"), sessionOf("1001"));
+        const Json body = call(request).body;
+        if (body.value("success", Json()) != true) {
+            EXPECT_EQ(body.value("desc", Json()), "Invoice not found"); // one of the family's invoices
+            continue;
+        }
+        const std::string shown = body.dump();
+        EXPECT_EQ(shown.find("INV-"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("Steyn"), std::string::npos) << shown;
+        if (request[0].second == QLatin1String("fees_getFeeDashboardStats")) {
+            EXPECT_EQ(body["data"]["outstanding"]["total_balance"], 0.0);
+        }
+    }
 }
 
 // The marks set-up (the subjects a school offers and links to its classes, their tasks and

@@ -298,10 +298,37 @@ std::optional<StandInReply> SampleFees::answer(const StandInRequest &request) {
     using namespace sample_fees_detail;
     if (!request.action.startsWith(QLatin1String("fees_")) && !request.action.startsWith(QLatin1String("fee_arrangements_")))
         return std::nullopt;
+    // Every fee record and write is someone's: none is answered without a session.
+    if (SampleSupport::sessionUserOf(request, m_userOfToken).isEmpty())
+        return StandInReply::json(refused(QStringLiteral("Please sign in again")));
     auto it = m_books.find(request.field(QStringLiteral("SID")));
     if (it == m_books.end())
         return StandInReply::json(ok(Json::array()));
     return reply(request, *it);
+}
+
+SampleFees::Standing SampleFees::standingOf(const QString &uid, const QString &sid, const Json &book) const {
+    using namespace sample_fees_detail;
+    if (SampleSupport::holdsAnyRole(m_roleHeld, uid, sid, {"1"}))
+        return Standing::Office;
+    // The family is that of the learners its invoices bill, not every parent of the school (the
+    // principal is a parent at the primary school, of another family).
+    QStringList billed{text(book.value("history", Json::object()).value("learner_id", Json()))};
+    for (const Json &i : book.value("invoices", Json::array()))
+        billed << text(i.value("learner_id", Json()));
+    const auto ofTheFamily = [&billed](const QStringList &learners) {
+        for (const QString &lid : learners)
+            if (!lid.trimmed().isEmpty() && billed.contains(lid.trimmed()))
+                return true;
+        return false;
+    };
+    if (m_childrenOf && ofTheFamily(m_childrenOf(uid, sid)))
+        return Standing::FamilyParent;
+    if (m_ownRecordOf && ofTheFamily(m_ownRecordOf(uid, sid)))
+        return Standing::FamilyLearner;
+    if (SampleSupport::holdsAnyRole(m_roleHeld, uid, sid, {"3", "4"}))
+        return Standing::OtherFamily;
+    return Standing::Stranger;
 }
 
 Json SampleFees::standing(const Json &d) {
@@ -402,20 +429,46 @@ StandInReply SampleFees::reply(const StandInRequest &r, Book &b) {
     const QString a = r.action;
     auto json = [](const Json &body) { return StandInReply::json(body); };
 
-    // The administration pages' lists and the families' records (ID numbers, contacts) are the
-    // school's administrators'; a parent's own fee pages are answered from the book as they were.
-    static const QStringList administration = {
-        "fees_getFamilyAccounts", "fees_updateSettings",    "fees_createFeeStructure", "fees_updateFeeStructure",
-        "fees_deleteFeeStructure", "fees_createDiscount",   "fees_updateDiscount",     "fees_deleteDiscount",
-        "fees_createFamilyAccount", "fees_updateFamilyAccount", "fees_createCategory", "fees_updateCategory",
-        "fees_deleteCategory"};
-    if (administration.contains(a)) {
-        const QString user = SampleSupport::sessionUserOf(r, m_userOfToken);
-        if (user.isEmpty())
-            return json(refused(QStringLiteral("Please sign in again")));
-        if (!SampleSupport::holdsAnyRole(m_roleHeld, user, r.field(QStringLiteral("SID")), {"1"}))
-            return json(refused(QStringLiteral("Only the school's administrators can manage its fees")));
+    // A family's own records and figures: the fee office reads the school's book (one family in
+    // the sample), the family's parents and learners their own, and another parent or learner of
+    // the school a book of nothing. Its payments and arrangement requests are the office's and the
+    // family's parents'. Everything else (the administration pages, the office's register and its
+    // writes) is the office's alone.
+    static const QStringList familyReads = {"fees_getStatements",   "fees_getInvoices",       "fees_getFeeDashboardStats",
+                                            "fees_getPaymentHistory", "fees_getFeeReport",    "fees_getPaymentPlans",
+                                            "fees_getInvoicePdfUrl", "fees_emailInvoicePdf",  "fee_arrangements_computePlans"};
+    static const QStringList familyPayments = {"fees_processNetcashPayment", "fee_arrangements_submitCustomRequest"};
+    static const QStringList ownConsents = {"fees_getDataConsentStatus", "fees_updateDataConsent"};
+    const QString user = SampleSupport::sessionUserOf(r, m_userOfToken);
+    const QString sid = r.field(QStringLiteral("SID"));
+    const Standing standing = standingOf(user, sid, d);
+    if (familyReads.contains(a) || familyPayments.contains(a)) {
+        const bool pays = familyPayments.contains(a);
+        const bool reads = standing == Standing::Office || standing == Standing::FamilyParent ||
+                           (!pays && (standing == Standing::FamilyLearner || standing == Standing::OtherFamily));
+        if (!reads)
+            return json(refused(pays ? QStringLiteral("Only the family's parents and the school's fee office can pay these fees")
+                                     : QStringLiteral("Only the family's parents and the school's fee office can read these fees")));
+        // An invoice of the book is not another family's to open (the payment dashboard's own
+        // invoices are the signed-in user's, and are not in this book).
+        if (standing == Standing::OtherFamily) {
+            if (findById(d["invoices"], "invoice_id", r.field("invoice_id")))
+                return json(refused(QStringLiteral("Invoice not found")));
+            Book none;
+            none.data = Json{{"invoices", Json::array()}, {"payments", Json::array()}, {"payment_plans", Json::array()}};
+            return records(r, none);
+        }
+    } else if (!ownConsents.contains(a) && standing != Standing::Office) {
+        return json(refused(QStringLiteral("Only the school's administrators can manage its fees")));
     }
+    return records(r, b);
+}
+
+StandInReply SampleFees::records(const StandInRequest &r, Book &b) {
+    using namespace sample_fees_detail;
+    Json &d = b.data;
+    const QString a = r.action;
+    auto json = [](const Json &body) { return StandInReply::json(body); };
 
     if (a == "fees_getStatements")
         return json(ok(SampleFeeHistory::statements(d)));

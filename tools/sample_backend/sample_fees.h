@@ -5,6 +5,8 @@
 // Seeded from "fees/fees.json" of the fixture folder; every school it names gets its own copy.
 #include <QHash>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "core/json.h"
@@ -19,10 +21,20 @@ public:
     // The reply to a fee action ("fees_", "fee_arrangements_"); none for any other action.
     std::optional<StandInReply> answer(const StandInRequest &request);
     // The user a session token is of (empty for none) and the roles users hold at each school: the
-    // fee administration (structures, discounts, categories, family accounts, settings) is the
-    // school's administrators', in a session.
+    // fee administration (structures, discounts, categories, family accounts, settings) and the
+    // office's writes are the school's administrators', and nothing is answered without a session.
     void useSessions(SampleSupport::SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
     void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
+    // The learners a user is family of at a school: those their parent records list, and the
+    // learner their own account is. A family's fee records (its statements, invoices, payments,
+    // plans and its own figures and reports) are read by the school's fee office (its
+    // administrators), the family's parents and its learners; another parent or learner of the
+    // school reads an empty book, and only the office and the family's parents pay.
+    using LearnersOf = std::function<QStringList(const QString &uid, const QString &sid)>;
+    void useFamilies(LearnersOf childrenOf, LearnersOf ownRecordOf) {
+        m_childrenOf = std::move(childrenOf);
+        m_ownRecordOf = std::move(ownRecordOf);
+    }
     // The fee dashboard's figures over a book's "invoices" and "payments" (a parent's or the
     // finance office's), and the school's collection the principal's dashboard shows from them.
     static Json dashboardStats(const Json &book);
@@ -36,9 +48,15 @@ private:
         Json data = Json::object(); // the seed's keys: invoices, payments, categories, ...
         int nextId = 9000;
     };
+    // How the signed-in user stands to a school's book.
+    enum class Standing { Stranger, Office, FamilyParent, FamilyLearner, OtherFamily };
+    Standing standingOf(const QString &uid, const QString &sid, const Json &book) const;
+    // Who may ask (see useFamilies), then the answer from the book they may read.
     StandInReply reply(const StandInRequest &r, Book &book);
+    StandInReply records(const StandInRequest &r, Book &book);
 
     QHash<QString, Book> m_books; // by school id
     SampleSupport::SessionUser m_userOfToken;
     SampleSupport::RoleHeld m_roleHeld;
+    LearnersOf m_childrenOf, m_ownRecordOf;
 };

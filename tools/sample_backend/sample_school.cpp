@@ -247,6 +247,13 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_fees->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
         return channels->holdsRole(uid, sid, roleId);
     });
+    // A family's fees are its parents' (by their parent records) and its learners' (by the learner
+    // record their account is linked to at the school).
+    m_fees->useFamilies([this](const QString &uid, const QString &sid) { return m_identity ? m_identity->childrenOf(uid, sid) : QStringList(); },
+                        [channels = m_channels](const QString &uid, const QString &sid) {
+                            const QString own = channels->recordOf(uid, sid, QStringLiteral("4"));
+                            return own.isEmpty() ? QStringList() : QStringList{own};
+                        });
     m_payments = std::make_shared<SamplePayments>();
     m_payments->setPayers([this](const QString &userId) {
         for (const Account &a : m_accounts)
