@@ -457,7 +457,7 @@ TEST_F(SampleBackendTest, FeeSchoolOfOneParentKeepsItsWritesForTheRun) {
     EXPECT_TRUE(QString::fromStdString(paid.body["data"]["payment_url"].get<std::string>()).startsWith("http://127.0.0.1"));
     EXPECT_EQ(feeCall({{"path", "fees_getInvoices"}, {"SID", "502"}, {"status", "pending,partially_paid,overdue"}}).body["data"].size(), 4u);
     EXPECT_EQ(feeCall({{"path", "fees_processNetcashPayment"}, {"SID", "502"}, {"invoice_id", last}, {"amount", "0"}}).body["success"], false);
-    // A fee write the sample school does not keep is refused, and another school has no fees.
+    // A parent does not reverse a payment (the fee office does), and another school has no fees.
     EXPECT_EQ(feeCall({{"path", "fees_reversePayment"}, {"SID", "502"}, {"payment_id", "201"}}).body["success"], false);
     EXPECT_EQ(feeCall({{"path", "fees_getPaymentHistory"}, {"SID", "999"}}).body["data"], Json::array());
 }
