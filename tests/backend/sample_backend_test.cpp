@@ -2213,14 +2213,14 @@ TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     // Pay-at-office payments: the stored ones awaiting and in all (another test may add orders of
     // its own); a confirmation is kept and not repeated.
     const auto awaitingCount = [this] {
-        return call({{"path", "payments_getPendingManualPayments"}, {"SID", "502"}, {"status", "awaiting_payment"}})
+        return call({{"path", "payments_getPendingManualPayments"}, {"SID", "502"}, primarySession, {"status", "awaiting_payment"}})
             .body["data"]["data"]["payments"].size();
     };
     const size_t awaitingAtFirst = awaitingCount();
     EXPECT_GE(awaitingAtFirst, 4u);
-    EXPECT_GE(call({{"path", "payments_getPendingManualPayments"}, {"SID", "502"}, {"status", "all"}}).body["data"]["data"]["total"], 5);
-    EXPECT_EQ(call({{"path", "payments_confirmManualPayment"}, {"SID", "502"}, {"invoice_id", "8101"}}).body["data"]["success"], true);
-    EXPECT_EQ(call({{"path", "payments_confirmManualPayment"}, {"SID", "502"}, {"invoice_id", "8101"}}).body["data"]["success"], false);
+    EXPECT_GE(call({{"path", "payments_getPendingManualPayments"}, {"SID", "502"}, primarySession, {"status", "all"}}).body["data"]["data"]["total"], 5);
+    EXPECT_EQ(call({{"path", "payments_confirmManualPayment"}, {"SID", "502"}, primarySession, {"invoice_id", "8101"}}).body["data"]["success"], true);
+    EXPECT_EQ(call({{"path", "payments_confirmManualPayment"}, {"SID", "502"}, primarySession, {"invoice_id", "8101"}}).body["data"]["success"], false);
     EXPECT_EQ(awaitingCount(), awaitingAtFirst - 1);
     // A parent's pay-at-school order is numbered and waits, first, for the school's confirmation.
     const Json order = call({{"path", "payments_initiatePayment"}, {"SID", "502"}, {"UID", "1001"}, {"purchase_type", "school_fees"},
@@ -2232,12 +2232,12 @@ TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     // Numbered after the stored orders (8101 to 8105) and any made earlier in the run.
     EXPECT_TRUE(manual.starts_with("MAN-81") && manual >= "MAN-8106") << manual;
     EXPECT_FALSE(order["data"].contains("payment_url"));
-    const Json awaiting = call({{"path", "payments_getPendingManualPayments"}, {"SID", "502"}, {"status", "awaiting_payment"}}).body["data"]["data"];
+    const Json awaiting = call({{"path", "payments_getPendingManualPayments"}, {"SID", "502"}, primarySession, {"status", "awaiting_payment"}}).body["data"]["data"];
     ASSERT_EQ(awaiting["payments"].size(), awaitingAtFirst);
     EXPECT_EQ(awaiting["payments"][0]["invoice_number"], manual);
     EXPECT_EQ(awaiting["payments"][0]["user_name"], "Thandi Mokoena");
     EXPECT_EQ(awaiting["payments"][0]["total_amount"], "1500.0");
-    EXPECT_EQ(call({{"path", "payments_confirmManualPayment"}, {"SID", "502"}, {"invoice_id", QString::fromStdString(manual.substr(4))}})
+    EXPECT_EQ(call({{"path", "payments_confirmManualPayment"}, {"SID", "502"}, primarySession, {"invoice_id", QString::fromStdString(manual.substr(4))}})
                   .body["data"]["success"],
               true);
 
@@ -2256,7 +2256,7 @@ TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
 // office under that user's name and phone, and one without a session was taken too.
 TEST_F(SampleBackendTest, APayAtOfficeOrderIsTheSignedInUsersWhateverUserItNames) {
     const auto listed = [this] {
-        return call({{"path", "payments_getPendingManualPayments"}, {"SID", "502"}, {"status", "all"}}).body["data"]["data"]["payments"];
+        return call({{"path", "payments_getPendingManualPayments"}, {"SID", "502"}, primarySession, {"status", "all"}}).body["data"]["data"]["payments"];
     };
     const Json before = listed();
     const QList<QPair<QString, QString>> order{{"path", "payments_initiatePayment"}, {"SID", "502"}, {"UID", "1001"},
@@ -2286,7 +2286,7 @@ TEST_F(SampleBackendTest, APayAtOfficeOrderIsListedAndConfirmedAtItsSchoolOnly) 
     ASSERT_EQ(order["success"], true) << order.dump();
     const Json number = order["data"]["invoice_number"];
     const auto listedAt = [&](const char *sid) {
-        const Answer list = call({{"path", "payments_getPendingManualPayments"}, {"SID", sid}, {"status", "all"}});
+        const Answer list = call({{"path", "payments_getPendingManualPayments"}, {"SID", sid}, adminSessionAt(sid), {"status", "all"}});
         for (const Json &p : list.body["data"]["data"]["payments"])
             if (p["invoice_number"] == number)
                 return std::optional<Json>(p);
@@ -2296,8 +2296,8 @@ TEST_F(SampleBackendTest, APayAtOfficeOrderIsListedAndConfirmedAtItsSchoolOnly) 
     const std::optional<Json> own = listedAt("502");
     ASSERT_TRUE(own);
     const QString id = QString::number((*own)["invoice_id"].get<qint64>());
-    EXPECT_EQ(call({{"path", "payments_confirmManualPayment"}, {"SID", "501"}, {"invoice_id", id}}).body["data"]["success"], false);
-    EXPECT_EQ(call({{"path", "payments_confirmManualPayment"}, {"SID", "502"}, {"invoice_id", id}}).body["data"]["success"], true);
+    EXPECT_EQ(call({{"path", "payments_confirmManualPayment"}, {"SID", "501"}, principalSession, {"invoice_id", id}}).body["data"]["success"], false);
+    EXPECT_EQ(call({{"path", "payments_confirmManualPayment"}, {"SID", "502"}, primarySession, {"invoice_id", id}}).body["data"]["success"], true);
 }
 
 // A role request is its own school's: one asked at one school was listed, and could be approved,
@@ -6324,10 +6324,10 @@ TEST_F(SampleBackendTest, TheFeeAdministrationIsTheSchoolsAdministrators) {
 
 // A family's fee book (its statements, invoices, payments, plans, figures and reports) is read by
 // the school's fee office and the family's own parents and learners, and paid by the office and
-// the parents; the office's own writes and lists are the office's. Without a session, by the bus
-// driver, by another school's teacher, by the family's learner paying, or by the family's parent
-// and learner at the high school (another family's school), nothing is answered and nothing
-// changes. The principal, a parent at the primary school of another family, reads an empty book
+// the parents; the office's own writes and lists (the pay-at-office payments too) are the
+// office's. Without a session, by the bus driver, by another school's teacher, by the family's
+// learner paying, or by the family's parent and learner at the high school (another family's
+// school), nothing is answered and nothing changes. The principal, a parent at the primary school of another family, reads an empty book
 // there and opens none of this family's invoices.
 TEST_F(SampleBackendTest, AFamilysFeeBookIsItsFamilysAndTheFeeOffices) {
     using Fields = QList<QPair<QString, QString>>;
@@ -6353,6 +6353,8 @@ TEST_F(SampleBackendTest, AFamilysFeeBookIsItsFamilysAndTheFeeOffices) {
         {{"path", "fees_createPaymentPlan"}, {"invoice_id", "103"}, {"total_amount", "850"}, {"number_of_installments", "3"}},
         {{"path", "fees_getAccountCredits"}},
         {{"path", "fees_getCollectionCases"}},
+        {{"path", "payments_getPendingManualPayments"}, {"status", "all"}},
+        {{"path", "payments_confirmManualPayment"}, {"invoice_id", "8102"}},
     };
     const auto state = [this] {
         Json out = Json::array();
@@ -6360,6 +6362,7 @@ TEST_F(SampleBackendTest, AFamilysFeeBookIsItsFamilysAndTheFeeOffices) {
             out.push_back(call({{"path", action}, {"SID", "502"}, familySessionAt("502")}).body.value("data", Json()));
         for (const char *action : {"fees_getPaymentHistory", "fees_getPaymentPlans", "fees_getAccountCredits"})
             out.push_back(call({{"path", action}, {"SID", "502"}, primarySession}).body.value("data", Json()));
+        out.push_back(call({{"path", "payments_getPendingManualPayments"}, {"SID", "502"}, primarySession, {"status", "all"}}).body.value("data", Json()));
         return out;
     };
     const char *signIn = "Please sign in again", *read = "Only the family's parents and the school's fee office can read these fees",

@@ -51,6 +51,13 @@ std::optional<StandInReply> SamplePayments::answer(const StandInRequest &request
         own.fields.append({QStringLiteral("user_id"), reader});
         return m_invoicePayments.answer(own);
     }
+    if (a == QLatin1String("payments_getPendingManualPayments") || a == QLatin1String("payments_confirmManualPayment")) {
+        const QString office = SampleSupport::sessionUserOf(request, m_userOfToken);
+        if (office.isEmpty())
+            return StandInReply::json(SampleSupport::refused(QStringLiteral("Please sign in again")));
+        if (!SampleSupport::holdsAnyRole(m_roleHeld, office, request.field(QStringLiteral("SID")).trimmed(), {"1"}))
+            return StandInReply::json(SampleSupport::refused(QStringLiteral("Only the school's administrators can manage its fees")));
+    }
     if (auto invoices = m_invoicePayments.answer(request))
         return invoices;
     if (a == QLatin1String("services/payments/processPayment.php")) {

@@ -25,6 +25,9 @@ public:
     // user's, whatever user id the request names.
     using SessionUser = SampleSupport::SessionUser;
     void useSessions(SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
+    // The roles users hold at each school: the pay-at-office payments are listed for, and
+    // confirmed by, the school's fee office (its administrators).
+    void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
 
 private:
     QString startInvoice(const QString &stem);
@@ -36,4 +39,5 @@ private:
     SampleInvoicePayments m_invoicePayments; // the parent's invoices and the pay-at-office payments
     Payer m_payer;
     SessionUser m_userOfToken;
+    SampleSupport::RoleHeld m_roleHeld;
 };

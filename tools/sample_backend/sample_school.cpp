@@ -262,6 +262,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         return std::pair<QString, QString>();
     });
     m_payments->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
+    m_payments->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
+        return channels->holdsRole(uid, sid, roleId);
+    });
     m_accounting = std::make_shared<SampleAccounting>();
     if (!m_accounting->load(fixturesDir, error))
         return false;
