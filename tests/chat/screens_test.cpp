@@ -3213,6 +3213,7 @@ TEST_F(ModerationQueueScreen, AFailedRejectionOffersItsReasonAgain) {
         const char *chosen, *typed;
     };
     for (const Case &c : {Case{"Other", "Links to a betting site"}, Case{"Spam", ""}}) {
+        toaster.shown.clear(); // the last case's message is not this one's answer
         fireAndForget(page.rejectMessage(m), "reject");
         ASSERT_TRUE(testutil::waitUntil([&] { return overlay() != nullptr; })) << c.chosen;
         overlay()->findChild<QComboBox *>("rejectReason")->setCurrentText(c.chosen);
