@@ -1,6 +1,7 @@
 // The parents and learners panels through the real widgets: items and what they open, the child
 // options with their refusals, the pickup countdown on the test clock, the learner's code with the
 // clipboard, the medical aid dialog's "Cancel" and the absence form's default reasons.
+#include "answers_util.h"
 #include "parent_panel_fixture.h"
 #include "test_pictures.h"
 
@@ -1635,7 +1636,7 @@ TEST_F(HomePanelsScreensTest, TheChildsDialogsTakeEnterAndTabInTheirOrder) {
     QPointer<QWidget> medical = Navigator::instance().topWidget();
     enterGoesOn(medical, {"medicalAid_Medical Aid Name", "medicalAid_Contact Name", "medicalAid_Contact Number", "medicalAid_Schema"},
                 "medicalAidSave");
-    testutil::waitUntil([&] { return !medical || !medical->isVisible(); }, 3000); // the save it pressed ends
+    EXPECT_TRUE(testutil::waitForAnswers()); // the save it pressed ends
     if (medical && qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()))
         Navigator::instance().back();
 
@@ -1666,7 +1667,12 @@ TEST_F(HomePanelsScreensTest, TheChildsDialogsTakeEnterAndTabInTheirOrder) {
     ASSERT_TRUE(testutil::waitUntil([&] {
         QWidget *t = Navigator::instance().topWidget();
         form = t ? t->findChild<AbsenceReportForm *>() : nullptr;
-        return form && form->report()->reasonsLoaded();
+        if (!form || !form->report()->reasonsLoaded())
+            return false;
+        // The reason and the upload, built as the reasons came, are shown at the next turn of the loop.
+        auto *built = form->findChild<QWidget *>("absenceReason");
+        auto *upload = button(form, "absenceUpload");
+        return built && built->isVisible() && upload && upload->isVisible();
     }));
     auto *reason = form->findChild<QWidget *>("absenceReason");
     ASSERT_TRUE(reason);
