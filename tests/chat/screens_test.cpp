@@ -3909,9 +3909,9 @@ TEST_F(ReportsScreen, ALongListOfReportsComesABatchAtATime) {
     settle(100);
     turn.stop();
     EXPECT_LE(cards().size(), 3 * BatchedCards::kBatch) << "only the keyboard's batch and those in sight are built";
-    // The 2,000 cards built by the scrolling go in this turn too (over a second here, Debug); built
-    // at once, the list stood still for six.
-    EXPECT_LT(turn.longestMs(), 3500) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    // The count above tells a list built at once; the 2,000 cards built by the scrolling go in this
+    // turn too (over a second here, Debug, and 3.6 s on a loaded machine), so the bound is loose.
+    EXPECT_LT(turn.longestMs(), 8000) << "the window's thread stood still for " << turn.longestMs() << " ms";
 }
 
 // A resolution that went out and got no reply in time may have been made: the administrator is
