@@ -1,4 +1,5 @@
 // The role, profile, invitation and editor pages through the real widgets and navigator.
+#include "answers_util.h"
 #include "recording_offline_queue.h"
 #include "sample_session.h"
 
@@ -370,7 +371,7 @@ TEST_F(IdentityPagesTest, RoleRequestsAndDecisionsLeftWhileOutStillSayWhatBecame
         if (c.otherSchool)
             channels->selectedChannel.set(ChannelsModel::fromJson(channel("502", "1")));
         toaster.shown.clear();
-        QTest::qWait(600);
+        EXPECT_TRUE(testutil::waitForAnswers()); // the late answer lands
         const QStringList shown = toastTexts();
         if (c.toast.isEmpty()) {
             EXPECT_FALSE(shown.contains(requestNotSent) || shown.contains(decisionNotSent)) << shown.join(" | ").toStdString();
@@ -1203,7 +1204,7 @@ TEST_F(IdentityPagesTest, LeavingTheSchoolGoesBackOnlyOnceTheSchoolLetTheUserGo)
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("unfollowChannel") == 4; }));
     await(users->logOutUser());
     ASSERT_EQ(Navigator::instance().currentRoute(), "/loginScreen");
-    QTest::qWait(600);
+    EXPECT_TRUE(testutil::waitForAnswers()); // the late answer lands
     EXPECT_EQ(Navigator::instance().currentRoute(), "/loginScreen");
 }
 
@@ -2037,7 +2038,7 @@ TEST_F(IdentityPagesTest, UserEditorLeftWhileSavingStillSaysWhatBecameOfTheChang
             channels->selectedChannel.set(ChannelsModel::fromJson(other));
         }
         toaster.shown.clear();
-        QTest::qWait(500);
+        EXPECT_TRUE(testutil::waitForAnswers()); // the late answer lands
         EXPECT_EQ(toastTexts(), c.toasts);
         EXPECT_EQ(Navigator::instance().currentRoute(), "/QRCodeGene");
     }
@@ -2137,7 +2138,7 @@ TEST_F(IdentityPagesTest, UserPhotoNotStoredAfterThePageWentIsStillSaid) {
         if (otherSchool)
             channels->selectedChannel.set(ChannelsModel::fromJson(channel("502", "1")));
         toaster.shown.clear();
-        QTest::qWait(600);
+        EXPECT_TRUE(testutil::waitForAnswers()); // the late answer lands
         EXPECT_EQ(toastTexts().contains(failed), !otherSchool) << toastTexts().join(" | ").toStdString();
     }
 }
@@ -2414,7 +2415,7 @@ TEST_F(IdentityPagesTest, RoleUserChangesAnsweredAfterASignOutOrASwitchAreNotTol
             Json other = channel("502", "1");
             channels->selectedChannel.set(ChannelsModel::fromJson(other));
         }
-        QTest::qWait(600);
+        EXPECT_TRUE(testutil::waitForAnswers()); // the late answer lands
         EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
         EXPECT_FALSE(misc.pagesToRefresh.get().contains("All Roles"));
     }
