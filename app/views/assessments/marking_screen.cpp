@@ -682,7 +682,10 @@ QCoro::Task<> MarkingScreen::loadDocument(QString address) {
     QNetworkRequest request{QUrl(address)};
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(60000);
-    std::unique_ptr<QNetworkReply> reply(HttpService::instance().client().get(request));
+    // Deleted later, not here: a reply cut off at the size limit ends inside its abort(), which goes on
+    // using the reply after this task has resumed and returned.
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(HttpService::instance().client().get(request),
+                                                                    [](QNetworkReply *r) { r->deleteLater(); });
     const auto oversize = ReplyLimit::cap(reply.get(), kMaxScriptBytes);
     co_await reply.get();
     if (!alive || address != m_documentAddress)

@@ -145,7 +145,10 @@ QCoro::Task<> NewsPdfViewerPage::load() {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(60000);
-    std::unique_ptr<QNetworkReply> reply(HttpService::instance().client().get(request));
+    // Deleted later, not here: a reply cut off at the size limit ends inside its abort(), which goes on
+    // using the reply after this task has resumed and returned.
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(HttpService::instance().client().get(request),
+                                                                    [](QNetworkReply *r) { r->deleteLater(); });
     const auto oversize = ReplyLimit::cap(reply.get(), kMaxDocumentBytes);
     co_await reply.get();
     if (!alive)
