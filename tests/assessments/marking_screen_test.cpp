@@ -697,6 +697,9 @@ TEST_F(MarkingScreenTest, AcceptedSuggestionReplacesARefusedTypedMark) {
     const auto marks = tryParseJson(sent("saveMarks", "Marks").toUtf8());
     ASSERT_TRUE(marks && marks->is_array() && marks->size() == 2);
     EXPECT_EQ((*marks)[1].value("MarksAwarded", 0.0), 21.5);
+    // The marked script's upload follows the marks: it goes out and is answered here, not at the
+    // next test's backend.
+    EXPECT_TRUE(testutil::waitForAnswers());
 }
 
 // Sections the reply gives without an "ID" each keep a field of their own: a mark typed in the
