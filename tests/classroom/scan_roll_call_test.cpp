@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTest>
 
+#include "answers_util.h"
 #include "accessibility_audit.h"
 #include "classroom_world.h"
 #include "recording_offline_queue.h"
@@ -707,7 +708,7 @@ TEST_F(ScanRollCallTest, ACardAnsweredAfterTheUserOrSchoolChangedMarksNobody) {
             fireAndForget(page->handleScannedCode(QStringLiteral("5501")), "scan");
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(QString::fromLatin1(late)) == 1; }));
             leave.go();
-            QTest::qWait(600);
+            EXPECT_TRUE(testutil::waitForAnswers()); // the late answer lands
             if (QString::fromLatin1(late) == "getLeerdersSpecific") {
                 EXPECT_EQ(backend.count("addLearnersRollCall"), 0);
             }
