@@ -201,6 +201,14 @@ void BatchedCards::show(int count, std::function<QWidget *(int)> make, int atLea
     m_make = std::move(make);
     m_count = count;
     QScrollArea *scroll = scrollArea();
+    if (scroll && scroll->widget() && atLeast <= 0 && keyboardRow < 0) {
+        // No card to keep in place: the view left further down (clamped to the new list's end,
+        // near the end of its first batch) goes back to the top of the list's widget.
+        QScrollBar *bar = scroll->verticalScrollBar();
+        const int listTop = m_list->parentWidget()->mapTo(scroll->widget(), QPoint()).y();
+        if (bar->value() > listTop)
+            bar->setValue(std::max(0, listTop));
+    }
     const int listed = std::min(count, std::max(m_batch, atLeast));
     if (listed <= m_batch || !scroll) {
         buildTo(listed);

@@ -32,7 +32,8 @@ public:
     explicit BatchedCards(QVBoxLayout *list, int batch = kBatch);
     // Empties the list and lists `count` cards, card `row` made by `make(row)`: a batch, and at
     // least the first `atLeast`, card `atLeast - 1` and card `keyboardRow` (when not -1) built (so
-    // the one that had the keyboard is there to take it back), the view where it was.
+    // the one that had the keyboard is there to take it back), the view where it was; with no
+    // card asked for, the view no further down than the list's top.
     void show(int count, std::function<QWidget *(int)> make, int atLeast = 0, int keyboardRow = -1);
     // Empties the list, for a spinner or a message in its place; the view's place is kept for the
     // next show().
