@@ -3561,6 +3561,79 @@ TEST_F(ModerationQueueScreen, ALongQueueComesABatchAtATime) {
     EXPECT_TRUE(before) << "the other cards stay";
 }
 
+namespace chat_screens_test_detail {
+// Counts the widgets of one name shown while it is installed on the application.
+class ShowCounter : public QObject {
+public:
+    explicit ShowCounter(QString name) : m_name(std::move(name)) { QCoreApplication::instance()->installEventFilter(this); }
+    int shown() const { return m_shown; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Show && watched->objectName() == m_name)
+            ++m_shown;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QString m_name;
+    int m_shown = 0;
+};
+} // namespace chat_screens_test_detail
+
+TEST_F(ModerationQueueScreen, AReloadOfALongQueueBuiltToItsEndShowsOnlyItsFirstBatchAtTheTop) {
+    setUser("Class Teacher");
+    const int count = 2000;
+    const auto queueWaited = [&](int minutes) {
+        Json queue = testutil::readFixture("chat/chat_pending_queue.json");
+        const Json first = queue["pending_messages"][0];
+        Json pending = Json::array();
+        for (int i = 0; i < count; ++i) {
+            Json m = first;
+            m["message_id"] = std::to_string(10000 + i);
+            m["message_text"] = "Message " + std::to_string(i);
+            m["waiting_time_minutes"] = std::to_string(minutes);
+            pending.push_back(m);
+        }
+        queue["pending_messages"] = pending;
+        return queue;
+    };
+    backend.reply("chat_getPendingMessages", queueWaited(30));
+    auto *rooms = openRoute<ChatRoomsPage>("/chat-rooms");
+    ASSERT_TRUE(rooms && rooms->queue());
+    rooms->tabs()->setIndex(ChatRoomsPage::kPendingTab);
+    const auto cards = [&] { return rooms->queue()->findChildren<QWidget *>("pendingCard"); };
+    ASSERT_TRUE(testutil::waitUntil([&] { return chat->pendingMessages.get().size() == count && !chat->isLoadingPending.get(); }, 30000));
+    settle(100);
+    QScrollArea *scroll = testutil::scrollAreaOf(cards().value(0));
+    ASSERT_TRUE(scroll);
+    ASSERT_TRUE(testutil::scrollToEndUntil(scroll, [&] { return cards().size() >= count; }));
+    ASSERT_GT(scroll->verticalScrollBar()->value(), 0);
+
+    // Reloaded, every card changed (built anew), with nothing of the queue holding the keyboard:
+    // no card to keep in place.
+    backend.reply("chat_getPendingMessages", queueWaited(31));
+    const QPointer<QWidget> old(cards().last());
+    chat_screens_test_detail::ShowCounter shown(QStringLiteral("pendingCard"));
+    testutil::TurnWatch turn;
+    turn.start();
+    QTest::keyClick(rooms->queue(), Qt::Key_F5);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !old && !chat->isLoadingPending.get() && !cards().isEmpty(); }, 30000));
+    settle(100);
+    turn.stop();
+    // The old cards went before the list was shown again: shown once more, each of the 2,000 was
+    // laid out and queued for a repaint just before it was emptied.
+    EXPECT_EQ(shown.shown(), BatchedCards::kBatch) << "only the new first batch is shown";
+    EXPECT_EQ(cards().size(), BatchedCards::kBatch);
+    EXPECT_EQ(cards().first()->findChild<QLabel *>("messageText")->text(), QStringLiteral("Message 0"));
+    // The list begins at its top; the view was left clamped near the end of the first batch.
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+    QWidget *viewport = scroll->viewport();
+    EXPECT_TRUE(viewport->rect().contains(cards().first()->mapTo(viewport, QPoint()))) << "the first card is in sight";
+    // Generous for a loaded two-core machine; the whole queue built again stood still for seconds.
+    EXPECT_LT(turn.longestMs(), 2000) << "the window's thread stood still for " << turn.longestMs() << " ms";
+}
+
 TEST_F(ModerationQueueScreen, F5AndTheRefreshButtonReloadTheListAndTheTotals) {
     setUser("Class Teacher");
     backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));

@@ -280,7 +280,7 @@ void ModerationQueuePage::rebuildList() {
     }
     m_moderating.removeIf([](QHash<qint64, WriteInFlight>::iterator it) { return !it.value().running(); });
     const QList<ChatPendingMessageModel> &list = chat.pendingMessages.get();
-    m_stack->setCurrentIndex(!list.isEmpty() ? 2 : chat.pendingLoadFailed.get() ? 3 : 1);
+    const int page = !list.isEmpty() ? 2 : chat.pendingLoadFailed.get() ? 3 : 1;
     // Messages taken out of the queue (a decision) leave the other cards as they are: a queue of
     // hundreds is not built again for every approval.
     const auto sameCard = [](const ChatPendingMessageModel &a, const ChatPendingMessageModel &b) {
@@ -297,6 +297,7 @@ void ModerationQueuePage::rebuildList() {
         kept << j;
     }
     if (kept.size() == list.size() && !m_shown.isEmpty()) {
+        m_stack->setCurrentIndex(page);
         // A decided card's button with the keyboard hands it to the same button of the card taking
         // its place (the one before it when it was the last): gone with its card, it was left nowhere.
         QWidget *focus = window()->focusWidget();
@@ -339,6 +340,10 @@ void ModerationQueuePage::rebuildList() {
     }
     // A long queue is built a batch at a time; the card whose button had the keyboard among the first.
     m_keyboard.note();
+    // The old cards go before the list is shown again: back from the spinner, a queue of 2,000
+    // was shown and laid out once more only to be emptied.
+    m_batched->clear();
+    m_stack->setCurrentIndex(page);
     m_shown = list;
     m_shownCards = QList<QPointer<QWidget>>(list.size());
     m_gone.clear();

@@ -320,6 +320,9 @@ void FeesFamilyAccountsPage::refresh() {
     const bool keyed = had && had != list && list->isAncestorOf(had) && had->property(KeyboardKeeper::kKey).isValid();
     const QString keyName = keyed ? had->objectName() : QString();
     const QVariant keyFamily = keyed ? had->property(KeyboardKeeper::kKey) : QVariant();
+    // The old cards go before the list is shown again: back from the spinner, thousands of them
+    // were shown and laid out once more only to be emptied.
+    m_batched->clear();
     if (m_shown.isEmpty()) {
         m_emptyText->setText(m_search.isEmpty() ? QStringLiteral("No family accounts found") : QStringLiteral("No families match your search"));
         m_addFirst->setVisible(m_search.isEmpty());
