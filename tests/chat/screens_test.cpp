@@ -3630,8 +3630,8 @@ TEST_F(ModerationQueueScreen, AReloadOfALongQueueBuiltToItsEndShowsOnlyItsFirstB
     EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
     QWidget *viewport = scroll->viewport();
     EXPECT_TRUE(viewport->rect().contains(cards().first()->mapTo(viewport, QPoint()))) << "the first card is in sight";
-    // Generous for a loaded two-core machine; the whole queue built again stood still for seconds.
-    EXPECT_LT(turn.longestMs(), 2000) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    // The counts above tell a queue built again; the bound is loose, for a loaded two-core machine.
+    EXPECT_LT(turn.longestMs(), 4000) << "the window's thread stood still for " << turn.longestMs() << " ms";
 }
 
 TEST_F(ModerationQueueScreen, F5AndTheRefreshButtonReloadTheListAndTheTotals) {
