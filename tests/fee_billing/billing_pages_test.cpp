@@ -662,6 +662,52 @@ TEST_F(BillingPagesTest, UninvoicedInvoiceDialogPreviewsVatInCentsAndSendsTheIte
     EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Success: Invoice created successfully!"); }));
 }
 
+// Fee structures that each can be held but together (or with their VAT) add up past what an amount
+// holds: ticking the second threw out of the click and closed the window. The figures that cannot
+// be held show a dash, the preview says why, and the invoice cannot be sent without its total.
+TEST_F(BillingPagesTest, UninvoicedInvoiceAmountsTooLargeToAddUpCannotBeSent) {
+    backend.reply("fees_getUninvoicedLearners",
+                  ok(Json{{"count", 1}, {"learners", Json::array({Json{{"learner_id", 5003}, {"full_name", "Zoe"}, {"parent_ids", "12"}}})}}));
+    backend.reply("fees_getFeeStructures", ok(Json::array({structure(1, "Tuition", 50000000000000), structure(2, "Boarding", "50000000000000"),
+                                                           structure(3, "Trip", 1000), structure(4, "Building", 80000000000000)})));
+    backend.reply("fees_createInvoice", ok(Json{{"success", true}}));
+    const QString tooLarge = "⚠ The amounts are too large to add up";
+    const struct {
+        QList<int> ticked;
+        bool vat;
+        QStringList lines;
+    } cases[] = {
+        {{1, 2}, true, {"Subtotal: —", "VAT (15%): —", "Total: —", tooLarge}},
+        {{1, 2}, false, {"Subtotal: —", "Total: —", tooLarge}},
+        {{4}, true, {"Subtotal: R 80000000000000.00", "VAT (15%): R 12000000000000.00", "Total: —", tooLarge}},
+        {{4}, false, {"Subtotal: R 80000000000000.00", "Total: R 80000000000000.00"}},
+        {{1, 3}, true, {"Subtotal: R 50000000001000.00", "VAT (15%): R 7500000000150.00", "Total: R 57500000001150.00"}},
+    };
+    auto page = open<FeesUninvoicedLearnersPage>();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lines.join(" | ").toStdString());
+        QPointer<UninvoicedInvoiceDialog> dialog = page->openInvoiceDialog(0);
+        ASSERT_TRUE(dialog);
+        if (!c.vat)
+            dialog->findChild<QCheckBox *>("invoiceIncludeVat")->click();
+        for (int id : c.ticked)
+            dialog->findChild<QCheckBox *>(QStringLiteral("invoiceStructure_%1").arg(id))->click();
+        EXPECT_EQ(dialog->previewLines(), c.lines);
+        const bool held = !c.lines.contains(tooLarge);
+        EXPECT_EQ(!dialog->createButton()->options().disabled, held);
+        const int sent = backend.count("fees_createInvoice");
+        dialog->createButton()->click();
+        QCoreApplication::processEvents();
+        if (held) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_createInvoice") == sent + 1; }));
+        } else {
+            EXPECT_EQ(backend.count("fees_createInvoice"), sent);
+            KitModal::close(dialog);
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && KitModal::top<UninvoicedInvoiceDialog>() == nullptr; }));
+    }
+}
+
 // An invoice made from the keyboard: the list is read again while the dialog is still open, so as
 // it closed the list was off behind its spinner and the keyboard went to the bar's Back, where
 // the next Enter left the page. It is back on the list.

@@ -65,15 +65,25 @@ TEST(BillingRulesTest, VatPreviewInCentsRoundsHalfCentsAwayFromZero) {
         {{"33.33"}, true, "R 33.33", "R 5.00", "R 38.33"},      // 4.9995
         {{"0.1", "0.2"}, true, "R 0.30", "R 0.05", "R 0.35"},   // 0.045, no binary drift
         {{"-1.70"}, true, "R -1.70", "R -0.26", "R -1.96"},
+        // Past what an amount holds (2^53 cents): no figure built on such a sum, "-" here.
+        {{"50000000000000", "50000000000000"}, true, "-", "-", "-"},
+        {{"50000000000000", "50000000000000"}, false, "-", "-", "-"},
+        {{"-50000000000000", "-50000000000000", "90000000000000"}, true, "-", "-", "-"}, // the first two already past
+        {{"80000000000000"}, true, "R 80000000000000.00", "R 12000000000000.00", "-"},  // the VAT on top is past
+        {{"80000000000000"}, false, "R 80000000000000.00", "R 0.00", "R 80000000000000.00"},
+        {{"50000000000000", "-50000000000000", "50000000000000"}, true, "R 50000000000000.00", "R 7500000000000.00",
+         "R 57500000000000.00"},
     };
+    const auto shown = [](const std::optional<Money> &m) { return m ? BillingRules::plainRand(*m) : QStringLiteral("-"); };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.amounts.join(",").toStdString() + (c.vat ? " with VAT" : ""));
         QList<Money> amounts;
         for (const QString &a : c.amounts)
             amounts << *Money::parseText(a);
         const auto p = BillingRules::invoicePreview(amounts, c.vat);
-        EXPECT_EQ(BillingRules::plainRand(p.subtotal), QString::fromLatin1(c.subtotal)) << c.amounts.join(",").toStdString();
-        EXPECT_EQ(BillingRules::plainRand(p.vat), QString::fromLatin1(c.vatShown)) << c.amounts.join(",").toStdString();
-        EXPECT_EQ(BillingRules::plainRand(p.total), QString::fromLatin1(c.total)) << c.amounts.join(",").toStdString();
+        EXPECT_EQ(shown(p.subtotal), QString::fromLatin1(c.subtotal));
+        EXPECT_EQ(shown(p.vat), QString::fromLatin1(c.vatShown));
+        EXPECT_EQ(shown(p.total), QString::fromLatin1(c.total));
     }
 }
 

@@ -101,11 +101,25 @@ qint64 firstParentId(const Json &parentIds) {
 
 InvoicePreview invoicePreview(const QList<Money> &amounts, bool includeVat) {
     InvoicePreview p;
-    for (Money m : amounts)
-        p.subtotal += m;
-    if (includeVat)
-        p.vat = p.subtotal.percentRounded(Json(15)).value_or(Money());
-    p.total = p.subtotal + p.vat;
+    try {
+        Money subtotal;
+        for (Money m : amounts)
+            subtotal += m;
+        p.subtotal = subtotal;
+    } catch (const MoneyRangeError &) {
+        return {std::nullopt, std::nullopt, std::nullopt};
+    }
+    try {
+        if (includeVat)
+            p.vat = p.subtotal->percentRounded(Json(15)).value_or(Money());
+    } catch (const MoneyRangeError &) {
+        return {p.subtotal, std::nullopt, std::nullopt};
+    }
+    try {
+        p.total = *p.subtotal + *p.vat;
+    } catch (const MoneyRangeError &) {
+        p.total.reset(); // the subtotal and its VAT each hold, their sum does not
+    }
     return p;
 }
 

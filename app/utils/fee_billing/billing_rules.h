@@ -51,11 +51,12 @@ std::variant<qint64, QString> parentIdOf(const QString &typed);
 qint64 firstParentId(const Json &parentIds);
 
 // The single invoice's preview, in cents: VAT is 15 % of the subtotal rounded to the cent
-// (halves away from zero).
+// (halves away from zero). A figure is none when the amounts add up past what an amount holds
+// (and so is every figure built on it): such an invoice has no total to show or send.
 struct InvoicePreview {
-    Money subtotal;
-    Money vat;
-    Money total;
+    std::optional<Money> subtotal = Money();
+    std::optional<Money> vat = Money();
+    std::optional<Money> total = Money();
 };
 InvoicePreview invoicePreview(const QList<Money> &amounts, bool includeVat);
 // One line item per structure, in order: "fee_structure_id", "description", "quantity" "1" and

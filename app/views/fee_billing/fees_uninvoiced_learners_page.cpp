@@ -140,9 +140,13 @@ UninvoicedInvoiceDialog::UninvoicedInvoiceDialog(const Json &row, const QList<Fe
     m_vatLine->setObjectName(QStringLiteral("invoiceVat"));
     m_total = BillingUi::text(QString(), 14, BillingUi::kDark, 700);
     m_total->setObjectName(QStringLiteral("invoiceTotal"));
+    m_tooLarge = BillingUi::text(QStringLiteral("⚠ The amounts are too large to add up"), 13, BillingUi::kRed, 700);
+    m_tooLarge->setObjectName(QStringLiteral("invoiceTooLarge"));
+    m_tooLarge->setWordWrap(true);
     pc->addWidget(m_subtotal);
     pc->addWidget(m_vatLine);
     pc->addWidget(m_total);
+    pc->addWidget(m_tooLarge);
     m_previewBox = BillingUi::tinted(preview, BillingUi::kGreen);
     col->addWidget(m_previewBox);
 
@@ -157,7 +161,8 @@ UninvoicedInvoiceDialog::UninvoicedInvoiceDialog(const Json &row, const QList<Fe
     m_cancel = cancel;
     KButtonOptions o;
     o.onTap = [self] {
-        if (!self || self->m_chosen.isEmpty())
+        // No total: the invoice would go out for amounts the preview could not add up.
+        if (!self || self->m_chosen.isEmpty() || !self->preview().total)
             return;
         // Typed text that is no date would be the invoice's due date.
         if (!BillingRules::isDueDate(self->dueDate())) {
@@ -233,6 +238,8 @@ QStringList UninvoicedInvoiceDialog::previewLines() const {
     if (m_vatLine->isVisibleTo(const_cast<UninvoicedInvoiceDialog *>(this)))
         lines << m_vatLine->text();
     lines << m_total->text();
+    if (m_tooLarge->isVisibleTo(const_cast<UninvoicedInvoiceDialog *>(this)))
+        lines << m_tooLarge->text();
     return lines;
 }
 
@@ -242,12 +249,14 @@ void UninvoicedInvoiceDialog::refresh() {
     for (const FeeStructure &s : chosenStructures())
         items << QStringLiteral("\u2022 ") + s.name + QStringLiteral(": ") + BillingRules::plainRand(s.amount);
     m_previewItems->setText(items.join(QLatin1Char('\n')));
-    m_subtotal->setText(QStringLiteral("Subtotal: ") + BillingRules::plainRand(p.subtotal));
-    m_vatLine->setText(QStringLiteral("VAT (15%): ") + BillingRules::plainRand(p.vat));
+    const auto shown = [](const std::optional<Money> &m) { return m ? BillingRules::plainRand(*m) : QStringLiteral("—"); };
+    m_subtotal->setText(QStringLiteral("Subtotal: ") + shown(p.subtotal));
+    m_vatLine->setText(QStringLiteral("VAT (15%): ") + shown(p.vat));
     m_vatLine->setVisible(includeVat());
-    m_total->setText(QStringLiteral("Total: ") + BillingRules::plainRand(p.total));
+    m_total->setText(QStringLiteral("Total: ") + shown(p.total));
+    m_tooLarge->setVisible(!p.total);
     m_previewBox->setVisible(!m_chosen.isEmpty());
-    m_create->setDisabledState(m_chosen.isEmpty());
+    m_create->setDisabledState(m_chosen.isEmpty() || !p.total);
 }
 
 // ---- page ----------------------------------------------------------------------------------------

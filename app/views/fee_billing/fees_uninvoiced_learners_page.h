@@ -37,6 +37,8 @@ public:
     bool includeVat() const;
     QString notes() const;
     // The preview's lines as shown ("Subtotal: R 1500.00", ...); empty while nothing is chosen.
+    // Amounts too large to add up show a dash and a last line that says so; the invoice cannot be
+    // created then.
     QStringList previewLines() const;
     KButton *createButton() const { return m_create; }
     // While the invoice is out the dialog stays open (Cancel, Escape and the barrier do nothing):
@@ -57,6 +59,7 @@ private:
     QPlainTextEdit *m_notes = nullptr;
     QWidget *m_previewBox = nullptr;
     QLabel *m_previewItems = nullptr, *m_subtotal = nullptr, *m_vatLine = nullptr, *m_total = nullptr;
+    QLabel *m_tooLarge = nullptr; // shown while the chosen amounts add up past what an amount holds
     KButton *m_create = nullptr;
     QWidget *m_cancel = nullptr;
 };
