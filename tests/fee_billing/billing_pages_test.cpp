@@ -149,6 +149,48 @@ TEST_F(BillingPagesTest, WizardListsAndTicksLearnersThroughOneModelAndWalksToThe
     EXPECT_TRUE(testutil::accessibilityProblems(page.get()).isEmpty()) << testutil::accessibilityProblems(page.get()).join("\n").toStdString();
 }
 
+// Totals past what an amount holds: the preview's figure read R 0.00 and the results' total left
+// out such an amount (or the one whose sum went past), so less was shown than was billed. Those
+// figures show a dash with a line that says why; figures that do not read still count as 0.
+TEST_F(BillingPagesTest, WizardTotalsTooLargeToHoldShowADashNotLess) {
+    Di::put<LearnerController>().channelLearners.set(numberedLearners(3, [](int) { return QStringLiteral("8"); }));
+    backend.reply("fees_getFeeStructures", ok(Json::array({structure(7, "Tuition", 1500)})));
+    const struct {
+        const char *preview;  // total_amount, total_vat
+        const char *invoices; // the amounts generated
+        const char *amount, *vat, *total;
+    } cases[] = {
+        {R"([3001.5, "n/a"])", R"([1500, "1500.50", "n/a"])", "R 3,001.50", "R 0.00", "R 3,000.50"},
+        {R"([100000000000000000, 450])", R"([1500, 100000000000000000])", "—", "R 450.00", "—"},
+        {R"([1500, "100000000000000000.00"])", R"([50000000000000, "50000000000000"])", "R 1,500.00", "—", "—"},
+        {R"([0, 0])", R"([-50000000000000, -50000000000000, 1])", "R 0.00", "R 0.00", "—"},
+        {R"([0, 0])", R"([50000000000000, -50000000000000, 50000000000000])", "R 0.00", "R 0.00", "R 50,000,000,000,000.00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.preview) + " " + c.invoices);
+        const Json preview = parseJson(QByteArray(c.preview));
+        backend.reply("fees_previewBulkInvoices", ok(Json{{"invoice_count", 3}, {"total_amount", preview[0]}, {"total_vat", preview[1]}}));
+        Json invoices = Json::array();
+        for (const Json &amount : parseJson(QByteArray(c.invoices)))
+            invoices.push_back(Json{{"amount", amount}});
+        backend.reply("fees_generateBulkInvoices", ok(Json{{"generated_count", 3}, {"failed_count", 0}, {"invoices", invoices}}));
+        auto page = open<FeesBulkInvoiceWizard>();
+        page->findChild<QCheckBox *>("wizardStructure_7")->click();
+        for (const char *next : {"wizardNext0", "wizardNext1", "wizardNext2"})
+            page->findChild<QAbstractButton *>(next)->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->wizard()->isLoading() && page->shownStep() == 3; }));
+        EXPECT_EQ(labelText(page.get(), "previewAmount"), QString::fromUtf8(c.amount));
+        EXPECT_EQ(labelText(page.get(), "previewVat"), QString::fromUtf8(c.vat));
+        auto *previewNote = page->findChild<QLabel *>("previewTooLarge");
+        EXPECT_EQ(previewNote && previewNote->isVisible(), QString::fromUtf8(c.amount) == "—" || QString::fromUtf8(c.vat) == "—");
+        page->findChild<KButton *>("wizardGenerate")->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->shownStep() == 4; }));
+        EXPECT_EQ(labelText(page.get(), "resultTotal"), QString::fromUtf8(c.total));
+        auto *resultNote = page->findChild<QLabel *>("resultTooLarge");
+        EXPECT_EQ(resultNote && resultNote->isVisible(), QString::fromUtf8(c.total) == "—");
+    }
+}
+
 // A run where a whole school failed (no parents linked yet) showed its results only once a row
 // and an Add Parent button were built for every learner: seconds with the window stopped. The
 // rows come a batch at a time as the list is scrolled, Tab still goes from the last Add Parent

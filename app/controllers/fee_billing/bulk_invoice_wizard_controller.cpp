@@ -586,16 +586,18 @@ QList<BulkInvoiceWizardController::FailedLearner> BulkInvoiceWizardController::f
     return out;
 }
 
-Money BulkInvoiceWizardController::totalAmount() const {
+std::optional<Money> BulkInvoiceWizardController::totalAmount() const {
     Money total;
     const Json &invoices = TypeUtil::field(m_result, "invoices");
     if (!invoices.is_array())
         return total;
-    for (const Json &i : invoices) {
-        try {
-            total += BillingRules::amountOf(TypeUtil::field(i, "amount"));
-        } catch (const MoneyRangeError &) {
-        }
+    // An amount that does not read counts as 0; one too large to hold, or a sum past what an
+    // amount holds, gives no total: left out, the total read less than was billed.
+    try {
+        for (const Json &i : invoices)
+            total += Money::parse(TypeUtil::field(i, "amount")).value_or(Money());
+    } catch (const MoneyRangeError &) {
+        return std::nullopt;
     }
     return total;
 }

@@ -108,7 +108,8 @@ public:
     qint64 generatedCount() const;
     qint64 failedCount() const;
     QList<FailedLearner> failedLearners() const;
-    Money totalAmount() const;
+    // The sum of the generated invoices' amounts; none when they add up past what an amount holds.
+    std::optional<Money> totalAmount() const;
     bool allDone() const { return failedCount() == 0 && generatedCount() > 0; }
 
 signals:

@@ -56,7 +56,26 @@ const char *kHeadings[][2] = {
     {"Step 4: Preview & Confirm", "Review the invoice generation summary before proceeding"},
 };
 
-QString rand(Money m) { return QStringLiteral("R ") + BillingRules::formatAmount(m); }
+// An amount as a figure card shows it; none (too large to hold) is a dash.
+QString rand(const std::optional<Money> &m) { return m ? QStringLiteral("R ") + BillingRules::formatAmount(*m) : QStringLiteral("—"); }
+// A total the backend sent: one that does not read is 0, one too large to hold is none (read as 0,
+// it passed for nothing to bill).
+std::optional<Money> sentTotal(const Json &value) {
+    try {
+        return Money::parse(value).value_or(Money());
+    } catch (const MoneyRangeError &) {
+        return std::nullopt;
+    }
+}
+// The line under figure cards that one of them shows a dash.
+QLabel *tooLargeNote(const QString &text, const QString &objectName) {
+    QLabel *note = BillingUi::text(QStringLiteral("⚠ ") + text, 13, BillingUi::kRed, 700);
+    note->setObjectName(objectName);
+    note->setAlignment(Qt::AlignCenter);
+    note->setWordWrap(true);
+    note->hide();
+    return note;
+}
 
 QPushButton *chipButton(const QString &label) {
     auto *b = new QPushButton(label);
@@ -497,6 +516,8 @@ QWidget *FeesBulkInvoiceWizard::buildStep4() {
     m_previewVat->setObjectName(QStringLiteral("previewVat"));
     m_previewDue->setObjectName(QStringLiteral("previewDue"));
     fc->addLayout(cards);
+    m_previewTooLarge = tooLargeNote(QStringLiteral("A total is too large to show"), QStringLiteral("previewTooLarge"));
+    fc->addWidget(m_previewTooLarge);
     fc->addWidget(BillingUi::text(QStringLiteral("Selected Fee Structures"), 16, BillingUi::kDark, 700));
     m_previewStructures = BillingUi::text(QString(), 14);
     m_previewStructures->setObjectName(QStringLiteral("previewStructures"));
@@ -537,6 +558,8 @@ QWidget *FeesBulkInvoiceWizard::buildStep5() {
     m_resultFailed->setObjectName(QStringLiteral("resultFailed"));
     m_resultTotal->setObjectName(QStringLiteral("resultTotal"));
     col->addLayout(cards);
+    m_resultTooLarge = tooLargeNote(QStringLiteral("The amounts are too large to add up"), QStringLiteral("resultTooLarge"));
+    col->addWidget(m_resultTooLarge);
 
     m_failedBox = new QWidget();
     auto *fc = new QVBoxLayout(m_failedBox);
@@ -810,8 +833,10 @@ void FeesBulkInvoiceWizard::refreshStep4() {
         m_previewStack->setCurrentIndex(2);
     const Json &count = TypeUtil::field(p, "invoice_count");
     m_previewCount->setText(count.is_null() ? QStringLiteral("0") : TypeUtil::textForm(count));
-    m_previewAmount->setText(rand(BillingRules::amountOf(TypeUtil::field(p, "total_amount"))));
-    m_previewVat->setText(rand(BillingRules::amountOf(TypeUtil::field(p, "total_vat"))));
+    const std::optional<Money> amount = sentTotal(TypeUtil::field(p, "total_amount")), vat = sentTotal(TypeUtil::field(p, "total_vat"));
+    m_previewAmount->setText(rand(amount));
+    m_previewVat->setText(rand(vat));
+    m_previewTooLarge->setVisible(!amount || !vat);
     m_previewDue->setText(BillingRules::formatDate(m_wizard->dueDate));
     QStringList lines;
     for (qint64 id : m_wizard->selectedStructureIds()) {
@@ -874,7 +899,9 @@ void FeesBulkInvoiceWizard::refreshStep5() {
     m_resultFailed->setText(QString::number(failed));
     m_resultFailed->setStyleSheet(QStringLiteral("color: %1; font-size: 32px; font-weight: 700;")
                                       .arg(failed >= 1 ? BillingUi::kRed.name() : QStringLiteral("#9E9E9E")));
-    m_resultTotal->setText(QStringLiteral("R ") + BillingRules::formatAmount(m_wizard->totalAmount()));
+    const std::optional<Money> total = m_wizard->totalAmount();
+    m_resultTotal->setText(fees_bulk_invoice_wizard_detail::rand(total));
+    m_resultTooLarge->setVisible(!total);
 
     showFailedRows(m_wizard->failedLearners());
     const auto &list = m_failedList;

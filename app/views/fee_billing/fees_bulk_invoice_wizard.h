@@ -114,11 +114,13 @@ private:
     QStackedWidget *m_previewStack = nullptr; // calculating, none, figures
     QLabel *m_previewCount = nullptr, *m_previewAmount = nullptr, *m_previewVat = nullptr, *m_previewDue = nullptr;
     QLabel *m_previewStructures = nullptr, *m_previewTarget = nullptr;
+    QLabel *m_previewTooLarge = nullptr; // says a figure shows a dash: too large to hold
     KButton *m_generate = nullptr;
     QPushButton *m_previewBack = nullptr; // off while a run is out
     // Step 5.
     QLabel *m_resultIcon = nullptr, *m_resultTitle = nullptr, *m_resultLine = nullptr;
     QLabel *m_resultGenerated = nullptr, *m_resultFailed = nullptr, *m_resultTotal = nullptr;
+    QLabel *m_resultTooLarge = nullptr; // says the total shows a dash: the amounts add up past what an amount holds
     QWidget *m_failedBox = nullptr;
     QVBoxLayout *m_failedRows = nullptr;
     // A whole school can fail (no parents linked): its rows come a batch at a time as the list is
