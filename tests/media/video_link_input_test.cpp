@@ -1,6 +1,7 @@
 // The video-link input: consent, the look-up of the video's information and the refusals.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
@@ -173,7 +174,7 @@ TEST_F(VideoLinkInputTest, TheKeyboardStaysOnThePanelThroughACheckAndARemove) {
     ASSERT_TRUE(testutil::waitUntil([&] { return panel && panel->isVisible(); }));
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    QWidget *search = panel->findChild<QPushButton *>("videoLinkAdd");
+    QWidget *search = panel->findChild<QAbstractButton *>("videoLinkAdd");
     QWidget *remove = panel->findChild<QPushButton *>("videoLinkRemove");
     ASSERT_TRUE(search && remove);
     backend.delay("/oembed", 400);

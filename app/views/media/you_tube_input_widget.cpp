@@ -19,6 +19,7 @@
 #include "utils/media/video_links.h"
 #include "views/media/media_panel_ui.h"
 #include "views/notes/note_ui.h"
+#include "widgets/buttons/k_button.h"
 #include "widgets/safe_image.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -108,8 +109,16 @@ YouTubeInputWidget::YouTubeInputWidget(Options options, QWidget *parent) : QWidg
                                           "QLineEdit:disabled { background: %2; border-color: %3; }")
                                .arg(m_primary.name(), KitColors::greyBox.name(), KitColors::grey400.name()));
     row->addWidget(m_field, 1);
-    m_search = NoteUi::button(QString(), QStringLiteral("videoLinkAdd"), QStringLiteral("Check YouTube video"));
-    m_search->setIcon(MaterialIcons::icon(MaterialIcons::search, m_primary, 20));
+    // The kit's button beside the kit's field: the search mark, white on the panel's blue.
+    KButtonOptions so;
+    so.color = m_primary;
+    so.icon = MaterialIcons::search;
+    so.width = 100;
+    so.onTap = [this] { check(); };
+    m_search = new KButton(QString(), so);
+    m_search->setObjectName(QStringLiteral("videoLinkAdd"));
+    m_search->setAccessibleName(QStringLiteral("Check YouTube video"));
+    m_search->setToolTip(QStringLiteral("Check YouTube video"));
     row->addWidget(m_search);
     m_busyLabel = NoteUi::label(QStringLiteral("Checking..."), 11, MediaPanelUi::kGrey);
     m_busyLabel->setObjectName(QStringLiteral("videoLinkBusy"));
@@ -136,7 +145,6 @@ YouTubeInputWidget::YouTubeInputWidget(Options options, QWidget *parent) : QWidg
     m_previewColumn = static_cast<QVBoxLayout *>(m_preview->layout());
     l->addWidget(m_preview);
 
-    connect(m_search, &QPushButton::clicked, this, &YouTubeInputWidget::check);
     // Enter checks the link typed; in an empty field it goes on through the form around it.
     connect(m_field, &QLineEdit::returnPressed, this, [this] {
         if (m_field->text().trimmed().isEmpty() && KitKeyboard::submitFrom(m_field))

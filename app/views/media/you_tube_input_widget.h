@@ -12,6 +12,7 @@
 
 #include "models/media/media_attachment.h"
 
+class KButton;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -61,7 +62,7 @@ private:
     QPushButton *m_remove = nullptr;
     QWidget *m_entry = nullptr;
     QLineEdit *m_field = nullptr;
-    QPushButton *m_search = nullptr;
+    KButton *m_search = nullptr;
     QLabel *m_busyLabel = nullptr;
     QLabel *m_error = nullptr;
     QWidget *m_preview = nullptr;
