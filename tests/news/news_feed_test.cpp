@@ -1216,7 +1216,7 @@ TEST_F(NewsFeedTest, TheEditorFilesTheArticleUnderTheSameNamedCategoryPicked) {
     }
     combo->setCurrentIndex(combo->findText(QStringLiteral("Please select")) == 0 ? 3 : 2);
     emit combo->activated(combo->currentIndex());
-    page->findChild<QLineEdit *>(QStringLiteral("titleField"))->setText(QStringLiteral("Match day"));
+    titleLine(page.get())->setText(QStringLiteral("Match day"));
     page->findChild<QPlainTextEdit *>(QStringLiteral("contentField"))->setPlainText(QStringLiteral("Kick-off at ten."));
     await(page->saveNews());
     ASSERT_EQ(backend.count(QStringLiteral("addNewsV5")), 1);
@@ -1349,7 +1349,7 @@ TEST_F(NewsFeedTest, APublishThatFailsAfterTheEditorClosedIsStillSaid) {
             return delayed(StandInReply::json(Json{{"success", true}, {"data", Json{{"fileName", "srv-" + r.field(QStringLiteral("fileName"))}}}}));
         });
         auto *page = new AddNewsPageImproved;
-        page->findChild<QLineEdit *>(QStringLiteral("titleField"))->setText(QStringLiteral("Match day"));
+        titleLine(page)->setText(QStringLiteral("Match day"));
         page->findChild<QPlainTextEdit *>(QStringLiteral("contentField"))->setPlainText(QStringLiteral("Kick-off at ten."));
         if (k.withPicture)
             page->runner()->media.setImage(
@@ -1371,9 +1371,9 @@ TEST_F(NewsFeedTest, PublishFromTheKeyboardKeepsTheKeyboardInTheEditor) {
     auto page = std::make_unique<AddNewsPageImproved>();
     page->resize(1000, 700);
     page->show();
-    auto *title = page->findChild<QLineEdit *>(QStringLiteral("titleField"));
+    auto *title = titleLine(page.get());
     auto *content = page->findChild<QPlainTextEdit *>(QStringLiteral("contentField"));
-    auto *publish = page->findChild<QPushButton *>(QStringLiteral("saveNewsButton"));
+    auto *publish = page->findChild<QAbstractButton *>(QStringLiteral("saveNewsButton"));
     ASSERT_TRUE(title && content && publish);
     struct Case {
         const char *name;

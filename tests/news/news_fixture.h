@@ -1,12 +1,15 @@
 #pragma once
 // The news world: a signed-in teacher (user 1001) of school 77 with the session and school
 // controllers registered and the gateway online.
+#include <QLineEdit>
+
 #include "backend_test.h"
 #include "controllers/channels/channel_controller.h"
 #include "controllers/home/miscellaneous_controller.h"
 #include "controllers/identity/user_controller.h"
 #include "core/di.h"
 #include "stores/kv_store.h"
+#include "widgets/input/k_text_field.h"
 
 class NewsFixture : public BackendTest {
 protected:
@@ -38,6 +41,12 @@ protected:
         school.roleId = roleId;
         school.linkToUser = QStringLiteral("3001");
         channels.selectedChannel.set(school);
+    }
+
+    // The news editor's title as typed into: the line edit inside its kit field.
+    static QLineEdit *titleLine(QWidget *page) {
+        auto *field = page->findChild<KTextField *>(QStringLiteral("titleField"));
+        return field ? qobject_cast<QLineEdit *>(field->editor()) : nullptr;
     }
 
     static Json ok(Json data) { return Json{{"success", true}, {"desc", ""}, {"data", std::move(data)}}; }

@@ -34,6 +34,7 @@
 #include "views/media/voice_recording_widget.h"
 #include "views/media/you_tube_input_widget.h"
 #include "views/notes/attachment_slots_panel.h"
+#include "widgets/buttons/k_button.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_switch.h"
 #include "widgets/input/k_text_field.h"
@@ -108,7 +109,7 @@ TEST_F(NewsEditorTest, CreatesAnArticleWithItsAttachments) {
     ASSERT_TRUE(page && page->isAllowed());
     ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedCategory().has_value(); }));
     page->selectCategory("Academics");
-    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral(" Term letter"));
+    titleLine(page)->setText(QStringLiteral(" Term letter"));
     EXPECT_EQ(page->validateForm(), "Please add some content to the news article");
     page->findChild<QPlainTextEdit *>("contentField")->setPlainText(QStringLiteral("Dear parents\nSee the letter."));
     AttachmentSlots &media = page->runner()->media;
@@ -165,7 +166,7 @@ TEST_F(NewsEditorTest, APublishAfterAFailedUploadSendsThePictureAgain) {
     AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
     ASSERT_TRUE(page && page->isAllowed());
     ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedCategory().has_value(); }));
-    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Term letter"));
+    titleLine(page)->setText(QStringLiteral("Term letter"));
     page->findChild<QPlainTextEdit *>("contentField")->setPlainText(QStringLiteral("See the picture."));
     page->runner()->media.setImage(0, "a.png", QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="));
     recordNavigation();
@@ -211,7 +212,7 @@ TEST_F(NewsEditorTest, TheReloadAfterASaveFillsOnlyAFeedShowingTheArticlesCatego
         AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
         ASSERT_TRUE(page && page->isAllowed());
         page->selectCategory("Academics");
-        page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Term letter"));
+        titleLine(page)->setText(QStringLiteral("Term letter"));
         page->findChild<QPlainTextEdit *>("contentField")->setPlainText(QStringLiteral("Dear parents"));
         recordNavigation();
         await(page->saveNews());
@@ -272,7 +273,7 @@ TEST_F(NewsEditorTest, ASaveWithoutAReplyIsNotReportedAsFailed) {
         AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
         ASSERT_TRUE(page && page->isAllowed());
         ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedCategory().has_value(); }));
-        page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Term letter"));
+        titleLine(page)->setText(QStringLiteral("Term letter"));
         page->findChild<QPlainTextEdit *>("contentField")->setPlainText(QStringLiteral("Dear parents"));
         recordNavigation();
         await(page->saveNews());
@@ -281,7 +282,7 @@ TEST_F(NewsEditorTest, ASaveWithoutAReplyIsNotReportedAsFailed) {
         EXPECT_FALSE(toastTexts().join("|").contains("Failed to save news")) << toastTexts().join("|").toStdString();
         EXPECT_EQ(routes, QStringList{}); // the editor stays
         EXPECT_EQ(Navigator::instance().currentPage(), page);
-        EXPECT_EQ(page->findChild<QLineEdit *>("titleField")->text(), "Term letter");
+        EXPECT_EQ(titleLine(page)->text(), "Term letter");
         Navigator::instance().resetForTests();
     }
 }
@@ -299,7 +300,7 @@ TEST_F(NewsEditorTest, ANewArticleIsNotFiledUnderCategoriesThatCouldNotBeRead) {
     ASSERT_TRUE(testutil::waitUntil([&] { return failed->isVisibleTo(page) && !c->isCategoriesLoading.get(); }));
     EXPECT_FALSE(page->selectedCategory().has_value());
     EXPECT_FALSE(page->findChild<KDropDown *>("categoryDropDown")->items().contains("Whole School"));
-    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Term letter"));
+    titleLine(page)->setText(QStringLiteral("Term letter"));
     page->findChild<QPlainTextEdit *>("contentField")->setPlainText(QStringLiteral("Dear parents"));
     EXPECT_EQ(page->validateForm(), "Please select a category");
     await(page->saveNews());
@@ -325,7 +326,7 @@ TEST_F(NewsEditorTest, ASaveThatEndsAfterTheEditorWasLeftMovesNobody) {
     ASSERT_TRUE(page && page->isAllowed());
     ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedCategory().has_value(); }));
     page->selectCategory("Academics");
-    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Term letter"));
+    titleLine(page)->setText(QStringLiteral("Term letter"));
     page->findChild<QPlainTextEdit *>("contentField")->setPlainText(QStringLiteral("Dear parents"));
     recordNavigation();
     auto saving = page->saveNews();
@@ -364,7 +365,7 @@ TEST_F(NewsEditorTest, ASaveAnsweredAfterASignOutOrASchoolSwitchIsSaidToNobody) 
         AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
         ASSERT_TRUE(page && page->isAllowed());
         ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedCategory().has_value(); }));
-        page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Term letter"));
+        titleLine(page)->setText(QStringLiteral("Term letter"));
         page->findChild<QPlainTextEdit *>("contentField")->setPlainText(QStringLiteral("Dear parents"));
         if (c.duringUpload)
             page->runner()->media.setPdf(0, "c.pdf", QString(), "%PDF-1.4\n");
@@ -422,7 +423,7 @@ TEST_F(NewsEditorTest, ASaveThatEndsUnderADialogLeavesTheDialogAndTheEditor) {
         QPointer<AddNewsPageImproved> page = qobject_cast<AddNewsPageImproved *>(nav.currentPage());
         ASSERT_EQ(nav.previousRoute(), QLatin1Char('/') + below) << k.name;
         ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedCategory().has_value(); })) << k.name;
-        page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Term letter"));
+        titleLine(page)->setText(QStringLiteral("Term letter"));
         page->findChild<QPlainTextEdit *>("contentField")->setPlainText(QStringLiteral("Dear parents"));
         const int sent = backend.count("addNewsV5");
         auto saving = page->saveNews();
@@ -459,7 +460,7 @@ TEST_F(NewsEditorTest, TheReloadAfterASaveSkipsASchoolChosenMeanwhile) {
     ASSERT_TRUE(page && page->isAllowed());
     ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedCategory().has_value(); }));
     page->selectCategory("Academics");
-    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Term letter"));
+    titleLine(page)->setText(QStringLiteral("Term letter"));
     page->findChild<QPlainTextEdit *>("contentField")->setPlainText(QStringLiteral("Dear parents"));
     recordNavigation();
     await(page->saveNews());
@@ -478,7 +479,7 @@ TEST_F(NewsEditorTest, LeavingDuringTheUploadsLeavesTheAppNotBusy) {
     ASSERT_TRUE(page && page->isAllowed());
     ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedCategory().has_value(); }));
     page->selectCategory("Academics");
-    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Term letter"));
+    titleLine(page)->setText(QStringLiteral("Term letter"));
     page->findChild<QPlainTextEdit *>("contentField")->setPlainText(QStringLiteral("Dear parents"));
     page->runner()->media.setPdf(0, "c.pdf", QString(), "%PDF-1.4\n");
     backend.delay("universalUpload", 300);
@@ -504,7 +505,7 @@ TEST_F(NewsEditorTest, PublishWaitsUntilTheRecordingIsStopped) {
     AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
     ASSERT_TRUE(page && page->isAllowed());
     ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedCategory().has_value(); }));
-    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Term letter"));
+    titleLine(page)->setText(QStringLiteral("Term letter"));
     page->findChild<QPlainTextEdit *>("contentField")->setPlainText(QStringLiteral("Dear parents"));
     VoiceRecordingWidget *voice = page->attachments()->recorder();
     await(voice->toggleRecording());
@@ -541,11 +542,11 @@ TEST_F(NewsEditorTest, BackAsksBeforeChangesGo) {
     };
     const QList<Case> cases{
         {"new, nothing", false, [](AddNewsPageImproved *) {}, false},
-        {"new, title", false, [](AddNewsPageImproved *p) { p->findChild<QLineEdit *>("titleField")->setText("Term letter"); }, true},
+        {"new, title", false, [](AddNewsPageImproved *p) { titleLine(p)->setText("Term letter"); }, true},
         {"new, content", false, [](AddNewsPageImproved *p) { p->findChild<QPlainTextEdit *>("contentField")->setPlainText("Dear"); }, true},
         {"new, a PDF", false, [](AddNewsPageImproved *p) { p->runner()->media.setPdf(0, "c.pdf", QString(), "%PDF-1.4\n"); }, true},
         {"edit, nothing", true, [](AddNewsPageImproved *) {}, false},
-        {"edit, title", true, [](AddNewsPageImproved *p) { p->findChild<QLineEdit *>("titleField")->setText("New"); }, true},
+        {"edit, title", true, [](AddNewsPageImproved *p) { titleLine(p)->setText("New"); }, true},
         {"edit, picture removed", true, [](AddNewsPageImproved *p) { p->runner()->media.images[0] = {}; }, true},
         // The category is a field too; the one the editor started with is no change.
         {"new, another category", false, [](AddNewsPageImproved *p) { p->selectCategory("Academics"); }, true},
@@ -651,7 +652,7 @@ TEST_F(NewsEditorTest, ARefusedSaveOrUploadSaysTheSchoolsReasonOnce) {
         ASSERT_TRUE(page && page->isAllowed());
         ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedCategory().has_value(); }));
         page->selectCategory("Academics");
-        page->findChild<QLineEdit *>(QStringLiteral("titleField"))->setText(QStringLiteral("Match day"));
+        titleLine(page)->setText(QStringLiteral("Match day"));
         page->findChild<QPlainTextEdit *>(QStringLiteral("contentField"))->setPlainText(QStringLiteral("Kick-off at ten."));
         page->runner()->media.setImage(
             0, "a.png", QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="));
@@ -682,7 +683,7 @@ TEST_F(NewsEditorTest, AnUpdateKeepsTheArticlesFormattingUnlessItsTextIsEdited) 
         c->gNewsSelected.set(article);
         AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
         ASSERT_TRUE(page && page->isEditMode());
-        page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Term starts"));
+        titleLine(page)->setText(QStringLiteral("Term starts"));
         auto *content = page->findChild<QPlainTextEdit *>("contentField");
         if (edited)
             content->setPlainText(content->toPlainText() + QStringLiteral(" Bring a hat."));
@@ -707,8 +708,9 @@ TEST_F(NewsEditorTest, DateButtonsSayTheirDates) {
     c->gNewsSelected.set(article);
     AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
     ASSERT_TRUE(page);
-    auto *publishing = page->findChild<QPushButton *>("publishingDateField");
-    auto *expiry = page->findChild<QPushButton *>("expiryDateField");
+    auto *publishing = page->findChild<KTextField *>("publishingDateField");
+    auto *expiry = page->findChild<KTextField *>("expiryDateField");
+    ASSERT_TRUE(publishing && expiry);
     EXPECT_EQ(publishing->accessibleName(), "Publishing Date Select date");
     EXPECT_EQ(expiry->accessibleName(), "Expiry Date 2027-01-31");
     KTextField::setDatePicker([](QDate, QDate, QDate) -> QCoro::Task<std::optional<QDate>> { co_return QDate(2027, 2, 15); });
@@ -716,6 +718,44 @@ TEST_F(NewsEditorTest, DateButtonsSayTheirDates) {
     KTextField::setDatePicker(nullptr);
     EXPECT_EQ(expiry->text(), "2027-02-15");
     EXPECT_EQ(expiry->accessibleName(), "Expiry Date 2027-02-15");
+    EXPECT_EQ(expiry->editor()->accessibleName(), "Expiry Date 2027-02-15"); // what takes the keyboard is said so too
+}
+
+// The editor is built of the kit's controls, as the other editors are: its text and date fields,
+// its publish and category buttons and the link check of its attachments. Nothing on the form is
+// a bare system button or line edit (one drawn by the system style with no look of its own), and
+// a date field still picks its date from the keyboard.
+TEST_F(NewsEditorTest, TheFormIsBuiltOfTheKitsControls) {
+    start();
+    news()->newsCategories.set({NewsCategory{3, "Sport"}});
+    AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
+    ASSERT_TRUE(page && page->isAllowed());
+    for (const char *name : {"titleField", "descriptionField", "publishingDateField", "expiryDateField"})
+        EXPECT_TRUE(page->findChild<KTextField *>(name)) << name;
+    for (const char *name : {"appBarSave", "saveNewsButton", "manageCategoriesLink", "videoLinkAdd"})
+        EXPECT_TRUE(qobject_cast<KButton *>(page->findChild<QAbstractButton *>(name))) << name;
+    for (QPushButton *b : page->findChildren<QPushButton *>()) {
+        if (!b->isVisibleTo(page))
+            continue;
+        EXPECT_TRUE(b->isFlat() || !b->styleSheet().isEmpty()) << b->objectName().toStdString();
+    }
+    for (QLineEdit *line : page->findChildren<QLineEdit *>()) {
+        if (!line->isVisibleTo(page))
+            continue;
+        bool styled = !line->styleSheet().isEmpty();
+        for (QWidget *w = line->parentWidget(); !styled && w && w != page; w = w->parentWidget())
+            styled = qobject_cast<KTextField *>(w);
+        EXPECT_TRUE(styled) << line->objectName().toStdString();
+    }
+    auto *expiry = page->findChild<KTextField *>("expiryDateField");
+    ASSERT_TRUE(expiry);
+    auto *line = qobject_cast<QLineEdit *>(expiry->editor());
+    ASSERT_TRUE(line && testutil::giveKeyboard(line));
+    KTextField::setDatePicker([](QDate, QDate, QDate) -> QCoro::Task<std::optional<QDate>> { co_return QDate(2027, 3, 9); });
+    QTest::keyClick(line, Qt::Key_Space);
+    EXPECT_TRUE(testutil::waitUntil([expiry] { return expiry->text() == "2027-03-09"; }));
+    KTextField::setDatePicker(nullptr);
+    EXPECT_EQ(expiry->accessibleName(), "Expiry Date 2027-03-09");
 }
 
 // An article that expires before it is published would reach no reader: it is not sent.
@@ -725,7 +765,7 @@ TEST_F(NewsEditorTest, AnExpiryBeforeThePublishingDateIsRefused) {
     backend.reply("addNewsV5", ok(Json::object()));
     AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
     ASSERT_TRUE(page && page->isAllowed());
-    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("Sports day"));
+    titleLine(page)->setText(QStringLiteral("Sports day"));
     page->findChild<QPlainTextEdit *>("contentField")->setPlainText(QStringLiteral("Bring a hat."));
     const QString refusal = QStringLiteral("The expiry date must be on or after the publishing date");
     const struct {
@@ -765,7 +805,7 @@ TEST_F(NewsEditorTest, AnEditedArticleKeepsTheAttachmentsTheSlotsCannotHold) {
     AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
     ASSERT_TRUE(page && page->isEditMode());
     EXPECT_EQ(page->runner()->media.filledImages(), 5);
-    page->findChild<QLineEdit *>("titleField")->setText(QStringLiteral("New"));
+    titleLine(page)->setText(QStringLiteral("New"));
     await(page->saveNews());
     ASSERT_TRUE(backend.last("updateNewsV5"));
     const StandInRequest r = *backend.last("updateNewsV5");
@@ -1517,7 +1557,7 @@ TEST_F(NewsEditorTest, SaveAndFormattingButtonsAreReadable) {
     ASSERT_TRUE(page && page->isAllowed());
     testutil::waitUntil([] { return false; }, 200);
     for (const char *name : {"saveNewsButton", "boldButton", "italicButton", "linkButton"}) {
-        auto *b = page->findChild<QPushButton *>(name);
+        auto *b = page->findChild<QAbstractButton *>(name);
         ASSERT_TRUE(b) << name;
         const QImage shot = b->grab().toImage();
         const QColor background = shot.pixelColor(8, shot.height() / 2); // left of the letters

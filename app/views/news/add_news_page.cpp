@@ -34,6 +34,7 @@
 #include "utils/top_snack_bar.h"
 #include "views/notes/attachment_slots_panel.h"
 #include "views/notes/note_ui.h"
+#include "widgets/buttons/k_button.h"
 #include "widgets/style/app_style.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/static/load_failed_view.h"
@@ -106,8 +107,16 @@ AddNewsPageImproved::AddNewsPageImproved(QWidget *parent) : QWidget(parent) {
         return;
     }
 
-    QPushButton *top = NoteUi::button(isEditMode() ? QStringLiteral("Update") : QStringLiteral("Publish"), QStringLiteral("appBarSave"));
-    connect(top, &QPushButton::clicked, this, [this] { fireAndForget(saveNews(), QStringLiteral("Save news")); });
+    // Both publish buttons are the kit's, in a dark blue: white on it, and it on white or grey,
+    // read at over 4.5:1 (the kit's lighter blue did not).
+    KButtonOptions to;
+    to.color = KitColors::blue800;
+    to.height = 36;
+    to.onTap = [this] { fireAndForget(saveNews(), QStringLiteral("Save news")); };
+    auto *top = new KButton(isEditMode() ? QStringLiteral("Update") : QStringLiteral("Publish"), to);
+    top->setObjectName(QStringLiteral("appBarSave"));
+    top->setAccessibleName(top->text());
+    top->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // as wide as its label: the title takes the rest
     bar->addWidget(top);
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("editorScroll"));
@@ -120,11 +129,14 @@ AddNewsPageImproved::AddNewsPageImproved(QWidget *parent) : QWidget(parent) {
     scroll->viewport()->installEventFilter(this);
     outer->addWidget(scroll, 1);
     arrange(scroll->viewport()->width());
-    QPushButton *save = NoteUi::button(isEditMode() ? QStringLiteral("Update News") : QStringLiteral("Publish News"), QStringLiteral("saveNewsButton"));
-    // A dark blue: white on it, and it on white or grey, read at over 4.5:1 (a lighter blue did not).
-    save->setStyleSheet(QStringLiteral("QPushButton { background: #1565C0; color: white; padding: 10px 18px; border-radius: 18px; }"));
-    connect(save, &QPushButton::clicked, this, [this] { fireAndForget(saveNews(), QStringLiteral("Save news")); });
-    KitKeyboard::setMainButton(save); // Enter goes on through the fields, then publishes
+    KButtonOptions so;
+    so.color = KitColors::blue800;
+    so.width = 200;
+    so.mainAction = true; // Enter goes on through the fields, then publishes
+    so.onTap = [this] { fireAndForget(saveNews(), QStringLiteral("Save news")); };
+    auto *save = new KButton(isEditMode() ? QStringLiteral("Update News") : QStringLiteral("Publish News"), so);
+    save->setObjectName(QStringLiteral("saveNewsButton"));
+    save->setAccessibleName(save->text());
     auto *saveRow = new QHBoxLayout;
     saveRow->addStretch();
     saveRow->addWidget(save);
@@ -169,27 +181,35 @@ void AddNewsPageImproved::buildEditor() {
     m_categoryBox->setObjectName(QStringLiteral("categoryDropDown"));
     m_categoryBox->setAccessibleName(QStringLiteral("Category"));
     cat->addWidget(m_categoryBox);
-    QPushButton *manage = NoteUi::button(QStringLiteral("+ Manage Categories"), QStringLiteral("manageCategoriesLink"), QStringLiteral("Manage Categories"));
-    connect(manage, &QPushButton::clicked, this, [this] { fireAndForget(manageCategories(), QStringLiteral("Manage categories")); });
-    cat->addWidget(manage);
+    // A quieter kit button than Publish: white, outlined and lettered in the dark blue.
+    KButtonOptions mo;
+    mo.color = Qt::white;
+    mo.textColor = KitColors::blue800;
+    mo.borderColor = KitColors::blue800;
+    mo.height = 36;
+    mo.icon = MaterialIcons::add;
+    mo.onTap = [this] { fireAndForget(manageCategories(), QStringLiteral("Manage categories")); };
+    auto *manage = new KButton(QStringLiteral("Manage Categories"), mo);
+    manage->setObjectName(QStringLiteral("manageCategoriesLink"));
+    manage->setAccessibleName(QStringLiteral("Manage Categories"));
+    cat->addWidget(manage, 0, Qt::AlignLeft);
 
     QVBoxLayout *info = nullptr;
     m_cards << NoteUi::card(&info, QStringLiteral("basicInfoCard"));
     info->addWidget(NoteUi::label(QStringLiteral("Basic Information"), 15, QColor(0x21, 0x21, 0x21), 700));
-    info->addWidget(NoteUi::label(QStringLiteral("Title")));
-    m_title = new QLineEdit;
+    // The kit's fields, each named by its label; Enter in them goes on through the form.
+    KTextFieldOptions to;
+    to.keyboardType = KInputKind::Text;
+    to.hintText = QStringLiteral("Enter news title...");
+    m_title = new KTextField(QStringLiteral("Title"), to);
     m_title->setObjectName(QStringLiteral("titleField"));
-    m_title->setPlaceholderText(QStringLiteral("Enter news title..."));
-    m_title->setAccessibleName(QStringLiteral("Title"));
     info->addWidget(m_title);
-    info->addWidget(NoteUi::label(QStringLiteral("Brief Description (Optional)")));
-    m_description = new QLineEdit;
+    KTextFieldOptions dop;
+    dop.keyboardType = KInputKind::Text;
+    dop.hintText = QStringLiteral("Short summary of the news...");
+    m_description = new KTextField(QStringLiteral("Brief Description (Optional)"), dop);
     m_description->setObjectName(QStringLiteral("descriptionField"));
-    m_description->setPlaceholderText(QStringLiteral("Short summary of the news..."));
-    m_description->setAccessibleName(QStringLiteral("Brief Description (Optional)"));
     info->addWidget(m_description);
-    for (QLineEdit *f : {m_title, m_description})
-        connect(f, &QLineEdit::returnPressed, f, [f] { KitKeyboard::submitFrom(f); });
 
     QVBoxLayout *schedule = nullptr;
     m_scheduleCard = NoteUi::card(&schedule, QStringLiteral("scheduleCard"));
@@ -198,18 +218,24 @@ void AddNewsPageImproved::buildEditor() {
     schedule->addWidget(NoteUi::label(QStringLiteral("Schedule"), 15, QColor(0x21, 0x21, 0x21), 700));
     auto *dates = new QBoxLayout(QBoxLayout::LeftToRight);
     m_dates = dates;
-    m_publishing = NoteUi::button(QString(), QStringLiteral("publishingDateField"), QStringLiteral("Publishing Date"));
-    m_expiry = NoteUi::button(QString(), QStringLiteral("expiryDateField"), QStringLiteral("Expiry Date"));
-    connect(m_publishing, &QPushButton::clicked, this, [this] { fireAndForget(pickDate(true), QStringLiteral("Publishing date")); });
-    connect(m_expiry, &QPushButton::clicked, this, [this] { fireAndForget(pickDate(false), QStringLiteral("Expiry date")); });
-    auto *pubCol = new QVBoxLayout;
-    pubCol->addWidget(NoteUi::label(QStringLiteral("Publishing Date")));
-    pubCol->addWidget(m_publishing);
-    auto *expCol = new QVBoxLayout;
-    expCol->addWidget(NoteUi::label(QStringLiteral("Expiry Date")));
-    expCol->addWidget(m_expiry);
-    dates->addLayout(pubCol);
-    dates->addLayout(expCol);
+    // The kit's date fields: picked (a click, Enter or Space), never typed.
+    const auto dateField = [this](const QString &label, const QString &name, bool publishing) {
+        KTextFieldOptions o;
+        o.keyboardType = KInputKind::Text;
+        o.disbaleEditing = true;
+        o.hintText = QStringLiteral("Select date");
+        o.prefixIcon = MaterialIcons::byName(QStringLiteral("calendar_today"));
+        o.onClick = [this, publishing] {
+            fireAndForget(pickDate(publishing), publishing ? QStringLiteral("Publishing date") : QStringLiteral("Expiry date"));
+        };
+        auto *f = new KTextField(label, o);
+        f->setObjectName(name);
+        return f;
+    };
+    m_publishing = dateField(QStringLiteral("Publishing Date"), QStringLiteral("publishingDateField"), true);
+    m_expiry = dateField(QStringLiteral("Expiry Date"), QStringLiteral("expiryDateField"), false);
+    dates->addWidget(m_publishing);
+    dates->addWidget(m_expiry);
     schedule->addLayout(dates);
 
     QVBoxLayout *content = nullptr;
@@ -412,8 +438,8 @@ QCoro::Task<> AddNewsPageImproved::showAddUrlDialog() {
 }
 
 void AddNewsPageImproved::populateFieldsForEdit(const NewsModel &article) {
-    m_title->setText(article.title);
-    m_description->clear();
+    m_title->controller()->setText(article.title);
+    m_description->controller()->setText(QString());
     m_expiryText = article.date.isValid() ? article.date.date().toString(QStringLiteral("yyyy-MM-dd")) : QString();
     m_publishingText = article.publishingDate.isValid() ? article.publishingDate.date().toString(QStringLiteral("yyyy-MM-dd")) : QString();
     // The category is chosen from the list by refreshCategories, now or when the list arrives.
@@ -521,16 +547,17 @@ QCoro::Task<> AddNewsPageImproved::pickDate(bool publishing) {
 }
 
 void AddNewsPageImproved::showDates() {
-    // A screen reader says the button's name in place of its text: the name carries the date.
+    // A screen reader says the field by its name: the name carries the date ("Select date" for none).
     const struct {
-        QPushButton *button;
+        KTextField *field;
         const QString &text;
         QString label;
     } fields[] = {{m_publishing, m_publishingText, QStringLiteral("Publishing Date")}, {m_expiry, m_expiryText, QStringLiteral("Expiry Date")}};
     for (const auto &f : fields) {
-        const QString shown = f.text.isEmpty() ? QStringLiteral("Select date") : f.text;
-        f.button->setText(shown);
-        f.button->setAccessibleName(f.label + QLatin1Char(' ') + shown);
+        f.field->controller()->setText(f.text);
+        const QString said = f.label + QLatin1Char(' ') + (f.text.isEmpty() ? QStringLiteral("Select date") : f.text);
+        f.field->setAccessibleName(said);
+        f.field->editor()->setAccessibleName(said); // the editor takes the keyboard and is what is read
     }
 }
 
@@ -538,18 +565,18 @@ std::pair<QString, QWidget *> AddNewsPageImproved::firstProblem() const {
     if (!m_selected && m_articleCategory.isEmpty())
         return {QStringLiteral("Please select a category"), m_categoryBox->combo()};
     if (m_title->text().trimmed().isEmpty())
-        return {QStringLiteral("Please add a title"), m_title};
+        return {QStringLiteral("Please add a title"), m_title->editor()};
     if (m_content->toPlainText().trimmed().isEmpty())
         return {QStringLiteral("Please add some content to the news article"), m_content};
     if (m_expiryText.trimmed().isEmpty())
-        return {QStringLiteral("Please add an expiry date"), m_expiry};
+        return {QStringLiteral("Please add an expiry date"), m_expiry->editor()};
     if (m_publishingText.trimmed().isEmpty())
-        return {QStringLiteral("Please add a publishing date"), m_publishing};
+        return {QStringLiteral("Please add a publishing date"), m_publishing->editor()};
     // Expired before it is published, the article would be shown to no reader at all.
     const QDate publishing = QDate::fromString(m_publishingText.trimmed(), QStringLiteral("yyyy-MM-dd"));
     const QDate expiry = QDate::fromString(m_expiryText.trimmed(), QStringLiteral("yyyy-MM-dd"));
     if (publishing.isValid() && expiry.isValid() && expiry < publishing)
-        return {QStringLiteral("The expiry date must be on or after the publishing date"), m_expiry};
+        return {QStringLiteral("The expiry date must be on or after the publishing date"), m_expiry->editor()};
     return {};
 }
 

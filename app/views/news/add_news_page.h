@@ -14,11 +14,10 @@
 
 class AttachmentSlotsPanel;
 class KDropDown;
+class KTextField;
 class QBoxLayout;
 class QLabel;
-class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
 class QVBoxLayout;
 class UploadRunner;
 
@@ -93,10 +92,10 @@ private:
     KDropDown *m_categoryBox = nullptr;
     QLabel *m_categoryLoading = nullptr;
     QWidget *m_categoryFailed = nullptr; // the categories could not be read, with Retry
-    QLineEdit *m_title = nullptr;
-    QLineEdit *m_description = nullptr;
-    QPushButton *m_publishing = nullptr;
-    QPushButton *m_expiry = nullptr;
+    KTextField *m_title = nullptr;
+    KTextField *m_description = nullptr;
+    KTextField *m_publishing = nullptr;
+    KTextField *m_expiry = nullptr;
     QString m_publishingText, m_expiryText;
     QPlainTextEdit *m_content = nullptr;
     // The edited article's text as the content field first showed it, and its message as stored
