@@ -23,6 +23,7 @@
 #include "controllers/accounting/accounting_controller.h"
 #include "controllers/accounting/accounting_debtors_controller.h"
 #include "controllers/accounting/accounting_reports_controller.h"
+#include "controllers/accounting/accounting_setup_controller.h"
 #include "controllers/channels/channel_controller.h"
 #include "controllers/identity/user_controller.h"
 #include "controllers/forms/k_text_controller.h"
@@ -46,6 +47,8 @@
 #include "views/accounting/reports/trial_balance_page.h"
 #include "views/accounting/reports/vat_period_bar.h"
 #include "views/accounting/reports/vat_report_page.h"
+#include "views/accounting/setup_wizard/step03_chart_of_accounts.h"
+#include "views/accounting/setup_wizard/step12_review_complete.h"
 #include "views/accounting/year_end/year_end_page.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
@@ -336,6 +339,71 @@ TEST_F(AccountingBooksPagesTest, AnAccountingWriteOfflineSaysItNeedsTheConnectio
     await(add->submit());
     EXPECT_EQ(lastSnack(), "Account created successfully");
     EXPECT_EQ(backend.count("acc_createAccount"), 1);
+    EXPECT_TRUE(queue.endpoints.isEmpty());
+}
+
+// The chart template, the review step's completion and the year-end close are never kept to be
+// sent later either: offline each says why it was not done rather than a bare 'Please try again',
+// sends nothing, keeps its step or page as it was, and the same press sends it once connected. A
+// refusal still says the usual words.
+TEST_F(AccountingBooksPagesTest, SetupAndYearEndWritesOfflineSayTheyNeedTheConnection) {
+    RecordingOfflineQueue queue;
+    const QString offline = QString::fromLatin1(HttpService::kOfflineFinancialText);
+    backend.reply("acc_getYearEndStatus", js(R"({"success":true,"data":{"financial_year":{"id":2025,"name":"FY 2025"},
+        "summary":{"ready_for_year_end":true}}})"));
+    auto &setup = Di::put<AccountingSetupController>();
+    Step03ChartOfAccounts templateStep(&setup, [](bool) {});
+    Step12ReviewComplete review(&setup, [](bool) {}, [](int) {});
+    YearEndPage yearEnd;
+    yearEnd.show();
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        return backend.count("acc_getYearEndStatus") > 0 && !Di::find<AccountingReportsController>().isLoading.get();
+    }));
+    const struct {
+        const char *name;
+        const char *action;
+        std::function<QCoro::Task<>()> press;
+        const char *lead;    // offline: this, then the reason
+        const char *refused; // refused by the school: as before
+        const char *done; // the success's snack, or its dialog's name
+        std::function<bool()> kept; // the step or page still offers the write
+    } cases[] = {
+        {"template", "acc_applyChartTemplate", [&] { return templateStep._applyTemplate(); }, "Failed to apply the template",
+         "Failed to apply the template. Please try again.", "Chart of Accounts template applied successfully!",
+         [&] { return !templateStep.templateApplied() && templateStep.findChild<KButton *>("applyTemplateButton"); }},
+        {"review", "acc_completeSetup", [&] { return review._completeSetup(); }, "Failed to complete setup",
+         "Failed to complete setup. Please try again.", "setupCompleteDialog", [&] { return !setup.setupCompleted.get(); }},
+        {"year-end", "acc_runYearEnd", [&] { return yearEnd.runYearEnd(false); }, "Year-end processing failed",
+         "Year-end processing failed. Please try again.", "yearEndResultDialog",
+         [&] { return !Di::find<AccountingReportsController>().isYearEndProcessing.get(); }},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        backend.reply(k.action, js(R"({"success":false})"));
+        await(k.press());
+        EXPECT_EQ(lastSnack(), k.refused);
+        const int sent = backend.count(k.action);
+
+        setOnline(false);
+        await(k.press());
+        EXPECT_EQ(lastSnack(), QString::fromLatin1(k.lead) + ": " + offline);
+        EXPECT_EQ(backend.count(k.action), sent);
+        EXPECT_TRUE(k.kept());
+
+        setOnline(true);
+        Json ok{{"success", true}};
+        if (QLatin1String(k.action) == QLatin1String("acc_runYearEnd"))
+            ok["data"] = js(R"({"closed_year":{"name":"FY 2025"}})");
+        backend.reply(k.action, ok);
+        toaster.shown.clear();
+        fireAndForget(k.press(), QStringLiteral("press again"));
+        EXPECT_TRUE(testutil::waitUntil([&] {
+            return lastSnack() == k.done || (KitModal::top<QWidget>() && KitModal::top<QWidget>()->objectName() == k.done);
+        }));
+        EXPECT_EQ(backend.count(k.action), sent + 1);
+        for (QWidget *w : KitModal::openContents())
+            KitModal::close(w);
+    }
     EXPECT_TRUE(queue.endpoints.isEmpty());
 }
 

@@ -212,6 +212,7 @@ QCoro::Task<std::optional<Json>> AccountingReportsController::runYearEndProcess(
     const quint64 forgets = schoolForgets();
     isYearEndProcessing.set(true);
     yearEndOutcomeUnknown.set(false);
+    yearEndFailure = AccountingReplies::WriteAnswer{};
     std::optional<Json> result;
     bool readAgain = false;
     try {
@@ -233,6 +234,11 @@ QCoro::Task<std::optional<Json>> AccountingReportsController::runYearEndProcess(
         Console::line(QStringLiteral("AccountingReportsController: Error running year-end: ") +
                       AccountingReplies::errorText(e));
         result.reset();
+        if (alive) {
+            yearEndFailure.outcomeUnknown = AccountingReplies::outcomeUnknown(e);
+            yearEndFailure.reason = AccountingReplies::reasonOf(e);
+            yearEndFailure.reasonShown = AccountingReplies::reasonShown(e);
+        }
         const auto *failure = dynamic_cast<const AccountingException *>(&e);
         if (alive && forgets == schoolForgets() && failure && failure->outcomeUnknown()) {
             yearEndOutcomeUnknown.set(true);

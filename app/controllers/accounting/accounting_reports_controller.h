@@ -8,6 +8,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "controllers/accounting/accounting_replies.h"
 #include "controllers/accounting/shared_controller.h"
 #include "core/json.h"
 #include "core/rx.h"
@@ -56,6 +57,8 @@ public:
     // The reply's "data" map after a confirmed run (and a reload of the status), an empty map
     // when the confirmed reply has none; none when the run failed or was refused.
     QCoro::Task<std::optional<Json>> runYearEndProcess(qint64 financialYearId, bool force);
+    // How the last run failed (its reason, offline or refused); empty after a confirmed run.
+    AccountingReplies::WriteAnswer yearEndFailure;
 
     // The arguments of the call whose figures each report's fields hold (empty while none are
     // held), set before the fields: two pages of one report share them, so a page shows them only

@@ -438,6 +438,8 @@ QCoro::Task<AccountingReplies::WriteAnswer> AccountingSetupController::applyChar
             co_return AccountingReplies::WriteAnswer{false, AccountingReplies::outcomeUnknown(e)};
         Console::line(QStringLiteral("AccountingSetupController: Error applying chart template: ") + AccountingReplies::errorText(e));
         answer.outcomeUnknown = AccountingReplies::outcomeUnknown(e);
+        answer.reason = AccountingReplies::reasonOf(e);
+        answer.reasonShown = AccountingReplies::reasonShown(e);
     }
     if (forgets == schoolForgets()) {
         if (answer.ok) {

@@ -210,7 +210,11 @@ QCoro::Task<> Step03ChartOfAccounts::_applyTemplate() {
     } else {
         // Refused or not sent: the button coming back without a word read as done, and Next then
         // went on without the template's accounts.
-        AccountingUi::snack(QStringLiteral("Failed to apply the template. Please try again."), AccountingUi::kRed, 4000);
+        // Offline it says why, and the template chosen stays for the same press once connected.
+        if (answer.offline())
+            AccountingUi::snack(answer.failedText(QStringLiteral("Failed to apply the template")), AccountingUi::kRed, 8000);
+        else
+            AccountingUi::snack(QStringLiteral("Failed to apply the template. Please try again."), AccountingUi::kRed, 4000);
     }
     if (!alive)
         co_return;

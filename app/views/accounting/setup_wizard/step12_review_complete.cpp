@@ -255,7 +255,10 @@ QCoro::Task<> Step12ReviewComplete::_completeSetup() {
         co_return;
     }
     if (!answer.ok) {
-        AccountingUi::snack(QStringLiteral("Failed to complete setup. Please try again."), AccountingUi::kRed);
+        if (answer.offline())
+            AccountingUi::snack(answer.failedText(QStringLiteral("Failed to complete setup")), AccountingUi::kRed, 8000);
+        else
+            AccountingUi::snack(QStringLiteral("Failed to complete setup. Please try again."), AccountingUi::kRed);
         co_return;
     }
     auto *title = SetupUi::row({AccountingUi::icon(0xea65, 24, QColor(AccountingUi::kGreen)),

@@ -282,6 +282,9 @@ QCoro::Task<> YearEndPage::runYearEnd(bool force, std::optional<NamedYear> named
         auto *reports = Di::tryFind<AccountingReportsController>();
         if (reports && reports->yearEndOutcomeUnknown.get())
             AccountingUi::snack(GatewayReply::stillRunningText(QStringLiteral("year-end processing")), AccountingUi::kRed, 8000);
+        else if (reports && reports->yearEndFailure.offline())
+            AccountingUi::snack(reports->yearEndFailure.failedText(QStringLiteral("Year-end processing failed")), AccountingUi::kRed,
+                                8000);
         else
             AccountingUi::snack(QStringLiteral("Year-end processing failed. Please try again."), AccountingUi::kRed, 4000);
         co_return;
