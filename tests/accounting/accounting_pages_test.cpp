@@ -1,5 +1,6 @@
 // The accounting pages through their widgets: the dashboard's setup gate, journal entries with
 // the create dialog, and the general ledger's paging, page sums and drill-down arguments.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <memory>
+#include <optional>
 
 #include "answers_util.h"
 #include "accessibility_audit.h"
@@ -388,6 +390,68 @@ TEST_F(AccountingPagesTest, AFailedJournalLoadUnderAnotherStatusShowsNoOtherStat
     EXPECT_FALSE(page.loadFailed());
     EXPECT_FALSE(find<QWidget>(&page, "journalLoadFailed"));
     EXPECT_EQ(page.table()->model()->rowCount(), 1);
+}
+
+// A failed reload whose filter the held entries serve (the same status again, or any status after
+// a list of all of them) keeps those entries, and says they were read earlier, with Retry, until a
+// read gets through; one they do not serve still shows the failure alone.
+TEST_F(AccountingPagesTest, JournalEntriesKeptFromAnEarlierReadAreSaidToBeSo) {
+    using Filter = std::optional<QString>;
+    const Filter all;
+    const Filter draft(QStringLiteral("draft")), posted(QStringLiteral("posted"));
+    const struct {
+        const char *name;
+        Filter loaded, failed;
+        bool kept; // the earlier rows stay, under the notice
+        int rows;
+    } cases[] = {
+        {"all again", all, all, true, 2},
+        {"draft again", draft, draft, true, 1},
+        {"posted after all", all, posted, true, 1},
+        {"posted after draft", draft, posted, false, 0},
+    };
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        backend.replyWith("acc_getJournalEntries", [](const StandInRequest &r) {
+            const QString status = r.field("status");
+            return StandInReply::json(status == "draft"    ? js(R"({"success":true,"data":[{"id":2,"status":"draft"}]})")
+                                      : status == "posted" ? js(R"({"success":true,"data":[{"id":1,"status":"posted"}]})")
+                                                           : js(R"({"success":true,"data":[{"id":1,"status":"posted"},{"id":2,"status":"draft"}]})"));
+        });
+        JournalEntriesPage page;
+        page.setStatusFilter(k.loaded);
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.table()->isVisible(); }));
+        EXPECT_FALSE(find<QWidget>(&page, "journalRefreshFailed"));
+
+        backend.reply("acc_getJournalEntries", Json{{"success", false}}, 500);
+        const int before = backend.count("acc_getJournalEntries");
+        page.setStatusFilter(k.failed);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getJournalEntries") == before + 1 && !page.isLoading(); }));
+        auto *stale = find<QWidget>(&page, "journalRefreshFailed");
+        EXPECT_EQ(stale && stale->isVisible(), k.kept);
+        EXPECT_EQ(page.refreshFailed(), k.kept);
+        EXPECT_EQ(page.loadFailed(), !k.kept);
+        EXPECT_EQ(page.table()->isVisible(), k.kept);
+        if (k.kept) {
+            EXPECT_EQ(page.table()->model()->rowCount(), k.rows);
+        }
+        EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
+        if (!k.kept)
+            continue;
+        // Retry reads the same filter again; once it gets through the notice goes.
+        backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[{"id":1,"status":"posted"},{"id":2,"status":"draft"}]})"));
+        auto *retry = find<QAbstractButton>(&page, "journalRefreshRetry");
+        ASSERT_TRUE(retry);
+        EXPECT_EQ(retry->accessibleName(), "Retry loading the journal entries");
+        retry->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getJournalEntries") == before + 2 && !page.isLoading(); }));
+        EXPECT_EQ(page.statusFilter(), k.failed);
+        EXPECT_FALSE(page.refreshFailed());
+        EXPECT_FALSE(find<QWidget>(&page, "journalRefreshFailed"));
+        EXPECT_TRUE(page.table()->isVisible());
+    }
 }
 
 // The row actions are plain cells of the list ("View"; "Post" for drafts), pressed by a click or

@@ -172,6 +172,7 @@ JournalEntriesPage::JournalEntriesPage(QWidget *parent) : QWidget(parent) {
         if (m_controller && !m_controller->journalEntriesStatus()) {
             m_rowsFilter = QStringLiteral("*");
             m_failed = false;
+            m_stale = false;
         }
         rebuild();
     });
@@ -180,6 +181,7 @@ JournalEntriesPage::JournalEntriesPage(QWidget *parent) : QWidget(parent) {
         this, m_controller, m_loading, m_failed,
         [this] {
             m_rowsFilter.clear();
+            m_stale = false;
             rebuild();
         },
         [this] { fireAndForget(loadData(), QStringLiteral("journal entries load")); });
@@ -213,6 +215,8 @@ QCoro::Task<> JournalEntriesPage::loadData() {
     if (loaded)
         m_rowsFilter = filter;
     m_failed = !loaded && m_rowsFilter != filter && m_rowsFilter != QLatin1String("*");
+    // Failed under a filter the held entries serve: they stay, said to be an earlier read.
+    m_stale = !loaded && !m_failed;
     rebuild();
 }
 
@@ -266,6 +270,18 @@ void JournalEntriesPage::fillContent() {
         m_contentLayout->addWidget(failed);
         m_contentLayout->addStretch();
         return;
+    }
+    if (m_stale) {
+        // Reading the entries again failed: those shown may no longer be the school's.
+        QPointer<JournalEntriesPage> self(this);
+        m_contentLayout->addWidget(new LoadFailedView(
+            QStringLiteral("Could not refresh the journal entries. What is shown was read earlier."),
+            {.form = LoadFailedOptions::Form::Inline, .button = LoadFailedOptions::Button::Plain,
+             .objectName = QStringLiteral("journalRefreshFailed"), .retryName = QStringLiteral("journalRefreshRetry"),
+             .retryAccessibleName = QStringLiteral("Retry loading the journal entries"), .onRetry = [self] {
+                 if (self)
+                     self->setStatusFilter(self->m_filter);
+             }}));
     }
     const Json entries = m_controller->journalEntries.get();
     if (entries.empty() && !m_filter) {

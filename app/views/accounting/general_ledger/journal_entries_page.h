@@ -32,6 +32,8 @@ public:
     bool isLoading() const { return m_loading; }
     // The last load for the current filter failed, and the entries held are another filter's.
     bool loadFailed() const { return m_failed; }
+    // The last load for the current filter failed, and the entries shown are an earlier read.
+    bool refreshFailed() const { return m_stale; }
 
 private:
     void rebuild();
@@ -47,6 +49,7 @@ private:
     // The filter the held entries were loaded for ("*": all statuses; empty: none loaded yet).
     QString m_rowsFilter;
     bool m_failed = false;
+    bool m_stale = false;
     KeysInFlight<qint64> m_posting; // entries whose post is out
     KeysInFlight<qint64> m_opening; // entries whose details are being read or shown
     QStackedWidget *m_stack = nullptr;
