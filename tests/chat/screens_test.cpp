@@ -3481,6 +3481,24 @@ TEST_F(ModerationQueueScreen, AReloadThatBuildsTheCardsAgainKeepsTheKeyboard) {
     }
 }
 
+namespace chat_screens_test_detail {
+// The sample queue's first message waiting `count` times over ("Message 0" to "Message <count-1>").
+Json longQueue(int count, int minutes) {
+    Json queue = testutil::readFixture("chat/chat_pending_queue.json");
+    const Json first = queue["pending_messages"][0];
+    Json pending = Json::array();
+    for (int i = 0; i < count; ++i) {
+        Json m = first;
+        m["message_id"] = std::to_string(10000 + i);
+        m["message_text"] = "Message " + std::to_string(i);
+        m["waiting_time_minutes"] = std::to_string(minutes);
+        pending.push_back(m);
+    }
+    queue["pending_messages"] = pending;
+    return queue;
+}
+} // namespace chat_screens_test_detail
+
 // A queue of two thousand waiting messages was built a card each at once, holding the window's
 // thread for seconds. A batch comes at once and the rest as the list is scrolled; a reload with the
 // keyboard on a card far down builds that card's batch (and those in sight) and gives the keyboard
@@ -3488,20 +3506,7 @@ TEST_F(ModerationQueueScreen, AReloadThatBuildsTheCardsAgainKeepsTheKeyboard) {
 TEST_F(ModerationQueueScreen, ALongQueueComesABatchAtATime) {
     setUser("Class Teacher");
     const int count = 2000;
-    const auto queueWaited = [&](int minutes) {
-        Json queue = testutil::readFixture("chat/chat_pending_queue.json");
-        const Json first = queue["pending_messages"][0];
-        Json pending = Json::array();
-        for (int i = 0; i < count; ++i) {
-            Json m = first;
-            m["message_id"] = std::to_string(10000 + i);
-            m["message_text"] = "Message " + std::to_string(i);
-            m["waiting_time_minutes"] = std::to_string(minutes);
-            pending.push_back(m);
-        }
-        queue["pending_messages"] = pending;
-        return queue;
-    };
+    const auto queueWaited = [&](int minutes) { return chat_screens_test_detail::longQueue(count, minutes); };
     backend.reply("chat_getPendingMessages", queueWaited(30));
     testutil::TurnWatch turn;
     turn.start();
@@ -3584,20 +3589,7 @@ private:
 TEST_F(ModerationQueueScreen, AReloadOfALongQueueBuiltToItsEndShowsOnlyItsFirstBatchAtTheTop) {
     setUser("Class Teacher");
     const int count = 2000;
-    const auto queueWaited = [&](int minutes) {
-        Json queue = testutil::readFixture("chat/chat_pending_queue.json");
-        const Json first = queue["pending_messages"][0];
-        Json pending = Json::array();
-        for (int i = 0; i < count; ++i) {
-            Json m = first;
-            m["message_id"] = std::to_string(10000 + i);
-            m["message_text"] = "Message " + std::to_string(i);
-            m["waiting_time_minutes"] = std::to_string(minutes);
-            pending.push_back(m);
-        }
-        queue["pending_messages"] = pending;
-        return queue;
-    };
+    const auto queueWaited = [&](int minutes) { return chat_screens_test_detail::longQueue(count, minutes); };
     backend.reply("chat_getPendingMessages", queueWaited(30));
     auto *rooms = openRoute<ChatRoomsPage>("/chat-rooms");
     ASSERT_TRUE(rooms && rooms->queue());

@@ -96,6 +96,16 @@ protected:
         return l ? l->text() : QStringLiteral("<none>");
     }
     void completeSetup() { backend.reply("acc_getSetupStatus", Json{{"success", true}, {"data", {{"setup_completed", true}}}}); }
+    // A payment, a credit and an open invoice, and no plans: what the register's, plans' and
+    // collections' dialogs need to open.
+    void replyOnePaymentCreditAndInvoice() {
+        backend.reply("fees_getPaymentHistory",
+                      ok(Json::array({Json{{"payment_id", 9}, {"amount", 100}, {"payment_method", "eft"}, {"status", "completed"}}})));
+        backend.reply("fees_getAccountCredits", ok(Json::array({Json{{"credit_id", 2}, {"parent_name", "Sipho Dlamini"}, {"balance", 250}}})));
+        backend.reply("fees_getPaymentPlans", ok(Json::array()));
+        backend.reply("fees_getFeeReport", ok(Json::array({Json{{"invoice_id", 42}, {"invoice_number", "INV-0042"}, {"due_date", "2025-03-05"},
+                                                                {"status", "issued"}, {"balance_due", 1000}}})));
+    }
 };
 
 // The setup status says "not complete" while something lies over the hub (a dialog, or a page the
@@ -834,12 +844,7 @@ TEST_F(CollectionPagesTest, AfterAWriteFromTheKeyboardTheKeyboardIsBackOnItsList
 // beside the button now and is back on it once the refusal shows.
 TEST_F(CollectionPagesTest, TheKeyboardWaitsForARefusedWrite) {
     setToday(2025, 6, 30);
-    backend.reply("fees_getPaymentHistory",
-                  ok(Json::array({Json{{"payment_id", 9}, {"amount", 100}, {"payment_method", "eft"}, {"status", "completed"}}})));
-    backend.reply("fees_getAccountCredits", ok(Json::array({Json{{"credit_id", 2}, {"parent_name", "Sipho Dlamini"}, {"balance", 250}}})));
-    backend.reply("fees_getPaymentPlans", ok(Json::array()));
-    backend.reply("fees_getFeeReport", ok(Json::array({Json{{"invoice_id", 42}, {"invoice_number", "INV-0042"}, {"due_date", "2025-03-05"},
-                                                            {"status", "issued"}, {"balance_due", 1000}}})));
+    replyOnePaymentCreditAndInvoice();
     auto register_ = open<FeesAdminPaymentsPage>();
     auto plans = open<FeesAdminPaymentPlans>();
     auto reminders = open<FeesAdminReminders>();
@@ -915,12 +920,7 @@ TEST_F(CollectionPagesTest, TheKeyboardWaitsForARefusedWrite) {
 // what was typed: "Keep Editing" goes back to it, "Discard Changes" closes; untouched, they go at once.
 TEST_F(CollectionPagesTest, TheDialogsAskBeforeTypedInputIsDismissed) {
     setToday(2025, 6, 30);
-    backend.reply("fees_getPaymentHistory",
-                  ok(Json::array({Json{{"payment_id", 9}, {"amount", 100}, {"payment_method", "eft"}, {"status", "completed"}}})));
-    backend.reply("fees_getAccountCredits", ok(Json::array({Json{{"credit_id", 2}, {"parent_name", "Sipho Dlamini"}, {"balance", 250}}})));
-    backend.reply("fees_getPaymentPlans", ok(Json::array()));
-    backend.reply("fees_getFeeReport", ok(Json::array({Json{{"invoice_id", 42}, {"invoice_number", "INV-0042"}, {"due_date", "2025-03-05"},
-                                                            {"status", "issued"}, {"balance_due", 1000}}})));
+    replyOnePaymentCreditAndInvoice();
     auto register_ = open<FeesAdminPaymentsPage>();
     auto plans = open<FeesAdminPaymentPlans>();
     const struct {
