@@ -86,6 +86,15 @@ Json manyNotes(int count) {
                             {"dueDate", QDate(2020, 1, 1).addDays(i).toString(Qt::ISODate).toStdString()}});
     return rows;
 }
+// A note card's title, and the Edit Note button of the note with id `note` on `page` (none when
+// its card is not built).
+QString noteTitle(QWidget *card) { return card->findChild<QLabel *>(QStringLiteral("noteTitle"))->text(); }
+QWidget *editButtonOf(QWidget *page, int note) {
+    for (QWidget *b : page->findChildren<QWidget *>(QStringLiteral("editNoteButton")))
+        if (b->property(KeyboardKeeper::kKey).toString() == QString::number(note))
+            return b;
+    return nullptr;
+}
 } // namespace note_pages_test_detail
 
 class NotePagesTest : public NotesScreenTest {
@@ -3192,13 +3201,8 @@ TEST_F(NotePagesTest, ALongListOfClassNotesComesABatchAtATime) {
     // 1.4 s here); the count of cards built tells it exactly.
     EXPECT_LT(turn.longestMs(), 800) << "the window's thread stood still for " << turn.longestMs() << " ms";
     EXPECT_EQ(cards().size(), BatchedCards::kBatch);
-    const auto titleOf = [](QWidget *card) { return card->findChild<QLabel *>(QStringLiteral("noteTitle"))->text(); };
-    const auto edit = [&](int note) -> QWidget * {
-        for (QWidget *b : page->findChildren<QWidget *>(QStringLiteral("editNoteButton")))
-            if (b->property(KeyboardKeeper::kKey).toString() == QString::number(note))
-                return b;
-        return nullptr;
-    };
+    const auto titleOf = note_pages_test_detail::noteTitle;
+    const auto edit = [&](int note) { return note_pages_test_detail::editButtonOf(page, note); };
     QScrollArea *scroll = testutil::scrollAreaOf(cards().value(0));
     ASSERT_TRUE(scroll);
     ASSERT_TRUE(testutil::scrollToEndUntil(scroll, [&] { return cards().size() >= count; }));
@@ -3242,13 +3246,8 @@ TEST_F(NotePagesTest, ALongListOfALearnersNotesComesABatchAtATime) {
     EXPECT_EQ(cards().size(), BatchedCards::kBatch);
     EXPECT_LT(turn.longestMs(), 1500) << "the window's thread stood still for " << turn.longestMs() << " ms";
     ASSERT_TRUE(page->canEdit());
-    const auto titleOf = [](QWidget *card) { return card->findChild<QLabel *>(QStringLiteral("noteTitle"))->text(); };
-    const auto edit = [&](int note) -> QWidget * {
-        for (QWidget *b : page->findChildren<QWidget *>(QStringLiteral("editNoteButton")))
-            if (b->property(KeyboardKeeper::kKey).toString() == QString::number(note))
-                return b;
-        return nullptr;
-    };
+    const auto titleOf = note_pages_test_detail::noteTitle;
+    const auto edit = [&](int note) { return note_pages_test_detail::editButtonOf(page, note); };
     QScrollArea *scroll = testutil::scrollAreaOf(cards().value(0));
     ASSERT_TRUE(scroll);
     ASSERT_TRUE(testutil::scrollToEndUntil(scroll, [&] { return cards().size() >= count; }));
