@@ -456,6 +456,9 @@ QCoro::Task<GatewayReply> HttpService::run(std::shared_ptr<Call> call) {
             params["school_logo"] = m_hooks.schoolLogo ? m_hooks.schoolLogo() : QString();
             if (TypeUtil::field(params, "SID").is_null())
                 params["SID"] = schoolId;
+        } else {
+            // The second API is told who asks the same way: by the session's token.
+            params["token"] = call->token;
         }
         if (o.bytesToFile && o.fileExtention) {
             params["imageBytes"] = QString::fromLatin1(o.bytesToFile->toBase64());

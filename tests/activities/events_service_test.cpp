@@ -192,3 +192,22 @@ TEST_F(EventsService, ACalendarReplyPastTheSizeLimitIsNotRead) {
     EXPECT_NE(cut.status, 200);
     EXPECT_TRUE(cut.body.isEmpty());
 }
+
+// The calendar's sport reads go to the backend's own scripts: each carries the session's token, as
+// the gateway's calls do, so the backend answers the school's sport to its members only.
+TEST_F(EventsService, TheSportReadsCarryTheSession) {
+    signIn(QStringLiteral("sport-session"), QStringLiteral("77"));
+    backend.reply("sports_getEvents", Json{{"success", true}, {"events", Json::array()}});
+    backend.reply("/api_web/services/scoreboard/fixtures/list_fixtures.php", Json{{"success", true}, {"fixtures", Json::array()}});
+    backend.reply("/api_web/services/scoreboard/games.php", Json{{"success", true}, {"games", Json::array()}});
+    await(SchoolCalendarSources::sportEntries(QStringLiteral("77")));
+    for (const char *read : {"sports_getEvents", "/api_web/services/scoreboard/fixtures/list_fixtures.php", "/api_web/services/scoreboard/games.php"}) {
+        SCOPED_TRACE(read);
+        const auto r = backend.last(QString::fromLatin1(read));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->field("token"), "sport-session");
+        EXPECT_EQ(r->field("school_id"), "77");
+    }
+    EXPECT_EQ(backend.last("/api_web/services/scoreboard/games.php")->field("limit"), "0");
+    EXPECT_FALSE(consoleHasSecret(QStringLiteral("sport-session")));
+}

@@ -491,7 +491,7 @@ TEST_F(Scheduling, ABookingIsAddedOnlyWhenStoredAndConflictsAreShown) {
     const QList<QPair<QString, QString>> expected{
         {"activity_id", "5"}, {"start_date", "2026-03-04"}, {"start_time", "10:00:00"}, {"end_time", "11:00:00"},
         {"act_valid_untill", "2026-03-25"}, {"act_valid_start", "2026-03-04"}, {"location_id", "3"},
-        {"school_id", "77"}, {"location_usage", "60"}};
+        {"school_id", "77"}, {"location_usage", "60"}, {"token", kToken}};
     EXPECT_EQ(sent->fields, expected);
 }
 

@@ -42,15 +42,20 @@ TEST_F(GatewayFields, AddedWhenMissingInParamsOrder) {
     EXPECT_EQ(r->fields, expected);
 }
 
-TEST_F(GatewayFields, SecondApiCarriesOnlySchoolId) {
+// The second API gets the session's token (so it knows who asks) and the school, none of the
+// main backend's other fields; a read sends them in its query.
+TEST_F(GatewayFields, SecondApiCarriesTheSessionAndSchoolIdOnly) {
     backend.reply("/public/api/activities", Json{{"success", true}, {"data", Json::array()}});
-    CallOptions o;
-    o.isLaravelPath = "/activities";
-    send(Json{{"a", 1}}, "getActivities", o);
-    auto r = backend.last("/public/api/activities");
-    ASSERT_TRUE(r);
-    const Fields expected = {{"a", "1"}, {"school_id", "77"}};
-    EXPECT_EQ(r->fields, expected);
+    for (const HttpMethod method : {HttpMethod::Post, HttpMethod::Get}) {
+        CallOptions o;
+        o.isLaravelPath = "/activities";
+        o.method = method;
+        send(Json{{"a", 1}}, "", o);
+        auto r = backend.last("/public/api/activities");
+        ASSERT_TRUE(r);
+        const Fields expected = {{"a", "1"}, {"token", kToken}, {"school_id", "77"}};
+        EXPECT_EQ(r->fields, expected) << r->method.toStdString();
+    }
 }
 
 TEST_F(GatewayFields, NestedMapsAndListsFlattenInOrder) {

@@ -187,12 +187,15 @@ TEST_F(NetcashPaymentServiceTest, StatusRepliesReadLeniently) {
     }
 }
 
-TEST_F(NetcashPaymentServiceTest, StatusCheckEncodesTheInvoiceNumber) {
+// The check names the invoice, encoded, and carries the payer's session (a payment's state is its
+// payer's to read), which no console line shows.
+TEST_F(NetcashPaymentServiceTest, StatusCheckEncodesTheInvoiceNumberAndCarriesTheSession) {
     backend.reply("/api_web/services/payments/checkInvoiceStatus.php", parseJson(QByteArray(R"({"success":true})")));
     await(NetcashPaymentService::checkPaymentStatus(QStringLiteral("INV 9&is_paid=1#x")));
     const auto req = backend.last("/api_web/services/payments/checkInvoiceStatus.php");
     ASSERT_TRUE(req);
-    EXPECT_EQ(req->fields, (ncs::Fields{{"invoice_number", "INV 9&is_paid=1#x"}}));
+    EXPECT_EQ(req->fields, (ncs::Fields{{"invoice_number", "INV 9&is_paid=1#x"}, {"token", kToken}}));
+    EXPECT_FALSE(consoleHasSecret());
 }
 
 TEST_F(NetcashPaymentServiceTest, PaymentPagesOpenOnlyOverHttps) {

@@ -98,7 +98,8 @@ TEST_F(PaymentButtonsTest, InstapayOpensTheReturnedPageAndReportsStartedOnlyWhen
     EXPECT_EQ(backend.last(pb::kStatus)->field("invoice_number"), "INV-1");
     const auto req = backend.last("generate_instapay_url");
     ASSERT_TRUE(req);
-    EXPECT_EQ(req->fields.size(), 2);
+    EXPECT_EQ(req->fields.size(), 3);
+    EXPECT_EQ(req->field("token"), kToken); // the payer's session: the backend starts the payment for them
     EXPECT_EQ(req->field("data").toStdString(),
               R"({"invoice_id":"12","invoice_number":"INV-1","amount":"150.0","school_id":"77","user_id":"31","user_email":"pat@ex.test",)"
               R"("user_name":"Pat","payment_method":"instapay","merchant_uuid":"11111111-2222-4333-8444-555555555555",)"

@@ -34,6 +34,13 @@ std::optional<Json> jsonOf(const QByteArray &body) {
     return j && j->is_object() ? j : std::nullopt;
 }
 bool succeeded(const Json &j) { return TypeUtil::field(j, "success").is_boolean() && j["success"].get<bool>(); }
+// The address of a sport read on a backend host: its query with the session's token, as the
+// gateway sends it, so the backend knows who asks.
+QString withSession(QUrl url, QUrlQuery query) {
+    query.addQueryItem(QStringLiteral("token"), QString::fromLatin1(QUrl::toPercentEncoding(HttpService::instance().sessionToken())));
+    url.setQuery(query);
+    return url.toString(QUrl::FullyEncoded);
+}
 } // namespace school_calendar_sources_detail
 
 QCoro::Task<SchoolCalendarSources::PlainReply> SchoolCalendarSources::plainGet(QString url) {
@@ -65,8 +72,7 @@ QCoro::Task<Json> SchoolCalendarSources::getSportEvents(QString schoolId) {
     q.addQueryItem(QStringLiteral("school_id"), schoolId);
     q.addQueryItem(QStringLiteral("is_active"), QStringLiteral("true"));
     q.addQueryItem(QStringLiteral("include_past"), QStringLiteral("true"));
-    url.setQuery(q);
-    const QString address = url.toString();
+    const QString address = school_calendar_sources_detail::withSession(url, q);
     const PlainReply r = co_await plainGet(address);
     Json out{{"success", false}, {"events", Json::array()}, {"total_count", 0}};
     if (r.status != 200) {
@@ -85,8 +91,10 @@ QCoro::Task<Json> SchoolCalendarSources::getSportEvents(QString schoolId) {
 }
 
 QCoro::Task<Json> SchoolCalendarSources::listFixtures(QString schoolId) {
-    const QString url = URLS::apiBase() + QStringLiteral("/services/scoreboard/fixtures/list_fixtures.php?school_id=") +
-                        QString::fromLatin1(QUrl::toPercentEncoding(schoolId));
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("school_id"), QString::fromLatin1(QUrl::toPercentEncoding(schoolId)));
+    const QString url = school_calendar_sources_detail::withSession(
+        QUrl(URLS::apiBase() + QStringLiteral("/services/scoreboard/fixtures/list_fixtures.php")), q);
     const PlainReply r = co_await plainGet(url);
     const std::optional<Json> j = r.status == 200 ? school_calendar_sources_detail::jsonOf(r.body) : std::nullopt;
     if (!j || !school_calendar_sources_detail::succeeded(*j)) {
@@ -208,8 +216,11 @@ QCoro::Task<QList<SchoolCalendarEntry>> SchoolCalendarSources::sportEntries(QStr
     if (gone())
         co_return out;
     // Scoreboard games.
-    const QString url = URLS::apiBase() + QStringLiteral("/services/scoreboard/games.php?school_id=") +
-                        QString::fromLatin1(QUrl::toPercentEncoding(schoolId)) + QStringLiteral("&limit=0");
+    QUrlQuery gamesQuery;
+    gamesQuery.addQueryItem(QStringLiteral("school_id"), QString::fromLatin1(QUrl::toPercentEncoding(schoolId)));
+    gamesQuery.addQueryItem(QStringLiteral("limit"), QStringLiteral("0"));
+    const QString url =
+        school_calendar_sources_detail::withSession(QUrl(URLS::apiBase() + QStringLiteral("/services/scoreboard/games.php")), gamesQuery);
     const PlainReply games = co_await plainGet(url);
     if (games.status == 200) {
         const std::optional<Json> j = tryParseJson(games.body);

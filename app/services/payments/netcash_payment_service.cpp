@@ -188,7 +188,10 @@ QCoro::Task<Json> NetcashPaymentService::checkPaymentStatus(QString invoiceNumbe
                             QString::fromLatin1(QUrl::toPercentEncoding(invoiceNumber));
         log(QStringLiteral("Checking payment status for invoice: ") + invoiceNumber);
         log(QStringLiteral("Status check URL: ") + url);
-        const FormPostReply reply = co_await FormPost::get(url);
+        // The payer's session goes with the check (never into the logged address): a payment's
+        // state is its payer's to read.
+        const FormPostReply reply = co_await FormPost::get(
+            url + QStringLiteral("&token=") + QString::fromLatin1(QUrl::toPercentEncoding(PaymentSession::token())));
         if (!reply.answered())
             throw std::runtime_error(reply.error.toStdString());
         log(QStringLiteral("Status check response code: ") + QString::number(reply.status));

@@ -99,7 +99,9 @@ QCoro::Task<> InstapayPaymentButton::handlePayment() {
         shown.erase("merchant_uuid");
         shown.erase("merchant_account_uuid");
         log(QStringLiteral("📦 Sending request to generate_instapay_url with data: ") + dumpJsonText(shown));
-        FormFields fields = {{QStringLiteral("path"), QStringLiteral("generate_instapay_url")}, {QStringLiteral("data"), dumpJsonText(data)}};
+        FormFields fields = {{QStringLiteral("path"), QStringLiteral("generate_instapay_url")},
+                             {QStringLiteral("data"), dumpJsonText(data)},
+                             {QStringLiteral("token"), PaymentSession::token()}};
         const FormPostReply reply = co_await FormPost::post(std::move(fields));
         if (!alive)
             co_return;
