@@ -2203,10 +2203,11 @@ TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     const QString id = QString::number(pending[0]["invoice_id"].get<int>());
     const QString number = QString::fromStdString(pending[0]["invoice_number"].get<std::string>());
     const Answer started = call({{"path", "services/payments/processPayment.php"}, {"invoice_id", id}, {"user_id", "1001"},
-                                 {"amount", "2450.0"}, {"payment_method", "netcash"}});
+                                 {"amount", "2450.0"}, {"payment_method", "netcash"}, {"SID", "502"}, principalSession});
     EXPECT_TRUE(QString::fromStdString(started.body["data"]["payment_url"].get<std::string>()).startsWith(origin + "/payment/sample/netcash"));
     for (int i = 0; i < 2; ++i)
-        finish(nam.get(QNetworkRequest(QUrl(origin + "/api_web/services/payments/checkInvoiceStatus.php?invoice_number=" + number))));
+        finish(nam.get(QNetworkRequest(QUrl(origin + "/api_web/services/payments/checkInvoiceStatus.php?invoice_number=" + number +
+                                            "&token=" + principalSession.second))));
     EXPECT_EQ(call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, principalSession, {"page", "1"}, {"limit", "10"},
                     {"status", "PENDING"}}).body["data"]["invoices"].size(), pending.size() - 1);
 
@@ -2250,6 +2251,78 @@ TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     ASSERT_TRUE(testutil::waitUntil([&] { return reply->isFinished(); }));
     EXPECT_TRUE(reply->readAll().startsWith("%PDF-1.4"));
     reply->deleteLater();
+}
+
+// The online payments (a card or Instapay payment of an invoice, a payment record, a fee or a
+// shop purchase) and the payment settings were answered to anyone, without a session too: fees
+// and invoices are paid by the school's parents and its fee office, a purchase made and the
+// settings read by its members, each in a session; a payment's state is its payer's to follow.
+TEST_F(SampleBackendTest, OnlinePaymentsAreMadeByTheSchoolsParentsAndFeeOffice) {
+    using Fields = QList<QPair<QString, QString>>;
+    const Fields feePayments[] = {
+        {{"path", "services/payments/processPayment.php"}, {"SID", "502"}, {"invoice_id", "7301"}, {"user_id", "1003"},
+         {"amount", "850.0"}, {"payment_method", "netcash"}},
+        {{"path", "services/payments/createTransaction.php"}, {"SID", "502"}, {"invoice_id", "7302"}, {"user_id", "1003"},
+         {"school_id", "502"}, {"amount", "2775.0"}},
+        {{"path", "generate_instapay_url"},
+         {"data", R"({"invoice_id":"7303","invoice_number":"","amount":"150.0","school_id":"502","user_id":"1003"})"}},
+        {{"path", "savePayment"}, {"invoice_number", "PHOTO-77"}, {"amount", "150.0"}, {"school_id", "502"}, {"user_id", "0"}},
+        {{"path", "payments_initiatePayment"}, {"SID", "502"}, {"UID", "1003"}, {"purchase_type", "school_fees"}, {"total_amount", "850.0"}},
+    };
+    const Fields memberReads[] = {
+        {{"path", "services/fees/getSettings.php"}, {"SID", "502"}},
+        {{"path", "payments_initiatePayment"}, {"SID", "502"}, {"UID", "1004"}, {"purchase_type", "stationery"}, {"total_amount", "45.0"}},
+    };
+    const char *signIn = "Please sign in again";
+    const char *payers = "Only the school's parents and its fee office can pay its fees";
+    const struct {
+        const char *who;
+        QString token;
+        const char *feeRefusal;    // none: paid
+        bool member;               // reads the settings and buys from the school
+    } cases[] = {{"no session", "", signIn, false},
+                 {"someone of no school", sessionOf("1098"), payers, false},
+                 {"another school's teacher", sessionOf("1002"), payers, false},
+                 {"the learner", sessionOf("1004"), payers, true},
+                 {"the bus driver", "sample-session-driver-1005", payers, true},
+                 {"the parent", sessionOf("1003"), nullptr, true},
+                 {"the school's administrator", sessionOf("1201"), nullptr, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.who);
+        const auto expect = [&](const Fields &request, const char *refusal) {
+            SCOPED_TRACE(request[0].second.toStdString() + " " + request.back().second.toStdString());
+            if (refusal)
+                return expectRefusedCall(request, c.token, refusal);
+            const Json body = call(request + Fields{{"token", c.token}}).body;
+            EXPECT_EQ(body.value("success", Json()), true) << body.dump();
+        };
+        for (const Fields &pay : feePayments)
+            expect(pay, c.feeRefusal);
+        const auto unlessMember = [&](const char *refusal) { return c.member ? nullptr : c.token.isEmpty() ? signIn : refusal; };
+        expect(memberReads[0], unlessMember("Only the school's members can read its payment settings"));
+        expect(memberReads[1], unlessMember("Only the school's members can buy from it"));
+    }
+    // The parent's card payment is followed by the parent alone.
+    const Json started = call({{"path", "services/payments/processPayment.php"}, {"SID", "502"}, {"invoice_id", "7301"},
+                               {"amount", "850.0"}, {"payment_method", "netcash"}, {"token", sessionOf("1003")}}).body;
+    const QString page = started["data"]["payment_url"].get<QString>();
+    const QString number = QUrlQuery(QUrl(page).query()).queryItemValue("invoice", QUrl::FullyDecoded);
+    ASSERT_FALSE(number.isEmpty()) << page.toStdString();
+    const auto status = [&](const QString &token) {
+        QUrlQuery q;
+        q.addQueryItem("invoice_number", number);
+        if (!token.isEmpty())
+            q.addQueryItem("token", token);
+        QUrl url(origin + "/api_web/services/payments/checkInvoiceStatus.php");
+        url.setQuery(q);
+        return tryParseJson(fetch(url).second).value_or(Json());
+    };
+    EXPECT_EQ(status("").value("desc", Json()), signIn);
+    for (const char *other : {"1201", "1004"})
+        EXPECT_EQ(status(sessionOf(other)), (Json{{"success", false}, {"message", "Invoice not found"}})) << other;
+    const Json own = status(sessionOf("1003"));
+    EXPECT_EQ(own.value("success", Json()), true) << own.dump();
+    EXPECT_EQ(own["data"]["invoice"]["invoice_number"], number.toStdString());
 }
 
 // A pay-at-office order is the signed-in user's: one naming another user was listed for the

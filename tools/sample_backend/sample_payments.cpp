@@ -38,9 +38,46 @@ QString SamplePayments::pageFor(const StandInRequest &request, const QString &ga
         .arg(request.loopbackHost(), gateway, QString::fromLatin1(QUrl::toPercentEncoding(invoice)));
 }
 
+QString SamplePayments::schoolOf(const StandInRequest &request) {
+    for (const char *key : {"SID", "school_id"})
+        if (const QString sid = request.field(QString::fromLatin1(key)).trimmed(); !sid.isEmpty() && sid != QLatin1String("0"))
+            return sid;
+    // The Instapay start names its school inside its JSON "data".
+    const std::optional<Json> data = tryParseJson(request.field(QStringLiteral("data")).toUtf8());
+    return data && data->is_object() ? SampleSupport::text(data->value("school_id", Json())).trimmed() : QString();
+}
+
+std::optional<Json> SamplePayments::refusalToPay(const StandInRequest &request) const {
+    const QString a = request.action;
+    static const QStringList invoicePayments{"services/payments/processPayment.php", "services/payments/createTransaction.php",
+                                             "generate_instapay_url", "savePayment"};
+    const bool settings = a == QLatin1String("services/fees/getSettings.php");
+    const bool purchase = a == QLatin1String("payments_initiatePayment");
+    if (!settings && !purchase && !invoicePayments.contains(a))
+        return std::nullopt;
+    const QString uid = SampleSupport::sessionUserOf(request, m_userOfToken);
+    if (uid.isEmpty())
+        return SampleSupport::refused(QStringLiteral("Please sign in again"));
+    const QString sid = schoolOf(request);
+    // The payment settings and the shop's purchases (bus credits, stationery, the tuckshop) are
+    // the school's members'; school fees and invoices are paid by its parents and its fee office.
+    const bool fees = invoicePayments.contains(a) || request.field(QStringLiteral("purchase_type")) == QLatin1String("school_fees");
+    if (!fees) {
+        if (!SampleSupport::belongsTo(m_roleHeld, uid, sid))
+            return SampleSupport::refused(settings ? QStringLiteral("Only the school's members can read its payment settings")
+                                                   : QStringLiteral("Only the school's members can buy from it"));
+        return std::nullopt;
+    }
+    if (!SampleSupport::holdsAnyRole(m_roleHeld, uid, sid, {"1", "3"}))
+        return SampleSupport::refused(QStringLiteral("Only the school's parents and its fee office can pay its fees"));
+    return std::nullopt;
+}
+
 std::optional<StandInReply> SamplePayments::answer(const StandInRequest &request) {
     using sample_payments_detail::ok;
     const QString a = request.action;
+    if (auto refusal = refusalToPay(request))
+        return StandInReply::json(*refusal);
     if (a == QLatin1String("services/payments/getInvoices.php")) {
         // A parent's invoices are the signed-in user's, whatever user id the request names.
         const QString reader = SampleSupport::sessionUserOf(request, m_userOfToken);
@@ -66,6 +103,7 @@ std::optional<StandInReply> SamplePayments::answer(const StandInRequest &request
             invoice = startInvoice(QStringLiteral("NC"));
         m_checks.insert(invoice, 0);
         m_paid.insert(invoice, false);
+        m_payerOf.insert(invoice, SampleSupport::sessionUserOf(request, m_userOfToken));
         return StandInReply::json(ok(Json{{"payment_url", pageFor(request, QStringLiteral("netcash"), invoice)},
                                           {"netcash_reference", QStringLiteral("NC-REF-%1").arg(1000 + m_next++)}}));
     }
@@ -87,6 +125,7 @@ std::optional<StandInReply> SamplePayments::answer(const StandInRequest &request
     }
     if (a == QLatin1String("payments_initiatePayment")) {
         const QString invoice = startInvoice(QStringLiteral("NC"));
+        m_payerOf.insert(invoice, SampleSupport::sessionUserOf(request, m_userOfToken));
         return StandInReply::json(ok(Json{{"payment_url", pageFor(request, QStringLiteral("netcash"), invoice)}, {"invoice_number", invoice}}));
     }
     if (a == QLatin1String("generate_instapay_url")) {
@@ -96,6 +135,7 @@ std::optional<StandInReply> SamplePayments::answer(const StandInRequest &request
             invoice = startInvoice(QStringLiteral("IP"));
         m_checks.insert(invoice, 0);
         m_paid.insert(invoice, false);
+        m_payerOf.insert(invoice, SampleSupport::sessionUserOf(request, m_userOfToken));
         Json out = Json::object();
         out["success"] = true;
         out["payment_url"] = pageFor(request, QStringLiteral("instapay"), invoice);
@@ -110,13 +150,19 @@ std::optional<StandInReply> SamplePayments::answer(const StandInRequest &request
             m_checks.insert(invoice, 0);
             m_paid.insert(invoice, false);
         }
+        m_payerOf.insert(invoice, SampleSupport::sessionUserOf(request, m_userOfToken));
         return StandInReply::json(ok(Json{{"transaction_id", m_next},
                                           {"invoice_number", invoice},
                                           {"payment_url", pageFor(request, QStringLiteral("ozow"), invoice)}}));
     }
     if (request.path == QLatin1String("/api_web/services/payments/checkInvoiceStatus.php")) {
+        // Followed by the one who started the payment, in a session: anyone else is told of no
+        // such invoice, as of one never started.
         const QString invoice = request.field(QStringLiteral("invoice_number"));
-        if (!m_checks.contains(invoice))
+        const QString reader = SampleSupport::sessionUserOf(request, m_userOfToken);
+        if (reader.isEmpty())
+            return StandInReply::json(SampleSupport::refused(QStringLiteral("Please sign in again")));
+        if (!m_checks.contains(invoice) || m_payerOf.value(invoice) != reader)
             return StandInReply::json(Json{{"success", false}, {"message", "Invoice not found"}});
         const int checks = ++m_checks[invoice];
         const bool paid = m_paid.value(invoice) || checks >= 2;

@@ -31,11 +31,19 @@ public:
 
 private:
     QString startInvoice(const QString &stem);
+    // The school a payment request is for: its "SID", else its "school_id", else the school of
+    // its JSON "data"; empty when it names none.
+    static QString schoolOf(const StandInRequest &request);
+    // Why a payment request is not answered (none when it is): every payment and the payment
+    // settings are read and made in a session; fees and invoices are paid by the school's parents
+    // and its fee office (its administrators), anything else by the school's members.
+    std::optional<Json> refusalToPay(const StandInRequest &request) const;
     QString pageFor(const StandInRequest &request, const QString &gateway, const QString &invoice) const;
 
     int m_next = 1;
     QHash<QString, int> m_checks; // invoice number -> status checks so far
     QHash<QString, bool> m_paid;
+    QHash<QString, QString> m_payerOf; // invoice number -> the user who started its payment
     SampleInvoicePayments m_invoicePayments; // the parent's invoices and the pay-at-office payments
     Payer m_payer;
     SessionUser m_userOfToken;
