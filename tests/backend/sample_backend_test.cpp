@@ -145,8 +145,18 @@ protected:
         return high ? high->linkToUser : QString();
     }
 
-    // The second API: a GET with the fields in the query, or a form POST.
-    Answer rest(const QString &method, const QString &path, const QList<QPair<QString, QString>> &fields = {}) {
+    // The second API: a GET with the fields in the query, or a form POST, in the session of the
+    // administrator of the school it names unless it names its own token (an empty one: none).
+    Answer rest(const QString &method, const QString &path, QList<QPair<QString, QString>> fields = {}) {
+        QString sid;
+        bool ownToken = false;
+        for (const auto &f : fields) {
+            ownToken = ownToken || f.first == QLatin1String("token");
+            if (f.first == QLatin1String("school_id"))
+                sid = f.second;
+        }
+        if (!ownToken)
+            fields << adminSessionAt(sid);
         QUrl url(origin + "/public/api" + path);
         if (method == "GET") {
             QUrlQuery q;
@@ -3942,6 +3952,87 @@ TEST_F(SampleBackendTest, GymPackagesAndMembersAreTheAskingSchools) {
     EXPECT_EQ(members("502", "steyn"), (QStringList{"1003", "1004"}));
     EXPECT_TRUE(members("501", "steyn").isEmpty());
     EXPECT_TRUE(members("502", "").isEmpty()); // no text, no one
+}
+
+// The activity scheduling and the sport calendar were answered without a session, to anyone: the
+// scheduling is read by the school's members and planned by its administrators, teachers and
+// coaches, and its sport calendar read by its members, each in a session.
+TEST_F(SampleBackendTest, SchedulingAndSportAreTheSchoolsMembersAndPlannedByItsStaff) {
+    using Fields = QList<QPair<QString, QString>>;
+    const std::pair<const char *, Fields> reads[] = {
+        {"/activity-types", {{"school_id", "502"}}},
+        {"/activities", {{"school_id", "502"}}},
+        {"/locations", {{"school_id", "502"}}},
+        {"/activity/valid/schedules", {{"date_from", "2030-01-07"}, {"date_to", "2030-01-13"}, {"school_id", "502"}}},
+    };
+    const std::pair<const char *, Fields> writes[] = {
+        {"/activity-types", {{"act_type_name", "Chess"}, {"act_color", "#FF336699"}, {"school_id", "502"}}},
+        {"/activities", {{"act_name", "Chess club"}, {"activity_types_id", "3"}, {"school_id", "502"}}},
+        {"/activity-schedules", {{"activity_id", "5"}, {"location_id", "4"}, {"location_usage", "10"}, {"start_date", "2030-01-08"},
+                                 {"start_time", "14:00"}, {"end_time", "15:00"}, {"school_id", "502"}}},
+    };
+    const auto sport = [this](const char *path, const QString &token) {
+        QUrlQuery q;
+        if (QString::fromLatin1(path).endsWith("sports_controller.php"))
+            q.addQueryItem("path", "sports_getEvents");
+        q.addQueryItem("school_id", "502");
+        if (!token.isEmpty())
+            q.addQueryItem("token", token);
+        QUrl url(origin + path);
+        url.setQuery(q);
+        return tryParseJson(fetch(url).second).value_or(Json());
+    };
+    const std::pair<const char *, const char *> sportReads[] = {
+        {"/api_web/middleware/sports_controller.php", "events"},
+        {"/api_web/services/scoreboard/fixtures/list_fixtures.php", "fixtures"},
+        {"/api_web/services/scoreboard/games.php", "games"},
+    };
+    const struct {
+        const char *who;
+        QString token;
+        int readStatus, writeStatus; // 200 and 201: answered
+        const char *sportRefusal;    // none: read
+    } cases[] = {
+        {"no session", "", 401, 401, "Please sign in again"},
+        {"someone of no school", sessionOf("1098"), 403, 403, "Only the school's members can read its sport calendar"},
+        {"another school's teacher", sessionOf("1002"), 403, 403, "Only the school's members can read its sport calendar"},
+        {"the parent", sessionOf("1003"), 200, 403, nullptr},
+        {"the learner", sessionOf("1004"), 200, 403, nullptr},
+        {"a teacher of the school", sessionOf("1001"), 200, 201, nullptr},
+        {"the school's administrator", sessionOf("1201"), 200, 201, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.who);
+        for (const auto &[path, fields] : reads) {
+            const Answer a = rest("GET", path, fields + Fields{{"token", c.token}});
+            EXPECT_EQ(a.status, c.readStatus) << path << " " << a.body.dump();
+            EXPECT_EQ(a.body.value("success", Json()), c.readStatus == 200) << path;
+            if (c.readStatus == 200) {
+                EXPECT_FALSE(a.body["data"].empty()) << path;
+            }
+        }
+        for (const auto &[path, fields] : writes) {
+            const Answer a = rest("POST", path, fields + Fields{{"token", c.token}});
+            EXPECT_EQ(a.status, c.writeStatus) << path << " " << a.body.dump();
+        }
+        for (const auto &[path, list] : sportReads) {
+            const Json body = sport(path, c.token);
+            if (c.sportRefusal) {
+                EXPECT_EQ(body.value("success", Json()), false) << path;
+                EXPECT_EQ(body.value("desc", Json()), c.sportRefusal) << path;
+                EXPECT_FALSE(body.contains(list)) << path;
+            } else {
+                EXPECT_EQ(body.value("success", Json()), true) << path;
+                EXPECT_FALSE(body.value(list, Json::array()).empty()) << path;
+            }
+        }
+    }
+    // Only the staff's types and activities went in: one each for the teacher and the administrator.
+    int chess = 0;
+    const Json types = rest("GET", "/activity-types", {{"school_id", "502"}, {"search", "chess"}}).body["data"];
+    for (const Json &t : types)
+        chess += t["act_type_name"] == "Chess";
+    EXPECT_EQ(chess, 2);
 }
 
 TEST_F(SampleBackendTest, SchedulingCreatesAnswer201AndAClashIsReportedNotBooked) {

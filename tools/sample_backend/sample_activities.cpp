@@ -286,6 +286,18 @@ std::optional<StandInReply> SampleActivities::answerScheduling(const StandInRequ
     if (!school && paths.contains(p))
         return post ? StandInReply::json(Json{{"success", false}, {"message", "The school field is required."}}, 422)
                     : StandInReply::json(ok(Json::array()));
+    // In a session only: the school's scheduling is read by its members, and its types,
+    // activities and bookings are added by its administrators, teachers and sports coaches.
+    if (paths.contains(p)) {
+        const QString uid = SampleSupport::sessionUserOf(r, m_userOfToken);
+        if (uid.isEmpty())
+            return StandInReply::json(Json{{"success", false}, {"message", "Please sign in again"}}, 401);
+        if (!SampleSupport::belongsTo(m_roleHeld, uid, QString::number(school)))
+            return StandInReply::json(Json{{"success", false}, {"message", "Only the school's members can read its activities"}}, 403);
+        if (post && !SampleSupport::holdsAnyRole(m_roleHeld, uid, QString::number(school), {"1", "2", "6"}))
+            return StandInReply::json(
+                Json{{"success", false}, {"message", "Only the school's administrators, teachers and coaches can plan its activities"}}, 403);
+    }
     auto matching = [&search, school](const Json &list, const char *key) {
         Json out = Json::array();
         for (const Json &x : list)
@@ -525,7 +537,17 @@ std::optional<StandInReply> SampleActivities::answerGym(const StandInRequest &r)
 
 std::optional<StandInReply> SampleActivities::answerSport(const StandInRequest &r) {
     using namespace sample_activities_detail;
-    if (r.action == QLatin1String("sports_getEvents") || r.path.endsWith(QLatin1String("/sports_getEvents"))) {
+    const bool events = r.action == QLatin1String("sports_getEvents") || r.path.endsWith(QLatin1String("/sports_getEvents"));
+    if (!events && r.path != QLatin1String("/api_web/services/scoreboard/fixtures/list_fixtures.php") &&
+        r.path != QLatin1String("/api_web/services/scoreboard/games.php"))
+        return std::nullopt;
+    // The school's sport calendar is read by its members, in a session.
+    const QString reader = SampleSupport::sessionUserOf(r, m_userOfToken);
+    if (reader.isEmpty())
+        return StandInReply::json(refused(QStringLiteral("Please sign in again")));
+    if (!SampleSupport::belongsTo(m_roleHeld, reader, r.field("school_id").trimmed()))
+        return StandInReply::json(refused(QStringLiteral("Only the school's members can read its sport calendar")));
+    if (events) {
         Json events = Json::array();
         for (Json e : m_data.value("sport_events", Json::array())) {
             e["start_date"] = dayText(m_today.addDays(e.value("day", 0))).toStdString();
