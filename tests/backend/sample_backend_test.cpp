@@ -1749,12 +1749,44 @@ TEST_F(SampleBackendTest, MenuPerRoleGrantsAndPanelRulesAreKeptForTheRun) {
     EXPECT_EQ(granted, 2);
 
     EXPECT_FALSE(call({{"path", "getPermCategories"}}).body["data"].empty());
-    const Json rules = call({{"path", "getPanelConfig"}, {"SID", "501"}}).body["config"];
+    const Json rules = call({{"path", "getPanelConfig"}, {"SID", "501"}, principalSession}).body["config"];
     ASSERT_TRUE(rules.is_array());
     const size_t before = rules.size();
-    EXPECT_EQ(call({{"path", "savePanelConfig"}, {"SID", "501"}, {"role_id", "4"}, {"item_type", "Marks"}, {"is_visible", "0"}})
+    EXPECT_EQ(call({{"path", "savePanelConfig"}, {"SID", "501"}, {"role_id", "4"}, {"item_type", "Marks"}, {"is_visible", "0"}, principalSession})
                   .body["success"], true);
-    EXPECT_EQ(call({{"path", "getPanelConfig"}, {"SID", "501"}}).body["config"].size(), before + 1);
+    EXPECT_EQ(call({{"path", "getPanelConfig"}, {"SID", "501"}, principalSession}).body["config"].size(), before + 1);
+}
+
+// The home panels' visibility per role was read and changed by anyone, without a session too: it
+// is read by the school's members and changed by its administrators, in a session.
+TEST_F(SampleBackendTest, PanelVisibilityIsReadByMembersAndChangedByAdministrators) {
+    using Fields = QList<QPair<QString, QString>>;
+    const Fields read{{"path", "getPanelConfig"}, {"SID", "502"}};
+    const Fields change{{"path", "savePanelConfig"}, {"SID", "502"}, {"role_id", "3"}, {"item_type", "Marks"}, {"is_visible", "0"}};
+    const auto rules = [&] { return call(read + Fields{primarySession}).body["config"]; };
+    const Json before = rules();
+    const char *signIn = "Please sign in again";
+    const char *members = "Only the school's members can read its panels";
+    const char *admins = "Only the school's administrators can change its panels";
+    const struct {
+        const char *who;
+        QString token;
+        const char *readRefusal, *changeRefusal; // none: answered
+    } cases[] = {{"no session", "", signIn, signIn},
+                 {"another school's teacher", sessionOf("1002"), members, members},
+                 {"the parent", sessionOf("1003"), nullptr, admins},
+                 {"a teacher of the school", sessionOf("1001"), nullptr, admins}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.who);
+        if (c.readRefusal)
+            expectRefusedCall(read, c.token, c.readRefusal);
+        else
+            EXPECT_EQ(call(read + Fields{{"token", c.token}}).body["config"], before);
+        expectRefusedCall(change, c.token, c.changeRefusal);
+    }
+    EXPECT_EQ(rules(), before);
+    EXPECT_EQ(call(change + Fields{primarySession}).body["success"], true);
+    EXPECT_EQ(rules().size(), before.size() + 1);
 }
 // A menu is the signed-in user's, of the roles they hold at the school: a request claiming the
 // administrator's role, or naming another user, read the whole menu or that user's grants, and

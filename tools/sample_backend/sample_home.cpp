@@ -166,6 +166,17 @@ std::optional<StandInReply> SampleHome::answerOther(const StandInRequest &r) {
             return StandInReply::json(Json{{"success", true}, {"code", 200}, {"upToDate", true}, {"version", version}});
         return StandInReply::json(Json{{"success", true}, {"code", 200}, {"version", version}, {"data", file.value("data", Json::object())}});
     }
+    // The home panels' visibility per role: read by the school's members, changed by its
+    // administrators, in a session.
+    if (r.action == QLatin1String("getPanelConfig") || r.action == QLatin1String("savePanelConfig")) {
+        const QString user = SampleSupport::sessionUserOf(r, m_userOfToken);
+        if (user.isEmpty())
+            return StandInReply::json(SampleSupport::refused(QStringLiteral("Please sign in again")));
+        if (!SampleSupport::belongsTo(m_roleHeld, user, sid.trimmed()))
+            return StandInReply::json(SampleSupport::refused(QStringLiteral("Only the school's members can read its panels")));
+        if (r.action == QLatin1String("savePanelConfig") && !holds(user, sid.trimmed(), QStringLiteral("1")))
+            return StandInReply::json(SampleSupport::refused(QStringLiteral("Only the school's administrators can change its panels")));
+    }
     if (r.action == QLatin1String("getPanelConfig"))
         return StandInReply::json(Json{{"success", true}, {"code", 200}, {"config", m_panel.value(sid.toStdString(), Json::array())}});
     if (r.action == QLatin1String("savePanelConfig")) {
