@@ -193,6 +193,13 @@ TEST_F(EventsService, ACalendarReplyPastTheSizeLimitIsNotRead) {
     EXPECT_TRUE(cut.body.isEmpty());
 }
 
+// A sport read carries the session's token, so it is never sent over http to another machine.
+TEST_F(EventsService, ACalendarReadOverHttpToAnotherHostIsNotSent) {
+    const SchoolCalendarSources::PlainReply r = await(SchoolCalendarSources::plainGet(QStringLiteral("http://sport.example.org/x.json?token=t")));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.body.isEmpty());
+}
+
 // The calendar's sport reads go to the backend's own scripts: each carries the session's token, as
 // the gateway's calls do, so the backend answers the school's sport to its members only.
 TEST_F(EventsService, TheSportReadsCarryTheSession) {

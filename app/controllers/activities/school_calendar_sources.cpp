@@ -46,7 +46,8 @@ QString withSession(QUrl url, QUrlQuery query) {
 QCoro::Task<SchoolCalendarSources::PlainReply> SchoolCalendarSources::plainGet(QString url) {
     const QUrl address(url);
     PlainReply out;
-    if (!address.isValid() || (address.scheme() != QLatin1String("https") && address.scheme() != QLatin1String("http")))
+    // The sport reads carry the session's token: never over http to another machine.
+    if (!address.isValid() || !URLS::isFetchableAddress(url))
         co_return out;
     QNetworkRequest req(address);
     req.setTransferTimeout(30000);
