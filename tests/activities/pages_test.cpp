@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -3359,6 +3361,75 @@ TEST_F(ActivityPages, AnEventSentBeforeItsFormWasLeftStillSaysWhatBecameOfIt) {
             }
         }
     Navigator::instance().resetForTests();
+}
+
+// Enter in the event form goes on from field to field; in the responsible teacher, its last
+// field, it saves the event, once for a quick second Enter. Enter on the teacher's open list of
+// suggestions only picks the teacher: nothing is sent until Enter is pressed in the field again.
+TEST_F(ActivityPages, EnterInTheEventFormGoesOnAndSavesFromTheTeacher) {
+    TeachersModel thandi;
+    thandi.id = "3001";
+    thandi.fullName = "Thandi Mokoena";
+    Di::find<ChannelController>().channelTeachers.set({thandi});
+    backend.reply("updateActivities", ok(Json::array()));
+    backend.delay("updateActivities", 200);
+    QWidget host;
+    auto *layout = new QVBoxLayout(&host);
+    auto *form = new NewEvent(galaEdit(), &host);
+    layout->addWidget(form);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    const auto line = [form](const char *name) { return form->findChild<KTextField *>(name)->findChild<QLineEdit *>(); };
+    auto *teacher = form->findChild<QLineEdit *>("responsibleTeacherField");
+    ASSERT_TRUE(teacher && teacher->completer());
+    QAbstractItemView *suggestions = teacher->completer()->popup();
+    const struct Case {
+        const char *what;
+        QLineEdit *field;
+        const char *typed;
+        bool onSuggestions; // Enter goes to the open list, as the keyboard does while it is shown
+        int enters;
+        QWidget *focusAfter;
+        int sent;
+    } cases[] = {
+        {"the name goes on", line("eventNameField"), " Day", false, 1, nullptr, 0},
+        {"the place goes on to the teacher", line("eventPlaceField"), "", false, 1, teacher, 0},
+        {"a suggestion picked", teacher, "thandi", true, 1, teacher, 0},
+        {"the teacher saves once", teacher, "", false, 2, teacher, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        backend.clearRequests();
+        c.field->setFocus(Qt::TabFocusReason);
+        c.field->end(false);
+        QTest::keyClicks(c.field, c.typed);
+        QWidget *target = c.field;
+        if (c.onSuggestions) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return suggestions->isVisible(); }));
+            QTest::keyClick(suggestions, Qt::Key_Down);
+            target = suggestions;
+        }
+        for (int i = 0; i < c.enters; ++i)
+            QTest::keyClick(target, Qt::Key_Return);
+        if (c.sent) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return !form->isSaving() && backend.count("updateActivities") > 0; }));
+        } else {
+            testutil::waitUntil([] { return false; }, 250);
+        }
+        EXPECT_EQ(backend.count("updateActivities"), c.sent);
+        QWidget *focus = QApplication::focusWidget();
+        if (c.focusAfter)
+            EXPECT_EQ(focus, c.focusAfter) << (focus ? focus->accessibleName().toStdString() : "none");
+        else
+            EXPECT_NE(focus, c.field) << "Enter left the keyboard where it was";
+        EXPECT_FALSE(suggestions->isVisible());
+    }
+    EXPECT_EQ(teacher->text(), "Thandi Mokoena");
+    const auto sent = backend.last("updateActivities");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->field("eventName"), "Gala Day");
+    EXPECT_EQ(sent->field("responsibleTID"), "3001");
 }
 
 // An update whose reply was lost may be stored: it is not called "not saved", the events list is

@@ -1,6 +1,8 @@
 #include "views/activities/new_event.h"
 
+#include <QAbstractItemView>
 #include <QCompleter>
+#include <QKeyEvent>
 #include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,10 +23,35 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/calendar/k_date_pickers.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/toasts/form_checks.h"
 
 namespace new_event_detail {
 QLineEdit *lineOf(KTextField *f) { return f ? qobject_cast<QLineEdit *>(f->editor()) : nullptr; }
+
+// Enter in the teacher's field presses the form's main button, as from the last of the kit's
+// fields. Enter on the open list of suggestions only picks the teacher: the list takes that key
+// and hands it to the field itself, past this filter, so it never saves as well.
+class EnterSubmits : public QObject {
+public:
+    explicit EnterSubmits(QLineEdit *field) : QObject(field), m_field(field) { field->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *e) override {
+        if (watched != m_field || e->type() != QEvent::KeyPress)
+            return false;
+        auto *k = static_cast<QKeyEvent *>(e);
+        if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) ||
+            (k->modifiers() != Qt::NoModifier && k->modifiers() != Qt::KeypadModifier))
+            return false;
+        if (const QCompleter *c = m_field->completer(); c && c->popup() && c->popup()->isVisible())
+            return false;
+        if (!k->isAutoRepeat()) // a held Enter saves once
+            KitKeyboard::submitFrom(m_field);
+        return true;
+    }
+
+private:
+    QLineEdit *m_field;
+};
 
 QStringList teacherNames() {
     QStringList out;
@@ -120,6 +147,7 @@ NewEvent::NewEvent(NewEventInput input, QWidget *parent) : QWidget(parent), m_in
     m_teacher->setCompleter(completer);
     connect(m_teacher, &QLineEdit::textChanged, this, [this](const QString &t) { m_typedTeacher = t; });
     connect(completer, qOverload<const QString &>(&QCompleter::activated), this, [this](const QString &t) { m_typedTeacher = t; });
+    new EnterSubmits(m_teacher);
     l->addWidget(m_teacher);
 
     KButtonOptions b;
