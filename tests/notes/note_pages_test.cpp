@@ -2273,6 +2273,74 @@ TEST_F(NotePagesTest, PersonalisedNoteIsTypedAndAddedFromTheKeyboard) {
     EXPECT_EQ(backend.last("updateLearnerNotesV3")->field("notes"), "Well done");
 }
 
+// Enter in the note editors' one-line fields: in the title it goes on to the next field and sends
+// nothing; in the empty video link, the form's last one-line field, it presses the page's save,
+// once for a quick second Enter. Enter in the short description makes a new line.
+TEST_F(NotePagesTest, EnterInTheNoteEditorsGoesOnAndSavesFromTheLastField) {
+    backend.reply("addLearnerNotesV3", ok(true));
+    backend.reply("updateLearnerNotesV3", ok(true));
+    backend.delay("addLearnerNotesV3", 200);
+    backend.delay("updateLearnerNotesV3", 200);
+    const struct {
+        const char *page;
+        std::function<QWidget *()> open;
+        const char *action;
+    } pages[] = {
+        {"note editor",
+         [this]() -> QWidget * {
+             AddNotesPageImproved *page = openAddPage();
+             page->setCategory(QStringLiteral("Homework"));
+             return page;
+         },
+         "addLearnerNotesV3"},
+        {"edit note", [this] { return push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); }); },
+         "updateLearnerNotesV3"},
+    };
+    const struct {
+        const char *field;
+        int enters;
+        int sent;
+    } fields[] = {{"titleField", 1, 0}, {"descriptionField", 1, 0}, {"videoLinkField", 2, 1}};
+    for (const auto &p : pages) {
+        QWidget *page = p.open();
+        ASSERT_TRUE(page);
+        page->window()->activateWindow();
+        titleLine(page)->setText(QStringLiteral("Worksheet"));
+        for (const auto &f : fields) {
+            SCOPED_TRACE(std::string(p.page) + " / " + f.field);
+            QWidget *field = std::string(f.field) == "titleField" ? titleLine(page) : page->findChild<QWidget *>(f.field);
+            if (!field) {
+                EXPECT_STRNE(p.page, "edit note") << "no such field";
+                continue;
+            }
+            auto *box = qobject_cast<QPlainTextEdit *>(field);
+            const QString before = box ? box->toPlainText() : QString();
+            field->setFocus(Qt::TabFocusReason);
+            if (box)
+                box->moveCursor(QTextCursor::End);
+            backend.clearRequests();
+            for (int i = 0; i < f.enters; ++i)
+                QTest::keyClick(field, Qt::Key_Return);
+            if (f.sent) {
+                ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(p.action) == f.sent; }));
+            }
+            settle(300);
+            EXPECT_EQ(backend.count(p.action), f.sent);
+            if (box) {
+                EXPECT_EQ(box->toPlainText(), before + "\n");
+                EXPECT_EQ(page->window()->focusWidget(), box);
+            } else if (!f.sent) {
+                QWidget *now = page->window()->focusWidget();
+                EXPECT_TRUE(now && now != field && page->isAncestorOf(now) &&
+                            (qobject_cast<QPlainTextEdit *>(now) || qobject_cast<QTextEdit *>(now) || qobject_cast<QLineEdit *>(now)))
+                    << (now ? now->metaObject()->className() : "none");
+            }
+        }
+        Navigator::instance().resetForTests();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // A personalised note that could not be stored says so: the connection layer shows nothing for a
 // failed request, and the dialog alone staying open told the teacher nothing.
 TEST_F(NotePagesTest, ClassNotesPersonalisedNoteThatFailedSaysSo) {

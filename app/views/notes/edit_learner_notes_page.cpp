@@ -79,6 +79,7 @@ EditLearnerNotesPage::EditLearnerNotesPage(LearnerNotesModel note, QWidget *pare
     bar->addWidget(NoteUi::label(QStringLiteral("Edit Learner Notes"), 18, NoteUi::kBrand, 600), 1);
     m_save = NoteUi::button(QStringLiteral("Update Note"), QStringLiteral("updateNoteButton"));
     connect(m_save, &QPushButton::clicked, this, [this] { fireAndForget(saveNote(), QStringLiteral("Update note")); });
+    KitKeyboard::setMainButton(m_save); // Enter in the title goes on through the form, as in the note editor
     bar->addWidget(m_save);
     outer->addLayout(bar);
 
@@ -96,6 +97,7 @@ EditLearnerNotesPage::EditLearnerNotesPage(LearnerNotesModel note, QWidget *pare
     m_title->setObjectName(QStringLiteral("titleField"));
     m_title->setPlaceholderText(QStringLiteral("Enter note title"));
     m_title->setAccessibleName(QStringLiteral("Title"));
+    connect(m_title, &QLineEdit::returnPressed, m_title, [f = m_title] { KitKeyboard::submitFrom(f); });
     details->addWidget(m_title);
     auto *row = new QHBoxLayout;
     // Categories are compared without regard to case: a note stored as "homework" shows Homework
