@@ -500,6 +500,40 @@ TEST_F(FeeArrangementTest, ASubmitPressedFromTheKeyboardKeepsTheKeyboardOnIt) {
     EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == submit; }));
 }
 
+// Enter in the custom request: in the number of instalments it goes on to the note, sending
+// nothing (it did nothing, and the count kept the keyboard); in the note it makes a new line.
+TEST_F(FeeArrangementTest, EnterInTheCustomRequestGoesOnToTheNote) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    backend.reply("fee_arrangements_submitCustomRequest", Json{{"success", true}, {"data", Json{{"status", "pending"}}}});
+    fireAndForget(Navigator::instance().push([] { return new FeesArrangementCustomRequest(7, "INV-7"); }), "custom request");
+    auto *form = waitForPage<FeesArrangementCustomRequest>();
+    ASSERT_TRUE(form);
+    auto *note = form->findChild<QPlainTextEdit *>("customRequestNote");
+    ASSERT_TRUE(note);
+    const struct {
+        const char *what;
+        QWidget *field;
+        const char *typed;
+        QWidget *focusAfter;
+        const char *noteAfter;
+    } cases[] = {{"instalments", form->countField(), "4", note, ""}, {"note", note, "Salary on the 25th", note, "Salary on the 25th\n"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.field->setFocus(Qt::TabFocusReason);
+        if (c.field == form->countField())
+            form->countField()->clear();
+        QTest::keyClicks(c.field, c.typed);
+        QTest::keyClick(c.field, Qt::Key_Return);
+        testutil::waitUntil([] { return false; }, 200);
+        EXPECT_EQ(QApplication::focusWidget(), c.focusAfter);
+        EXPECT_EQ(note->toPlainText(), c.noteAfter);
+        EXPECT_EQ(backend.count("fee_arrangements_submitCustomRequest"), 0);
+        EXPECT_FALSE(form->isThankYouShown());
+    }
+    EXPECT_EQ(form->countField()->text(), "4");
+}
+
 // A request sent from the keyboard: the form gives way to "Request Sent", and the keyboard, which
 // was on Submit, stays in the page (it was nowhere, so Tab began at the window's top) while a
 // screen reader says that the request was sent (it heard nothing at all).

@@ -105,6 +105,8 @@ FeesArrangementCustomRequest::FeesArrangementCustomRequest(qint64 invoiceId, QSt
     connect(m_minus, &QToolButton::clicked, this, [this] { stepInstalments(-1); });
     connect(m_plus, &QToolButton::clicked, this, [this] { stepInstalments(+1); });
     connect(m_count, &QLineEdit::textChanged, this, [this] { refresh(); });
+    // Enter goes on to the note, as in the kit's fields (Submit is the form's main button).
+    connect(m_count, &QLineEdit::returnPressed, m_count, [f = m_count] { KitKeyboard::submitFrom(f); });
 
     f->addWidget(SettingsUi::label(QStringLiteral("Preferred start date"), 14, d::kInk, 700));
     auto *dateBox = new FeeTapCard(QStringLiteral("Preferred start date"), form);
@@ -147,7 +149,7 @@ FeesArrangementCustomRequest::FeesArrangementCustomRequest(qint64 invoiceId, QSt
     m_noteCounter->setText(QStringLiteral("0/%1").arg(kNoteLimit));
 
     m_submit = new KButton(QStringLiteral("Submit request"), {.onTap = [this] { fireAndForget(submit(), QStringLiteral("custom request submit")); },
-                                                              .color = d::kBlue, .height = 44, .icon = 0xe163});
+                                                              .color = d::kBlue, .height = 44, .icon = 0xe163, .mainAction = true});
     m_submit->setObjectName(QStringLiteral("customRequestSubmit"));
     // In a box of its own: pressed from the keyboard, Submit goes off while the request is out, and
     // Qt handed the keyboard on round to the instalments field, where the next keys changed the count.
