@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QApplication>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QPdfDocument>
@@ -1802,6 +1803,45 @@ TEST_F(MarksPagesTest, FirstMarksPageTabGoesAsThePageReads) {
     }
     EXPECT_EQ(walk, (QStringList{"Term 1", "Term 2", "Term 3", "Term 4", "Project", "Test", "Marks Anele Dube", "Marks Ben Botha",
                                  "Marks Cara Nel", "Exam", "Save Marks"}));
+}
+
+// Enter in a learner's mark on the first marks page did nothing; it goes on to the next learner's
+// field, and from the last one shown it saves the marks, once for a quick second Enter.
+TEST_F(MarksPagesTest, FirstMarksPageEnterGoesOnAndSavesFromTheLastMark) {
+    backend.reply("addMarks", Json{{"success", false}, {"desc", "Closed"}});
+    backend.delay("addMarks", 200);
+    auto *page = new MarksPage();
+    fireAndForget(Navigator::instance().push([page] { return page; }), "marks page");
+    QPointer<MarksPage> alive(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return alive && !page->isLoading() && !page->tileTitles().isEmpty(); }));
+    page->window()->activateWindow();
+    page->toggleTile(1);
+    QCoreApplication::processEvents();
+    const QList<QLineEdit *> marks = page->fieldsOfTile(1);
+    ASSERT_EQ(marks.size(), 3);
+    const struct {
+        int field;
+        const char *typed;
+        int enters;
+        QWidget *focusAfter;
+        int sent;
+    } cases[] = {{0, "41", 1, marks[1], 0}, {1, "42", 1, marks[2], 0}, {2, "43", 2, marks[2], 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        marks[c.field]->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(marks[c.field], c.typed);
+        for (int i = 0; i < c.enters; ++i)
+            QTest::keyClick(marks[c.field], Qt::Key_Return);
+        if (c.sent) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addMarks") == c.sent && !toastTexts().isEmpty(); }));
+        }
+        testutil::waitUntil([] { return false; }, 300);
+        EXPECT_EQ(backend.count("addMarks"), c.sent);
+        EXPECT_EQ(QApplication::focusWidget(), c.focusAfter);
+    }
+    EXPECT_EQ(sent("addMarks", "dataString"), R"({"0":{"7":{"1":"41","2":"42","3":"43"}}})");
+    ASSERT_TRUE(alive);
+    Navigator::instance().backFrom(page);
 }
 
 TEST_F(MarksPagesTest, FirstMarksPageCollectsEveryFieldAndClosesOnlyWhenConfirmed) {

@@ -119,6 +119,7 @@ MarksPage::MarksPage(QWidget *parent) : QWidget(parent) {
     KButtonOptions o;
     o.onTap = [this] { fireAndForget(save(), QStringLiteral("save marks")); };
     o.ignoreBusy = true;
+    o.mainAction = true; // Enter in a learner's mark goes on to the next one, from the last it saves
     m_saveButton = new KButton(MarksTexts::saveMarks(), o, this);
     m_saveButton->setObjectName(QStringLiteral("marksPageSave"));
     m_saveButton->setAccessibleName(MarksTexts::saveMarks());
@@ -363,6 +364,7 @@ void MarksPage::buildTileContent(int index) {
         connect(edit, &QLineEdit::textEdited, this, [this, index, learnerId, edit](const QString &text) {
             onTyped(index, learnerId, edit, text);
         });
+        connect(edit, &QLineEdit::returnPressed, edit, [edit] { KitKeyboard::submitFrom(edit); });
         row->addWidget(edit);
         col->addLayout(row);
     }
