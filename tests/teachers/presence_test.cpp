@@ -19,6 +19,7 @@
 #include "views/classroom/teacher_presence_screen.h"
 #include "utils/http_service.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/input/k_text_field.h"
 
 class PresenceRangeTest : public ::testing::Test {};
 
@@ -328,6 +329,51 @@ TEST_F(PresenceControllerTest, TheButtonWithTheKeyboardKeepsItAcrossARequest) {
         misc.isLoading.set(true); // a request out: the buttons are built again, off
         misc.isLoading.set(false); // its reply: built again, on
         EXPECT_TRUE(testutil::waitUntil([&] { return (!old || old->window() != &window) && button() && button()->isVisible() && window.focusWidget() == button(); }));
+    }
+}
+
+// Enter in the early departure's reason did nothing; it continues as Continue does: with no reason
+// typed it asks for one and takes no signature, with one it asks for the signature, once for a second
+// Enter while the position is being taken.
+TEST_F(PresenceControllerTest, EnterInTheEarlyDepartureReasonContinues) {
+    fixNorthOf(120);
+    QWidget window;
+    showNavigatorOn(window, 800, 600);
+    auto *screen = new TeacherPresenceScreen(TeacherPresenceScreen::Kind::MarkPresent);
+    fireAndForget(Navigator::instance().push([screen] { return screen; }), "presence");
+    ASSERT_TRUE(testutil::waitUntil([&] { return screen->hasLocation(); }));
+    geo->delayMs = 200;
+    const struct {
+        const char *reason;
+        int enters;
+        bool asked;
+        int signatures;
+    } cases[] = {{"", 1, true, 0}, {"Doctor", 2, false, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason);
+        sheetTitles.clear();
+        screen->reasonController()->clear();
+        screen->openEarlyDeparture();
+        ASSERT_TRUE(testutil::waitUntil([&] { return window.findChild<KTextField *>("reasonField") != nullptr; }));
+        QWidget *field = window.findChild<KTextField *>("reasonField")->editor();
+        field->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(field, c.reason);
+        for (int i = 0; i < c.enters; ++i)
+            QTest::keyClick(window.focusWidget(), Qt::Key_Return);
+        if (c.signatures) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return !sheetTitles.isEmpty(); }));
+        }
+        testutil::waitUntil([] { return false; }, 200);
+        EXPECT_EQ(sheetTitles.size(), c.signatures) << sheetTitles.join("|").toStdString();
+        bool asked = false;
+        for (QWidget *message : window.findChildren<QWidget *>("dialogMessage"))
+            asked = asked || message->isVisible();
+        EXPECT_EQ(asked, c.asked);
+        while (Navigator::instance().isOverlayOpen()) {
+            Navigator::instance().back();
+            QTest::qWait(20);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

@@ -521,6 +521,7 @@ void TeacherPresenceScreen::openEarlyDeparture() {
         if (self)
             fireAndForget(self->continueEarlyDeparture(box && box->isChecked()), QStringLiteral("Early departure"));
     };
+    o.mainAction = true; // Enter in the reason continues
     auto *go = new KButton(QStringLiteral("Continue"), o, sheet);
     go->setObjectName(QStringLiteral("earlyDepartureContinue"));
     go->setAccessibleName(QStringLiteral("Continue"));
