@@ -34,6 +34,7 @@
 #include "views/fee_admin/fees_admin_exemptions.h"
 #include "views/fee_admin/fees_popi_consent_page.h"
 #include "views/fee_admin/means_test_calculator.h"
+#include "widgets/input/k_text_field.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/input/k_switch.h"
 
@@ -776,6 +777,42 @@ TEST_F(ExemptionsPageTest, MeansTestPressedFromTheKeyboardKeepsTheKeyboardOnItsB
         ASSERT_TRUE(calc) << "the second Space left the page";
         EXPECT_EQ(QApplication::focusWidget(), button) << reply.dump();
         EXPECT_EQ(calc->income()->text(), "250000");
+    }
+}
+
+// Enter in the means test did nothing: in the income it goes on to the dependents, in the
+// dependents it calculates, once for a quick second Enter; nothing is sent while the income is missing.
+TEST_F(ExemptionsPageTest, MeansTestEnterGoesOnAndCalculatesFromTheDependents) {
+    backend.reply("fees_calculateMeansTest", Json{{"success", true}, {"qualifies_for_exemption", false}});
+    backend.delay("fees_calculateMeansTest", 200);
+    QPointer<MeansTestCalculator> calc;
+    Navigator::instance().push([&calc] { return calc = new MeansTestCalculator; });
+    ASSERT_TRUE(testutil::waitUntil([&] { return calc && calc->isVisible(); }));
+    QWidget *income = calc->findChild<KTextField *>("meansTestIncome")->editor();
+    QWidget *dependents = calc->findChild<KTextField *>("meansTestDependents")->editor();
+    const struct {
+        const char *what;
+        const char *income;
+        QWidget *field;
+        int enters;
+        QWidget *focusAfter;
+        int sent;
+    } cases[] = {{"income", "250000", income, 1, dependents, 0},
+                 {"dependents, no income", "", dependents, 1, dependents, 0},
+                 {"dependents", "250000", dependents, 2, dependents, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        calc->income()->setText(c.income);
+        calc->dependents()->setText("2");
+        c.field->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < c.enters; ++i)
+            QTest::keyClick(c.field, Qt::Key_Return);
+        if (c.sent) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return calc->result().has_value(); }));
+        }
+        testutil::waitUntil([] { return false; }, 300);
+        EXPECT_EQ(backend.count("fees_calculateMeansTest"), c.sent);
+        EXPECT_EQ(QApplication::focusWidget(), c.focusAfter);
     }
 }
 

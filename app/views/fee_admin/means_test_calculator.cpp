@@ -117,6 +117,7 @@ MeansTestCalculator::MeansTestCalculator(QWidget *parent) : QWidget(parent) {
     m_button = FeeAdminUi::sectionButton(QStringLiteral("Calculate Eligibility"), QStringLiteral("meansTestCalculate"), QStringLiteral("calculate"),
                                          QStringLiteral("#3279B6"), QStringLiteral("#90A4AE"), QStringLiteral("#0D47A1"));
     connect(m_button, &QPushButton::clicked, this, [this] { fireAndForget(calculateMeansTest(), QStringLiteral("Means test")); });
+    KitKeyboard::setMainButton(m_button); // Enter in the income goes on to the dependents, Enter there calculates
     col->addWidget(m_button);
     m_panelHolder = new QVBoxLayout();
     col->addLayout(m_panelHolder);
