@@ -1976,6 +1976,45 @@ TEST_F(ActivityPages, AReservationAnsweredWithUnmarkedClashesKeepsItsPopUp) {
     Navigator::instance().resetForTests();
 }
 
+// Enter in the booking pop-up's field usage, its last field, did nothing; it reserves as Reserve
+// does: nothing while no activity is chosen, else one booking for a quick second Enter.
+TEST_F(ActivityPages, EnterInTheFieldUsageReservesOnceAnActivityIsChosen) {
+    QWidget host;
+    showWithNavigator(host);
+    rugbyAtFieldA();
+    backend.reply(rest("/activity-schedules"), Json{{"success", false}, {"message", "Closed"}});
+    backend.reply(rest("/activity/valid/schedules"), ok(Json::array()));
+    backend.delay(rest("/activity-schedules"), 300);
+    auto *calendar = new CalendarComponent();
+    fireAndForget(Navigator::instance().push([calendar] { return calendar; }), "calendar");
+    ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() == calendar; }));
+    calendar->openAddActivity(QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
+    QPointer<AddActivityDialog> dialog;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return (dialog = top ? top->findChild<AddActivityDialog *>() : nullptr) != nullptr;
+    }));
+    auto *usage = dialog->findChild<QLineEdit *>("fieldUsage");
+    for (const char *chosen : {"", "Rugby 16/o"}) {
+        SCOPED_TRACE(chosen);
+        const int booked = *chosen ? 1 : 0;
+        if (booked)
+            dialog->chooseActivity(chosen);
+        usage->setFocus(Qt::TabFocusReason);
+        usage->selectAll();
+        QTest::keyClicks(usage, "40");
+        QTest::keyClick(usage, Qt::Key_Return);
+        QTest::keyClick(usage, Qt::Key_Return);
+        if (booked) {
+            ASSERT_TRUE(testutil::waitUntil([this] { return backend.count(rest("/activity-schedules")) == 1; }));
+        }
+        testutil::waitUntil([] { return false; }, 500);
+        EXPECT_EQ(backend.count(rest("/activity-schedules")), booked);
+        ASSERT_TRUE(dialog);
+    }
+    Navigator::instance().resetForTests();
+}
+
 TEST_F(ActivityPages, AnActivityFromTheLastHourEndsOnItsOwnDay) {
     LocationModel fieldA;
     fieldA.locId = 3;

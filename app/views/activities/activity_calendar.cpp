@@ -491,6 +491,7 @@ AddActivityDialog::AddActivityDialog(QDateTime tapped, QWidget *parent)
     l->addLayout(validRow);
     KButtonOptions reserve;
     reserve.disabled = true;
+    reserve.mainAction = true; // Enter in the field usage reserves, once an activity is chosen
     reserve.onTap = [self] {
         if (self)
             fireAndForget(self->reserve(), QStringLiteral("reserve"));
