@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 
 #include "core/console.h"
@@ -86,6 +87,23 @@ std::optional<QList<T>> tryReadReplyList(const Json &value, const QString &label
         logListHandlerError(label, QString::fromUtf8(e.what()));
     }
     return std::nullopt;
+}
+
+// Why a list reply's items are not its records: an item that is no map (a list of numbers or
+// texts), or, with a `key`, a map without it (or with it null); empty when every item is a record
+// (null items are passed over, as TypeUtil::toMapList does). A value that is no list gives empty.
+QString unkeyedItem(const Json &value, std::string_view key);
+
+// As tryReadReplyList, but none also when an item is no map or, with a `key` ("ID"), a map without
+// it. Read as blank records, such items stand in for the list (cards without a name or an id,
+// entries in the first slot) or, passed over, leave it empty as if there were none.
+template <class T>
+std::optional<QList<T>> tryReadRecords(const Json &value, const QString &label, std::string_view key = {}) {
+    if (const QString why = unkeyedItem(value, key); !why.isEmpty()) {
+        logListHandlerError(label, why);
+        return std::nullopt;
+    }
+    return tryReadReplyList<T>(value, label);
 }
 
 // As tryReadReplyList, but (as with listHandler) one record that cannot be read, or a reply that is

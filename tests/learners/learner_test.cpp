@@ -376,6 +376,40 @@ TEST_F(LearnerTest, ClassListsReadARefusalAsNoneAndOnlyAFailedReadAsUnknown) {
     EXPECT_EQ(await(ClassService::fetchRegClass()), std::nullopt);
 }
 
+// Class lists of another shape (a map where the list goes, a list of numbers, a record without
+// its ID) are not read: blank learners or classes would stand in for the list. An empty list is none.
+TEST_F(LearnerTest, ClassListsOfAnotherShapeAreUnknown) {
+    using Size = std::optional<qsizetype>;
+    const auto size = [](const auto &list) { return list ? Size(list->size()) : std::nullopt; };
+    const struct {
+        const char *action;
+        std::function<Size()> read;
+        Json good;
+    } lists[] = {
+        {"getChildrenDetails", [this, size] { return size(await(ClassService::fetchChildrenPerClass("406", 0, ""))); },
+         Json{{"ID", "5001"}, {"Name", "Thabo"}}},
+        {"getClassesTeacher", [this, size] { return size(await(ClassService::fetchClassPerTeacherList("2001", ""))); },
+         Json{{"ID", "411"}, {"VakPrefix", "Maths 10A"}}},
+        {"getClasses", [this, size] { return size(await(ClassService::fetchRegClass())); }, Json{{"ID", "411"}, {"VakPrefix", "Maths 10A"}}},
+    };
+    for (const auto &list : lists) {
+        Json keyless = list.good;
+        keyless.erase("ID");
+        const std::pair<Json, Size> cases[] = {
+            {ok(Json{{"learners", Json::array({list.good})}}), std::nullopt},
+            {ok(Json::array({5001, 5002})), std::nullopt},
+            {ok(Json::array({list.good, keyless})), std::nullopt},
+            {ok(Json::array({list.good, Json()})), Size(1)},
+            {ok(Json::array()), Size(0)},
+        };
+        for (const auto &[reply, expected] : cases) {
+            SCOPED_TRACE(std::string(list.action) + ": " + dumpJsonText(reply).toStdString());
+            backend.reply(list.action, reply);
+            EXPECT_EQ(list.read(), expected);
+        }
+    }
+}
+
 // A learner's merits or the school's teachers with a record that cannot be read were not read:
 // not "no merits" or "no teachers", as for a failed request; a readable list is read.
 TEST_F(LearnerTest, MeritsAndTeachersWithARecordItCannotReadAreNotNone) {

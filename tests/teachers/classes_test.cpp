@@ -83,19 +83,29 @@ TEST_F(ClassesTest, ATypeLeftWhileItsClassesLoadedDoesNotFillTheNewTypesList) {
     EXPECT_EQ(page.classes().first().id, "401");
 }
 
-// Classes that could not be read (a body that is no JSON, or an error status) are not "No Classes
+// Classes that could not be read (a body that is no JSON, an error status, or a reply of another
+// shape: a map where the list goes, a list of numbers, a class without its ID) are not "No Classes
 // Found": the page says they could not be loaded, and Retry reads them again.
 TEST_F(ClassesTest, ClassesThatCouldNotBeLoadedAreNotNone) {
     StandInReply html;
     html.body = "<html>Fatal error</html>";
     html.contentType = "text/html";
-    for (const StandInReply &failed : {html, StandInReply::json(Json::object(), 500)}) {
+    const StandInReply failures[] = {
+        html,
+        StandInReply::json(Json::object(), 500),
+        StandInReply::json(ok(Json{{"classes", Json::array({cls("301", "10a maths")})}})),
+        StandInReply::json(Json{{"data", Json{{"message", "Query failed"}}}}), // no "success": the map is taken as one item
+        StandInReply::json(ok(Json::array({301, 302}))),
+        StandInReply::json(ok(Json::array({Json{{"VakPrefix", "10a maths"}, {"TID", "2001"}}}))),
+    };
+    for (const StandInReply &failed : failures) {
         backend.replySequence("getClassesTeacher", {failed, StandInReply::json(ok(Json::array({cls("301", "10a maths")})))});
         TeacherClassesPage page;
         testutil::waitUntil([this] { return backend.count("getClassesTeacher") >= 1; });
         loaded(page);
-        EXPECT_TRUE(page.findChild<QWidget *>(QStringLiteral("teacherClassesLoadFailed")));
+        EXPECT_TRUE(page.findChild<QWidget *>(QStringLiteral("teacherClassesLoadFailed"))) << failed.body.toStdString();
         EXPECT_FALSE(page.findChild<QWidget *>(QStringLiteral("noClasses")));
+        EXPECT_FALSE(page.findChild<QWidget *>(QStringLiteral("classCard")));
         auto *retry = page.findChild<QAbstractButton *>(QStringLiteral("teacherClassesRetry"));
         ASSERT_TRUE(retry);
         retry->click();
@@ -106,7 +116,7 @@ TEST_F(ClassesTest, ClassesThatCouldNotBeLoadedAreNotNone) {
     }
     // The school's answer of none still reads as none, and so does its refusal (its word that
     // there are none).
-    for (const Json &none : {ok(Json::array()), Json{{"success", false}, {"desc", "No classes"}}}) {
+    for (const Json &none : {ok(Json::array()), ok(nullptr), ok(0), ok(""), Json{{"success", false}, {"desc", "No classes"}}}) {
         backend.clearRequests();
         backend.reply("getClassesTeacher", none);
         TeacherClassesPage page;

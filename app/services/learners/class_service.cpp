@@ -21,32 +21,38 @@ CallOptions listCall() {
 }
 
 // A list read through the gateway: none when it failed or was refused, or when one of its records
-// cannot be read (the list was not had: it is no empty list, say no parents or no rooms).
+// cannot be read (the list was not had: it is no empty list, say no parents or no rooms). With a
+// `key`, so is a list holding an item that is no record with that key.
 template <class T>
-QCoro::Task<std::optional<QList<T>>> readList(Json params, QString action, CallOptions o) {
+QCoro::Task<std::optional<QList<T>>> readList(Json params, QString action, CallOptions o, const char *key = nullptr) {
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), action, std::move(o));
     if (!r.accepted())
         co_return std::nullopt;
+    if (key)
+        co_return ServiceHelpers::tryReadRecords<T>(r.value, action, key);
     co_return ServiceHelpers::tryReadReplyList<T>(r.value, action);
 }
 
 // A list whose refusal is the backend's word that there are none: a refused reply reads as an
 // empty list; a reply that never came, a status other than 200, a body that is no JSON or a
-// record that cannot be read is no list.
+// record that cannot be read is no list. With a `key`, so is a list holding an item that is no
+// record with that key.
 template <class T>
-QCoro::Task<std::optional<QList<T>>> readNoneList(Json params, QString action, CallOptions o) {
+QCoro::Task<std::optional<QList<T>>> readNoneList(Json params, QString action, CallOptions o, const char *key = nullptr) {
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), action, std::move(o));
     if (!ServiceHelpers::noneListAnswered(r))
         co_return std::nullopt;
     if (r.refused())
         co_return QList<T>();
+    if (key)
+        co_return ServiceHelpers::tryReadRecords<T>(r.value, action, key);
     co_return ServiceHelpers::tryReadReplyList<T>(r.value, action);
 }
 
-// A class's learners; none when one of them cannot be read (the class is then unknown, not
-// empty: roll call must not take it for a class without learners).
+// A class's learners; none when one of them cannot be read or is no learner with an ID (the class
+// is then unknown, not empty: roll call must not take it for a class without learners).
 std::optional<QList<LearnersModal>> childrenDetails(const Json &value) {
-    return ServiceHelpers::tryReadReplyList<LearnersModal>(value, QStringLiteral("getChildrenDetails"));
+    return ServiceHelpers::tryReadRecords<LearnersModal>(value, QStringLiteral("getChildrenDetails"), "ID");
 }
 
 // "getAllLearners": a list reply's entries must all be learners; anything else is no learner.
@@ -146,7 +152,7 @@ QCoro::Task<std::optional<QList<ClassesModel>>> ClassService::fetchClassPerTeach
                 {"classType", classType.isNull() ? QStringLiteral("") : classType},
                 {"classID", ""}};
     co_return co_await class_service_detail::readNoneList<ClassesModel>(std::move(params), QStringLiteral("getClassesTeacher"),
-                                                                        class_service_detail::listCall());
+                                                                        class_service_detail::listCall(), "ID");
 }
 
 QCoro::Task<std::optional<QList<ClassLokaal>>> ClassService::fetchLokaalClass(QString search) {
@@ -168,7 +174,7 @@ QCoro::Task<std::optional<QList<ParentsDetailsModel>>> ClassService::fetchParent
 QCoro::Task<std::optional<QList<ClassesModel>>> ClassService::fetchRegClass() {
     Json params{{"search", ""}, {"pageIndex", 0}, {"pageSize", 1000}};
     co_return co_await class_service_detail::readList<ClassesModel>(std::move(params), QStringLiteral("getClasses"),
-                                                                    class_service_detail::listCall());
+                                                                    class_service_detail::listCall(), "ID");
 }
 
 QCoro::Task<std::optional<QList<LearnersModal>>> ClassService::fetchChildStatus(Json params) {
