@@ -675,6 +675,63 @@ TEST_F(DashboardPageTest, SectionsShowTheirRepliesAndHandTapsToTheDrillDowns) {
     EXPECT_EQ(backend.requests().size(), 1);
 }
 
+// A list a section's cards are drawn from that came back of another shape (a map, a list of
+// numbers, a text) is no school with none: the section says it could not be loaded, with Retry,
+// instead of "No recent posts" or an empty term row. An empty list (or null) still says none.
+TEST_F(DashboardPageTest, AListOfAnotherShapeIsNoSectionWithNone) {
+    const auto section = [](const char *action) {
+        QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/dashboard/sections/") + QString::fromLatin1(action) + QStringLiteral(".json"));
+        f.open(QIODevice::ReadOnly);
+        return parseJson(f.readAll());
+    };
+    struct Case {
+        const char *action, *key, *outer, *list, *failed, *none;
+    };
+    const Case cases[] = {
+        {"getTermCompletionStatus", "termCompletion", nullptr, "terms",
+         "The term completion status could not be loaded. Please try again.", "No term completion data available for this year"},
+        {"getCommunicationStats", "communication", nullptr, "recent_posts",
+         "The communication figures could not be loaded. Please try again.", "No recent posts"},
+        {"getStaffPerformance", "staffPerformance", "yard_duty", "top_performers",
+         "The staff performance figures could not be loaded. Please try again.", "No yard duty data available"},
+    };
+    const auto saysNone = [](DashboardSection *frame, const char *text) {
+        for (const QLabel *l : frame->content()->findChildren<QLabel *>())
+            if (l->text() == QLatin1String(text))
+                return true;
+        return false;
+    };
+    PrincipalDashboard *page = openPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    for (const Case &c : cases) {
+        const auto answer = [&](const Json &list) {
+            Json reply = section(c.action);
+            (c.outer ? reply["data"][c.outer] : reply["data"])[c.list] = list;
+            backend.reply(QString::fromLatin1(c.action), reply);
+        };
+        DashboardSection *frame = page->section(QString::fromLatin1(c.key));
+        ASSERT_TRUE(frame) << c.key;
+        for (const Json &wrong : {Json{{"title", "Sports day"}, {"term", "Term 1"}}, Json::array({1, 2}), Json("Query failed")}) {
+            answer(wrong);
+            frame->refreshButton()->click();
+            ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); })) << c.action;
+            QCoreApplication::processEvents();
+            const std::string shape = c.action + std::string(" ") + dumpJsonText(wrong).toStdString();
+            EXPECT_EQ(frame->bodyShown(), QStringLiteral("error")) << shape;
+            EXPECT_EQ(frame->errorLabel()->text(), QString::fromLatin1(c.failed)) << shape;
+            EXPECT_TRUE(frame->retryButton()->isEnabled()) << shape;
+        }
+        for (const Json &none : {Json::array(), Json()}) {
+            answer(none);
+            frame->retryButton()->click();
+            ASSERT_TRUE(testutil::waitUntil([&] { return frame->bodyShown() == QLatin1String("content"); })) << c.action;
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(saysNone(frame, c.none)) << c.action << " " << dumpJsonText(none).toStdString();
+        }
+    }
+}
+
 TEST_F(DashboardPageTest, AlertTapOpensItsListAndDisciplineAlertsOpenNothing) {
     useRealNavigator();
     backend.reply("getWhereaboutsDetails",

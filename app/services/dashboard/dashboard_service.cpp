@@ -1,9 +1,14 @@
 #include "dashboard_service.h"
 
+#include <QHash>
+#include <QStringList>
+#include <stdexcept>
+
 #include "core/clock.h"
 #include "core/console.h"
 #include "services/learners/school_directory.h"
 #include "utils/http_service.h"
+#include "utils/service_helpers.h"
 #include "utils/type_util.h"
 
 void dashboardDebug(const QString &text) {
@@ -24,6 +29,46 @@ QString yearStart() { return QString::number(Clock::now().toLocalTime().date().y
 
 bool given(const DashboardService::Text &t) { return t && !t->isEmpty(); }
 bool filtered(const DashboardService::Text &t) { return given(t) && *t != QLatin1String("all"); }
+
+// The lists each reply's cards and lists are drawn from ("yard_duty.top_performers": the list
+// inside the map "yard_duty").
+const QHash<QString, QStringList> &listsOf() {
+    static const QHash<QString, QStringList> lists{
+        {QStringLiteral("getAttendanceStats"),
+         {QStringLiteral("attendance_by_gender"), QStringLiteral("attendance_by_grade"), QStringLiteral("absent_learners")}},
+        {QStringLiteral("getAcademicStats"),
+         {QStringLiteral("marks_by_term"), QStringLiteral("marks_by_grade"), QStringLiteral("marks_distribution"),
+          QStringLiteral("top_performing_learners"), QStringLiteral("failing_learners"), QStringLiteral("at_risk_learners"),
+          QStringLiteral("might_get_a_learners"), QStringLiteral("getting_a_plus_learners"),
+          QStringLiteral("incomplete_assessments"), QStringLiteral("subject_performance")}},
+        {QStringLiteral("getAppEngagementStats"), {QStringLiteral("users_by_role")}},
+        {QStringLiteral("getDisciplineStats"), {QStringLiteral("incidents_by_grade")}},
+        {QStringLiteral("getCommunicationStats"), {QStringLiteral("categories"), QStringLiteral("recent_posts")}},
+        {QStringLiteral("getStaffPerformance"), {QStringLiteral("yard_duty.top_performers")}},
+        {QStringLiteral("getTermCompletionStatus"), {QStringLiteral("terms")}},
+    };
+    return lists;
+}
+
+// Each list of the reply, where it has one, is a list of records or the backend's word for none
+// (null, 0, ""); a map, a text or a list of numbers in its place raises.
+void checkLists(const Json &value, const QString &action) {
+    for (const QString &path : listsOf().value(action)) {
+        const Json *at = &value;
+        for (const QString &key : path.split(QLatin1Char('.'))) {
+            const Json &next = TypeUtil::field(*at, key.toStdString());
+            at = &next;
+        }
+        if (ServiceHelpers::isNoItems(*at))
+            continue;
+        if (!at->is_array())
+            throw std::runtime_error("\"" + path.toStdString() + "\" is not a list");
+        for (const Json &item : *at)
+            if (!item.is_object())
+                throw std::runtime_error("\"" + path.toStdString() + "\" holds a " + TypeUtil::typeName(item).toStdString() +
+                                         ", not a record");
+    }
+}
 
 // What the reply check keeps of a delivered value; an empty map for anything else.
 Json accept(const Json &value, Shape shape) {
@@ -65,6 +110,10 @@ QCoro::Task<Json> fetch(QString operation, QString action, Json params, Shape sh
     // A refusal, and the gateway's stand-in map for a body that is not JSON, are no data.
     if (r.refused())
         co_return Json::object();
+    // A reply of another shape than its cards' is no figures of the school: it raises, so the
+    // section says it could not be loaded rather than showing empty cards.
+    if (r.value.is_object())
+        checkLists(r.value, action);
     try {
         dashboardDebug(QStringLiteral("Dashboard: ") + action + QStringLiteral(" got ") + TypeUtil::typeName(r.value));
         Json out = accept(r.value, shape);

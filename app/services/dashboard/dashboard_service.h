@@ -1,8 +1,10 @@
 #pragma once
 // The principal dashboard's statistics reads. Each sends one backend action with the selected
-// school's id and completes with the reply's data map; none raises: no school, a failed or
-// refused call, a reply that is not JSON and a reply of another shape all give an empty map,
-// which the dashboard shows as "no data". Dates travel as "yyyy-MM-dd" and are read off the clock.
+// school's id and completes with the reply's data map. No school, a failed or refused call, a
+// reply that is not JSON and a reply that is no map give an empty map, which the dashboard shows
+// as "no data"; a map whose list of records (terms, absent learners, subjects...) is of another
+// shape (a map, a text, a list of numbers) raises, which the dashboard shows as a section that
+// could not be loaded. Dates travel as "yyyy-MM-dd" and are read off the clock.
 #include <QString>
 #include <optional>
 #include <qcoro/qcorotask.h>
