@@ -810,6 +810,35 @@ TEST_F(TimetablePagesTest, ATimetableThatCouldNotBeReadOffersNoSlotsToEdit) {
     EXPECT_EQ(backend.count("addTimeTableClassAllocated"), 0);
 }
 
+// Entries of another shape (a map in place of the list, a list of numbers, a text) are not a
+// timetable without entries: neither editor offers its empty grid over the teacher's real slots,
+// and each says the timetable could not be loaded, with a way to try again. No entries at all is
+// still an empty grid.
+TEST_F(TimetablePagesTest, EntriesOfAnotherShapeOfferNoEmptyGrid) {
+    backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
+    TeachersModel teacher;
+    teacher.id = QStringLiteral("2001");
+    classes->selectedTeacher.set(teacher);
+    classes->selectedClass.set(ClassesModel::fromJson(classOf("411", "Maths 10A")));
+    for (const Json &data : {Json(entry(1, 1, "411", "Maths 10A", "77")), Json::array({411, 412}), Json("Query failed")}) {
+        const std::string shape = dumpJsonText(data).toStdString();
+        backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", data}});
+        auto page = open<TeacherTimetableSetPage>();
+        EXPECT_EQ(page->failureText(), "Could not load the timetable. Tap Refresh to try again.") << shape;
+        EXPECT_FALSE(page->grid()->isVisibleTo(page.get())) << shape;
+        auto manual = open<TimeTableManualPage>();
+        EXPECT_FALSE(manual->hasGrid()) << shape;
+        EXPECT_EQ(manual->failureText(), "Could not load the timetable") << shape;
+        EXPECT_TRUE(manual->retryButton()->isVisibleTo(manual.get())) << shape;
+    }
+    for (const Json &none : {Json::array(), Json()}) {
+        backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", none}});
+        auto manual = open<TimeTableManualPage>();
+        EXPECT_TRUE(manual->hasGrid()) << dumpJsonText(none).toStdString();
+        EXPECT_TRUE(manual->failureText().isEmpty());
+    }
+}
+
 // A timetable with an entry the editors cannot read ("breakTime" as text) says so in words, in
 // the card and the message; the reader's own text goes to the console.
 TEST_F(TimetablePagesTest, ATimetableEntryThatCannotBeReadIsSaidInWords) {
@@ -1597,19 +1626,22 @@ TEST_F(TimetablePagesTest, DayPagesFollowALanguageSwitchAndKeepTheChosenDay) {
 }
 
 TEST_F(TimetablePagesTest, ADayThatCouldNotBeReadIsNoFreeDay) {
-    // No answer, and an answer with an entry it cannot read ("breakTime" as text): a failure with
-    // Retry, never "No timetable entries found".
+    // No answer, an answer with an entry it cannot read ("breakTime" as text), and answers of
+    // another shape (a map in place of the list, a list of numbers): a failure with Retry, never
+    // "No timetable entries found" nor lessons made up in the first period.
     Json unreadable = entry(1, 2, "", "Break", "b");
     unreadable["breakTime"] = "1";
     for (const auto &[body, status] : {std::pair{Json::object(), 500},
-                                       std::pair{ok(Json::array({entry(1, 1, "411", "Maths 10A"), unreadable})), 200}}) {
+                                       std::pair{ok(Json::array({entry(1, 1, "411", "Maths 10A"), unreadable})), 200},
+                                       std::pair{ok(Json{{"entries", Json::array({entry(1, 1, "411", "Maths 10A")})}}), 200},
+                                       std::pair{ok(Json::array({411, 412})), 200}}) {
         backend.reply("getLearnersTimeTable", body, status);
         const int before = backend.count("getLearnersTimeTable");
         TimeTablePage page("5001");
         page.show();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnersTimeTable") > before && !page.isWaiting(); }));
-        EXPECT_FALSE(page.showsEmpty()) << status;
-        EXPECT_EQ(page.failureText(), "The timetable could not be loaded.") << status;
+        EXPECT_FALSE(page.showsEmpty()) << dumpJsonText(body).toStdString();
+        EXPECT_EQ(page.failureText(), "The timetable could not be loaded.") << dumpJsonText(body).toStdString();
         EXPECT_TRUE(page.retryButton()->isVisibleTo(&page));
         EXPECT_TRUE(testutil::accessibilityProblems(&page).isEmpty()) << testutil::accessibilityProblems(&page).join(" | ").toStdString();
 

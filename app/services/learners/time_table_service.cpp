@@ -1,7 +1,10 @@
 #include "services/learners/time_table_service.h"
 
+#include <algorithm>
+
 #include "utils/http_service.h"
 #include "utils/service_helpers.h"
+#include "utils/type_util.h"
 
 QCoro::Task<Json> TimeTableService::fetchTimetableWithMeta(QString teacherId) {
     const std::optional<Json> meta = co_await loadTimetableWithMeta(std::move(teacherId));
@@ -18,6 +21,15 @@ QCoro::Task<std::optional<Json>> TimeTableService::loadTimetableWithMeta(QString
         co_return std::nullopt;
     if (r.refused() || !r.value.is_object())
         co_return Json::object();
+    // Entries of another shape (a map, a text, a list with no entry map) are not read: the editors
+    // would offer an empty grid over the teacher's real slots.
+    const Json &entries = TypeUtil::field(r.value, "data");
+    const bool anEntry = entries.is_array() && std::any_of(entries.begin(), entries.end(), [](const Json &e) { return e.is_object(); });
+    if (!ServiceHelpers::isNoItems(entries) && !anEntry && !(entries.is_array() && entries.empty())) {
+        ServiceHelpers::logListHandlerError(QStringLiteral("getLearnersTimeTable"),
+                                            QStringLiteral("the entries are no list of entries (") + TypeUtil::typeName(entries) + QLatin1Char(')'));
+        co_return std::nullopt;
+    }
     co_return r.value;
 }
 
@@ -38,6 +50,7 @@ QCoro::Task<std::optional<QList<TimeTableModel>>> TimeTableService::loadLearnerT
         co_return std::nullopt;
     if (r.refused())
         co_return QList<TimeTableModel>();
-    // An entry that cannot be read says nothing of the day: not read, rather than a free day.
-    co_return ServiceHelpers::tryReadReplyList<TimeTableModel>(r.value, action);
+    // An entry that cannot be read, or an item that is no entry (a number, a text), says nothing of
+    // the day: not read, rather than a free day or lessons in the first period.
+    co_return ServiceHelpers::tryReadRecords<TimeTableModel>(r.value, action);
 }

@@ -15,8 +15,10 @@ public:
     // an empty map when the request failed, was refused or the reply is not a map.
     static QCoro::Task<Json> fetchTimetableWithMeta(QString teacherId);
     // The same, telling a failed request (nullopt: no reply, an error status, a body that is no
-    // JSON) from a timetable the backend has no entries for: a refusal (the backend's "none") or a reply that is not a map gives an empty map. The
-    // editors build no grid on nullopt, so empty slots are never real slots they could not read.
+    // JSON, or "data" of another shape than a list of entries: a map, a text, a list of numbers)
+    // from a timetable the backend has no entries for: a refusal (the backend's "none") or a reply
+    // that is not a map gives an empty map. The editors build no grid on nullopt, so empty slots
+    // are never real slots they could not read.
     static QCoro::Task<std::optional<Json>> loadTimetableWithMeta(QString teacherId);
     // One day ("selectedDay", 1-based, as text) of a learner's ("learners") or a teacher's
     // ("teachers") timetable; an empty list when the request failed, was refused or an entry
