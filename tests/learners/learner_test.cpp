@@ -103,8 +103,8 @@ TEST_F(LearnerTest, LearnerClassesSkipWhatCannotBeRead) {
     EXPECT_EQ(await(LearnerService::loadLearnerClasses("5001", "501")), std::nullopt);
     backend.reply("getLearnerClasses", Json{{"success", true}, {"classes", Json::array()}});
     EXPECT_EQ(await(LearnerService::loadLearnerClasses("5001", "501")), std::optional<QList<LearnerClassModel>>(QList<LearnerClassModel>{}));
-    // Nor are classes of another shape than a list.
-    for (const Json &classes : {Json("8A"), Json(3), Json{{"class_id", 1}}}) {
+    // Nor are classes of another shape than a list, or a list with no class in it.
+    for (const Json &classes : {Json("8A"), Json(3), Json{{"class_id", 1}}, Json::array({301, 302}), Json::array({"8A"})}) {
         backend.reply("getLearnerClasses", Json{{"success", true}, {"classes", classes}});
         EXPECT_EQ(await(LearnerService::loadLearnerClasses("5001", "501")), std::nullopt) << dumpJson(classes).toStdString();
     }
@@ -488,6 +488,13 @@ TEST_F(LearnerTest, AbsenceReasonsReadARefusalAsNoneAndOnlyAFailedReadAsUnknown)
             EXPECT_TRUE(got->isEmpty());
         }
     }
+    // Reasons of another shape are unknown too, not none (nor blank reasons).
+    for (const Json &data : {Json{{"Reason", "Sick"}, {"ReasonID", 1}}, Json::array({1, 2}), Json("Query failed")}) {
+        backend.reply("SAMS_getAbsentReasonsDropdown", ok(data));
+        EXPECT_EQ(await(SasamsService::tryFetchSasamsAbsentReasonsDropdown()), std::nullopt) << dumpJsonText(data).toStdString();
+    }
+    backend.reply("SAMS_getAbsentReasonsDropdown", ok(Json::array()));
+    EXPECT_EQ(await(SasamsService::tryFetchSasamsAbsentReasonsDropdown()), std::optional(QList<SasamsAbsentReasonsModel>()));
 }
 
 // Both timetable reads: a refusal is a timetable without entries, only a failed read is unknown

@@ -104,6 +104,13 @@ QCoro::Task<std::optional<QList<LearnerClassModel>>> LearnerService::loadLearner
         Console::line(QStringLiteral("❌ loadLearnerClasses: the classes are a ") + TypeUtil::typeName(classes) + QStringLiteral(", not a list"));
         co_return std::nullopt;
     }
+    // So is a list with items but no class among them (numbers, texts): each skipped, they would
+    // leave "no classes".
+    if (classes.is_array() && !classes.empty() &&
+        std::none_of(classes.begin(), classes.end(), [](const Json &c) { return c.is_object(); })) {
+        Console::line(QStringLiteral("❌ loadLearnerClasses: the classes hold no class, only a ") + TypeUtil::typeName(classes.front()));
+        co_return std::nullopt;
+    }
     co_return readList<LearnerClassModel>(classes, QStringLiteral("getLearnerClasses"), OnBadItem::Skip);
 }
 

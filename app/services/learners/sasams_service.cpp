@@ -17,5 +17,7 @@ QCoro::Task<std::optional<QList<SasamsAbsentReasonsModel>>> SasamsService::tryFe
     // The backend's refusal is its word that the school has no reasons of its own.
     if (!ServiceHelpers::noneListAnswered(r))
         co_return std::nullopt;
-    co_return ServiceHelpers::readReplyList<SasamsAbsentReasonsModel>(r.value, action);
+    // Reasons of another shape (a map, a text, a list of numbers) are not read: the dropdown would
+    // offer none, or blank reasons.
+    co_return ServiceHelpers::tryReadRecords<SasamsAbsentReasonsModel>(r.value, action);
 }
