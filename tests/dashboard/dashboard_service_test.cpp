@@ -113,23 +113,30 @@ TEST_F(DashboardServiceTest, MissingAssignmentsTakeTheInnerMapWhenThereIsOne) {
               j(R"({"success":true,"missing_assignments":[2]})"));
 }
 
+// Rows of another shape (a list in place of the data map, a map or a text in place of the rows)
+// are no list: an empty one would read "No outstanding Tuition fees". No rows at all are none.
 TEST_F(DashboardServiceTest, DrillDownRowsOnlyUnderDataData) {
     struct Case {
         const char *reply;
-        int rows;
+        std::optional<int> rows;
     };
     const Case cases[] = {
         {R"({"success":true,"data":{"data":[{"full_name":"A"},{"full_name":"B"}]}})", 2},
-        {R"({"success":true,"data":[{"full_name":"A"}]})", 0},
+        {R"({"success":true,"data":[{"full_name":"A"}]})", std::nullopt},
         {R"({"success":true,"data":{"rows":[{"full_name":"A"}]}})", 0},
-        {R"({"success":true,"data":{"data":{"full_name":"A"}}})", 0},
+        {R"({"success":true,"data":{"data":{"full_name":"A"}}})", std::nullopt},
+        {R"({"success":true,"data":{"data":"Query failed"}})", std::nullopt},
         {R"({"success":true,"data":{"data":[]}})", 0},
+        {R"({"success":true,"data":{"data":null}})", 0},
+        {R"({"success":true,"data":null})", 0},
     };
     for (const Case &c : cases) {
         backend.reply("getFeeDetails", j(c.reply));
         const std::optional<QList<Json>> rows = await(DashboardDrillDownService::getFeeDetails(QStringLiteral("Tuition")));
-        ASSERT_TRUE(rows) << c.reply;
-        EXPECT_EQ(rows->size(), c.rows) << c.reply;
+        ASSERT_EQ(rows.has_value(), c.rows.has_value()) << c.reply;
+        if (rows) {
+            EXPECT_EQ(rows->size(), *c.rows) << c.reply;
+        }
     }
     backend.reply("getFeeDetails", j(R"({"success":true,"data":{"data":[{"full_name":"Z"},{"full_name":"A"}]}})"));
     const QList<Json> rows = await(DashboardDrillDownService::getFeeDetails(QStringLiteral("Tuition"))).value();

@@ -6,6 +6,8 @@
 #include "services/dashboard/dashboard_service.h"
 #include "services/learners/school_directory.h"
 #include "utils/http_service.h"
+#include "utils/service_helpers.h"
+#include "utils/type_util.h"
 
 namespace dashboard_drill_down_service_detail {
 QString day(int back) {
@@ -39,11 +41,18 @@ QCoro::Task<std::optional<QList<Json>>> fetchRows(QString action, Json params) {
 
 QList<Json> DashboardDrillDownService::rowsOf(const Json &data) {
     QList<Json> rows;
-    if (!data.is_object())
-        return rows;
+    // Rows of another shape (a list in place of the map, a map or a text in place of the rows)
+    // are no rows: an empty list would say that nobody owes or that nothing happened.
+    if (!data.is_object()) {
+        if (ServiceHelpers::isNoItems(data))
+            return rows;
+        throw std::runtime_error("the reply's data is a " + TypeUtil::typeName(data).toStdString() + ", not a map");
+    }
     const auto it = data.find("data");
-    if (it == data.end() || !it->is_array())
+    if (it == data.end() || ServiceHelpers::isNoItems(*it))
         return rows;
+    if (!it->is_array())
+        throw std::runtime_error("the rows are a " + TypeUtil::typeName(*it).toStdString() + ", not a list");
     rows.reserve(qsizetype(it->size()));
     for (const Json &item : *it) {
         if (!item.is_object())

@@ -20,8 +20,10 @@ public:
     static QCoro::Task<std::optional<QList<Json>>> getWhereaboutsDetails(QString status);
     static QCoro::Task<std::optional<QList<Json>>> getAttendanceDetails(QString category, QString dateFrom, QString dateTo);
 
-    // The rows of a reply's data: the array under its "data" member, when every item is an object.
-    // Throws std::runtime_error for an item that is not an object.
+    // The rows of a reply's data: the array under its "data" member, when every item is an object;
+    // none when the data or that member is absent or the backend's word for none (null, 0, "").
+    // Throws std::runtime_error for an item that is not an object, and for data or rows of another
+    // shape (a list or a text in place of the data, a map or a text in place of the rows).
     static QList<Json> rowsOf(const Json &data);
     // Debug builds: "❌ DashboardDrillDownService.<operation> Error: <error>".
     static void logServiceError(const QString &operation, const QString &error);
