@@ -227,7 +227,11 @@ TEST_F(FeeAccessibilityTest, TheFocusedFilterChipIsRingedOnWhiteAndOnTheChosenCh
         ASSERT_TRUE(chip) << c.chip;
         chip->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(testutil::waitUntil([&] { return chip->hasFocus(); })) << c.chip;
-        QTest::qWait(20);
+        // The ring is drawn at the chip's next paint.
+        testutil::waitUntil([&] {
+            const auto [top, below] = ringAt(chip);
+            return near(top, c.ring) || near(below, c.ring);
+        });
         const auto [top, below] = ringAt(chip);
         EXPECT_TRUE(near(top, c.ring) || near(below, c.ring)) << c.chip << " " << top.name().toStdString() << " " << below.name().toStdString();
     }

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "answers_util.h"
 #include "fee_screens_fixture.h"
 #include "utils/http_service.h"
 #include "views/fees/fee_tap_card.h"
@@ -299,9 +300,11 @@ TEST_F(FeeArrangementTest, TheKeyboardReachesEveryInstalmentOfALongSchedule) {
         QWidget *f = QApplication::focusWidget();
         ASSERT_TRUE(f && page->isAncestorOf(f)) << k;
         reached << f->accessibleName();
-        QTest::qWait(10);
-        const QPoint top = f->mapTo(scroll->viewport(), QPoint(0, 0));
-        EXPECT_TRUE(top.y() >= 0 && top.y() + f->height() <= scroll->viewport()->height()) << f->accessibleName().toStdString();
+        const auto inSight = [&] {
+            const QPoint top = f->mapTo(scroll->viewport(), QPoint(0, 0));
+            return top.y() >= 0 && top.y() + f->height() <= scroll->viewport()->height();
+        };
+        EXPECT_TRUE(testutil::waitUntil(inSight)) << f->accessibleName().toStdString();
     }
     EXPECT_EQ(reached[0], "Instalment 1, 31 Jan 2026, R 1,000.00");
     EXPECT_EQ(reached[1], "Instalment 2, 28 Feb 2026, R 2,250.00");
@@ -370,7 +373,7 @@ TEST_F(FeeArrangementTest, CustomRequestLimitsNoteRuleRefusalAndThanks) {
     EXPECT_EQ(sent->field("num_instalments"), "5");
     EXPECT_EQ(sent->field("start_date"), "2025-07-01");
     EXPECT_EQ(sent->field("parent_note"), ""); // only blanks: no note
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(toastTexts(), QStringList{"Error: Not allowed"});
     EXPECT_FALSE(form->isThankYouShown());
     EXPECT_FALSE(form->isSubmitting());
@@ -411,7 +414,7 @@ TEST_F(FeeArrangementTest, ACustomRequestWhoseReplyWasLostIsNotSentAgain) {
     EXPECT_FALSE(form->submitButton()->isEnabled());
     await(form->submit());
     form->submitButton()->click();
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count("fee_arrangements_submitCustomRequest"), 1);
     EXPECT_EQ(form->countField()->text(), "4");
 }
@@ -459,7 +462,7 @@ TEST_F(FeeArrangementTest, ARequestAnsweredAfterTheFormWasLeftIsStillSaid) {
         if (c.said == Case::Nothing) {
             EXPECT_TRUE(toaster.shown.isEmpty());
         } else if (c.said == Case::RefusedByGateway) {
-            QTest::qWait(50);
+            ASSERT_TRUE(testutil::waitForAnswers());
             EXPECT_EQ(toastTexts(), QStringList{"Error: Not allowed"});
         } else {
             ASSERT_FALSE(toaster.shown.isEmpty());
@@ -585,7 +588,7 @@ TEST_F(FeeArrangementTest, SteppingToAnEndKeepsTheKeyboardOnTheCount) {
         EXPECT_FALSE(c.button->isEnabled()) << c.from;
         EXPECT_EQ(QApplication::focusWidget(), form->countField()) << c.from;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        QTest::qWait(20);
+        QTest::qWait(20); // a picker would open at once: a few turns of the loop show none came
         EXPECT_EQ(pickers, 0) << c.from;
         EXPECT_EQ(form->countField()->text(), c.end) << c.from;
     }
@@ -677,7 +680,7 @@ TEST_F(FeeArrangementTest, ARefusedCustomRequestSaysTheBackendsReason) {
         backend.reply("fee_arrangements_submitCustomRequest", c.reply);
         toaster.shown.clear();
         await(form->submit());
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::waitForAnswers());
         // Every notice shown: the reason once.
         EXPECT_EQ(toastTexts(), QStringList{(c.byGateway ? QStringLiteral("Error: ") : QStringLiteral(": ")) + c.said});
         ASSERT_FALSE(toaster.shown.isEmpty());

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include "answers_util.h"
 #include "fee_screens_fixture.h"
 #include "views/fees/fee_transaction_list.h"
 #include "views/fees/fees_arrangement_plans.h"
@@ -202,8 +203,12 @@ TEST_F(FeeDashboardTest, ThePayButtonLiesUnderThePagesColumn) {
     for (const QSize size : {QSize(1920, 1080), QSize(800, 600)}) {
         SCOPED_TRACE(size.width());
         window.resize(size);
-        QApplication::processEvents();
-        QTest::qWait(20);
+        // The window hands the page its new size and the page places the button over it.
+        testutil::waitUntil([&] {
+            const QRect b = floating->geometry();
+            const int heroLeft = hero->mapTo(page, QPoint(0, 0)).x();
+            return std::abs(b.left() - (page->width() - b.right() - 1)) <= 2 && std::abs(b.left() - heroLeft) <= 40;
+        });
         const QRect button = floating->geometry();
         EXPECT_LE(button.width(), KitLayout::maxPageWidth);
         EXPECT_NEAR(button.left(), page->width() - button.right() - 1, 2); // centred
@@ -231,7 +236,7 @@ TEST_F(FeeDashboardTest, WhatTheKeyboardReachesIsNotHiddenBehindThePayButton) {
     window.resize(800, 600);
     auto *page = open<FeesDashboard>("/fees_dashboard");
     ASSERT_TRUE(testutil::waitUntil([&] { return page->currentView() == "data" && page->transactions().size() == 14; }));
-    QTest::qWait(20);
+    ASSERT_TRUE(testutil::waitForAnswers()); // the rest of the page's reads, and its layout
     auto *floating = page->findChild<KButton *>("feesFloatingPay");
     auto *list = page->findChild<FeeTransactionList *>();
     const auto clear = [&](QWidget *w, QRect r) {
@@ -247,8 +252,7 @@ TEST_F(FeeDashboardTest, WhatTheKeyboardReachesIsNotHiddenBehindThePayButton) {
     auto *more = page->findChild<KButton *>("feesViewStatement");
     QTest::keyClick(list, Qt::Key_Tab);
     ASSERT_EQ(window.focusWidget(), more);
-    QTest::qWait(20);
-    EXPECT_TRUE(clear(more, more->rect()));
+    EXPECT_TRUE(testutil::waitUntil([&] { return clear(more, more->rect()); }));
 }
 
 TEST_F(FeeDashboardTest, PlanOpensTheArrangementOfTheFirstOutstandingInvoice) {
@@ -307,7 +311,7 @@ TEST_F(FeeDashboardTest, TheKeyboardBringsThePaymentTrendClearOfThePayButton) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     auto *page = open<FeesDashboard>("/fees_dashboard");
     ASSERT_TRUE(testutil::waitUntil([&] { return page->currentView() == "data" && page->transactions().size() == 6; }));
-    QTest::qWait(20);
+    ASSERT_TRUE(testutil::waitForAnswers()); // the rest of the page's reads, and its layout
     auto *floating = page->findChild<KButton *>("feesFloatingPay");
     auto *trend = page->findChild<QWidget *>("feesTrendCard");
     auto *more = page->findChild<KButton *>("feesViewStatement");
@@ -316,8 +320,9 @@ TEST_F(FeeDashboardTest, TheKeyboardBringsThePaymentTrendClearOfThePayButton) {
     QWidget *reached = window.focusWidget();
     ASSERT_TRUE(reached && trend->isAncestorOf(reached)) << (reached ? reached->objectName().toStdString() : "none");
     EXPECT_TRUE(reached->accessibleName().startsWith("Payments of the last six months: ")) << reached->accessibleName().toStdString();
-    QTest::qWait(20);
-    EXPECT_LT(trend->mapTo(page, QPoint(0, trend->height())).y(), floating->geometry().top());
+    EXPECT_TRUE(testutil::waitUntil([&] { return trend->mapTo(page, QPoint(0, trend->height())).y() < floating->geometry().top(); }))
+        << "the trend ends at " << trend->mapTo(page, QPoint(0, trend->height())).y() << ", the pay button begins at "
+        << floating->geometry().top();
     QTest::keyClick(reached, Qt::Key_Tab);
     EXPECT_EQ(window.focusWidget(), floating);
 }

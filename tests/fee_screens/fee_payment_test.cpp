@@ -588,8 +588,8 @@ TEST_F(FeePaymentTest, PayAtSchoolNeedsTheBackendsReference) {
     // page, with the steps and "Done" below it.
     for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
         window.resize(size);
-        QTest::qWait(20);
-        EXPECT_EQ(instructions->findChild<QScrollArea *>()->verticalScrollBar()->maximum(), 0) << size.width();
+        EXPECT_TRUE(testutil::waitUntil([&] { return instructions->findChild<QScrollArea *>()->verticalScrollBar()->maximum() == 0; }))
+            << size.width();
     }
     window.resize(900, 900);
     QStringList texts;

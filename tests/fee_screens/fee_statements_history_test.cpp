@@ -14,6 +14,7 @@
 #include <QTextDocument>
 
 #include "accessibility_audit.h"
+#include "answers_util.h"
 #include "fee_screens_fixture.h"
 #include "views/fees/fee_tap_card.h"
 #include "views/fees/fee_transaction_list.h"
@@ -228,7 +229,7 @@ TEST_F(FeeStatementsTest, ArrowKeysScrollThePageToTheRowReached) {
     auto *page = open<FeesStatements>("/fees_statements");
     ASSERT_TRUE(testutil::waitUntil([&] { return page->transactions().size() == 24; }));
     FeeTransactionList *list = page->list();
-    QTest::qWait(20);
+    ASSERT_TRUE(testutil::waitForAnswers()); // the rest of the page's reads, and its layout
     list->setFocus();
     list->setCurrentIndex(list->transactions()->index(1, 0));
     auto *scroll = page->findChild<QScrollArea *>("appBarBody");
@@ -312,8 +313,8 @@ TEST_F(FeeStatementsTest, ALongReferenceBreaksInsideTheDetailSheet) {
     auto *scroll = sheet->findChild<QScrollArea *>();
     ASSERT_TRUE(scroll);
     ASSERT_TRUE(testutil::waitUntil([&] { return scroll->isVisible(); }));
-    QTest::qWait(20);
-    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(testutil::waitUntil([&] { return scroll->horizontalScrollBar()->maximum() == 0; }))
+        << "the sheet scrolls sideways by " << scroll->horizontalScrollBar()->maximum();
     EXPECT_LE(sheet->minimumSizeHint().width(), 800);
     QList<QLabel *> long_;
     for (QLabel *l : sheet->findChildren<QLabel *>("statementTileValue"))
@@ -534,9 +535,11 @@ TEST_F(FeeHistoryTest, TheKeyboardReachesEveryPaymentAndTheSummary) {
         QWidget *f = QApplication::focusWidget();
         ASSERT_TRUE(f && page->isAncestorOf(f)) << k;
         reached << f->accessibleName();
-        QTest::qWait(10);
-        const QPoint top = f->mapTo(scroll->viewport(), QPoint(0, 0));
-        EXPECT_TRUE(top.y() >= 0 && top.y() + f->height() <= scroll->viewport()->height()) << f->accessibleName().toStdString();
+        const auto inSight = [&] {
+            const QPoint top = f->mapTo(scroll->viewport(), QPoint(0, 0));
+            return top.y() >= 0 && top.y() + f->height() <= scroll->viewport()->height();
+        };
+        EXPECT_TRUE(testutil::waitUntil(inSight)) << f->accessibleName().toStdString();
     }
     EXPECT_EQ(reached.first(), "Invoice #INV-0, R 250.00, Completed, 2025-03-01, eft");
     EXPECT_EQ(reached[9], "Invoice #INV-9, R 250.00, Completed, 2025-03-01, eft");
