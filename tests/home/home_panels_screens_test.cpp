@@ -2857,7 +2857,7 @@ TEST_F(HomePanelsScreensTest, AChildsLongNameIsWholeInItsDialogs) {
         ASSERT_TRUE(testutil::waitUntil([&c] { return Navigator::instance().topWidget() &&
                                                       Navigator::instance().topWidget()->accessibleName() == c.dialog; }));
         QWidget *dialog = Navigator::instance().topWidget();
-        QTest::qWait(20);
+        ASSERT_TRUE(testutil::waitForAnswers()); // what the dialog reads, and its layout
         int naming = 0;
         for (QLabel *l : dialog->findChildren<QLabel *>()) {
             if (!l->isVisible() || !l->text().contains(name))
@@ -2933,19 +2933,19 @@ TEST_F(HomePanelsScreensTest, TheParentsFormsAskBeforeTypedInputIsDismissed) {
         for (size_t i = 0; i < dismissals.size(); ++i) {
             SCOPED_TRACE(i);
             dismissals[i]();
-            QTest::qWait(20);
-            if (i == 1 && !question()) // a form a click outside does not close
+            // The question comes at once, or not at all where a click outside does not close the form.
+            const bool asked = testutil::waitUntil([&] { return question() != nullptr; }, i == 1 ? 300 : 5000);
+            if (i == 1 && !asked)
                 continue;
-            ASSERT_TRUE(question()) << "the typed input went unasked";
+            ASSERT_TRUE(asked) << "the typed input went unasked";
             question()->leftButton()->handleTap(); // Keep Editing
-            QTest::qWait(20);
+            ASSERT_TRUE(testutil::waitUntil([&] { return question() == nullptr; }));
             ASSERT_TRUE(form);
             EXPECT_FALSE(question());
             EXPECT_TRUE(Navigator::instance().topWidget() == form || Navigator::instance().topWidget()->isAncestorOf(form));
         }
         QTest::keyClick(form, Qt::Key_Escape);
-        QTest::qWait(20);
-        ASSERT_TRUE(question());
+        ASSERT_TRUE(testutil::waitUntil([&] { return question() != nullptr; }));
         question()->rightButton()->handleTap(); // Discard Changes
         EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
     }

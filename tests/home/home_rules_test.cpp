@@ -3,6 +3,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "answers_util.h"
 #include "channels/channels_fixture.h"
 #include "controllers/home/menu_access.h"
 #include "controllers/home/panel_config_controller.h"
@@ -210,7 +211,7 @@ TEST_F(PanelConfigTest, EverySchoolChosenBringsItsOwnRules) {
     channels.selectedChannel.set(ChannelsModel::fromJson(school("502", "3")));
     EXPECT_TRUE(c.isItemVisible(3, "PayFees")); // the last school's rule went at once
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getPanelConfig") == 2; }));
-    QTest::qWait(30);
+    ASSERT_TRUE(testutil::waitForAnswers());
     EXPECT_TRUE(c.isItemVisible(3, "PayFees"));
     EXPECT_EQ(c.currentSid, "502");
 }

@@ -936,7 +936,7 @@ TEST_F(HomeScreensTest, AGrantWithoutAReplyIsNotCalledFailed) {
     page->toggle("12");
     page->add();
     ASSERT_TRUE(testutil::waitUntil([this] { return !toastTexts().isEmpty(); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count("addGroupPerm"), 1);
     const QString told = toastTexts().join(" | ");
     EXPECT_TRUE(told.contains("No reply came in time: the permissions may have been saved")) << told.toStdString();
@@ -1411,7 +1411,7 @@ TEST_F(HomeScreensTest, PanelPermissionsThatCouldNotBeLoadedOfferNoSwitchToSave)
         const QList<LoadFailedView *> failed = page->findChildren<LoadFailedView *>("panelConfigLoadFailed");
         EXPECT_EQ(failed.size(), PanelConfigPage::panelRoles().size()) << k.name;
         page->setItemVisible(3, "PayFees", true);
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::waitForAnswers()) << k.name; // a save would have gone out
         EXPECT_EQ(backend.count("savePanelConfig"), 0) << k.name;
 
         // Retry reads them again; once read, the switches show the school's rules.
