@@ -500,7 +500,7 @@ TEST_F(BillingPagesTest, WizardBackFromAPreviewStillCalculatedShowsTheDetails) {
     EXPECT_EQ(page->shownStep(), 2);
     EXPECT_TRUE(page->findChild<QWidget *>("wizardDueDate")->isVisible());
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_previewBulkInvoices") == 1; }));
-    QTest::qWait(600);
+    ASSERT_TRUE(testutil::waitForAnswers()); // the preview's answer, come after the step was left
     EXPECT_EQ(page->shownStep(), 2);
     EXPECT_TRUE(page->wizard()->previewData().empty());
 }
@@ -649,7 +649,7 @@ TEST_F(BillingPagesTest, AnInvoiceOutWhenUninvoicedLearnersIsLeftStillSaysWhatBe
         if (c.said) {
             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.said); })) << toastTexts().join('|').toStdString();
         } else {
-            QTest::qWait(600);
+            ASSERT_TRUE(testutil::waitForAnswers()); // the answer, come after the session ended
             EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
         }
     }
@@ -1531,7 +1531,7 @@ TEST_F(BillingPagesTest, TemplateGenerationOutWhenThePageIsLeftStillSaysWhatBeca
         if (c.said) {
             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.said); })) << toastTexts().join('|').toStdString();
         } else {
-            QTest::qWait(600);
+            ASSERT_TRUE(testutil::waitForAnswers()); // the answer, come after the session ended
             EXPECT_FALSE(toastTexts().join('|').contains("nvoice")) << toastTexts().join('|').toStdString();
         }
     }
@@ -1578,12 +1578,12 @@ TEST_F(BillingPagesTest, TemplateDeleteOutWhenThePageIsLeftStillSaysWhatBecameOf
         if (c.said) {
             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.said); })) << toastTexts().join('|').toStdString();
         } else {
-            QTest::qWait(600);
+            ASSERT_TRUE(testutil::waitForAnswers()); // the answer, come after the page went
             // The page's own words; the gateway's toast of a refusal's "desc" is not the page's.
             EXPECT_FALSE(toastTexts().join('|').contains("Error deleting template") || toastTexts().join('|').contains("Template deleted"))
                 << toastTexts().join('|').toStdString();
         }
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::waitForAnswers()); // a list read would have gone out with the answer
         EXPECT_EQ(backend.count("fees_getInvoiceTemplates"), loads); // no list read for a page gone
     }
 }
@@ -1900,7 +1900,7 @@ TEST_F(BillingPagesTest, AFamilyRefusalIsSaidOnceInItsOwnWords) {
         toaster.shown.clear();
         auto page = open<FeesFamilyAccountsPage>();
         ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QWidget *>("familyLoadFailed")->isVisible(); }));
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::waitForAnswers()); // every notice the read brought
         EXPECT_EQ(toastTexts(), QStringList{c.said});
     }
 
@@ -1925,7 +1925,7 @@ TEST_F(BillingPagesTest, AFamilyRefusalIsSaidOnceInItsOwnWords) {
         KitEnv::busyFlag().set(false);
         page->form()->findChild<KButton *>("familyFormSave")->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_createFamilyAccount") == asked + 1 && !page->isLoading(); }));
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::waitForAnswers()); // every notice the write brought
         ASSERT_EQ(toastTexts().size(), 1) << toastTexts().join(" | ").toStdString();
         if (c.said.isEmpty())
             EXPECT_TRUE(toastTexts().first().startsWith("Error: Error saving family account: "));
@@ -2320,7 +2320,7 @@ TEST_F(BillingPagesTest, UninvoicedLearnersOfAnotherSessionOrSchoolAreNeitherLis
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_createInvoice") == 1; }));
     switched(kToken, "88");
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::waitForAnswers()); // the invoice's answer, come after the switch
     EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
     EXPECT_TRUE(page->rows().empty());
     EXPECT_EQ(page->openInvoiceDialog(0), nullptr);
@@ -2478,7 +2478,7 @@ TEST_F(BillingPagesTest, StatementsOfAnotherSessionOrSchoolAreNeitherShownToldNo
                 page.findChild<QPushButton *>("bulkResultDownload")->click();
             else
                 page.findChild<KButton *>("statementDownload")->click();
-            QTest::qWait(50);
+            ASSERT_TRUE(testutil::waitForAnswers()); // what a download would have asked
             EXPECT_TRUE(launcher->opened.isEmpty()) << launcher->opened.join('|').toStdString();
         }
 
@@ -2490,7 +2490,7 @@ TEST_F(BillingPagesTest, StatementsOfAnotherSessionOrSchoolAreNeitherShownToldNo
     signIn(QString::fromLatin1(kToken), QStringLiteral("88"));
     ASSERT_TRUE(press("billingConfirmOk"));
     await(std::move(asked));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count("fees_bulkGenerateStatementPdfs"), runs);
 }
 
@@ -2522,7 +2522,7 @@ TEST_F(BillingPagesTest, FamiliesOfAnotherSessionOrSchoolAreNeitherListedSavedNo
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_updateFamilyAccount") == 1; }));
     switched();
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->form(); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::waitForAnswers()); // the update's answer, come after the switch
     EXPECT_FALSE(toastTexts().join('|').contains("amily account")) << toastTexts().join('|').toStdString();
     EXPECT_TRUE(failedShown(page.get()));
     backend.delay("fees_updateFamilyAccount", 0);
@@ -2553,7 +2553,7 @@ TEST_F(BillingPagesTest, FamiliesOfAnotherSessionOrSchoolAreNeitherListedSavedNo
     backend.delay("fees_getFamilyAccounts", 200);
     page->loadFamilyAccounts();
     signIn(QStringLiteral("another-session"), QStringLiteral("88"));
-    QTest::qWait(400);
+    ASSERT_TRUE(testutil::waitForAnswers()); // the list's answer, come after the sign-in
     EXPECT_TRUE(failedShown(page.get()));
     EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
 
@@ -2581,7 +2581,7 @@ TEST_F(BillingPagesTest, ARefusedBillingWriteSaysTheBackendsReason) {
     // Every notice the write brought, the gateway's included.
     auto toastSaid = [&](const QString &) {
         EXPECT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }));
-        QTest::qWait(50);
+        EXPECT_TRUE(testutil::waitForAnswers());
         return toastTexts().join(" | ");
     };
     const struct {

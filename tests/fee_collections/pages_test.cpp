@@ -497,7 +497,7 @@ TEST_F(CollectionPagesTest, ARegisterWriteAnsweredAtAnotherSchoolIsSaidNowhere) 
         signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
         EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
         EXPECT_TRUE(!errorShown || errorShown->isHidden());
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::waitForAnswers()); // the write's answer, come after the switch
         const QStringList said = toastTexts().filter(QRegularExpression(QStringLiteral("revers|credit"), QRegularExpression::CaseInsensitiveOption));
         EXPECT_TRUE(said.isEmpty()) << toastTexts().join('|').toStdString();
     }
@@ -592,12 +592,12 @@ TEST_F(CollectionPagesTest, ApplyCreditEnterGoesOnAndAppliesFromTheLastField) {
     dialog->invoiceField()->setFocus();
     QTest::keyClicks(dialog->invoiceField(), "12");
     QTest::keyClick(dialog->invoiceField(), Qt::Key_Return);
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::waitForAnswers()); // a credit Return sent would be out now
     EXPECT_EQ(backend.count("fees_applyCredit"), 0);
     EXPECT_EQ(dialog->focusWidget(), dialog->amountField());
     dialog->amountField()->setText("100");
     QTest::keyClick(dialog->amountField(), Qt::Key_Return);
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count("fees_applyCredit"), 0);
     EXPECT_EQ(dialog->focusWidget(), dialog->notesField());
     QTest::keyClick(dialog->notesField(), Qt::Key_Return);
@@ -1438,7 +1438,7 @@ TEST_F(CollectionPagesTest, CollectionChipsFilterAndTheCaseDialogAddsANote) {
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("fees_getCollectionCases")->field("stage") == "legal"; }));
     const int loads = backend.count("fees_getCollectionCases");
     page->findChild<QPushButton *>("stageChip_legal")->click(); // already chosen: no reload
-    QTest::qWait(30);
+    ASSERT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count("fees_getCollectionCases"), loads);
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
 
@@ -1530,11 +1530,12 @@ TEST_F(CollectionPagesTest, ANoteOutWhenTheCaseDialogIsClosedStillSaysWhatBecame
         const auto said = [&] { return toastTexts().filter("ctivity"); };
         if (c.said) {
             EXPECT_TRUE(testutil::waitUntil([&] { return said() == QStringList{c.said}; })) << toastTexts().join('|').toStdString();
-        } else {
-            QTest::qWait(600);
+        }
+        // The answer, come after the dialog or the session went, and a list read it set off.
+        ASSERT_TRUE(testutil::waitForAnswers());
+        if (!c.said) {
             EXPECT_TRUE(said().isEmpty()) << toastTexts().join('|').toStdString();
         }
-        QTest::qWait(100);
         EXPECT_EQ(backend.count("fees_getCollectionCases"), loads + c.reloads);
         EXPECT_EQ(KitModal::top<CollectionCaseDetailsDialog>(), nullptr);
     }
