@@ -570,7 +570,7 @@ TEST_F(ActivityPages, TicketSaleStaysOpenWhenRefusedAndChecksItsFields) {
     backend.reply("marketplace_admin_createProduct", refused("Marketplace closed"));
     toaster.shown.clear();
     EXPECT_FALSE(await(dialog.createTicket()));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(toastTexts(), QStringList{"Error: Marketplace closed"});
     EXPECT_FALSE(dialog.isSaving());
     backend.reply("marketplace_admin_createProduct", Json{{"success", false}, {"message", "Marketplace closed"}});
@@ -947,10 +947,10 @@ TEST_F(ActivityPages, ATaskChangeOutWhenTheEventsPageIsLeftStillSaysWhatBecameOf
             signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
         if (c.said) {
             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(c.said); })) << toastTexts().join('|').toStdString();
-            QTest::qWait(100);
+            ASSERT_TRUE(testutil::waitForAnswers()); // every notice the answer brought
             EXPECT_EQ(toastTexts().count(c.said), 1) << toastTexts().join('|').toStdString();
         } else {
-            QTest::qWait(600);
+            ASSERT_TRUE(testutil::waitForAnswers()); // the answer, come after the change
             EXPECT_FALSE(toastTexts().join('|').contains("ask")) << toastTexts().join('|').toStdString();
         }
     }
@@ -2728,7 +2728,7 @@ TEST_F(ActivityPages, AnAttendanceAnsweredAfterASignOutOrASchoolSwitchIsNotTold)
         if (c.said) {
             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(c.said); })) << toastTexts().join('|').toStdString();
         } else {
-            QTest::qWait(600);
+            ASSERT_TRUE(testutil::waitForAnswers()); // the answer, come after the change
             EXPECT_FALSE(toastTexts().join('|').contains("learner 12")) << toastTexts().join('|').toStdString();
         }
     }
@@ -3139,10 +3139,10 @@ TEST_F(ActivityPages, ATicketSaleSentBeforeItsDialogWasClosedStillSaysWhatBecame
             signIn(QStringLiteral("another-session"));
         if (c.said) {
             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.said); })) << toastTexts().join('|').toStdString();
-            QTest::qWait(50);
+            ASSERT_TRUE(testutil::waitForAnswers()); // every notice the answer brought
             EXPECT_EQ(toastTexts().size(), 1) << toastTexts().join('|').toStdString(); // said once
         } else {
-            QTest::qWait(600);
+            ASSERT_TRUE(testutil::waitForAnswers()); // the answer, come after the change
             EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
         }
     }
@@ -3395,7 +3395,7 @@ TEST_F(ActivityPages, AnEventSentBeforeItsFormWasLeftStillSaysWhatBecameOfIt) {
                 EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(r.said); }))
                     << toastTexts().join('|').toStdString();
             } else {
-                QTest::qWait(600);
+                ASSERT_TRUE(testutil::waitForAnswers()); // the answer, come after the change
                 EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
             }
         }
@@ -4047,10 +4047,10 @@ TEST_F(ActivityPages, AGymVisitSentBeforeThePageWasLeftStillSaysWhatBecameOfIt) 
             signIn(QStringLiteral("another-session"));
         if (c.said) {
             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.said); })) << toastTexts().join('|').toStdString();
-            QTest::qWait(50);
+            ASSERT_TRUE(testutil::waitForAnswers()); // every notice the answer brought
             EXPECT_EQ(toastTexts().size(), 1) << toastTexts().join('|').toStdString(); // said once
         } else {
-            QTest::qWait(600);
+            ASSERT_TRUE(testutil::waitForAnswers()); // the answer, come after the change
             EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
         }
     }
@@ -4096,7 +4096,7 @@ TEST_F(ActivityPages, ACheckInSentBeforeThePageWasLeftStillSaysWhatBecameOfIt) {
         if (c.said) {
             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.said); })) << toastTexts().join('|').toStdString();
         } else {
-            QTest::qWait(600);
+            ASSERT_TRUE(testutil::waitForAnswers()); // the answer, come after the change
             EXPECT_FALSE(toastTexts().join('|').contains("Rugby")) << toastTexts().join('|').toStdString();
         }
         if (page) {
@@ -4161,7 +4161,7 @@ TEST_F(ActivityPages, TheScannersLearnerIsTheOneOfTheSchoolShown) {
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnerByUserId") == 2; }));
             EXPECT_EQ(sent("getLearnerByUserId", "SID"), "78");
         }
-        QTest::qWait(800);
+        ASSERT_TRUE(testutil::waitForAnswers()); // every read asked, answered
         EXPECT_EQ(page.admissionNumber(), QString::fromLatin1(c.admission));
     }
     channels.selectedChannel.set(first);
