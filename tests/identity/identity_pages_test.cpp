@@ -537,7 +537,7 @@ TEST_F(IdentityPagesTest, RoleRequestsAndDecisionsThatDidNotGoThroughSaySoOnce) 
             const int sent = backend.count(action);
             review->pendingList()->findChild<KButton *>(button)->handleTap();
             ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); })) << backend.count(action);
-            QTest::qWait(50);
+            ASSERT_TRUE(testutil::waitForAnswers());
             EXPECT_EQ(backend.count(action), sent + 1);
             EXPECT_EQ(toastTexts(), QStringList{hasReason ? "Error: Not now" : "Error: The decision could not be sent. Please try again."});
         }
@@ -553,7 +553,7 @@ TEST_F(IdentityPagesTest, RoleRequestsAndDecisionsThatDidNotGoThroughSaySoOnce) 
         backend.replySequence("requestRole", {reply});
         page->block()->requestButton()->handleTap();
         ASSERT_TRUE(testutil::waitUntil([&] { return !page->block()->requestButton()->isBusy(); }));
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(toastTexts(), QStringList{hasReason ? "Error: Not now" : "Error: Your request could not be sent. Please try again."});
     }
 }
@@ -576,7 +576,7 @@ TEST_F(IdentityPagesTest, RoleRequestsAndDecisionsKeptOfflineAreSaidAsKept) {
         backend.clearRequests();
         review->pendingList()->findChild<KButton *>(button)->handleTap();
         ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }));
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(toastTexts(), QStringList{"Saved offline: The decision will be sent once you are back online."});
         EXPECT_EQ(review->pendingList()->cardCount(), 1);
         EXPECT_EQ(backend.count("requestRoleExisting"), 0);
@@ -592,7 +592,7 @@ TEST_F(IdentityPagesTest, RoleRequestsAndDecisionsKeptOfflineAreSaidAsKept) {
     toaster.shown.clear();
     page->block()->requestButton()->handleTap();
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->block()->requestButton()->isBusy(); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(toastTexts(), QStringList{"Saved offline: Your request will be sent once you are back online."});
     EXPECT_EQ(queue.endpoints.last(), "requestRole");
     setOnline(true);
@@ -1185,7 +1185,7 @@ TEST_F(IdentityPagesTest, LeavingTheSchoolGoesBackOnlyOnceTheSchoolLetTheUserGo)
     const qsizetype shown = toastTexts().size();
     leave->handleTap();
     ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().size() > shown; }));
-    QTest::qWait(50); // room for a second message, which must not come
+    ASSERT_TRUE(testutil::waitForAnswers()); // a second message, which must not come, would be in by now
     EXPECT_EQ(toastTexts().mid(shown), QStringList{"Error: Parents must leave through the office"});
 
     backend.reply("unfollowChannel", Json{{"success", true}});
@@ -1426,7 +1426,7 @@ TEST_F(IdentityPagesTest, CompleteProfileSaysAFailedSaveOnceAndInWords) {
         toaster.shown.clear();
         backend.replySequence("updateParentProfile", {reply});
         await(page.submit());
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(toastTexts(), QStringList{shown});
         EXPECT_EQ(page.field("cell")->text(), "0821234567");
         EXPECT_NE(Navigator::instance().currentRoute(), "/home");
@@ -1587,7 +1587,7 @@ TEST_F(IdentityPagesTest, ProfileShowsTheParentTabOnlyToParentsAndChecksTheField
         toaster.shown.clear();
         backend.replySequence("parentSelfUpdate", {reply});
         await(page->update());
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(toastTexts(), QStringList{shown});
         EXPECT_EQ(page->parentField(4)->text(), "0831234567");
     }
@@ -1621,7 +1621,7 @@ TEST_F(IdentityPagesTest, ProfileChangesKeptOfflineAreNotSaidAsSubmitted) {
         toaster.shown.clear();
         backend.reply("parentSelfUpdate", Json{{"success", true}, {"desc", "ok"}});
         await(page->update());
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(queue.endpoints, QStringList{"parentSelfUpdate"});
         EXPECT_EQ(toastTexts(), QStringList{"Saved offline: Your changes will be sent for review once you are back online."});
         EXPECT_TRUE(parents->lastSelfUpdateQueued());
@@ -1670,7 +1670,7 @@ TEST_F(IdentityPagesTest, ProfileChangesAnsweredAfterASwitchAreNotToldThere) {
         signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
         toaster.shown.clear();
         await(std::move(updating));
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::waitForAnswers());
         EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
         EXPECT_EQ(Navigator::instance().currentPage(), page);
     }
@@ -1727,7 +1727,7 @@ TEST_F(IdentityPagesTest, ProfileUpdatePressedAgainWhileItIsOutSendsOnce) {
     QTest::keyClick(idNumber, Qt::Key_Return);
     fireAndForget(page->update(), "second press");
     ASSERT_TRUE(testutil::waitUntil([&] { return !update->isBusy(); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count("parentSelfUpdate"), 1);
     EXPECT_EQ(toastTexts(), QStringList{"Error: Pending review exists"});
 }
@@ -1786,7 +1786,7 @@ TEST_F(IdentityPagesTest, UpdateCheckPressedAgainWhileItIsOutChecksOnce) {
         button->handleTap();
     EXPECT_TRUE(button->isBusy());
     ASSERT_TRUE(testutil::waitUntil([&] { return !button->isBusy(); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(feed->checks, 1);
     EXPECT_EQ(toastTexts(), QStringList{"Update Check: You have the latest version."}) << toastTexts().join(" | ").toStdString();
 }
@@ -1917,7 +1917,7 @@ TEST_F(IdentityPagesTest, AccountDeletionPressedAgainWhileItIsOutSendsOnce) {
     yes->handleTap();
     yes->handleTap();
     ASSERT_TRUE(testutil::waitUntil([&] { return !yes->isBusy(); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count("deleteAccount"), 1);
     EXPECT_EQ(backend.last("deleteAccount")->field("id"), "1001");
     yes->handleTap();
@@ -2195,7 +2195,7 @@ TEST_F(IdentityPagesTest, TeacherDialogKeepsWhatWasTypedUntilTheTeacherIsSaved) 
     backend.reply("addTeacher", Json{{"success", false}, {"desc", "Email in use"}});
     save->handleTap();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addTeacher") == 2 && !save->isBusy(); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(toastTexts(), QStringList{"Error: Email in use"});
     ASSERT_TRUE(Navigator::instance().isOverlayOpen());
     EXPECT_EQ(field("Name")->text(), "Nomsa");
@@ -2242,7 +2242,7 @@ TEST_F(IdentityPagesTest, TeacherDialogRefusesBlankFields) {
             auto *message = check->findChild<KInfoText *>("dialogMessage");
             ASSERT_TRUE(message);
             EXPECT_EQ(message->text(), c.lines);
-            QTest::qWait(50);
+            ASSERT_TRUE(testutil::waitForAnswers());
             EXPECT_EQ(backend.count("addTeacher"), 0);
             EXPECT_EQ(backend.count("updateTeacher"), 0);
             while (Navigator::instance().isOverlayOpen())
@@ -2376,7 +2376,7 @@ TEST_F(IdentityPagesTest, RoleUserChangesSayWhatTheyCameToAndReadTheListAgain) {
         const int sent = backend.count("updateUser");
         dialog->findChild<KButton *>(c.block ? "blockUser" : "updateRoleUser")->handleTap();
         ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(c.toast); })) << toastTexts().join("|").toStdString();
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(toastTexts(), QStringList{c.toast});
         EXPECT_EQ(backend.count("updateUser"), sent + 1);
         EXPECT_EQ(misc.pagesToRefresh.get().contains("All Roles"), c.reread);
@@ -2456,7 +2456,7 @@ TEST_F(IdentityPagesTest, UserChangesKeptOfflineAreNotSaidAsMade) {
         ASSERT_TRUE(dialog);
         dialog->findChild<KButton *>(c.block ? "blockUser" : "updateRoleUser")->handleTap();
         ASSERT_TRUE(testutil::waitUntil([&] { return !toaster.shown.empty(); }));
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(toastTexts(), QStringList{c.toast});
         EXPECT_FALSE(misc.pagesToRefresh.get().contains("All Roles"));
         while (Navigator::instance().isOverlayOpen())
