@@ -236,7 +236,7 @@ TEST_F(ClassroomScreensTest, ClassPageSaysWhenLearnersCouldNotBeLoaded) {
         EXPECT_EQ(page->cards().first()->countText().isEmpty(), unread) << k.name;
         const int before = *asked;
         await(page->roster()->loadMore());
-        QTest::qWait(50);
+        testutil::waitForAnswers();
         EXPECT_EQ(*asked, before) << k.name;
         if (failed) {
             retry->click();
@@ -577,7 +577,7 @@ TEST_F(ClassroomScreensTest, LateForClassSaysWhenTheDemeritTypesCouldNotBeLoaded
         LearnerDialog::openBackInClassSheet("11");
         ASSERT_TRUE(press("sheetLateForClass"));
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllDiscipline") >= 1 && backend.count("backAtSchool") == 1; }));
-        testutil::waitUntil([] { return false; }, 300);
+        ASSERT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(toastTexts().contains(unread), c.said);
         EXPECT_TRUE(toastTexts().contains("Success: Marked late for class"));
         EXPECT_FALSE(Navigator::instance().isOverlayOpen()); // no demerit form
@@ -628,7 +628,7 @@ TEST_F(ClassroomScreensTest, AnAbsenceNotTakenComesBackInTheNextForm) {
         form->add();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == sent + 1; }));
         ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
-        QTest::qWait(50);
+        testutil::waitForAnswers();
         form = open(c.withReason, "12");
         ASSERT_TRUE(form);
         EXPECT_EQ(form->periodDrop()->shownValue(), "Periode 3");
@@ -642,7 +642,7 @@ TEST_F(ClassroomScreensTest, AnAbsenceNotTakenComesBackInTheNextForm) {
         form->add();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == sent + 2; }));
         EXPECT_EQ(backend.last("addDailyActivity")->field("periode"), "Periode 3");
-        QTest::qWait(50);
+        testutil::waitForAnswers();
         closeAll();
         form = open(c.withReason, "12");
         ASSERT_TRUE(form);
@@ -657,7 +657,7 @@ TEST_F(ClassroomScreensTest, AnAbsenceNotTakenComesBackInTheNextForm) {
     form->dayDrop()->pick("Day 1");
     form->add();
     ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
-    QTest::qWait(50);
+    testutil::waitForAnswers();
     form = open(false, "13");
     ASSERT_TRUE(form);
     EXPECT_NE(form->periodDrop()->shownValue(), "Register");
@@ -737,7 +737,7 @@ TEST_F(ClassroomScreensTest, ActivitiesRangeNeverGoesOutBackwards) {
             const auto asked = backend.last("getDailyActivitiesRange");
             return asked && asked->field("startDate") == c.sentStart && asked->field("endDate") == c.sentEnd;
         }));
-        testutil::waitUntil([] { return false; }, 50); // any read still on its way
+        ASSERT_TRUE(testutil::waitForAnswers()); // any read still on its way
         for (const StandInRequest &r : backend.requests("getDailyActivitiesRange"))
             EXPECT_LE(r.field("startDate"), r.field("endDate"));
         EXPECT_EQ(classes->rangeEndController.text(), c.sentEnd); // the field shows what was asked for
@@ -1807,7 +1807,7 @@ TEST_F(ClassroomScreensTest, LearnerManagementKeepsTheLearnersWhenTheReloadAfter
         const int asked = backend.count("getAllLearners");
         page->loadFailed()->retryButton()->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllLearners") == asked + 1; })) << k.name;
-        QTest::qWait(50);
+        testutil::waitForAnswers();
         EXPECT_EQ(page->grid()->gridModel()->rowCount(), k.rowsKept) << k.name;
         EXPECT_EQ(page->endText(), "Learners could not be loaded") << k.name;
         *failing = false;
@@ -1839,7 +1839,7 @@ TEST_F(ClassroomScreensTest, AddNewLearnerKeepsWhatWasTypedThroughARefusal) {
     ASSERT_TRUE(press("addLearnerConfirm"));
     QTest::keyClick(Navigator::instance().topWidget(), Qt::Key_Escape);
     ASSERT_TRUE(toasted("Error: Admission number in use"));
-    QTest::qWait(50);
+    testutil::waitForAnswers();
     EXPECT_EQ(backend.count("addLearner"), 1);
     auto *still = inOverlay<QLineEdit>("firstNameField");
     ASSERT_EQ(still, name);
@@ -1910,7 +1910,7 @@ TEST_F(ClassroomScreensTest, LearnersAddedToTheClassWithoutAReplyAreNotToldAsNot
     ASSERT_TRUE(toasted("Error: No reply came in time: the learners may have been added to the class. Please check the class before "
                         "adding them again."))
         << toastTexts().join(" | ").toStdString();
-    QTest::qWait(50);
+    testutil::waitForAnswers();
     const QString told = toastTexts().join(" | ");
     EXPECT_FALSE(told.contains("not added")) << told.toStdString();
     EXPECT_FALSE(told.contains("Failed")) << told.toStdString();
@@ -1936,7 +1936,7 @@ TEST_F(ClassroomScreensTest, AdmissionNumberPromptSendsOnceAndTellsNoReplyApart)
     ASSERT_TRUE(toasted("Error: No reply came in time: the admission number may have been saved. Please check the learner before "
                         "saving it again."))
         << toastTexts().join(" | ").toStdString();
-    QTest::qWait(50);
+    testutil::waitForAnswers();
     EXPECT_EQ(backend.count("updateLearner"), 1);
     EXPECT_FALSE(toastTexts().join(" | ").contains("Failed to update admission number"));
     ASSERT_EQ(inOverlay<QLineEdit>("admissionField"), field);
@@ -1978,7 +1978,7 @@ TEST_F(ClassroomScreensTest, AdmissionNumberPromptActsOnlyForTheSchoolItOpenedAt
                 leave.go();
             }
             ASSERT_TRUE(testutil::waitUntil([&] { return done; }));
-            QTest::qWait(50);
+            testutil::waitForAnswers();
             EXPECT_EQ(backend.count("updateLearner"), leaveFirst ? 0 : 1);
             EXPECT_TRUE(sheet.chosen().isEmpty());
             EXPECT_FALSE(toastTexts().join(" | ").contains("Admission number updated")) << toastTexts().join(" | ").toStdString();

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QScrollArea>
 
+#include "answers_util.h"
 #include "classroom_world.h"
 #include "controllers/settings/localization_controller.h"
 #include "core/async.h"
@@ -280,17 +281,15 @@ TEST_F(LearnerSheetScreensTest, ATypedPermissionSlipAsksBeforeEscapeDropsIt) {
     };
     QTest::keyClicks(form->whereField(), "Library");
     QTest::keyClick(form->whereField(), Qt::Key_Escape);
-    QTest::qWait(20);
+    ASSERT_TRUE(testutil::waitUntil([&] { return asked() != nullptr; })) << "the place typed went unasked";
     KButtonRows *question = asked();
-    ASSERT_TRUE(question) << "the place typed went unasked";
     question->leftButton()->handleTap(); // Keep Editing
-    QTest::qWait(20);
+    ASSERT_TRUE(testutil::waitUntil([&] { return asked() == nullptr; }));
     ASSERT_TRUE(form && form->isVisible());
     EXPECT_EQ(form->whereField()->text(), "Library");
     QTest::keyClick(form->whereField(), Qt::Key_Escape);
-    QTest::qWait(20);
+    ASSERT_TRUE(testutil::waitUntil([&] { return asked() != nullptr; }));
     question = asked();
-    ASSERT_TRUE(question);
     question->rightButton()->handleTap(); // Discard Changes
     EXPECT_TRUE(testutil::waitUntil([&] { return !form || !form->isVisible(); }));
     EXPECT_EQ(backend.count("addDailyActivity"), 0);
@@ -381,7 +380,7 @@ TEST_F(LearnerSheetScreensTest, ASheetFormStaysOpenWithItsInputUntilTheBackendTa
         k.send(form); // a second press while the first is out sends nothing
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == sent + 1; })) << k.name;
         ASSERT_TRUE(toasted(QStringLiteral("Error: ") + k.failure)) << k.name << ": " << toastTexts().join("|").toStdString();
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::waitForAnswers()) << k.name;
         EXPECT_EQ(backend.count("addDailyActivity"), sent + 1) << k.name;
         ASSERT_EQ(inOverlay<QWidget>(k.formName), form) << k.name << ": the refused form was closed";
         EXPECT_EQ(inList("12").isNotInClass, before.isNotInClass) << k.name;
@@ -458,7 +457,7 @@ TEST_F(LearnerSheetScreensTest, ASheetFormOpenedAtAnotherSchoolSendsNothingThere
             toaster.shown.clear();
             const QPointer<QWidget> shown(form);
             EXPECT_TRUE(testutil::waitUntil([&] { return !shown || !shown->isVisible(); }));
-            QTest::qWait(200);
+            EXPECT_TRUE(testutil::waitForAnswers()); // the answer of a send still out is taken in
             EXPECT_EQ(backend.count("addDailyActivity"), sent + (whileOut ? 1 : 0));
             EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
             while (Navigator::instance().isOverlayOpen())

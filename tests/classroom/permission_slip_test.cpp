@@ -14,6 +14,7 @@
 
 #include <functional>
 
+#include "answers_util.h"
 #include "classroom_world.h"
 #include "recording_offline_queue.h"
 #include "controllers/classroom/learner_management.h"
@@ -170,7 +171,7 @@ TEST_F(PermissionSlipTest, ALearnerMarkedAbsentAfterBeingPickedIsRefused) {
     EXPECT_TRUE(toasted(PermissionSlip::kRefusalTitle + ": The following learners have not been marked present at school today: "
                                                         "Zoe Steyn. Please complete roll call first."));
     flagsOn("11", false, true, false);
-    QTest::qWait(200);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count("addDailyActivity"), 0);
 }
 
