@@ -974,8 +974,7 @@ TEST_F(NewsEditorTest, TheKeyboardComesBackToTheCategoryRowItLeftFrom) {
     field->setText("Sports");
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_TRUE(testutil::waitUntil([&] { return !Navigator::instance().isOverlayOpen() && button("Edit Sports"); }));
-    QTest::qWait(50);
-    EXPECT_EQ(page->window()->focusWidget(), button("Edit Sports"));
+    EXPECT_TRUE(testutil::waitUntil([&] { return page->window()->focusWidget() == button("Edit Sports"); }));
 
     button("Delete Sports")->setFocus();
     QTest::keyClick(button("Delete Sports"), Qt::Key_Space);
@@ -986,8 +985,7 @@ TEST_F(NewsEditorTest, TheKeyboardComesBackToTheCategoryRowItLeftFrom) {
     yes->setFocus();
     QTest::keyClick(yes, Qt::Key_Space);
     EXPECT_TRUE(toasted("Success: Category deleted"));
-    QTest::qWait(50);
-    EXPECT_EQ(page->window()->focusWidget(), button("Delete Academics"));
+    EXPECT_TRUE(testutil::waitUntil([&] { return page->window()->focusWidget() == button("Delete Academics"); }));
 }
 
 // Categories that could not be read (refused, or no answer) are said to be so, with Retry: the
@@ -1067,7 +1065,7 @@ TEST_F(NewsEditorTest, RefreshKeyReloadsThePageButNotFromADialogOverIt) {
     QTest::keyClick(add, Qt::Key_F5);
     EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("getNewsCategory") == loads + 1; }));
     ASSERT_TRUE(testutil::waitUntil([c] { return !c->isLoading.get(); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::waitForAnswers());
 
     fireAndForget(page->showCategoryDialog(), "add");
     ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
@@ -1292,7 +1290,7 @@ TEST_F(NewsEditorTest, AFollowSwitchFlippedFromTheKeyboardKeepsTheKeyboard) {
         QAbstractButton *old = knob();
         QTest::keyClick(old, Qt::Key_Space);
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("updateNewsSubscription") == sent + 1; }));
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::waitForAnswers());
         ASSERT_TRUE(knob());
         EXPECT_EQ(page->focusWidget(), knob());
     }
