@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "answers_util.h"
 #include "accessibility_audit.h"
 #include "backend_test.h"
 #include "widgets/utils/unsaved_input.h"
@@ -242,7 +243,7 @@ TEST_F(SetupWizardTest, ASaveAnsweredAfterASchoolSwitchMovesAndSavesNothingMore)
         c.forgetSchool(); // what a school switch does
         await(std::move(saving));
         ASSERT_TRUE(testutil::waitUntil([&] { return w->isLoaded() && !w->isSaving(); }));
-        QTest::qWait(300);
+        ASSERT_TRUE(testutil::waitForAnswers()); // and what they set off
         EXPECT_EQ(backend.count("acc_saveSetupStep"), 1);
         EXPECT_FALSE(snacks().contains("Settings saved successfully!"));
         EXPECT_EQ(w->currentStep(), saveAndReturn ? 6 : 0);
@@ -761,7 +762,7 @@ TEST_F(SetupWizardTest, ATemplateAnsweredAfterTheStepWasLeftIsToldOnlyToWhoAsked
             signIn(QString());
         if (k.then == OtherSchool)
             signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
-        QTest::qWait(600);
+        ASSERT_TRUE(testutil::waitForAnswers()); // the template's answer, come after the change
         EXPECT_EQ(snacks().join(" | ").toStdString(), k.told);
         if (step) {
             EXPECT_FALSE(step->templateApplied());
