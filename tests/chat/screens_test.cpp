@@ -678,7 +678,7 @@ TEST_F(ChatViewScreen, AMessageThatFailsAfterLeavingIsSaidAndASendWaitsInTheRoom
     fireAndForget(moderating->handleModerateMessage(moderating->pendingMessages.get().at(0), "allow", std::nullopt), "allow");
     leaveOnceSent("chat_moderateMessage");
     EXPECT_TRUE(toasted("Error: Already decided elsewhere"));
-    testutil::waitUntil([] { return false; }, 100);
+    ASSERT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(toastTexts().count("Error: Already decided elsewhere"), 1);
 }
 
