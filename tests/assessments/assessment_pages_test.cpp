@@ -2,6 +2,7 @@
 // the list and its filter dialog, the create form (class and subject first, whole total marks,
 // refusals keep the form), the learner grid with the AI marking run and its overlay, and the
 // parents' dashboard and results.
+#include "answers_util.h"
 #include "accessibility_audit.h"
 #include "assessments_test_world.h"
 #include "scroll_util.h"
@@ -226,7 +227,7 @@ TEST_F(AssessmentsTest, ListShowsCardsAndTheFilterDialogReloads) {
     page->openFilterDialog();
     ASSERT_TRUE(testutil::waitUntil([&] { return bool(Navigator::instance().isOverlayOpen()); }));
     Navigator::instance().topWidget()->findChild<QPushButton *>("assessmentFilterApply")->click();
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.requests("getAssessments").size(), before + 1);
     Navigator::instance().resetForTests();
 }
@@ -514,7 +515,7 @@ TEST_F(AssessmentsTest, CreatedAssessmentClosesOnlyItsOwnPage) {
             c.openOver();
         QWidget *over = c.openOver ? nav.topWidget() : nullptr;
         ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Success: Assessment created successfully"); }));
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::waitForAnswers()); // and what the answer set off
         if (!c.openOver) {
             EXPECT_EQ(nav.depth(), 1);
             EXPECT_NE(nav.currentPage(), page);
@@ -1168,7 +1169,7 @@ TEST_F(AssessmentsTest, ParentsPickAChildAndSeeOnlyThatChildsResults) {
     // A staff reload afterwards does not reach the parent's view.
     backend.reply("getAssessments", ok(Json::array({paper(9, "Other class", "draft", 10, 0, 0)})));
     await(AssessmentController::ensure().fetchAssessments());
-    QTest::qWait(20);
+    ASSERT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(view->cardTexts().size(), 3);
     EXPECT_EQ(view->cardTexts().first(), "Spelling | English • 4B | 85%");
 }
@@ -1280,7 +1281,7 @@ TEST_F(AssessmentsTest, LongTitlesWrapInsideTheWindow) {
         page->resize(800, 600);
         page->show();
         ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QLabel *>(QString::fromLatin1(c.chip)) != nullptr; }));
-        QTest::qWait(50); // the page's own reload draws its cards again, and on a slow machine later
+        ASSERT_TRUE(testutil::waitForAnswers()); // the page's own reload draws its cards again
         QLabel *chip = nullptr;
         ASSERT_TRUE(testutil::waitUntil([&] { return (chip = page->findChild<QLabel *>(QString::fromLatin1(c.chip))) != nullptr; }));
         EXPECT_LE(page->minimumSizeHint().width(), 800);
@@ -1346,7 +1347,7 @@ TEST_F(AssessmentsTest, CardsStandInACentredColumnInAWideWindow) {
             page->show();
             QWidget *card = nullptr;
             ASSERT_TRUE(testutil::waitUntil([&] { return (card = page->findChild<QWidget *>(QString::fromLatin1(c.card))) != nullptr; }));
-            QTest::qWait(50);
+            ASSERT_TRUE(testutil::waitForAnswers()); // the page's own reload draws its cards again
             ASSERT_TRUE(testutil::waitUntil([&] { return (card = page->findChild<QWidget *>(QString::fromLatin1(c.card))) != nullptr; }));
             QApplication::processEvents();
             const int left = card->mapTo(page.get(), QPoint(0, 0)).x();
@@ -1415,7 +1416,7 @@ TEST_F(AssessmentsTest, AParentsOwnChildrenFillInThePageWhenTheirRecordComesLate
     // A record already read is not read again.
     const qsizetype asked = backend.requests("getParentDetailsWithMedical").size();
     ParentAssessmentDashboard again;
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::waitForAnswers()); // a read would be out by now
     EXPECT_EQ(backend.requests("getParentDetailsWithMedical").size(), asked);
     parents.parentRecord.set(ParentsController::emptyRecord());
     backend.reply("getParentDetailsWithMedical", ok(Json::array({Json{{"ID", "4002"}, {"name", "Lerato"}, {"surname", "Steyn"}}})));
