@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "answers_util.h"
 #include "page_tour.h"
 
 namespace long_word_tour_test {
@@ -49,7 +50,7 @@ TEST_P(LongWordTourTest, EveryPageFitsAWordLongerThanTheWindow) {
         const QPointer<QWidget> alive(page);
         QStringList problems = page_tour::settledLayoutProblems(page) + sidewaysScrolls(page);
         if (!problems.isEmpty()) {
-            testutil::waitUntil([] { return false; }, 100);
+            testutil::waitForAnswers(3000);
             page_tour::dropDeleted();
             problems = alive ? page_tour::settledLayoutProblems(page) + sidewaysScrolls(page) : QStringList();
         }

@@ -386,7 +386,7 @@ TEST_F(NavigatorTest, TheControlGivenTheKeyboardInADialogIsScrolledIntoSight) {
         ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0); // taller than its room
         if (how == Opened::ByMouse) {
             // Opened with the mouse, the dialog shows its top (what it says before its control).
-            QTest::qWait(50);
+            QTest::qWait(50); // a scroll to the control would come at once: none came in a few turns
             EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
         } else {
             EXPECT_TRUE(testutil::waitUntil(inSight)) << "scrolled to " << scroll->verticalScrollBar()->value();

@@ -2,6 +2,7 @@
 // Opens every page of the route table the way the program opens it (by name, through the navigator,
 // its binding run) for a signed-in staff member of a selected school, then the pages other pages
 // open by builder key, and hands each page, settled, to a check.
+#include "answers_util.h"
 #include "accessibility_audit.h"
 #include "backend_test.h"
 
@@ -196,7 +197,8 @@ inline QStringList offCentreIcons(QWidget *page) {
 // The problems that stay: a reply may be rebuilding the page just as it is looked at (under a
 // loaded machine, between a reply and the layout of what it built), so a page with problems is
 // looked at once more a moment later. What stays is what a person sees; a page that left meanwhile
-// (a reply sent it away) shows nothing any more.
+// (a reply sent it away) shows nothing any more. A fixed moment, not a wait for the replies: the
+// slow backend's tour looks at pages still waiting for theirs.
 inline QStringList settledLayoutProblems(QWidget *page) {
     QStringList problems = layoutProblems(page);
     if (!problems.isEmpty()) {
@@ -357,7 +359,7 @@ inline int pressEveryButton(QWidget *page, QStringList *unnamed = nullptr,
         }
     };
     const auto settle = [&] {
-        testutil::waitUntil([] { return false; }, 40);
+        testutil::waitForAnswers(3000); // what the press asked is answered
         readDialogs();
         if (inDialog && shown) {
             QWidget *top = nullptr; // the frame raised last
@@ -887,12 +889,14 @@ protected:
                 QPointer<QWidget> page = nav.currentPage();
                 if (seen.contains(key))
                     break;
-                testutil::waitUntil([] { return false; }, 30); // replies come back, the page settles
+                // Replies come back, the page settles. A fixed moment on purpose: the slow backend's
+                // tour leaves each page before its replies come.
+                testutil::waitUntil([] { return false; }, 30);
                 dropDeleted();
                 if (!page || page != nav.currentPage()) {
                     if (attempt == 0) {
                         nav.backUntil(base);
-                        testutil::waitUntil([] { return false; }, 100);
+                        testutil::waitForAnswers(3000); // the late answer that sent it away, and any after it
                         continue;
                     }
                     tour.notVisited << label + QStringLiteral(" (left for ") + nav.currentRoute() + QLatin1Char(')');

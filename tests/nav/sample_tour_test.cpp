@@ -17,6 +17,7 @@
 #include <iostream>
 #include <memory>
 
+#include "answers_util.h"
 #include "../../tools/sample_backend/sample_school.h"
 #include "accessibility_audit.h"
 #include "controllers/settings/localization_controller.h"
@@ -722,7 +723,7 @@ TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
         const auto settledFaint = [&](const QString &at) {
             QStringList found = faintTextsOn(&host, at);
             if (!found.isEmpty()) {
-                testutil::waitUntil([] { return false; }, 100);
+                testutil::waitForAnswers(3000);
                 gather();
                 found = gone() ? QStringList() : faintTextsOn(&host, at);
             }
