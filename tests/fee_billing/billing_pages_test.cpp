@@ -1130,7 +1130,7 @@ TEST_F(BillingPagesTest, StatementRunsSendThePeriodAndOpenOnlyWebLinks) {
     EXPECT_EQ(page.statusMessage(), "Statement PDF generated successfully!");
     EXPECT_EQ(labelText(&page, "statementSingleTitle"), "Statement PDF generated");
     EXPECT_EQ(labelText(&page, "figureBalance"), "R -80.00");
-    EXPECT_EQ(labelText(&page, "figurePayments"), "R 0.00");
+    EXPECT_EQ(labelText(&page, "figurePayments"), "—"); // "x" is no amount: not R 0.00 paid
     page.findChild<KButton *>("statementDownload")->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return !launcher->opened.isEmpty(); }));
     EXPECT_EQ(launcher->opened, QStringList{"https://files.example.com/s/42.pdf"});
@@ -1141,6 +1141,39 @@ TEST_F(BillingPagesTest, StatementRunsSendThePeriodAndOpenOnlyWebLinks) {
         EXPECT_TRUE(page.statusIsError());
     }
     EXPECT_EQ(launcher->opened.size(), 1);
+}
+
+// A balance too large to hold, or one that does not read, was shown as R 0.00: a statement said a
+// family owed nothing. It shows a dash and the card says why; a missing amount is still R 0.00.
+TEST_F(BillingPagesTest, StatementAmountsThatCannotBeHeldShowADashNotNothingOwed) {
+    backend.reply("fees_generateStatementPdf",
+                  ok(Json{{"pdf_url", "https://files.example.com/s/42.pdf"}, {"total_debits", "1500.00"}, {"total_credits", 250},
+                          {"closing_balance", 1e20}}));
+    FeesStatementGenerator page;
+    page.show();
+    page.parentIdField()->setText("42");
+    await(page.generateSingleStatement());
+    EXPECT_EQ(labelText(&page, "figureOpening"), "R 0.00");
+    EXPECT_EQ(labelText(&page, "figureCharges"), "R 1500.00");
+    EXPECT_EQ(labelText(&page, "figurePayments"), "R 250.00");
+    EXPECT_EQ(labelText(&page, "figureBalance"), "—");
+    ASSERT_TRUE(page.findChild<QLabel *>("statementAmountUnreadable"));
+    EXPECT_TRUE(labelText(&page, "statementAmountUnreadable").contains("too large"));
+
+    // The bulk card: only the row whose balance cannot be held has the dash.
+    const Json results = Json::array({Json{{"parent_id", 7}, {"closing_balance", "99999999999999999999"}},
+                                      Json{{"parent_id", 8}, {"closing_balance", "-20"}}});
+    backend.reply("fees_bulkGenerateStatementPdfs", ok(Json{{"generated_count", 2}, {"failed_count", 0}, {"results", results}}));
+    auto run = page.generateBulkStatements();
+    ASSERT_TRUE(press("billingConfirmOk"));
+    await(std::move(run));
+    const auto rows = page.findChildren<QLabel *>("bulkResultRow");
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]->text(), "Parent #7 - Balance: —");
+    EXPECT_EQ(rows[1]->text(), "Parent #8 - Balance: R -20.00");
+    QWidget *bulk = page.findChild<QWidget *>("statementBulkResult");
+    ASSERT_TRUE(bulk);
+    EXPECT_TRUE(bulk->findChild<QLabel *>("statementAmountUnreadable"));
 }
 
 // A picked date that would end the period before it starts is refused: such a period has no

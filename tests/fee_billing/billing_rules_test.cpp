@@ -141,12 +141,23 @@ TEST(BillingRulesTest, GenerationOutcomeIsWordedFromTheCounts) {
 }
 
 TEST(BillingRulesTest, AmountsAndDatesAsShown) {
+    // Absent is 0; what does not read or cannot be held is none (shown as 0 it passed for nothing owed).
     const std::pair<Json, const char *> amounts[] = {
         {Json(1234567.5), "1,234,567.50"}, {Json(999), "999.00"}, {Json(-1234), "-1,234.00"},
-        {Json("R 1,500.00"), "1,500.00"}, {Json("n/a"), "0.00"}, {Json(), "0.00"}, {Json(1e300), "0.00"},
+        {Json("R 1,500.00"), "1,500.00"}, {Json(), "0.00"}, {Json(0.125), "0.13"}, {Json("-0.005"), "-0.01"},
+        {Json("90071992547409.91"), "90,071,992,547,409.91"}, {Json("n/a"), nullptr}, {Json(""), nullptr},
+        {Json(true), nullptr}, {Json::array({5}), nullptr}, {Json(1e300), nullptr}, {Json(-1e17), nullptr},
+        {Json(std::uint64_t(1) << 63), nullptr}, {Json("99999999999999999999"), nullptr},
     };
-    for (const auto &[v, shown] : amounts)
-        EXPECT_EQ(BillingRules::formatAmount(BillingRules::amountOf(v)), QString::fromLatin1(shown)) << v.dump();
+    for (const auto &[v, shown] : amounts) {
+        const std::optional<Money> m = BillingRules::amountOf(v);
+        if (!shown) {
+            EXPECT_FALSE(m.has_value()) << v.dump();
+            continue;
+        }
+        ASSERT_TRUE(m.has_value()) << v.dump();
+        EXPECT_EQ(BillingRules::formatAmount(*m), QString::fromLatin1(shown)) << v.dump();
+    }
     EXPECT_EQ(BillingRules::formatDate(QStringLiteral("2026-03-05")), QStringLiteral("05 Mar 2026"));
     EXPECT_EQ(BillingRules::formatDate(QStringLiteral("2025-03-05 10:00:00")), QStringLiteral("05 Mar 2025"));
     EXPECT_EQ(BillingRules::formatDate(QStringLiteral("next Friday")), QStringLiteral("next Friday"));

@@ -13,11 +13,13 @@ QDateTime midnight(int year, int month, int day) { return QDateTime(QDate(year, 
 } // namespace billing_rules_detail
 
 namespace BillingRules {
-Money amountOf(const Json &value) {
-    try {
-        return Money::parse(value).value_or(Money());
-    } catch (const MoneyRangeError &) {
+std::optional<Money> amountOf(const Json &value) {
+    if (value.is_null())
         return Money();
+    try {
+        return Money::parse(value);
+    } catch (const MoneyRangeError &) {
+        return std::nullopt;
     }
 }
 

@@ -40,7 +40,24 @@ const Preset kPresets[] = {{"current_month", "Current Month"}, {"previous_month"
 QString shown(const QDateTime &t) {
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(t.toLocalTime().date(), QStringLiteral("dd MMM yyyy"));
 }
-QString money(const Json &v) { return BillingRules::plainRand(BillingRules::amountOf(v)); }
+// An amount as a figure shows it. One that does not read or is too large to hold is a dash and
+// sets `unreadable`: shown as R 0.00 it would say the family owes nothing.
+QString money(const Json &v, bool &unreadable) {
+    const std::optional<Money> m = BillingRules::amountOf(v);
+    if (!m) {
+        unreadable = true;
+        return QStringLiteral("—");
+    }
+    return BillingRules::plainRand(*m);
+}
+// The line under a result that says why an amount shows a dash.
+QLabel *unreadableNote() {
+    QLabel *note = BillingUi::text(QStringLiteral("⚠ An amount the server sent could not be read or is too large to show; it shows as —"),
+                                   13, BillingUi::kRed, 700);
+    note->setObjectName(QStringLiteral("statementAmountUnreadable"));
+    note->setWordWrap(true);
+    return note;
+}
 
 QWidget *figure(const QString &label, const QString &value, const QColor &colour, const QString &objectName) {
     auto *w = new QWidget();
@@ -424,11 +441,18 @@ void FeesStatementGenerator::refreshSingle() {
     c->addLayout(head);
     auto *figures = new QWidget();
     auto *flow = new KFlowLayout(figures, 8, 8);
-    flow->addWidget(figure(QStringLiteral("Opening"), money(TypeUtil::field(r, "opening_balance")), BillingUi::kGrey, QStringLiteral("figureOpening")));
-    flow->addWidget(figure(QStringLiteral("Charges"), money(TypeUtil::field(r, "total_debits")), BillingUi::kRed, QStringLiteral("figureCharges")));
-    flow->addWidget(figure(QStringLiteral("Payments"), money(TypeUtil::field(r, "total_credits")), BillingUi::kGreen, QStringLiteral("figurePayments")));
-    flow->addWidget(figure(QStringLiteral("Balance"), money(TypeUtil::field(r, "closing_balance")), BillingUi::kBlue, QStringLiteral("figureBalance")));
+    bool unreadable = false;
+    flow->addWidget(figure(QStringLiteral("Opening"), money(TypeUtil::field(r, "opening_balance"), unreadable), BillingUi::kGrey,
+                           QStringLiteral("figureOpening")));
+    flow->addWidget(figure(QStringLiteral("Charges"), money(TypeUtil::field(r, "total_debits"), unreadable), BillingUi::kRed,
+                           QStringLiteral("figureCharges")));
+    flow->addWidget(figure(QStringLiteral("Payments"), money(TypeUtil::field(r, "total_credits"), unreadable), BillingUi::kGreen,
+                           QStringLiteral("figurePayments")));
+    flow->addWidget(figure(QStringLiteral("Balance"), money(TypeUtil::field(r, "closing_balance"), unreadable), BillingUi::kBlue,
+                           QStringLiteral("figureBalance")));
     c->addWidget(figures);
+    if (unreadable)
+        c->addWidget(unreadableNote());
     m_singleHolder->addWidget(BillingUi::tinted(w, BillingUi::kBlue));
 }
 
@@ -459,6 +483,7 @@ void FeesStatementGenerator::refreshBulk() {
     c->addLayout(figures);
     // Anything but a list counts as none.
     const Json &results = TypeUtil::field(r, "results");
+    bool unreadable = false;
     if (results.is_array() && !results.empty()) {
         c->addWidget(BillingUi::text(QStringLiteral("Generated Statements:"), 14, BillingUi::kDark, 700));
         QPointer<FeesStatementGenerator> self(this);
@@ -467,7 +492,7 @@ void FeesStatementGenerator::refreshBulk() {
             auto *row = new QHBoxLayout();
             row->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("picture_as_pdf")), 18, BillingUi::kRed));
             auto *line = BillingUi::text(QStringLiteral("Parent #") + QString::number(TypeUtil::toInt(TypeUtil::field(e, "parent_id"))) +
-                                             QStringLiteral(" - Balance: ") + money(TypeUtil::field(e, "closing_balance")),
+                                             QStringLiteral(" - Balance: ") + money(TypeUtil::field(e, "closing_balance"), unreadable),
                                          13);
             line->setObjectName(QStringLiteral("bulkResultRow"));
             row->addWidget(line, 1);
@@ -491,6 +516,8 @@ void FeesStatementGenerator::refreshBulk() {
             more->setObjectName(QStringLiteral("bulkResultMore"));
             c->addWidget(more);
         }
+        if (unreadable)
+            c->addWidget(unreadableNote());
     }
     const Json &failedParents = TypeUtil::field(r, "failed_parents");
     if (failedParents.is_array() && !failedParents.empty()) {
