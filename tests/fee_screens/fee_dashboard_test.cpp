@@ -106,6 +106,27 @@ TEST_F(FeeDashboardTest, FiguresFromGoldenReplies) {
     ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/fees_statements"; }));
 }
 
+// An amount owed too large to hold read R 0.00 on the hero and the ring could read paid up: a
+// family that owed more than the app can hold was told it owed nothing. It shows a dash.
+TEST_F(FeeDashboardTest, ABalanceTooLargeToHoldShowsADashNotNothingOwed) {
+    backend.reply("fees_getFeeDashboardStats", Json{{"success", true}, {"data", Json{{"outstanding", Json{{"total_balance", "1e20"}}}}}});
+    backend.reply("fees_getStatements", Json{{"success", true}, {"data", Json::array()}});
+    auto *page = open<FeesDashboard>("/fees_dashboard");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getStatements") == 1 && !page->isLoading(); }));
+    EXPECT_TRUE(page->outstandingTooLarge());
+    EXPECT_EQ(page->heroText(), "—");
+    EXPECT_EQ(page->findChild<QLabel *>("feesHeroWhole")->accessibleName(), "— (The balance is too large to show)");
+    EXPECT_NE(page->findChild<FeeProgressRing *>()->percentText(), "100%");
+    EXPECT_EQ(page->findChild<KButton *>("feesPayChip")->text(), "Pay outstanding");
+    EXPECT_EQ(page->findChild<KButton *>("feesFloatingPay")->text(), "Pay outstanding");
+
+    // A balance that holds again is shown again.
+    backend.reply("fees_getFeeDashboardStats", Json{{"success", true}, {"data", Json{{"outstanding", Json{{"total_balance", "1,250.50"}}}}}});
+    await(page->loadFeesSummary());
+    EXPECT_FALSE(page->outstandingTooLarge());
+    EXPECT_EQ(page->heroText(), "R 1,250.50");
+}
+
 TEST_F(FeeDashboardTest, EmptyRepliesAndFailures) {
     backend.reply("fees_getFeeDashboardStats", Json{{"success", true}, {"data", Json{{"yearly_collection", 1}}}});
     backend.reply("fees_getStatements", Json{{"success", true}, {"data", Json::array()}});

@@ -60,6 +60,28 @@ TEST(FeeScreenReaders, AmountsReadEachScreensWay) {
     EXPECT_EQ(sum, Money::fromRand(1));
 }
 
+// The fee screens read an unreadable amount as 0 (their rule), but one too large to hold is told
+// apart so that no total takes it as 0.
+TEST(FeeScreenReaders, AmountsTooLargeToHoldAreToldApart) {
+    const struct {
+        Json value;
+        const char *held; // nullptr: too large
+    } cases[] = {
+        {Json(), "0.0"},           {Json("abc"), "0.0"},      {Json("1,500.00"), "1500.0"}, {Json("-20"), "-20.0"},
+        {Json("0.125"), "0.13"},   {Json("1e3"), "1000.0"},   {Json("90071992547409.92"), "90071992547409.92"},
+        {Json("1e300"), nullptr},  {Json("1e400"), nullptr},  {Json(1e20), nullptr},       {Json(-1e20), nullptr},
+        {Json(std::uint64_t(1) << 63), nullptr}, {Json("99,999,999,999,999,999.00"), nullptr},
+        {Json("90071992547409.93"), nullptr},
+    };
+    for (const auto &c : cases) {
+        const std::optional<Money> m = FeeScreenReaders::heldAmountThousands(c.value);
+        EXPECT_EQ(m ? m->wireText() : QString(), c.held ? QString::fromLatin1(c.held) : QString()) << c.value.dump();
+        if (!c.held) {
+            EXPECT_EQ(FeeScreenReaders::amountThousands(c.value), Money()) << c.value.dump();
+        }
+    }
+}
+
 TEST(FeeScreenReaders, WholeNumbersAndMoneyTexts) {
     EXPECT_EQ(FeeScreenReaders::wholeNumber(Json("6")), 6);
     EXPECT_EQ(FeeScreenReaders::wholeNumber(Json(6.0)), 6);
@@ -314,4 +336,33 @@ TEST(FeeTransactions, HistoryTotalsCountEachInvoiceOnceAndOnlyReadableDates) {
     // The latest payment wins whatever the reply order.
     Json reversed = Json::array({payments[1], payments[0]});
     EXPECT_EQ(FeeTransactions::historyTotals(reversed, 2025).outstanding, frt::rand(300));
+}
+
+// A payment or a balance too large to hold was left out of the totals (and a sum past range was
+// dropped): the tiles read less paid and less owed than the reply said. Such a total is none.
+TEST(FeeTransactions, HistoryTotalsThatCannotBeHeldAreNone) {
+    const Json big = Json("99999999999999999999");
+    const Json half = Json("50000000000000.00"); // two of these add up past what an amount holds
+    const auto pay = [](int invoice, const Json &amount, const Json &balance) {
+        return Json{{"invoice_id", invoice}, {"amount", amount}, {"payment_date", "2025-04-01"}, {"status", "completed"},
+                    {"invoice_balance", balance}};
+    };
+    const struct {
+        const char *name;
+        Json payments;
+        bool paidHeld, outstandingHeld;
+    } cases[] = {
+        {"plain", Json::array({pay(1, 100, 40), pay(2, 50, 0)}), true, true},
+        {"huge payment", Json::array({pay(1, 100, 40), pay(2, big, 0)}), false, true},
+        {"huge balance", Json::array({pay(1, 100, big)}), true, false},
+        {"huge credit balance", Json::array({pay(1, 100, Json(-1e20))}), true, false},
+        {"sums past range", Json::array({pay(1, half, half), pay(2, half, half)}), false, false},
+    };
+    for (const auto &c : cases) {
+        const FeeHistoryTotals t = FeeTransactions::historyTotals(c.payments, 2025);
+        EXPECT_EQ(t.paidThisYear.has_value(), c.paidHeld) << c.name;
+        EXPECT_EQ(t.outstanding.has_value(), c.outstandingHeld) << c.name;
+    }
+    EXPECT_EQ(FeeTransactions::historyTotals(cases[0].payments, 2025).paidThisYear, frt::rand(150));
+    EXPECT_EQ(FeeTransactions::historyTotals(cases[0].payments, 2025).outstanding, frt::rand(40));
 }

@@ -463,6 +463,27 @@ TEST_F(FeeHistoryTest, AmountsWithThousandsCommasAreReadAsPaidAndOwed) {
     EXPECT_EQ(page->findChild<QLabel *>("historyOutstanding")->styleSheet(), "color: #9a5b00;"); // owing, in amber
 }
 
+// A payment or balance too large to hold read R 0.00 on its card and was left out of the totals,
+// so the tiles said nothing was owed; the card and the totals show a dash and the tiles say why.
+TEST_F(FeeHistoryTest, AmountsTooLargeToHoldShowADashNotNothingOwed) {
+    backend.reply("fees_getPaymentHistory", parseJson(QByteArray(R"J({"success": true, "data": [
+        {"payment_id": 1, "invoice_id": 3, "amount": 100, "payment_date": "2025-05-20", "status": "completed", "invoice_balance": "99999999999999999999"},
+        {"payment_id": 2, "invoice_id": 4, "amount": 1e20, "payment_date": "2025-05-21", "status": "completed", "invoice_balance": 0}
+    ]})J")));
+    auto *page = open<FeesHistory>("/fees_history");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->cardState() == "list"; }));
+    QStringList amounts;
+    for (QLabel *l : page->findChildren<QLabel *>("historyAmount"))
+        amounts << l->text();
+    EXPECT_EQ(amounts, (QStringList{"R 100.00", "—"}));
+    EXPECT_EQ(page->findChild<QLabel *>("historyPaidYear")->text(), "—");
+    EXPECT_EQ(page->findChild<QLabel *>("historyOutstanding")->text(), "—");
+    EXPECT_EQ(page->findChild<QLabel *>("historyOutstanding")->styleSheet(), "color: #9a5b00;"); // not "paid up" green
+    QWidget *tile = page->findChild<QWidget *>("historyOutstandingTile");
+    EXPECT_EQ(tile->accessibleName(), "Outstanding Balance: — (The amounts are too large to add up)");
+    EXPECT_EQ(tile->toolTip(), "The amounts are too large to add up");
+}
+
 // A payment whose badge says "Completed" (its status sent in capitals) is in the year's total.
 TEST_F(FeeHistoryTest, APaymentShownCompletedIsCountedWhateverTheCaseOfItsStatus) {
     backend.reply("fees_getPaymentHistory", parseJson(QByteArray(R"J({"success": true, "data": [

@@ -8,27 +8,18 @@
 #include "utils/type_util.h"
 
 namespace fee_screen_readers_detail {
-// A real as Money to the cent; 0 when it is not finite or too large.
-Money fromReal(double value) {
-    try {
-        return Money::parse(Json(value)).value_or(Money());
-    } catch (const MoneyRangeError &) {
-        return Money();
-    }
-}
+// A real as Money to the cent; 0 when it is not finite. Throws MoneyRangeError when too large.
+Money fromReal(double value) { return Money::parse(Json(value)).value_or(Money()); }
 
 // A decimal text ("1500", "-5", "99.5", ".5", "1e3", blanks around it allowed) as Money, or 0.
+// Throws MoneyRangeError when too large.
 Money fromText(QString text) {
     text = text.trimmed();
     static const QRegularExpression plain(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)$)"));
-    try {
-        if (plain.match(text).hasMatch()) {
-            if (text.startsWith(QLatin1Char('+')))
-                text.remove(0, 1);
-            return Money::parseText(text).value_or(Money());
-        }
-    } catch (const MoneyRangeError &) {
-        return Money();
+    if (plain.match(text).hasMatch()) {
+        if (text.startsWith(QLatin1Char('+')))
+            text.remove(0, 1);
+        return Money::parseText(text).value_or(Money());
     }
     // Exponent forms only; "inf", "nan" and anything else read as 0.
     static const QRegularExpression exponent(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)[eE][+-]?\d+$)"));
@@ -36,6 +27,8 @@ Money fromText(QString text) {
         return Money();
     bool ok = false;
     const double d = text.toDouble(&ok);
+    if (!ok && std::isinf(d))
+        throw MoneyRangeError("real too large");
     return ok ? fromReal(d) : Money();
 }
 
@@ -47,14 +40,10 @@ bool groupedThousands(const QString &text) {
 
 enum class Commas { Strip, Thousands };
 
+// Throws MoneyRangeError for an amount too large to hold.
 Money amount(const Json &value, Commas commas) {
-    if (value.is_number_integer() || value.is_number_unsigned()) {
-        try {
-            return Money::read(value);
-        } catch (const MoneyRangeError &) {
-            return Money();
-        }
-    }
+    if (value.is_number_integer() || value.is_number_unsigned())
+        return Money::read(value);
     if (value.is_number_float())
         return fromReal(value.get<double>());
     if (value.is_string()) {
@@ -65,14 +54,30 @@ Money amount(const Json &value, Commas commas) {
     }
     return Money();
 }
+
+std::optional<Money> held(const Json &value, Commas commas) {
+    try {
+        return amount(value, commas);
+    } catch (const MoneyRangeError &) {
+        return std::nullopt;
+    }
+}
 } // namespace fee_screen_readers_detail
 
 Money FeeScreenReaders::amountStripCommas(const Json &value) {
-    return fee_screen_readers_detail::amount(value, fee_screen_readers_detail::Commas::Strip);
+    return fee_screen_readers_detail::held(value, fee_screen_readers_detail::Commas::Strip).value_or(Money());
 }
 
 Money FeeScreenReaders::amountThousands(const Json &value) {
-    return fee_screen_readers_detail::amount(value, fee_screen_readers_detail::Commas::Thousands);
+    return fee_screen_readers_detail::held(value, fee_screen_readers_detail::Commas::Thousands).value_or(Money());
+}
+
+std::optional<Money> FeeScreenReaders::heldAmountStripCommas(const Json &value) {
+    return fee_screen_readers_detail::held(value, fee_screen_readers_detail::Commas::Strip);
+}
+
+std::optional<Money> FeeScreenReaders::heldAmountThousands(const Json &value) {
+    return fee_screen_readers_detail::held(value, fee_screen_readers_detail::Commas::Thousands);
 }
 
 qint64 FeeScreenReaders::wholeNumber(const Json &value) {

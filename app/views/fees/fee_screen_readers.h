@@ -19,6 +19,10 @@ Money amountStripCommas(const Json &value);
 // As amountStripCommas, but a text's commas are read only as thousands separators: "1,500.00"
 // is 1500.00, while "1500,50" (a decimal comma) does not read rather than being 150050.
 Money amountThousands(const Json &value);
+// As amountStripCommas and amountThousands, but none for an amount too large to hold (a total
+// must not take it as 0).
+std::optional<Money> heldAmountStripCommas(const Json &value);
+std::optional<Money> heldAmountThousands(const Json &value);
 // A whole number: an integer as is, a real truncated toward zero, a text only when it is a
 // whole number with optional blanks around it ("6" is 6, "6.0" is 0); anything else 0.
 qint64 wholeNumber(const Json &value);

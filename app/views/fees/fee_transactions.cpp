@@ -68,6 +68,18 @@ std::pair<qint64, qint64> recency(const Json &payment) {
     const auto d = R::date(TypeUtil::field(payment, "payment_date"));
     return {d ? d->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(), TypeUtil::toInt(TypeUtil::field(payment, "payment_id"))};
 }
+
+// Adds `amount` to `sum`; the sum becomes none (and stays so) for an amount or a sum too large to hold.
+void addTo(std::optional<Money> &sum, const std::optional<Money> &amount) {
+    try {
+        if (sum && amount)
+            *sum += *amount;
+        else
+            sum.reset();
+    } catch (const MoneyRangeError &) {
+        sum.reset();
+    }
+}
 } // namespace fee_transactions_detail
 
 QList<FeeTransaction> FeeTransactions::build(const Json &statements, const QDateTime &now, bool detectKinds) {
@@ -292,20 +304,17 @@ FeeHistoryTotals FeeTransactions::historyTotals(const Json &payments, int year) 
     if (!payments.is_array())
         return totals;
     // Each invoice's latest payment carries what is still owed on it.
-    QHash<QString, std::pair<std::pair<qint64, qint64>, Money>> latest;
+    QHash<QString, std::pair<std::pair<qint64, qint64>, std::optional<Money>>> latest;
     int position = 0;
     for (const Json &p : payments) {
         ++position;
         if (!p.is_object())
             continue;
-        try {
-            // "Completed" is shown as a completed payment, so it is counted as one.
-            if (R::text(TypeUtil::field(p, "status")).toLower() == QLatin1String("completed")) {
-                const auto date = R::date(TypeUtil::field(p, "payment_date"));
-                if (date && date->date().year() == year)
-                    totals.paidThisYear += R::amountThousands(TypeUtil::field(p, "amount"));
-            }
-        } catch (const MoneyRangeError &) {
+        // "Completed" is shown as a completed payment, so it is counted as one.
+        if (R::text(TypeUtil::field(p, "status")).toLower() == QLatin1String("completed")) {
+            const auto date = R::date(TypeUtil::field(p, "payment_date"));
+            if (date && date->date().year() == year)
+                d::addTo(totals.paidThisYear, R::heldAmountThousands(TypeUtil::field(p, "amount")));
         }
         QString key;
         if (const qint64 id = TypeUtil::toInt(TypeUtil::field(p, "invoice_id")); id > 0)
@@ -315,17 +324,13 @@ FeeHistoryTotals FeeTransactions::historyTotals(const Json &payments, int year) 
         else
             key = QStringLiteral("payment:%1").arg(position);
         const auto rank = d::recency(p);
-        const Money balance = R::amountThousands(TypeUtil::field(p, "invoice_balance"));
+        const std::optional<Money> balance = R::heldAmountThousands(TypeUtil::field(p, "invoice_balance"));
         auto it = latest.find(key);
         if (it == latest.end() || !(rank < it->first))
             latest.insert(key, {rank, balance});
     }
-    for (const auto &entry : latest) {
-        try {
-            if (entry.second > Money())
-                totals.outstanding += entry.second;
-        } catch (const MoneyRangeError &) {
-        }
-    }
+    for (const auto &entry : latest)
+        if (!entry.second || *entry.second > Money())
+            d::addTo(totals.outstanding, entry.second);
     return totals;
 }

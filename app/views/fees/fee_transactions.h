@@ -40,9 +40,11 @@ struct FeePaidShare {
     int percent = 100;     // the fraction as a whole percentage, halves away from zero
 };
 
+// A total is none when an amount in it is too large to hold or the sum goes past what an amount
+// holds: left out, or wrapped, it would read as less paid or less owed than the reply says.
 struct FeeHistoryTotals {
-    Money paidThisYear;
-    Money outstanding;
+    std::optional<Money> paidThisYear = Money();
+    std::optional<Money> outstanding = Money();
 };
 
 namespace FeeTransactions {

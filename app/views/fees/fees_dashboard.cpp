@@ -268,8 +268,12 @@ QCoro::Task<> FeesDashboard::loadFeesSummary() {
         m_rows = std::move(*rows);
         // Figures without an "outstanding" map keep the amount read before (0 on the first load).
         const Json &outstanding = TypeUtil::field(*stats, "outstanding");
-        if (outstanding.is_object())
-            m_outstanding = FeeScreenReaders::amountStripCommas(TypeUtil::field(outstanding, "total_balance"));
+        if (outstanding.is_object()) {
+            // A balance too large to hold read as R 0.00, as if nothing were owed.
+            const Json &balance = TypeUtil::field(outstanding, "total_balance");
+            m_outstandingTooLarge = !FeeScreenReaders::heldAmountStripCommas(balance);
+            m_outstanding = FeeScreenReaders::amountStripCommas(balance);
+        }
         m_loadedAt = Clock::now();
         m_loaded = true;
         m_transactions = std::make_shared<const QList<FeeTransaction>>(FeeTransactions::build(m_rows, m_loadedAt, false));
@@ -280,7 +284,12 @@ QCoro::Task<> FeesDashboard::loadFeesSummary() {
     refresh();
 }
 
-FeePaidShare FeesDashboard::paidShare() const { return FeeTransactions::paidShare(*m_transactions, m_outstanding); }
+FeePaidShare FeesDashboard::paidShare() const {
+    // A balance past what an amount holds is owed all the same: taken as the most an amount holds,
+    // the ring does not read paid up.
+    const Money owed = m_outstandingTooLarge ? Money::fromCents(Money::kMaxCents) : m_outstanding;
+    return FeeTransactions::paidShare(*m_transactions, owed);
+}
 
 std::optional<QDateTime> FeesDashboard::nextDueDate() const { return FeeTransactions::nextDueDate(m_rows); }
 
@@ -307,22 +316,25 @@ void FeesDashboard::refresh() {
 
     const QString hero = FeeScreenReaders::currency(m_outstanding, true);
     const qsizetype dot = hero.lastIndexOf(QLatin1Char('.'));
-    m_heroWhole->setText(dot < 0 ? hero : hero.left(dot));
-    m_heroCents->setText(dot < 0 ? QStringLiteral(".00") : hero.mid(dot));
+    const QString tooLarge = QStringLiteral("The balance is too large to show");
+    m_heroWhole->setText(m_outstandingTooLarge ? QStringLiteral("—") : dot < 0 ? hero : hero.left(dot));
+    m_heroCents->setText(m_outstandingTooLarge ? QString() : dot < 0 ? QStringLiteral(".00") : hero.mid(dot));
+    m_heroWhole->setToolTip(m_outstandingTooLarge ? tooLarge : QString());
     // Drawn in two sizes, the amount is one figure to a screen reader: "R 12,345.67", not
     // "R 12,345" and, apart, ".67".
-    m_heroWhole->setAccessibleName(m_heroWhole->text() + m_heroCents->text());
+    m_heroWhole->setAccessibleName(m_outstandingTooLarge ? QStringLiteral("— (") + tooLarge + QLatin1Char(')')
+                                                         : m_heroWhole->text() + m_heroCents->text());
     m_due->setText(dueText());
     const FeePaidShare share = paidShare();
     m_ring->set(share.percent, share.fraction);
 
-    const QString owed = FeeScreenReaders::currency(m_outstanding, false);
-    m_payChip->setText(QStringLiteral("Pay ") + owed);
+    const QString owed = m_outstandingTooLarge ? QString() : FeeScreenReaders::currency(m_outstanding, false);
+    m_payChip->setText(m_outstandingTooLarge ? QStringLiteral("Pay outstanding") : QStringLiteral("Pay ") + owed);
     m_payChip->setAccessibleName(m_payChip->text());
     // The button floats over every view; over the loading and error views no amount was read (or
     // the last one is not shown), so it names none rather than "R 0".
     const bool figuresShown = m_loaded && m_views->currentWidget() == m_dataView;
-    m_floatingPay->setText(figuresShown ? QStringLiteral("Pay outstanding ") + owed : QStringLiteral("Pay outstanding"));
+    m_floatingPay->setText(figuresShown && !owed.isEmpty() ? QStringLiteral("Pay outstanding ") + owed : QStringLiteral("Pay outstanding"));
     m_floatingPay->setAccessibleName(m_floatingPay->text());
 
     const bool any = !m_transactions->isEmpty();

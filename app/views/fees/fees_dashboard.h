@@ -33,6 +33,7 @@ public:
     bool isLoading() const { return m_loading; }
     QString errorText() const { return m_error; }
     Money outstanding() const { return m_outstanding; }
+    bool outstandingTooLarge() const { return m_outstandingTooLarge; }
     const QList<FeeTransaction> &transactions() const { return *m_transactions; }
     FeePaidShare paidShare() const;
     std::optional<QDateTime> nextDueDate() const;
@@ -67,6 +68,7 @@ private:
     int m_loads = 0; // loads started; only the newest one's replies are applied
     QString m_error;
     Money m_outstanding;
+    bool m_outstandingTooLarge = false; // the balance sent is past what an amount holds: shown as a dash
     Json m_rows = Json::array();
     std::shared_ptr<const QList<FeeTransaction>> m_transactions = std::make_shared<const QList<FeeTransaction>>();
     QDateTime m_loadedAt;

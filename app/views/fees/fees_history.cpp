@@ -222,7 +222,10 @@ QWidget *FeesHistory::buildPaymentCard(const Json &payment) {
     amountCaption->setObjectName(QStringLiteral("historyAmountCaption"));
     textInLanguage(amountCaption, [] { return AppLocalizations::of().amount(); });
     left->addWidget(amountCaption);
-    auto *amount = SettingsUi::label(moneyText(R::amountThousands(TypeUtil::field(payment, "amount"))), 15, d::kGreenText, 700);
+    const std::optional<Money> paid = R::heldAmountThousands(TypeUtil::field(payment, "amount"));
+    auto *amount = SettingsUi::label(paid ? moneyText(*paid) : QStringLiteral("—"), 15, d::kGreenText, 700);
+    if (!paid)
+        amount->setToolTip(QStringLiteral("This amount is too large to show"));
     amount->setObjectName(QStringLiteral("historyAmount"));
     left->addWidget(amount);
     bottom->addLayout(left, 1);
@@ -280,11 +283,17 @@ void FeesHistory::refresh() {
                 m_cardBody->addWidget(buildPaymentCard(p));
     }
     m_summary->setVisible(!m_loading && !m_payments.empty());
-    m_paidYear->setText(moneyText(m_totals.paidThisYear));
-    m_outstanding->setText(moneyText(m_totals.outstanding));
-    m_paidTile->setAccessibleName(QStringLiteral("Total Paid This Year: ") + m_paidYear->text());
-    m_outstandingTile->setAccessibleName(QStringLiteral("Outstanding Balance: ") + m_outstanding->text());
-    const bool owing = m_totals.outstanding > Money();
+    // A total that cannot be held shows a dash, and the tile says why to the pointer and the
+    // screen reader (an R 0.00 there read as nothing owed).
+    const QString tooLarge = QStringLiteral("The amounts are too large to add up");
+    const auto shownTotal = [&](QWidget *tile, QLabel *label, const QString &name, const std::optional<Money> &total) {
+        label->setText(total ? moneyText(*total) : QStringLiteral("—"));
+        tile->setToolTip(total ? QString() : tooLarge);
+        tile->setAccessibleName(name + label->text() + (total ? QString() : QStringLiteral(" (") + tooLarge + QLatin1Char(')')));
+    };
+    shownTotal(m_paidTile, m_paidYear, QStringLiteral("Total Paid This Year: "), m_totals.paidThisYear);
+    shownTotal(m_outstandingTile, m_outstanding, QStringLiteral("Outstanding Balance: "), m_totals.outstanding);
+    const bool owing = !m_totals.outstanding || *m_totals.outstanding > Money();
     const QColor tone = owing ? d::kAmber : d::kGreen;
     m_outstanding->setStyleSheet(QStringLiteral("color: %1;").arg((owing ? d::kAmberText : d::kGreenText).name()));
     m_outstandingIcon->setText(MaterialIcons::glyph(owing ? MaterialIcons::warning : MaterialIcons::checkCircle));
