@@ -884,6 +884,16 @@ TEST_F(ExemptionsPageTest, AVerdictForFiguresChangedWhileItWasWorkedOutIsNotShow
     EXPECT_EQ(sent("fees_calculateMeansTest", "number_of_dependents"), "4");
 }
 
+// The means test's figures: an amount too large to hold read R 0.00 ("Amount to Pay: R 0.00").
+TEST(MeansTestMoney, AmountsTooLargeToHoldShowADash) {
+    const std::pair<Json, const char *> cases[] = {
+        {Json(1500), "R 1,500.00"}, {Json(-20.5), "-R 20.50"}, {Json(0.125), "R 0.13"}, {Json("1500"), "R 0.00"},
+        {Json(), "R 0.00"},         {Json(1e20), "—"},         {Json(-1e20), "—"},       {Json(std::uint64_t(1) << 63), "—"},
+    };
+    for (const auto &[v, shown] : cases)
+        EXPECT_EQ(MeansTestCalculator::money(v), QString::fromUtf8(shown)) << v.dump();
+}
+
 TEST_F(ExemptionsPageTest, ReportSendsItsChoicesAndShowsTheFigures) {
     DoEReportsSection reports;
     EXPECT_EQ(reports.yearBox()->count(), 5);
@@ -907,6 +917,11 @@ TEST_F(ExemptionsPageTest, ReportSendsItsChoicesAndShowsTheFigures) {
               (QStringList{"Report: EXEMPTION_SUMMARY", "2025", "Sample Primary", "Statistics", "Total Learners: 412", "Applications: 0",
                            "Approved: 3", "Pending: 0", "Rejected: 0", "Exemption Rate: 0.7%", "Total Exemption Value: R 1,234,567",
                            "By Category", "Quintile 1-3: 0", "Indigent: 0", "Section 40 Means Test: 0", "Generated: 2026-03-01"}));
+
+    // A total too large to hold read R 0, as if nothing had been exempted.
+    backend.reply("fees_generateDoEReport", Json{{"success", true}, {"statistics", {{"total_learners", 1}, {"total_exemption_value", 1e20}}}});
+    await(reports.generateReport());
+    EXPECT_TRUE(reports.resultTexts().contains("Total Exemption Value: —"));
 
     backend.reply("fees_generateDoEReport", Json{{"success", false}, {"message", "No exemptions in that period"}});
     await(reports.generateReport());

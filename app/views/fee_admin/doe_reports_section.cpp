@@ -253,13 +253,14 @@ void DoEReportsSection::showResult() {
         boxes->addWidget(box(QStringLiteral("Exemption Rate"),
                              QString::number(number(TypeUtil::field(percentages, "exemption_rate")), 'f', 1) + QLatin1Char('%'),
                              QStringLiteral("#E8F5E9"), QColor(0x2E, 0x7D, 0x32), m_resultTexts));
-        Money total;
+        // A total too large to hold is a dash: R 0 would say nothing was exempted.
+        QString totalText = QStringLiteral("—");
         try {
             const Json &v = TypeUtil::field(stats, "total_exemption_value");
-            total = v.is_number() ? Money::read(v) : Money();
+            totalText = MoneyFormat{.decimals = 0}.format(v.is_number() ? Money::read(v) : Money());
         } catch (const MoneyRangeError &) {
         }
-        boxes->addWidget(box(QStringLiteral("Total Exemption Value"), MoneyFormat{.decimals = 0}.format(total), QStringLiteral("#E3F2FD"),
+        boxes->addWidget(box(QStringLiteral("Total Exemption Value"), totalText, QStringLiteral("#E3F2FD"),
                              QColor(0x15, 0x65, 0xC0), m_resultTexts));
         col->addLayout(boxes);
     }

@@ -66,7 +66,7 @@ QString MeansTestCalculator::money(const Json &value) {
     try {
         return MoneyFormat{}.format(value.is_number() ? Money::read(value) : Money());
     } catch (const MoneyRangeError &) {
-        return MoneyFormat{}.format(Money());
+        return QStringLiteral("—"); // too large to hold: R 0.00 would read as nothing to pay
     }
 }
 
