@@ -289,6 +289,20 @@ TEST_F(AccountingPagesTest, FilterChipsAreRoundPills) {
     }
 }
 
+// An entry's total too large to hold read R0.00, as if the entry were empty; it shows a dash.
+TEST_F(AccountingPagesTest, JournalEntryTotalsTooLargeToHoldShowADash) {
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[{"id":1,"entry_number":"JE-1","status":"posted","total_debit":1e20},
+                         {"id":2,"entry_number":"JE-2","status":"posted","total_debit":"99999999999999999999"},
+                         {"id":3,"entry_number":"JE-3","status":"posted","total_debit":"-20"}]})"));
+    JournalEntriesPage page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.table()->model()->rowCount() == 3; }));
+    EXPECT_EQ(page.table()->model()->index(0, 4).data().toString(), "—");
+    EXPECT_EQ(page.table()->model()->index(1, 4).data().toString(), "—");
+    EXPECT_EQ(page.table()->model()->index(2, 4).data().toString(), "R-20.00");
+}
+
 TEST_F(AccountingPagesTest, JournalEntriesCountsAndFilter) {
     backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
     backend.reply("acc_getJournalEntries",
@@ -694,6 +708,9 @@ TEST_F(AccountingPagesTest, ADraftOutOfBalanceIsNotPosted) {
         {R"("total_debit":0.01,"total_credit":0)", "Entry JE-9 is out of balance by R 0.01 and cannot be posted: its debits and credits must be equal."},
         {R"("total_debit":1000,"total_credit":"1000.00")", ""},
         {R"("total_debit":1000)", ""},
+        // Two totals too large to hold both read as 0 and passed for balanced.
+        {R"("total_debit":1e20,"total_credit":1e20)", "Entry JE-9 cannot be posted: its totals are too large to check that its debits and credits are equal."},
+        {R"("total_debit":90071992547409,"total_credit":-90071992547409)", "Entry JE-9 cannot be posted: its totals are too large to check that its debits and credits are equal."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.totals);

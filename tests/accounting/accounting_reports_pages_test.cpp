@@ -129,6 +129,12 @@ TEST_F(AccountingReportsPagesTest, TrialBalanceFromAGoldenReplyAndItsDrillDown) 
     backend.reply("acc_getTrialBalance", js(R"({"success":true,"data":[]})"));
     await(page.generate());
     EXPECT_EQ(text(&page, "tbTotalDebit"), "R 0.00");
+    // A total too large to hold read R 0.00; it is a dash.
+    backend.reply("acc_getTrialBalance", js(R"({"success":true,"data":[],"totals":{"total_debit":1e20,"total_credit":"5","difference":-1e20}})"));
+    await(page.generate());
+    EXPECT_EQ(text(&page, "tbTotalDebit"), "—");
+    EXPECT_EQ(text(&page, "tbTotalCredit"), "R 5.00");
+    EXPECT_EQ(text(&page, "tbDifference"), "—");
 
     // A Generate that fails shows no figures, and says so.
     backend.reply("acc_getTrialBalance", golden("trial_balance.json"));

@@ -122,6 +122,16 @@ TEST(AccountingValues, RowAmountsHeadersAndDates) {
         EXPECT_EQ(AccountingValues::amount(v).cents(), cents) << v.dump();
     EXPECT_EQ(AccountingValues::grouped(c(123450)), "1,234.50");
     EXPECT_EQ(AccountingValues::plain(c(123450)), "1234.50");
+    // Too large to hold is told apart from unreadable: shown as R 0.00 it read as nothing owed.
+    const std::pair<Json, const char *> shown[] = {
+        {Json("1500.5"), "R 1,500.50"}, {Json(0.125), "R 0.13"},  {Json("abc"), "R 0.00"}, {Json(), "R 0.00"},
+        {Json("-20"), "R -20.00"},      {Json(1e20), "—"},        {Json(-1e20), "—"},      {Json("99999999999999999999"), "—"},
+        {Json(std::uint64_t(1) << 63), "—"},
+    };
+    for (const auto &[v, text] : shown) {
+        EXPECT_EQ(AccountingValues::rand(v), QString::fromUtf8(text)) << v.dump();
+        EXPECT_EQ(AccountingValues::heldAmount(v).has_value(), QString::fromUtf8(text) != "—") << v.dump();
+    }
 
     const std::pair<Json, bool> headers[] = {{Json{{"is_header", true}}, true}, {Json{{"is_header", 1}}, true},
                                              {Json{{"is_header", "1"}}, true},  {Json{{"is_header", 0}}, false},

@@ -26,7 +26,7 @@ QString formatWith(const Json &value, const QString &pattern) {
 } // namespace accounting_values_detail
 
 namespace AccountingValues {
-Money amount(const Json &value) {
+std::optional<Money> heldAmount(const Json &value) {
     try {
         if (value.is_number() && !value.is_boolean())
             return Money::parse(value).value_or(Money());
@@ -37,9 +37,12 @@ Money amount(const Json &value) {
                 return Money::parseText(text.trimmed()).value_or(Money());
         }
     } catch (const MoneyRangeError &) {
+        return std::nullopt;
     }
     return Money();
 }
+
+Money amount(const Json &value) { return heldAmount(value).value_or(Money()); }
 
 QString grouped(Money m) { return MoneyFormat{}.number(m); }
 
@@ -87,7 +90,10 @@ QString capitalised(const QString &text) {
     return words.join(QLatin1Char(' '));
 }
 
-QString rand(const Json &value) { return rand(amount(value)); }
+QString rand(const Json &value) {
+    const std::optional<Money> m = heldAmount(value);
+    return m ? rand(*m) : QStringLiteral("—");
+}
 QString rand(Money m) { return QStringLiteral("R ") + grouped(m); }
 
 bool flagSet(const Json &value, bool withText) {

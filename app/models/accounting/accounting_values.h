@@ -13,6 +13,8 @@ namespace AccountingValues {
 // An amount of a row: a number, or a text holding a plain decimal ("1500.50", "-20"); anything
 // else (missing, unreadable, "12a") counts 0. Read to the cent, halves away from zero.
 Money amount(const Json &value);
+// As amount(), but none for an amount too large to hold, which must not be shown or added as 0.
+std::optional<Money> heldAmount(const Json &value);
 // "#,##0.00" in the en_US convention: "1,234.50", "-20.00".
 QString grouped(Money m);
 // "0.00" with no thousands separator.
@@ -33,7 +35,8 @@ QString formatDateTime(const Json &value);
 // "Draft", "Posted", "Sent back": first letter of each word upper case, the rest lower case.
 QString capitalised(const QString &text);
 
-// "R " and the amount in "#,##0.00" (a missing or unreadable amount is R 0.00).
+// "R " and the amount in "#,##0.00" (a missing or unreadable amount is R 0.00; one too large to
+// hold is a dash, R 0.00 would read as nothing owed).
 QString rand(const Json &value);
 QString rand(Money m);
 

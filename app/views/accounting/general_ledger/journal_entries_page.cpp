@@ -55,13 +55,31 @@ QString numberOf(const Json &entry) {
     return n.is_null() ? QStringLiteral("JE-??????") : TypeUtil::textForm(n);
 }
 
-QString amountOf(const Json &v) {
-    return v.is_null() ? QStringLiteral("0.00") : AccountingValues::grouped(AccountingValues::amount(v));
+// An entry's total; one too large to hold is a dash (as 0.00 it read as an empty entry).
+QString amountOf(const Json &v, const QString &symbol) {
+    const std::optional<Money> m = AccountingValues::heldAmount(v);
+    return m ? symbol + AccountingValues::grouped(*m) : QStringLiteral("—");
 }
 
 std::optional<qint64> idOf(const Json &entry) { return AccountingValues::accountId(entry); }
 
-// How far the entry's own totals are apart; none when they agree or either is not given.
+// Whether the entry's own totals can be compared: a total too large to hold read as 0, so two of
+// them passed for a balanced entry (and a gap past what an amount holds threw).
+bool totalsHeld(const Json &entry) {
+    const auto debit = AccountingValues::heldAmount(TypeUtil::field(entry, "total_debit"));
+    const auto credit = AccountingValues::heldAmount(TypeUtil::field(entry, "total_credit"));
+    if (!debit || !credit)
+        return false;
+    try {
+        static_cast<void>(*debit - *credit);
+        return true;
+    } catch (const MoneyRangeError &) {
+        return false;
+    }
+}
+
+// How far the entry's own totals are apart (totalsHeld first); none when they agree or either is
+// not given.
 std::optional<Money> outOfBalanceBy(const Json &entry) {
     const Json &debit = TypeUtil::field(entry, "total_debit");
     const Json &credit = TypeUtil::field(entry, "total_credit");
@@ -323,7 +341,7 @@ void JournalEntriesPage::fillContent() {
         if (description->text().isEmpty())
             description->setData(QStringLiteral("No description"), Qt::AccessibleTextRole);
         auto *date = new QStandardItem(AccountingValues::formatDate(TypeUtil::field(entry, "entry_date")));
-        auto *amount = new QStandardItem(QStringLiteral("R") + amountOf(TypeUtil::field(entry, "total_debit")));
+        auto *amount = new QStandardItem(amountOf(TypeUtil::field(entry, "total_debit"), QStringLiteral("R")));
         amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         auto *view = new QStandardItem(QStringLiteral("View"));
         view->setToolTip(QStringLiteral("View Details"));
@@ -528,8 +546,8 @@ QCoro::Task<> JournalEntriesPage::showEntryDetails(Json entry) {
         ++r;
     }
     cell(r, 1, QStringLiteral("Totals"), false, true);
-    cell(r, 2, QStringLiteral("R ") + amountOf(TypeUtil::field(entry, "total_debit")), true, true);
-    cell(r, 3, QStringLiteral("R ") + amountOf(TypeUtil::field(entry, "total_credit")), true, true);
+    cell(r, 2, amountOf(TypeUtil::field(entry, "total_debit"), QStringLiteral("R ")), true, true);
+    cell(r, 3, amountOf(TypeUtil::field(entry, "total_credit"), QStringLiteral("R ")), true, true);
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     table->setMinimumHeight(160);
     bl->addWidget(table);
@@ -566,6 +584,12 @@ QCoro::Task<> JournalEntriesPage::postEntry(Json entry) {
     const auto id = journal_entries_page_detail::idOf(entry);
     if (id && m_posting.contains(*id))
         co_return; // pressed again while its post is out: it is sent once
+    if (!journal_entries_page_detail::totalsHeld(entry)) {
+        AccountingUi::snack(QStringLiteral("Entry ") + number +
+                                QStringLiteral(" cannot be posted: its totals are too large to check that its debits and credits are equal."),
+                            AccountingUi::kRed, 6000);
+        co_return;
+    }
     // A draft whose debits and credits differ would put the ledger out of balance once posted.
     if (const auto gap = journal_entries_page_detail::outOfBalanceBy(entry)) {
         AccountingUi::snack(QStringLiteral("Entry ") + number + QStringLiteral(" is out of balance by ") + AccountingValues::rand(*gap) +
