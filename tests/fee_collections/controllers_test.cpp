@@ -246,6 +246,17 @@ TEST_F(RegisterTest, ReversalSendsTheTrimmedReasonAndReportsTheNewBalance) {
     backend.reply("fees_reversePayment", ok(Json{{"new_balance_due", "-20"}}));
     await(reg.reversePayment(payment(11), QStringLiteral("x")));
     EXPECT_EQ(lastToast(), ": Payment reversed. New invoice balance: -R 20.00");
+
+    // A balance too large to hold was taken for a failed reversal ("Failed to reverse payment"),
+    // which was done, and one that does not read said R 0.00 as if settled.
+    int id = 12; // one payment each: a reversed one is not reversed again
+    for (const Json &balance : {Json(1e20), Json("99999999999999999999"), Json("n/a")}) {
+        backend.reply("fees_reversePayment", ok(Json{{"new_balance_due", balance}}));
+        const auto reversed = await(reg.reversePayment(payment(id++), QStringLiteral("x")));
+        EXPECT_TRUE(reversed.ok) << balance.dump();
+        EXPECT_EQ(lastToast(), ": Payment reversed. The new invoice balance could not be read; it shows once the payments are read again.")
+            << balance.dump();
+    }
 }
 
 // Two loads of a list out at once (Refresh pressed during the reload after a reversal, say): the

@@ -68,6 +68,18 @@ QList<T> recordsOf(const Json &list) {
             out.append(T::fromJson(item));
     return out;
 }
+
+// What a done reversal says. A balance that does not read, or is too large to hold, is not
+// given as R 0.00 (as if the invoice were settled), nor taken for a failed reversal: it was done.
+QString reversedText(const Json &balance) {
+    std::optional<Money> m;
+    try {
+        m = balance.is_null() ? std::optional<Money>(Money()) : Money::parse(balance);
+    } catch (const MoneyRangeError &) {
+    }
+    return m ? QStringLiteral("Payment reversed. New invoice balance: ") + MoneyFormat{}.format(*m)
+             : QStringLiteral("Payment reversed. The new invoice balance could not be read; it shows once the payments are read again.");
+}
 } // namespace payments_register_controller_detail
 
 PaymentsRegisterController::PaymentsRegisterController(QObject *parent) : Controller(parent) {}
@@ -154,11 +166,10 @@ QCoro::Task<PaymentsRegisterController::Outcome> PaymentsRegisterController::rev
     update();
     const SentFor sentFor = SentFor::now();
     Outcome out;
-    Money newBalance;
+    QString done;
     try {
         const Json reply = co_await services::FeesService::instance().reversePayment(payment.paymentId, reason);
-        const Json &balance = TypeUtil::field(reply, "new_balance_due");
-        newBalance = Money::parse(balance).value_or(Money());
+        done = payments_register_controller_detail::reversedText(TypeUtil::field(reply, "new_balance_due"));
         out.ok = true;
     } catch (const std::exception &e) {
         out.unknown = FeesException::outcomeUnknownOf(e);
@@ -169,7 +180,7 @@ QCoro::Task<PaymentsRegisterController::Outcome> PaymentsRegisterController::rev
     if (!alive) {
         if (sentFor.stillHere())
             payments_register_controller_detail::tellLate(
-                out, QStringLiteral("Payment reversed. New invoice balance: ") + MoneyFormat{}.format(newBalance),
+                out, done,
                 QStringLiteral("Failed to reverse payment"));
         co_return out;
     }
@@ -185,8 +196,7 @@ QCoro::Task<PaymentsRegisterController::Outcome> PaymentsRegisterController::rev
         // Done, but the row shows it only once the list is read again: if that read fails, the old
         // row must not offer the same payment for a second reversal.
         m_reversalsUnsure.insert(payment.paymentId);
-        CollectionNotice::show(CollectionNotice::Tone::Success,
-                               QStringLiteral("Payment reversed. New invoice balance: ") + MoneyFormat{}.format(newBalance));
+        CollectionNotice::show(CollectionNotice::Tone::Success, done);
         fireAndForget(loadPayments(), QStringLiteral("payments reload"));
     } else if (out.unknown) {
         m_reversalsUnsure.insert(payment.paymentId);
