@@ -1111,6 +1111,14 @@ TEST_F(SetupWizardTest, OpeningBalancesTooLargeToAddUpAreListedWithoutATotal) {
     EXPECT_EQ(Step12ReviewComplete::summary(c)[5][1].second, "—");
     c.setupFeeStructures.set(js(R"([{"amount":50000000000000,"frequency":"monthly"},{"amount":50000000000000,"frequency":"annual"}])"));
     EXPECT_EQ(Step12ReviewComplete::summary(c)[5][1].second, "R\u00A050000000000000.00");
+    // One fee or balance too large to hold on its own (a saved step read back) was left out of the
+    // total as 0 and listed as R 0.00; it shows a dash in both.
+    c.setupFeeStructures.set(js(R"([{"amount":1e20,"frequency":"monthly"},{"amount":100,"frequency":"monthly"}])"));
+    EXPECT_EQ(Step12ReviewComplete::summary(c)[5][1].second, "—");
+    c.openingBalanceRows.set(js(R"([{"learner_number":"L001","balance":1e20},{"learner_number":"L002","balance":5}])"));
+    EXPECT_EQ(Step12ReviewComplete::summary(c)[10][1].second, "—");
+    EXPECT_EQ(SetupUi::amountText(c.openingBalanceRows.get()[0], "balance"), "—");
+    EXPECT_EQ(SetupUi::amountText(c.openingBalanceRows.get()[1], "balance"), "R\u00A05.00");
 }
 
 // The same file imported twice, or a learner typed again, leaves one balance per learner: two

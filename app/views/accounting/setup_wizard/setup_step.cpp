@@ -199,16 +199,21 @@ QString money(Money amount) { return money(twoDecimals(amount)); }
 QString totalText(const Json &entries, const char *key, bool (*counts)(const Json &)) {
     Money total;
     try {
-        for (const Json &e : entries)
-            if (!counts || counts(e))
-                total += amountOf(e, key);
+        for (const Json &e : entries) {
+            if (counts && !counts(e))
+                continue;
+            const std::optional<Money> m = amountOf(e, key);
+            if (!m)
+                return QStringLiteral("—");
+            total += *m;
+        }
     } catch (const MoneyRangeError &) {
         return QStringLiteral("—");
     }
     return money(total);
 }
 
-Money amountOf(const Json &entry, const char *key) {
+std::optional<Money> amountOf(const Json &entry, const char *key) {
     if (!entry.is_object())
         return Money();
     const auto it = entry.find(key);
@@ -217,8 +222,13 @@ Money amountOf(const Json &entry, const char *key) {
     try {
         return Money::read(*it);
     } catch (const MoneyRangeError &) {
-        return Money();
+        return std::nullopt;
     }
+}
+
+QString amountText(const Json &entry, const char *key) {
+    const std::optional<Money> m = amountOf(entry, key);
+    return m ? money(*m) : QStringLiteral("—");
 }
 
 bool isSet(const Json &value) {

@@ -94,10 +94,12 @@ QString twoDecimals(Money amount);
 // space so that a wrapping line never leaves it on a line of its own.
 QString money(const QString &figure);
 QString money(Money amount);
-// The amount of a list entry's key (null or unreadable: 0).
-Money amountOf(const Json &entry, const char *key);
-// The sum of `key` over the entries `counts` keeps, as money(); a dash when the amounts add up past
-// what an amount holds.
+// The amount of a list entry's key (null or unreadable: 0); none when it is too large to hold.
+std::optional<Money> amountOf(const Json &entry, const char *key);
+// That amount as money(); a dash when it is too large to hold (R 0.00 would pass for none).
+QString amountText(const Json &entry, const char *key);
+// The sum of `key` over the entries `counts` keeps, as money(); a dash when an amount is too large
+// to hold or the amounts add up past what an amount holds.
 QString totalText(const Json &entries, const char *key, bool (*counts)(const Json &) = nullptr);
 // A flag as the accounting replies send it: true, 1 or "1".
 bool isSet(const Json &value);

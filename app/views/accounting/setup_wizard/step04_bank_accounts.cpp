@@ -140,7 +140,7 @@ void Step04BankAccounts::rebuildList() {
             title << badge;
         }
         title << nullptr;
-        auto *balance = AccountingUi::text(SetupUi::money(SetupUi::amountOf(a, "opening_balance")), 15, 700);
+        auto *balance = AccountingUi::text(SetupUi::amountText(a, "opening_balance"), 15, 700);
         balance->setObjectName(QStringLiteral("bankBalance_%1").arg(i));
         QWidget *r = SetupUi::row({avatar,
                                    SetupUi::stack({SetupUi::row(title, 6),

@@ -109,7 +109,7 @@ void Step06FeeStructures::rebuildList() {
     QPointer<Step06FeeStructures> self(this);
     for (int i = 0; i < int(list.size()); ++i) {
         const Json &s = list[size_t(i)];
-        auto *amount = AccountingUi::text(SetupUi::money(SetupUi::amountOf(s, "amount")), 15, 700);
+        auto *amount = AccountingUi::text(SetupUi::amountText(s, "amount"), 15, 700);
         amount->setObjectName(QStringLiteral("feeAmount_%1").arg(i));
         QWidget *right = SetupUi::stack({amount, SetupUi::isSet(s.value("vat_applicable", Json()))
                                                      ? SetupUi::grey(QStringLiteral("+ VAT"), 11)

@@ -119,7 +119,7 @@ public:
             const QString name = textOf(e, "learner_name");
             return name.isEmpty() && m_columns == Columns::Entries ? QStringLiteral("Unknown") : name;
         }
-        case 2: return SetupUi::money(SetupUi::amountOf(e, "balance"));
+        case 2: return SetupUi::amountText(e, "balance");
         default: return {};
         }
     }
