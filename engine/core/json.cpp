@@ -1,4 +1,5 @@
 #include "json.h"
+#include "json_items.h"
 
 #include <memory>
 #include <simdjson.h>
@@ -143,18 +144,96 @@ std::string parseWithLibrary(const QByteArray &bytes, Json &out) {
 class FastReader {
 public:
     static bool read(const QByteArray &bytes, Json &out) {
-        // A parser keeps memory of about ten times the largest text it has read: one is kept per
-        // thread for replies of ordinary size, a larger text gets one of its own.
-        constexpr qsizetype kKeptParserBytes = 4 * 1024 * 1024;
-        if (bytes.size() > kKeptParserBytes) {
-            simdjson::dom::parser own(simdjson::SIMDJSON_MAXSIZE_BYTES);
-            return read(own, bytes, out);
+        return withParser(bytes, [&bytes, &out](simdjson::dom::parser &parser) { return read(parser, bytes, out); });
+    }
+
+    // As read, with the list under `key` of a map kept apart (see parseJsonApart).
+    static bool readApart(const QByteArray &bytes, std::string_view key, Json &out, std::shared_ptr<const JsonItems> &apart) {
+        return withParser(bytes, [&](simdjson::dom::parser &parser) { return readApart(parser, bytes, key, out, apart); });
+    }
+
+    // Puts the value into `into`, reusing the room its texts, lists and maps already have where
+    // the kinds agree; `into` then holds what copy() would make. The value is known to be
+    // within the nesting bound.
+    static void assign(simdjson::dom::element e, Json &into) {
+        using Type = simdjson::dom::element_type;
+        switch (e.type()) {
+        case Type::ARRAY: {
+            const simdjson::dom::array a = e.get_array().value_unsafe();
+            if (!into.is_array())
+                into = Json::array();
+            Json::array_t &items = into.get_ref<Json::array_t &>();
+            size_t i = 0;
+            for (simdjson::dom::element item : a) {
+                if (i == items.size())
+                    items.emplace_back();
+                assign(item, items[i++]);
+            }
+            items.resize(i);
+            return;
         }
-        thread_local simdjson::dom::parser kept(simdjson::SIMDJSON_MAXSIZE_BYTES);
-        return read(kept, bytes, out);
+        case Type::OBJECT: {
+            const simdjson::dom::object o = e.get_object().value_unsafe();
+            if (!into.is_object())
+                into = Json::object();
+            Json::object_t &members = into.get_ref<Json::object_t &>();
+            // While the keys come as the value held had them, each member is reused in place
+            // (held keys are distinct, so none of these repeats an earlier key of this map). From
+            // the first key that differs, the rest is placed as copy() places it.
+            size_t same = 0;
+            bool inPlace = true;
+            MemberSlots places;
+            for (const simdjson::dom::key_value_pair field : o) {
+                if (inPlace && same < members.size() && (members.begin() + std::ptrdiff_t(same))->first == field.key) {
+                    assign(field.value, (members.begin() + std::ptrdiff_t(same))->second);
+                    ++same;
+                    continue;
+                }
+                if (inPlace) {
+                    inPlace = false;
+                    members.erase(members.begin() + std::ptrdiff_t(same), members.end());
+                }
+                assign(field.value, places.slot(members, std::string(field.key)));
+            }
+            if (inPlace)
+                members.erase(members.begin() + std::ptrdiff_t(same), members.end());
+            return;
+        }
+        case Type::STRING: {
+            const std::string_view text = e.get_string().value_unsafe();
+            if (into.is_string())
+                into.get_ref<std::string &>().assign(text);
+            else
+                into = std::string(text);
+            return;
+        }
+        default:
+            copy(e, into, 0); // numbers, truth values and null hold no room of their own
+            return;
+        }
     }
 
 private:
+    // A parser keeps memory of about ten times the largest text it has read: one is kept per
+    // thread for replies of ordinary size, a larger text gets one of its own.
+    template <class Use>
+    static bool withParser(const QByteArray &bytes, Use use) {
+        constexpr qsizetype kKeptParserBytes = 4 * 1024 * 1024;
+        if (bytes.size() > kKeptParserBytes) {
+            simdjson::dom::parser own(simdjson::SIMDJSON_MAXSIZE_BYTES);
+            return use(own);
+        }
+        return use(keptParser());
+    }
+    static simdjson::dom::parser &keptParser() {
+        thread_local simdjson::dom::parser kept(simdjson::SIMDJSON_MAXSIZE_BYTES);
+        return kept;
+    }
+
+    static bool readApart(simdjson::dom::parser &parser, const QByteArray &bytes, std::string_view key, Json &out,
+                          std::shared_ptr<const JsonItems> &apart);
+    static bool withinDepth(simdjson::dom::element e, int depth);
+
     static bool read(simdjson::dom::parser &parser, const QByteArray &bytes, Json &out) {
         simdjson::dom::element root;
         // The text is copied into the parser's padded buffer (it reads past the end in blocks).
@@ -226,6 +305,86 @@ private:
 };
 
 bool readFast(const QByteArray &bytes, Json &out) { return FastReader::read(bytes, out); }
+} // namespace json_detail
+
+struct JsonItems::Document {
+    simdjson::dom::document text; // owns what `list` points into
+    simdjson::dom::array list;
+};
+
+JsonItems::JsonItems(std::shared_ptr<const Document> document) : m_document(std::move(document)) {}
+
+std::size_t JsonItems::size() const { return m_document->list.size(); }
+
+void JsonItems::forEach(const std::function<void(const Json &item)> &read) const {
+    Json item;
+    for (simdjson::dom::element e : m_document->list) {
+        json_detail::FastReader::assign(e, item);
+        read(item);
+    }
+}
+
+namespace json_detail {
+bool FastReader::withinDepth(simdjson::dom::element e, int depth) {
+    using Type = simdjson::dom::element_type;
+    if (e.type() == Type::ARRAY) {
+        if (depth >= kMaxJsonDepth)
+            return false;
+        const simdjson::dom::array a = e.get_array().value_unsafe();
+        for (simdjson::dom::element item : a)
+            if (!withinDepth(item, depth + 1))
+                return false;
+    } else if (e.type() == Type::OBJECT) {
+        if (depth >= kMaxJsonDepth)
+            return false;
+        const simdjson::dom::object o = e.get_object().value_unsafe();
+        for (const simdjson::dom::key_value_pair field : o)
+            if (!withinDepth(field.value, depth + 1))
+                return false;
+    }
+    return true;
+}
+
+bool FastReader::readApart(simdjson::dom::parser &parser, const QByteArray &bytes, std::string_view key, Json &out,
+                           std::shared_ptr<const JsonItems> &apart) {
+    auto document = std::make_shared<JsonItems::Document>();
+    simdjson::dom::element root;
+    if (parser.parse_into_document(document->text, bytes.constData(), size_t(bytes.size()), true).get(root) != simdjson::SUCCESS)
+        return false;
+    // Kept apart only when the map names the key once, with a list: a key met twice keeps its
+    // first place and its last value, which the tree alone settles.
+    int named = 0;
+    simdjson::dom::element list;
+    if (root.type() == simdjson::dom::element_type::OBJECT) {
+        const simdjson::dom::object o = root.get_object().value_unsafe();
+        for (const simdjson::dom::key_value_pair field : o)
+            if (field.key == key && ++named == 1)
+                list = field.value;
+    }
+    if (named != 1 || list.type() != simdjson::dom::element_type::ARRAY) {
+        Json value;
+        if (!copy(root, value, 0))
+            return false;
+        out = std::move(value);
+        apart.reset();
+        return true;
+    }
+    // The root map is one level, the list the next.
+    if (!withinDepth(list, 1))
+        return false;
+    Json value = Json::object();
+    Json::object_t &members = value.get_ref<Json::object_t &>();
+    const simdjson::dom::object o = root.get_object().value_unsafe();
+    members.reserve(o.size() - 1);
+    MemberSlots places;
+    for (const simdjson::dom::key_value_pair field : o)
+        if (field.key != key && !copy(field.value, places.slot(members, std::string(field.key)), 1))
+            return false;
+    document->list = list.get_array().value_unsafe();
+    out = std::move(value);
+    apart = std::make_shared<const JsonItems>(std::move(document));
+    return true;
+}
 
 // Parses into `out`; returns an error text, empty on success.
 std::string parseBounded(const QByteArray &bytes, Json &out) {
@@ -246,6 +405,31 @@ Json parseJson(const QByteArray &bytes) {
 std::optional<Json> tryParseJson(const QByteArray &bytes) {
     Json out;
     if (!json_detail::parseBounded(bytes, out).empty())
+        return std::nullopt;
+    return out;
+}
+
+namespace json_detail {
+std::string parseBoundedApart(const QByteArray &bytes, std::string_view key, Json &out, std::shared_ptr<const JsonItems> &apart) {
+    apart.reset();
+    if (FastReader::readApart(bytes, key, out, apart))
+        return {};
+    apart.reset();
+    return parseWithLibrary(bytes, out);
+}
+} // namespace json_detail
+
+Json parseJsonApart(const QByteArray &bytes, std::string_view key, std::shared_ptr<const JsonItems> &apart) {
+    Json out;
+    const std::string error = json_detail::parseBoundedApart(bytes, key, out, apart);
+    if (!error.empty())
+        throw std::runtime_error(error);
+    return out;
+}
+
+std::optional<Json> tryParseJsonApart(const QByteArray &bytes, std::string_view key, std::shared_ptr<const JsonItems> &apart) {
+    Json out;
+    if (!json_detail::parseBoundedApart(bytes, key, out, apart).empty())
         return std::nullopt;
     return out;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/json.h"
+#include "core/json_items.h"
 
 namespace json_parse_test {
 // The library's parser on the same bytes (no exceptions: a failure is "discarded").
@@ -196,4 +197,88 @@ TEST(JsonParse, ObjectsOfManyKeysReadQuicklyAndAsTheLibraryReadsThem) {
             EXPECT_EQ(read->begin().key(), "0") << c.label;
         }
     }
+}
+
+namespace json_parse_test {
+// What parseJsonApart gives for `text`, as one tree again: the kept part with the list put back
+// under `key` from its items as forEach hands them (each copied, since the value is reused).
+struct Apart {
+    std::optional<Json> whole;
+    bool keptApart = false;
+};
+Apart readApart(const std::string &text, const std::string &key) {
+    std::shared_ptr<const JsonItems> list;
+    Apart out;
+    out.whole = tryParseJsonApart(QByteArray::fromStdString(text), key, list);
+    out.keptApart = list != nullptr;
+    if (list && out.whole) {
+        EXPECT_FALSE(out.whole->contains(key)) << text.substr(0, 200);
+        Json items = Json::array();
+        list->forEach([&items](const Json &item) { items.push_back(item); });
+        EXPECT_EQ(items.size(), list->size());
+        (*out.whole)[key] = items;
+    }
+    return out;
+}
+} // namespace json_parse_test
+
+// A list read apart, item by item into one reused value, gives the items the tree holds, whatever
+// the items' keys, kinds and order from one item to the next; what is not a single list under
+// the key (or a text the fast reader leaves to the library) is not kept apart.
+TEST(JsonParse, AListReadApartHoldsWhatTheTreeHolds) {
+    const struct {
+        const char *text;
+        bool apart;
+    } cases[] = {
+        // Items whose keys change, repeat within an item, grow and shrink, and change kind.
+        {R"({"success":true,"messages":[{"a":1,"b":"x"},{"a":"long text past the short form","b":[1,2]},{"b":null,"a":{"c":3}},)"
+         R"({"a":1,"a":"again","b":2},{"a":1},{"a":1,"b":"x","c":{"d":[{"e":"f"}]}},{},"text",7,null,[1,[2]],{"a":[]}],"n":3})",
+         true},
+        {R"({"messages":[]})", true},
+        {R"({"messages":[{"a":1}],"messages":[{"a":2}]})", false}, // named twice: last value, first place
+        {R"({"messages":{"a":1}})", false},
+        {R"({"messages":null,"x":1})", false},
+        {R"([{"messages":[1]}])", false},
+        {R"({"other":[1]})", false},
+        {R"({"messages":[1],"big":18446744073709551616})", false}, // the library's reader
+        {"{\"messages\":[\"\xff\"]}", false},
+        {R"({"messages":[{"a":1},)", false}, // malformed
+    };
+    for (const auto &c : cases) {
+        const Apart read = readApart(c.text, "messages");
+        const std::optional<Json> tree = libraryParse(c.text);
+        EXPECT_EQ(read.keptApart, c.apart) << c.text;
+        ASSERT_EQ(read.whole.has_value(), tree.has_value()) << c.text;
+        if (tree) {
+            // Order aside for the list put back at the end: compare member by member.
+            EXPECT_EQ(read.whole->size(), tree->size()) << c.text;
+            for (auto it = tree->begin(); tree->is_object() && it != tree->end(); ++it) {
+                ASSERT_TRUE(read.whole->contains(it.key())) << c.text << " at " << it.key();
+                const Json &ours = read.whole->at(it.key());
+                EXPECT_EQ(kinds(ours) + ours.dump(), kinds(it.value()) + it.value().dump()) << c.text << " at " << it.key();
+            }
+            if (!tree->is_object()) {
+                EXPECT_EQ(read.whole->dump(), tree->dump()) << c.text;
+            }
+        }
+    }
+    // Random lists of random items, and a list nested past the bound, which fails as the tree's would.
+    std::mt19937 rng(20270102);
+    for (int round = 0; round < 300; ++round) {
+        Json list = Json::array();
+        for (int n = int(rng() % 8); n > 0; --n)
+            list.push_back(randomValue(rng, 1));
+        const std::string text = Json{{"success", true}, {"messages", list}}.dump();
+        const Apart read = readApart(text, "messages");
+        const Json tree = libraryParse(text).value();
+        ASSERT_TRUE(read.whole) << text;
+        EXPECT_TRUE(read.keptApart) << text;
+        EXPECT_EQ(kinds(read.whole->at("messages")), kinds(tree["messages"])) << text;
+        EXPECT_EQ(read.whole->at("messages").dump(), tree["messages"].dump()) << text;
+    }
+    const std::string deep = R"({"messages":[)" + std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']') + "]}";
+    std::shared_ptr<const JsonItems> list;
+    EXPECT_FALSE(tryParseJsonApart(QByteArray::fromStdString(deep), "messages", list));
+    EXPECT_EQ(list, nullptr);
+    EXPECT_THROW(parseJsonApart(QByteArray::fromStdString(deep), "messages", list), std::runtime_error);
 }
