@@ -19,6 +19,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
+#include "core/json_items.h"
 #include "core/di.h"
 #include "core/secret_mask.h"
 #include "stores/kv_store.h"
@@ -225,19 +226,32 @@ Json selectedChannel() {
 struct ReadBody {
     std::optional<Json> value; // JSON type: the parsed body (null when empty); text: the parsed rewritten text
     std::string error;         // JSON type and malformed: the parser's message
+    std::shared_ptr<const JsonItems> list; // the list under `listApart`, read apart from the value
 };
-std::shared_ptr<ReadBody> readBody(const QByteArray &body, bool jsonType, const URLS::Rewrite &rewrite) {
+// `listApart`: a list under this key of a reply map is kept apart (empty: none is).
+std::shared_ptr<ReadBody> readBody(const QByteArray &body, bool jsonType, const URLS::Rewrite &rewrite,
+                                   const QByteArray &listApart = {}) {
     auto r = std::make_shared<ReadBody>();
     if (jsonType) {
         try {
-            r->value = body.isEmpty() ? Json() : parseJson(body);
+            r->value = body.isEmpty()          ? Json()
+                       : listApart.isEmpty()   ? parseJson(body)
+                                               : parseJsonApart(body, listApart.toStdString(), r->list);
         } catch (const std::exception &e) {
             r->error = e.what();
+            r->list.reset();
         }
     } else if (!body.isEmpty()) {
-        r->value = tryParseJson(rewrite.apply(QString::fromUtf8(body)).toUtf8());
+        const QByteArray text = rewrite.apply(QString::fromUtf8(body)).toUtf8();
+        r->value = listApart.isEmpty() ? tryParseJson(text) : tryParseJsonApart(text, listApart.toStdString(), r->list);
     }
     return r;
+}
+
+// The key of the list a call reads apart: only where its value is the whole reply, and only
+// from a reply that will be judged as one (status 200).
+QByteArray listApartFor(const CallOptions &o, int status) {
+    return status == 200 && o.succeededMappingKey.isEmpty() ? o.listApart : QByteArray();
 }
 
 // Bodies from this size on are read on a worker thread.
@@ -759,8 +773,9 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
         // Another status is read as JSON for its statusBody only, without the text rewrite.
         const bool jsonType = status != 200 || http_service_detail::isJsonContentType(contentType);
         const URLS::Rewrite rewrite = jsonType ? URLS::Rewrite{} : URLS::currentRewrite();
-        QFuture<std::shared_ptr<http_service_detail::ReadBody>> reading =
-            QtConcurrent::run(OffThreadReader::pool(), [body, jsonType, rewrite] { return http_service_detail::readBody(body, jsonType, rewrite); });
+        const QByteArray listApart = http_service_detail::listApartFor(o, status);
+        QFuture<std::shared_ptr<http_service_detail::ReadBody>> reading = QtConcurrent::run(
+            OffThreadReader::pool(), [body, jsonType, rewrite, listApart] { return http_service_detail::readBody(body, jsonType, rewrite, listApart); });
         call->body = co_await reading;
     }
     co_return judge(*call, status, body, contentType);
@@ -804,8 +819,9 @@ ReplyVerdict HttpService::judgeReply(int status, const QByteArray &body, const Q
 
     Json value;
     const bool jsonType = isJsonContentType(contentType);
-    const std::shared_ptr<ReadBody> read =
-        preRead ? std::move(preRead) : readBody(body, jsonType, jsonType ? URLS::Rewrite{} : URLS::currentRewrite());
+    const std::shared_ptr<ReadBody> read = preRead ? std::move(preRead)
+                                                   : readBody(body, jsonType, jsonType ? URLS::Rewrite{} : URLS::currentRewrite(),
+                                                              listApartFor(o, status));
     if (jsonType) {
         if (!read->error.empty()) {
             v.malformed = QString::fromStdString(read->error); // the exception path
@@ -870,8 +886,10 @@ ReplyVerdict HttpService::judgeReply(int status, const QByteArray &body, const Q
         return give(K::Refused, ensureCorrectType(Json::array(), o.kind));
     }
     if (isTrue) {
-        if (o.succeededMappingKey.isEmpty())
+        if (o.succeededMappingKey.isEmpty()) {
+            v.list = std::move(read->list);
             return give(K::Confirmed, std::move(value));
+        }
         const auto it = value.find(o.succeededMappingKey.toStdString());
         Json mapped = it == value.end() ? Json() : std::move(*it);
         return give(K::Confirmed, std::move(mapped));
@@ -879,8 +897,13 @@ ReplyVerdict HttpService::judgeReply(int status, const QByteArray &body, const Q
     const Json &returned = TypeUtil::field(value, "returned");
     const bool returnedZero = returned.is_string() && returned.get_ref<const std::string &>() == "0";
     const Json &mapped = o.succeededMappingKey.isEmpty() ? value : TypeUtil::field(value, o.succeededMappingKey.toStdString());
-    if (!returnedZero && !mapped.is_null())
-        return give(K::Unconfirmed, ensureCorrectType(mapped, o.kind));
+    if (!returnedZero && !mapped.is_null()) {
+        Json given = ensureCorrectType(mapped, o.kind);
+        // The list belongs to the reply's map only while that map is the value as it is.
+        if (o.succeededMappingKey.isEmpty() && given == value)
+            v.list = std::move(read->list);
+        return give(K::Unconfirmed, std::move(given));
+    }
     return give(K::Unconfirmed, ensureCorrectType(Json::array(), o.kind));
 }
 
@@ -910,6 +933,7 @@ GatewayReply HttpService::judge(Call &call, int status, const QByteArray &body, 
         return r;
     }
     GatewayReply r = deliver(call.onSuccess, allowed, v.kind, std::move(v.value));
+    r.list = std::move(v.list);
     r.status = status;
     r.refusal = v.refusal;
     r.refusedReply = std::move(v.refusedReply);

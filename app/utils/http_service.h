@@ -16,6 +16,7 @@
 #include "core/json.h"
 #include "utils/type_util.h"
 
+class JsonItems;
 class QNetworkAccessManager;
 class QNetworkRequest;
 class QHttpMultiPart;
@@ -49,6 +50,10 @@ struct CallOptions {
     std::optional<int> receiveTimeoutMs;
     // When set and destroyed before the reply arrives (its screen closed), no callback runs.
     QPointer<QObject> context;
+    // With the whole reply as the value (succeededMappingKey empty): a list under this key of the
+    // reply's map is read apart, item by item, and left out of the value (GatewayReply::list).
+    // (Not a std::string: GCC 12 copies a defaulted CallOptions of a co_await by its bytes.)
+    QByteArray listApart;
 };
 
 // How a call ended. `value` is what the success callback got, `error` what the failure
@@ -67,6 +72,9 @@ struct GatewayReply {
     QString error;
     QString refusal;  // a refusal's "desc" (else "message"), whether or not the gateway showed it
     Json refusedReply; // a refusal's whole reply (the value is what the action's callback takes)
+    // The list CallOptions::listApart names, when the value is the reply's map and held it as a
+    // list read apart (then the value has no such key); null otherwise.
+    std::shared_ptr<const JsonItems> list;
     // The HTTP status of a reply the gateway judged; 0 when none was (offline, queued, transfer
     // errors, 5xx). A status other than 200 is a failure; its body, read as JSON, is kept in
     // statusBody (null when it is not JSON) for the few backends that answer a create with 201.
@@ -111,6 +119,7 @@ struct ReplyVerdict {
     QString error;      // failed ones
     QString refusal;    // refused ones: the reply's "desc" (else "message")
     Json refusedReply;  // refused ones: the whole reply
+    std::shared_ptr<const JsonItems> list; // delivered ones: see GatewayReply::list
     Json statusBody;    // a status other than 200: the body read as JSON (null when it is not)
     QString malformed;
     Toast toast = Toast::None;

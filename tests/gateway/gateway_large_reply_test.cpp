@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "backend_test.h"
+#include "core/json_items.h"
 #include "services/channels/channel_services.h"
 
 namespace gateway_large_reply_test {
@@ -129,4 +130,66 @@ TEST_F(LargeReplyTest, ALargeBodyUnderAnotherStatusIsReadOnAWorker) {
     }
     backend.replyRaw("getV", 404, "<html>" + bytes + "</html>", "text/html");
     EXPECT_TRUE(send(Json::object(), "getV").statusBody.is_null());
+}
+
+// A call that reads a list apart (chat messages) gets the same items as the reply's tree holds,
+// read on the window's thread or on a worker, and the rest of the reply as its value. A refusal, a
+// reply mapped to one of its keys or another status keeps everything as before.
+TEST_F(LargeReplyTest, AListReadApartHoldsTheReplysItems) {
+    const auto itemsOf = [](const GatewayReply &r) {
+        Json items = Json::array();
+        if (r.list)
+            r.list->forEach([&items](const Json &item) { items.push_back(item); });
+        return items;
+    };
+    for (int n : {3, 3000}) {
+        const Json reply = gateway_large_reply_test::schools(n);
+        for (const char *type : {"application/json", "text/html"}) {
+            backend.replyRaw("getV", 200, dumpJson(Json{{"success", true}, {"unread", 2}, {"rows", reply["data"]}}), type);
+            CallOptions o;
+            o.succeededMappingKey = QString();
+            o.listApart = QByteArrayLiteral("rows");
+            const GatewayReply r = send(Json::object(), "getV", o);
+            const std::string label = std::to_string(n) + " " + type;
+            EXPECT_EQ(r.kind, GatewayReply::Kind::Confirmed) << label;
+            ASSERT_TRUE(r.list) << label;
+            EXPECT_EQ(r.value, (Json{{"success", true}, {"unread", 2}})) << label;
+            EXPECT_TRUE(itemsOf(r) == reply["data"]) << label;
+        }
+    }
+    const Json rows = gateway_large_reply_test::schools(3)["data"];
+    struct Case {
+        const char *name;
+        int status;
+        Json body;
+        QString mapping;
+        Json value;      // what the caller gets
+        Json statusBody; // for another status
+    };
+    const Case cases[] = {
+        {"no success", 200, Json{{"rows", rows}}, QString(), Json::object(), Json()},
+        {"refused", 200, Json{{"success", false}, {"rows", rows}}, QString(), Json::object(), Json()},
+        {"mapped", 200, Json{{"success", true}, {"rows", rows}}, QStringLiteral("rows"), rows, Json()},
+        {"created", 201, Json{{"success", true}, {"rows", rows}}, QString(), Json(), Json{{"success", true}, {"rows", rows}}},
+    };
+    for (const Case &c : cases) {
+        backend.replyRaw("getV", c.status, dumpJson(c.body));
+        CallOptions o;
+        o.succeededMappingKey = c.mapping;
+        o.kind = ValueKind::Map;
+        o.listApart = QByteArrayLiteral("rows");
+        const GatewayReply r = send(Json::object(), "getV", o);
+        if (QByteArray(c.name) == "no success") {
+            // A value without a truth "success" is the reply's map as it is: the list is apart.
+            ASSERT_TRUE(r.list) << c.name;
+            EXPECT_TRUE(itemsOf(r) == rows) << c.name;
+            continue;
+        }
+        EXPECT_FALSE(r.list) << c.name;
+        if (c.status != 200) {
+            EXPECT_EQ(r.statusBody, c.statusBody) << c.name;
+        } else if (!c.mapping.isEmpty()) {
+            EXPECT_EQ(r.value, c.value) << c.name;
+        }
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/console.h"
+#include "core/json_items.h"
 #include "models/record_fields.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
@@ -52,14 +53,20 @@ std::optional<QList<T>> readMembers(const GatewayReply &r, const char *key, cons
     }
     const Json &list = TypeUtil::field(r.value, key);
     QList<T> out;
-    if (list.is_null())
+    if (!r.list && list.is_null())
         return out;
     try {
-        if (!list.is_array())
-            throw RecordError(std::string(key) + " is not a list");
-        out.reserve(qsizetype(list.size()));
-        for (const Json &item : list)
-            out.append(read(item));
+        if (r.list) {
+            // Read apart by the gateway (a call made with listApart = key).
+            out.reserve(qsizetype(r.list->size()));
+            r.list->forEach([&out, &read](const Json &item) { out.append(read(item)); });
+        } else {
+            if (!list.is_array())
+                throw RecordError(std::string(key) + " is not a list");
+            out.reserve(qsizetype(list.size()));
+            for (const Json &item : list)
+                out.append(read(item));
+        }
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ ") + label + QStringLiteral(": ") + QString::fromUtf8(e.what()));
         return std::nullopt;
@@ -100,8 +107,11 @@ QCoro::Task<std::optional<QList<ChatMessageModel>>> ChatService::getMessages(int
     if (beforeMessageId)
         params["before_message_id"] = QString::number(*beforeMessageId);
     params["limit"] = QString::number(kPageSize);
+    // The messages are read one at a time into records, without a tree of them all.
+    CallOptions options = chat_service_detail::wholeReply();
+    options.listApart = QByteArrayLiteral("messages");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("chat_getMessages"),
-                                                                 chat_service_detail::wholeReply());
+                                                                 std::move(options));
     if (r.delivered() && r.value.is_object() && r.value.contains("unread_count"))
         Console::line(QStringLiteral("getMessages unread_count: ") + TypeUtil::textForm(r.value["unread_count"]));
     co_return chat_service_detail::readMembers<ChatMessageModel>(
