@@ -2104,6 +2104,67 @@ TEST_F(BillingPagesTest, FamilyCardsAreBuiltAsTheListIsScrolled) {
     EXPECT_EQ(page->builtCards(), 34);
 }
 
+// Whatever takes the list's place, its cards go with it: behind the failed read and the spinner of
+// another school chosen meanwhile, the last school's families stayed in the window (and in its
+// searches). A failed reload keeps the families shown, as it keeps the list.
+TEST_F(BillingPagesTest, FamilyCardsGoWithTheListTheyShowed) {
+    const auto families = [](int n) {
+        Json rows = Json::array();
+        for (int i = 0; i < n; ++i)
+            rows.push_back(Json{{"family_id", 17 + i}, {"account_code", "FAM00" + std::to_string(i)}, {"account_name", "Dlamini"},
+                                {"current_balance", 0}});
+        return ok(Json{{"families", rows}});
+    };
+    const auto reload = [&](FeesFamilyAccountsPage *page) {
+        const int asked = backend.count("fees_getFamilyAccounts");
+        page->loadFamilyAccounts();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFamilyAccounts") == asked + 1 && !page->isLoading(); }));
+    };
+    struct Case {
+        const char *what;
+        std::function<void(FeesFamilyAccountsPage *)> act;
+        int cards;
+        const char *shown; // the part of the page in sight; none: the spinner
+    };
+    const Case cases[] = {
+        {"no family answered", [&](FeesFamilyAccountsPage *page) { backend.reply("fees_getFamilyAccounts", families(0)); reload(page); }, 0,
+         "familyEmpty"},
+        {"a filter leaving none", [](FeesFamilyAccountsPage *page) { page->setFilter("has_balance"); }, 0, "familyEmpty"},
+        {"a failed reload", [&](FeesFamilyAccountsPage *page) { backend.replyRaw("fees_getFamilyAccounts", 500, "down", "text/plain"); reload(page); },
+         3, "familyCard"},
+        {"another school chosen",
+         [&](FeesFamilyAccountsPage *page) {
+             signIn(QString::fromLatin1(kToken), QStringLiteral("88"));
+             page->editFamilyAccount(0); // finds the families to be the last school's
+         },
+         0, "familyLoadFailed"},
+        {"another school's families being read",
+         [&](FeesFamilyAccountsPage *page) {
+             signIn(QString::fromLatin1(kToken), QStringLiteral("88"));
+             page->editFamilyAccount(0);
+             backend.delay("fees_getFamilyAccounts", 1000);
+             page->loadFamilyAccounts();
+         },
+         0, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        signIn();
+        backend.delay("fees_getFamilyAccounts", 0);
+        backend.reply("fees_getFamilyAccounts", families(3));
+        auto page = open<FeesFamilyAccountsPage>();
+        ASSERT_EQ(page->builtCards(), 3);
+        c.act(page.get());
+        // The cards leave the page at once and are deleted from the event loop.
+        EXPECT_EQ(page->builtCards(), c.cards);
+        EXPECT_EQ(page->findChildren<QWidget *>("familyCard").size(), c.cards);
+        if (!c.shown)
+            EXPECT_TRUE(page->isLoading() && page->accounts().isEmpty());
+        else
+            EXPECT_TRUE(page->findChild<QWidget *>(QString::fromLatin1(c.shown))->isVisible());
+    }
+}
+
 // Enter in the family form goes on from field to field in their order and, in the last one,
 // creates the account; nothing is sent on the way.
 TEST_F(BillingPagesTest, EnterGoesThroughTheFamilyFormAndCreatesFromItsLastField) {

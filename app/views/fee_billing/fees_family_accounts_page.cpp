@@ -304,14 +304,6 @@ void FeesFamilyAccountsPage::refresh() {
     m_total->setText(unread ? QStringLiteral("-") : QString::number(m_shown.size()));
     m_withBalance->setText(unread ? QStringLiteral("-") : QString::number(balance));
     m_sage->setText(unread ? QStringLiteral("-") : QString::number(sage));
-    if (m_loading && m_accounts.isEmpty()) {
-        m_stack->setCurrentIndex(0);
-        return;
-    }
-    if (unread) {
-        m_stack->setCurrentIndex(3);
-        return;
-    }
     // The cards are built anew (a save, a reload, a filter): the keyboard on a family's View or
     // Edit goes to that family's new button. It was left on the list itself, and Tab began again
     // at the first family.
@@ -320,9 +312,18 @@ void FeesFamilyAccountsPage::refresh() {
     const bool keyed = had && had != list && list->isAncestorOf(had) && had->property(KeyboardKeeper::kKey).isValid();
     const QString keyName = keyed ? had->objectName() : QString();
     const QVariant keyFamily = keyed ? had->property(KeyboardKeeper::kKey) : QVariant();
-    // The old cards go before the list is shown again: back from the spinner, thousands of them
-    // were shown and laid out once more only to be emptied.
+    // The old cards go first, whatever takes their place: back from the spinner, thousands of them
+    // were shown and laid out once more only to be emptied, and behind the spinner or the failed
+    // read (another school chosen) the last school's families stayed in the window.
     m_batched->clear();
+    if (m_loading && m_accounts.isEmpty()) {
+        m_stack->setCurrentIndex(0);
+        return;
+    }
+    if (unread) {
+        m_stack->setCurrentIndex(3);
+        return;
+    }
     if (m_shown.isEmpty()) {
         m_emptyText->setText(m_search.isEmpty() ? QStringLiteral("No family accounts found") : QStringLiteral("No families match your search"));
         m_addFirst->setVisible(m_search.isEmpty());
