@@ -3821,6 +3821,27 @@ TEST_F(ReportsScreen, ReportsAnsweredForTheSchoolLeftAreNotListed) {
     ASSERT_TRUE(testutil::waitUntil([&] { return page->reports.get().size() == 1; }));
 }
 
+// Read again (a refresh, a filter, after a decision), the list's cards go while the spinner shows:
+// left behind it, the last list's stayed in the window until the answer came.
+TEST_F(ReportsScreen, TheCardsGoWhileTheListIsReadAgain) {
+    setSchool("501", "1", "Admin");
+    Json reports = Json::array();
+    for (int i = 0; i < 3; ++i)
+        reports.push_back(Json{{"report_id", 7 + i}, {"room_id", 12}, {"reported_user_id", 3005}, {"reported_user_name", "Kevin"},
+                               {"reported_by", 2001}, {"reported_by_name", "T"}, {"school_id", 501}, {"status", "pending"}});
+    backend.reply("chat_getReports", ok({{"reports", reports}}));
+    auto *page = openRoute<ReportsAdminPage>("/admin/reports");
+    ASSERT_TRUE(page);
+    const auto cards = [&] { return page->findChildren<QWidget *>("reportCard").size(); };
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading.get() && cards() == 3; }));
+    backend.delay("chat_getReports", 300);
+    fireAndForget(page->loadReports(), QStringLiteral("reports reload"));
+    ASSERT_TRUE(page->isLoading.get());
+    EXPECT_EQ(cards(), 0);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading.get(); }));
+    EXPECT_EQ(cards(), 3);
+}
+
 TEST_F(ReportsScreen, AdministratorsDismissWithNotesAndSeeRefusals) {
     setSchool("501", "1", "Admin");
     const Json report{{"report_id", 7},  {"room_id", 12},          {"reported_user_id", 3005}, {"reported_user_name", "Kevin"},

@@ -198,11 +198,13 @@ void ReportsAdminPage::rebuildList() {
     // The cards go while the list is read again (after a decision, a refused one too): the
     // keyboard on a report's button waits on the page and goes to that report's new button.
     m_keyboard.note();
+    // Emptied first on every path: left behind the spinner, the last list's cards stayed in the
+    // window (and in its searches) while the list was read again.
+    m_batched->clear();
     if (isLoading.get()) {
         m_stack->setCurrentIndex(0);
         return;
     }
-    m_batched->clear();
     if (reports.get().isEmpty() && m_loadFailed) {
         m_stack->setCurrentIndex(3);
         return;
