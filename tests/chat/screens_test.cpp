@@ -3626,6 +3626,47 @@ TEST_F(ModerationQueueScreen, AReloadOfALongQueueBuiltToItsEndShowsOnlyItsFirstB
     EXPECT_LT(turn.longestMs(), 4000) << "the window's thread stood still for " << turn.longestMs() << " ms";
 }
 
+// Whatever takes the list's place, its cards go with it, in one move: behind the spinner the last
+// list's stayed in the window until an answer came, and a queue left with nothing (none waiting,
+// none read, another school chosen) took its cards out one by one, leaving their batches behind.
+TEST_F(ModerationQueueScreen, TheCardsGoWhateverTakesTheListsPlace) {
+    const auto cards = [](QWidget *page) { return page->findChildren<QWidget *>("pendingCard").size(); };
+    const auto batches = [](QWidget *page) { return page->findChildren<QWidget *>("cardBlock").size(); };
+    struct Case {
+        const char *what;
+        std::function<void()> act;
+        bool reload;
+        int stackPage; // 0 spinner, 1 "All caught up!", 3 the failed read
+    };
+    const Case cases[] = {
+        {"none waiting",
+         [&] { backend.reply("chat_getPendingMessages", ok({{"pending_messages", Json::array()}, {"room_stats", Json::array()}})); }, true, 1},
+        {"a failed read", [&] { backend.reply("chat_getPendingMessages", Json{{"x", 1}}, 500); }, true, 3},
+        {"another school chosen", [&] { chat->forgetSchool(); }, false, 1},
+        {"the queue read again", [&] { backend.delay("chat_getPendingMessages", 1000); }, true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        backend.delay("chat_getPendingMessages", 0);
+        backend.reply("chat_getPendingMessages", chat_screens_test_detail::longQueue(100, 30));
+        ModerationQueuePage page;
+        page.resize(600, 800);
+        page.show();
+        await(page.initializeData());
+        ASSERT_EQ(cards(&page), BatchedCards::kBatch);
+        c.act();
+        if (c.reload)
+            fireAndForget(page.handleRefresh(), QStringLiteral("queue reload"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return chat->isLoadingPending.get() == (c.stackPage == 0); }));
+        // Out of the page at once, whatever is deleted later.
+        EXPECT_EQ(cards(&page), 0);
+        EXPECT_EQ(batches(&page), 0);
+        EXPECT_EQ(page.findChild<QStackedWidget *>(QString(), Qt::FindDirectChildrenOnly)->currentIndex(), c.stackPage);
+    }
+    backend.delay("chat_getPendingMessages", 0);
+    EXPECT_TRUE(testutil::waitForAnswers());
+}
+
 TEST_F(ModerationQueueScreen, F5AndTheRefreshButtonReloadTheListAndTheTotals) {
     setUser("Class Teacher");
     backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));

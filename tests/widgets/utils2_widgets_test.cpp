@@ -26,6 +26,7 @@
 #include "widgets/utils/k_add_space.h"
 #include "widgets/utils/keyboard_keeper.h"
 #include "widgets/utils/card_blocks.h"
+#include "widgets/utils/card_list_frame.h"
 #include "widgets/utils/layout_reset.h"
 #include "widgets/utils/safe_button_locations.h"
 #include "widgets/utils/shown_page_stack.h"
@@ -316,6 +317,66 @@ TEST(Utils2LayoutResetTest, EmptyingTwoThousandBuiltCardsKeepsTheWindowTurning) 
 // from its first card builds the batch above and lands on its last card, also when that batch is
 // built as it scrolls into sight before its holder hands the keyboard on; Tab goes back down card
 // by card in the list's order.
+// Each show() replaces what the frame showed, the status part and the cards alike: a status put in
+// the list's place takes the cards away (out of the page at once), a list shown under a status is
+// the new one only, and the status stands above the cards.
+TEST(Utils2CardListFrameTest, EachShowReplacesTheStatusAndTheCards) {
+    QWidget window;
+    auto *l = new QVBoxLayout(&window);
+    auto *frame = new CardListFrame({.objectName = QStringLiteral("list")});
+    l->addWidget(frame->widget());
+    ASSERT_TRUE(frame->scrollArea());
+    EXPECT_EQ(frame->scrollArea()->widget(), frame->body());
+    EXPECT_EQ(frame->body()->objectName(), QStringLiteral("list"));
+    window.resize(400, 300);
+    window.show();
+    const auto card = [](int row) {
+        auto *c = new QLabel(QStringLiteral("Card %1").arg(row));
+        c->setObjectName(QStringLiteral("card"));
+        c->setFixedHeight(40);
+        return c;
+    };
+    const auto texts = [&](const char *name) {
+        QStringList out;
+        for (QLabel *w : frame->body()->findChildren<QLabel *>(QString::fromLatin1(name)))
+            out << w->text();
+        return out;
+    };
+    struct Case {
+        const char *what;
+        const char *status; // none: no status
+        int count, built;
+    };
+    for (const Case &c : {Case{"a failure over the cards", "Could not be reloaded", 100, BatchedCards::kBatch},
+                          Case{"loading in their place", "Loading", 0, 0}, Case{"the list alone", nullptr, 5, 5},
+                          Case{"nothing to show", "No notes", 0, 0}, Case{"nothing at all", nullptr, 0, 0}}) {
+        SCOPED_TRACE(c.what);
+        QList<CardListFrame::Status> status;
+        if (c.status) {
+            auto *s = new QLabel(QString::fromLatin1(c.status));
+            s->setObjectName(QStringLiteral("status"));
+            status << CardListFrame::Status{s, Qt::AlignCenter};
+        }
+        frame->show(status, c.count, card);
+        EXPECT_EQ(texts("status"), c.status ? QStringList{QString::fromLatin1(c.status)} : QStringList{});
+        EXPECT_EQ(texts("card").size(), c.built);
+        EXPECT_EQ(frame->built(), c.built);
+        EXPECT_EQ(frame->hasStatus(), c.status != nullptr);
+        if (c.status && c.built > 0) {
+            QCoreApplication::processEvents();
+            auto *s = frame->body()->findChild<QLabel *>(QStringLiteral("status"));
+            auto *first = frame->body()->findChild<QLabel *>(QStringLiteral("card"));
+            EXPECT_LT(s->mapTo(frame->body(), QPoint()).y(), first->mapTo(frame->body(), QPoint()).y());
+            EXPECT_EQ(first->text(), QStringLiteral("Card 0"));
+        }
+    }
+    // A frame in a page that scrolls it is laid out as its body.
+    auto *inPage = new CardListFrame({.ownScroll = false});
+    EXPECT_FALSE(inPage->scrollArea());
+    EXPECT_EQ(inPage->widget(), inPage->body());
+    delete inPage->body(); // the frame with it
+}
+
 TEST(Utils2BatchedCardsTest, TabAndShiftTabCrossIntoBatchesBuiltOutOfOrder) {
     QWidget window;
     window.resize(800, 600);

@@ -26,7 +26,7 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
-#include "widgets/utils/card_blocks.h"
+#include "widgets/utils/card_list_frame.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace moderation_queue_page_detail {
@@ -133,21 +133,10 @@ ModerationQueuePage::ModerationQueuePage(QWidget *parent) : QWidget(parent) {
     m_stack->addWidget(ChatUi::spinner());
     m_stack->addWidget(ChatUi::emptyState(0xe92d /* check_circle_outline */, ChatUi::green, QStringLiteral("All caught up!"),
                                           QStringLiteral("No messages pending moderation")));
-    auto *scroll = m_scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto *cards = new QWidget;
-    m_cards = new QVBoxLayout(cards);
-    m_cards->setContentsMargins(12, 8, 12, 8);
-    m_cards->setSpacing(10);
-    column->addWidget(cards);
-    column->addStretch();
-    scroll->setWidget(body);
-    m_stack->addWidget(scroll);
-    m_batched = new BatchedCards(m_cards);
+    // The spinner, "All caught up!" and a failed read are pages of their own beside the cards'.
+    m_frame = new CardListFrame({.framed = false, .margins = QMargins(0, 0, 0, 0), .cardMargins = QMargins(12, 8, 12, 8), .cardSpacing = 10});
+    m_scroll = m_frame->scrollArea();
+    m_stack->addWidget(m_scroll);
     // A queue that could not be read is said, with Retry, rather than shown as "All caught up!".
     m_stack->addWidget(new LoadFailedView(QStringLiteral("Could not load the messages waiting for approval. Please try again."),
                                           {.objectName = QStringLiteral("queueLoadFailed"),
@@ -263,6 +252,9 @@ void ModerationQueuePage::rebuildList() {
     const ChatController &chat = ChatController::to();
     if (chat.isLoadingPending.get()) {
         m_keyboard.note();
+        // The cards go while the queue is read again: left behind the spinner, the last list's
+        // stayed in the window (and in its searches) until an answer came.
+        forgetCards();
         m_stack->setCurrentIndex(0);
         return;
     }
@@ -281,6 +273,20 @@ void ModerationQueuePage::rebuildList() {
     m_moderating.removeIf([](QHash<qint64, WriteInFlight>::iterator it) { return !it.value().running(); });
     const QList<ChatPendingMessageModel> &list = chat.pendingMessages.get();
     const int page = !list.isEmpty() ? 2 : chat.pendingLoadFailed.get() ? 3 : 1;
+    if (list.isEmpty()) {
+        // Nothing waits (the last one decided, none read, another school chosen): the cards go in
+        // one move. Taken out one by one as decided ones, a long list's were emptied card by card
+        // and their batches stayed behind "All caught up!" or the failed read.
+        QWidget *focus = window()->focusWidget();
+        const bool keyed = focus && m_scroll->isAncestorOf(focus);
+        forgetCards();
+        m_stack->setCurrentIndex(page);
+        // Nothing left to decide: the queue itself keeps the keyboard, so F5 still reloads.
+        if (keyed)
+            setFocus(Qt::OtherFocusReason);
+        m_keyboard.restore();
+        return;
+    }
     // Messages taken out of the queue (a decision) leave the other cards as they are: a queue of
     // hundreds is not built again for every approval.
     const auto sameCard = [](const ChatPendingMessageModel &a, const ChatPendingMessageModel &b) {
@@ -328,7 +334,7 @@ void ModerationQueuePage::rebuildList() {
             QWidget *next = nullptr;
             if (!kept.isEmpty()) {
                 const int row = kept.at(std::min(focusedAt, kept.size() - 1));
-                m_batched->reach(row + 1); // the card taking the keyboard is built when it waited
+                m_frame->reach(row + 1); // the card taking the keyboard is built when it waited
                 QWidget *card = m_shownCards.value(row);
                 next = card ? card->findChild<QWidget *>(focusedName) : nullptr;
             }
@@ -342,7 +348,7 @@ void ModerationQueuePage::rebuildList() {
     m_keyboard.note();
     // The old cards go before the list is shown again: back from the spinner, a queue of 2,000
     // was shown and laid out once more only to be emptied.
-    m_batched->clear();
+    forgetCards();
     m_stack->setCurrentIndex(page);
     m_shown = list;
     m_shownCards = QList<QPointer<QWidget>>(list.size());
@@ -352,8 +358,8 @@ void ModerationQueuePage::rebuildList() {
         for (int i = 0; i < m_shown.size() && keyboardRow < 0; ++i)
             if (QVariant(m_shown.at(i).messageId) == m_keyboard.notedKey())
                 keyboardRow = i;
-    m_batched->show(
-        int(m_shown.size()),
+    m_frame->show(
+        {}, int(m_shown.size()),
         [this](int row) {
             QWidget *c = card(m_shown.at(row));
             m_shownCards[row] = c;
@@ -368,6 +374,13 @@ void ModerationQueuePage::rebuildList() {
             if (scroll && focus->hasFocus())
                 scroll->ensureWidgetVisible(focus);
         });
+}
+
+void ModerationQueuePage::forgetCards() {
+    m_frame->clear();
+    m_shown.clear();
+    m_shownCards.clear();
+    m_gone.clear();
 }
 
 QWidget *ModerationQueuePage::card(const ChatPendingMessageModel &m) {

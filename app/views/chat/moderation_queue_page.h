@@ -16,7 +16,7 @@
 #include "widgets/utils/keyboard_keeper.h"
 #include "widgets/utils/write_in_flight.h"
 
-class BatchedCards;
+class CardListFrame;
 class QComboBox;
 class QKeyEvent;
 class QScrollArea;
@@ -52,6 +52,8 @@ private:
     void rebuildStats();
     void rebuildList();
     QWidget *card(const ChatPendingMessageModel &m);
+    // Empties the list and forgets the messages its cards were built for.
+    void forgetCards();
 
     bool m_isInitialized = false;
     SentFor m_listedFor; // the session and school the list shown was asked for
@@ -61,14 +63,13 @@ private:
     QWidget *m_filterRow = nullptr;
     QComboBox *m_filter = nullptr;
     QStackedWidget *m_stack = nullptr;
-    QVBoxLayout *m_cards = nullptr;
+    CardListFrame *m_frame = nullptr; // the cards, in m_scroll
     QScrollArea *m_scroll = nullptr;
     // The messages the cards were listed for, in order, and each one's card once built: a decision
     // removes one card (its row joins m_gone), not all of them.
     QList<ChatPendingMessageModel> m_shown;
     QList<QPointer<QWidget>> m_shownCards;
     QSet<int> m_gone;
-    BatchedCards *m_batched = nullptr;
     // Per message id: one decision at a time, so Approve twice, or Approve then Reject, sends one.
     QHash<qint64, WriteInFlight> m_moderating;
     // Per message id: the reason of a rejection that failed, offered again in the next try.

@@ -32,8 +32,7 @@
 #include "widgets/kit_accessibility.h"
 #include "widgets/static/no_content_widget.h"
 #include "widgets/style/material_icons.h"
-#include "widgets/utils/card_blocks.h"
-#include "widgets/utils/layout_reset.h"
+#include "widgets/utils/card_list_frame.h"
 #include "widgets/utils/unsaved_input.h"
 
 namespace class_notes_page_detail {
@@ -88,22 +87,9 @@ ClassNotesPage::ClassNotesPage(std::optional<int> teacherId, std::optional<int> 
     bar->addWidget(sort);
     bar->addWidget(refresh);
     l->addLayout(bar);
-    m_scroll = new QScrollArea;
-    m_scroll->setWidgetResizable(true);
+    m_frame = new CardListFrame({.objectName = QStringLiteral("classNoteList")});
+    m_scroll = m_frame->scrollArea();
     m_keyboard = KeyboardKeeper(m_scroll);
-    auto *body = new QWidget;
-    body->setObjectName(QStringLiteral("classNoteList"));
-    auto *column = new QVBoxLayout(body);
-    m_state = new QVBoxLayout;
-    m_state->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_state);
-    auto *cards = new QWidget;
-    m_list = new QVBoxLayout(cards);
-    m_list->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(cards);
-    column->addStretch();
-    m_scroll->setWidget(body);
-    m_cards = new BatchedCards(m_list);
     l->addWidget(m_scroll, 1);
     rebuild();
     fireAndForget(loadNotes(), QStringLiteral("Class notes"));
@@ -210,36 +196,31 @@ QStringList ClassNotesPage::gridItems(const LearnerNotesModel &note) {
 
 void ClassNotesPage::rebuild() {
     m_keyboard.note();
-    LayoutReset::clear(m_state);
-    QVBoxLayout *l = m_state;
+    QList<CardListFrame::Status> status;
     m_shown.clear();
     if (!m_teacherId && !m_classId) {
         QLabel *unknown = NoteUi::label(QStringLiteral("Class notes cannot be shown: the teacher or class could not be read."), 13,
                                         NoteUi::kGrey);
         unknown->setObjectName(QStringLiteral("notesOwnerUnknown"));
-        l->addWidget(unknown, 0, Qt::AlignCenter);
+        status << CardListFrame::Status{unknown, Qt::AlignCenter};
     } else if (m_loading) {
         QLabel *wait = NoteUi::label(QStringLiteral("Loading…"), 13, NoteUi::kGrey);
         wait->setObjectName(QStringLiteral("loadingIndicator"));
-        l->addWidget(wait, 0, Qt::AlignCenter);
+        status << CardListFrame::Status{wait, Qt::AlignCenter};
     } else if (m_loadFailed && m_notes.isEmpty()) {
-        l->addWidget(failedView(false, QStringLiteral("Class notes could not be loaded.")));
+        status << CardListFrame::Status{failedView(false, QStringLiteral("Class notes could not be loaded."))};
     } else if (m_notes.isEmpty()) {
-        l->addWidget(new NoContentWidget(QStringLiteral("No class notes available")));
+        status << CardListFrame::Status{new NoContentWidget(QStringLiteral("No class notes available"))};
     } else {
         if (m_loadFailed)
-            l->addWidget(failedView(true, QStringLiteral("Class notes could not be reloaded.")));
+            status << CardListFrame::Status{failedView(true, QStringLiteral("Class notes could not be reloaded."))};
         m_shown = filteredAndSortedNotes();
         if (m_shown.isEmpty())
-            l->addWidget(new NoContentWidget(QStringLiteral("No notes match the selected filters")));
+            status << CardListFrame::Status{new NoContentWidget(QStringLiteral("No notes match the selected filters"))};
     }
-    if (m_shown.isEmpty()) {
-        m_cards->clear();
-    } else {
-        // The note whose control is to take the keyboard back is among the first built.
-        const int keyboardRow = NoteUi::keyboardRow(m_keyboard, m_openedId, this, m_shown);
-        m_cards->show(int(m_shown.size()), [this](int i) { return card(m_shown.at(i)); }, keyboardRow + 1);
-    }
+    // The note whose control is to take the keyboard back is among the first built.
+    const int keyboardRow = m_shown.isEmpty() ? -1 : NoteUi::keyboardRow(m_keyboard, m_openedId, this, m_shown);
+    m_frame->show(status, int(m_shown.size()), [this](int i) { return card(m_shown.at(i)); }, keyboardRow + 1);
     m_keyboard.restore();
 }
 

@@ -10,7 +10,7 @@
 #include "utils/gateway/sent_for.h"
 #include "widgets/utils/keyboard_keeper.h"
 
-class BatchedCards;
+class CardListFrame;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -55,11 +55,9 @@ private:
     QString m_category = QStringLiteral("All");
     bool m_newestFirst = true;
     QScrollArea *m_scroll = nullptr;
-    QVBoxLayout *m_state = nullptr; // loading, failed or nothing to show, above the cards
-    // The notes' cards, built a batch at a time: two thousand built at once held the window for
-    // seconds at every load, filter and sort.
-    QVBoxLayout *m_list = nullptr;
-    BatchedCards *m_cards = nullptr;
+    // Loading, failed or nothing to show, above the notes' cards, built a batch at a time: two
+    // thousand built at once held the window for seconds at every load, filter and sort.
+    CardListFrame *m_frame = nullptr;
     QList<LearnerNotesModel> m_shown; // the notes the cards are built from
     QString m_openedId;               // the note whose control opened a page or dialog over this one
     // The cards are built again at every load and filter: the keyboard stays on its note's control.

@@ -32,8 +32,7 @@
 #include "widgets/static/no_content_widget.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/k_elided_label.h"
-#include "widgets/utils/card_blocks.h"
-#include "widgets/utils/layout_reset.h"
+#include "widgets/utils/card_list_frame.h"
 #include "widgets/utils/unsaved_input.h"
 
 namespace learner_notes_page_detail {
@@ -87,28 +86,18 @@ LearnerNotesPage::LearnerNotesPage(QString learnerId, QWidget *parent) : QWidget
     hl->addWidget(catMenu);
     hl->addWidget(sortMenu);
 
-    auto *body = new QWidget;
-    body->setObjectName(QStringLiteral("noteList"));
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    m_state = new QVBoxLayout;
-    m_state->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_state);
-    auto *cards = new QWidget;
-    auto *cardList = new QVBoxLayout(cards);
-    cardList->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(cards);
+    m_frame = new CardListFrame(
+        {.objectName = QStringLiteral("noteList"), .ownScroll = false, .margins = QMargins(0, 0, 0, 0), .stretch = false});
 
     // The shared page frame: the blue app bar with its back arrow, the filters and the notes in
     // its scrolling body.
     CustomAppBarOptions o;
-    o.children = QList<QWidget *>{m_header, body};
+    o.children = QList<QWidget *>{m_header, m_frame->body()};
     o.optionMenu = refresh;
     auto *frame = AppBarPage::fill(this, QStringLiteral("Learner Notes"), std::move(o));
     frame->leftButton()->setObjectName(QStringLiteral("backButton"));
     m_scroll = frame->scrollArea();
     m_keyboard = KeyboardKeeper(m_scroll);
-    m_cards = new BatchedCards(cardList);
     connect(&m_controller->notes, &Notifier::changed, this, &LearnerNotesPage::rebuild);
     connect(&m_controller->isLoading, &Notifier::changed, this, &LearnerNotesPage::rebuild);
     rebuild();
@@ -146,8 +135,7 @@ QList<LearnerNotesModel> LearnerNotesPage::shownNotes() const {
 void LearnerNotesPage::rebuild() {
     m_chip->setText(m_category + (m_newestFirst ? QStringLiteral(" · Newest First") : QStringLiteral(" · Oldest First")));
     m_keyboard.note();
-    LayoutReset::clear(m_state);
-    QVBoxLayout *l = m_state;
+    QList<CardListFrame::Status> status;
     const bool loading = m_controller->isLoading.get();
     // Kept through a reload of notes already shown: hidden meanwhile, it took the keyboard on its
     // menus with it, and the keyboard came back on a note's Edit Note.
@@ -156,35 +144,31 @@ void LearnerNotesPage::rebuild() {
     if (m_learnerId.trimmed().isEmpty()) {
         QLabel *unknown = NoteUi::label(QStringLiteral("Learner notes cannot be shown: the learner could not be read."), 13, NoteUi::kGrey);
         unknown->setObjectName(QStringLiteral("notesOwnerUnknown"));
-        l->addWidget(unknown, 0, Qt::AlignCenter);
+        status << CardListFrame::Status{unknown, Qt::AlignCenter};
     } else if (loading) {
         QLabel *wait = NoteUi::label(QStringLiteral("Loading…"), 13, NoteUi::kGrey);
         wait->setObjectName(QStringLiteral("loadingIndicator"));
-        l->addWidget(wait, 0, Qt::AlignCenter);
+        status << CardListFrame::Status{wait, Qt::AlignCenter};
     } else if (m_controller->loadFailed.get() && m_controller->notes.get().isEmpty()) {
-        l->addWidget(failedView(false, QStringLiteral("Notes could not be loaded.")));
+        status << CardListFrame::Status{failedView(false, QStringLiteral("Notes could not be loaded."))};
     } else if (m_controller->notes.get().isEmpty()) {
-        l->addWidget(new NoContentWidget());
+        status << CardListFrame::Status{new NoContentWidget()};
     } else {
         // A reload that failed keeps the notes shown before, under its message.
         if (m_controller->loadFailed.get())
-            l->addWidget(failedView(true, QStringLiteral("Notes could not be reloaded.")));
+            status << CardListFrame::Status{failedView(true, QStringLiteral("Notes could not be reloaded."))};
         m_shown = shownNotes();
         if (m_shown.isEmpty()) {
             QLabel *none = NoteUi::label(QStringLiteral("No notes found"), 15, QColor(0x21, 0x21, 0x21), 600);
             none->setObjectName(QStringLiteral("noNotesFound"));
-            l->addWidget(none, 0, Qt::AlignCenter);
-            l->addWidget(NoteUi::label(QStringLiteral("Try changing your filters"), 12, NoteUi::kGrey), 0, Qt::AlignCenter);
+            status << CardListFrame::Status{none, Qt::AlignCenter}
+                   << CardListFrame::Status{NoteUi::label(QStringLiteral("Try changing your filters"), 12, NoteUi::kGrey), Qt::AlignCenter};
         }
     }
-    if (m_shown.isEmpty()) {
-        m_cards->clear();
-    } else {
-        // A long list is built a batch at a time, the note whose control is to take the keyboard
-        // back among the first.
-        const int keyboardRow = NoteUi::keyboardRow(m_keyboard, m_openedId, this, m_shown);
-        m_cards->show(int(m_shown.size()), [this](int i) { return card(m_shown.at(i)); }, keyboardRow + 1);
-    }
+    // A long list is built a batch at a time, the note whose control is to take the keyboard back
+    // among the first.
+    const int keyboardRow = m_shown.isEmpty() ? -1 : NoteUi::keyboardRow(m_keyboard, m_openedId, this, m_shown);
+    m_frame->show(status, int(m_shown.size()), [this](int i) { return card(m_shown.at(i)); }, keyboardRow + 1);
     m_keyboard.restore();
 }
 

@@ -8,7 +8,7 @@
 #include "models/notes/learner_notes_model.h"
 #include "widgets/utils/keyboard_keeper.h"
 
-class BatchedCards;
+class CardListFrame;
 class LearnerNotesController;
 class QLabel;
 class QScrollArea;
@@ -43,8 +43,7 @@ private:
     QLabel *m_chip = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_header = nullptr;
-    QVBoxLayout *m_state = nullptr; // the loading, failure and empty texts above the cards
-    BatchedCards *m_cards = nullptr;
+    CardListFrame *m_frame = nullptr; // the loading, failure and empty texts above the cards
     QList<LearnerNotesModel> m_shown; // the notes the cards show, in order
     QString m_openedId;               // the note whose control opened the page or dialog on top
     // The cards are built again at every load and filter: the keyboard stays on its note's control.

@@ -43,7 +43,7 @@
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
-#include "widgets/utils/card_blocks.h"
+#include "widgets/utils/card_list_frame.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace parent_payment_dashboard_detail {
@@ -317,21 +317,14 @@ QWidget *ParentPaymentDashboard::historyTab() {
                                                 [this] { fireAndForget(fetchPaymentHistory(), QStringLiteral("payment history")); });
     top->addWidget(refresh, 0, Qt::AlignTop);
     col->addLayout(top);
-    m_historyArea = new QWidget;
-    m_historyArea->setObjectName(QStringLiteral("historyArea"));
-    auto *historyColumn = new QVBoxLayout(m_historyArea);
-    historyColumn->setContentsMargins(0, 0, 0, 0);
-    historyColumn->setSpacing(10);
-    m_historyLayout = new QVBoxLayout;
-    m_historyLayout->setContentsMargins(0, 0, 0, 0);
-    m_historyLayout->setSpacing(10);
-    historyColumn->addLayout(m_historyLayout);
-    auto *historyCards = new QWidget;
-    auto *cardList = new QVBoxLayout(historyCards);
-    cardList->setContentsMargins(0, 0, 0, 0);
-    cardList->setSpacing(10);
-    historyColumn->addWidget(historyCards);
-    m_historyCards = new BatchedCards(cardList);
+    // The count, or the spinner, failure or empty message, above the payments' cards.
+    m_historyFrame = new CardListFrame({.objectName = QStringLiteral("historyArea"),
+                                        .ownScroll = false,
+                                        .margins = QMargins(0, 0, 0, 0),
+                                        .spacing = 10,
+                                        .cardSpacing = 10,
+                                        .stretch = false});
+    m_historyArea = m_historyFrame->body();
     col->addWidget(m_historyArea);
     col->addStretch();
     return scroller(content);
@@ -860,10 +853,8 @@ QCoro::Task<> ParentPaymentDashboard::fetchPaymentHistory() {
 
 void ParentPaymentDashboard::renderHistory() {
     using namespace parent_payment_dashboard_detail;
-    LayoutReset::clear(m_historyLayout);
-    m_historyCards->clear();
     if (m_historyLoading) {
-        m_historyLayout->addWidget(spinner(QStringLiteral("historyLoading")));
+        m_historyFrame->show({{spinner(QStringLiteral("historyLoading"))}});
         return;
     }
     if (!m_historyError.isEmpty()) {
@@ -872,20 +863,19 @@ void ParentPaymentDashboard::renderHistory() {
             if (self)
                 fireAndForget(self->fetchPaymentHistory(), QStringLiteral("payment history"));
         });
-        m_historyLayout->addWidget(box);
+        m_historyFrame->show({{box}});
         return;
     }
     if (m_history.isEmpty()) {
-        m_historyLayout->addWidget(centredMessage("payment", kGrey, QStringLiteral("No payment history found"), kMuted, QStringLiteral("historyEmpty"),
-                                                  QStringLiteral("Your completed payments will appear here")));
+        m_historyFrame->show({{centredMessage("payment", kGrey, QStringLiteral("No payment history found"), kMuted, QStringLiteral("historyEmpty"),
+                                         QStringLiteral("Your completed payments will appear here"))}});
         return;
     }
     QLabel *heading = PaymentUi::text(QString::number(m_history.size()) + QLatin1Char(' ') + T(PayText::PaymentsWord), 18, kInk, 700);
     heading->setObjectName(QStringLiteral("historyCount"));
     KitAccessibility::setRole(heading, QAccessible::Heading);
-    m_historyLayout->addWidget(heading);
     // A long history is built a batch at a time, the rest as it is scrolled.
-    m_historyCards->show(int(m_history.size()), [this, shown = m_history](int row) { return buildPaymentCard(shown.at(row)); });
+    m_historyFrame->show({{heading}}, int(m_history.size()), [this, shown = m_history](int row) { return buildPaymentCard(shown.at(row)); });
 }
 
 QWidget *ParentPaymentDashboard::buildPaymentCard(const FeePayment &payment) {

@@ -19,7 +19,7 @@
 #include "widgets/utils/keyboard_keeper.h"
 #include "widgets/utils/write_in_flight.h"
 
-class BatchedCards;
+class CardListFrame;
 class KDropDown;
 class QComboBox;
 class QLabel;
@@ -110,8 +110,7 @@ private:
     KeyboardKeeper m_invoiceKeyboard{nullptr}; // the keyboard stays on a button of the list built again
     QVariant m_keyboardPayNow; // the invoice whose Pay Now had the keyboard at the last build
     QWidget *m_historyArea = nullptr;
-    QVBoxLayout *m_historyLayout = nullptr; // the count, or the spinner, failure or empty message
-    BatchedCards *m_historyCards = nullptr;
+    CardListFrame *m_historyFrame = nullptr; // the count, or the spinner, failure or empty message, over the cards
     QWidget *m_plansHolder = nullptr;
     QLabel *m_totalDue = nullptr;
     QLabel *m_totalPaid = nullptr;
