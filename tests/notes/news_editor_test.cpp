@@ -27,6 +27,7 @@
 #include "ui/navigator.h"
 #include "utils/media/upload_runner.h"
 #include "utils/news/news_rich_text.h"
+#include "views/home/keyboard_back.h"
 #include "views/news/add_news_page.h"
 #include "views/news/manage_categories_page.h"
 #include "views/news/news_notification_settings.h"
@@ -34,11 +35,13 @@
 #include "views/media/voice_recording_widget.h"
 #include "views/media/you_tube_input_widget.h"
 #include "views/notes/attachment_slots_panel.h"
+#include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_switch.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/app_style.h"
+#include "widgets/text/k_elided_label.h"
 
 class NewsEditorTest : public NewsFixture {
 protected:
@@ -567,14 +570,14 @@ TEST_F(NewsEditorTest, BackAsksBeforeChangesGo) {
         ASSERT_EQ(page->isEditMode(), k.edit);
         k.apply(page);
         EXPECT_EQ(page->hasUnsavedChanges(), k.asks);
-        page->findChild<QPushButton *>("backButton")->click();
+        page->findChild<QAbstractButton *>("backButton")->click();
         if (k.asks) {
             QAbstractButton *keep = overlayButton("confirmNo"); // "Keep Editing"
             ASSERT_TRUE(keep);
             keep->click();
             testutil::waitUntil([] { return false; }, 50);
             ASSERT_EQ(Navigator::instance().currentPage(), page);
-            page->findChild<QPushButton *>("backButton")->click();
+            page->findChild<QAbstractButton *>("backButton")->click();
             QAbstractButton *discard = overlayButton("confirmYes"); // "Discard Changes"
             ASSERT_TRUE(discard);
             discard->click();
@@ -756,6 +759,55 @@ TEST_F(NewsEditorTest, TheFormIsBuiltOfTheKitsControls) {
     EXPECT_TRUE(testutil::waitUntil([expiry] { return expiry->text() == "2027-03-09"; }));
     KTextField::setDatePicker(nullptr);
     EXPECT_EQ(expiry->accessibleName(), "Expiry Date 2027-03-09");
+}
+
+// The editor sits in the shared page frame as the other editors do: the blue app bar with its
+// title (whole in an 800 x 600 window), the back arrow and Publish at its right; it had a title
+// row of its own. The bar's Back, and the keyboard's, still ask before what was typed goes, and a
+// user without the right sees the notice under the same bar.
+TEST_F(NewsEditorTest, TheEditorWearsTheSharedAppBar) {
+    start();
+    NewsController *c = news();
+    c->newsCategories.set({NewsCategory{3, "Sport"}, NewsCategory{4, "Academics"}});
+    host.resize(800, 600);
+    for (const bool edit : {false, true}) {
+        SCOPED_TRACE(edit ? "edit" : "add");
+        c->gNewsSelected.set(edit ? storedArticle() : NewsModel{});
+        AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
+        ASSERT_TRUE(page && page->isAllowed());
+        auto *bar = page->findChild<CustomAppBar *>();
+        ASSERT_TRUE(bar);
+        auto *title = qobject_cast<KElidedLabel *>(bar->titleLabel());
+        ASSERT_TRUE(title);
+        const QString expected = edit ? QStringLiteral("Edit News") : QStringLiteral("Add News");
+        EXPECT_EQ(title->text(), expected);
+        EXPECT_TRUE(testutil::waitUntil([title, expected] { return title->shownText() == expected; })) << title->shownText().toStdString();
+        EXPECT_EQ(page->findChild<QAbstractButton *>("backButton"), bar->leftButton());
+        EXPECT_EQ(bar->leftButton()->accessibleName(), "Back");
+        auto *publish = qobject_cast<KButton *>(page->findChild<QAbstractButton *>("appBarSave"));
+        ASSERT_TRUE(publish);
+        EXPECT_TRUE(bar->rightCell()->isAncestorOf(publish));
+        EXPECT_EQ(publish->accessibleName(), edit ? "Update" : "Publish");
+        EXPECT_TRUE(bar->isAncestorOf(page->findChild<QWidget *>("editorBody")));
+        EXPECT_FALSE(page->findChild<QLabel *>("pageTitle")); // no second title above the form
+
+        // The keyboard's Back presses the bar's, which asks first once something was typed.
+        titleLine(page)->setText(QStringLiteral("Term letter"));
+        ASSERT_TRUE(KeyboardBack::pressBack());
+        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+        Navigator::instance().topWidget()->findChild<QAbstractButton *>("confirmYes")->click(); // "Discard Changes"
+        EXPECT_TRUE(testutil::waitUntil([page] { return Navigator::instance().currentPage() != page; }));
+    }
+    c->gNewsSelected.set(NewsModel{});
+    start(QStringLiteral("2"), 0); // a teacher without the news-editor right
+    AddNewsPageImproved *denied = open<AddNewsPageImproved>("/AddNewsPage");
+    ASSERT_TRUE(denied && !denied->isAllowed());
+    auto *bar = denied->findChild<CustomAppBar *>();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->titleLabel()->text(), "Add News");
+    EXPECT_TRUE(bar->isAncestorOf(denied->findChild<QLabel *>("permissionNotice")));
+    denied->findChild<QAbstractButton *>("backButton")->click(); // nothing to lose: no question
+    EXPECT_TRUE(testutil::waitUntil([denied] { return Navigator::instance().currentPage() != denied; }));
 }
 
 // An article that expires before it is published would reach no reader: it is not sent.

@@ -35,6 +35,7 @@
 #include "views/notes/attachment_slots_panel.h"
 #include "views/notes/note_ui.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/builders/custom_app_bar.h"
 #include "widgets/style/app_style.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/static/load_failed_view.h"
@@ -90,45 +91,41 @@ AddNewsPageImproved::AddNewsPageImproved(QWidget *parent) : QWidget(parent) {
     const NewsModel article = news ? news->gNewsSelected.get() : NewsModel{};
     m_newsId = m_allowed ? article.id : QString();
 
-    auto *bar = new QHBoxLayout;
-    QPushButton *back = NoteUi::iconButton(MaterialIcons::arrowBack, QStringLiteral("backButton"), QStringLiteral("Back"));
-    connect(back, &QPushButton::clicked, this, [this] { fireAndForget(leave(), QStringLiteral("Leave news editor")); });
-    bar->addWidget(back);
-    QLabel *title = NoteUi::label(isEditMode() ? QStringLiteral("Edit News") : QStringLiteral("Add News"), 18, NoteUi::kBrand, 600);
-    title->setObjectName(QStringLiteral("pageTitle"));
-    bar->addWidget(title, 1);
-    outer->addLayout(bar);
+    // The shared page frame, as the other editors have: the blue app bar with the page's title,
+    // its back arrow (which asks before unsaved input goes) and Publish, the form in its
+    // scrolling body and Publish News under it.
+    outer->setContentsMargins(0, 0, 0, 0);
+    CustomAppBarOptions o;
+    o.leftActionFunction = [this] { fireAndForget(leave(), QStringLiteral("Leave news editor")); };
+    const QString pageTitle = isEditMode() ? QStringLiteral("Edit News") : QStringLiteral("Add News");
 
     if (!m_allowed) {
         QLabel *notice = NoteUi::label(MenuAccess::permissionMessage({QStringLiteral("News Editor")}), 14, KitColors::red, 600);
         notice->setObjectName(QStringLiteral("permissionNotice"));
         notice->setAlignment(Qt::AlignCenter);
-        outer->addWidget(notice, 1);
+        notice->setWordWrap(true);
+        o.children = QList<QWidget *>{notice};
+        o.alignBody = Qt::AlignCenter;
+        auto *frame = new CustomAppBar(pageTitle, std::move(o));
+        frame->leftButton()->setObjectName(QStringLiteral("backButton"));
+        outer->addWidget(frame);
         return;
     }
 
-    // Both publish buttons are the kit's, in a dark blue: white on it, and it on white or grey,
-    // read at over 4.5:1 (the kit's lighter blue did not).
+    // White on the bar's blue, lettered in the dark blue: it stands out there as Publish News
+    // does on the page.
     KButtonOptions to;
-    to.color = KitColors::blue800;
+    to.color = Qt::white;
+    to.textColor = KitColors::blue800;
     to.height = 36;
     to.onTap = [this] { fireAndForget(saveNews(), QStringLiteral("Save news")); };
     auto *top = new KButton(isEditMode() ? QStringLiteral("Update") : QStringLiteral("Publish"), to);
     top->setObjectName(QStringLiteral("appBarSave"));
     top->setAccessibleName(top->text());
     top->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // as wide as its label: the title takes the rest
-    bar->addWidget(top);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("editorScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_body = new QWidget;
     m_body->setObjectName(QStringLiteral("editorBody"));
     buildEditor();
-    scroll->setWidget(m_body);
-    scroll->viewport()->installEventFilter(this);
-    outer->addWidget(scroll, 1);
-    arrange(scroll->viewport()->width());
     KButtonOptions so;
     so.color = KitColors::blue800;
     so.width = 200;
@@ -137,10 +134,23 @@ AddNewsPageImproved::AddNewsPageImproved(QWidget *parent) : QWidget(parent) {
     auto *save = new KButton(isEditMode() ? QStringLiteral("Update News") : QStringLiteral("Publish News"), so);
     save->setObjectName(QStringLiteral("saveNewsButton"));
     save->setAccessibleName(save->text());
-    auto *saveRow = new QHBoxLayout;
+    auto *saveBar = new QWidget;
+    auto *saveRow = new QHBoxLayout(saveBar);
+    saveRow->setContentsMargins(16, 8, 16, 8);
     saveRow->addStretch();
     saveRow->addWidget(save);
-    outer->addLayout(saveRow);
+
+    o.children = QList<QWidget *>{m_body};
+    o.optionMenu = top;
+    o.bottomNavigationBar = saveBar;
+    auto *frame = new CustomAppBar(pageTitle, std::move(o));
+    frame->leftButton()->setObjectName(QStringLiteral("backButton"));
+    outer->addWidget(frame);
+    QScrollArea *scroll = frame->scrollArea();
+    scroll->setObjectName(QStringLiteral("editorScroll"));
+    m_viewport = scroll->viewport();
+    m_viewport->installEventFilter(this);
+    arrange(m_viewport->width());
 
     const QDate today = Clock::now().date();
     m_publishingText = today.toString(QStringLiteral("yyyy-MM-dd"));
@@ -358,7 +368,7 @@ void AddNewsPageImproved::arrange(int width) {
 bool AddNewsPageImproved::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::Resize) {
         const int w = static_cast<QResizeEvent *>(event)->size().width();
-        if (m_body && watched == m_body->parentWidget())
+        if (m_body && watched == m_viewport)
             arrange(w);
         else if (watched == m_scheduleCard && m_dates)
             m_dates->setDirection(w - 32 >= 400 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);

@@ -103,6 +103,7 @@ private:
     QString m_loadedContent, m_storedMessage;
     bool m_contentSelectionValid = false;
     QWidget *m_body = nullptr;
+    QWidget *m_viewport = nullptr; // the body's scroll view: its width chooses the arrangement
     QList<QWidget *> m_cards; // category, basic information, schedule, content, media
     int m_arrangement = -1;
     QWidget *m_scheduleCard = nullptr;
