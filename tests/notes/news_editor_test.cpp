@@ -101,6 +101,11 @@ protected:
         article.publishingDate = QDateTime(QDate(2026, 12, 1), QTime(0, 0));
         return article;
     }
+    // The line edit of the kit's text field of that name.
+    static QLineEdit *fieldLine(QWidget *in, const char *name) {
+        auto *field = in ? in->findChild<KTextField *>(QString::fromLatin1(name)) : nullptr;
+        return field ? qobject_cast<QLineEdit *>(field->editor()) : nullptr;
+    }
     QWidget host;
 };
 
@@ -808,6 +813,49 @@ TEST_F(NewsEditorTest, TheEditorWearsTheSharedAppBar) {
     EXPECT_TRUE(bar->isAncestorOf(denied->findChild<QLabel *>("permissionNotice")));
     denied->findChild<QAbstractButton *>("backButton")->click(); // nothing to lose: no question
     EXPECT_TRUE(testutil::waitUntil([denied] { return Navigator::instance().currentPage() != denied; }));
+}
+
+// The editor's dialogs are built of the kit's fields and buttons, with no bare system line edit or
+// push button.
+namespace news_editor_test_detail {
+void expectKitDialog(QWidget *dialog, std::initializer_list<std::pair<const char *, const char *>> fields,
+                            std::initializer_list<const char *> buttons) {
+    ASSERT_TRUE(dialog);
+    for (const auto &[name, said] : fields) {
+        auto *field = dialog->findChild<KTextField *>(name);
+        ASSERT_TRUE(field) << name;
+        EXPECT_EQ(field->editor()->accessibleName(), said) << name;
+    }
+    for (const char *name : buttons)
+        EXPECT_TRUE(qobject_cast<KButton *>(dialog->findChild<QAbstractButton *>(name))) << name;
+    EXPECT_TRUE(dialog->findChildren<QPushButton *>().isEmpty());
+    for (QLineEdit *line : dialog->findChildren<QLineEdit *>()) {
+        bool inField = false;
+        for (QWidget *w = line->parentWidget(); !inField && w && w != dialog; w = w->parentWidget())
+            inField = qobject_cast<KTextField *>(w);
+        EXPECT_TRUE(inField) << line->objectName().toStdString();
+    }
+}
+} // namespace news_editor_test_detail
+
+// Enter in the link's address adds the link at once, as the optional text may stay empty.
+TEST_F(NewsEditorTest, TheEditorsDialogsAreBuiltOfTheKitsControls) {
+    start();
+    news();
+    AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
+    ASSERT_TRUE(page && page->isAllowed());
+    auto *content = page->findChild<QPlainTextEdit *>("contentField");
+    QFocusEvent focus(QEvent::FocusIn);
+    QApplication::sendEvent(content, &focus);
+    page->findChild<QAbstractButton *>("linkButton")->click();
+    QWidget *dialog = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (dialog = Navigator::instance().topWidget()) && dialog->objectName() == "addLinkDialog"; }));
+    news_editor_test_detail::expectKitDialog(dialog, {{"linkUrlField", "URL"}, {"linkTextField", "Link text (optional)"}}, {"linkCancel", "linkAdd"});
+    auto *url = qobject_cast<QLineEdit *>(dialog->findChild<KTextField *>("linkUrlField")->editor());
+    ASSERT_TRUE(url && testutil::giveKeyboard(url));
+    QTest::keyClicks(url, QStringLiteral("school.example"));
+    QTest::keyClick(url, Qt::Key_Return);
+    EXPECT_TRUE(testutil::waitUntil([content] { return content->toPlainText() == "https://school.example"; }));
 }
 
 // An article that expires before it is published would reach no reader: it is not sent.
@@ -1575,9 +1623,9 @@ TEST_F(NewsEditorTest, ToolbarMarksTheSelectionAndTheLinkDialogInsertsAtTheCaret
     press("linkButton");
     QWidget *dialog = nullptr;
     ASSERT_TRUE(testutil::waitUntil([&] { return (dialog = Navigator::instance().topWidget()) && dialog->objectName() == "addLinkDialog"; }));
-    dialog->findChild<QLineEdit *>("linkUrlField")->setText(QStringLiteral(" school.example/sports "));
-    dialog->findChild<QLineEdit *>("linkTextField")->setText(QStringLiteral("Programme"));
-    dialog->findChild<QPushButton *>("linkAdd")->click();
+    fieldLine(dialog, "linkUrlField")->setText(QStringLiteral(" school.example/sports "));
+    fieldLine(dialog, "linkTextField")->setText(QStringLiteral("Programme"));
+    dialog->findChild<QAbstractButton *>("linkAdd")->click();
     EXPECT_TRUE(testutil::waitUntil(
         [content] { return content->toPlainText() == "Sports **day** is on Friday__Programme (https://school.example/sports)"; }));
     EXPECT_EQ(content->textCursor().position(), content->toPlainText().size());

@@ -413,30 +413,48 @@ QCoro::Task<> AddNewsPageImproved::showAddUrlDialog() {
     auto *l = new QVBoxLayout(box);
     l->setSpacing(12);
     l->addWidget(NoteUi::label(QStringLiteral("Add Link"), 16, QColor(0x21, 0x21, 0x21), 700));
-    auto *url = new QLineEdit;
+    // The kit's fields and buttons, as the editor's own. Enter in either field adds the link (the
+    // text is optional), as it always has: Add Link is no form's main button, which would move
+    // Enter on from the address first.
+    KTextFieldOptions uo;
+    uo.keyboardType = KInputKind::Url;
+    uo.prefixIcon = MaterialIcons::byName(QStringLiteral("link"));
+    uo.hintText = QStringLiteral("URL (https://www.example.com)");
+    auto *url = new KTextField(QStringLiteral("URL"), uo);
     url->setObjectName(QStringLiteral("linkUrlField"));
-    url->setPlaceholderText(QStringLiteral("URL (https://www.example.com)"));
     url->setAccessibleName(QStringLiteral("URL"));
     l->addWidget(url);
-    auto *text = new QLineEdit;
+    KTextFieldOptions xo;
+    xo.keyboardType = KInputKind::Text;
+    xo.prefixIcon = MaterialIcons::byName(QStringLiteral("text_fields"));
+    xo.hintText = QStringLiteral("Leave empty to use URL as text");
+    auto *text = new KTextField(QStringLiteral("Link text (optional)"), xo);
     text->setObjectName(QStringLiteral("linkTextField"));
-    text->setPlaceholderText(QStringLiteral("Leave empty to use URL as text"));
     text->setAccessibleName(QStringLiteral("Link text (optional)"));
-    l->addWidget(NoteUi::label(QStringLiteral("Link text (optional)")));
     l->addWidget(text);
     auto *row = new QHBoxLayout;
-    QPushButton *cancel = NoteUi::button(QStringLiteral("Cancel"), QStringLiteral("linkCancel"));
-    QPushButton *add = NoteUi::button(QStringLiteral("Add Link"), QStringLiteral("linkAdd"));
-    add->setDefault(true);
+    KButtonOptions co;
+    co.color = Qt::white;
+    co.textColor = KitColors::blue800;
+    co.borderColor = KitColors::blue800;
+    co.onTap = [] { Navigator::instance().back(); };
+    auto *cancel = new KButton(QStringLiteral("Cancel"), co);
+    cancel->setObjectName(QStringLiteral("linkCancel"));
+    cancel->setAccessibleName(QStringLiteral("Cancel"));
+    KButtonOptions ao;
+    ao.color = KitColors::blue800;
+    ao.onTap = [url, text] { Navigator::instance().back(linkInsertText(url->text(), text->text())); };
+    auto *add = new KButton(QStringLiteral("Add Link"), ao);
+    add->setObjectName(QStringLiteral("linkAdd"));
+    add->setAccessibleName(QStringLiteral("Add Link"));
     row->addStretch();
     row->addWidget(cancel);
     row->addWidget(add);
     l->addLayout(row);
-    connect(cancel, &QPushButton::clicked, box, [] { Navigator::instance().back(); });
-    connect(add, &QPushButton::clicked, box, [url, text] { Navigator::instance().back(linkInsertText(url->text(), text->text())); });
-    connect(url, &QLineEdit::returnPressed, add, &QPushButton::click);
-    connect(text, &QLineEdit::returnPressed, add, &QPushButton::click);
-    url->setFocus();
+    for (KTextField *f : {url, text})
+        connect(qobject_cast<QLineEdit *>(f->editor()), &QLineEdit::returnPressed, add, &QAbstractButton::click);
+    box->setMinimumWidth(360);
+    url->editor()->setFocus();
     const QVariant answer = co_await Navigator::instance().showDialog(box);
     if (!alive || !m_contentSelectionValid)
         co_return;
