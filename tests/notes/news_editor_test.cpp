@@ -815,8 +815,8 @@ TEST_F(NewsEditorTest, TheEditorWearsTheSharedAppBar) {
     EXPECT_TRUE(testutil::waitUntil([denied] { return Navigator::instance().currentPage() != denied; }));
 }
 
-// The editor's dialogs are built of the kit's fields and buttons, with no bare system line edit or
-// push button.
+// The editor's dialogs (Add Link, and the category dialog of Manage Categories) are built of the
+// kit's fields and buttons, with no bare system line edit or push button.
 namespace news_editor_test_detail {
 void expectKitDialog(QWidget *dialog, std::initializer_list<std::pair<const char *, const char *>> fields,
                             std::initializer_list<const char *> buttons) {
@@ -856,6 +856,12 @@ TEST_F(NewsEditorTest, TheEditorsDialogsAreBuiltOfTheKitsControls) {
     QTest::keyClicks(url, QStringLiteral("school.example"));
     QTest::keyClick(url, Qt::Key_Return);
     EXPECT_TRUE(testutil::waitUntil([content] { return content->toPlainText() == "https://school.example"; }));
+
+    auto *categories = open<ManageCategoriesPage>("/ManageCategoriesPage");
+    ASSERT_TRUE(categories);
+    fireAndForget(categories->showCategoryDialog(), "add");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget()->objectName() == "categoryDialog"; }));
+    news_editor_test_detail::expectKitDialog(Navigator::instance().topWidget(), {{"categoryNameField", "Category Name"}}, {"categoryCancel", "categorySave"});
 }
 
 // An article that expires before it is published would reach no reader: it is not sent.
@@ -1003,12 +1009,12 @@ TEST_F(NewsEditorTest, CategoryWritesShowRefusalsAndTheStoredList) {
     fireAndForget(page->showCategoryDialog(NewsCategory{3, "Sport"}), "rename");
     ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
     QWidget *dialog = Navigator::instance().topWidget();
-    dialog->findChild<QLineEdit *>("categoryNameField")->setText("Sports");
-    dialog->findChild<QPushButton *>("categorySave")->click();
+    fieldLine(dialog, "categoryNameField")->setText("Sports");
+    dialog->findChild<QAbstractButton *>("categorySave")->click();
     EXPECT_TRUE(toasted("Error: Failed to update category: Locked"));
     testutil::waitUntil([] { return false; }, 100);
     EXPECT_EQ(toastTexts(), QStringList{"Error: Failed to update category: Locked"});
-    dialog->findChild<QPushButton *>("categoryCancel")->click();
+    dialog->findChild<QAbstractButton *>("categoryCancel")->click();
     ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
 
     toaster.shown.clear();
@@ -1028,14 +1034,14 @@ TEST_F(NewsEditorTest, CategoryWritesShowRefusalsAndTheStoredList) {
     fireAndForget(page->showCategoryDialog(NewsCategory{3, "Sport"}), "rename");
     ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
     dialog = Navigator::instance().topWidget();
-    dialog->findChild<QLineEdit *>("categoryNameField")->setText("Sports");
-    dialog->findChild<QPushButton *>("categorySave")->click();
+    fieldLine(dialog, "categoryNameField")->setText("Sports");
+    dialog->findChild<QAbstractButton *>("categorySave")->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getNewsCategory") > asked; }));
     EXPECT_EQ(toastTexts(), QStringList{"Error: No reply came in time: the category may have been renamed. Please check the list "
                                         "before renaming it again."});
-    EXPECT_EQ(dialog->findChild<QLineEdit *>("categoryNameField")->text(), "Sports"); // the name typed stays
+    EXPECT_EQ(fieldLine(dialog, "categoryNameField")->text(), "Sports"); // the name typed stays
     EXPECT_EQ(backend.count("updateNewsCategory"), 2); // nothing sent again by itself
-    dialog->findChild<QPushButton *>("categoryCancel")->click();
+    dialog->findChild<QAbstractButton *>("categoryCancel")->click();
     ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
 
     toaster.shown.clear();
@@ -1070,7 +1076,7 @@ TEST_F(NewsEditorTest, TheKeyboardComesBackToTheCategoryRowItLeftFrom) {
     backend.reply("updateNewsCategory", ok(Json::object()));
     backend.reply("getNewsCategory", ok(Json::array({Json{{"id", 3}, {"name", "Sports"}, {"SID", "77"}},
                                                      Json{{"id", 4}, {"name", "Academics"}, {"SID", "77"}}})));
-    auto *field = Navigator::instance().topWidget()->findChild<QLineEdit *>("categoryNameField");
+    auto *field = fieldLine(Navigator::instance().topWidget(), "categoryNameField");
     field->setText("Sports");
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_TRUE(testutil::waitUntil([&] { return !Navigator::instance().isOverlayOpen() && button("Edit Sports"); }));
@@ -1169,7 +1175,7 @@ TEST_F(NewsEditorTest, RefreshKeyReloadsThePageButNotFromADialogOverIt) {
 
     fireAndForget(page->showCategoryDialog(), "add");
     ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
-    QLineEdit *name = Navigator::instance().topWidget()->findChild<QLineEdit *>("categoryNameField");
+    QLineEdit *name = fieldLine(Navigator::instance().topWidget(), "categoryNameField");
     ASSERT_TRUE(name);
     name->setFocus();
     QTest::keyClick(name, Qt::Key_F5);
@@ -1225,20 +1231,20 @@ TEST_F(NewsEditorTest, CategoryDialogKeepsTheNameUntilTheCategoryIsStored) {
     fireAndForget(page->showCategoryDialog(), "add");
     ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
     QPointer<QWidget> dialog = Navigator::instance().topWidget();
-    dialog->findChild<QLineEdit *>("categoryNameField")->setText("Trips");
-    QPointer<QPushButton> save = dialog->findChild<QPushButton *>("categorySave");
+    fieldLine(dialog, "categoryNameField")->setText("Trips");
+    QPointer<QAbstractButton> save = dialog->findChild<QAbstractButton *>("categorySave");
     save->click();
     ASSERT_TRUE(toasted("Error: Failed to save category: Duplicate"));
     ASSERT_TRUE(Navigator::instance().isOverlayOpen());
     ASSERT_TRUE(save);
-    EXPECT_EQ(dialog->findChild<QLineEdit *>("categoryNameField")->text(), "Trips");
+    EXPECT_EQ(fieldLine(dialog, "categoryNameField")->text(), "Trips");
 
     // Enter in the name field saves, as the button does; a second Enter while it is out sends nothing.
     backend.reply("addNewsCategory", ok(Json::object()));
     backend.delay("addNewsCategory", 200);
     ASSERT_TRUE(testutil::waitUntil([save] { return save && save->isEnabled(); }));
-    QTest::keyClick(dialog->findChild<QLineEdit *>("categoryNameField"), Qt::Key_Return);
-    QTest::keyClick(dialog->findChild<QLineEdit *>("categoryNameField"), Qt::Key_Return);
+    QTest::keyClick(fieldLine(dialog, "categoryNameField"), Qt::Key_Return);
+    QTest::keyClick(fieldLine(dialog, "categoryNameField"), Qt::Key_Return);
     EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
     EXPECT_EQ(backend.count("addNewsCategory"), 2);
     EXPECT_EQ(backend.last("addNewsCategory")->field("category_name"), "Trips");
@@ -1260,8 +1266,8 @@ TEST_F(NewsEditorTest, AStoredCategoryClosesItsDialogOnlyWhileItIsOnTop) {
         fireAndForget(page->showCategoryDialog(), "add");
         ASSERT_TRUE(testutil::waitUntil([&nav] { return nav.isOverlayOpen(); })) << name;
         QPointer<QWidget> dialog = nav.topWidget();
-        dialog->findChild<QLineEdit *>("categoryNameField")->setText("Trips");
-        QPointer<QPushButton> save = dialog->findChild<QPushButton *>("categorySave");
+        fieldLine(dialog, "categoryNameField")->setText("Trips");
+        QPointer<QAbstractButton> save = dialog->findChild<QAbstractButton *>("categorySave");
         const int stored = backend.count("addNewsCategory");
         const int loads = backend.count("getNewsCategory");
         save->click();

@@ -23,6 +23,8 @@
 #include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 #include "views/notes/note_ui.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/input/k_text_field.h"
 #include "widgets/style/app_style.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
@@ -240,30 +242,46 @@ QCoro::Task<> ManageCategoriesPage::showCategoryDialog(std::optional<NewsCategor
     box->setObjectName(QStringLiteral("categoryDialog"));
     auto *l = new QVBoxLayout(box);
     l->addWidget(NoteUi::label(category ? QStringLiteral("Edit Category") : QStringLiteral("Add Category"), 16, QColor(0x21, 0x21, 0x21), 700));
-    l->addWidget(NoteUi::label(QStringLiteral("Category Name")));
-    auto *field = new QLineEdit(category ? category->name : QString());
-    field->setObjectName(QStringLiteral("categoryNameField"));
-    field->setPlaceholderText(QStringLiteral("Enter category name"));
-    field->setAccessibleName(QStringLiteral("Category Name"));
-    l->addWidget(field);
+    // The kit's field and buttons, as the editor's own.
+    KTextFieldOptions fo;
+    fo.keyboardType = KInputKind::Text;
+    fo.hintText = QStringLiteral("Enter category name");
+    fo.prefixIcon = MaterialIcons::byName(QStringLiteral("label"));
+    auto *name = new KTextField(QStringLiteral("Category Name"), fo);
+    name->setObjectName(QStringLiteral("categoryNameField"));
+    name->setAccessibleName(QStringLiteral("Category Name"));
+    name->controller()->setText(category ? category->name : QString());
+    auto *field = qobject_cast<QLineEdit *>(name->editor());
+    l->addWidget(name);
     auto *row = new QHBoxLayout;
-    QPushButton *cancel = NoteUi::button(QStringLiteral("Cancel"), QStringLiteral("categoryCancel"));
-    QPushButton *save = NoteUi::button(category ? QStringLiteral("Update") : QStringLiteral("Add"), QStringLiteral("categorySave"));
+    KButtonOptions co;
+    co.color = Qt::white;
+    co.textColor = KitColors::blue800;
+    co.borderColor = KitColors::blue800;
+    co.onTap = [] { Navigator::instance().back(); };
+    auto *cancel = new KButton(QStringLiteral("Cancel"), co);
+    cancel->setObjectName(QStringLiteral("categoryCancel"));
+    cancel->setAccessibleName(QStringLiteral("Cancel"));
+    KButtonOptions so;
+    so.color = KitColors::blue800;
+    auto *save = new KButton(category ? QStringLiteral("Update") : QStringLiteral("Add"), so);
+    save->setObjectName(QStringLiteral("categorySave"));
+    save->setAccessibleName(save->text());
     row->addStretch();
     row->addWidget(cancel);
     row->addWidget(save);
     l->addLayout(row);
-    connect(cancel, &QPushButton::clicked, box, [] { Navigator::instance().back(); });
+    box->setMinimumWidth(320);
     // Enter saves; a button turned off while a save is out ignores it.
-    connect(field, &QLineEdit::returnPressed, save, &QPushButton::click);
-    QPointer<QPushButton> saveGuard(save);
-    connect(save, &QPushButton::clicked, box, [alive, field, saveGuard] {
-        if (!alive)
+    connect(field, &QLineEdit::returnPressed, save, &QAbstractButton::click);
+    QPointer<KButton> saveGuard(save);
+    save->setOnTap([alive, field, saveGuard] {
+        if (!alive || !saveGuard)
             return;
         saveGuard->setEnabled(false);
         // The dialog closes once the category is stored; otherwise it stays with the name typed.
         fireAndForget(
-            [](QPointer<ManageCategoriesPage> page, QString name, QPointer<QPushButton> guard) -> QCoro::Task<> {
+            [](QPointer<ManageCategoriesPage> page, QString name, QPointer<KButton> guard) -> QCoro::Task<> {
                 const bool ok = co_await page->saveCategory(name);
                 if (!guard)
                     co_return; // the dialog was closed meanwhile
