@@ -51,6 +51,7 @@
 #include "views/news/news_media_block.h"
 #include "views/news/news_notification_settings.h"
 #include "views/news/news_viewer_pages.h"
+#include "widgets/buttons/k_button.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/kit_env.h"
 #include "widgets/static/load_failed_view.h"
@@ -1077,9 +1078,14 @@ TEST_F(NewsFeedTest, TheKeyboardStaysInTheFeedAfterADelete) {
     ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
     QTest::keyClick(Navigator::instance().topWidget()->findChild<QPushButton *>(QStringLiteral("newsDeleteRow")), Qt::Key_Space);
     ASSERT_TRUE(testutil::waitUntil([] {
-        return Navigator::instance().isOverlayOpen() && Navigator::instance().topWidget()->findChild<QPushButton *>(QStringLiteral("newsDeleteConfirm"));
+        return Navigator::instance().isOverlayOpen() && Navigator::instance().topWidget()->findChild<QAbstractButton *>(QStringLiteral("newsDeleteConfirm"));
     }));
-    QTest::keyClick(Navigator::instance().topWidget()->findChild<QPushButton *>(QStringLiteral("newsDeleteConfirm")), Qt::Key_Space);
+    // The question is built of the kit's buttons, with no bare system button beside them.
+    QWidget *question = Navigator::instance().topWidget();
+    for (const char *name : {"newsDeleteCancel", "newsDeleteConfirm"})
+        EXPECT_TRUE(qobject_cast<KButton *>(question->findChild<QAbstractButton *>(QString::fromLatin1(name)))) << name;
+    EXPECT_TRUE(question->findChildren<QPushButton *>().isEmpty());
+    QTest::keyClick(question->findChild<QAbstractButton *>(QStringLiteral("newsDeleteConfirm")), Qt::Key_Space);
     ASSERT_TRUE(testutil::waitUntil([this] { return toastTexts().contains(QStringLiteral("Success: News article deleted successfully")); }));
     QTest::qWait(50);
     ASSERT_EQ(f->builtCards().size(), 1);

@@ -44,6 +44,7 @@
 #include "views/news/news_notification_settings.h"
 #include "views/news/news_viewer_pages.h"
 #include "widgets/builders/k_tab_controller.h"
+#include "widgets/buttons/k_button.h"
 #include "widgets/buttons/safe_floating_action_button.h"
 #include "widgets/kit_env.h"
 #include "widgets/static/load_failed_view.h"
@@ -1205,20 +1206,26 @@ QWidget *NewsDetailsImproved::deleteNews(const NewsModel &article) {
     l->addWidget(text);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    // The kit's buttons: Cancel outlined, Delete in red.
+    KButtonOptions co;
+    co.color = Qt::white;
+    co.textColor = KitColors::blue800;
+    co.borderColor = KitColors::blue800;
+    co.onTap = [] { Navigator::instance().back(); };
+    auto *cancel = new KButton(QStringLiteral("Cancel"), co, dialog);
     cancel->setObjectName(QStringLiteral("newsDeleteCancel"));
     cancel->setAccessibleName(QStringLiteral("Cancel"));
-    connect(cancel, &QPushButton::clicked, dialog, [] { Navigator::instance().back(); });
     buttons->addWidget(cancel);
-    auto *confirm = new QPushButton(QStringLiteral("Delete"), dialog);
-    confirm->setObjectName(QStringLiteral("newsDeleteConfirm"));
-    confirm->setAccessibleName(QStringLiteral("Delete"));
-    confirm->setStyleSheet(QStringLiteral("QPushButton { background: #D32F2F; color: white; border-radius: 6px; padding: 6px 14px; }"));
     QPointer<NewsDetailsImproved> self(this);
-    connect(confirm, &QPushButton::clicked, dialog, [self, article] {
+    KButtonOptions del;
+    del.color = QColor(0xD3, 0x2F, 0x2F);
+    del.onTap = [self, article] {
         if (self)
             fireAndForget(self->confirmDelete(article), QStringLiteral("Delete news"));
-    });
+    };
+    auto *confirm = new KButton(QStringLiteral("Delete"), del, dialog);
+    confirm->setObjectName(QStringLiteral("newsDeleteConfirm"));
+    confirm->setAccessibleName(QStringLiteral("Delete"));
     buttons->addWidget(confirm);
     l->addLayout(buttons);
     m_deleteDialog = dialog;
