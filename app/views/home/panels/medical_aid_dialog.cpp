@@ -16,7 +16,7 @@
 #include "views/home/panels/panel_dialog_box.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
-#include "widgets/kit_keyboard.h"
+#include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
 #include "widgets/safe_image.h"
 #include "widgets/utils/layout_reset.h"
@@ -45,17 +45,19 @@ MedicalAidDialog::MedicalAidDialog(int childIndex, const QString &learnerName, s
     scroll->setWidgetResizable(true);
     auto *content = new QWidget;
     auto *cl = new QVBoxLayout(content);
+    // The kit's labelled fields, as the dialog's buttons are; Enter in one goes on to the next,
+    // and saves from the last one.
     const auto addField = [this, content, cl](const QString &label, QString MedicalAidEditor::Values::*member) {
-        auto *caption = new QLabel(label, content);
-        cl->addWidget(caption);
-        auto *edit = new QLineEdit(m_editor->values.*member, content);
-        edit->setObjectName(QStringLiteral("medicalAid_") + label);
-        edit->setAccessibleName(label);
-        caption->setBuddy(edit);
+        KTextFieldOptions o;
+        o.keyboardType = label == QLatin1String("Contact Number") ? KInputKind::Phone : KInputKind::Text;
+        o.hintText = label;
+        auto *field = new KTextField(label, o, content);
+        field->setObjectName(QStringLiteral("medicalAid_") + label);
+        field->setAccessibleName(label);
+        field->controller()->setText(m_editor->values.*member);
+        auto *edit = qobject_cast<QLineEdit *>(field->editor());
         connect(edit, &QLineEdit::textChanged, this, [this, member](const QString &t) { m_editor->values.*member = t; });
-        // Enter moves on to the next field, or saves from the last one.
-        connect(edit, &QLineEdit::returnPressed, edit, [edit] { KitKeyboard::submitFrom(edit); });
-        cl->addWidget(edit);
+        cl->addWidget(field);
     };
     addField(QStringLiteral("Medical Aid Name"), &MedicalAidEditor::Values::name);
     addField(QStringLiteral("Contact Name"), &MedicalAidEditor::Values::contactName);
@@ -112,7 +114,8 @@ void MedicalAidDialog::setBusy(bool on) {
 QString MedicalAidDialog::title() const { return m_editor->title(m_learnerName); }
 
 QLineEdit *MedicalAidDialog::field(const QString &label) const {
-    return findChild<QLineEdit *>(QStringLiteral("medicalAid_") + label);
+    auto *f = findChild<KTextField *>(QStringLiteral("medicalAid_") + label);
+    return f ? qobject_cast<QLineEdit *>(f->editor()) : nullptr;
 }
 
 void MedicalAidDialog::showCards() {
