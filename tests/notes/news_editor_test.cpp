@@ -800,7 +800,12 @@ TEST_F(NewsEditorTest, TheEditorWearsTheSharedAppBar) {
         titleLine(page)->setText(QStringLiteral("Term letter"));
         ASSERT_TRUE(KeyboardBack::pressBack());
         ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
-        Navigator::instance().topWidget()->findChild<QAbstractButton *>("confirmYes")->click(); // "Discard Changes"
+        QWidget *question = Navigator::instance().topWidget();
+        // The question's answers are the kit's buttons, none a bare system button.
+        for (const char *name : {"confirmNo", "confirmYes"})
+            EXPECT_TRUE(qobject_cast<KButton *>(question->findChild<QAbstractButton *>(name))) << name;
+        EXPECT_TRUE(question->findChildren<QPushButton *>().isEmpty());
+        question->findChild<QAbstractButton *>("confirmYes")->click(); // "Discard Changes"
         EXPECT_TRUE(testutil::waitUntil([page] { return Navigator::instance().currentPage() != page; }));
     }
     c->gNewsSelected.set(NewsModel{});

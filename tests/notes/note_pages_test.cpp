@@ -477,7 +477,7 @@ TEST_F(NotePagesTest, DiscardChangesAsksWithTheKeyboardInTheDialog) {
     settle(100); // the window system's answers come in
     EXPECT_EQ(QApplication::activeWindow(), host.window());
     QWidget *dialog = Navigator::instance().topWidget();
-    ASSERT_TRUE(dialog->findChild<QPushButton *>("confirmYes"));
+    ASSERT_TRUE(dialog->findChild<QAbstractButton *>("confirmYes"));
     QWidget *focused = QApplication::focusWidget();
     EXPECT_TRUE(focused && dialog->isAncestorOf(focused)) << (focused ? focused->objectName().toStdString() : "no focus");
     press("confirmNo"); // "Keep Editing"
@@ -3141,7 +3141,7 @@ TEST_F(NotePagesTest, ALongPersonalisedNoteCanBeReadWhole) {
     auto *area = qobject_cast<QScrollArea *>(words->parentWidget() ? words->parentWidget()->parentWidget() : nullptr);
     ASSERT_TRUE(area) << "the text scrolls inside the dialog";
     EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
-    auto *close = dialog->findChild<QPushButton *>("confirmNo");
+    auto *close = dialog->findChild<QAbstractButton *>("confirmNo");
     ASSERT_TRUE(close);
     const QRect shown(close->mapTo(&host, QPoint(0, 0)), close->size());
     EXPECT_TRUE(host.rect().contains(shown));

@@ -17,6 +17,7 @@
 
 #include "models/notes/learner_notes_model.h"
 #include "ui/navigator.h"
+#include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/app_style.h"
@@ -159,17 +160,27 @@ QCoro::Task<bool> NoteUi::confirm(QString title, QString text, QString noText, Q
     l->addWidget(new note_ui_detail::TextScroll(words), 1);
     auto *row = new QHBoxLayout;
     row->addStretch();
-    QPushButton *no = button(noText, QStringLiteral("confirmNo"));
-    QPushButton *yes = button(yesText, QStringLiteral("confirmYes"));
-    yes->setStyleSheet(QStringLiteral("color: #E53935; font-weight: 600;"));
+    // The kit's buttons: the answer that keeps things as they are outlined, the other in red.
+    KButtonOptions noOptions;
+    noOptions.color = Qt::white;
+    noOptions.textColor = KitColors::blue800;
+    noOptions.borderColor = KitColors::blue800;
+    noOptions.onTap = [] { Navigator::instance().back(false); };
+    auto *no = new KButton(noText, noOptions);
+    no->setObjectName(QStringLiteral("confirmNo"));
+    no->setAccessibleName(noText);
+    KButtonOptions yesOptions;
+    yesOptions.color = QColor(0xD3, 0x2F, 0x2F);
+    yesOptions.onTap = [] { Navigator::instance().back(true); };
+    auto *yes = new KButton(yesText, yesOptions);
+    yes->setObjectName(QStringLiteral("confirmYes"));
+    yes->setAccessibleName(yesText);
     row->addWidget(no);
     row->addWidget(yes);
     l->addLayout(row);
     // A notice has one answer. Set only once inside the box: a button shown while it has no
     // parent is a window of its own, which flashes up and takes the activation from the program's.
     yes->setVisible(!yesText.isEmpty());
-    QObject::connect(no, &QPushButton::clicked, box, [] { Navigator::instance().back(false); });
-    QObject::connect(yes, &QPushButton::clicked, box, [] { Navigator::instance().back(true); });
     const QVariant answer = co_await Navigator::instance().showDialog(box);
     co_return answer.isValid() && answer.toBool();
 }
