@@ -418,7 +418,7 @@ QCoro::Task<> AddNewsPageImproved::showAddUrlDialog() {
     // Enter on from the address first.
     KTextFieldOptions uo;
     uo.keyboardType = KInputKind::Url;
-    uo.prefixIcon = MaterialIcons::byName(QStringLiteral("link"));
+    uo.prefixIcon = 0xe157; // link
     uo.hintText = QStringLiteral("URL (https://www.example.com)");
     auto *url = new KTextField(QStringLiteral("URL"), uo);
     url->setObjectName(QStringLiteral("linkUrlField"));
@@ -453,7 +453,7 @@ QCoro::Task<> AddNewsPageImproved::showAddUrlDialog() {
     l->addLayout(row);
     for (KTextField *f : {url, text})
         connect(qobject_cast<QLineEdit *>(f->editor()), &QLineEdit::returnPressed, add, &QAbstractButton::click);
-    box->setMinimumWidth(360);
+    box->setMinimumWidth(440); // the address hint shown whole
     url->editor()->setFocus();
     const QVariant answer = co_await Navigator::instance().showDialog(box);
     if (!alive || !m_contentSelectionValid)
