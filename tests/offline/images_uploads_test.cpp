@@ -13,12 +13,14 @@
 #include <QVBoxLayout>
 #include <vector>
 
+#include "core/console.h"
 #include "utils/connectivity_service.h"
 #include "utils/failed_api_tracker.h"
 #include "utils/files/stored_files.h"
 #include "utils/files/upload_to_server.h"
 #include "utils/image_cache/app_image_cache.h"
 #include "utils/image_cache/disk_image_cache.h"
+#include "widgets/files/stored_file_viewer.h"
 #include "widgets/offline/offline_banner.h"
 #include "widgets/offline/queue_details_sheet.h"
 
@@ -479,6 +481,40 @@ TEST(StoredFilesRules, KindsLinksAndLaunch) {
     PickedFile f;
     f.name = "report.final.pdf";
     EXPECT_EQ(Uploads::getFileExtention(f), ".pdf");
+}
+
+// A stored PDF is fetched only from a safe address and is cut off at its limit (the cut-off reply
+// ends inside its own abort, so it must outlive the fetch).
+TEST_F(UploadTest, AStoredPdfIsFetchedOnlyFromASafeAddressAndNeverPastItsLimit) {
+    const qint64 limit = StoredFileViewer::kMaxPdfBytes;
+    backend.replyRaw("/files/big.pdf", 200, QByteArray(limit + 1, '%'), "application/pdf");
+    backend.replyRaw("/files/small.pdf", 200, QByteArray(2048, '%'), "application/pdf");
+    const struct {
+        const char *name;
+        QString url;
+        const char *action;
+        int requests;
+        QStringList lines;
+    } cases[] = {
+        {"too large", backend.origin() + "/files/big.pdf", "/files/big.pdf", 1,
+         {"Stored PDF larger than " + QString::number(limit) + " bytes, not fetched"}},
+        {"plain http elsewhere", "http://files.invalid/doc.pdf?token=t", nullptr, 0,
+         {"Stored PDF not fetched: not an https address (http)"}},
+        {"within the limit", backend.origin() + "/files/small.pdf", "/files/small.pdf", 1, {}},
+    };
+    for (const auto &c : cases) {
+        const QString stamp = Clock::now().toString(Qt::ISODateWithMs);
+        KvStore::instance().setValue("FIREBASE_URL_CACHE", Json{{"notes/doc.pdf", c.url}});
+        KvStore::instance().setValue("FIREBASE_METADATA_CACHE", Json{{"notes/doc.pdf", Json{{"updated", stamp}}}});
+        backend.clearRequests();
+        Console::Capture cap;
+        testutil::await(StoredFileViewer::showFirebaseUploadedFile("notes/doc.pdf"));
+        EXPECT_EQ(cap.lines(), c.lines) << c.name;
+        if (c.action)
+            EXPECT_EQ(backend.count(c.action), c.requests) << c.name;
+        else
+            EXPECT_TRUE(backend.requests().isEmpty()) << c.name;
+    }
 }
 
 class Banner : public OfflineFixture {};

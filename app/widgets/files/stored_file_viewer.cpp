@@ -9,8 +9,11 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "core/console.h"
+#include "core/reply_limit.h"
 #include "utils/files/stored_files.h"
 #include "utils/http_service.h"
+#include "utils/urls.h"
 #include "utils/k_toasties.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_modal.h"
@@ -48,8 +51,23 @@ QCoro::Task<> StoredFileViewer::showFirebaseUploadedFile(QString storagePath) {
         co_return;
     case StoredFiles::FileKind::Pdf: {
         // No viewer for stored PDFs: the bytes are fetched and nothing is shown.
-        std::unique_ptr<QNetworkReply> reply(HttpService::instance().client().get(QNetworkRequest(QUrl(url))));
+        if (!URLS::isFetchableAddress(url)) {
+            // Only the scheme: the rest of a storage address carries its access token.
+            Console::line(QStringLiteral("Stored PDF not fetched: not an https address (%1)").arg(QUrl(url).scheme()));
+            co_return;
+        }
+        QNetworkRequest request{QUrl(url)};
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setTransferTimeout(60000);
+        // Deleted later, not here: a reply cut off at the size limit ends inside its abort(), which
+        // goes on using the reply after this task has resumed and returned.
+        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(HttpService::instance().client().get(request),
+                                                                        [](QNetworkReply *r) { r->deleteLater(); });
+        const auto oversize = ReplyLimit::cap(reply.get(), StoredFileViewer::kMaxPdfBytes);
         co_await reply.get();
+        if (*oversize)
+            Console::line(QStringLiteral("Stored PDF larger than ") + QString::number(StoredFileViewer::kMaxPdfBytes) +
+                          QStringLiteral(" bytes, not fetched"));
         co_return;
     }
     case StoredFiles::FileKind::Image:
