@@ -1,7 +1,6 @@
 #include "utils/urls.h"
 
 #include <QCoreApplication>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -14,6 +13,7 @@
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/settings.h"
+#include "core/web_address.h"
 #include "stores/kv_store.h"
 #include "utils/network/exit_safe_client.h"
 #include "utils/network/reply_finished.h"
@@ -122,20 +122,8 @@ QString URLS::encodePart(const QString &text) { return QString::fromLatin1(QUrl:
 QString URLS::encodeSegment(const QString &name) {
     return name == QLatin1String(".") || name == QLatin1String("..") ? QString() : encodePart(name);
 }
-bool URLS::isWebAddress(const QString &text) {
-    const QUrl url(text);
-    return url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) &&
-           !url.host().isEmpty();
-}
-bool URLS::isFetchableAddress(const QString &text) {
-    if (!isWebAddress(text))
-        return false;
-    const QUrl url(text);
-    if (url.scheme() == QLatin1String("https"))
-        return true;
-    const QString host = url.host();
-    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
-}
+bool URLS::isWebAddress(const QString &text) { return WebAddress::isWeb(QUrl(text)); }
+bool URLS::isFetchableAddress(const QString &text) { return WebAddress::isFetchable(QUrl(text)); }
 QString URLS::laravelBase() { return laravelHost() + QStringLiteral("/public/api"); }
 
 QString URLS::rewriteUrl(const QString &text) { return currentRewrite().apply(text); }

@@ -10,6 +10,7 @@
 #include "core/async.h"
 #include "core/console.h"
 #include "core/reply_limit.h"
+#include "core/web_address.h"
 #include "plugins/plugin_error.h"
 
 namespace linux_updater_detail {
@@ -17,21 +18,9 @@ constexpr int kFeedTimeoutMs = 30000;
 // A feed lists versions with their notes: far below this; more is not a feed.
 constexpr qint64 kMaxFeedBytes = 4 * 1024 * 1024;
 
-bool isWebUrl(const QUrl &url) {
-    const QString s = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() && (s == QLatin1String("https") || s == QLatin1String("http"));
-}
-
 // A download the user will run: over https, so nobody on the way (a school's Wi-Fi) can swap it;
-// plain http only from this machine (a test feed).
-bool isSafeDownload(const QUrl &url) {
-    if (!isWebUrl(url))
-        return false;
-    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QString host = url.host().toLower();
-    return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host == QLatin1String("::1");
-}
+// plain http only from this machine (a test feed). The application's rule for fetched addresses.
+bool isSafeDownload(const QUrl &url) { return WebAddress::isFetchable(url); }
 
 struct Parsed {
     QVersionNumber number;

@@ -414,6 +414,9 @@ TEST(LinuxUpdater, FindsTheNewestPublishedVersion) {
     // A plain http feed could be swapped on the way for one naming another download.
     EXPECT_THROW(testutil::await(updater.setFeedURL(QUrl("http://app.example/updates/appcast.xml"))), PluginError);
     EXPECT_NO_THROW(testutil::await(updater.setFeedURL(QUrl("http://127.0.0.1:8080/updates/appcast.xml"))));
+    // The application's rule for this machine: every loopback address, not only three spellings.
+    EXPECT_NO_THROW(testutil::await(updater.setFeedURL(QUrl("http://127.0.0.2:8080/updates/appcast.xml"))));
+    EXPECT_THROW(testutil::await(updater.setFeedURL(QUrl("http://localhost.app.example/updates/appcast.xml"))), PluginError);
     EXPECT_NO_THROW(testutil::await(updater.setFeedURL(QUrl("https://app.example/updates/appcast.xml"))));
     EXPECT_NO_THROW(testutil::await(updater.setScheduledCheckInterval(86400)));
 }
