@@ -186,6 +186,27 @@ TEST_F(AddressFixture, FailuresEndQuietly) {
     EXPECT_FALSE(field->panelShown());
 }
 
+// A search host that keeps sending is cut off at the limit, and what came is read as no suggestions,
+// not parsed from memory it has filled; a reply within the limit is still read.
+TEST_F(AddressFixture, AReplyPastItsLimitIsCutOffAndReadAsNone) {
+    const QByteArray suggestions = dumpJson(kit_b_address_test::reply());
+    const struct {
+        const char *name;
+        qint64 padding;
+        int results;
+    } cases[] = {{"past the limit", KAddressSearch::kMaxReplyBytes, 0}, {"within the limit", 4096, 2}};
+    for (const auto &c : cases) {
+        QByteArray body = suggestions;
+        body.insert(body.size() - 1, QByteArray(c.padding, ' '));
+        backend.replyRaw("/search", 200, body);
+        field->input()->clear();
+        type(QString("kerk ") + c.name);
+        settle();
+        EXPECT_EQ(field->results().size(), c.results) << c.name;
+        EXPECT_EQ(field->panelShown(), c.results > 0) << c.name;
+    }
+}
+
 // A suggestion is read by its address and area alone: the pin before it is an icon, not a
 // character (a "black circle") said first.
 TEST_F(AddressFixture, ASuggestionIsReadByItsAddress) {

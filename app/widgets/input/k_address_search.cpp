@@ -15,6 +15,7 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "core/reply_limit.h"
 #include "core/settings.h"
 #include "utils/network/reply_finished.h"
 #include "utils/urls.h"
@@ -189,13 +190,14 @@ QCoro::Task<> KAddressSearch::search(QString query) {
     req.setRawHeader("User-Agent", "QuorvaleApp/1.0");
     req.setTransferTimeout(10000);
     QNetworkReply *reply = m_net->get(req);
+    const auto oversize = ReplyLimit::cap(reply, kMaxReplyBytes);
     // Closed meanwhile: the reply went with the field's client; touch nothing.
     bool finished = false;
     finished = co_await replyFinished(reply);
     if (!finished || !alive)
         co_return;
     const QByteArray body = reply->readAll();
-    const bool ok = reply->error() == QNetworkReply::NoError;
+    const bool ok = !*oversize && reply->error() == QNetworkReply::NoError;
     reply->deleteLater();
     if (seq != m_searchSeq)
         co_return; // an older text's reply: the newer search (or the choice made since) decides

@@ -37,6 +37,8 @@ public:
     ~KAddressSearch() override;
 
     static QString searchHost();
+    // Six suggestions come to a few kilobytes; a larger reply is cut off and read as none.
+    static constexpr qint64 kMaxReplyBytes = 1024 * 1024;
     bool isLoading() const { return m_loading; }
     const QList<KAddressResult> &results() const { return m_results; }
     bool panelShown() const;
