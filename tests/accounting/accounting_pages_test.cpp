@@ -258,17 +258,23 @@ TEST_F(AccountingPagesTest, FiguresThatCouldNotBeLoadedAreNotZerosAndAllUpToDate
 // tinted: the journal's were the system's grey buttons, and the chart's drew square corners (their
 // radius was over half their height), beside the kit's rounded cards.
 TEST_F(AccountingPagesTest, FilterChipsAreRoundPills) {
+    // A chip row is built with the list and shown at the next layout: on a loaded machine it can be
+    // found before it is on screen.
+    const auto shownChip = [this](QWidget *page, const char *name) {
+        QPushButton *chip = find<QPushButton>(page, name);
+        return chip && chip->isVisible();
+    };
     backend.reply("acc_getAccounts", js(R"({"success":true,"data":[{"id":1,"account_code":"1000","account_name":"Bank","category":"asset"}]})"));
     backend.reply("acc_getAccountTypes", js(R"({"success":true,"data":[]})"));
     backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[{"id":1,"entry_number":"JE-1","status":"posted"}]})"));
     JournalEntriesPage journal;
     journal.resize(1000, 800);
     journal.show();
-    ASSERT_TRUE(testutil::waitUntil([&] { return !journal.isLoading() && find<QPushButton>(&journal, "chipDraft"); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !journal.isLoading() && shownChip(&journal, "chipDraft"); }));
     ChartOfAccountsPage chart;
     chart.resize(1000, 800);
     chart.show();
-    ASSERT_TRUE(testutil::waitUntil([&] { return !chart.isLoading() && find<QPushButton>(&chart, "chip_asset"); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !chart.isLoading() && shownChip(&chart, "chip_asset"); }));
     const struct {
         const char *chip;
         QWidget *page;
