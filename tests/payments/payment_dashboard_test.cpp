@@ -37,6 +37,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/text/k_elided_label.h"
 #include "widgets/utils/card_blocks.h"
+#include "school_switch.h"
 #include "scroll_util.h"
 #include "turn_watch.h"
 
@@ -1489,4 +1490,24 @@ TEST_F(PaymentDashboardTest, ARefusedInvoiceEmailSaysTheBackendsReason) {
     backend.reply("fees_emailInvoicePdf", pd::parse(R"({"success":true,"data":{"message":"Queued"}})"));
     dialog->sendButton()->handleTap();
     await(std::move(task));
+}
+
+// The dashboard still open once another school has been entered (a full switch, its steps run):
+// the switch empties the invoices, and the page then said the school had none ('No invoices') and
+// never read the new school's, also when its first read was still out then (dropped as the last
+// school's). It reads them: school 501 has one invoice, school 502 two.
+TEST_F(PaymentDashboardTest, TheDashboardOpenOverASchoolSwitchShowsTheNextSchoolsInvoices) {
+    using testutil::SchoolAnswers;
+    testutil::followSelectedSchool();
+    SchoolAnswers answers;
+    answers.serve(backend, pd::kInvoices, [](int n) {
+        Json list = Json::array();
+        for (int i = 1; i <= n; ++i)
+            list.push_back(pd::invoice(100 * n + i, "PENDING", "100.00", QStringLiteral("2026-06-01")));
+        return Json{{"invoices", list}, {"pagination", Json{{"current_page", 1}, {"total_pages", 1}, {"total_records", n}}}};
+    });
+    testutil::expectPagesFollowASchoolSwitch(backend, answers, {
+        {"parent payments", pd::kInvoices, [] { return new ParentPaymentDashboard; },
+         [](QWidget *p) { return QString::number(pd::texts(p, "invoiceTitle").size()) + " invoices"; }, "1 invoices", "2 invoices"},
+    });
 }

@@ -33,17 +33,23 @@ inline ChannelController &followSelectedSchool() {
 class SchoolAnswers {
 public:
     void hold(const QString &action) { m_state->held = action; }
-    std::function<StandInReply(const StandInRequest &)> by(const QString &action, std::function<Json(int)> data) const {
+    // `whole`: data(n) is a map of members answered beside "success" (no "data").
+    std::function<StandInReply(const StandInRequest &)> by(const QString &action, std::function<Json(int)> data, bool whole = false) const {
         auto state = m_state;
-        return [state, action, data](const StandInRequest &r) {
+        return [state, action, data, whole](const StandInRequest &r) {
             const bool first = r.field("SID") == "501";
-            StandInReply reply = StandInReply::json(Json{{"success", true}, {"code", 200}, {"data", data(first ? 1 : 2)}});
+            Json body{{"success", true}, {"code", 200}};
+            if (whole)
+                body.update(data(first ? 1 : 2));
+            else
+                body["data"] = data(first ? 1 : 2);
+            StandInReply reply = StandInReply::json(body);
             reply.delayMs = first && state->held == action ? 400 : 0;
             return reply;
         };
     }
-    void serve(StandInBackend &backend, const char *action, std::function<Json(int)> data) const {
-        backend.replyWith(QString::fromLatin1(action), by(QString::fromLatin1(action), std::move(data)));
+    void serve(StandInBackend &backend, const char *action, std::function<Json(int)> data, bool whole = false) const {
+        backend.replyWith(QString::fromLatin1(action), by(QString::fromLatin1(action), std::move(data), whole));
     }
     // n records: row(1) to row(n).
     static std::function<Json(int)> rows(std::function<Json(int)> row) {

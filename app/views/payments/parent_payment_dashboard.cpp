@@ -12,6 +12,7 @@
 #include <exception>
 #include <utility>
 
+#include "controllers/channels/channel_controller.h"
 #include "controllers/payments/payment_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -206,6 +207,10 @@ ParentPaymentDashboard::ParentPaymentDashboard(QWidget *parent) : QWidget(parent
             fireAndForget(pc->fetchInvoices(), QStringLiteral("ParentPaymentDashboard fetchInvoices"));
         renderSummary();
     });
+    // Another school entered with the page open: the last school's invoices went with the switch
+    // (and a read still out then is dropped as that school's), so the new school's are read.
+    if (auto *channels = Di::tryFind<ChannelController>())
+        connect(&channels->group(QStringLiteral("school_entered")), &Notifier::changed, this, &ParentPaymentDashboard::reloadFirstPage);
 }
 
 QWidget *ParentPaymentDashboard::invoicesTab() {
