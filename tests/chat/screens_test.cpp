@@ -31,6 +31,7 @@
 
 #include "accessibility_audit.h"
 #include "answers_util.h"
+#include "school_switch.h"
 #include "chat_screen_world.h"
 #include "golden.h"
 #include "scroll_util.h"
@@ -5101,4 +5102,33 @@ TEST_F(ChatViewScreen, TheKeyboardStaysWithTheHeldMessagesAfterADecision) {
         settle(50);
         EXPECT_EQ(focusedName(), left ? "pendingHeader" : "messageInput");
     }
+}
+
+// The rooms page still open once another school has been entered (a full switch, its steps run):
+// the switch empties the rooms, and the page then said there were no chats and never read the new
+// school's, also when its first read was still out then (dropped as the last school's). It reads
+// them: school 501 has one room, school 502 two.
+class ChatRoomsOverASchoolSwitch : public ChatTest {
+protected:
+    void SetUp() override {
+        ChatTest::SetUp();
+        Di::putPermanent<ChatController>();
+        backend.reply("chat_getPendingMessages", ok({{"pending_messages", Json::array()}, {"room_stats", Json::array()}}));
+    }
+};
+
+TEST_F(ChatRoomsOverASchoolSwitch, TheRoomsShownAreTheNextSchools) {
+    using testutil::SchoolAnswers;
+    testutil::followSelectedSchool();
+    SchoolAnswers answers;
+    answers.serve(backend, "chat_getRooms", [](int n) {
+        return Json{{"rooms", SchoolAnswers::rows([n](int i) {
+                         return Json{{"room_id", 10 * n + i}, {"room_name", "Room " + std::to_string(10 * n + i)}, {"room_type", "class"}};
+                     })(n)}};
+    }, true);
+    testutil::expectPagesFollowASchoolSwitch(backend, answers, {
+        {"chat rooms", "chat_getRooms", [] { return new ChatRoomsPage; },
+         [](QWidget *p) { return QString::number(static_cast<ChatRoomsPage *>(p)->roomModel()->rowCount()) + " rooms"; }, "1 rooms",
+         "2 rooms"},
+    });
 }

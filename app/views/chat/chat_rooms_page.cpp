@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "controllers/channels/channel_controller.h"
 #include "controllers/chat/chat_controller.h"
 #include "controllers/chat/chat_roles.h"
 #include "controllers/identity/user_controller.h"
@@ -115,6 +116,10 @@ ChatRoomsPage::ChatRoomsPage(QWidget *parent) : QWidget(parent) {
         fireAndForget(self->initializeData(), QStringLiteral("chat rooms"));
         fireAndForget(self->m_classes->loadClasses(), QStringLiteral("chat classes"));
     });
+    // Another school entered with the page open: the last school's rooms went with the switch (a
+    // read still out then is dropped as that school's), so the new school's rooms and classes are read.
+    if (auto *channels = Di::tryFind<ChannelController>())
+        connect(&channels->group(QStringLiteral("school_entered")), &Notifier::changed, this, &ChatRoomsPage::refreshAll);
 }
 
 void ChatRoomsPage::showRooms() {
