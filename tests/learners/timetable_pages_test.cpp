@@ -1,6 +1,7 @@
 // The timetable screens against the stand-in backend: grid sizes and labels, placing and removing
 // slots with their messages and dialogs, and the day pages.
 #include "answers_util.h"
+#include "school_switch.h"
 #include "learners_test_world.h"
 #include "recording_offline_queue.h"
 
@@ -2229,4 +2230,51 @@ TEST_F(TimetablePagesTest, TheTeacherPanelsTimetableWaitsForTheTeacherRecord) {
     EXPECT_GE(backend.count("getTeacherDetails"), 1);
     for (const StandInRequest &r : backend.requests("getLearnersTimeTable"))
         EXPECT_EQ(r.field("LID"), "2001");
+}
+
+// My Timetable (the signed-in teacher's) open while another school is entered (a full switch: its
+// steps, then that school's teacher record): it kept showing the last school's teacher's day, or,
+// with that day still out then (dropped as the last school's), said the timetable could not be
+// loaded, with no Retry. It shows the day of the teacher of the school entered.
+TEST_F(TimetablePagesTest, MyTimetableOpenOverASchoolSwitchShowsTheNextSchoolsTeachersDay) {
+    Di::remove<ClassController>();
+    auto &channels = testutil::followSelectedSchool();
+    classes = &Di::put<ClassController>();
+    backend.replyWith("getTeacherDetails", [](const StandInRequest &r) {
+        return StandInReply::json(ok(Json{{"ID", r.field("TID")}, {"FullName", r.field("TID") == "2001" ? "Thandi Mokoena" : "Sipho Dube"}}));
+    });
+    testutil::SchoolAnswers answers;
+    answers.serve(backend, "getLearnersTimeTable",
+                  [](int n) { return Json::array({n == 1 ? entry(1, 1, "411", "Maths 10A") : entry(1, 1, "611", "Music 8B")}); });
+    const auto school = [](const char *sid, const char *teacher) {
+        return ChannelsModel::fromJson(Json{{"ChannelID", sid}, {"roleId", "2"}, {"linkToUser", teacher}});
+    };
+    RouteCtx ctx;
+    ctx.builderKey = QStringLiteral("/teacherTimeTablePage");
+    for (const bool overTheSwitch : {true, false}) {
+        SCOPED_TRACE(overTheSwitch ? "answered after the switch" : "read before it");
+        answers.hold(QString());
+        await(channels.addSelectedChannel(school("501", "2001")));
+        ASSERT_EQ(users->teacherRecord.get().id, "2001");
+        if (overTheSwitch)
+            answers.hold(QStringLiteral("getLearnersTimeTable"));
+        const int asked = backend.count("getLearnersTimeTable");
+        std::unique_ptr<QWidget> built(PageRegistry::build(ctx));
+        auto *page = qobject_cast<TeacherTimeTablePage *>(built.get());
+        ASSERT_TRUE(page);
+        page->show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnersTimeTable") == asked + 1; }));
+        const auto shows = [&](const char *subject) { return page->rowTexts().join(";").contains(QLatin1String(subject)); };
+        if (!overTheSwitch) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return shows("Maths 10A"); }));
+        }
+        await(channels.addSelectedChannel(school("502", "3001")));
+        EXPECT_TRUE(testutil::waitUntil([&] { return shows("Music 8B"); }, 3000)) << page->failureText().toStdString();
+        EXPECT_TRUE(testutil::waitForAnswers());
+        EXPECT_TRUE(shows("Music 8B")) << page->rowTexts().join(";").toStdString();
+        EXPECT_FALSE(shows("Maths 10A"));
+        EXPECT_EQ(page->failureText(), "");
+        EXPECT_EQ(sent("getLearnersTimeTable", "LID"), "3001");
+    }
+    answers.hold(QString());
 }

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -10,6 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controllers/channels/channel_controller.h"
 #include "controllers/identity/user_controller.h"
 #include "controllers/learners/class_controller.h"
 #include "controllers/learners/time_table_controller.h"
@@ -414,7 +416,30 @@ TeacherTimeTablePage *TeacherTimeTablePage::forSignedInTeacher() {
     auto *page = new TeacherTimeTablePage(user && id.isEmpty() ? QString() : time_table_page_detail::teacherIdAsNumber(id));
     if (user && id.isEmpty())
         fireAndForget(page->loadTeacher(), QStringLiteral("Timetable"));
+    // Another school entered with the page open: its teacher record is loaded by then, and the
+    // day shown (or a read still out, dropped as the last school's) was the last school's teacher's.
+    if (auto *channels = Di::tryFind<ChannelController>()) {
+        QPointer<TeacherTimeTablePage> self(page);
+        connect(&channels->group(QStringLiteral("school_entered")), &Notifier::changed, page, [self] {
+            if (self)
+                self->followSignedInTeacher();
+        });
+    }
     return page;
+}
+
+void TeacherTimeTablePage::followSignedInTeacher() {
+    auto *user = Di::tryFind<UserController>();
+    const QString id = user ? user->teacherRecord.get().id : QString();
+    if (!id.isEmpty()) {
+        setLid(time_table_page_detail::teacherIdAsNumber(id));
+        return;
+    }
+    // No record of the school entered yet: nothing of the last teacher's is read meanwhile.
+    setLid(QString());
+    showWaiting();
+    if (user)
+        fireAndForget(loadTeacher(), QStringLiteral("Timetable"));
 }
 
 QCoro::Task<> TeacherTimeTablePage::loadTeacher() {

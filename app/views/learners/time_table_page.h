@@ -92,6 +92,8 @@ public:
 
 private:
     QCoro::Task<> loadTeacher();
+    // The signed-in teacher's record of the school selected now: that teacher's day is read.
+    void followSignedInTeacher();
 };
 
 // The school's sport timetable: the sport calendar in a bordered white box.
