@@ -2,6 +2,7 @@
 // export, the marks overview, the audit log with undo, the analytics dashboard and the report
 // card page with its PDF bar.
 #include "marks_test_world.h"
+#include "school_switch.h"
 
 #include <QAccessible>
 #include <QBuffer>
@@ -1981,4 +1982,26 @@ TEST_F(MarksReportsPagesTest, OneLongWordInAReportCardOrMarkHistoryKeepsThePages
                 cut.removeAll(title->text());
         EXPECT_EQ(cut.join("\n").toStdString(), "") << which;
     }
+}
+
+// The marks overview still open once another school has been entered (a full switch, its steps
+// run): it kept the last school's classes, and with their read still out then (dropped as the last
+// school's) it went on loading for good, never reading the new school's. It reads them: school
+// 501 has one class, school 502 two.
+TEST_F(MarksReportsPagesTest, TheOverviewOpenOverASchoolSwitchShowsTheNextSchoolsClasses) {
+    using testutil::SchoolAnswers;
+    testutil::followSelectedSchool();
+    SchoolAnswers answers;
+    answers.serve(backend, "getClassMarksStatus", [](int n) {
+        return Json{{"classes", SchoolAnswers::rows([](int i) {
+                         return Json{{"klasId", std::to_string(410 + i)}, {"className", "Maths 1" + std::to_string(i) + "A"},
+                                     {"teacher", "Mrs T"}, {"teacherId", "2001"}, {"grade", 10}, {"hasSubjectLinked", true},
+                                     {"hasMarksSetup", true}, {"marksCompletion", 100}, {"totalMarksEntered", 20},
+                                     {"learnerCount", 20}, {"criteriaCount", 3}};
+                     })(n)}};
+    });
+    testutil::expectPagesFollowASchoolSwitch(backend, answers, {
+        {"marks overview", "getClassMarksStatus", [] { return new MarksOverviewPage; },
+         [](QWidget *p) { return static_cast<MarksOverviewPage *>(p)->bodyText(); }, "Showing 1 of 1 classes", "Showing 2 of 2 classes"},
+    });
 }

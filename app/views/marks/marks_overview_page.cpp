@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controllers/channels/channel_controller.h"
 #include "controllers/identity/user_controller.h"
 #include "controllers/learners/class_controller.h"
 #include "controllers/marks/marks_controller.h"
@@ -117,6 +118,11 @@ MarksOverviewPage::MarksOverviewPage(QWidget *parent) : QWidget(parent) {
     connect(refresh, &QPushButton::clicked, this, [this] { fireAndForget(fetchClassesData(), QStringLiteral("marks overview")); });
     render();
     fireAndForget(loadConfig(), QStringLiteral("marks overview"));
+    // Another school entered with the page open: the classes shown (or a read still out, dropped
+    // as the last school's) were the last school's teacher's, so the new school's terms and classes are read.
+    if (auto *channels = Di::tryFind<ChannelController>())
+        connect(&channels->group(QStringLiteral("school_entered")), &Notifier::changed, this,
+                [this] { fireAndForget(loadConfig(), QStringLiteral("marks overview")); });
 }
 
 QString MarksOverviewPage::termLabel(int term) const {
