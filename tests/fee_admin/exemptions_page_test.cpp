@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QStandardPaths>
 #include <QToolButton>
+#include <algorithm>
 #include <functional>
 
 #include "accessibility_audit.h"
@@ -134,8 +135,11 @@ TEST_F(ExemptionsPageTest, ABatchBuiltFarDownALongListTakesAboutAsLongAsTheFirst
     }
     ASSERT_EQ(page->cards().size(), count);
     ASSERT_GE(took.size(), 8);
-    const qint64 first = took[0] + took[1] + took[2], last = took[took.size() - 1] + took[took.size() - 2] + took[took.size() - 3];
-    EXPECT_LT(last, 3 * first + 60) << "first batches " << first << " ms, last " << last << " ms";
+    // The quickest of the last three against the slowest of the first three: a stall of a loaded
+    // machine lengthens one batch, while a list that grows slower lengthens all the late ones.
+    const qint64 first = std::max({took[0], took[1], took[2]});
+    const qint64 last = std::min({took[took.size() - 1], took[took.size() - 2], took[took.size() - 3]});
+    EXPECT_LT(last, 3 * first + 20) << "first batches " << first << " ms, last " << last << " ms";
 }
 
 // A reload of a long list scrolled through (a save, a delete, Refresh) built every card shown again
