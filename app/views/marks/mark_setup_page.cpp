@@ -410,10 +410,8 @@ QCoro::Task<> MarkSetupPage::confirmDeleteCustomSubject(SubjectModal s) {
         // Left (Back) while the delete was out, it went on: a failure or a missing reply is still
         // said, else the teacher would take the subject as deleted. Not to the next user, nor at
         // another school; the school's reason the gateway has shown already is not said again.
-        if (sentFor.stillHere() && o.ok && o.queued)
-            MarksTexts::tellSavedOffline();
-        else if (sentFor.stillHere() && !o.ok && !o.refusalShown)
-            TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to delete subject") : o.message);
+        if (sentFor.stillHere())
+            MarksTexts::tellUndone(o, QStringLiteral("Failed to delete subject"));
         co_return;
     }
     deleting.reset();

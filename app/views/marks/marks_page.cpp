@@ -421,12 +421,7 @@ QCoro::Task<> MarksPage::save() {
     const SentFor sentFor = SentFor::now();
     const MarksWrite o = co_await MarksService::addMarks(data, teacher);
     // Not saved, perhaps saved (no reply in time; the message says so) or kept offline.
-    const auto tellUnsaved = [&o] {
-        if (o.ok && o.queued)
-            MarksTexts::tellSavedOffline();
-        else if (!o.ok && !o.refusalShown) // a reason the gateway has shown is not said a second time
-            TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Marks were not saved") : o.message);
-    };
+    const auto tellUnsaved = [&o] { MarksTexts::tellUndone(o, QStringLiteral("Marks were not saved")); };
     if (!alive) {
         // Left (Back) while the save was out, it went on: a failure or a missing reply is still
         // said, else the teacher would take the marks as saved. Not to the next user, nor at

@@ -1,6 +1,7 @@
 #include "views/marks/marks_texts.h"
 
 #include "l10n/app_localizations.h"
+#include "services/marks/marks_service.h"
 #include "utils/top_snack_bar.h"
 
 namespace marks_texts_detail {
@@ -50,6 +51,13 @@ QString MarksTexts::learnerLabel(const QString &admissionNumber, const QString &
 QString MarksTexts::savedOffline() { return QStringLiteral("Saved locally. Will sync when online."); }
 
 void MarksTexts::tellSavedOffline() { TopSnackBar::success(QStringLiteral("Saved offline"), savedOffline()); }
+
+void MarksTexts::tellUndone(const MarksWrite &o, const QString &failed) {
+    if (o.ok && o.queued)
+        tellSavedOffline();
+    else if (!o.ok && !o.refusalShown)
+        TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? failed : o.message);
+}
 
 QString MarksTexts::otherSchoolNotSaved() {
     return QStringLiteral("Marks were not saved: another school is selected now. Choose that school again to save them.");

@@ -4,6 +4,8 @@
 
 #include "utils/gateway/sent_for.h"
 
+struct MarksWrite;
+
 namespace MarksTexts {
 QString loading();      // "Loading"
 QString marks();        // "Marks"
@@ -25,6 +27,9 @@ QString learnerLabel(const QString &admissionNumber, const QString &fullName);
 QString savedOffline();
 // Says so in the top bar: "Saved offline" with the text above.
 void tellSavedOffline();
+// A write the user would otherwise take as done: kept offline is said so; not done is said with the
+// school's reason (`failed` when it gave none), unless the gateway has shown that reason already.
+void tellUndone(const MarksWrite &o, const QString &failed);
 // What a screen reader calls a task (criterion): its description, "Untitled task" when it has none.
 QString taskName(const QString &description);
 // A save refused because another school (or user) is selected than the page was opened for.

@@ -348,10 +348,8 @@ QCoro::Task<> TaskManagementPage::confirmDeleteTask(SubjectCriterionModel task) 
         // Left (Back) while the delete was out, it went on: a failure or a missing reply is still
         // said, else the teacher would take the task as deleted. Not to the next user, nor at
         // another school.
-        if (sentFor.stillHere() && o.ok && o.queued)
-            MarksTexts::tellSavedOffline();
-        else if (sentFor.stillHere() && !o.ok && !o.refusalShown)
-            TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to delete task") : o.message);
+        if (sentFor.stillHere())
+            MarksTexts::tellUndone(o, QStringLiteral("Failed to delete task"));
         co_return;
     }
     deleting.reset();
