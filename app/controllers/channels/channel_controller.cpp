@@ -164,6 +164,12 @@ QString chanSidOrNull(const QString &sid) { return sid.isNull() ? QStringLiteral
 
 // The retry of a school menu whose controller has gone.
 QCoro::Task<bool> noRetry() { co_return false; }
+// A teacher's save that may have reached the school (saved, or sent with no reply in time): the
+// controller's state and the roles list are refreshed for it.
+bool chanTeacherReachedSchool(ChannelServices::TeacherSave saved) {
+    return saved != ChannelServices::TeacherSave::NotSaved && saved != ChannelServices::TeacherSave::Refused &&
+           saved != ChannelServices::TeacherSave::Queued;
+}
 } // namespace channel_controller_detail
 
 ChannelController::ChannelController() = default;
@@ -478,6 +484,14 @@ void ChannelController::processFetchedChannels(std::optional<QList<ChannelsModel
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("processFetchedChannels failed: ") + QString::fromUtf8(e.what()));
     }
+}
+
+QCoro::Task<> ChannelController::fetchBothLists() {
+    QPointer<ChannelController> alive(this);
+    QCoro::Task<> mine = fetchChannels();
+    QCoro::Task<> joinable = fetchJoinChannels();
+    co_await mine;
+    co_await joinable;
 }
 
 QCoro::Task<> ChannelController::fetchJoinChannels() {
@@ -907,10 +921,7 @@ QCoro::Task<> ChannelController::addJoinChannel(QString schoolId, QString school
         if (sent == ChannelServices::JoinSent::NoReply) {
             // The user may be a member now: the lists are read again, and Join is not invited
             // as if it had failed.
-            QCoro::Task<> mine = fetchChannels();
-            QCoro::Task<> joinable = fetchJoinChannels();
-            co_await mine;
-            co_await joinable;
+            co_await fetchBothLists();
             if (!alive)
                 co_return;
             if (signOuts != m_signOuts) {
@@ -924,10 +935,7 @@ QCoro::Task<> ChannelController::addJoinChannel(QString schoolId, QString school
             co_await Clock::delay(500);
             if (!alive)
                 co_return;
-            QCoro::Task<> mine = fetchChannels();
-            QCoro::Task<> joinable = fetchJoinChannels();
-            co_await mine;
-            co_await joinable;
+            co_await fetchBothLists();
             if (!alive)
                 co_return;
             co_await Clock::delay(500);
@@ -1066,10 +1074,7 @@ QCoro::Task<ChannelLeave> ChannelController::leaveChannel(QString schoolId) {
             refreshGroups({QStringLiteral("user_channels"), QStringLiteral("join_channels"), QStringLiteral("switch_channels")});
         } else if (leave.noReply) {
             // The school may have been left: the lists are read again to show where things stand.
-            QCoro::Task<> mine = fetchChannels();
-            QCoro::Task<> joinable = fetchJoinChannels();
-            co_await mine;
-            co_await joinable;
+            co_await fetchBothLists();
             if (!alive)
                 co_return leave;
             refreshGroups({QStringLiteral("user_channels"), QStringLiteral("join_channels"), QStringLiteral("switch_channels")});
@@ -1449,8 +1454,7 @@ QCoro::Task<std::optional<QList<UserModel>>> ChannelController::fetchUsersChanne
 QCoro::Task<ChannelServices::TeacherSave> ChannelController::createTeacher(Json params) {
     QPointer<ChannelController> alive(this);
     const ChannelServices::TeacherSave saved = co_await ChannelServices::createTeachersChannels(std::move(params));
-    if (!alive || saved == ChannelServices::TeacherSave::NotSaved || saved == ChannelServices::TeacherSave::Refused ||
-        saved == ChannelServices::TeacherSave::Queued)
+    if (!alive || !channel_controller_detail::chanTeacherReachedSchool(saved))
         co_return saved;
     update();
     // Also after no reply: the list shows whether the teacher was saved.
@@ -1461,8 +1465,7 @@ QCoro::Task<ChannelServices::TeacherSave> ChannelController::createTeacher(Json 
 QCoro::Task<ChannelServices::TeacherSave> ChannelController::updateTeacher(Json params) {
     QPointer<ChannelController> alive(this);
     const ChannelServices::TeacherSave saved = co_await ChannelServices::updateTeachersChannels(std::move(params));
-    if (!alive || saved == ChannelServices::TeacherSave::NotSaved || saved == ChannelServices::TeacherSave::Refused ||
-        saved == ChannelServices::TeacherSave::Queued)
+    if (!alive || !channel_controller_detail::chanTeacherReachedSchool(saved))
         co_return saved;
     update();
     addPagesToRefresh({QStringLiteral("All Roles")});

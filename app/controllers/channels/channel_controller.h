@@ -105,6 +105,8 @@ public:
     QCoro::Task<> refreshChannels();
     QCoro::Task<> fetchChannels();
     QCoro::Task<> fetchJoinChannels();
+    // Both lists read again at once: the user's schools and the ones to join.
+    QCoro::Task<> fetchBothLists();
     QCoro::Task<> fetchLocal();
     QCoro::Task<> fetchMenu();
     QCoro::Task<> fetchChannelInfo();
