@@ -47,6 +47,24 @@ NewsWrite articleWrite(const GatewayReply &r) {
     }
     return out;
 }
+// A list read in full (one bad item fails it): a list that cannot be read is a failed read, said in
+// the console after `failLine`, and not "none".
+template <class T> std::optional<QList<T>> readWhole(const Json &list, const QString &action, const QString &failLine) {
+    try {
+        return readList<T>(list, action, OnBadItem::Fail);
+    } catch (const std::exception &e) {
+        Console::line(failLine + QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+}
+// A category write's school (under each of its three names) and owner, after its own fields.
+void putCategorySchool(Json &params, const NewsCaller &caller) {
+    const int school = caller.schoolNumber();
+    params["sid"] = school;
+    params["school_id"] = school;
+    params["SID"] = school;
+    params["owner_id"] = decimal(caller.teacher.id).value_or(0);
+}
 } // namespace news_service_detail
 
 int NewsCaller::schoolNumber() const {
@@ -94,12 +112,7 @@ std::optional<QList<NewsModel>> NewsService::tryReadNewsReply(const Json &value)
         return std::nullopt;
     }
     // A reply that cannot be read says nothing about the category's news: it is not "none".
-    try {
-        return readList<NewsModel>(*objects, QStringLiteral("getNewsV5"), OnBadItem::Fail);
-    } catch (const std::exception &e) {
-        Console::line(QStringLiteral("Error parsing news data: ") + QString::fromUtf8(e.what()));
-        return std::nullopt;
-    }
+    return news_service_detail::readWhole<NewsModel>(*objects, QStringLiteral("getNewsV5"), QStringLiteral("Error parsing news data: "));
 }
 
 std::optional<QList<NewsModel>> NewsService::readArchivedReply(const Json &value) {
@@ -131,12 +144,8 @@ std::optional<QList<NewsCategory>> NewsService::readCategoriesReply(const Json &
         Console::line(QStringLiteral("Unexpected response format: ") + TypeUtil::typeName(*list));
         return std::nullopt;
     }
-    try {
-        return readList<NewsCategory>(*list, QStringLiteral("getNewsCategory"), OnBadItem::Fail);
-    } catch (const std::exception &e) {
-        Console::line(QStringLiteral("Exception in fetchNewsCategory: ") + QString::fromUtf8(e.what()));
-        return std::nullopt;
-    }
+    return news_service_detail::readWhole<NewsCategory>(*list, QStringLiteral("getNewsCategory"),
+                                                        QStringLiteral("Exception in fetchNewsCategory: "));
 }
 
 std::optional<QList<NewsSubscriptionModel>> NewsService::readSubscriptionsReply(const Json &value) {
@@ -150,12 +159,8 @@ std::optional<QList<NewsSubscriptionModel>> NewsService::readSubscriptionsReply(
         Console::line(QStringLiteral("Unexpected response format: ") + TypeUtil::typeName(normal));
         return std::nullopt;
     }
-    try {
-        return readList<NewsSubscriptionModel>(*list, QStringLiteral("getNewsSubscriptions"), OnBadItem::Fail);
-    } catch (const std::exception &e) {
-        Console::line(QStringLiteral("Error parsing subscriptions: ") + QString::fromUtf8(e.what()));
-        return std::nullopt;
-    }
+    return news_service_detail::readWhole<NewsSubscriptionModel>(*list, QStringLiteral("getNewsSubscriptions"),
+                                                                 QStringLiteral("Error parsing subscriptions: "));
 }
 
 // getNewsV5
@@ -289,14 +294,10 @@ QCoro::Task<NewsWrite> NewsService::createNewsCategoryWrite(NewsCategory categor
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Category name cannot be empty"));
         co_return NewsWrite{};
     }
-    const int school = caller.schoolNumber();
     Json params = Json::object();
     params["action"] = "add";
     params["category_name"] = name;
-    params["sid"] = school;
-    params["school_id"] = school;
-    params["SID"] = school;
-    params["owner_id"] = news_service_detail::decimal(caller.teacher.id).value_or(0);
+    news_service_detail::putCategorySchool(params, caller);
     const SentFor sentFor = SentFor::now();
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addNewsCategory"),
                                                                  news_service_detail::categoryWrite());
@@ -320,15 +321,11 @@ QCoro::Task<bool> NewsService::updateNewsCategory(NewsCategory category, NewsCal
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Category name cannot be empty"));
         co_return false;
     }
-    const int school = caller.schoolNumber();
     Json params = Json::object();
     params["action"] = "update";
     params["category_id"] = category.id;
     params["category_name"] = name;
-    params["sid"] = school;
-    params["school_id"] = school;
-    params["SID"] = school;
-    params["owner_id"] = news_service_detail::decimal(caller.teacher.id).value_or(0);
+    news_service_detail::putCategorySchool(params, caller);
     const SentFor sentFor = SentFor::now();
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateNewsCategory"),
                                                                  news_service_detail::categoryWrite());
