@@ -125,6 +125,23 @@ QString photoNoReplyText() {
     return QStringLiteral("No reply came in time: the photo may have been uploaded. Please check your connection before "
                           "uploading it again.");
 }
+// What a user's or learner's form lacks before it may be saved: a name and a surname.
+QStringList missingNames(const KTextController *name, const KTextController *surname) {
+    QStringList missing;
+    if (FormChecks::isBlank(name->text()))
+        missing << QStringLiteral("Please enter 'Name'");
+    if (FormChecks::isBlank(surname->text()))
+        missing << QStringLiteral("Please enter 'Surname'");
+    return missing;
+}
+// The page's frame: `body` under the app bar titled `title`.
+void pageFrame(QWidget *page, QWidget *body, const QString &title) {
+    auto *outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    CustomAppBarOptions o;
+    o.children = QList<QWidget *>{body};
+    outer->addWidget(new CustomAppBar(title, o, page));
+}
 } // namespace edit_user_detail
 
 EditUser::EditUser(QWidget *parent)
@@ -163,11 +180,7 @@ EditUser::EditUser(QWidget *parent)
     m_update = button(QStringLiteral("Update"), QStringLiteral("editUserUpdate"), [this] { fireAndForget(save(), "updateUser"); }, true);
     l->addWidget(m_update);
     l->addStretch();
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    CustomAppBarOptions o;
-    o.children = QList<QWidget *>{body};
-    outer->addWidget(new CustomAppBar(QStringLiteral("Edit User"), o, this));
+    pageFrame(this, body, QStringLiteral("Edit User"));
 }
 
 QCoro::Task<> EditUser::changePhoto() {
@@ -203,11 +216,7 @@ QCoro::Task<> EditUser::save() {
     QPointer<EditUser> alive(this);
     if (m_saving)
         co_return;
-    QStringList missing;
-    if (FormChecks::isBlank(m_name->text()))
-        missing << QStringLiteral("Please enter 'Name'");
-    if (FormChecks::isBlank(m_surname->text()))
-        missing << QStringLiteral("Please enter 'Surname'");
+    QStringList missing = edit_user_detail::missingNames(m_name, m_surname);
     if (FormChecks::isBlank(m_gender->text()))
         missing << QStringLiteral("Please add 'Gender'");
     if (!missing.isEmpty()) {
@@ -288,11 +297,7 @@ EditLearner::EditLearner(const LearnersModal *given, QWidget *parent)
     l->addWidget(field(QStringLiteral("Surname"), m_surname, QStringLiteral("editLearnerSurname")));
     l->addWidget(button(QStringLiteral("Update"), QStringLiteral("editLearnerUpdate"), [this] { fireAndForget(save(), "updateLearner"); }, true));
     l->addStretch();
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    CustomAppBarOptions o;
-    o.children = QList<QWidget *>{body};
-    outer->addWidget(new CustomAppBar(QStringLiteral("Edit Learner"), o, this));
+    pageFrame(this, body, QStringLiteral("Edit Learner"));
 }
 
 QCoro::Task<> EditLearner::changePhoto() {
@@ -425,11 +430,7 @@ QCoro::Task<> EditLearner::save() {
     QPointer<EditLearner> alive(this);
     if (m_saving)
         co_return;
-    QStringList missing;
-    if (FormChecks::isBlank(m_name->text()))
-        missing << QStringLiteral("Please enter 'Name'");
-    if (FormChecks::isBlank(m_surname->text()))
-        missing << QStringLiteral("Please enter 'Surname'");
+    QStringList missing = edit_user_detail::missingNames(m_name, m_surname);
     if (!missing.isEmpty()) {
         fireAndForget(KPopup::error(missing.join(QLatin1Char('\n'))), "edit learner check");
         co_return;
