@@ -14,7 +14,7 @@ CollectionsController::CollectionsController(QObject *parent) : Controller(paren
 
 qsizetype CollectionsController::countWithStatus(const QString &status) const {
     qsizetype n = 0;
-    for (const CollectionCase &c : m_cases)
+    for (const CollectionCase &c : m_cases.items())
         if (c.status == status)
             ++n;
     return n;
@@ -22,7 +22,7 @@ qsizetype CollectionsController::countWithStatus(const QString &status) const {
 
 Money CollectionsController::totalBalance() const {
     Money total;
-    for (const CollectionCase &c : m_cases)
+    for (const CollectionCase &c : m_cases.items())
         total += c.balanceDue;
     return total;
 }
@@ -78,24 +78,13 @@ QCoro::Task<> CollectionsController::loadCollectionCases() {
         // Answered after a sign-out or once another school was chosen: the last school's cases
         // (a note added on one would go out under the school now chosen) are not listed, nor those
         // read before; the list reads as not loaded, with Retry, and nothing is said.
-        m_cases.clear();
-        m_shownFilters.reset();
-        m_loadFailed = true;
+        m_cases.forget();
         m_loading = false;
         update();
         co_return;
     }
-    m_loadFailed = !loaded;
-    if (loaded) {
-        m_cases = std::move(*loaded);
-        m_shownFilters = asking;
-    } else {
+    if (!m_cases.take(std::move(loaded), asking))
         CollectionNotice::show(CollectionNotice::Tone::Error, QStringLiteral("Failed to load collection cases"));
-        if (m_shownFilters != asking) {
-            m_cases.clear(); // other filters' cases, under these filters' chips
-            m_shownFilters.reset();
-        }
-    }
     m_loading = false;
     update();
 }

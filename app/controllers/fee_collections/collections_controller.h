@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 #include <utility>
 
+#include "controllers/fee_collections/filtered_list.h"
 #include "core/controller.h"
 #include "models/fees/collection_case.h"
 #include "utils/money/money.h"
@@ -18,7 +19,7 @@ public:
     explicit CollectionsController(QObject *parent = nullptr);
 
     bool isLoading() const { return m_loading; }
-    const QList<CollectionCase> &cases() const { return m_cases; }
+    const QList<CollectionCase> &cases() const { return m_cases.items(); }
     QString stage() const { return m_stage; }
     QString status() const { return m_status; }
     qsizetype countWithStatus(const QString &status) const;
@@ -30,7 +31,7 @@ public:
     // reply changes the list: an older filter answered late is not shown.
     QCoro::Task<> loadCollectionCases();
     // The last load failed and nothing is held for the chosen filters: no list, counts or total to show.
-    bool nothingRead() const { return m_loadFailed && !m_shownFilters; }
+    bool nothingRead() const { return m_cases.nothingRead(); }
     // Store the filter; false when it is already the chosen one (nothing to reload).
     bool setStage(const QString &stage);
     bool setStatus(const QString &status);
@@ -47,10 +48,8 @@ public:
 
 private:
     bool m_loading = false;
-    bool m_loadFailed = false;
     quint64 m_casesAsked = 0; // calls of loadCollectionCases so far
-    QList<CollectionCase> m_cases;
-    std::optional<std::pair<QString, QString>> m_shownFilters; // stage and status the cases held were read under
+    FilteredList<CollectionCase, std::pair<QString, QString>> m_cases; // read under a stage and a status
     QString m_stage = QStringLiteral("all");
     QString m_status = QStringLiteral("all");
 };

@@ -15,7 +15,7 @@ PaymentPlansController::PaymentPlansController(QObject *parent) : Controller(par
 
 qsizetype PaymentPlansController::countWithStatus(const QString &status) const {
     qsizetype n = 0;
-    for (const PaymentPlan &p : m_plans)
+    for (const PaymentPlan &p : m_plans.items())
         if (p.status == status)
             ++n;
     return n;
@@ -54,24 +54,13 @@ QCoro::Task<> PaymentPlansController::loadPaymentPlans() {
     if (!askedFor.stillHere()) {
         // Answered after a sign-out or once another school was chosen: the last school's plans are
         // not listed, nor those read before; the list reads as not loaded, with Retry, unsaid.
-        m_plans.clear();
-        m_shownFilter.reset();
-        m_loadFailed = true;
+        m_plans.forget();
         m_loading = false;
         update();
         co_return;
     }
-    m_loadFailed = !loaded;
-    if (loaded) {
-        m_plans = std::move(*loaded);
-        m_shownFilter = asking;
-    } else {
+    if (!m_plans.take(std::move(loaded), asking))
         CollectionNotice::show(CollectionNotice::Tone::Error, QStringLiteral("Failed to load payment plans"));
-        if (m_shownFilter != asking) {
-            m_plans.clear(); // another filter's plans, under this filter's chip
-            m_shownFilter.reset();
-        }
-    }
     m_loading = false;
     update();
 }

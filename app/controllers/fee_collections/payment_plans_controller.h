@@ -7,6 +7,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "controllers/fee_collections/filtered_list.h"
 #include "core/controller.h"
 #include "models/fees/fee_invoice.h"
 #include "models/fees/payment_plan.h"
@@ -18,7 +19,7 @@ public:
     explicit PaymentPlansController(QObject *parent = nullptr);
 
     bool isLoading() const { return m_loading; }
-    const QList<PaymentPlan> &plans() const { return m_plans; }
+    const QList<PaymentPlan> &plans() const { return m_plans.items(); }
     QString filter() const { return m_filter; }
     qsizetype countWithStatus(const QString &status) const;
 
@@ -28,16 +29,14 @@ public:
     // the list: an older filter answered late is not shown.
     QCoro::Task<> loadPaymentPlans();
     // The last load failed and nothing is held for the chosen filter: no list, and no counts, to show.
-    bool nothingRead() const { return m_loadFailed && !m_shownFilter; }
+    bool nothingRead() const { return m_plans.nothingRead(); }
     // "all", "active", "completed" or "defaulted"; stores it and reloads.
     void setFilter(const QString &filter);
 
 private:
     bool m_loading = false;
-    bool m_loadFailed = false;
     quint64 m_plansAsked = 0; // calls of loadPaymentPlans so far
-    QList<PaymentPlan> m_plans;
-    std::optional<QString> m_shownFilter; // the filter the plans held were read under
+    FilteredList<PaymentPlan, QString> m_plans; // read under a status filter
     QString m_filter = QStringLiteral("all");
 };
 
