@@ -255,6 +255,20 @@ protected:
         fields << (administration.contains(action) ? adminSessionAt(sid) : familySessionAt(sid));
         return call(fields);
     }
+    // A call in the session of the administrator of the school it names (the high school's when
+    // it names none), unless it names its own token: the school's own reads and writes, as its
+    // staff's pages send them.
+    Answer staffCall(QList<QPair<QString, QString>> fields) {
+        QString sid;
+        for (const auto &f : fields) {
+            if (f.first == QLatin1String("token"))
+                return call(fields);
+            if (f.first == QLatin1String("SID"))
+                sid = f.second;
+        }
+        fields << adminSessionAt(sid);
+        return call(fields);
+    }
     SampleBackendProcess process;
     QString origin;
     QNetworkAccessManager nam;
@@ -1589,8 +1603,8 @@ TEST_F(SampleBackendTest, TheSeedsOfRecentRecordsAreDatedAroundToday) {
         {{"path", "getDashboardLearnerDetails"}, {"SID", "501"}, principalSession, {"learner_id", "5001"}},
         {{"path", "attendaceCptd"}, {"SID", "501"}, principalSession, {"pageIndex", "0"}, {"addCount", "1"}},
         {{"path", "attendaceCptd"}, {"SID", "502"}, primarySession, {"pageIndex", "0"}, {"addCount", "1"}},
-        {{"path", "getAssessments"}, {"SID", "501"}},
-        {{"path", "getAssessments"}, {"SID", "502"}},
+        {{"path", "getAssessments"}, {"SID", "501"}, principalSession},
+        {{"path", "getAssessments"}, {"SID", "502"}, primarySession},
     };
     for (const auto &fields : reads) {
         const Json body = call(fields).body;
@@ -3579,11 +3593,11 @@ TEST_F(SampleBackendTest, BillingRunsTemplatesAndStatementsAreKeptForTheRun) {
 
 namespace sample_backend_test {
 TEST_F(SampleBackendTest, AssessmentsScriptsAndAnAIRunThatMovesOnAtEachRead) {
-    const Answer list = call({{"path", "getAssessments"}});
+    const Answer list = staffCall({{"path", "getAssessments"}, {"SID", "501"}});
     ASSERT_GE(list.body["data"].size(), 2u);
     EXPECT_EQ(list.body["data"][0]["TotalLearners"], 10);
     EXPECT_EQ(list.body["data"][0]["MarkedLearners"], 3);
-    const Answer script = call({{"path", "getLearnerScript"}, {"AssessmentID", "31"}, {"LearnerID", "5085"}});
+    const Answer script = staffCall({{"path", "getLearnerScript"}, {"AssessmentID", "31"}, {"LearnerID", "5085"}});
     EXPECT_EQ(script.body["data"]["Sections"].size(), 3u);
     EXPECT_EQ(script.body["data"]["Status"], "marked");
     // The scanned script itself, below the media folder beside the schools' own files.
@@ -3599,23 +3613,23 @@ TEST_F(SampleBackendTest, AssessmentsScriptsAndAnAIRunThatMovesOnAtEachRead) {
                                  {"TotalMarks", "20"}, {"Sections", R"([{"SectionName":"A","SectionOrder":1,"TotalMarks":20,"Rubric":""}])"},
                                  principalSession});
     ASSERT_EQ(created.body["success"], true);
-    EXPECT_EQ(call({{"path", "getAssessments"}}).body["data"][0]["Title"], "Quiz");
+    EXPECT_EQ(staffCall({{"path", "getAssessments"}, {"SID", "501"}}).body["data"][0]["Title"], "Quiz");
     // The run: queued at once, then one script along at every read until nothing is left.
-    const Answer queued = call({{"path", "requestAIMarkingBulk"}, {"AssessmentID", "31"}});
+    const Answer queued = staffCall({{"path", "requestAIMarkingBulk"}, {"AssessmentID", "31"}});
     const int n = queued.body["data"]["queued_count"].get<int>();
     ASSERT_GT(n, 0);
     Json progress;
     for (int i = 0; i < n + 2; ++i)
-        progress = call({{"path", "getAIMarkingProgress"}, {"AssessmentID", "31"}}).body["data"];
+        progress = staffCall({{"path", "getAIMarkingProgress"}, {"AssessmentID", "31"}}).body["data"];
     EXPECT_EQ(progress["queued"], 0);
     EXPECT_EQ(progress["in_progress"], 0);
     EXPECT_EQ(progress["done"].get<int>() + progress["failed"].get<int>(), n);
-    EXPECT_EQ(call({{"path", "getLearnerAssessments"}, {"LearnerID", "7003"}}).body["data"].size(), 3u);
+    EXPECT_EQ(staffCall({{"path", "getLearnerAssessments"}, {"SID", "502"}, {"LearnerID", "7003"}}).body["data"].size(), 3u);
 
     // Each school lists its own classes' assessments (the primary school listed Maths 10A to 12A).
     for (const auto &[sid, classes] : {std::pair{"501", QStringList{"Maths 10A", "Maths 11A", "Maths 12A", ""}},
                                        std::pair{"502", QStringList{"Maths 6A"}}}) {
-        const Json listed = call({{"path", "getAssessments"}, {"SID", sid}}).body["data"];
+        const Json listed = staffCall({{"path", "getAssessments"}, {"SID", sid}}).body["data"];
         ASSERT_FALSE(listed.empty()) << sid;
         for (const Json &a : listed)
             EXPECT_TRUE(classes.contains(a["KlasName"].get<QString>())) << sid << " " << a["Title"];
@@ -3624,8 +3638,8 @@ TEST_F(SampleBackendTest, AssessmentsScriptsAndAnAIRunThatMovesOnAtEachRead) {
                                  {"TotalMarks", "10"}, {"Sections", R"([{"SectionName":"A","SectionOrder":1,"TotalMarks":10,"Rubric":""}])"},
                                  principalSession});
     ASSERT_EQ(primary.body["success"], true);
-    EXPECT_EQ(call({{"path", "getAssessments"}, {"SID", "502"}}).body["data"][0]["Title"], "Grade 6 quiz");
-    EXPECT_NE(call({{"path", "getAssessments"}, {"SID", "501"}}).body["data"][0]["Title"], "Grade 6 quiz");
+    EXPECT_EQ(staffCall({{"path", "getAssessments"}, {"SID", "502"}}).body["data"][0]["Title"], "Grade 6 quiz");
+    EXPECT_NE(staffCall({{"path", "getAssessments"}, {"SID", "501"}}).body["data"][0]["Title"], "Grade 6 quiz");
 }
 
 // A new assessment is of its class and subject as the school names them, with one script to
@@ -3642,14 +3656,14 @@ TEST_F(SampleBackendTest, ANewAssessmentIsOfItsClassAndSubjectWithItsLearners) {
                                           principalSession});
     ASSERT_EQ(created.body["success"], true);
     const QString id = QString::number(created.body["data"]["assessment_id"].get<int>());
-    const Json rows = postForm(url, {{"path", "getLearnersForMarking"}, {"AssessmentID", id}}).body["data"];
+    const Json rows = staffCall({{"path", "getLearnersForMarking"}, {"AssessmentID", id}}).body["data"];
     ASSERT_EQ(rows.size(), klas.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(QString::number(rows[i]["LearnerID"].get<int>()), klas[i]["ID"].get<QString>());
         EXPECT_EQ(rows[i]["LearnerFullName"], klas[i]["FullName"]);
         EXPECT_EQ(rows[i]["Status"], "not_uploaded");
     }
-    const Json listed = postForm(url, {{"path", "getAssessments"}, {"SID", "502"}}).body["data"][0];
+    const Json listed = staffCall({{"path", "getAssessments"}, {"SID", "502"}}).body["data"][0];
     EXPECT_EQ(listed["Title"], "Spelling");
     EXPECT_EQ(listed["KlasName"], "6A");
     EXPECT_EQ(listed["SubjectName"], "English Home Language");
@@ -3662,10 +3676,11 @@ TEST_F(SampleBackendTest, ANewAssessmentIsOfItsClassAndSubjectWithItsLearners) {
 TEST_F(SampleBackendTest, ABulkUploadGivesItsLearnersTheirScripts) {
     const QUrl url(origin + "/api_web/middleware/controller.php");
     auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    for (const auto &[name, value] : {std::pair{"path", "uploadBulkAssessmentPDF"}, std::pair{"AssessmentID", "31"}, std::pair{"UID", "1001"}}) {
+    const QList<QPair<QString, QString>> fields{{"path", "uploadBulkAssessmentPDF"}, {"AssessmentID", "31"}, {"UID", "1001"}, principalSession};
+    for (const auto &[name, value] : fields) {
         QHttpPart part;
         part.setHeader(QNetworkRequest::ContentDispositionHeader, QString("form-data; name=\"%1\"").arg(name));
-        part.setBody(QByteArray(value));
+        part.setBody(value.toUtf8());
         multi->append(part);
     }
     QHttpPart pdf;
@@ -3679,7 +3694,7 @@ TEST_F(SampleBackendTest, ABulkUploadGivesItsLearnersTheirScripts) {
     ASSERT_EQ(upload.body["success"], true) << upload.body.dump();
     const QString job = QString::number(upload.body["data"]["jobId"].get<int>());
     const auto statusOf = [&](const QString &learner) {
-        const Json rows = postForm(url, {{"path", "getLearnersForMarking"}, {"AssessmentID", "31"}}).body["data"];
+        const Json rows = staffCall({{"path", "getLearnersForMarking"}, {"AssessmentID", "31"}}).body["data"];
         for (const Json &row : rows)
             if (QString::number(row["LearnerID"].get<int>()) == learner)
                 return row.value("Status", "") + (row.value("ScriptPath", "").empty() ? "" : " with a script");
@@ -3688,7 +3703,7 @@ TEST_F(SampleBackendTest, ABulkUploadGivesItsLearnersTheirScripts) {
     EXPECT_EQ(statusOf("5093"), "not_uploaded");
     Json status;
     for (int read = 0; read < 3; ++read)
-        status = postForm(url, {{"path", "getBulkProcessingStatus"}, {"JobID", job}}).body["data"];
+        status = staffCall({{"path", "getBulkProcessingStatus"}, {"JobID", job}}).body["data"];
     ASSERT_EQ(status["status"], "completed");
     EXPECT_EQ(statusOf("5093"), "uploaded with a script");
     EXPECT_EQ(statusOf("5085"), "marked with a script"); // marked before: its marks stay
@@ -3700,7 +3715,7 @@ TEST_F(SampleBackendTest, ABulkUploadGivesItsLearnersTheirScripts) {
 // "Script not found").
 TEST_F(SampleBackendTest, AnAssessmentsScriptsAreItsClasssLearners) {
     const auto ask = [&](const QList<QPair<QString, QString>> &fields) {
-        return call(fields).body;
+        return staffCall(fields).body;
     };
     int scripts = 0;
     for (const char *sid : {"501", "502"}) {
@@ -3735,7 +3750,7 @@ TEST_F(SampleBackendTest, AnAssessmentsScriptsAreItsClasssLearners) {
         for (const Json &term : card["data"]["terms"])
             for (const Json &subject : term["subjects"])
                 EXPECT_TRUE(subject["subjectName"].get<QString>().endsWith(QStringLiteral("(Gr %1)").arg(grade))) << subject["subjectName"];
-        const Json results = ask({{"path", "getLearnerAssessments"}, {"LearnerID", lid}});
+        const Json results = ask({{"path", "getLearnerAssessments"}, {"SID", "502"}, {"LearnerID", lid}});
         for (const Json &r : results["data"])
             EXPECT_EQ(r["KlasName"], QStringLiteral("Grade %1A").arg(grade).toStdString());
     }
@@ -5552,20 +5567,20 @@ TEST_F(SampleBackendTest, GymAndActivityCallsNamingNoSchoolReadAndAddNothing) {
 // were disconnected at the high school too.
 TEST_F(SampleBackendTest, EachSchoolHasItsOwnCloudAccountAndDrive) {
     const auto connected = [this](const char *sid) {
-        const Json cloud = call({{"path", "getCloudAccountStatus"}, {"SID", sid}}).body["data"];
-        const Json drive = call({{"path", "drive_getStatus"}, {"SID", sid}}).body["data"];
-        const Json folder = call({{"path", "testGoogleDriveSetup"}, {"SID", sid}, {"FolderName", "Assessments"}}).body;
+        const Json cloud = staffCall({{"path", "getCloudAccountStatus"}, {"SID", sid}}).body["data"];
+        const Json drive = staffCall({{"path", "drive_getStatus"}, {"SID", sid}}).body["data"];
+        const Json folder = staffCall({{"path", "testGoogleDriveSetup"}, {"SID", sid}, {"FolderName", "Assessments"}}).body;
         return std::tuple(cloud["googleDrive"].value("connected", false), drive.value("connected", false), folder.value("success", false));
     };
     ASSERT_EQ(connected("502"), std::tuple(true, true, true));
-    ASSERT_EQ(call({{"path", "disconnectCloudAccount"}, {"SID", "502"}}).body["success"], true);
-    ASSERT_EQ(call({{"path", "drive_disconnect"}, {"SID", "502"}}).body["success"], true);
+    ASSERT_EQ(staffCall({{"path", "disconnectCloudAccount"}, {"SID", "502"}}).body["success"], true);
+    ASSERT_EQ(staffCall({{"path", "drive_disconnect"}, {"SID", "502"}}).body["success"], true);
     EXPECT_EQ(connected("502"), std::tuple(false, false, false));
     EXPECT_EQ(connected("501"), std::tuple(true, true, true));
-    ASSERT_EQ(call({{"path", "saveCloudAccount"}, {"SID", "502"}, {"AccessToken", "sample-access"}, {"Email", "office@sample.school"}})
+    ASSERT_EQ(staffCall({{"path", "saveCloudAccount"}, {"SID", "502"}, {"AccessToken", "sample-access"}, {"Email", "office@sample.school"}})
                   .body["success"],
               true);
-    ASSERT_EQ(call({{"path", "drive_getAuthUrl"}, {"SID", "502"}}).body["success"], true);
+    ASSERT_EQ(staffCall({{"path", "drive_getAuthUrl"}, {"SID", "502"}}).body["success"], true);
     EXPECT_EQ(connected("502"), std::tuple(true, true, true));
 }
 // Only the school's administrators decide its role requests: a parent, a teacher there, or a call
@@ -6150,6 +6165,161 @@ TEST_F(SampleBackendTest, GymMembersAssessmentsAndTagsAreTheSchoolsStaffs) {
         EXPECT_EQ(call(fields).body.value("success", Json()), true) << c.fields[0].second.toStdString();
     }
 }
+
+// A school's papers, their scripts, marks and AI marking are its staff's: without a session, by a
+// parent or a learner there, or by a teacher of another school (even naming their own school: the
+// paper's is the one that counts), nothing is read or marked. The school's teacher reads and marks.
+TEST_F(SampleBackendTest, AssessmentsAreReadAndMarkedByTheirSchoolsStaff) {
+    // The list of papers: the school's other members (a parent's results page starts the
+    // controller that asks for it) read none, anyone else is refused.
+    const QList<QPair<QString, QString>> papers{{"path", "getAssessments"}, {"SID", "502"}};
+    expectRefusedCall(papers, "", "Please sign in again");
+    expectRefusedCall(papers, sessionOf("1002"), "Only the school's staff can read its assessments");
+    for (const char *uid : {"1003", "1004"}) {
+        QList<QPair<QString, QString>> fields = papers;
+        fields << qMakePair(QStringLiteral("token"), sessionOf(QString::fromLatin1(uid)));
+        const Json body = call(fields).body;
+        EXPECT_EQ(body.value("success", Json()), true) << uid;
+        EXPECT_EQ(body.value("data", Json()), Json::array()) << uid;
+    }
+    ASSERT_EQ(staffCall(papers).body.value("data", Json()).size(), 1u);
+
+    const char *marks = R"([{"SectionID":341,"MarksAwarded":12},{"SectionID":342,"MarksAwarded":9}])";
+    const QList<QPair<QString, QString>> reads[] = {
+        {{"path", "getLearnersForMarking"}, {"SID", "502"}, {"AssessmentID", "34"}},
+        {{"path", "getMarkingProgress"}, {"SID", "502"}, {"AssessmentID", "34"}},
+        {{"path", "getLearnerScript"}, {"SID", "502"}, {"AssessmentID", "34"}, {"LearnerID", "7052"}},
+        {{"path", "getAIMarkingProgress"}, {"SID", "502"}, {"AssessmentID", "34"}},
+    };
+    // Thabo's uploaded script (34052) and Bongani's marked one (34050) of the Fractions Test.
+    const QList<QPair<QString, QString>> writes[] = {
+        {{"path", "requestAIMarking"}, {"SID", "502"}, {"AssessmentLearnerID", "34052"}},
+        {{"path", "acceptAISuggestion"}, {"SID", "502"}, {"AssessmentLearnerID", "34050"}, {"SectionID", "341"}},
+        {{"path", "saveMarks"}, {"SID", "502"}, {"AssessmentLearnerID", "34052"}, {"Marks", marks}},
+        {{"path", "saveMarksWithCorrection"}, {"SID", "502"}, {"AssessmentLearnerID", "34052"}, {"Marks", marks},
+         {"CorrectedExtractedTexts", "{}"}},
+        {{"path", "requestAIMarkingBulk"}, {"SID", "502"}, {"AssessmentID", "34"}},
+        // Refused before their file is looked at (a sent script is taken in ABulkUploadGivesItsLearnersTheirScripts).
+        {{"path", "uploadAnnotatedScript"}, {"SID", "502"}, {"AssessmentLearnerID", "34052"}},
+        {{"path", "uploadBulkAssessmentPDF"}, {"SID", "502"}, {"AssessmentID", "34"}},
+    };
+    const auto paper = [this] {
+        Json out = Json::array();
+        out.push_back(staffCall({{"path", "getLearnersForMarking"}, {"SID", "502"}, {"AssessmentID", "34"}}).body.value("data", Json()));
+        for (const char *learner : {"7050", "7052"})
+            out.push_back(staffCall({{"path", "getLearnerScript"}, {"SID", "502"}, {"AssessmentID", "34"}, {"LearnerID", learner}})
+                              .body.value("data", Json()));
+        return out;
+    };
+    const Json before = paper();
+    ASSERT_EQ(before[0].size(), 4u);
+    const struct {
+        const char *who;
+        QString token;
+        bool refusedByRole;
+    } cases[] = {{"no session", "", false},
+                 {"a parent", sessionOf("1003"), true},
+                 {"a learner", sessionOf("1004"), true},
+                 {"another school's teacher", sessionOf("1002"), true}};
+    const auto refuse = [&](const QList<QPair<QString, QString>> &request, const char *roleRefusal) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.who) + " " + request[0].second.toStdString());
+            expectRefusedCall(request, c.token, c.refusedByRole ? roleRefusal : "Please sign in again");
+        }
+        QList<QPair<QString, QString>> ownSchool = request;
+        ownSchool[1].second = QStringLiteral("501");
+        SCOPED_TRACE("another school's teacher naming their own school " + request[0].second.toStdString());
+        expectRefusedCall(ownSchool, sessionOf("1002"), roleRefusal);
+    };
+    for (const auto &read : reads)
+        refuse(read, "Only the school's staff can read its assessments");
+    for (const auto &write : writes)
+        refuse(write, "Only the school's staff can mark its assessments");
+    EXPECT_EQ(paper(), before);
+
+    // The principal teaches at the primary school.
+    const QPair<QString, QString> teacher{"token", sessionOf("1001")};
+    for (QList<QPair<QString, QString>> read : reads) {
+        read << teacher;
+        EXPECT_EQ(call(read).body.value("success", Json()), true) << read[0].second.toStdString();
+    }
+    for (QList<QPair<QString, QString>> write : std::span(writes).first(5)) {
+        write << teacher;
+        EXPECT_EQ(call(write).body.value("success", Json()), true) << write[0].second.toStdString();
+    }
+    EXPECT_NE(paper(), before);
+}
+
+// A learner's results are read as the learner's other records are: by the school's staff, the
+// learner's parents and the learner. Without a session, by another learner, or by a teacher of
+// another school, none are answered; asked at another school, its staff read none.
+TEST_F(SampleBackendTest, ALearnersResultsAreReadByTheLearnersFamilyAndSchool) {
+    const QList<QPair<QString, QString>> zoe{{"path", "getLearnerAssessments"}, {"SID", "502"}, {"LearnerID", "7003"}};
+    const char *refusal = "Only the learner's parents and the school's staff can read the learner's records";
+    expectRefusedCall(zoe, "", "Please sign in again");
+    expectRefusedCall(zoe, sessionOf("1002"), refusal);
+    expectRefusedCall({{"path", "getLearnerAssessments"}, {"SID", "502"}, {"LearnerID", "7030"}}, sessionOf("1004"), refusal);
+    for (const char *uid : {"1003", "1004", "1001", "1201"}) {
+        QList<QPair<QString, QString>> fields = zoe;
+        fields << qMakePair(QStringLiteral("token"), sessionOf(QString::fromLatin1(uid)));
+        EXPECT_EQ(call(fields).body.value("data", Json()).size(), 3u) << uid;
+    }
+    const Answer elsewhere = call({{"path", "getLearnerAssessments"}, {"SID", "501"}, {"LearnerID", "7003"}, principalSession});
+    EXPECT_EQ(elsewhere.body.value("success", Json()), true);
+    EXPECT_EQ(elsewhere.body.value("data", Json()), Json::array());
+}
+
+// The school's cloud account shows on its staff's assessment pages; it and the school Drive are
+// connected, tested and disconnected by its administrators only: a teacher there, a parent, a
+// learner, another school's teacher or a call without a session changes neither (the primary
+// school's Drive was disconnected by anyone).
+TEST_F(SampleBackendTest, TheCloudAccountAndDriveAreConnectedByTheSchoolsAdministrators) {
+    const QList<QPair<QString, QString>> status{{"path", "getCloudAccountStatus"}, {"SID", "502"}};
+    const QList<QPair<QString, QString>> connections[] = {
+        {{"path", "saveCloudAccount"}, {"SID", "502"}, {"AccessToken", "sneaked-access"}, {"Email", "sneaked@example.com"}},
+        {{"path", "testGoogleDriveSetup"}, {"SID", "502"}, {"FolderName", "Sneaked"}},
+        {{"path", "disconnectCloudAccount"}, {"SID", "502"}, {"Provider", "google_drive"}},
+        {{"path", "drive_getStatus"}, {"SID", "502"}},
+        {{"path", "drive_getAuthUrl"}, {"SID", "502"}},
+        {{"path", "drive_disconnect"}, {"SID", "502"}},
+    };
+    const auto accounts = [this] {
+        return Json::array({staffCall({{"path", "getCloudAccountStatus"}, {"SID", "502"}}).body.value("data", Json()),
+                            staffCall({{"path", "drive_getStatus"}, {"SID", "502"}}).body.value("data", Json())});
+    };
+    const Json before = accounts();
+    ASSERT_EQ(before[1].value("connected", Json()), true);
+    const struct {
+        const char *who;
+        QString token;
+        bool readsStatus;
+    } cases[] = {{"no session", "", false},
+                 {"a parent", sessionOf("1003"), false},
+                 {"a learner", sessionOf("1004"), false},
+                 {"another school's teacher", sessionOf("1002"), false},
+                 {"the school's teacher", sessionOf("1001"), true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.who);
+        const char *byRole = c.token.isEmpty() ? "Please sign in again" : nullptr;
+        if (c.readsStatus) {
+            QList<QPair<QString, QString>> fields = status;
+            fields << qMakePair(QStringLiteral("token"), c.token);
+            EXPECT_EQ(call(fields).body.value("data", Json()), before[0]);
+        } else {
+            expectRefusedCall(status, c.token, byRole ? byRole : "Only the school's staff can read its cloud storage");
+        }
+        for (const auto &connection : connections) {
+            SCOPED_TRACE(connection[0].second.toStdString());
+            expectRefusedCall(connection, c.token, byRole ? byRole : "Only the school's administrators can manage its cloud storage");
+        }
+    }
+    EXPECT_EQ(accounts(), before);
+    for (QList<QPair<QString, QString>> connection : connections) {
+        connection << primarySession;
+        EXPECT_EQ(call(connection).body.value("success", Json()), true) << connection[0].second.toStdString();
+    }
+}
+
 
 // A learner is called to the gate, and someone else authorised to fetch them, by the learner's
 // parents only: without a session, for another family's child, or by the learner or the school's

@@ -155,10 +155,11 @@ protected:
     }
 
     // Records the sample school holds, so those pages show them: the principal's Term 1 algebra
-    // test and its first learner (of Maths 10A) (at the parent's school, the learner of the sample parent).
+    // test and its first learner (of Maths 10A) (at the parent's school, its Fractions Test, which
+    // its staff mark, and the learner of the sample parent).
     QString routeValue(const QString &name) const override {
         if (name == QLatin1String("id") || name == QLatin1String("assessmentId"))
-            return QStringLiteral("31");
+            return person.schoolId == QLatin1String("502") ? QStringLiteral("34") : QStringLiteral("31");
         if (name == QLatin1String("learnerId"))
             return person.schoolId == QLatin1String("502") ? QStringLiteral("7003") : QStringLiteral("5085");
         return PageTourTest::routeValue(name);

@@ -183,17 +183,37 @@ Json SampleAssessments::progress(const Json &a) const {
     return p;
 }
 
+bool SampleAssessments::staffOf(const Json &paper, const QString &user) const {
+    return SampleSupport::holdsAnyRole(m_roleHeld, user, QString::number(paper.value("SID", 501)), {"1", "2"});
+}
+
 StandInReply SampleAssessments::reply(const StandInRequest &r) {
     namespace d = sample_assessments_detail;
     const QString a = r.action;
     auto field = [&r](const char *name) { return r.field(QString::fromLatin1(name)); };
     auto json = [](const Json &body) { return StandInReply::json(body); };
+    const auto read = [this](const char *action, QList<QPair<QString, QString>> fields) {
+        return m_schoolRead ? m_schoolRead(QString::fromLatin1(action), fields) : Json();
+    };
+    // Everything here is asked in a session: the answers are learners' work and marks and the
+    // school's cloud accounts, and the writes change them.
+    const QString user = SampleSupport::sessionUserOf(r, m_userOfToken);
+    if (user.isEmpty())
+        return json(d::refused(QStringLiteral("Please sign in again")));
+    const QString sid = field("SID").trimmed();
 
     if (a == "getAssessments") {
+        // The school's papers are read by its administrators and teachers. Its other members (a
+        // parent's results page starts the controller that asks for them) read none.
+        if (!SampleSupport::holdsAnyRole(m_roleHeld, user, sid, {"1", "2"})) {
+            if (SampleSupport::belongsTo(m_roleHeld, user, sid))
+                return json(d::ok(Json::array()));
+            return json(d::refused(QStringLiteral("Only the school's staff can read its assessments")));
+        }
         Json out = Json::array();
         for (const Json &item : m_assessments) {
             // A school's own assessments (the primary school listed the high school's Maths 10A to 12A).
-            if (!field("SID").isEmpty() && item.value("SID", 501) != d::whole(field("SID")))
+            if (item.value("SID", 501) != d::whole(sid))
                 continue;
             if (r.hasField("KlasID") && item.value("KlasID", 0) != d::whole(field("KlasID")))
                 continue;
@@ -205,10 +225,31 @@ StandInReply SampleAssessments::reply(const StandInRequest &r) {
         }
         return json(d::ok(out));
     }
-    if (a == "getLearnerAssessments")
-        return json(d::ok(m_learnerResults.value(field("LearnerID").toStdString(), Json::array())));
+    if (a == "getLearnerAssessments") {
+        // A learner's results are read as the learner's other records are: by the school's staff,
+        // the learner's parents and the learner.
+        const QString lid = field("LearnerID").trimmed();
+        const std::optional<QString> refusal =
+            m_readRefusal ? m_readRefusal(r, sid, lid) : std::optional<QString>(QStringLiteral("Learner not found"));
+        if (refusal)
+            return json(d::refused(*refusal));
+        // Another school's learner has no results at this one.
+        const Json record = read("getLearnerDetails", {{"SID", sid}, {"LID", lid}});
+        if (!record.is_object() || record.empty())
+            return json(d::ok(Json::array()));
+        return json(d::ok(m_learnerResults.value(lid.toStdString(), Json::array())));
+    }
+    // The school's cloud account shows on its staff's assessment pages; it and the school Drive
+    // (whose page is the administrators') are connected, tested and disconnected by its
+    // administrators only.
+    static const QStringList connecting = {"saveCloudAccount", "testGoogleDriveSetup", "disconnectCloudAccount",
+                                           "drive_getStatus",  "drive_getAuthUrl",     "drive_disconnect"};
+    if (a == "getCloudAccountStatus" && !SampleSupport::holdsAnyRole(m_roleHeld, user, sid, {"1", "2"}))
+        return json(d::refused(QStringLiteral("Only the school's staff can read its cloud storage")));
+    if (connecting.contains(a) && !SampleSupport::holdsAnyRole(m_roleHeld, user, sid, {"1"}))
+        return json(d::refused(QStringLiteral("Only the school's administrators can manage its cloud storage")));
     // Each school connects its own cloud account and Drive; each starts as the seed has them.
-    const std::string school = field("SID").trimmed().toStdString();
+    const std::string school = sid.toStdString();
     const auto ofSchool = [&school](Json &bySchool, const Json &seed) -> Json & {
         if (!bySchool.contains(school))
             bySchool[school] = seed;
@@ -247,14 +288,11 @@ StandInReply SampleAssessments::reply(const StandInRequest &r) {
         return json(d::ok(Json{{"disconnected", true}}));
     }
     if (a == "uploadBulkAssessmentPDF" || a == "getBulkProcessingStatus")
-        return uploadReply(r);
+        return uploadReply(r, user);
     if (a == "createAssessment") {
-        const QString creator = SampleSupport::sessionUserOf(r, m_userOfToken);
-        if (creator.isEmpty())
-            return json(d::refused(QStringLiteral("Please sign in again")));
-        const QString sid = field("SID").isEmpty() ? QStringLiteral("501") : QString::number(d::whole(field("SID")));
+        const QString schoolId = field("SID").isEmpty() ? QStringLiteral("501") : QString::number(d::whole(field("SID")));
         // The school's administrators and teachers set papers.
-        if (!SampleSupport::holdsAnyRole(m_roleHeld, creator, sid, {"1", "2"}))
+        if (!SampleSupport::holdsAnyRole(m_roleHeld, user, schoolId, {"1", "2"}))
             return json(d::refused(QStringLiteral("Only the school's staff can create assessments")));
         if (field("Title").trimmed().isEmpty())
             return json(d::refused(QStringLiteral("A title is required")));
@@ -262,24 +300,21 @@ StandInReply SampleAssessments::reply(const StandInRequest &r) {
             return json(d::refused(QStringLiteral("Choose a class and a subject")));
         const auto sections = tryParseJson(field("Sections").toUtf8());
         const int id = m_nextId++;
-        const auto read = [this](const char *action, QList<QPair<QString, QString>> fields) {
-            return m_schoolRead ? m_schoolRead(QString::fromLatin1(action), fields) : Json();
-        };
         // The class and subject as the school names them: every new paper read "Mathematics" and,
         // for a class without a paper yet, no class at all.
         QString klasName, subjectName;
-        const Json classes = read("getClasses", {{"SID", sid}});
+        const Json classes = read("getClasses", {{"SID", schoolId}});
         for (const Json &c : classes.is_array() ? classes : Json::array())
             if (c.is_object() && d::whole(SampleSupport::text(c.value("ID", Json()))) == d::whole(field("KlasID")))
                 klasName = SampleSupport::text(c.value("VakPrefix", Json()));
-        const Json subjects = read("getSubjectsFromKlas", {{"SID", sid}, {"KlasID", field("KlasID")}});
+        const Json subjects = read("getSubjectsFromKlas", {{"SID", schoolId}, {"KlasID", field("KlasID")}});
         for (const Json &s : subjects.is_array() ? subjects : Json::array())
             if (s.is_object() && d::whole(SampleSupport::text(s.value("Subject_ID", Json()))) == d::whole(field("SubjectID")))
                 subjectName = SampleSupport::text(s.value("Name", Json()));
-        Json created{{"ID", id}, {"SID", d::whole(sid)}, {"SubjectID", d::whole(field("SubjectID"))}, {"SubjectName", subjectName},
+        Json created{{"ID", id}, {"SID", d::whole(schoolId)}, {"SubjectID", d::whole(field("SubjectID"))}, {"SubjectName", subjectName},
                      {"KlasID", d::whole(field("KlasID"))}, {"KlasName", klasName}, {"Title", field("Title")},
                      {"Description", field("Description")}, {"TotalMarks", d::whole(field("TotalMarks"))},
-                     {"CreatedBy", d::whole(creator)}, {"CreatedAt", d::now()}, {"Status", "draft"},
+                     {"CreatedBy", d::whole(user)}, {"CreatedAt", d::now()}, {"Status", "draft"},
                      {"StorageType", field("StorageType")}, {"AIMarkingEnabled", 0}, {"MemoExtracted", 0}};
         Json list = Json::array();
         int n = 0;
@@ -293,7 +328,7 @@ StandInReply SampleAssessments::reply(const StandInRequest &r) {
         // One script to come per learner of the class, as for the seeded papers: a new paper had
         // none, so its learner list stayed empty and nothing could be uploaded or marked.
         Json learners = Json::array();
-        const Json members = read("getChildrenDetails", {{"SID", sid}, {"KlasID", field("KlasID")}, {"pageSize", "1000"}, {"pageIndex", "0"}});
+        const Json members = read("getChildrenDetails", {{"SID", schoolId}, {"KlasID", field("KlasID")}, {"pageSize", "1000"}, {"pageIndex", "0"}});
         for (const Json &m : members.is_array() ? members : Json::array()) {
             const int learnerId = m.is_object() ? d::whole(SampleSupport::text(m.value("ID", Json()))) : 0;
             if (learnerId <= 0)
@@ -315,6 +350,14 @@ StandInReply SampleAssessments::reply(const StandInRequest &r) {
         paper = assessment(d::whole(field("AssessmentLearnerID")) / 1000);
     if (!paper)
         return json(d::refused(QStringLiteral("Assessment not found")));
+    // A paper's scripts, marks and AI marking are its own school's staff's, whatever school the
+    // request names.
+    if (!staffOf(*paper, user)) {
+        const bool reading =
+            a == "getLearnersForMarking" || a == "getMarkingProgress" || a == "getLearnerScript" || a == "getAIMarkingProgress";
+        return json(d::refused(reading ? QStringLiteral("Only the school's staff can read its assessments")
+                                       : QStringLiteral("Only the school's staff can mark its assessments")));
+    }
     Json &learners = (*paper)["learners"];
     auto learnerOf = [&](int learnerId) -> Json * {
         for (Json &l : learners)
@@ -420,9 +463,20 @@ StandInReply SampleAssessments::reply(const StandInRequest &r) {
 
 // Bulk PDFs: the upload must carry the PDF as the file part "File"; its job reads "processing"
 // twice and "completed" at the third read, one script per learner of the paper.
-StandInReply SampleAssessments::uploadReply(const StandInRequest &r) {
+StandInReply SampleAssessments::uploadReply(const StandInRequest &r, const QString &user) {
     namespace d = sample_assessments_detail;
+    // The scripts of a paper are sent, and the job followed, by the staff of the paper's school.
+    const auto refusal = [this, &user](int assessmentId) -> std::optional<Json> {
+        const Json *paper = assessment(assessmentId);
+        if (!paper)
+            return d::refused(QStringLiteral("Assessment not found"));
+        if (!staffOf(*paper, user))
+            return d::refused(QStringLiteral("Only the school's staff can mark its assessments"));
+        return std::nullopt;
+    };
     if (r.action == "uploadBulkAssessmentPDF") {
+        if (const std::optional<Json> no = refusal(d::whole(r.field(QStringLiteral("AssessmentID")))))
+            return StandInReply::json(*no);
         const StandInRequest::File *file = r.file(QStringLiteral("File"));
         if (!file || !file->data.startsWith("%PDF-"))
             return StandInReply::json(Json{{"success", false}, {"code", 400}, {"message", "The upload carried no PDF"}});
@@ -433,6 +487,8 @@ StandInReply SampleAssessments::uploadReply(const StandInRequest &r) {
     const int id = d::whole(r.field(QStringLiteral("JobID")));
     if (!m_bulkJobs.contains(id))
         return StandInReply::json(Json{{"success", false}, {"code", 404}, {"message", "No such job"}});
+    if (const std::optional<Json> no = refusal(m_bulkJobs[id].assessmentId))
+        return StandInReply::json(*no);
     BulkJob &job = m_bulkJobs[id];
     job.reads = std::min(job.reads + 1, 3);
     Json *paper = assessment(job.assessmentId);

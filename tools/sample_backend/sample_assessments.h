@@ -25,11 +25,17 @@ public:
     // a new assessment's class, subject and learners as the school holds them.
     using SchoolRead = std::function<Json(const QString &action, const QList<QPair<QString, QString>> &fields)>;
     void setSchoolReads(SchoolRead read) { m_schoolRead = std::move(read); }
-    // The user a session token is of (empty for none): a new assessment is created by the
-    // signed-in user, whatever user id the request names.
+    // The user a session token is of (empty for none): everything is asked in a session, and a
+    // new assessment is created by the signed-in user, whatever user id the request names.
     void useSessions(SampleSupport::SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
-    // The roles users hold at each school: assessments are created by the school's staff.
+    // The roles users hold at each school: a school's papers, scripts, marks and AI marking are its
+    // staff's (administrators and teachers), its cloud account and Drive are connected by its
+    // administrators.
     void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
+    // Why the signed-in user of a request may not read a learner's records at a school (none when
+    // they may): a learner's results are read by the school's staff and the learner's family.
+    using ReadRefusal = std::function<std::optional<QString>(const StandInRequest &r, const QString &sid, const QString &lid)>;
+    void checkReads(ReadRefusal refusal) { m_readRefusal = std::move(refusal); }
 
 private:
     StandInReply reply(const StandInRequest &r);
@@ -55,9 +61,13 @@ private:
     int m_nextJob = 700;
     Json m_drive = Json::object(); // the school Drive each school starts with: "connected", "drive_email", "scope"
     Json m_driveBySchool = Json::object(); // school id -> its Drive as the run left it
-    StandInReply uploadReply(const StandInRequest &r);
+    // A bulk upload and its job's status, for the signed-in `user`.
+    StandInReply uploadReply(const StandInRequest &r, const QString &user);
+    // Whether `user` is on the staff of the school a paper is of.
+    bool staffOf(const Json &paper, const QString &user) const;
     int m_nextId = 100;
     SchoolRead m_schoolRead;
     SampleSupport::SessionUser m_userOfToken;
     SampleSupport::RoleHeld m_roleHeld;
+    ReadRefusal m_readRefusal;
 };
