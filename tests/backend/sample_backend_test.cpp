@@ -6320,6 +6320,29 @@ TEST_F(SampleBackendTest, TheCloudAccountAndDriveAreConnectedByTheSchoolsAdminis
     }
 }
 
+// The school's classes and its settings (the timetable's days and periods its members' pages
+// read) are read in a session by those who belong to the school: not by someone of no school or
+// of another school.
+TEST_F(SampleBackendTest, TheSchoolsClassesAndSettingsAreReadByItsMembers) {
+    const struct {
+        QList<QPair<QString, QString>> read;
+        const char *refusal;
+    } reads[] = {{{{"path", "getClasses"}, {"SID", "502"}, {"search", ""}, {"pageIndex", "0"}, {"pageSize", "1000"}},
+                  "Only the school's members can read its classes"},
+                 {{{"path", "getAdminPanelDetails"}, {"SID", "502"}}, "Only the school's members can read its settings"}};
+    for (const auto &r : reads) {
+        SCOPED_TRACE(r.read[0].second.toStdString());
+        expectRefusedCall(r.read, "", "Please sign in again");
+        expectRefusedCall(r.read, sessionOf("1099"), r.refusal);
+        expectRefusedCall(r.read, sessionOf("1002"), r.refusal);
+        for (const char *uid : {"1003", "1004", "1001", "1201"}) {
+            QList<QPair<QString, QString>> fields = r.read;
+            fields << qMakePair(QStringLiteral("token"), sessionOf(QString::fromLatin1(uid)));
+            EXPECT_FALSE(call(fields).body.value("data", Json()).empty()) << uid;
+        }
+    }
+}
+
 
 // A learner is called to the gate, and someone else authorised to fetch them, by the learner's
 // parents only: without a session, for another family's child, or by the learner or the school's

@@ -175,14 +175,16 @@ const QStringList &actions() {
 }
 
 // Who may make an action, in a session: the school's administrators, its staff (administrators and
-// teachers), or its staff and the learner's family (the learner's parents and the learner).
-enum class Who { Admins, Staff, StaffOrFamily };
+// teachers), its staff and the learner's family (the learner's parents and the learner), or anyone
+// who belongs to the school (a guest too).
+enum class Who { Admins, Staff, StaffOrFamily, Members };
 struct Access {
     Who who;
     const char *refusal;
 };
-// The actions with a rule; the others (the school's classes, rooms, timetables, discipline types,
-// and a parent's notes, which are of their own children) are answered to anyone.
+// The actions with a rule; the others (the school's class types, a teacher's classes, rooms,
+// timetables, discipline types, and a parent's notes, which are of their own children) are
+// answered to anyone.
 const QHash<QString, Access> &accessRules() {
     static const QHash<QString, Access> rules = [] {
         QHash<QString, Access> t;
@@ -209,6 +211,10 @@ const QHash<QString, Access> &accessRules() {
         put({"addTeacher", "updateTeacher"}, Who::Admins, "Only the school's administrators can change its teachers");
         // The teachers' records: e-mail addresses and cell numbers.
         put({"getTeachersChannel", "getTeacherDetails"}, Who::Staff, "Only the school's staff can read its teachers");
+        // The school's classes, and its settings (the timetable's days, periods and breaks, the
+        // media return days, the senior grade cut-off), which its members' pages read.
+        put({"getClasses"}, Who::Members, "Only the school's members can read its classes");
+        put({"getAdminPanelDetails"}, Who::Members, "Only the school's members can read its settings");
         return t;
     }();
     return rules;
@@ -497,7 +503,10 @@ std::optional<QString> SampleClassroom::refusalOf(const StandInRequest &r, const
     const QString uid = SampleSupport::sessionUserOf(r, m_userOfToken);
     if (uid.isEmpty())
         return QStringLiteral("Please sign in again");
-    if (rule->who == Who::Admins ? SampleSupport::holdsAnyRole(m_roleHeld, uid, s.sid, {"1"}) : isStaff(uid, s.sid))
+    const bool may = rule->who == Who::Admins    ? SampleSupport::holdsAnyRole(m_roleHeld, uid, s.sid, {"1"})
+                     : rule->who == Who::Members ? SampleSupport::belongsTo(m_roleHeld, uid, s.sid)
+                                                 : isStaff(uid, s.sid);
+    if (may)
         return std::nullopt;
     if (rule->who == Who::StaffOrFamily) {
         const auto field = [&r](const char *name) { return r.field(QString::fromLatin1(name)).trimmed(); };
