@@ -6343,6 +6343,46 @@ TEST_F(SampleBackendTest, TheSchoolsClassesAndSettingsAreReadByItsMembers) {
     }
 }
 
+// A class's chat is opened (made when it has none) by the class's teacher or an administrator of
+// the school: not without a session, by a parent, a learner, a teacher of another class or of
+// another school, nor for a class the school has not got. A member of the school looks for
+// duplicates of their own chats; no one else.
+TEST_F(SampleBackendTest, AClassChatIsOpenedByItsTeacherOrAnAdministrator) {
+    const auto classRoom = [](const char *school, const char *klas) {
+        return QList<QPair<QString, QString>>{
+            {"path", "chat_getOrCreateClassRoom"}, {"school_id", school}, {"class_id", klas}, {"auto_add_members", "1"}};
+    };
+    const char *refusal = "Only the class's teacher and the school's administrators can open its chat";
+    expectRefusedCall(classRoom("502", "604"), "", "Please sign in again");
+    for (const char *uid : {"1003", "1004", "1001", "1002"}) {
+        SCOPED_TRACE(uid);
+        expectRefusedCall(classRoom("502", "604"), sessionOf(QString::fromLatin1(uid)), refusal);
+    }
+    // 604 is the primary school's class: the high school's administrator names her own school in vain.
+    expectRefusedCall(classRoom("501", "604"), sessionOf("1001"), "Unknown class");
+    expectRefusedCall(classRoom("502", "499"), sessionOf("1201"), "Unknown class");
+    const auto open = [this, &classRoom](const char *klas, const QString &uid) {
+        QList<QPair<QString, QString>> fields = classRoom("502", klas);
+        fields << qMakePair(QStringLiteral("token"), sessionOf(uid));
+        return call(fields).body;
+    };
+    // The principal teaches 6A: its chat is there already.
+    const Json own = open("603", "1001");
+    EXPECT_EQ(own.value("room_id", Json()), 9603);
+    EXPECT_EQ(own.value("room_existed", Json()), true);
+    // None of the refused calls made 7A's chat: its administrator makes it now.
+    const Json made = open("604", "1201");
+    EXPECT_EQ(made.value("room_existed", Json()), false);
+    EXPECT_EQ(open("604", "1201").value("room_id", Json()), made.value("room_id", Json()));
+
+    const QList<QPair<QString, QString>> merge{{"path", "chat_mergeDuplicateRooms"}, {"school_id", "502"}, {"dry_run", "1"}};
+    expectRefusedCall(merge, "", "Please sign in again");
+    for (const char *uid : {"1002", "1099"})
+        expectRefusedCall(merge, sessionOf(QString::fromLatin1(uid)), "Only the school's members can merge their chats");
+    QList<QPair<QString, QString>> parents = merge;
+    parents << qMakePair(QStringLiteral("token"), sessionOf("1003"));
+    EXPECT_EQ(call(parents).body.value("success", Json()), true);
+}
 
 // A learner is called to the gate, and someone else authorised to fetch them, by the learner's
 // parents only: without a session, for another family's child, or by the learner or the school's

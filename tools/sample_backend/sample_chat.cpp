@@ -670,8 +670,20 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
         return StandInReply::json(ok(Json{{"message", "Saved"}}));
     }
     if (a == QLatin1String("chat_getOrCreateClassRoom")) {
+        // Opened from the class's page by its teacher, or by an administrator of the school, in a
+        // session; a class the school has not got has no chat.
+        QString why;
+        const QString user = poster(r, &why);
+        if (user.isEmpty())
+            return StandInReply::json(refused(why));
+        const std::optional<QString> teacher = m_classTeacher ? m_classTeacher(schoolOf(r), r.field(QStringLiteral("class_id"))) : std::nullopt;
+        if (!teacher)
+            return StandInReply::json(refused(QStringLiteral("Unknown class")));
+        if (*teacher != user && !SampleSupport::holdsAnyRole(m_roleHeld, user, schoolOf(r), {"1"}))
+            return StandInReply::json(refused(QStringLiteral("Only the class's teacher and the school's administrators can open its chat")));
         for (const Json &room : m_rooms)
-            if (text(room.value("class_id", Json())) == r.field(QStringLiteral("class_id")))
+            if (text(room.value("class_id", Json())) == r.field(QStringLiteral("class_id")).trimmed() &&
+                text(room.value("school_id", Json())) == schoolOf(r))
                 return StandInReply::json(ok(Json{{"room_id", room["room_id"]}, {"room_existed", true}}));
         const int id = int(++m_nextId);
         m_rooms.push_back(Json{{"room_id", id},
@@ -710,7 +722,16 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
         m_messages[std::to_string(id)] = Json::array();
         return StandInReply::json(ok(Json{{"message", "Chat ready"}, {"data", {{"room_id", id}, {"room_name", name}, {"is_new", true}}}}));
     }
-    if (a == QLatin1String("chat_mergeDuplicateRooms"))
+    if (a == QLatin1String("chat_mergeDuplicateRooms")) {
+        // The signed-in user's own chats at a school they belong to (a parent's with a class
+        // teacher); the sample school keeps none twice.
+        QString why;
+        const QString user = poster(r, &why);
+        if (user.isEmpty())
+            return StandInReply::json(refused(why));
+        if (!SampleSupport::belongsTo(m_roleHeld, user, schoolOf(r)))
+            return StandInReply::json(refused(QStringLiteral("Only the school's members can merge their chats")));
         return StandInReply::json(ok(Json{{"data", {{"duplicate_groups_found", 0}, {"rooms_merged", 0}}}, {"debug", Json::array()}}));
+    }
     return std::nullopt;
 }

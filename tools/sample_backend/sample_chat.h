@@ -23,6 +23,10 @@ public:
     // Whether a user holds a role ("1": administrator) at a school: reports are resolved by its administrators.
     using RoleHeld = std::function<bool(const QString &uid, const QString &sid, const QString &roleId)>;
     void useRoles(RoleHeld held) { m_roleHeld = std::move(held); }
+    // The account of a class's teacher at a school (empty when the teacher has none; none for a
+    // class the school has not got): a class's chat is opened by its teacher or an administrator.
+    using ClassTeacher = std::function<std::optional<QString>(const QString &sid, const QString &classId)>;
+    void useClassTeachers(ClassTeacher teacherOf) { m_classTeacher = std::move(teacherOf); }
 
 private:
     struct File {
@@ -50,5 +54,6 @@ private:
     QHash<QString, QString> m_teachers; // "school:teacher record id" -> "Mrs Thandi Mokoena"
     SessionUser m_userOfToken;
     RoleHeld m_roleHeld;
+    ClassTeacher m_classTeacher;
     qint64 m_nextId = 90000;
 };

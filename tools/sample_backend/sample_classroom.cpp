@@ -538,6 +538,22 @@ std::optional<QString> SampleClassroom::refusalOf(const StandInRequest &r, const
     return QString::fromUtf8(rule->refusal);
 }
 
+std::optional<QString> SampleClassroom::classTeacherAccount(const QString &sid, const QString &classId) const {
+    using namespace sample_classroom_detail;
+    const auto school = m_schools.constFind(sid.trimmed());
+    if (school == m_schools.cend())
+        return std::nullopt;
+    for (const Json &c : school->classes) {
+        if (text(c.value("ID", Json())) != classId.trimmed())
+            continue;
+        for (const Json &t : school->teachers)
+            if (text(t.value("ID", Json())) == text(c.value("TID", Json())))
+                return text(t.value("UID", Json()));
+        return QString();
+    }
+    return std::nullopt;
+}
+
 QStringList SampleClassroom::ownLearners(const StandInRequest &r, const School &s) const {
     using namespace sample_classroom_detail;
     const QString uid = m_userOfToken ? m_userOfToken(r.field(QStringLiteral("token"))) : QString();

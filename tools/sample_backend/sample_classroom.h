@@ -64,6 +64,9 @@ public:
     QString learnerName(const QString &sid, const QString &lid) const;
     // A learner's record at a school; null when unknown.
     Json learner(const QString &sid, const QString &lid) const;
+    // The account of a class's teacher at a school (empty when that teacher has none); none for a
+    // class the school has not got.
+    std::optional<QString> classTeacherAccount(const QString &sid, const QString &classId) const;
     // A school's learners and teachers as the run holds them; empty for an unknown school.
     Json learners(const QString &sid) const;
     Json teachers(const QString &sid) const;

@@ -149,6 +149,10 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_assessments->checkReads([classroom = m_classroom](const StandInRequest &r, const QString &sid, const QString &lid) {
         return classroom->refusalToRead(r, sid, lid);
     });
+    // A class chat is opened by the class's teacher (or an administrator of the school).
+    m_chat->useClassTeachers([classroom = m_classroom](const QString &sid, const QString &classId) {
+        return classroom->classTeacherAccount(sid, classId);
+    });
     m_marksReports = std::make_shared<SampleMarksReports>();
     if (!m_marksReports->load(fixturesDir, error))
         return false;
