@@ -242,8 +242,8 @@ TEST_F(PermissionSlipTest, ASlipWithoutAReplyIsNotCalledFailedAndTheClassIsReadA
 }
 
 // The page and the form have gone when a slip's outcome comes: after a sign-out (the next user
-// signed in) or at another school meanwhile, nothing of it is said, and the learners listed there
-// with the same ids keep the status they have there.
+// signed in) or at another school meanwhile, nothing of it is said, the class is not read again
+// for it, and the learners listed there with the same ids keep the status they have there.
 TEST_F(PermissionSlipTest, ASlipAnsweredAfterASignOutOrASchoolSwitchIsNeitherToldNorPutBack) {
     struct Case {
         const char *name;
@@ -254,9 +254,12 @@ TEST_F(PermissionSlipTest, ASlipAnsweredAfterASignOutOrASchoolSwitchIsNeitherTol
                  {"page, another school, refused", true, true, refused("Not allowed")},
                  {"page, next user, done", true, false, ok()},
                  {"form, next user, refused", false, false, refused("Not allowed")},
-                 {"form, another school, refused", false, true, refused("Not allowed")}};
+                 {"form, another school, refused", false, true, refused("Not allowed")},
+                 {"form, another school, done", false, true, ok()}};
     const auto sessionOfTheTest = HttpService::instance().hooks().token;
     const auto schoolOfTheTest = HttpService::instance().hooks().schoolId;
+    const ClassesModel classOfTheTest = classes->selectedClass.get();
+    backend.delay("getChildrenDetails", 600); // the class page's reads answer after the slip
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         HttpService::instance().hooks().token = sessionOfTheTest;
@@ -277,23 +280,31 @@ TEST_F(PermissionSlipTest, ASlipAnsweredAfterASignOutOrASchoolSwitchIsNeitherTol
             form.emplace(ClassPermissionSlipForm::process({inList("12")}, "Sick", QTime(9, 5), "Office"));
         }
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == before + 1; }));
-        // Meanwhile: another user signs in, or another school is chosen, and its list is read
+        // Meanwhile: another user signs in, or another school is chosen (the class controller lets
+        // the last one's class go, as sign-out and the switch have it do), and its list is read
         // (learner 12 there is out of class).
         if (c.anotherSchool) {
             HttpService::instance().hooks().schoolId = [] { return QStringLiteral("502"); };
+            classes->forgetSchool();
         } else {
             HttpService::instance().hooks().token = [] { return QStringLiteral("next-users-token"); };
+            classes->clearForSignOut();
         }
+        const int reloadsBefore = reloadsAsked;
         LearnersModal there = learner("12", "Kagiso", "Radebe", "1102");
         there.isPresent = false;
         there.isNotInClass = true;
         classes->gLearnesList.set({there});
         if (form) {
-            EXPECT_FALSE(await(std::move(*form))); // refused
+            EXPECT_EQ(await(std::move(*form)), c.reply["success"].get<bool>());
         }
-        QTest::qWait(450);
+        // Every answer in, the slip's and the class page's own read begun before the change.
+        ASSERT_TRUE(testutil::waitForAnswers());
         EXPECT_FALSE(toastTexts().join("|").contains("ermission slip")) << toastTexts().join("|").toStdString();
+        EXPECT_EQ(reloadsAsked, reloadsBefore);
+        EXPECT_EQ(classes->gLearnesList.get().size(), 1);
         flagsOn("12", false, false, true);
+        classes->selectedClass.set(classOfTheTest);
         classes->gLearnesList.set({learner("11", "Zoe", "Steyn", "1101"), learner("12", "Kagiso", "Radebe", "1102"),
                                    learner("13", "Anele", "Mthembu", "1103")});
     }

@@ -262,8 +262,9 @@ QCoro::Task<bool> ClassPermissionSlipForm::process(QList<LearnersModal> learners
     if (auto *c = Di::tryFind<ClassController>())
         c->update();
     // Not recorded: the learners go back and the form's next opening has the reason and place.
-    // The form has closed: the outcome is told, and the learners put back, only while the same
-    // session is at the same school (after a sign-out or at another school these ids are others').
+    // The form has closed: the outcome is told, the learners put back and the class read again only
+    // while the same session is at the same school (after a sign-out or at another school these ids
+    // are others').
     const PermissionSlip::Sender sender = PermissionSlip::currentSender();
     const SentFor sentFor = SentFor::now();
     const auto say = [&sentFor](const QString &title, const QString &message, quint32 argb) {
@@ -287,7 +288,8 @@ QCoro::Task<bool> ClassPermissionSlipForm::process(QList<LearnersModal> learners
     if (!sent.ok && sent.outcomeUnknown) {
         // The school may hold the slip: the class is read again instead of putting the learners back.
         PermissionSlip::keepUnsent(slip, sender);
-        RollCallReporting::requestClassReload();
+        if (sentFor.stillHere()) // elsewhere the class listed is another user's or school's
+            RollCallReporting::requestClassReload();
         say(QStringLiteral("Error"), PermissionSlip::kNoReply, 0xFFC62828);
         co_return false;
     }
@@ -304,8 +306,8 @@ QCoro::Task<bool> ClassPermissionSlipForm::process(QList<LearnersModal> learners
             QStringLiteral("Permission slip processed for ") + QString::number(slip.learners.size()) + learnersWord(slip.learners.size()),
             0xFF3279B6);
     // The class page reloads once the backend holds the slip (a reload before would show the
-    // learners without it).
-    if (auto *c = Di::tryFind<ClassController>())
+    // learners without it), and only where the slip was made.
+    if (auto *c = Di::tryFind<ClassController>(); c && sentFor.stillHere())
         c->refreshRequested.set(true);
     co_return true;
 }

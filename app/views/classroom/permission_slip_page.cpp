@@ -50,8 +50,9 @@ QLineEdit *field(const QString &hint, const QString &name) {
 
 // The request runs after the page has gone: its outcome is shown over the class page. A slip
 // that is not confirmed is kept for the next opening (PermissionSlip::keepUnsent). Its outcome is
-// told, and the learners put back, only while the same session is at the same school: after a
-// sign-out, or at another school, the learners with these ids are not the ones it was sent for.
+// told, the learners put back and the class read again only while the same session is at the same
+// school: after a sign-out, or at another school, the learners with these ids are not the ones it
+// was sent for, and a reload would replace the list shown there.
 QCoro::Task<> sendSlip(PermissionSlip::Slip slip, QMap<QString, StatusSnapshot> snapshots) {
     const PermissionSlip::Sender sender = PermissionSlip::currentSender();
     const SentFor sentFor = SentFor::now();
@@ -68,7 +69,8 @@ QCoro::Task<> sendSlip(PermissionSlip::Slip slip, QMap<QString, StatusSnapshot> 
         if (!sent.ok && sent.outcomeUnknown) {
             // The school may hold the slip: the class is read again instead of putting the learners back.
             PermissionSlip::keepUnsent(slip, sender);
-            RollCallReporting::requestClassReload();
+            if (sentFor.stillHere()) // elsewhere the class listed is another user's or school's
+                RollCallReporting::requestClassReload();
             say(QStringLiteral("Error"), PermissionSlip::kNoReply, 0xFFB00020);
             co_return;
         }
@@ -78,7 +80,7 @@ QCoro::Task<> sendSlip(PermissionSlip::Slip slip, QMap<QString, StatusSnapshot> 
                 say(QStringLiteral("Saved offline"), PermissionSlip::kSavedOffline, 0xFF3279B6);
             else
                 say(QStringLiteral("Success"), QStringLiteral("Permission slip processed"), 0xFF3279B6);
-            if (auto *c = Di::tryFind<ClassController>())
+            if (auto *c = Di::tryFind<ClassController>(); c && sentFor.stillHere())
                 c->refreshRequested.set(true);
             Console::line(QStringLiteral("✅ Permission slip API completed successfully"));
             co_return;
