@@ -308,7 +308,7 @@ TEST_F(ClassroomScreensTest, ClassPageKeepsAskingForPagesWhileTheCardsFitTheWind
     ASSERT_TRUE(page->roster()->reloading());
     await(page->roster()->loadMore());
     ASSERT_TRUE(testutil::waitUntil([&] { return asked->size() == 2 && !page->roster()->loadingMore(); }));
-    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(*asked, QStringList({"0", "1"}));
     EXPECT_EQ(page->grid()->gridModel()->rowCount(), 30);
 }
@@ -322,12 +322,12 @@ TEST_F(ClassroomScreensTest, ClassPageOnASmallWindowWaitsForTheScroll) {
     auto *page = openRoute<ClassManagementPage>("/ClassManagementPage");
     ASSERT_TRUE(page);
     ASSERT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 20; }));
-    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count("getChildrenDetails"), 1); // the view is full: no page until it is scrolled
     QScrollBar *bar = page->findChild<QScrollArea *>()->verticalScrollBar();
     bar->setValue(bar->maximum());
     EXPECT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 40; }));
-    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count("getChildrenDetails"), 2); // the new page fills the view again
     EXPECT_EQ(backend.last("getChildrenDetails")->field("pageIndex"), "1");
 }
@@ -759,7 +759,7 @@ TEST_F(ClassroomScreensTest, ActivitiesPageKeepsItsRangeThroughAClassChangeForTh
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getDailyActivitiesRange") == 2 && !page->view()->isLoading(); }));
     DailyActivitiesView *shown = page->view();
     classes->update();
-    testutil::waitUntil([] { return false; }, 50); // anything the change set off
+    EXPECT_TRUE(testutil::waitForAnswers()); // anything the change set off
     EXPECT_EQ(page->view(), shown);
     EXPECT_EQ(classes->rangeStartController.text(), "2026-03-05");
     EXPECT_EQ(backend.count("getDailyActivitiesRange"), 2);
@@ -839,7 +839,7 @@ TEST_F(ClassroomScreensTest, ActivitiesBelowTheFoldAreReachedByTheKeyboard) {
         ASSERT_TRUE(testutil::waitUntil([&] { return view->findChildren<QFrame *>("activityEntry").size() == count; }));
         QScrollArea *list = view->findChild<QScrollArea *>("activitiesList");
         ASSERT_TRUE(list);
-        testutil::waitUntil([] { return false; }, 30); // laid out
+        EXPECT_TRUE(testutil::waitForAnswers()); // laid out
         const bool scrolls = list->verticalScrollBar()->maximum() > 0;
         EXPECT_EQ(scrolls, count > 1);
         // Tab from the end date's picker.
@@ -1090,7 +1090,7 @@ TEST_F(ClassroomScreensTest, AddLearnerSheetKeepsEveryChosenLearnerInSight) {
     sheet.show();
     for (int i = 0; i < 6; ++i)
         sheet.append(learner(QString::number(50 + i), "Nomvula", "Dlamini-Zulu" + QString::number(i), QString::number(5000 + i)));
-    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_LE(sheet.minimumSizeHint().width(), 600);
     for (int i = 0; i < 6; ++i) {
         auto *chip = sheet.findChild<QToolButton *>(QStringLiteral("chip%1").arg(i));
@@ -1121,7 +1121,7 @@ TEST_F(ClassroomScreensTest, AddLearnerSheetKeepsTheKeyboardAsChipsAreRemoved) {
     window.activateWindow();
     for (int i = 0; i < 3; ++i)
         sheet->append(learner(QString::number(50 + i), "Learner", QString::number(i), QString::number(5000 + i)));
-    testutil::waitUntil([] { return false; }, 50); // the chips are shown
+    EXPECT_TRUE(testutil::waitForAnswers()); // the chips are shown
     const auto chipNamed = [&](const QWidget *w) { return w ? qobject_cast<const QToolButton *>(w) ? w->accessibleName() : w->objectName() : QString("none"); };
     const auto pressSpaceOn = [&](int at) {
         auto *chip = sheet->findChild<QToolButton *>(QStringLiteral("chip%1").arg(at));
@@ -1130,7 +1130,7 @@ TEST_F(ClassroomScreensTest, AddLearnerSheetKeepsTheKeyboardAsChipsAreRemoved) {
             return;
         chip->setFocus();
         QTest::keyClick(chip, Qt::Key_Space);
-        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_TRUE(testutil::waitForAnswers());
     };
     const struct {
         int press;
@@ -1648,7 +1648,7 @@ TEST_F(ClassroomScreensTest, MeritsPageTotalsAndBadgesRead) {
     page.resize(800, 600);
     page.show();
     ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
-    testutil::waitUntil([] { return false; }, 50);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(testutil::faintTexts(&page).join("\n").toStdString(), "");
 }
 
@@ -1667,7 +1667,7 @@ TEST_F(ClassroomScreensTest, MeritsPastTheWindowAreReachedByTheKeyboard) {
         page.show();
         QApplication::setActiveWindow(&page);
         ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
-        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_TRUE(testutil::waitForAnswers());
         auto *back = page.findChild<QPushButton *>("backButton");
         ASSERT_TRUE(testutil::giveKeyboard(back));
         QTest::keyClick(back, Qt::Key_Tab);
@@ -2056,7 +2056,7 @@ TEST_F(ClassroomScreensTest, ASearchDueWhileTheClassPageIsOnTopWaitsForTheLearne
     auto *page = qobject_cast<ClassManagementPage *>(Navigator::instance().currentPage());
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChildrenDetails") == 1 && !page->roster()->loading(); }));
     Clock::advance(1000);
-    testutil::waitUntil([] { return false; }, 200); // a search would have gone out by now
+    EXPECT_TRUE(testutil::waitForAnswers()); // a search would have gone out by now
     EXPECT_EQ(backend.count("getAllLearners"), 1);
     ASSERT_EQ(page->grid()->gridModel()->rowCount(), 3);
     EXPECT_EQ(page->grid()->gridModel()->at(0).id, "1");
@@ -2139,7 +2139,7 @@ TEST_F(ClassroomScreensTest, AddingOrRemovingALearnerReadsTheFirstPageOnce) {
         ASSERT_TRUE(toasted(c.done)) << c.name;
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllLearners") > before && page->grid()->gridModel()->rowCount() == 3; }))
             << c.name;
-        testutil::waitUntil([] { return false; }, 300); // and only once
+        EXPECT_TRUE(testutil::waitForAnswers()); // and only once
         EXPECT_EQ(backend.count("getAllLearners"), before + 1) << c.name;
         EXPECT_EQ(backend.last("getAllLearners")->field("search"), "") << c.name;
         EXPECT_EQ(backend.last("getAllLearners")->field("pageIndex"), "0") << c.name;
@@ -2149,7 +2149,7 @@ TEST_F(ClassroomScreensTest, AddingOrRemovingALearnerReadsTheFirstPageOnce) {
         EXPECT_TRUE(page->hasMore()) << c.name;
         toaster.shown.clear();
     }
-    testutil::waitUntil([] { return false; }, 1200); // the emptied search starts no search of its own
+    testutil::waitUntil([] { return false; }, 1200); // past the search field's 1 s pause: the emptied search starts none
     EXPECT_EQ(backend.count("getAllLearners"), 3);
 }
 

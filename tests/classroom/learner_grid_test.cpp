@@ -3,6 +3,8 @@
 // rows added in sight, or together with a change that moves the rows, are painted.
 #include <gtest/gtest.h>
 
+#include "answers_util.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
@@ -452,7 +454,7 @@ TEST_F(LearnerGridPhotosTest, CardsInViewAskForTheirPhotoOnceAndAMissingOneShows
     }));
     for (int i = 0; i < 3; ++i) { // painted again and again: asked once all the same
         view.viewport()->repaint();
-        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_TRUE(testutil::waitForAnswers());
     }
     EXPECT_EQ(asked("1101"), 1);
     EXPECT_EQ(asked("1102"), 1);
@@ -469,7 +471,7 @@ TEST_F(LearnerGridPhotosTest, CardsInViewAskForTheirPhotoOnceAndAMissingOneShows
     // A missing photo is asked for again only after a while (it may have been added meanwhile).
     Clock::advance(LearnerPhotos::kMissingForMs - 1);
     view.viewport()->repaint();
-    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(asked("1102"), 1);
     Clock::advance(1);
     view.viewport()->repaint();

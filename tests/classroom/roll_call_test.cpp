@@ -223,7 +223,7 @@ TEST_F(RollCallTest, DoneAgainAfterBackFromMarkAbsentSendsOnlyTheLearnersMarkedS
         if (sentAfter > sentBefore) {
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addLearnersRollCall") == sentAfter; }));
         }
-        testutil::waitUntil([] { return false; }, 300);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(backend.count("addLearnersRollCall"), sentAfter);
         Navigator::instance().back(); // Mark Absent's back arrow
         ASSERT_TRUE(testutil::waitUntil([&] { return alive && Navigator::instance().currentPage() == alive.data(); }));
@@ -259,8 +259,9 @@ TEST_F(RollCallTest, DoneAgainWhileTheRollCallIsOnItsWaySendsItOnce) {
         page->findChild<QAbstractButton *>("rollCallDone")->click();
         ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<MarkAbsentPage *>(Navigator::instance().currentPage()); }));
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addLearnersRollCall") == 1; }));
-        if (c.sentAfterSecondDone > 1) // the refusal comes back first
-            testutil::waitUntil([] { return false; }, 900);
+        if (c.sentAfterSecondDone > 1) { // the refusal comes back first
+            EXPECT_TRUE(testutil::waitForAnswers());
+        }
         Navigator::instance().back(); // Mark Absent's back arrow
         ASSERT_TRUE(testutil::waitUntil([&] { return alive && Navigator::instance().currentPage() == alive.data(); }));
         alive->findChild<QAbstractButton *>("rollCallDone")->click();
@@ -347,7 +348,7 @@ TEST_F(RollCallTest, DoneAgainAfterSomeAbsencesFailedHandsOverOnlyTheLearnersNot
     backend.replyWith("addDailyActivity", [](const StandInRequest &) { return StandInReply::json(ok()); });
     fireAndForget(absent->submit(), "submit again");
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == 1; }));
-    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(testutil::waitForAnswers());
     ASSERT_EQ(backend.count("addDailyActivity"), 1);
     EXPECT_EQ(backend.last("addDailyActivity")->field("LIDs"), "15");
 }
@@ -496,7 +497,7 @@ TEST_F(RollCallTest, PopUpsWithLearnersChosenKeepTheKeyboardInTheWindow) {
         qApp->installEventFilter(&windows);
         open();
         ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
-        testutil::waitUntil([] { return false; }, 100); // the window system's answers come in
+        EXPECT_TRUE(testutil::waitForAnswers()); // the window system's answers come in
         qApp->removeEventFilter(&windows);
         EXPECT_EQ(windows.shown.join(", ").toStdString(), "");
         EXPECT_EQ(QApplication::activeWindow(), host.window());
@@ -559,7 +560,7 @@ TEST_F(RollCallTest, AllPresentClosesThePageAndSaysSoOnlyWhenTheBackendHasIt) {
         EXPECT_FALSE(toastTexts().contains("Success: Roll call completed - all present") && c.toast.startsWith("Error")) << c.name;
         EXPECT_FALSE(qobject_cast<RollCallPage *>(Navigator::instance().currentPage())) << c.name;
         testutil::waitUntil([&] { return backend.count("addClassActivities") >= c.rollCallDone; }, 1000);
-        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(backend.count("addClassActivities"), c.rollCallDone) << c.name;
         backend.clearRequests();
     }
@@ -590,7 +591,7 @@ TEST_F(RollCallTest, AFirstClassReadAnsweredAfterASwitchReadsAsNotLoaded) {
     toaster.shown.clear();
     page->findChild<QAbstractButton *>("rollCallDone")->click();
     EXPECT_TRUE(toasted("Error: Failed to load learners"));
-    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count("addLearnersRollCall") + backend.count("addClassActivities"), 0);
 }
 
@@ -626,7 +627,7 @@ TEST_F(RollCallTest, AFailedClassLoadIsShownAndDoneNeitherReportsNorCloses) {
 
         page->findChild<QAbstractButton *>("rollCallDone")->click();
         EXPECT_TRUE(toasted("Error: Failed to load learners")) << c.name;
-        testutil::waitUntil([] { return false; }, 200);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(Navigator::instance().currentPage(), page) << c.name;
         EXPECT_FALSE(toastTexts().contains("Success: Roll call completed - all present")) << c.name;
         EXPECT_EQ(backend.count("addLearnersRollCall") + backend.count("addClassActivities"), 0) << c.name;
@@ -767,7 +768,7 @@ TEST_F(RollCallTest, WithoutASelectedClassThePageAsksForOneAndLoadsNothing) {
     EXPECT_EQ(backend.count("getChildrenDetails"), 0);
     // Done takes no roll call of nobody: no "all present", the page stays.
     page->findChild<QAbstractButton *>("rollCallDone")->click();
-    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(Navigator::instance().currentPage(), page);
     EXPECT_FALSE(toastTexts().contains("Success: Roll call completed - all present"));
     EXPECT_TRUE(toasted("Error: Please select a class"));
@@ -861,7 +862,7 @@ TEST_F(RollCallTest, AnswersAfterASchoolSwitchAreNotShownAsTheNextSchools) {
     };
     const ClassesModel cls = classes->selectedClass.get();
     const QList<LearnersModal> list = classes->gLearnesList.get();
-    testutil::waitUntil([] { return false; }, 300); // what an earlier test left on its way lands first
+    EXPECT_TRUE(testutil::waitForAnswers()); // what an earlier test left on its way lands first
     for (const Case &c : cases) {
         ChannelsModel first = channels.selectedChannel.get();
         first.ChannelID = QStringLiteral("77");
@@ -889,7 +890,7 @@ TEST_F(RollCallTest, AnswersAfterASchoolSwitchAreNotShownAsTheNextSchools) {
             EXPECT_TRUE(toasted(c.shown)) << c.name << ": " << toastTexts().join("|").toStdString();
         else
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addClassActivities") == 1; })) << c.name;
-        testutil::waitUntil([] { return false; }, 200); // any answer still on its way
+        EXPECT_TRUE(testutil::waitForAnswers()); // any answer still on its way
         for (const QString &text : c.notShown)
             EXPECT_FALSE(toastTexts().contains(text)) << c.name << ": " << toastTexts().join("|").toStdString();
         backend.delay(c.write, 0);
@@ -943,7 +944,7 @@ TEST_F(RollCallTest, AnswersAfterASignOutAreNotToldToTheNextUser) {
     const TeachersModel teacher = users.teacherRecord.get();
     const ClassesModel cls = classes->selectedClass.get();
     const QList<LearnersModal> list = classes->gLearnesList.get();
-    testutil::waitUntil([] { return false; }, 300); // what an earlier test left on its way lands first
+    EXPECT_TRUE(testutil::waitForAnswers()); // what an earlier test left on its way lands first
     for (const Case &c : cases) {
         KvStore::instance().setString("TOKEN", kToken);
         users.teacherRecord.set(teacher);
@@ -1011,7 +1012,7 @@ TEST_F(RollCallTest, ARollCallKeptOfflineIsNotReportedAsDone) {
         }
         EXPECT_TRUE(toasted(c.shown)) << c.name << ": " << toastTexts().join("|").toStdString();
         ASSERT_TRUE(testutil::waitUntil([&] { return queue.endpoints.contains(c.write); })) << c.name;
-        testutil::waitUntil([] { return false; }, 200); // what follows the write
+        EXPECT_TRUE(testutil::waitForAnswers()); // what follows the write
         for (const QString &text : c.notShown)
             EXPECT_FALSE(toastTexts().contains(text)) << c.name << ": " << toastTexts().join("|").toStdString();
         setOnline(true);

@@ -3,6 +3,8 @@
 // it but for the palette's own colours listed below.
 #include <gtest/gtest.h>
 
+#include "answers_util.h"
+
 #include <QDir>
 
 #include "accessibility_audit.h"
@@ -50,7 +52,7 @@ protected:
         return false;
     }
     QWidget *top() {
-        testutil::waitUntil([] { return false; }, 300);
+        EXPECT_TRUE(testutil::waitForAnswers());
         return Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : Navigator::instance().currentPage();
     }
     // Problems of what is shown now, at both sizes; a picture of each when asked for.

@@ -341,7 +341,7 @@ TEST_F(ScanRollCallTest, AManualPickWithoutASelectedClassAsksForAClassAndSendsNo
     picker->list()->activateRow(0);
     ASSERT_TRUE(testutil::waitUntil([&] { return !toaster.shown.isEmpty(); }));
     EXPECT_EQ(lastToast(), "Error: No class selected. Please select a class first.");
-    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count("addLearnersRollCall"), 0);
     EXPECT_TRUE(page->scanned().isEmpty());
 }
@@ -758,7 +758,7 @@ TEST_F(ScanRollCallTest, AnAnswerGivenAfterTheSchoolChangedRecordsNobody) {
             picker->list()->activateRow(2);
         else
             inOverlay(QString::fromLatin1(answer))->click();
-        testutil::waitUntil([] { return false; }, 300);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(backend.count("addLearnersRollCall"), 0);
         EXPECT_TRUE(handed.isEmpty());
         EXPECT_TRUE(page->scanned().isEmpty());

@@ -265,7 +265,7 @@ TEST_F(HomePanelsScreensTest, ChildrenThatCouldNotBeReadAreSaidSoWithRetry) {
             EXPECT_FALSE(panel->recordFailedView()->isVisible());
         }
         Navigator::instance().back();
-        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_TRUE(testutil::waitForAnswers());
     }
 }
 
@@ -283,7 +283,7 @@ TEST_F(HomePanelsScreensTest, AnItemDialogOpensAtItsShareOfTheWindow) {
     QWidget *box = Navigator::instance().topWidget();
     for (int i = 0; i < 30; ++i) // the books, read after the dialog opened
         column->addWidget(new QLabel(QStringLiteral("Book %1").arg(i + 1)));
-    testutil::waitUntil([] { return false; }, 50);
+    EXPECT_TRUE(testutil::waitUntil([&] { return box->height() == int(KPopup::screenSize().height() * 0.7); }));
     const int share = int(KPopup::screenSize().height() * 0.7);
     EXPECT_EQ(box->height(), share);
     auto *scroll = box->findChild<QScrollArea *>("itemDialogScroll");
@@ -305,7 +305,7 @@ TEST_F(HomePanelsScreensTest, ADoubleClickOnATileOpensOnePage) {
     const int depth = Navigator::instance().depth();
     doubleClick(timetable);
     EXPECT_TRUE(testutil::waitUntil([depth] { return Navigator::instance().depth() > depth; }));
-    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(Navigator::instance().depth(), depth + 1);
 
     // The tiles of the teachers' panel and the learner info screen.
@@ -394,7 +394,7 @@ TEST_F(HomePanelsScreensTest, ATileKeepsTheKeyboardWhenTheTilesAreBuiltAgain) {
     Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(other));
     ASSERT_TRUE(testutil::waitUntil([&rules] { return rules.currentSid == "503" && rules.reading.get(); }));
     ASSERT_TRUE(testutil::waitUntil([&rules] { return !rules.reading.get(); }, 3000));
-    testutil::waitUntil([] { return false; }, 100);
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<PanelTile *>(QApplication::focusWidget()); }));
     QWidget *focus = QApplication::focusWidget();
     ASSERT_TRUE(focus);
     auto *tile = qobject_cast<PanelTile *>(focus);
@@ -414,7 +414,7 @@ TEST_F(HomePanelsScreensTest, PickupCallStartsTheCountdownOnlyAfterAConfirmedCal
     backend.reply("parentCallLearner", refused("The gate is closed"));
     button(Navigator::instance().topWidget(), "option_Going Home")->click();
     EXPECT_TRUE(testutil::waitUntil([this] { return backend.count("parentCallLearner") == 1; }));
-    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(top<LearnerPickupCountdownDialog>(), nullptr);
     EXPECT_EQ(sent("parentCallLearner", "LID"), "2024015");
 
@@ -441,7 +441,7 @@ TEST_F(HomePanelsScreensTest, PickupCallStartsTheCountdownOnlyAfterAConfirmedCal
     ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
                                                Navigator::instance().topWidget()->objectName() == "completeProfileDialog"; }));
     button(Navigator::instance().topWidget(), "completeProfileCancel")->click();
-    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count("parentCallLearner"), calls);
     // Escape answers as "Cancel" too.
     fireAndForget(panel->callLearnerForPickup(0), "call");
@@ -449,7 +449,7 @@ TEST_F(HomePanelsScreensTest, PickupCallStartsTheCountdownOnlyAfterAConfirmedCal
                                                Navigator::instance().topWidget()->objectName() == "completeProfileDialog"; }));
     QTest::keyClick(button(Navigator::instance().topWidget(), "completeProfileCancel"), Qt::Key_Escape);
     EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
-    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count("parentCallLearner"), calls);
 }
 
@@ -559,7 +559,7 @@ TEST_F(HomePanelsScreensTest, AChildsActionAnsweredAfterASchoolSwitchIsNeitherSe
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == sentBefore + 1; }));
             signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
         }
-        testutil::waitUntil([] { return false; }, 600);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(backend.count(c.action), sentBefore + (c.whileOut ? 1 : 0));
         EXPECT_EQ(top<LearnerPickupCountdownDialog>(), nullptr);
         EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
@@ -601,7 +601,7 @@ TEST_F(HomePanelsScreensTest, TheProfileDialogSavesAndTellsOnlyAtTheSchoolItWasO
             signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
         }
         EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
-        testutil::waitUntil([] { return false; }, 500);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(backend.count("updateParentDetails"), saves + (whileOut ? 1 : 0));
         EXPECT_EQ(backend.count("parentCallLearner"), calls);
         EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
@@ -629,7 +629,7 @@ TEST_F(HomePanelsScreensTest, ARemovalIsNotToldAtASchoolChosenWhileTheChildrenAr
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getParentDetailsWithMedical") == reads + 1; }));
     EXPECT_EQ(backend.count("removeLearnerFromParent"), 1);
     signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
-    testutil::waitUntil([] { return false; }, 600);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
     backend.delay("getParentDetailsWithMedical", 0);
 }
@@ -671,7 +671,7 @@ TEST_F(HomePanelsScreensTest, CompleteProfileKeptOfflineOrWithoutAReplyMakesNoCa
         setOnline(!c.offline);
         button(dialog, "completeProfileSave")->click();
         EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(c.told); })) << toastTexts().join("|").toStdString();
-        testutil::waitUntil([] { return false; }, 200);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_FALSE(toastTexts().join("|").contains("No response from server"));
         EXPECT_FALSE(toastTexts().join("|").contains("Could not reach the server"));
         EXPECT_EQ(backend.count("parentCallLearner"), calls);
@@ -976,7 +976,7 @@ TEST_F(HomePanelsScreensTest, ChildOptionsActOnTheChildTheyName) {
     button(Navigator::instance().topWidget(), "option_Going Home")->click();
     EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().join("|").contains("This learner is no longer on your account."); }))
         << toastTexts().join("|").toStdString();
-    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count("parentCallLearner"), 1);
 }
 
@@ -1028,7 +1028,7 @@ TEST_F(HomePanelsScreensTest, ChildOptionsRefusalsAreFailures) {
                                                Navigator::instance().topWidget()->accessibleName() == "Remove Learner"; }));
     home_panels_screens_test_detail::button(Navigator::instance().topWidget(), "parentsTextDialogAction1")->click();
     EXPECT_TRUE(testutil::waitUntil([this] { return !toastTexts().isEmpty(); }));
-    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(toastTexts(), QStringList{"Error: Not linked"});
     EXPECT_EQ(panel->childCards().size(), 2);
 
@@ -1402,7 +1402,7 @@ TEST_F(HomePanelsScreensTest, LearnersPanelItemsAndTheCodeWithTheClipboard) {
     // Bookings opens the marketplace once; Going Home shows the view in the item dialog.
     panel->tapItem(17);
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/appointments/marketplace"; }));
-    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(Navigator::instance().depth(), 3);
     Navigator::instance().back();
     panel->tapItem(11);
@@ -1500,7 +1500,7 @@ TEST_F(HomePanelsScreensTest, AMedicalAidSaveWithoutAReplyIsNotCalledAFailure) {
         ASSERT_EQ(qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()), dialog);
         EXPECT_EQ(dialog->field("Medical Aid Name")->text(), "Bonitas");
         EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("getParentDetailsWithMedical") == reads + c.reads; }));
-        testutil::waitUntil([] { return false; }, 100);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(backend.count("getParentDetailsWithMedical"), reads + c.reads);
         EXPECT_EQ(parents->parentRecord.get().medical_aid_names, QStringList({"Discovery"}));
         Navigator::instance().back();
@@ -1545,7 +1545,7 @@ TEST_F(HomePanelsScreensTest, AMedicalAidSaveIsSentAndToldOnlyAtTheSchoolItWasOp
             signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
         }
         EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()) == nullptr; }, 3000));
-        testutil::waitUntil([] { return false; }, 200);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(backend.count("updateLearnerMedical"), saves + (c.whileOut ? 1 : 0));
         EXPECT_EQ(backend.count("getParentDetailsWithMedical"), reads);
         EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
@@ -1572,7 +1572,7 @@ TEST_F(HomePanelsScreensTest, AMedicalAidSaveOutHoldsTheDialogOpenUntilItsAnswer
     QWidget *frame = dialog->parentWidget();
     ASSERT_NE(frame, nullptr);
     QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(2, 2));
-    testutil::waitUntil([] { return false; }, 50);
+    EXPECT_TRUE(testutil::waitForAnswers());
     ASSERT_EQ(Navigator::instance().topWidget(), dialog.data());
     EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Error: Invalid learner"); }))
         << toastTexts().join("|").toStdString();
@@ -1774,7 +1774,7 @@ TEST_F(HomePanelsScreensTest, AlternatePickupDialogChecksTheIdAndStaysOpenWhenRe
     EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Error: Learner not linked"); })) << toastTexts().join("|").toStdString();
     EXPECT_EQ(Navigator::instance().topWidget(), dialog);
     // Said once: the gateway shows the school's words, the dialog adds no copy of them.
-    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(toastTexts(), QStringList{"Error: Learner not linked"}) << toastTexts().join("|").toStdString();
     backend.delay("createAlternatePickupAuth", 0);
     EXPECT_EQ(sent("createAlternatePickupAuth", "LID"), "2022031");
@@ -1831,7 +1831,7 @@ TEST_F(HomePanelsScreensTest, AnAuthorizationIsSentAndToldOnlyAtTheSchoolItOpene
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("createAlternatePickupAuth") == sends + 1; }));
             signIn(QString::fromLatin1(kToken), other);
         }
-        testutil::waitUntil([] { return false; }, 400);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(backend.count("createAlternatePickupAuth"), sends + (inFlight ? 1 : 0));
         for (const QString &t : toastTexts())
             EXPECT_FALSE(t.startsWith("Authorization Created")) << t.toStdString();
@@ -1911,7 +1911,7 @@ TEST_F(HomePanelsScreensTest, AnAuthorizationOnItsWayClosesOnlyItsOwnDialog) {
             EXPECT_EQ(Navigator::instance().topWidget(), dialog.data());
         }
         ASSERT_TRUE(testutil::waitUntil(created));
-        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_TRUE(testutil::waitForAnswers());
         if (!c.covered) {
             EXPECT_TRUE(testutil::waitUntil([panel] { return Navigator::instance().topWidget() == panel; }));
             EXPECT_TRUE(dialog.isNull());
@@ -1919,7 +1919,7 @@ TEST_F(HomePanelsScreensTest, AnAuthorizationOnItsWayClosesOnlyItsOwnDialog) {
             EXPECT_EQ(Navigator::instance().topWidget(), other.data());
             ASSERT_FALSE(dialog.isNull());
             fireAndForget(dialog->submit(), "again");
-            testutil::waitUntil([] { return false; }, 200);
+            EXPECT_TRUE(testutil::waitForAnswers());
             EXPECT_TRUE(Navigator::instance().backFrom(other));
             EXPECT_EQ(Navigator::instance().topWidget(), dialog.data());
             EXPECT_TRUE(Navigator::instance().backFrom(dialog));
@@ -1953,7 +1953,7 @@ TEST_F(HomePanelsScreensTest, OneClickOnABusClosesThePickerOnly) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
     list = nullptr;
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/bus-live-map"; }));
-    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(Navigator::instance().currentRoute(), "/bus-live-map");
     ASSERT_TRUE(Navigator::instance().currentCtx());
     EXPECT_EQ(Navigator::instance().currentCtx()->argString("tripId"), "32");
@@ -2024,7 +2024,7 @@ TEST_F(HomePanelsScreensTest, BusTripsAnsweredAfterASwitchOpenNothingThere) {
         fireAndForget(HomePanelUi::showBusTrackingPicker(panel, "502", 7001), "bus picker");
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("bus_getCurrentTrips") == asked + 1; }));
         signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
-        testutil::waitUntil([] { return false; }, 600);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(Navigator::instance().currentPage(), panel) << Navigator::instance().currentRoute().toStdString();
         EXPECT_FALSE(Navigator::instance().isOverlayOpen()) << Navigator::instance().topWidget()->objectName().toStdString();
         EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
@@ -2041,7 +2041,7 @@ TEST_F(HomePanelsScreensTest, BusTripsAnsweredAfterASwitchOpenNothingThere) {
     auto *list = Navigator::instance().topWidget()->findChild<QListWidget *>("busPickerList");
     ASSERT_TRUE(list);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
-    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(Navigator::instance().currentPage(), panel) << Navigator::instance().currentRoute().toStdString();
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
 }
@@ -2176,7 +2176,7 @@ TEST_F(HomePanelsScreensTest, ACoveredDialogsOwnButtonClosesNothingElse) {
         ASSERT_NE(cover.data(), dialog.data());
         const int depth = Navigator::instance().depth();
         button(dialog, c.press)->click();
-        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(Navigator::instance().topWidget(), cover.data());
         EXPECT_EQ(Navigator::instance().depth(), depth);
         EXPECT_TRUE(Navigator::instance().backFrom(cover));
@@ -2245,7 +2245,7 @@ TEST_F(HomePanelsScreensTest, AProgressCoveredAtTheReplyClosesOnceUncovered) {
         ASSERT_TRUE(testutil::waitUntil([other] { return Navigator::instance().topWidget() == other; }));
         QPointer<QWidget> cover(other);
         ASSERT_TRUE(testutil::waitUntil(c.answered));
-        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_TRUE(testutil::waitForAnswers());
         // The flow closed nothing of anyone else's.
         EXPECT_FALSE(cover.isNull());
         EXPECT_FALSE(progress.isNull());
@@ -2287,7 +2287,7 @@ TEST_F(HomePanelsScreensTest, ARecentChipPressedFromTheKeyboardKeepsTheFocus) {
     EXPECT_EQ(strip->chipLabels(), QStringList({"Marks", "BooksOut"}));
     Navigator::instance().back();
     ASSERT_TRUE(testutil::waitUntil([panel] { return Navigator::instance().currentPage() == panel; }));
-    testutil::waitUntil([] { return false; }, 100);
+    ASSERT_TRUE(testutil::waitUntil([&chipOf] { return QApplication::focusWidget() && QApplication::focusWidget() == chipOf("Marks"); }));
     QWidget *focus = QApplication::focusWidget();
     ASSERT_TRUE(focus);
     EXPECT_EQ(focus, chipOf("Marks")) << focus->objectName().toStdString();
@@ -2500,7 +2500,7 @@ TEST_F(HomePanelsScreensTest, RetryOnALearnersClassesKeepsTheKeyboard) {
     })) << focusName();
     ASSERT_TRUE(pressRetry());
     ASSERT_TRUE(testutil::waitUntil([&page] { return page.findChild<QWidget *>(QStringLiteral("chatWithTeacher")); }));
-    testutil::waitUntil([] { return false; }, 30);
+    ASSERT_TRUE(testutil::waitUntil([&page] { return QApplication::focusWidget() && page.isAncestorOf(QApplication::focusWidget()); }));
     QWidget *focus = QApplication::focusWidget();
     ASSERT_TRUE(focus && page.isAncestorOf(focus)) << focusName();
     if (focus->objectName() != QLatin1String("chatWithTeacher"))
@@ -2524,7 +2524,7 @@ TEST_F(HomePanelsScreensTest, ALearnerItemTappedBeforeTheRecordCameOpensOnTheNex
                           items.begin());
     ASSERT_LT(books, items.size());
     panel->tapItem(books);
-    testutil::waitUntil([] { return false; }, 50);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
     EXPECT_EQ(Di::find<MiscellaneousController>().selectedMenuItem.get(), -1);
     EXPECT_EQ(backend.count("getSpecificUserBooks"), 0);
@@ -2603,7 +2603,7 @@ TEST_F(HomePanelsScreensTest, ASickNoteWithoutAReplyIsNotOfferedAgainAsFailed) {
         home_panels_screens_test_detail::button(form, "absenceSubmit")->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QStringLiteral("Error: ") + c.told); }, 3000))
             << toastTexts().join("|").toStdString();
-        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(toastTexts().filter(QRegularExpression("^Error")).size(), 1) << toastTexts().join("|").toStdString();
         EXPECT_NE(form->window(), nullptr); // the form stays, as filled in
         EXPECT_TRUE(form->isVisible());
@@ -2704,7 +2704,7 @@ TEST_F(HomePanelsScreensTest, ASickNoteIsSentAndToldOnlyAtTheSchoolItsFormWasOpe
             signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
         }
         EXPECT_TRUE(testutil::waitUntil([&form] { return !form || !form->isVisible(); }, 3000));
-        testutil::waitUntil([] { return false; }, 200);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(backend.count("addDailyActivity"), sent + (c.whileOut ? 1 : 0));
         EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
         if (form)

@@ -297,7 +297,7 @@ TEST_F(HomeScreensTest, NotificationReminderOnceAfterTheFirstFrameOnlyWithASchoo
     EXPECT_TRUE(consoleHas("🔔 PostFrameCallback executing - about to call showDailyNotificationReminder"));
     // Shown today: opening home again does not ask again.
     ASSERT_TRUE(open<Home>("/homeSR"));
-    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(reminders, 1);
     UniversalPermissionManager::setPrompts(saved);
 }
@@ -984,7 +984,7 @@ TEST_F(HomeScreensTest, AGrantAnsweredAfterASignOutOrASchoolSwitchMovesAndTellsN
             KvStore::instance().setString("TOKEN", "");
         if (k.otherSchool)
             c.selectedChannel.set(ChannelsModel::fromJson(school("502", "1")));
-        testutil::waitUntil([] { return false; }, 600);
+        EXPECT_TRUE(testutil::waitForAnswers());
         const char *route = !here ? "/TakePictureScreen" : k.ok ? "/chooseAssignGroup" : "/menuAssign";
         EXPECT_EQ(Navigator::instance().currentRoute().toStdString(), route);
         const QString told = toastTexts().join(" | ");
@@ -1006,14 +1006,14 @@ TEST_F(HomeScreensTest, AMenuCardChosenFromTheKeyboardKeepsTheFocus) {
     ASSERT_TRUE(testutil::waitUntil([page] { return page->menusReady(); }));
     QApplication::setActiveWindow(page->window());
     ASSERT_TRUE(QTest::qWaitForWindowActive(page->window()));
-    testutil::waitUntil([] { return false; }, 50);
+    EXPECT_TRUE(testutil::waitForAnswers());
     QList<MenuCard *> cards = page->cards();
     ASSERT_GE(cards.size(), 2);
     const int at = int(cards.size()) - 1;
     const QString name = cards[at]->accessibleName();
     cards[at]->setFocus();
     QTest::keyClick(cards[at], Qt::Key_Space);
-    testutil::waitUntil([] { return false; }, 50); // the rebuild runs after the press
+    EXPECT_TRUE(testutil::waitForAnswers()); // the rebuild runs after the press
     QWidget *focus = QApplication::focusWidget();
     ASSERT_TRUE(focus);
     EXPECT_TRUE(page->cards().contains(qobject_cast<MenuCard *>(focus)));
@@ -1062,7 +1062,7 @@ TEST_F(HomeScreensTest, AMenuCardSaysWhetherItsEntryIsGranted) {
     check({{"My Classes", true, ""}, {"Assessments", false, ""}, {"Help", false, ""}, {"Elections", true, "Compulsory"}});
     page->toggle("12");
     page->toggle("11");
-    testutil::waitUntil([] { return false; }, 30); // the cards are built again after the press
+    EXPECT_TRUE(testutil::waitForAnswers()); // the cards are built again after the press
     check({{"My Classes", false, ""}, {"Assessments", true, ""}});
 }
 
@@ -1079,7 +1079,7 @@ TEST_F(HomeScreensTest, TheAssignLegendsCirclesShowOnTheBar) {
     host.resize(800, 600);
     auto *page = open<MenuAssign>("/menuAssign");
     ASSERT_TRUE(page);
-    testutil::waitUntil([] { return false; }, 400);
+    EXPECT_TRUE(testutil::waitForAnswers());
     const QImage shot = host.grab().toImage();
     const QList<QLabel *> icons = page->findChildren<QLabel *>("legendIcon");
     ASSERT_EQ(icons.size(), 3);
@@ -1142,14 +1142,14 @@ TEST_F(HomeScreensTest, AddWaitsForBothCataloguesAndAFailedOneSaysSoUntilRetried
         ASSERT_TRUE(testutil::waitUntil([page] { return page->menusFailed(); }));
         EXPECT_TRUE(error->isVisibleTo(page));
         EXPECT_EQ(error->text(), QStringLiteral("Failed to load menus"));
-        testutil::waitUntil([] { return false; }, 20);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_FALSE(testutil::faintTexts(page->window()).join("\n").contains("Failed to load menus"))
             << testutil::faintTexts(page->window()).join("\n").toStdString();
         EXPECT_TRUE(retry->isVisibleTo(page));
         EXPECT_EQ(retry->accessibleName(), QStringLiteral("Retry"));
         EXPECT_TRUE(add->options().disabled);
         page->add();
-        testutil::waitUntil([] { return false; }, 100);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(backend.count("addGroupPerm"), 0);
 
         // Retry asks again for the failed one only, for the same role.
@@ -1256,7 +1256,7 @@ TEST_F(HomeScreensTest, PanelSwitchSavesAndAFailedSaveTurnsBack) {
         page->setItemVisible(2, "Marks", false);
         EXPECT_TRUE(testutil::waitUntil([page] { return page->isVisible(2, "Marks"); })) << r.told;
         EXPECT_TRUE(testutil::waitUntil([this] { return !toastTexts().isEmpty(); })) << r.told;
-        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(toastTexts(), QStringList{QString::fromLatin1(r.told)});
     }
 
@@ -1347,7 +1347,7 @@ TEST_F(HomeScreensTest, APanelSwitchToggledFromTheKeyboardKeepsTheFocus) {
     ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading(); }));
     QApplication::setActiveWindow(page->window());
     ASSERT_TRUE(QTest::qWaitForWindowActive(page->window()));
-    testutil::waitUntil([] { return false; }, 50);
+    EXPECT_TRUE(testutil::waitForAnswers());
     auto *sw = page->findChild<KSwitch *>(QStringLiteral("panelSwitch_4_Marks"));
     ASSERT_TRUE(sw);
     sw->knob()->setFocus();
@@ -1376,7 +1376,7 @@ TEST_F(HomeScreensTest, APanelSwitchKeepsTheKeyboardWhileTheRulesAreReadAgain) {
     ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading(); }));
     QApplication::setActiveWindow(page->window());
     ASSERT_TRUE(QTest::qWaitForWindowActive(page->window()));
-    testutil::waitUntil([] { return false; }, 50);
+    EXPECT_TRUE(testutil::waitForAnswers());
     auto *sw = page->findChild<KSwitch *>(QStringLiteral("panelSwitch_4_Marks"));
     ASSERT_TRUE(sw);
     sw->knob()->setFocus();
@@ -1385,7 +1385,7 @@ TEST_F(HomeScreensTest, APanelSwitchKeepsTheKeyboardWhileTheRulesAreReadAgain) {
     QTest::keyClick(sw->knob(), Qt::Key_Space);
     ASSERT_TRUE(testutil::waitUntil([&] { return page->isLoading(); }));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getPanelConfig") > reads && !page->isLoading(); }));
-    testutil::waitUntil([] { return false; }, 50);
+    EXPECT_TRUE(testutil::waitForAnswers());
     auto *now = page->findChild<KSwitch *>(QStringLiteral("panelSwitch_4_Marks"));
     ASSERT_TRUE(now);
     EXPECT_EQ(QApplication::focusWidget(), now->knob());
@@ -1487,7 +1487,7 @@ TEST_F(HomeScreensTest, APanelSaveAnsweredAfterASignOutOrASchoolSwitchIsToldToNo
             KvStore::instance().setString("TOKEN", "");
         if (k.otherSchool)
             c.selectedChannel.set(ChannelsModel::fromJson(school("502", "1")));
-        testutil::waitUntil([] { return false; }, 600);
+        EXPECT_TRUE(testutil::waitForAnswers());
         const QString told = toastTexts().join(" | ");
         if (k.told) {
             EXPECT_TRUE(told.contains(QString::fromLatin1(k.told))) << told.toStdString();
@@ -1577,7 +1577,7 @@ TEST_F(HomeScreensTest, ChooseUserRoleSaysWhenTheRolesCouldNotBeLoaded) {
         ASSERT_TRUE(page);
         ASSERT_TRUE(testutil::waitUntil([page] { return page->rolesError()->isVisibleTo(page); }, 3000));
         EXPECT_EQ(page->rolesError()->text(), QStringLiteral("The roles could not be loaded."));
-        testutil::waitUntil([] { return false; }, 20);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_FALSE(testutil::faintTexts(page->window()).join("\n").contains("The roles could not be loaded"))
             << testutil::faintTexts(page->window()).join("\n").toStdString();
         EXPECT_TRUE(page->rolesRetry()->isVisibleTo(page));
@@ -1612,7 +1612,7 @@ TEST_F(HomeScreensTest, RetryOnTheRolesHandsTheKeyboardToTheRoleList) {
     page->rolesRetry()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(page->rolesRetry(), Qt::Key_Space);
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getPermCategories") == 2; }, 3000));
-    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_TRUE(page->rolesRetry()->isVisibleTo(page));
     EXPECT_EQ(QApplication::focusWidget(), page->rolesRetry());
     QTest::keyClick(page->rolesRetry(), Qt::Key_Space);
@@ -1645,12 +1645,12 @@ TEST_F(HomeScreensTest, RetryOnTheAssignCataloguesHandsTheKeyboardToTheFirstCard
     auto *retry = page->findChild<KButton *>("menusRetry");
     ASSERT_TRUE(retry);
     ASSERT_TRUE(testutil::waitUntil([page] { return page->menusFailed(); }));
-    testutil::waitUntil([] { return false; }, 50);
+    EXPECT_TRUE(testutil::waitForAnswers());
     retry->setFocus(Qt::TabFocusReason);
     failing = false;
     QTest::keyClick(retry, Qt::Key_Space);
     ASSERT_TRUE(testutil::waitUntil([page] { return page->menusReady(); }));
-    testutil::waitUntil([] { return false; }, 50);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_FALSE(retry->isVisibleTo(page));
     QWidget *focus = QApplication::focusWidget();
     ASSERT_TRUE(focus);
@@ -1677,10 +1677,10 @@ TEST_F(HomeScreensTest, ALateRefusalOfAnOlderSaveDoesNotTurnBackANewerChange) {
     ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading(); }));
     for (const bool visible : {false, true, false}) {
         page->setItemVisible(4, "Marks", visible);
-        testutil::waitUntil([] { return false; }, 20);
+        testutil::waitUntil([] { return false; }, 20); // presses a moment apart, the saves still out
     }
     ASSERT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Error: Locked"); }, 3000));
-    testutil::waitUntil([] { return false; }, 50);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count("savePanelConfig"), 3);
     EXPECT_EQ(backend.requests("savePanelConfig").last().field("is_visible"), QStringLiteral("0"));
     EXPECT_FALSE(page->isVisible(4, "Marks"));

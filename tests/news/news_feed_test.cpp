@@ -115,7 +115,7 @@ protected:
         feed = std::make_unique<NewsDetailsImproved>();
         feed->resize(width, 700);
         feed->show();
-        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_TRUE(testutil::waitForAnswers());
         return feed.get();
     }
     std::unique_ptr<NewsDetailsImproved> feed;
@@ -150,7 +150,7 @@ TEST_F(NewsFeedTest, FirstScreenGetsExactlyTheCardsInView) {
         a.message = QStringList(25, QStringLiteral("A line of the school notice for parents and learners.")).join(QLatin1Char('\n'));
     NewsDetailsImproved *f = open();
     // The feed's own first load (an empty reply) is over first.
-    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(testutil::waitForAnswers());
     ASSERT_TRUE(testutil::waitUntil([&c] { return !c.isLoading.get(); }));
     ASSERT_FALSE(c.isLoading.get());
     // Articles that arrive while the feed is shown get the cards of the screen in the same pass.
@@ -158,7 +158,7 @@ TEST_F(NewsFeedTest, FirstScreenGetsExactlyTheCardsInView) {
     c.update();
     const qsizetype atOnce = f->builtCards().size();
     ASSERT_GT(atOnce, 0);
-    testutil::waitUntil([] { return false; }, 100); // the layout passes and the frame that follow
+    EXPECT_TRUE(testutil::waitForAnswers()); // the layout passes and the frame that follow
     EXPECT_EQ(f->builtCards().size(), atOnce);
     const int top = f->list()->verticalScrollBar()->value();
     const int bottom = top + f->list()->viewport()->height();
@@ -221,7 +221,7 @@ TEST_F(NewsFeedTest, ArticlesThatArriveWhileTheFeedIsHiddenAreBuiltWhenItIsShown
     feed = std::make_unique<NewsDetailsImproved>();
     feed->resize(1100, 700);
     NewsDetailsImproved *f = feed.get();
-    testutil::waitUntil([] { return false; }, 50);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_TRUE(f->builtCards().isEmpty());
     f->show();
     EXPECT_TRUE(testutil::waitUntil([f] { return f->builtCards().size() == 3; }));
@@ -512,14 +512,14 @@ TEST_F(NewsFeedTest, TheCardWithTheKeyboardShowsIt) {
         QApplication::setActiveWindow(&window);
         const QPoint edge(teacher ? 4 : 1, card->height() / 2);
         other->setFocus();
-        testutil::waitUntil([] { return false; }, 20);
+        ASSERT_TRUE(testutil::waitUntil([other] { return other->hasFocus(); }));
         const QColor without = card->grab().toImage().pixelColor(edge);
         card->setFocus();
         ASSERT_TRUE(testutil::waitUntil([card] { return card->hasFocus(); }));
         EXPECT_EQ(card->grab().toImage().pixelColor(edge), NewsCard::kFocusRing);
         EXPECT_NE(without, NewsCard::kFocusRing);
         other->setFocus();
-        testutil::waitUntil([] { return false; }, 20);
+        ASSERT_TRUE(testutil::waitUntil([other] { return other->hasFocus(); }));
         EXPECT_EQ(card->grab().toImage().pixelColor(edge), without);
     }
 }
@@ -580,7 +580,7 @@ TEST_F(NewsFeedTest, APdfTileShowsItsNameWithinTheTile) {
         NewsMediaBlock block(a, false, false, {});
         block.resize(760, 600);
         block.show();
-        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_TRUE(testutil::waitForAnswers());
         QWidget *tile = block.findChild<QWidget *>(QStringLiteral("newsPdfTile"));
         ASSERT_TRUE(tile);
         QLabel *name = nullptr;
@@ -803,10 +803,10 @@ TEST_F(NewsFeedTest, ADeleteOutWhenTheFeedGoesStillSaysWhatBecameOfIt) {
         if (k.said) {
             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QString::fromUtf8(k.said)); }))
                 << toastTexts().join('|').toStdString();
-            testutil::waitUntil([] { return false; }, 100);
+            EXPECT_TRUE(testutil::waitForAnswers());
             EXPECT_EQ(toastTexts().size(), 1) << toastTexts().join('|').toStdString();
         } else {
-            testutil::waitUntil([] { return false; }, 600);
+            EXPECT_TRUE(testutil::waitForAnswers());
             EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
         }
     }
@@ -880,7 +880,7 @@ TEST_F(NewsFeedTest, SheetAndQuestionCloseOnlyThemselves) {
             own->findChild<QCheckBox *>(QStringLiteral("newsArchivedSwitch"))->setChecked(true);
         else
             await(f->confirmDelete(article));
-        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_TRUE(over && own) << name;
         EXPECT_EQ(nav.topWidget(), over.data()) << name;
         EXPECT_TRUE(nav.backFrom(over)) << name;
@@ -967,7 +967,7 @@ TEST_F(NewsFeedTest, ContactCardTakesThePageWidthForLongDetails) {
     ContactUsPage page;
     page.resize(800, 600);
     page.show();
-    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(testutil::waitForAnswers());
     auto *card = page.findChild<QScrollArea *>(QStringLiteral("contactCard"));
     ASSERT_TRUE(card);
     const int widest = QGuiApplication::primaryScreen()->availableSize().width() * 90 / 100;
@@ -978,7 +978,7 @@ TEST_F(NewsFeedTest, ContactCardTakesThePageWidthForLongDetails) {
     const QRect website(values.last()->mapTo(card->viewport(), QPoint(0, 0)), values.last()->size());
     EXPECT_TRUE(card->viewport()->rect().contains(website)) << website.y() << " " << card->viewport()->height();
     page.resize(500, 600);
-    testutil::waitUntil([] { return false; }, 50);
+    EXPECT_TRUE(testutil::waitUntil([&] { return card->width() == std::min(450, widest); }));
     EXPECT_EQ(card->width(), std::min(450, widest));
 }
 
@@ -997,7 +997,7 @@ TEST_F(NewsFeedTest, ContactCardBreaksAWordLongerThanTheWindow) {
     ContactUsPage page;
     page.resize(800, 600);
     page.show();
-    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(testutil::waitForAnswers());
     auto *card = page.findChild<QScrollArea *>(QStringLiteral("contactCard"));
     ASSERT_TRUE(card);
     EXPECT_LE(page.minimumSizeHint().width(), 800);
@@ -1361,7 +1361,7 @@ TEST_F(NewsFeedTest, APublishThatFailsAfterTheEditorClosedIsStillSaid) {
             page->runner()->media.setImage(
                 0, "a.png", QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="));
         fireAndForget(page->saveNews(), "Publish");
-        testutil::waitUntil([] { return false; }, 50);
+        ASSERT_TRUE(testutil::waitUntil([] { return exitSafeClientsBusy(); })); // sent, not answered yet
         delete page; // Back, before the school answers
         EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QString::fromUtf8(k.toast)); }, 5000))
             << k.name << ": " << toastTexts().join("|").toStdString();
@@ -1455,10 +1455,10 @@ TEST_F(NewsFeedTest, ACategoryWriteAnsweredAfterThePageClosedIsSaidOnlyToWhoSent
         if (k.said) {
             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QString::fromUtf8(k.said)); }))
                 << toastTexts().join('|').toStdString();
-            testutil::waitUntil([] { return false; }, 100);
+            EXPECT_TRUE(testutil::waitForAnswers());
             EXPECT_EQ(toastTexts().size(), 1) << toastTexts().join('|').toStdString();
         } else {
-            testutil::waitUntil([] { return false; }, 600);
+            EXPECT_TRUE(testutil::waitForAnswers());
             EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
         }
     }
@@ -1497,7 +1497,7 @@ TEST_F(NewsFeedTest, ACategoryAddThatFailsAfterThePageClosedIsStillSaid) {
         auto *page = new ManageCategoriesPage;
         ASSERT_TRUE(page->isAllowed());
         fireAndForget(page->saveCategory(QStringLiteral("Chess")), "Add category");
-        testutil::waitUntil([] { return false; }, 50);
+        ASSERT_TRUE(testutil::waitUntil([] { return exitSafeClientsBusy(); })); // sent, not answered yet
         delete page; // Back, before the school answers
         EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QString::fromUtf8(k.toast)); }, 5000))
             << k.name << ": " << toastTexts().join("|").toStdString();
@@ -1521,7 +1521,7 @@ TEST_F(NewsFeedTest, ContactSchoolNameShowsTwoWholeLinesAtMost) {
         ContactUsPage page;
         page.resize(800, 600);
         page.show();
-        testutil::waitUntil([] { return false; }, 100);
+        EXPECT_TRUE(testutil::waitForAnswers());
         auto *name = page.findChild<QLabel *>(QStringLiteral("contactSchoolName"));
         ASSERT_TRUE(name);
         const QStringList lines = name->text().split(QLatin1Char('\n'));
@@ -1567,7 +1567,7 @@ TEST_F(NewsFeedTest, ThePictureViewerIsNamedAndPansFromTheKeyboard) {
     NewsImageViewerPage page(QStringLiteral("http://127.0.0.1:9/news/a.jpg"));
     page.resize(400, 300);
     page.show();
-    testutil::waitUntil([] { return false; }, 50);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(page.accessibleName(), QStringLiteral("Picture viewer"));
     EXPECT_TRUE(testutil::accessibilityProblems(&page).isEmpty()) << testutil::accessibilityProblems(&page).join("\n").toStdString();
     QTest::keyClick(&page, Qt::Key_Plus);
@@ -1630,7 +1630,7 @@ TEST_F(NewsFeedTest, ALongCategoryNameKeepsTheHeaderInTheWindow) {
     for (const Case &k : cases) {
         f->chooseCategoryId(k.category);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_TRUE(testutil::waitForAnswers());
         QWidget *header = f->findChild<QWidget *>(QStringLiteral("newsHeader"));
         auto *chip = header->findChild<QLabel *>(QStringLiteral("newsModeChip"));
         auto *options = header->findChild<QWidget *>(QStringLiteral("newsOptions"));
@@ -1660,7 +1660,7 @@ TEST_F(NewsFeedTest, ALongUnbrokenTitleKeepsTheCardInTheWindow) {
         NewsDetailsImproved *f = open(window.width());
         f->resize(window);
         ASSERT_TRUE(testutil::waitUntil([f] { return f->builtCards().size() == 2; }));
-        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(f->width(), window.width());
         for (NewsCard *card : f->builtCards()) {
             EXPECT_LE(card->mapTo(f, QPoint(card->width(), 0)).x(), f->width()) << card->article().title.toStdString();
@@ -1716,7 +1716,7 @@ TEST_F(NewsFeedTest, ALongUnbrokenCategoryNameKeepsItsButtonsInTheWindow) {
         page.resize(window);
         page.show();
         ASSERT_TRUE(testutil::waitUntil([&page] { return page.findChildren<QWidget *>(QStringLiteral("categoryRow")).size() == 2; }));
-        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_TRUE(testutil::waitForAnswers());
         auto *scroll = page.findChild<QScrollArea *>();
         ASSERT_TRUE(scroll);
         const QList<QPushButton *> buttons = page.findChildren<QPushButton *>(QRegularExpression(QStringLiteral("^(edit|delete)Category$")));
