@@ -1968,7 +1968,7 @@ TEST_F(ActivityPages, AReservationAnsweredWithUnmarkedClashesKeepsItsPopUp) {
     EXPECT_TRUE(testutil::waitUntil([this] {
         return toastTexts().join('|').contains("Unable to add the schedule: it clashes with other bookings at this location");
     })) << toastTexts().join('|').toStdString();
-    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_FALSE(toastTexts().contains("Success: Successfully Added"));
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(Navigator::instance().isOverlayOpen());
@@ -2008,7 +2008,7 @@ TEST_F(ActivityPages, EnterInTheFieldUsageReservesOnceAnActivityIsChosen) {
         if (booked) {
             ASSERT_TRUE(testutil::waitUntil([this] { return backend.count(rest("/activity-schedules")) == 1; }));
         }
-        testutil::waitUntil([] { return false; }, 500);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(backend.count(rest("/activity-schedules")), booked);
         ASSERT_TRUE(dialog);
     }
@@ -2166,7 +2166,7 @@ TEST_F(ActivityPages, AGymApplicationOvertakenByASchoolSwitchSendsNoForms) {
         channels.selectedChannel.set(next);
         EXPECT_FALSE(await(std::move(applying)));
         backend.delay(outWhenSwitched, 0);
-        testutil::waitUntil([] { return false; }, 100);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(backend.count("addPdfsToMember"), 0);
         EXPECT_TRUE(toastTexts().join('|').contains("These signed forms were not sent: Indemnity, Medical"));
     }
@@ -3216,7 +3216,7 @@ TEST_F(ActivityPages, CheckInFollowsASchoolSwitch) {
         EXPECT_FALSE(page->selectedActivity().has_value());
     }
     // The last school's reads are answered by now; they changed nothing.
-    testutil::waitUntil([] { return false; }, 500);
+    EXPECT_TRUE(testutil::waitForAnswers());
     for (ActivityCheckInBase *page : pages) {
         SCOPED_TRACE(page->objectName().toStdString());
         EXPECT_TRUE(chessOnly(page));
@@ -3292,7 +3292,7 @@ TEST_F(ActivityPages, ACalendarNoLongerShownAsksNoMoreOfItsSport) {
     channels.selectedChannel.set(next);
     SchoolCalendarLoad *all = view.tabs()->loadFor(SchoolCalendarSources::Tab::All);
     ASSERT_TRUE(testutil::waitUntil([all] { return all->done; }));
-    testutil::waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(testutil::waitForAnswers());
     QStringList schools;
     for (const StandInRequest &r : backend.requests())
         if (r.action == fixturesPath || r.action == gamesPath)
@@ -3454,7 +3454,7 @@ TEST_F(ActivityPages, EnterInTheEventFormGoesOnAndSavesFromTheTeacher) {
         if (c.sent) {
             ASSERT_TRUE(testutil::waitUntil([&] { return !form->isSaving() && backend.count("updateActivities") > 0; }));
         } else {
-            testutil::waitUntil([] { return false; }, 250);
+            EXPECT_TRUE(testutil::waitForAnswers());
         }
         EXPECT_EQ(backend.count("updateActivities"), c.sent);
         QWidget *focus = QApplication::focusWidget();

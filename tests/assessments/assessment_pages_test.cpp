@@ -175,7 +175,7 @@ TEST_F(AssessmentsTest, TheAssessmentsPagesReadTheSchoolChosenMeanwhile) {
             page->show();
             AssessmentController &c = AssessmentController::ensure();
             ASSERT_TRUE(testutil::waitUntil([&] { return c.assessments.get().size() == 1 && c.assessments.get()[0].id == 1 && !c.isLoading.get(); }));
-            testutil::waitUntil([] { return false; }, 50);
+            EXPECT_TRUE(testutil::waitForAnswers());
             backend.reply("getAssessments", ok(primary));
             const int reads = backend.count("getAssessments");
             signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
@@ -187,7 +187,7 @@ TEST_F(AssessmentsTest, TheAssessmentsPagesReadTheSchoolChosenMeanwhile) {
                 ASSERT_TRUE(testutil::waitUntil([&] { return c.assessments.get().size() == 1 && c.assessments.get()[0].id == 2; }));
                 EXPECT_EQ(backend.last("getAssessments")->field("SID"), "502");
             } else {
-                testutil::waitUntil([] { return false; }, 200);
+                EXPECT_TRUE(testutil::waitForAnswers());
                 EXPECT_EQ(backend.count("getAssessments"), reads);
                 EXPECT_TRUE(c.assessments.get().isEmpty());
             }
@@ -703,7 +703,7 @@ TEST_F(AssessmentsTest, CreateOffersTheClassesOfTheSchoolChosenMeanwhile) {
             EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("getCloudAccountStatus") > cloudReads; })); // the new school's drives
         } else {
             // A parent there is offered none of that school's classes.
-            testutil::waitUntil([] { return false; }, 200);
+            EXPECT_TRUE(testutil::waitForAnswers());
             EXPECT_EQ(klas->count(), 0);
             EXPECT_EQ(backend.count("getClassesTeacher"), classReads);
         }
@@ -1305,7 +1305,7 @@ TEST_F(AssessmentsTest, ResultsPastTheWindowAreReachedByTheKeyboard) {
         page.show();
         QApplication::setActiveWindow(&page);
         ASSERT_TRUE(testutil::waitUntil([&] { return page.findChildren<QWidget *>("parentAssessmentCard").size() == count; }));
-        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_TRUE(testutil::waitForAnswers());
         auto *back = page.findChild<QToolButton *>("plainAppBarBack");
         ASSERT_TRUE(testutil::giveKeyboard(back));
         QTest::keyClick(back, Qt::Key_Tab);

@@ -2,6 +2,7 @@
 // not, success, cancel), the token handed to the backend and kept nowhere else, the refresh that
 // signs in again before it replaces the backend's account, and the page per role.
 #include "accessibility_audit.h"
+#include "answers_util.h"
 #include "assessments_test_world.h"
 #include "recording_offline_queue.h"
 
@@ -475,7 +476,7 @@ TEST_F(CloudStorageTest, AnotherSchoolChosenOnThePageShowsItsOwnAccount) {
             EXPECT_FALSE(page.buttonTexts().contains("Connect Google Drive"));
         } else {
             // A parent there is shown nothing of that school's Drive.
-            testutil::waitUntil([] { return false; }, 200);
+            EXPECT_TRUE(testutil::waitForAnswers());
             EXPECT_EQ(backend.count("getCloudAccountStatus"), reads);
             EXPECT_TRUE(page.detailRows().isEmpty());
         }

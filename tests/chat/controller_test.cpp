@@ -2,6 +2,7 @@
 // polling with the activity multiplier, merging by id, optimistic sends with retry, the
 // moderator's queue, class rooms and the sign-out clean-up.
 #include <functional>
+#include "answers_util.h"
 
 #include "chat_test_world.h"
 #include "golden.h"
@@ -61,7 +62,7 @@ protected:
         if (handled)
             testutil::waitUntil(handled, 5000);
         else
-            testutil::waitUntil([] { return false; }, 50);
+            EXPECT_TRUE(testutil::waitForAnswers());
     }
     qsizetype polls() const {
         qsizetype n = 0;
@@ -140,7 +141,7 @@ TEST_F(ChatControllerTest, PollsMergeNewMessagesByIdAndFollowTheMultiplier) {
     const qsizetype before = polls();
     for (int i = 0; i < 2; ++i)
         Clock::advance(ChatController::kPollIntervalMs);
-    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(polls(), before);
     tick();
     EXPECT_EQ(polls(), before + 1);
@@ -177,11 +178,11 @@ TEST_F(ChatControllerTest, AnEmptyRoomShowsItsFirstMessageAndClosingStopsPolling
     ASSERT_TRUE(testutil::waitUntil([&] { return polls() == before + 1; }));
     // The answer arrives after the room was closed: it changes nothing.
     chat->closeRoom();
-    testutil::waitUntil([] { return false; }, 500);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_TRUE(chat->messages.get().isEmpty());
     EXPECT_EQ(parseJson(KvStore::instance().getString(ChatController::cacheKey(12)).toUtf8()).size(), 1u);
     Clock::advance(ChatController::kPollIntervalMs * 3);
-    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(polls(), before + 1);
     EXPECT_FALSE(chat->isPolling());
 }
@@ -201,7 +202,7 @@ TEST_F(ChatControllerTest, PollsDoNotOverlapAndBackOffWhileTheyFail) {
         Clock::advance(ChatController::kPollIntervalMs);
         QCoreApplication::processEvents();
     }
-    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(polls(), start + 1);
     ASSERT_TRUE(testutil::waitUntil([&] { return ids().size() == 2; }, 5000));
     backend.delay("chat_getMessages", 0);
@@ -212,10 +213,10 @@ TEST_F(ChatControllerTest, PollsDoNotOverlapAndBackOffWhileTheyFail) {
         const qsizetype before = polls();
         tick();
         ASSERT_EQ(polls(), before + 1) << "skipped " << skipped;
-        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_TRUE(testutil::waitForAnswers());
         for (int i = 0; i < skipped; ++i)
             Clock::advance(ChatController::kPollIntervalMs);
-        testutil::waitUntil([] { return false; }, 100);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(polls(), before + 1) << "skipped " << skipped;
     }
     backend.reply("chat_getMessages", page({12}));

@@ -814,7 +814,7 @@ TEST_F(ExemptionsPageTest, MeansTestEnterGoesOnAndCalculatesFromTheDependents) {
         if (c.sent) {
             ASSERT_TRUE(testutil::waitUntil([&] { return calc->result().has_value(); }));
         }
-        testutil::waitUntil([] { return false; }, 300);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(backend.count("fees_calculateMeansTest"), c.sent);
         EXPECT_EQ(QApplication::focusWidget(), c.focusAfter);
     }

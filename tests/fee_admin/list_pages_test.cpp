@@ -108,7 +108,7 @@ TEST_F(ListPagesTest, ARefusalIsSaidOnceAndAStructureThatDoesNotReadInWords) {
             EXPECT_TRUE(testutil::waitUntil([&] { return page->sheet() != nullptr; })) << c.what; // the form kept
         }
         EXPECT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); })) << c.what;
-        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(toastTexts(), c.told) << c.what;
         EXPECT_FALSE(page->isLoading()) << c.what;
         if (page->sheet()) {

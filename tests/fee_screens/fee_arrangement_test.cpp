@@ -162,7 +162,7 @@ TEST_F(FeeArrangementTest, ADoubleClickOnACardOpensOnePage) {
         const int depth = Navigator::instance().depth();
         doubleClick(card);
         EXPECT_TRUE(testutil::waitUntil([depth] { return Navigator::instance().depth() > depth; })) << which;
-        testutil::waitUntil([] { return false; }, 100);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(Navigator::instance().depth(), depth + 1) << which;
         Navigator::instance().back();
         ASSERT_TRUE(testutil::waitUntil([page] { return Navigator::instance().currentPage() == page; })) << which;
@@ -209,11 +209,11 @@ TEST_F(FeeArrangementTest, ADoubleClickOnPlanOrMakeAnArrangementOpensOnePlansPag
             button = Navigator::instance().currentPage() ? Navigator::instance().currentPage()->findChild<KButton *>(c.button) : nullptr;
             return button && button->isVisible() && backend.count("fees_getStatements") > 0;
         })) << c.route;
-        testutil::waitUntil([] { return false; }, 100);
+        EXPECT_TRUE(testutil::waitForAnswers());
         const int depth = Navigator::instance().depth();
         doubleClick(button);
         EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<FeesArrangementPlans *>(Navigator::instance().currentPage()); })) << c.route;
-        testutil::waitUntil([] { return false; }, 100);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(Navigator::instance().depth(), depth + 1) << c.route;
     }
     // Another invoice's plans still open over them.
@@ -528,7 +528,7 @@ TEST_F(FeeArrangementTest, EnterInTheCustomRequestGoesOnToTheNote) {
             form->countField()->clear();
         QTest::keyClicks(c.field, c.typed);
         QTest::keyClick(c.field, Qt::Key_Return);
-        testutil::waitUntil([] { return false; }, 200);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(QApplication::focusWidget(), c.focusAfter);
         EXPECT_EQ(note->toPlainText(), c.noteAfter);
         EXPECT_EQ(backend.count("fee_arrangements_submitCustomRequest"), 0);

@@ -683,7 +683,7 @@ TEST_F(FeePaymentTest, ADoubleClickOnDoneClosesTheInstructionsOnly) {
     }));
     body->doneButton()->handleTap();
     body->doneButton()->handleTap();
-    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(nav.currentPage(), page);
     EXPECT_EQ(nav.depth(), depth);
 }

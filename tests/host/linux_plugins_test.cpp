@@ -613,7 +613,7 @@ TEST(LinuxAudio, ASoundStoppedWhileItLoadsIsNotPlayed) {
     ASSERT_TRUE(testutil::waitUntil([&] { return told > 0; }, 3000));
     EXPECT_EQ(told, 1);
     EXPECT_FALSE(failed);
-    testutil::waitUntil([] { return false; }, 300);
+    testutil::waitUntil([] { return false; }, 300); // a second notice would have come by now
     EXPECT_FALSE(player.isPlaying());
     EXPECT_EQ(told, 1);
 

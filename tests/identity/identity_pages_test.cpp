@@ -732,7 +732,7 @@ TEST_F(IdentityPagesTest, RolesThatCouldNotBeReadAreSaidWithRetryOnTheReviewAndR
         })) << route;
         EXPECT_EQ(select->loadFailed()->message(), "The school's roles could not be loaded.") << route;
         const int asked = backend.count("getPermCategories");
-        testutil::waitUntil([] { return false; }, 200);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(backend.count("getPermCategories"), asked) << route << ": a failed read is not asked again by itself";
 
         backend.reply("getPermCategories", catalogue);
@@ -1121,7 +1121,7 @@ TEST_F(IdentityPagesTest, TeacherEmailStepsThatDidNotGoThroughSaySoOnce) {
             QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
             return top && top->findChild<KButton *>(r.next) && !top->findChild<KButton *>(r.next)->isBusy();
         }, 5000));
-        testutil::waitUntil([] { return false; }, 100);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(toastTexts().join(" | ").toStdString(), r.told);
         while (Navigator::instance().isOverlayOpen())
             KPopup::closeTop();
@@ -2294,7 +2294,7 @@ TEST_F(IdentityPagesTest, EnterInAFormsLastFieldSendsIt) {
             EXPECT_EQ(backend.last("updateUser")->field("Surname"), "Dlamini");
             EXPECT_EQ(backend.last("updateUser")->field("Status"), "");
         }
-        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_TRUE(testutil::waitForAnswers());
         while (Navigator::instance().isOverlayOpen())
             KPopup::closeTop();
     }
@@ -2665,7 +2665,7 @@ TEST_F(IdentityPagesTest, PeopleListsOpenOverASchoolSwitchShowTheNextSchools) {
         if (c.heldOverTheSwitch) {
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(QString::fromLatin1(action)) >= 2; }));
         }
-        testutil::waitUntil([] { return false; }, 500);
+        EXPECT_TRUE(testutil::waitForAnswers());
         ASSERT_EQ(list->records().size(), 1);
         EXPECT_TRUE(list->records()[0].toString().contains("Sipho"));
         EXPECT_EQ(backend.last(QString::fromLatin1(action))->field("SID"), "502");

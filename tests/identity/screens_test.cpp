@@ -1,5 +1,6 @@
 // The road through the real screens: splash, sign-in, terms, handed to the school controller.
 #include "sample_session.h"
+#include "answers_util.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -172,7 +173,7 @@ TEST_F(ScreensTest, SplashFallbackAndLateRestoreNeverBothNavigate) {
     Clock::advance(SplashScreen::kRestoreLimitMs); // the first restore hangs: stale keys cleared, retry
     ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/loginScreen"; }, 8000)) << route().toStdString();
     // The late reply of the abandoned restore arrives: it neither stores nor navigates.
-    testutil::waitUntil([] { return false; }, 900);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(route(), "/loginScreen");
     EXPECT_FALSE(KvStore::instance().contains("TOKEN"));
 }
@@ -189,7 +190,7 @@ TEST_F(ScreensTest, AReplacedSplashScreenLeavesTheRestoreToItsSuccessor) {
     fireAndForget(Navigator::instance().offAllNamed("/"), "open");
     fireAndForget(Navigator::instance().offAllNamed("/SplashScreen"), "forced");
     ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/home"; }, 8000)) << route().toStdString();
-    testutil::waitUntil([] { return false; }, 500);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(route(), "/home");
     EXPECT_EQ(backend.count("loginUserV2"), 1);
     EXPECT_EQ(opened.count("/home"), 1) << opened.join(",").toStdString();
@@ -211,7 +212,7 @@ TEST_F(ScreensTest, ARenewedSessionWhoseSchoolSetUpIsSlowIsKept) {
     EXPECT_TRUE(KvStore::instance().contains("TOKEN"));
     // The waits the test clock holds (the splash's and home's) run out and end.
     Clock::advance(SplashScreen::kHandOffLimitMs);
-    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_NE(route(), "/loginScreen");
 }
 
@@ -240,7 +241,7 @@ TEST_F(ScreensTest, SplashTimeLimitsKeepASignInLockedForTheRun) {
     ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/loginScreen"; }, 8000)) << route().toStdString();
     // The abandoned restores end late and give up without navigating or clearing.
     Clock::advance(60000);
-    testutil::waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(route(), "/loginScreen");
     const Json after = storedRows();
     for (const char *k : {"TOKEN", "USER_MODEL", "LOGIN_EXPIRATION", "SELECTED_CHANNEL"}) {

@@ -210,7 +210,7 @@ TEST_F(SessionTest, RestoreWithValidExpiredAndInactiveSessions) {
         EXPECT_EQ(backend.count("loginUserV2"), c.resignIns);
         EXPECT_EQ(users.isOfflineSession.get(), !c.online);
         // Let the background verification of the restored session finish before the next case.
-        testutil::waitUntil([] { return false; }, 300);
+        EXPECT_TRUE(testutil::waitForAnswers());
         if (c.resignIns) {
             const auto req = backend.last("loginUserV2");
             EXPECT_EQ(req->field("GoogleToken"), kToken);
@@ -276,7 +276,7 @@ TEST_F(SessionTest, ASignInLockedForTheRunIsKeptForTheNext) {
     EXPECT_EQ(routes, QStringList{"/home"});
     EXPECT_TRUE(next.isLoggedIn.get());
     EXPECT_EQ(backend.count("loginUserV2"), 0);
-    testutil::waitUntil([] { return false; }, 300); // the background check of the restored session
+    EXPECT_TRUE(testutil::waitForAnswers()); // the background check of the restored session
     EXPECT_FALSE(consoleHasSecret());
 }
 
@@ -534,7 +534,7 @@ TEST_F(SessionTest, FailedChannelFetchKeepsTheStoredSchools) {
     testutil::await(Di::find<ChannelController>().refreshChannels());
     EXPECT_EQ(KvStore::instance().getString("user_channels"), stored);
     EXPECT_EQ(Di::find<ChannelController>().userChannels.get().size(), 1);
-    testutil::waitUntil([] { return false; }, 400);
+    testutil::waitUntil([] { return false; }, 400); // past the picker's 300 ms navigation, were one due
     EXPECT_TRUE(routes.isEmpty());
 }
 

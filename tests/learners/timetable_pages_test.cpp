@@ -535,7 +535,7 @@ TEST_F(TimetablePagesTest, AnAddWithoutAReplyIsReadBackNotOfferedAgain) {
     ASSERT_TRUE(testutil::waitUntil([&] { return manual->roomMenu() != nullptr; }));
     manual->roomMenu()->actions()[0]->trigger();
     ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Failed to add entry"); }));
-    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count("getLearnersTimeTable"), 0);
     EXPECT_TRUE(manual->hasGrid());
     toaster.shown.clear();
@@ -543,7 +543,7 @@ TEST_F(TimetablePagesTest, AnAddWithoutAReplyIsReadBackNotOfferedAgain) {
     ASSERT_TRUE(set->roomMenu());
     set->roomMenu()->actions()[0]->trigger();
     ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Failed to add entry"); }));
-    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count("getLearnersTimeTable"), 0);
     EXPECT_EQ(set->grid()->cell(2, 2).text, "Maths 10A");
 }
@@ -606,7 +606,7 @@ TEST_F(TimetablePagesTest, ARemovalKeptOfflineLeavesTheGridAsTheTeacherLeftIt) {
     manual->grid()->tapCell(2, 2);
     ASSERT_TRUE(pressDialogButton("timetableDialogConfirm"));
     EXPECT_TRUE(testutil::waitUntil([&] { return manual->slotText(2, 2).isEmpty(); }));
-    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(testutil::waitForAnswers());
 
     EXPECT_EQ(queue.endpoints, (QStringList{"deleteTimeTableClassAllocated", "deleteTimeTableClassAllocated"}));
     // The school does not have the removals yet: each editor says so, and nothing says removed.
@@ -1319,7 +1319,7 @@ TEST_F(TimetablePagesTest, SetMyTimetableOpenOverASchoolSwitchShowsTheNextSchool
         await(channels.addSelectedChannel(school("502", "3001")));
         EXPECT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->grid()->cell(2, 3).text == "Music 8B"; }, 3000));
         // The last school's reply, come meanwhile or after all this, is not shown either.
-        testutil::waitUntil([] { return false; }, 500);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_FALSE(page->isLoading());
         EXPECT_FALSE(page->entryAt(1, 1).has_value());
         EXPECT_EQ(page->grid()->cell(2, 3).text, "Music 8B");
@@ -2202,7 +2202,7 @@ TEST_F(TimetablePagesTest, TheTeacherRecordAnsweredAfterASwitchReadsNoDay) {
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getTeacherDetails") == 1; }));
     signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->failureText().isEmpty() || !page->rowTexts().isEmpty(); }, 2000));
-    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count("getLearnersTimeTable"), 0);
     EXPECT_TRUE(page->rowTexts().isEmpty()) << page->rowTexts().join("|").toStdString();
     EXPECT_EQ(page->failureText(), "Your teacher record could not be loaded.");

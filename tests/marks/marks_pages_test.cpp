@@ -1835,7 +1835,7 @@ TEST_F(MarksPagesTest, FirstMarksPageEnterGoesOnAndSavesFromTheLastMark) {
         if (c.sent) {
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addMarks") == c.sent && !toastTexts().isEmpty(); }));
         }
-        testutil::waitUntil([] { return false; }, 300);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(backend.count("addMarks"), c.sent);
         EXPECT_EQ(QApplication::focusWidget(), c.focusAfter);
     }
@@ -1874,7 +1874,7 @@ TEST_F(MarksPagesTest, FirstMarksPageCollectsEveryFieldAndClosesOnlyWhenConfirme
     ASSERT_TRUE(alive);
     EXPECT_EQ(sent("addMarks", "dataString"), R"({"0":{"8":{"1":"60"},"7":{"2":"50"}}})");
     EXPECT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }));
-    testutil::waitUntil([] { return false; }, 50);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(toastTexts(), QStringList{"Error: Closed"}); // said once, by the gateway
 
     // A save that did not get through says so in the page's words, never in the gateway's (its
@@ -2687,7 +2687,7 @@ TEST_F(MarksPagesTest, MarkSetupChoosesOnlyAGradeItOffers) {
             EXPECT_EQ(sent("getSubjectsPerSchool", "Grade"), c.label);
         } else {
             EXPECT_EQ(page.statusText(), "Please select a grade to display subjects.");
-            testutil::waitUntil([] { return false; }, 50);
+            EXPECT_TRUE(testutil::waitForAnswers());
             EXPECT_EQ(backend.count("getSubjectsPerSchool"), 0);
         }
     }
@@ -3813,7 +3813,7 @@ TEST_F(MarksPagesTest, CaptureShowsNoTermsOfTheLastSchoolOrUser) {
         MarksV2Page page;
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSchoolMarksConfig") > before; }));
         signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.sid));
-        testutil::waitUntil([] { return false; }, 600);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(page.termLabels().size(), 4) << page.termLabels().join(", ").toStdString();
         EXPECT_FALSE(page.termLabels().join(", ").contains("Semester")) << page.termLabels().join(", ").toStdString();
     }

@@ -3,6 +3,7 @@
 // card page with its PDF bar.
 #include "marks_test_world.h"
 #include "school_switch.h"
+#include "answers_util.h"
 
 #include <QAccessible>
 #include <QBuffer>
@@ -1299,7 +1300,7 @@ TEST_F(MarksReportsPagesTest, AnalyticsOpenOnTheSchoolsLowestGradeWhenItHasNoGra
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getMarksOverview") == 3; }));
     page.selectTerm(2);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getMarksOverview") == 4 && backend.count("getClassMarksStatus") == 2; }));
-    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count("getMarksOverview"), 4);
     EXPECT_EQ(sent("getMarksOverview", "Grade"), "7");
 
@@ -1307,7 +1308,7 @@ TEST_F(MarksReportsPagesTest, AnalyticsOpenOnTheSchoolsLowestGradeWhenItHasNoGra
     backend.reply("getClassMarksStatus", ok(Json{{"classes", Json::array({Json{{"grade", "6"}, {"learnerCount", 26}}, Json{{"grade", "7"}, {"learnerCount", 27}}})}}));
     MarksAnalyticsDashboard primary;
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getMarksOverview") == 5 && backend.count("getClassMarksStatus") == 3; }));
-    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count("getMarksOverview"), 5);
     EXPECT_EQ(sent("getMarksOverview", "Grade"), "7");
 }
@@ -1883,7 +1884,7 @@ TEST_F(MarksReportsPagesTest, AnalyticsShowNothingOfTheLastSchoolOrUser) {
             return backend.count("getMarksOverview") > marksAsked && backend.count("getClassMarksStatus") > gradesAsked;
         }));
         signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.sid));
-        testutil::waitUntil([] { return false; }, 600);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_FALSE(page.rankedNames().contains("History")) << page.rankedNames().join(", ").toStdString();
         EXPECT_FALSE(page.gradeRows().join(", ").contains("90%")) << page.gradeRows().join(", ").toStdString();
     }
@@ -1928,7 +1929,7 @@ TEST_F(MarksReportsPagesTest, OverviewOpensNoClassOfTheLastSchoolOrUser) {
         signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.sid));
         await(std::move(opening));
         await(std::move(reading));
-        testutil::waitUntil([] { return false; }, 100);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(Navigator::instance().depth(), depth) << Navigator::instance().currentRoute().toStdString();
         EXPECT_FALSE(toastTexts().join('|').contains("Maths 10A")) << toastTexts().join('|').toStdString();
         ASSERT_TRUE(page);

@@ -1,6 +1,7 @@
 // Face enrolment from a learner's photo with a fake inference runtime: the centre square, the
 // five newest embeddings, failures that leave the box alone, and the missing-model road.
 #include <gtest/gtest.h>
+#include "answers_util.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -212,7 +213,7 @@ TEST_F(FaceEnrollmentTest, APhotoArrivingAfterTheSessionChangedIsDropped) {
         EXPECT_TRUE(FaceEmbeddingStore::all().isEmpty());
         EXPECT_TRUE(consoleHas("FaceEnrollment: the session changed; learner 7 not enrolled"));
     }
-    testutil::waitUntil([] { return false; }, 200); // any upload would have gone by now
+    EXPECT_TRUE(testutil::waitForAnswers()); // any upload would have gone by now
     EXPECT_EQ(backend.count("face_syncEmbedding"), 0);
 }
 

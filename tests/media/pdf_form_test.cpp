@@ -1,5 +1,6 @@
 // The PDF form screen on a small fillable form: loading, filling, signing, submitting.
 #include <QComboBox>
+#include "answers_util.h"
 #include <QLineEdit>
 #include <QPdfWriter>
 #include <QPainter>
@@ -409,7 +410,7 @@ TEST_F(PdfFormTest, ASignatureClearedThenLeftByBackGoesFromTheDocument) {
     press(screen, "pdfSignatures");
     ASSERT_TRUE(qobject_cast<SignatureScreen *>(Navigator::instance().currentPage()));
     Navigator::instance().back();
-    testutil::waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(screen->passCount(), passes);
 }
 
@@ -679,7 +680,7 @@ TEST_F(PdfFormTest, TextsAndSignaturesWaitForTheForm) {
     QCoreApplication::processEvents();
     EXPECT_EQ(Navigator::instance().currentPage(), screen) << "no text page over a form not there yet";
     ASSERT_TRUE(testutil::waitUntil([&] { return screen->passCount() > 0; }, 10000));
-    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count(kFormPath), 1);
     for (const char *name : {"pdfTextFields", "pdfSignatures"})
         EXPECT_TRUE(screen->findChild<QToolButton *>(name)->isEnabled()) << name;

@@ -2,6 +2,7 @@
 // learner scanner (repeat suppression and re-arm on the test clock, handler routing, NV21 input,
 // camera choice and flip), with fake camera plug-ins.
 #include <gtest/gtest.h>
+#include "answers_util.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -569,7 +570,7 @@ TEST_F(ScannerTest, ACameraStartOvertakenWhileThePermissionIsAskedLeavesOneCamer
         for (const L state : c.whileAsked)
             s.handleLifecycle(state);
         advance(3000);
-        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_TRUE(testutil::waitForAnswers());
         int running = 0, idle = 0;
         for (const auto &camera : cameras->made) {
             if (camera->disposed)
@@ -650,6 +651,6 @@ TEST_F(ScannerTest, CodesTypedWhileOneIsHandledWaitTheirTurn) {
     advance(2000);
     EXPECT_TRUE(testutil::waitUntil([&] { return handled.size() == 3; }));
     advance(2000);
-    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(handled, (QStringList{"L-1", "L-2", "L-3"}));
 }

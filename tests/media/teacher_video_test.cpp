@@ -1,6 +1,7 @@
 // Teacher videos: the upload panel's guidelines, checks and upload, and the player's address and
 // failure roads with a fake player.
 #include <gtest/gtest.h>
+#include "answers_util.h"
 
 #include <QDir>
 #include <QFile>
@@ -415,7 +416,7 @@ TEST_F(TeacherVideoTest, ASecondDownloadPressWhileOneIsUnderWayIsIgnored) {
     card.downloadVideo(); // while the video comes
     ASSERT_TRUE(testutil::waitUntil([&] { return saver->saved.size() == 1; }));
     EXPECT_TRUE(testutil::waitUntil([&] { return size->text() == "1.2MB"; })) << size->text().toStdString();
-    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
     EXPECT_EQ(backend.count(path), 1);
     EXPECT_EQ(saver->saved, QStringList{"teacher_video_1.mp4"});

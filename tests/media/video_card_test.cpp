@@ -1,5 +1,6 @@
 // The video-link card: error texts, the preview address, and what its play button opens.
 #include <gtest/gtest.h>
+#include "answers_util.h"
 
 #include <QPushButton>
 
@@ -47,7 +48,7 @@ TEST_F(VideoCardTest, APressThatOpensNothingIsSaid) {
         b->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return launcher->opened.size() == 1; })) << button;
         EXPECT_EQ(launcher->opened.first(), watch) << button;
-        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(lastToast(), "") << button;
 
         launcher->accept = false;

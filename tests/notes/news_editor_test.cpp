@@ -143,7 +143,7 @@ TEST_F(NewsEditorTest, CreatesAnArticleWithItsAttachments) {
     EXPECT_TRUE(toasted("Success: News created successfully!"));
     // Half a second later the feed reloads the article's category.
     EXPECT_TRUE(testutil::waitUntil([this] { return backend.count("getNewsV5") > 0 && backend.last("getNewsV5")->field("category") == "4"; }));
-    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(testutil::waitForAnswers());
 }
 
 // A picture whose upload failed is sent again by the next Publish; only a file refused when picked
@@ -186,7 +186,7 @@ TEST_F(NewsEditorTest, APublishAfterAFailedUploadSendsThePictureAgain) {
     EXPECT_FALSE(toastTexts().contains("Error: Remove or replace the attachments marked in red"));
     ASSERT_EQ(backend.count("addNewsV5"), 1);
     EXPECT_EQ(backend.last("addNewsV5")->field("media"), "srv-a.png");
-    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(testutil::waitForAnswers());
 }
 
 // The save's delayed reload puts the article's category in the feed only when the feed shows that
@@ -231,7 +231,7 @@ TEST_F(NewsEditorTest, TheReloadAfterASaveFillsOnlyAFeedShowingTheArticlesCatego
             EXPECT_EQ(backend.last("getNewsV5")->field("category"), "4");
         else
             EXPECT_EQ(c->gNewsChannels.get().size(), 1); // the feed keeps what it shows
-        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_TRUE(testutil::waitForAnswers());
         Navigator::instance().resetForTests();
     }
 }
@@ -344,7 +344,8 @@ TEST_F(NewsEditorTest, ASaveThatEndsAfterTheEditorWasLeftMovesNobody) {
     await(std::move(saving));
     EXPECT_TRUE(routes.isEmpty()) << routes.join(',').toStdString();
     EXPECT_TRUE(toasted("Success: News created successfully!"));
-    testutil::waitUntil([] { return false; }, 600); // the feed's reload after the save
+    testutil::waitUntil([] { return false; }, 520); // past the editor's half-second pause before the feed's reload
+    EXPECT_TRUE(testutil::waitForAnswers());
 }
 
 // The editor left while its save is out, then a sign-out or another school chosen before the
@@ -386,7 +387,7 @@ TEST_F(NewsEditorTest, ASaveAnsweredAfterASignOutOrASchoolSwitchIsSaidToNobody) 
         Navigator::instance().back();
         signIn(c.token, c.sid);
         await(std::move(saving));
-        testutil::waitUntil([] { return false; }, 100);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
         Navigator::instance().resetForTests();
     }
@@ -443,7 +444,7 @@ TEST_F(NewsEditorTest, ASaveThatEndsUnderADialogLeavesTheDialogAndTheEditor) {
         }
         await(std::move(saving));
         EXPECT_TRUE(toasted("Success: News created successfully!")) << k.name;
-        testutil::waitUntil([] { return false; }, 50); // closed entries are deleted
+        EXPECT_TRUE(testutil::waitForAnswers()); // closed entries are deleted
         EXPECT_EQ(bool(page), k.editorStays) << k.name;
         if (k.dialogOver) {
             EXPECT_TRUE(over) << k.name;
@@ -451,7 +452,8 @@ TEST_F(NewsEditorTest, ASaveThatEndsUnderADialogLeavesTheDialogAndTheEditor) {
             EXPECT_EQ(nav.currentPage(), page.data()) << k.name;
         }
         EXPECT_EQ(routes.size(), k.replaced) << k.name << ": " << routes.join(',').toStdString();
-        testutil::waitUntil([] { return false; }, 600); // the feed's reload after the save
+        testutil::waitUntil([] { return false; }, 520); // past the editor's half-second pause before the feed's reload
+        EXPECT_TRUE(testutil::waitForAnswers());
         while (nav.depth() > 1)
             nav.back();
     }
@@ -476,7 +478,8 @@ TEST_F(NewsEditorTest, TheReloadAfterASaveSkipsASchoolChosenMeanwhile) {
     ChannelsModel other = Di::find<ChannelController>().selectedChannel.get();
     other.ChannelID = QStringLiteral("78");
     Di::find<ChannelController>().selectedChannel.set(other);
-    testutil::waitUntil([] { return false; }, 700);
+    testutil::waitUntil([] { return false; }, 520); // past the editor's half-second pause before the feed's reload
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count("getNewsV5"), reads);
 }
 
@@ -532,7 +535,8 @@ TEST_F(NewsEditorTest, PublishWaitsUntilTheRecordingIsStopped) {
     ASSERT_EQ(uploads().size(), 1);
     EXPECT_TRUE(uploads()[0].startsWith("VoiceNotes/77_")) << uploads()[0].toStdString();
     EXPECT_TRUE(toasted("Success: News created successfully!"));
-    testutil::waitUntil([] { return false; }, 600); // the feed's reload after the save
+    testutil::waitUntil([] { return false; }, 520); // past the editor's half-second pause before the feed's reload
+    EXPECT_TRUE(testutil::waitForAnswers());
 }
 
 // Back with anything typed, picked or removed asks first (it was all lost without a word); an
@@ -580,7 +584,7 @@ TEST_F(NewsEditorTest, BackAsksBeforeChangesGo) {
             QAbstractButton *keep = overlayButton("confirmNo"); // "Keep Editing"
             ASSERT_TRUE(keep);
             keep->click();
-            testutil::waitUntil([] { return false; }, 50);
+            EXPECT_TRUE(testutil::waitForAnswers());
             ASSERT_EQ(Navigator::instance().currentPage(), page);
             page->findChild<QAbstractButton *>("backButton")->click();
             QAbstractButton *discard = overlayButton("confirmYes"); // "Discard Changes"
@@ -1017,7 +1021,7 @@ TEST_F(NewsEditorTest, CategoryWritesShowRefusalsAndTheStoredList) {
     fieldLine(dialog, "categoryNameField")->setText("Sports");
     dialog->findChild<QAbstractButton *>("categorySave")->click();
     EXPECT_TRUE(toasted("Error: Failed to update category: Locked"));
-    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(toastTexts(), QStringList{"Error: Failed to update category: Locked"});
     dialog->findChild<QAbstractButton *>("categoryCancel")->click();
     ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
@@ -1029,7 +1033,7 @@ TEST_F(NewsEditorTest, CategoryWritesShowRefusalsAndTheStoredList) {
     Navigator::instance().topWidget()->findChild<QAbstractButton *>("confirmYes")->click();
     EXPECT_TRUE(toasted("Error: Failed to delete category: In use"));
     EXPECT_TRUE(testutil::waitUntil([c] { return c->newsCategories.get().size() == 2; })); // the stored list
-    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(toastTexts(), QStringList{"Error: Failed to delete category: In use"});
 
     // A rename or delete that got no reply may be stored: not "failed", and the list is read again.
@@ -1664,7 +1668,7 @@ TEST_F(NewsEditorTest, SaveAndFormattingButtonsAreReadable) {
     news()->newsCategories.set({NewsCategory{3, "Sport"}});
     AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
     ASSERT_TRUE(page && page->isAllowed());
-    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(testutil::waitForAnswers());
     for (const char *name : {"saveNewsButton", "boldButton", "italicButton", "linkButton"}) {
         auto *b = page->findChild<QAbstractButton *>(name);
         ASSERT_TRUE(b) << name;

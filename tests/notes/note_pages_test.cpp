@@ -2,6 +2,7 @@
 // refused hand-over, refused files on the slots, the edit page's loader and leave rule, the
 // notes lists with their filter, sort and folder fallback, and the rich text's round trip.
 #include "recording_offline_queue.h"
+#include "answers_util.h"
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -305,7 +306,7 @@ TEST_F(NotePagesTest, ARefusedHandOverKeepsThePageOpen) {
     EXPECT_EQ(Navigator::instance().currentPage(), page);
     EXPECT_TRUE(page->findChild<QAbstractButton *>("saveNoteButton")->isEnabled());
     // Said once: the school's words and the page's own line, not a third message from the hand-over.
-    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(toastTexts().filter("Error: ").size(), 2) << toastTexts().join("|").toStdString();
 }
 
@@ -1425,7 +1426,7 @@ TEST_F(NotePagesTest, BackWhileTheUpdateIsOutWaitsForItsAnswer) {
         EXPECT_EQ(Navigator::instance().currentPage(), page.data());
         if (refused) {
             ASSERT_TRUE(testutil::waitUntil([this] { return toasted("Error: Locked"); })); // said once, by the gateway
-            testutil::waitUntil([] { return false; }, 200);
+            EXPECT_TRUE(testutil::waitForAnswers());
             EXPECT_FALSE(toastTexts().join("|").contains("Failed to update note")) << toastTexts().join("|").toStdString();
             EXPECT_EQ(Navigator::instance().currentPage(), page.data());
             EXPECT_EQ(titleLine(page)->text(), "Essay, second draft");
@@ -3086,12 +3087,12 @@ TEST_F(NotePagesTest, SmallTextsOnThePageGreyAreReadable) {
     backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "A"}, {"LID", "7"}, {"dueDate", "2026-02-01"}}})));
     AddNotesPageImproved *page = openAddPage();
     page->resize(800, 600);
-    testutil::waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(testutil::faintTexts(page).join("\n").toStdString(), "");
     LearnerNotesPage *list = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
     ASSERT_TRUE(testutil::waitUntil([list] { return list->shownNotes().size() == 1; }));
     list->resize(800, 600);
-    testutil::waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(testutil::faintTexts(list).filter("Newest First").join("\n").toStdString(), "");
 }
 

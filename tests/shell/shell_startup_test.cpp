@@ -1,5 +1,6 @@
 // The start-up sequence, the background phase and the application root.
 #include <QApplication>
+#include "answers_util.h"
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -255,7 +256,7 @@ TEST_F(StartupTest, UnreadableStoredSettingsAreToldOnceAfterTheSplash) {
     toaster.shown.clear();
     Toaster::install(&toaster);
     fireAndForget(Navigator::instance().offAllNamed("/loginScreen"), "test");
-    testutil::waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(testutil::waitForAnswers());
     for (const ToastRequest &t : toaster.shown)
         EXPECT_NE(t.message, AppStartup::kStoredSettingsLostText);
 }

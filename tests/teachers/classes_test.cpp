@@ -1,6 +1,7 @@
 // The teacher's classes page (class type requests, delete and merge with refusals), the
 // learner's classes page (its states and the class chat room) and the daily activities' range.
 #include "teachers_fixture.h"
+#include "answers_util.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -354,7 +355,7 @@ TEST_F(ClassesTest, TheClassListKeepsTheKeyboardWhenItIsBuiltAgain) {
     const auto settled = [&] {
         ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        testutil::waitUntil([] { return false; }, 30);
+        EXPECT_TRUE(testutil::waitForAnswers());
     };
     const auto focused = [] { return QApplication::focusWidget(); };
     // A list built again is shown by a queued call of its layout: its controls are taken once shown.
@@ -551,7 +552,7 @@ TEST_F(ClassesTest, NoClassOfTheLastSchoolIsDeletedMergedOrListed) {
             fireAndForget(page->loadTeacherClasses(), "read again");
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getClassesTeacher") > before; }));
             signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
-            testutil::waitUntil([] { return false; }, 600);
+            EXPECT_TRUE(testutil::waitForAnswers());
         } else {
             fireAndForget(asked == Delete ? page->showDeleteConfirmation(first) : page->showMergeDialog(first), "ask");
             ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
@@ -568,7 +569,7 @@ TEST_F(ClassesTest, NoClassOfTheLastSchoolIsDeletedMergedOrListed) {
             }));
             signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
             button->click();
-            testutil::waitUntil([] { return false; }, 300);
+            EXPECT_TRUE(testutil::waitForAnswers());
         }
         EXPECT_EQ(backend.count("deleteClassesV2"), 0);
         EXPECT_EQ(backend.count("mergeClasses"), 0);

@@ -1,6 +1,7 @@
 // The learner info screen: its items per role and grid columns, the medical aid summary from the
 // parent record and the retry of its read on the test clock.
 #include "teachers_fixture.h"
+#include "answers_util.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -89,7 +90,7 @@ TEST_F(LearnerInfoTest, MedicalAidRetryWaitsTwoThenFourSeconds) {
         *out = co_await MedicalAidInfo::retryFuture(attempt);
     }(calls, result),
                   "retry");
-    auto settle = [] { testutil::waitUntil([] { return false; }, 30); };
+    auto settle = [] { EXPECT_TRUE(testutil::waitForAnswers()); };
     settle();
     EXPECT_EQ(*calls, 1);
     Clock::advance(1999);

@@ -2,6 +2,7 @@
 // the position and the signature, the presence kept only once the school has it, and the
 // sentence of the saved presence on the test clock.
 #include "teachers_fixture.h"
+#include "answers_util.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -363,7 +364,7 @@ TEST_F(PresenceControllerTest, EnterInTheEarlyDepartureReasonContinues) {
         if (c.signatures) {
             ASSERT_TRUE(testutil::waitUntil([&] { return !sheetTitles.isEmpty(); }));
         }
-        testutil::waitUntil([] { return false; }, 200);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(sheetTitles.size(), c.signatures) << sheetTitles.join("|").toStdString();
         bool asked = false;
         for (QWidget *message : window.findChildren<QWidget *>("dialogMessage"))

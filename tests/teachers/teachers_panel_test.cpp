@@ -75,7 +75,7 @@ TEST_F(TeachersPanelTest, TeacherWithoutUsableId) {
     // No class list and no photo check without an ID.
     Di::find<UserController>().teacherRecord.set(TeachersModel{});
     auto panel = std::make_unique<TeachersPanel>();
-    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count("getClassesTeacher"), 0);
     EXPECT_EQ(backend.count("getTeacherProfileImage"), 0);
     // A photo taken then is not dropped unsaid: the teacher is told it was not uploaded.
@@ -238,7 +238,7 @@ TEST_F(TeachersPanelTest, AFailedPhotoCheckOffersNoSelfieInPlaceOfThePhoto) {
         const int checks = backend.count("getTeacherProfileImage");
         TeachersPanel panel;
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getTeacherProfileImage") == checks + 1; }));
-        testutil::waitUntil([] { return false; }, 150);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_TRUE(panel.hasDefaultPhoto());
         EXPECT_EQ(panel.offersNewPhoto(), c.offers);
         EXPECT_EQ(panel.findChild<QWidget *>("teacherPhotoBadge") != nullptr, c.offers);
