@@ -96,6 +96,11 @@ T *top() {
     return qobject_cast<T *>(Navigator::instance().topWidget());
 }
 QAbstractButton *button(QWidget *in, const char *name) { return in ? in->findChild<QAbstractButton *>(name) : nullptr; }
+// The line edit of the kit's text field of that name.
+QLineEdit *kitLine(const QWidget *within, const char *name) {
+    auto *field = within ? within->findChild<KTextField *>(QString::fromLatin1(name)) : nullptr;
+    return field ? qobject_cast<QLineEdit *>(field->editor()) : nullptr;
+}
 } // namespace home_panels_screens_test_detail
 
 class HomePanelsScreensTest : public ParentPanelFixture {
@@ -480,7 +485,7 @@ TEST_F(HomePanelsScreensTest, ACallAfterTheProfileIsCompletedGoesToTheChildChose
         fireAndForget(panel->callLearnerForPickup(1), "call"); // Ben
         ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
                                                    Navigator::instance().topWidget()->objectName() == "completeProfileDialog"; }));
-        auto *cell = Navigator::instance().topWidget()->findChild<QLineEdit *>("profileCell");
+        auto *cell = home_panels_screens_test_detail::kitLine(Navigator::instance().topWidget(), "profileCell");
         ASSERT_TRUE(cell);
         cell->setText("0821234567");
         button(Navigator::instance().topWidget(), "completeProfileSave")->click();
@@ -548,7 +553,7 @@ TEST_F(HomePanelsScreensTest, AChildsActionAnsweredAfterASchoolSwitchIsNeitherSe
         c.open();
         if (c.answer) {
             ASSERT_TRUE(shown(c.answer));
-            if (auto *cell = Navigator::instance().topWidget()->findChild<QLineEdit *>("profileCell"))
+            if (auto *cell = home_panels_screens_test_detail::kitLine(Navigator::instance().topWidget(), "profileCell"))
                 cell->setText("0821234567");
         }
         if (!c.whileOut)
@@ -592,7 +597,7 @@ TEST_F(HomePanelsScreensTest, TheProfileDialogSavesAndTellsOnlyAtTheSchoolItWasO
         ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
                                                    Navigator::instance().topWidget()->objectName() == "completeProfileDialog"; }));
         QWidget *dialog = Navigator::instance().topWidget();
-        dialog->findChild<QLineEdit *>("profileCell")->setText("0821234567");
+        home_panels_screens_test_detail::kitLine(dialog, "profileCell")->setText("0821234567");
         if (!whileOut)
             signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
         button(dialog, "completeProfileSave")->click();
@@ -667,7 +672,7 @@ TEST_F(HomePanelsScreensTest, CompleteProfileKeptOfflineOrWithoutAReplyMakesNoCa
         ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
                                                    Navigator::instance().topWidget()->objectName() == "completeProfileDialog"; }));
         QPointer<QWidget> dialog = Navigator::instance().topWidget();
-        dialog->findChild<QLineEdit *>("profileCell")->setText("0821234567");
+        home_panels_screens_test_detail::kitLine(dialog, "profileCell")->setText("0821234567");
         setOnline(!c.offline);
         button(dialog, "completeProfileSave")->click();
         EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(c.told); })) << toastTexts().join("|").toStdString();
@@ -681,7 +686,7 @@ TEST_F(HomePanelsScreensTest, CompleteProfileKeptOfflineOrWithoutAReplyMakesNoCa
             EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
         } else {
             ASSERT_TRUE(dialog);
-            EXPECT_EQ(dialog->findChild<QLineEdit *>("profileCell")->text(), "0821234567");
+            EXPECT_EQ(home_panels_screens_test_detail::kitLine(dialog, "profileCell")->text(), "0821234567");
             button(dialog, "completeProfileCancel")->click();
             ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
         }
@@ -1675,7 +1680,7 @@ TEST_F(HomePanelsScreensTest, TheChildsDialogsTakeEnterAndTabInTheirOrder) {
     alternate.QWidget::show();
     enterGoesOn(&alternate, {"alternateName", "alternateIdNumber", "alternateCell", "alternateNote"}, "alternateCreate");
 
-    // The profile's plain fields too: Enter in the cell number presses Save & Continue.
+    // The profile's fields too: Enter in the cell number presses Save & Continue.
     parents->parentRecord.set(ParentsDetailsModel::fromJson(parentJson()));
     backend.reply("updateParentDetails", Json{{"success", true}, {"data", Json{{"success", true}}}});
     fireAndForget(CompleteProfileDialog::ask(false), "profile");

@@ -14,6 +14,7 @@
 #include "views/home/panels/panel_dialog_box.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/input/k_text_field.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/style/app_style.h"
 #include "widgets/utils/unsaved_input.h"
@@ -68,19 +69,25 @@ CompleteProfileDialog::CompleteProfileDialog(bool many, QWidget *parent) : QWidg
     dropdown->setObjectName(QStringLiteral("completeProfileTitle"));
     dropdown->setAccessibleName(QStringLiteral("Title *"));
     l->addWidget(dropdown);
-    const auto add = [box, l](const QString &label, const QString &value, const char *name) {
-        auto *caption = new QLabel(label, box);
-        l->addWidget(caption);
-        auto *edit = new QLineEdit(value.isNull() ? QString() : value, box);
-        edit->setObjectName(QString::fromLatin1(name));
-        edit->setAccessibleName(label);
-        caption->setBuddy(edit);
-        l->addWidget(edit);
+    // The kit's labelled fields, as the dialog's title and buttons are; Enter in one goes on to the
+    // next, and saves from the last one.
+    const auto add = [box, l](const QString &label, const QString &value, const char *name, KInputKind kind) {
+        KTextFieldOptions o;
+        o.keyboardType = kind;
+        o.hintText = label;
+        o.prefixIcon = MaterialIcons::byName(kind == KInputKind::Email   ? QStringLiteral("email")
+                                             : kind == KInputKind::Phone ? QStringLiteral("phone")
+                                                                         : QStringLiteral("person"));
+        auto *f = new KTextField(label, o, box);
+        f->setObjectName(QString::fromLatin1(name));
+        f->setAccessibleName(label);
+        f->controller()->setText(value.isNull() ? QString() : value);
+        l->addWidget(f);
     };
-    add(QStringLiteral("First Name *"), r.name, "profileFirstName");
-    add(QStringLiteral("Surname *"), r.surname, "profileSurname");
-    add(QStringLiteral("Email *"), r.email, "profileEmail");
-    add(QStringLiteral("Cell Number *"), r.cell, "profileCell");
+    add(QStringLiteral("First Name *"), r.name, "profileFirstName", KInputKind::Text);
+    add(QStringLiteral("Surname *"), r.surname, "profileSurname", KInputKind::Text);
+    add(QStringLiteral("Email *"), r.email, "profileEmail", KInputKind::Email);
+    add(QStringLiteral("Cell Number *"), r.cell, "profileCell", KInputKind::Phone);
     field(QStringLiteral("Email *"))->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     field(QStringLiteral("Cell Number *"))->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     auto *row = new QHBoxLayout;

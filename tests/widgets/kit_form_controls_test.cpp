@@ -1,0 +1,93 @@
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPushButton>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "backend_test.h"
+#include "test_util.h"
+#include "models/learners/learners_modal.h"
+#include "views/home/panels/complete_profile_dialog.h"
+#include "widgets/buttons/k_button.h"
+#include "widgets/dialogs/k_popup.h"
+#include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/input/fixed_auto_complete.h"
+#include "widgets/input/k_text_field.h"
+
+namespace kit_form_controls_test {
+struct Form {
+    const char *name;
+    std::function<QWidget *()> build; // a form of its own, or one shown on top (owned there, closed after)
+    QStringList fields;  // the kit's labelled fields, by object name
+    QStringList buttons; // the kit's buttons, by object name
+    bool shown = false;
+};
+
+// The form of that name in the dialog the navigator shows on top.
+QWidget *onTop(const char *name) {
+    QWidget *found = nullptr;
+    testutil::waitUntil([&] {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        found = !top ? nullptr : top->objectName() == QLatin1String(name) ? top : top->findChild<QWidget *>(QLatin1String(name));
+        return found != nullptr;
+    });
+    return found;
+}
+
+LearnersModal anna() {
+    LearnersModal l;
+    l.fullName = QStringLiteral("Anna Botha");
+    return l;
+}
+
+// True when `w` is part of one of the kit's own controls below `root` (a text field, a drop-down
+// or the search with its suggestions and retry).
+bool inKitControl(const QWidget *w, const QWidget *root) {
+    for (const QWidget *p = w->parentWidget(); p && p != root; p = p->parentWidget())
+        if (qobject_cast<const KTextField *>(p) || qobject_cast<const KDropDown *>(p) || qobject_cast<const FixedAutoComplete *>(p))
+            return true;
+    return false;
+}
+} // namespace kit_form_controls_test
+
+class KitFormControlsTest : public BackendTest {};
+
+// The forms on the main paths are built of the kit's labelled fields and buttons, with their
+// object and spoken names: no bare system line edit, and no lettered system push button, beside
+// the kit's controls of the same form. (An icon-only button, as a dialog header's close, is not
+// lettered and is not counted.)
+TEST_F(KitFormControlsTest, FormsAreBuiltOfTheKitsFieldsAndButtons) {
+    using namespace kit_form_controls_test;
+    const QList<Form> forms{
+        {"Complete Your Profile", [] { return new CompleteProfileDialog(false); },
+         {"profileFirstName", "profileSurname", "profileEmail", "profileCell"},
+         {"completeProfileCancel", "completeProfileSave"}},
+    };
+    for (const Form &form : forms) {
+        SCOPED_TRACE(form.name);
+        QWidget *built = form.build();
+        ASSERT_TRUE(built);
+        std::unique_ptr<QWidget> owned(form.shown ? nullptr : built);
+        QWidget *w = built;
+        for (const QString &name : form.fields) {
+            auto *field = w->findChild<KTextField *>(name);
+            ASSERT_TRUE(field) << name.toStdString();
+            EXPECT_TRUE(qobject_cast<QLineEdit *>(field->editor())) << name.toStdString();
+            EXPECT_FALSE(field->editor()->accessibleName().isEmpty()) << name.toStdString();
+        }
+        for (const QString &name : form.buttons) {
+            auto *b = w->findChild<QAbstractButton *>(name);
+            ASSERT_TRUE(b) << name.toStdString();
+            EXPECT_TRUE(qobject_cast<KButton *>(b)) << name.toStdString();
+            EXPECT_FALSE(b->accessibleName().isEmpty()) << name.toStdString();
+        }
+        for (QLineEdit *line : w->findChildren<QLineEdit *>())
+            EXPECT_TRUE(inKitControl(line, w)) << "bare line edit " << line->objectName().toStdString();
+        for (QPushButton *b : w->findChildren<QPushButton *>())
+            EXPECT_TRUE(b->text().isEmpty() || inKitControl(b, w))
+                << "bare system button " << b->objectName().toStdString() << " '" << b->text().toStdString() << "'";
+        if (form.shown)
+            KPopup::closeTop();
+    }
+}
