@@ -9,6 +9,7 @@
 #include "test_util.h"
 #include "models/learners/learners_modal.h"
 #include "views/home/panels/complete_profile_dialog.h"
+#include "views/home/panels/create_alternate_auth_dialog.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
@@ -63,6 +64,9 @@ TEST_F(KitFormControlsTest, FormsAreBuiltOfTheKitsFieldsAndButtons) {
         {"Complete Your Profile", [] { return new CompleteProfileDialog(false); },
          {"profileFirstName", "profileSurname", "profileEmail", "profileCell"},
          {"completeProfileCancel", "completeProfileSave"}},
+        {"Authorize Alternate Pickup", [] { return new CreateAlternateAuthDialog(anna(), QStringLiteral("88")); },
+         {"alternateName", "alternateIdNumber", "alternateCell", "alternateNote"},
+         {"alternateCancel", "alternateCreate"}},
     };
     for (const Form &form : forms) {
         SCOPED_TRACE(form.name);

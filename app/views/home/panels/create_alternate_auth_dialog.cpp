@@ -21,7 +21,6 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
-#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/material_icons.h"
@@ -75,32 +74,33 @@ CreateAlternateAuthDialog::CreateAlternateAuthDialog(const LearnersModal &learne
     // A dark orange: the lighter one read at under 3.5:1 on the pale box.
     info->setStyleSheet(QStringLiteral("background: #FFF3E0; color: #8D4B00; border: 1px solid #FFB74D; border-radius: 6px; padding: 8px;"));
     fl->addWidget(info);
-    const auto add = [form, fl](const QString &label, const char *name) {
-        auto *caption = new QLabel(label, form);
-        fl->addWidget(caption);
-        auto *edit = new QLineEdit(form);
-        edit->setObjectName(QString::fromLatin1(name));
-        edit->setAccessibleName(label);
-        caption->setBuddy(edit);
-        // Enter moves on to the next field, or creates the authorization from the last one.
-        QObject::connect(edit, &QLineEdit::returnPressed, edit, [edit] { KitKeyboard::submitFrom(edit); });
-        fl->addWidget(edit);
-        return edit;
+    // The kit's labelled fields, as the dialog's buttons are; Enter in one goes on to the next, and
+    // creates the authorization from the last one.
+    const auto add = [form, fl](const QString &label, const char *name, KTextFieldOptions o) {
+        o.hintText = label;
+        auto *f = new KTextField(label, std::move(o), form);
+        f->setObjectName(QString::fromLatin1(name));
+        f->setAccessibleName(label);
+        fl->addWidget(f);
+        return qobject_cast<QLineEdit *>(f->editor());
     };
-    add(QStringLiteral("Full Name of Authorized Person *"), "alternateName");
+    KTextFieldOptions nameOptions;
+    nameOptions.keyboardType = KInputKind::Text;
+    nameOptions.prefixIcon = MaterialIcons::byName(QStringLiteral("person"));
+    add(QStringLiteral("Full Name of Authorized Person *"), "alternateName", nameOptions);
     m_nameError = new QLabel(form);
     m_nameError->setStyleSheet(QStringLiteral("color: #D32F2F; font-size: 11px;"));
     m_nameError->hide();
     fl->addWidget(m_nameError);
-    QLineEdit *id = add(QStringLiteral("SA ID Number (13 digits) *"), "alternateIdNumber");
+    KTextFieldOptions idOptions;
+    idOptions.keyboardType = KInputKind::Number;
+    idOptions.prefixIcon = MaterialIcons::byName(QStringLiteral("credit_card"));
+    // Digits only, at most 13 of them, checked as they come.
+    idOptions.inputFormatters = {[](const QString &t) { return create_alternate_auth_dialog_detail::digits(t).left(13); }};
+    idOptions.onChange = [this](const QString &t) { validateIdNumber(t); };
+    QLineEdit *id = add(QStringLiteral("SA ID Number (13 digits) *"), "alternateIdNumber", idOptions);
     id->setMaxLength(13);
     id->setInputMethodHints(Qt::ImhDigitsOnly);
-    connect(id, &QLineEdit::textEdited, this, [this, id](const QString &t) {
-        const QString d = create_alternate_auth_dialog_detail::digits(t).left(13);
-        if (d != t)
-            id->setText(d);
-        validateIdNumber(d);
-    });
     m_idStatus = new QLabel(form);
     m_idStatus->setObjectName(QStringLiteral("alternateIdStatus"));
     m_idStatus->hide();
@@ -111,8 +111,13 @@ CreateAlternateAuthDialog::CreateAlternateAuthDialog(const LearnersModal &learne
     relationship->setObjectName(QStringLiteral("alternateRelationship"));
     relationship->setAccessibleName(QStringLiteral("Select relationship"));
     fl->addWidget(relationship);
-    add(QStringLiteral("Contact Number (optional)"), "alternateCell")->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    add(QStringLiteral("Note to Teacher (optional)"), "alternateNote");
+    KTextFieldOptions cellOptions;
+    cellOptions.keyboardType = KInputKind::Phone;
+    cellOptions.prefixIcon = MaterialIcons::byName(QStringLiteral("phone"));
+    add(QStringLiteral("Contact Number (optional)"), "alternateCell", cellOptions)->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    KTextFieldOptions noteOptions;
+    noteOptions.keyboardType = KInputKind::Text;
+    add(QStringLiteral("Note to Teacher (optional)"), "alternateNote", noteOptions);
     fl->addWidget(new QLabel(QStringLiteral("Valid Until *"), form));
     auto *expiry = new QPushButton(form);
     m_expiryButton = expiry;
@@ -177,7 +182,10 @@ bool CreateAlternateAuthDialog::openedForStillHere() const {
     }
 }
 
-QLineEdit *CreateAlternateAuthDialog::field(const QString &name) const { return findChild<QLineEdit *>(name); }
+QLineEdit *CreateAlternateAuthDialog::field(const QString &name) const {
+    auto *f = findChild<KTextField *>(name);
+    return f ? qobject_cast<QLineEdit *>(f->editor()) : nullptr;
+}
 
 void CreateAlternateAuthDialog::setExpiry(const QDate &day) {
     m_expiry = QDateTime(day, QTime(0, 0));
