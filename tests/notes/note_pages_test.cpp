@@ -111,7 +111,7 @@ protected:
         classes->selectedClass.set(cls);
         backend.reply("addLearnerNotesV3", ok(true));
     }
-    // The title's line edit: the kit's field on the add page, a plain line edit in the editor.
+    // The title's line edit, inside the kit's field of the add page and of the editor.
     static QLineEdit *titleLine(QWidget *page) {
         QWidget *field = page->findChild<QWidget *>(QStringLiteral("titleField"));
         if (auto *kit = qobject_cast<KTextField *>(field))
@@ -1309,6 +1309,27 @@ TEST_F(NotePagesTest, TheDueDateIsSaidWithTheDateShown) {
     }
 }
 
+// The note editor's title is the kit's labelled field, as on the page that adds a note: the
+// stored title in it, said "Title", and no bare line edit beside the kit's fields (the
+// attachments keep their own).
+TEST_F(NotePagesTest, TheNoteEditorsTitleIsTheKitsField) {
+    auto *page = push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); });
+    ASSERT_TRUE(page);
+    auto *title = page->findChild<KTextField *>("titleField");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), "Essay");
+    EXPECT_EQ(title->editor()->accessibleName(), "Title");
+    EXPECT_EQ(titleLine(page), title->editor());
+    for (QLineEdit *line : page->findChildren<QLineEdit *>()) {
+        if (line->isVisibleTo(page) && !page->attachments()->isAncestorOf(line)) {
+            bool inKit = false;
+            for (QWidget *w = line->parentWidget(); !inKit && w && w != page; w = w->parentWidget())
+                inKit = qobject_cast<KTextField *>(w) || qobject_cast<KDropDown *>(w);
+            EXPECT_TRUE(inKit) << line->objectName().toStdString();
+        }
+    }
+}
+
 TEST_F(NotePagesTest, LeaveRuleCountsEveryEditableField) {
     struct Edit {
         const char *what;
@@ -1317,7 +1338,7 @@ TEST_F(NotePagesTest, LeaveRuleCountsEveryEditableField) {
     };
     const QList<Edit> edits{
         {"nothing", [](EditLearnerNotesPage *) {}, false},
-        {"title", [](EditLearnerNotesPage *p) { p->findChild<QLineEdit *>("titleField")->setText("Other"); }, true},
+        {"title", [](EditLearnerNotesPage *p) { titleLine(p)->setText("Other"); }, true},
         {"short description", [](EditLearnerNotesPage *p) { p->findChild<QPlainTextEdit *>("descriptionField")->setPlainText("x"); }, true},
         {"category", [](EditLearnerNotesPage *p) { p->findChild<KDropDown *>("categoryDropDown")->pick("Exam"); }, true},
         {"due date", [this](EditLearnerNotesPage *p) { nextDate = Clock::now().date().addDays(3); await(p->pickDueDate()); }, true},

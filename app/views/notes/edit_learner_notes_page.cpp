@@ -92,12 +92,13 @@ EditLearnerNotesPage::EditLearnerNotesPage(LearnerNotesModel note, QWidget *pare
     bl->addWidget(NoteUi::sectionTitle(QStringLiteral("Note Details")));
     QVBoxLayout *details = nullptr;
     bl->addWidget(NoteUi::card(&details, QStringLiteral("detailsCard")));
-    details->addWidget(NoteUi::label(QStringLiteral("Title")));
-    m_title = new QLineEdit(m_note.title);
+    // The kit's labelled field, as on the page that adds a note.
+    KTextFieldOptions to;
+    to.keyboardType = KInputKind::Text;
+    to.hintText = QStringLiteral("Enter note title");
+    m_title = new KTextField(QStringLiteral("Title"), to);
     m_title->setObjectName(QStringLiteral("titleField"));
-    m_title->setPlaceholderText(QStringLiteral("Enter note title"));
-    m_title->setAccessibleName(QStringLiteral("Title"));
-    connect(m_title, &QLineEdit::returnPressed, m_title, [f = m_title] { KitKeyboard::submitFrom(f); });
+    m_title->controller()->setText(m_note.title);
     details->addWidget(m_title);
     auto *row = new QHBoxLayout;
     // Categories are compared without regard to case: a note stored as "homework" shows Homework

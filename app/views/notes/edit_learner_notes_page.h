@@ -13,6 +13,7 @@
 
 class AttachmentSlotsPanel;
 class KDropDown;
+class KTextField;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -64,7 +65,7 @@ private:
     bool m_leaveWhenAnswered = false; // Back pressed while the update was out
     bool m_updated = false; // an update was confirmed (or kept to be sent) on this visit
     UploadRunner *m_runner = nullptr;
-    QLineEdit *m_title = nullptr;
+    KTextField *m_title = nullptr;
     KDropDown *m_categoryBox = nullptr;
     QPushButton *m_dueDate = nullptr;
     QPlainTextEdit *m_description = nullptr;
