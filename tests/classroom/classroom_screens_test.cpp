@@ -50,6 +50,7 @@
 #include "views/notes/class_notes_page.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/input/fixed_auto_complete.h"
 #include "widgets/input/teacher_auto_complete_modal.h"
@@ -96,6 +97,20 @@ protected:
         testutil::waitUntil([&] {
             QWidget *o = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
             found = o ? o->findChild<W *>(name) : nullptr;
+            return found != nullptr;
+        });
+        return found;
+    }
+    // A field's line edit in the overlay on top: the one in the kit's text field of that name, or
+    // a plain one of that name.
+    QLineEdit *fieldInOverlay(const QString &name) {
+        QLineEdit *found = nullptr;
+        testutil::waitUntil([&] {
+            QWidget *o = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+            if (auto *f = o ? o->findChild<KTextField *>(name) : nullptr)
+                found = qobject_cast<QLineEdit *>(f->editor());
+            else
+                found = o ? o->findChild<QLineEdit *>(name) : nullptr;
             return found != nullptr;
         });
         return found;
@@ -978,7 +993,7 @@ TEST_F(ClassroomScreensTest, ClassMenuEntriesAndTheirChecks) {
     ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
 
     KClassMenuPopUp::openRenameDialog();
-    auto *field = inOverlay<QLineEdit>("renameField");
+    auto *field = fieldInOverlay("renameField");
     ASSERT_TRUE(field);
     EXPECT_EQ(field->text(), "Grade 7A Mathematics");
     field->setText("   ");
@@ -1154,7 +1169,7 @@ TEST_F(ClassroomScreensTest, AddLearnerSheetOpensTheScannerFromTheQrFieldAndItsI
     ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentPage() != nullptr; }));
     AddLearnerSheet sheet;
     sheet.show();
-    auto *field = sheet.findChild<QLineEdit *>("qrCodeField");
+    auto *field = qobject_cast<QLineEdit *>(sheet.findChild<KTextField *>("qrCodeField")->editor());
     auto *icon = sheet.findChild<QToolButton *>("qrScanButton");
     ASSERT_TRUE(field && icon);
     const auto scannerOpen = [] { return qobject_cast<QRScanner *>(Navigator::instance().currentPage()) != nullptr; };
@@ -1789,7 +1804,7 @@ TEST_F(ClassroomScreensTest, LearnerManagementKeepsTheLearnersWhenTheReloadAfter
             ASSERT_TRUE(name) << k.name;
             name->setText("Sipho");
             inOverlay<QLineEdit>("surnameField")->setText("Dube");
-            inOverlay<QLineEdit>("admissionField")->setText("4567");
+            fieldInOverlay("admissionField")->setText("4567");
             ASSERT_TRUE(press("addLearnerConfirm")) << k.name;
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addLearner") == 1; })) << k.name;
         }
@@ -1833,7 +1848,7 @@ TEST_F(ClassroomScreensTest, AddNewLearnerKeepsWhatWasTypedThroughARefusal) {
     ASSERT_TRUE(name);
     name->setText("Sipho");
     inOverlay<QLineEdit>("surnameField")->setText("Dube");
-    inOverlay<QLineEdit>("admissionField")->setText("4567");
+    fieldInOverlay("admissionField")->setText("4567");
     ASSERT_TRUE(press("addLearnerConfirm"));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addLearner") == 1; }));
     ASSERT_TRUE(press("addLearnerConfirm"));
@@ -1844,7 +1859,7 @@ TEST_F(ClassroomScreensTest, AddNewLearnerKeepsWhatWasTypedThroughARefusal) {
     auto *still = inOverlay<QLineEdit>("firstNameField");
     ASSERT_EQ(still, name);
     EXPECT_EQ(still->text(), "Sipho");
-    EXPECT_EQ(inOverlay<QLineEdit>("admissionField")->text(), "4567");
+    EXPECT_EQ(fieldInOverlay("admissionField")->text(), "4567");
 }
 
 // Adding or removing a learner that got no reply may have been done: it is not told as failed, the
@@ -1867,7 +1882,7 @@ TEST_F(ClassroomScreensTest, AddingOrRemovingALearnerWithoutAReplyReadsTheListAg
              page->openAddLearnerDialog();
              inOverlay<QLineEdit>("firstNameField")->setText("Sipho");
              inOverlay<QLineEdit>("surnameField")->setText("Dube");
-             inOverlay<QLineEdit>("admissionField")->setText("4567");
+             fieldInOverlay("admissionField")->setText("4567");
              press("addLearnerConfirm");
          },
          "Error: No reply came in time: the learner may have been added. Please check the list before adding again."},
@@ -1889,8 +1904,8 @@ TEST_F(ClassroomScreensTest, AddingOrRemovingALearnerWithoutAReplyReadsTheListAg
         EXPECT_EQ(backend.count(c.action), 1) << c.name;
         EXPECT_FALSE(toastTexts().join(" | ").contains("Failed")) << c.name;
         if (QString(c.name) == "add") {
-            ASSERT_TRUE(inOverlay<QLineEdit>("admissionField")) << c.name;
-            EXPECT_EQ(inOverlay<QLineEdit>("admissionField")->text(), "4567");
+            ASSERT_TRUE(fieldInOverlay("admissionField")) << c.name;
+            EXPECT_EQ(fieldInOverlay("admissionField")->text(), "4567");
             while (Navigator::instance().isOverlayOpen())
                 KPopup::closeTop();
         }
@@ -1927,7 +1942,7 @@ TEST_F(ClassroomScreensTest, AdmissionNumberPromptSendsOnceAndTellsNoReplyApart)
     backend.delay("updateLearner", 300);
     const QList<QWidget *> kids{new AdmissionNumberPrompt(learner("22", "No", "Number", ""))};
     fireAndForget(KPopup::popUp("Missing Admission Number", kids), "prompt");
-    auto *field = inOverlay<QLineEdit>("admissionField");
+    auto *field = fieldInOverlay("admissionField");
     ASSERT_TRUE(field);
     field->setText("2201");
     ASSERT_TRUE(press("admissionSave"));
@@ -1939,7 +1954,7 @@ TEST_F(ClassroomScreensTest, AdmissionNumberPromptSendsOnceAndTellsNoReplyApart)
     testutil::waitForAnswers();
     EXPECT_EQ(backend.count("updateLearner"), 1);
     EXPECT_FALSE(toastTexts().join(" | ").contains("Failed to update admission number"));
-    ASSERT_EQ(inOverlay<QLineEdit>("admissionField"), field);
+    ASSERT_EQ(fieldInOverlay("admissionField"), field);
     EXPECT_EQ(field->text(), "2201");
 }
 
@@ -1967,7 +1982,7 @@ TEST_F(ClassroomScreensTest, AdmissionNumberPromptActsOnlyForTheSchoolItOpenedAt
                 co_await s->choose(chosen);
                 *d = true;
             }(&sheet, label, &done), "choose");
-            QLineEdit *field = inOverlay<QLineEdit>("admissionField");
+            QLineEdit *field = fieldInOverlay("admissionField");
             ASSERT_TRUE(field);
             field->setText("2201");
             if (leaveFirst)
@@ -2119,7 +2134,7 @@ TEST_F(ClassroomScreensTest, AddingOrRemovingALearnerReadsTheFirstPageOnce) {
              page->openAddLearnerDialog();
              inOverlay<QLineEdit>("firstNameField")->setText("Sipho");
              inOverlay<QLineEdit>("surnameField")->setText("Dube");
-             inOverlay<QLineEdit>("admissionField")->setText("4567");
+             fieldInOverlay("admissionField")->setText("4567");
              press("addLearnerConfirm");
          },
          "Success: Learner added successfully"},
@@ -2203,18 +2218,18 @@ TEST_F(ClassroomScreensTest, ARefusedWriteKeepsItsDialogAndWhatWasTyped) {
              page->openAddLearnerDialog();
              inOverlay<QLineEdit>("firstNameField")->setText("Sipho");
              inOverlay<QLineEdit>("surnameField")->setText("Dube");
-             inOverlay<QLineEdit>("admissionField")->setText("4567");
+             fieldInOverlay("admissionField")->setText("4567");
          },
          [&] { press("addLearnerConfirm"); },
-         [&] { return inOverlay<QLineEdit>("admissionField") && inOverlay<QLineEdit>("admissionField")->text() == "4567"; },
+         [&] { return fieldInOverlay("admissionField") && fieldInOverlay("admissionField")->text() == "4567"; },
          "Error: Admission number in use"},
         {"rename class", "updateClasses",
          [&] {
              KClassMenuPopUp::openRenameDialog();
-             inOverlay<QLineEdit>("renameField")->setText("7A Maths");
+             fieldInOverlay("renameField")->setText("7A Maths");
          },
          [&] { press("renameConfirm"); },
-         [&] { return inOverlay<QLineEdit>("renameField") && inOverlay<QLineEdit>("renameField")->text() == "7A Maths"; },
+         [&] { return fieldInOverlay("renameField") && fieldInOverlay("renameField")->text() == "7A Maths"; },
          "Error: The class was not renamed"},
         {"add learners to the class", "addLearnerToClass",
          [&] {
@@ -2259,13 +2274,13 @@ TEST_F(ClassroomScreensTest, AWriteConfirmedUnderAnotherDialogClosesNeither) {
              page->openAddLearnerDialog();
              inOverlay<QLineEdit>("firstNameField")->setText("Sipho");
              inOverlay<QLineEdit>("surnameField")->setText("Dube");
-             inOverlay<QLineEdit>("admissionField")->setText("4567");
+             fieldInOverlay("admissionField")->setText("4567");
          },
          "addLearnerConfirm"},
         {"rename class", "updateClasses",
          [&] {
              KClassMenuPopUp::openRenameDialog();
-             inOverlay<QLineEdit>("renameField")->setText("7A Maths");
+             fieldInOverlay("renameField")->setText("7A Maths");
          },
          "renameConfirm"},
         {"add learners to the class", "addLearnerToClass",
@@ -2280,7 +2295,7 @@ TEST_F(ClassroomScreensTest, AWriteConfirmedUnderAnotherDialogClosesNeither) {
          [&] {
              const QList<QWidget *> kids{new AdmissionNumberPrompt(learner("22", "No", "Number", ""))};
              fireAndForget(KPopup::popUp("Missing Admission Number", kids), "prompt");
-             inOverlay<QLineEdit>("admissionField")->setText("2201");
+             fieldInOverlay("admissionField")->setText("2201");
          },
          "admissionSave"},
     };
@@ -2353,11 +2368,14 @@ TEST_F(ClassroomScreensTest, APressWhileTheWriteIsOutSendsNothingAndARefusalFree
             toaster.shown.clear();
             b->click();
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == sent; }));
-            EXPECT_FALSE(b->isEnabled());
+            // Off while the reply is out: a plain button disabled, the kit's one busy.
+            auto *kit = qobject_cast<KButton *>(b.data());
+            EXPECT_TRUE(kit ? kit->isBusy() : !b->isEnabled());
             b->click(); // while the reply is out
             ASSERT_TRUE(toasted(c.refusal));
             ASSERT_TRUE(b);
             EXPECT_TRUE(b->isEnabled());
+            EXPECT_FALSE(kit && kit->isBusy());
             EXPECT_EQ(backend.count(c.action), sent);
         }
         KPopup::closeTop();

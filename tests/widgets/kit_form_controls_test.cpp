@@ -8,6 +8,8 @@
 #include "backend_test.h"
 #include "test_util.h"
 #include "models/learners/learners_modal.h"
+#include "ui/navigator.h"
+#include "views/classroom/class_menu_popup.h"
 #include "views/home/panels/complete_profile_dialog.h"
 #include "views/home/panels/create_alternate_auth_dialog.h"
 #include "widgets/buttons/k_button.h"
@@ -67,6 +69,11 @@ TEST_F(KitFormControlsTest, FormsAreBuiltOfTheKitsFieldsAndButtons) {
         {"Authorize Alternate Pickup", [] { return new CreateAlternateAuthDialog(anna(), QStringLiteral("88")); },
          {"alternateName", "alternateIdNumber", "alternateCell", "alternateNote"},
          {"alternateCancel", "alternateCreate"}},
+        {"Rename Class", [] { KClassMenuPopUp::openRenameDialog(); return onTop("renameDialog"); },
+         QStringList{"renameField"}, QStringList{"renameCancel", "renameConfirm"}, true},
+        {"Add learner sheet", [] { return new AddLearnerSheet; }, QStringList{"qrCodeField"}, QStringList{"addChosenButton"}},
+        {"Admission number", [] { return new AdmissionNumberPrompt(anna()); }, QStringList{"admissionField"},
+         QStringList{"admissionCancel", "admissionSave"}},
     };
     for (const Form &form : forms) {
         SCOPED_TRACE(form.name);

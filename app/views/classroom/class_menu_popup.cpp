@@ -29,11 +29,13 @@
 #include "views/marks/marks_v2_page.h"
 #include "views/media/qr_scanner.h"
 #include "views/notes/class_notes_page.h"
+#include "widgets/buttons/k_button.h"
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/fixed_auto_complete.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 #include "widgets/utils/unsaved_input.h"
@@ -109,6 +111,38 @@ public:
         return QObject::eventFilter(watched, event);
     }
 };
+
+// The kit's button of the menu's dialogs: Cancel outlined in the dark blue, the action filled.
+KButton *kitButton(const QString &text, const QString &name, bool outlined, std::function<void()> onTap) {
+    KButtonOptions o;
+    if (outlined) {
+        o.color = Qt::white;
+        o.textColor = KitColors::blue800;
+        o.borderColor = KitColors::blue800;
+    } else {
+        o.color = KitColors::blue800;
+    }
+    o.onTap = std::move(onTap);
+    auto *b = new KButton(text, o);
+    b->setObjectName(name);
+    b->setAccessibleName(text);
+    return b;
+}
+
+// The kit's labelled text field of the menu's dialogs, its text `value`.
+KTextField *kitField(const QString &label, const QString &hint, const QString &name, const QString &value, char16_t icon) {
+    KTextFieldOptions o;
+    o.keyboardType = KInputKind::Text;
+    o.hintText = hint;
+    if (icon)
+        o.prefixIcon = icon;
+    auto *f = new KTextField(label, o);
+    f->setObjectName(name);
+    f->setAccessibleName(label);
+    f->controller()->setText(value);
+    return f;
+}
+QLineEdit *lineOf(const KTextField *f) { return qobject_cast<QLineEdit *>(f->editor()); }
 
 QCoro::Task<> pushNotes(std::optional<int> classId) {
     std::function<QWidget *()> build = [classId] { return new ClassNotesPage(std::nullopt, classId, QStringLiteral("All Class Notes")); };
@@ -230,15 +264,14 @@ void KClassMenuPopUp::openRenameDialog() {
     w->setObjectName(QStringLiteral("renameDialog"));
     auto *col = new QVBoxLayout(w);
     col->addWidget(ClassroomUi::label(QStringLiteral("Enter a new name for the class:"), 13));
-    auto *field = new QLineEdit(c ? c->selectedClass.get().vakPrefix : QString());
-    field->setObjectName(QStringLiteral("renameField"));
-    field->setAccessibleName(QStringLiteral("Class Name"));
-    field->setPlaceholderText(QStringLiteral("e.g., 9A or Math 9.3"));
-    col->addWidget(ClassroomUi::label(QStringLiteral("Class Name"), 11, QColor(0x61, 0x61, 0x61)));
-    col->addWidget(field);
+    KTextField *nameField = class_menu_popup_detail::kitField(QStringLiteral("Class Name"), QStringLiteral("e.g., 9A or Math 9.3"),
+                                                              QStringLiteral("renameField"),
+                                                              c ? c->selectedClass.get().vakPrefix : QString(), MaterialIcons::edit);
+    QLineEdit *field = class_menu_popup_detail::lineOf(nameField);
+    col->addWidget(nameField);
     auto *row = new QHBoxLayout;
-    row->addWidget(ClassroomUi::button(QStringLiteral("Cancel"), QStringLiteral("renameCancel"), QColor(0xE0, 0xE0, 0xE0),
-                                       [] { KPopup::closeTop(); }, QColor(0x21, 0x21, 0x21)));
+    row->addWidget(class_menu_popup_detail::kitButton(QStringLiteral("Cancel"), QStringLiteral("renameCancel"), true,
+                                                      [] { KPopup::closeTop(); }));
     QPointer<QWidget> dialog(w);
     auto busy = std::make_shared<bool>(false);
     auto rename = [field, dialog, busy] {
@@ -251,8 +284,8 @@ void KClassMenuPopUp::openRenameDialog() {
         }
         fireAndForget(class_menu_popup_detail::rename(name, dialog, busy), QStringLiteral("rename class"));
     };
-    row->addWidget(ClassroomUi::button(QStringLiteral("Rename"), QStringLiteral("renameConfirm"), ClassroomUi::kBrand, rename));
-    QObject::connect(field, &QLineEdit::returnPressed, field, rename);
+    row->addWidget(class_menu_popup_detail::kitButton(QStringLiteral("Rename"), QStringLiteral("renameConfirm"), false, rename));
+    QObject::connect(field, &QLineEdit::returnPressed, field, rename); // Enter renames
     col->addLayout(row);
     UnsavedInput::watchFields(w, {field}, [busy] { return *busy; }); // Escape asks before a new name typed goes
     fireAndForget(KPopup::popUp(QStringLiteral("Rename Class"), {w}), QStringLiteral("rename dialog"));
@@ -285,17 +318,16 @@ AddLearnerSheet::AddLearnerSheet(QWidget *parent) : QWidget(parent) {
     col->addWidget(search);
     m_searchBox = search->inlineField() ? static_cast<QWidget *>(search->inlineField()->findChild<QLineEdit *>()) : nullptr;
     auto *qrRow = new QHBoxLayout;
-    auto *qr = new QLineEdit;
-    qr->setObjectName(QStringLiteral("qrCodeField"));
-    qr->setAccessibleName(tr("Scan Learner QR Code"));
-    qr->setPlaceholderText(tr("Scan Learner QR Code"));
-    if (auto *misc = Di::tryFind<MiscellaneousController>(); misc && misc->codeScanEditing) {
-        qr->setText(misc->codeScanEditing->text());
-        KTextController *shared = misc->codeScanEditing;
+    auto *misc = Di::tryFind<MiscellaneousController>();
+    KTextController *shared = misc ? misc->codeScanEditing : nullptr;
+    KTextField *qrField = class_menu_popup_detail::kitField(tr("Scan Learner QR Code"), tr("Scan Learner QR Code"),
+                                                            QStringLiteral("qrCodeField"), shared ? shared->text() : QString(),
+                                                            MaterialIcons::qrCodeScanner);
+    QLineEdit *qr = class_menu_popup_detail::lineOf(qrField);
+    if (shared)
         connect(qr, &QLineEdit::textEdited, shared, [shared](const QString &t) { shared->setText(t); });
-    }
     qr->installEventFilter(new class_menu_popup_detail::ScanOnClick(qr));
-    qrRow->addWidget(qr, 1);
+    qrRow->addWidget(qrField, 1);
     auto *qrIcon = new QToolButton;
     MaterialIcons::setButtonIcon(qrIcon, MaterialIcons::qrCodeScanner, ClassroomUi::kBrand);
     qrIcon->setAutoRaise(true);
@@ -306,8 +338,8 @@ AddLearnerSheet::AddLearnerSheet(QWidget *parent) : QWidget(parent) {
     connect(qrIcon, &QToolButton::clicked, this, [] { class_menu_popup_detail::openScanner(); });
     qrRow->addWidget(qrIcon);
     col->addLayout(qrRow);
-    QPushButton *add = ClassroomUi::button(tr("Add"), QStringLiteral("addChosenButton"), ClassroomUi::kBrand,
-                                           [self] { if (self) fireAndForget(self->add(), QStringLiteral("add learners")); });
+    KButton *add = class_menu_popup_detail::kitButton(tr("Add"), QStringLiteral("addChosenButton"), false,
+                                                      [self] { if (self) fireAndForget(self->add(), QStringLiteral("add learners")); });
     m_adding.showOn(add);
     col->addWidget(add);
     renderChips();
@@ -419,18 +451,17 @@ AdmissionNumberPrompt::AdmissionNumberPrompt(LearnersModal learner, QWidget *par
     auto *col = new QVBoxLayout(this);
     col->addWidget(ClassroomUi::label(m_learner.fullName + QStringLiteral(" does not have an admission number (Toelatingsnommer)."), 13));
     col->addWidget(ClassroomUi::label(QStringLiteral("Please enter the admission number:"), 13));
-    m_field = new QLineEdit;
-    m_field->setObjectName(QStringLiteral("admissionField"));
-    m_field->setAccessibleName(QStringLiteral("Admission number"));
-    m_field->setPlaceholderText(QStringLiteral("e.g., 12345"));
-    connect(m_field, &QLineEdit::returnPressed, m_field, [f = m_field] { KitKeyboard::submitFrom(f); }); // Enter saves
-    col->addWidget(m_field);
+    // Enter in the kit's field presses Save, the form's main button.
+    KTextField *number = class_menu_popup_detail::kitField(QStringLiteral("Admission number"), QStringLiteral("e.g., 12345"),
+                                                           QStringLiteral("admissionField"), QString(), MaterialIcons::person);
+    m_field = class_menu_popup_detail::lineOf(number);
+    col->addWidget(number);
     auto *row = new QHBoxLayout;
-    row->addWidget(ClassroomUi::button(QStringLiteral("Cancel"), QStringLiteral("admissionCancel"), QColor(0xE0, 0xE0, 0xE0),
-                                       [] { KPopup::closeTop(false); }, QColor(0x21, 0x21, 0x21)));
+    row->addWidget(class_menu_popup_detail::kitButton(QStringLiteral("Cancel"), QStringLiteral("admissionCancel"), true,
+                                                      [] { KPopup::closeTop(false); }));
     QPointer<AdmissionNumberPrompt> self(this);
-    QPushButton *saveButton = ClassroomUi::button(QStringLiteral("Save"), QStringLiteral("admissionSave"), ClassroomUi::kBrand,
-                                                  [self] { if (self) fireAndForget(self->save(), QStringLiteral("admission number")); });
+    KButton *saveButton = class_menu_popup_detail::kitButton(QStringLiteral("Save"), QStringLiteral("admissionSave"), false,
+                                                             [self] { if (self) fireAndForget(self->save(), QStringLiteral("admission number")); });
     m_saving.showOn(saveButton);
     KitKeyboard::setMainButton(saveButton); // Enter in the number saves it
     row->addWidget(saveButton);
