@@ -12,6 +12,7 @@
 #include "views/classroom/class_menu_popup.h"
 #include "views/home/panels/complete_profile_dialog.h"
 #include "views/home/panels/create_alternate_auth_dialog.h"
+#include "views/settings/terms_dialog.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
@@ -74,6 +75,7 @@ TEST_F(KitFormControlsTest, FormsAreBuiltOfTheKitsFieldsAndButtons) {
         {"Add learner sheet", [] { return new AddLearnerSheet; }, QStringList{"qrCodeField"}, QStringList{"addChosenButton"}},
         {"Admission number", [] { return new AdmissionNumberPrompt(anna()); }, QStringList{"admissionField"},
          QStringList{"admissionCancel", "admissionSave"}},
+        {"Terms and conditions", [] { return new TermsDialog; }, QStringList{}, QStringList{"termsDialogClose"}},
     };
     for (const Form &form : forms) {
         SCOPED_TRACE(form.name);

@@ -4,13 +4,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "core/clock.h"
 #include "core/settings.h"
 #include "ui/navigator.h"
+#include "widgets/buttons/k_button.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 #include "widgets/settings/settings_ui.h"
@@ -166,14 +166,15 @@ TermsDialog::TermsDialog(QWidget *parent) : QWidget(parent) {
     auto *footer = new QWidget(this);
     auto *fl = new QVBoxLayout(footer);
     fl->setContentsMargins(16, 12, 16, 16);
-    auto *close = new QPushButton(QStringLiteral("Close"), footer);
+    // The kit's button, in the same blue.
+    KButtonOptions closeOptions;
+    closeOptions.height = 44;
+    closeOptions.onTap = [this] { KitModal::close(this); };
+    auto *close = new KButton(QStringLiteral("Close"), closeOptions, footer);
     close->setObjectName(QStringLiteral("termsDialogClose"));
-    close->setCursor(Qt::PointingHandCursor);
-    close->setStyleSheet(QStringLiteral("QPushButton { background: #3279B6; color: white; padding: 12px; border: none;"
-                                        " border-radius: 8px; font-weight: 600; }"));
+    close->setAccessibleName(QStringLiteral("Close"));
     fl->addWidget(close);
     col->addWidget(footer);
-    connect(close, &QPushButton::clicked, this, [this] { KitModal::close(this); });
     connect(closeIcon, &QToolButton::clicked, this, [this] { KitModal::close(this); });
 }
 
