@@ -114,14 +114,9 @@ public:
 
 // The kit's button of the menu's dialogs: Cancel outlined in the dark blue, the action filled.
 KButton *kitButton(const QString &text, const QString &name, bool outlined, std::function<void()> onTap) {
-    KButtonOptions o;
-    if (outlined) {
-        o.color = Qt::white;
-        o.textColor = KitColors::blue800;
-        o.borderColor = KitColors::blue800;
-    } else {
+    KButtonOptions o = outlined ? KButtonOptions::outlined(KitColors::blue800) : KButtonOptions{};
+    if (!outlined)
         o.color = KitColors::blue800;
-    }
     o.onTap = std::move(onTap);
     auto *b = new KButton(text, o);
     b->setObjectName(name);

@@ -192,10 +192,7 @@ void AddNewsPageImproved::buildEditor() {
     m_categoryBox->setAccessibleName(QStringLiteral("Category"));
     cat->addWidget(m_categoryBox);
     // A quieter kit button than Publish: white, outlined and lettered in the dark blue.
-    KButtonOptions mo;
-    mo.color = Qt::white;
-    mo.textColor = KitColors::blue800;
-    mo.borderColor = KitColors::blue800;
+    KButtonOptions mo = KButtonOptions::outlined(KitColors::blue800);
     mo.height = 36;
     mo.icon = MaterialIcons::add;
     mo.onTap = [this] { fireAndForget(manageCategories(), QStringLiteral("Manage categories")); };
@@ -433,10 +430,7 @@ QCoro::Task<> AddNewsPageImproved::showAddUrlDialog() {
     text->setAccessibleName(QStringLiteral("Link text (optional)"));
     l->addWidget(text);
     auto *row = new QHBoxLayout;
-    KButtonOptions co;
-    co.color = Qt::white;
-    co.textColor = KitColors::blue800;
-    co.borderColor = KitColors::blue800;
+    KButtonOptions co = KButtonOptions::outlined(KitColors::blue800);
     co.onTap = [] { Navigator::instance().back(); };
     auto *cancel = new KButton(QStringLiteral("Cancel"), co);
     cancel->setObjectName(QStringLiteral("linkCancel"));

@@ -254,10 +254,7 @@ QCoro::Task<> ManageCategoriesPage::showCategoryDialog(std::optional<NewsCategor
     auto *field = qobject_cast<QLineEdit *>(name->editor());
     l->addWidget(name);
     auto *row = new QHBoxLayout;
-    KButtonOptions co;
-    co.color = Qt::white;
-    co.textColor = KitColors::blue800;
-    co.borderColor = KitColors::blue800;
+    KButtonOptions co = KButtonOptions::outlined(KitColors::blue800);
     co.onTap = [] { Navigator::instance().back(); };
     auto *cancel = new KButton(QStringLiteral("Cancel"), co);
     cancel->setObjectName(QStringLiteral("categoryCancel"));

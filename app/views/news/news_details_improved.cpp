@@ -1207,10 +1207,7 @@ QWidget *NewsDetailsImproved::deleteNews(const NewsModel &article) {
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     // The kit's buttons: Cancel outlined, Delete in red.
-    KButtonOptions co;
-    co.color = Qt::white;
-    co.textColor = KitColors::blue800;
-    co.borderColor = KitColors::blue800;
+    KButtonOptions co = KButtonOptions::outlined(KitColors::blue800);
     co.onTap = [] { Navigator::instance().back(); };
     auto *cancel = new KButton(QStringLiteral("Cancel"), co, dialog);
     cancel->setObjectName(QStringLiteral("newsDeleteCancel"));

@@ -161,10 +161,7 @@ QCoro::Task<bool> NoteUi::confirm(QString title, QString text, QString noText, Q
     auto *row = new QHBoxLayout;
     row->addStretch();
     // The kit's buttons: the answer that keeps things as they are outlined, the other in red.
-    KButtonOptions noOptions;
-    noOptions.color = Qt::white;
-    noOptions.textColor = KitColors::blue800;
-    noOptions.borderColor = KitColors::blue800;
+    KButtonOptions noOptions = KButtonOptions::outlined(KitColors::blue800);
     noOptions.onTap = [] { Navigator::instance().back(false); };
     auto *no = new KButton(noText, noOptions);
     no->setObjectName(QStringLiteral("confirmNo"));

@@ -21,6 +21,15 @@ struct KButtonOptions {
     QMargins margin{};
     int debounceMs = 0;                                // shortest time between accepted taps
     bool mainAction = false;                           // the form's main button: Enter in its last field presses it
+
+    // A quieter button beside a filled one (Cancel, Keep): white, outlined and lettered in `ink`.
+    static KButtonOptions outlined(const QColor &ink) {
+        KButtonOptions o;
+        o.color = Qt::white;
+        o.textColor = ink;
+        o.borderColor = ink;
+        return o;
+    }
 };
 
 class KButton : public QAbstractButton {
