@@ -162,6 +162,16 @@ protected:
         rugby.actName = "Rugby 16/o";
         scheduling->activities.set({rugby});
     }
+    // Opens the calendar's booking pop-up for 4 March 2026 at 10:00; null when it did not open.
+    AddActivityDialog *openBookingPopUp(CalendarComponent *calendar) {
+        calendar->openAddActivity(QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
+        AddActivityDialog *dialog = nullptr;
+        testutil::waitUntil([&] {
+            QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+            return (dialog = top ? top->findChild<AddActivityDialog *>() : nullptr) != nullptr;
+        });
+        return dialog;
+    }
     // Opens the event's add-task dialog in a shown window (`host`); null when it did not open.
     QWidget *openAddTaskDialog(ActEvents &page, QWidget &host) {
         host.resize(900, 700);
@@ -1922,12 +1932,8 @@ TEST_F(ActivityPages, AConfirmedBookingClosesOnlyItsOwnPopUp) {
         SCOPED_TRACE(escaped ? "Escape while out" : "left open");
         toaster.shown.clear();
         backend.clearRequests();
-        calendar->openAddActivity(QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
-        AddActivityDialog *dialog = nullptr;
-        ASSERT_TRUE(testutil::waitUntil([&] {
-            QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
-            return (dialog = top ? top->findChild<AddActivityDialog *>() : nullptr) != nullptr;
-        }));
+        AddActivityDialog *dialog = openBookingPopUp(calendar);
+        ASSERT_TRUE(dialog);
         dialog->chooseActivity("Rugby 16/o");
         dialog->findChild<KButton *>("reserveActivity")->click();
         ASSERT_TRUE(testutil::waitUntil([this] { return backend.count(rest("/activity-schedules")) == 1; }));
@@ -1956,12 +1962,8 @@ TEST_F(ActivityPages, AReservationAnsweredWithUnmarkedClashesKeepsItsPopUp) {
     auto *calendar = new CalendarComponent();
     fireAndForget(Navigator::instance().push([calendar] { return calendar; }), "calendar");
     ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() == calendar; }));
-    calendar->openAddActivity(QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
-    QPointer<AddActivityDialog> dialog;
-    ASSERT_TRUE(testutil::waitUntil([&] {
-        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
-        return (dialog = top ? top->findChild<AddActivityDialog *>() : nullptr) != nullptr;
-    }));
+    QPointer<AddActivityDialog> dialog = openBookingPopUp(calendar);
+    ASSERT_TRUE(dialog);
     dialog->chooseActivity("Rugby 16/o");
     dialog->findChild<KButton *>("reserveActivity")->click();
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count(rest("/activity-schedules")) == 1; }));
@@ -1988,12 +1990,8 @@ TEST_F(ActivityPages, EnterInTheFieldUsageReservesOnceAnActivityIsChosen) {
     auto *calendar = new CalendarComponent();
     fireAndForget(Navigator::instance().push([calendar] { return calendar; }), "calendar");
     ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() == calendar; }));
-    calendar->openAddActivity(QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
-    QPointer<AddActivityDialog> dialog;
-    ASSERT_TRUE(testutil::waitUntil([&] {
-        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
-        return (dialog = top ? top->findChild<AddActivityDialog *>() : nullptr) != nullptr;
-    }));
+    QPointer<AddActivityDialog> dialog = openBookingPopUp(calendar);
+    ASSERT_TRUE(dialog);
     auto *usage = dialog->findChild<QLineEdit *>("fieldUsage");
     for (const char *chosen : {"", "Rugby 16/o"}) {
         SCOPED_TRACE(chosen);
