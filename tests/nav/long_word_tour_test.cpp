@@ -15,10 +15,12 @@
 
 namespace long_word_tour_test {
 // The scroll areas of the page that scroll sideways (a list's or a table's rows may, a page's may not).
+// A strip that never scrolls up and down (a row of filter chips) is such a row.
 QStringList sidewaysScrolls(QWidget *page) {
     QStringList out;
     for (QScrollArea *a : page->findChildren<QScrollArea *>())
-        if (a->isVisible() && a->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && a->horizontalScrollBar()->maximum() > 0)
+        if (a->isVisible() && a->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+            a->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && a->horizontalScrollBar()->maximum() > 0)
             out << page_tour::describe(a) + QStringLiteral(" scrolls sideways by ") + QString::number(a->horizontalScrollBar()->maximum());
     return out;
 }
