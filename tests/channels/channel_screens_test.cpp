@@ -252,7 +252,7 @@ TEST_F(ChannelScreensTest, ListsStillOutWhenThePickerStopsWaitingAreNotShownAsNo
         EXPECT_EQ(emptyText(), "Your channels could not be loaded. Please tap Retry or join a channel.");
         EXPECT_EQ(p->tabTitles(), QStringList({"Switch", "Join"}));
         EXPECT_EQ(shownTabPages(p), QStringList({"Switch"}));
-        QLineEdit *field = p->joinView()->findChild<QLineEdit *>("channelSearchField");
+        QLineEdit *field = p->joinView()->searchField();
         ASSERT_TRUE(field);
         if (c.onJoin) {
             p->window()->activateWindow();

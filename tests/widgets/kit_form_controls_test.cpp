@@ -1,5 +1,8 @@
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <functional>
 #include <gtest/gtest.h>
@@ -9,6 +12,7 @@
 #include "test_util.h"
 #include "models/learners/learners_modal.h"
 #include "ui/navigator.h"
+#include "views/channels/channel_search_join_view.h"
 #include "views/classroom/class_menu_popup.h"
 #include "views/home/panels/complete_profile_dialog.h"
 #include "views/home/panels/create_alternate_auth_dialog.h"
@@ -26,6 +30,8 @@ struct Form {
     QStringList fields;  // the kit's labelled fields, by object name
     QStringList buttons; // the kit's buttons, by object name
     bool shown = false;
+    QStringList dropDowns{}; // the kit's drop-downs, by object name
+    QStringList ownParts{};  // parts (by object name) with controls of their own, not counted
 };
 
 // The form of that name in the dialog the navigator shows on top.
@@ -47,9 +53,10 @@ LearnersModal anna() {
 
 // True when `w` is part of one of the kit's own controls below `root` (a text field, a drop-down
 // or the search with its suggestions and retry).
-bool inKitControl(const QWidget *w, const QWidget *root) {
+bool inKitControl(const QWidget *w, const QWidget *root, const QStringList &ownParts = {}) {
     for (const QWidget *p = w->parentWidget(); p && p != root; p = p->parentWidget())
-        if (qobject_cast<const KTextField *>(p) || qobject_cast<const KDropDown *>(p) || qobject_cast<const FixedAutoComplete *>(p))
+        if (qobject_cast<const KTextField *>(p) || qobject_cast<const KDropDown *>(p) || qobject_cast<const FixedAutoComplete *>(p) ||
+            ownParts.contains(p->objectName()))
             return true;
     return false;
 }
@@ -57,10 +64,10 @@ bool inKitControl(const QWidget *w, const QWidget *root) {
 
 class KitFormControlsTest : public BackendTest {};
 
-// The forms on the main paths are built of the kit's labelled fields and buttons, with their
-// object and spoken names: no bare system line edit, and no lettered system push button, beside
-// the kit's controls of the same form. (An icon-only button, as a dialog header's close, is not
-// lettered and is not counted.)
+// The forms on the main paths are built of the kit's labelled fields, drop-downs and buttons, with
+// their object and spoken names: no bare system line edit, text box or combo box, and no lettered
+// system push button, beside the kit's controls of the same form. (An icon-only button, as a
+// dialog header's close, is not lettered and is not counted.)
 TEST_F(KitFormControlsTest, FormsAreBuiltOfTheKitsFieldsAndButtons) {
     using namespace kit_form_controls_test;
     const QList<Form> forms{
@@ -76,6 +83,9 @@ TEST_F(KitFormControlsTest, FormsAreBuiltOfTheKitsFieldsAndButtons) {
         {"Admission number", [] { return new AdmissionNumberPrompt(anna()); }, QStringList{"admissionField"},
          QStringList{"admissionCancel", "admissionSave"}},
         {"Terms and conditions", [] { return new TermsDialog; }, QStringList{}, QStringList{"termsDialogClose"}},
+        // The type chips are the search's choice chips, pills of their own.
+        {"School search", [] { return new ChannelSearchJoinView; }, QStringList{"channelSearchField"}, QStringList{}, false,
+         QStringList{"countryPicker"}, QStringList{"orgTypeChips"}},
     };
     for (const Form &form : forms) {
         SCOPED_TRACE(form.name);
@@ -86,7 +96,7 @@ TEST_F(KitFormControlsTest, FormsAreBuiltOfTheKitsFieldsAndButtons) {
         for (const QString &name : form.fields) {
             auto *field = w->findChild<KTextField *>(name);
             ASSERT_TRUE(field) << name.toStdString();
-            EXPECT_TRUE(qobject_cast<QLineEdit *>(field->editor())) << name.toStdString();
+            EXPECT_TRUE(qobject_cast<QLineEdit *>(field->editor()) || qobject_cast<QPlainTextEdit *>(field->editor())) << name.toStdString();
             EXPECT_FALSE(field->editor()->accessibleName().isEmpty()) << name.toStdString();
         }
         for (const QString &name : form.buttons) {
@@ -95,10 +105,21 @@ TEST_F(KitFormControlsTest, FormsAreBuiltOfTheKitsFieldsAndButtons) {
             EXPECT_TRUE(qobject_cast<KButton *>(b)) << name.toStdString();
             EXPECT_FALSE(b->accessibleName().isEmpty()) << name.toStdString();
         }
+        for (const QString &name : form.dropDowns) {
+            auto *box = w->findChild<KDropDown *>(name);
+            ASSERT_TRUE(box) << name.toStdString();
+            // Said by its title, or by the name given the box.
+            QAccessibleInterface *said = QAccessible::queryAccessibleInterface(box->combo());
+            EXPECT_TRUE(!box->accessibleName().isEmpty() || (said && !said->text(QAccessible::Name).isEmpty())) << name.toStdString();
+        }
         for (QLineEdit *line : w->findChildren<QLineEdit *>())
-            EXPECT_TRUE(inKitControl(line, w)) << "bare line edit " << line->objectName().toStdString();
+            EXPECT_TRUE(inKitControl(line, w, form.ownParts)) << "bare line edit " << line->objectName().toStdString();
+        for (QPlainTextEdit *box : w->findChildren<QPlainTextEdit *>())
+            EXPECT_TRUE(inKitControl(box, w, form.ownParts)) << "bare text box " << box->objectName().toStdString();
+        for (QComboBox *combo : w->findChildren<QComboBox *>())
+            EXPECT_TRUE(inKitControl(combo, w, form.ownParts)) << "bare combo box " << combo->objectName().toStdString();
         for (QPushButton *b : w->findChildren<QPushButton *>())
-            EXPECT_TRUE(b->text().isEmpty() || inKitControl(b, w))
+            EXPECT_TRUE(b->text().isEmpty() || inKitControl(b, w, form.ownParts))
                 << "bare system button " << b->objectName().toStdString() << " '" << b->text().toStdString() << "'";
         if (form.shown)
             KPopup::closeTop();

@@ -1,6 +1,5 @@
 #include "channel_search_join_view.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,7 +17,9 @@
 #include "models/channels/organisation_filters.h"
 #include "views/channels/channel_roles_dialog.h"
 #include "views/channels/k_channels_card.h"
+#include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_small_spinner.h"
+#include "widgets/input/k_text_field.h"
 #include "widgets/kit_env.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
@@ -66,34 +67,40 @@ ChannelSearchJoinView::ChannelSearchJoinView(QWidget *parent) : QWidget(parent) 
     panel->setStyleSheet(QStringLiteral("#searchPanel { background: white; border-radius: 8px; }"));
     auto *pl = new QVBoxLayout(panel);
     pl->setContentsMargins(12, 12, 12, 12);
-    auto *fieldRow = new QHBoxLayout;
-    auto *icon = MaterialIcons::label(MaterialIcons::search, 20, KitColors::grey600, panel);
-    fieldRow->addWidget(icon);
-    m_search = new QLineEdit(panel);
-    m_search->setObjectName(QStringLiteral("channelSearchField"));
-    m_search->setPlaceholderText(QStringLiteral("Filter by name..."));
-    m_search->setAccessibleName(QStringLiteral("Filter by name"));
-    m_search->setClearButtonEnabled(false);
-    fieldRow->addWidget(m_search, 1);
-    m_fieldSpinner = new KSmallSpinner(16, KitColors::primary, panel);
-    fieldRow->addWidget(m_fieldSpinner);
-    m_clear = new QToolButton(panel);
+    // The kit's text field: the search icon in its tile, and at its end the spinner while a search
+    // runs or the clear button while it holds text.
+    auto *fieldEnd = new QWidget;
+    auto *endRow = new QHBoxLayout(fieldEnd);
+    endRow->setContentsMargins(0, 0, 0, 0);
+    m_fieldSpinner = new KSmallSpinner(16, KitColors::primary, fieldEnd);
+    endRow->addWidget(m_fieldSpinner);
+    m_clear = new QToolButton(fieldEnd);
     m_clear->setObjectName(QStringLiteral("channelSearchClear"));
     m_clear->setAccessibleName(QStringLiteral("Clear the filter"));
     m_clear->setFont(MaterialIcons::font(18));
     m_clear->setText(QString(QChar(MaterialIcons::close)));
     m_clear->setAutoRaise(true);
-    fieldRow->addWidget(m_clear);
-    pl->addLayout(fieldRow);
+    endRow->addWidget(m_clear);
+    KTextFieldOptions so;
+    so.keyboardType = KInputKind::Text;
+    so.hintText = QStringLiteral("Filter by name...");
+    so.prefixIcon = MaterialIcons::search;
+    so.suffixIcon = fieldEnd; // the box, not the button: the field keeps its own box's clicks
+    m_searchBox = new KTextField(QString(), so, panel);
+    m_searchBox->setObjectName(QStringLiteral("channelSearchField"));
+    m_search = qobject_cast<QLineEdit *>(m_searchBox->editor());
+    m_search->setAccessibleName(QStringLiteral("Filter by name"));
+    pl->addWidget(m_searchBox);
 
     auto *filterRow = new QHBoxLayout;
-    m_country = new QComboBox(panel);
+    // The kit's drop-down over the country table, each entry "code - name".
+    QStringList countries;
+    for (const SearchCountry &c : OrganisationFilters::countries())
+        countries << c.code + QStringLiteral(" - ") + c.name;
+    m_country = new KDropDown(countries, [this](const QString &entry) { chooseCountry(entry); }, QString(), QStringLiteral("Country"), panel);
     m_country->setObjectName(QStringLiteral("countryPicker"));
     m_country->setAccessibleName(QStringLiteral("Country"));
-    m_country->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_country->setMinimumContentsLength(12);
-    for (const SearchCountry &c : OrganisationFilters::countries())
-        m_country->addItem(c.code + QStringLiteral(" - ") + c.name, c.code);
+    m_country->setPlaceholderShown(false);
     filterRow->addWidget(m_country, 3);
     auto *chipScroll = new QScrollArea(panel);
     chipScroll->setFrameShape(QFrame::NoFrame);
@@ -101,6 +108,7 @@ ChannelSearchJoinView::ChannelSearchJoinView(QWidget *parent) : QWidget(parent) 
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setWidgetResizable(true);
     auto *chipBox = new QWidget;
+    chipBox->setObjectName(QStringLiteral("orgTypeChips"));
     auto *chipRow = new QHBoxLayout(chipBox);
     chipRow->setContentsMargins(0, 2, 0, 2);
     chipRow->setSpacing(6);
@@ -171,14 +179,7 @@ ChannelSearchJoinView::ChannelSearchJoinView(QWidget *parent) : QWidget(parent) 
 
     if (auto *c = controller()) {
         m_search->setText(c->searchText.get());
-        const int at = m_country->findData(c->searchCountry.get());
-        m_country->setCurrentIndex(std::max(0, at));
-        connect(m_country, &QComboBox::activated, this, [this](int index) {
-            if (auto *ctrl = controller()) {
-                ctrl->searchCountry.set(m_country->itemData(index).toString());
-                performSearch();
-            }
-        });
+        showCountry(c->searchCountry.get());
         connect(&c->group(QStringLiteral("search_channels")), &Notifier::changed, this, &ChannelSearchJoinView::redraw);
         connect(&c->isSearching, &Notifier::changed, this, [this] {
             updateFieldEnd();
@@ -193,6 +194,28 @@ ChannelSearchJoinView::ChannelSearchJoinView(QWidget *parent) : QWidget(parent) 
     updateChips();
     updateFieldEnd();
     redraw();
+}
+
+void ChannelSearchJoinView::showCountry(const QString &code) {
+    const QList<SearchCountry> &table = OrganisationFilters::countries();
+    for (const SearchCountry &c : table)
+        if (c.code == code) {
+            m_country->setValue(c.code + QStringLiteral(" - ") + c.name);
+            return;
+        }
+    m_country->setValue(QString()); // a code outside the table: the first entry shows, as before
+}
+
+void ChannelSearchJoinView::chooseCountry(const QString &entry) {
+    auto *c = channel_search_join_view_detail::controller();
+    if (!c)
+        return;
+    for (const SearchCountry &country : OrganisationFilters::countries())
+        if (country.code + QStringLiteral(" - ") + country.name == entry) {
+            c->searchCountry.set(country.code);
+            performSearch();
+            return;
+        }
 }
 
 bool ChannelSearchJoinView::isDebouncing() const { return m_debounce->isActive(); }

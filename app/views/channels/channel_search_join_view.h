@@ -10,9 +10,10 @@
 #include "models/channels/join_channels_modal.h"
 
 class KChannelsCard;
+class KDropDown;
+class KTextField;
 class KSmallSpinner;
 class LoadFailedView;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -26,8 +27,8 @@ class ChannelSearchJoinView : public QWidget {
 public:
     explicit ChannelSearchJoinView(QWidget *parent = nullptr);
 
-    QLineEdit *searchField() const { return m_search; }
-    QComboBox *countryPicker() const { return m_country; }
+    QLineEdit *searchField() const { return m_search; } // the kit field's line edit
+    KDropDown *countryPicker() const { return m_country; }
     QList<QPushButton *> typeChips() const { return m_chips; }
     QLabel *header() const { return m_header; }
     QScrollArea *results() const { return m_scroll; }
@@ -50,13 +51,17 @@ private:
     // The header's count, the spinners and the row below the cards, from the search state.
     void showSearchState();
     void updateFieldEnd();
+    // The drop-down shows the country of that code; a pick sets it and searches at once.
+    void showCountry(const QString &code);
+    void chooseCountry(const QString &entry);
     void updateChips();
     void maybeLoadMore();
 
-    QLineEdit *m_search = nullptr;
+    KTextField *m_searchBox = nullptr;
+    QLineEdit *m_search = nullptr; // its line edit
     QToolButton *m_clear = nullptr;
     KSmallSpinner *m_fieldSpinner = nullptr;
-    QComboBox *m_country = nullptr;
+    KDropDown *m_country = nullptr;
     QList<QPushButton *> m_chips;
     QLabel *m_header = nullptr;
     KSmallSpinner *m_headerSpinner = nullptr;
