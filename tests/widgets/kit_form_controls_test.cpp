@@ -16,6 +16,7 @@
 #include "views/classroom/class_menu_popup.h"
 #include "views/home/panels/complete_profile_dialog.h"
 #include "views/home/panels/create_alternate_auth_dialog.h"
+#include "views/settings/language_selection_page.h"
 #include "views/settings/terms_dialog.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
@@ -86,6 +87,7 @@ TEST_F(KitFormControlsTest, FormsAreBuiltOfTheKitsFieldsAndButtons) {
         // The type chips are the search's choice chips, pills of their own.
         {"School search", [] { return new ChannelSearchJoinView; }, QStringList{"channelSearchField"}, QStringList{}, false,
          QStringList{"countryPicker"}, QStringList{"orgTypeChips"}},
+        {"Language search", [] { return new LanguageSelectionPage; }, QStringList{"languageSearch"}, QStringList{}},
     };
     for (const Form &form : forms) {
         SCOPED_TRACE(form.name);

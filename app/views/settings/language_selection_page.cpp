@@ -1,6 +1,5 @@
 #include "views/settings/language_selection_page.h"
 
-#include <QAction>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,6 +14,7 @@
 #include "core/di.h"
 #include "l10n/app_localizations.h"
 #include "ui/navigator.h"
+#include "widgets/input/k_text_field.h"
 #include "widgets/settings/language_row.h"
 #include "widgets/settings/settings_ui.h"
 #include "widgets/style/app_style.h"
@@ -38,23 +38,26 @@ LanguageSelectionPage::LanguageSelectionPage(QWidget *parent) : QWidget(parent) 
     col->setContentsMargins(16, 16, 16, 16);
     col->setSpacing(12);
 
-    // Search field without a frame line, a search icon in front and a clear button while searching.
-    m_search = new QLineEdit(body);
-    m_search->setObjectName(QStringLiteral("languageSearch"));
-    m_search->setAccessibleName(QStringLiteral("Search languages"));
-    m_search->setFrame(false);
-    m_search->addAction(MaterialIcons::icon(MaterialIcons::search, QColor(0x75, 0x75, 0x75), 20), QLineEdit::LeadingPosition);
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: #F5F5F5; border-radius: 12px; padding: 10px; font-size: 15px; }"));
-    m_clear = new QToolButton(m_search);
+    // The kit's text field, a search icon in its tile and a clear button at its end while searching.
+    auto *clearBox = new QWidget;
+    auto *clearRow = new QHBoxLayout(clearBox);
+    clearRow->setContentsMargins(0, 0, 0, 0);
+    m_clear = new QToolButton(clearBox);
     m_clear->setObjectName(QStringLiteral("languageSearchClear"));
     m_clear->setAccessibleName(QStringLiteral("Clear search"));
     m_clear->setIcon(MaterialIcons::icon(MaterialIcons::close, QColor(0x75, 0x75, 0x75), 18));
     m_clear->setAutoRaise(true);
     m_clear->setCursor(Qt::PointingHandCursor);
-    auto *searchRow = new QHBoxLayout(m_search);
-    searchRow->setContentsMargins(0, 0, 8, 0);
-    searchRow->addStretch();
-    searchRow->addWidget(m_clear);
+    clearRow->addWidget(m_clear);
+    KTextFieldOptions so;
+    so.keyboardType = KInputKind::Text;
+    so.hintText = AppLocalizations::of().searchLanguages();
+    so.prefixIcon = MaterialIcons::search;
+    so.suffixIcon = clearBox; // the box, not the button: the field keeps its own box's clicks
+    m_searchBox = new KTextField(QString(), so, body);
+    m_searchBox->setObjectName(QStringLiteral("languageSearch"));
+    m_search = qobject_cast<QLineEdit *>(m_searchBox->editor());
+    m_search->setAccessibleName(QStringLiteral("Search languages"));
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &t) {
         if (m_controller)
             m_controller->filterLanguages(t);
@@ -68,7 +71,7 @@ LanguageSelectionPage::LanguageSelectionPage(QWidget *parent) : QWidget(parent) 
             m_controller->clearSearch();
     });
     m_search->installEventFilter(this); // Down goes on to the list
-    col->addWidget(m_search);
+    col->addWidget(m_searchBox);
 
     m_count = SettingsUi::label(QString(), 13, KitColors::mutedText);
     m_count->setObjectName(QStringLiteral("languageCount"));
@@ -131,6 +134,7 @@ QList<LanguageRow *> LanguageSelectionPage::rows() const { return m_list->findCh
 void LanguageSelectionPage::renderTexts() {
     const AppLocalizations loc = AppLocalizations::of();
     m_title->setText(loc.selectLanguage());
+    // The field's hint, in the language in force (a choice closes the page a moment later).
     m_search->setPlaceholderText(loc.searchLanguages());
     m_info->setText(loc.someLanguagesNeedDownload());
     renderList();

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class KTextField;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -30,7 +31,8 @@ private:
     void renderTexts();
     void renderList();
     QPointer<LocalizationController> m_controller;
-    QLineEdit *m_search = nullptr;
+    KTextField *m_searchBox = nullptr;
+    QLineEdit *m_search = nullptr; // its line edit
     QToolButton *m_clear = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_count = nullptr;
