@@ -16,6 +16,7 @@
 #include "views/classroom/class_menu_popup.h"
 #include "views/home/panels/complete_profile_dialog.h"
 #include "views/home/panels/create_alternate_auth_dialog.h"
+#include "views/payments/invoice_email_dialog.h"
 #include "views/settings/language_selection_page.h"
 #include "views/settings/terms_dialog.h"
 #include "widgets/buttons/k_button.h"
@@ -88,6 +89,8 @@ TEST_F(KitFormControlsTest, FormsAreBuiltOfTheKitsFieldsAndButtons) {
         {"School search", [] { return new ChannelSearchJoinView; }, QStringList{"channelSearchField"}, QStringList{}, false,
          QStringList{"countryPicker"}, QStringList{"orgTypeChips"}},
         {"Language search", [] { return new LanguageSelectionPage; }, QStringList{"languageSearch"}, QStringList{}},
+        {"Email Invoice", [] { return new InvoiceEmailDialog; }, QStringList{"invoiceEmailField"},
+         QStringList{"invoiceEmailCancel", "invoiceEmailSend"}},
     };
     for (const Form &form : forms) {
         SCOPED_TRACE(form.name);

@@ -9,7 +9,9 @@
 #include "views/payments/payment_texts.h"
 #include "views/payments/payment_ui.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/input/k_text_field.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/utils/unsaved_input.h"
 
@@ -26,25 +28,26 @@ InvoiceEmailDialog::InvoiceEmailDialog(QWidget *parent) : QWidget(parent), m_wri
     QLabel *prompt = PaymentUi::text(PaymentTexts::text(PayText::EmailPrompt), 14, QColor(0x42, 0x42, 0x42));
     prompt->setWordWrap(true);
     l->addWidget(prompt);
-    const QString fieldLabel = PaymentTexts::text(PayText::EmailField);
-    l->addWidget(PaymentUi::text(fieldLabel, 12, QColor(0x75, 0x75, 0x75)));
-    m_field = new QLineEdit;
-    m_field->setObjectName(QStringLiteral("invoiceEmailField"));
-    m_field->setAccessibleName(fieldLabel);
-    m_field->setPlaceholderText(QStringLiteral("parent@example.com"));
+    // The kit's labelled field; Enter in it presses Send, the dialog's main button.
+    KTextFieldOptions fo;
+    fo.keyboardType = KInputKind::Email;
+    fo.hintText = QStringLiteral("parent@example.com");
+    m_fieldBox = new KTextField(PaymentTexts::text(PayText::EmailField), fo);
+    m_fieldBox->setObjectName(QStringLiteral("invoiceEmailField"));
+    m_field = qobject_cast<QLineEdit *>(m_fieldBox->editor());
     m_field->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    connect(m_field, &QLineEdit::returnPressed, this, [this] { send(); });
-    l->addWidget(m_field);
+    l->addWidget(m_fieldBox);
     auto *row = new QHBoxLayout;
     row->addStretch();
     m_cancel = PaymentUi::button(PaymentTexts::text(PayText::Cancel), nullptr, QColor(0x75, 0x75, 0x75),
                                  QStringLiteral("invoiceEmailCancel"), [this] { KitModal::close(this); });
     m_send = PaymentUi::button(PaymentTexts::text(PayText::Send), nullptr, QColor(0x32, 0x79, 0xB6), QStringLiteral("invoiceEmailSend"),
                                [this] { send(); });
+    KitKeyboard::setMainButton(m_send);
     row->addWidget(m_cancel);
     row->addWidget(m_send);
     l->addLayout(row);
-    UnsavedInput::watchFields(this, {m_field}, [write = m_write] { return write->running; }); // Escape asks before the address goes
+    UnsavedInput::watchFields(this, {m_fieldBox}, [write = m_write] { return write->running; }); // Escape asks before the address goes
     m_field->setFocus();
 }
 

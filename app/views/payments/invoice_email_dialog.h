@@ -13,6 +13,7 @@
 
 class QLineEdit;
 class KButton;
+class KTextField;
 namespace KitModal {
 struct ConfirmedWrite;
 }
@@ -27,12 +28,13 @@ public:
     // dismissed while it ran). A failed write shows its own error.
     static QCoro::Task<std::optional<QString>> ask(Write confirmWrite = {});
 
-    QLineEdit *field() const { return m_field; }
+    QLineEdit *field() const { return m_field; } // the kit field's line edit
     KButton *sendButton() const { return m_send; }
     KButton *cancelButton() const { return m_cancel; }
     void send();
 
 private:
+    KTextField *m_fieldBox = nullptr;
     QLineEdit *m_field = nullptr;
     KButton *m_send = nullptr;
     KButton *m_cancel = nullptr;
