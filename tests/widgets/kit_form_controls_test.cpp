@@ -17,6 +17,7 @@
 #include "views/home/panels/complete_profile_dialog.h"
 #include "views/home/panels/create_alternate_auth_dialog.h"
 #include "views/payments/invoice_email_dialog.h"
+#include "views/payments/manual_payment_confirm_dialog.h"
 #include "views/settings/language_selection_page.h"
 #include "views/settings/terms_dialog.h"
 #include "widgets/buttons/k_button.h"
@@ -62,6 +63,10 @@ bool inKitControl(const QWidget *w, const QWidget *root, const QStringList &ownP
             return true;
     return false;
 }
+
+Json manualPayment() {
+    return Json{{"invoice_id", "81"}, {"invoice_number", "MAN-81"}, {"user_name", "Pat Botha"}, {"total_amount", "350.50"}};
+}
 } // namespace kit_form_controls_test
 
 class KitFormControlsTest : public BackendTest {};
@@ -91,6 +96,8 @@ TEST_F(KitFormControlsTest, FormsAreBuiltOfTheKitsFieldsAndButtons) {
         {"Language search", [] { return new LanguageSelectionPage; }, QStringList{"languageSearch"}, QStringList{}},
         {"Email Invoice", [] { return new InvoiceEmailDialog; }, QStringList{"invoiceEmailField"},
          QStringList{"invoiceEmailCancel", "invoiceEmailSend"}},
+        {"Confirm Manual Payment", [] { return new ManualPaymentConfirmDialog(manualPayment()); }, {"manualReceipt", "manualNotes"},
+         {"manualConfirmCancel", "manualConfirmSend"}},
     };
     for (const Form &form : forms) {
         SCOPED_TRACE(form.name);

@@ -18,8 +18,8 @@
 #include "utils/type_util.h"
 #include "views/payments/payment_ui.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/input/k_text_field.h"
 #include "widgets/kit_accessibility.h"
-#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/toasts/snackbar_utils.h"
 #include "widgets/utils/unsaved_input.h"
@@ -65,24 +65,21 @@ ManualPaymentConfirmDialog::ManualPaymentConfirmDialog(Json payment, QWidget *pa
     bl->addWidget(amountLabel);
     l->addWidget(box);
 
-    const QString receiptLabel = QStringLiteral("Receipt/Reference Number (optional)");
-    l->addWidget(PaymentUi::text(receiptLabel, 12, QColor(0x75, 0x75, 0x75)));
-    m_receipt = new QLineEdit;
-    m_receipt->setObjectName(QStringLiteral("manualReceipt"));
-    m_receipt->setAccessibleName(receiptLabel);
-    m_receipt->setPlaceholderText(QStringLiteral("e.g. REC-001234"));
-    l->addWidget(m_receipt);
-    const QString notesLabel = QStringLiteral("Notes (optional)");
-    l->addWidget(PaymentUi::text(notesLabel, 12, QColor(0x75, 0x75, 0x75)));
-    m_notes = new QPlainTextEdit;
-    m_notes->setObjectName(QStringLiteral("manualNotes"));
-    m_notes->setAccessibleName(notesLabel);
-    m_notes->setPlaceholderText(QStringLiteral("e.g. Cash received at office"));
-    m_notes->setTabChangesFocus(true);
-    m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 2 + 16);
-    l->addWidget(m_notes);
-    // Enter after the receipt number goes on to the notes (it did nothing).
-    connect(m_receipt, &QLineEdit::returnPressed, m_receipt, [this] { KitKeyboard::submitFrom(m_receipt); });
+    // The kit's labelled fields: Enter after the receipt number goes on to the notes.
+    KTextFieldOptions ro;
+    ro.keyboardType = KInputKind::Text;
+    ro.hintText = QStringLiteral("e.g. REC-001234");
+    m_receiptBox = new KTextField(QStringLiteral("Receipt/Reference Number (optional)"), ro);
+    m_receiptBox->setObjectName(QStringLiteral("manualReceipt"));
+    m_receipt = qobject_cast<QLineEdit *>(m_receiptBox->editor());
+    l->addWidget(m_receiptBox);
+    KTextFieldOptions no;
+    no.keyboardType = KInputKind::Multiline;
+    no.hintText = QStringLiteral("e.g. Cash received at office");
+    m_notesBox = new KTextField(QStringLiteral("Notes (optional)"), no);
+    m_notesBox->setObjectName(QStringLiteral("manualNotes"));
+    m_notes = qobject_cast<QPlainTextEdit *>(m_notesBox->editor());
+    l->addWidget(m_notesBox);
 
     auto *row = new QHBoxLayout;
     row->addStretch();
@@ -93,7 +90,7 @@ ManualPaymentConfirmDialog::ManualPaymentConfirmDialog(Json payment, QWidget *pa
     row->addWidget(m_cancel);
     row->addWidget(m_confirm);
     l->addLayout(row);
-    UnsavedInput::watchFields(this, {m_receipt, m_notes}); // Escape asks before the receipt and notes go
+    UnsavedInput::watchFields(this, {m_receiptBox, m_notesBox}); // Escape asks before the receipt and notes go
     m_receipt->setFocus();
 }
 

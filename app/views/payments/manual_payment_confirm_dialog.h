@@ -12,6 +12,7 @@
 class QLineEdit;
 class QPlainTextEdit;
 class KButton;
+class KTextField;
 
 class ManualPaymentConfirmDialog : public QWidget {
     Q_OBJECT
@@ -21,6 +22,7 @@ public:
     // Opens the dialog; true once the backend confirmed the payment.
     static QCoro::Task<bool> run(Json payment);
 
+    // The kit fields' editors.
     QLineEdit *receiptField() const { return m_receipt; }
     QPlainTextEdit *notesField() const { return m_notes; }
     KButton *confirmButton() const { return m_confirm; }
@@ -31,6 +33,8 @@ public:
 private:
     Json m_payment;
     SentFor m_openedFor = SentFor::now(); // the payment is of the list of this session and school
+    KTextField *m_receiptBox = nullptr;
+    KTextField *m_notesBox = nullptr;
     QLineEdit *m_receipt = nullptr;
     QPlainTextEdit *m_notes = nullptr;
     KButton *m_confirm = nullptr;
