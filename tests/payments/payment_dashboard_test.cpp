@@ -697,6 +697,27 @@ TEST_F(PaymentDashboardTest, EmailDialogKeepsBlanksOutAndReportsTheReply) {
     EXPECT_TRUE(toastTexts().contains("Success: Queued"));
 }
 
+// Enter in the address sends it, as Send does, once for a held Enter.
+TEST_F(PaymentDashboardTest, EnterInTheEmailFieldSendsTheInvoice) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ParentPaymentDashboard *page = open();
+    backend.reply("fees_emailInvoicePdf", pd::parse(R"({"success":true,"data":{"message":"Queued"}})"));
+    backend.delay("fees_emailInvoicePdf", 200);
+    const PaymentInvoiceModel inv = PaymentInvoiceModel::fromJson(pd::invoice(1, "PENDING", "1", "2026-06-01"));
+    auto task = page->handleEmailInvoice(inv);
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<InvoiceEmailDialog>() != nullptr; }));
+    QLineEdit *field = KitModal::top<InvoiceEmailDialog>()->field();
+    ASSERT_TRUE(testutil::giveKeyboard(field));
+    QTest::keyClicks(field, "pat@ex.test");
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClick(field, Qt::Key_Return); // again while it is on its way: nothing more is sent
+    await(std::move(task));
+    EXPECT_EQ(backend.count("fees_emailInvoicePdf"), 1);
+    EXPECT_EQ(backend.last("fees_emailInvoicePdf")->field("email"), "pat@ex.test");
+    EXPECT_TRUE(toastTexts().contains("Success: Queued"));
+}
+
 TEST_F(PaymentDashboardTest, EmailDialogKeepsTheAddressUntilTheInvoiceIsSent) {
     ParentPaymentDashboard *page = open();
     const PaymentInvoiceModel inv = PaymentInvoiceModel::fromJson(pd::invoice(1, "PENDING", "1", "2026-06-01"));
