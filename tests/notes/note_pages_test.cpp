@@ -118,6 +118,11 @@ protected:
             return qobject_cast<QLineEdit *>(kit->editor());
         return qobject_cast<QLineEdit *>(field);
     }
+    // The editor's short description, the text box of its kit field.
+    static QPlainTextEdit *descriptionBox(QWidget *page) {
+        auto *kit = page->findChild<KTextField *>(QStringLiteral("descriptionField"));
+        return kit ? qobject_cast<QPlainTextEdit *>(kit->editor()) : nullptr;
+    }
     // A blank page below, so that closing the note page shows.
     AddNotesPageImproved *openAddPage() {
         push<QWidget>([] { return new QWidget; });
@@ -771,7 +776,7 @@ TEST_F(NotePagesTest, AnEditOpenedAtAnotherSchoolOrSessionSendsNothing) {
         EXPECT_FALSE(toastTexts().join("|").contains("updated successfully"));
         EXPECT_EQ(Navigator::instance().currentPage(), page);
         EXPECT_EQ(titleLine(page)->text(), "Essay, second draft");
-        EXPECT_TRUE(page->findChild<QPushButton *>("updateNoteButton")->isEnabled());
+        EXPECT_TRUE(page->findChild<QAbstractButton *>("updateNoteButton")->isEnabled());
         Navigator::instance().resetForTests();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -935,7 +940,7 @@ TEST_F(NotePagesTest, EditPageLoadsExistingMediaAndSendsTheWholeNote) {
     ASSERT_TRUE(page);
     EXPECT_EQ(page->existing()[0], QStringList{"old.png"});
     EXPECT_EQ(page->existing()[2], QStringList{"old.m4a"});
-    EXPECT_EQ(page->findChild<QPlainTextEdit *>("descriptionField")->toPlainText(), "Line one\nLine two");
+    EXPECT_EQ(descriptionBox(page)->toPlainText(), "Line one\nLine two");
     EXPECT_TRUE(consoleHas("EditLearnerNotes: Loaded 1 existing images"));
     page->removeExisting(1, 0); // the PDF
     pickImage(page->attachments(), 0, file(QStringLiteral("new.png"), png()));
@@ -962,7 +967,7 @@ TEST_F(NotePagesTest, EditPageLoadsExistingMediaAndSendsTheWholeNote) {
     EXPECT_EQ(toastTexts(), QStringList{"Error: No reply came in time: the changes may have been saved. Please check the note "
                                         "before saving it again."});
     EXPECT_EQ(Navigator::instance().currentPage(), again);
-    EXPECT_TRUE(again->findChild<QPushButton *>("updateNoteButton")->isEnabled());
+    EXPECT_TRUE(again->findChild<QAbstractButton *>("updateNoteButton")->isEnabled());
 }
 
 // The category shown is compared without regard to case ("HOMEWORK" is Homework, not "Please
@@ -1065,7 +1070,7 @@ TEST_F(NotePagesTest, EditPageSaysEachOutcomeOfTheUpdate) {
         } else {
             EXPECT_EQ(Navigator::instance().currentPage(), page.data());
             EXPECT_EQ(titleLine(page)->text(), "Essay, second draft");
-            EXPECT_TRUE(page->findChild<QPushButton *>("updateNoteButton")->isEnabled());
+            EXPECT_TRUE(page->findChild<QAbstractButton *>("updateNoteButton")->isEnabled());
         }
         Navigator::instance().resetForTests();
     }
@@ -1187,7 +1192,7 @@ TEST_F(NotePagesTest, ANoteWhoseDueDateDidNotReadShowsNoneAndKeepsItWhenEdited) 
         backend.clearRequests();
         EditLearnerNotesPage *page = push<EditLearnerNotesPage>([note] { return new EditLearnerNotesPage(note); });
         ASSERT_TRUE(page);
-        EXPECT_EQ(page->findChild<QPushButton *>("dueDateField")->text(), "Select due date");
+        EXPECT_EQ(page->findChild<KTextField *>("dueDateField")->text(), "");
         EXPECT_FALSE(page->hasUnsavedChanges());
         titleLine(page)->setText("Essay, part two");
         await(page->saveNote());
@@ -1201,7 +1206,7 @@ TEST_F(NotePagesTest, ANoteWhoseDueDateDidNotReadShowsNoneAndKeepsItWhenEdited) 
     nextDate = QDate(2026, 3, 9);
     await(page->pickDueDate());
     EXPECT_EQ(pickerInitial, QDate(2026, 3, 5));
-    EXPECT_EQ(page->findChild<QPushButton *>("dueDateField")->text(), "2026-03-09");
+    EXPECT_EQ(page->findChild<KTextField *>("dueDateField")->text(), "2026-03-09");
     await(page->saveNote());
     EXPECT_EQ(backend.last("updateLearnerNotesV3")->field("dueDate"), "2026-03-09");
 
@@ -1294,13 +1299,14 @@ TEST_F(NotePagesTest, TheDueDateIsSaidWithTheDateShown) {
         Json note;
         const char *shown, *said;
     } cases[] = {{"a stored date", Json{{"id", "55"}, {"title", "Essay"}, {"dueDate", "2026-04-05"}}, "2026-04-05", "Due Date, 2026-04-05"},
-                 {"no date", Json{{"id", "55"}, {"title", "Essay"}}, "Select due date", "Due Date, not set"}};
+                 {"no date", Json{{"id", "55"}, {"title", "Essay"}}, "", "Due Date, not set"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const LearnerNotesModel note = LearnerNotesModel::fromJson(c.note);
         EditLearnerNotesPage *page = push<EditLearnerNotesPage>([note] { return new EditLearnerNotesPage(note); });
         ASSERT_TRUE(page);
-        auto *due = page->findChild<QPushButton *>("dueDateField");
+        auto *due = page->findChild<KTextField *>("dueDateField");
+        ASSERT_TRUE(due);
         EXPECT_EQ(due->text(), c.shown);
         EXPECT_EQ(due->accessibleName(), c.said);
         nextDate = QDate(2026, 3, 10);
@@ -1339,7 +1345,7 @@ TEST_F(NotePagesTest, LeaveRuleCountsEveryEditableField) {
     const QList<Edit> edits{
         {"nothing", [](EditLearnerNotesPage *) {}, false},
         {"title", [](EditLearnerNotesPage *p) { titleLine(p)->setText("Other"); }, true},
-        {"short description", [](EditLearnerNotesPage *p) { p->findChild<QPlainTextEdit *>("descriptionField")->setPlainText("x"); }, true},
+        {"short description", [](EditLearnerNotesPage *p) { descriptionBox(p)->setPlainText("x"); }, true},
         {"category", [](EditLearnerNotesPage *p) { p->findChild<KDropDown *>("categoryDropDown")->pick("Exam"); }, true},
         {"due date", [this](EditLearnerNotesPage *p) { nextDate = Clock::now().date().addDays(3); await(p->pickDueDate()); }, true},
         {"content", [](EditLearnerNotesPage *p) { p->findChild<QTextEdit *>("richTextEditor")->insertPlainText("more"); }, true},
@@ -1363,7 +1369,7 @@ TEST_F(NotePagesTest, LeaveRuleCountsEveryEditableField) {
 TEST_F(NotePagesTest, LeavingWithChangesAsksFirst) {
     push<QWidget>([] { return new QWidget; });
     EditLearnerNotesPage *page = push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); });
-    page->findChild<QPlainTextEdit *>("descriptionField")->setPlainText("changed");
+    descriptionBox(page)->setPlainText("changed");
     fireAndForget(page->leave(), "leave");
     ASSERT_TRUE(press("confirmNo")); // "Keep Editing"
     settle();
@@ -1486,8 +1492,8 @@ TEST_F(NotePagesTest, WhatIsTypedWhileTheUpdateWorksIsNotLost) {
     EXPECT_EQ(Navigator::instance().currentPage(), page.data());
     EXPECT_EQ(titleLine(page)->text(), "Essay, revised");
     EXPECT_TRUE(page->hasUnsavedChanges());
-    EXPECT_TRUE(page->findChild<QPushButton *>("updateNoteButton")->isEnabled());
-    EXPECT_EQ(page->findChild<QPushButton *>("updateNoteButton")->text(), "Update Note");
+    EXPECT_TRUE(page->findChild<QAbstractButton *>("updateNoteButton")->isEnabled());
+    EXPECT_EQ(page->findChild<QAbstractButton *>("updateNoteButton")->text(), "Update Note");
 }
 
 // Two pages on one learner's notes (opened again from a page above) share the learner's notes:
@@ -2331,6 +2337,8 @@ TEST_F(NotePagesTest, EnterInTheNoteEditorsGoesOnAndSavesFromTheLastField) {
         for (const auto &f : fields) {
             SCOPED_TRACE(std::string(p.page) + " / " + f.field);
             QWidget *field = std::string(f.field) == "titleField" ? titleLine(page) : page->findChild<QWidget *>(f.field);
+            if (auto *kit = qobject_cast<KTextField *>(field))
+                field = kit->editor();
             if (!field) {
                 EXPECT_STRNE(p.page, "edit note") << "no such field";
                 continue;

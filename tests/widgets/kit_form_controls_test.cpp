@@ -11,11 +11,13 @@
 #include "backend_test.h"
 #include "test_util.h"
 #include "models/learners/learners_modal.h"
+#include "models/notes/learner_notes_model.h"
 #include "ui/navigator.h"
 #include "views/channels/channel_search_join_view.h"
 #include "views/classroom/class_menu_popup.h"
 #include "views/home/panels/complete_profile_dialog.h"
 #include "views/home/panels/create_alternate_auth_dialog.h"
+#include "views/notes/edit_learner_notes_page.h"
 #include "views/payments/invoice_email_dialog.h"
 #include "views/payments/manual_payment_confirm_dialog.h"
 #include "views/settings/language_selection_page.h"
@@ -64,6 +66,10 @@ bool inKitControl(const QWidget *w, const QWidget *root, const QStringList &ownP
     return false;
 }
 
+LearnerNotesModel storedNote() {
+    return LearnerNotesModel::fromJson(Json{{"id", "55"}, {"title", "Essay"}, {"category", "Homework"}, {"dueDate", "2026-04-05"}});
+}
+
 Json manualPayment() {
     return Json{{"invoice_id", "81"}, {"invoice_number", "MAN-81"}, {"user_name", "Pat Botha"}, {"total_amount", "350.50"}};
 }
@@ -98,6 +104,9 @@ TEST_F(KitFormControlsTest, FormsAreBuiltOfTheKitsFieldsAndButtons) {
          QStringList{"invoiceEmailCancel", "invoiceEmailSend"}},
         {"Confirm Manual Payment", [] { return new ManualPaymentConfirmDialog(manualPayment()); }, {"manualReceipt", "manualNotes"},
          {"manualConfirmCancel", "manualConfirmSend"}},
+        // The attachments keep their own tiles and link field, the rich text its formatting buttons.
+        {"Edit Learner Notes", [] { return new EditLearnerNotesPage(storedNote()); }, {"titleField", "dueDateField", "descriptionField"},
+         QStringList{"updateNoteButton"}, false, QStringList{"categoryDropDown"}, QStringList{"attachmentSlots", "richTextBox"}},
     };
     for (const Form &form : forms) {
         SCOPED_TRACE(form.name);

@@ -2,8 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -31,6 +29,7 @@
 #include "views/notes/note_ui.h"
 #include "widgets/kit_keyboard.h"
 #include "views/notes/rich_text_box.h"
+#include "widgets/buttons/k_button.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/input/k_text_field.h"
@@ -77,9 +76,13 @@ EditLearnerNotesPage::EditLearnerNotesPage(LearnerNotesModel note, QWidget *pare
     connect(back, &QPushButton::clicked, this, [this] { fireAndForget(leave(), QStringLiteral("Leave note editor")); });
     bar->addWidget(back);
     bar->addWidget(NoteUi::label(QStringLiteral("Edit Learner Notes"), 18, NoteUi::kBrand, 600), 1);
-    m_save = NoteUi::button(QStringLiteral("Update Note"), QStringLiteral("updateNoteButton"));
-    connect(m_save, &QPushButton::clicked, this, [this] { fireAndForget(saveNote(), QStringLiteral("Update note")); });
-    KitKeyboard::setMainButton(m_save); // Enter in the title goes on through the form, as in the note editor
+    KButtonOptions so;
+    so.mainAction = true; // Enter in the title goes on through the form, as in the note editor
+    so.width = 160;       // as wide for "Updating..." as for "Update Note"
+    so.onTap = [this] { fireAndForget(saveNote(), QStringLiteral("Update note")); };
+    m_save = new KButton(QStringLiteral("Update Note"), so);
+    m_save->setObjectName(QStringLiteral("updateNoteButton"));
+    m_save->setAccessibleName(QStringLiteral("Update Note"));
     bar->addWidget(m_save);
     outer->addLayout(bar);
 
@@ -111,23 +114,29 @@ EditLearnerNotesPage::EditLearnerNotesPage(LearnerNotesModel note, QWidget *pare
     m_categoryBox = new KDropDown(NoteRules::categories(), [this](const QString &v) { m_category = v; }, shownCategory, QStringLiteral("Category"));
     m_categoryBox->setObjectName(QStringLiteral("categoryDropDown"));
     row->addWidget(m_categoryBox, 1);
-    m_dueDate = NoteUi::button(QString(), QStringLiteral("dueDateField"));
-    NoteUi::showDueDate(m_dueDate, m_due);
+    // The kit's date field, as on the page that adds a note: picked, never typed.
+    KTextFieldOptions dueo;
+    dueo.keyboardType = KInputKind::Text;
+    dueo.disbaleEditing = true;
+    dueo.hintText = QStringLiteral("Select due date");
+    dueo.prefixIcon = MaterialIcons::byName(QStringLiteral("calendar_today"));
+    dueo.onClick = [this] { fireAndForget(pickDueDate(), QStringLiteral("Due date")); };
+    m_dueDate = new KTextField(QStringLiteral("Due Date"), dueo);
+    m_dueDate->setObjectName(QStringLiteral("dueDateField"));
     m_dueDate->setToolTip(QStringLiteral("Select due date"));
-    connect(m_dueDate, &QPushButton::clicked, this, [this] { fireAndForget(pickDueDate(), QStringLiteral("Due date")); });
+    NoteUi::showDueDate(m_dueDate, m_due);
     row->addWidget(m_dueDate, 1);
     details->addLayout(row);
 
     bl->addWidget(NoteUi::sectionTitle(QStringLiteral("Note Content")));
     QVBoxLayout *contentCol = nullptr;
     bl->addWidget(NoteUi::card(&contentCol, QStringLiteral("contentCard")));
-    contentCol->addWidget(NoteUi::label(QStringLiteral("Short Description")));
-    m_description = new QPlainTextEdit(NoteRules::unescapeDescription(m_note.description));
+    KTextFieldOptions desco;
+    desco.keyboardType = KInputKind::Multiline;
+    desco.hintText = QStringLiteral("Brief description (optional)");
+    m_description = new KTextField(QStringLiteral("Short Description"), desco);
     m_description->setObjectName(QStringLiteral("descriptionField"));
-    m_description->setPlaceholderText(QStringLiteral("Brief description (optional)"));
-    m_description->setAccessibleName(QStringLiteral("Short Description"));
-    m_description->setTabChangesFocus(true);
-    m_description->setMaximumHeight(80);
+    m_description->controller()->setText(NoteRules::unescapeDescription(m_note.description));
     contentCol->addWidget(m_description);
     contentCol->addWidget(NoteUi::label(QStringLiteral("Detailed Content (Rich Text)")));
     m_content = new RichTextBox;
@@ -273,7 +282,7 @@ void EditLearnerNotesPage::removeExisting(int kind, int index) {
 EditLearnerNotesPage::Snapshot EditLearnerNotesPage::snapshot() const {
     Snapshot s;
     s.title = m_title->text();
-    s.description = m_description->toPlainText();
+    s.description = m_description->text();
     s.category = m_category;
     s.dueDate = m_due;
     s.content = NoteRules::encodeDocument(*m_content->document());
@@ -398,7 +407,7 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
     media << m_runner->media.entries();
     Json params{{"id", m_note.id},
                 {"title", m_title->text()},
-                {"description", m_description->toPlainText()},
+                {"description", m_description->text()},
                 {"descriptionJSON", stored},
                 {"category", m_category},
                 {"dueDate", m_due},

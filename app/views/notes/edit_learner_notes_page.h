@@ -12,11 +12,9 @@
 #include "utils/gateway/sent_for.h"
 
 class AttachmentSlotsPanel;
+class KButton;
 class KDropDown;
 class KTextField;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
 class QVBoxLayout;
 class RichTextBox;
 class UploadRunner;
@@ -67,11 +65,11 @@ private:
     UploadRunner *m_runner = nullptr;
     KTextField *m_title = nullptr;
     KDropDown *m_categoryBox = nullptr;
-    QPushButton *m_dueDate = nullptr;
-    QPlainTextEdit *m_description = nullptr;
+    KTextField *m_dueDate = nullptr;
+    KTextField *m_description = nullptr;
     RichTextBox *m_content = nullptr;
     QWidget *m_existingBox = nullptr;
     QVBoxLayout *m_existingLayout = nullptr;
     AttachmentSlotsPanel *m_panel = nullptr;
-    QPushButton *m_save = nullptr;
+    KButton *m_save = nullptr;
 };
