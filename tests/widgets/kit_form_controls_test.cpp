@@ -146,3 +146,18 @@ TEST_F(KitFormControlsTest, FormsAreBuiltOfTheKitsFieldsAndButtons) {
             KPopup::closeTop();
     }
 }
+
+// The add-learner sheet at its own width (a window no wider than the sheet wants) shows the QR
+// field's hint whole: its line edit was narrower than the hint, which read "Scan Learner QR ...".
+TEST_F(KitFormControlsTest, TheAddLearnerSheetShowsItsQrHintWhole) {
+    AddLearnerSheet sheet;
+    sheet.adjustSize();
+    sheet.show();
+    auto *field = sheet.findChild<KTextField *>("qrCodeField");
+    ASSERT_TRUE(field);
+    auto *qr = qobject_cast<QLineEdit *>(field->editor());
+    ASSERT_TRUE(qr);
+    EXPECT_EQ(qr->placeholderText(), "Scan Learner QR Code");
+    // The line edit keeps two pixels free at each side of its text.
+    EXPECT_GE(qr->width() - 4, qr->fontMetrics().horizontalAdvance(qr->placeholderText()));
+}

@@ -319,6 +319,8 @@ AddLearnerSheet::AddLearnerSheet(QWidget *parent) : QWidget(parent) {
                                                             QStringLiteral("qrCodeField"), shared ? shared->text() : QString(),
                                                             MaterialIcons::qrCodeScanner);
     QLineEdit *qr = class_menu_popup_detail::lineOf(qrField);
+    // As wide as its hint (its line edit's own width, and the sheet's, cut it to "Scan Learner QR ...").
+    qr->setMinimumWidth(qr->fontMetrics().horizontalAdvance(qr->placeholderText()) + 8);
     if (shared)
         connect(qr, &QLineEdit::textEdited, shared, [shared](const QString &t) { shared->setText(t); });
     qr->installEventFilter(new class_menu_popup_detail::ScanOnClick(qr));
