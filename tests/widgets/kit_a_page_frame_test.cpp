@@ -6,6 +6,7 @@
 #include "widgets/kit_env.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -13,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <functional>
 
 #include "core/async.h"
 #include "test_util.h"
@@ -112,6 +114,58 @@ TEST_F(FrameTest, BodyModes) {
     KitEnv::busyFlag().set(false);
     EXPECT_FALSE(bare.busyBar()->isActive());
     EXPECT_EQ(bare.busyBar()->height(), 5); // keeps its height while invisible
+}
+
+// The floating button stands 16 px in from the frame's bottom right corner (above a bottom bar),
+// whole, at any window size: a button of a fixed size (the round "+") was placed by its size
+// hint instead, which is not its size, and stood partly outside the frame.
+TEST_F(FrameTest, TheFloatingButtonStandsWholeInItsCorner) {
+    struct Case {
+        const char *name;
+        std::function<QWidget *()> button;
+        bool bottomBar;
+    };
+    const std::vector<Case> cases{
+        {"a round + of a fixed size", [] {
+             auto *b = new QPushButton("+");
+             b->setFixedSize(48, 48);
+             return b;
+         }, false},
+        {"a wide button of a fixed height", [] {
+             auto *b = new QPushButton("Contact Support");
+             b->setFixedHeight(56);
+             return b;
+         }, false},
+        {"a button sized by its hint", [] { return new QPushButton("Export"); }, false},
+        {"a round + above a bottom bar", [] {
+             auto *b = new QPushButton("+");
+             b->setFixedSize(48, 48);
+             return b;
+         }, true},
+    };
+    for (const Case &c : cases) {
+        for (const QSize window : {QSize(800, 600), QSize(1920, 1080), QSize(360, 640)}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(window.width()) + "x" + std::to_string(window.height()));
+            QWidget *fab = c.button();
+            QWidget *bar = nullptr;
+            if (c.bottomBar) {
+                bar = new QLabel("bottom bar");
+                bar->setFixedHeight(60);
+            }
+            CustomAppBar frame("Page", {.children = QList<QWidget *>{new QLabel("body")}, .bottomNavigationBar = bar, .floatingActionButton = fab});
+            frame.resize(window);
+            frame.show();
+            QCoreApplication::processEvents();
+            const int bottom = bar ? bar->height() : 0;
+            const QPoint corner(window.width() - 16, window.height() - bottom - 16);
+            EXPECT_EQ(fab->geometry().bottomRight() + QPoint(1, 1), corner);
+            if (fab->minimumSize() == fab->maximumSize()) {
+                EXPECT_EQ(fab->size(), fab->minimumSize());
+            }
+            EXPECT_TRUE(frame.rect().contains(fab->geometry()));
+            EXPECT_TRUE(fab->isVisible());
+        }
+    }
 }
 
 TEST_F(FrameTest, NarrowAndWideThresholds) {

@@ -614,11 +614,13 @@ void CustomAppBar::resizeEvent(QResizeEvent *) {
     if (isDrawerOpen())
         openDrawer();
     if (m_o.floatingActionButton) {
-        const QSize s = m_o.floatingActionButton->sizeHint();
+        // Placed by the size it will have: a button of a fixed size (a round "+") is not the size
+        // its hint gives, and placed by the hint it stood partly outside the frame.
+        QWidget *fab = m_o.floatingActionButton;
+        const QSize s = fab->sizeHint().expandedTo(fab->minimumSize()).boundedTo(fab->maximumSize());
         const int bottom = m_o.bottomNavigationBar ? m_o.bottomNavigationBar->height() : 0;
-        m_o.floatingActionButton->setGeometry(width() - s.width() - 16, height() - bottom - s.height() - 16, s.width(),
-                                              s.height());
-        m_o.floatingActionButton->raise();
+        fab->setGeometry(width() - s.width() - 16, height() - bottom - s.height() - 16, s.width(), s.height());
+        fab->raise();
     }
 }
 
