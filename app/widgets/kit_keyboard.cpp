@@ -19,6 +19,7 @@
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
 
 namespace kit_keyboard_detail {
 constexpr const char *kMainButton = "kitMainButton";
@@ -383,7 +384,13 @@ bool submitFrom(QWidget *field) {
             continue;
         const QList<QWidget *> fields = formFields(form);
         const qsizetype at = fields.indexOf(field);
-        if (at >= 0 && at + 1 < fields.size()) {
+        // A field is the last one when only read-only line edits follow it (a date picked, never
+        // typed): Enter there presses the main button rather than stopping on them.
+        const auto typable = [](const QWidget *w) {
+            const auto *line = qobject_cast<const QLineEdit *>(w);
+            return !line || !line->isReadOnly();
+        };
+        if (at >= 0 && std::any_of(fields.begin() + at + 1, fields.end(), typable)) {
             fields[at + 1]->setFocus(Qt::TabFocusReason);
             return true;
         }

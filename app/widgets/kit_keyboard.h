@@ -68,7 +68,8 @@ void setMainButton(QAbstractButton *button, bool main = true);
 bool isMainButton(const QWidget *button);
 
 // Enter in a text field: moves to the next text field of its form, or presses the form's main
-// button when the field is the form's last one. The form is the nearest ancestor that holds a
+// button when the field is the form's last one (read-only line edits after it, a date picked
+// rather than typed, do not count). The form is the nearest ancestor that holds a
 // visible main button, looked for no further out than the dialog or sheet the field is in (which
 // is a form of its own, with or without one). False when Enter is left to the field: it is in no
 // such form, or it is the last field of a dialog without a main button.

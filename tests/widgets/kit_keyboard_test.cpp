@@ -136,6 +136,56 @@ TEST_F(KeyboardTest, EnterWalksTheFormAndTheLastFieldPressesTheMainButton) {
     EXPECT_EQ(b.text(), "two");
 }
 
+// A field that is not typed in (a date picked from a calendar, a plain read-only line) does not
+// make the field before it an earlier one: Enter in the last typable field presses the main
+// button. Before a typable field, a read-only one is still the next stop.
+TEST_F(KeyboardTest, ReadOnlyFieldsAfterTheLastTypableOneDoNotHoldBackEnter) {
+    struct Case {
+        const char *name;
+        QStringList after; // what follows the typed field: "picked" (the kit's picked date), "plain" (a read-only line edit), "typed"
+        bool presses;      // Enter in the typed field presses the main button
+    };
+    const std::vector<Case> cases{
+        {"a picked date after it", {"picked"}, true},
+        {"a read-only line after it", {"plain"}, true},
+        {"both after it", {"plain", "picked"}, true},
+        {"a read-only line, then a typed field", {"plain", "typed"}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KTextController typed;
+        int mainPresses = 0, picks = 0;
+        auto *first = new KTextField("Note", {.controller = &typed, .keyboardType = KInputKind::Text});
+        QList<QWidget *> parts{first};
+        QList<QWidget *> next;
+        for (const QString &kind : c.after) {
+            if (kind == "picked") {
+                auto *f = new KTextField("Valid Until", {.keyboardType = KInputKind::Text, .onClick = [&picks] { ++picks; }, .disbaleEditing = true});
+                parts << f;
+                next << f->editor();
+            } else if (kind == "plain") {
+                auto *line = new QLineEdit("Monday");
+                line->setReadOnly(true);
+                parts << line;
+                next << line;
+            } else {
+                auto *f = new KTextField("More", {.keyboardType = KInputKind::Text});
+                parts << f;
+                next << f->editor();
+            }
+        }
+        parts << new KButton("Create", {.onTap = [&mainPresses] { ++mainPresses; }, .mainAction = true});
+        showPage(parts);
+        lineOf(first)->setFocus();
+        QTest::keyClick(lineOf(first), Qt::Key_Return);
+        EXPECT_EQ(mainPresses, c.presses ? 1 : 0);
+        EXPECT_EQ(picks, 0) << "Enter in the typed field opened the picker";
+        if (!c.presses) {
+            EXPECT_EQ(page->window()->focusWidget(), next.first());
+        }
+    }
+}
+
 TEST_F(KeyboardTest, AHeldEnterPressesTheMainButtonOnce) {
     KTextController c;
     int mainPresses = 0;
