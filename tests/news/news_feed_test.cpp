@@ -45,6 +45,7 @@
 #include "views/news/add_news_page.h"
 #include "views/news/contact_us_page.h"
 #include "views/news/manage_categories_page.h"
+#include "widgets/builders/custom_app_bar.h"
 #include "views/news/news_card.h"
 #include "views/news/news_content_view.h"
 #include "views/news/news_details_improved.h"
@@ -1703,6 +1704,36 @@ TEST_F(NewsFeedTest, CardDatesAreWrittenInTheChosenLanguage) {
         EXPECT_EQ(card.findChild<QLabel *>(QStringLiteral("newsCompactDate"))->text(),
                   QString::fromUtf8(k.until).section(QStringLiteral(": "), 1));
     }
+}
+
+// Manage Categories stands in the shared page frame: the app bar's title and back arrow, the
+// round Add button floating over the body, and the list built again inside the body rather than
+// in place of it (the frame keeps pointers to its body).
+TEST_F(NewsFeedTest, ManageCategoriesStandsInTheSharedAppBar) {
+    enter(true);
+    backend.reply(QStringLiteral("getNewsCategory"), ok(Json::array({Json{{"id", 1}, {"name", "General"}}, Json{{"id", 3}, {"name", "Sport"}}})));
+    ManageCategoriesPage page;
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&page] { return page.findChildren<QWidget *>(QStringLiteral("categoryRow")).size() == 2; }));
+    EXPECT_TRUE(testutil::waitForAnswers());
+    auto *bar = page.findChild<CustomAppBar *>();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->titleLabel()->text(), QStringLiteral("Manage News Categories"));
+    EXPECT_EQ(page.findChild<QAbstractButton *>(QStringLiteral("backButton")), bar->leftButton());
+    auto *add = page.findChild<QPushButton *>(QStringLiteral("addCategoryButton"));
+    ASSERT_TRUE(add && bar->scrollArea());
+    EXPECT_EQ(add->parentWidget(), bar); // floating over the frame, not a row under the list
+    EXPECT_TRUE(bar->rect().contains(add->geometry())) << add->geometry().x() << "," << add->geometry().y();
+    QWidget *body = bar->scrollArea()->widget();
+    fireAndForget(page.loadCategories(true), QStringLiteral("Categories"));
+    EXPECT_TRUE(testutil::waitForAnswers());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(page.findChildren<QWidget *>(QStringLiteral("categoryRow")).size(), 2);
+    EXPECT_EQ(bar->scrollArea()->widget(), body);
+    const QList<QWidget *> lists = page.findChildren<QWidget *>(QStringLiteral("categoryList"));
+    ASSERT_EQ(lists.size(), 1);
+    EXPECT_TRUE(body->isAncestorOf(lists.first()));
 }
 
 // A category named with one long run (a file name) keeps its row's Edit and Delete in the window.

@@ -24,6 +24,7 @@
 #include "utils/top_snack_bar.h"
 #include "views/notes/note_ui.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/builders/custom_app_bar.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/app_style.h"
 #include "widgets/static/load_failed_view.h"
@@ -42,32 +43,41 @@ void setBusy(bool on) {
 ManageCategoriesPage::ManageCategoriesPage(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("manageCategoriesPage"));
     m_allowed = NewsController::isNewsEditor();
-    auto *l = new QVBoxLayout(this);
-    auto *bar = new QHBoxLayout;
-    QPushButton *back = NoteUi::iconButton(MaterialIcons::arrowBack, QStringLiteral("backButton"), QStringLiteral("Back"));
-    connect(back, &QPushButton::clicked, this, [this] { Navigator::instance().back(m_changed); });
-    bar->addWidget(back);
-    bar->addWidget(NoteUi::label(QStringLiteral("Manage News Categories"), 18, NoteUi::kBrand, 600), 1);
-    l->addLayout(bar);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // The shared page frame: the blue app bar with the page's title and its back arrow, the list
+    // in its scrolling body and the round Add button floating over it.
+    CustomAppBarOptions o;
+    o.leftActionFunction = [this] { Navigator::instance().back(m_changed); };
+    const QString pageTitle = QStringLiteral("Manage News Categories");
     if (!m_allowed) {
         QLabel *notice = NoteUi::label(MenuAccess::permissionMessage({QStringLiteral("News Editor")}), 14, KitColors::red, 600);
         notice->setObjectName(QStringLiteral("permissionNotice"));
         notice->setAlignment(Qt::AlignCenter);
-        l->addWidget(notice, 1);
+        notice->setWordWrap(true);
+        o.children = QList<QWidget *>{notice};
+        o.alignBody = Qt::AlignCenter;
+        auto *frame = new CustomAppBar(pageTitle, std::move(o));
+        frame->leftButton()->setObjectName(QStringLiteral("backButton"));
+        outer->addWidget(frame);
         return;
     }
-    m_scroll = new QScrollArea;
-    m_scroll->setWidgetResizable(true);
-    l->addWidget(m_scroll, 1);
+    // The list is built again inside this holder; the frame's own body stays as it is.
+    m_holder = new QWidget;
+    m_holder->setObjectName(QStringLiteral("categoryListHolder"));
+    auto *hl = new QVBoxLayout(m_holder);
+    hl->setContentsMargins(0, 0, 0, 0);
     QPushButton *add = NoteUi::button(QStringLiteral("+"), QStringLiteral("addCategoryButton"), QStringLiteral("Add Category"));
     m_add = add;
     add->setFixedSize(48, 48);
     add->setStyleSheet(QStringLiteral("QPushButton { background: #1E88E5; color: white; border-radius: 24px; font-size: 20px; }"));
     connect(add, &QPushButton::clicked, this, [this] { fireAndForget(showCategoryDialog(), QStringLiteral("Add category")); });
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(add);
-    l->addLayout(row);
+    o.children = QList<QWidget *>{m_holder};
+    o.floatingActionButton = add;
+    auto *frame = new CustomAppBar(pageTitle, std::move(o));
+    frame->leftButton()->setObjectName(QStringLiteral("backButton"));
+    outer->addWidget(frame);
+    m_scroll = frame->scrollArea();
     auto *f5 = new QShortcut(QKeySequence::Refresh, this);
     f5->setContext(Qt::WidgetWithChildrenShortcut); // not while a dialog is open over the page
     connect(f5, &QShortcut::activated, this, [this] { fireAndForget(loadCategories(), QStringLiteral("Categories")); });
@@ -136,7 +146,7 @@ void ManageCategoriesPage::returnToRowButton(const RowButton &was) {
 }
 
 bool ManageCategoriesPage::focusRowButton(const RowButton &was) {
-    QWidget *list = m_scroll ? m_scroll->widget() : nullptr;
+    QWidget *list = m_list;
     if (!list)
         return false;
     const QList<QPushButton *> same = list->findChildren<QPushButton *>(was.name);
@@ -228,7 +238,13 @@ void ManageCategoriesPage::rebuild() {
         l->addSpacing(72); // room for the add button
     }
     l->addStretch();
-    m_scroll->setWidget(list);
+    // The old list goes at once, as its buttons must not be found by the keyboard's way back; the
+    // new one is shown at once (a layout shows a widget added to it only at the next turn of the
+    // loop), so a dialog closing now gives the keyboard back to its rows, not to the Add button.
+    delete m_list;
+    m_list = list;
+    m_holder->layout()->addWidget(list);
+    list->show();
     if (keyboardInList && m_rowFocus) {
         const RowButton was = *std::exchange(m_rowFocus, std::nullopt);
         returnToRowButton(was);

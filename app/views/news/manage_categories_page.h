@@ -2,6 +2,7 @@
 // The school's news categories: list, add, rename and delete. The list shown is always the news
 // controller's, reloaded after every write, so a refused write leaves the stored state on screen
 // beside its error. Only users with the news-editor right may use it.
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -51,7 +52,9 @@ private:
     bool m_waitingForSchool = false;
     bool m_changed = false;
     std::optional<NewsCategory> m_editing;
-    QScrollArea *m_scroll = nullptr;
+    QScrollArea *m_scroll = nullptr; // the frame's scrolling body
+    QWidget *m_holder = nullptr;     // in the body: holds the list built last
+    QPointer<QWidget> m_list;
     QPushButton *m_add = nullptr;
     // The row button the keyboard is to come back to once the list has been built again.
     std::optional<RowButton> m_rowFocus;
