@@ -934,14 +934,15 @@ TEST_F(HomePanelsScreensTest, GoingHomeCodesNameOnlyChildrenWithAValidId) {
     Navigator::instance().back();
 }
 
-// Valid Until shows its date in a label inside the button: a screen reader is told the date with
-// the button, and the new one when another day is picked.
+// Valid Until shows its date in the field: a screen reader is told the date with the field, and
+// the new one when another day is picked.
 TEST_F(HomePanelsScreensTest, ValidUntilIsSaidWithItsDate) {
     LearnersModal anna;
     anna.fullName = "Anna Botha";
     CreateAlternateAuthDialog dialog(anna, "88");
-    auto *expiry = dialog.findChild<QPushButton *>("alternateExpiry");
-    ASSERT_TRUE(expiry);
+    auto *field = dialog.findChild<KTextField *>("alternateExpiry");
+    ASSERT_TRUE(field);
+    QWidget *expiry = field->editor();
     const auto said = [&] {
         return "Valid Until: " + QLocale(QLocale::English).toString(dialog.expiry().date(), "dddd, d MMMM yyyy") + ", " +
                QString::number(dialog.dayCount()) + " day(s)";
@@ -1884,7 +1885,7 @@ TEST_F(HomePanelsScreensTest, AnAuthorizationOnItsWayClosesOnlyItsOwnDialog) {
     };
     QPointer<QWidget> other;
     const std::vector<Case> cases{
-        {"Valid Until pressed", [](CreateAlternateAuthDialog *d) { QTest::mouseClick(d->findChild<QPushButton *>("alternateExpiry"), Qt::LeftButton); }, false},
+        {"Valid Until pressed", [](CreateAlternateAuthDialog *d) { QTest::mouseClick(d->findChild<KTextField *>("alternateExpiry")->editor(), Qt::LeftButton); }, false},
         {"the header's close pressed", [](CreateAlternateAuthDialog *d) { QTest::mouseClick(d->findChild<QPushButton *>("itemDialogClose"), Qt::LeftButton); }, false},
         {"another dialog opened over it", [&other](CreateAlternateAuthDialog *) {
              other = new QLabel("Something else");

@@ -88,7 +88,7 @@ TEST_F(KitFormControlsTest, FormsAreBuiltOfTheKitsFieldsAndButtons) {
          {"profileFirstName", "profileSurname", "profileEmail", "profileCell"},
          {"completeProfileCancel", "completeProfileSave"}},
         {"Authorize Alternate Pickup", [] { return new CreateAlternateAuthDialog(anna(), QStringLiteral("88")); },
-         {"alternateName", "alternateIdNumber", "alternateCell", "alternateNote"},
+         {"alternateName", "alternateIdNumber", "alternateCell", "alternateNote", "alternateExpiry"},
          {"alternateCancel", "alternateCreate"}},
         {"Rename Class", [] { KClassMenuPopUp::openRenameDialog(); return onTop("renameDialog"); },
          QStringList{"renameField"}, QStringList{"renameCancel", "renameConfirm"}, true},

@@ -118,14 +118,14 @@ CreateAlternateAuthDialog::CreateAlternateAuthDialog(const LearnersModal &learne
     KTextFieldOptions noteOptions;
     noteOptions.keyboardType = KInputKind::Text;
     add(QStringLiteral("Note to Teacher (optional)"), "alternateNote", noteOptions);
-    fl->addWidget(new QLabel(QStringLiteral("Valid Until *"), form));
-    auto *expiry = new QPushButton(form);
-    m_expiryButton = expiry;
-    expiry->setObjectName(QStringLiteral("alternateExpiry"));
-    expiry->setIcon(MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("calendar_today")), QColor::fromRgba(HomePanelUi::kAccent)));
-    expiry->setStyleSheet(QStringLiteral("text-align: left; padding: 10px; border: 1px solid #BDBDBD; border-radius: 6px;"));
-    m_expiryText = new QLabel(expiry);
-    connect(expiry, &QPushButton::clicked, this, [this] {
+    KTextFieldOptions expiryOptions;
+    expiryOptions.keyboardType = KInputKind::Text;
+    expiryOptions.disbaleEditing = true; // picked, never typed
+    expiryOptions.prefixIcon = MaterialIcons::byName(QStringLiteral("calendar_today"));
+    expiryOptions.onClick = [this] {
+        // A disabled field's editor still sees the click through the field's event filter.
+        if (m_submitting || m_created)
+            return;
         QPointer<CreateAlternateAuthDialog> self(this);
         fireAndForget([](QPointer<CreateAlternateAuthDialog> d) -> QCoro::Task<> {
             if (!d)
@@ -137,8 +137,10 @@ CreateAlternateAuthDialog::CreateAlternateAuthDialog(const LearnersModal &learne
                 d->setExpiry(*picked);
         }(self),
                       QStringLiteral("Valid Until"));
-    });
-    fl->addWidget(expiry);
+    };
+    m_expiryField = new KTextField(QStringLiteral("Valid Until *"), expiryOptions, form);
+    m_expiryField->setObjectName(QStringLiteral("alternateExpiry"));
+    fl->addWidget(m_expiryField);
     auto *limit = new QLabel(QStringLiteral("Maximum 30 days from today. Authorization can be used multiple times until expiry."), form);
     limit->setWordWrap(true);
     limit->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(KitColors::mutedText.name()));
@@ -221,17 +223,17 @@ void CreateAlternateAuthDialog::redraw() {
     }
     const QString until = QLocale(QLocale::English).toString(m_expiry.date(), QStringLiteral("dddd, d MMMM yyyy"));
     const QString days = QStringLiteral("%1 day(s)").arg(dayCount());
-    m_expiryText->setText(until + QStringLiteral("    ") + days);
-    // The date is drawn by a label inside the button: said with the button, or a screen reader
-    // hears only "Valid Until" and never the day the authorization ends.
-    m_expiryButton->setAccessibleName(QStringLiteral("Valid Until: ") + until + QStringLiteral(", ") + days);
-    m_expiryText->move(36, 10);
-    m_expiryText->adjustSize();
+    m_expiryField->controller()->setText(until + QStringLiteral("    ") + days);
+    // Said with the day and the count, as drawn: the editor takes the keyboard and is what a
+    // screen reader reads.
+    const QString said = QStringLiteral("Valid Until: ") + until + QStringLiteral(", ") + days;
+    m_expiryField->setAccessibleName(said);
+    m_expiryField->editor()->setAccessibleName(said);
     m_create->setText(m_submitting ? QStringLiteral("Creating...") : QStringLiteral("Create Authorization"));
     m_create->setDisabledState(m_submitting || m_created);
     // While the authorization is on its way nothing opens over the dialog or closes it: the reply
     // closes it, and a date picker left open over it then kept it open with Create offered again.
-    m_expiryButton->setEnabled(!m_submitting && !m_created);
+    m_expiryField->setEnabled(!m_submitting && !m_created);
     if (m_headerClose)
         m_headerClose->setEnabled(!m_submitting);
 }

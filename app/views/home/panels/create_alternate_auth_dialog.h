@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class KButton;
+class KTextField;
 
 class CreateAlternateAuthDialog : public QWidget {
     Q_OBJECT
@@ -46,8 +47,7 @@ private:
     bool m_created = false; // confirmed by the backend: not sent again
     QLabel *m_nameError = nullptr;
     QLabel *m_idStatus = nullptr;
-    QLabel *m_expiryText = nullptr;
     KButton *m_create = nullptr;
-    QPushButton *m_expiryButton = nullptr;
+    KTextField *m_expiryField = nullptr;
     QPushButton *m_headerClose = nullptr;
 };
