@@ -2,17 +2,21 @@
 // icons, waiting times and the local message forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "chat_test_world.h"
 #include "golden.h"
 #include "models/chat/block_details_model.h"
 #include "models/chat/chat_message_model.h"
 #include "models/chat/chat_pending_message_model.h"
+#include "models/chat/chat_record_rules.h"
 #include "models/chat/chat_room_model.h"
 #include "models/chat/chat_room_moderation_stats.h"
 #include "models/chat/dnd_settings.h"
 #include "models/chat/pending_message_model.h"
 #include "models/chat/report_model.h"
 #include "models/record_fields.h"
+#include "test_util.h"
 #include "utils/type_util.h"
 
 namespace chat_records_test_detail {
@@ -70,6 +74,74 @@ TEST_F(ChatRecords, TimesReadAsTheGeneralDateReaderReadsThem) {
     }
     EXPECT_EQ(ChatMessageModel::fromJson(Json{{"message_id", 1}, {"created_at", "2026-03-02 08:04:05"}}, 1001).createdAt,
               QDateTime(QDate(2026, 3, 2), QTime(8, 4, 5), Qt::LocalTime));
+}
+
+// Message times in a zone whose clocks change, read one after another as a room's pages bring
+// them (newest first, and the other way): each is the local time Qt makes of that date and time,
+// the same moment, offset and summer-time flag, also in the hour skipped in spring (none), in the
+// hour told twice in autumn, around both, and after the zone itself changes.
+TEST_F(ChatRecords, LocalTimesStayRightAcrossClockChanges) {
+    const auto walk = [](QDateTime from, int steps, qint64 stepSecs) {
+        QStringList texts;
+        for (int i = 0; i < steps; ++i)
+            texts << from.addSecs(i * stepSecs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return texts;
+    };
+    const auto readAll = [](const QStringList &texts) {
+        for (const QString &text : texts) {
+            SCOPED_TRACE(text.toStdString());
+            const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+            const QTime time = QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss"));
+            const QDateTime expected(date, time, Qt::LocalTime);
+            const std::optional<QDateTime> read = ChatRecordRules::parseDate(Json(text));
+            ASSERT_TRUE(read.has_value());
+            ASSERT_EQ(read->isValid(), expected.isValid());
+            EXPECT_EQ(read->timeSpec(), Qt::LocalTime);
+            if (!expected.isValid())
+                continue;
+            EXPECT_EQ(read->toMSecsSinceEpoch(), expected.toMSecsSinceEpoch());
+            EXPECT_EQ(read->offsetFromUtc(), expected.offsetFromUtc());
+            EXPECT_EQ(read->isDaylightTime(), expected.isDaylightTime());
+            EXPECT_EQ(read->date(), date);
+            EXPECT_EQ(read->time(), time);
+            EXPECT_EQ(ChatRecordRules::writeTime(*read), ChatRecordRules::writeTime(expected));
+        }
+    };
+    const auto backwards = [](QStringList texts) {
+        std::reverse(texts.begin(), texts.end());
+        return texts;
+    };
+    {
+        const testutil::LocalZone london("Europe/London"); // 29 March and 25 October 2026, at 01:00 UTC
+        // Half-hourly over three days round each change, from weeks before and after.
+        const QStringList spring = QStringList{QStringLiteral("2026-03-01 12:00:00")} +
+                                   walk(QDateTime(QDate(2026, 3, 27), QTime(23, 15), Qt::UTC), 144, 1800) +
+                                   QStringList{QStringLiteral("2026-04-20 12:00:00")};
+        const QStringList autumn = QStringList{QStringLiteral("2026-10-01 12:00:00")} +
+                                   walk(QDateTime(QDate(2026, 10, 23), QTime(23, 15), Qt::UTC), 144, 1800) +
+                                   QStringList{QStringLiteral("2026-11-20 12:00:00")};
+        for (const QStringList &texts : {backwards(spring), spring, backwards(autumn), autumn}) {
+            readAll(texts);
+            readAll(walk(QDateTime(QDate(2026, 1, 5), QTime(9, 0), Qt::UTC), 60, 5 * 86400 + 3607));
+        }
+        // The hour told twice first met on its own, from summer: the times after it in that hour
+        // are the moment mktime picks (whichever it is), not one made from the winter's offset.
+        readAll({QStringLiteral("2026-08-01 12:00:00"), QStringLiteral("2026-10-25 01:30:00"), QStringLiteral("2026-10-25 01:45:00"),
+                 QStringLiteral("2026-10-25 01:15:00"), QStringLiteral("2026-10-25 01:59:59"), QStringLiteral("2026-10-25 01:00:00"),
+                 QStringLiteral("2026-03-29 01:00:00"), QStringLiteral("2026-03-29 01:59:59"), QStringLiteral("2026-03-29 02:00:00")});
+    }
+    {
+        // The zone changed while the program runs, after days learnt in one without clock changes.
+        const testutil::LocalZone utc("Etc/UTC");
+        readAll({QStringLiteral("2026-10-25 12:00:00")});
+        const testutil::LocalZone london("Europe/London");
+        readAll({QStringLiteral("2026-10-10 12:00:00"), QStringLiteral("2026-10-25 01:45:00"), QStringLiteral("2026-10-26 12:00:00")});
+    }
+    // Another zone while the program runs, read after London's summer and autumn.
+    const testutil::LocalZone newYork("America/New_York"); // 8 March and 1 November 2026
+    readAll({QStringLiteral("2026-07-01 12:00:00"), QStringLiteral("2026-11-01 01:30:00"), QStringLiteral("2026-03-08 02:30:00"),
+             QStringLiteral("2026-10-25 01:30:00"), QStringLiteral("2026-12-01 08:00:00")});
+    readAll(backwards(walk(QDateTime(QDate(2026, 10, 30), QTime(12, 0), Qt::UTC), 120, 1800)));
 }
 
 // A message's time is written (to the room's cache) in the very text the general rules write,
