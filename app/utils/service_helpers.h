@@ -106,6 +106,26 @@ std::optional<QList<T>> tryReadRecords(const Json &value, const QString &label, 
     return tryReadReplyList<T>(value, label);
 }
 
+// The records of a list whose bad rows are passed over (T::fromJson for each map, a row that is
+// no map or cannot be read left out): none when the reply is no list, or when it holds rows and
+// not one of them could be read (numbers, texts), which passed over would leave "none". The
+// backend's word for no items (null, 0, "") and an empty list are none.
+template <class T>
+std::optional<QList<T>> tryReadSkipping(const Json &value, const QString &label) {
+    if (isNoItems(value))
+        return QList<T>{};
+    if (!value.is_array()) {
+        logListHandlerError(label, QStringLiteral("the reply is a ") + TypeUtil::typeName(value) + QStringLiteral(", not a list"));
+        return std::nullopt;
+    }
+    QList<T> out = readList<T>(value, label, OnBadItem::Skip);
+    if (out.isEmpty() && std::any_of(value.begin(), value.end(), [](const Json &item) { return !item.is_null(); })) {
+        logListHandlerError(label, QStringLiteral("no row of the list could be read"));
+        return std::nullopt;
+    }
+    return out;
+}
+
 // As tryReadReplyList, but (as with listHandler) one record that cannot be read, or a reply that is
 // no list, gives an empty list.
 template <class T>

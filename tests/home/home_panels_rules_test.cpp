@@ -579,10 +579,12 @@ TEST_F(ParentPanelFixture, BusTripsAndIssuedBooks) {
     EXPECT_EQ(await(BooksService::fetchSpecificUserBooksAsync(100, 0, "7001")), std::nullopt);
 }
 
-// Trips or books of another shape than a list cannot be read: a failed read (said with Retry),
-// never "no buses running" or "no books issued". No data at all is still none.
+// Trips or books of another shape than a list, or a list of which no row is a record (numbers,
+// texts), cannot be read: a failed read (said with Retry), never "no buses running" or "no books
+// issued". No data at all, or an empty list, is still none.
 TEST_F(ParentPanelFixture, BusTripsAndIssuedBooksOfAnotherShapeAreAFailedRead) {
-    const Json shapes[] = {Json("<b>none</b>"), Json(42), Json{{"Bname", "Maths"}}, Json(true)};
+    const Json shapes[] = {Json("<b>none</b>"), Json(42), Json{{"Bname", "Maths"}}, Json(true), Json::array({7, 8}),
+                           Json::array({"Maths", "Science"})};
     for (const Json &data : shapes) {
         SCOPED_TRACE(dumpJson(data).toStdString());
         backend.reply("bus_getCurrentTrips", ok(data));
@@ -598,4 +600,12 @@ TEST_F(ParentPanelFixture, BusTripsAndIssuedBooksOfAnotherShapeAreAFailedRead) {
     const auto noBooks = await(BooksService::fetchSpecificUserBooksAsync(100, 0, "7001"));
     ASSERT_TRUE(noBooks);
     EXPECT_TRUE(noBooks->isEmpty());
+    backend.reply("bus_getCurrentTrips", ok(Json::array()));
+    const auto emptyTrips = await(BusTrackingService::getCurrentTrips(502, 7001));
+    ASSERT_TRUE(emptyTrips);
+    EXPECT_TRUE(emptyTrips->isEmpty());
+    backend.reply("getSpecificUserBooks", ok(Json::array()));
+    const auto emptyBooks = await(BooksService::fetchSpecificUserBooksAsync(100, 0, "7001"));
+    ASSERT_TRUE(emptyBooks);
+    EXPECT_TRUE(emptyBooks->isEmpty());
 }

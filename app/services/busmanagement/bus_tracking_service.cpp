@@ -5,6 +5,7 @@
 #include "core/console.h"
 #include "models/record_fields.h"
 #include "utils/http_service.h"
+#include "utils/service_helpers.h"
 #include "utils/type_util.h"
 
 QCoro::Task<std::optional<QList<BusTripModel>>> BusTrackingService::getCurrentTrips(qint64 schoolId, qint64 learnerId, QString tripDate) {
@@ -31,7 +32,9 @@ QCoro::Task<std::optional<QList<BusTripModel>>> BusTrackingService::getCurrentTr
                           QStringLiteral(", not a list"));
             co_return std::nullopt;
         }
-        co_return readList<BusTripModel>(list, QStringLiteral("bus_getCurrentTrips"), OnBadItem::Skip);
+        // A trip that cannot be read is passed over; trips none of which can be read (numbers,
+        // texts) are no answer either.
+        co_return ServiceHelpers::tryReadSkipping<BusTripModel>(list, QStringLiteral("bus_getCurrentTrips"));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ BusTrackingService.getCurrentTrips: ") + QString::fromUtf8(e.what()));
     }

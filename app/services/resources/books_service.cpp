@@ -5,6 +5,7 @@
 #include "core/console.h"
 #include "models/record_fields.h"
 #include "utils/http_service.h"
+#include "utils/service_helpers.h"
 #include "utils/type_util.h"
 
 QCoro::Task<std::optional<QList<BooksModel>>> BooksService::fetchSpecificUserBooksAsync(int pageSize, int pageIndex, QString learnerId,
@@ -25,7 +26,9 @@ QCoro::Task<std::optional<QList<BooksModel>>> BooksService::fetchSpecificUserBoo
                           QStringLiteral(", not a list"));
             co_return std::nullopt;
         }
-        co_return readList<BooksModel>(r.value, QStringLiteral("getSpecificUserBooks"), OnBadItem::Skip);
+        // A book that cannot be read is passed over; books none of which can be read (numbers,
+        // texts) are no answer either.
+        co_return ServiceHelpers::tryReadSkipping<BooksModel>(r.value, QStringLiteral("getSpecificUserBooks"));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ BooksService.fetchSpecificUserBooksAsync: ") + QString::fromUtf8(e.what()));
     }
