@@ -2973,6 +2973,34 @@ TEST_F(ActivityPages, AFailedNameSearchIsSaidUnderItsField) {
         }
     }
 }
+// Members that came back of another shape (one member's map, numbers, members without their ID)
+// are a search that could not be read, not "no member matches": the member field says it could
+// not search, with Try again. An empty list is still no match.
+TEST_F(ActivityPages, GymMembersOfAnotherShapeAreAFailedSearch) {
+    AccessControlAdminPage page;
+    auto *field = page.findChild<FixedAutoComplete *>("gymMemberSearch");
+    ASSERT_NE(field, nullptr);
+    const Json wrong[] = {Json{{"ID", "5"}, {"FullName", "Sipho Dlamini"}}, Json::array({5, 6}),
+                          Json::array({Json{{"ID", "5"}, {"FullName", "Sipho Dlamini"}}, Json{{"FullName", "Anna Smit"}}})};
+    for (const Json &members : wrong) {
+        SCOPED_TRACE(dumpJsonText(members).toStdString());
+        backend.reply("gymMembers", ok(members));
+        EXPECT_EQ(await(gym->searchGymMembers("s")), std::nullopt);
+        field->retry();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !field->isLoading(); }));
+        EXPECT_TRUE(field->searchFailed());
+        EXPECT_TRUE(field->suggestions().isEmpty());
+    }
+    for (const Json &none : {Json::array(), Json()}) {
+        SCOPED_TRACE(dumpJsonText(none).toStdString());
+        backend.reply("gymMembers", ok(none));
+        EXPECT_EQ(await(gym->searchGymMembers("s")), QStringList{});
+        field->retry();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !field->isLoading(); }));
+        EXPECT_FALSE(field->searchFailed());
+    }
+}
+
 // An event's ticket sale, task list or task dialog left open over a school switch no longer puts
 // the last school's event on sale (or adds to its tasks) under the school chosen since: the
 // dialog closes, and one that stayed (something lay over it) sends nothing and says why.
@@ -3034,16 +3062,23 @@ TEST_F(ActivityPages, AnEventsDialogsSendNothingUnderASchoolChosenSince) {
     EXPECT_TRUE(toastTexts().join('|').contains("the ticket sale was not created")) << toastTexts().join('|').toStdString();
     Navigator::instance().resetForTests();
 }
-// This month's visits that could not be read (no answer, an error status) are said to be so, with
-// Retry; the page said "No visits recorded yet", as for a member who has never come. The gym's
-// refusal is its word that there are none.
+// This month's visits that could not be read (no answer, an error status, a reply of another shape:
+// one visit's map, numbers, a text) are said to be so, with Retry; the page said "No visits recorded
+// yet", as for a member who has never come, or listed blank visits. The gym's refusal is its word
+// that there are none.
 TEST_F(ActivityPages, GymVisitsThatCouldNotBeReadAreNotNoVisits) {
     backend.reply("gymMember", ok(Json{{"ID", "17"}, {"Status", "1"}}));
-    const StandInReply failures[] = {StandInReply::json(Json{{"x", 1}}, 500)};
+    const StandInReply failures[] = {
+        StandInReply::json(Json{{"x", 1}}, 500),
+        StandInReply::json(ok(Json{{"ID", "1"}, {"date_in", "2026-03-02"}, {"time_in", "07:10"}})),
+        StandInReply::json(ok(Json::array({1, 2}))),
+        StandInReply::json(ok(Json("Query failed")))};
     for (const StandInReply &failure : failures) {
+        SCOPED_TRACE(failure.body.toStdString());
         backend.replyWith("gymVisits", [failure](const StandInRequest &) { return failure; });
         AccessControlPage page;
         ASSERT_TRUE(testutil::waitUntil([&page] { return page.findChild<QWidget *>("gymVisitsFailed") != nullptr; })) << failure.status;
+        EXPECT_FALSE(page.findChild<QLabel *>("gymVisit"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(page.findChild<QLabel *>("gymVisitsFailedText")->text(), "The visits could not be loaded.");
         EXPECT_FALSE(page.findChild<QWidget *>("noGymVisits"));
@@ -3062,13 +3097,22 @@ TEST_F(ActivityPages, GymVisitsThatCouldNotBeReadAreNotNoVisits) {
         EXPECT_FALSE(page.findChild<QWidget *>("gymVisitsFailed"));
     }
 }
-// The packages offered to the role that could not be read are said to be so, with Retry, not an
-// empty "Choose Package" that leaves nothing to apply for and says nothing; a role offered none says so.
+// The packages offered to the role that could not be read (an error status, a reply of another
+// shape: one package's map, numbers, a package without its ID) are said to be so, with Retry, not an
+// empty "Choose Package" that leaves nothing to apply for and says nothing, nor blank packages; a
+// role offered none says so.
 TEST_F(ActivityPages, GymPackagesThatCouldNotBeReadAreNotNoPackages) {
     backend.reply("gymMember", refused("No gym membership"));
     backend.reply("gymVisits", ok(Json::array()));
-    backend.reply("gymPackages", Json{{"x", 1}}, 500);
-    {
+    const StandInReply failures[] = {
+        StandInReply::json(Json{{"x", 1}}, 500),
+        StandInReply::json(ok(Json{{"ID", "1"}, {"Description", "Monthly"}, {"Duration", "1"}})),
+        StandInReply::json(ok(Json::array({1, 2}))),
+        StandInReply::json(ok(Json::array({Json{{"ID", "1"}, {"Description", "Monthly"}}, Json{{"Description", "Yearly"}}})))};
+    for (const StandInReply &failure : failures) {
+        SCOPED_TRACE(failure.body.toStdString());
+        gym->clearForSignOut();
+        backend.replyWith("gymPackages", [failure](const StandInRequest &) { return failure; });
         AccessControlPage page;
         ASSERT_TRUE(testutil::waitUntil([&page] { return page.findChild<QWidget *>("gymPackagesFailed") != nullptr; }));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -54,8 +54,9 @@ QCoro::Task<std::optional<QList<GymPackagesModel>>> AccessControlService::gymPac
     const GatewayReply r = co_await access_control_service_detail::call(std::move(params), QStringLiteral("gymPackages"));
     if (!access_control_service_detail::listAnswered(r))
         co_return std::nullopt;
-    // A package (or visit, below) that cannot be read leaves the list unread, not empty.
-    co_return ServiceHelpers::tryReadReplyList<GymPackagesModel>(r.value, QStringLiteral("gymPackages"));
+    // A package (or visit, below) that cannot be read, or an item that is no record (a number), or
+    // a package without the ID it is applied for by, leaves the list unread, not empty.
+    co_return ServiceHelpers::tryReadRecords<GymPackagesModel>(r.value, QStringLiteral("gymPackages"), "ID");
 }
 
 QCoro::Task<AccessControlService::GymWrite> AccessControlService::applyGymMember(Json params) {
@@ -76,7 +77,9 @@ QCoro::Task<std::optional<QList<UserModel>>> AccessControlService::gymMembers(Js
     const GatewayReply r = co_await access_control_service_detail::call(std::move(params), QStringLiteral("gymMembers"));
     if (!access_control_service_detail::listAnswered(r))
         co_return std::nullopt;
-    co_return ServiceHelpers::readReplyList<UserModel>(r.value, QStringLiteral("gymMembers"));
+    // Members of another shape (one map, numbers, a member without its ID) are a search that
+    // could not be read, not "no member matches": a member is picked and looked up by its ID.
+    co_return ServiceHelpers::tryReadRecords<UserModel>(r.value, QStringLiteral("gymMembers"), "ID");
 }
 
 QCoro::Task<AccessControlService::GymWrite> AccessControlService::addVisitIn(Json params) {
@@ -88,5 +91,5 @@ QCoro::Task<std::optional<QList<GymVisitsModel>>> AccessControlService::gymVisit
     const GatewayReply r = co_await access_control_service_detail::call(std::move(params), QStringLiteral("gymVisits"));
     if (!access_control_service_detail::listAnswered(r))
         co_return std::nullopt;
-    co_return ServiceHelpers::tryReadReplyList<GymVisitsModel>(r.value, QStringLiteral("gymVisits"));
+    co_return ServiceHelpers::tryReadRecords<GymVisitsModel>(r.value, QStringLiteral("gymVisits"));
 }
