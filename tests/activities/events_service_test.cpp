@@ -83,10 +83,14 @@ TEST_F(EventsService, EventsAndTasksLoad) {
     EXPECT_EQ(await(events->fetchActivities()), QStringList{QString()});
     EXPECT_EQ(events->activityList.get().size(), 2);
     // One record of the wrong kind leaves the reply unread, and the list kept, as a failed load does.
-    backend.reply("getActivities", ok(Json::array({Json{{"act_id", "1"}}, Json{{"date_end", 5}}})));
-    EXPECT_EQ(await(ActivitiesService::fetchActivities(Json{{"SID", "77"}})), std::nullopt);
-    EXPECT_EQ(await(events->fetchActivities()), QStringList{QString()});
-    EXPECT_EQ(events->activityList.get().size(), 2);
+    // So do items that are no record (numbers, texts), which read as blank events.
+    for (const Json &wrong : {Json::array({Json{{"act_id", "1"}}, Json{{"date_end", 5}}}), Json::array({1, 2}), Json::array({"Gala"})}) {
+        SCOPED_TRACE(dumpJsonText(wrong).toStdString());
+        backend.reply("getActivities", ok(wrong));
+        EXPECT_EQ(await(ActivitiesService::fetchActivities(Json{{"SID", "77"}})), std::nullopt);
+        EXPECT_EQ(await(events->fetchActivities()), QStringList{QString()});
+        EXPECT_EQ(events->activityList.get().size(), 2);
+    }
 
     backend.reply("getActivitiesTasks", ok(Json::array({Json{{"ID", "1"}, {"status", "1"}}, Json{{"ID", "2"}, {"status", "0"}},
                                                         Json{{"ID", "3"}}})));
