@@ -75,6 +75,8 @@ TEST_F(ChannelDirectoryTest, TeacherNamesComeFromTheBackendOnlineAndTheCacheOffl
     setOnline(true);
 }
 
+// A look-up that failed, was refused or came back of another shape (one map, numbers, a text, a
+// teacher without its ID) is no directory: the stored teachers and learners stay and answer.
 TEST_F(ChannelDirectoryTest, AFailedRefusedOrUnreadableLookUpKeepsTheStoredCopyAndAnswersFromIt) {
     auto &channels = startAt("501");
     backend.reply("getLearnersChannel",
@@ -104,6 +106,11 @@ TEST_F(ChannelDirectoryTest, AFailedRefusedOrUnreadableLookUpKeepsTheStoredCopyA
         {"one teacher unreadable",
          StandInReply::json(Json{{"success", true}, {"data", Json::array({teacher("1", "Sipho"), Json{{"ID", "3"}, {"BooksAllocated", "many"}}})}}),
          false},
+        {"one teacher's map", StandInReply::json(Json{{"success", true}, {"data", teacher("1", "Sipho")}}), false},
+        {"a list of numbers", StandInReply::json(Json{{"success", true}, {"data", Json::array({1, 2})}}), true},
+        {"a text", StandInReply::json(Json{{"success", true}, {"data", "Query failed"}}), true},
+        {"a teacher without its ID",
+         StandInReply::json(Json{{"success", true}, {"data", Json::array({teacher("1", "Sipho"), Json{{"Name", "Musa"}}})}}), false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,6 +130,32 @@ TEST_F(ChannelDirectoryTest, AFailedRefusedOrUnreadableLookUpKeepsTheStoredCopyA
     // The learner pickers keep what they held too, and learn that the search failed.
     EXPECT_FALSE(await(channels.fetchLearnersForAutocomplete("")).has_value());
     EXPECT_EQ(channels.channelLearners.get().size(), 2);
+}
+
+// The whole school's teachers read at once: a reply of another shape is no directory, not a school
+// without teachers; no teachers at all is still none.
+TEST_F(ChannelDirectoryTest, AllTeachersOfAnotherShapeAreNotRead) {
+    startAt("501");
+    const struct {
+        const char *name;
+        Json data;
+        std::optional<qsizetype> read;
+    } cases[] = {
+        {"one teacher's map", teacher("1", "Sipho"), std::nullopt},
+        {"a list of numbers", Json::array({1, 2}), std::nullopt},
+        {"a teacher without its ID", Json::array({teacher("1", "Sipho"), Json{{"Name", "Musa"}}}), std::nullopt},
+        {"a text", Json("Query failed"), std::nullopt},
+        {"an empty list", Json::array(), 0},
+        {"no data", Json(), 0},
+        {"two teachers", Json::array({teacher("1", "Sipho"), teacher("2", "Musa")}), 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.reply("getTeachersChannel", Json{{"success", true}, {"data", c.data}});
+        const std::optional<QList<TeachersModel>> got = await(ChannelServices::fetchAllTeachersChannel("501"));
+        EXPECT_EQ(got ? std::optional(got->size()) : std::nullopt, c.read);
+    }
+    EXPECT_EQ(backend.last("getTeachersChannel")->field("loadAll"), "1");
 }
 
 TEST_F(ChannelDirectoryTest, NoSchoolSelectedAnswersEmptyWithoutARequest) {

@@ -48,7 +48,10 @@ TEST_F(KitCDirectory, LearnerReplyShapes) {
     const Case cases[] = {
         {Json{{"success", true}, {"data", Json{{"ID", 9}}}}, 200, 1},
         {Json{{"success", true}}, 200, 0},
-        {Json{{"success", true}, {"data", "text"}}, 200, 0},
+        // Of another shape: no answer, not "no learner found".
+        {Json{{"success", true}, {"data", "text"}}, 200, -1},
+        {Json{{"success", true}, {"data", Json::array({5, 6})}}, 200, -1},
+        {Json{{"success", true}, {"data", Json::array()}}, 200, 0},
         {Json{{"success", false}, {"desc", "No access"}}, 200, 0},
         {Json{{"success", true}, {"data", Json::array()}}, 500, -1},
     };
@@ -80,6 +83,15 @@ TEST_F(KitCDirectory, TeacherPageAndFailure) {
 
     backend.reply("getTeachersChannel", Json{{"success", true}}, 500);
     EXPECT_FALSE(await(SchoolDirectory::fetchTeachersChannels("77", 1000, 0, "")));
+    // Of another shape (numbers, a teacher without its ID): no page, not a school without teachers.
+    for (const Json &data : {Json::array({3, 4}), Json::array({Json{{"ID", 3}, {"Name", "Lindi"}}, Json{{"Name", "Musa"}}})}) {
+        backend.reply("getTeachersChannel", Json{{"success", true}, {"data", data}});
+        EXPECT_FALSE(await(SchoolDirectory::fetchTeachersChannels("77", 1000, 0, ""))) << dumpJsonText(data).toStdString();
+    }
+    backend.reply("getTeachersChannel", Json{{"success", true}, {"data", Json::array()}});
+    const auto none = await(SchoolDirectory::fetchTeachersChannels("77", 1000, 0, ""));
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->isEmpty());
 }
 
 TEST_F(KitCDirectory, LearnerPhotoComesThroughTheDiskCacheOnce) {

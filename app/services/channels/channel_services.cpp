@@ -224,10 +224,11 @@ QCoro::Task<std::optional<QList<TeachersModel>>> ChannelServices::fetchTeachersC
     const QString action = QStringLiteral("getTeachersChannel");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), action);
     // A refusal's stand-in and a reply with an unreadable teacher are no list: the stored copy
-    // must not be replaced by an empty one.
+    // must not be replaced by an empty one. Nor by blank teachers: items that are no map, or
+    // teachers without their ID, make the reply unread too.
     if (!r.accepted())
         co_return std::nullopt;
-    co_return ServiceHelpers::tryReadReplyList<TeachersModel>(r.value, action);
+    co_return ServiceHelpers::tryReadRecords<TeachersModel>(r.value, action, "ID");
 }
 
 QCoro::Task<std::optional<QList<TeachersModel>>> ChannelServices::fetchAllTeachersChannel(QString schoolId) {
@@ -236,22 +237,33 @@ QCoro::Task<std::optional<QList<TeachersModel>>> ChannelServices::fetchAllTeache
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), action);
     if (!r.delivered())
         co_return std::nullopt;
-    co_return ServiceHelpers::readReplyList<TeachersModel>(r.value, action);
+    // A teacher that cannot be read, or teachers of another shape (one map, numbers, a teacher
+    // without its ID), are no directory: read as none they would replace the stored teachers.
+    co_return ServiceHelpers::tryReadRecords<TeachersModel>(r.value, action, "ID");
 }
 
-QList<LearnersModal> ChannelServices::readLearners(const Json &value) {
+// A learner that cannot be read is passed over; a reply of another shape (a text, a number, one
+// learner's map that cannot be read, rows none of which is a learner) is no answer: read as none,
+// it would replace the stored learners with nothing.
+std::optional<QList<LearnersModal>> ChannelServices::readLearners(const Json &value) {
     if (value.is_object()) {
         try {
-            return {LearnersModal::fromJson(value)};
+            return QList<LearnersModal>{LearnersModal::fromJson(value)};
         } catch (const std::exception &e) {
             Console::line(QStringLiteral("fetchLearnersChannels: learner unreadable: ") + QString::fromUtf8(e.what()));
-            return {};
+            return std::nullopt;
         }
     }
-    if (!value.is_array())
-        return {};
+    if (ServiceHelpers::isNoItems(value))
+        return QList<LearnersModal>{};
+    if (!value.is_array()) {
+        Console::line(QStringLiteral("fetchLearnersChannels: the learners are a ") + TypeUtil::typeName(value) + QStringLiteral(", not a list"));
+        return std::nullopt;
+    }
     QList<LearnersModal> out;
+    bool rows = false;
     for (const Json &item : value) {
+        rows = rows || !item.is_null();
         if (!item.is_object())
             continue;
         try {
@@ -259,6 +271,10 @@ QList<LearnersModal> ChannelServices::readLearners(const Json &value) {
         } catch (const std::exception &e) {
             Console::line(QStringLiteral("fetchLearnersChannels: learner skipped: ") + QString::fromUtf8(e.what()));
         }
+    }
+    if (out.isEmpty() && rows) {
+        Console::line(QStringLiteral("fetchLearnersChannels: no row of the list is a learner"));
+        return std::nullopt;
     }
     return out;
 }
@@ -269,7 +285,7 @@ QCoro::Task<std::optional<QList<LearnersModal>>> ChannelServices::fetchLearnersC
     GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getLearnersChannel"));
     if (!r.accepted())
         co_return std::nullopt;
-    QList<LearnersModal> list = co_await OffThreadReader::read(std::move(r.value), &ChannelServices::readLearners);
+    std::optional<QList<LearnersModal>> list = co_await OffThreadReader::read(std::move(r.value), &ChannelServices::readLearners);
     co_return list;
 }
 

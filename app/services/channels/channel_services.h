@@ -75,12 +75,14 @@ public:
     static QCoro::Task<ChannelLeave> unfollowChannel(QString schoolId, QString userId);
 
     // "getTeachersChannel" {"SID", "pageSize", "pageIndex", "search"}: none on failure, on a
-    // refusal and when a teacher cannot be read.
+    // refusal, when a teacher cannot be read and when an item is no teacher with an ID.
     static QCoro::Task<std::optional<QList<TeachersModel>>> fetchTeachersChannels(QString schoolId, int pageSize,
                                                                                  int pageIndex, QString search);
-    // "getTeachersChannel" {"SID", "loadAll" "1"}: every teacher of the school; none on failure.
+    // "getTeachersChannel" {"SID", "loadAll" "1"}: every teacher of the school; none on failure and
+    // for a reply of another shape (no list, an item that is no teacher or has no ID).
     static QCoro::Task<std::optional<QList<TeachersModel>>> fetchAllTeachersChannel(QString schoolId);
-    // "getLearnersChannel" {"SID", "pageSize", "pageIndex" 0, "search"}: none on failure or refusal.
+    // "getLearnersChannel" {"SID", "pageSize", "pageIndex" 0, "search"}: none on failure or refusal,
+    // and for a reply of another shape (a text, a number, rows none of which is a learner).
     static QCoro::Task<std::optional<QList<LearnersModal>>> fetchLearnersChannels(QString schoolId, int pageSize,
                                                                                 QString search);
     // "getLeerdersSpecific" {"SID", "Toelatingsnommer"}: the learner, an empty record when the
@@ -123,6 +125,6 @@ public:
     static std::optional<QList<JoinChannelsModal>> readJoinChannels(const Json &value);
     static std::optional<ChannelInfoModel> readChannelInfo(const Json &value);
     static ChannelSearchPage readSearchPage(const Json &value);
-    static QList<LearnersModal> readLearners(const Json &value);
+    static std::optional<QList<LearnersModal>> readLearners(const Json &value);
     static std::optional<QList<RolesAllModel>> readRoles(const Json &value);
 };

@@ -72,8 +72,9 @@ QCoro::Task<std::optional<QList<TeachersModel>>> requestTeachers(QString sid, in
     const GatewayReply reply = co_await HttpService::instance().send(std::move(params), action, o);
     if (!reply.delivered())
         co_return std::nullopt;
-    // A teacher it cannot read: the page was not read, which is no page without teachers.
-    co_return ServiceHelpers::tryReadReplyList<TeachersModel>(reply.value, action);
+    // A teacher it cannot read, or an item that is no teacher with an ID (numbers, blank maps): the
+    // page was not read, which is no page without teachers.
+    co_return ServiceHelpers::tryReadRecords<TeachersModel>(reply.value, action, "ID");
 }
 
 QCoro::Task<std::optional<QList<LearnersModal>>> requestLearners(QString sid, int pageSize, QString search) {
@@ -89,11 +90,11 @@ QCoro::Task<std::optional<QList<LearnersModal>>> requestLearners(QString sid, in
     co_return readLearners(reply.value);
 }
 
-QList<LearnersModal> readLearners(const Json &value) {
+std::optional<QList<LearnersModal>> readLearners(const Json &value) {
     const QString label = QStringLiteral("getLearnersChannel");
     if (value.is_object())
-        return readList<LearnersModal>(Json::array({value}), label, OnBadItem::Skip);
-    return readList<LearnersModal>(value, label, OnBadItem::Skip);
+        return ServiceHelpers::tryReadSkipping<LearnersModal>(Json::array({value}), label);
+    return ServiceHelpers::tryReadSkipping<LearnersModal>(value, label);
 }
 
 void setSelectedSidProvider(std::function<QString()> provider) { hooks().sid = std::move(provider); }

@@ -36,13 +36,15 @@ QCoro::Task<std::optional<QList<LearnersModal>>> fetchLearnersForAutocomplete(QS
 QCoro::Task<std::optional<QList<TeachersModel>>> fetchTeachersChannels(QString sid, int pageSize, int pageIndex, QString search);
 
 // The backend requests behind the defaults: "getLearnersChannel" ("SID", "pageSize", "pageIndex" 0,
-// "search"; empty on a refusal, none when no reply came) and "getTeachersChannel" ("SID", "pageSize",
-// "pageIndex", "search"; none on failure or a teacher it cannot read).
+// "search"; empty on a refusal, none when no reply came or it is of another shape) and
+// "getTeachersChannel" ("SID", "pageSize", "pageIndex", "search"; none on failure, a teacher it
+// cannot read, or an item that is no teacher with an ID).
 QCoro::Task<std::optional<QList<LearnersModal>>> requestLearners(QString sid, int pageSize, QString search);
 QCoro::Task<std::optional<QList<TeachersModel>>> requestTeachers(QString sid, int pageSize, int pageIndex, QString search);
 // The learner reply: a list gives one learner per readable map item, a single map a list of one,
-// anything else none.
-QList<LearnersModal> readLearners(const Json &value);
+// null, 0 or "" an empty list; anything else (a text, a number, rows none of which is a learner)
+// no answer.
+std::optional<QList<LearnersModal>> readLearners(const Json &value);
 
 void setSelectedSidProvider(std::function<QString()> provider);
 void setMediaBaseProvider(std::function<QString()> provider);
