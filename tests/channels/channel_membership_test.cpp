@@ -50,8 +50,8 @@ TEST_F(ChannelMembershipTest, SearchSendsTheFiltersOnceAndPagesOnToTheTotal) {
     await(channels.loadMoreSearchResults()); // all held: nothing more
     EXPECT_EQ(backend.count("searchChannels"), 2);
 
-    // A failed new search leaves an emptied list and the total as it was; a malformed reply
-    // gives an empty page with a total of 0.
+    // A failed new search leaves an emptied list and the total as it was; so does a reply of
+    // another shape (hits that are no list), which is no "none found" either.
     backend.reply("searchChannels", Json{{"success", false}}, 500);
     await(channels.searchChannels());
     EXPECT_TRUE(channels.searchResults.get().isEmpty());
@@ -59,6 +59,12 @@ TEST_F(ChannelMembershipTest, SearchSendsTheFiltersOnceAndPagesOnToTheTotal) {
     EXPECT_FALSE(channels.isSearching.get());
     EXPECT_TRUE(channels.searchFailed.get());
     backend.reply("searchChannels", Json{{"success", true}, {"data", Json{{"channels", "oops"}, {"total", 9}}}});
+    await(channels.searchChannels());
+    EXPECT_TRUE(channels.searchResults.get().isEmpty());
+    EXPECT_EQ(channels.searchTotal.get(), 35);
+    EXPECT_TRUE(channels.searchFailed.get());
+    // No data at all is an empty page with a total of 0.
+    backend.reply("searchChannels", Json{{"success", true}, {"data", nullptr}});
     await(channels.searchChannels());
     EXPECT_EQ(channels.searchTotal.get(), 0);
     EXPECT_FALSE(channels.searchFailed.get());

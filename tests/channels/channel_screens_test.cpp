@@ -685,7 +685,8 @@ TEST_F(ChannelScreensTest, AProfileCheckAnsweredForTheSchoolLeftOpensNoProfile) 
     KvStore::instance().setString("TOKEN", kToken);
 }
 
-// A search that got no answer is not "No organizations in South Africa": it says so, with Retry.
+// A search that got no answer, or one of another shape, is not "No organizations in South Africa":
+// it says so, with Retry. No hits at all still says none.
 TEST_F(ChannelScreensTest, ASearchWithoutAnAnswerSaysSoAndRetries) {
     start();
     SwitchChannels *p = openPicker();
@@ -696,9 +697,13 @@ TEST_F(ChannelScreensTest, ASearchWithoutAnAnswerSaysSoAndRetries) {
     // A server error, and a refusal (whose stand-in is no page of hits): neither is "none found".
     const StandInReply failures[] = {
         StandInReply::json(Json{{"success", true}, {"data", Json{{"channels", Json::array()}, {"total", 0}}}}, 500),
-        StandInReply::json(Json{{"success", false}, {"desc", "Search is closed for maintenance"}})};
+        StandInReply::json(Json{{"success", false}, {"desc", "Search is closed for maintenance"}}),
+        // Of another shape: one hit's map for the hits, numbers for hits, a text for the page.
+        StandInReply::json(Json{{"success", true}, {"data", Json{{"channels", Json{{"ID", "513"}, {"SchoolName", "Hill School"}}}, {"total", 1}}}}),
+        StandInReply::json(Json{{"success", true}, {"data", Json{{"channels", Json::array({513, 514})}, {"total", 2}}}}),
+        StandInReply::json(Json{{"success", true}, {"data", "Query failed"}})};
     for (const StandInReply &failure : failures) {
-        SCOPED_TRACE(failure.status);
+        SCOPED_TRACE(failure.body.toStdString());
         backend.replySequence("searchChannels", {failure});
         join->performSearch();
         LoadFailedView *failed = nullptr;
@@ -715,6 +720,13 @@ TEST_F(ChannelScreensTest, ASearchWithoutAnAnswerSaysSoAndRetries) {
         failed->retryButton()->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return join->findChildren<KChannelsCard *>().size() == 1; }));
         EXPECT_EQ(backend.count("searchChannels"), asked + 1);
+        EXPECT_FALSE(join->findChild<LoadFailedView *>("searchLoadFailed"));
+    }
+    for (const Json &none : {Json{{"channels", Json::array()}, {"total", 0}}, Json::array()}) {
+        backend.reply("searchChannels", Json{{"success", true}, {"data", none}});
+        join->performSearch();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !channels.isSearching.get() && join->findChild<QLabel *>("searchEmptyTitle"); }))
+            << dumpJsonText(none).toStdString();
         EXPECT_FALSE(join->findChild<LoadFailedView *>("searchLoadFailed"));
     }
 }

@@ -225,7 +225,7 @@ TEST_F(ChannelSelectionTest, SchoolsToJoinAreKeptWhenTheReplyIsNoList) {
     await(channels.fetchJoinChannels());
     ASSERT_EQ(channels.joinChannels.get().size(), 1);
     const QString stored = KvStore::instance().getString("JOIN_CHANNELS");
-    for (const Json &bad : {Json("Internal error"), Json{{"data", "x"}}, Json{{"count", 3}}, Json(true)}) {
+    for (const Json &bad : {Json("Internal error"), Json{{"data", "x"}}, Json{{"count", 3}}, Json(true), Json::array({777, 778})}) {
         SCOPED_TRACE(dumpJson(bad).toStdString());
         backend.reply("getJoinChannelsV2", Json{{"success", true}, {"data", bad}});
         await(channels.fetchJoinChannels());

@@ -60,6 +60,11 @@ std::optional<QList<JoinChannelsModal>> ChannelServices::readJoinChannels(const 
                       QStringLiteral(", not a list"));
         return std::nullopt;
     }
+    // Items that are no map (numbers, texts) would each be passed over, leaving "nothing to join".
+    if (const QString why = ServiceHelpers::unkeyedItem(*list, {}); !why.isEmpty()) {
+        Console::line(QStringLiteral("fetchJoinChannels: ") + why + QStringLiteral("; no schools to join read"));
+        return std::nullopt;
+    }
     return readList<JoinChannelsModal>(*list, QStringLiteral("fetchJoinChannels"), OnBadItem::Skip);
 }
 
@@ -146,18 +151,27 @@ QCoro::Task<std::optional<QList<MenuModel>>> ChannelServices::fetchAllMenus(Json
 
 // ---- search, join, create, leave ----------------------------------------------------------
 
-ChannelSearchPage ChannelServices::readSearchPage(const Json &value) {
-    ChannelSearchPage page;
+// A page of another shape (a text, a list in place of the page's map, hits that are no list or
+// not maps) is no answer, not "no organization found".
+std::optional<ChannelSearchPage> ChannelServices::readSearchPage(const Json &value) {
     try {
-        if (value.is_null())
-            return page;
         const Json &data = TypeUtil::field(value, "data");
         const Json &map = value.is_object() && value.contains("data") ? data : value;
-        if (!map.is_object())
-            return page;
+        if (ServiceHelpers::isNoItems(map) || (map.is_array() && map.empty()))
+            return ChannelSearchPage{};
+        if (!map.is_object()) {
+            Console::line(QStringLiteral("searchChannels: the page is a ") + TypeUtil::typeName(map) + QStringLiteral(", not a map"));
+            return std::nullopt;
+        }
         const Json &channels = TypeUtil::field(map, "channels");
-        if (!channels.is_null() && !channels.is_array())
-            return page;
+        if (!channels.is_null() && !channels.is_array()) {
+            Console::line(QStringLiteral("searchChannels: the hits are a ") + TypeUtil::typeName(channels) + QStringLiteral(", not a list"));
+            return std::nullopt;
+        }
+        if (const QString why = ServiceHelpers::unkeyedItem(channels, {}); !why.isEmpty()) {
+            Console::line(QStringLiteral("searchChannels: ") + why);
+            return std::nullopt;
+        }
         ChannelSearchPage out;
         out.total = channel_services_detail::intOr(TypeUtil::field(map, "total"), 0);
         out.page = channel_services_detail::intOr(TypeUtil::field(map, "page"), 1);
@@ -167,7 +181,7 @@ ChannelSearchPage ChannelServices::readSearchPage(const Json &value) {
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("searchChannels: reply unreadable: ") + QString::fromUtf8(e.what()));
     }
-    return ChannelSearchPage{};
+    return std::nullopt;
 }
 
 QCoro::Task<std::optional<ChannelSearchPage>> ChannelServices::searchChannels(QString country, QString orgType, int page,

@@ -59,8 +59,8 @@ public:
     static QCoro::Task<std::optional<QList<MenuModel>>> fetchAllMenus(Json params);
 
     // "searchChannels" {"country", "UID", "search", "org_type", "page", "limit" "20"}: one page of
-    // hits; none when the call failed or was refused. A malformed reply is an empty page with a
-    // total of 0.
+    // hits; none when the call failed or was refused, or the reply is of another shape (no page
+    // map, hits that are no list of maps). No data at all is an empty page with a total of 0.
     static QCoro::Task<std::optional<ChannelSearchPage>> searchChannels(QString country, QString orgType, int page,
                                                                         QString search, QString userId);
     // "addChannel" {"UID", "ID"}: joined only when the backend confirmed the membership; NoReply when
@@ -124,7 +124,7 @@ public:
     static std::optional<QList<ChannelsModel>> readChannels(const Json &value);
     static std::optional<QList<JoinChannelsModal>> readJoinChannels(const Json &value);
     static std::optional<ChannelInfoModel> readChannelInfo(const Json &value);
-    static ChannelSearchPage readSearchPage(const Json &value);
+    static std::optional<ChannelSearchPage> readSearchPage(const Json &value);
     static std::optional<QList<LearnersModal>> readLearners(const Json &value);
     static std::optional<QList<RolesAllModel>> readRoles(const Json &value);
 };
