@@ -732,6 +732,50 @@ TEST_F(DashboardPageTest, AListOfAnotherShapeIsNoSectionWithNone) {
     }
 }
 
+// A section's figures that came back as no map (a text such as a database error, a list, a number),
+// with or without "success", are not a school of zeros: the key metrics show dashes and their
+// failure, a section its own failure text, each with Retry. Empty data still reads as before.
+TEST_F(DashboardPageTest, FiguresOfAnotherShapeAreNoZeros) {
+    const Json wrong[] = {j(R"({"data":"Query failed"})"),
+                          j(R"({"data":[1,2]})"),
+                          j(R"({"data":[{"total_learners":842,"total_posts":3}]})"),
+                          ok(Json("Query failed")),
+                          ok(j(R"([{"total_learners":842,"total_posts":3}])")),
+                          ok(Json(7))};
+    // The first answer of all is of another shape: no figures were ever read.
+    backend.reply("getStudentStats", wrong[0]);
+    backend.reply("getCommunicationStats", wrong[0]);
+    PrincipalDashboard *page = openPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    DashboardSection *communication = page->section(QStringLiteral("communication"));
+    ASSERT_TRUE(communication);
+    for (const Json &reply : wrong) {
+        SCOPED_TRACE(dumpJsonText(reply).toStdString());
+        backend.reply("getStudentStats", reply);
+        backend.reply("getCommunicationStats", reply);
+        if (&reply != &wrong[0])
+            page->controller().loadAllStatistics();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }, 10000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page->metricValue(0)->text(), QStringLiteral("—"));
+        EXPECT_EQ(page->metricValue(1)->text(), QStringLiteral("—"));
+        EXPECT_FALSE(page->metricsFailed()->isHidden());
+        EXPECT_TRUE(page->metricsFailed()->retryButton()->isEnabled());
+        EXPECT_EQ(communication->bodyShown(), QStringLiteral("error"));
+        EXPECT_EQ(communication->errorLabel()->text(), QStringLiteral("The communication figures could not be loaded. Please try again."));
+        EXPECT_TRUE(communication->retryButton()->isEnabled());
+    }
+    // No data without "success" is the backend's word for none, shown as the section was.
+    backend.reply("getCommunicationStats", j(R"({"data":[]})"));
+    communication->retryButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return communication->bodyShown() == QLatin1String("content"); }));
+    backend.reply("getStudentStats", ok(j(R"({"total_learners":842,"total_teachers":46})")));
+    page->metricsFailed()->retryButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->metricValue(0)->text() == QLatin1String("842"); }));
+    EXPECT_TRUE(page->metricsFailed()->isHidden());
+}
+
 TEST_F(DashboardPageTest, AlertTapOpensItsListAndDisciplineAlertsOpenNothing) {
     useRealNavigator();
     backend.reply("getWhereaboutsDetails",

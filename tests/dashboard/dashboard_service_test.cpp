@@ -86,7 +86,6 @@ TEST_F(DashboardServiceTest, EveryFailureIsAnEmptyMap) {
     const Case cases[] = {
         {"refused", [&] { backend.reply("getStudentStats", j(R"({"success":false,"desc":"No access"})")); }},
         {"not JSON", [&] { backend.replyRaw("getStudentStats", 200, "Warning: division by zero", "text/html"); }},
-        {"list data", [&] { backend.reply("getStudentStats", ok(j("[1,2]"))); }},
         {"HTTP error", [&] { backend.replyRaw("getStudentStats", 500, "oops", "text/plain"); }},
         {"malformed JSON", [&] { backend.replyRaw("getStudentStats", 200, "{\"success\":tru", "application/json"); }},
     };
@@ -96,6 +95,22 @@ TEST_F(DashboardServiceTest, EveryFailureIsAnEmptyMap) {
     }
     backend.reply("getWhereaboutsStatus", ok(j(R"({"summary":{},"learners":"none"})")));
     EXPECT_EQ(await(DashboardService::getWhereaboutsStatus()), Json::object());
+    // Data of another shape than a map of figures (with or without "success"; the gateway hands a
+    // text or a list to a map reader as {"value": ...}) raises, as a list of another shape does,
+    // so the section says it could not be loaded. Empty data is still no figures.
+    for (const char *reply : {R"({"success":true,"data":[1,2]})", R"({"success":true,"data":"Query failed"})",
+                              R"({"success":true,"data":5})", R"({"data":"Query failed"})", R"({"data":[{"total_learners":5}]})"}) {
+        backend.reply("getStudentStats", j(reply));
+        EXPECT_THROW(await(DashboardService::getStudentStats()), std::exception) << reply;
+        backend.reply("getWhereaboutsStatus", j(reply));
+        EXPECT_THROW(await(DashboardService::getWhereaboutsStatus()), std::exception) << reply;
+    }
+    for (const char *reply : {R"({"success":true,"data":[]})", R"({"success":true,"data":""})", R"({"success":true,"data":0})"}) {
+        backend.reply("getStudentStats", j(reply));
+        EXPECT_EQ(await(DashboardService::getStudentStats()), Json::object()) << reply;
+    }
+    backend.reply("getStudentStats", j(R"({"data":[]})"));
+    EXPECT_EQ(await(DashboardService::getStudentStats()), j(R"({"value":[]})"));
 }
 
 TEST_F(DashboardServiceTest, NoSchoolSendsNothing) {

@@ -70,6 +70,23 @@ void checkLists(const Json &value, const QString &action) {
     }
 }
 
+// Why a section's data is no map of figures: a text, a list, a truth value or a number sent in
+// its place (a map reader is handed a text or a list as {"value": data} by the gateway, which the
+// cards read as zeros). Empty: a map, or the backend's word for none (null, 0, "", an empty list,
+// and so {"value": []}), which reads as before.
+QString otherShape(const Json &value) {
+    const Json *data = &value;
+    if (value.is_object()) {
+        const auto it = value.find("value");
+        if (value.size() != 1 || it == value.end() || it->is_object())
+            return {};
+        data = &*it;
+    }
+    if (ServiceHelpers::isNoItems(*data) || (data->is_array() && data->empty()))
+        return {};
+    return TypeUtil::typeName(*data);
+}
+
 // What the reply check keeps of a delivered value; an empty map for anything else.
 Json accept(const Json &value, Shape shape) {
     if (!value.is_object())
@@ -112,6 +129,9 @@ QCoro::Task<Json> fetch(QString operation, QString action, Json params, Shape sh
         co_return Json::object();
     // A reply of another shape than its cards' is no figures of the school: it raises, so the
     // section says it could not be loaded rather than showing empty cards.
+    if (shape == Shape::Stats || shape == Shape::Whereabouts)
+        if (const QString other = otherShape(r.value); !other.isEmpty())
+            throw std::runtime_error("the reply is a " + other.toStdString() + ", not a map of figures");
     if (r.value.is_object())
         checkLists(r.value, action);
     try {
