@@ -127,6 +127,29 @@ TEST_F(FeeDashboardTest, ABalanceTooLargeToHoldShowsADashNotNothingOwed) {
     EXPECT_EQ(page->heroText(), "R 1,250.50");
 }
 
+// A statement row too large to hold was listed as +R 0 and its month's net left it out, and two
+// rows that each held but together went past range gave a net that was not their sum: both read
+// as a dash now, said as not read.
+TEST_F(FeeDashboardTest, RowsAndNetsTooLargeToHoldShowADash) {
+    backend.reply("fees_getFeeDashboardStats", Json{{"success", true}, {"data", Json{{"outstanding", Json{{"total_balance", 500}}}}}});
+    backend.reply("fees_getStatements", Json{{"success", true}, {"data", parseJson(QByteArray(R"([{"invoices": [
+        {"issue_date": "2025-05-02", "net_amount": "1e20"},
+        {"issue_date": "2025-04-01", "net_amount": "90,071,992,547,409.92"},
+        {"issue_date": "2025-04-02", "net_amount": "90,071,992,547,409.92"}],
+      "payments": [{"payment_date": "2025-05-20", "amount": 100}]}])"))}});
+    auto *page = open<FeesDashboard>("/fees_dashboard");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->transactions().size() == 4; }));
+    const FeeTransactionModel *rows = page->findChild<FeeTransactionList *>()->transactions();
+    QStringList shown;
+    for (int i = 0; i < rows->rowCount(); ++i)
+        shown << rows->index(i).data().toString();
+    EXPECT_EQ(shown, (QStringList{"MAY 2025, Net — (an amount could not be read)", "Payment received, 20 May 2025 · Payment, -R 100",
+                                  "School fee invoice, 2 May 2025 · Invoice, — (the amount could not be read)",
+                                  "APRIL 2025, Net — (an amount could not be read)",
+                                  "School fee invoice, 2 Apr 2025 · Invoice, +R 90,071,992,547,410",
+                                  "School fee invoice, 1 Apr 2025 · Invoice, +R 90,071,992,547,410"}));
+}
+
 TEST_F(FeeDashboardTest, EmptyRepliesAndFailures) {
     backend.reply("fees_getFeeDashboardStats", Json{{"success", true}, {"data", Json{{"yearly_collection", 1}}}});
     backend.reply("fees_getStatements", Json{{"success", true}, {"data", Json::array()}});

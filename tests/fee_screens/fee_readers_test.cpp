@@ -7,6 +7,7 @@
 #include "l10n/app_localizations.h"
 #include "utils/type_util.h"
 #include "views/fees/fee_screen_readers.h"
+#include "views/fees/fee_transaction_list.h"
 #include "views/fees/fee_transactions.h"
 
 namespace fee_readers_test {
@@ -79,6 +80,28 @@ TEST(FeeScreenReaders, AmountsTooLargeToHoldAreToldApart) {
         if (!c.held) {
             EXPECT_EQ(FeeScreenReaders::amountThousands(c.value), Money()) << c.value.dump();
         }
+    }
+}
+
+// The statement rows' reading: an amount that is there but too large to hold or not a number is
+// told apart from 0, so a row shows a dash rather than R 0 and no net takes it as 0. Null and a
+// blank text are still 0.
+TEST(FeeScreenReaders, KnownAmountsTellUnreadFromZero) {
+    const struct {
+        Json value;
+        const char *known; // nullptr: unread
+    } cases[] = {
+        {Json(), "0.0"},           {Json(""), "0.0"},          {Json("  "), "0.0"},        {Json(0), "0.0"},
+        {Json("1,250.50"), "1250.5"}, {Json(-300), "-300.0"},  {Json("-1,500"), "-1500.0"}, {Json("0.125"), "0.13"},
+        {Json(12.345), "12.35"},   {Json("1e3"), "1000.0"},    {Json("+5"), "5.0"},
+        {Json("R 1 250"), nullptr}, {Json("R 100"), nullptr},  {Json("TBC"), nullptr},     {Json("1.2.3"), nullptr},
+        {Json("inf"), nullptr},    {Json(true), nullptr},      {Json::array({1}), nullptr}, {Json::object(), nullptr},
+        {Json("1e300"), nullptr},  {Json(1e20), nullptr},      {Json(-1e20), nullptr},     {Json("99999999999999999999"), nullptr},
+        {Json(std::uint64_t(1) << 63), nullptr},
+    };
+    for (const auto &c : cases) {
+        const std::optional<Money> m = FeeScreenReaders::knownAmountStripCommas(c.value);
+        EXPECT_EQ(m ? m->wireText() : QString(), c.known ? QString::fromLatin1(c.known) : QString()) << c.value.dump();
     }
 }
 
@@ -188,7 +211,7 @@ TEST(FeeTransactions, FiltersMonthNetsAndTheRunningBalance) {
     auto nets = [&](FeeStatementFilter f) {
         QStringList out;
         for (const FeeMonthGroup &g : FeeTransactions::groupByMonth(all, FeeTransactions::filtered(all, f)))
-            out << g.month.toString("yyyy-MM") + " " + QString::number(g.net.cents() / 100) + " x" + QString::number(g.rows.size());
+            out << g.month.toString("yyyy-MM") + " " + (g.net ? QString::number(g.net->cents() / 100) : "—") + " x" + QString::number(g.rows.size());
         return out;
     };
     EXPECT_EQ(nets(FeeStatementFilter::All), (QStringList{"2025-05 -2000 x2", "2025-04 5500 x1", "2025-03 250 x1", "2025-01 0 x2"}));
@@ -211,6 +234,29 @@ TEST(FeeTransactions, FiltersMonthNetsAndTheRunningBalance) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(FeeTransactions::runningBalance(parseJson(QByteArray(c.statements))), frt::rand(c.balance)) << c.statements;
+}
+
+// A row too large to hold or not a number was listed as R 0 and left out of its month's net, and a
+// month that added up past range got a net that was not its sum: the row and the net now read as
+// unread, and the other months keep their nets.
+TEST(FeeTransactions, UnreadRowsLeaveTheirMonthWithoutANet) {
+    const Json statements = parseJson(QByteArray(R"([{"closing_balance": "TBC", "invoices": [
+        {"issue_date": "2025-05-02", "net_amount": "1e20", "balance_due": "1e20"},
+        {"issue_date": "2025-05-03", "net_amount": 100, "balance_due": "owing"},
+        {"issue_date": "2025-04-02", "net_amount": "90,071,992,547,409.92"},
+        {"issue_date": "2025-04-03", "net_amount": "90,071,992,547,409.92"},
+        {"issue_date": "2025-03-02", "net_amount": 250}],
+      "payments": [{"payment_date": "2025-03-05", "amount": "R 1 250"}, {"payment_date": "2025-02-05", "amount": "1,000"}]}])"));
+    const QList<FeeTransaction> all = FeeTransactions::build(statements, frt::kNow);
+    QStringList rows;
+    for (const FeeTransaction &t : all)
+        rows << FeeTransactionModel::amountText(t) + (t.balanceUnread ? " " + FeeTransactionModel::balanceText(t) : QString());
+    EXPECT_EQ(rows, (QStringList{"+R 100 Bal —", "— Bal —", "+R 90,071,992,547,410", "+R 90,071,992,547,410", "—", "+R 250", "-R 1,000"}));
+    QStringList nets;
+    for (const FeeMonthGroup &g : FeeTransactions::groupByMonth(all, FeeTransactions::filtered(all, FeeStatementFilter::All)))
+        nets << FeeTransactionModel::headerNetText(g.net);
+    EXPECT_EQ(nets, (QStringList{"Net —", "Net —", "Net —", "Net -R 1,000"}));
+    EXPECT_EQ(FeeTransactions::runningBalance(statements), std::nullopt);
 }
 
 TEST(FeeTransactions, RelatedRowsAndOutstandingInvoices) {

@@ -11,26 +11,29 @@ namespace fee_screen_readers_detail {
 // A real as Money to the cent; 0 when it is not finite. Throws MoneyRangeError when too large.
 Money fromReal(double value) { return Money::parse(Json(value)).value_or(Money()); }
 
-// A decimal text ("1500", "-5", "99.5", ".5", "1e3", blanks around it allowed) as Money, or 0.
-// Throws MoneyRangeError when too large.
-Money fromText(QString text) {
+// A decimal text ("1500", "-5", "99.5", ".5", "1e3", blanks around it allowed) as Money; none when
+// it is no such text. Throws MoneyRangeError when too large.
+std::optional<Money> fromTextKnown(QString text) {
     text = text.trimmed();
     static const QRegularExpression plain(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)$)"));
     if (plain.match(text).hasMatch()) {
         if (text.startsWith(QLatin1Char('+')))
             text.remove(0, 1);
-        return Money::parseText(text).value_or(Money());
+        return Money::parseText(text);
     }
-    // Exponent forms only; "inf", "nan" and anything else read as 0.
+    // Exponent forms only; "inf", "nan" and anything else do not read.
     static const QRegularExpression exponent(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)[eE][+-]?\d+$)"));
     if (!exponent.match(text).hasMatch())
-        return Money();
+        return std::nullopt;
     bool ok = false;
     const double d = text.toDouble(&ok);
     if (!ok && std::isinf(d))
         throw MoneyRangeError("real too large");
-    return ok ? fromReal(d) : Money();
+    return ok ? std::optional<Money>(fromReal(d)) : std::nullopt;
 }
+
+// fromTextKnown, with a text that does not read giving 0.
+Money fromText(const QString &text) { return fromTextKnown(text).value_or(Money()); }
 
 // Commas only between groups of three digits before the point: "1,500.00", "-12,345".
 bool groupedThousands(const QString &text) {
@@ -62,6 +65,25 @@ std::optional<Money> held(const Json &value, Commas commas) {
         return std::nullopt;
     }
 }
+
+// Null and a blank text are 0; a text that does not read, a truth value, a list or a map is none,
+// and so is an amount too large to hold.
+std::optional<Money> known(const Json &value, Commas commas) {
+    if (value.is_null() || value.is_number())
+        return held(value, commas);
+    if (!value.is_string())
+        return std::nullopt;
+    QString t = jsonString(value);
+    if (t.trimmed().isEmpty())
+        return Money();
+    if (commas == Commas::Strip || groupedThousands(t))
+        t.remove(QLatin1Char(','));
+    try {
+        return fromTextKnown(t);
+    } catch (const MoneyRangeError &) {
+        return std::nullopt;
+    }
+}
 } // namespace fee_screen_readers_detail
 
 Money FeeScreenReaders::amountStripCommas(const Json &value) {
@@ -78,6 +100,10 @@ std::optional<Money> FeeScreenReaders::heldAmountStripCommas(const Json &value) 
 
 std::optional<Money> FeeScreenReaders::heldAmountThousands(const Json &value) {
     return fee_screen_readers_detail::held(value, fee_screen_readers_detail::Commas::Thousands);
+}
+
+std::optional<Money> FeeScreenReaders::knownAmountStripCommas(const Json &value) {
+    return fee_screen_readers_detail::known(value, fee_screen_readers_detail::Commas::Strip);
 }
 
 qint64 FeeScreenReaders::wholeNumber(const Json &value) {

@@ -23,6 +23,10 @@ Money amountThousands(const Json &value);
 // must not take it as 0).
 std::optional<Money> heldAmountStripCommas(const Json &value);
 std::optional<Money> heldAmountThousands(const Json &value);
+// As heldAmountStripCommas, but none also for a value that is there and does not read as an amount
+// ("R 1 250", "TBC", a truth value, a list): taken as 0 it would pass for nothing charged or paid.
+// Null and a blank text are 0.
+std::optional<Money> knownAmountStripCommas(const Json &value);
 // A whole number: an integer as is, a real truncated toward zero, a text only when it is a
 // whole number with optional blanks around it ("6" is 6, "6.0" is 0); anything else 0.
 qint64 wholeNumber(const Json &value);

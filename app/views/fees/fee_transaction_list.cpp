@@ -58,6 +58,8 @@ const FeeTransaction *FeeTransactionModel::transactionAt(int row) const {
 }
 
 QString FeeTransactionModel::amountText(const FeeTransaction &t) {
+    if (t.amountUnread)
+        return QStringLiteral("—");
     if (t.amount.isNegative())
         return QStringLiteral("-") + FeeScreenReaders::currency(-t.amount, false);
     return QStringLiteral("+") + FeeScreenReaders::currency(t.amount, false);
@@ -67,8 +69,12 @@ QString FeeTransactionModel::subtitleText(const FeeTransaction &t) {
     return FeeScreenReaders::dayMonthYear(t.date) + QStringLiteral(" · ") + t.reference;
 }
 
-QString FeeTransactionModel::headerNetText(Money net) {
-    return QStringLiteral("Net ") + FeeScreenReaders::signedCurrency(net, false);
+QString FeeTransactionModel::balanceText(const FeeTransaction &t) {
+    return QStringLiteral("Bal ") + (t.balanceUnread ? QStringLiteral("—") : FeeScreenReaders::currency(t.balance, false));
+}
+
+QString FeeTransactionModel::headerNetText(const std::optional<Money> &net) {
+    return QStringLiteral("Net ") + (net ? FeeScreenReaders::signedCurrency(*net, false) : QStringLiteral("—"));
 }
 
 QVariant FeeTransactionModel::data(const QModelIndex &index, int role) const {
@@ -84,11 +90,15 @@ QVariant FeeTransactionModel::data(const QModelIndex &index, int role) const {
     QString text;
     if (it.kind == Kind::Header) {
         text = FeeScreenReaders::monthHeading(it.month) + QStringLiteral(", ") + headerNetText(it.net);
+        if (!it.net)
+            text += QStringLiteral(" (an amount could not be read)");
     } else {
         const FeeTransaction &t = (*m_list)[it.transaction];
         text = t.title + QStringLiteral(", ") + subtitleText(t) + QStringLiteral(", ") + amountText(t);
-        if (m_showBalance && t.balance > Money())
-            text += QStringLiteral(", Bal ") + FeeScreenReaders::currency(t.balance, false);
+        if (t.amountUnread)
+            text += QStringLiteral(" (the amount could not be read)");
+        if (listsBalance(t))
+            text += QStringLiteral(", ") + balanceText(t);
     }
     return role == Qt::ToolTipRole ? KitText::plainToolTip(text) : text;
 }
@@ -208,14 +218,14 @@ void FeeTransactionDelegate::paint(QPainter *p, const QStyleOptionViewItem &opti
     amountFont.setWeight(QFont::Bold);
     const QString amount = FeeTransactionModel::amountText(t);
     const int amountWidth = QFontMetrics(amountFont).horizontalAdvance(amount) + 4;
-    const bool withBalance = model->showsBalance() && t.balance > Money();
-    const QString balance = withBalance ? QStringLiteral("Bal ") + FeeScreenReaders::currency(t.balance, false) : QString();
+    const bool withBalance = model->listsBalance(t);
+    const QString balance = withBalance ? FeeTransactionModel::balanceText(t) : QString();
     QFont small = base;
     small.setPixelSize(12);
     const int rightWidth = std::max(amountWidth, withBalance ? QFontMetrics(small).horizontalAdvance(balance) + 4 : 0);
     const QRect right(r.right() - 12 - rightWidth, r.top(), rightWidth, r.height());
     p->setFont(amountFont);
-    p->setPen(FeeTransactionDelegate::amountColor(t.amount));
+    p->setPen(t.amountUnread ? FeeTransactionDelegate::mutedColor() : FeeTransactionDelegate::amountColor(t.amount));
     if (withBalance) {
         p->drawText(right.adjusted(0, 12, 0, -r.height() / 2), Qt::AlignRight | Qt::AlignBottom, amount);
         p->setFont(small);

@@ -21,7 +21,7 @@ public:
         Kind kind = Kind::Row;
         int transaction = -1; // rows: index into the transaction list
         QDate month;          // headers
-        Money net;            // headers
+        std::optional<Money> net; // headers; none: a row did not read or the sum is too large
         bool lastInGroup = false;
     };
 
@@ -40,9 +40,12 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     // The texts a row shows.
-    static QString amountText(const FeeTransaction &t);      // "-R 1,500" / "+R 0"
+    static QString amountText(const FeeTransaction &t);      // "-R 1,500" / "+R 0"; "—" unread
+    static QString balanceText(const FeeTransaction &t);     // "Bal R 400"; "Bal —" unread
     static QString subtitleText(const FeeTransaction &t);    // "5 Mar 2025 · EFT"
-    static QString headerNetText(Money net);                 // "Net +R 600"
+    static QString headerNetText(const std::optional<Money> &net); // "Net +R 600"; "Net —"
+    // A row's balance is listed: an invoice still owed, or one whose balance did not read.
+    bool listsBalance(const FeeTransaction &t) const { return m_showBalance && (t.balanceUnread || t.balance > Money()); }
 
 private:
     List m_list;

@@ -27,8 +27,12 @@ FeeTransaction invoiceRow(const Json &row, const QString &statementNumber, int s
     t.reference = R::text(TypeUtil::field(row, "invoice_number"));
     if (t.reference.isEmpty())
         t.reference = QStringLiteral("Invoice");
-    t.amount = R::amountStripCommas(R::firstOf(row, {"net_amount", "total_amount"}));
-    t.balance = R::amountStripCommas(TypeUtil::field(row, "balance_due"));
+    const std::optional<Money> amount = R::knownAmountStripCommas(R::firstOf(row, {"net_amount", "total_amount"}));
+    const std::optional<Money> balance = R::knownAmountStripCommas(TypeUtil::field(row, "balance_due"));
+    t.amount = amount.value_or(Money());
+    t.amountUnread = !amount;
+    t.balance = balance.value_or(Money());
+    t.balanceUnread = !balance;
     t.statementNumber = statementNumber;
     t.statementIndex = statementIndex;
     t.source = row;
@@ -43,7 +47,9 @@ FeeTransaction paymentRow(const Json &row, const QString &statementNumber, int s
     t.reference = R::text(TypeUtil::field(row, "payment_method")).toUpper();
     if (t.reference.isEmpty())
         t.reference = QStringLiteral("Payment");
-    t.amount = -R::amountStripCommas(TypeUtil::field(row, "amount"));
+    const std::optional<Money> amount = R::knownAmountStripCommas(TypeUtil::field(row, "amount"));
+    t.amount = -amount.value_or(Money());
+    t.amountUnread = !amount;
     t.statementNumber = statementNumber;
     t.statementIndex = statementIndex;
     t.source = row;
@@ -181,18 +187,17 @@ QList<FeeMonthGroup> FeeTransactions::groupByMonth(const QList<FeeTransaction> &
         }
         FeeMonthGroup &g = groups[*it];
         g.rows.append(i);
-        try {
-            g.net += all[i].amount;
-        } catch (const MoneyRangeError &) {
-        }
+        // A row that did not read, or a sum past range, leaves the month without a net: taken as
+        // 0 (or wrapped), the net would read as less charged or paid than the rows say.
+        fee_transactions_detail::addTo(g.net, all[i].amountUnread ? std::nullopt : std::optional<Money>(all[i].amount));
     }
     std::stable_sort(groups.begin(), groups.end(), [](const FeeMonthGroup &a, const FeeMonthGroup &b) { return a.month > b.month; });
     return groups;
 }
 
-Money FeeTransactions::runningBalance(const Json &statements) {
+std::optional<Money> FeeTransactions::runningBalance(const Json &statements) {
     namespace R = FeeScreenReaders;
-    Money result;
+    std::optional<Money> result = Money();
     bool anyTaken = false;
     std::optional<QDateTime> takenDate;
     if (!statements.is_array())
@@ -202,12 +207,12 @@ Money FeeTransactions::runningBalance(const Json &statements) {
             continue;
         const std::optional<QDateTime> date = R::date(R::firstOf(s, {"end_date", "generated_date"}));
         if (!takenDate || (date && *date > *takenDate)) {
-            result = R::amountStripCommas(TypeUtil::field(s, "closing_balance"));
+            result = R::knownAmountStripCommas(TypeUtil::field(s, "closing_balance"));
             takenDate = date;
             anyTaken = true;
         }
     }
-    return anyTaken ? result : Money();
+    return anyTaken ? result : std::optional<Money>(Money());
 }
 
 Json FeeTransactions::outstandingInvoices(const Json &statement) {

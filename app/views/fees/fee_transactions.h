@@ -23,6 +23,10 @@ struct FeeTransaction {
     QString reference;
     Money amount;            // positive for a charge, negative for a payment
     Money balance;           // an invoice's "balance_due"; 0 for a payment
+    // The row's amount (or balance) is too large to hold or does not read: `amount` (`balance`)
+    // is then 0 and is shown as a dash, never as R 0.
+    bool amountUnread = false;
+    bool balanceUnread = false;
     QString statementNumber;
     int statementIndex = -1; // position of its statement in the reply list
     Json source;             // the reply row
@@ -32,7 +36,7 @@ struct FeeTransaction {
 struct FeeMonthGroup {
     QDate month; // the first day of the month
     QList<int> rows; // indices into the transaction list
-    Money net;       // sum of the rows' amounts
+    std::optional<Money> net = Money(); // sum of the rows' amounts; none when one of them is unread or the sum is too large
 };
 
 struct FeePaidShare {
@@ -64,8 +68,9 @@ bool keeps(FeeStatementFilter filter, FeeTransactionType type);
 QList<int> filtered(const QList<FeeTransaction> &all, FeeStatementFilter filter);
 // Month groups of the given rows, newest month first.
 QList<FeeMonthGroup> groupByMonth(const QList<FeeTransaction> &all, const QList<int> &rows);
-// The "closing_balance" of the latest statement by "end_date", else "generated_date".
-Money runningBalance(const Json &statements);
+// The "closing_balance" of the latest statement by "end_date", else "generated_date"; none when
+// that balance is too large to hold or does not read.
+std::optional<Money> runningBalance(const Json &statements);
 // A statement's invoice rows whose "balance_due" is above 0.
 Json outstandingInvoices(const Json &statement);
 

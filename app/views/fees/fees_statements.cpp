@@ -78,14 +78,16 @@ QWidget *tile(const QString &label, const QString &value) {
 QWidget *relatedLine(const Json &row) {
     const bool payment = FeeTransactions::isPaymentRow(row);
     QString title;
-    Money amount;
+    std::optional<Money> amount;
     if (payment) {
         title = QStringLiteral("Payment received");
-        amount = -R::amountStripCommas(TypeUtil::field(row, "amount"));
+        amount = R::knownAmountStripCommas(TypeUtil::field(row, "amount"));
+        if (amount)
+            amount = -*amount;
     } else {
         const QString number = R::text(TypeUtil::field(row, "invoice_number"));
         title = number.isEmpty() ? QStringLiteral("Invoice") : QStringLiteral("Invoice #") + number;
-        amount = R::amountStripCommas(R::firstOf(row, {"net_amount", "total_amount"}));
+        amount = R::knownAmountStripCommas(R::firstOf(row, {"net_amount", "total_amount"}));
     }
     const QString when = R::dayMonthYear(R::date(R::firstOf(row, {"payment_date", "issue_date", "created_at"})));
     auto *w = new QWidget;
@@ -97,8 +99,8 @@ QWidget *relatedLine(const Json &row) {
     texts->addWidget(SettingsUi::label(title, 13, kInk, 600));
     texts->addWidget(SettingsUi::label(when, 12, kMuted));
     line->addLayout(texts, 1);
-    const QString shown = R::signedCurrency(amount, true);
-    line->addWidget(SettingsUi::label(shown, 13, FeeTransactionDelegate::amountColor(amount), 700));
+    const QString shown = amount ? R::signedCurrency(*amount, true) : QStringLiteral("—");
+    line->addWidget(SettingsUi::label(shown, 13, amount ? FeeTransactionDelegate::amountColor(*amount) : kMuted, 700));
     w->setAccessibleName(title + QStringLiteral(", ") + when + QStringLiteral(", ") + shown);
     return w;
 }
@@ -269,7 +271,7 @@ void FeesStatements::setFilter(FeeStatementFilter filter) {
     refreshList();
 }
 
-Money FeesStatements::runningBalance() const { return FeeTransactions::runningBalance(m_statements); }
+std::optional<Money> FeesStatements::runningBalance() const { return FeeTransactions::runningBalance(m_statements); }
 
 QString FeesStatements::currentView() const {
     if (m_views->currentWidget() == m_loadingView)
@@ -286,7 +288,8 @@ bool FeesStatements::footerShown() const { return m_footer->isVisibleTo(m_dataVi
 void FeesStatements::refresh() {
     FeePage::showView(m_views, m_loadingView, m_errorView, m_dataView, m_loading && m_statements.empty(), !m_error.isEmpty());
     m_errorLabel->setText(m_error);
-    m_balance->setText(FeeScreenReaders::currency(runningBalance(), true));
+    const std::optional<Money> balance = runningBalance();
+    m_balance->setText(balance ? FeeScreenReaders::currency(*balance, true) : QStringLiteral("—"));
     QString school;
     if (auto *channels = Di::tryFind<ChannelController>())
         school = channels->selectedChannel.get().SchoolName;
@@ -342,15 +345,16 @@ void FeesStatements::showTransactionDetails(const FeeTransaction &t) {
     titles->addWidget(title);
     titles->addWidget(SettingsUi::label(R::dayMonthYear(t.date), 12, d::kMuted));
     header->addLayout(titles, 1);
-    auto *amount = SettingsUi::label(R::signedCurrency(t.amount, true), 16, FeeTransactionDelegate::amountColor(t.amount), 800);
+    auto *amount = SettingsUi::label(t.amountUnread ? QStringLiteral("—") : R::signedCurrency(t.amount, true), 16,
+                                     t.amountUnread ? d::kMuted : FeeTransactionDelegate::amountColor(t.amount), 800);
     amount->setObjectName(QStringLiteral("statementDetailAmount"));
     header->addWidget(amount);
     column->addLayout(header);
     column->addSpacing(8);
     column->addWidget(d::tile(QStringLiteral("Statement"), t.statementNumber.isEmpty() ? QStringLiteral("Not assigned") : t.statementNumber));
     column->addWidget(d::tile(QStringLiteral("Reference"), t.reference));
-    if (t.balance > Money())
-        column->addWidget(d::tile(QStringLiteral("Balance due"), R::currency(t.balance, true)));
+    if (t.balanceUnread || t.balance > Money())
+        column->addWidget(d::tile(QStringLiteral("Balance due"), t.balanceUnread ? QStringLiteral("—") : R::currency(t.balance, true)));
     const std::pair<const char *, const char *> keys[] = {{"invoice_number", "Invoice number"}, {"payment_reference", "Payment reference"},
                                                           {"status", "Status"},                 {"payment_method", "Payment method"},
                                                           {"due_date", "Due date"},             {"notes", "Notes"},

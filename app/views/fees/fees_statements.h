@@ -31,7 +31,7 @@ public:
     QString errorText() const { return m_error; }
     const Json &statements() const { return m_statements; }
     const QList<FeeTransaction> &transactions() const { return *m_transactions; }
-    Money runningBalance() const;
+    std::optional<Money> runningBalance() const; // none: the balance does not read or is too large
     QString currentView() const; // "loading", "error", "empty" or "list"
     QString emptyTitle() const;
     bool footerShown() const;
