@@ -30,7 +30,7 @@ Json plan(const char *label, Json n, Json deposit, Json instalment, bool recomme
 QStringList dates(const QList<FeeScheduleRow> &rows) {
     QStringList out;
     for (const FeeScheduleRow &r : rows)
-        out << r.date.toString("d MMM yyyy") + " " + QString::number(r.amount.cents() / 100);
+        out << r.date.toString("d MMM yyyy") + " " + (r.amount ? QString::number(r.amount->cents() / 100) : "—");
     return out;
 }
 } // namespace fee_arrangement_test
@@ -274,6 +274,22 @@ TEST(FeeArrangementSchedule, MonthEndsAndLeapFebruary) {
     EXPECT_EQ(rows(p), QStringList{"15 Jun 2025 10"});
     EXPECT_EQ(D::infoText(""), D::infoText("the school"));
     EXPECT_EQ(D::rowAmount(Money::fromRand(1000)), "R 1,000.00");
+    // A deposit or instalment that does not read, or is too large to hold, was offered as R 0.00.
+    p["num_instalments"] = 3;
+    p["deposit_amount"] = "TBC";
+    p["instalment_amount"] = 1e20;
+    EXPECT_EQ(rows(p), (QStringList{"15 Jun 2025 —", "15 Jul 2025 —", "15 Aug 2025 —"}));
+    p["deposit_amount"] = "0.125";
+    p["instalment_amount"] = Json();
+    EXPECT_EQ(rows(p), (QStringList{"15 Jun 2025 0", "15 Jul 2025 0", "15 Aug 2025 0"}));
+    EXPECT_EQ(D::rowAmount(std::nullopt), "—");
+    const struct {
+        Json value;
+        const char *shown;
+    } plans[] = {{Json("1,500.5"), "R1,500.50"}, {Json(-20), "R-20.00"}, {Json(), "R0.00"}, {Json("R 500"), "—"}, {Json(true), "—"},
+                 {Json("1e300"), "—"}};
+    for (const auto &c : plans)
+        EXPECT_EQ(FeesArrangementPlans::planCurrency(c.value), QString::fromUtf8(c.shown)) << c.value.dump();
 }
 
 // A schedule longer than the window: each instalment takes the keyboard with its number, date and

@@ -129,8 +129,8 @@ QList<FeeScheduleRow> FeesArrangementPlanDetail::schedule(const Json &plan, QDat
     if (n <= 0)
         return rows;
     const QDate start = parseStartDate(plan, today);
-    const Money deposit = FeeScreenReaders::amountStripCommas(TypeUtil::field(plan, "deposit_amount"));
-    const Money instalment = FeeScreenReaders::amountStripCommas(TypeUtil::field(plan, "instalment_amount"));
+    const std::optional<Money> deposit = FeeScreenReaders::knownAmountStripCommas(TypeUtil::field(plan, "deposit_amount"));
+    const std::optional<Money> instalment = FeeScreenReaders::knownAmountStripCommas(TypeUtil::field(plan, "instalment_amount"));
     // Every date is counted from the start, so a start on the 31st returns to the 31st.
     const int count = int(std::min<qint64>(n, 1200));
     for (int k = 0; k < count; ++k)
@@ -138,10 +138,12 @@ QList<FeeScheduleRow> FeesArrangementPlanDetail::schedule(const Json &plan, QDat
     return rows;
 }
 
-QString FeesArrangementPlanDetail::rowAmount(Money amount) {
+QString FeesArrangementPlanDetail::rowAmount(const std::optional<Money> &amount) {
+    if (!amount)
+        return QStringLiteral("—");
     MoneyFormat f;
     f.sign = MoneyFormat::Sign::AfterSymbol;
-    return f.format(amount);
+    return f.format(*amount);
 }
 
 QString FeesArrangementPlanDetail::infoText(const QString &schoolName) {

@@ -14,7 +14,7 @@ class KButton;
 struct FeeScheduleRow {
     int number = 0;   // 1-based
     QDate date;
-    Money amount;     // the deposit first, then the instalment
+    std::optional<Money> amount; // the deposit first, then the instalment; none when it does not read
 };
 
 class FeesArrangementPlanDetail : public QWidget {
@@ -28,8 +28,8 @@ public:
     static QDate parseStartDate(const Json &plan, QDate today);
     // One row per payment ("num_instalments"; none for 0 or less).
     static QList<FeeScheduleRow> schedule(const Json &plan, QDate today);
-    // "R 1,000.00".
-    static QString rowAmount(Money amount);
+    // "R 1,000.00"; "—" for an amount that did not read or is too large to hold.
+    static QString rowAmount(const std::optional<Money> &amount);
     static QString infoText(const QString &schoolName);
 
     KButton *acceptButton() const { return m_accept; }

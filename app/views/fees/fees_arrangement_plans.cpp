@@ -112,7 +112,9 @@ QString FeesArrangementPlans::planCurrency(const Json &value) {
     MoneyFormat f;
     f.space = false;
     f.sign = MoneyFormat::Sign::AfterSymbol;
-    return f.format(FeeScreenReaders::amountStripCommas(value));
+    // An amount that does not read (or is too large) is a dash, not an instalment of R0.00.
+    const std::optional<Money> m = FeeScreenReaders::knownAmountStripCommas(value);
+    return m ? f.format(*m) : QStringLiteral("—");
 }
 
 QString FeesArrangementPlans::summaryLine(const Json &plan) {
