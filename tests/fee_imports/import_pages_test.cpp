@@ -156,6 +156,38 @@ TEST_F(ImportPagesTest, BankStatementFromFileToMatchesWithoutRecordingAnything) 
 // Rows the user unticked stay unticked on coming back to step 2 with the same file, whether from
 // step 1 (after changing the period) or from step 3; rows shown for the first time start ticked,
 // and another file starts with every row ticked.
+// An outstanding invoice whose balance did not read (too large, not a number) was offered for a
+// manual match as "R 0.00 due", as if it owed nothing; it now says the balance could not be read.
+TEST_F(ImportPagesTest, ManualMatchSaysWhenABalanceDueCouldNotBeRead) {
+    using namespace import_pages_test_detail;
+    FeesBankImportPage page;
+    page.show();
+    picker->path = file("fnb.csv", kStatement);
+    await(page.pickFile());
+    waitIdle(page);
+    page.setPeriod(QDate(2026, 1, 1), QDate(2026, 1, 31));
+    page.next();
+    ASSERT_EQ(page.step(), 2);
+    backend.reply("fees_getFeeReport", ok(Json::array({
+        Json{{"invoice_id", 21}, {"invoice_number", "INV-2026-021"}, {"learner_name", "Echo Maple"}, {"balance_due", 1e20}},
+        Json{{"invoice_id", 22}, {"invoice_number", "INV-2026-022"}, {"learner_name", "Fox Maple"}, {"balance_due", "TBC"}},
+        Json{{"invoice_id", 23}, {"invoice_number", "INV-2026-023"}, {"learner_name", "Golf Maple"}, {"balance_due", 1250}},
+    })));
+    page.next();
+    waitIdle(page);
+    ASSERT_EQ(page.step(), 3);
+    page.showManualMatchDialog(false, 0);
+    ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+    QWidget *dialog = KitModal::openContents().last();
+    dialog->findChild<QLineEdit *>("bankManualSearch")->setText("maple");
+    auto *results = dialog->findChild<QListWidget *>("bankManualResults");
+    QStringList shown;
+    for (int i = 0; i < results->count(); ++i)
+        shown << results->item(i)->text();
+    EXPECT_EQ(shown, (QStringList{"INV-2026-021 — Echo Maple — balance due could not be read",
+                                  "INV-2026-022 — Fox Maple — balance due could not be read", "INV-2026-023 — Golf Maple — R 1250.00 due"}));
+}
+
 TEST_F(ImportPagesTest, BankStatementKeepsTheUsersTicksForTheSameFile) {
     using namespace import_pages_test_detail;
     FeesBankImportPage page;

@@ -223,6 +223,34 @@ TEST(PaymentMatching, ExactMediumAndNothingElse) {
     EXPECT_EQ(m.invoicesMatching("2026-00"), (QList<int>{0, 1, 2, 3, 4}));
 }
 
+// An outstanding invoice's balance too large to hold or not an amount read as 0, as if the
+// invoice owed nothing; it is now told apart, and no payment is matched to it by its amount.
+TEST(PaymentMatching, BalancesThatDoNotReadAreToldApartFromNothingOwed) {
+    const struct {
+        Json row;
+        qint64 cents;
+        bool unread;
+    } cases[] = {
+        {Json{{"balance_due", 1500}}, 150000, false},
+        {Json{{"balance_due", "R 1,500.00"}}, 150000, false},
+        {Json{{"balance_due", "-250.5"}}, -25050, false},       // a credit
+        {Json{{"balance_due", "0.125"}}, 13, false},            // fractional cents, halves away from zero
+        {Json{{"amount", 99.995}}, 10000, false},               // the other key when "balance_due" is absent
+        {Json::object(), 0, false},                             // none given: nothing owed
+        {Json{{"balance_due", "TBC"}}, 0, true},
+        {Json{{"balance_due", true}}, 0, true},
+        {Json{{"balance_due", "100000000000000000000"}}, 0, true},
+        {Json{{"balance_due", 1e20}}, 0, true},
+        {Json{{"balance_due", "99999999999999999999"}}, 0, true},
+        {Json{{"balance_due", Json::array({1})}, {"amount", 5}}, 0, true},
+    };
+    for (const auto &c : cases) {
+        const OutstandingInvoice inv = OutstandingInvoice::fromRow(c.row);
+        EXPECT_EQ(inv.balanceDue.cents(), c.cents) << c.row.dump();
+        EXPECT_EQ(inv.balanceUnread, c.unread) << c.row.dump();
+    }
+}
+
 TEST(AccountImportRules, MapsRowsToFamiliesMatchedByCodeWithTotals) {
     const AccountImportFile f = AccountImport::read(TableReader::readCsv("Account,Name,Description,Total,Date,Email,Paid\n"
                                                                           "F001,Oak Family,Alpha Oak,1150.00,2026-01-31,oak@example.org,100\n"

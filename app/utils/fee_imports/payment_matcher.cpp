@@ -56,11 +56,15 @@ OutstandingInvoice OutstandingInvoice::fromRow(const Json &row) {
         inv.learnerName = textOf(row, {"student"});
     inv.parentName = textOf(row, {"parent_name"});
     inv.dueDate = textOf(row, {"due_date"});
-    const Json &balance = TypeUtil::field(row, "balance_due");
+    const Json &given = TypeUtil::field(row, "balance_due");
+    const Json &balance = given.is_null() ? TypeUtil::field(row, "amount") : given;
     try {
-        inv.balanceDue = Money::read(balance.is_null() ? TypeUtil::field(row, "amount") : balance);
+        const std::optional<Money> m = balance.is_null() ? std::optional<Money>(Money()) : Money::parse(balance);
+        inv.balanceDue = m.value_or(Money());
+        inv.balanceUnread = !m;
     } catch (const MoneyRangeError &) {
         inv.balanceDue = Money();
+        inv.balanceUnread = true;
     }
     return inv;
 }
@@ -111,7 +115,7 @@ PaymentMatcher::PaymentMatcher(QList<OutstandingInvoice> invoices) : m_invoices(
             else if (it.value() != i)
                 it.value() = -2;
         }
-        if (inv.balanceDue > Money()) {
+        if (!inv.balanceUnread && inv.balanceDue > Money()) {
             const auto it = m_byCents.find(inv.balanceDue.cents());
             if (it == m_byCents.end())
                 m_byCents.insert(inv.balanceDue.cents(), i);

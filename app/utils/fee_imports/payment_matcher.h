@@ -24,6 +24,9 @@ struct OutstandingInvoice {
     QString parentName;
     QString dueDate;
     Money balanceDue;
+    // The balance due is there but too large to hold or not an amount ("TBC"): `balanceDue` is
+    // then 0, which is no balance to match a payment by nor one to show as owed.
+    bool balanceUnread = false;
 
     // A row of the outstanding-fees report: "invoice_id", "invoice_number", "learner_name" (or
     // "student"), "parent_name", "due_date", "balance_due" (or "amount"). Never fails.

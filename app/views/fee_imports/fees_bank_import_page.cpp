@@ -668,7 +668,9 @@ void FeesBankImportPage::showManualMatchDialog(bool fromMatched, int row) {
         results->clear();
         for (int i : matcher->invoicesMatching(text)) {
             const OutstandingInvoice &inv = matcher->invoices()[i];
-            auto *item = new QListWidgetItem(QStringLiteral("%1 — %2 — %3 due").arg(inv.invoiceNumber, inv.learnerName, ImportWizard::rand(inv.balanceDue.cents())));
+            // A balance that did not read is said so: "R 0.00 due" would pass for an invoice owing nothing.
+            const QString due = inv.balanceUnread ? QStringLiteral("balance due could not be read") : ImportWizard::rand(inv.balanceDue.cents()) + QStringLiteral(" due");
+            auto *item = new QListWidgetItem(QStringLiteral("%1 — %2 — %3").arg(inv.invoiceNumber, inv.learnerName, due));
             item->setData(Qt::UserRole, i);
             results->addItem(item);
         }
