@@ -114,7 +114,7 @@ TEST_F(BillingPagesTest, WizardListsAndTicksLearnersThroughOneModelAndWalksToThe
     ASSERT_TRUE(testutil::waitUntil([&] { return !w->isLoading(); }));
     EXPECT_EQ(page->shownStep(), 3);
     EXPECT_EQ(labelText(page.get(), "previewAmount"), "R 1,234,567.50");
-    EXPECT_EQ(labelText(page.get(), "previewVat"), "R 0.00");
+    EXPECT_EQ(labelText(page.get(), "previewVat"), "—"); // "n/a" is no amount
     EXPECT_EQ(labelText(page.get(), "previewTarget"), "Individual selection (2 learners)");
     backend.delay("fees_generateBulkInvoices", 200);
     page->findChild<KButton *>("wizardGenerate")->click();
@@ -149,9 +149,9 @@ TEST_F(BillingPagesTest, WizardListsAndTicksLearnersThroughOneModelAndWalksToThe
     EXPECT_TRUE(testutil::accessibilityProblems(page.get()).isEmpty()) << testutil::accessibilityProblems(page.get()).join("\n").toStdString();
 }
 
-// Totals past what an amount holds: the preview's figure read R 0.00 and the results' total left
-// out such an amount (or the one whose sum went past), so less was shown than was billed. Those
-// figures show a dash with a line that says why; figures that do not read still count as 0.
+// Totals past what an amount holds, or that are no amount at all: the preview's figure read R 0.00
+// and the results' total left out such an amount (or the one whose sum went past), so less was
+// shown than was billed. Those figures show a dash with a line that says why.
 TEST_F(BillingPagesTest, WizardTotalsTooLargeToHoldShowADashNotLess) {
     Di::put<LearnerController>().channelLearners.set(numberedLearners(3, [](int) { return QStringLiteral("8"); }));
     backend.reply("fees_getFeeStructures", ok(Json::array({structure(7, "Tuition", 1500)})));
@@ -159,8 +159,11 @@ TEST_F(BillingPagesTest, WizardTotalsTooLargeToHoldShowADashNotLess) {
         const char *preview;  // total_amount, total_vat
         const char *invoices; // the amounts generated
         const char *amount, *vat, *total;
+        const char *previewNote = "⚠ A total is too large to show", *resultNote = "⚠ The amounts are too large to add up";
     } cases[] = {
-        {R"([3001.5, "n/a"])", R"([1500, "1500.50", "n/a"])", "R 3,001.50", "R 0.00", "R 3,000.50"},
+        {R"([3001.5, null])", R"([1500, "1500.50", null])", "R 3,001.50", "R 0.00", "R 3,000.50"},
+        {R"([3001.5, "n/a"])", R"([1500, "1500.50", "n/a"])", "R 3,001.50", "—", "—", "⚠ A total could not be read",
+         "⚠ An invoice amount could not be read"},
         {R"([100000000000000000, 450])", R"([1500, 100000000000000000])", "—", "R 450.00", "—"},
         {R"([1500, "100000000000000000.00"])", R"([50000000000000, "50000000000000"])", "R 1,500.00", "—", "—"},
         {R"([0, 0])", R"([-50000000000000, -50000000000000, 1])", "R 0.00", "R 0.00", "—"},
@@ -183,12 +186,47 @@ TEST_F(BillingPagesTest, WizardTotalsTooLargeToHoldShowADashNotLess) {
         EXPECT_EQ(labelText(page.get(), "previewVat"), QString::fromUtf8(c.vat));
         auto *previewNote = page->findChild<QLabel *>("previewTooLarge");
         EXPECT_EQ(previewNote && previewNote->isVisible(), QString::fromUtf8(c.amount) == "—" || QString::fromUtf8(c.vat) == "—");
+        if (previewNote && previewNote->isVisible()) {
+            EXPECT_EQ(previewNote->text(), QString::fromUtf8(c.previewNote));
+        }
         page->findChild<KButton *>("wizardGenerate")->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return page->shownStep() == 4; }));
         EXPECT_EQ(labelText(page.get(), "resultTotal"), QString::fromUtf8(c.total));
         auto *resultNote = page->findChild<QLabel *>("resultTooLarge");
         EXPECT_EQ(resultNote && resultNote->isVisible(), QString::fromUtf8(c.total) == "—");
+        if (resultNote && resultNote->isVisible()) {
+            EXPECT_EQ(resultNote->text(), QString::fromUtf8(c.resultNote));
+        }
     }
+}
+
+// A fee structure whose amount is no amount ("TBC") was listed as R 0.00 and could be invoiced to
+// the whole school, and one too large to hold failed the whole list; both are listed with a dash
+// and refused with the reason, while the others are invoiced as before.
+TEST_F(BillingPagesTest, WizardRefusesAFeeStructureWhoseAmountDoesNotRead) {
+    Di::put<LearnerController>().channelLearners.set(numberedLearners(2, [](int) { return QStringLiteral("8"); }));
+    backend.reply("fees_getFeeStructures", ok(Json::array({structure(7, "Tuition", 1500), structure(8, "Tour", "TBC"),
+                                                           structure(9, "Levy", 1e20), structure(10, "Sport", "-12.005")})));
+    auto page = open<FeesBulkInvoiceWizard>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->wizard()->isLoading() && page->findChild<QCheckBox *>("wizardStructure_9"); }));
+    QStringList lines;
+    for (QLabel *l : page->findChildren<QLabel *>())
+        if (l->text().contains("Amount: "))
+            lines << l->text();
+    EXPECT_EQ(lines, (QStringList{"d\nAmount: R 1500.00 | One-time", "d\nAmount: — (could not be read) | One-time",
+                                  "d\nAmount: — (could not be read) | One-time", "d\nAmount: R -12.01 | One-time"}));
+    for (const char *box : {"wizardStructure_8", "wizardStructure_9"}) {
+        SCOPED_TRACE(box);
+        toaster.shown.clear();
+        page->findChild<QCheckBox *>(box)->click();
+        EXPECT_FALSE(page->findChild<QCheckBox *>(box)->isChecked());
+        ASSERT_FALSE(toastTexts().isEmpty());
+        EXPECT_TRUE(lastToast().contains("cannot be invoiced: its amount could not be read")) << lastToast().toStdString();
+    }
+    EXPECT_TRUE(page->wizard()->selectedStructureIds().isEmpty());
+    page->findChild<QCheckBox *>("wizardStructure_7")->click();
+    EXPECT_EQ(page->wizard()->selectedStructureIds(), QList<qint64>{7});
+    EXPECT_EQ(page->wizard()->previewFields()["fee_structure_ids"], Json::array({7}));
 }
 
 // A run where a whole school failed (no parents linked yet) showed its results only once a row

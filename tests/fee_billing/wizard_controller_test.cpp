@@ -404,7 +404,7 @@ TEST_F(WizardControllerTest, ResultsReadBadEntriesAndRetryMergesTheFailedLearner
                   ok(Json{{"generated_count", "5"}, {"failed_count", 3},
                           {"failed_learners", Json::array({Json{{"learner_id", "12"}, {"learner_name", "Zoe Steyn"}, {"reason", "NO PARENT linked"}},
                                                            Json{{"learner_id", 13}}, Json("garbage"), Json{{"learner_id", "x"}, {"reason", "Closed"}}})},
-                          {"invoices", Json::array({Json{{"amount", "1500.50"}}, Json{{"amount", 99.5}}, Json{{"amount", "n/a"}}})}}));
+                          {"invoices", Json::array({Json{{"amount", "1500.50"}}, Json{{"amount", 99.5}}, Json{{"amount", nullptr}}})}}));
     readyForPreview();
     await(wizard->generateInvoices());
     const auto failed = wizard->failedLearners();

@@ -87,7 +87,18 @@ QCoro::Task<QString> BulkInvoiceWizardController::loadFeeStructures() {
         if (!alive)
             co_return QString();
         m_structuresFailed = false;
-        setFeeStructures(BillingReplies::records<FeeStructure>(list));
+        // A structure whose amount does not read (or is too large to hold) is listed without it,
+        // so that the others are still offered, and cannot be chosen.
+        Json rows = list;
+        QSet<qint64> unread;
+        if (rows.is_array())
+            for (Json &row : rows) {
+                if (!row.is_object() || BillingRules::amountOf(TypeUtil::field(row, "amount")))
+                    continue;
+                row["amount"] = nullptr;
+                unread.insert(TypeUtil::toInt(TypeUtil::field(row, "fee_structure_id")));
+            }
+        setFeeStructures(BillingReplies::records<FeeStructure>(rows), std::move(unread));
         co_return QString();
     } catch (const std::exception &e) {
         if (alive)
@@ -130,8 +141,10 @@ QCoro::Task<QString> BulkInvoiceWizardController::loadLearners() {
     }
 }
 
-void BulkInvoiceWizardController::setFeeStructures(const QList<FeeStructure> &structures) {
+void BulkInvoiceWizardController::setFeeStructures(const QList<FeeStructure> &structures, QSet<qint64> unreadAmounts) {
     m_structures = structures;
+    m_unreadAmounts = std::move(unreadAmounts);
+    m_structureIds.removeIf([this](qint64 id) { return m_unreadAmounts.contains(id); });
     update();
 }
 
@@ -151,6 +164,13 @@ void BulkInvoiceWizardController::setLearners(const QList<LearnersModal> &learne
 }
 
 void BulkInvoiceWizardController::setStructureSelected(qint64 id, bool selected) {
+    if (selected && m_unreadAmounts.contains(id)) {
+        const FeeStructure *s = structureById(id);
+        const QString name = s && !s->name.isEmpty() ? s->name : QStringLiteral("This fee structure");
+        BillingNotice::show(name + QStringLiteral(" cannot be invoiced: its amount could not be read. Correct it under Fee Structures first."), true);
+        update(); // the tick shown goes again
+        return;
+    }
     if (BillingRules::setChosen(m_structureIds, id, selected))
         update();
 }
@@ -591,13 +611,24 @@ std::optional<Money> BulkInvoiceWizardController::totalAmount() const {
     const Json &invoices = TypeUtil::field(m_result, "invoices");
     if (!invoices.is_array())
         return total;
-    // An amount that does not read counts as 0; one too large to hold, or a sum past what an
-    // amount holds, gives no total: left out, the total read less than was billed.
-    try {
-        for (const Json &i : invoices)
-            total += Money::parse(TypeUtil::field(i, "amount")).value_or(Money());
-    } catch (const MoneyRangeError &) {
-        return std::nullopt;
+    // An amount that does not read or is too large to hold, or a sum past what an amount holds,
+    // gives no total: left out (or taken as 0), the total read less than was billed.
+    for (const Json &i : invoices) {
+        const std::optional<Money> amount = BillingRules::amountOf(TypeUtil::field(i, "amount"));
+        if (!amount)
+            return std::nullopt;
+        try {
+            total += *amount;
+        } catch (const MoneyRangeError &) {
+            return std::nullopt;
+        }
     }
     return total;
+}
+
+bool BulkInvoiceWizardController::invoiceAmountUnread() const {
+    const Json &invoices = TypeUtil::field(m_result, "invoices");
+    if (!invoices.is_array())
+        return false;
+    return std::any_of(invoices.begin(), invoices.end(), [](const Json &i) { return BillingRules::amountUnreadable(TypeUtil::field(i, "amount")); });
 }

@@ -43,7 +43,8 @@ public:
 
     // Loading: fee structures and learners together; "Error loading data: " + the first failure.
     QCoro::Task<> loadInitialData();
-    void setFeeStructures(const QList<FeeStructure> &structures);
+    // `unreadAmounts`: the structures whose amount was too large to hold or not an amount.
+    void setFeeStructures(const QList<FeeStructure> &structures, QSet<qint64> unreadAmounts = {});
     void setLearners(const QList<LearnersModal> &learners);
 
     int currentStep() const { return m_step; }
@@ -56,7 +57,10 @@ public:
     bool structuresUnread() const { return m_structuresFailed && m_structures.isEmpty(); }
     const QList<qint64> &selectedStructureIds() const { return m_structureIds; }
     bool isStructureSelected(qint64 id) const { return m_structureIds.contains(id); }
+    // A structure whose amount did not read is not taken: its invoices would go out for an amount
+    // nobody has seen (or for R 0.00); the notice says why.
     void setStructureSelected(qint64 id, bool selected);
+    bool amountUnread(qint64 id) const { return m_unreadAmounts.contains(id); }
     const FeeStructure *structureById(qint64 id) const;
 
     // Step 2.
@@ -108,8 +112,11 @@ public:
     qint64 generatedCount() const;
     qint64 failedCount() const;
     QList<FailedLearner> failedLearners() const;
-    // The sum of the generated invoices' amounts; none when they add up past what an amount holds.
+    // The sum of the generated invoices' amounts; none when one of them does not read or they add
+    // up past what an amount holds.
     std::optional<Money> totalAmount() const;
+    // An amount of the generated invoices is there but does not read (not a number).
+    bool invoiceAmountUnread() const;
     bool allDone() const { return failedCount() == 0 && generatedCount() > 0; }
 
 signals:
@@ -143,6 +150,7 @@ private:
     bool m_previewOut = false; // the latest preview is still being calculated
     QList<FeeStructure> m_structures;
     QList<qint64> m_structureIds;
+    QSet<qint64> m_unreadAmounts; // structures whose amount did not read
     QList<Learner> m_learners;
     QString m_targetType = QStringLiteral("all");
     QStringList m_grades;

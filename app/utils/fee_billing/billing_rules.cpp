@@ -23,6 +23,16 @@ std::optional<Money> amountOf(const Json &value) {
     }
 }
 
+bool amountUnreadable(const Json &value) {
+    if (value.is_null())
+        return false;
+    try {
+        return !Money::parse(value);
+    } catch (const MoneyRangeError &) {
+        return false;
+    }
+}
+
 QString formatAmount(Money amount) { return MoneyFormat{}.number(amount); }
 
 QString plainRand(Money amount) {

@@ -17,6 +17,8 @@ namespace BillingRules {
 // An amount read leniently (numbers, numeric texts); absent or null is 0. None for a value that
 // does not read as an amount or is too large to hold: shown as 0 it would pass for nothing owed.
 std::optional<Money> amountOf(const Json &value);
+// The value is there and is no amount at all ("n/a", a truth value): not merely too large.
+bool amountUnreadable(const Json &value);
 // "1,234,567.50", "999.00", "-1,234.00": two decimals, thousands grouped.
 QString formatAmount(Money amount);
 // "R " + the amount with two decimals and no grouping ("R 1234.50", "R -80.00").

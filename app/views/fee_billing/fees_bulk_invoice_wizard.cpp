@@ -58,15 +58,9 @@ const char *kHeadings[][2] = {
 
 // An amount as a figure card shows it; none (too large to hold) is a dash.
 QString rand(const std::optional<Money> &m) { return m ? QStringLiteral("R ") + BillingRules::formatAmount(*m) : QStringLiteral("—"); }
-// A total the backend sent: one that does not read is 0, one too large to hold is none (read as 0,
-// it passed for nothing to bill).
-std::optional<Money> sentTotal(const Json &value) {
-    try {
-        return Money::parse(value).value_or(Money());
-    } catch (const MoneyRangeError &) {
-        return std::nullopt;
-    }
-}
+// A total the backend sent: absent is 0; one that does not read or is too large to hold is none
+// (read as 0, it passed for nothing to bill).
+std::optional<Money> sentTotal(const Json &value) { return BillingRules::amountOf(value); }
 // The line under figure cards that one of them shows a dash.
 QLabel *tooLargeNote(const QString &text, const QString &objectName) {
     QLabel *note = BillingUi::text(QStringLiteral("⚠ ") + text, 13, BillingUi::kRed, 700);
@@ -744,13 +738,17 @@ void FeesBulkInvoiceWizard::refreshStep1() {
             QString line;
             if (!s.description.isEmpty())
                 line = s.description + QLatin1Char('\n');
-            line += QStringLiteral("Amount: R ") + BillingRules::plainRand(s.amount).mid(2) + QStringLiteral(" | ") +
-                    (s.recurrencePeriod.isNull() ? QStringLiteral("One-time") : s.recurrencePeriod);
+            const bool unreadAmount = m_wizard->amountUnread(s.feeStructureId);
+            line += QStringLiteral("Amount: ") +
+                    (unreadAmount ? QStringLiteral("— (could not be read)") : QStringLiteral("R ") + BillingRules::plainRand(s.amount).mid(2)) +
+                    QStringLiteral(" | ") + (s.recurrencePeriod.isNull() ? QStringLiteral("One-time") : s.recurrencePeriod);
             auto *box = new QCheckBox();
             box->setObjectName(QStringLiteral("wizardStructure_%1").arg(s.feeStructureId));
             const qint64 id = s.feeStructureId;
             connect(box, &QCheckBox::toggled, this, [this, id](bool on) { m_wizard->setStructureSelected(id, on); });
             m_structureRows->addWidget(BillingUi::tickRow(box, name, line));
+            if (unreadAmount)
+                box->setAccessibleDescription(QStringLiteral("Its amount could not be read: it cannot be invoiced"));
             m_structureBoxes.insert(id, box);
             boxes << box;
         }
@@ -836,6 +834,10 @@ void FeesBulkInvoiceWizard::refreshStep4() {
     const std::optional<Money> amount = sentTotal(TypeUtil::field(p, "total_amount")), vat = sentTotal(TypeUtil::field(p, "total_vat"));
     m_previewAmount->setText(rand(amount));
     m_previewVat->setText(rand(vat));
+    // Which note: a figure that is no amount at all, or one too large to show.
+    const bool unreadable = BillingRules::amountUnreadable(TypeUtil::field(p, "total_amount")) ||
+                            BillingRules::amountUnreadable(TypeUtil::field(p, "total_vat"));
+    m_previewTooLarge->setText(QStringLiteral("⚠ ") + (unreadable ? QStringLiteral("A total could not be read") : QStringLiteral("A total is too large to show")));
     m_previewTooLarge->setVisible(!amount || !vat);
     m_previewDue->setText(BillingRules::formatDate(m_wizard->dueDate));
     QStringList lines;
@@ -901,6 +903,8 @@ void FeesBulkInvoiceWizard::refreshStep5() {
                                       .arg(failed >= 1 ? BillingUi::kRed.name() : QStringLiteral("#9E9E9E")));
     const std::optional<Money> total = m_wizard->totalAmount();
     m_resultTotal->setText(fees_bulk_invoice_wizard_detail::rand(total));
+    m_resultTooLarge->setText(QStringLiteral("⚠ ") + (m_wizard->invoiceAmountUnread() ? QStringLiteral("An invoice amount could not be read")
+                                                                                    : QStringLiteral("The amounts are too large to add up")));
     m_resultTooLarge->setVisible(!total);
 
     showFailedRows(m_wizard->failedLearners());
