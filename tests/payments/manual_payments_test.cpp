@@ -90,7 +90,8 @@ TEST_F(ManualPaymentsTest, ListsPaymentsWithTheirFallBacksAndFilters) {
     EXPECT_EQ(first->field("SID"), "77");
     EXPECT_EQ(page->awaitingLine()->text(), "1 payment(s) awaiting confirmation");
     EXPECT_EQ(mp::texts(page, "payerName"), (QStringList{"Thandi", "Unknown"}));
-    EXPECT_EQ(mp::texts(page, "paymentAmount"), (QStringList{"R 350.50", "R 0.00"}));
+    // An amount that does not read ("lots") is a dash, not R 0.00 as if nothing were paid.
+    EXPECT_EQ(mp::texts(page, "paymentAmount"), (QStringList{"R 350.50", "—"}));
     EXPECT_EQ(mp::texts(page, "paymentBadge"), (QStringList{"AWAITING", "PAID"}));
     EXPECT_EQ(mp::texts(page, "createdAt"), (QStringList{"05 Mar 2024 14:30", "yesterday"}));
     EXPECT_EQ(mp::texts(page, "payerPhone"), QStringList{"082 555 0101"});
@@ -285,6 +286,21 @@ TEST_F(ManualPaymentsTest, AfterAConfirmationTheKeyboardStaysInThePaymentsPlace)
         } else {
             EXPECT_EQ(focused, page->listArea()) << focused->objectName().toStdString();
         }
+    }
+}
+
+// The dialog that confirms money received said "Amount: R 0.00" for an amount that does not read
+// or is too large to hold, so the office was asked to confirm a payment of nothing.
+TEST_F(ManualPaymentsTest, ConfirmSaysWhenTheAmountCouldNotBeRead) {
+    const struct {
+        Json amount;
+        const char *shown;
+    } cases[] = {{Json("350.5"), "Amount: R 350.50"}, {Json(-20), "Amount: -R 20.00"}, {Json("12.345"), "Amount: R 12.35"},
+                 {Json("lots"), "Amount: — (could not be read)"}, {Json(1e20), "Amount: — (could not be read)"},
+                 {Json(true), "Amount: — (could not be read)"}};
+    for (const auto &c : cases) {
+        ManualPaymentConfirmDialog dialog(Json{{"invoice_id", 81}, {"invoice_number", "MAN-81"}, {"total_amount", c.amount}});
+        EXPECT_EQ(dialog.findChild<QLabel *>("manualConfirmAmount")->text(), QString::fromUtf8(c.shown)) << c.amount.dump();
     }
 }
 

@@ -945,6 +945,30 @@ TEST_F(PaymentDashboardTest, APlansLoadThatFailsSaysItsCauseOnce) {
     }
 }
 
+// A plan's total or paid amount that did not read, or was too large to hold, counted as 0: the
+// card said "Total R0.00" and "Remaining R0.00", or showed the whole total as still to pay.
+// Such figures, and what is left, show a dash.
+TEST_F(PaymentDashboardTest, PlanFiguresThatDoNotReadShowADash) {
+    ParentPaymentDashboard *page = open();
+    backend.reply("fees_getPaymentPlans", pd::parse(R"({"success":true,"data":[
+        {"plan_name":"A","total_amount":"TBC","paid_amount":500},
+        {"plan_name":"B","total_amount":3000,"paid_amount":1e20,
+         "installments":[{"amount":"soon","status":"pending","due_date":"2025-01-05"},{"amount":"1000.005","status":"pending","due_date":"2025-02-05"}]},
+        {"plan_name":"C","total_amount":"3000","paid_amount":null}]})"));
+    page->tabs()->setIndex(2);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QLabel *>("plansCount"); }));
+    auto *tab = page->findChild<PaymentPlansTab *>();
+    EXPECT_EQ(pd::texts(tab, "planTotal"), (QStringList{"—", "R3000.00", "R3000.00"}));
+    EXPECT_EQ(pd::texts(tab, "planRemaining"), (QStringList{"—", "—", "R3000.00"}));
+    const auto bars = tab->findChildren<QProgressBar *>("planProgress");
+    ASSERT_EQ(bars.size(), 3);
+    EXPECT_EQ(bars[0]->accessibleName(), "Paid —");
+    EXPECT_EQ(bars[1]->value(), 0);
+    EXPECT_EQ(bars[2]->accessibleName(), "Paid 0%");
+    tab->toggle(1);
+    EXPECT_EQ(pd::texts(tab, "installmentAmount"), (QStringList{"—", "R1000.01"}));
+}
+
 TEST_F(PaymentDashboardTest, PlansTabIsMadeAfreshAndShowsProgressAndSchedule) {
     ParentPaymentDashboard *page = open();
     backend.reply("fees_getPaymentPlans", pd::parse(R"({"success":true,"data":[

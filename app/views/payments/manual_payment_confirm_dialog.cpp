@@ -55,12 +55,12 @@ ManualPaymentConfirmDialog::ManualPaymentConfirmDialog(Json payment, QWidget *pa
     line(QStringLiteral("Invoice: ") + text(m_payment, "invoice_number"), 14, QColor(0x21, 0x21, 0x21), 700, "manualConfirmInvoice");
     line(QStringLiteral("Parent: ") + text(m_payment, "user_name", QStringLiteral("Unknown")), 13, QColor(0x42, 0x42, 0x42), 400, "manualConfirmPayer");
     line(QStringLiteral("Type: ") + text(m_payment, "purchase_type"), 13, QColor(0x42, 0x42, 0x42), 400, "manualConfirmType");
-    Money amount;
-    try {
-        amount = Money::read(TypeUtil::field(m_payment, "total_amount"));
-    } catch (const std::exception &) {
-    }
-    QLabel *amountLabel = PaymentUi::text(QStringLiteral("Amount: ") + MoneyFormat{.grouping = false}.format(amount), 15, QColor(0x1B, 0x5E, 0x20), 700);
+    // An amount that does not read (or is too large) is said so: "R 0.00" would have the office
+    // confirm a payment of nothing.
+    const std::optional<Money> amount = PaymentUi::shownAmount(TypeUtil::field(m_payment, "total_amount"));
+    QLabel *amountLabel = PaymentUi::text(QStringLiteral("Amount: ") + (amount ? MoneyFormat{.grouping = false}.format(*amount)
+                                                                              : QStringLiteral("— (could not be read)")),
+                                          15, QColor(0x1B, 0x5E, 0x20), 700);
     amountLabel->setObjectName(QStringLiteral("manualConfirmAmount"));
     bl->addWidget(amountLabel);
     l->addWidget(box);

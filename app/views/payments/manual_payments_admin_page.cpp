@@ -416,12 +416,10 @@ QWidget *ManualPaymentsAdminPage::buildCard(const Json &payment) {
     left->addWidget(number);
     top->addLayout(left, 1);
     auto *right = new QVBoxLayout;
-    Money amount;
-    try {
-        amount = Money::read(TypeUtil::field(payment, "total_amount"));
-    } catch (const std::exception &) {
-    }
-    QLabel *amountLabel = PaymentUi::text(MoneyFormat{.grouping = false}.format(amount), 15, KitColors::darkenedToRead(accent, Qt::white), 700);
+    // An amount that does not read (or is too large) is a dash: R 0.00 would pass for nothing paid.
+    const std::optional<Money> amount = PaymentUi::shownAmount(TypeUtil::field(payment, "total_amount"));
+    QLabel *amountLabel = PaymentUi::text(amount ? MoneyFormat{.grouping = false}.format(*amount) : QStringLiteral("—"), 15,
+                                          KitColors::darkenedToRead(accent, Qt::white), 700);
     amountLabel->setObjectName(QStringLiteral("paymentAmount"));
     amountLabel->setAlignment(Qt::AlignRight);
     right->addWidget(amountLabel);

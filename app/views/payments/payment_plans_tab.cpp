@@ -52,14 +52,10 @@ QString planId(const Json &plan) {
     return v.is_null() ? QString() : TypeUtil::textForm(v);
 }
 
+// An instalment's amount; "—" when it does not read or is too large to hold.
 QString amount(const Json &map, const char *key) {
-    Money m;
-    try {
-        m = Money::read(TypeUtil::field(map, key));
-    } catch (const std::exception &) {
-        m = Money();
-    }
-    return PaymentController::formatCurrency(m);
+    const std::optional<Money> m = PaymentUi::shownAmount(TypeUtil::field(map, key));
+    return m ? PaymentController::formatCurrency(*m) : QStringLiteral("—");
 }
 } // namespace payment_plans_tab_detail
 
@@ -241,13 +237,10 @@ QWidget *PaymentPlansTab::buildPlanCard(int position, const Json &plan) {
         name = text(plan, "name");
     if (name.isNull())
         name = QStringLiteral("Payment Plan");
-    Money total;
-    Money paid;
-    try {
-        total = Money::read(TypeUtil::field(plan, "total_amount"));
-        paid = Money::read(TypeUtil::field(plan, "paid_amount"));
-    } catch (const std::exception &) {
-    }
+    // A figure that does not read or is too large to hold is a dash, and so is what is left: read
+    // as 0 it gave a plan of nothing, or one paid up.
+    const std::optional<Money> total = PaymentUi::shownAmount(TypeUtil::field(plan, "total_amount"));
+    const std::optional<Money> paid = PaymentUi::shownAmount(TypeUtil::field(plan, "paid_amount"));
     const Json &listed = TypeUtil::field(plan, "installments");
     QList<Json> installments;
     if (listed.is_array())
@@ -277,20 +270,21 @@ QWidget *PaymentPlansTab::buildPlanCard(int position, const Json &plan) {
     auto *second = new QHBoxLayout;
     auto *totalCol = new QVBoxLayout;
     totalCol->addWidget(PaymentUi::text(QStringLiteral("Total"), 12, kMuted));
-    QLabel *totalLabel = PaymentUi::text(PaymentController::formatCurrency(total), 15, kInk, 700);
+    QLabel *totalLabel = PaymentUi::text(total ? PaymentController::formatCurrency(*total) : QStringLiteral("—"), 15, kInk, 700);
     totalLabel->setObjectName(QStringLiteral("planTotal"));
     totalCol->addWidget(totalLabel);
     second->addLayout(totalCol, 1);
     // Amounts past what a sum can hold show a dash; before, the difference threw out of the page.
     std::optional<Money> remaining;
     try {
-        remaining = total - paid;
+        if (total && paid)
+            remaining = *total - *paid;
     } catch (const MoneyRangeError &) {
     }
     auto *remCol = new QVBoxLayout;
     remCol->addWidget(PaymentUi::text(QStringLiteral("Remaining"), 12, kMuted));
     QLabel *remLabel = PaymentUi::text(remaining ? PaymentController::formatCurrency(*remaining) : QStringLiteral("—"), 15,
-                                       remaining && *remaining > Money() ? kRed : kGreen, 700);
+                                       !remaining ? kInk : *remaining > Money() ? kRed : kGreen, 700);
     remLabel->setObjectName(QStringLiteral("planRemaining"));
     remCol->addWidget(remLabel);
     second->addLayout(remCol, 1);
@@ -302,13 +296,13 @@ QWidget *PaymentPlansTab::buildPlanCard(int position, const Json &plan) {
     bar->setTextVisible(false);
     bar->setFixedHeight(8);
     double fraction = 0;
-    if (total > Money())
-        fraction = std::clamp(paid.toDouble() / total.toDouble(), 0.0, 1.0);
+    if (total && paid && *total > Money())
+        fraction = std::clamp(paid->toDouble() / total->toDouble(), 0.0, 1.0);
     // A plan with money still owed never reads as paid in full (R 2995 of R 3000 is 99.8%).
-    const bool settled = total > Money() && paid >= total;
+    const bool settled = total && paid && *total > Money() && *paid >= *total;
     const int full = settled ? 1000 : 999, whole = settled ? 100 : 99;
     bar->setValue(std::min(int(fraction * 1000 + 0.5), full));
-    bar->setAccessibleName(QStringLiteral("Paid %1%").arg(std::min(int(fraction * 100 + 0.5), whole)));
+    bar->setAccessibleName(total && paid ? QStringLiteral("Paid %1%").arg(std::min(int(fraction * 100 + 0.5), whole)) : QStringLiteral("Paid —"));
     bar->setStyleSheet(QStringLiteral("QProgressBar { background: #EEEEEE; border: none; border-radius: 4px; }"
                                       " QProgressBar::chunk { background: %1; border-radius: 4px; }")
                            .arg(colour.name()));

@@ -177,3 +177,13 @@ QCoro::Task<std::optional<QDate>> PaymentUi::pickDate(QDate first, QDate initial
     names.okAccessible = QStringLiteral("OK");
     co_return co_await KDatePickers::pickDay(first, initial, last, std::move(names));
 }
+
+std::optional<Money> PaymentUi::shownAmount(const Json &value) {
+    if (value.is_null())
+        return Money();
+    try {
+        return Money::parse(value);
+    } catch (const MoneyRangeError &) {
+        return std::nullopt;
+    }
+}

@@ -10,6 +10,9 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "core/json.h"
+#include "utils/money/money.h"
+
 class QFrame;
 class QLabel;
 class QWidget;
@@ -47,4 +50,7 @@ void setDatePicker(DatePicker picker);
 
 // "05 Mar 2025" for a date or date-time text; anything else unchanged.
 QString formatDate(const QString &s);
+// A record's amount as the payment pages show it: null is 0; none (shown as "—", never R 0.00)
+// for one that is there and does not read or is too large to hold.
+std::optional<Money> shownAmount(const Json &value);
 } // namespace PaymentUi
