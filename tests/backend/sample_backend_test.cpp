@@ -325,7 +325,7 @@ TEST_F(SampleBackendTest, ServesChannelsAndGenericReplies) {
 }
 
 TEST_F(SampleBackendTest, KeepsTimetableSlotsWithTheirClashesForTheRun) {
-    const Answer classes = call({{"path", "getClassesTeacher"}, {"SID", "501"}, {"TID", "2001"}, {"classType", ""}});
+    const Answer classes = staffCall({{"path", "getClassesTeacher"}, {"SID", "501"}, {"TID", "2001"}, {"classType", ""}});
     ASSERT_TRUE(classes.body["data"].is_array());
     EXPECT_GE(classes.body["data"].size(), 3u);
     const Answer learners = call({{"path", "getChildrenDetails"}, principalSession, {"SID", "501"}, {"KlasID", "406"}, {"pageSize", "1000"},
@@ -5420,7 +5420,7 @@ TEST_F(SampleBackendTest, MergingClassesNeedsAnotherClassOfTheSchool) {
     };
     const auto classIds = [this] {
         QStringList ids;
-        const Json classes = call({{"path", "getClassesTeacher"}, {"SID", "501"}, {"TID", "2001"}, {"classType", ""}}).body["data"];
+        const Json classes = staffCall({{"path", "getClassesTeacher"}, {"SID", "501"}, {"TID", "2001"}, {"classType", ""}}).body["data"];
         for (const Json &c : classes)
             ids << c["ID"].get<QString>();
         return ids;
@@ -6340,6 +6340,48 @@ TEST_F(SampleBackendTest, TheSchoolsClassesAndSettingsAreReadByItsMembers) {
             fields << qMakePair(QStringLiteral("token"), sessionOf(QString::fromLatin1(uid)));
             EXPECT_FALSE(call(fields).body.value("data", Json()).empty()) << uid;
         }
+    }
+}
+
+// A teacher's classes are read in a session by that teacher (the staff record the request names
+// is the signed-in teacher's own) and by the school's administrators: not by a parent, a learner,
+// another teacher of the school or a teacher of another school.
+TEST_F(SampleBackendTest, ATeachersClassesAreReadByTheTeacherAndTheAdministrators) {
+    const auto classesOf = [](const char *school, const char *teacher) {
+        return QList<QPair<QString, QString>>{{"path", "getClassesTeacher"}, {"SID", school}, {"TID", teacher}, {"classType", ""}, {"classID", ""}};
+    };
+    const char *refusal = "Only the teacher and the school's administrators can read the teacher's classes";
+    const struct {
+        const char *school, *teacher, *uid, *refusal;
+    } refusedCases[] = {
+        {"502", "3003", "", "Please sign in again"},
+        {"502", "3003", "1003", refusal}, // a parent of the school
+        {"502", "3003", "1004", refusal}, // a learner of the school
+        {"502", "3003", "1001", refusal}, // another teacher of the school (the principal teaches 6A there)
+        {"502", "3003", "1002", refusal}, // a teacher of another school
+        {"502", "3003", "1099", refusal}, // someone of no school
+        {"501", "2002", "1002", refusal}, // a teacher of the school without that staff record
+        {"501", "2001", "1201", refusal}, // another school's administrator
+    };
+    for (const auto &c : refusedCases) {
+        SCOPED_TRACE(std::string(c.school) + " " + c.teacher + " as " + c.uid);
+        expectRefusedCall(classesOf(c.school, c.teacher), *c.uid ? sessionOf(QString::fromLatin1(c.uid)) : QString(), c.refusal);
+    }
+    const struct {
+        const char *school, *teacher, *uid;
+        size_t classes;
+    } readCases[] = {
+        {"502", "3001", "1001", 3}, // her own classes at the school she teaches at
+        {"502", "3003", "1201", 1}, // the school's administrator
+        {"501", "2002", "1001", 2}, // the high school's administrator
+    };
+    for (const auto &c : readCases) {
+        QList<QPair<QString, QString>> fields = classesOf(c.school, c.teacher);
+        fields << qMakePair(QStringLiteral("token"), sessionOf(QString::fromLatin1(c.uid)));
+        const Json body = call(fields).body;
+        EXPECT_EQ(body.value("data", Json()).size(), c.classes) << c.school << " " << c.teacher << " as " << c.uid << ": " << body.dump();
+        for (const Json &cls : body.value("data", Json::array()))
+            EXPECT_EQ(cls.value("TID", Json()), c.teacher) << c.uid;
     }
 }
 

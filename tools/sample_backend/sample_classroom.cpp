@@ -175,16 +175,16 @@ const QStringList &actions() {
 }
 
 // Who may make an action, in a session: the school's administrators, its staff (administrators and
-// teachers), its staff and the learner's family (the learner's parents and the learner), or anyone
-// who belongs to the school (a guest too).
-enum class Who { Admins, Staff, StaffOrFamily, Members };
+// teachers), its staff and the learner's family (the learner's parents and the learner), the
+// teacher the request names and the school's administrators, or anyone who belongs to the school
+// (a guest too).
+enum class Who { Admins, Staff, StaffOrFamily, TeacherOrAdmins, Members };
 struct Access {
     Who who;
     const char *refusal;
 };
-// The actions with a rule; the others (the school's class types, a teacher's classes, rooms,
-// timetables, discipline types, and a parent's notes, which are of their own children) are
-// answered to anyone.
+// The actions with a rule; the others (the school's class types, rooms, discipline types, and a
+// parent's notes, which are of their own children) are answered to anyone.
 const QHash<QString, Access> &accessRules() {
     static const QHash<QString, Access> rules = [] {
         QHash<QString, Access> t;
@@ -208,6 +208,8 @@ const QHash<QString, Access> &accessRules() {
             "Only the school's staff can change the timetable");
         // A learner's timetable is read as the learner's other records are; a teacher's by the staff.
         put({"getLearnersTimeTable"}, Who::StaffOrFamily, "Only the school's staff and a learner's family can read its timetables");
+        // A teacher's classes ("TID": the teacher's staff record) are the teacher's own.
+        put({"getClassesTeacher"}, Who::TeacherOrAdmins, "Only the teacher and the school's administrators can read the teacher's classes");
         put({"addTeacher", "updateTeacher"}, Who::Admins, "Only the school's administrators can change its teachers");
         // The teachers' records: e-mail addresses and cell numbers.
         put({"getTeachersChannel", "getTeacherDetails"}, Who::Staff, "Only the school's staff can read its teachers");
@@ -503,9 +505,17 @@ std::optional<QString> SampleClassroom::refusalOf(const StandInRequest &r, const
     const QString uid = SampleSupport::sessionUserOf(r, m_userOfToken);
     if (uid.isEmpty())
         return QStringLiteral("Please sign in again");
-    const bool may = rule->who == Who::Admins    ? SampleSupport::holdsAnyRole(m_roleHeld, uid, s.sid, {"1"})
-                     : rule->who == Who::Members ? SampleSupport::belongsTo(m_roleHeld, uid, s.sid)
-                                                 : isStaff(uid, s.sid);
+    const bool admin = SampleSupport::holdsAnyRole(m_roleHeld, uid, s.sid, {"1"});
+    // The teacher a request names by staff record, when that record is the signed-in teacher's own.
+    const auto namedTeacher = [&] {
+        const QString own = staffRecordOf(uid, s);
+        return !own.isEmpty() && own == r.field(QStringLiteral("TID")).trimmed() &&
+               SampleSupport::holdsAnyRole(m_roleHeld, uid, s.sid, {"2"});
+    };
+    const bool may = rule->who == Who::Admins            ? admin
+                     : rule->who == Who::Members         ? SampleSupport::belongsTo(m_roleHeld, uid, s.sid)
+                     : rule->who == Who::TeacherOrAdmins ? admin || namedTeacher()
+                                                         : isStaff(uid, s.sid);
     if (may)
         return std::nullopt;
     if (rule->who == Who::StaffOrFamily) {
@@ -567,10 +577,13 @@ QStringList SampleClassroom::ownLearners(const StandInRequest &r, const School &
 }
 
 QString SampleClassroom::actingTeacher(const StandInRequest &r, const School &s, const char *key) const {
-    using namespace sample_classroom_detail;
     if (r.field(QString::fromLatin1(key)).trimmed().isEmpty())
         return {};
-    const QString uid = SampleSupport::sessionUserOf(r, m_userOfToken);
+    return staffRecordOf(SampleSupport::sessionUserOf(r, m_userOfToken), s);
+}
+
+QString SampleClassroom::staffRecordOf(const QString &uid, const School &s) const {
+    using namespace sample_classroom_detail;
     for (const Json &t : s.teachers)
         if (!uid.isEmpty() && text(t.value("UID", Json())) == uid)
             return text(t.value("ID", Json()));

@@ -88,6 +88,8 @@ private:
     // The teacher record of a write's teacher field (`key`): the signed-in user's own at the school
     // whatever teacher the request names, empty when it names none or the user has no record there.
     QString actingTeacher(const StandInRequest &r, const School &s, const char *key) const;
+    // The staff record of a user at the school; empty for none.
+    QString staffRecordOf(const QString &uid, const School &s) const;
     // Whether the user is staff of the school who edits its learners: an administrator or a teacher.
     bool isStaff(const QString &uid, const QString &sid) const;
 
