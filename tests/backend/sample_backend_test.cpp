@@ -2914,7 +2914,6 @@ TEST_F(SampleBackendTest, ChatRoomsAndHeldMessagesAreThoseOfTheSchoolAskedFor) {
         {"1001", "501", {12, 21, 31, 41}},
         {"1001", "502", {9603}},
         {"1003", "502", {9601, 9602}},
-        {"1003", "501", {}},
         {"1004", "502", {9601}},
     };
     for (const auto &[user, school, seeded] : cases) {
@@ -3085,7 +3084,7 @@ TEST_F(SampleBackendTest, APrivateReplyIsARoomOfItsTwoPeopleOnly) {
     const Json id = made.body["room_id"];
     const auto listed = [&](const char *user) -> std::optional<Json> {
         const Answer rooms = chat({{"path", "chat_getRooms"}, {"user_id", user}, {"school_id", "501"}});
-        for (const Json &r : rooms.body["rooms"])
+        for (const Json &r : rooms.body.value("rooms", Json::array())) // none when refused (another school's)
             if (r["room_id"] == id)
                 return r;
         return std::nullopt;
@@ -6382,6 +6381,42 @@ TEST_F(SampleBackendTest, ATeachersClassesAreReadByTheTeacherAndTheAdministrator
         EXPECT_EQ(body.value("data", Json()).size(), c.classes) << c.school << " " << c.teacher << " as " << c.uid << ": " << body.dump();
         for (const Json &cls : body.value("data", Json::array()))
             EXPECT_EQ(cls.value("TID", Json()), c.teacher) << c.uid;
+    }
+}
+
+// A school's chat rooms are listed to its members, each their own: without a session, to someone of
+// no school or to a member of another school it is refused (a parent of the primary school listed
+// the high school's rooms, none of them, as if it had no chats).
+TEST_F(SampleBackendTest, ASchoolsChatRoomsAreListedToItsMembersOnly) {
+    const auto roomsAt = [](const char *school) {
+        return QList<QPair<QString, QString>>{{"path", "chat_getRooms"}, {"school_id", school}, {"SID", school}};
+    };
+    const char *refusal = "Only the school's members can read its chats";
+    const struct {
+        const char *school, *uid, *refusal;
+    } refusedCases[] = {
+        {"501", "", "Please sign in again"},
+        {"501", "1003", refusal}, // the primary school's parent
+        {"501", "1004", refusal}, // the primary school's learner
+        {"501", "1201", refusal}, // the primary school's administrator
+        {"502", "1002", refusal}, // the high school's teacher
+        {"502", "1099", refusal}, // someone of no school
+        {"501", "1086", refusal},
+    };
+    for (const auto &c : refusedCases) {
+        SCOPED_TRACE(std::string(c.school) + " as " + c.uid);
+        expectRefusedCall(roomsAt(c.school), *c.uid ? sessionOf(QString::fromLatin1(c.uid)) : QString(), c.refusal);
+    }
+    // The members each list their own rooms there.
+    const std::tuple<const char *, const char *, std::set<int>> members[] = {
+        {"501", "1001", {12, 21, 31, 41}}, {"501", "1002", {21}}, {"501", "3004", {12}}, {"502", "1003", {9601, 9602}}, {"502", "1004", {9601}}};
+    for (const auto &[school, uid, rooms] : members) {
+        QList<QPair<QString, QString>> fields = roomsAt(school);
+        fields << qMakePair(QStringLiteral("token"), sessionOf(QString::fromLatin1(uid)));
+        std::set<int> listed;
+        for (const Json &room : call(fields).body.value("rooms", Json::array()))
+            listed.insert(room.value("room_id", 0));
+        EXPECT_EQ(listed, rooms) << uid << " at " << school;
     }
 }
 

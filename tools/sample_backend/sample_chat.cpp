@@ -371,6 +371,9 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
         const QString user = poster(r, &why);
         if (user.isEmpty())
             return StandInReply::json(refused(why));
+        // A school's rooms are listed to its members only, each their own.
+        if (!SampleSupport::belongsTo(m_roleHeld, user, schoolOf(r)))
+            return StandInReply::json(refused(QStringLiteral("Only the school's members can read its chats")));
         return StandInReply::json(ok(Json{{"rooms", roomsFor(user, schoolOf(r))}}));
     }
     if (a == QLatin1String("chat_getMessages"))
