@@ -6420,6 +6420,31 @@ TEST_F(SampleBackendTest, ASchoolsChatRoomsAreListedToItsMembersOnly) {
     }
 }
 
+// A class chat opened from its class has no member list: it is its school's members' to read and
+// post in, not anyone's who is signed in (a teacher of the high school read and wrote in the
+// primary school's new 7A chat).
+TEST_F(SampleBackendTest, AnOpenClassChatIsItsSchoolsMembersOnly) {
+    const Json made = call({{"path", "chat_getOrCreateClassRoom"}, {"school_id", "502"}, {"class_id", "604"}, {"auto_add_members", "1"}, primarySession}).body;
+    ASSERT_EQ(made.value("room_existed", Json()), false) << made.dump();
+    const QString room = QString::number(made.value("room_id", 0));
+    const QList<QPair<QString, QString>> read{{"path", "chat_getMessages"}, {"room_id", room}, {"limit", "50"}, {"school_id", "502"}};
+    const QList<QPair<QString, QString>> post{{"path", "chat_sendMessage"}, {"room_id", room}, {"sender_type", "teacher"},
+                                              {"message_text", "Homework is on page 12"}, {"school_id", "502"}};
+    for (const char *uid : {"1002", "1099"}) {
+        SCOPED_TRACE(uid);
+        for (const auto &fields : {read, post})
+            expectRefusedCall(fields, sessionOf(QString::fromLatin1(uid)), "You are not a member of this room");
+    }
+    // The school's own people read and post there.
+    for (const char *uid : {"1201", "1003"}) {
+        for (const auto &request : {read, post}) {
+            QList<QPair<QString, QString>> fields = request;
+            fields << qMakePair(QStringLiteral("token"), sessionOf(QString::fromLatin1(uid)));
+            EXPECT_EQ(call(fields).body.value("success", Json()), true) << uid << " " << request[0].second.toStdString();
+        }
+    }
+}
+
 // A class's chat is opened (made when it has none) by the class's teacher or an administrator of
 // the school: not without a session, by a parent, a learner, a teacher of another class or of
 // another school, nor for a class the school has not got. A member of the school looks for

@@ -249,12 +249,15 @@ Json SampleChat::roomsFor(const QString &userId, const QString &schoolId) const 
 }
 
 // Why `userId` may not read or post in the room, or nothing when they may: a room the school has
-// not got is refused, not read as empty, and so is a room the user is not a member of.
+// not got is refused, not read as empty, and so is a room the user is not a member of. A room
+// without a member list (a class chat opened from its class) is its school's members'.
 std::optional<QString> SampleChat::refusalFor(const QString &roomId, const QString &userId) const {
     using namespace sample_chat_detail;
     for (const Json &room : m_rooms)
-        if (text(room.value("room_id", Json())) == roomId.trimmed())
-            return memberOf(room, userId) ? std::nullopt : std::optional<QString>(QStringLiteral("You are not a member of this room"));
+        if (text(room.value("room_id", Json())) == roomId.trimmed()) {
+            const bool member = memberOf(room, userId) && SampleSupport::belongsTo(m_roleHeld, userId, text(room.value("school_id", Json())));
+            return member ? std::nullopt : std::optional<QString>(QStringLiteral("You are not a member of this room"));
+        }
     return QStringLiteral("Unknown room");
 }
 
