@@ -16,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "core/checked_redirect_client.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
@@ -295,7 +296,7 @@ void HttpService::initializeHttp() {
     if (s.m_client)
         throw std::logic_error("Field 'request' has already been initialized.");
     // Deleted before the application goes, so its network thread never outlives it.
-    s.m_client = exitSafe(new QNetworkAccessManager);
+    s.m_client = exitSafe(new CheckedRedirectClient);
     s.m_client->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 

@@ -7,6 +7,7 @@
 #include <QXmlStreamReader>
 #include <qcoro/qcoronetworkreply.h>
 
+#include "core/checked_redirect_client.h"
 #include "core/async.h"
 #include "core/console.h"
 #include "core/reply_limit.h"
@@ -125,7 +126,7 @@ QCoro::Task<std::optional<UpdateInfo>> LinuxUpdater::checkForUpdates(bool inBack
     if (!m_feed.isValid())
         throw PluginError(PluginError::kFailed, QStringLiteral("no update feed is set"));
     if (!m_net)
-        m_net = new QNetworkAccessManager(this);
+        m_net = new CheckedRedirectClient(this);
     QNetworkRequest request(m_feed);
     request.setTransferTimeout(linux_updater_detail::kFeedTimeoutMs);
     QPointer<QNetworkReply> reply = m_net->get(request);

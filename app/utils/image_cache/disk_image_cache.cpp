@@ -17,6 +17,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "core/checked_redirect_client.h"
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/reply_limit.h"
@@ -62,7 +63,7 @@ bool isCredentialParamName(const QString &name) {
 } // namespace disk_image_cache_detail
 
 DiskImageCache::DiskImageCache(Config config, QObject *parent)
-    : QObject(parent), m_config(std::move(config)), m_nam(std::make_unique<QNetworkAccessManager>()),
+    : QObject(parent), m_config(std::move(config)), m_nam(std::make_unique<CheckedRedirectClient>()),
       m_entries(std::make_unique<QMap<QString, Entry>>()), m_writer(std::make_shared<Writer>()) {
     disk_image_cache_detail::all().append(this);
 }

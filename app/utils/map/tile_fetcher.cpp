@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <algorithm>
 
+#include "core/checked_redirect_client.h"
 #include "core/clock.h"
 #include "core/reply_limit.h"
 #include "core/settings.h"
@@ -41,7 +42,7 @@ int costOf(const QImage &img) { return std::max<int>(1, int(qint64(img.width()) 
 } // namespace tile_fetcher_detail
 
 TileFetcher::TileFetcher(QString urlTemplate, std::shared_ptr<TileCache> cache, QObject *parent)
-    : QObject(parent), m_template(std::move(urlTemplate)), m_cache(std::move(cache)), m_nam(new QNetworkAccessManager(this)),
+    : QObject(parent), m_template(std::move(urlTemplate)), m_cache(std::move(cache)), m_nam(new CheckedRedirectClient(this)),
       m_memory(256) {}
 
 TileFetcher::~TileFetcher() {

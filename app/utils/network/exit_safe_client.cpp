@@ -6,6 +6,8 @@
 #include <QNetworkReply>
 #include <utility>
 
+#include "core/checked_redirect_client.h"
+
 namespace exit_safe_client_detail {
 QList<QPointer<QObject>> &made() {
     static QList<QPointer<QObject>> objects;
@@ -29,7 +31,7 @@ void add(QObject *object) {
 
 QNetworkAccessManager &exitSafeClient(QPointer<QNetworkAccessManager> &slot) {
     if (!slot)
-        slot = exitSafe(new QNetworkAccessManager);
+        slot = exitSafe(new CheckedRedirectClient);
     return *slot;
 }
 

@@ -13,6 +13,7 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
+#include "core/checked_redirect_client.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/reply_limit.h"
@@ -69,7 +70,7 @@ KAddressResult KAddressResult::fromJson(const Json &entry) {
 
 KAddressSearch::KAddressSearch(const QString &label, KTextController *controller, OnSelected onSelected, QWidget *parent)
     : QWidget(parent), m_ctrl(controller), m_onSelected(std::move(onSelected)) {
-    m_net = new QNetworkAccessManager(this);
+    m_net = new CheckedRedirectClient(this);
     m_timer = Clock::createTimer(this, 500, true);
     connect(m_timer, &ClockTimer::timeout, this, [this] { fireAndForget(search(m_pending), "KAddressSearch"); });
 
