@@ -499,3 +499,32 @@ TEST_F(TeacherVideoTest, ADownloadThatArrivesInAnotherSessionIsDropped) {
         EXPECT_FALSE(lastToast().startsWith("Download Failed")) << lastToast().toStdString();
     }
 }
+
+// A video is saved only from an https address (or over http from this machine): from a plain http
+// host elsewhere it was fetched in the clear, where it could be swapped on the way, and kept. The
+// user is told why at once, without a download dialog; the video still plays from there.
+TEST_F(TeacherVideoTest, AVideoOverPlainHttpFromAnotherHostIsNotSaved) {
+    signIn();
+    auto saver = std::make_shared<teacher_video_test::Saver>();
+    Plugins::registerPlugin<IFileSaver>(saver);
+    for (const char *host : {"http://school.example", "HTTP://10.1.2.3:8080"}) {
+        SCOPED_TRACE(host);
+        Settings::setOverride("primary_host", host);
+        URLS::resetForTests();
+        toaster.shown.clear();
+        TeacherVideoPlayerWidget card(MediaAttachment::createVideoAttachment("teacher_video_1.mp4", 120, 1234567), 200, &window);
+        ASSERT_TRUE(card.videoUrl().startsWith(QString::fromLatin1(host), Qt::CaseInsensitive)) << card.videoUrl().toStdString();
+        card.downloadVideo();
+        ASSERT_TRUE(testutil::waitUntil([&] { return lastToast().startsWith("Download Failed"); }));
+        EXPECT_EQ(lastToast(), "Download Failed: This video is not offered over a secure connection (https), so it cannot be saved");
+        EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+        EXPECT_TRUE(saver->saved.isEmpty());
+        card.togglePlayback();
+        ASSERT_NE(player->last, nullptr);
+        EXPECT_EQ(player->last->source, QUrl(card.videoUrl()));
+        // Finished: a second press asks again.
+        toaster.shown.clear();
+        card.downloadVideo();
+        EXPECT_TRUE(testutil::waitUntil([&] { return !toaster.shown.isEmpty(); }));
+    }
+}

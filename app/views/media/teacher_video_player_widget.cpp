@@ -63,6 +63,16 @@ QLabel *badge(const QString &text, const QString &objectName, const QString &bac
 
 // The download dialog; "Download" fetches the video and lets the user choose where to keep it.
 QCoro::Task<> askDownload(QString sizeText, QString address, QString fileName, std::function<void(int percent)> onProgress) {
+    // A video is fetched to be kept only over https (http from this machine only): over plain http
+    // from another host it could be swapped on the way for any file. It still plays there, as
+    // videos of schools whose host is plain http always have.
+    if (!URLS::isFetchableAddress(address)) {
+        Console::line(QStringLiteral("Teacher video download refused: not a secure web address"));
+        MediaPanelUi::snack(QStringLiteral("Download Failed"),
+                            QStringLiteral("This video is not offered over a secure connection (https), so it cannot be saved"),
+                            MediaPanelUi::kRed, 4000);
+        co_return;
+    }
     // onProgress: -1 when the download starts, then each percentage while it comes.
     const SentFor askedBy = SentFor::now();
     const QList<MediaPanelUi::TermsSection> sections{{QString(), {QStringLiteral("Download this teacher video for offline viewing?")}}};
@@ -75,31 +85,28 @@ QCoro::Task<> askDownload(QString sizeText, QString address, QString fileName, s
     MediaPanelUi::snack(QStringLiteral("Download Started"), QStringLiteral("Video download will begin shortly"), MediaPanelUi::kGreen600, 3000);
     QByteArray bytes;
     bool tooLarge = false;
-    QUrl url(address);
-    if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))) {
-        QNetworkRequest request(url);
-        request.setTransferTimeout(120000);
-        QPointer<QNetworkReply> reply = HttpService::instance().client().get(request);
-        if (onProgress) {
-            onProgress(-1);
-            QObject::connect(reply.data(), &QNetworkReply::downloadProgress, reply.data(), [onProgress](qint64 received, qint64 total) {
-                if (total > 0)
-                    onProgress(int(std::clamp<qint64>(received * 100 / total, 0, 100)));
-            });
-        }
-        const auto oversize = ReplyLimit::cap(reply.data(), TeacherVideoPlayerWidget::kMaxDownloadBytes);
-        co_await reply.data();
-        if (reply) {
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (*oversize)
-                tooLarge = true;
-            else if (reply->error() == QNetworkReply::NoError && status == 200)
-                bytes = reply->readAll();
-            // Cut off part-way, the transfer keeps its 200 and the bytes so far: not the video.
-            if (!bytes.isEmpty() && !ReplyBody::complete(*reply, bytes.size()))
-                bytes.clear();
-            reply->deleteLater();
-        }
+    QNetworkRequest request{QUrl(address)};
+    request.setTransferTimeout(120000);
+    QPointer<QNetworkReply> reply = HttpService::instance().client().get(request);
+    if (onProgress) {
+        onProgress(-1);
+        QObject::connect(reply.data(), &QNetworkReply::downloadProgress, reply.data(), [onProgress](qint64 received, qint64 total) {
+            if (total > 0)
+                onProgress(int(std::clamp<qint64>(received * 100 / total, 0, 100)));
+        });
+    }
+    const auto oversize = ReplyLimit::cap(reply.data(), TeacherVideoPlayerWidget::kMaxDownloadBytes);
+    co_await reply.data();
+    if (reply) {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (*oversize)
+            tooLarge = true;
+        else if (reply->error() == QNetworkReply::NoError && status == 200)
+            bytes = reply->readAll();
+        // Cut off part-way, the transfer keeps its 200 and the bytes so far: not the video.
+        if (!bytes.isEmpty() && !ReplyBody::complete(*reply, bytes.size()))
+            bytes.clear();
+        reply->deleteLater();
     }
     // Signed out (or signed in anew) while the video came: the next user is not asked where to
     // keep the last one's video, nor told it failed.

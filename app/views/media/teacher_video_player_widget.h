@@ -4,7 +4,8 @@
 // the file size, and the file name below. The video plays inside the window from the school's
 // "Videos" folder on the active host, through the video player plug-in. A file name that is not
 // a plain name, an address that is not a web address, a missing player or a video that fails to
-// load all end in the error box. The download button fetches the video (up to 50 MB, whole) and asks where to keep it.
+// load all end in the error box. The download button fetches the video (up to 50 MB, whole; over
+// https, or over http from this machine only) and asks where to keep it.
 #include <QWidget>
 #include <memory>
 #include <qcoro/qcorotask.h>
