@@ -2302,7 +2302,7 @@ TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     EXPECT_EQ(feeCall({{"path", "fees_getPaymentPlans"}, {"SID", "502"}, {"parent_id", "1003"}}).body["data"].size(), 2u);
     const Json pdf = feeCall({{"path", "fees_getInvoicePdfUrl"}, {"SID", "502"}, {"invoice_id", "101"}}).body["data"];
     const QString pdfUrl = QString::fromStdString(pdf["pdf_url"].get<std::string>());
-    EXPECT_EQ(pdfUrl, origin + "/payment/sample/invoice.pdf?invoice_id=101");
+    EXPECT_TRUE(pdfUrl.startsWith(origin + "/payment/sample/invoice.pdf?invoice_id=101&key=")) << pdfUrl.toStdString();
     QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(pdfUrl)));
     ASSERT_TRUE(testutil::waitUntil([&] { return reply->isFinished(); }));
     EXPECT_TRUE(reply->readAll().startsWith("%PDF-1.4"));
@@ -7304,6 +7304,64 @@ TEST_F(SampleBackendTest, ASignedGymFormOpensOnlyByTheNameAMembershipReplyHandsO
     const QStringList names = handed().split(QLatin1Char(','));
     ASSERT_EQ(names.size(), 2);
     EXPECT_EQ(signedAt("501", names[1]).second, QByteArray("%PDF-1.4 the member's own"));
+}
+
+// A learner's script, a payment page (whose opening marks its invoice paid) and an invoice or
+// statement PDF are opened by their address alone, which a checked reply hands out: its plain
+// path, a made-up key or another document's key opened any of them to anyone who asked.
+TEST_F(SampleBackendTest, ScriptsPaymentPagesAndInvoicePdfsOpenOnlyByTheAddressHandedOut) {
+    const auto script = [&](const char *learner) {
+        const Json s = staffCall({{"path", "getLearnerScript"}, {"AssessmentID", "31"}, {"LearnerID", learner}}).body;
+        EXPECT_EQ(s.value("success", false), true) << s.dump();
+        return QUrl(origin + "/media/" + s["data"].value("ScriptPath", Json("")).get<QString>());
+    };
+    const auto page = [&](const char *invoice) {
+        const Json p = call({{"path", "services/payments/processPayment.php"}, {"SID", "502"}, {"invoice_id", invoice}, {"amount", "850.0"},
+                             {"payment_method", "netcash"}, {"token", sessionOf("1003")}})
+                           .body;
+        EXPECT_EQ(p.value("success", false), true) << p.dump();
+        return QUrl(p["data"].value("payment_url", Json("")).get<QString>());
+    };
+    const auto invoicePdf = [&](const char *invoice) {
+        return QUrl(feeCall({{"path", "fees_getInvoicePdfUrl"}, {"SID", "502"}, {"invoice_id", invoice}}).body["data"].value("pdf_url", Json("")).get<QString>());
+    };
+    const auto statementPdf = [&](const char *parent) {
+        return QUrl(call({{"path", "fees_generateStatementPdf"}, {"SID", "501"}, principalSession, {"parent_id", parent}})
+                        .body["data"]
+                        .value("pdf_url", Json(""))
+                        .get<QString>());
+    };
+    const struct {
+        const char *what;
+        QUrl handed, another;
+    } cases[] = {{"a script", script("5085"), script("5088")},
+                 {"a payment page", page("7301"), page("7302")},
+                 {"an invoice PDF", invoicePdf("101"), invoicePdf("102")},
+                 {"a statement PDF", statementPdf("3100"), statementPdf("3101")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.handed.query().contains("key=")) << c.handed.toString().toStdString();
+        const auto [status, body] = fetch(c.handed);
+        EXPECT_EQ(status, 200);
+        EXPECT_FALSE(body.isEmpty());
+        const auto withKey = [](QUrl url, const QString &key) {
+            QUrlQuery q(url);
+            q.removeAllQueryItems("key");
+            if (!key.isEmpty())
+                q.addQueryItem("key", key);
+            url.setQuery(q);
+            return url;
+        };
+        const QString anotherKey = QUrlQuery(c.another).queryItemValue("key");
+        for (const QUrl &u : {withKey(c.handed, QString()), withKey(c.handed, QString(32, QLatin1Char('0'))), withKey(c.handed, anotherKey)})
+            EXPECT_EQ(fetch(u).first, 404) << u.toString().toStdString();
+        EXPECT_EQ(fetch(c.handed).first, 200); // the address handed out keeps opening it for a while
+    }
+    // A script read without a session is refused, and the scripts' list names no key.
+    EXPECT_EQ(call({{"path", "getLearnerScript"}, {"AssessmentID", "31"}, {"LearnerID", "5085"}}).body.value("success", Json()), false);
+    const Json listed = staffCall({{"path", "getLearnersForMarking"}, {"AssessmentID", "31"}}).body["data"];
+    for (const Json &row : listed)
+        EXPECT_EQ(row.value("ScriptPath", std::string()).find('?'), std::string::npos) << row.dump();
 }
 
 } // namespace sample_backend_test

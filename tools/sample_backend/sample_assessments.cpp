@@ -73,10 +73,13 @@ std::optional<StandInReply> SampleAssessments::answer(const StandInRequest &r) {
         "saveMarks", "saveMarksWithCorrection", "requestAIMarking", "uploadAnnotatedScript", "uploadBulkAssessmentPDF",
         "getBulkProcessingStatus", "saveCloudAccount", "testGoogleDriveSetup", "disconnectCloudAccount", "drive_getStatus",
         "drive_getAuthUrl", "drive_disconnect"};
-    // Scripts and marked scripts are served below the media folder: "scripts/<paper>/<learner>.pdf".
-    static const QRegularExpression scriptPath(QStringLiteral("/media/(?:marked_)?scripts/(\\d+)/(\\d+)\\.pdf$"));
+    // Scripts and marked scripts are served below the media folder: "scripts/<paper>/<learner>.pdf",
+    // under the key handed out for that script.
+    static const QRegularExpression scriptPath(QStringLiteral("^/media/((?:marked_)?scripts/(\\d+)/(\\d+)\\.pdf)$"));
     if (const auto m = scriptPath.match(r.path); m.hasMatch() && !m_assessments.empty()) {
-        return SampleSupport::pdfReply(sample_assessments_detail::scriptPdf(m.captured(1), m.captured(2)));
+        if (!m_scriptKeys.opens(r.field(QStringLiteral("key")), m.captured(1)))
+            return SampleSupport::notFound("Not found");
+        return SampleSupport::pdfReply(sample_assessments_detail::scriptPdf(m.captured(2), m.captured(3)));
     }
     if (m_assessments.empty() || !actions.contains(r.action))
         return std::nullopt;
@@ -154,6 +157,19 @@ Json SampleAssessments::script(const Json &a, const Json &learner) const {
     }
     s.erase("aiSuggested");
     s.erase("accepted");
+    return s;
+}
+
+QString SampleAssessments::keyedPath(const std::string &path) {
+    const QString stored = QString::fromStdString(path);
+    return stored + QStringLiteral("?key=") + m_scriptKeys.issue(stored);
+}
+
+Json SampleAssessments::keyedScript(const Json &a, const Json &learner) {
+    Json s = script(a, learner);
+    for (const char *key : {"ScriptPath", "MarkedScriptPath"})
+        if (const auto it = s.find(key); it != s.end() && it->is_string() && !it->get<std::string>().empty())
+            *it = keyedPath(it->get<std::string>());
     return s;
 }
 
@@ -386,7 +402,7 @@ StandInReply SampleAssessments::reply(const StandInRequest &r) {
         return json(d::ok(progress(*paper)));
     if (a == "getLearnerScript") {
         const Json *l = learnerOf(d::whole(field("LearnerID")));
-        return json(l ? d::ok(script(*paper, *l)) : d::refused(QStringLiteral("Learner not found")));
+        return json(l ? d::ok(keyedScript(*paper, *l)) : d::refused(QStringLiteral("Learner not found")));
     }
     const int id = paper->value("ID", 0);
     if (a == "requestAIMarkingBulk") {
@@ -434,7 +450,7 @@ StandInReply SampleAssessments::reply(const StandInRequest &r) {
         const std::string path = "marked_scripts/" + std::to_string(id) + "/" + std::to_string(learner->value("LearnerID", 0)) + ".pdf";
         (*learner)["MarkedScriptPath"] = path;
         (*learner)["Status"] = "marked";
-        return json(d::ok(Json{{"MarkedScriptPath", path}}));
+        return json(d::ok(Json{{"MarkedScriptPath", keyedPath(path)}}));
     }
     if (a == "acceptAISuggestion") {
         (*learner)["accepted"].push_back(d::whole(field("SectionID")));

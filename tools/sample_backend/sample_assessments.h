@@ -42,6 +42,9 @@ private:
     Json *assessment(int id);
     Json listed(const Json &a) const; // a list row: counts, no learners
     Json script(const Json &a, const Json &learner) const;
+    // `script` with its script paths keyed for fetching (see m_scriptKeys).
+    Json keyedScript(const Json &a, const Json &learner);
+    QString keyedPath(const std::string &path);
     Json progress(const Json &a) const;
 
     struct Run {
@@ -70,4 +73,7 @@ private:
     SampleSupport::SessionUser m_userOfToken;
     SampleSupport::RoleHeld m_roleHeld;
     ReadRefusal m_readRefusal;
+    // A script's PDF is fetched by its address alone (the viewer sends no session): the checked
+    // reply that opens a learner's script hands out its paths with a key given for that script.
+    SampleSupport::DocumentKeys m_scriptKeys{30 * 60};
 };

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include "sample_payments.h"
 #include "sample_support.h"
 #include "stand_in_backend.h"
 #include "utils/money/money.h"
@@ -34,13 +35,12 @@ Money perLearner(const Json &book, const QStringList &structureIds) {
     return sum;
 }
 
-Json statementOf(const Json &parent, const StandInRequest &r) {
+Json statementOf(const Json &parent, const StandInRequest &r, const QString &pdfUrl) {
     const Money opening = money(parent.value("opening_balance", Json()));
     const Money debits = money(parent.value("total_debits", Json()));
     const Money credits = money(parent.value("total_credits", Json()));
-    const QString id = text(parent.value("parent_id", Json()));
     return Json{{"parent_id", parent.value("parent_id", Json())},
-                {"pdf_url", QStringLiteral("http://%1/payment/sample/invoice.pdf?invoice_id=%2").arg(r.loopbackHost(), id)},
+                {"pdf_url", pdfUrl},
                 {"opening_balance", opening.toJson()},
                 {"total_debits", debits.toJson()},
                 {"total_credits", credits.toJson()},
@@ -48,6 +48,10 @@ Json statementOf(const Json &parent, const StandInRequest &r) {
                 {"cached", false},
                 {"date_from", r.field("date_from")},
                 {"date_to", r.field("date_to")}};
+}
+// The statement's PDF address, keyed for it; none when no keyed addresses are given.
+QString statementPdf(const std::shared_ptr<SamplePaymentLinks> &links, const StandInRequest &r, const Json &parent) {
+    return links ? links->invoicePdf(r, text(parent.value("parent_id", Json()))) : QString();
 }
 } // namespace sample_billing_detail
 
@@ -282,7 +286,7 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
     if (a == "fees_generateStatementPdf") {
         for (const Json &p : d["statement_parents"])
             if (text(p.value("parent_id", Json())) == r.field("parent_id"))
-                return json(ok(statementOf(p, r)));
+                return json(ok(statementOf(p, r, statementPdf(m_links, r, p))));
         return json(refusedWithMessage(QStringLiteral("No invoices found for this parent")));
     }
     if (a == "fees_bulkGenerateStatementPdfs") {
@@ -292,7 +296,7 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
                 failed.push_back(Json{{"parent_id", p.value("parent_id", Json())}, {"error", "No e-mail address on file"}});
                 continue;
             }
-            const Json s = statementOf(p, r);
+            const Json s = statementOf(p, r, statementPdf(m_links, r, p));
             results.push_back(Json{{"parent_id", s["parent_id"]}, {"closing_balance", s["closing_balance"]}, {"pdf_url", s["pdf_url"]}});
         }
         return json(ok(Json{{"generated_count", results.size()}, {"failed_count", failed.size()},

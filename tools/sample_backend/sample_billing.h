@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/json.h"
@@ -14,6 +15,8 @@
 
 struct StandInRequest;
 struct StandInReply;
+
+class SamplePaymentLinks;
 
 class SampleBilling {
 public:
@@ -27,6 +30,8 @@ public:
     // billing is the school's administrators', in a session.
     void useSessions(SampleSupport::SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
     void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
+    // The keyed addresses of the statement PDFs its replies hand out.
+    void useLinks(std::shared_ptr<SamplePaymentLinks> links) { m_links = std::move(links); }
 
 private:
     struct Book {
@@ -37,4 +42,5 @@ private:
     QHash<QString, Book> m_books; // by school id
     SampleSupport::SessionUser m_userOfToken;
     SampleSupport::RoleHeld m_roleHeld;
+    std::shared_ptr<SamplePaymentLinks> m_links;
 };

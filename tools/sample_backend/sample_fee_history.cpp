@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "sample_payments.h"
 #include "sample_support.h"
 #include "stand_in_backend.h"
 #include "utils/money/money.h"
@@ -184,7 +185,7 @@ Json SampleFeeHistory::openItems(const Json &book, const QString &statuses) {
     return out;
 }
 
-Json SampleFeeHistory::payOnline(Json &book, const StandInRequest &request, int &nextId) {
+Json SampleFeeHistory::payOnline(Json &book, const StandInRequest &request, int &nextId, SamplePaymentLinks *links) {
     namespace d = sample_fee_history_detail;
     Money amount;
     try {
@@ -216,7 +217,6 @@ Json SampleFeeHistory::payOnline(Json &book, const StandInRequest &request, int 
     }
     book["payments"].push_back(p);
     // The sample payment page on the sample backend's own loopback address.
-    const QString host = request.loopbackHost();
-    const QString url = QStringLiteral("http://%1/payment/sample/netcash?invoice=%2").arg(host, QStringLiteral("PAY-%1").arg(paymentId));
+    const QString url = links ? links->page(request, QStringLiteral("netcash"), QStringLiteral("PAY-%1").arg(paymentId)) : QString();
     return Json{{"success", true}, {"code", 200}, {"data", Json{{"payment_url", url}}}};
 }

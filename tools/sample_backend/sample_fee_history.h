@@ -10,6 +10,7 @@
 #include "core/json.h"
 
 struct StandInRequest;
+class SamplePaymentLinks;
 
 namespace SampleFeeHistory {
 // Adds the recent invoices and payments to a school's book ("invoices", "payments").
@@ -22,6 +23,7 @@ Json paymentHistory(const Json &book);
 // "name", "amount" ("R 2,450.00", what is still owed) and "due_date" of the payment screen.
 Json openItems(const Json &book, const QString &statuses);
 // Records an online payment of `amount` (settled at once) on the invoice; the reply's data
-// holds the sample payment page's address. Refused for an amount that is not above 0.
-Json payOnline(Json &book, const StandInRequest &request, int &nextId);
+// holds the sample payment page's keyed address (from `links`). Refused for an amount that is not
+// above 0.
+Json payOnline(Json &book, const StandInRequest &request, int &nextId, SamplePaymentLinks *links);
 } // namespace SampleFeeHistory

@@ -8,6 +8,7 @@
 
 #include "sample_fee_history.h"
 #include "sample_fee_reports.h"
+#include "sample_payments.h"
 #include "sample_support.h"
 #include "stand_in_backend.h"
 #include "utils/money/money.h"
@@ -475,7 +476,7 @@ StandInReply SampleFees::records(const StandInRequest &r, Book &b) {
     if (a == "fees_getInvoices")
         return json(ok(SampleFeeHistory::openItems(d, r.field("status"))));
     if (a == "fees_processNetcashPayment")
-        return json(SampleFeeHistory::payOnline(d, r, b.nextId));
+        return json(SampleFeeHistory::payOnline(d, r, b.nextId, m_links.get()));
     if (a == "fees_getFeeDashboardStats")
         return json(ok(dashboardStats(d)));
     if (a == "fees_getPaymentHistory")
@@ -484,9 +485,8 @@ StandInReply SampleFees::records(const StandInRequest &r, Book &b) {
         return json(ok(SampleFeeReports::report(d, r.field("report_type"), r.field("start_date"), r.field("end_date"), QDate::currentDate())));
     if (a == "fees_getInvoicePdfUrl") {
         // A one-page PDF served by the sample backend itself, on the loopback address it was reached at.
-        const QString host = r.loopbackHost();
         const QString invoice = QString::number(r.field("invoice_id").toLongLong());
-        return json(ok(Json{{"pdf_url", QStringLiteral("http://%1/payment/sample/invoice.pdf?invoice_id=%2").arg(host, invoice)}}));
+        return json(ok(Json{{"pdf_url", m_links ? m_links->invoicePdf(r, invoice) : QString()}}));
     }
     if (a == "fees_getPaymentPlans")
         return json(ok(d.value("payment_plans", Json::array())));

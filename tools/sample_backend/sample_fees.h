@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/json.h"
@@ -14,6 +15,8 @@
 
 struct StandInRequest;
 struct StandInReply;
+
+class SamplePaymentLinks;
 
 class SampleFees {
 public:
@@ -42,6 +45,8 @@ public:
     // it paid, what it still owes and how it stands ("paid", "partial", "outstanding", "overdue").
     // The rows of the dashboard's fee drill-down.
     static Json standing(const Json &book);
+    // The keyed addresses of the sample payment pages and invoice PDFs its replies hand out.
+    void useLinks(std::shared_ptr<SamplePaymentLinks> links) { m_links = std::move(links); }
 
 private:
     struct Book {
@@ -59,4 +64,5 @@ private:
     SampleSupport::SessionUser m_userOfToken;
     SampleSupport::RoleHeld m_roleHeld;
     LearnersOf m_childrenOf, m_ownRecordOf;
+    std::shared_ptr<SamplePaymentLinks> m_links;
 };

@@ -32,10 +32,30 @@ QString SamplePayments::startInvoice(const QString &stem) {
     return number;
 }
 
-QString SamplePayments::pageFor(const StandInRequest &request, const QString &gateway, const QString &invoice) const {
+QString SamplePaymentLinks::documentOf(const QString &path, const QString &invoice) { return path + QLatin1Char('|') + invoice; }
+
+QString SamplePaymentLinks::page(const StandInRequest &request, const QString &gateway, const QString &invoice) {
     // The sample backend's own address: loopback, as the request reached it.
-    return QStringLiteral("http://%1/payment/sample/%2?invoice=%3")
-        .arg(request.loopbackHost(), gateway, QString::fromLatin1(QUrl::toPercentEncoding(invoice)));
+    const QString path = QStringLiteral("/payment/sample/") + gateway;
+    return QStringLiteral("http://%1%2?invoice=%3&key=%4")
+        .arg(request.loopbackHost(), path, QString::fromLatin1(QUrl::toPercentEncoding(invoice)), m_keys.issue(documentOf(path, invoice)));
+}
+
+QString SamplePaymentLinks::invoicePdf(const StandInRequest &request, const QString &invoiceId) {
+    const QString path = QStringLiteral("/payment/sample/invoice.pdf");
+    return QStringLiteral("http://%1%2?invoice_id=%3&key=%4")
+        .arg(request.loopbackHost(), path, QString::fromLatin1(QUrl::toPercentEncoding(invoiceId)),
+             m_keys.issue(documentOf(path, invoiceId)));
+}
+
+bool SamplePaymentLinks::opens(const StandInRequest &request) const {
+    const bool pdf = request.path == QLatin1String("/payment/sample/invoice.pdf");
+    const QString invoice = request.field(pdf ? QStringLiteral("invoice_id") : QStringLiteral("invoice"));
+    return m_keys.opens(request.field(QStringLiteral("key")), documentOf(request.path, invoice));
+}
+
+QString SamplePayments::pageFor(const StandInRequest &request, const QString &gateway, const QString &invoice) const {
+    return m_links ? m_links->page(request, gateway, invoice) : QString();
 }
 
 QString SamplePayments::schoolOf(const StandInRequest &request) {
@@ -172,6 +192,9 @@ std::optional<StandInReply> SamplePayments::answer(const StandInRequest &request
                                           {"status", paid ? "paid" : "pending"},
                                           {"invoice", Json{{"invoice_number", invoice}}}}));
     }
+    // A page or PDF opens only by the keyed address handed out for it.
+    if (request.path.startsWith(QLatin1String("/payment/sample/")) && (!m_links || !m_links->opens(request)))
+        return SampleSupport::notFound("Not found");
     if (request.path == QLatin1String("/payment/sample/invoice.pdf")) {
         return SampleSupport::pdfReply(sample_payments_detail::samplePdf(request.field(QStringLiteral("invoice_id"))));
     }

@@ -5,6 +5,7 @@
 // its second status check on; opening its payment page marks it paid at once.
 #include <QHash>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -13,6 +14,22 @@
 
 struct StandInRequest;
 struct StandInReply;
+
+// The addresses of the sample payment pages and invoice PDFs, on the loopback address a request
+// reached. A browser opens them by the address alone (it sends no session), and a payment page
+// marks its invoice paid: each address carries a key that the checked reply handing it out gave
+// for that page or document only, good for an hour.
+class SamplePaymentLinks {
+public:
+    QString page(const StandInRequest &request, const QString &gateway, const QString &invoice);
+    QString invoicePdf(const StandInRequest &request, const QString &invoiceId);
+    // Whether a request for "/payment/sample/..." carries a key given for what it asks.
+    bool opens(const StandInRequest &request) const;
+
+private:
+    static QString documentOf(const QString &path, const QString &invoice);
+    SampleSupport::DocumentKeys m_keys{60 * 60};
+};
 
 class SamplePayments {
 public:
@@ -28,6 +45,8 @@ public:
     // The roles users hold at each school: the pay-at-office payments are listed for, and
     // confirmed by, the school's fee office (its administrators).
     void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
+    // The keyed addresses its pages are handed out under, shared with the fee books.
+    void useLinks(std::shared_ptr<SamplePaymentLinks> links) { m_links = std::move(links); }
 
 private:
     QString startInvoice(const QString &stem);
@@ -39,6 +58,7 @@ private:
     // and its fee office (its administrators), anything else by the school's members.
     std::optional<Json> refusalToPay(const StandInRequest &request) const;
     QString pageFor(const StandInRequest &request, const QString &gateway, const QString &invoice) const;
+    std::shared_ptr<SamplePaymentLinks> m_links;
 
     int m_next = 1;
     QHash<QString, int> m_checks; // invoice number -> status checks so far

@@ -273,6 +273,11 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_payments->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
         return channels->holdsRole(uid, sid, roleId);
     });
+    // The payment pages and invoice PDFs are handed out by the fee books and the payments alike,
+    // under keys the payments check when a browser opens them.
+    const auto paymentLinks = std::make_shared<SamplePaymentLinks>();
+    m_payments->useLinks(paymentLinks);
+    m_fees->useLinks(paymentLinks);
     m_accounting = std::make_shared<SampleAccounting>();
     if (!m_accounting->load(fixturesDir, error))
         return false;
@@ -308,6 +313,7 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_billing->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
         return channels->holdsRole(uid, sid, roleId);
     });
+    m_billing->useLinks(paymentLinks);
     m_billing->nameLearners([classroom = m_classroom](const QString &sid, const QString &lid) { return classroom->learner(sid, lid); });
     m_teachers = std::make_shared<SampleTeachers>();
     m_teachers->setLearnerNames([classroom = m_classroom](const QString &sid, const QString &lid) {
