@@ -436,6 +436,31 @@ TEST_F(MarkingScreenTest, ScriptDocumentThatCouldNotBeFetchedIsRetried) {
     EXPECT_FALSE(failed->isVisibleTo(page.get()));
 }
 
+// A script is handed out with a key in its address (the viewer fetches it without the session): it
+// is fetched by that address, and a failed fetch writes neither the address nor its key out.
+TEST_F(MarkingScreenTest, AScriptIsFetchedByItsKeyedAddressAndTheKeyIsNotWrittenOut) {
+    const std::string key(32, 'c');
+    backend.replyWith("getLearnerScript", [key](const StandInRequest &) {
+        Json j = script(7, "Ayanda Dube", Json::array({section(1, "Question 1", 20, 15), section(2, "Question 2", 30)}));
+        j["ScriptPath"] = "scripts/31/7.pdf?key=" + key;
+        return StandInReply::json(ok(j));
+    });
+    missingScripts = 1;
+    auto page = std::make_unique<MarkingScreen>(31, 7);
+    page->resize(1200, 800);
+    page->show();
+    auto *failed = page->findChild<LoadFailedView *>("markingDocumentFailed");
+    ASSERT_TRUE(failed);
+    ASSERT_TRUE(testutil::waitUntil([&] { return failed->isVisibleTo(page.get()); }, 8000));
+    EXPECT_TRUE(consoleHas("Script PDF could not be fetched: status 404"));
+    EXPECT_FALSE(consoleHas(QString::fromStdString(key)));
+    failed->retryButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->shownDocument() == shown; }, 8000));
+    const auto fetched = backend.last("/media/scripts/31/7.pdf");
+    ASSERT_TRUE(fetched);
+    EXPECT_EQ(fetched->field("key"), QString::fromStdString(key));
+}
+
 TEST_F(MarkingScreenTest, ScriptThatIsNotAPdfIsNotShownAndNotUploaded) {
     shown = "<html>Not found</html>";
     auto page = std::make_unique<MarkingScreen>(31, 7);

@@ -698,7 +698,10 @@ QCoro::Task<> MarkingScreen::loadDocument(QString address) {
     }
     const QByteArray bytes = reply->readAll();
     if (reply->error() != QNetworkReply::NoError) {
-        Console::line(QStringLiteral("Script PDF could not be fetched: ") + reply->errorString());
+        // Qt's error text holds the address, and with it the key the script was handed out under.
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        Console::line(QStringLiteral("Script PDF could not be fetched: ") +
+                      (status ? QStringLiteral("status %1").arg(status) : QStringLiteral("network error %1").arg(int(reply->error()))));
         m_viewerStatus->hide();
         m_documentFailed->show();
         co_return;
