@@ -6205,9 +6205,14 @@ TEST_F(SampleBackendTest, AssessmentsAreReadAndMarkedByTheirSchoolsStaff) {
     const auto paper = [this] {
         Json out = Json::array();
         out.push_back(staffCall({{"path", "getLearnersForMarking"}, {"SID", "502"}, {"AssessmentID", "34"}}).body.value("data", Json()));
-        for (const char *learner : {"7050", "7052"})
-            out.push_back(staffCall({{"path", "getLearnerScript"}, {"SID", "502"}, {"AssessmentID", "34"}, {"LearnerID", learner}})
-                              .body.value("data", Json()));
+        for (const char *learner : {"7050", "7052"}) {
+            Json script = staffCall({{"path", "getLearnerScript"}, {"SID", "502"}, {"AssessmentID", "34"}, {"LearnerID", learner}})
+                              .body.value("data", Json());
+            // Each read hands out the script's path under a key of its own.
+            if (script.is_object() && script.value("ScriptPath", Json()).is_string())
+                script["ScriptPath"] = script["ScriptPath"].get<std::string>().substr(0, script["ScriptPath"].get<std::string>().find('?'));
+            out.push_back(script);
+        }
         return out;
     };
     const Json before = paper();
