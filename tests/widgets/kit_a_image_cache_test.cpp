@@ -1,5 +1,6 @@
 #include "core/clock.h"
 #include "test_pictures.h"
+#include "utils/off_thread_reader.h"
 #include "utils/image_cache/disk_image_cache.h"
 #include "widgets/builders/k_network_fade_image.h"
 
@@ -94,7 +95,9 @@ TEST_F(ImageCacheTest, StoresWithoutTokenServesFromDiskUntilStaleAndEmpties) {
     DiskImageCache::emptyAll(); // sign-out
     EXPECT_EQ(cache.fileCount(), 0);
     // An index write still on the worker can land after the removal; the queued removal follows it.
-    EXPECT_TRUE(testutil::waitUntil([&] { return !QFile::exists(cache.indexPath()); }));
+    // Looked at once the worker is done: the file may be gone, come back and go again before.
+    ASSERT_TRUE(OffThreadReader::pool()->waitForDone(5000));
+    EXPECT_FALSE(QFile::exists(cache.indexPath()));
     EXPECT_TRUE(cache.cachedFile(QUrl(base() + "/b.png")).isEmpty());
 }
 
