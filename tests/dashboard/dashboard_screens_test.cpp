@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include "accessibility_audit.h"
+#include "answers_util.h"
 #include "backend_test.h"
 #include "controllers/dashboard/principal_dashboard_controller.h"
 #include "core/async.h"
@@ -715,6 +716,8 @@ TEST_F(DashboardPageTest, AListOfAnotherShapeIsNoSectionWithNone) {
         for (const Json &wrong : {Json{{"title", "Sports day"}, {"term", "Term 1"}}, Json::array({1, 2}), Json("Query failed")}) {
             answer(wrong);
             frame->refreshButton()->click();
+            // The section's read is not the page's loading: its answer is waited for itself.
+            ASSERT_TRUE(testutil::waitForAnswers()) << c.action;
             ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); })) << c.action;
             QCoreApplication::processEvents();
             const std::string shape = c.action + std::string(" ") + dumpJsonText(wrong).toStdString();
