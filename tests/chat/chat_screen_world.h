@@ -61,7 +61,8 @@ protected:
             return chat->currentRoom.has_value() && !chat->isLoadingMessages.get() &&
                    backend.requests("chat_checkIfBlocked").size() > checks;
         }));
-        settle(100);
+        // Idle, not settled: a test may keep a reply of the room's reads or writes out on purpose.
+        testutil::drainEvents();
         return page;
     }
     // A chat toast shows within 3 s.

@@ -206,7 +206,7 @@ TEST_F(ChatViewScreen, AConversationOpensInTheWindowWithoutAWindowOfItsOwn) {
         EXPECT_EQ(recipients->window(), &host);
         EXPECT_EQ(recipients->isVisibleTo(page), QLatin1String(permission) != "3") << "permission " << permission;
         Navigator::instance().back();
-        settle(50);
+        settle();
     }
 }
 
@@ -380,7 +380,7 @@ TEST_F(ChatViewScreen, ASecondReportWhileTheFirstIsOutIsNotSent) {
     press("confirmReport");
     ASSERT_TRUE(testutil::waitUntil([&] { return chat->isReporting(906); }));
     fireAndForget(page->reportMessage(theirs), "report again");
-    settle(50);
+    testutil::drainEvents(); // the write still out
     EXPECT_FALSE(Navigator::instance().isOverlayOpen()); // not asked again
     EXPECT_FALSE(await(chat->reportMessage(906)));       // nor sent by another way
     ASSERT_TRUE(testutil::waitUntil([&] { return !chat->isReporting(906); }));
@@ -562,7 +562,7 @@ TEST_F(ChatViewScreen, ALongRoomDescriptionKeepsThePageInTheWindow) {
     r.roomDescription = QStringLiteral("Read first: ") + link;
     auto *page = openChat<ChatViewPage>([r] { return new ChatViewPage(r); });
     ASSERT_TRUE(page);
-    settle(100);
+    settle();
     for (const char *name : {"roomInfoButton", "sendButton", "chatDescription"}) {
         SCOPED_TRACE(name);
         auto *w = page->findChild<QWidget *>(name);
@@ -588,7 +588,7 @@ TEST_F(ChatViewScreen, ALongBlockReasonKeepsTheWarningInTheWindow) {
     b.blockedReason = word;
     page->blockDetails.set(b);
     page->isBlocked.set(true);
-    settle(100);
+    settle();
     auto *contact = page->findChild<QWidget *>("contactAdmin");
     ASSERT_TRUE(contact && contact->isVisible());
     EXPECT_LE(contact->mapTo(&host, QPoint(contact->width(), 0)).x(), 800);
@@ -847,7 +847,7 @@ TEST_F(ChatViewScreen, TheConversationOfTheSchoolLeftSendsNothing) {
             page->composer()->setPlainText("See you at 8");
             fireAndForget(page->sendMessage(), "send");
         }
-        settle(300);
+        settle();
         EXPECT_EQ(backend.count(c.action), before) << label;
         if (what == "send" || what == "submit") {
             EXPECT_EQ(page->composer()->toPlainText().toStdString(), "See you at 8") << label;
@@ -892,7 +892,7 @@ TEST_F(ChatViewScreen, TabFollowsTheScreenAfterItsPartsAreRebuilt) {
     EXPECT_EQ(chain(), "roomInfoButton > pendingHeader > allowButton > privateButton > reportButton > selectLearners > attachButton > "
                        "messageInput > sendButton");
     chat->selectedRecipients.set({5, 6});
-    settle(50); // a control added to a shown part shows on the next turn
+    settle(); // a control added to a shown part shows on the next turn
     EXPECT_EQ(chain(), "roomInfoButton > pendingHeader > allowButton > privateButton > reportButton > Clear selected learners > "
                        "attachButton > messageInput > sendButton");
 
@@ -903,7 +903,7 @@ TEST_F(ChatViewScreen, TabFollowsTheScreenAfterItsPartsAreRebuilt) {
         auto *allow = page->findChild<QWidget *>("allowButton");
         return !allow || !allow->isVisibleTo(page);
     }));
-    settle(50);
+    settle();
     QWidget *focused = page->window()->focusWidget();
     ASSERT_TRUE(focused);
     EXPECT_EQ(focused->objectName(), "pendingHeader");
@@ -919,11 +919,11 @@ TEST_F(ChatViewScreen, RemovingTheAttachmentFromTheKeyboardLeavesItInTheComposer
     page->attachFile(file(1024));
     auto *remove = page->findChild<QWidget *>("removeAttachment");
     ASSERT_TRUE(remove && remove->isVisibleTo(page));
-    settle(50);
+    settle();
     remove->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(page->window()->focusWidget(), remove);
     QTest::keyClick(remove, Qt::Key_Space);
-    settle(50);
+    settle();
     EXPECT_FALSE(page->selectedFile().has_value());
     EXPECT_FALSE(remove->isVisibleTo(page));
     EXPECT_EQ(page->window()->focusWidget(), page->composer());
@@ -981,7 +981,7 @@ TEST_F(ChatViewScreen, HeldMessagesAndABlockAnsweredForTheSchoolLeftAreNotShown)
         ASSERT_TRUE(page) << label;
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("chat_getPendingMessages").has_value(); })) << label;
         signIn(QString::fromLatin1(token), QString::fromLatin1(sid));
-        settle(700);
+        settle();
         EXPECT_TRUE(page->pendingMessages.get().isEmpty()) << label;
         EXPECT_FALSE(page->findChild<QWidget *>("allowButton")) << label;
         EXPECT_FALSE(page->isBlocked.get()) << label;
@@ -1161,7 +1161,7 @@ TEST_F(ChatViewScreen, ManyHeldMessagesScrollAndTheComposerStaysReachable) {
     host.resize(800, 600);
     auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
     ASSERT_TRUE(testutil::waitUntil([&] { return page->pendingMessages.get().size() == 6; }));
-    settle(100);
+    settle();
     // The composer lies wholly inside the page, with room left for the conversation.
     const QRect composer(page->composer()->mapTo(page, QPoint(0, 0)), page->composer()->size());
     EXPECT_TRUE(page->rect().contains(composer)) << composer.y() << "+" << composer.height() << " of " << page->height();
@@ -1436,7 +1436,7 @@ TEST(ChatMessageListView, OlderPagesArriveAboveTheRowsInSightWithoutRepaintingTh
         view.viewport()->installEventFilter(&counter);
         view.resize(500, 400);
         view.show();
-        auto settle = [] { testutil::waitUntil([] { return false; }, 60); };
+        auto settle = [] { testutil::drainEvents(); };
         view.messages()->sync(messagesFrom(1000, 1000 - c.held + 1));
         settle();
         if (c.scrollTo >= 0)
@@ -1515,7 +1515,7 @@ TEST(ChatMessageListView, TheLoadingOlderBarLeavesTheRowsBeneathAsTheyAre) {
         ChatMessageListView view;
         view.resize(500, 400);
         view.show();
-        auto settle = [] { testutil::waitUntil([] { return false; }, 60); };
+        auto settle = [] { testutil::drainEvents(); };
         view.messages()->sync(messagesFrom(1000, 941));
         settle();
         QWidget *bar = view.olderBar();
@@ -1574,7 +1574,7 @@ TEST(ChatMessageListView, AnOlderPageRepaintsTheScrollBarAlone) {
         l->addWidget(view);
         page.resize(500, 400);
         page.show();
-        auto settle = [] { testutil::waitUntil([] { return false; }, 60); };
+        auto settle = [] { testutil::drainEvents(); };
         view->messages()->sync(messagesFrom(1000, 941));
         settle();
         ASSERT_TRUE(view->verticalScrollBar()->isVisible());
@@ -1673,7 +1673,7 @@ TEST(ChatMessageListView, KeptRowsWhoseLookChangedAreMeasuredAgain) {
         ChatMessageListView view;
         view.resize(500, 400);
         view.show();
-        auto settle = [] { testutil::waitUntil([] { return false; }, 30); };
+        auto settle = [] { testutil::drainEvents(); };
         view.messages()->sync(c.before);
         settle();
         view.selectionModel()->clearCurrentIndex(); // no keyboard row to follow
@@ -1718,7 +1718,7 @@ TEST(ChatMessageListView, ACurrentRowRemovedByAChangeDoesNotScrollTheList) {
         ChatMessageListView view;
         view.resize(500, 400);
         view.show();
-        auto settle = [] { testutil::waitUntil([] { return false; }, 30); };
+        auto settle = [] { testutil::drainEvents(); };
         view.messages()->sync(c.before);
         settle();
         view.setCurrentIndex(view.messages()->index(c.currentRow < 0 ? view.messages()->rowCount() - 1 : c.currentRow));
@@ -1747,7 +1747,7 @@ TEST(ChatMessageListView, RowsAreMeasuredOnlyWhenInSight) {
     ChatMessageListView view;
     view.resize(500, 400);
     view.show();
-    auto settle = [] { testutil::waitUntil([] { return false; }, 30); };
+    auto settle = [] { testutil::drainEvents(); };
     view.messages()->sync(unevenFrom(1000, 801));
     settle();
     for (int oldest = 751; oldest >= 651; oldest -= 50) {
@@ -1828,7 +1828,7 @@ TEST(ChatMessageListView, CorrectedHeightsKeepTheRowBeingRead) {
         QList<ChatMessageModel> list = unevenFrom(1000, 701);
         view.messages()->sync(list);
         view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
-        testutil::waitUntil([] { return false; }, 30);
+        testutil::drainEvents();
         const QModelIndex read = view.indexAt(QPoint(1, 0));
         ASSERT_TRUE(read.isValid());
         const int readY = view.visualRect(read).top();
@@ -1837,7 +1837,7 @@ TEST(ChatMessageListView, CorrectedHeightsKeepTheRowBeingRead) {
             list[list.size() - 1 - r].messageText = QString(15, u'\n') + QStringLiteral("longer now");
         const int heightBefore = view.visualRect(view.messages()->index(read.row() + c.to)).height();
         view.messages()->sync(list);
-        testutil::waitUntil([] { return false; }, 30);
+        testutil::drainEvents();
         // Changed rows in sight or in the margin are measured again at once, the others later.
         const int nearest = read.row() + c.to;
         if (c.to >= -1) {
@@ -1880,7 +1880,7 @@ TEST(ChatMessageListView, MessagesComingAndGoingElsewhereKeepTheRowBeingRead) {
         QList<ChatMessageModel> list = unevenFrom(1002, 701);
         view.messages()->sync(list);
         view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
-        testutil::waitUntil([] { return false; }, 30);
+        testutil::drainEvents();
         const QModelIndex read = view.indexAt(QPoint(1, 0));
         ASSERT_TRUE(read.isValid());
         const int readY = view.visualRect(read).top();
@@ -1889,7 +1889,7 @@ TEST(ChatMessageListView, MessagesComingAndGoingElsewhereKeepTheRowBeingRead) {
         QObject::connect(view.messages(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
         c.change(list);
         view.messages()->sync(list);
-        testutil::waitUntil([] { return false; }, 30);
+        testutil::drainEvents();
         EXPECT_EQ(resets, 0);
         EXPECT_EQ(view.messages()->messageAt(read.row()).messageId, readId);
         EXPECT_EQ(view.visualRect(read).top(), readY);
@@ -1904,7 +1904,7 @@ TEST(ChatMessageListView, KeysClicksAndScreenReadersReachTheRows) {
     view.resize(500, 400);
     view.show();
     view.messages()->sync(unevenFrom(1000, 801));
-    testutil::waitUntil([] { return false; }, 30);
+    testutil::drainEvents();
     view.setFocus();
     const auto fullyShown = [&view](int row) {
         const QRect r = view.visualRect(view.messages()->index(row));
@@ -2410,7 +2410,7 @@ TEST_F(ChatViewScreen, TheConversationAndItsDialogsReadWell) {
     auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
     ASSERT_TRUE(testutil::waitUntil([&] { return page->pendingMessages.get().size() == 1; }));
     page->attachFile(file(1024));
-    settle(50);
+    settle();
     EXPECT_EQ(testutil::accessibilityProblems(page).join("\n").toStdString(), "");
     // The composer's captions ("Send to: ", the file's size) read on its grey band.
     EXPECT_EQ(testutil::faintTexts(page, page->findChild<QWidget *>("composerBox")).join("\n").toStdString(), "");
@@ -2446,7 +2446,7 @@ TEST_F(ChatViewScreen, AChatDialogsButtonClosesOnlyItsOwnDialog) {
     fireAndForget(show(help, &over), "over");
     ASSERT_TRUE(testutil::waitUntil([&] { return nav.topWidget() == help; }));
     close->click();
-    settle(50);
+    settle();
     EXPECT_EQ(nav.topWidget(), help);
     EXPECT_FALSE(over.has_value());
     EXPECT_FALSE(asked.has_value());
@@ -2551,7 +2551,7 @@ TEST_F(ChatRoomsScreen, ManyRoomsScrollOnlyUpAndDown) {
     ASSERT_TRUE(page);
     page->window()->resize(800, 600);
     ASSERT_TRUE(testutil::waitUntil([&] { return page->roomModel()->rowCount() == 30; }));
-    settle(100);
+    settle();
     auto *list = page->findChild<QListView *>("roomList");
     ASSERT_TRUE(list);
     ASSERT_TRUE(list->verticalScrollBar()->isVisible());
@@ -2577,7 +2577,7 @@ TEST_F(ChatRoomsScreen, ARoomsReadKeepsTheKeyboardsRowAndTheScroll) {
     ASSERT_TRUE(page);
     page->window()->resize(800, 600);
     ASSERT_TRUE(testutil::waitUntil([&] { return page->roomModel()->rowCount() == 30; }));
-    settle(100);
+    settle();
     QListView *list = page->roomList();
     list->setFocus();
     list->setCurrentIndex(page->roomModel()->index(20)); // room 21
@@ -2592,7 +2592,7 @@ TEST_F(ChatRoomsScreen, ARoomsReadKeepsTheKeyboardsRowAndTheScroll) {
             moved.push_back(i);
     backend.reply("chat_getRooms", roomsFrom(moved));
     await(chat->refreshRooms(false));
-    settle(50);
+    settle();
     ASSERT_TRUE(list->currentIndex().isValid());
     EXPECT_EQ(page->roomModel()->room(list->currentIndex().row()).roomId, 21);
     EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
@@ -2618,7 +2618,7 @@ TEST_F(ChatRoomsScreen, OneClickOpensOneConversation) {
     Q_EMIT page->roomList()->clicked(second);
     Q_EMIT page->roomList()->activated(second);
     ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<ChatViewPage *>(Navigator::instance().currentPage()); }));
-    settle(100);
+    settle();
     EXPECT_EQ(Navigator::instance().depth(), depth + 1);
     EXPECT_EQ(qobject_cast<ChatViewPage *>(Navigator::instance().currentPage())->room().roomId, 2);
 }
@@ -2708,7 +2708,7 @@ TEST_F(ClassChatsScreen, ClassesAndATeacherChatAnsweredForTheSchoolLeftAreNotUse
         fireAndForget(tab.loadClasses(), "classes");
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("getLearnerClasses").has_value(); }));
         setSchool("502", "4", "Learner");
-        settle(700);
+        settle();
         EXPECT_FALSE(tab.isLoadingClasses.get());
         ASSERT_EQ(tab.learnerClassGroups.get().size(), 1);
         ASSERT_EQ(tab.learnerClassGroups.get().at(0).classes.size(), 1);
@@ -2722,7 +2722,7 @@ TEST_F(ClassChatsScreen, ClassesAndATeacherChatAnsweredForTheSchoolLeftAreNotUse
         fireAndForget(tab.loadClasses(), "classes");
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("getLearnerClasses").size() > asked; }));
         signIn("tok-next-session", "501");
-        settle(700);
+        settle();
         EXPECT_FALSE(tab.isLoadingClasses.get());
         EXPECT_TRUE(tab.learnerClassGroups.get().isEmpty());
     }
@@ -2737,7 +2737,7 @@ TEST_F(ClassChatsScreen, ClassesAndATeacherChatAnsweredForTheSchoolLeftAreNotUse
     fireAndForget(tab.chatWithTeacher(tab.learnerClassGroups.get().at(0).classes.at(0)), "teacher");
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("chat_createDirectChat").has_value(); }));
     signIn(QString::fromLatin1(kToken), "502");
-    settle(700);
+    settle();
     EXPECT_FALSE(qobject_cast<ChatViewPage *>(Navigator::instance().currentPage()));
     EXPECT_EQ(toastTexts().mid(toasts).join("\n").toStdString(), "");
 }
@@ -2841,7 +2841,7 @@ TEST_F(ClassChatsScreen, ADoubleClickOpensOneConversation) {
     ASSERT_TRUE(page);
     page->tabs()->setIndex(1);
     ASSERT_TRUE(testutil::waitUntil([&] { return page->classesTab()->learnerClassGroups.get().size() == 1; }));
-    settle(100);
+    settle();
     const int depth = Navigator::instance().depth();
     for (const char *name : {"classChatButton", "teacherChatButton"}) {
         SCOPED_TRACE(name);
@@ -2850,11 +2850,11 @@ TEST_F(ClassChatsScreen, ADoubleClickOpensOneConversation) {
         QTest::mouseClick(button, Qt::LeftButton);
         QTest::mouseClick(button, Qt::LeftButton);
         ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<ChatViewPage *>(Navigator::instance().currentPage()); }));
-        settle(400);
+        settle();
         EXPECT_EQ(Navigator::instance().depth(), depth + 1);
         Navigator::instance().back();
         ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().depth() == depth; }));
-        settle(100);
+        settle();
     }
     EXPECT_EQ(backend.count("chat_createDirectChat"), 1);
 }
@@ -2892,7 +2892,7 @@ TEST_F(ClassChatsScreen, DuplicatesAreMergedWhenTheUserAgrees) {
 
     // A merge that got no reply in time may have been made: it is said so, and the chat is still asked for.
     ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
-    settle(100);
+    settle();
     HttpService::instance().options().receiveTimeoutMs = 300;
     toaster.shown.clear();
     StandInReply slow = StandInReply::json(ok());
@@ -2934,7 +2934,7 @@ TEST_F(ClassChatsScreen, EachTilesButtonsAreSaidAfterItsClassAndChild) {
     await(tab.loadClasses());
     ASSERT_EQ(tab.learnerClassGroups.get().size(), 2);
     tab.show();
-    settle(50);
+    settle();
     EXPECT_EQ(testutil::alikeNamedControls(&tab).join("\n").toStdString(), "");
     QStringList names;
     for (const char *button : {"classChatButton", "teacherChatButton"})
@@ -3115,7 +3115,7 @@ TEST_F(ModerationQueueScreen, AnApprovalRefusedAfterLeavingIsNotSaidAtAnotherSch
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_moderateMessage") == before + 1; }));
         delete page;
         signIn(QString::fromLatin1(token), QString::fromLatin1(sid));
-        settle(700);
+        settle();
         EXPECT_FALSE(toastTexts().contains("Error: Failed to approve message. Please try again.")) << sid;
     }
 }
@@ -3165,7 +3165,7 @@ TEST_F(ModerationQueueScreen, ARejectionConfirmedAfterAnotherSchoolWasChosenIsNo
     ASSERT_TRUE(overlay());
     signIn(QString::fromLatin1(kToken), "502");
     press("confirmReject");
-    settle(300);
+    settle();
     EXPECT_EQ(backend.count("chat_moderateMessage"), 0);
 }
 
@@ -3186,7 +3186,7 @@ TEST_F(ModerationQueueScreen, ACardOfTheSchoolLeftIsNotDecided) {
             const int before = backend.count("chat_moderateMessage");
             signIn(QString::fromLatin1(token), QString::fromLatin1(sid));
             page.findChild<QAbstractButton *>(button)->click();
-            settle(300);
+            settle();
             EXPECT_FALSE(Navigator::instance().isOverlayOpen()) << label;
             EXPECT_EQ(backend.count("chat_moderateMessage"), before) << label;
 
@@ -3222,7 +3222,7 @@ TEST_F(ModerationQueueScreen, AFailedRejectionOffersItsReasonAgain) {
         press("confirmReject");
         EXPECT_TRUE(toasted("Error: Failed to reject message. Please try again.")) << c.chosen;
         ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
-        settle(50);
+        settle();
 
         fireAndForget(page.rejectMessage(m), "reject");
         ASSERT_TRUE(testutil::waitUntil([&] { return overlay() != nullptr; })) << c.chosen;
@@ -3232,7 +3232,7 @@ TEST_F(ModerationQueueScreen, AFailedRejectionOffersItsReasonAgain) {
         }
         press("cancelReject");
         ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
-        settle(50);
+        settle();
     }
     backend.reply("chat_moderateMessage", ok());
     fireAndForget(page.rejectMessage(m), "reject");
@@ -3260,7 +3260,7 @@ TEST_F(ModerationQueueScreen, FiguresAndBadgesReadOnThePage) {
         ASSERT_TRUE(page);
         page->tabs()->setIndex(2);
         ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QWidget *>("urgencyBadge") && page->findChild<QWidget *>("statOldest"); }));
-        settle(100);
+        settle();
         EXPECT_EQ(testutil::faintTexts(page->window(), page).join(" | ").toStdString(), "") << c.name;
     }
 
@@ -3269,7 +3269,7 @@ TEST_F(ModerationQueueScreen, FiguresAndBadgesReadOnThePage) {
                                                          {"message_text", "Hi"}}})}}));
     auto *chatPage = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
     ASSERT_TRUE(testutil::waitUntil([&] { return chatPage->findChild<QWidget *>("pendingCount") != nullptr; }));
-    settle(100);
+    settle();
     EXPECT_EQ(testutil::faintTexts(chatPage->window(), chatPage->findChild<QWidget *>("pendingSection")).join(" | ").toStdString(), "");
 
     setSchool("501", "1", "Admin");
@@ -3281,7 +3281,7 @@ TEST_F(ModerationQueueScreen, FiguresAndBadgesReadOnThePage) {
         backend.reply("chat_getReports", ok({{"reports", Json::array({r})}}));
         auto *reports = openRoute<ReportsAdminPage>("/admin/reports");
         ASSERT_TRUE(testutil::waitUntil([&] { return reports->findChild<QWidget *>("statusChip") != nullptr; }));
-        settle(100);
+        settle();
         EXPECT_EQ(testutil::faintTexts(reports->window(), reports->findChild<QWidget *>("statusChip")).join(" | ").toStdString(), "")
             << status;
     }
@@ -3397,7 +3397,7 @@ TEST_F(ModerationQueueScreen, TheKeyboardStaysWithTheQueueAfterADecision) {
     ASSERT_TRUE(rooms);
     rooms->tabs()->setIndex(ChatRoomsPage::kPendingTab);
     ASSERT_TRUE(testutil::waitUntil([&] { return chat->pendingMessages.get().size() == 3 && !chat->isLoadingPending.get(); }));
-    settle(50);
+    settle();
     rooms->window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(rooms->window(), 1000));
     const auto approveOf = [&](const char *text) -> QWidget * {
@@ -3426,7 +3426,7 @@ TEST_F(ModerationQueueScreen, TheKeyboardStaysWithTheQueueAfterADecision) {
         approve->setFocus(Qt::TabFocusReason);
         QTest::keyClick(approve, Qt::Key_Space);
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("chat_moderateMessage").size() > 0; }));
-        settle(300);
+        settle();
         ASSERT_EQ(chat->pendingMessages.get().size(), c.left);
         QWidget *again = approveOf(c.focusedOn);
         ASSERT_TRUE(again);
@@ -3457,7 +3457,7 @@ TEST_F(ModerationQueueScreen, AReloadThatBuildsTheCardsAgainKeepsTheKeyboard) {
     ASSERT_TRUE(rooms && rooms->queue());
     rooms->tabs()->setIndex(ChatRoomsPage::kPendingTab);
     ASSERT_TRUE(testutil::waitUntil([&] { return chat->pendingMessages.get().size() == 3 && !chat->isLoadingPending.get(); }));
-    settle(50);
+    settle();
     rooms->window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(rooms->window(), 1000));
     const auto buttonOf = [&](const char *name, const char *text) -> QWidget * {
@@ -3475,7 +3475,7 @@ TEST_F(ModerationQueueScreen, AReloadThatBuildsTheCardsAgainKeepsTheKeyboard) {
         backend.reply("chat_getPendingMessages", queueWaited(name[0] == 'r' ? 31 : 32));
         QTest::keyClick(rooms->queue(), Qt::Key_F5);
         ASSERT_TRUE(testutil::waitUntil([&] { return !old && !chat->isLoadingPending.get(); }));
-        settle(100);
+        settle();
         QWidget *again = buttonOf(name, "Message 952");
         ASSERT_TRUE(again);
         EXPECT_EQ(rooms->window()->focusWidget(), again);
@@ -3516,7 +3516,7 @@ TEST_F(ModerationQueueScreen, ALongQueueComesABatchAtATime) {
     rooms->tabs()->setIndex(ChatRoomsPage::kPendingTab);
     const auto cards = [&] { return rooms->queue()->findChildren<QWidget *>("pendingCard"); };
     ASSERT_TRUE(testutil::waitUntil([&] { return chat->pendingMessages.get().size() == count && !chat->isLoadingPending.get(); }, 30000));
-    settle(100);
+    settle();
     turn.stop();
     // The count tells it exactly; the bound (Debug, on a loaded machine) catches the whole queue
     // built at once (about 3.7 s).
@@ -3546,7 +3546,7 @@ TEST_F(ModerationQueueScreen, ALongQueueComesABatchAtATime) {
     QTest::keyClick(rooms->queue(), Qt::Key_F5);
     ASSERT_TRUE(testutil::waitUntil([&] { return !old && !chat->isLoadingPending.get() && approveOf(far) && approveOf(far)->hasFocus(); },
                                     30000));
-    settle(100);
+    settle();
     turn.stop();
     EXPECT_LE(cards().size(), 3 * BatchedCards::kBatch) << "only the keyboard's batch and those in sight are built";
     QWidget *viewport = scroll->viewport();
@@ -3559,7 +3559,7 @@ TEST_F(ModerationQueueScreen, ALongQueueComesABatchAtATime) {
     const QPointer<QWidget> decided(approveOf(far)), before(approveOf(far - 1));
     QTest::keyClick(approveOf(far), Qt::Key_Space);
     ASSERT_TRUE(testutil::waitUntil([&] { return chat->pendingMessages.get().size() == count - 1 && !decided; }));
-    settle(100);
+    settle();
     EXPECT_EQ(sent("chat_moderateMessage", "message_id"), "11919");
     QWidget *next = approveOf(far + 1);
     ASSERT_TRUE(next) << "the card after it is built to take the keyboard";
@@ -3597,7 +3597,7 @@ TEST_F(ModerationQueueScreen, AReloadOfALongQueueBuiltToItsEndShowsOnlyItsFirstB
     rooms->tabs()->setIndex(ChatRoomsPage::kPendingTab);
     const auto cards = [&] { return rooms->queue()->findChildren<QWidget *>("pendingCard"); };
     ASSERT_TRUE(testutil::waitUntil([&] { return chat->pendingMessages.get().size() == count && !chat->isLoadingPending.get(); }, 30000));
-    settle(100);
+    settle();
     QScrollArea *scroll = testutil::scrollAreaOf(cards().value(0));
     ASSERT_TRUE(scroll);
     ASSERT_TRUE(testutil::scrollToEndUntil(scroll, [&] { return cards().size() >= count; }));
@@ -3612,7 +3612,7 @@ TEST_F(ModerationQueueScreen, AReloadOfALongQueueBuiltToItsEndShowsOnlyItsFirstB
     turn.start();
     QTest::keyClick(rooms->queue(), Qt::Key_F5);
     ASSERT_TRUE(testutil::waitUntil([&] { return !old && !chat->isLoadingPending.get() && !cards().isEmpty(); }, 30000));
-    settle(100);
+    settle();
     turn.stop();
     // The old cards went before the list was shown again: shown once more, each of the 2,000 was
     // laid out and queued for a repaint just before it was emptied.
@@ -3706,7 +3706,7 @@ TEST_F(ModerationQueueScreen, F5AndTheRefreshButtonReloadTheListAndTheTotals) {
     // The bar's refresh reloads the queue only while its tab is shown.
     rooms->refreshAll();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_getRooms") == 2; }));
-    settle(100);
+    settle();
     EXPECT_EQ(backend.count("chat_getPendingMessages"), 10);
     rooms->tabs()->setIndex(ChatRoomsPage::kPendingTab);
     rooms->refreshAll();
@@ -3740,7 +3740,7 @@ TEST_F(ModerationQueueScreen, TotalsThatCouldNotBeReadKeepTheFilter) {
             await(chat->loadModerationStats());
         else
             await(page.handleRefresh());
-        settle(100);
+        settle();
         EXPECT_EQ(chat->roomModerationStats.get().size(), 2) << i;
         EXPECT_EQ(page.roomFilter()->currentData().toString(), "12") << i;
         EXPECT_FALSE(page.findChild<QWidget *>("statsOverview")->isHidden()) << i;
@@ -3781,7 +3781,7 @@ TEST_F(ModerationQueueScreen, LongWordsKeepTheDecisionsInTheWindow) {
     page.resize(800, 600);
     page.show();
     await(page.initializeData());
-    settle(100);
+    settle();
     for (const char *name : {"approveButton", "urgencyBadge"}) {
         auto *w = page.findChild<QWidget *>(name);
         ASSERT_TRUE(w) << name;
@@ -3823,7 +3823,7 @@ TEST_F(ReportsScreen, OnlyTheSchoolsAdministratorsSeeReports) {
     ASSERT_TRUE(page);
     EXPECT_FALSE(page->isAllowed());
     EXPECT_TRUE(page->findChild<QWidget *>("permissionNotice"));
-    settle(100);
+    settle();
     EXPECT_TRUE(backend.requests("chat_getReports").isEmpty());
 }
 
@@ -3854,7 +3854,7 @@ TEST_F(ReportsScreen, ReportsAnsweredForTheSchoolLeftAreNotListed) {
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("chat_getReports").has_value(); }));
     signIn(QString::fromLatin1(kToken), "502");
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading.get(); }));
-    settle(100);
+    settle();
     EXPECT_TRUE(page->reports.get().isEmpty());
     EXPECT_TRUE(showing(page, "reportsLoadFailed"));
     // Read again at the school now chosen, its reports are listed.
@@ -3975,7 +3975,7 @@ TEST_F(ReportsScreen, TheKeyboardStaysWithTheReportsAfterADecision) {
         press("confirmResolve");
         EXPECT_TRUE(toasted(c.told));
         ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading.get(); }));
-        settle(50);
+        settle();
         QWidget *again = buttonOf(c.button, c.focusedOn);
         ASSERT_TRUE(again);
         EXPECT_EQ(focused(), (QString::fromLatin1(c.button) + QLatin1Char(' ') + again->accessibleName()).toStdString());
@@ -4008,7 +4008,7 @@ TEST_F(ReportsScreen, ALongListOfReportsComesABatchAtATime) {
     ASSERT_TRUE(page);
     const auto cards = [&] { return page->findChildren<QWidget *>("reportCard"); };
     ASSERT_TRUE(testutil::waitUntil([&] { return page->reports.get().size() == count && !page->isLoading.get(); }, 30000));
-    settle(100);
+    settle();
     turn.stop();
     // The count tells it exactly; the bound (Debug, on a loaded machine) catches the whole list
     // built at once.
@@ -4034,7 +4034,7 @@ TEST_F(ReportsScreen, ALongListOfReportsComesABatchAtATime) {
     turn.start();
     fireAndForget(page->loadReports(), "reports reload");
     ASSERT_TRUE(testutil::waitUntil([&] { return !old && !page->isLoading.get() && dismissOf(far) && dismissOf(far)->hasFocus(); }, 30000));
-    settle(100);
+    settle();
     turn.stop();
     EXPECT_LE(cards().size(), 3 * BatchedCards::kBatch) << "only the keyboard's batch and those in sight are built";
     // The count above tells a list built at once; the 2,000 cards built by the scrolling go in this
@@ -4093,7 +4093,7 @@ TEST_F(ReportsScreen, AResolutionRefusedAfterLeavingIsSaid) {
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_resolveReport") == sent + 1; }));
         delete page;
         EXPECT_TRUE(testutil::waitUntil([&] { return toasted(c.told); }));
-        settle(50);
+        settle();
         EXPECT_EQ(toastTexts().filter(QRegularExpression("^Error")).size(), 1) << toastTexts().join("|").toStdString();
     }
 }
@@ -4115,7 +4115,7 @@ TEST_F(ReportsScreen, AResolutionRefusedAfterLeavingIsNotSaidAtAnotherSchool) {
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_resolveReport") == 1; }));
     delete page;
     signIn(QString::fromLatin1(kToken), "502");
-    settle(700);
+    settle();
     EXPECT_FALSE(toastTexts().contains("Error: Failed to resolve report"));
 }
 
@@ -4140,7 +4140,7 @@ TEST_F(ReportsScreen, AResolutionAnsweredForTheSchoolLeftIsNotSaidWhileThePageIs
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_resolveReport") == before + 1; })) << refused;
         const qsizetype toasts = toastTexts().size();
         signIn(QString::fromLatin1(kToken), "502");
-        settle(700);
+        settle();
         EXPECT_EQ(toastTexts().mid(toasts).join("\n").toStdString(), "") << refused;
         EXPECT_TRUE(testutil::waitUntil([&] { return !page.isLoading.get(); })) << refused;
     }
@@ -4167,10 +4167,10 @@ TEST_F(ReportsScreen, AReportOfTheSchoolLeftIsNotResolvedThere) {
             signIn(QString::fromLatin1(kToken), "502");
             press("confirmResolve");
         }
-        settle(300);
+        settle();
         EXPECT_EQ(backend.count("chat_resolveReport"), 0) << dialogOpen;
         EXPECT_FALSE(page.isLoading.get()) << dialogOpen;
-        settle(100);
+        settle();
     }
 }
 
@@ -4216,7 +4216,7 @@ TEST_F(ReportsScreen, LongWordsKeepTheReportsButtonsInTheWindow) {
     host.resize(800, 600);
     auto *page = openRoute<ReportsAdminPage>("/admin/reports");
     ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QWidget *>("dismissButton") != nullptr; }));
-    settle(100);
+    settle();
     auto *dismiss = page->findChild<QWidget *>("dismissButton");
     EXPECT_LE(dismiss->mapTo(&host, QPoint(dismiss->width(), 0)).x(), 800);
     for (const char *name : {"reportRoom", "reasonBoxText", "messageBoxText"}) {
@@ -4240,7 +4240,7 @@ TEST_F(ReportsScreen, AStatusAnsweredLateDoesNotReplaceTheChosenOnesReports) {
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_getReports") == 1; }));
     page->chooseStatus("resolved");
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_getReports") == 2; }));
-    settle(600);
+    settle();
     EXPECT_TRUE(page->reports.get().isEmpty());
     EXPECT_FALSE(page->isLoading.get());
 }
@@ -4257,7 +4257,7 @@ TEST_F(ReportsScreen, EachReportsButtonsAreSaidAfterIt) {
     backend.reply("chat_getReports", ok({{"reports", reports}}));
     auto *page = openRoute<ReportsAdminPage>("/admin/reports");
     ASSERT_TRUE(testutil::waitUntil([&] { return page->findChildren<QWidget *>("dismissButton").size() == 2; }));
-    settle(50);
+    settle();
     EXPECT_EQ(testutil::alikeNamedControls(page).join("\n").toStdString(), "");
     QStringList names;
     for (const char *button : {"resolveButton", "dismissButton"})
@@ -4384,7 +4384,7 @@ TEST_F(OfflineModerationScreen, AKeptWriteIsSaidAsSavedOfflineAndItsItemStays) {
         beginCase();
         c.act([&] { setOnline(false); });
         ASSERT_TRUE(toasted(c.told)) << toastTexts().join(" | ").toStdString();
-        settle(100);
+        settle();
         EXPECT_EQ(queue.endpoints, QStringList{c.action});
         EXPECT_FALSE(toastTexts().contains(c.doneText));
         if (c.listed) {
@@ -4484,18 +4484,18 @@ TEST_F(OfflineModerationScreen, AnItemDecidedOfflineWaitsWithoutItsButtonsWhileT
         setOnline(false);
         c.decide();
         ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().join(" | ").contains("Saved offline"); }));
-        settle(100);
+        settle();
         EXPECT_EQ(queue.endpoints.size(), 1);
         EXPECT_EQ(waiting(), 1);
         EXPECT_EQ(buttons(c.buttons), QList<bool>(c.buttons.size(), false));
         setOnline(true);
         c.reload(); // the backend still lists it: the decision has not gone yet
-        settle(100);
+        settle();
         EXPECT_EQ(waiting(), 1);
         EXPECT_EQ(buttons(c.buttons), QList<bool>(c.buttons.size(), false));
         queue.params.clear(); // sent, or discarded from the failed list
         c.reload();
-        settle(100);
+        settle();
         EXPECT_EQ(waiting(), 0);
         EXPECT_EQ(buttons(c.buttons), QList<bool>(c.buttons.size(), true));
         ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
@@ -4547,7 +4547,7 @@ TEST_F(OfflineModerationScreen, ASubmissionOrPrivateReplyKeptOfflineIsNotSaidAsD
             await(page->sendMessage());
         }
         ASSERT_TRUE(toasted(c.told)) << toastTexts().join(" | ").toStdString();
-        settle(100);
+        settle();
         EXPECT_EQ(queue.endpoints, QStringList{c.action});
         EXPECT_FALSE(toastTexts().contains(c.doneText));
         if (c.moderator) {
@@ -4671,7 +4671,7 @@ TEST_F(QuietHoursScreen, ARefusedSwitchOffShowsTheQuietHoursOnAgain) {
         EXPECT_EQ(page->findChild<QCheckBox *>("dndSwitch")->isChecked(), c.onAfter);
         EXPECT_EQ(page->quietStart, QTime(21, 30));
         Navigator::instance().back();
-        settle(50);
+        settle();
     }
 }
 
@@ -4693,7 +4693,7 @@ TEST_F(QuietHoursScreen, ASwitchOffRefusedAfterLeavingIsSaidAtTheSameSchoolOnly)
         openRoute<ChatRoomsPage>("/chat-rooms");
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         signIn(QString::fromLatin1(kToken), QString::fromLatin1(sid));
-        settle(700);
+        settle();
         EXPECT_EQ(toastTexts().mid(toasts).contains("Error: Failed to save DND settings"), QLatin1String(sid) == "501");
     }
 }
@@ -4713,11 +4713,11 @@ TEST_F(QuietHoursScreen, ASaveAnsweredForTheSchoolLeftIsNotSaidWhileThePageIsSho
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_updateDNDSettings") == saves + 1; })) << refused;
         const qsizetype toasts = toastTexts().size();
         signIn(QString::fromLatin1(kToken), "502");
-        settle(700);
+        settle();
         EXPECT_EQ(toastTexts().mid(toasts).join("\n").toStdString(), "") << refused;
         EXPECT_FALSE(page->isSavingSettings.get()) << refused;
         Navigator::instance().back();
-        settle(50);
+        settle();
     }
 }
 
@@ -4737,10 +4737,10 @@ TEST_F(QuietHoursScreen, HoursReadForTheSchoolLeftAreNotSavedThere) {
             page->findChild<QCheckBox *>("dndSwitch")->click();
         else
             await(page->saveSettings());
-        settle(200);
+        settle();
         EXPECT_TRUE(backend.requests("chat_updateDNDSettings").isEmpty()) << label;
         Navigator::instance().back();
-        settle(50);
+        settle();
     }
 }
 
@@ -4806,7 +4806,7 @@ TEST_F(QuietHoursScreen, ASaveKeptOfflineIsSaidAsSavedOffline) {
             page->findChild<QCheckBox *>("dndSwitch")->click();
         ASSERT_TRUE(toasted("Saved offline: Your quiet hours will be saved once you are back online."))
             << toastTexts().join(" | ").toStdString();
-        settle(100);
+        settle();
         EXPECT_EQ(queue.endpoints, QStringList{"chat_updateDNDSettings"});
         EXPECT_FALSE(toastTexts().contains(c.doneText));
         EXPECT_FALSE(toastTexts().contains("Error: Failed to load DND settings"));
@@ -4854,7 +4854,7 @@ TEST_F(QuietHoursScreen, HoursAnsweredForTheSchoolLeftAreNeitherShownNorSaved) {
     auto *page = openRoute<DNDSettingsPage>("/settings/dnd");
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("chat_getDNDSettings").has_value(); }));
     signIn(QString::fromLatin1(kToken), "502");
-    settle(700);
+    settle();
     EXPECT_FALSE(page->isLoadingSettings.get());
     EXPECT_FALSE(page->isDndEnabled.get());
     EXPECT_NE(page->quietStart, std::optional<QTime>(QTime(21, 30)));
@@ -4874,7 +4874,7 @@ TEST_F(QuietHoursScreen, ItsTextsReadWell) {
     for (const bool on : {true, false}) {
         SCOPED_TRACE(on ? "on" : "off");
         page->setEnabled(on);
-        settle(50);
+        settle();
         EXPECT_EQ(testutil::faintTexts(page).join("\n").toStdString(), "");
     }
 }
@@ -4911,7 +4911,7 @@ TEST_F(ChatViewScreen, LongNamesNeverWidenTheConversationPastTheWindow) {
     auto *page = openChat<ChatViewPage>([r] { return new ChatViewPage(r); });
     ASSERT_TRUE(page);
     page->attachFile(file(2000, fileName.toUtf8().constData()));
-    settle(50);
+    settle();
     EXPECT_LE(page->minimumSizeHint().width(), 800);
     auto *title = page->findChild<QLabel *>("chatTitle");
     auto *name = page->findChild<QLabel *>("fileName");
@@ -4922,14 +4922,14 @@ TEST_F(ChatViewScreen, LongNamesNeverWidenTheConversationPastTheWindow) {
     // Laid out 800 wide, the send button is still in the window and the names end in an ellipsis.
     const QSize before = page->size();
     page->resize(800, 600);
-    settle(50);
+    settle();
     auto *send = page->findChild<QWidget *>("sendButton");
     ASSERT_TRUE(send);
     EXPECT_LE(send->mapTo(page, QPoint(send->width(), 0)).x(), 800);
     EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
     // Wide enough, the whole name shows.
     page->resize(2400, 600);
-    settle(50);
+    settle();
     EXPECT_EQ(name->text(), fileName);
     page->resize(before);
 }
@@ -4947,7 +4947,7 @@ TEST_F(ChatViewScreen, ALongHeldMessageKeepsItsDecisionsInTheWindow) {
     ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QWidget *>("reportButton") != nullptr; }));
     const QSize before = page->size();
     page->resize(800, 600);
-    settle(50);
+    settle();
     auto *report = page->findChild<QWidget *>("reportButton");
     EXPECT_LE(report->mapTo(page, QPoint(report->width(), 0)).x(), 800);
     auto *text = page->findChild<QLabel *>("heldText");
@@ -4977,14 +4977,14 @@ TEST_F(ChatViewScreen, DecisionDialogsShowLongWordsWhole) {
     ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QWidget *>("reportButton") != nullptr; }));
     const QSize before = page->window()->size();
     page->window()->resize(800, 600);
-    settle(50);
+    settle();
     // Every label of the open dialog that holds the word fits its width, and holds it whole.
     const auto shownWhole = [&](const char *what) {
         QWidget *dialog = overlay();
         EXPECT_TRUE(dialog) << what;
         if (!dialog)
             return;
-        settle(50);
+        settle();
         int holding = 0;
         for (QLabel *l : dialog->findChildren<QLabel *>()) {
             if (!ChatUi::withoutBreaks(l->text()).contains(word))
@@ -5030,7 +5030,7 @@ TEST_F(ChatViewScreen, TheKeyboardStaysInTheComposerWhileAMessageIsSent) {
     ASSERT_TRUE(page->window()->focusWidget());
     EXPECT_EQ(page->window()->focusWidget()->objectName(), "messageInput");
     ASSERT_TRUE(testutil::waitUntil([&] { return !chat->isSendingMessage.get(); }));
-    settle(50);
+    settle();
     EXPECT_EQ(page->window()->focusWidget()->objectName(), "messageInput");
     EXPECT_EQ(backend.count("chat_sendMessage"), 1);
 }
@@ -5096,10 +5096,10 @@ TEST_F(ChatViewScreen, TheKeyboardStaysWithTheHeldMessagesAfterADecision) {
         overlay()->findChild<QPlainTextEdit *>("reportReason")->setPlainText("Rude");
         press("confirmReport");
         ASSERT_TRUE(testutil::waitUntil([&] { return page->isProcessingModeration.get(); }));
-        settle(50);
+        testutil::drainEvents(); // the write still out
         EXPECT_EQ(focusedName(), "pendingHeader");
         ASSERT_TRUE(testutil::waitUntil([&] { return page->pendingMessages.get().size() == left && !page->isProcessingModeration.get(); }));
-        settle(50);
+        settle();
         EXPECT_EQ(focusedName(), left ? "pendingHeader" : "messageInput");
     }
 }

@@ -390,7 +390,7 @@ TEST_F(CollectionPagesTest, ReversalDialogKeepsTheReasonOnRefusalAndClosesOnSucc
     page->paymentsView()->setCurrentIndex(page->paymentsView()->model()->index(1, 0));
     page->paymentsView()->setFocus();
     QTest::keyClick(page->paymentsView(), Qt::Key_Return);
-    QTest::qWait(20);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_TRUE(KitModal::openContents().isEmpty());
 
     page->paymentsView()->pressAction(0);
@@ -421,7 +421,7 @@ TEST_F(CollectionPagesTest, ReversalDialogKeepsTheReasonOnRefusalAndClosesOnSucc
     EXPECT_FALSE(dialog->confirmButton()->isEnabled());
     dialog->confirmButton()->click(); // ignored while the first runs
     QTest::keyClick(dialog, Qt::Key_Escape); // and it stays to hear the answer
-    QTest::qWait(20);
+    testutil::drainEvents();
     EXPECT_EQ(KitModal::top<ReversePaymentDialog>(), dialog);
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<ReversePaymentDialog>() == nullptr; }));
     EXPECT_EQ(backend.count("fees_reversePayment"), 2);
@@ -454,7 +454,7 @@ TEST_F(CollectionPagesTest, ApplyCreditDialogChecksThenSendsOnce) {
     dialog->applyButton()->click();
     QTest::keyClick(dialog->notesField(), Qt::Key_Return);
     QTest::keyClick(dialog, Qt::Key_Escape);
-    QTest::qWait(20);
+    testutil::drainEvents();
     EXPECT_EQ(KitModal::top<ApplyCreditDialog>(), dialog);
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<ApplyCreditDialog>() == nullptr; }));
     EXPECT_EQ(backend.count("fees_applyCredit"), 1);
@@ -572,7 +572,7 @@ TEST_F(CollectionPagesTest, ApplyCreditDialogHoldsALongParentNameInAnEightHundre
     page->creditsView()->pressAction(0);
     auto *dialog = topDialog<ApplyCreditDialog>();
     ASSERT_TRUE(dialog);
-    QTest::qWait(50);
+    testutil::drainEvents();
     EXPECT_EQ(testutil::cutTexts(dialog).join("\n").toStdString(), "");
     for (QWidget *w : std::initializer_list<QWidget *>{dialog->applyButton(), dialog->findChild<QPushButton *>("applyCreditCancel"),
                                                        dialog->notesField()}) {
@@ -829,7 +829,7 @@ TEST_F(CollectionPagesTest, AfterAWriteFromTheKeyboardTheKeyboardIsBackOnItsList
         QTest::keyClick(button, Qt::Key_Space);
         ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.reload) > reloads && !page->isLoading() && c.view->isVisible(); }));
-        QTest::qWait(20);
+        ASSERT_TRUE(testutil::settle());
         QWidget *focus = window.focusWidget();
         EXPECT_EQ(focus, c.view) << (focus ? focus->objectName().toStdString() : "none");
         EXPECT_TRUE(c.view->hasFocus());
@@ -976,14 +976,14 @@ TEST_F(CollectionPagesTest, TheDialogsAskBeforeTypedInputIsDismissed) {
         ASSERT_TRUE(d);
         c.type(d);
         c.dismiss(d);
-        QTest::qWait(20);
+        ASSERT_TRUE(testutil::waitUntil([&] { return question(); }));
         ASSERT_TRUE(question()) << "what was typed went unasked";
         question()->leftButton()->handleTap(); // Keep Editing
-        QTest::qWait(20);
+        testutil::drainEvents();
         ASSERT_TRUE(d && KitModal::openContents().contains(d.data()));
         EXPECT_FALSE(question());
         c.dismiss(d);
-        QTest::qWait(20);
+        ASSERT_TRUE(testutil::waitUntil([&] { return question(); }));
         ASSERT_TRUE(question());
         question()->rightButton()->handleTap(); // Discard Changes
         EXPECT_TRUE(testutil::waitUntil([&] { return KitModal::openContents().isEmpty(); }));
@@ -1103,7 +1103,7 @@ TEST_F(CollectionPagesTest, AWriteDoneOrWithNoReplyIsNotOfferedAgainUntilTheList
         c.view->setCurrentIndex(c.view->model()->index(0, 0));
         c.view->setFocus();
         QTest::keyClick(c.view, Qt::Key_Return);
-        QTest::qWait(20);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_TRUE(KitModal::openContents().isEmpty());
         EXPECT_EQ(backend.count(c.write), writes + 1);
 
@@ -1323,7 +1323,7 @@ TEST_F(CollectionPagesTest, RemindersDescriptionIsShownWhole) {
     for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
         SCOPED_TRACE(size.width());
         page->resize(size);
-        QTest::qWait(50);
+        testutil::drainEvents();
         const QLabel *description = page->findChild<QLabel *>("reminderDescription");
         ASSERT_TRUE(description && description->isVisible() && !description->text().isEmpty());
         EXPECT_EQ(testutil::cutTexts(page.get()).join("\n").toStdString(), "");
@@ -1418,7 +1418,7 @@ TEST_F(CollectionPagesTest, PlanDialogStaysWhileCreatingThroughEscapeAndClicksOu
     ASSERT_TRUE(frame && frame->isAncestorOf(dialog));
     QTest::keyClick(dialog, Qt::Key_Escape);
     QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(2, 2));
-    QTest::qWait(20);
+    testutil::drainEvents();
     EXPECT_EQ(KitModal::top<CreatePaymentPlanDialog>(), dialog);
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<CreatePaymentPlanDialog>() == nullptr; }));
     EXPECT_EQ(backend.count("fees_createPaymentPlan"), 1);
@@ -1448,7 +1448,7 @@ TEST_F(CollectionPagesTest, CollectionChipsFilterAndTheCaseDialogAddsANote) {
     EXPECT_TRUE(dialog->findChild<QLabel *>("noActivities"));
     dialog->noteField()->setPlainText("   ");
     dialog->addButton()->click();
-    QTest::qWait(20);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.count("fees_addCollectionActivity"), 0);
     backend.replyRaw("fees_addCollectionActivity", 500, "x", "text/plain");
     dialog->noteField()->setPlainText("  Called the parent ");
@@ -1516,9 +1516,10 @@ TEST_F(CollectionPagesTest, ANoteOutWhenTheCaseDialogIsClosedStillSaysWhatBecame
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_addCollectionActivity") == sent + 1; }));
         toaster.shown.clear();
         if (c.then != OtherSchoolDialogShown) {
+            // Watched from before the close: the wait may already delete it.
+            QPointer<QWidget> closed(dialog);
             dialog->findChild<QPushButton *>("caseClose")->click();
             ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<CollectionCaseDetailsDialog>() == nullptr; }));
-            QPointer<QWidget> closed(dialog);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the dialog is gone, not only hidden
             ASSERT_TRUE(closed.isNull());
         }
@@ -1697,7 +1698,7 @@ TEST_F(CollectionPagesTest, PlanDetailsFitA600PixelWindowAndScroll) {
     CollectionsUi::showDialog(new PaymentPlanDetailsDialog(plan), QStringLiteral("plan details"));
     auto *dialog = topDialog<PaymentPlanDetailsDialog>();
     ASSERT_TRUE(dialog);
-    QTest::qWait(50);
+    testutil::drainEvents();
     auto *close = dialog->findChild<QPushButton *>("planDetailsClose");
     auto *scroll = dialog->findChild<QScrollArea *>();
     ASSERT_TRUE(close && scroll);
@@ -1744,7 +1745,7 @@ TEST_F(CollectionPagesTest, CaseDetailsHoldALongNameWithinTheDialog) {
     page->findChild<FeeTapCard *>("caseCard0")->tap();
     auto *dialog = topDialog<CollectionCaseDetailsDialog>();
     ASSERT_TRUE(dialog);
-    QTest::qWait(50);
+    testutil::drainEvents();
     auto *scroll = dialog->findChild<QScrollArea *>("caseDetailsScroll");
     ASSERT_TRUE(scroll);
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
@@ -1780,7 +1781,7 @@ TEST_F(CollectionPagesTest, CaseDetailsScrollFromTheKeyboard) {
     CollectionsUi::showDialog(new CollectionCaseDetailsDialog(c, {}), QStringLiteral("collection case"));
     auto *dialog = topDialog<CollectionCaseDetailsDialog>();
     ASSERT_TRUE(dialog);
-    QTest::qWait(50);
+    testutil::drainEvents();
     auto *scroll = dialog->findChild<QScrollArea *>();
     ASSERT_TRUE(scroll);
     ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
@@ -1829,7 +1830,7 @@ TEST_F(CollectionPagesTest, ARefreshDeepInALongListKeepsTheWindowTurning) {
         QScrollArea *scroll = testutil::scrollAreaOf(card(0));
         ASSERT_TRUE(testutil::scrollToEndUntil(scroll, [&] { return card(row + 1) != nullptr; }));
         ASSERT_TRUE(testutil::giveKeyboard(card(row)));
-        QTest::qWait(20);
+        testutil::drainEvents();
         const auto inSight = [&] {
             const int y = card(row)->mapTo(scroll->viewport(), QPoint()).y();
             return y >= 0 && y + card(row)->height() <= scroll->viewport()->height();
@@ -1849,7 +1850,7 @@ TEST_F(CollectionPagesTest, ARefreshDeepInALongListKeepsTheWindowTurning) {
         turn.start();
         ASSERT_TRUE(testutil::waitUntil(
             [&] { return backend.count(c.action) > loads && card(row) != old.data() && QApplication::focusWidget() == card(row); }, 30000));
-        QTest::qWait(100); // the old cards go from the event loop
+        testutil::drainEvents(); // the old cards go from the event loop
         turn.stop();
         // A loaded machine stretches a turn (Debug, 2,000 records): the bound is for a build of the whole
         // list; the count of built cards below tells it exactly.

@@ -336,7 +336,9 @@ TEST_F(FeePaymentTest, CaptionsFollowALanguageSwitchAndTheFormStays) {
     QTest::keyClicks(line, "5");
     backend.reply("fees_getPaymentHistory", parseJson(QByteArray(R"J({"success": true, "data": [
         {"payment_id": 1, "invoice_number": "INV-7", "amount": 300, "payment_method": "eft", "payment_date": "2025-02-01", "status": "completed"}]})J")));
-    auto *history = open<FeesHistory>("/fees_history");
+    // Opened over the form, which stays on the stack (replacing every page would delete it).
+    fireAndForget(Navigator::instance().toNamed(QStringLiteral("/fees_history")), "history");
+    auto *history = waitForPage<FeesHistory>();
     ASSERT_TRUE(history);
     ASSERT_TRUE(testutil::waitUntil([&] { return history->cardState() == "list"; }));
     auto texts = [](QWidget *w, const char *name) {

@@ -366,7 +366,7 @@ TEST_F(NotePagesTest, ANoteConfirmedAfterThePageWasLeftClosesNothingElse) {
     auto saving = page->handleSave();
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("addLearnerNotesV3") == 1; }));
     page->findChild<QAbstractButton *>("backButton")->click();
-    settle();
+    testutil::drainEvents(); // the write still out
     QWidget *shown = Navigator::instance().currentPage();
     ASSERT_NE(shown, page);
     const int depth = Navigator::instance().depth();
@@ -405,7 +405,7 @@ TEST_F(NotePagesTest, ANoteRefusedAfterThePageWasLeftIsStillSaid) {
         auto saving = page->handleSave();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addLearnerNotesV3") == sent + 1; }));
         page->findChild<QAbstractButton *>("backButton")->click(); // no question: the save carries the note
-        settle();
+        testutil::drainEvents(); // the write still out
         ASSERT_NE(Navigator::instance().currentPage(), page);
         await(std::move(saving));
         EXPECT_TRUE(toasted(c.said)) << toastTexts().join("|").toStdString();
@@ -438,11 +438,11 @@ TEST_F(NotePagesTest, ANoteAnsweredAfterASignOutOrASchoolSwitchIsSaidToNobody) {
         auto saving = page->handleSave();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addLearnerNotesV3") == sent + 1; }));
         page->findChild<QAbstractButton *>("backButton")->click();
-        settle();
+        testutil::drainEvents(); // the write still out
         toaster.shown.clear();
         signIn(c.token, c.sid);
         await(std::move(saving));
-        settle(100);
+        settle();
         EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
         Navigator::instance().resetForTests();
     }
@@ -480,7 +480,7 @@ TEST_F(NotePagesTest, DiscardChangesAsksWithTheKeyboardInTheDialog) {
     QTest::keyClicks(title, QStringLiteral("Worksheet"));
     QTest::keyClick(page->findChild<QAbstractButton *>("backButton"), Qt::Key_Space);
     ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
-    settle(100); // the window system's answers come in
+    settle(); // the window system's answers come in
     EXPECT_EQ(QApplication::activeWindow(), host.window());
     QWidget *dialog = Navigator::instance().topWidget();
     ASSERT_TRUE(dialog->findChild<QAbstractButton *>("confirmYes"));
@@ -1448,7 +1448,7 @@ TEST_F(NotePagesTest, BackWhileTheUpdateIsOutWaitsForItsAnswer) {
         fireAndForget(page->saveNote(), "save");
         ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("updateLearnerNotesV3") > 0; }));
         page->findChild<QAbstractButton *>("backButton")->click();
-        settle();
+        testutil::drainEvents(); // the write still out
         EXPECT_FALSE(Navigator::instance().isOverlayOpen()); // nothing asked
         EXPECT_EQ(Navigator::instance().currentPage(), page.data());
         if (refused) {
@@ -1633,7 +1633,7 @@ TEST_F(NotePagesTest, PictureTilesWrapInsideAnEightHundredWideWindow) {
         SCOPED_TRACE(c.name);
         QWidget *page = c.open();
         ASSERT_TRUE(testutil::waitUntil([page] { return page->findChildren<QToolButton *>("imageTile").size() == 5; }));
-        settle(200);
+        settle();
         auto *scroll = page->findChild<QScrollArea *>();
         ASSERT_TRUE(scroll);
         EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
@@ -1663,7 +1663,7 @@ TEST_F(NotePagesTest, EditPageCurrentMediaWrapsInsideAnEightHundredWideWindow) {
              {"pdfs", Json::array({"one.pdf", "two.pdf", "three.pdf", "four.pdf", "five.pdf", "six.pdf", "seven.pdf"})}});
     EditLearnerNotesPage *page = push<EditLearnerNotesPage>([note] { return new EditLearnerNotesPage(note); });
     ASSERT_TRUE(page);
-    settle(200);
+    settle();
     auto *scroll = page->findChild<QScrollArea *>();
     ASSERT_TRUE(scroll);
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
@@ -1723,7 +1723,7 @@ TEST_F(NotePagesTest, NoteTextIsAsHighAsItsText) {
                                        {"descriptionJSON", "[{\"insert\":\"" + lines + "\"}]"}}})));
     LearnerNotesPage *page = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
     ASSERT_TRUE(testutil::waitUntil([page] { return page->findChildren<QTextBrowser *>("noteContent").size() == 2; }));
-    settle(100);
+    settle();
     const QList<QTextBrowser *> views = page->findChildren<QTextBrowser *>("noteContent");
     QTextBrowser *shortView = views[0]->toPlainText().startsWith("Bring") ? views[0] : views[1];
     QTextBrowser *longView = shortView == views[0] ? views[1] : views[0];
@@ -1849,7 +1849,7 @@ TEST_F(NotePagesTest, CategoryBadgeStaysItsOwnHeightBesideALongTitle) {
         SCOPED_TRACE(c.name);
         QWidget *page = c.open();
         ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QLabel *>(c.badge) && page->findChild<QLabel *>("noteTitle"); }));
-        settle(200);
+        settle();
         QLabel *badge = page->findChild<QLabel *>(c.badge);
         QLabel *title = page->findChild<QLabel *>("noteTitle");
         ASSERT_GT(title->height(), 2 * title->fontMetrics().height()) << "the title takes more than one line";
@@ -1884,7 +1884,7 @@ TEST_F(NotePagesTest, AnUnbreakableTitleKeepsTheCardsButtonsInTheWindow) {
             SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(size.width()));
             QWidget *page = c.open();
             ASSERT_TRUE(testutil::waitUntil([page] { return page->findChild<QLabel *>("noteTitle"); }));
-            settle(200);
+            settle();
             auto *scroll = page->findChild<QScrollArea *>();
             ASSERT_TRUE(scroll);
             EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
@@ -1920,7 +1920,7 @@ TEST_F(NotePagesTest, ALongLinkInAPersonalisedNoteKeepsTheListInTheWindow) {
     host.resize(800, 600);
     LearnerNotesPage *page = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
     ASSERT_TRUE(testutil::waitUntil([page] { return page->findChild<QLabel *>("personalizedNote"); }));
-    settle(200);
+    settle();
     EXPECT_LE(page->minimumSizeHint().width(), 800);
     auto *scroll = page->findChild<QScrollArea *>();
     ASSERT_TRUE(scroll);
@@ -1943,7 +1943,7 @@ TEST_F(NotePagesTest, AFilesPageTitleFitsTheWindow) {
     ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentPage() &&
                                                 Navigator::instance().currentPage()->objectName() == "noteImagePage"; }));
     QWidget *page = Navigator::instance().currentPage();
-    settle(100);
+    settle();
     auto *title = page->findChild<QLabel *>("pageTitle");
     ASSERT_TRUE(title);
     EXPECT_LE(page->minimumSizeHint().width(), 800);
@@ -2031,7 +2031,7 @@ TEST_F(NotePagesTest, TheKeyboardStaysOnItsNoteWhenTheNotesAreReadAgain) {
         } else {
             await(static_cast<LearnerNotesPage *>(page)->reload());
         }
-        settle(100);
+        settle();
         EXPECT_TRUE(before.isNull()); // the card was built again
         QPushButton *after = onNote(page, c.control);
         ASSERT_TRUE(after);
@@ -2070,7 +2070,7 @@ TEST_F(NotePagesTest, ClassNotesKeyboardStaysOnTheNoteAPersonalisedNoteWasAddedT
     ASSERT_TRUE(press("personalNoteAdd"));
     ASSERT_TRUE(toasted("Success: Personalized note added"));
     ASSERT_TRUE(testutil::waitUntil([&] { return !onNote("addPersonalizedNote", "Beta") && onNote("editNoteButton", "Beta"); }));
-    settle(100);
+    settle();
     QWidget *focus = page->window()->focusWidget();
     ASSERT_TRUE(focus);
     EXPECT_EQ(focus, onNote("editNoteButton", "Beta"));
@@ -2113,7 +2113,7 @@ TEST_F(NotePagesTest, NotesReadBeforeASessionOrSchoolChangeAreNotActedOnThere) {
                 if (act == LateRead) {
                     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getLearnerNotesV3") > 0; }));
                     change();
-                    settle(400);
+                    settle();
                 } else {
                     ASSERT_TRUE(testutil::waitUntil([page] { return page->findChild<QPushButton *>("editNoteButton"); }));
                     if (act == AddInOpenDialog) {
@@ -2131,7 +2131,7 @@ TEST_F(NotePagesTest, NotesReadBeforeASessionOrSchoolChangeAreNotActedOnThere) {
                         change();
                         page->findChild<QPushButton *>(act == Edit ? "editNoteButton" : p.addButton)->click();
                     }
-                    settle(200);
+                    settle();
                 }
                 EXPECT_EQ(backend.count("updateLearnerNotesV3"), 0);
                 EXPECT_FALSE(qobject_cast<EditLearnerNotesPage *>(Navigator::instance().currentPage()));
@@ -2166,7 +2166,7 @@ TEST_F(NotePagesTest, TheKeyboardStaysOnTheNoteMenusThroughARefresh) {
         QTest::keyClick(menu, Qt::Key_F5);
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnerNotesV3") == reads + 1; }));
         ASSERT_TRUE(testutil::waitUntil([page] { return !page->findChild<QLabel *>("loadingIndicator"); }));
-        settle(100);
+        settle();
         EXPECT_EQ(page->window()->focusWidget(), menu);
     }
 }
@@ -2234,7 +2234,7 @@ TEST_F(NotePagesTest, APersonalisedNoteOfBlanksIsNotSent) {
         field->setText(QString::fromLatin1(typed));
         QTest::keyClick(field, Qt::Key_Return);
         ASSERT_TRUE(press("personalNoteAdd"));
-        settle(200);
+        settle();
         EXPECT_EQ(backend.count("updateLearnerNotesV3"), 0);
         EXPECT_EQ(Navigator::instance().topWidget(), dialog);
     }
@@ -2354,7 +2354,7 @@ TEST_F(NotePagesTest, EnterInTheNoteEditorsGoesOnAndSavesFromTheLastField) {
             if (f.sent) {
                 ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(p.action) == f.sent; }));
             }
-            settle(300);
+            settle();
             EXPECT_EQ(backend.count(p.action), f.sent);
             if (box) {
                 EXPECT_EQ(box->toPlainText(), before + "\n");
@@ -2436,7 +2436,7 @@ TEST_F(NotePagesTest, ClassNotesPersonalisedNoteAnsweredAfterASignOutIsSaidToNob
         Navigator::instance().resetForTests(); // the sign-out's new start closes every page
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         signIn(c.token, c.sid);
-        settle(500);
+        settle();
         EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
     }
     backend.delay("updateLearnerNotesV3", 0);
@@ -2492,7 +2492,7 @@ TEST_F(NotePagesTest, LearnerNotesPersonalisedNoteAnsweredAfterThePageWentIsStil
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_FALSE(page);
-        settle(600);
+        settle();
         EXPECT_EQ(toastTexts().filter(QRegularExpression("^(Error|Saved offline|Success)")).join("|").toStdString(),
                   c.toasts.join("|").toStdString());
         Navigator::instance().resetForTests();
@@ -2546,7 +2546,7 @@ TEST_F(NotePagesTest, ClassNotesPersonalisedNoteSaysEachOutcome) {
         EXPECT_EQ(queue.endpoints, c.offline ? QStringList{"updateLearnerNotesV3"} : QStringList{});
         EXPECT_FALSE(toastTexts().filter(QRegularExpression("^(Success|Saved offline|Error: Failed)")).size() > 1)
             << toastTexts().join("|").toStdString();
-        settle(50);
+        settle();
         EXPECT_EQ(toastTexts().filter(QRegularExpression("^Error")).size(), c.toast.startsWith("Error") ? 1 : 0) // said once
             << toastTexts().join("|").toStdString();
         if (c.closes) {
@@ -2627,7 +2627,7 @@ TEST_F(NotePagesTest, ClassNotesPersonalisedNoteSavedAfterCancelStillShows) {
         ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("updateLearnerNotesV3") > 0; }));
         if (c.cancel) {
             ASSERT_TRUE(press("personalNoteCancel"));
-            settle();
+            testutil::drainEvents(); // the write still out
             EXPECT_FALSE(Navigator::instance().isOverlayOpen());
         }
         EXPECT_TRUE(toasted("Success: Personalized note added"));
@@ -2698,7 +2698,7 @@ TEST_F(NotePagesTest, AWaitEndingUnderADialogClosesNothingOfAnyoneElse) {
         auto *over = new QLabel(QStringLiteral("Opened over it"));
         fireAndForget(Navigator::instance().showDialog(over), "cover");
         ASSERT_TRUE(testutil::waitUntil(c.ended, 8000));
-        settle(100);
+        settle();
         EXPECT_EQ(Navigator::instance().topWidget(), over);
         Navigator::instance().back(); // the user closes the dialog
         EXPECT_EQ(Navigator::instance().topWidget(), entry);
@@ -2758,7 +2758,7 @@ TEST_F(NotePagesTest, ClassNotesWithoutATeacherOrClassAskForNoNotes) {
     ClassNotesPage *page = push<ClassNotesPage>([] { return new ClassNotesPage(std::nullopt, std::nullopt, QStringLiteral("My Class Notes")); });
     ASSERT_TRUE(page);
     await(page->loadNotes()); // a refresh too
-    settle(200);
+    settle();
     EXPECT_EQ(backend.count("getLearnerNotesV3"), 0);
     EXPECT_TRUE(page->filteredAndSortedNotes().isEmpty());
     EXPECT_FALSE(page->isLoading());
@@ -2778,7 +2778,7 @@ TEST_F(NotePagesTest, LearnerNotesWithoutALearnerAskForNoNotes) {
         LearnerNotesPage *page = push<LearnerNotesPage>([learner] { return new LearnerNotesPage(learner); });
         ASSERT_TRUE(page);
         await(page->reload()); // a refresh too
-        settle(200);
+        settle();
         EXPECT_EQ(backend.count("getLearnerNotesV3"), 0);
         EXPECT_TRUE(page->shownNotes().isEmpty());
         EXPECT_FALSE(page->findChild<QWidget *>("learnerNoteCard"));
@@ -3161,7 +3161,7 @@ TEST_F(NotePagesTest, ALongPersonalisedNoteCanBeReadWhole) {
     page->findChild<QPushButton *>("showCommentButton")->click();
     QWidget *dialog = overlay();
     ASSERT_TRUE(dialog);
-    settle(100);
+    settle();
     QLabel *words = nullptr;
     for (QLabel *l : dialog->findChildren<QLabel *>())
         if (l->text() == text)
@@ -3293,7 +3293,7 @@ TEST_F(NotePagesTest, ALongListOfClassNotesComesABatchAtATime) {
     ClassNotesPage *page = push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, QStringLiteral("My Class Notes")); });
     const auto cards = [&] { return page->findChildren<QWidget *>(QStringLiteral("classNoteCard")); };
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && !cards().isEmpty(); }, 30000));
-    QTest::qWait(100);
+    testutil::drainEvents(); // the old cards go from the event loop
     turn.stop();
     // A loaded machine stretches a turn (Debug): the bound catches a build of the whole list (about
     // 1.4 s here); the count of cards built tells it exactly.
@@ -3318,7 +3318,7 @@ TEST_F(NotePagesTest, ALongListOfClassNotesComesABatchAtATime) {
     ASSERT_TRUE(testutil::waitUntil(
         [&] { return backend.count("getLearnerNotesV3") > loads && !page->isLoading() && edit(far) && edit(far) != old.data() && edit(far)->hasFocus(); },
         30000));
-    QTest::qWait(100);
+    testutil::drainEvents(); // the old cards go from the event loop
     turn.stop();
     EXPECT_LT(turn.longestMs(), 800) << "the window's thread stood still for " << turn.longestMs() << " ms";
     EXPECT_LE(cards().size(), 3 * BatchedCards::kBatch) << "only the keyboard's batch and those in sight are built";
@@ -3337,7 +3337,7 @@ TEST_F(NotePagesTest, ALongListOfALearnersNotesComesABatchAtATime) {
     LearnerNotesPage *page = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
     const auto cards = [&] { return page->findChildren<QWidget *>(QStringLiteral("learnerNoteCard")); };
     ASSERT_TRUE(testutil::waitUntil([&] { return page->shownNotes().size() == count && !cards().isEmpty(); }, 30000));
-    QTest::qWait(100);
+    testutil::drainEvents(); // the old cards go from the event loop
     turn.stop();
     // The count tells it exactly; the bound (Debug, on a loaded machine) catches the whole list
     // built at once.
@@ -3361,7 +3361,7 @@ TEST_F(NotePagesTest, ALongListOfALearnersNotesComesABatchAtATime) {
     page->findChild<QPushButton *>(QStringLiteral("refreshButton"))->click();
     ASSERT_TRUE(testutil::waitUntil(
         [&] { return backend.count("getLearnerNotesV3") > loads && edit(far) && edit(far) != old.data() && edit(far)->hasFocus(); }, 30000));
-    QTest::qWait(100);
+    testutil::drainEvents(); // the old cards go from the event loop
     turn.stop();
     EXPECT_LE(cards().size(), 3 * BatchedCards::kBatch) << "only the keyboard's batch and those in sight are built";
     // The count tells a list built again; the emptying of the 2,000 old cards goes in this turn too

@@ -2,7 +2,9 @@
 // Waiting for the program's requests to be answered, rather than for a fixed time.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 
+#include "test_util.h"
 #include "utils/network/exit_safe_client.h"
 
 namespace testutil {
@@ -23,8 +25,22 @@ inline bool waitForAnswers(int timeoutMs = 10000) {
         } else if (++quietTurns >= 3 && quiet.elapsed() >= 30) {
             return true;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        serveEvents(10);
     }
     return false;
+}
+
+// Serves events until the program is quiet: every answer in and taken in, and the window idle after
+// it (drainEvents), again while that starts other requests. False when requests were still out at
+// the end of the time. Where a test keeps a reply out on purpose, drainEvents() alone is the wait.
+inline bool settle(int timeoutMs = 10000) {
+    QElapsedTimer total;
+    total.start();
+    do {
+        if (!waitForAnswers(int(std::max<qint64>(1, timeoutMs - total.elapsed()))))
+            return false;
+        drainEvents();
+    } while (exitSafeClientsBusy() && total.elapsed() < timeoutMs);
+    return !exitSafeClientsBusy();
 }
 } // namespace testutil

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "core/async.h"
+#include "answers_util.h"
 #include "test_util.h"
 #include "ui/navigator.h"
 
@@ -53,8 +54,9 @@ protected:
     bool toasted(const QString &text, int timeoutMs = 5000) {
         return testutil::waitUntil([&] { return this->toastTexts().contains(text); }, timeoutMs);
     }
-    // Serves events for a while.
-    void settle(int ms = 50) { testutil::waitUntil([] { return false; }, ms); }
+    // Serves events until the page has taken in all it was sent: every answer in (or given up),
+    // then the window idle, deferred deletions included.
+    void settle() { EXPECT_TRUE(testutil::settle()); }
 
     QWidget host;
 };

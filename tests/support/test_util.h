@@ -2,6 +2,7 @@
 // Small helpers for tests: run a task to completion on a nested event loop.
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <ctime>
@@ -55,15 +56,61 @@ T await(QCoro::Task<T> task, int timeoutMs = 10000) {
         return std::move(*state->result);
 }
 
-// Processes events until pred() holds or the time runs out; returns pred().
+// One turn of the event loop as the program's own loop takes it: events, due timers and the
+// deletions asked for. processEvents() alone leaves a deleteLater() made outside any event handler
+// (in a key press a test sends straight to a widget, say) until an event loop is entered.
+inline void serveEvents(int maxMs = 20) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, maxMs);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Processes events until pred() holds or the time runs out; returns pred(). Deferred deletions
+// asked outside any event handler wait (some tests hold pages that a later turn deletes).
 template <class Pred>
 bool waitUntil(Pred pred, int timeoutMs = 5000) {
     QElapsedTimer t;
     t.start();
-    while (!pred() && t.elapsed() < timeoutMs) {
+    while (!pred() && t.elapsed() < timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
     return pred();
+}
+
+// Counts the events delivered to any object of the thread while it lives.
+class EventCount : public QObject {
+public:
+    EventCount() { QCoreApplication::instance()->installEventFilter(this); }
+    ~EventCount() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int seen = 0;
+    bool eventFilter(QObject *, QEvent *) override {
+        ++seen;
+        return false;
+    }
+};
+
+// The least time drainEvents() serves: a frame's, for what the platform does on a short timer.
+constexpr int kIdleMs = 20;
+
+// Serves events until the window is idle: posted events, layouts, repaints, due timers and deferred
+// deletions, and whatever they post in turn, until two turns in a row find nothing to serve (and at
+// least a frame's time has passed). Timers due later are left: an animation that runs on (a busy
+// spinner) does not hold it. False when events still came at the end of the time.
+inline bool drainEvents(int timeoutMs = 1000) {
+    EventCount count;
+    QElapsedTimer total;
+    total.start();
+    int idleTurns = 0;
+    while (total.elapsed() < timeoutMs) {
+        count.seen = 0;
+        serveEvents(5);
+        if (count.seen) {
+            idleTurns = 0;
+            continue;
+        }
+        if (++idleTurns >= 2 && total.elapsed() >= kIdleMs)
+            return true;
+        QThread::usleep(500);
+    }
+    return false;
 }
 
 // Gives `w` the keyboard until it stays: a control just built is shown by a queued call of its
