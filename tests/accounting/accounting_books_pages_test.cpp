@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "accessibility_audit.h"
+#include "answers_util.h"
 #include "backend_test.h"
 #include "recording_offline_queue.h"
 #include "controllers/accounting/accounting_banking_controller.h"
@@ -181,7 +182,7 @@ TEST_F(AccountingBooksPagesTest, AChartReadEarlierIsSaidToBeSoWhenItCannotBeRefr
         ChartOfAccountsPage first;
         first.show();
         ASSERT_TRUE(loaded(first));
-        QTest::qWait(30);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_FALSE(staleShown(first));
     }
     const quint16 port = backend.port();
@@ -230,7 +231,7 @@ TEST_F(AccountingBooksPagesTest, AChartOrBankListThatCouldNotBeLoadedIsNotAnEmpt
     EXPECT_FALSE(find<QWidget>(&chart, "accountsLoadFailed"));
     find<QAbstractButton>(&banks, "bankRetry")->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return !banks.isLoading() && backend.count("acc_getBankAccounts") == 2; }));
-    QTest::qWait(30);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_TRUE(find<QWidget>(&banks, "bankEmptyState")->isVisible());
     EXPECT_FALSE(find<QWidget>(&banks, "bankLoadFailed")->isVisible());
 }
@@ -274,7 +275,7 @@ TEST_F(AccountingBooksPagesTest, AccountDialogsKeepTheirFieldsWholeInASmallWindo
     ASSERT_TRUE(dialog);
     find<QCheckBox>(dialog, "accountVatApplicable")->setChecked(true);
     find<QAbstractButton>(dialog, "accountSubmit")->click();
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     ASSERT_EQ(backend.count("acc_createAccount"), 0);
     for (KTextField *f : dialog->findChildren<KTextField *>()) {
         EXPECT_GE(f->height(), f->minimumSizeHint().height()) << f->objectName().toStdString();
@@ -1027,7 +1028,7 @@ TEST_F(AccountingBooksPagesTest, ADialogRefusedAfterASchoolSwitchClosesInsteadOf
         EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
         if (dialog && KitModal::openContents().contains(dialog.data()))
             find<QAbstractButton>(dialog, k.submit)->click(); // what the old dialog let happen
-        QTest::qWait(300);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_EQ(backend.count(k.action), sent + 1);
         backend.delay(k.action, 0);
         for (QWidget *w : KitModal::openContents())
@@ -1111,7 +1112,7 @@ TEST_F(AccountingBooksPagesTest, DetailsOfTheLastSchoolCloseAtASchoolSwitch) {
         ASSERT_TRUE(testutil::waitUntil([&] { return shown(k.dialog); }));
         switchSchool();
         EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
-        QTest::qWait(30);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_TRUE(KitModal::openContents().isEmpty()); // no edit dialog, no post confirmation
     }
     backend.delay("acc_getJournalLines", 300);
@@ -1119,7 +1120,7 @@ TEST_F(AccountingBooksPagesTest, DetailsOfTheLastSchoolCloseAtASchoolSwitch) {
     cases[1].open();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getJournalLines") == reads + 1; }));
     switchSchool();
-    QTest::qWait(450);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_FALSE(shown("journalEntryDetails"));
     EXPECT_EQ(backend.count("acc_postJournalEntry"), 0);
 }
@@ -1532,7 +1533,7 @@ TEST_F(AccountingBooksPagesTest, ReconcileSelectedPressedAgainWhileTheBatchRunsS
         fireAndForget(page.reconcileSelected(), QStringLiteral("again"));
         ASSERT_TRUE(testutil::waitUntil([&] { return !lastSnack().isEmpty(); }));
         EXPECT_EQ(lastSnack(), accepted ? "2 transactions reconciled" : "0 transactions reconciled");
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_EQ(backend.count("acc_reconcileTransaction"), 2);
         EXPECT_EQ(toaster.shown.size(), 1);
         EXPECT_TRUE(bulk->isEnabled());
@@ -1580,7 +1581,7 @@ TEST_F(AccountingBooksPagesTest, ABulkReconcileStopsWhenTheSchoolIsLeft) {
     await(std::move(batch));
     page.setStatusFilter(QStringLiteral("all"));
     await(page.reconcileLine(12));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.count("acc_reconcileTransaction"), 1);
     EXPECT_EQ(backend.count("acc_getBankTransactions"), 0);
     EXPECT_FALSE(page.isLoading());
@@ -1628,7 +1629,7 @@ TEST_F(AccountingBooksPagesTest, AnotherAccountsFailedLoadNeverShowsTheLastAccou
     BankReconciliationPage b(js(R"({"id":6,"account_name":"Savings"})"));
     b.show();
     ASSERT_TRUE(testutil::waitUntil([&] { return !b.isLoading() && backend.count("acc_getReconciliationSummary") == 2; }));
-    QTest::qWait(30);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(b.table()->model()->rowCount(), 0);
     // Neither account 5's "4 items" nor "0 items" and "Never", which would read as nothing left
     // to reconcile: the summary could not be loaded.
@@ -1756,7 +1757,7 @@ TEST_F(AccountingBooksPagesTest, ReconciliationLinesThatCouldNotBeLoadedAreNeith
     BankReconciliationPage page(js(R"({"id":5,"account_name":"Main"})"));
     page.show();
     ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && backend.count("acc_getBankTransactions") == 1; }));
-    QTest::qWait(30);
+    ASSERT_TRUE(testutil::settle());
     // Not "No transactions found ... Import a bank statement to get started".
     EXPECT_FALSE(find<QWidget>(&page, "reconcileEmpty")->isVisible());
     EXPECT_TRUE(find<QWidget>(&page, "reconcileLoadFailed")->isVisible());
@@ -1773,7 +1774,7 @@ TEST_F(AccountingBooksPagesTest, ReconciliationLinesThatCouldNotBeLoadedAreNeith
     backend.reply("acc_getBankTransactions", js(R"({"success":false,"desc":"Busy"})"));
     page.setStatusFilter(QStringLiteral("reconciled"));
     ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && backend.count("acc_getBankTransactions") == 3; }));
-    QTest::qWait(30);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(page.table()->model()->rowCount(), 0);
     EXPECT_TRUE(find<QWidget>(&page, "reconcileLoadFailed")->isVisible());
     EXPECT_FALSE(find<QWidget>(&page, "reconcileEmpty")->isVisible());
@@ -2151,7 +2152,7 @@ TEST_F(AccountingBooksPagesTest, DebtorsDashboardAndAgeAnalysis) {
     EXPECT_EQ(min->text(), "250.0");
     min->setFocus();
     find<QPushButton>(&age, "ageRefresh")->setFocus();
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.count("acc_getAgeAnalysis"), before + 1);
     sent = before + 1;
     age.applyMinBalance(QStringLiteral("100"));
@@ -2185,7 +2186,7 @@ TEST_F(AccountingBooksPagesTest, DebtorsDashboardAndAgeAnalysis) {
     backend.replySequence("acc_getAgeAnalysis", {slow, slow});
     age.setGrade(QStringLiteral("6"));
     age.setGrade(QStringLiteral("5"));
-    QTest::qWait(30);
+    testutil::drainEvents();
     EXPECT_TRUE(age.isLoading());
     ASSERT_TRUE(testutil::waitUntil([&] { return !age.isLoading(); }));
     Clock::reset();
@@ -2415,7 +2416,7 @@ TEST_F(AccountingBooksPagesTest, AWriteAnsweredAfterItsPageHasGoneIsToldOnlyToWh
             signIn(QString());
         if (c.then == OtherSchool)
             signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
-        QTest::qWait(600);
+        ASSERT_TRUE(testutil::settle());
         QStringList said;
         for (const auto &t : toaster.shown)
             said << t.message;

@@ -99,7 +99,7 @@ TEST_F(AccountingPagesTest, SetupGate) {
         page.show();
         ASSERT_TRUE(testutil::waitUntil([&] { return page.state() == AccountingDashboard::State::Ready &&
                                                      find<QLabel>(&page, "statTotalDebtors"); }));
-        QTest::qWait(20);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_TRUE(routes.isEmpty());
     }
     // Not complete (0): the wizard replaces the dashboard (on the navigator, as the dashboard
@@ -341,7 +341,7 @@ TEST_F(AccountingPagesTest, JournalEntriesCountsAndFilter) {
     page.setStatusFilter(QStringLiteral("draft"));
     page.setStatusFilter(QStringLiteral("posted"));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getJournalEntries") == 4; }));
-    QTest::qWait(300); // the draft reply is in by now
+    testutil::drainEvents(); // the draft reply, answered at once, is in once the window is idle
     EXPECT_TRUE(page.isLoading());
     ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
     EXPECT_EQ(page.table()->model()->rowCount(), 1);
@@ -853,7 +853,7 @@ TEST_F(AccountingPagesTest, EntryDetailsSayWhenTheirLinesCouldNotBeLoaded) {
     fireAndForget(page.showEntryDetails(entry), QStringLiteral("details again"));
     QWidget *dialog = details();
     ASSERT_TRUE(dialog);
-    QTest::qWait(300);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.count("acc_getJournalLines"), reads + 1);
     EXPECT_EQ(KitModal::openContents().size(), 1);
     dialog->findChild<QPushButton *>("entryDetailsClose")->click();
@@ -1031,7 +1031,7 @@ TEST_F(AccountingPagesTest, TabTakesTheEditorsLinesInTheirPlace) {
     EXPECT_EQ(tabsAfter("journalAddLine", "journalAutoPost"),
               "journalAccount_0, journalDebit_0, journalCredit_0, journalAccount_1, journalDebit_1, journalCredit_1");
     editor.addLine();
-    QTest::qWait(20); // the new rows show once the event loop runs
+    testutil::drainEvents(); // the new rows show once the event loop runs
     EXPECT_EQ(tabsAfter("journalAddLine", "journalAutoPost"),
               "journalAccount_0, journalDebit_0, journalCredit_0, journalRemove_0, journalAccount_1, journalDebit_1, "
               "journalCredit_1, journalRemove_1, journalAccount_2, journalDebit_2, journalCredit_2, journalRemove_2");
@@ -1050,7 +1050,7 @@ TEST_F(AccountingPagesTest, RemoveLineFromTheKeyboardKeepsItOnTheLines) {
     QApplication::setActiveWindow(&editor);
     for (int i = 0; i < 3; ++i)
         editor.addLine(); // five lines
-    QTest::qWait(20);
+    testutil::drainEvents();
     const auto focusName = [] {
         QWidget *f = QApplication::focusWidget();
         return f ? f->objectName().toStdString() : std::string("no focus");
@@ -1073,7 +1073,7 @@ TEST_F(AccountingPagesTest, RemoveLineFromTheKeyboardKeepsItOnTheLines) {
         QTest::keyClick(remove, Qt::Key_Space);
         ASSERT_EQ(editor.draft().lines.size(), step.lines);
         EXPECT_EQ(focusName(), step.lands);
-        QTest::qWait(20);
+        testutil::drainEvents();
         EXPECT_EQ(focusName(), step.lands);
     }
     // The chart read again makes the lines anew: the keyboard stays on the same field.
@@ -1120,7 +1120,7 @@ TEST_F(AccountingPagesTest, TheEditorsFormScrollsClearOfItsButtonsInASmallWindow
         ASSERT_TRUE(testutil::waitUntil([&] { return (editor = KitModal::top<JournalEntryEditor>()) != nullptr; }));
         for (int i = 0; i < 3; ++i)
             editor->addLine();
-        QTest::qWait(50);
+        testutil::drainEvents();
         auto *scroll = editor->findChild<QScrollArea *>();
         ASSERT_TRUE(scroll);
         const QRect form(scroll->mapTo(editor, QPoint(0, 0)), scroll->size());
@@ -1187,7 +1187,7 @@ TEST_F(AccountingPagesTest, ARefusedAmountKeepsItsTextWhenTheLinesAreMadeAgain) 
             editor.addLine();
         else
             c.accounts.set(Json::array()); // read again: the accounts chosen were none
-        QTest::qWait(1); // the rows made again are shown once the window's loop runs
+        testutil::drainEvents(); // the rows made again are shown once the window's loop runs
         EXPECT_EQ(edit("journalCredit_1")->text(), "100.005");
         EXPECT_EQ(error(1)->text(), TypedAmount::kTooManyDecimals);
         EXPECT_TRUE(error(1)->isVisibleTo(&editor));
@@ -1199,7 +1199,7 @@ TEST_F(AccountingPagesTest, ARefusedAmountKeepsItsTextWhenTheLinesAreMadeAgain) 
     }
     // Removing the first line moves the refused texts up with their lines.
     editor.removeLine(0);
-    QTest::qWait(1);
+    testutil::drainEvents();
     EXPECT_EQ(edit("journalCredit_0")->text(), "100.005");
     EXPECT_EQ(edit("journalDebit_1")->text(), "5,5");
     EXPECT_TRUE(edit("journalDebit_2")->text().isEmpty());
@@ -1476,7 +1476,7 @@ TEST_F(AccountingPagesTest, ADialogsTextsLieOnTheirCard) {
     std::unique_ptr<QWidget> dialog(AccountingUi::dialog(title, card, {}, 400));
     dialog->resize(400, 200);
     dialog->show();
-    QTest::qWait(20);
+    testutil::drainEvents();
     const QImage shot = dialog->grab().toImage();
     const auto ground = [&](QWidget *w) { return shot.pixelColor(w->mapTo(dialog.get(), QPoint(w->width() - 3, 2))); };
     EXPECT_EQ(ground(text), QColor(0xEE, 0xEE, 0xEE));

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 
 #include "accessibility_audit.h"
+#include "answers_util.h"
 #include "trial_balance_return.h"
 #include "backend_test.h"
 #include "controllers/accounting/accounting_reports_controller.h"
@@ -226,7 +227,7 @@ TEST_F(AccountingReportsPagesTest, ReportLinesStayInSightAt800By600) {
         page->resize(800, 600);
         page->show();
         await(page->generate());
-        QTest::qWait(50);
+        testutil::drainEvents();
         const QList<QTableView *> tables = page->findChildren<QTableView *>();
         ASSERT_FALSE(tables.isEmpty());
         for (QTableView *t : tables) {
@@ -331,7 +332,7 @@ TEST_F(AccountingReportsPagesTest, VatLineDescriptionsAreShownWholeAt800By600) {
     page.resize(800, 600);
     page.show();
     await(page.periodBar()->generate());
-    QTest::qWait(50);
+    testutil::drainEvents();
     const QStringList cut = testutil::cutTexts(&page);
     for (const char *description : {"Aftercare fees - VAT portion", "Hall hire - Community church for the year-end concert",
                                     "Municipal account (water, lights and refuse removal)"})
@@ -365,7 +366,7 @@ TEST_F(AccountingReportsPagesTest, VatRegistrationIsShownOnlyOnceAReportHasReadI
     EXPECT_EQ(card(), "Not VAT Registered");
     EXPECT_TRUE(find<QWidget>(&page, "vatConfigure"));
     Di::find<AccountingReportsController>().forgetSchool();
-    QTest::qWait(20);
+    testutil::drainEvents();
     EXPECT_EQ(card(), "none");
 }
 
@@ -414,7 +415,7 @@ TEST_F(AccountingReportsPagesTest, AfterASchoolSwitchNoReportOfTheLastSchoolShow
             } else {
                 reports.forgetSchool();
             }
-            QTest::qWait(20);
+            testutil::drainEvents();
             EXPECT_TRUE(shown(k.empty));
             EXPECT_FALSE(shown(k.report));
             EXPECT_FALSE(shown(k.failure));
@@ -762,7 +763,7 @@ TEST_F(AccountingReportsPagesTest, YearEndDoneReplacesOnlyTheYearEndPage) {
         QWidget *result = waitDialog("yearEndResultDialog");
         ASSERT_TRUE(result);
         find<KButton>(result, "resultDone")->handleTap();
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_TRUE(routes.isEmpty()) << routes.join(",").toStdString();
         EXPECT_EQ(nav.topWidget(), cover.data());
         while (nav.depth() > depth)

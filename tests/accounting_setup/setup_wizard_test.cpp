@@ -180,7 +180,7 @@ TEST_F(SetupWizardTest, TheNavigationButtonPressedFromTheKeyboardKeepsIt) {
     };
     for (const Press &p : presses) {
         SCOPED_TRACE(p.button);
-        QTest::qWait(50); // the step's first frame
+        testutil::drainEvents(); // the step's first frame
         const QPointer<QAbstractButton> pressed = find<QAbstractButton>(w.get(), p.button);
         ASSERT_TRUE(pressed);
         ASSERT_TRUE(testutil::giveKeyboard(pressed, Qt::OtherFocusReason));
@@ -263,7 +263,7 @@ TEST_F(SetupWizardTest, FirstTimeNeverSendsDefaultsOverStepsAlreadyStored) {
         SCOPED_TRACE(k.screen);
         w->goToStep(k.index);
         ASSERT_TRUE(stepShown(*w, k.index, k.screen));
-        QTest::qWait(50); // the step's first frame
+        testutil::drainEvents(); // the step's first frame
         if (QPushButton *skip = find<QPushButton>(w.get(), "setupSkip"))
             skip->click();
         else
@@ -560,7 +560,7 @@ TEST_F(SetupWizardTest, VatNumberRuleAndRefusedSaves) {
         const int sent = backend.count("acc_saveSetupStep");
         mainButton(w.get())->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_saveSetupStep") == sent + 1 && !w->isSaving(); }));
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_EQ(snacks(), k.said);
         EXPECT_TRUE(stepShown(*w, 0, "Step01SchoolDetails"));
         EXPECT_TRUE(mainButton(w.get())->isEnabled());
@@ -586,7 +586,7 @@ TEST_F(SetupWizardTest, AVatRegisteredSchoolWithoutItsNumberIsAskedForItOnEntry)
                        number + R"("})")
                           .constData());
         ASSERT_TRUE(stepShown(*w, 0, "Step01SchoolDetails"));
-        QTest::qWait(50); // the step's first frame
+        testutil::drainEvents(); // the step's first frame
         mainButton(w.get())->click();
         EXPECT_TRUE(testutil::waitUntil([&] { return snacks().contains("Please complete all required fields"); }));
         EXPECT_EQ(backend.count("acc_saveSetupStep"), saves);
@@ -599,7 +599,7 @@ TEST_F(SetupWizardTest, AVatRegisteredSchoolWithoutItsNumberIsAskedForItOnEntry)
     // Not registered, or registered with the number: valid on entry as before.
     auto w = open(R"({"success":true,"setup_completed":false,"setup_step_completed":0,"vat_registered":0})");
     ASSERT_TRUE(stepShown(*w, 0, "Step01SchoolDetails"));
-    QTest::qWait(50);
+    testutil::drainEvents();
     mainButton(w.get())->click();
     EXPECT_TRUE(stepShown(*w, 1, "Step02FinancialYear"));
 }
@@ -613,13 +613,13 @@ TEST_F(SetupWizardTest, FeeCategoriesShownAgainKeepWhatIsHeld) {
         Step05FeeCategories step(&c, [](bool) {});
         step.show();
         ASSERT_TRUE(testutil::waitUntil([&] { return step.findChild<QLabel *>("categoriesEnabled") != nullptr; }));
-        QTest::qWait(50); // the first frame writes the list back
+        testutil::drainEvents(); // the first frame writes the list back
         EXPECT_EQ(c.setupFeeCategories.get().dump(), R"([{"name":"School Fees","enabled":true},{"name":"Boarding","enabled":true}])");
     }
     c.setupFeeCategories.set(Json::array()); // nothing held: the step's defaults
     Step05FeeCategories fresh(&c, [](bool) {});
     fresh.show();
-    QTest::qWait(50);
+    testutil::drainEvents();
     EXPECT_EQ(c.setupFeeCategories.get().dump(), R"([{"name":"School Fees","enabled":true},{"name":"Transport","enabled":true}])");
 }
 
@@ -639,13 +639,13 @@ TEST_F(SetupWizardTest, FeeCategoriesAllSwitchedOffStayOffWhenShownAgain) {
         } else {
             Step05FeeCategories step(&c, [](bool) {});
             step.show();
-            QTest::qWait(50);
+            testutil::drainEvents();
             find<QPushButton>(&step, "disableAllCategories")->click();
             ASSERT_EQ(c.setupFeeCategories.get().dump(), "[]");
         }
         Step05FeeCategories again(&c, [](bool) {});
         again.show();
-        QTest::qWait(50); // the first frame writes the list back
+        testutil::drainEvents(); // the first frame writes the list back
         EXPECT_EQ(c.setupFeeCategories.get().dump(), "[]");
         EXPECT_EQ(find<QLabel>(&again, "categoriesEnabled")->text(), "0 categories enabled");
         EXPECT_FALSE(find<QPushButton>(&again, "category_0")->isChecked());
@@ -695,7 +695,7 @@ TEST_F(SetupWizardTest, ABankAccountNotYetSavedOutlastsTheStepShownAgain) {
     mainButton(w.get())->click();
     ASSERT_TRUE(stepShown(*w, 3, "Step04BankAccounts"));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getBankAccounts") > reads && !c.isLoading.get(); }));
-    QTest::qWait(20);
+    ASSERT_TRUE(testutil::settle());
     QStringList names;
     for (const Json &a : c.setupBankAccounts.get())
         names << QString::fromStdString(a["account_name"].get<std::string>());
@@ -872,7 +872,7 @@ TEST_F(SetupWizardTest, TheBankAccountDialogKeepsItsFieldsWholeInASmallWindow) {
         type(dialog, name, "12345");
     type(dialog, "bankOpeningBalance", "abc");
     find<KButton>(dialog, "bankDialogAdd")->click();
-    QTest::qWait(50);
+    testutil::drainEvents();
     ASSERT_EQ(find<KTextField>(dialog, "bankOpeningBalance")->validate(), "Enter an amount such as 2500.00");
     for (KTextField *f : dialog->findChildren<KTextField *>()) {
         EXPECT_GE(f->height(), f->minimumSizeHint().height()) << f->objectName().toStdString();
@@ -990,7 +990,7 @@ TEST_F(SetupWizardTest, AFeeStructureDeletedFromTheKeyboardKeepsItOnTheList) {
     Step06FeeStructures step(&c, [](bool) {});
     step.show();
     QApplication::setActiveWindow(&step);
-    QTest::qWait(20);
+    testutil::drainEvents();
     const auto focusName = [] {
         QWidget *f = QApplication::focusWidget();
         return f ? f->objectName().toStdString() : std::string("no focus");
@@ -1016,7 +1016,7 @@ TEST_F(SetupWizardTest, AFeeStructureDeletedFromTheKeyboardKeepsItOnTheList) {
             names << QString::fromStdString(f.value("name", std::string()));
         EXPECT_EQ(names.join(", ").toStdString(), st.left);
         EXPECT_EQ(focusName(), st.lands);
-        QTest::qWait(20);
+        testutil::drainEvents();
         EXPECT_EQ(focusName(), st.lands);
     }
 }
@@ -1287,7 +1287,7 @@ TEST_F(SetupWizardTest, GoToDashboardReplacesOnlyTheWizard) {
     fireAndForget(Navigator::instance().showDialog(cover), "cover");
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<QWidget>() && KitModal::top<QWidget>()->objectName() == "setupCompleteDialog"; }));
     KitModal::top<QWidget>()->findChild<QPushButton *>("goToDashboard")->click();
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_FALSE(routes.contains("replace /fees_admin_dashboard")) << routes.join(",").toStdString();
     EXPECT_EQ(Navigator::instance().topWidget(), cover.data());
 }
@@ -1371,7 +1371,7 @@ TEST_F(SetupWizardTest, TheStepTakesNoInputWhileASaveOrTheCompletionRuns) {
     ASSERT_TRUE(testutil::waitUntil([&] { return w->isSaving(); }));
     EXPECT_FALSE(w->stepScreen()->isEnabled());
     find<KButton>(w.data(), "reviewCompleteButton")->click();
-    QTest::qWait(50);
+    testutil::drainEvents();
     EXPECT_FALSE(KitModal::top<QWidget>() && KitModal::top<QWidget>()->objectName() == "confirmCompleteDialog");
     ASSERT_TRUE(testutil::waitUntil([&] { return routes.contains("replace /fees_admin_dashboard"); }));
     EXPECT_EQ(backend.count("acc_completeSetup"), 1);
@@ -1445,7 +1445,7 @@ TEST_F(SetupWizardTest, AWaitEndingUnderADialogOrAnotherPageLeavesThemOpen) {
         ASSERT_TRUE(over);
         const char *done = k.complete ? "Setup completed successfully!" : "Settings saved successfully!";
         ASSERT_TRUE(testutil::waitUntil([&] { return snacks().contains(done) && !w->isSaving(); }));
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_TRUE(over);
         EXPECT_EQ(Navigator::instance().topWidget(), over.data());
         EXPECT_EQ(Navigator::instance().depth(), depth + 1);
@@ -1471,7 +1471,7 @@ TEST_F(SetupWizardTest, TheSetupCompleteDialogClosedOtherwiseOpensNoDashboard) {
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<QWidget>() && KitModal::top<QWidget>()->objectName() == "setupCompleteDialog"; }));
     Navigator::instance().back(); // closes the dialog with no result
     ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().topWidget() == w.data(); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_FALSE(routes.contains("replace /fees_admin_dashboard"));
     EXPECT_TRUE(Di::find<AccountingSetupController>().setupCompleted.get());
 }
@@ -1603,7 +1603,7 @@ TEST_F(SetupWizardTest, AnOpeningBalanceDeletedFromTheKeyboardKeepsItOnTheTable)
     step.selectMethod("manual");
     c.openingBalanceRows.set(js(R"([{"learner_number":"001","balance":100.0},{"learner_number":"002","balance":200.0},
                                     {"learner_number":"003","balance":300.0}])"));
-    QTest::qWait(20);
+    testutil::drainEvents();
     const struct {
         int row;         // the row whose Delete gets Enter
         int current;     // the row the keyboard is on after it, -1: off the table
@@ -1620,7 +1620,7 @@ TEST_F(SetupWizardTest, AnOpeningBalanceDeletedFromTheKeyboardKeepsItOnTheTable)
         for (const Json &e : c.openingBalanceRows.get())
             left << QString::fromStdString(e.value("learner_number", std::string()));
         EXPECT_EQ(left.join(", ").toStdString(), st.left);
-        QTest::qWait(20);
+        testutil::drainEvents();
         QWidget *focus = QApplication::focusWidget();
         ASSERT_TRUE(focus);
         if (st.current < 0) {

@@ -275,7 +275,7 @@ TEST_F(ExemptionsPageTest, FiltersSendTheirValuesAndCountsFollowTheList) {
               (Fields{{"SID", "77"}, {"school_id", "77"}, {"status", "rejected"}, {"category", "indigent"}}));
     EXPECT_EQ(page->counts(), (QList<int>{0, 0, 0}));
     page->findChild<QPushButton *>("categoryFilter_indigent")->click(); // the selected chip again: no reload
-    QTest::qWait(30);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.count("fees_getFeeExemptions"), 3);
     EXPECT_TRUE(page->findChild<QPushButton *>("categoryFilter_indigent")->isChecked());
 
@@ -645,7 +645,7 @@ TEST_F(ExemptionsPageTest, ACertificateAnsweredAfterTheSchoolOrUserChangedIsNeit
         fireAndForget(page->generateCertificate(page->exemptions().first()), "certificate");
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_generateExemptionCertificate") == before + 1; }));
         signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.school));
-        QTest::qWait(600);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_TRUE(viewer->opened.isEmpty());
         EXPECT_TRUE(toastTexts().filter("Certificate generated").isEmpty()) << toastTexts().join(" | ").toStdString();
         for (const char *school : {"77", "78"})
@@ -695,7 +695,7 @@ TEST_F(ExemptionsPageTest, ExemptionsOfAnotherSchoolAreNeitherListedNorSent) {
         }
         if (then == Certificate)
             await(page->generateCertificate(pieter));
-        QTest::qWait(then == ListAnsweredLate ? 600 : 50);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_EQ(backend.count("fees_updateExemptionStatus"), 0);
         EXPECT_EQ(backend.count("fees_generateExemptionCertificate"), 0);
         EXPECT_TRUE(viewer->opened.isEmpty());
@@ -723,7 +723,7 @@ TEST_F(ExemptionsPageTest, ACertificatePressedAgainWhileItIsMadeIsAskedForOnce) 
     download->click();
     download->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return viewer->opened.size() == 1; }));
-    QTest::qWait(400);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.count("fees_generateExemptionCertificate"), 1);
     EXPECT_EQ(viewer->opened.size(), 1);
     await(page->generateCertificate(page->exemptions().first())); // once made, it can be asked for again
@@ -1078,7 +1078,7 @@ TEST_F(ExemptionsPageTest, AReportOrMeansTestFailingAfterTheSchoolOrUserChangedI
         ASSERT_TRUE(testutil::waitUntil([&] { return reports.isGenerating() && calc.isCalculating(); }));
         signIn(QString::fromLatin1(m.token), QString::fromLatin1(m.school));
         ASSERT_TRUE(testutil::waitUntil([&] { return !reports.isGenerating() && !calc.isCalculating(); }));
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::settle());
         const QStringList told = toastTexts();
         EXPECT_TRUE(told.filter("DoE report").isEmpty() && told.filter("report:").isEmpty()) << told.join(" | ").toStdString();
         EXPECT_TRUE(told.filter("means test").isEmpty()) << told.join(" | ").toStdString();
@@ -1225,7 +1225,7 @@ TEST_F(ExemptionsPageTest, ConsentsOfAnotherSchoolAreNeitherChangedNorTold) {
         const int changes = backend.count("fees_updateDataConsent");
         if (!answeredLate)
             page.switchFor("fee_processing")->toggle();
-        QTest::qWait(answeredLate ? 600 : 50);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_EQ(backend.count("fees_updateDataConsent"), changes);
         EXPECT_EQ(backend.count("fees_getDataConsentStatus"), 1);
         EXPECT_FALSE(page.isSaving());

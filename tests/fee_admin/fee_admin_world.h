@@ -55,7 +55,7 @@ protected:
         auto page = std::make_unique<Page>();
         page->resize(1000, 800);
         page->show();
-        QTest::qWait(5); // the first load starts after the first frame
+        testutil::drainEvents(); // the first load starts after the first frame
         EXPECT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
         return page;
     }

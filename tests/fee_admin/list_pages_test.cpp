@@ -270,7 +270,7 @@ TEST_F(ListPagesTest, DeleteIsSentOnlyAfterDelete) {
     auto page = open<FeesAdminStructures>();
     fireAndForget(page->remove("7"), "delete");
     ASSERT_TRUE(press("feeAdminConfirmCancel"));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.count("fees_deleteFeeStructure"), 0);
     fireAndForget(page->remove("7"), "delete");
     ASSERT_TRUE(press("feeAdminConfirmDelete"));
@@ -391,7 +391,7 @@ TEST_F(ListPagesTest, RefusedChecksKeepTheSheetOpenWithTheInput) {
             page->field(i)->setText(typed[i]);
         ASSERT_TRUE(press("feeAdminSheetSave"));
         EXPECT_EQ(lastToast(), c.notice);
-        QTest::qWait(20);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_EQ(page->sheet(), sheet);
         EXPECT_TRUE(KitModal::openContents().contains(sheet));
         for (int i = 0; i < typed.size(); ++i)
@@ -411,7 +411,7 @@ TEST_F(ListPagesTest, RefusedChecksKeepTheSheetOpenWithTheInput) {
     categories->toggleGrade("Grade 2");
     ASSERT_TRUE(press("feeAdminSheetSave"));
     EXPECT_EQ(lastToast(), "Error: Please enter a category name");
-    QTest::qWait(20);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(categories->sheet(), sheet);
     EXPECT_TRUE(KitModal::openContents().contains(sheet));
     EXPECT_EQ(categories->descriptionField()->text(), "Buses");
@@ -566,7 +566,7 @@ TEST_F(ListPagesTest, StructuresAndDiscountsOfAnotherSchoolAreNeitherListedSentN
                 page->save();
             if (then == Delete)
                 fireAndForget(page->remove("7"), "delete");
-            QTest::qWait(then == ListAnsweredLate || then == SaveAnsweredLate ? 600 : 50);
+            ASSERT_TRUE(testutil::settle());
             EXPECT_EQ(backend.count(p.update), 0);
             EXPECT_EQ(backend.count(p.remove), 0);
             EXPECT_TRUE(KitModal::openContents().isEmpty());
@@ -628,7 +628,7 @@ TEST_F(ListPagesTest, CategoriesOfAnotherSchoolAreNeitherListedSentNorTold) {
             fireAndForget(page->saveCategory(), "save");
         if (then == Delete)
             fireAndForget(page->deleteCategory(4, 0), "delete");
-        QTest::qWait(then == ListAnsweredLate || then == SaveAnsweredLate ? 600 : 50);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_EQ(backend.count("fees_updateCategory"), 0);
         EXPECT_EQ(backend.count("fees_deleteCategory"), 0);
         EXPECT_TRUE(KitModal::openContents().isEmpty());
@@ -994,7 +994,7 @@ TEST_F(ListPagesTest, ARefusedCategoryWriteSaysTheBackendsReason) {
             ASSERT_TRUE(press("feeAdminSheetSave"));
         }
         ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty() && !page->isLoading(); }));
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_EQ(toastTexts(), QStringList{QString::fromLatin1(c.told)}); // said once
         if (c.write != Delete) {
             EXPECT_TRUE(testutil::waitUntil([&] { return page->sheet() != nullptr; }));
@@ -1187,7 +1187,7 @@ TEST_F(ListPagesTest, AWriteAnsweredAfterThePageHasGoneIsStillTold) {
         page.reset(); // Back while the write is out
         if (c.otherSchool)
             signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
-        QTest::qWait(c.noReply ? 700 : 400);
+        ASSERT_TRUE(testutil::settle());
         if (!c.told.isEmpty())
             EXPECT_EQ(toastTexts().filter(c.told.section(QStringLiteral(": "), 1)), QStringList{c.told}) // told once
                 << toastTexts().join(" | ").toStdString();
@@ -1360,7 +1360,7 @@ TEST_F(ListPagesTest, AnEditRefusedWhileAnotherSheetWasOpenedKeepsItsInput) {
                 EXPECT_EQ(page->editing()->value("id"), id);
                 EXPECT_EQ(page->field(0)->text(), "Renamed");
             } else {
-                QTest::qWait(50);
+                ASSERT_TRUE(testutil::settle());
                 EXPECT_FALSE(page->editing().has_value());
                 EXPECT_EQ(page->field(0)->text(), "Next entry");
                 ASSERT_TRUE(press("feeAdminSheetCancel"));
@@ -1394,7 +1394,7 @@ TEST_F(ListPagesTest, AnEditRefusedWhileAnotherSheetWasOpenedKeepsItsInput) {
             ASSERT_TRUE(categories->editing().has_value());
             EXPECT_EQ(categories->editing()->categoryId, 4);
         } else {
-            QTest::qWait(50);
+            ASSERT_TRUE(testutil::settle());
             EXPECT_FALSE(categories->editing().has_value());
             EXPECT_EQ(categories->nameField()->text(), "Transport");
             ASSERT_TRUE(press("feeAdminSheetCancel"));

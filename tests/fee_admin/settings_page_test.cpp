@@ -331,7 +331,7 @@ TEST_F(SettingsPageTest, SettingsOfAnotherSchoolAreNeitherSavedOverItNorTold) {
         signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
         const int saves = backend.count("fees_updateSettings");
         if (then != SaveAnsweredLate)
-            QTest::qWait(then == LoadAnsweredLate ? 600 : 0);
+            ASSERT_TRUE(testutil::settle());
         else
             ASSERT_TRUE(testutil::waitUntil([&] { return !page->isSaving(); }));
         await(page->saveSettings());

@@ -79,7 +79,7 @@ protected:
         auto page = std::make_unique<Page>();
         page->resize(1100, 900);
         page->show();
-        QTest::qWait(5);
+        testutil::drainEvents(); // the first load starts after the first frame
         EXPECT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
         return page;
     }
@@ -443,7 +443,7 @@ TEST_F(BillingPagesTest, WizardStepsTakeTheKeyboardAsTheyChange) {
         };
         const auto press = [&](Qt::Key key) {
             QTest::keyClick(QApplication::focusWidget(), key);
-            QTest::qWait(10);
+            testutil::drainEvents();
         };
         page->findChild<QWidget *>("wizardStructure_7")->setFocus(Qt::TabFocusReason);
         press(Qt::Key_Space);
@@ -817,7 +817,7 @@ TEST_F(BillingPagesTest, AfterAnInvoiceIsMadeFromTheKeyboardTheKeyboardIsBackOnT
     QTest::keyClick(dialog->createButton(), Qt::Key_Space);
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<UninvoicedInvoiceDialog>() == nullptr; }));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getUninvoicedLearners") > reads && !page->isLoading() && table->isVisible(); }));
-    QTest::qWait(20);
+    ASSERT_TRUE(testutil::settle());
     QWidget *focus = window.focusWidget();
     EXPECT_EQ(focus, table) << (focus ? focus->objectName().toStdString() : "none");
     EXPECT_TRUE(table->hasFocus());
@@ -929,7 +929,7 @@ TEST_F(BillingPagesTest, BillingDialogsStayOpenWhileTheirWriteIsOut) {
         auto *cancel = dialog->findChild<QPushButton *>(c.cancelName);
         EXPECT_FALSE(cancel->isEnabled()) << c.name;
         cancel->click();
-        QTest::qWait(50);
+        testutil::drainEvents();
         EXPECT_TRUE(KitModal::openContents().contains(dialog.data())) << c.name << " closed while its write was out";
         EXPECT_TRUE(testutil::waitUntil([&] { return !dialog || !KitModal::openContents().contains(dialog.data()); })) << c.name;
         EXPECT_EQ(backend.count(c.action), 1) << c.name;
@@ -1556,7 +1556,7 @@ TEST_F(BillingPagesTest, TemplateCardButtonsKeepTheKeyboardAsTheCardsAreBuiltAga
     const int loads = backend.count("fees_getInvoiceTemplates");
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->isGenerating() && backend.count("fees_getInvoiceTemplates") == loads + 1; }));
     EXPECT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && focusedPlace() == "templateGenerate of 5"; })) << focusedPlace();
-    QTest::qWait(50); // the list read again is built: the keyboard stays
+    ASSERT_TRUE(testutil::settle()); // the list read again is built: the keyboard stays
     EXPECT_EQ(focusedPlace(), "templateGenerate of 5");
 
     backend.reply("fees_getInvoiceTemplates", ok(Json::array({both[1]})));
@@ -1564,7 +1564,7 @@ TEST_F(BillingPagesTest, TemplateCardButtonsKeepTheKeyboardAsTheCardsAreBuiltAga
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     ASSERT_TRUE(press("billingConfirmOk"));
     ASSERT_TRUE(testutil::waitUntil([&] { return page->cards().size() == 1; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(focusedPlace(), "templateDelete of 5");
 }
 
@@ -2036,7 +2036,7 @@ TEST_F(BillingPagesTest, AFamilySavedFromTheKeyboardKeepsTheKeyboardOnItsEdit) {
     QTest::keyClick(save, Qt::Key_Space);
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFamilyAccounts") > reads && !page->isLoading() && page->accounts().size() == 3; }));
-    QTest::qWait(20);
+    ASSERT_TRUE(testutil::settle());
     QWidget *focus = window.focusWidget();
     ASSERT_TRUE(focus);
     EXPECT_EQ(focus->accessibleName().toStdString(), "Edit Botha");
@@ -2281,7 +2281,7 @@ TEST_F(BillingPagesTest, ARefreshDeepInALongFamilyListKeepsTheWindowTurning) {
     ASSERT_TRUE(testutil::waitUntil(
         [&] { return backend.count("fees_getFamilyAccounts") > loads && !page->isLoading() && viewOf(row) != old.data() && QApplication::focusWidget() == viewOf(row); },
         30000));
-    QTest::qWait(100); // the old cards go from the event loop
+    testutil::drainEvents(); // the old cards go from the event loop
     turn.stop();
     // A loaded machine stretches a turn (Debug, 2,000 records): the bound is for a build of the whole
     // list; the count of built cards below tells it exactly.
@@ -2363,7 +2363,7 @@ TEST_F(BillingPagesTest, TypedFormsAskBeforeEscapeDropsThem) {
         SCOPED_TRACE(c.what);
         QPointer<QWidget> form = c.open();
         ASSERT_TRUE(form);
-        QTest::qWait(20);
+        testutil::drainEvents();
         QLineEdit *field = c.field(form);
         ASSERT_TRUE(field);
         QTest::keyClick(field, Qt::Key_Escape);
@@ -2372,10 +2372,10 @@ TEST_F(BillingPagesTest, TypedFormsAskBeforeEscapeDropsThem) {
         field = c.field(form);
         QTest::keyClicks(field, "Naidoo");
         QTest::keyClick(field, Qt::Key_Escape);
-        QTest::qWait(20);
+        ASSERT_TRUE(testutil::waitUntil([&] { return question(); }));
         ASSERT_TRUE(question()) << "the typed text went unasked";
         question()->leftButton()->handleTap(); // Keep Editing
-        QTest::qWait(20);
+        testutil::drainEvents();
         ASSERT_TRUE(form && KitModal::openContents().contains(form.data()));
         EXPECT_EQ(field->text(), "Naidoo");
         field->clear(); // put back as it opened: nothing to lose
@@ -2385,7 +2385,7 @@ TEST_F(BillingPagesTest, TypedFormsAskBeforeEscapeDropsThem) {
         field = c.field(form);
         QTest::keyClicks(field, "Naidoo");
         QTest::keyClick(field, Qt::Key_Escape);
-        QTest::qWait(20);
+        ASSERT_TRUE(testutil::waitUntil([&] { return question(); }));
         ASSERT_TRUE(question());
         question()->rightButton()->handleTap(); // Discard Changes
         EXPECT_TRUE(testutil::waitUntil([&] { return !KitModal::openContents().contains(form.data()); }));
@@ -2495,7 +2495,7 @@ TEST_F(BillingPagesTest, TemplatesOfAnotherSessionOrSchoolAreNeitherListedSentNo
                backend.count("fees_createInvoiceTemplate");
     };
     const auto quiet = [&] {
-        QTest::qWait(50);
+        EXPECT_TRUE(testutil::settle());
         const QString all = toastTexts().join('|');
         return !all.contains("nvoice") && !all.contains("emplate");
     };
@@ -2677,7 +2677,7 @@ TEST_F(BillingPagesTest, FamiliesOfAnotherSessionOrSchoolAreNeitherListedSavedNo
     page->editFamilyAccount(0);
     EXPECT_FALSE(page->form());
     page->showFamilyDetails(dlamini);
-    QTest::qWait(20);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_TRUE(KitModal::openContents().isEmpty());
     EXPECT_TRUE(failedShown(page.get()));
 
@@ -2816,7 +2816,7 @@ TEST_F(BillingPagesTest, OneLongWordInATemplateOrStructureKeepsThePageInTheWindo
         QWidget *right = page->findChild<QWidget *>(QString::fromLatin1(p.right));
         ASSERT_TRUE(shown && right) << p.shown;
         ASSERT_TRUE(testutil::waitUntil([&] { return page->width() == 800 && right->isVisible(); })) << p.shown;
-        QTest::qWait(20);
+        testutil::drainEvents();
         EXPECT_LE(page->minimumSizeHint().width(), 800) << p.shown;
         EXPECT_LE(right->mapTo(page.get(), QPoint(right->width(), 0)).x(), 800) << p.shown;
         for (auto *scroll : page->findChildren<QScrollArea *>())

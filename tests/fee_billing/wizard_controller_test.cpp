@@ -1,6 +1,7 @@
 // The bulk invoice wizard's state against the stand-in backend: which learners a choice targets,
 // the checks between steps, what preview, generation, retry, template and add-parent requests
 // carry, the outcome messages and the merge of retries.
+#include "answers_util.h"
 #include "billing_world.h"
 
 #include "controllers/channels/channel_controller.h"
@@ -298,7 +299,7 @@ TEST_F(WizardControllerTest, ARunOutWhenTheWizardIsClosedStillSaysWhatBecameOfIt
         if (c.said) {
             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.said); })) << toastTexts().join('|').toStdString();
         } else {
-            QTest::qWait(600); // the gateway's own notice of the refusal aside, the wizard says nothing
+            ASSERT_TRUE(testutil::settle()); // the gateway's own notice of the refusal aside, the wizard says nothing
             EXPECT_FALSE(toastTexts().join('|').contains("nvoice")) << toastTexts().join('|').toStdString();
         }
         if (c.templateSaved) {
@@ -650,7 +651,7 @@ TEST_F(WizardControllerTest, AnAnswerForAnotherSessionOrSchoolIsNeitherToldNorKe
             toaster.shown.clear();
             signIn(QString::fromLatin1(change[0]), QString::fromLatin1(change[1]));
             await(std::move(task));
-            QTest::qWait(50);
+            ASSERT_TRUE(testutil::settle());
             const QString told = toastTexts().join('|');
             EXPECT_FALSE(told.contains("nvoice") || told.contains("Retry") || told.contains("arent")) << told.toStdString();
             EXPECT_EQ(backend.count("fees_createInvoiceTemplate"), templates);

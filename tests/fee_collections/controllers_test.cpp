@@ -1,6 +1,7 @@
 // The receipts-and-collections controllers against the stand-in backend: the hub's setup gate
 // and figures, the payment register's writes with their checks and in-flight guard, reminders,
 // plan creation and collection notes.
+#include "answers_util.h"
 #include "collections_world.h"
 #include "controllers/fee_collections/collections_controller.h"
 #include "controllers/fee_collections/fees_admin_hub_controller.h"
@@ -75,7 +76,7 @@ TEST_F(HubTest, OnlyAStatusThatSaysIncompleteOpensTheWizard) {
             EXPECT_EQ(routes, QStringList{"replace /accounting_setup_wizard"}) << c.name;
             EXPECT_TRUE(routeArgs.value(0).is_null()) << c.name;
         } else {
-            QTest::qWait(20);
+            ASSERT_TRUE(testutil::settle());
             EXPECT_TRUE(routes.isEmpty()) << c.name << " " << routes.join(",").toStdString();
         }
     }
@@ -101,7 +102,7 @@ TEST_F(HubTest, AStatusAnsweredForTheSchoolLeftOpensNoWizard) {
             signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
         await(std::move(pending));
         EXPECT_EQ(hub.gate(), FeesAdminHubController::Gate::Failed);
-        QTest::qWait(20);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_TRUE(routes.isEmpty()) << routes.join(",").toStdString();
     }
 }
@@ -705,10 +706,10 @@ TEST_F(RemindersTest, ASendOutWhenThePageIsLeftStillSaysWhatBecameOfIt) {
         if (c.said) {
             // Every notice the send brought, the gateway's included.
             EXPECT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }));
-            QTest::qWait(50);
+            ASSERT_TRUE(testutil::settle());
             EXPECT_EQ(toastTexts(), QStringList{QString::fromLatin1(c.said)});
         } else {
-            QTest::qWait(600);
+            ASSERT_TRUE(testutil::settle());
             EXPECT_TRUE(said().isEmpty()) << toastTexts().join('|').toStdString();
         }
     }
@@ -889,10 +890,10 @@ TEST_F(RegisterTest, AWriteAnsweredAfterItsPageWentStillSaysWhatBecameOfIt) {
         };
         if (c.said) {
             EXPECT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }));
-            QTest::qWait(50);
+            ASSERT_TRUE(testutil::settle());
             EXPECT_EQ(toastTexts(), QStringList{QString::fromLatin1(c.said)});
         } else {
-            QTest::qWait(600);
+            ASSERT_TRUE(testutil::settle());
             EXPECT_TRUE(said().isEmpty()) << toastTexts().join('|').toStdString();
         }
         // Still shown at the school chosen since, the form no longer offers the last school's invoice.
@@ -1091,7 +1092,7 @@ TEST_F(RegisterTest, ARefusedCollectionsWriteSaysTheBackendsReason) {
             const QString gateway = QStringLiteral("Error: ") + r.reason;
             const QString said = !byGateway ? QString::fromLatin1(w.prefix) + r.reason : inDialog ? QString::fromLatin1(w.fixed) : gateway;
             EXPECT_EQ(w.write(), said);
-            QTest::qWait(50);
+            ASSERT_TRUE(testutil::settle());
             // Every notice shown: the reason once, by the gateway or by the screen.
             QStringList notices;
             if (byGateway)

@@ -1,6 +1,7 @@
 // The two import pages over real files: the bank statement's four steps (credit filter, matching
 // against the outstanding invoices, manual match, the plain step 4 and no write sent), and the
 // accounting import's mapping, create and update requests, refusals and the offline stop.
+#include "answers_util.h"
 #include "fee_admin/fee_admin_world.h"
 
 #include <QAbstractItemView>
@@ -900,7 +901,7 @@ TEST_F(ImportPagesTest, AccountingImportSendsNothingMoreAfterTheSchoolOrUserChan
         else
             signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
         EXPECT_TRUE(testutil::waitUntil([&] { return !page.isImporting(); }, 3000));
-        QTest::qWait(400);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_EQ(backend.count("fees_createFamilyAccount"), 1);
         EXPECT_EQ(backend.last("fees_createFamilyAccount")->field("SID"), "77");
         EXPECT_FALSE(toastTexts().join(" | ").contains("Import")) << toastTexts().join(" | ").toStdString();
@@ -956,7 +957,7 @@ TEST_F(ImportPagesTest, BankStatementRowsLeftOutByTheDatesOrCreditsOnlyAreSaidSo
         if (c.noRows) {
             EXPECT_EQ(noRows->text().toStdString(), c.noRows);
         }
-        QTest::qWait(20); // laid out anew
+        testutil::drainEvents(); // laid out anew
         EXPECT_TRUE(testutil::cutTexts(&page).isEmpty()) << testutil::cutTexts(&page).join("\n").toStdString();
     }
 }
@@ -1010,7 +1011,7 @@ TEST_F(ImportPagesTest, ALongBankReferenceKeepsTheManualMatchInTheWindow) {
     page.showManualMatchDialog(false, 0);
     ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
     QWidget *dialog = KitModal::openContents().last();
-    QTest::qWait(20);
+    testutil::drainEvents();
     EXPECT_LE(dialog->minimumSizeHint().width(), 800);
     QWidget *match = dialog->findChild<QPushButton *>("bankManualMatchButton");
     ASSERT_TRUE(match);
@@ -1041,7 +1042,7 @@ TEST_F(ImportPagesTest, ALongFileNameKeepsTheImportPagesInTheWindow) {
     await(sage.readFile(path, 400));
     for (QWidget *page : {static_cast<QWidget *>(&bank), static_cast<QWidget *>(&sage)}) {
         const std::string which = page->metaObject()->className();
-        QTest::qWait(20);
+        testutil::drainEvents();
         EXPECT_LE(page->minimumSizeHint().width(), 800) << which;
         auto *zone = page->findChild<QPushButton *>(QStringLiteral("importDropZone"));
         ASSERT_TRUE(zone) << which;

@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "accessibility_audit.h"
+#include "answers_util.h"
 #include "school_switch.h"
 #include "controllers/settings/localization_controller.h"
 #include "core/di.h"
@@ -476,7 +477,7 @@ TEST_F(ReportPagesTest, AReportAnsweredAtAnotherSchoolIsNotShownThere) {
         auto *failed = page->findChild<QWidget *>(aging ? "agingLoadFailed" : "reportLoadFailed");
         ASSERT_TRUE(failed);
         EXPECT_TRUE(failed->isVisible());
-        QTest::qWait(20);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
     }
 }

@@ -604,7 +604,7 @@ TEST_F(FeeArrangementTest, SteppingToAnEndKeepsTheKeyboardOnTheCount) {
         EXPECT_FALSE(c.button->isEnabled()) << c.from;
         EXPECT_EQ(QApplication::focusWidget(), form->countField()) << c.from;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        QTest::qWait(20); // a picker would open at once: a few turns of the loop show none came
+        testutil::drainEvents(); // a picker would open at once: none came once the window is idle
         EXPECT_EQ(pickers, 0) << c.from;
         EXPECT_EQ(form->countField()->text(), c.end) << c.from;
     }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "answers_util.h"
 #include "backend_test.h"
 #include "sent_fields.h"
 #include "models/fees/fee_settings.h"
@@ -808,7 +809,7 @@ TEST_F(CallbackFeesTest, NoCallbackRunsOnceTheContextIsGone) {
         delete context;
     }
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getDiscounts") == 1; }));
-    QTest::qWait(400);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(calls, 0);
 }
 

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "accessibility_audit.h"
+#include "answers_util.h"
 #include "school_switch.h"
 #include "scroll_util.h"
 #include "turn_watch.h"
@@ -100,7 +101,7 @@ TEST_F(ManualPaymentsTest, ListsPaymentsWithTheirFallBacksAndFilters) {
 
     // The selected chip again changes nothing; "All" loads with its filter; a failed load keeps the list.
     page->findChild<QPushButton *>("awaitingChip")->click();
-    QTest::qWait(20);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.count(mp::kList), 1);
     backend.replyRaw(mp::kList, 500, "down");
     page->findChild<QPushButton *>("allChip")->click();
@@ -152,7 +153,7 @@ TEST_F(ManualPaymentsTest, ACancelledConfirmationGivesTheKeyboardBackToItsButton
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<ManualPaymentConfirmDialog>() != nullptr; }));
     KitModal::top<ManualPaymentConfirmDialog>()->findChild<KButton *>("manualConfirmCancel")->handleTap();
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<ManualPaymentConfirmDialog>() == nullptr; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     QWidget *focused = QApplication::focusWidget();
     ASSERT_TRUE(focused);
     EXPECT_EQ(focused->objectName(), "confirmReceived");
@@ -276,7 +277,7 @@ TEST_F(ManualPaymentsTest, AfterAConfirmationTheKeyboardStaysInThePaymentsPlace)
         ASSERT_TRUE(testutil::waitUntil([&] { return (dialog = KitModal::top<ManualPaymentConfirmDialog>()) != nullptr; }));
         dialog->confirmButton()->handleTap();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kList) == lists + 2 && !page->isLoading(); }));
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_EQ(page->payments().size(), c.left.size());
         QWidget *focused = QApplication::focusWidget();
         ASSERT_TRUE(focused);
@@ -341,7 +342,7 @@ TEST_F(ManualPaymentsTest, TheDialogStaysUntilTheConfirmationIsAnswered) {
     QTest::keyClick(dialog->receiptField(), Qt::Key_Escape);
     QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(2, 2));
     dialog->cancelButton()->handleTap();
-    QTest::qWait(20);
+    testutil::drainEvents();
     EXPECT_EQ(KitModal::top<ManualPaymentConfirmDialog>(), dialog);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kList) == 2; }));
     EXPECT_EQ(backend.count(mp::kConfirm), 1);
@@ -387,7 +388,7 @@ TEST_F(ManualPaymentsTest, EnterInTheReceiptNumberGoesOnToTheNotes) {
     QTest::keyClicks(receipt, "REC-7");
     QTest::keyClick(receipt, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), dialog->notesField());
-    QTest::qWait(20);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.count(mp::kConfirm), 0);
     EXPECT_EQ(KitModal::top<ManualPaymentConfirmDialog>(), dialog);
     EXPECT_EQ(receipt->text(), "REC-7");
@@ -472,7 +473,7 @@ TEST_F(ManualPaymentsTest, APaymentWithoutItsInvoiceIdIsNotConfirmed) {
     dialog->confirmButton()->handleTap();
     ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }));
     EXPECT_EQ(toastTexts(), QStringList{": Failed: Invoice ID is missing"});
-    QTest::qWait(30);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.count(mp::kConfirm), 0);
     EXPECT_EQ(KitModal::top<ManualPaymentConfirmDialog>(), dialog);
     EXPECT_EQ(dialog->receiptField()->text(), "REC-9");
@@ -509,7 +510,7 @@ TEST_F(ManualPaymentsTest, AFailedReloadAfterAConfirmationDoesNotOfferItAgain) {
         EXPECT_TRUE(page->findChild<QLabel *>("confirmationSent"));
         again->handleTap();
         auto direct = page->confirmPayment(page->payments().first());
-        QTest::qWait(50);
+        testutil::drainEvents();
         EXPECT_EQ(KitModal::top<ManualPaymentConfirmDialog>(), nullptr);
         if (ManualPaymentConfirmDialog *opened = KitModal::top<ManualPaymentConfirmDialog>())
             KitModal::close(opened, false);
@@ -570,11 +571,11 @@ TEST_F(ManualPaymentsTest, ALongPayerNameIsReadWholeOnTheCardAndInTheDialog) {
        "total_amount":"4850.00","purchase_type":"school_fees","created_at":"2026-05-31 14:30:00","status":"awaiting_payment"}])"));
     ManualPaymentsAdminPage *page = open();
     ASSERT_TRUE(page);
-    QTest::qWait(20);
+    testutil::drainEvents();
     EXPECT_EQ(testutil::cutTexts(page).join("\n").toStdString(), "");
     ManualPaymentConfirmDialog *dialog = startConfirm(page);
     ASSERT_TRUE(dialog);
-    QTest::qWait(20);
+    testutil::drainEvents();
     EXPECT_EQ(testutil::cutTexts(dialog).join("\n").toStdString(), "");
     EXPECT_LE(dialog->mapTo(&window, QPoint(dialog->width(), 0)).x(), window.width());
 }
@@ -595,7 +596,7 @@ TEST_F(ManualPaymentsTest, AnswersForAnotherSessionOrSchoolAreNeitherListedNorTo
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kConfirm) == 1; }));
     signIn(QString::fromLatin1(kToken), QStringLiteral("88"));
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<ManualPaymentConfirmDialog>() == nullptr; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_FALSE(toastTexts().join("|").contains("Payment confirmed")) << toastTexts().join("|").toStdString();
     EXPECT_TRUE(page->payments().isEmpty());
     EXPECT_EQ(page->findChild<KButton *>("confirmReceived"), nullptr);
@@ -635,7 +636,7 @@ TEST_F(ManualPaymentsTest, ADialogOpenedForTheLastSchoolOrSessionConfirmsNothing
         dialog->receiptField()->setText("REC-001234");
         dialog->confirmButton()->handleTap();
         EXPECT_TRUE(testutil::waitUntil([] { return KitModal::top<ManualPaymentConfirmDialog>() == nullptr; }));
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_EQ(backend.count(mp::kConfirm), 0);
         EXPECT_FALSE(toastTexts().join("|").contains("Payment confirmed")) << toastTexts().join("|").toStdString();
     }
@@ -767,7 +768,7 @@ TEST_F(ManualPaymentsTest, ARenderDeepInALongListKeepsTheWindowTurning) {
         testutil::TurnWatch turn;
         turn.start();
         ASSERT_TRUE(testutil::waitUntil(step.done, 30000));
-        QTest::qWait(100);
+        testutil::drainEvents();
         turn.stop();
         // A loaded machine stretches a turn (Debug, 2,000 records): the bound is for a build of the whole
         // list; the count of built cards below tells it exactly.

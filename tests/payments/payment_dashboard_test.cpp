@@ -14,6 +14,7 @@
 #include <QTextDocument>
 
 #include "accessibility_audit.h"
+#include "answers_util.h"
 #include "controllers/identity/user_controller.h"
 #include "controllers/payments/payment_controller.h"
 #include "core/clock.h"
@@ -214,7 +215,7 @@ TEST_F(PaymentDashboardTest, TheFilterFieldsLineUp) {
     window.resize(800, 600);
     ParentPaymentDashboard *page = open();
     ASSERT_TRUE(page);
-    QTest::qWait(20);
+    testutil::drainEvents();
     const auto box = [&](const char *name) {
         auto *w = page->findChild<QWidget *>(QString::fromLatin1(name));
         return w ? QRect(w->mapTo(page, QPoint(0, 0)), w->size()) : QRect();
@@ -359,7 +360,7 @@ TEST_F(PaymentDashboardTest, AnInvoiceWithoutItsIdIsNotEmailedAndNoAddressIsAske
     button(page, "emailInvoice")->handleTap();
     const QString notice = "Error: Failed to email invoice: Invoice ID is missing";
     ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(notice); })) << toastTexts().join("|").toStdString();
-    QTest::qWait(20);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(KitModal::top<InvoiceEmailDialog>(), nullptr);
     EXPECT_EQ(backend.count("fees_emailInvoicePdf"), 0);
 }
@@ -410,7 +411,7 @@ TEST_F(PaymentDashboardTest, AfterPayingFromTheKeyboardTheKeyboardStaysOnThatInv
     Clock::advance(PaymentPollingDialog::kIntervalMs);
     waitForRequests(pd::kInvoices, 2);
     ASSERT_TRUE(testutil::waitUntil([&] { return page->findChildren<KButton *>("payNow").size() == 1; }));
-    QTest::qWait(20);
+    ASSERT_TRUE(testutil::settle());
     QWidget *focus = window.focusWidget();
     ASSERT_TRUE(focus);
     EXPECT_EQ(focus->objectName().toStdString(), "downloadPdf");
@@ -470,7 +471,7 @@ TEST_F(PaymentDashboardTest, TheKeyboardGoesBackToTheInvoiceWhenTheListIsReadAga
         waitForRequests(pd::kInvoices, loads + 1);
         const int payButtons = k.paid ? 1 : 2;
         ASSERT_TRUE(testutil::waitUntil([&] { return page->findChildren<KButton *>("payNow").size() == payButtons; }));
-        QTest::qWait(20);
+        ASSERT_TRUE(testutil::settle());
         QWidget *focus = window.focusWidget();
         ASSERT_TRUE(focus);
         EXPECT_EQ(focus->objectName().toStdString(), k.lands);
@@ -489,7 +490,7 @@ TEST_F(PaymentDashboardTest, TheKeyboardGoesBackToTheInvoiceWhenTheListIsReadAga
     ASSERT_TRUE(testutil::waitUntil([&] { return !old && !Di::find<PaymentController>().isLoading.get() && button(page, "emailInvoice", 1); }));
     KitModal::top<InvoiceEmailDialog>()->cancelButton()->handleTap();
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<InvoiceEmailDialog>() == nullptr; }));
-    QTest::qWait(20);
+    ASSERT_TRUE(testutil::settle());
     QWidget *focus = window.focusWidget();
     ASSERT_TRUE(focus);
     EXPECT_EQ(focus->objectName().toStdString(), "emailInvoice");
@@ -509,7 +510,7 @@ TEST_F(PaymentDashboardTest, TheConfirmationShowsTheWholeInvoiceNumber) {
     button(page, "payNow")->handleTap();
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<PaymentConfirmationDialog>() != nullptr; }));
     auto *dialog = KitModal::top<PaymentConfirmationDialog>();
-    QTest::qWait(20);
+    testutil::drainEvents();
     EXPECT_EQ(testutil::cutTexts(dialog).join("\n").toStdString(), "");
     EXPECT_LE(dialog->mapTo(&window, QPoint(dialog->width(), 0)).x(), window.width());
     dialog->cancelButton()->handleTap();
@@ -621,7 +622,7 @@ TEST_F(PaymentDashboardTest, PayNowWhileAPaymentIsOutStartsNoSecondOneAndARefusa
     EXPECT_TRUE(button(page, "payNow")->isBusy());
     emit button(page, "payNow")->clicked();
     auto other = page->handlePayment(PaymentInvoiceModel::fromJson(pd::invoice(2, "OVERDUE", "50.00", "2026-04-17")));
-    QTest::qWait(20);
+    testutil::drainEvents();
     EXPECT_EQ(KitModal::top<PaymentConfirmationDialog>(), nullptr);
     // The refusal is told in a notice and the invoices stay listed; Pay Now starts a payment again.
     ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Declined"); })) << toastTexts().join("|").toStdString();
@@ -792,7 +793,7 @@ TEST_F(PaymentDashboardTest, HistoryLoadsOnceByTabAndShowsItsCards) {
     EXPECT_EQ(ParentPaymentDashboard::getPaymentStatusColor("reversed"), QColor(0x9E, 0x9E, 0x9E));
     page->tabs()->setIndex(0);
     page->tabs()->setIndex(1);
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.count("fees_getPaymentHistory"), 1);
     // A failure keeps the cards in memory but shows its text with Retry.
     backend.replyRaw("fees_getPaymentHistory", 500, "down");
@@ -830,7 +831,7 @@ TEST_F(PaymentDashboardTest, ALongPaymentHistoryComesABatchAtATime) {
     turn.start();
     page->tabs()->setIndex(1);
     ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QLabel *>("historyCount") && !cards().isEmpty(); }, 30000));
-    QTest::qWait(100);
+    testutil::drainEvents();
     turn.stop();
     EXPECT_EQ(page->findChild<QLabel *>("historyCount")->text(), "2000 Payments");
     // The count tells it exactly; the bound (Debug, on a loaded machine) catches the whole history
@@ -869,7 +870,7 @@ TEST_F(PaymentDashboardTest, APaymentReferenceIsCutOnlyWhereItsCardEnds) {
     ASSERT_TRUE(page);
     page->tabs()->setIndex(1);
     ASSERT_TRUE(testutil::waitUntil([&] { return page->historyArea()->findChildren<QLabel *>("paymentReference").size() == 2; }));
-    QTest::qWait(20);
+    testutil::drainEvents();
     const auto refs = page->historyArea()->findChildren<QLabel *>("paymentReference");
     EXPECT_EQ(pd::shown(refs[0]).toStdString(), ("Ref: " + fits).toStdString());
     EXPECT_EQ(refs[0]->toolTip(), "");
@@ -920,7 +921,7 @@ TEST_F(PaymentDashboardTest, PlansTabOfAUserWithoutAnIdAsksForNoPlans) {
             KvStore::instance().remove("USER_MODEL");
         PaymentPlansTab tab;
         ASSERT_TRUE(testutil::waitUntil([&] { return !tab.isLoading(); })) << user;
-        QTest::qWait(20);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_EQ(backend.count("fees_getPaymentPlans"), 0) << user;
         EXPECT_EQ(tab.error(), "Failed to load payment plans: User ID not found") << user;
         EXPECT_TRUE(pd::texts(&tab, "planName").isEmpty()) << user;
@@ -1003,7 +1004,7 @@ TEST_F(PaymentDashboardTest, PlansTabIsMadeAfreshAndShowsProgressAndSchedule) {
     EXPECT_FALSE(tab->expanded().has_value());
     // Leaving the tab drops it; coming back makes a new one that loads again.
     page->tabs()->setIndex(0);
-    QTest::qWait(20);
+    testutil::drainEvents();
     page->tabs()->setIndex(2);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getPaymentPlans") == 2; }));
 }
@@ -1089,7 +1090,7 @@ TEST_F(PaymentDashboardTest, APlanNameIsCutOnlyWhereItsCardEnds) {
     ASSERT_TRUE(page);
     page->tabs()->setIndex(2);
     ASSERT_TRUE(testutil::waitUntil([&] { return page->findChildren<QLabel *>("planName").size() == 2; }));
-    QTest::qWait(20);
+    testutil::drainEvents();
     const auto names = page->findChildren<QLabel *>("planName");
     EXPECT_EQ(pd::shown(names[0]).toStdString(), fits.toStdString());
     EXPECT_EQ(names[0]->toolTip(), "");
@@ -1380,10 +1381,10 @@ TEST_F(PaymentDashboardTest, HistoryAndPlansAnsweredForTheLastUserAreNotShownToT
     waitForRequests("fees_getPaymentHistory", 1);
     signIn(QStringLiteral("next-parents-session"));
     await(std::move(history));
-    QTest::qWait(100);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_TRUE(page->history().isEmpty());
     EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getPaymentHistory") == 2; })); // read again for the next parent
-    QTest::qWait(100);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_TRUE(page->history().isEmpty());
 
     StandInReply lastPlans = StandInReply::json(pd::parse(R"({"success":true,"data":[{"plan_name":"Tuition"}]})"));
@@ -1392,7 +1393,7 @@ TEST_F(PaymentDashboardTest, HistoryAndPlansAnsweredForTheLastUserAreNotShownToT
     PaymentPlansTab tab;
     waitForRequests("fees_getPaymentPlans", 1);
     signIn(QStringLiteral("another-parents-session"));
-    QTest::qWait(400);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_TRUE(tab.plans().isEmpty());
     EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getPaymentPlans") == 2 && !tab.isLoading(); }));
     EXPECT_TRUE(tab.plans().isEmpty());
@@ -1432,7 +1433,7 @@ TEST_F(PaymentDashboardTest, APdfOrEmailAnsweredAfterTheSchoolOrSessionChangedIs
         waitForRequests("fees_emailInvoicePdf", i + 1);
         signIn(sessions[i], schools[i]);
         await(std::move(task));
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
         EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); })); // nothing left open over the next school
     }
@@ -1487,7 +1488,7 @@ TEST_F(PaymentDashboardTest, APaymentOutWhenTheSchoolOrSessionChangedIsNeitherSe
                 waitForRequests(pd::kProcess, processed + 1);
             if (stage != Confirming)
                 signIn(sessions[i], schools[i]);
-            QTest::qWait(500);
+            ASSERT_TRUE(testutil::settle());
             EXPECT_TRUE(launcher->opened.isEmpty()) << launcher->opened.join("|").toStdString();
             EXPECT_EQ(KitModal::top<PaymentPollingDialog>(), nullptr);
             if (auto *watch = KitModal::top<PaymentPollingDialog>())
@@ -1526,7 +1527,7 @@ TEST_F(PaymentDashboardTest, ARefusedInvoiceEmailSaysTheBackendsReason) {
         dialog->sendButton()->handleTap();
         ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty() && KitModal::openContents().size() == 1; }))
             << toastTexts().join("|").toStdString();
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_EQ(toastTexts(), QStringList{c.said});
         ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().size() == 1; }));
         ASSERT_EQ(KitModal::top<InvoiceEmailDialog>(), dialog.data());

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "answers_util.h"
 #include "core/clock.h"
 #include "payments_fixture.h"
 #include "ui/navigator.h"
@@ -62,7 +63,7 @@ protected:
             auto *d = KitModal::top<PaymentPollingDialog>();
             return !d || !d->isChecking();
         });
-        QTest::qWait(10);
+        testutil::drainEvents();
     }
 
     QWidget window;
@@ -174,7 +175,7 @@ TEST_F(PaymentWidgetsTest, DialogTimesOutAfterSixChecks) {
     ASSERT_TRUE(testutil::waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(*result, "timeout");
     Clock::advance(3 * PaymentPollingDialog::kIntervalMs);
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.count(pw::kStatus), 6);
 }
 
@@ -191,7 +192,7 @@ TEST_F(PaymentWidgetsTest, ASlowCheckIsWaitedForAndUsesOneAttempt) {
     // Five more intervals pass while the first check is out: no check is sent behind it.
     for (int i = 0; i < 5; ++i)
         Clock::advance(PaymentPollingDialog::kIntervalMs);
-    QTest::qWait(800);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.count(pw::kStatus), 1);
     EXPECT_FALSE(result) << "its late 'not paid' ended the watch: " << result.value_or(QString()).toStdString();
     EXPECT_EQ(d->attemptText(), "Attempt 1 of 6");
@@ -209,7 +210,7 @@ TEST_F(PaymentWidgetsTest, CancelBeforeTheFirstCheckAndALatePaidAnswerIsIgnored)
     ASSERT_TRUE(testutil::waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(*result, "cancel");
     Clock::advance(PaymentPollingDialog::kIntervalMs);
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.count(pw::kStatus), 0);
 
     // A paid answer that arrives after the payer cancelled changes nothing.
@@ -222,7 +223,7 @@ TEST_F(PaymentWidgetsTest, CancelBeforeTheFirstCheckAndALatePaidAnswerIsIgnored)
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(pw::kStatus) == 1; }));
     d2->cancel();
     ASSERT_TRUE(testutil::waitUntil([&] { return second.has_value(); }));
-    QTest::qWait(500);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(*second, "cancel");
 }
 
