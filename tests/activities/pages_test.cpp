@@ -673,7 +673,7 @@ TEST_F(ActivityPages, SaveButtonsPressedFromTheKeyboardKeepItThroughARefusal) {
         QTest::keyClick(button, Qt::Key_Space);
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == before + 1; }));
         ASSERT_TRUE(testutil::waitUntil([&] { return button->isEnabled(); }));
-        QTest::qWait(20);
+        ASSERT_TRUE(testutil::settle());
         ASSERT_TRUE(form->focusWidget());
         EXPECT_EQ(form->focusWidget()->objectName().toStdString(), c.button);
     }
@@ -1182,13 +1182,13 @@ TEST_F(ActivityPages, AWriteConfirmedLateClosesNothingOpenedOverItsForm) {
         QPointer<QWidget> overShown(over);
         fireAndForget(nav.showDialog(over), "dialog over");
         ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(c.done); })) << toastTexts().join('|').toStdString();
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_TRUE(overShown) << "the dialog over the form stays";
         EXPECT_TRUE(form) << "the form under it stays";
         EXPECT_EQ(nav.depth(), depth + 1);
         while (nav.depth() > 1)
             nav.back();
-        QTest::qWait(20);
+        ASSERT_TRUE(testutil::settle());
     }
 }
 
@@ -1261,7 +1261,7 @@ TEST_F(ActivityPages, AddTaskSendsTheTeacherTheFieldShows) {
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addActivitiesTasks") == before + 1; })) << c.typedAfterPick;
             EXPECT_EQ(backend.last("addActivitiesTasks")->field("tID"), c.sentId) << c.typedAfterPick;
         } else {
-            QTest::qWait(50);
+            ASSERT_TRUE(testutil::settle());
             EXPECT_EQ(backend.count("addActivitiesTasks"), before) << c.typedAfterPick;
             EXPECT_TRUE(toastTexts().join('|').contains("responsible teacher")) << c.typedAfterPick;
             EXPECT_TRUE(Navigator::instance().isOverlayOpen()) << c.typedAfterPick;
@@ -2218,7 +2218,7 @@ TEST_F(ActivityPages, AGymApplicationLeftWhileOutStillSendsItsForms) {
             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.said); })) << toastTexts().join('|').toStdString();
         }
         EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("addPdfsToMember") == c.uploads; }, 2000));
-        QTest::qWait(300);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_EQ(backend.count("addPdfsToMember"), c.uploads);
         if (c.uploads > 0) {
             const auto last = backend.last("addPdfsToMember");
@@ -2464,7 +2464,7 @@ TEST_F(ActivityPages, AnApplicationReopensOnlyTheGymPage) {
         else
             fireAndForget(nav.push([&cover] { return cover = new QLabel("next"); }), "cover");
         EXPECT_TRUE(await(std::move(applying)));
-        QTest::qWait(20);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_TRUE(routes.isEmpty()) << routes.join(",").toStdString();
         EXPECT_EQ(nav.topWidget(), cover.data());
         auto *apply = page->findChild<KButton *>("gymApply");
@@ -2858,7 +2858,7 @@ TEST_F(ActivityPages, AChoiceMadeWithTheKeyboardKeepsItOnTheFieldBuiltAgain) {
         ASSERT_EQ(page->focusWidget(), editor);
         c.choose(page.get(), editor);
         ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QWidget *>(c.field) != field; })); // built again
-        QTest::qWait(20);
+        ASSERT_TRUE(testutil::settle());
         QWidget *focus = page->focusWidget();
         ASSERT_TRUE(focus);
         EXPECT_EQ(focus->objectName().toStdString(), c.editor);
@@ -4293,7 +4293,7 @@ TEST_F(ActivityPages, ALongEventNameChosenForAttendanceKeepsThePageInTheWindow) 
     auto *page = new ActAttendance;
     fireAndForget(Navigator::instance().push([page] { return page; }), "attendance");
     ASSERT_TRUE(testutil::waitUntil([&] { return page->chooseActivity(QString::fromStdString(word)); }));
-    QTest::qWait(20);
+    testutil::drainEvents();
     auto *chosen = page->findChild<QLabel *>("selectedActivity");
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->text().toStdString(), "Selected: " + word);

@@ -56,7 +56,7 @@ protected:
             return;
         w.resize(1100, 760);
         w.show();
-        QTest::qWait(300);
+        testutil::drainEvents();
         QDir().mkpath(dir);
         w.grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
     }

@@ -391,7 +391,7 @@ TEST_F(Scheduling, TheBookingFiltersKeepTheKeyboardWhenBuiltAgain) {
             QWidget *again = filters.findChild<QWidget *>(c.after);
             return !before && again && again->isVisible(); // built again
         }));
-        QTest::qWait(20);
+        testutil::drainEvents();
         QWidget *focus = filters.focusWidget();
         ASSERT_TRUE(focus);
         EXPECT_EQ(focus->objectName().toStdString(), c.after);

@@ -133,7 +133,7 @@ TEST_F(AssessmentsTest, AMarkingWriteAnsweredAfterTheSessionOrSchoolChangedIsTol
             else
                 signIn(QStringLiteral("another-session"), QStringLiteral("501"));
             await(std::move(task));
-            QTest::qWait(50);
+            ASSERT_TRUE(testutil::settle());
             EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join(" | ").toStdString();
             EXPECT_EQ(backend.count("getLearnersForMarking"), reads);
             EXPECT_FALSE(c.isSaving.get());
@@ -380,7 +380,7 @@ TEST_F(AssessmentsTest, RunIsReadEveryFourSecondsUntilTheBackendReportsItOver) {
     EXPECT_FALSE(c.runTimerActive());
     EXPECT_EQ(c.aiRunProgress.get()->failed, 1);
     Clock::advance(20000);
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.requests("getAIMarkingProgress").size(), 3);
     Clock::reset();
 }
@@ -399,7 +399,7 @@ TEST_F(AssessmentsTest, RunReadsNeverOverlapAndWaitLongerWhileTheyFail) {
     ASSERT_EQ(backend.count("getAIMarkingProgress"), 1);
     const auto tick = [] {
         Clock::advance(AssessmentController::kRunPollMs);
-        QTest::qWait(20);
+        testutil::drainEvents();
     };
 
     // A read still out when the next ticks come: no second read joins it.
@@ -422,7 +422,7 @@ TEST_F(AssessmentsTest, RunReadsNeverOverlapAndWaitLongerWhileTheyFail) {
         EXPECT_EQ(backend.count("getAIMarkingProgress"), before) << "gap " << gap;
         tick();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAIMarkingProgress") > before; })) << "gap " << gap;
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::settle());
     }
     // An answer again: the next read comes at the next tick.
     backend.reply("getAIMarkingProgress", going);
@@ -430,7 +430,7 @@ TEST_F(AssessmentsTest, RunReadsNeverOverlapAndWaitLongerWhileTheyFail) {
     for (int i = 0; i <= 14; ++i)
         tick();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAIMarkingProgress") == failedReads + 1; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     tick();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAIMarkingProgress") == failedReads + 2; }));
     EXPECT_TRUE(c.isBulkRunning.get());
@@ -456,7 +456,7 @@ TEST_F(AssessmentsTest, ANewRunTakesNoFiguresFromTheLastAssessmentsRun) {
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAIMarkingProgress") == 1; }));
     await(c.requestBulkAIMarking(32));
     await(std::move(first));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(c.bulkRunAssessmentId(), 32);
     EXPECT_TRUE(c.isBulkRunning.get());
     EXPECT_TRUE(c.runTimerActive());
@@ -534,7 +534,7 @@ TEST_F(AssessmentsTest, SignOutEndsTheRunAndItsLateRepliesAreDropped) {
     await(std::move(late));
     EXPECT_FALSE(c.aiRunProgress.get());
     Clock::advance(20000);
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.count("getAIMarkingProgress"), 2);
 
     // A run asked for just before sign-out is not followed once its reply comes.
@@ -547,7 +547,7 @@ TEST_F(AssessmentsTest, SignOutEndsTheRunAndItsLateRepliesAreDropped) {
     EXPECT_FALSE(c.runTimerActive());
     EXPECT_FALSE(c.isBulkRunning.get());
     Clock::advance(20000);
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.count("getAIMarkingProgress"), 2);
     Clock::reset();
 }
@@ -588,7 +588,7 @@ TEST_F(AssessmentsTest, ACreationAnsweredAfterSignOutLoadsNoList) {
     users->clearLoginData();
     const int loads = backend.count("getAssessments");
     EXPECT_TRUE(await(std::move(creating)));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_TRUE(toastTexts().contains("Success: Assessment created successfully"));
     EXPECT_EQ(backend.count("getAssessments"), loads);
     EXPECT_TRUE(c.assessments.get().isEmpty());
@@ -737,7 +737,7 @@ TEST_F(AssessmentsTest, OneLoadEndingLeavesTheFlagSetWhileAnotherIsOut) {
         auto child = c.fetchLearnerAssessments(55);
         await(c.fetchLearnersForMarking(12));
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnerAssessments") >= 1 && backend.count("getLearnerScript") >= 1; }));
-        QTest::qWait(100);
+        testutil::drainEvents();
         EXPECT_TRUE(c.isLoading.get());
         await(std::move(script));
         await(std::move(list));
@@ -866,7 +866,7 @@ TEST_F(AssessmentsTest, AnotherSchoolLeavesNothingOfTheLastOneAndItsLateRepliesA
     const int reads = backend.count("getAIMarkingProgress");
     EXPECT_FALSE(c.runTimerActive());
     Clock::advance(20000);
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.count("getAIMarkingProgress"), reads);
     Clock::reset();
 }

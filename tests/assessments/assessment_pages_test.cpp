@@ -339,7 +339,7 @@ TEST_F(AssessmentsTest, CreateNeedsClassAndSubjectAndAWholeTotal) {
     create->click();
     EXPECT_EQ(page.findChild<QLabel *>("createAssessmentTitleError")->text(), "Required");
     EXPECT_TRUE(page.findChild<QLabel *>("createAssessmentTitleError")->isVisibleTo(&page));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_FALSE(backend.last("createAssessment"));
     title->clear();
     total->clear();
@@ -349,7 +349,7 @@ TEST_F(AssessmentsTest, CreateNeedsClassAndSubjectAndAWholeTotal) {
     create->click();
     EXPECT_EQ(page.findChild<QLabel *>("createAssessmentTotalError")->text(), "Enter the total marks as a whole number");
     EXPECT_FALSE(page.findChild<QLabel *>("createAssessmentTitleError")->isVisibleTo(&page));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_FALSE(backend.last("createAssessment"));
 
     total->clear();
@@ -375,7 +375,7 @@ TEST_F(AssessmentsTest, CreateNeedsClassAndSubjectAndAWholeTotal) {
     total->setText("-50");
     create->click();
     EXPECT_EQ(page.findChild<QLabel *>("createAssessmentTotalError")->text(), "The total marks must be 1 or more");
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_FALSE(backend.last("createAssessment"));
     EXPECT_FALSE(page.findChild<QLabel *>("createAssessmentSectionsError")->isVisibleTo(&page));
     total->setText("50");
@@ -418,7 +418,7 @@ TEST_F(AssessmentsTest, TabGoesThroughTheFormInTheOrderItShows) {
     add->setFocus();
     QTest::keyClick(add, Qt::Key_Space);
     QTest::keyClick(add, Qt::Key_Space);
-    QTest::qWait(20); // the new cards are shown
+    testutil::drainEvents(); // the new cards are shown
     const QList<QLineEdit *> names = page.findChildren<QLineEdit *>("createAssessmentSectionName");
     const QList<QLineEdit *> marks = page.findChildren<QLineEdit *>("createAssessmentSectionMarks");
     ASSERT_EQ(names.size(), 2);
@@ -468,7 +468,7 @@ TEST_F(AssessmentsTest, CreatePressedFromTheKeyboardKeepsItThroughARefusal) {
     QTest::keyClick(create, Qt::Key_Space);
     ASSERT_TRUE(testutil::waitUntil([&] { return bool(backend.last("createAssessment")); }));
     ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Failed to create assessment") && page.createEnabled(); }));
-    QTest::qWait(20);
+    ASSERT_TRUE(testutil::settle());
     ASSERT_TRUE(page.focusWidget());
     EXPECT_EQ(page.focusWidget()->objectName().toStdString(), "createAssessmentCreate");
 }
@@ -1103,7 +1103,7 @@ TEST_F(AssessmentsTest, AClosedLearnerListIsNotTouchedByTheRunsLateReads) {
     Clock::advance(4000);
     ASSERT_TRUE(testutil::waitUntil([&] { return (backend.requests("getAIMarkingProgress").size()) == (2); }));
     backend.reply("getAIMarkingProgress", ok(Json{{"queued", 0}, {"in_progress", 0}, {"done", 1}}));
-    QTest::qWait(300); // the slow read has answered: the next tick reads again
+    ASSERT_TRUE(testutil::settle()); // the slow read has answered: the next tick reads again
     Clock::advance(4000);
     ASSERT_TRUE(testutil::waitUntil([&] { return bool(!c.isBulkRunning.get()); }));
     EXPECT_FALSE(c.runTimerActive());
@@ -1121,7 +1121,7 @@ TEST_F(AssessmentsTest, ARunningAIMarkingShowsOnlyOverItsOwnAssessment) {
     ASSERT_TRUE(c.isBulkRunning.get());
     auto other = std::make_unique<LearnerListScreen>(Assessment::fromJson(paper(32, "Geometry", "published", 50, 0, 1)));
     other->show();
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_FALSE(other->overlay()->isVisible());
     other.reset();
     auto same = std::make_unique<LearnerListScreen>(Assessment::fromJson(paper(31, "Algebra", "published", 50, 0, 1)));
@@ -1214,7 +1214,7 @@ TEST_F(AssessmentsTest, TheKeyboardStaysWithTheChildCardAndGoesToTheResults) {
 
     QTest::keyClick(page.focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(testutil::waitUntil([&] { return page.resultsView() != nullptr; }));
-    QTest::qWait(20);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(focusedName(), "parentAssessmentScroll/Assessment results");
     EXPECT_TRUE(page.resultsView()->isAncestorOf(page.focusWidget()));
 }
@@ -1244,7 +1244,7 @@ TEST_F(AssessmentsTest, ChildCardsKeepAColumnsWidthWhenTheRowIsNotFull) {
         page.resize(c.width, 600);
         page.show();
         ASSERT_TRUE(testutil::waitUntil([&] { return page.childNames().size() == c.children; }));
-        QTest::qWait(20);
+        ASSERT_TRUE(testutil::settle());
         const QList<QWidget *> cards = page.findChildren<QWidget *>("parentChildCard");
         ASSERT_FALSE(cards.isEmpty());
         const int row = cards.first()->parentWidget()->width(); // the grid's own width
@@ -1740,7 +1740,7 @@ TEST_F(AssessmentsTest, ALargeClassIsBuiltABatchOfRowsAtATime) {
     testutil::TurnWatch turn;
     turn.start();
     ASSERT_TRUE(testutil::waitUntil([&] { return !c.isLoading.get() && !cards().isEmpty(); }, 30000));
-    QTest::qWait(100);
+    testutil::drainEvents();
     turn.stop();
     // A loaded machine stretches a turn (Debug): the bound catches a build of the whole class (about
     // a second here, 40 to 300 ms in batches); the count of cards built tells it exactly.
@@ -1762,7 +1762,7 @@ TEST_F(AssessmentsTest, ALargeClassIsBuiltABatchOfRowsAtATime) {
     ASSERT_TRUE(testutil::waitUntil(
         [&] { return backend.count("getLearnersForMarking") > loads && !c.isLoading.get() && card(far) != old.data() && card(far) && card(far)->hasFocus(); },
         30000));
-    QTest::qWait(100);
+    testutil::drainEvents();
     turn.stop();
     EXPECT_LT(turn.longestMs(), 800) << "the window's thread stood still for " << turn.longestMs() << " ms";
     EXPECT_EQ(window.focusWidget()->accessibleName(), QStringLiteral("Learner %1").arg(far + 1));
@@ -1854,7 +1854,7 @@ TEST_F(AssessmentsTest, ButtonWordsAndCounterFiguresReadOnTheirFills) {
         SCOPED_TRACE(page->objectName().toStdString());
         page->resize(800, 600);
         page->show();
-        QTest::qWait(300);
+        ASSERT_TRUE(testutil::settle());
         QStringList faint;
         for (const testutil::FaintText &f : testutil::faintTextList(page.get()))
             faint << f.text + QStringLiteral(" at ") + QString::number(f.ratio, 'f', 2);

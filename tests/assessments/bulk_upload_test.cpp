@@ -2,6 +2,7 @@
 // the upload as a file part with its real progress, success only when confirmed, and the job's
 // status read on the test clock until it ends or the screen closes.
 #include "accessibility_audit.h"
+#include "answers_util.h"
 #include "assessments_test_world.h"
 
 #include <QFile>
@@ -252,7 +253,7 @@ TEST_F(BulkUploadTest, UploadSendsTheFilePartThenPollsUntilTheJobEnds) {
     EXPECT_FALSE(screen.isPolling());
     EXPECT_EQ(screen.resultLines(), QStringList({"Anele Dube | Pages 1-3 (3 pages)", "Page 6 | Unknown error"}));
     Clock::advance(3 * BulkUploadScreen::kPollMs);
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.requests("getBulkProcessingStatus").size(), 3);
     EXPECT_TRUE(screen.startButton()); // the file stays chosen for another upload
 }
@@ -293,7 +294,7 @@ TEST_F(BulkUploadTest, UnconfirmedUploadsFailAndPollingStopsWithTheScreen) {
     const qsizetype uploads = backend.requests("uploadBulkAssessmentPDF").size();
     backend.reply("uploadBulkAssessmentPDF", Json{{"success", true}, {"data", {{"jobId", 4}}}}, 504);
     await(screen->uploadFile());
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_TRUE(toastTexts().contains(QStringLiteral("No Reply: ") + QString::fromLatin1(BulkUploadScreen::kNoReplyText)))
         << toastTexts().join('|').toStdString();
     EXPECT_FALSE(toastTexts().join('|').contains("Upload Failed"));
@@ -310,7 +311,7 @@ TEST_F(BulkUploadTest, UnconfirmedUploadsFailAndPollingStopsWithTheScreen) {
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("getBulkProcessingStatus").size() == 2; }));
     screen.reset();
     Clock::advance(5 * BulkUploadScreen::kPollMs);
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.requests("getBulkProcessingStatus").size(), 2);
 }
 
@@ -332,7 +333,7 @@ TEST_F(BulkUploadTest, StatusReadsRefusedInARowAreSaidAndRetriedOnRequest) {
         EXPECT_FALSE(screen.isStatusUnread()) << tick;
         Clock::advance(BulkUploadScreen::kPollMs);
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("getBulkProcessingStatus").size() == 1 + tick; }));
-        QTest::qWait(150); // the refusal is taken in before the next tick
+        ASSERT_TRUE(testutil::settle()); // the refusal is taken in before the next tick
     }
     ASSERT_TRUE(testutil::waitUntil([&] { return screen.isStatusUnread(); }));
     EXPECT_FALSE(screen.isPolling());
@@ -342,7 +343,7 @@ TEST_F(BulkUploadTest, StatusReadsRefusedInARowAreSaidAndRetriedOnRequest) {
     EXPECT_FALSE(screen.findChild<QLabel *>("bulkStatusTitle")); // no spinner for a job no longer followed
     EXPECT_FALSE(screen.startButton());                           // the job is kept: no second upload of it
     Clock::advance(5 * BulkUploadScreen::kPollMs);
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.requests("getBulkProcessingStatus").size(), 4);
 
     ASSERT_TRUE(screen.retryStatusButton());
@@ -375,13 +376,13 @@ TEST_F(BulkUploadTest, AnEarlierJobsOutcomeIsNotShownForANewJobWhoseStatusCannot
     ASSERT_EQ(backend.requests("uploadBulkAssessmentPDF").size(), 2);
     for (int read = 1; read <= BulkUploadScreen::kMaxUnreadStatus; ++read) {
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("getBulkProcessingStatus").size() == 1 + read; }));
-        QTest::qWait(150); // the refusal is taken in before the next tick
+        ASSERT_TRUE(testutil::settle()); // the refusal is taken in before the next tick
         if (read < BulkUploadScreen::kMaxUnreadStatus)
             Clock::advance(BulkUploadScreen::kPollMs);
     }
     ASSERT_TRUE(testutil::waitUntil([&] { return screen.isStatusUnread(); }));
     EXPECT_EQ(backend.last("getBulkProcessingStatus")->field("JobID"), "10");
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_TRUE(screen.findChild<QLabel *>("bulkStatusUnreadText"));
     EXPECT_FALSE(screen.findChild<QLabel *>("bulkStatusTitle"));
     EXPECT_FALSE(screen.findChild<QPushButton *>("bulkDone"));
@@ -444,7 +445,7 @@ TEST_F(BulkUploadTest, ALongFileNameStaysWithinTheWindow) {
     auto *clear = screen.findChild<QWidget *>("bulkClearFile");
     auto *label = screen.findChild<QLabel *>("bulkFileName");
     ASSERT_TRUE(clear && label && screen.startButton());
-    QTest::qWait(50);
+    testutil::drainEvents();
     for (QWidget *w : {clear, static_cast<QWidget *>(label), static_cast<QWidget *>(screen.startButton())})
         EXPECT_LE(w->mapTo(&screen, QPoint(w->width(), 0)).x(), screen.width()) << w->objectName().toStdString();
     auto *scroll = screen.findChild<QScrollArea *>();
@@ -474,7 +475,7 @@ TEST_F(BulkUploadTest, TheJobsOutcomeReadsOnItsCard) {
         backend.reply("getBulkProcessingStatus", status(word, 4, 4, errors));
         await(screen.uploadFile());
         ASSERT_TRUE(testutil::waitUntil([&] { return !screen.isPolling() && screen.processingStatus(); }));
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_EQ(testutil::faintTexts(&screen).join("\n").toStdString(), "");
     }
 }
@@ -530,7 +531,7 @@ TEST_F(BulkUploadTest, AClosedScreensUploadIsNotToldAfterTheSessionOrSchoolChang
             signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
         else
             signIn(QStringLiteral("another-session"), QStringLiteral("501"));
-        QTest::qWait(800);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_FALSE(toastTexts().join('|').contains("Upload")) << toastTexts().join('|').toStdString();
     }
 }
@@ -590,7 +591,7 @@ TEST_F(BulkUploadTest, TheChosenPdfIsCheckedOffTheWindowThread) {
 
     hold();
     auto choosing = screen.selectFile();
-    QTest::qWait(100);
+    testutil::drainEvents();
     EXPECT_TRUE(screen.isChecking());
     EXPECT_FALSE(screen.selectedFile());
     EXPECT_TRUE(checkingShown());
@@ -604,7 +605,7 @@ TEST_F(BulkUploadTest, TheChosenPdfIsCheckedOffTheWindowThread) {
 
     hold();
     auto uploading = screen.uploadFile();
-    QTest::qWait(100);
+    testutil::drainEvents();
     EXPECT_TRUE(screen.isChecking());
     EXPECT_TRUE(checkingShown());
     EXPECT_FALSE(screen.startButton());

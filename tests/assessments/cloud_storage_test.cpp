@@ -535,7 +535,7 @@ TEST_F(CloudStorageTest, AnOutcomeIsNotToldAfterTheSessionOrSchoolChanged) {
                 signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
             else
                 signIn(QStringLiteral("another-session"), QStringLiteral("501"));
-            QTest::qWait(800);
+            ASSERT_TRUE(testutil::settle());
             EXPECT_FALSE(toastTexts().join('|').contains(op.said)) << toastTexts().join('|').toStdString();
             EXPECT_EQ(backend.count("getCloudAccountStatus"), checks); // nor are the accounts read for them
             AssessmentController &c = AssessmentController::ensure();

@@ -1,6 +1,7 @@
 // The school Drive settings: the status read (truthy forms, missing fields), the authorisation
 // address opened only over https, the refresh when the application becomes active again while
 // the page is open, the disconnect, and the administrators-only page.
+#include "answers_util.h"
 #include "assessments_test_world.h"
 #include "recording_offline_queue.h"
 
@@ -224,7 +225,7 @@ TEST_F(DriveSettingsTest, ADisconnectAnsweredAfterThePageClosedIsStillSaid) {
                 EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QString::fromLatin1(r.said)); }, 5000))
                     << toastTexts().join('|').toStdString();
             } else {
-                QTest::qWait(600);
+                ASSERT_TRUE(testutil::settle());
                 EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
             }
         }
@@ -295,7 +296,7 @@ TEST_F(DriveSettingsTest, PageRefreshesOnActivationOnlyWhileOpen) {
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller()->refreshing.get(); }));
     const int opened = backend.requests("drive_getStatus").size();
     emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.requests("drive_getStatus").size(), opened);
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("drive_getStatus").size() == opened + 1; }));
@@ -319,7 +320,7 @@ TEST_F(DriveSettingsTest, PageRefreshesOnActivationOnlyWhileOpen) {
     EXPECT_FALSE(Di::isRegistered<DriveIntegrationController>());
     const int before = backend.requests("drive_getStatus").size();
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-    QTest::qWait(100);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.requests("drive_getStatus").size(), before);
 }
 
@@ -338,7 +339,7 @@ TEST_F(DriveSettingsTest, RefreshFromTheKeyboardKeepsTheKeyboardThere) {
     QTest::keyClick(refresh, Qt::Key_Space);
     ASSERT_TRUE(testutil::waitUntil([&] { return bool(page->controller()->refreshing.get()); }));
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller()->refreshing.get(); }));
-    QTest::qWait(20);
+    ASSERT_TRUE(testutil::settle());
     ASSERT_TRUE(page->focusWidget());
     EXPECT_EQ(page->focusWidget()->objectName(), "driveRefresh");
     EXPECT_TRUE(page->focusWidget()->isEnabled());
@@ -365,7 +366,7 @@ TEST_F(DriveSettingsTest, TheDisconnectQuestionDecidesWhetherTheRequestIsSent) {
         EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
     };
     answer("driveDisconnectCancel");
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.requests("drive_disconnect").size(), 0);
     answer("driveDisconnectConfirm");
     ASSERT_TRUE(testutil::waitUntil([&] { return page->headingText() == "Not connected"; }));
@@ -407,7 +408,7 @@ TEST_F(DriveSettingsTest, NonAdministratorsAreTurnedAwayWithoutARequest) {
         if (over)
             fireAndForget(nav.showDialog(over), "dialog over");
         ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Access Denied: Administrator privileges required."); }));
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_FALSE(backend.last("drive_getStatus"));
         if (!dialogOver) {
             EXPECT_EQ(nav.depth(), 1);

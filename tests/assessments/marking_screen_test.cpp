@@ -170,7 +170,7 @@ TEST_F(MarkingScreenTest, RefusedMarkIsShownAndNothingIsSent) {
         type(page->markField(2), QString::fromLatin1(bad));
         EXPECT_EQ(page->markErrorText(2), "Enter a mark from 0 to 30") << bad;
         QTest::mouseClick(page->saveButton(), Qt::LeftButton);
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_FALSE(backend.last("saveMarks")) << bad;
         EXPECT_FALSE(backend.last("uploadAnnotatedScript")) << bad;
     }
@@ -231,14 +231,14 @@ TEST_F(MarkingScreenTest, CorrectionRoadCarriesCommentsAndAFailedUploadIsShown) 
 TEST_F(MarkingScreenTest, NextAndPreviousStepThroughTheLearners) {
     auto page = open();
     QTest::mouseClick(page->previousButton(), Qt::LeftButton); // first learner: nothing happens
-    QTest::qWait(100);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.requests("getLearnerScript").size(), 1);
     QTest::mouseClick(page->nextButton(), Qt::LeftButton);
     ASSERT_TRUE(testutil::waitUntil([&] { return page->bodyState() == "marking" && page->markField(1) && page->markField(1)->text() == "12.0"; }, 8000));
     EXPECT_EQ(sent("getLearnerScript", "LearnerID"), "8");
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->shownDocument().isEmpty() && page->shownDocument() != shown; }, 8000));
     QTest::mouseClick(page->nextButton(), Qt::LeftButton); // last learner: nothing happens
-    QTest::qWait(100);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.requests("getLearnerScript").size(), 2);
 }
 
@@ -256,13 +256,13 @@ TEST_F(MarkingScreenTest, FailedLoadNeverShowsAScriptHeldForSomeoneElse) {
         auto page = std::make_unique<MarkingScreen>(31, 7);
         page->show();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("getLearnerScript").size() > asked && !c.isLoading.get(); }, 8000));
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::settle());
         // Said as a failure with Retry, not as a learner without a script.
         EXPECT_EQ(page->bodyState(), "failed") << h.dump();
         EXPECT_FALSE(c.currentLearnerScript.get()) << h.dump();
         if (QPushButton *save = page->saveButton())
             QTest::mouseClick(save, Qt::LeftButton);
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_FALSE(backend.last("saveMarks")) << h.dump();
     }
 
@@ -305,7 +305,7 @@ TEST_F(MarkingScreenTest, NextAsksBeforeDroppingMarksNotSaved) {
     QTest::keyClicks(page->markField(1), "9");
     QTest::mouseClick(page->nextButton(), Qt::LeftButton);
     ASSERT_TRUE(answerDiscard(false)); // No: this learner and the typed mark stay
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.requests("getLearnerScript").size(), 1);
     EXPECT_EQ(page->markField(1)->text(), "9");
     // Saved: Next goes on without asking.
@@ -563,7 +563,7 @@ TEST_F(MarkingScreenTest, SuggestionCardsFitTheAIPanel) {
         page->requestAISuggestions();
         AISuggestionCard *card = nullptr;
         ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && (card = page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_1")); }, 8000));
-        QTest::qWait(50);
+        testutil::drainEvents();
         auto *scroll = page->aiPanel()->findChild<QScrollArea *>();
         ASSERT_TRUE(scroll);
         EXPECT_LE(card->width(), scroll->viewport()->width());
@@ -604,7 +604,7 @@ TEST_F(MarkingScreenTest, LongNamesWrapInsideTheMarksAndAIPanels) {
         page->requestAISuggestions();
         AISuggestionCard *card = nullptr;
         ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && (card = page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_1")); }, 8000));
-        QTest::qWait(50);
+        testutil::drainEvents();
         auto *name = dynamic_cast<KClampedLabel *>(page->findChild<QLabel *>("markingLearnerName"));
         ASSERT_TRUE(name);
         EXPECT_EQ(name->fullText(), learner);
@@ -640,7 +640,7 @@ TEST_F(MarkingScreenTest, AVeryLongLearnerNameTakesFourLinesAtMost) {
         for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
             SCOPED_TRACE(size.width());
             page->resize(size);
-            QTest::qWait(50);
+            testutil::drainEvents();
             auto *name = dynamic_cast<KClampedLabel *>(page->findChild<QLabel *>("markingLearnerName"));
             ASSERT_TRUE(name);
             const QWidget *panel = name->parentWidget();
@@ -753,7 +753,7 @@ TEST_F(MarkingScreenTest, RefusedCorrectionSaveUploadsNoMarkedScript) {
     page->setCorrectedText(1, "x = 6");
     fireAndForget(page->saveMarksAndAnnotations(), "save");
     ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().join("|").contains("Failed to save marks"); }, 8000));
-    QTest::qWait(200);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_FALSE(backend.last("uploadAnnotatedScript"));
     EXPECT_FALSE(toastTexts().join("|").contains("Annotated PDF saved successfully"));
     EXPECT_NE(AssessmentController::ensure().currentLearnerScript.get()->status, "marked");
@@ -1044,7 +1044,7 @@ TEST_F(MarkingScreenTest, TheMarksPanelsButtonsKeepTheKeyboardThroughItsReloads)
     ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().join("|").contains("Annotated PDF saved successfully"); }, 8000));
     ASSERT_TRUE(testutil::waitUntil([&] { return !AssessmentController::ensure().isSaving.get() && page->bodyState() == "marking"; }, 8000));
     EXPECT_TRUE(testutil::waitUntil([&] { return focused() == "saveMarksButton"; })) << focused().toStdString();
-    QTest::qWait(50); // a person's next key comes after the window has drawn the last one's result
+    testutil::drainEvents(); // a person's next key comes after the window has drawn the last one's result
     page->nextButton()->setFocus();
     QTest::keyClick(page->nextButton(), Qt::Key_Space);
     ASSERT_TRUE(testutil::waitUntil([&] { return page->markField(1) && page->markField(1)->text() == "12.0"; }, 8000));
@@ -1084,7 +1084,7 @@ TEST_F(MarkingScreenTest, TheRoleSegmentsAndSaveReadOnTheirFills) {
     for (const bool teacher : {true, false}) {
         SCOPED_TRACE(teacher);
         page->setTeacherMode(teacher);
-        QTest::qWait(50);
+        testutil::drainEvents();
         QStringList faint;
         for (const testutil::FaintText &f : testutil::faintTextList(page.get()))
             faint << f.text + QStringLiteral(" at ") + QString::number(f.ratio, 'f', 2);
@@ -1150,7 +1150,7 @@ TEST_F(MarkingScreenTest, ALongWordInTheLearnersNameOrTitleIsWholeInTheMarksPane
     backend.reply("getLearnerScript", ok(one));
     auto page = open(7, 800);
     page->resize(800, 600);
-    QTest::qWait(50);
+    testutil::drainEvents();
     EXPECT_LE(page->minimumSizeHint().width(), 800);
     for (const char *name : {"markingLearnerName", "markingAssessmentTitle"}) {
         auto *label = page->findChild<QLabel *>(QString::fromLatin1(name));

@@ -1038,7 +1038,7 @@ TEST_F(DashboardPageTest, WhereaboutsFiltersChosenFromTheKeyboardKeepIt) {
             const auto sent = backend.last("getWhereaboutsStatus");
             return sent && sent->field(QString::fromLatin1(field)) == QLatin1String(value) && !page->controller().isLoading();
         }));
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::settle());
     };
     QPushButton *absent = view->countCard(QStringLiteral("absent"));
     absent->setFocus();

@@ -1516,7 +1516,7 @@ TEST_F(MissingMarksTest, TheDialogStaysWhileTheMarksAreSaved) {
     auto *cross = dialog->findChild<QPushButton *>(QStringLiteral("missingClose"));
     ASSERT_TRUE(cross);
     QTest::mouseClick(cross, Qt::LeftButton);
-    QTest::qWait(20);
+    testutil::drainEvents();
     EXPECT_TRUE(dialog && KitModal::openContents().contains(dialog.data()));
     await(std::move(saving));
     EXPECT_TRUE(testutil::waitUntil([&] { return !dialog; }));

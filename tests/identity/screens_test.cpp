@@ -159,7 +159,7 @@ TEST_F(ScreensTest, SocialButtonsSignInOrReportTheFailure) {
     toaster.shown.clear();
     google->handleTap();
     ASSERT_TRUE(testutil::waitUntil([&] { return !google->signingIn.get(); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(toastTexts(), QStringList{"Login Failed: This account is not linked to a school"}) << toastTexts().join("|").toStdString();
 }
 
@@ -401,10 +401,10 @@ TEST_F(SignInKeyboardTest, ASlowSignInTakesThreePressesAsOneRequestAndOneMessage
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_TRUE(button->isBusy()) << i;
         EXPECT_TRUE(button->showsBusy()) << i;
-        QTest::qWait(100);
+        QTest::qWait(100); // presses a moment apart, the sign-in still out
     }
     ASSERT_TRUE(testutil::waitUntil([&] { return !button->isBusy(); }, 8000));
-    QTest::qWait(300);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.count("loginUserV2"), 1);
     ASSERT_EQ(toaster.shown.size(), 1) << toastTexts().join(" | ").toStdString();
     const ToastRequest &failed = toaster.shown.front();

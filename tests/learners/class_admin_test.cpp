@@ -1,5 +1,6 @@
 // Class administration, discipline awards, notes and daily activities from a class: the requests
 // they send, the messages they show, and that a refused write is never reported as done.
+#include "answers_util.h"
 #include "learners_test_world.h"
 #include "recording_offline_queue.h"
 
@@ -438,7 +439,7 @@ TEST_F(ClassAdminTest, AClassWriteAnsweredAfterASignOutOrASchoolChangeIsToldToNo
                 signIn(QString());
             if (then == OtherSchool)
                 signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
-            QTest::qWait(400);
+            ASSERT_TRUE(testutil::settle());
             const QString said = toastTexts().join(" | ");
             EXPECT_EQ(toastTexts().filter(QString::fromLatin1(w.told)).size(), then == Stays ? 1 : 0) << said.toStdString();
             if (then != Stays) {
@@ -503,7 +504,7 @@ TEST_F(ClassAdminTest, ALearnerManagementAnswerAfterASignOutOrASchoolChangeIsKep
                 signIn(QString());
             if (then == OtherSchool)
                 signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
-            QTest::qWait(400);
+            ASSERT_TRUE(testutil::settle());
             const QString said = toastTexts().join(" | ");
             if (w.told) {
                 EXPECT_EQ(!toastTexts().filter(QString::fromLatin1(w.told)).isEmpty(), then == Stays) << said.toStdString();

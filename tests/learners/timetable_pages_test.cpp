@@ -2166,7 +2166,7 @@ TEST_F(TimetablePagesTest, TheTeacherRouteShowsTheSignedInTeachersTimetable) {
     ASSERT_TRUE(testutil::waitUntil([&] { return !waiting->failureText().isEmpty(); }));
     EXPECT_EQ(waiting->failureText(), "Your teacher record could not be loaded.");
     waiting->chooseDay(1); // a day chosen meanwhile reads nothing either
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.count("getLearnersTimeTable"), 0);
     EXPECT_EQ(waiting->failureText(), "Your teacher record could not be loaded.");
 

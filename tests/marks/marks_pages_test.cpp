@@ -1933,7 +1933,7 @@ TEST_F(MarksPagesTest, FirstMarksPageSavedLateClosesNothingOpenedOverIt) {
         await(page->save());
         EXPECT_EQ(backend.count("addMarks"), saves + 1);
         EXPECT_FALSE(UnsavedInput::any());
-        QTest::qWait(50);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_EQ(nav.topWidget(), over);
         EXPECT_EQ(nav.depth(), depth + 2);
         ASSERT_TRUE(alive);
@@ -2245,7 +2245,7 @@ TEST_F(MarksPagesTest, ATermOrSubjectChosenAfterAnotherSchoolWasChosenReadsNothi
         const auto term = [&] { return capture ? capture->state().selectedTerm : first->selectedTerm(); };
         const auto subject = [&] { return capture ? capture->selectedSubject() : first->selectedSubject(); };
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSubjectCriteriaV2") > 0 && !loading(); }));
-        QTest::qWait(100);
+        ASSERT_TRUE(testutil::settle());
         const auto choose = [&] {
             if (c.term)
                 capture ? capture->tapTerm(1) : first->tapTerm(1);
@@ -2258,7 +2258,7 @@ TEST_F(MarksPagesTest, ATermOrSubjectChosenAfterAnotherSchoolWasChosenReadsNothi
         backend.clearRequests();
         toaster.shown.clear();
         choose();
-        QTest::qWait(100);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_EQ(backend.count("getSubjectCriteriaV2"), 0);
         EXPECT_EQ(term(), 0);
         EXPECT_EQ(subject(), 0);

@@ -561,7 +561,7 @@ TEST_F(MarksReportsPagesTest, OverviewOpensAClassOnlyOverItself) {
             else
                 fireAndForget(nav.push([&cover] { return cover = new QLabel("next"); }), "cover");
             await(std::move(opening));
-            QTest::qWait(50);
+            ASSERT_TRUE(testutil::settle());
             EXPECT_EQ(nav.topWidget(), cover.data());
             EXPECT_EQ(nav.depth(), depth + 2);
             while (nav.depth() > depth)
@@ -588,7 +588,7 @@ TEST_F(MarksReportsPagesTest, OverviewOpensAClassOnceAndNotWithoutItsLearners) {
     await(std::move(second));
     await(std::move(first));
     ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().depth() > depth; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(Navigator::instance().depth(), depth + 1);
     EXPECT_EQ(backend.count("getChildrenDetails"), 1);
     Navigator::instance().back();
@@ -597,7 +597,7 @@ TEST_F(MarksReportsPagesTest, OverviewOpensAClassOnceAndNotWithoutItsLearners) {
     backend.delay("getChildrenDetails", 0);
     backend.replyRaw("getChildrenDetails", 500, "down", "text/plain");
     await(page.openClass(page.shownClasses()[0]));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(Navigator::instance().depth(), depth);
     EXPECT_TRUE(toastTexts().join(QLatin1Char('|')).contains("Could not load the learners of Maths 10A. Please try again.")) << toastTexts().join(QLatin1Char('|')).toStdString();
 }
@@ -829,7 +829,7 @@ TEST_F(MarksReportsPagesTest, AuditLogLoadMoreAfterAnotherSchoolWasChosenReadsNo
     QPushButton *more = page->findChild<QPushButton *>("auditLoadMore");
     ASSERT_TRUE(more);
     more->click();
-    QTest::qWait(100); // time for a read to go out and be answered
+    ASSERT_TRUE(testutil::settle()); // a read, were one sent, is out and answered
     EXPECT_EQ(backend.count("getMarksAuditLog"), reads);
     EXPECT_EQ(page->cards().size(), 50);
     EXPECT_EQ(toastTexts().join(" | ").toStdString(),
@@ -863,7 +863,7 @@ TEST_F(MarksReportsPagesTest, AuditLogFirstPageAnsweredAfterASwitchReadsAsNotLoa
     EXPECT_EQ(page->cards().size(), 0);
     toaster.shown.clear();
     page->findChild<QPushButton *>("auditRetry")->click();
-    QTest::qWait(100); // time for a read to go out and be answered
+    ASSERT_TRUE(testutil::settle()); // a read, were one sent, is out and answered
     EXPECT_EQ(backend.count("getMarksAuditLog"), 1);
     EXPECT_EQ(toastTexts().join(" | ").toStdString(),
               "Error: Nothing was changed: another school is selected now. Choose that school again to make this change.");
@@ -1967,7 +1967,7 @@ TEST_F(MarksReportsPagesTest, OneLongWordInAReportCardOrMarkHistoryKeepsThePages
     ASSERT_TRUE(testutil::waitUntil([&] { return history->cards().size() == 1; }));
     for (QWidget *page : {static_cast<QWidget *>(card.get()), static_cast<QWidget *>(subjectPage.get()), static_cast<QWidget *>(history.get())}) {
         const std::string which = page->metaObject()->className();
-        QTest::qWait(20);
+        testutil::drainEvents();
         EXPECT_LE(page->minimumSizeHint().width(), 800) << which;
         for (auto *scroll : page->findChildren<QScrollArea *>())
             EXPECT_FALSE(scroll->isVisible() && scroll->horizontalScrollBar()->isVisible()) << which;

@@ -541,11 +541,11 @@ TEST_F(FaceEnrollmentPageTest, StoredFacesAreOpenedOffTheWindowThread) {
     opened->elsewhere = 0;
     page = std::make_unique<FaceEnrollmentPage>();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllLearners") == 2; }));
-    QTest::qWait(50);
+    testutil::drainEvents();
     EXPECT_TRUE(page->isLoading());
     page.reset();
     letGo.dismiss();
     gate->release(workers);
     ASSERT_TRUE(testutil::waitUntil([&] { return opened->elsewhere.load() == stored + 1; }));
-    QTest::qWait(20);
+    testutil::drainEvents();
 }

@@ -139,7 +139,7 @@ TEST_F(FaceEnrollmentTest, ThePhotoIsDecodedOffTheWindowThread) {
     auto letGo = qScopeGuard([&] { release->release(workers); });
     auto enrolling = service.enrollFromPhoto(7, 77, url("/photos/7.png"));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("/photos/7.png") == 1; }));
-    QTest::qWait(150); // the photo is in by then
+    ASSERT_TRUE(testutil::settle()); // the photo is in
     EXPECT_TRUE(runtime->interpreter->inputs.isEmpty());
     letGo.dismiss();
     release->release(workers);

@@ -58,7 +58,7 @@ protected:
             Clock::advance(100);
             QCoreApplication::processEvents();
         }
-        testutil::waitUntil([] { return false; }, 30);
+        testutil::drainEvents();
     }
     // Opens a plain dialog over whatever is on top.
     QWidget *cover() {

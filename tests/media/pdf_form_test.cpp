@@ -106,8 +106,8 @@ protected:
         result.reset();
         page = Navigator::instance().push([=] { return new PdfScreen(name, folder, viewOnly, download); });
         auto *screen = qobject_cast<PdfScreen *>(Navigator::instance().currentPage());
-        for (int i = 0; screen && screen->passCount() == 0 && i < 1000; ++i)
-            QTest::qWait(10);
+        if (screen)
+            testutil::waitUntil([&] { return screen->passCount() > 0; }, 10000);
         EXPECT_TRUE(screen && screen->passCount() > 0);
         return screen;
     }
@@ -617,7 +617,7 @@ TEST_F(PdfFormTest, BytesThatAreNoPdfAreKeptAsTheyCameButAreNoFormToSubmit) {
     EXPECT_FALSE(screen->viewer()->isVisibleTo(screen));
     EXPECT_FALSE(screen->findChild<QToolButton *>("pdfSignatures")->isEnabled());
     press(screen, "pdfSubmit");
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_FALSE(Navigator::instance().isOverlayOpen()) << dialogText().toStdString();
     EXPECT_FALSE(getFormData("Permission"));
 

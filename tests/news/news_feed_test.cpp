@@ -1088,7 +1088,7 @@ TEST_F(NewsFeedTest, TheKeyboardStaysInTheFeedAfterADelete) {
     EXPECT_TRUE(question->findChildren<QPushButton *>().isEmpty());
     QTest::keyClick(question->findChild<QAbstractButton *>(QStringLiteral("newsDeleteConfirm")), Qt::Key_Space);
     ASSERT_TRUE(testutil::waitUntil([this] { return toastTexts().contains(QStringLiteral("Success: News article deleted successfully")); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     ASSERT_EQ(f->builtCards().size(), 1);
     EXPECT_EQ(f->window()->focusWidget(), f->builtCards().first());
 }
@@ -1111,7 +1111,7 @@ TEST_F(NewsFeedTest, TheKeyboardComesBackToItsArticleAfterARefresh) {
     QTest::keyClick(second, Qt::Key_F5);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(QStringLiteral("getNewsV5")) > asked && !c.isLoading.get() &&
                                                   f->builtCards().size() == 4; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     auto *card = qobject_cast<NewsCard *>(f->window()->focusWidget());
     ASSERT_TRUE(card);
     EXPECT_EQ(card->article().id, QStringLiteral("2"));
@@ -1145,7 +1145,7 @@ TEST_F(NewsFeedTest, TheKeyboardComesBackToTheEditedArticle) {
     fireAndForget(editor->leave(), "Back");
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(QStringLiteral("getNewsV5")) > reads && !c.isLoading.get() &&
                                                  f->builtCards().size() == 2; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(f->window()->focusWidget(), f->builtCards().last());
     EXPECT_EQ(f->builtCards().last()->article().title, QStringLiteral("Article 2, edited"));
 }

@@ -642,7 +642,7 @@ TEST_F(Dialogs, AQueuedWritesLongReasonStaysInsideTheSheet) {
     KitModal::Options o;
     o.sheet = true;
     auto shown = KitModal::show(sheet, o);
-    QTest::qWait(50);
+    testutil::drainEvents();
     auto *scroll = sheet->findChild<QScrollArea *>("queueSheetBody");
     ASSERT_TRUE(scroll);
     QWidget *viewport = scroll->viewport();
@@ -743,7 +743,7 @@ TEST_F(Dialogs, AFailedChangesLongReasonIsCutAfterTwoLines) {
         auto dialog = FailedOperationsDialog::show();
         QWidget *box = nullptr;
         ASSERT_TRUE(testutil::waitUntil([&] { return (box = KitModal::top<QWidget>()) && box->objectName() == "failedOperationsDialog"; }));
-        QTest::qWait(50);
+        testutil::drainEvents();
         for (auto *err : box->findChildren<QLabel *>("failedOperationError")) {
             const bool longOne = err->toolTip() == reason;
             const QStringList lines = err->text().split('\n');

@@ -96,11 +96,11 @@ TEST_F(DarkModeTest, PicturesMarkedByTheImageKitKeepTheirTrueColours) {
     QLabel *wrapped = swatch(QColor(30, 60, 220));
     col->addWidget(new DarkModeBypass(SafeImage::guard(wrapped)));
     window.resize(300, 400);
-    QTest::qWait(20);
+    testutil::drainEvents();
     testutil::await(theme->setMode(ThemeController::Mode::Dark));
     QLabel *later = swatch(QColor(240, 10, 130));
     col->addWidget(SafeImage::guard(later)); // shown after the switch
-    QTest::qWait(20);
+    testutil::drainEvents();
     const QImage dark = shot();
     const QList<QPair<QLabel *, QColor>> cases{{photo, QColor(10, 120, 40)},
                                                {inner, QColor(200, 100, 10)},
@@ -120,7 +120,7 @@ TEST_F(DarkModeTest, QrCodesAreNotInverted) {
     qr->setFixedSize(120, 120);
     static_cast<QVBoxLayout *>(overlay->child()->layout())->addWidget(qr);
     window.resize(300, 400);
-    QTest::qWait(50);
+    testutil::drainEvents();
     // The code inside its quiet zone (the widget's edge outside the code is the page's own ground).
     auto code = [&] { return shot().copy(QRect(qr->mapTo(&window, QPoint()), qr->size()).adjusted(14, 14, -14, -14)); };
     const QImage light = code();
@@ -180,7 +180,7 @@ TEST_F(DarkModeTest, FullWindowRepaintCost) {
 TEST_F(DarkModeTest, SmallChangeRedrawsOnlyItsPart) {
     window.resize(1920, 1080);
     testutil::await(theme->setMode(ThemeController::Mode::Dark));
-    QTest::qWait(20);
+    testutil::drainEvents();
     QPalette p = plain->palette();
     p.setColor(QPalette::Window, QColor(10, 100, 150));
     plain->setPalette(p);
@@ -235,7 +235,7 @@ TEST_F(SettingsFixture, DarkModeCoversPagesAndDialogs) {
     p.setColor(QPalette::Window, Qt::white);
     card->setPalette(p);
     fireAndForget(Navigator::instance().showDialog(card), "dialog");
-    QTest::qWait(50);
+    testutil::drainEvents();
     testutil::await(theme.setMode(ThemeController::Mode::Dark));
     const QImage dark = window.grab().toImage();
     const QPoint c = card->mapTo(&window, QPoint(4, 4)) * dark.devicePixelRatio();

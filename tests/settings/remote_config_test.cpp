@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "accessibility_audit.h"
+#include "answers_util.h"
 #include "plugins/plugins.h"
 #include "recording_url_launcher.h"
 #include "services/settings/remote_config_service.h"
@@ -313,7 +314,7 @@ TEST_F(RemoteConfigTest, StaleCacheFallbackShowsNoNotice) {
     KvStore::instance().setInt("remote_config_last_check", Clock::nowMs() - 5 * 3600 * 1000);
     backend.dropConnection(remote_config_test_detail::kPath);
     auto &service = load();
-    QTest::qWait(700);
+    ASSERT_TRUE(testutil::settle());
     ASSERT_TRUE(service.config.get().has_value());
     EXPECT_TRUE(service.config.get()->maintenanceEnabled);
     EXPECT_FALSE(service.blockingNotice.get().has_value());

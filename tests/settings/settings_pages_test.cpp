@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "answers_util.h"
 #include "controllers/channels/channel_controller.h"
 #include "controllers/identity/user_controller.h"
 #include "controllers/settings/localization_controller.h"
@@ -121,7 +122,7 @@ TEST_F(SettingsPagesTest, ChoosingALanguageClosesNothingOpenedOverThePage) {
     QPointer<QLabel> overShown(over);
     fireAndForget(Navigator::instance().showDialog(over), "dialog over");
     ASSERT_TRUE(testutil::waitUntil([&] { return !c.isChangingLanguage.get(); }, 8000));
-    QTest::qWait(300);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_TRUE(overShown);
     EXPECT_EQ(Navigator::instance().topWidget(), over);
     EXPECT_TRUE(page);

@@ -109,7 +109,7 @@ TEST_F(AttendanceTest, ServiceAndPageStates) {
     // The lead line and the summary's figures read on their backgrounds.
     page.resize(800, 600);
     page.show();
-    QTest::qWait(20);
+    testutil::drainEvents();
     EXPECT_EQ(testutil::faintTexts(&page).join("\n").toStdString(), "");
     EXPECT_EQ(AttendancePage::title("Zoe"), "Zoe's Attendance");
 
@@ -281,7 +281,7 @@ TEST_F(AttendanceTest, ALongLearnerNameKeepsThePageInTheWindow) {
     ASSERT_TRUE(testutil::waitUntil([&page] { return page.content()->state() == AttendanceContent::State::Records; }));
     page.resize(800, 600);
     page.show();
-    QTest::qWait(20);
+    testutil::drainEvents();
     EXPECT_LE(page.minimumSizeHint().width(), 800);
     EXPECT_EQ(page.width(), 800);
     QLabel *name = page.findChild<QLabel *>("attendanceName");

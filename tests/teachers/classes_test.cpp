@@ -249,7 +249,7 @@ TEST_F(ClassesTest, ThePageAndItsDialogsRead) {
     QWidget window;
     const QPointer<TeacherClassesPage> page = showTwoClasses(window);
     ASSERT_TRUE(page);
-    QTest::qWait(20);
+    testutil::drainEvents();
     // The open dialog's texts (the page under it lies behind the dialog's dimming).
     const auto faint = [&window] {
         QWidget *part = nullptr;
@@ -278,19 +278,19 @@ TEST_F(ClassesTest, ThePageAndItsDialogsRead) {
     const ClassesModel first = page->classes().first();
     fireAndForget(page->showDeleteConfirmation(first), "delete");
     ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
-    QTest::qWait(20);
+    testutil::drainEvents();
     EXPECT_EQ(faint(), "") << "delete dialog";
     Navigator::instance().back();
     ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
     fireAndForget(page->showMergeDialog(first), "merge");
     ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
-    QTest::qWait(20);
+    testutil::drainEvents();
     EXPECT_EQ(faint(), "") << "merge dialog";
     auto *candidate = window.findChild<QAbstractButton *>(QStringLiteral("mergeCandidate"));
     ASSERT_TRUE(candidate);
     candidate->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return window.findChild<QWidget *>(QStringLiteral("mergeWarning")); }));
-    QTest::qWait(20);
+    testutil::drainEvents();
     EXPECT_EQ(faint(), "") << "confirm merge dialog";
     while (Navigator::instance().isOverlayOpen())
         Navigator::instance().back();
@@ -414,7 +414,7 @@ TEST_F(ClassesTest, LearnerClassesPageStatesAndRoom) {
     // The card's teacher label and its "Join Class Chat" read on their backgrounds.
     page.resize(800, 600);
     page.show();
-    QTest::qWait(20);
+    testutil::drainEvents();
     EXPECT_EQ(testutil::faintTexts(&page).join("\n").toStdString(), "");
     EXPECT_EQ(faintButtons(&page).join("\n").toStdString(), "");
 
@@ -444,7 +444,7 @@ TEST_F(ClassesTest, DailyActivitiesDefaultRangeOnTheTestClock) {
     // An entry's times read on its card.
     view.resize(800, 600);
     view.show();
-    QTest::qWait(20);
+    testutil::drainEvents();
     EXPECT_FALSE(testutil::faintTexts(&view).join("\n").contains("Start:")) << testutil::faintTexts(&view).join("\n").toStdString();
 
     // The end picker offers nothing before the start or after today.
@@ -502,13 +502,13 @@ TEST_F(ClassesTest, ALongClassNameIsShownWholeOnItsCardAndInItsDialogs) {
     QPointer<TeacherClassesPage> page;
     fireAndForget(Navigator::instance().push([&page] { return page = new TeacherClassesPage; }), "classes");
     ASSERT_TRUE(testutil::waitUntil([&] { return page && page->isVisible() && !page->classes().isEmpty() && !page->isLoading(); }));
-    QTest::qWait(20);
+    testutil::drainEvents();
     EXPECT_EQ(testutil::cutTexts(&window).join("\n").toStdString(), "") << "cards";
     const ClassesModel first = page->classes().first();
     const auto opened = [] {
         if (!testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }))
             return false;
-        QTest::qWait(20);
+        testutil::drainEvents();
         return true;
     };
     fireAndForget(page->showDeleteConfirmation(first), "delete");
@@ -523,7 +523,7 @@ TEST_F(ClassesTest, ALongClassNameIsShownWholeOnItsCardAndInItsDialogs) {
     ASSERT_TRUE(candidate);
     candidate->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return window.findChild<QWidget *>(QStringLiteral("mergeWarning")); }));
-    QTest::qWait(20);
+    testutil::drainEvents();
     EXPECT_EQ(testutil::cutTexts(&window).join("\n").toStdString(), "") << "confirm merge dialog";
     while (Navigator::instance().isOverlayOpen())
         Navigator::instance().back();
@@ -607,7 +607,7 @@ TEST_F(ClassesTest, OneLongWordInAnActivityOrClassKeepsThePageInTheWindow) {
         ASSERT_TRUE(testutil::waitUntil(p.loaded)) << which;
         p.page->resize(800, 600);
         p.page->show();
-        QTest::qWait(20);
+        testutil::drainEvents();
         EXPECT_LE(p.page->minimumSizeHint().width(), 800) << which;
         EXPECT_EQ(p.page->width(), 800) << which;
         for (auto *scroll : p.page->findChildren<QScrollArea *>())
@@ -636,7 +636,7 @@ TEST_F(ClassesTest, AClassNameOfThreeLinesOrOneLongWordIsWholeOnItsCard) {
     QPointer<TeacherClassesPage> page;
     fireAndForget(Navigator::instance().push([&page] { return page = new TeacherClassesPage; }), "classes");
     ASSERT_TRUE(testutil::waitUntil([&] { return page && page->isVisible() && page->classes().size() == 3 && !page->isLoading(); }));
-    QTest::qWait(20);
+    testutil::drainEvents();
     const QList<QWidget *> cards = page->findChildren<QWidget *>(QStringLiteral("classCard"));
     ASSERT_EQ(cards.size(), 3);
     EXPECT_EQ(cards[0]->height(), 68);

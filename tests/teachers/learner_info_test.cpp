@@ -333,7 +333,7 @@ TEST_F(LearnerInfoTest, ALongLearnerNameIsWholeInTheOptionsDialog) {
     ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
                                                Navigator::instance().topWidget()->findChild<QAbstractButton *>("optionGoingHome"); }));
     QWidget *dialog = Navigator::instance().topWidget();
-    QTest::qWait(20);
+    testutil::drainEvents();
     auto *title = dialog->findChild<QLabel *>("dialogTitle");
     ASSERT_TRUE(title);
     EXPECT_TRUE(title->text().endsWith(QString::fromStdString(surname))) << title->text().toStdString();

@@ -234,7 +234,7 @@ TEST_F(PresenceControllerTest, ASlowReplyLeavesThePageTheTeacherWentOnTo) {
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("teacherPresent") == 1; }));
     fireAndForget(AppNavigation::toNamed(QStringLiteral("/MyClassesPage")), "elsewhere");
     EXPECT_TRUE(testutil::waitUntil([this] { return saved("presence_reason") == "PresenceReason.isPresent"; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_FALSE(routes.contains("replace /homeSR")) << routes.join(',').toStdString();
 }
 
@@ -264,12 +264,12 @@ TEST_F(PresenceControllerTest, NoSecondRecordWhileOneIsBeingSent) {
     await(presence->markTeacherPresence("2001"));
     await(presence->markTeacherSignedOut("2001"));
     await(presence->markTeacherEarlyDeparture("2001", false, "Doctor"));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(geo->calls, fixes);
     EXPECT_EQ(sheetTitles.size(), 1);
     EXPECT_TRUE(toastTexts().join("|").contains("Your presence is still being recorded. Please wait.")) << toastTexts().join("|").toStdString();
     ASSERT_TRUE(testutil::waitUntil([this] { return saved("presence_reason") == "PresenceReason.isPresent"; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.count("teacherPresent"), 1);
     EXPECT_TRUE(testutil::waitUntil([&] { return signOut() && signOut()->isEnabled(); }));
     await(presence->markTeacherSignedOut("2001"));
@@ -372,7 +372,7 @@ TEST_F(PresenceControllerTest, EnterInTheEarlyDepartureReasonContinues) {
         EXPECT_EQ(asked, c.asked);
         while (Navigator::instance().isOverlayOpen()) {
             Navigator::instance().back();
-            QTest::qWait(20);
+            testutil::drainEvents();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -555,7 +555,7 @@ TEST_F(PresenceControllerTest, ThePresenceScreenReadsInEveryState) {
         TeacherPresenceScreen locating(TeacherPresenceScreen::Kind::MarkPresent);
         locating.resize(800, 600);
         locating.show();
-        QTest::qWait(50);
+        testutil::drainEvents();
         ASSERT_FALSE(locating.hasLocation());
         const QString faint = testutil::faintTexts(&locating).join("\n");
         EXPECT_FALSE(faint.contains("Getting location")) << faint.toStdString();

@@ -199,7 +199,7 @@ TEST_F(TeachersPanelTest, APhotoAnsweredAtAnotherSchoolIsNotToldOrShownThere) {
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("UPLOAD_IMAGE") == sent + 1; }));
         signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
         await(std::move(upload));
-        QTest::qWait(600);
+        ASSERT_TRUE(testutil::settle());
         EXPECT_TRUE(toastTexts().filter("photo").isEmpty()) << toastTexts().join('|').toStdString();
         EXPECT_TRUE(panel.hasDefaultPhoto());
         EXPECT_EQ(backend.count("getTeacherProfileImage"), checks);
@@ -312,13 +312,13 @@ TEST_F(TeachersPanelTest, ThePhotoIsCheckedWhenTheTeacherRecordComesLate) {
     const TeachersModel record = users.teacherRecord.get();
     users.teacherRecord.set(TeachersModel{});
     TeachersPanel panel;
-    QTest::qWait(50); // the panel's start runs without a record
+    ASSERT_TRUE(testutil::settle()); // the panel's start runs without a record
     EXPECT_EQ(backend.count("getTeacherProfileImage"), 0);
     users.teacherRecord.set(record);
     EXPECT_TRUE(testutil::waitUntil([&panel] { return !panel.hasDefaultPhoto(); }));
     EXPECT_EQ(backend.count("getTeacherProfileImage"), 1);
     users.teacherRecord.mutate([](TeachersModel &t) { t.name += QStringLiteral(" "); }); // the same teacher again
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.count("getTeacherProfileImage"), 1);
 }
 
