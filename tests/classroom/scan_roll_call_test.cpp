@@ -54,13 +54,16 @@ protected:
     }
     RollcallScanPage *open(Json args, bool push = false) {
         const QString route = QStringLiteral("/rollcallScan");
+        // The page shown before is not the one opened, though it is a scan page too and ready.
+        const QPointer<QWidget> before = Navigator::instance().currentPage();
         if (push)
             fireAndForget(Navigator::instance().toNamed(route, RouteArgs(std::move(args))), "open");
         else
             fireAndForget(Navigator::instance().offAllNamed(route, RouteArgs(std::move(args))), "open");
         RollcallScanPage *page = nullptr;
         testutil::waitUntil([&] {
-            page = qobject_cast<RollcallScanPage *>(Navigator::instance().currentPage());
+            QWidget *shown = Navigator::instance().currentPage();
+            page = shown && shown != before ? qobject_cast<RollcallScanPage *>(shown) : nullptr;
             return page && page->isReady();
         });
         return page;
