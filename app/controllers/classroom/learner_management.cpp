@@ -45,6 +45,39 @@ QString descOr(const Json &result, const QString &fallback) {
     const QString text = d.is_null() ? QString() : TypeUtil::textForm(d);
     return text.isEmpty() ? fallback : text;
 }
+// A write to the school's learners answered: its outcome when it ends there (answered after the
+// school or user changed, or not done: said with the school's reason or `failed`, and after no
+// reply the first page read again), none when it was confirmed here.
+QCoro::Task<std::optional<LearnerManagement::LearnerWrite>> settledUndone(SentFor sentFor, Json result, QString action, QString failed) {
+    LearnerManagement::LearnerWrite out;
+    if (answeredElsewhere(sentFor, action)) {
+        out.done = succeeded(result);
+        co_return out;
+    }
+    if (succeeded(result))
+        co_return std::nullopt;
+    TopSnackBar::error(QStringLiteral("Error"), descOr(result, failed));
+    if (noReply(result)) {
+        out.outcomeUnknown = true;
+        out.firstPage = co_await readAgain();
+        if (!sentFor.stillHere())
+            out.firstPage.reset(); // the last school's list
+    }
+    co_return out;
+}
+// The first page read again after a confirmed write, kept only while the school and user are the
+// same; the class controller's listeners are told.
+QCoro::Task<std::optional<QList<LearnersModal>>> reloadAfter(SentFor sentFor, QString action) {
+    std::optional<QList<LearnersModal>> page;
+    if (auto *c = classes())
+        page = co_await c->loadAllLearners(0, QStringLiteral(""));
+    // The school changed while its list was read again: that list is the last school's.
+    if (answeredElsewhere(sentFor, action + QStringLiteral("'s reload")))
+        co_return std::nullopt;
+    if (auto *again = classes())
+        again->update();
+    co_return page;
+}
 // The class just created, among the teacher's classes reloaded after it (the reply names no id):
 // one named so (any case), else one that was not there before, else one whose name contains the
 // name, else the first; within each, one that is new and whose name contains the name comes first.
@@ -263,30 +296,13 @@ QCoro::Task<LearnerManagement::LearnerWrite> LearnerManagement::addLearner(NewSc
     const SentFor sentFor = SentFor::now();
     const Json result = co_await ClassService::addLearnerToSchool(normalised(std::move(l)));
     Toaster::dismissAll();
-    if (learner_management_detail::answeredElsewhere(sentFor, QStringLiteral("addLearner"))) {
-        out.done = learner_management_detail::succeeded(result);
-        co_return out;
-    }
-    if (!learner_management_detail::succeeded(result)) {
-        TopSnackBar::error(QStringLiteral("Error"), learner_management_detail::descOr(result, QStringLiteral("Failed to add learner")));
-        if (learner_management_detail::noReply(result)) {
-            out.outcomeUnknown = true;
-            out.firstPage = co_await learner_management_detail::readAgain();
-            if (!sentFor.stillHere())
-                out.firstPage.reset(); // the last school's list
-        }
-        co_return out;
-    }
+    const auto undone = co_await learner_management_detail::settledUndone(sentFor, result, QStringLiteral("addLearner"), QStringLiteral("Failed to add learner"));
+    if (undone)
+        co_return *undone;
     out.done = true;
-    if (auto *c = learner_management_detail::classes())
-        out.firstPage = co_await c->loadAllLearners(0, QStringLiteral(""));
-    // The school changed while its list was read again: that list is the last school's.
-    if (learner_management_detail::answeredElsewhere(sentFor, QStringLiteral("addLearner's reload"))) {
-        out.firstPage.reset();
-        co_return out;
-    }
-    if (auto *again = learner_management_detail::classes())
-        again->update();
+    out.firstPage = co_await learner_management_detail::reloadAfter(sentFor, QStringLiteral("addLearner"));
+    if (!sentFor.stillHere())
+        co_return out; // the next user's or school's to hear nothing of
     TopSnackBar::show(TopSnackBar::Kind::Success, QStringLiteral("Success"), QStringLiteral("Learner added successfully"));
     co_return out;
 }
@@ -314,32 +330,17 @@ QCoro::Task<LearnerManagement::LearnerWrite> LearnerManagement::removeSelected(Q
     const SentFor sentFor = SentFor::now();
     const Json result = co_await ClassService::deleteLearnerFromSchool(id);
     Toaster::dismissAll();
-    if (learner_management_detail::answeredElsewhere(sentFor, QStringLiteral("deleteLearner"))) {
-        out.done = learner_management_detail::succeeded(result);
-        co_return out;
-    }
-    if (!learner_management_detail::succeeded(result)) {
-        TopSnackBar::error(QStringLiteral("Error"), learner_management_detail::descOr(result, QStringLiteral("Failed to remove learner")));
-        if (learner_management_detail::noReply(result)) {
-            out.outcomeUnknown = true;
-            out.firstPage = co_await learner_management_detail::readAgain();
-            if (!sentFor.stillHere())
-                out.firstPage.reset(); // the last school's list
-        }
-        co_return out;
-    }
+    const auto undone = co_await learner_management_detail::settledUndone(sentFor, result, QStringLiteral("deleteLearner"), QStringLiteral("Failed to remove learner"));
+    if (undone)
+        co_return *undone;
     out.done = true;
     if (auto *c = learner_management_detail::classes()) {
         c->selectedLearners.mutate([&](QList<LearnersModal> &l) { l.removeIf([&](const LearnersModal &x) { return x.id == id; }); });
         c->gLearnesList.mutate([&](QList<LearnersModal> &l) { l.removeIf([&](const LearnersModal &x) { return x.id == id; }); });
-        out.firstPage = co_await c->loadAllLearners(0, QStringLiteral(""));
     }
-    if (learner_management_detail::answeredElsewhere(sentFor, QStringLiteral("deleteLearner's reload"))) {
-        out.firstPage.reset();
-        co_return out;
-    }
-    if (auto *again = learner_management_detail::classes())
-        again->update();
+    out.firstPage = co_await learner_management_detail::reloadAfter(sentFor, QStringLiteral("deleteLearner"));
+    if (!sentFor.stillHere())
+        co_return out; // the next user's or school's to hear nothing of
     TopSnackBar::show(TopSnackBar::Kind::Success, QStringLiteral("Success"), QStringLiteral("Learner removed successfully"));
     co_return out;
 }
