@@ -27,6 +27,7 @@
 #include "utils/gateway/sent_for.h"
 #include "utils/type_util.h"
 #include "ui/navigator.h"
+#include "views/marks/marks_ui.h"
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/charts/k_bar_chart.h"
@@ -37,15 +38,8 @@
 namespace marks_analytics_dashboard_detail {
 const PageRegistry::Add route(QStringLiteral("/marksAnalytics"), [](const RouteCtx &) { return new MarksAnalyticsDashboard(); });
 
-QLabel *label(const QString &text, const QString &style, const char *name = nullptr) {
-    auto *l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(style);
-    if (name)
-        l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-QString hex(const QColor &c) { return c.name(QColor::HexRgb); }
+using MarksUi::hex;
+using MarksUi::label;
 
 QWidget *card(const char *name) {
     auto *w = new QWidget();

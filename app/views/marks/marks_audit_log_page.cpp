@@ -23,12 +23,12 @@
 #include "utils/type_util.h"
 #include "views/marks/marks_dialog.h"
 #include "views/marks/marks_texts.h"
+#include "views/marks/marks_ui.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/calendar/k_date_pickers.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
-#include "widgets/text/k_wrap_label.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace marks_audit_log_page_detail {
@@ -39,21 +39,7 @@ MarksAuditLogPage::DatePicker &picker() {
     return p;
 }
 
-QLabel *label(const QString &text, const QString &style, const char *name = nullptr) {
-    auto *l = new KWrapLabel(text); // a long word of a record (a name, a criterion) breaks at the line's end
-    l->setWordWrap(true);
-    l->setStyleSheet(style);
-    l->setTextFormat(Qt::PlainText);
-    if (name)
-        l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-// A sentence across the body, centred. Word-wrapped labels placed by the layout's own centring get
-// the height of one line for the width of two, and the second line is cut.
-QLabel *centred(QLabel *l) {
-    l->setAlignment(Qt::AlignHCenter);
-    return l;
-}
+using MarksUi::centred;
 
 QString orDash(const std::optional<QString> &v) { return v && !v->isEmpty() ? *v : QStringLiteral("-"); }
 
@@ -62,7 +48,7 @@ QCoro::Task<std::optional<QDate>> dialogPicker(QDate initial, QString title) {
     auto *box = new QWidget();
     box->setObjectName(QStringLiteral("auditDatePicker"));
     auto *col = new QVBoxLayout(box);
-    col->addWidget(label(title, QStringLiteral("font-weight: 700; font-size: 15px;")));
+    col->addWidget(MarksUi::wrapLabel(title, QStringLiteral("font-weight: 700; font-size: 15px;")));
     auto *cal = new QCalendarWidget();
     cal->setAccessibleName(title);
     cal->setMinimumDate(QDate(2020, 1, 1));
@@ -118,7 +104,7 @@ MarksAuditLogPage::MarksAuditLogPage(const Json &arguments, QWidget *parent) : Q
     filters->setObjectName(QStringLiteral("auditFilters"));
     filters->setStyleSheet(QStringLiteral("#auditFilters { background: white; border-radius: 10px; }"));
     auto *fcol = new QVBoxLayout(filters);
-    fcol->addWidget(label(QStringLiteral("Filters"), QStringLiteral("font-weight: 700;")));
+    fcol->addWidget(MarksUi::wrapLabel(QStringLiteral("Filters"), QStringLiteral("font-weight: 700;")));
     auto *frow = new QHBoxLayout();
     m_search = new QLineEdit();
     m_search->setObjectName(QStringLiteral("auditSearch"));
@@ -232,7 +218,7 @@ QWidget *MarksAuditLogPage::card(const Json &entry) {
     // A time sent with its zone ("2026-03-05T22:30:00Z") is shown as it falls here; one without a
     // zone ("2026-03-05 22:30:00") is the school's own clock already.
     const std::optional<QDateTime> when = TypeUtil::parseDateTime(Json(created));
-    top->addWidget(label(when ? when->toLocalTime().toString(QStringLiteral("dd MMM yyyy HH:mm")) : created,
+    top->addWidget(MarksUi::wrapLabel(when ? when->toLocalTime().toString(QStringLiteral("dd MMM yyyy HH:mm")) : created,
                          QStringLiteral("color: #616161; font-size: 12px;")),
                    1);
     const QString kind = MarksAudit::text(entry, "changeType").value_or(QStringLiteral("UPDATE"));
@@ -240,14 +226,14 @@ QWidget *MarksAuditLogPage::card(const Json &entry) {
     // The change's green or amber, darkened until the new mark reads on the white card (the amber
     // read at 2.0:1, the green at 2.5:1) and the badge's white word reads on it.
     const QString colour = KitColors::darkenedToRead(insert ? QColor(0x5CB75C) : QColor(0xEEAD4D), Qt::white).name();
-    auto *badge = label(kind, QStringLiteral("color: white; background: %1; border-radius: 8px; padding: 2px 8px; font-size: 11px;"
+    auto *badge = MarksUi::wrapLabel(kind, QStringLiteral("color: white; background: %1; border-radius: 8px; padding: 2px 8px; font-size: 11px;"
                                              " font-weight: 700;").arg(colour), "auditBadge");
     badge->setWordWrap(false);
     top->addWidget(badge);
     col->addLayout(top);
-    col->addWidget(label(QStringLiteral("Teacher: ") + orDash(MarksAudit::text(entry, "teacherName")), QString()));
-    col->addWidget(label(QStringLiteral("Learner: ") + orDash(MarksAudit::text(entry, "learnerName")), QString(), "auditLearner"));
-    col->addWidget(label(QStringLiteral("Subject: ") + orDash(MarksAudit::text(entry, "subjectName")) + QStringLiteral(" — ") +
+    col->addWidget(MarksUi::wrapLabel(QStringLiteral("Teacher: ") + orDash(MarksAudit::text(entry, "teacherName")), QString()));
+    col->addWidget(MarksUi::wrapLabel(QStringLiteral("Learner: ") + orDash(MarksAudit::text(entry, "learnerName")), QString(), "auditLearner"));
+    col->addWidget(MarksUi::wrapLabel(QStringLiteral("Subject: ") + orDash(MarksAudit::text(entry, "subjectName")) + QStringLiteral(" — ") +
                              orDash(MarksAudit::text(entry, "criterionDesc")),
                          QString()));
     const QString score = MarksAudit::text(entry, "criterionScore").value_or(QString());
@@ -265,7 +251,7 @@ QWidget *MarksAuditLogPage::card(const Json &entry) {
     col->addWidget(markLabel);
     const QString ip = MarksAudit::text(entry, "ipAddress").value_or(QString());
     if (!ip.isEmpty())
-        col->addWidget(label(QStringLiteral("IP: ") + ip, QStringLiteral("color: %1; font-size: 11px;").arg(KitColors::mutedText.name())));
+        col->addWidget(MarksUi::wrapLabel(QStringLiteral("IP: ") + ip, QStringLiteral("color: %1; font-size: 11px;").arg(KitColors::mutedText.name())));
     if (m_c.canUndo(entry)) {
         auto *undo = new QPushButton(QStringLiteral("Undo"));
         undo->setObjectName(QStringLiteral("auditUndo"));
@@ -335,15 +321,15 @@ void MarksAuditLogPage::render() {
     if (shown.isEmpty()) {
         m_contentText = QStringLiteral("No audit entries found");
         m_contentLayout->addWidget(MaterialIcons::label(0xe889, 40, QColor(0x9E, 0x9E, 0x9E)), 0, Qt::AlignHCenter);
-        m_contentLayout->addWidget(centred(label(m_contentText, QStringLiteral("color: #616161;"), "auditEmpty")));
+        m_contentLayout->addWidget(centred(MarksUi::wrapLabel(m_contentText, QStringLiteral("color: #616161;"), "auditEmpty")));
         if (m_c.hasActiveFilters()) {
             m_contentText += QStringLiteral("\nTry adjusting your filters");
-            m_contentLayout->addWidget(centred(label(QStringLiteral("Try adjusting your filters"), QStringLiteral("color: %1;").arg(KitColors::mutedText.name()))));
+            m_contentLayout->addWidget(centred(MarksUi::wrapLabel(QStringLiteral("Try adjusting your filters"), QStringLiteral("color: %1;").arg(KitColors::mutedText.name()))));
         }
         if (m_c.entries.get().isEmpty() || !morePages)
             return;
     }
-    m_results = label(resultsText(), QStringLiteral("font-style: italic; color: #616161; font-size: 12px;"), "auditResults");
+    m_results = MarksUi::wrapLabel(resultsText(), QStringLiteral("font-style: italic; color: #616161; font-size: 12px;"), "auditResults");
     m_contentLayout->addWidget(m_results);
     for (const Json &e : shown) {
         QWidget *c = card(e);
@@ -395,7 +381,7 @@ void MarksAuditLogPage::renderPaging() {
     if (m_c.hasMore.get() || m_c.loadingMore.get()) {
         if (m_c.loadingMore.get()) {
             m_pagingText = QStringLiteral("Loading more...");
-            paging->addWidget(centred(label(m_pagingText, QStringLiteral("color: #616161;"))));
+            paging->addWidget(centred(MarksUi::wrapLabel(m_pagingText, QStringLiteral("color: #616161;"))));
         } else {
             m_pagingText = QStringLiteral("Load More  (%1 of %2)").arg(loaded).arg(total);
             auto *more = new QPushButton(m_pagingText);
@@ -412,7 +398,7 @@ void MarksAuditLogPage::renderPaging() {
         }
     } else if (loaded > 0) {
         m_pagingText = QStringLiteral("All %1 entries loaded").arg(total);
-        paging->addWidget(centred(label(m_pagingText, QStringLiteral("font-style: italic; color: %1; font-size: 12px;").arg(KitColors::mutedText.name()))));
+        paging->addWidget(centred(MarksUi::wrapLabel(m_pagingText, QStringLiteral("font-style: italic; color: %1; font-size: 12px;").arg(KitColors::mutedText.name()))));
     }
     m_pagingKeyboard.restore();
 }

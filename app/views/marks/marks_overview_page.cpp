@@ -24,6 +24,7 @@
 #include "ui/navigator.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/k_toasties.h"
+#include "views/marks/marks_ui.h"
 #include "views/marks/marks_v2_page.h"
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/builders/plain_app_bar.h"
@@ -37,15 +38,8 @@
 namespace marks_overview_page_detail {
 const PageRegistry::Add route(QStringLiteral("/marksOverview"), [](const RouteCtx &) { return new MarksOverviewPage(); });
 
-QLabel *label(const QString &text, const QString &style, const char *name = nullptr) {
-    auto *l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(style);
-    if (name)
-        l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-QString hex(const QColor &c) { return c.name(QColor::HexRgb); }
+using MarksUi::hex;
+using MarksUi::label;
 // A status colour as text on `behind`, or as the fill under white text: the deep orange and
 // orange of the palette read at 3.2 and 3.8:1 on white, so they take a darker shade that reads.
 QColor ink(const QColor &c, const QColor &behind = Qt::white) { return KitColors::darkenedToRead(c, behind); }

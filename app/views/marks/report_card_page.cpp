@@ -18,6 +18,7 @@
 #include "routes/page_registry.h"
 #include "services/settings/rating_service.h"
 #include "ui/navigator.h"
+#include "views/marks/marks_ui.h"
 #include "views/marks/report_card_pdf_bar.h"
 #include "views/marks/report_card_sparkline.h"
 #include "views/marks/report_card_subject_page.h"
@@ -26,7 +27,6 @@
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
-#include "widgets/text/k_wrap_label.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace report_card_page_detail {
@@ -43,22 +43,8 @@ const PageRegistry::Add builder(QStringLiteral("ReportCardPage"), [](const Route
     return new ReportCardPage(learnerIdOf(c), sid.is_string() ? sid.get<QString>() : QString());
 });
 
-QLabel *label(const QString &text, const QString &style, const char *name = nullptr) {
-    auto *l = new KWrapLabel(text); // a long word of a record (a name, a subject) breaks at the line's end
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setStyleSheet(style);
-    if (name)
-        l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-// A sentence across the body, centred. Word-wrapped labels placed by the layout's own centring get
-// the height of one line for the width of two, and the second line is cut.
-QLabel *centred(QLabel *l) {
-    l->setAlignment(Qt::AlignHCenter);
-    return l;
-}
-QString hex(const QColor &c) { return c.name(QColor::HexRgb); }
+using MarksUi::centred;
+using MarksUi::hex;
 // A symbol's colour as text on a white card.
 QString onWhite(const QColor &c) { return hex(ReportCardColours::readableAgainst(c, Qt::white)); }
 QWidget *card(const char *name, const QString &background = QStringLiteral("white")) {
@@ -197,7 +183,7 @@ void ReportCardPage::render() {
         m_state = QStringLiteral("empty");
         m_body->addStretch(1);
         m_body->addWidget(MaterialIcons::label(0xe80c, 48, QColor(0x94A3B8)), 0, Qt::AlignHCenter);
-        m_body->addWidget(centred(label(m_c->loadFailed.get() ? report_card_page_detail::couldNotLoad(m_c->selectedYear.get())
+        m_body->addWidget(centred(MarksUi::wrapLabel(m_c->loadFailed.get() ? report_card_page_detail::couldNotLoad(m_c->selectedYear.get())
                                                               : QStringLiteral("No report card data found."),
                                         QStringLiteral("color: #475569;"), "reportCardEmpty")));
         m_body->addWidget(tryAgain(m_c), 0, Qt::AlignHCenter);
@@ -211,7 +197,7 @@ void ReportCardPage::render() {
     QWidget *hero = card("reportCardHero");
     auto *hcol = new QVBoxLayout(hero);
     auto *top = new QHBoxLayout();
-    top->addWidget(label(QStringLiteral("REPORT"), QStringLiteral("color: #64748B; font-size: 11px; font-weight: 700; letter-spacing: 1px;")), 1);
+    top->addWidget(MarksUi::wrapLabel(QStringLiteral("REPORT"), QStringLiteral("color: #64748B; font-size: 11px; font-weight: 700; letter-spacing: 1px;")), 1);
     auto *year = new QComboBox();
     year->setObjectName(QStringLiteral("reportCardYear"));
     year->setAccessibleName(QStringLiteral("Year"));
@@ -228,7 +214,7 @@ void ReportCardPage::render() {
     hcol->addLayout(top);
     auto *who = new QHBoxLayout();
     const QColor ring = ReportCardRules::symbolColor(overall.symbol.value_or(QStringLiteral("1")));
-    auto *avatar = label(ReportCardRules::initials(learner.fullName()),
+    auto *avatar = MarksUi::wrapLabel(ReportCardRules::initials(learner.fullName()),
                          QStringLiteral("background: #1E3A8A; color: white; font-weight: 700; font-size: 20px; border: 3px solid %1;"
                                         " border-radius: 30px;").arg(hex(ring)),
                          "reportCardInitials");
@@ -237,12 +223,12 @@ void ReportCardPage::render() {
     avatar->setContentsMargins(12, 12, 12, 12); // the letters' box inside the ring
     who->addWidget(avatar);
     auto *names = new QVBoxLayout();
-    names->addWidget(label(learner.fullName(), QStringLiteral("font-size: 18px; font-weight: 700; color: #0F172A;"), "reportCardName"));
+    names->addWidget(MarksUi::wrapLabel(learner.fullName(), QStringLiteral("font-size: 18px; font-weight: 700; color: #0F172A;"), "reportCardName"));
     auto *chips = new QHBoxLayout();
-    chips->addWidget(label(QStringLiteral("Grade ") + QString::number(learner.grade),
+    chips->addWidget(MarksUi::wrapLabel(QStringLiteral("Grade ") + QString::number(learner.grade),
                            QStringLiteral("background: #EEF2FF; color: #3730A3; border-radius: 8px; padding: 2px 8px; font-size: 11px;")));
     if (overall.term > 0)
-        chips->addWidget(label(QStringLiteral("Term ") + QString::number(overall.term),
+        chips->addWidget(MarksUi::wrapLabel(QStringLiteral("Term ") + QString::number(overall.term),
                                QStringLiteral("background: #EEF2FF; color: #3730A3; border-radius: 8px; padding: 2px 8px; font-size: 11px;")));
     chips->addStretch(1);
     names->addLayout(chips);
@@ -255,9 +241,9 @@ void ReportCardPage::render() {
         badge->setStyleSheet(QStringLiteral("#reportCardOverall { background: %1; border-radius: 12px; }")
                                  .arg(onWhite(ring))); // under white text
         auto *bcol = new QVBoxLayout(badge);
-        bcol->addWidget(label(ReportCardRules::rounded(*overall.mark) + QLatin1Char('%'), QStringLiteral("color: white; font-size: 22px; font-weight: 700;")),
+        bcol->addWidget(MarksUi::wrapLabel(ReportCardRules::rounded(*overall.mark) + QLatin1Char('%'), QStringLiteral("color: white; font-size: 22px; font-weight: 700;")),
                         0, Qt::AlignHCenter);
-        bcol->addWidget(label(QStringLiteral("Symbol ") + overall.symbol.value_or(QString()), QStringLiteral("color: white; font-size: 11px;")), 0,
+        bcol->addWidget(MarksUi::wrapLabel(QStringLiteral("Symbol ") + overall.symbol.value_or(QString()), QStringLiteral("color: white; font-size: 11px;")), 0,
                         Qt::AlignHCenter);
         who->addWidget(badge);
     }
@@ -267,7 +253,7 @@ void ReportCardPage::render() {
     if (!report || report->terms.isEmpty()) {
         m_state = QStringLiteral("noData");
         m_body->addWidget(MaterialIcons::label(0xe878, 44, QColor(0x94A3B8)), 0, Qt::AlignHCenter);
-        m_body->addWidget(centred(label(m_c->loadFailed.get() ? report_card_page_detail::couldNotLoad(m_c->selectedYear.get())
+        m_body->addWidget(centred(MarksUi::wrapLabel(m_c->loadFailed.get() ? report_card_page_detail::couldNotLoad(m_c->selectedYear.get())
                                                               : QStringLiteral("No report card data for ") + m_c->selectedYear.get() + QLatin1Char('.'),
                                         QStringLiteral("color: #475569;"), "reportCardNoData")));
         m_body->addWidget(tryAgain(m_c), 0, Qt::AlignHCenter);
@@ -278,8 +264,8 @@ void ReportCardPage::render() {
     if (released.isEmpty()) {
         m_state = QStringLiteral("notReleased");
         m_body->addWidget(MaterialIcons::label(0xe897, 44, QColor(0x94A3B8)), 0, Qt::AlignHCenter);
-        m_body->addWidget(centred(label(QStringLiteral("Not yet released"), QStringLiteral("font-weight: 700; color: #0F172A;"), "reportCardNotReleased")));
-        m_body->addWidget(centred(label(QStringLiteral("The school hasn't released this term's report card yet."), QStringLiteral("color: #475569;"))));
+        m_body->addWidget(centred(MarksUi::wrapLabel(QStringLiteral("Not yet released"), QStringLiteral("font-weight: 700; color: #0F172A;"), "reportCardNotReleased")));
+        m_body->addWidget(centred(MarksUi::wrapLabel(QStringLiteral("The school hasn't released this term's report card yet."), QStringLiteral("color: #475569;"))));
         m_body->addStretch(1);
         return;
     }
@@ -338,10 +324,10 @@ void ReportCardPage::render() {
         auto *srow = new QHBoxLayout(strip);
         auto column = [&](const QString &name, const QString &value, const QColor &colour, const QString &under) {
             auto *v = new QVBoxLayout();
-            v->addWidget(centred(label(name.toUpper(), QStringLiteral("color: #64748B; font-size: 10px; font-weight: 600;"))));
-            v->addWidget(centred(label(value, QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(onWhite(colour)))));
+            v->addWidget(centred(MarksUi::wrapLabel(name.toUpper(), QStringLiteral("color: #64748B; font-size: 10px; font-weight: 600;"))));
+            v->addWidget(centred(MarksUi::wrapLabel(value, QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(onWhite(colour)))));
             if (!under.isEmpty()) // a long subject name wraps under its figure
-                v->addWidget(centred(label(under, QStringLiteral("color: #64748B; font-size: 11px;"))));
+                v->addWidget(centred(MarksUi::wrapLabel(under, QStringLiteral("color: #64748B; font-size: 11px;"))));
             v->addStretch(1); // the figures on one line, whichever columns have a name under them
             srow->addLayout(v, 1);
         };
@@ -357,7 +343,7 @@ void ReportCardPage::render() {
 
     // Subject cards.
     if (shown.subjects.isEmpty())
-        m_body->addWidget(label(QStringLiteral("No subjects yet."), QStringLiteral("color: %1;").arg(hex(KitColors::mutedText)), "reportCardNoSubjects"));
+        m_body->addWidget(MarksUi::wrapLabel(QStringLiteral("No subjects yet."), QStringLiteral("color: %1;").arg(hex(KitColors::mutedText)), "reportCardNoSubjects"));
     for (int i = 0; i < shown.subjects.size(); ++i) {
         const SubjectMarkModel &s = shown.subjects[i];
         const bool isMarked = s.marked();
@@ -377,8 +363,8 @@ void ReportCardPage::render() {
         auto *row = new QHBoxLayout(cardButton);
         row->setContentsMargins(14, 10, 12, 10);
         auto *texts = new QVBoxLayout();
-        texts->addWidget(label(ReportCardRules::cleanSubjectName(s.subjectName), QStringLiteral("font-weight: 700; color: #0F172A; background: transparent;")));
-        texts->addWidget(label(isMarked ? QStringLiteral("View breakdown →") : QStringLiteral("Not yet marked"),
+        texts->addWidget(MarksUi::wrapLabel(ReportCardRules::cleanSubjectName(s.subjectName), QStringLiteral("font-weight: 700; color: #0F172A; background: transparent;")));
+        texts->addWidget(MarksUi::wrapLabel(isMarked ? QStringLiteral("View breakdown →") : QStringLiteral("Not yet marked"),
                                isMarked ? QStringLiteral("color: #1E40AF; font-size: 11px; background: transparent;")
                                         : QStringLiteral("color: %1; font-size: 11px; background: transparent;").arg(hex(KitColors::mutedText))));
         const QList<std::optional<double>> trend = ReportCardRules::trend(*report, s.subjectId);
@@ -399,7 +385,7 @@ void ReportCardPage::render() {
             QColor tint = colour;
             tint.setAlpha(30);
             const QColor pillText = ReportCardColours::readableAgainst(colour, KitColors::over(tint, Qt::white));
-            row->addWidget(label(pill, QStringLiteral("color: %1; background: rgba(%2,%3,%4,30); border-radius: 10px; padding: 4px 10px;"
+            row->addWidget(MarksUi::wrapLabel(pill, QStringLiteral("color: %1; background: rgba(%2,%3,%4,30); border-radius: 10px; padding: 4px 10px;"
                                                       " font-weight: 700;")
                                            .arg(hex(pillText)).arg(colour.red()).arg(colour.green()).arg(colour.blue())));
             connect(cardButton, &QPushButton::clicked, this, [this, i] { openSubject(i); });

@@ -5,9 +5,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "views/marks/marks_ui.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/style/app_style.h"
-#include "widgets/text/k_wrap_label.h"
 
 QColor ReportCardColours::readableAgainst(QColor colour, const QColor &other) {
     // A little over 4.5, so rounding in the drawn pixels does not take it under.
@@ -17,16 +17,7 @@ QColor ReportCardColours::readableAgainst(QColor colour, const QColor &other) {
 }
 
 namespace report_card_subject_page_detail {
-QLabel *label(const QString &text, const QString &style, const char *name = nullptr) {
-    auto *l = new KWrapLabel(text); // a long word of a record (a name, a subject) breaks at the line's end
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setStyleSheet(style);
-    if (name)
-        l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-QString hex(const QColor &c) { return c.name(QColor::HexRgb); }
+using MarksUi::hex;
 QString muted() { return hex(KitColors::mutedText); }
 } // namespace report_card_subject_page_detail
 
@@ -55,11 +46,11 @@ ReportCardSubjectPage::ReportCardSubjectPage(SubjectMarkModel subject, QWidget *
     head->setStyleSheet(QStringLiteral("#subjectHead { background: white; border-radius: 14px; }"));
     auto *hrow = new QHBoxLayout(head);
     auto *texts = new QVBoxLayout();
-    texts->addWidget(label(QStringLiteral("FINAL MARK"), QStringLiteral("color: #64748B; font-size: 11px; font-weight: 600;")));
-    texts->addWidget(label(subject.weightedPercent ? ReportCardRules::rounded(*subject.weightedPercent) + QLatin1Char('%') : QStringLiteral("—"),
+    texts->addWidget(MarksUi::wrapLabel(QStringLiteral("FINAL MARK"), QStringLiteral("color: #64748B; font-size: 11px; font-weight: 600;")));
+    texts->addWidget(MarksUi::wrapLabel(subject.weightedPercent ? ReportCardRules::rounded(*subject.weightedPercent) + QLatin1Char('%') : QStringLiteral("—"),
                            QStringLiteral("font-size: 28px; font-weight: 700; color: %1;").arg(hex(text)), "subjectFinalMark"));
     hrow->addLayout(texts, 1);
-    auto *circle = label(symbol, QStringLiteral("background: %1; color: white; border-radius: 24px; font-size: 20px; font-weight: 700;")
+    auto *circle = MarksUi::wrapLabel(symbol, QStringLiteral("background: %1; color: white; border-radius: 24px; font-size: 20px; font-weight: 700;")
                                      .arg(hex(ReportCardColours::readableAgainst(colour, Qt::white))),
                          "subjectSymbol");
     // Said as what it is: a screen reader heard the digit alone ("6") after the final mark.
@@ -70,9 +61,9 @@ ReportCardSubjectPage::ReportCardSubjectPage(SubjectMarkModel subject, QWidget *
     hrow->addWidget(circle);
     col->addWidget(head);
     if (subject.criteria.isEmpty()) {
-        col->addWidget(label(QStringLiteral("No criteria available."), QStringLiteral("color: %1;").arg(muted()), "subjectNoCriteria"));
+        col->addWidget(MarksUi::wrapLabel(QStringLiteral("No criteria available."), QStringLiteral("color: %1;").arg(muted()), "subjectNoCriteria"));
     } else {
-        col->addWidget(label(QStringLiteral("ASSESSMENT BREAKDOWN"), QStringLiteral("color: %1; font-size: 11px; font-weight: 600;").arg(muted())));
+        col->addWidget(MarksUi::wrapLabel(QStringLiteral("ASSESSMENT BREAKDOWN"), QStringLiteral("color: %1; font-size: 11px; font-weight: 600;").arg(muted())));
         for (const CriterionMarkModel &c : subject.criteria) {
             auto *row = new QWidget();
             row->setObjectName(QStringLiteral("subjectCriterion"));
@@ -80,22 +71,22 @@ ReportCardSubjectPage::ReportCardSubjectPage(SubjectMarkModel subject, QWidget *
             row->setStyleSheet(QStringLiteral("#subjectCriterion { background: white; border-radius: 10px; }"));
             auto *rc = new QVBoxLayout(row);
             auto *top = new QHBoxLayout();
-            top->addWidget(label(c.description, QStringLiteral("font-weight: 600; color: #0F172A;")), 1);
+            top->addWidget(MarksUi::wrapLabel(c.description, QStringLiteral("font-weight: 600; color: #0F172A;")), 1);
             const QColor markColour = c.percent ? ReportCardColours::readableAgainst(ReportCardRules::symbolColor(ReportCardRules::level(*c.percent)), Qt::white)
                                                 : KitColors::mutedText;
-            top->addWidget(label(c.mark ? QStringLiteral("%1 / %2").arg(QString::number(*c.mark), QString::number(c.maxScore)) : QStringLiteral("—"),
+            top->addWidget(MarksUi::wrapLabel(c.mark ? QStringLiteral("%1 / %2").arg(QString::number(*c.mark), QString::number(c.maxScore)) : QStringLiteral("—"),
                                  QStringLiteral("font-weight: 700; color: %1;").arg(hex(markColour))));
             rc->addLayout(top);
             if (c.weighting > 0) {
                 QString line = QStringLiteral("Weight ") + QString::number(c.weighting, 'f', 2) + QLatin1Char('%');
                 if (c.percent)
                     line += QStringLiteral(" · ") + ReportCardRules::rounded(*c.percent) + QLatin1Char('%');
-                rc->addWidget(label(line, QStringLiteral("color: #64748B; font-size: 12px;"), "subjectWeight"));
+                rc->addWidget(MarksUi::wrapLabel(line, QStringLiteral("color: #64748B; font-size: 12px;"), "subjectWeight"));
             }
             for (const ActivityMarkModel &a : c.activities) {
                 auto *arow = new QHBoxLayout();
-                arow->addWidget(label(a.name, QStringLiteral("color: #334155; font-size: 12px;")), 1);
-                arow->addWidget(label(a.absent ? QStringLiteral("Absent")
+                arow->addWidget(MarksUi::wrapLabel(a.name, QStringLiteral("color: #334155; font-size: 12px;")), 1);
+                arow->addWidget(MarksUi::wrapLabel(a.absent ? QStringLiteral("Absent")
                                                : a.rawMark ? QStringLiteral("%1 / %2").arg(QString::number(*a.rawMark), QString::number(a.maxMark)) : QStringLiteral("—"),
                                       QStringLiteral("color: #334155; font-size: 12px;"), "subjectActivity"));
                 rc->addLayout(arow);
