@@ -100,15 +100,7 @@ AddNewsPageImproved::AddNewsPageImproved(QWidget *parent) : QWidget(parent) {
     const QString pageTitle = isEditMode() ? QStringLiteral("Edit News") : QStringLiteral("Add News");
 
     if (!m_allowed) {
-        QLabel *notice = NoteUi::label(MenuAccess::permissionMessage({QStringLiteral("News Editor")}), 14, KitColors::red, 600);
-        notice->setObjectName(QStringLiteral("permissionNotice"));
-        notice->setAlignment(Qt::AlignCenter);
-        notice->setWordWrap(true);
-        o.children = QList<QWidget *>{notice};
-        o.alignBody = Qt::AlignCenter;
-        auto *frame = new CustomAppBar(pageTitle, std::move(o));
-        frame->leftButton()->setObjectName(QStringLiteral("backButton"));
-        outer->addWidget(frame);
+        outer->addWidget(NoteUi::newsEditorRefused(pageTitle, std::move(o)));
         return;
     }
 

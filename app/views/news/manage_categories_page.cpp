@@ -11,7 +11,6 @@
 #include <limits>
 
 #include "controllers/channels/channel_controller.h"
-#include "controllers/home/menu_access.h"
 #include "controllers/home/miscellaneous_controller.h"
 #include "controllers/identity/user_controller.h"
 #include "controllers/news/news_controller.h"
@@ -51,15 +50,7 @@ ManageCategoriesPage::ManageCategoriesPage(QWidget *parent) : QWidget(parent) {
     o.leftActionFunction = [this] { Navigator::instance().back(m_changed); };
     const QString pageTitle = QStringLiteral("Manage News Categories");
     if (!m_allowed) {
-        QLabel *notice = NoteUi::label(MenuAccess::permissionMessage({QStringLiteral("News Editor")}), 14, KitColors::red, 600);
-        notice->setObjectName(QStringLiteral("permissionNotice"));
-        notice->setAlignment(Qt::AlignCenter);
-        notice->setWordWrap(true);
-        o.children = QList<QWidget *>{notice};
-        o.alignBody = Qt::AlignCenter;
-        auto *frame = new CustomAppBar(pageTitle, std::move(o));
-        frame->leftButton()->setObjectName(QStringLiteral("backButton"));
-        outer->addWidget(frame);
+        outer->addWidget(NoteUi::newsEditorRefused(pageTitle, std::move(o)));
         return;
     }
     // The list is built again inside this holder; the frame's own body stays as it is.

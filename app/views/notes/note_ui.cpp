@@ -15,8 +15,10 @@
 #include <QVBoxLayout>
 #include <QVariant>
 
+#include "controllers/home/menu_access.h"
 #include "models/notes/learner_notes_model.h"
 #include "ui/navigator.h"
+#include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_keyboard.h"
@@ -237,4 +239,16 @@ int NoteUi::keyboardRow(const KeyboardKeeper &keyboard, const QString &openedId,
         if (shown.at(i).id == id)
             return i;
     return -1;
+}
+
+CustomAppBar *NoteUi::newsEditorRefused(const QString &pageTitle, CustomAppBarOptions o) {
+    QLabel *notice = label(MenuAccess::permissionMessage({QStringLiteral("News Editor")}), 14, KitColors::red, 600);
+    notice->setObjectName(QStringLiteral("permissionNotice"));
+    notice->setAlignment(Qt::AlignCenter);
+    notice->setWordWrap(true);
+    o.children = QList<QWidget *>{notice};
+    o.alignBody = Qt::AlignCenter;
+    auto *frame = new CustomAppBar(pageTitle, std::move(o));
+    frame->leftButton()->setObjectName(QStringLiteral("backButton"));
+    return frame;
 }

@@ -8,6 +8,8 @@
 #include <functional>
 #include <qcoro/qcorotask.h>
 
+class CustomAppBar;
+struct CustomAppBarOptions;
 class KTextField;
 class KeyboardKeeper;
 struct LearnerNotesModel;
@@ -58,6 +60,10 @@ QCoro::Task<bool> confirm(QString title, QString text, QString noText, QString y
 QCoro::Task<bool> confirmDiscardChanges();
 // The page a viewer lives on: an app bar with a back arrow and the title above `body`.
 QWidget *titledPage(const QString &title, QWidget *body, const QString &objectName, bool dark = false);
+// A news editor page opened without the News Editor right: the app bar titled `pageTitle` (its
+// back arrow named backButton, doing what `o` says) over the red notice of the right that is
+// needed (permissionNotice), centred in its body.
+CustomAppBar *newsEditorRefused(const QString &pageTitle, CustomAppBarOptions o);
 // The note lists' failed read: a column with an error icon when nothing is shown, one line above
 // the notes kept from before otherwise; Retry is named `retryName` and calls `onRetry`.
 QWidget *loadFailedView(bool aboveNotes, const QString &message, const QString &retryName, std::function<void()> onRetry);
