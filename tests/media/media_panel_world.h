@@ -2,12 +2,18 @@
 // The media panels' test world: a shown window with the real navigator for the panels' dialogs,
 // the manual clock and a fake microphone.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "backend_test.h"
+#include "core/async.h"
 #include "core/clock.h"
 #include "plugins/i_recorder.h"
 #include "plugins/plugin_error.h"
@@ -105,6 +111,26 @@ protected:
             return false;
         b->click();
         return true;
+    }
+    // Opens a page with a `Panel` above a "Save Note" button (the page's next control, where a
+    // keyboard let go of by the panel would land) and gives the window the keyboard; false when the
+    // panel did not show or the window did not become active.
+    template <class Panel>
+    bool openAboveSaveNote(QPointer<Panel> &panel, QPointer<QPushButton> &save) {
+        fireAndForget(Navigator::instance().push([&] {
+            auto *page = new QWidget;
+            auto *l = new QVBoxLayout(page);
+            panel = new Panel({}, page);
+            l->addWidget(panel);
+            save = new QPushButton(QStringLiteral("Save Note"), page);
+            l->addWidget(save);
+            return page;
+        }),
+                      "page");
+        if (!testutil::waitUntil([&] { return panel && panel->isVisible(); }))
+            return false;
+        QApplication::setActiveWindow(&window);
+        return QTest::qWaitForWindowActive(&window);
     }
     void tick(int seconds) {
         for (int i = 0; i < seconds; ++i)

@@ -161,19 +161,7 @@ TEST_F(VideoLinkInputTest, TheKeyboardStaysOnThePanelThroughACheckAndARemove) {
     signIn();
     QPointer<YouTubeInputWidget> panel;
     QPointer<QPushButton> save;
-    fireAndForget(Navigator::instance().push([&] {
-        auto *page = new QWidget;
-        auto *l = new QVBoxLayout(page);
-        panel = new YouTubeInputWidget({}, page);
-        l->addWidget(panel);
-        save = new QPushButton(QStringLiteral("Save Note"), page);
-        l->addWidget(save);
-        return page;
-    }),
-                  "page");
-    ASSERT_TRUE(testutil::waitUntil([&] { return panel && panel->isVisible(); }));
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(openAboveSaveNote(panel, save));
     QWidget *search = panel->findChild<QAbstractButton *>("videoLinkAdd");
     QWidget *remove = panel->findChild<QPushButton *>("videoLinkRemove");
     ASSERT_TRUE(search && remove);

@@ -226,19 +226,7 @@ TEST_F(VoiceRecordingTest, PanelRecordsAttachesDeletesAndNeverReplacesANoteWithA
 TEST_F(VoiceRecordingTest, TheKeyboardStaysOnThePanelThroughRecordStopAndDelete) {
     QPointer<VoiceRecordingWidget> panel;
     QPointer<QPushButton> save;
-    fireAndForget(Navigator::instance().push([&] {
-        auto *page = new QWidget;
-        auto *l = new QVBoxLayout(page);
-        panel = new VoiceRecordingWidget({}, page);
-        l->addWidget(panel);
-        save = new QPushButton(QStringLiteral("Save Note"), page);
-        l->addWidget(save);
-        return page;
-    }),
-                  "page");
-    ASSERT_TRUE(testutil::waitUntil([&] { return panel && panel->isVisible(); }));
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(openAboveSaveNote(panel, save));
     // The keys go to the window's own focus (a toast may have made another window the active one).
     QWidget *record = panel->findChild<QPushButton *>("recordButton");
     QWidget *play = panel->findChild<QPushButton *>("playVoiceButton");
