@@ -14,6 +14,7 @@
 #include <QVideoSink>
 
 #include "backend_test.h"
+#include "fake_cameras.h"
 #include "core/clock.h"
 #include "plugins/i_qr_scanner.h"
 #include "devices/linux_barcode_decoder.h"
@@ -33,42 +34,6 @@ namespace camera_plugins_test_detail {
 int at(const CameraPlane &p, int col, int row) {
     return uchar(p.bytes.at(qsizetype(row) * p.bytesPerRow + qsizetype(col) * p.pixelStride.value_or(1)));
 }
-
-class FakeStreamController : public ICameraStreamController {
-public:
-    QCoro::Task<> initialize() override {
-        initialised = true;
-        co_return;
-    }
-    bool isInitialized() const override { return initialised; }
-    void startStream(std::function<void(const CameraFrame &)> f) override { onFrame = std::move(f); }
-    QCoro::Task<> stopStream() override {
-        onFrame = {};
-        co_return;
-    }
-    QCoro::Task<> dispose() override {
-        disposed = true;
-        co_return;
-    }
-    bool initialised = false, disposed = false;
-    std::function<void(const CameraFrame &)> onFrame;
-};
-
-class FakeStream : public ICameraStream {
-public:
-    QCoro::Task<QList<CameraDescription>> availableCameras() override {
-        auto copy = cameras;
-        co_return copy;
-    }
-    std::shared_ptr<ICameraStreamController> createController(const CameraDescription &c) override {
-        chosen << c.id;
-        made = std::make_shared<FakeStreamController>();
-        return made;
-    }
-    QList<CameraDescription> cameras;
-    QStringList chosen;
-    std::shared_ptr<FakeStreamController> made;
-};
 
 CameraFrame qrFrame(const QString &text) { return YuvFrames::fromImage(QrCode::image(text, 240)); }
 
@@ -122,12 +87,12 @@ protected:
     }
     // Hands a frame to the running stream and waits for its decode to finish.
     void feed(const CameraFrame &frame) {
-        ASSERT_TRUE(stream->made && stream->made->onFrame);
-        const auto onFrame = stream->made->onFrame;
+        ASSERT_TRUE(stream->latest() && stream->latest()->onFrame);
+        const auto onFrame = stream->latest()->onFrame;
         onFrame(frame);
         ASSERT_TRUE(testutil::waitUntil([this] { return !scanner->isDecoding(); }));
     }
-    std::shared_ptr<camera_plugins_test_detail::FakeStream> stream = std::make_shared<camera_plugins_test_detail::FakeStream>();
+    std::shared_ptr<FakeCameras> stream = std::make_shared<FakeCameras>();
     std::shared_ptr<LinuxQrScannerController> scanner;
     QStringList codes;
 };
@@ -239,7 +204,7 @@ TEST_F(CameraPluginsTest, ScannerReportsEachNewCodeOncePerSessionAndSkipsBadFram
     EXPECT_EQ(codes, QStringList{"LRN-0042"});
 
     // While one frame decodes, the next is dropped.
-    const auto onFrame = stream->made->onFrame;
+    const auto onFrame = stream->latest()->onFrame;
     onFrame(camera_plugins_test_detail::qrFrame("LRN-0101"));
     EXPECT_TRUE(scanner->isDecoding());
     onFrame(camera_plugins_test_detail::qrFrame("LRN-0202"));
@@ -248,14 +213,14 @@ TEST_F(CameraPluginsTest, ScannerReportsEachNewCodeOncePerSessionAndSkipsBadFram
 
     // A new session (stop, start) reports a code seen before again.
     await(scanner->stop());
-    EXPECT_FALSE(stream->made->onFrame);
+    EXPECT_FALSE(stream->latest()->onFrame);
     await(scanner->start());
     EXPECT_EQ(stream->chosen.size(), 1); // the same camera again
     feed(camera_plugins_test_detail::qrFrame("LRN-0042"));
     EXPECT_EQ(codes, (QStringList{"LRN-0042", "LRN-0101", "LRN-0042"}));
 
     await(scanner->dispose());
-    EXPECT_TRUE(stream->made->disposed);
+    EXPECT_TRUE(stream->latest()->disposed);
 }
 
 TEST_F(CameraPluginsTest, StillPictureDialogTakesTheFrameOnViewOrNothing) {

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "backend_test.h"
+#include "fake_cameras.h"
 #include "devices/linux_audio.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -110,42 +111,6 @@ public:
     int playMs = 0; // how long a beep lasts on the test clock
 };
 
-class FakeCameraController : public ICameraStreamController {
-public:
-    explicit FakeCameraController(CameraDescription d) : description(std::move(d)) {}
-    QCoro::Task<> initialize() override {
-        initialised = true;
-        co_return;
-    }
-    bool isInitialized() const override { return initialised; }
-    void startStream(std::function<void(const CameraFrame &)> f) override { onFrame = std::move(f); }
-    QCoro::Task<> stopStream() override {
-        onFrame = {};
-        co_return;
-    }
-    QCoro::Task<> dispose() override {
-        disposed = true;
-        co_return;
-    }
-    CameraDescription description;
-    bool initialised = false, disposed = false;
-    std::function<void(const CameraFrame &)> onFrame;
-};
-
-class FakeCameras : public ICameraStream {
-public:
-    QCoro::Task<QList<CameraDescription>> availableCameras() override {
-        auto copy = cameras;
-        co_return copy;
-    }
-    std::shared_ptr<ICameraStreamController> createController(const CameraDescription &c) override {
-        made.append(std::make_shared<FakeCameraController>(c));
-        return made.last();
-    }
-    QList<CameraDescription> cameras;
-    QList<std::shared_ptr<FakeCameraController>> made;
-};
-
 // Reads the code written in a frame's Y plane as text.
 class FakeDecoder : public IBarcodeDecoder {
 public:
@@ -176,7 +141,6 @@ CameraFrame frameOf(const QByteArray &code) {
 } // namespace scanner_test_detail
 
 using scanner_test_detail::FakeBeeper;
-using scanner_test_detail::FakeCameras;
 using scanner_test_detail::FakeDecoder;
 using scanner_test_detail::FakePermissions;
 using scanner_test_detail::FakeQrScanner;
