@@ -41,6 +41,16 @@ QString subtitle(const SubjectCriterionModel &t) {
 // A weighting is a number from 0 to 100 ("12,5" read as 12.5) or left empty; "forty" or "40%"
 // would be stored as some other weighting, or none, without a word.
 std::optional<QString> weightingProblem(const QString &typed) { return MarkRules::weightingProblem(typed); }
+// The task dialog's fields (description, weighting, max score) that keep it open: a description
+// cleared (or of blanks) would leave the task without a name, and one without a maximum limits no
+// mark (an empty problem: nothing said); else a weighting or maximum out of range, said.
+std::optional<QString> taskProblem(const QStringList &v) {
+    if (v[0].trimmed().isEmpty() || v[2].trimmed().isEmpty())
+        return QString();
+    if (auto problem = weightingProblem(v[1]))
+        return problem;
+    return MarkRules::maxScoreProblem(v[2], true);
+}
 QString weightingSent(const QString &typed) { return MarkRules::realText(typed).value_or(typed.trimmed()); }
 // Which task's control had the keyboard, among the cards' alike ones.
 QVariant cardKey(const SubjectCriterionModel &t) {
@@ -232,16 +242,14 @@ QCoro::Task<> TaskManagementPage::showAddTaskDialog() {
         {QStringLiteral("Weighting %"), QStringLiteral("e.g. 40 for 40%"), {}, true, QStringLiteral("taskWeighting")},
         {QStringLiteral("Max Score"), QStringLiteral("e.g. 100"), QStringLiteral("100"), true, QStringLiteral("taskScore"), true}};
     MarksDialogButton add{QStringLiteral("Add"), QStringLiteral("marksDialogConfirm"), false, true};
-    add.accept = [](const QStringList &v) -> std::optional<QString> {
-        if (v[0].trimmed().isEmpty() || v[2].trimmed().isEmpty())
-            return QString(); // a task without a maximum limits no mark
-        if (auto problem = task_management_page_detail::weightingProblem(v[1]))
-            return problem;
-        return MarkRules::maxScoreProblem(v[2], true);
-    };
+    add.accept = task_management_page_detail::taskProblem;
     add.confirmWrite = [alive](QStringList v) { return addTask(alive, std::move(v)); };
-    QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")}, add};
-    const QString title = QStringLiteral("Add Assessment Task");
+    co_await askTaskDialog(QStringLiteral("Add Assessment Task"), fields, add, QStringLiteral("Task added"));
+}
+
+QCoro::Task<> TaskManagementPage::askTaskDialog(QString title, QList<MarksDialogField> fields, MarksDialogButton confirm, QString done) {
+    QPointer<TaskManagementPage> alive(this);
+    QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")}, confirm};
     const QString subtitleText = QString();
     const MarksDialogAnswer a = co_await MarksDialog::ask(title, subtitleText, fields, buttons);
     if (!alive || a.button != 1)
@@ -251,7 +259,7 @@ QCoro::Task<> TaskManagementPage::showAddTaskDialog() {
         MarksTexts::tellSavedOffline();
         co_return;
     }
-    TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Task added"));
+    TopSnackBar::success(QStringLiteral("Success"), done);
     co_await loadCriteria();
 }
 
@@ -283,29 +291,9 @@ QCoro::Task<> TaskManagementPage::showEditTaskDialog(SubjectCriterionModel task)
         {QStringLiteral("Max Score"), {}, task.criterionScore ? QString::number(*task.criterionScore) : QStringLiteral("100"), true,
          QStringLiteral("taskScore"), true}};
     MarksDialogButton save{QStringLiteral("Save"), QStringLiteral("marksDialogConfirm"), false, true};
-    save.accept = [](const QStringList &v) -> std::optional<QString> {
-        // As in Add: a description cleared (or of blanks) would leave the task without a name, and
-        // one without a maximum limits no mark.
-        if (v[0].trimmed().isEmpty() || v[2].trimmed().isEmpty())
-            return QString();
-        if (auto problem = task_management_page_detail::weightingProblem(v[1]))
-            return problem;
-        return MarkRules::maxScoreProblem(v[2], true);
-    };
+    save.accept = task_management_page_detail::taskProblem;
     save.confirmWrite = [alive, task](QStringList v) { return updateTask(alive, task, std::move(v)); };
-    QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")}, save};
-    const QString title = QStringLiteral("Edit Assessment Task");
-    const QString subtitleText = QString();
-    const MarksDialogAnswer a = co_await MarksDialog::ask(title, subtitleText, fields, buttons);
-    if (!alive || a.button != 1)
-        co_return;
-    if (m_keptOffline) {
-        // The school does not have it yet, and the term's tasks cannot be read again offline.
-        MarksTexts::tellSavedOffline();
-        co_return;
-    }
-    TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Task updated"));
-    co_await loadCriteria();
+    co_await askTaskDialog(QStringLiteral("Edit Assessment Task"), fields, save, QStringLiteral("Task updated"));
 }
 
 QCoro::Task<bool> TaskManagementPage::updateTask(QPointer<TaskManagementPage> page, SubjectCriterionModel task, QStringList values) {

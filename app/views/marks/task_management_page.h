@@ -15,6 +15,8 @@
 #include "utils/gateway/sent_for.h"
 #include "widgets/utils/keyboard_keeper.h"
 
+struct MarksDialogButton;
+struct MarksDialogField;
 class QVBoxLayout;
 class QWidget;
 
@@ -40,6 +42,9 @@ public:
 private:
     void render();
     void keyboardFromDeleted(const SubjectCriterionModel &deleted);
+    // Add's and Edit's dialog: `fields` with Cancel and `confirm`; confirmed, says `done` (or that
+    // it is kept offline) and reads the term's tasks again.
+    QCoro::Task<> askTaskDialog(QString title, QList<MarksDialogField> fields, MarksDialogButton confirm, QString done);
     // The dialogs' writes, run while their dialog stays open: true once confirmed; a refusal or
     // failure shows its error.
     static QCoro::Task<bool> addTask(QPointer<TaskManagementPage> page, QStringList values);
