@@ -162,13 +162,7 @@ protected:
     QWidget window;
     void SetUp() override {
         MarksTest::SetUp();
-        Navigator::setAnimationsEnabled(false);
-        window.resize(1100, 800);
-        Navigator::instance().setHost(&window);
-        installAppRoutes();
-        AuthMiddleware::redirect(QString());
-        Navigator::instance().push([] { return new QLabel("home"); });
-        window.show();
+        showPagesOn(window);
         backend.reply("getSchoolMarksConfig", ok(Json{{"custom_marks_enabled", 0}}));
         backend.reply("getSubjectsFromKlas",
                       Json{{"success", true}, {"data", Json::array({subject(1, 7, "Mathematics"), subject(2, 4, "Physical Sciences")})}});

@@ -134,13 +134,7 @@ protected:
     QWidget window;
     void SetUp() override {
         MarksTest::SetUp();
-        Navigator::setAnimationsEnabled(false);
-        window.resize(1100, 800);
-        Navigator::instance().setHost(&window);
-        installAppRoutes();
-        AuthMiddleware::redirect(QString());
-        Navigator::instance().push([] { return new QLabel("home"); });
-        window.show();
+        showPagesOn(window);
         backend.reply("getSchoolMarksConfig", ok(Json{{"custom_marks_enabled", 0}, {"marks_terms", 3}}));
     }
     // The sample report card, and its term PDFs made and served by the backend.
