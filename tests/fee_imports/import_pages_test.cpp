@@ -16,6 +16,7 @@
 #include "accessibility_audit.h"
 #include "plugins/i_file_picker.h"
 #include "plugins/plugins.h"
+#include "school_switch.h"
 #include "views/fee_imports/fees_bank_import_page.h"
 #include "views/fee_imports/fees_sage_import_page.h"
 #include "views/fee_imports/import_wizard_frame.h"
@@ -343,6 +344,66 @@ TEST_F(ImportPagesTest, BankStatementIsNotMatchedToTheLastSchoolsInvoices) {
         EXPECT_TRUE(page.findChild<QPushButton *>(QStringLiteral("bankImportMatchRetry"))->isVisibleTo(&page));
         EXPECT_TRUE(toaster.shown.isEmpty()) << toastTexts().join('|').toStdString();
     }
+}
+
+// A statement matched (or being matched) when another school was entered: the matches stayed the
+// last school's invoices and learners, or, with the invoices still out then (dropped as the last
+// school's), the step said they could not be loaded. The statement is matched again to the school
+// entered, in step 3. School 501 owes INV-2026-001 (the first line), school 502 INV-2026-003.
+TEST_F(ImportPagesTest, BankStatementOpenOverASchoolSwitchIsMatchedToTheNextSchoolsInvoices) {
+    using namespace import_pages_test_detail;
+    using testutil::SchoolAnswers;
+    auto &channels = testutil::followSelectedSchool();
+    SchoolAnswers answers;
+    answers.serve(backend, "fees_getFeeReport", [](int n) { return Json::array({outstanding()[n == 1 ? 0 : 2]}); });
+    const auto invoices = [](const FeesBankImportPage &page) {
+        QStringList out;
+        for (const BankMatchRow &r : page.matched())
+            out << r.transaction.invoiceNumber;
+        return out.join(',');
+    };
+    struct Case {
+        const char *name;
+        bool held; // school 501's invoices answered after the switch
+        int step;  // where the page stands when the switch comes
+    };
+    for (const Case &c : {Case{"answered after the switch", true, 3}, Case{"matched before it", false, 3},
+                          Case{"matched before it, at step 4", false, 4}}) {
+        SCOPED_TRACE(c.name);
+        answers.hold(QString());
+        await(channels.addSelectedChannel(ChannelsModel::fromJson(Json{{"ChannelID", "501"}, {"roleId", "1"}})));
+        FeesBankImportPage page;
+        page.show();
+        picker->path = file("fnb.csv", kStatement);
+        await(page.pickFile());
+        waitIdle(page);
+        page.setPeriod(QDate(2026, 1, 1), QDate(2026, 1, 31));
+        page.next();
+        ASSERT_EQ(page.step(), 2);
+        if (c.held)
+            answers.hold(QStringLiteral("fees_getFeeReport"));
+        const int asked = backend.count("fees_getFeeReport");
+        page.next();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeReport") == asked + 1; }));
+        if (!c.held) {
+            waitIdle(page);
+            ASSERT_EQ(invoices(page), "INV-2026-001");
+            if (c.step == 4)
+                page.next();
+            ASSERT_EQ(page.step(), c.step);
+        }
+        toaster.shown.clear();
+        await(channels.addSelectedChannel(ChannelsModel::fromJson(Json{{"ChannelID", "502"}, {"roleId", "1"}})));
+        EXPECT_TRUE(testutil::waitUntil([&] { return !page.isBusy() && invoices(page) == "INV-2026-003"; }, 3000)) << invoices(page).toStdString();
+        EXPECT_TRUE(testutil::waitForAnswers());
+        EXPECT_EQ(invoices(page), "INV-2026-003");
+        EXPECT_EQ(page.step(), 3);
+        EXPECT_TRUE(page.canProceed());
+        EXPECT_FALSE(page.findChild<QPushButton *>(QStringLiteral("bankImportMatchRetry"))->isVisibleTo(&page));
+        EXPECT_EQ(backend.last("fees_getFeeReport")->field("SID"), "502");
+        EXPECT_TRUE(toaster.shown.isEmpty()) << toastTexts().join('|').toStdString();
+    }
+    answers.hold(QString());
 }
 
 TEST_F(ImportPagesTest, BankStatementLeftWhileTheInvoicesLoadTakesTheirLateFailureQuietly) {

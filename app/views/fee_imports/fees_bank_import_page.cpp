@@ -25,6 +25,7 @@
 #include "services/fees/fees_service.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/tables/table_values.h"
+#include "views/accounting/accounting_ui.h"
 #include "views/fee_imports/import_wizard_frame.h"
 #include "views/fee_reports/fee_card_list.h"
 #include "widgets/buttons/k_button.h"
@@ -396,6 +397,15 @@ FeesBankImportPage::FeesBankImportPage(QWidget *parent) : QWidget(parent) {
     m_next = nav.next;
     m_done = ImportWizard::endNavigation(col, nav.row, QStringLiteral("bankImportDone"));
     ImportWizard::underAppBar(this, frame.body, QStringLiteral("Bank Statement Import"));
+    // Another school entered once the statement was matched (or while it was): the matches are the
+    // last school's invoices and learners, so the statement is matched again to the school's own,
+    // in step 3, where the matching and a failure to read them are shown.
+    AccountingUi::reloadAtSchoolEntered(this, [this] {
+        if (m_step < 3)
+            return;
+        m_step = 3;
+        fireAndForget(matchSelection(), QStringLiteral("Bank Statement Import"));
+    });
     refresh();
 }
 
@@ -555,6 +565,7 @@ int FeesBankImportPage::matchRate() const {
 QCoro::Task<> FeesBankImportPage::matchSelection() {
     using namespace fees_bank_import_page_detail;
     QPointer<FeesBankImportPage> alive(this);
+    const quint64 run = ++m_matchRun;
     m_matching = true;
     m_matchError.clear();
     m_matched.clear();
@@ -577,8 +588,8 @@ QCoro::Task<> FeesBankImportPage::matchSelection() {
     } catch (const std::exception &) {
         error = QStringLiteral("The outstanding invoices could not be loaded. Please try again.");
     }
-    if (!alive)
-        co_return;
+    if (!alive || run != m_matchRun)
+        co_return; // gone, or matched again since (another school entered)
     if (!askedFor.stillHere()) {
         // Answered after a sign-out or once another school was chosen: the last school's invoices
         // (and learners' names) are not matched to this statement, nor is their failure told. The
@@ -600,7 +611,7 @@ QCoro::Task<> FeesBankImportPage::matchSelection() {
     QFuture<std::shared_ptr<MatchOutcome>> matching =
         QtConcurrent::run([r = std::move(rows), statement, lines] { return std::make_shared<MatchOutcome>(matchAll(r, statement, lines)); });
     const std::shared_ptr<MatchOutcome> result = co_await matching;
-    if (!alive)
+    if (!alive || run != m_matchRun)
         co_return;
     MatchOutcome &outcome = *result;
     m_matcher = outcome.matcher;

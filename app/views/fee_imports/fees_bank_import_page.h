@@ -112,6 +112,7 @@ private:
     QList<FeeCard> m_matchedCards; // the cards of m_matched and m_unmatched, row for row
     QList<FeeCard> m_unmatchedCards;
     bool m_matching = false;
+    quint64 m_matchRun = 0; // the newest match started; an older one's answer is dropped
     QString m_matchError;
     bool m_cardsStale = true; // the card lists no longer show m_matched / m_unmatched
     bool m_confirmStale = true; // the same for the confirmation list
