@@ -969,6 +969,68 @@ TEST_F(ImportPagesTest, AccountingImportSendsNothingMoreAfterTheSchoolOrUserChan
     }
 }
 
+// The family accounts read (or being read) when another school was entered: the file's families
+// stayed matched to the last school's, and Start Import sent that school's family ids to the
+// school entered as updates; with them still out then, the step said they could not be loaded.
+// They are read again at the school entered and the pass sends its own ids: school 501 holds
+// F-017 (family 17), school 502 F-020 (family 20).
+TEST_F(ImportPagesTest, AccountingImportOpenOverASchoolSwitchMatchesTheNextSchoolsFamilies) {
+    using testutil::SchoolAnswers;
+    auto &channels = testutil::followSelectedSchool();
+    SchoolAnswers answers;
+    answers.serve(backend, "fees_getFamilyAccounts", [](int n) {
+        const bool first = n == 1;
+        return Json{{"families", Json::array({Json{{"family_id", first ? 17 : 20}, {"account_code", first ? "F-017" : "F-020"}}})}};
+    });
+    backend.reply("fees_updateFamilyAccount", ok(Json{{"family_id", 20}}));
+    backend.reply("fees_createFamilyAccount", ok(Json{{"family_id", 31}}));
+    struct Case {
+        const char *name;
+        bool held; // school 501's families answered after the switch
+        int step;  // where the page stands when the switch comes
+    };
+    for (const Case &c : {Case{"answered after the switch", true, 3}, Case{"read before it", false, 3}, Case{"read before it, at step 4", false, 4}}) {
+        SCOPED_TRACE(c.name);
+        answers.hold(QString());
+        await(channels.addSelectedChannel(ChannelsModel::fromJson(Json{{"ChannelID", "501"}, {"roleId", "1"}})));
+        FeesSageImportPage page;
+        page.show();
+        await(page.readFile(file("sage.csv", "Account,Name\nF-017,Dlamini Family\nF-020,Oak Family\n"), 50));
+        page.next();
+        ASSERT_EQ(page.step(), 2);
+        if (c.held)
+            answers.hold(QStringLiteral("fees_getFamilyAccounts"));
+        const int asked = backend.count("fees_getFamilyAccounts");
+        page.next();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFamilyAccounts") == asked + 1; }));
+        if (!c.held) {
+            waitIdle(page);
+            ASSERT_EQ(page.familyList()->texts(), (QStringList{"Dlamini Family, Existing, F-017", "Oak Family, New, F-020"}));
+            if (c.step == 4)
+                page.next();
+            ASSERT_EQ(page.step(), c.step);
+        }
+        await(channels.addSelectedChannel(ChannelsModel::fromJson(Json{{"ChannelID", "502"}, {"roleId", "1"}})));
+        const QStringList next{"Dlamini Family, New, F-017", "Oak Family, Existing, F-020"};
+        EXPECT_TRUE(testutil::waitUntil([&] { return !page.isBusy() && page.familyList()->texts() == next; }, 3000))
+            << page.familyList()->texts().join('|').toStdString();
+        EXPECT_TRUE(testutil::waitForAnswers());
+        EXPECT_EQ(page.familyList()->texts(), next);
+        EXPECT_EQ(page.step(), 3);
+        EXPECT_EQ(backend.last("fees_getFamilyAccounts")->field("SID"), "502");
+        page.next();
+        ASSERT_EQ(page.step(), 4);
+        const int updates = backend.count("fees_updateFamilyAccount");
+        page.startImport();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isImporting(); }));
+        ASSERT_EQ(backend.count("fees_updateFamilyAccount"), updates + 1);
+        EXPECT_EQ(backend.last("fees_updateFamilyAccount")->field("family_id"), "20");
+        EXPECT_EQ(backend.last("fees_updateFamilyAccount")->field("SID"), "502");
+        EXPECT_EQ(backend.last("fees_createFamilyAccount")->field("account_code"), "F-017");
+    }
+    answers.hold(QString());
+}
+
 // Rows outside the statement dates or bank of step 1 (by default the last 30 days, so any older
 // statement) were left off the review without a word, and with all of them off it said "No
 // transactions detected. Please go back and select a file." of a file that holds them: choosing

@@ -19,6 +19,7 @@
 #include "services/fees/fees/fees_service.h"
 #include "services/fees/fees_exception.h"
 #include "utils/http_service.h"
+#include "views/accounting/accounting_ui.h"
 #include "views/fee_imports/import_wizard_frame.h"
 #include "views/fee_reports/fee_card_list.h"
 #include "widgets/buttons/k_button.h"
@@ -197,6 +198,16 @@ FeesSageImportPage::FeesSageImportPage(QWidget *parent) : QWidget(parent) {
     nav.row->addWidget(m_start);
     m_done = ImportWizard::endNavigation(col, nav.row, QStringLiteral("sageImportDone"));
     ImportWizard::underAppBar(this, frame.body, QStringLiteral("Sage Pastel Import"));
+    // Another school entered once its family accounts were read (or while they were): the file's
+    // families were matched to the last school's, so they are read again at step 3. A pass under
+    // way or done stays as it was, for the school it was made at.
+    AccountingUi::reloadAtSchoolEntered(this, [this] {
+        if (m_step < 3 || m_importing || m_passDone)
+            return;
+        m_step = 3;
+        loadFamilies();
+        refresh();
+    });
     refresh();
 }
 
@@ -320,12 +331,29 @@ void FeesSageImportPage::loadFamilies() {
     m_familiesLoaded = false;
     m_familiesError.clear();
     refresh();
+    const quint64 run = ++m_familiesRun;
+    m_familiesFor = SentFor::now();
     QPointer<FeesSageImportPage> self(this);
+    // Whether an answer is this page's newest and still the school's it was asked at: the family
+    // accounts of a school left would be matched, and their ids sent, at the school chosen since.
+    // Such an answer reads as not loaded, with Retry; the school entered is read on its own.
+    const auto current = [self, run] {
+        if (!self || self->m_familiesRun != run)
+            return false;
+        if (!self->m_familiesFor.stillHere()) {
+            self->m_loadingFamilies = false;
+            self->m_familiesError = QStringLiteral("The school's family accounts could not be loaded, so families cannot be matched.");
+            self->m_preview = AccountImportPreview();
+            self->refresh();
+            return false;
+        }
+        return true;
+    };
     fees::FeesService svc;
     svc.setContext(this);
     svc.getFamilyAccounts(
-        [self](const fees::FeesService::Failure &e) {
-            if (!self)
+        [self, current](const fees::FeesService::Failure &e) {
+            if (!current())
                 return;
             self->m_loadingFamilies = false;
             // The reason in the sentence, without the failure's own "Error: " lead; one the
@@ -336,8 +364,8 @@ void FeesSageImportPage::loadFamilies() {
             self->m_preview = AccountImportPreview();
             self->refresh();
         },
-        [self](const Json &families) {
-            if (!self)
+        [self, current](const Json &families) {
+            if (!current())
                 return;
             self->m_loadingFamilies = false;
             self->m_existing = families;
@@ -351,6 +379,8 @@ void FeesSageImportPage::startImport() {
     using namespace fees_sage_import_page_detail;
     if (m_importing || m_passDone || m_step != 4)
         return; // one press
+    if (!m_familiesFor.stillHere())
+        return; // matched against another school's families: read again once that school is entered
     m_importing = true;
     m_processed = 0;
     m_succeeded = 0;

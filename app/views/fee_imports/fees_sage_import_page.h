@@ -88,6 +88,8 @@ private:
     QStringList m_log;
     QString m_stopped;
     SentFor m_importFor; // the session and school a pass was started for
+    SentFor m_familiesFor; // the session and school the family accounts were read for
+    quint64 m_familiesRun = 0; // the newest read of them; an older one's answer is dropped
 
     ImportStepIndicator *m_indicator = nullptr;
     QStackedWidget *m_steps = nullptr;
