@@ -35,6 +35,7 @@
 #include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
 #include "recording_offline_queue.h"
+#include "school_switch.h"
 #include "services/media/form_data_storage.h"
 #include "ui/navigator.h"
 #include "utils/type_util.h"
@@ -3304,6 +3305,61 @@ TEST_F(ActivityPages, TheSchoolCalendarIsReadAgainAfterASchoolSwitch) {
     EXPECT_TRUE(testutil::waitForAnswers()); // the last school's read is answered by now
     EXPECT_EQ(shownIds(), QStringList{"sport_fixture_8"});
     EXPECT_EQ(view.tabs()->loadFor(SchoolCalendarSources::Tab::All)->entries.size(), 1);
+}
+
+// The school calendar open when another school was entered (a full switch) was read again as the
+// school changed, with the news still held then: the last school's articles stayed on its All tab
+// beside the next school's sport, after the switch had forgotten them. Once the switch has ended
+// the tabs are read again: school 501 plays fixture 7 and has the article "n1", school 502 plays
+// fixture 8.
+TEST_F(ActivityPages, TheSchoolCalendarOpenOverASchoolSwitchShowsTheNextSchools) {
+    auto &channels = testutil::followSelectedSchool();
+    const QString fixturesPath = QStringLiteral("/api_web/services/scoreboard/fixtures/list_fixtures.php");
+    bool hold = false; // school 501's fixtures answered after the switch
+    backend.replyWith(fixturesPath, [&hold](const StandInRequest &r) {
+        const bool first = r.field("school_id") == "501";
+        StandInReply reply = StandInReply::json(
+            Json{{"success", true},
+                 {"fixtures", Json::array({Json{{"id", first ? 7 : 8}, {"sport", "Rugby"}, {"home_team_name", "A"}, {"away_team_name", "B"},
+                                                {"fixture_date", "2026-03-06 14:00:00"}, {"venue", "Field"}}})}});
+        reply.delayMs = first && hold ? 400 : 0;
+        return reply;
+    });
+    backend.reply("sports_getEvents", Json{{"success", true}, {"events", Json::array()}});
+    backend.reply("/api_web/services/scoreboard/games.php", Json{{"success", true}, {"games", Json::array()}});
+    Di::find<UserController>().isLoggedIn.set(false); // the feed does not load on its own
+    auto &news = Di::putPermanent<NewsController>();
+    for (const bool overTheSwitch : {true, false}) {
+        SCOPED_TRACE(overTheSwitch ? "answered after the switch" : "read before it");
+        hold = false;
+        await(channels.addSelectedChannel(ChannelsModel::fromJson(Json{{"ChannelID", "501"}, {"roleId", "1"}})));
+        NewsModel article;
+        article.id = "n1";
+        article.title = "Open day";
+        article.publishingDate = QDateTime(QDate(2026, 3, 5), QTime(8, 0));
+        article.expiresOn = article.publishingDate;
+        news.gNewsChannels.set({article});
+        hold = overTheSwitch;
+        const int asked = backend.count(fixturesPath);
+        TabbedCalendarView view([] {});
+        const auto shownIds = [&view] {
+            QStringList ids;
+            for (const CalendarEntry &e : view.calendar()->entries())
+                ids << e.id;
+            return ids.join(',');
+        };
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(fixturesPath) == asked + 1; }));
+        if (!overTheSwitch) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return shownIds() == "n1,sport_fixture_7"; })) << shownIds().toStdString();
+        }
+        await(channels.addSelectedChannel(ChannelsModel::fromJson(Json{{"ChannelID", "502"}, {"roleId", "1"}})));
+        EXPECT_TRUE(testutil::waitUntil([&] { return shownIds() == "sport_fixture_8"; }, 3000)) << shownIds().toStdString();
+        EXPECT_TRUE(testutil::waitForAnswers());
+        EXPECT_EQ(shownIds(), "sport_fixture_8");
+        EXPECT_EQ(backend.last(fixturesPath)->field("school_id"), "502");
+        SchoolCalendarLoad *all = view.tabs()->loadFor(SchoolCalendarSources::Tab::All);
+        EXPECT_TRUE(testutil::waitUntil([all] { return all->done; })); // nothing of this view's left for the next case
+    }
 }
 
 // A calendar closed, or switched to another school, while its sport is still being read asks

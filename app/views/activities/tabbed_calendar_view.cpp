@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 #include <stdexcept>
+#include <utility>
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/identity/user_controller.h"
@@ -193,13 +194,26 @@ TabbedCalendarView::TabbedCalendarView(std::function<void()> onNewsSelected, QWi
     m_tabs = new SchoolCalendarTabs([this](Tab tab) { return loadTab(tab); }, this);
     // The tabs hold the last school's sport and the last learner's notes: after a switch they are
     // read again for the school chosen.
-    ChannelController::onSchoolChanged(this, [this] {
+    const auto readAgain = [this] {
         ++m_school;
         m_tabs->forget();
         m_notesRangeOf.clear();
         m_notesUnread.clear();
         showLoad();
+    };
+    ChannelController::onSchoolChanged(this, [this, readAgain] {
+        m_readAtSwitch = true;
+        readAgain();
     });
+    // A read made as the school changed took the news and the learner record still held then, the
+    // last school's (the switch forgets them after): once the switch has ended, the tabs are read
+    // again from the school entered's.
+    if (auto *channels = Di::tryFind<ChannelController>())
+        connect(&channels->group(QStringLiteral("school_entered")), &Notifier::changed, this, [this, readAgain] {
+            if (!std::exchange(m_readAtSwitch, false))
+                return;
+            readAgain();
+        });
     connect(m_controller, &KCalendarController::displayDateChanged, this, &TabbedCalendarView::followDates);
     connect(m_controller, &KCalendarController::viewChanged, this, &TabbedCalendarView::followDates);
     refreshButtons();

@@ -65,6 +65,7 @@ private:
     QList<QPushButton *> m_tabButtons;
     QPushButton *m_legend = nullptr;
     int m_school = 0; // bumped on a school switch: loads of the last school stop asking
+    bool m_readAtSwitch = false; // read again at the school change, before the switch ended
     QMap<Tab, std::pair<QString, QString>> m_notesRangeOf; // the notes' dates of each kept load holding notes
     QMap<Tab, int> m_tabTurn;                              // bumped when a tab's load is dropped for other dates
     QSet<Tab> m_notesUnread;                               // kept loads that hold all but their notes (unread)
