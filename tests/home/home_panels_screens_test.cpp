@@ -1561,6 +1561,56 @@ TEST_F(HomePanelsScreensTest, AMedicalAidSaveIsSentAndToldOnlyAtTheSchoolItWasOp
     }
 }
 
+// A card picture is stored under the child of the school the dialog was opened at: picked once
+// another school was chosen it went to that school named after this child, and an upload answered
+// after such a change said its failure there. Nothing is sent then and the dialog closes; an
+// upload out over the change is told nowhere and attaches nothing.
+TEST_F(HomePanelsScreensTest, AMedicalAidCardIsSentAndToldOnlyAtTheSchoolItWasOpenedAt) {
+    const auto picture = std::make_shared<home_panels_screens_test_detail::OnePicture>(testutil::pictureBytes(Qt::red, {40, 30}));
+    Plugins::registerPlugin<IFilePicker>(picture);
+    const auto late = [](bool success) {
+        StandInReply r = StandInReply::json(Json{{"success", success}, {"data", Json{{"name", "card.png"}}}});
+        r.delayMs = 300;
+        return r;
+    };
+    const struct {
+        const char *what;
+        bool whileOut; // the switch while the upload is out, else while the dialog is open
+        StandInReply reply;
+    } cases[] = {
+        {"switched while open", false, StandInReply::json(Json{{"success", true}, {"data", Json{{"name", "card.png"}}}})},
+        {"taken", true, late(true)},
+        {"refused", true, late(false)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+        parents->parentRecord.set(ParentsDetailsModel::fromJson(parentJson()));
+        MedicalAidDialog::show(0, "Anna Botha", {});
+        ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()) != nullptr; }));
+        QPointer<MedicalAidDialog> dialog = qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget());
+        backend.replySequence("universalUpload", {c.reply});
+        const int uploads = backend.count("universalUpload");
+        if (!c.whileOut)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        toaster.shown.clear();
+        fireAndForget(dialog->pickCard(MedicalAidEditor::Side::Front), "card");
+        if (c.whileOut) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("universalUpload") == uploads + 1; }));
+            signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        }
+        EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()) == nullptr; }, 3000));
+        EXPECT_TRUE(testutil::waitForAnswers());
+        EXPECT_EQ(backend.count("universalUpload"), uploads + (c.whileOut ? 1 : 0));
+        if (c.whileOut) {
+            EXPECT_EQ(backend.last("universalUpload")->field("sid"), "502");
+        }
+        EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
+        if (qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()))
+            Navigator::instance().back();
+    }
+}
+
 // While the save is out, Escape, Cancel and a click beside the dialog leave it open, so the
 // refusal that follows is said over what was typed; once it is in, Escape closes it again.
 TEST_F(HomePanelsScreensTest, AMedicalAidSaveOutHoldsTheDialogOpenUntilItsAnswer) {

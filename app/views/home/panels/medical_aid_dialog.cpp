@@ -139,15 +139,30 @@ QCoro::Task<> MedicalAidDialog::pickCard(MedicalAidEditor::Side side) {
     QPointer alive(this);
     if (m_busy)
         co_return;
+    // A card is stored under the child of the school the dialog was opened at: once another school
+    // (or user) is there it would be stored at that school under this child's id, so nothing is
+    // sent and the dialog closes, as a save does.
+    if (!m_openedFor.unchanged()) {
+        HomePanelUi::closeDialogOf(this);
+        co_return;
+    }
     try {
         const std::optional<HomePanelUi::PickedPicture> picked = co_await HomePanelUi::pickGalleryPicture();
         if (!alive || !picked)
             co_return;
+        if (!m_openedFor.unchanged()) {
+            HomePanelUi::closeDialogOf(this);
+            co_return;
+        }
         setBusy(true);
         const MedicalAidEditor::Outcome up = co_await m_editor->uploadCard(side, picked->bytes, picked->name);
         if (!alive)
             co_return;
         setBusy(false);
+        if (!m_openedFor.unchanged()) {
+            HomePanelUi::closeDialogOf(this); // its outcome is not said at the school chosen since
+            co_return;
+        }
         if (!up.ok) {
             HomePanelUi::snackError(QStringLiteral("Error"), up.message);
             co_return;
@@ -157,6 +172,10 @@ QCoro::Task<> MedicalAidDialog::pickCard(MedicalAidEditor::Side side) {
         if (!alive)
             co_return;
         setBusy(false);
+        if (!m_openedFor.unchanged()) {
+            HomePanelUi::closeDialogOf(this);
+            co_return;
+        }
         HomePanelUi::snackError(QString(), QStringLiteral("Error selecting image: ") + HomePanelUi::pickFailureText(e));
     }
 }
