@@ -1,5 +1,7 @@
 #include "utils/service_helpers.h"
 
+#include <QStringList>
+
 #include "utils/http_service.h"
 
 void ServiceHelpers::logListHandlerError(const QString &label, const QString &error) {
@@ -17,6 +19,19 @@ bool ServiceHelpers::noneListAnswered(const GatewayReply &reply) {
 }
 
 QString ServiceHelpers::unkeyedItem(const Json &value, std::string_view key) {
+    if (key.empty())
+        return unkeyedItem(value, std::initializer_list<std::string_view>{});
+    return unkeyedItem(value, {key});
+}
+
+bool ServiceHelpers::hasKey(const Json &item, std::initializer_list<std::string_view> keys) {
+    return std::any_of(keys.begin(), keys.end(), [&item](std::string_view key) {
+        const auto it = item.find(key);
+        return it != item.end() && !it->is_null();
+    });
+}
+
+QString ServiceHelpers::unkeyedItem(const Json &value, std::initializer_list<std::string_view> keys) {
     if (!value.is_array())
         return {};
     for (const Json &item : value) {
@@ -24,11 +39,12 @@ QString ServiceHelpers::unkeyedItem(const Json &value, std::string_view key) {
             continue;
         if (!item.is_object())
             return QStringLiteral("an item is a ") + TypeUtil::typeName(item) + QStringLiteral(", not a record");
-        if (key.empty())
+        if (keys.size() == 0 || hasKey(item, keys))
             continue;
-        const auto it = item.find(key);
-        if (it == item.end() || it->is_null())
-            return QStringLiteral("a record has no ") + QString::fromUtf8(key.data(), qsizetype(key.size()));
+        QStringList names;
+        for (std::string_view key : keys)
+            names << QString::fromUtf8(key.data(), qsizetype(key.size()));
+        return QStringLiteral("a record has no ") + names.join(QStringLiteral(" or "));
     }
     return {};
 }

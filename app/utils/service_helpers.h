@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -93,6 +94,10 @@ std::optional<QList<T>> tryReadReplyList(const Json &value, const QString &label
 // texts), or, with a `key`, a map without it (or with it null); empty when every item is a record
 // (null items are passed over, as TypeUtil::toMapList does). A value that is no list gives empty.
 QString unkeyedItem(const Json &value, std::string_view key);
+// The same for records whose key goes by more than one name: a map needs one of `keys`.
+QString unkeyedItem(const Json &value, std::initializer_list<std::string_view> keys);
+// Whether a map holds one of `keys` with a value other than null.
+bool hasKey(const Json &item, std::initializer_list<std::string_view> keys);
 
 // As tryReadReplyList, but none also when an item is no map or, with a `key` ("ID"), a map without
 // it. Read as blank records, such items stand in for the list (cards without a name or an id,
@@ -105,20 +110,37 @@ std::optional<QList<T>> tryReadRecords(const Json &value, const QString &label, 
     }
     return tryReadReplyList<T>(value, label);
 }
+// As above, for a key that goes by more than one name ("ID", else "AssessmentLearnerID").
+template <class T>
+std::optional<QList<T>> tryReadRecords(const Json &value, const QString &label, std::initializer_list<std::string_view> keys) {
+    if (const QString why = unkeyedItem(value, keys); !why.isEmpty()) {
+        logListHandlerError(label, why);
+        return std::nullopt;
+    }
+    return tryReadReplyList<T>(value, label);
+}
 
 // The records of a list whose bad rows are passed over (T::fromJson for each map, a row that is
 // no map or cannot be read left out): none when the reply is no list, or when it holds rows and
 // not one of them could be read (numbers, texts), which passed over would leave "none". The
-// backend's word for no items (null, 0, "") and an empty list are none.
+// backend's word for no items (null, 0, "") and an empty list are none. With a `key`, a map
+// without it (or with it null) is a row that cannot be read as well.
 template <class T>
-std::optional<QList<T>> tryReadSkipping(const Json &value, const QString &label) {
+std::optional<QList<T>> tryReadSkipping(const Json &value, const QString &label, std::string_view key = {}) {
     if (isNoItems(value))
         return QList<T>{};
     if (!value.is_array()) {
         logListHandlerError(label, QStringLiteral("the reply is a ") + TypeUtil::typeName(value) + QStringLiteral(", not a list"));
         return std::nullopt;
     }
-    QList<T> out = readList<T>(value, label, OnBadItem::Skip);
+    std::optional<Json> keyed;
+    if (!key.empty()) {
+        keyed = Json::array();
+        for (const Json &item : value)
+            if (!item.is_object() || hasKey(item, {key}))
+                keyed->push_back(item);
+    }
+    QList<T> out = readList<T>(keyed ? *keyed : value, label, OnBadItem::Skip);
     if (out.isEmpty() && std::any_of(value.begin(), value.end(), [](const Json &item) { return !item.is_null(); })) {
         logListHandlerError(label, QStringLiteral("no row of the list could be read"));
         return std::nullopt;

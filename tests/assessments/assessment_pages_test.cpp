@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QHash>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -1635,6 +1636,64 @@ TEST_F(AssessmentsTest, RefusedReadsAreNotShownAsNone) {
     EXPECT_EQ(dashboard.counterTexts(), QStringList({"Total Assessments: 0", "Draft: 0", "Published: 0", "Completed: 0"}));
     fireAndForget(c.fetchLearnersForMarking(31), "reload learners");
     ASSERT_TRUE(testutil::waitUntil([&] { return learners.gridStateText() == "No learners found"; }));
+}
+
+// Lists of another shape (a map where the list goes, a list of numbers, a paper or script without
+// its ID) are not shown as none, nor as blank papers and learners: the list, the learner grid and a
+// child's results say they could not be loaded, with Retry. An empty list still says none.
+TEST_F(AssessmentsTest, ListsOfAnotherShapeAreNotShownAsNoneOrBlank) {
+    Json keyless = paper(32, "Geometry", "published", 50, 0, 2);
+    keyless.erase("ID");
+    Json scriptless = script(5002, "Lerato Mahlangu", "uploaded");
+    scriptless.erase("ID");
+    const struct {
+        const char *what;
+        StandInReply papers, scripts;
+    } cases[] = {
+        {"a map taken as one item", StandInReply::json(Json{{"data", Json{{"message", "Query failed"}}}}),
+         StandInReply::json(Json{{"data", Json{{"message", "Query failed"}}}})},
+        {"a map in place of the list", StandInReply::json(ok(Json{{"assessments", Json::array({paper(31, "Algebra", "published", 50, 0, 2)})}})),
+         StandInReply::json(ok(Json{{"learners", Json::array({script(5001, "Thabo Nkosi", "uploaded")})}}))},
+        {"numbers", StandInReply::json(ok(Json::array({31, 32}))), StandInReply::json(ok(Json::array({5001, 5002})))},
+        {"texts", StandInReply::json(ok(Json::array({"Algebra"}))), StandInReply::json(ok(Json::array({"Thabo Nkosi"})))},
+        {"without the ID", StandInReply::json(ok(Json::array({paper(31, "Algebra", "published", 50, 0, 2), keyless}))),
+         StandInReply::json(ok(Json::array({script(5001, "Thabo Nkosi", "uploaded"), scriptless})))},
+    };
+    AssessmentController &c = AssessmentController::ensure();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("getAssessments") && !c.isLoading.get(); }));
+    // Each page read afresh with `reply` for its list, and its state text once read.
+    const auto shown = [&](const StandInReply &papers, const StandInReply &scripts) {
+        backend.replySequence("getAssessments", {papers});
+        backend.replySequence("getLearnerAssessments", {papers});
+        backend.replySequence("getLearnersForMarking", {scripts});
+        QHash<QString, int> before;
+        for (const char *action : {"getAssessments", "getLearnerAssessments", "getLearnersForMarking"})
+            before.insert(QString::fromLatin1(action), backend.count(QString::fromLatin1(action)));
+        const auto readAgain = [&](const char *action, QWidget &page) {
+            page.show();
+            const QString a = QString::fromLatin1(action);
+            return testutil::waitUntil([&] { return backend.count(a) > before.value(a) && !c.isLoading.get(); });
+        };
+        QStringList out;
+        AssessmentListScreen list;
+        EXPECT_TRUE(readAgain("getAssessments", list));
+        out << list.stateText() + (list.findChild<LoadFailedView *>("assessmentListLoadFailed") ? " (Retry)" : "");
+        LearnerListScreen learners(Assessment::fromJson(paper(31, "Algebra", "published", 50, 0, 2)));
+        EXPECT_TRUE(readAgain("getLearnersForMarking", learners));
+        out << learners.gridStateText().section('\n', 0, 0) + (learners.findChild<LoadFailedView *>("learnerListLoadFailed") ? " (Retry)" : "");
+        ParentAssessmentView child(7030);
+        EXPECT_TRUE(readAgain("getLearnerAssessments", child));
+        out << child.stateText() + (child.findChild<LoadFailedView *>("parentAssessmentLoadFailed") ? " (Retry)" : "");
+        return out;
+    };
+    const QStringList failed{"Assessments could not be loaded (Retry)", "Learners could not be loaded (Retry)",
+                             "Assessments could not be loaded (Retry)"};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(shown(k.papers, k.scripts), failed);
+    }
+    EXPECT_EQ(shown(StandInReply::json(ok(Json::array())), StandInReply::json(ok(Json::array()))),
+              QStringList({"No assessments found", "No learners found", "No assessments available"}));
 }
 
 // Another assessment's learners, still held from the list opened before, are never shown (nor

@@ -187,8 +187,10 @@ QCoro::Task<std::optional<QList<Assessment>>> AssessmentService::fetchAssessment
     d::logFailure("fetchAssessments", r);
     if (!r.confirmed())
         co_return std::nullopt;
-    // A record that cannot be read makes the list unread (these three lists alike), not an empty one.
-    co_return ServiceHelpers::tryReadReplyList<Assessment>(r.value, QStringLiteral("fetchAssessments"));
+    // A record that cannot be read, or an item that is no record with its ID (a number, a text, a
+    // map without it), makes the list unread (these three lists alike), not an empty one or one of
+    // blank papers.
+    co_return ServiceHelpers::tryReadRecords<Assessment>(r.value, QStringLiteral("fetchAssessments"), "ID");
 }
 
 QCoro::Task<std::optional<QList<Assessment>>> AssessmentService::fetchLearnerAssessments(int learnerId) {
@@ -199,7 +201,7 @@ QCoro::Task<std::optional<QList<Assessment>>> AssessmentService::fetchLearnerAss
     d::logFailure("fetchLearnerAssessments", r);
     if (!r.confirmed())
         co_return std::nullopt;
-    co_return ServiceHelpers::tryReadReplyList<Assessment>(r.value, QStringLiteral("fetchLearnerAssessments"));
+    co_return ServiceHelpers::tryReadRecords<Assessment>(r.value, QStringLiteral("fetchLearnerAssessments"), "ID");
 }
 
 QCoro::Task<std::optional<Json>> AssessmentService::createAssessment(NewAssessment assessment) {
@@ -225,7 +227,8 @@ QCoro::Task<std::optional<QList<AssessmentLearner>>> AssessmentService::fetchLea
     d::logFailure("fetchLearnersForMarking", r);
     if (!r.confirmed())
         co_return std::nullopt;
-    co_return ServiceHelpers::tryReadReplyList<AssessmentLearner>(r.value, QStringLiteral("fetchLearnersForMarking"));
+    co_return ServiceHelpers::tryReadRecords<AssessmentLearner>(r.value, QStringLiteral("fetchLearnersForMarking"),
+                                                                {"ID", "AssessmentLearnerID"});
 }
 
 QCoro::Task<std::optional<MarkingProgress>> AssessmentService::fetchMarkingProgress(int assessmentId) {
