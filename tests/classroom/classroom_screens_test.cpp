@@ -1732,6 +1732,37 @@ TEST_F(ClassroomScreensTest, MeritsThatCouldNotBeLoadedAreNotNone) {
     EXPECT_EQ(text->text(), "No merits available");
 }
 
+// Merits of another shape (a map where the list goes, a list of numbers or texts, a merit without
+// its points) are neither "No merits available" nor cards of 0 points: the page says they could
+// not be loaded, with Retry. An empty list is still none.
+TEST_F(ClassroomScreensTest, MeritsOfAnotherShapeAreNotNoneOrBlank) {
+    const Json merit{{"ID", "61"}, {"Punte", "5"}, {"Beskrywing", "Helpful"}, {"TFullName", "Mr Dube"}};
+    const Json pointless{{"ID", "62"}, {"Beskrywing", "Late"}, {"TFullName", "Mr Dube"}};
+    const struct {
+        const char *what;
+        StandInReply reply;
+        const char *text;
+    } cases[] = {
+        {"a map taken as one item", StandInReply::json(Json{{"data", Json{{"message", "Query failed"}}}}), "Merits could not be loaded"},
+        {"a map in place of the list", StandInReply::json(ok(Json{{"merits", Json::array({merit})}})), "Merits could not be loaded"},
+        {"numbers", StandInReply::json(ok(Json::array({5, -3}))), "Merits could not be loaded"},
+        {"texts", StandInReply::json(ok(Json::array({"Helpful"}))), "Merits could not be loaded"},
+        {"without the points", StandInReply::json(ok(Json::array({merit, pointless}))), "Merits could not be loaded"},
+        {"none", StandInReply::json(ok(Json::array())), "No merits available"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        backend.replySequence("getLearnerMerits", {k.reply});
+        MeritsPage page("11");
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+        auto *text = page.findChild<QLabel *>("noMerits");
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->text(), k.text);
+        EXPECT_TRUE(page.badgeTexts().isEmpty()) << page.badgeTexts().join(", ").toStdString();
+        EXPECT_EQ(page.findChild<QAbstractButton *>("meritsRetry") != nullptr, std::string(k.what) != "none");
+    }
+}
+
 // A page of the school's learners that could not be loaded (an error status) is neither "No
 // content found" nor the end of the list. The backend's refusal is its word that there are no
 // (more) learners: the page's own "none" texts, no failure.

@@ -2463,8 +2463,8 @@ TEST_F(HomePanelsScreensTest, ACardsOptionsOpenFromTheKeyboardAndARightClick) {
                                                Navigator::instance().topWidget()->objectName() == "learnerCodeDialog"; }));
 }
 
-// A learner's classes that could not be read say so (Retry asks again); only the school's answer
-// of none reads "No classes found for this learner".
+// A learner's classes that could not be read (or of another shape) say so (Retry asks again); only
+// the school's answer of none reads "No classes found for this learner".
 TEST_F(HomePanelsScreensTest, LearnerClassesThatCouldNotBeReadAreNotNone) {
     struct Case {
         const char *what;
@@ -2474,6 +2474,12 @@ TEST_F(HomePanelsScreensTest, LearnerClassesThatCouldNotBeReadAreNotNone) {
     const std::vector<Case> cases{
         {"server error", StandInReply::json(Json::object(), 500), "The learner's classes could not be loaded"},
         {"refused", StandInReply::json(Json{{"success", false}, {"desc", "No access"}}), "The learner's classes could not be loaded"},
+        // Classes of another shape: each read or skipped, they were "Unknown Class" cards or none.
+        {"a map", StandInReply::json(Json{{"success", true}, {"classes", Json{{"class_id", 301}}}}), "The learner's classes could not be loaded"},
+        {"numbers", StandInReply::json(Json{{"success", true}, {"classes", Json::array({301, 302})}}), "The learner's classes could not be loaded"},
+        {"without their class_id",
+         StandInReply::json(Json{{"success", true}, {"classes", Json::array({Json{{"class_name", "10A Maths"}, {"teacher_name", "Mr Dlamini"}}})}}),
+         "The learner's classes could not be loaded"},
         {"none", StandInReply::json(Json{{"success", true}, {"classes", Json::array()}}), "No classes found for this learner"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -91,9 +91,12 @@ TEST_F(LearnerTest, RepliesInConsoleLinesKeepLearnersDetailsOut) {
 TEST_F(LearnerTest, LearnerClassesSkipWhatCannotBeRead) {
     backend.reply("getLearnerClasses", Json{{"success", true}});
     EXPECT_TRUE(await(LearnerService::fetchLearnerClasses("5001", "501")).isEmpty());
-    backend.reply("getLearnerClasses", Json{{"success", true}, {"classes", Json::array({Json{{"class_id", 1}}, "x", Json{{"class_id", 3}}})}});
+    // A class without its class_id is skipped too: read, it is a class of id 0.
+    backend.reply("getLearnerClasses", Json{{"success", true},
+                                            {"classes", Json::array({Json{{"class_id", 1}}, "x", Json{{"class_name", "8A"}}, Json{{"class_id", 3}}})}});
     const auto classes = await(LearnerService::fetchLearnerClasses("5001", "501"));
     ASSERT_EQ(classes.size(), 2);
+    EXPECT_EQ(classes[0].classId, 1);
     EXPECT_EQ(classes[1].classId, 3);
     EXPECT_EQ(sent("getLearnerClasses", "lid"), "5001");
     // A refusal or a failed request is not "no classes".
@@ -104,7 +107,8 @@ TEST_F(LearnerTest, LearnerClassesSkipWhatCannotBeRead) {
     backend.reply("getLearnerClasses", Json{{"success", true}, {"classes", Json::array()}});
     EXPECT_EQ(await(LearnerService::loadLearnerClasses("5001", "501")), std::optional<QList<LearnerClassModel>>(QList<LearnerClassModel>{}));
     // Nor are classes of another shape than a list, or a list with no class in it.
-    for (const Json &classes : {Json("8A"), Json(3), Json{{"class_id", 1}}, Json::array({301, 302}), Json::array({"8A"})}) {
+    for (const Json &classes : {Json("8A"), Json(3), Json{{"class_id", 1}}, Json::array({301, 302}), Json::array({"8A"}),
+                                Json::array({Json{{"class_name", "8A"}}, Json{{"class_id", nullptr}, {"class_name", "8B"}}})}) {
         backend.reply("getLearnerClasses", Json{{"success", true}, {"classes", classes}});
         EXPECT_EQ(await(LearnerService::loadLearnerClasses("5001", "501")), std::nullopt) << dumpJson(classes).toStdString();
     }
@@ -169,7 +173,7 @@ TEST_F(LearnerTest, NotesComeNewestFirstAndTheClassTypeOnlyWhenKnown) {
     classes->classTypesList.set({ClassTypesModel::fromJson(Json{{"ID", "1"}, {"Name", "Register Class"}}),
                                  ClassTypesModel::fromJson(Json{{"ID", "2"}, {"Name", "Subject Class"}})});
     misc.selectedTab.set(1);
-    backend.reply("getLearnerMerits", ok(Json::array({Json{{"ID", "9"}, {"Beskrywing", "Helping"}}})));
+    backend.reply("getLearnerMerits", ok(Json::array({Json{{"ID", "9"}, {"Punte", "2"}, {"Beskrywing", "Helping"}}})));
     EXPECT_EQ(await(learners->fetchLearnerMerits("5001")).size(), 1);
     EXPECT_EQ(sent("getLearnerMerits", "classType"), "2");
     EXPECT_EQ(sent("getLearnerMerits", "pageSize"), "200");

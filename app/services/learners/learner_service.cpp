@@ -99,19 +99,12 @@ QCoro::Task<std::optional<QList<LearnerClassModel>>> LearnerService::loadLearner
     } else {
         classes = r.value;
     }
-    // Classes of another shape (a text, a number, one map) are a reply that cannot be read, not "no classes".
-    if (!classes.is_null() && !classes.is_array()) {
-        Console::line(QStringLiteral("❌ loadLearnerClasses: the classes are a ") + TypeUtil::typeName(classes) + QStringLiteral(", not a list"));
-        co_return std::nullopt;
-    }
-    // So is a list with items but no class among them (numbers, texts): each skipped, they would
-    // leave "no classes".
-    if (classes.is_array() && !classes.empty() &&
-        std::none_of(classes.begin(), classes.end(), [](const Json &c) { return c.is_object(); })) {
-        Console::line(QStringLiteral("❌ loadLearnerClasses: the classes hold no class, only a ") + TypeUtil::typeName(classes.front()));
-        co_return std::nullopt;
-    }
-    co_return readList<LearnerClassModel>(classes, QStringLiteral("getLearnerClasses"), OnBadItem::Skip);
+    // Classes of another shape (a text, a number, one map) are a reply that cannot be read, not "no
+    // classes"; so is a list with items but no class among them (numbers, texts, classes without
+    // their class_id), which each skipped would leave "no classes". A class without its class_id is
+    // skipped as unreadable: read, it is an "Unknown Class" of id 0, which a learner would be taken
+    // out of or sent to the chat of.
+    co_return ServiceHelpers::tryReadSkipping<LearnerClassModel>(classes, QStringLiteral("getLearnerClasses"), "class_id");
 }
 
 QCoro::Task<QList<LearnerClassModel>> LearnerService::fetchLearnerClasses(QString learnerId, QString schoolId) {
@@ -278,6 +271,8 @@ QCoro::Task<std::optional<QList<LearnerMeritsModel>>> LearnerService::fetchLearn
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getLearnerMerits"), o);
     if (!r.accepted())
         co_return std::nullopt;
-    // A merit it cannot read: the merits were not read, which is not a learner without merits.
-    co_return ServiceHelpers::tryReadReplyList<LearnerMeritsModel>(r.value, QStringLiteral("getLearnerMerits"));
+    // A merit it cannot read, or one without its points (a number, a text, a map without
+    // "Punte", which would count as a merit of 0): the merits were not read, which is not a
+    // learner without merits.
+    co_return ServiceHelpers::tryReadRecords<LearnerMeritsModel>(r.value, QStringLiteral("getLearnerMerits"), "Punte");
 }

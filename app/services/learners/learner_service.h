@@ -56,8 +56,9 @@ public:
     static QCoro::Task<std::optional<Json>> fetchLearnerByUserId(qint64 userId, qint64 schoolId);
     // The same, telling no answer from no learner.
     static QCoro::Task<LearnerLookup> lookUpLearnerByUserId(qint64 userId, qint64 schoolId);
-    // "getLearnerClasses": the classes with their chat rooms; unreadable items are skipped; none
-    // when the request failed or was refused.
+    // "getLearnerClasses": the classes with their chat rooms; unreadable items (a class without its
+    // class_id among them) are skipped; none when the request failed or was refused, or when the
+    // reply holds items and not one class.
     static QCoro::Task<std::optional<QList<LearnerClassModel>>> loadLearnerClasses(QString learnerId, QString schoolId);
     // The same, with an empty list for a failed request.
     static QCoro::Task<QList<LearnerClassModel>> fetchLearnerClasses(QString learnerId, QString schoolId);
