@@ -716,6 +716,16 @@ TEST_F(ChannelDirectoryTest, ARefusedMenuCatalogueIsAFailedLoadNotAnEmptyOne) {
                             // catalogue would take every menu from the assignee.
                             {"unreadable entry",
                              Json{{"success", true}, {"data", Json::array({menu[0], Json{{"ID", "3"}, {"displayMenu", "none"}}})}},
+                             std::nullopt},
+                            // Nor is a catalogue of another shape: entries without their ID would
+                            // be granted as nothing.
+                            {"a map", Json{{"data", Json{{"message", "Query failed"}}}}, std::nullopt},
+                            {"numbers", Json{{"success", true}, {"data", Json::array({1, 2})}}, std::nullopt},
+                            {"entry without its ID", Json{{"success", true}, {"data", Json::array({menu[0], Json{{"Naam", "Help"}}})}},
+                             std::nullopt},
+                            {"child without its ID",
+                             Json{{"success", true},
+                                  {"data", Json::array({Json{{"ID", "1"}, {"Naam", "Home"}, {"displayMenu", Json::array({Json{{"Naam", "News"}}})}}})}},
                              std::nullopt}};
     for (const Case &k : cases) {
         backend.reply("getAllMenus", k.reply);

@@ -390,9 +390,9 @@ TEST_F(HomeScreensTest, MenuKeepsItsTilesWhenAChangeNoticeLeavesTheMenuAsItWas) 
     EXPECT_EQ(page.sectionNames().size(), fewer.size());
 }
 
-// A menu that could not be read (refused, no answer, an entry unreadable), with no stored copy to
-// stand in, is not a school without menus: the tab says so and Retry reads it again. A school that
-// answers with no menus gets no sections.
+// A menu that could not be read (refused, no answer, an entry unreadable or of another shape), with
+// no stored copy to stand in, is not a school without menus: the tab says so and Retry reads it
+// again. A school that answers with no menus gets no sections.
 TEST_F(HomeScreensTest, AMenuThatCouldNotBeReadSaysSoAndRetries) {
     StandInReply dropped;
     dropped.dropConnection = true;
@@ -405,6 +405,19 @@ TEST_F(HomeScreensTest, AMenuThatCouldNotBeReadSaysSoAndRetries) {
         {"no answer", dropped, true},
         // An entry that cannot be read: not a school without menus either.
         {"unreadable", StandInReply::json(Json{{"success", true}, {"data", Json::array({Json{{"Naam", "Help"}, {"displayMenu", "none"}}})}}), true},
+        // Nor is a menu of another shape, read as empty tiles: a map taken as one entry, a list of
+        // numbers or texts, an entry or a tile without its ID.
+        {"a map", StandInReply::json(Json{{"data", Json{{"message", "Query failed"}}}}), true},
+        {"numbers", StandInReply::json(Json{{"success", true}, {"data", Json::array({10, 70})}}), true},
+        {"texts", StandInReply::json(Json{{"success", true}, {"data", Json::array({"Classroom", "Help"})}}), true},
+        {"an entry without its ID",
+         StandInReply::json(Json{{"success", true}, {"data", Json::array({home_screens_test_detail::menuEntry("70", "Help", "/help", ""), Json{{"Naam", "Elections"}}})}}),
+         true},
+        {"a tile without its ID",
+         StandInReply::json(Json{{"success", true},
+                                 {"data", Json::array({home_screens_test_detail::menuEntry("10", "classroom", "", "",
+                                                                                Json::array({Json{{"Naam", "My Classes"}}}))})}}),
+         true},
         {"none", StandInReply::json(Json{{"success", true}, {"data", Json::array()}}), false},
     };
     // Only a read that failed is kept as a failed call: an answer of no menus is an answer.

@@ -2527,7 +2527,7 @@ TEST_F(IdentityPagesTest, TeacherKeptOfflineIsSaidAsKept) {
     setOnline(true);
 }
 
-// A page that could not be read (refused, no reply) is not an empty one. A first page says so,
+// A page that could not be read (refused, no reply, of another shape) is not an empty one. A first page says so,
 // with Retry, instead of "No content found"; a later one keeps the rows, is not asked for again
 // on scrolling, and offers Retry instead of "You have fetched all of the content".
 TEST_F(IdentityPagesTest, PagedListsTellAFailedPageFromAnEmptyOne) {
@@ -2540,7 +2540,11 @@ TEST_F(IdentityPagesTest, PagedListsTellAFailedPageFromAnEmptyOne) {
     } kinds[] = {{"empty", empty, 200, false},
                  {"refused", Json{{"error", "down"}}, 500, true},
                  {"refused by the school", Json{{"success", false}, {"desc", "No access"}}, 200, true},
-                 {"no reply", Json{{"success", true}}, 504, true}};
+                 {"no reply", Json{{"success", true}}, 504, true},
+                 // A page of another shape: blank rows that open no one.
+                 {"a map taken as one row", Json{{"data", Json{{"message", "Query failed"}}}}, 200, true},
+                 {"numbers", Json{{"success", true}, {"data", Json::array({1007, 1008})}}, 200, true},
+                 {"rows without their ID", Json{{"success", true}, {"data", Json::array({Json{{"Name", "Jane"}, {"Surname", "Mokoena"}}})}}, 200, true}};
     const auto people = [](const QString &from, int n) {
         Json page = Json::array();
         for (int i = 1; i <= n; ++i)

@@ -22,6 +22,24 @@ ChannelServices::Grant grant(const GatewayReply &r) {
         return ChannelServices::Grant::Saved;
     return r.outcomeUnknown ? ChannelServices::Grant::NoReply : ChannelServices::Grant::NotSaved;
 }
+// Why menu entries are not a menu: an entry, or a child of one at any depth, that is no entry
+// with an ID (a number, a text, a map without it). Read, it is an empty tile that opens nothing
+// and that no grant can name.
+QString unkeyedMenuEntry(const Json &entries) {
+    if (QString why = ServiceHelpers::unkeyedItem(entries, "ID"); !why.isEmpty() || !entries.is_array())
+        return why;
+    for (const Json &entry : entries)
+        if (QString why = unkeyedMenuEntry(TypeUtil::field(entry, "displayMenu")); !why.isEmpty())
+            return why;
+    return {};
+}
+std::optional<QList<MenuModel>> readMenus(const Json &value, const QString &action) {
+    if (const QString why = unkeyedMenuEntry(value); !why.isEmpty()) {
+        ServiceHelpers::logListHandlerError(action, why);
+        return std::nullopt;
+    }
+    return ServiceHelpers::tryReadReplyList<MenuModel>(value, action);
+}
 } // namespace channel_services_detail
 
 // A reply that is not what a school list looks like is no list: read as "none", it would replace
@@ -132,10 +150,10 @@ QCoro::Task<std::optional<QList<MenuModel>>> ChannelServices::fetchMenus(QString
     const QString action = QStringLiteral("getUserMenu");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), action);
     // A refusal's stand-in is an empty list: it is not a school without menus; nor is a reply
-    // with an entry that cannot be read.
+    // with an entry that cannot be read or that is no entry with an ID.
     if (!r.delivered() || r.refused())
         co_return std::nullopt;
-    co_return ServiceHelpers::tryReadReplyList<MenuModel>(r.value, action);
+    co_return channel_services_detail::readMenus(r.value, action);
 }
 
 QCoro::Task<std::optional<QList<MenuModel>>> ChannelServices::fetchAllMenus(Json params) {
@@ -143,10 +161,10 @@ QCoro::Task<std::optional<QList<MenuModel>>> ChannelServices::fetchAllMenus(Json
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), action);
     // A refusal's stand-in is an empty list; it must not pass for an empty catalogue, or the
     // grants sent back would lack every entry the assignee holds. Nor may one with an entry
-    // that cannot be read.
+    // that cannot be read or that is no entry with an ID.
     if (!r.delivered() || r.refused())
         co_return std::nullopt;
-    co_return ServiceHelpers::tryReadReplyList<MenuModel>(r.value, action);
+    co_return channel_services_detail::readMenus(r.value, action);
 }
 
 // ---- search, join, create, leave ----------------------------------------------------------
@@ -323,10 +341,11 @@ QCoro::Task<std::optional<QList<UserModel>>> ChannelServices::fetchUsersChannels
     Json params{{"SID", schoolId}, {"pageSize", pageSize}, {"pageIndex", pageIndex}, {"search", search}};
     const QString action = QStringLiteral("getAllUsers");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), action);
-    // A refusal's stand-in is an empty list: it is not a school without users.
+    // A refusal's stand-in is an empty list: it is not a school without users. Nor are users that
+    // are no users with an ID (numbers, texts, maps without it): blank rows that open no one.
     if (!r.accepted())
         co_return std::nullopt;
-    co_return ServiceHelpers::tryReadReplyList<UserModel>(r.value, action);
+    co_return ServiceHelpers::tryReadRecords<UserModel>(r.value, action, "ID");
 }
 
 namespace channel_services_detail {
