@@ -125,6 +125,12 @@ TEST_F(HubTest, FiguresPaymentRateAndTheRealStructureCount) {
         {"one cent owed", stats(100000, "0.01", nullptr), "R 100000.00", "R 0.01", "99.9%", 0},
         {"just short of 99.9", stats(99940, 60, nullptr), "R 99940.00", "R 60.00", "99.9%", 0},
         {"null figures", Json{{"yearly_collection", {{"total_collected", nullptr}}}, {"outstanding", nullptr}}, "R 0.00", "R 0.00", "0%", 0},
+        {"blank texts", stats("", " ", nullptr), "R 0.00", "R 0.00", "0%", 0},
+        // A figure there that reads as no amount is no R 0.00, and the rate of it is no rate.
+        {"collected not a number", stats("TBC", 250, nullptr), "\u2014", "R 250.00", "\u2014", 0},
+        {"outstanding a truth value", stats(750, true, nullptr), "R 750.00", "\u2014", "\u2014", 0},
+        {"outstanding a list", stats(750, Json::array({250}), nullptr), "R 750.00", "\u2014", "\u2014", 0},
+        {"collected a map", stats(Json{{"amount", 750}}, 250, nullptr), "\u2014", "R 250.00", "\u2014", 0},
     };
     for (const Case &c : cases) {
         const auto f = FeesAdminHubController::figuresOf(c.stats);

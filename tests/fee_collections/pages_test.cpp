@@ -234,6 +234,26 @@ TEST_F(CollectionPagesTest, FiguresAreSaidWithTheirCaptions) {
     EXPECT_EQ(said(unread.get(), "collectionsTotal"), "Total Outstanding in Collections not loaded");
 }
 
+// A hub figure that is there but reads as no amount showed R 0.00 (and a payment rate made of
+// it): it shows "—", said as not loaded, as the other fee screens show an amount they cannot read.
+TEST_F(CollectionPagesTest, HubFiguresThatDoNotReadShowADash) {
+    completeSetup();
+    backend.reply("fees_getFeeDashboardStats",
+                  ok(Json{{"yearly_collection", {{"total_collected", "TBC"}}}, {"outstanding", {{"total_balance", 500}}}}));
+    backend.reply("fees_getUninvoicedLearners", ok(Json{{"count", 0}}));
+    FeesAdminDashboard page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return labelText(&page, "figureOutstanding") == "R 500.00"; }));
+    const std::pair<const char *, const char *> figures[] = {{"figureTotalCollected", "Total Collected not loaded"},
+                                                             {"figurePaymentRate", "Payment Rate not loaded"}};
+    for (const auto &[name, said] : figures) {
+        auto *figure = page.findChild<QLabel *>(QString::fromLatin1(name));
+        ASSERT_TRUE(figure) << name;
+        EXPECT_EQ(figure->text(), "\u2014") << name;
+        EXPECT_EQ(figure->accessibleName(), said) << name;
+    }
+}
+
 TEST_F(CollectionPagesTest, HubShowsFiguresCardsAndTheUninvoicedStates) {
     completeSetup();
     backend.reply("fees_getFeeDashboardStats",

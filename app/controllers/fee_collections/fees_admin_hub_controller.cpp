@@ -15,13 +15,20 @@
 #include "utils/type_util.h"
 
 namespace fees_admin_hub_controller_detail {
-// A missing map or key counts as 0; numbers sent as text are read to the cent.
-Money amountAt(const Json &stats, const char *map, const char *key) {
+// A missing map or key (or a blank text) counts as 0; numbers sent as text are read to the cent.
+// None for a figure that is there and reads as no amount ("TBC", a truth value, a list): taken as
+// 0 it would say nothing was collected or is owed.
+std::optional<Money> amountAt(const Json &stats, const char *map, const char *key) {
     const Json &outer = TypeUtil::field(stats, map);
     if (!outer.is_object())
         return Money();
-    return Money::read(TypeUtil::field(outer, key));
+    const Json &figure = TypeUtil::field(outer, key);
+    if (figure.is_null() || (figure.is_string() && QString::fromStdString(figure.get<std::string>()).trimmed().isEmpty()))
+        return Money();
+    return Money::parse(figure);
 }
+// What a figure card shows for an amount that could not be read.
+constexpr const char *kUnread = "\u2014";
 } // namespace fees_admin_hub_controller_detail
 
 FeesAdminHubController::FeesAdminHubController(QObject *parent) : Controller(parent) {}
@@ -55,18 +62,20 @@ QString FeesAdminHubController::paymentRate(Money collected, Money outstanding) 
 
 FeesAdminHubController::Figures FeesAdminHubController::figuresOf(const Json &stats) {
     using namespace fees_admin_hub_controller_detail;
-    const Money collected = amountAt(stats, "yearly_collection", "total_collected");
-    const Money outstanding = amountAt(stats, "outstanding", "total_balance");
+    const std::optional<Money> collected = amountAt(stats, "yearly_collection", "total_collected");
+    const std::optional<Money> outstanding = amountAt(stats, "outstanding", "total_balance");
     const Json &breakdown = TypeUtil::field(stats, "invoice_breakdown");
     if (!breakdown.is_null() && !breakdown.is_array())
         throw std::runtime_error("invoice_breakdown is not a list");
     const MoneyFormat plain{.grouping = false};
     Figures f;
-    f.totalCollected = plain.format(collected);
-    f.outstandingAmount = plain.format(outstanding);
+    const QString unread = QString::fromUtf8(kUnread);
+    f.totalCollected = collected ? plain.format(*collected) : unread;
+    f.outstandingAmount = outstanding ? plain.format(*outstanding) : unread;
     // The real number of structures in the breakdown: none listed is 0.
     f.activeStructures = breakdown.is_array() ? qint64(breakdown.size()) : 0;
-    f.paymentRate = paymentRate(collected, outstanding);
+    // A rate of an amount not read is no rate.
+    f.paymentRate = collected && outstanding ? paymentRate(*collected, *outstanding) : unread;
     f.loaded = true;
     return f;
 }

@@ -20,7 +20,8 @@ class FeesAdminHubController : public Controller {
 public:
     enum class Gate { Checking, Complete, NotComplete, Failed };
 
-    // What the figure cards show; empty texts before the first load.
+    // What the figure cards show; empty texts before the first load, "—" for an amount (and the
+    // rate of an amount) that is there but could not be read.
     struct Figures {
         QString totalCollected;    // "R 12500.00"
         QString outstandingAmount; // "R 2500.00"
