@@ -2150,7 +2150,7 @@ TEST_F(SampleBackendTest, AParentReadsTheNotesOfTheirOwnChildrenOnly) {
     ASSERT_FALSE(call({{"path", "getLearnerNotesV3"}, primarySession, {"SID", "502"}, {"LID", "7001"}}).body["data"].empty())
         << "the other family's child has notes";
     EXPECT_TRUE(learnersIn("sample-session-parent-1003", "7001").empty()) << "another family's child";
-    EXPECT_TRUE(learnersIn("guess", "").empty()) << "no session";
+    expectRefusedCall({{"path", "getParentLearnerNotesV3"}, {"SID", "502"}}, "guess", "Please sign in again");
 }
 
 // The note editor leaves the due date out when it could not read one: the stored one stays, and a
@@ -2229,10 +2229,10 @@ TEST_F(SampleBackendTest, NewsSubscriptionsAreTheSignedInUsersWhateverUserTheyNa
     for (const Json &s : changed)
         principalUnfollowed = principalUnfollowed || (s["News_cat_id"] == "11" && s["Following"] == "0");
     EXPECT_TRUE(principalUnfollowed);
-    // The parent's home bundle holds the signed-in user's subscriptions too.
-    const Json bundle = call({{"path", "getParentDashboard"}, {"SID", "502"}, {"UID", "1001"}, {"token", teacher}}).body["data"];
-    EXPECT_EQ(bundle["newsSubscriptions"], teachers["data"]);
-    EXPECT_EQ(call({{"path", "getParentDashboard"}, {"SID", "502"}, {"UID", "1001"}}).body["data"]["newsSubscriptions"], Json::array());
+    // The parent's home bundle holds the signed-in user's subscriptions too, whoever is named.
+    const Json bundle = call({{"path", "getParentDashboard"}, {"SID", "502"}, {"UID", "1002"}, {"token", principal}}).body["data"];
+    EXPECT_EQ(bundle["newsSubscriptions"], changed);
+    expectRefusedCall({{"path", "getParentDashboard"}, {"SID", "502"}, {"UID", "1001"}}, "", "Please sign in again");
 }
 
 TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
@@ -2664,10 +2664,8 @@ TEST_F(SampleBackendTest, NewsAndTheDocumentsFolderAreTheSchoolsMembers) {
     added << qMakePair(QStringLiteral("token"), sessionOf("1001"));
     EXPECT_EQ(call(added).body.value("success", Json()), true);
     EXPECT_NE(news(), before);
-    // The parent's home bundle holds no school's news for a user who does not belong to it.
-    const Json bundle = call({{"path", "getParentDashboard"}, {"SID", "502"}, {"token", sessionOf("1002")}}).body["data"];
-    EXPECT_TRUE(bundle.value("news", Json::array()).empty());
-    EXPECT_TRUE(bundle.value("newsCategories", Json::array()).empty());
+    // The parent's home bundle, with the school's news, is not handed to a user who does not belong to it.
+    expectRefusedCall({{"path", "getParentDashboard"}, {"SID", "502"}}, sessionOf("1002"), "Only the school's members can read its home page");
 }
 
 // The data-protection consents are each user's own: a parent switching one on switched it for
@@ -3219,10 +3217,10 @@ TEST_F(SampleBackendTest, AChatWithTheTeacherIsOneRoomNamedAfterThem) {
 }
 
 TEST_F(SampleBackendTest, MarksOfOneClassInTwoTermsAreKeptForTheRun) {
-    const Answer subjects = call({{"path", "getSubjectsFromKlas"}, {"KlasID", "411"}});
+    const Answer subjects = staffCall({{"path", "getSubjectsFromKlas"}, {"SID", "501"}, {"KlasID", "411"}});
     ASSERT_EQ(subjects.body["data"].size(), 2u);
-    const Answer term1 = call({{"path", "getSubjectCriteriaV2"}, {"Grade", "10"}, {"SubjectID", "7"}, {"Term", "Term1"}, {"DataYear", "2026"}});
-    const Answer term2 = call({{"path", "getSubjectCriteriaV2"}, {"Grade", "10"}, {"SubjectID", "7"}, {"Term", "Term2"}, {"DataYear", "2026"}});
+    const Answer term1 = staffCall({{"path", "getSubjectCriteriaV2"}, {"SID", "501"}, {"Grade", "10"}, {"SubjectID", "7"}, {"Term", "Term1"}, {"DataYear", "2026"}});
+    const Answer term2 = staffCall({{"path", "getSubjectCriteriaV2"}, {"SID", "501"}, {"Grade", "10"}, {"SubjectID", "7"}, {"Term", "Term2"}, {"DataYear", "2026"}});
     EXPECT_EQ(term1.body["data"].size(), 4u);
     EXPECT_EQ(term2.body["data"].size(), 2u);
     // Learner 5001's mark key is the SA-SAMS number 885001; a saved mark is read back, "A" as "-1".
@@ -3356,7 +3354,7 @@ TEST_F(SampleBackendTest, SavedMarksHeadTheAuditLogAndUndoPutsThemBack) {
 TEST_F(SampleBackendTest, ACustomSubjectIsItsSchoolsOwn) {
     const auto listed = [this](const char *sid) {
         QStringList names;
-        const Answer subjects = call({{"path", "getSubjectsPerSchool"}, {"SID", sid}, {"Grade", "Grade 9"}, {"ShowAll", "1"}});
+        const Answer subjects = staffCall({{"path", "getSubjectsPerSchool"}, {"SID", sid}, {"Grade", "Grade 9"}, {"ShowAll", "1"}});
         for (const Json &s : subjects.body["data"]) {
             EXPECT_FALSE(s.contains("_school")) << s.dump();
             names << QString::fromStdString(s["Name"].get<std::string>());
@@ -3372,7 +3370,7 @@ TEST_F(SampleBackendTest, ACustomSubjectIsItsSchoolsOwn) {
     EXPECT_FALSE(listed("502").contains("Coding Club"));
     EXPECT_FALSE(listed("").contains("Coding Club"));
     QString id;
-    const Answer subjects = call({{"path", "getSubjectsPerSchool"}, {"SID", "501"}, {"Grade", "Grade 9"}, {"ShowAll", "1"}});
+    const Answer subjects = staffCall({{"path", "getSubjectsPerSchool"}, {"SID", "501"}, {"Grade", "Grade 9"}, {"ShowAll", "1"}});
     for (const Json &s : subjects.body["data"])
         if (s["Name"] == "Coding Club")
             id = QString::fromStdString(s["Subject_ID"].dump());
@@ -3475,20 +3473,20 @@ TEST_F(SampleBackendTest, UndoingAnOlderChangeLeavesANewerMarkInPlace) {
 // A task's sub-tasks deleted one by one: the last one leaves the task, with its weighting, as a
 // task without sub-tasks (the capture page lost the whole task and its share of the term).
 TEST_F(SampleBackendTest, DeletingATasksLastSubTaskKeepsTheTask) {
-    const QList<QPair<QString, QString>> term4{{"path", "getSubjectCriteriaV2"}, {"Grade", "10"}, {"SubjectID", "7"},
+    const QList<QPair<QString, QString>> term4{{"path", "getSubjectCriteriaV2"}, {"SID", "501"}, {"Grade", "10"}, {"SubjectID", "7"},
                                                {"Term", "Term4"}, {"DataYear", "2026"}};
     ASSERT_EQ(call({{"path", "addSubjectCriterion"}, {"SID", "501"}, principalSession, {"SubjectId", "7"}, {"Description", "Portfolio"}, {"Weighting", "30.0"},
                     {"CriterionScore", "60"}, {"Grade", "10"}, {"Term", "Term4"}, {"DataYear", "2026"}})
                   .body["success"],
               true);
-    const Json added = call(term4).body["data"];
+    const Json added = staffCall(term4).body["data"];
     ASSERT_EQ(added.size(), 1u);
     const QString criterion = QString::number(added[0]["CriterionId"].get<int>());
     for (const char *name : {"Sketches", "Essay"})
         ASSERT_EQ(call({{"path", "addSubjectCriteriaActivity"}, {"SID", "501"}, principalSession, {"CriterionId", criterion}, {"Activity", name}, {"RawMark", "20"}})
                       .body["success"],
                   true);
-    Json rows = call(term4).body["data"];
+    Json rows = staffCall(term4).body["data"];
     ASSERT_EQ(rows.size(), 2u);
     for (const Json &row : rows) {
         ASSERT_TRUE(row.contains("ActivityID"));
@@ -3496,14 +3494,14 @@ TEST_F(SampleBackendTest, DeletingATasksLastSubTaskKeepsTheTask) {
                       .body["success"],
                   true);
     }
-    rows = call(term4).body["data"];
+    rows = staffCall(term4).body["data"];
     ASSERT_EQ(rows.size(), 1u) << rows.dump();
     EXPECT_EQ(rows[0]["Description"], "Portfolio");
     EXPECT_EQ(rows[0]["Weighting"], 30.0);
     EXPECT_FALSE(rows[0].contains("Activity"));
     EXPECT_FALSE(rows[0].contains("ActivityID"));
     EXPECT_EQ(call({{"path", "deleteSubjectCriterion"}, {"SID", "501"}, principalSession, {"id", QString::number(rows[0]["id"].get<int>())}}).body["success"], true);
-    EXPECT_TRUE(call(term4).body["data"].empty());
+    EXPECT_TRUE(staffCall(term4).body["data"].empty());
 }
 
 TEST_F(SampleBackendTest, BulkInvoicedLearnersLeaveTheUninvoicedList) {
@@ -5103,7 +5101,7 @@ TEST_F(SampleBackendTest, ThePrimarySchoolsMarksAreOfPrimarySubjects) {
     for (const Case &c : {Case{"601", 4, {}}, Case{"603", 6, {}}, Case{"604", 7, {}}, Case{"611", 6, {"Mathematics"}},
                           Case{"612", 7, {"Life Skills"}}}) {
         SCOPED_TRACE(c.klas);
-        const Answer subjects = call({{"path", "getSubjectsFromKlas"}, {"KlasID", c.klas}});
+        const Answer subjects = staffCall({{"path", "getSubjectsFromKlas"}, {"SID", "502"}, {"KlasID", c.klas}});
         QStringList names;
         for (const Json &sub : subjects.body["data"]) {
             names << sub["Name"].get<QString>();
@@ -5111,7 +5109,7 @@ TEST_F(SampleBackendTest, ThePrimarySchoolsMarksAreOfPrimarySubjects) {
         }
         EXPECT_EQ(names, c.subjects.isEmpty() ? primary : c.subjects);
     }
-    const Answer maths = call({{"path", "getSubjectCriteriaV2"}, {"Grade", "6"}, {"SubjectID", "7"}, {"Term", "Term1"}, {"DataYear", "2026"}});
+    const Answer maths = staffCall({{"path", "getSubjectCriteriaV2"}, {"SID", "502"}, {"Grade", "6"}, {"SubjectID", "7"}, {"Term", "Term1"}, {"DataYear", "2026"}});
     EXPECT_EQ(maths.body["data"].size(), 3u);
     const QString year = QString::number(QDate::currentDate().year());
     const Answer learner = call({{"path", "getLearnerDetails"}, primarySession, {"SID", "502"}, {"LID", "7040"}});
@@ -6957,9 +6955,9 @@ TEST_F(SampleBackendTest, TheMarksSetUpIsChangedByTheSchoolsStaff) {
                                                   {"Term", "Term1"}, {"DataYear", "2026"}};
     const auto setUp = [&] {
         Json out = Json::array();
-        out.push_back(call({{"path", "getSubjectsPerSchool"}, {"SID", "502"}, {"Grade", "Grade 6"}, {"ShowAll", "1"}}).body["data"]);
-        out.push_back(call({{"path", "getSubjectsFromKlas"}, {"SID", "502"}, {"KlasID", "601"}}).body["data"]);
-        out.push_back(call(criteria).body["data"]);
+        out.push_back(staffCall({{"path", "getSubjectsPerSchool"}, {"SID", "502"}, {"Grade", "Grade 6"}, {"ShowAll", "1"}}).body["data"]);
+        out.push_back(staffCall({{"path", "getSubjectsFromKlas"}, {"SID", "502"}, {"KlasID", "601"}}).body["data"]);
+        out.push_back(staffCall(criteria).body["data"]);
         return out;
     };
     // A custom subject and a sub-task of the school's own, for the writes that change them.
@@ -7367,6 +7365,53 @@ TEST_F(SampleBackendTest, ScriptsPaymentPagesAndInvoicePdfsOpenOnlyByTheAddressH
     const Json listed = staffCall({{"path", "getLearnersForMarking"}, {"AssessmentID", "31"}}).body["data"];
     for (const Json &row : listed)
         EXPECT_EQ(row.value("ScriptPath", std::string()).find('?'), std::string::npos) << row.dump();
+}
+
+// A school's own lists (its rooms, class types, merit and demerit types, absence reasons, marks
+// settings, subjects and tasks), a parent's notes and the parent's home bundle were answered to
+// anyone who named the school, without a session. They are read by its members, a guest too.
+TEST_F(SampleBackendTest, ASchoolsOwnListsAreReadByItsMembersOnly) {
+    const char *lists = "Only the school's members can read its lists";
+    const char *subjects = "Only the school's members can read its subjects";
+    const struct {
+        QList<QPair<QString, QString>> request;
+        const char *refusal;
+    } reads[] = {
+        {{{"path", "getClassLokaal"}, {"SID", "502"}, {"search", ""}, {"pageIndex", "0"}, {"pageSize", "10"}}, lists},
+        {{{"path", "getClassesTypes"}, {"SID", "502"}}, lists},
+        {{{"path", "getAllDiscipline"}, {"SID", "502"}, {"Positive", "1"}, {"search", ""}}, lists},
+        {{{"path", "SAMS_getAbsentReasonsDropdown"}, {"SID", "502"}}, lists},
+        {{{"path", "getParentLearnerNotesV3"}, {"SID", "502"}}, "Only the school's members can read its learner notes"},
+        {{{"path", "getSchoolMarksConfig"}, {"SID", "502"}}, subjects},
+        {{{"path", "getSubjectsFromKlas"}, {"SID", "502"}, {"KlasID", "601"}}, subjects},
+        {{{"path", "getSubjectsPerSchool"}, {"SID", "502"}, {"Grade", "Grade 6"}, {"ShowAll", "1"}}, subjects},
+        {{{"path", "getSubjectCriteriaV2"}, {"SID", "502"}, {"Grade", "6"}, {"SubjectID", "7"}, {"Term", "Term1"}, {"DataYear", "2026"}},
+         subjects},
+        {{{"path", "getParentDashboard"}, {"SID", "502"}}, "Only the school's members can read its home page"},
+    };
+    const struct {
+        const char *who;
+        QString token;
+        bool signedIn;
+    } refusedCases[] = {{"no session", "", false},
+                        {"an unknown session", "sample-session-nobody", false},
+                        {"another school's teacher", sessionOf("1002"), true},
+                        {"someone of no school", sessionOf("1099"), true}};
+    for (const auto &c : refusedCases)
+        for (const auto &r : reads) {
+            SCOPED_TRACE(std::string(c.who) + " " + r.request[0].second.toStdString());
+            expectRefusedCall(r.request, c.token, c.signedIn ? r.refusal : "Please sign in again");
+        }
+    // The school's parent and learner read each (the parent's notes are of their own child).
+    for (const char *uid : {"1003", "1004"})
+        for (const auto &r : reads) {
+            SCOPED_TRACE(std::string(uid) + " " + r.request[0].second.toStdString());
+            QList<QPair<QString, QString>> fields = r.request;
+            fields << qMakePair(QStringLiteral("token"), sessionOf(QString::fromLatin1(uid)));
+            const Json body = call(fields).body;
+            EXPECT_EQ(body.value("success", Json()), true) << body.dump();
+            EXPECT_FALSE(body.value("data", Json()).empty()) << body.dump();
+        }
 }
 
 } // namespace sample_backend_test

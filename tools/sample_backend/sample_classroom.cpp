@@ -183,8 +183,7 @@ struct Access {
     Who who;
     const char *refusal;
 };
-// The actions with a rule; the others (the school's class types, rooms, discipline types, and a
-// parent's notes, which are of their own children) are answered to anyone.
+// The actions with a rule; the others are the writes that check for themselves.
 const QHash<QString, Access> &accessRules() {
     static const QHash<QString, Access> rules = [] {
         QHash<QString, Access> t;
@@ -217,6 +216,11 @@ const QHash<QString, Access> &accessRules() {
         // media return days, the senior grade cut-off), which its members' pages read.
         put({"getClasses"}, Who::Members, "Only the school's members can read its classes");
         put({"getAdminPanelDetails"}, Who::Members, "Only the school's members can read its settings");
+        // The school's own lists (its class types, rooms, merit and demerit types and absence
+        // reasons), and a parent's notes, which are of the parent's own children there.
+        put({"getClassesTypes", "getClassLokaal", "getAllDiscipline", "SAMS_getAbsentReasonsDropdown"}, Who::Members,
+            "Only the school's members can read its lists");
+        put({"getParentLearnerNotesV3"}, Who::Members, "Only the school's members can read its learner notes");
         return t;
     }();
     return rules;
@@ -501,7 +505,7 @@ std::optional<QString> SampleClassroom::refusalOf(const StandInRequest &r, const
     using namespace sample_classroom_detail;
     const auto rule = accessRules().constFind(r.action);
     if (rule == accessRules().cend())
-        return std::nullopt; // the school's lists of classes, rooms and timetables, and the writes that check for themselves
+        return std::nullopt; // the writes that check for themselves
     const QString uid = SampleSupport::sessionUserOf(r, m_userOfToken);
     if (uid.isEmpty())
         return QStringLiteral("Please sign in again");

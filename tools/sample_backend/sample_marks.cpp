@@ -27,6 +27,11 @@ constexpr const char *kCustomSchool = "_school";
 bool ownedBy(const Json &subject, const QString &sid) {
     return !subject.contains(kCustomSchool) || (!sid.trimmed().isEmpty() && text(subject[kCustomSchool]) == sid.trimmed());
 }
+// The school's marks settings, subjects and tasks, as its marks pages read them.
+const QStringList &schoolLists() {
+    static const QStringList list = {"getSchoolMarksConfig", "getSubjectsFromKlas", "getSubjectsPerSchool", "getSubjectCriteriaV2"};
+    return list;
+}
 // The writes that change the marks set-up: subjects offered and linked to classes, tasks and sub-tasks.
 const QStringList &setupWrites() {
     static const QStringList list = {"addCustomSubject",         "deleteCustomSubject",          "addSubjectToVak",
@@ -71,7 +76,25 @@ std::optional<StandInReply> SampleMarks::answer(const StandInRequest &r) {
         "getMarksAssignments", "addMarks", "addMarksAssignment"};
     if (m_subjects.empty() || !actions.contains(r.action))
         return std::nullopt;
+    if (sample_marks_detail::schoolLists().contains(r.action)) {
+        // The school's marks settings, subjects and tasks are read by its members, in a session.
+        const QString user = SampleSupport::sessionUserOf(r, m_userOfToken);
+        if (user.isEmpty())
+            return StandInReply::json(SampleSupport::refused(QStringLiteral("Please sign in again")));
+        if (!SampleSupport::belongsTo(m_roleHeld, user, r.field(QStringLiteral("SID")).trimmed()))
+            return StandInReply::json(SampleSupport::refused(QStringLiteral("Only the school's members can read its subjects")));
+    }
     return reply(r);
+}
+
+std::optional<Json> SampleMarks::schoolRead(const QString &action, const QList<QPair<QString, QString>> &fields) {
+    if (m_subjects.empty() || !sample_marks_detail::schoolLists().contains(action))
+        return std::nullopt;
+    StandInRequest read;
+    read.action = action;
+    read.fields = fields;
+    const std::optional<Json> body = tryParseJson(reply(read).body);
+    return body && body->is_object() ? body->value("data", Json()) : Json();
 }
 
 StandInReply SampleMarks::reply(const StandInRequest &r) {

@@ -27,6 +27,9 @@ public:
     bool load(const QString &fixturesDir, QString *error);
     void setLearnerRecords(LearnerRecord records) { m_records = std::move(records); }
     std::optional<StandInReply> answer(const StandInRequest &request);
+    // The data of one of the school's own marks lists ("getSubjectsFromKlas", ...) read for another
+    // part of the sample school, unchecked; nothing for any other action.
+    std::optional<Json> schoolRead(const QString &action, const QList<QPair<QString, QString>> &fields);
     void setMarksChanged(MarksChanged changed) { m_changed = std::move(changed); }
     // The user a session token is of (empty for none) and the roles users hold at each school:
     // marks are read and saved in a session, by the school's staff.

@@ -139,6 +139,8 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_assessments->setSchoolReads([this](const QString &action, const QList<QPair<QString, QString>> &fields) {
         if (std::optional<Json> data = m_classroom->schoolRead(action, fields))
             return *data;
+        if (std::optional<Json> data = m_marks->schoolRead(action, fields))
+            return *data;
         StandInRequest read;
         read.action = action;
         read.fields = fields;
@@ -474,8 +476,17 @@ StandInReply SampleSchool::parentDashboard(const StandInRequest &request) const 
         const std::optional<Json> body = tryParseJson(answer(part).body);
         return body && body->is_object() ? body->value("data", Json()) : Json();
     };
-    // The subscriptions in it are the signed-in user's (none without a session).
-    const QString uid = m_identity ? m_identity->userOfToken(request.field("token").trimmed()) : QString();
+    // The bundle is read by the school's members, a guest too, in a session; the subscriptions in
+    // it are the signed-in user's.
+    const QString uid = SampleSupport::sessionUserOf(
+        request, [this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
+    if (uid.isEmpty())
+        return StandInReply::json(SampleSupport::refused(QStringLiteral("Please sign in again")));
+    const SampleSupport::RoleHeld held = [this](const QString &user, const QString &sid, const QString &roleId) {
+        return m_channels && m_channels->holdsRole(user, sid, roleId);
+    };
+    if (!SampleSupport::belongsTo(held, uid, request.field("SID").trimmed()))
+        return StandInReply::json(SampleSupport::refused(QStringLiteral("Only the school's members can read its home page")));
     Json data = m_news ? m_news->bundleParts(request.field("SID"), uid) : Json::object();
     const Json info = dataOf("getChannelInfo");
     data["channelInfo"] = info.is_array() && !info.empty() ? info.front() : info;
