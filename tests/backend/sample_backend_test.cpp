@@ -1762,7 +1762,7 @@ TEST_F(SampleBackendTest, MenuPerRoleGrantsAndPanelRulesAreKeptForTheRun) {
             granted += e["mStatus"] == "1" ? 1 : 0;
     EXPECT_EQ(granted, 2);
 
-    EXPECT_FALSE(call({{"path", "getPermCategories"}}).body["data"].empty());
+    EXPECT_FALSE(call({{"path", "getPermCategories"}, principalSession}).body["data"].empty());
     const Json rules = call({{"path", "getPanelConfig"}, {"SID", "501"}, principalSession}).body["config"];
     ASSERT_TRUE(rules.is_array());
     const size_t before = rules.size();
@@ -4518,7 +4518,7 @@ TEST_F(SampleBackendTest, SchoolStaffFormAndUserListAreKeptForTheRun) {
     EXPECT_EQ(khumalo[0].fullName, "Naledi Khumalo");
     EXPECT_EQ(users("502", 0, "steyn").second.size(), 2);
     EXPECT_FALSE(users("999", 0, "").first);
-    const std::optional<QList<RolesAllModel>> roles = ChannelServices::readRoles(call({{"path", "getPermCategories"}}).body["data"]);
+    const std::optional<QList<RolesAllModel>> roles = ChannelServices::readRoles(call({{"path", "getPermCategories"}, principalSession}).body["data"]);
     ASSERT_TRUE(roles.has_value());
     EXPECT_TRUE(std::any_of(roles->begin(), roles->end(), [](const RolesAllModel &r) { return r.RolDesc == "Teacher"; }));
 }
@@ -4705,7 +4705,7 @@ TEST_F(SampleBackendTest, CptdRecordsAreThoseOfTheSchoolsOwnTeachers) {
 
 // CPTD: the activity options, the school's records as the attendance list reads them, and a new one.
 TEST_F(SampleBackendTest, CptdActivitiesAreKeptForTheRun) {
-    ASSERT_EQ(call({{"path", "getOptions"}, {"search", "first aid"}}).body["data"].size(), 1u);
+    ASSERT_EQ(staffCall({{"path", "getOptions"}, {"SID", "501"}, {"search", "first aid"}}).body["data"].size(), 1u);
     auto records = [this](const QString &search) {
         const Json data = call({{"path", "attendaceCptd"}, {"SID", "501"}, principalSession, {"search", search}, {"pageIndex", "0"}, {"status", ""}, {"owner", ""},
                                 {"addCount", "1"}, {"addExport", ""}})
@@ -5270,9 +5270,9 @@ TEST_F(SampleBackendTest, TeacherEmailLinksAreKeptForTheRun) {
             .body;
     };
     const QList<QList<QPair<QString, QString>>> refused{
-        {{"path", "linkAccSend"}, {"Email", ""}, {"RID", "2"}},
-        {{"path", "linkAccSend"}, {"Email", "nobody@sample.school"}, {"RID", "2"}},
-        {{"path", "linkAccSend"}, {"Email", "ayesha@sample.school"}, {"RID", "77"}},
+        {{"path", "linkAccSend"}, {"Email", ""}, {"RID", "2"}, {"token", "sample-session-applicant-1094"}},
+        {{"path", "linkAccSend"}, {"Email", "nobody@sample.school"}, {"RID", "2"}, {"token", "sample-session-applicant-1094"}},
+        {{"path", "linkAccSend"}, {"Email", "ayesha@sample.school"}, {"RID", "77"}, {"token", "sample-session-applicant-1094"}},
         {{"path", "linkAccVerify"}, {"Email", "ayesha@sample.school"}, {"Code", "123456"}, {"RID", "2"}, {"UID", "1094"},
          {"token", "sample-session-applicant-1094"}}, // nothing sent yet
     };
@@ -5283,7 +5283,9 @@ TEST_F(SampleBackendTest, TeacherEmailLinksAreKeptForTheRun) {
     }
 
     // User 1094, with no school yet, becomes the teacher Ayesha Patel (2005) of 501.
-    ASSERT_EQ(call({{"path", "linkAccSend"}, {"Email", " Ayesha@Sample.School "}, {"RID", "2"}}).body["success"], true);
+    ASSERT_EQ(call({{"path", "linkAccSend"}, {"Email", " Ayesha@Sample.School "}, {"RID", "2"}, {"token", "sample-session-applicant-1094"}})
+                  .body["success"],
+              true);
     const Json wrong = verify("ayesha@sample.school", "654321", "1094");
     EXPECT_EQ(wrong["success"], false);
     EXPECT_FALSE(wrong.value("desc", std::string()).empty());
@@ -5295,8 +5297,9 @@ TEST_F(SampleBackendTest, TeacherEmailLinksAreKeptForTheRun) {
     ASSERT_TRUE(roles.has_value());
     EXPECT_EQ(*roles, QList<ChannelRoleChoice>({{0, "2", "Teacher"}}));
     EXPECT_EQ(verify("ayesha@sample.school", "123456", "1094")["success"], false); // a code links once
-    // Without a session nothing is linked, whoever is named.
-    ASSERT_EQ(call({{"path", "linkAccSend"}, {"Email", "johan@sample.school"}, {"RID", "2"}}).body["success"], true);
+    // Without a session no code is sent and nothing is linked, whoever is named.
+    expectRefusedCall({{"path", "linkAccSend"}, {"Email", "johan@sample.school"}, {"RID", "2"}}, "", "Please sign in again");
+    ASSERT_EQ(call({{"path", "linkAccSend"}, {"Email", "johan@sample.school"}, {"RID", "2"}, {"token", sessionOf("1004")}}).body["success"], true);
     EXPECT_EQ(call({{"path", "linkAccVerify"}, {"Email", "johan@sample.school"}, {"Code", "123456"}, {"RID", "2"}, {"UID", "1001"}})
                   .body["success"],
               false);
@@ -7412,6 +7415,33 @@ TEST_F(SampleBackendTest, ASchoolsOwnListsAreReadByItsMembersOnly) {
             EXPECT_EQ(body.value("success", Json()), true) << body.dump();
             EXPECT_FALSE(body.value("data", Json()).empty()) << body.dump();
         }
+}
+
+// The roles one asks a school for, the CPTD activities and the code of a teacher's account link
+// were answered without a session (a code was even "sent" for anyone). They are a signed-in
+// user's, one of no school yet too.
+TEST_F(SampleBackendTest, RoleChoicesCptdOptionsAndLinkCodesNeedASession) {
+    const QList<QPair<QString, QString>> requests[] = {
+        {{"path", "getPermCategories"}},
+        {{"path", "getOptions"}, {"search", ""}},
+        {{"path", "linkAccSend"}, {"Email", "ayesha@sample.school"}, {"RID", "2"}},
+    };
+    for (const QString &token : {QString(), QStringLiteral("sample-session-nobody")})
+        for (const auto &request : requests) {
+            SCOPED_TRACE(token.toStdString() + " " + request[0].second.toStdString());
+            expectRefusedCall(request, token, "Please sign in again");
+        }
+    // No code was kept for the refused sends.
+    EXPECT_EQ(call({{"path", "linkAccVerify"}, {"Email", "ayesha@sample.school"}, {"Code", "123456"}, {"RID", "2"}, {"UID", "1094"},
+                    {"token", "sample-session-applicant-1094"}})
+                  .body.value("desc", Json()),
+              "Send a code to this email address first");
+    for (const auto &request : requests) {
+        SCOPED_TRACE(request[0].second.toStdString());
+        QList<QPair<QString, QString>> fields = request;
+        fields << qMakePair(QStringLiteral("token"), QStringLiteral("sample-session-applicant-1094"));
+        EXPECT_EQ(call(fields).body.value("success", Json()), true);
+    }
 }
 
 } // namespace sample_backend_test

@@ -98,8 +98,12 @@ std::optional<StandInReply> SampleIdentity::answer(const StandInRequest &r) {
         return link;
     const QString a = r.action;
     Json &requests = m_data["requests"];
-    if (a == "getPermCategories")
+    if (a == "getPermCategories") {
+        // The roles one may ask a school for, read by a signed-in user choosing one.
+        if (SampleSupport::sessionUserOf(r, [this](const QString &token) { return userOfToken(token); }).isEmpty())
+            return StandInReply::json(refused(QStringLiteral("Please sign in again")));
         return StandInReply::json(ok(m_data["roles"]));
+    }
     if (a == "requestRoleExisting") {
         Json out = Json::array();
         const QString role = r.field("Role");
@@ -427,6 +431,9 @@ std::optional<StandInReply> SampleIdentity::answerCptd(const StandInRequest &r) 
         }
     }
     if (a == "getOptions") {
+        // The CPTD activities a teacher files records under, read in a session.
+        if (SampleSupport::sessionUserOf(r, [this](const QString &token) { return userOfToken(token); }).isEmpty())
+            return StandInReply::json(refused(QStringLiteral("Please sign in again")));
         Json out = Json::array();
         for (const Json &o : options)
             if (jsonString(o.value("description", Json())).toLower().contains(search))
@@ -504,6 +511,11 @@ std::optional<StandInReply> SampleIdentity::answerLinks(const StandInRequest &r)
         return StandInReply::json(linkLearners(r));
     if (a != "linkAccSend" && a != "linkAccVerify")
         return std::nullopt;
+    // The account linked is the signed-in user's, whatever user id the request names: a code is
+    // sent, and checked, in a session only.
+    const QString linker = SampleSupport::sessionUserOf(r, [this](const QString &token) { return userOfToken(token); });
+    if (linker.isEmpty())
+        return StandInReply::json(refused(QStringLiteral("Please sign in again")));
     const QString email = r.field("Email").trimmed().toLower();
     const QString roleId = r.field("RID").trimmed();
     const QString role = roleName(roleId);
@@ -511,11 +523,7 @@ std::optional<StandInReply> SampleIdentity::answerLinks(const StandInRequest &r)
         return StandInReply::json(refused(QStringLiteral("Please enter the email address the school has for you")));
     if (role.isEmpty())
         return StandInReply::json(refused(QStringLiteral("Choose the role to link your account to")));
-    // The account linked is the signed-in user's, whatever user id the request names.
-    const QString linker = userOfToken(r.field("token"));
     if (a == "linkAccVerify") {
-        if (linker.isEmpty())
-            return StandInReply::json(refused(QStringLiteral("Please sign in again")));
         if (!m_linkCodes.contains(email))
             return StandInReply::json(refused(QStringLiteral("Send a code to this email address first")));
         if (r.field("Code").trimmed() != m_linkCodes.value(email))
