@@ -5919,7 +5919,7 @@ TEST_F(SampleBackendTest, ReadsOfPeopleNeedASessionAndWritesAreTheSignedInUsers)
         signedIn << principalSession;
         EXPECT_EQ(call(signedIn).body["success"], true);
     }
-    EXPECT_EQ(call({{"path", "nfc_scanTag"}, {"SID", "501"}, {"tag_uid", "04:UNSIGNED"}}).body["data"]["linked_by"], "1001");
+    EXPECT_EQ(staffCall({{"path", "nfc_scanTag"}, {"SID", "501"}, {"tag_uid", "04:UNSIGNED"}}).body["data"]["linked_by"], "1001");
 
     const QPair<QString, QString> teacher{"token", sessionOf("1002")};
     const Answer created = call({{"path", "createAssessment"}, {"SID", "501"}, {"Title", "Named for another"}, {"KlasID", "411"},
@@ -7440,6 +7440,47 @@ TEST_F(SampleBackendTest, RoleChoicesCptdOptionsAndLinkCodesNeedASession) {
         SCOPED_TRACE(request[0].second.toStdString());
         QList<QPair<QString, QString>> fields = request;
         fields << qMakePair(QStringLiteral("token"), QStringLiteral("sample-session-applicant-1094"));
+        EXPECT_EQ(call(fields).body.value("success", Json()), true);
+    }
+}
+
+// A learner's photo (sent by admission number) and a school's NFC tags were taken and read
+// without a session, by anyone. A photo is changed by the school's staff and the learner's family,
+// a tag read by the school's staff.
+TEST_F(SampleBackendTest, ALearnersPhotoIsTheFamilysAndStaffsAndATagTheStaffs) {
+    const auto photo = [](const char *admission) {
+        return QList<QPair<QString, QString>>{{"path", "UPLOAD_IMAGE"}, {"SID", "502"}, {"userSpesificID", admission}, {"imageBytes", "c25lYWtlZA=="}};
+    };
+    const QList<QPair<QString, QString>> tag{{"path", "nfc_scanTag"}, {"SID", "501"}, {"tag_uid", "04A512FF"}};
+    const char *photoRefusal = "Only the learner's parents and the school's staff can change the learner's photo";
+    const char *tagRefusal = "Only the school's staff can read its tags";
+    const struct {
+        const char *who;
+        QList<QPair<QString, QString>> request;
+        QString token;
+        const char *refusal;
+    } cases[] = {
+        {"no session", photo("SPS7003"), "", "Please sign in again"},
+        {"an unknown session", photo("SPS7003"), "sample-session-nobody", "Please sign in again"},
+        {"a parent, another family's child", photo("SPS7001"), sessionOf("1003"), photoRefusal},
+        {"another school's teacher", photo("SPS7003"), sessionOf("1002"), photoRefusal},
+        {"someone of no school", photo("SPS7003"), sessionOf("1099"), photoRefusal},
+        {"no session, a tag", tag, "", "Please sign in again"},
+        {"a parent of the school, a tag", tag, sessionOf("3004"), tagRefusal},
+        {"another school's parent, a tag", tag, sessionOf("1003"), tagRefusal},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.who);
+        expectRefusedCall(c.request, c.token, c.refusal);
+    }
+    const struct {
+        QList<QPair<QString, QString>> request;
+        const char *uid;
+    } allowed[] = {{photo("SPS7003"), "1003"}, {photo("SPS7003"), "1004"}, {photo("SPS7001"), "1201"}, {tag, "1002"}, {tag, "1001"}};
+    for (const auto &a : allowed) {
+        SCOPED_TRACE(std::string(a.uid) + " " + a.request[0].second.toStdString());
+        QList<QPair<QString, QString>> fields = a.request;
+        fields << qMakePair(QStringLiteral("token"), sessionOf(QString::fromLatin1(a.uid)));
         EXPECT_EQ(call(fields).body.value("success", Json()), true);
     }
 }

@@ -107,6 +107,12 @@ std::optional<StandInReply> SampleMedia::answer(const StandInRequest &r) {
         return ok(Json{{"data", data}, {"server_time", sample_media_detail::now()}});
     }
     if (r.action == QLatin1String("nfc_scanTag")) {
+        // A tag is read by the school's administrators and teachers, who link them, in a session.
+        const QString reader = SampleSupport::sessionUserOf(r, m_userOfToken);
+        if (reader.isEmpty())
+            return refused(QStringLiteral("Please sign in again"));
+        if (!SampleSupport::holdsAnyRole(m_roleHeld, reader, sid, {"1", "2"}))
+            return refused(QStringLiteral("Only the school's staff can read its tags"));
         for (const Json &t : m_tags)
             if (jsonString(t["SID"]) == sid && jsonString(t["tag_uid"]) == r.field(QStringLiteral("tag_uid")))
                 return ok(Json{{"data", t}});

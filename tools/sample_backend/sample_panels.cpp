@@ -96,6 +96,17 @@ std::optional<StandInReply> SamplePanels::answer(const StandInRequest &r) {
         return StandInReply::json(okWithMessage(Json{{"auth_id", id}}, "Authorization created"));
     }
     if (a == QLatin1String("UPLOAD_IMAGE")) {
+        // A learner's photo (named by admission number, or by ID) is changed by the school's staff
+        // and the learner's family, in a session.
+        const QString sid = r.field("SID").trimmed();
+        const QString named = r.field("userSpesificID").trimmed();
+        const QString byAdmission = m_learnerOf ? m_learnerOf(sid, named) : QString();
+        if (!m_readRefusal)
+            return StandInReply::json(refused("Please sign in again"));
+        if (const std::optional<QString> no = m_readRefusal(r, sid, byAdmission.isEmpty() ? named : byAdmission))
+            return StandInReply::json(refused(SampleSupport::sessionUserOf(r, m_userOfToken).isEmpty()
+                                                  ? *no
+                                                  : QStringLiteral("Only the learner's parents and the school's staff can change the learner's photo")));
         if (r.field("imageBytes").isEmpty())
             return StandInReply::json(refused("No picture received"));
         return StandInReply::json(okWithMessage(Json{{"filename", r.field("userSpesificID").toStdString() + ".jpg"}}, "Photo uploaded"));

@@ -30,12 +30,17 @@ public:
     // learner's books are read by the school's staff and the learner's family.
     using ReadRefusal = std::function<std::optional<QString>(const StandInRequest &r, const QString &sid, const QString &lid)>;
     void checkReads(ReadRefusal refusal) { m_readRefusal = std::move(refusal); }
+    // The learner (by ID) with an admission number at a school; empty when none. A learner's photo
+    // is sent by admission number and changed by those who read the learner's records.
+    using LearnerOfAdmission = std::function<QString(const QString &sid, const QString &admission)>;
+    void useAdmissions(LearnerOfAdmission learnerOf) { m_learnerOf = std::move(learnerOf); }
     // Whether a user holds a role at a school: the buses in transit are followed by the school's
     // staff and bus drivers, and one learner's by the learner's family too.
     void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
 
 private:
     ReadRefusal m_readRefusal;
+    LearnerOfAdmission m_learnerOf;
     // Why the signed-in user may not act for the learner a request names (none when they may).
     std::optional<QString> notTheParent(const StandInRequest &r, const char *refusal) const;
 

@@ -353,6 +353,12 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_panels->checkReads([classroom = m_classroom](const StandInRequest &r, const QString &sid, const QString &lid) {
         return classroom->refusalToRead(r, sid, lid);
     });
+    m_panels->useAdmissions([classroom = m_classroom](const QString &sid, const QString &admission) {
+        const Json learner = admission.isEmpty() ? Json() : classroom->schoolRead(QStringLiteral("getLeerdersSpecific"),
+                                                                                {{QStringLiteral("SID"), sid}, {QStringLiteral("Toelatingsnommer"), admission}})
+                                                                   .value_or(Json());
+        return learner.is_object() ? SampleSupport::text(learner.value("ID", Json())) : QString();
+    });
     m_news = std::make_shared<SampleNews>();
     if (!m_news->load(fixturesDir, error))
         return false;
