@@ -712,6 +712,12 @@ protected:
     virtual QString backendLost() { return {}; }
     // What a route's ":name" part is opened with.
     virtual QString routeValue(const QString &) const { return QStringLiteral("1"); }
+    // What the ":name" part (or argument) of one route opens with: a record of that page's own
+    // (a learner on the paper it marks) where the one value of routeValue would not be there.
+    virtual QString routeValueOf(const QString &route, const QString &name) const {
+        Q_UNUSED(route);
+        return routeValue(name);
+    }
     // The signed-in user's record, as a sign-in hands it over. Terms accepted: a background session
     // check would otherwise send the tour to the terms page.
     virtual UserModel signedInUser() {
@@ -792,7 +798,7 @@ protected:
             keys << it.next().captured(1);
         for (const QString &k : keys) {
             bool number = false;
-            const QString v = routeValue(k);
+            const QString v = routeValueOf(e.name, k);
             const qlonglong n = v.toLongLong(&number);
             args[k.toStdString()] = number ? Json(n) : Json(v.toStdString());
         }
@@ -921,7 +927,7 @@ protected:
             names.insert(e.name);
             QString path = e.name;
             for (QRegularExpressionMatch m = routeParam().match(path); m.hasMatch(); m = routeParam().match(path))
-                path.replace(m.capturedStart(), m.capturedLength(), routeValue(m.captured(1)));
+                path.replace(m.capturedStart(), m.capturedLength(), routeValueOf(e.name, m.captured(1)));
             if (!open(e.name, [&] { fireAndForget(nav.toNamed(path, argsFor(e), false), "open"); }))
                 break;
         }
@@ -931,7 +937,7 @@ protected:
             if (tableKeys.contains(key) || skipped(key))
                 continue;
             if (!open(key, [&, key = key] {
-                fireAndForget(nav.push([key, learner = routeValue(QStringLiteral("learnerId")).toStdString()] {
+                fireAndForget(nav.push([key, learner = routeValueOf(key, QStringLiteral("learnerId")).toStdString()] {
                     RouteCtx ctx;
                     ctx.name = key;
                     ctx.builderKey = key;

@@ -24,6 +24,7 @@
 #include "controllers/settings/theme_controller.h"
 #include "core/settings.h"
 #include "page_tour.h"
+#include "services/assessments/assessment_service.h"
 #include "services/identity/user_service.h"
 #include "sample_backend_process.h"
 #include "widgets/kit_env.h"
@@ -63,6 +64,25 @@ const Tourist kKeyboardTourists[] = {
 };
 
 void PrintTo(const Tourist &t, std::ostream *os) { *os << t.label; }
+
+// The route of the page that marks one learner's script of a paper.
+const char kMarkRoute[] = "/assessments/:assessmentId/mark/:learnerId";
+
+// Records the sample school holds, so the pages opened with them show them (empty: none): the
+// principal's Term 1 algebra test and its first learner (of Maths 10A); at the parent's school its
+// Fractions Test, which its staff mark, the first learner on that paper for the marking page, and
+// the learner of the sample parent for the others (her results, her records).
+QString sampleRouteValue(const QString &schoolId, const QString &route, const QString &name) {
+    const bool primary = schoolId == QLatin1String("502");
+    if (name == QLatin1String("id") || name == QLatin1String("assessmentId"))
+        return primary ? QStringLiteral("34") : QStringLiteral("31");
+    if (name == QLatin1String("learnerId")) {
+        if (primary && route == QLatin1String(kMarkRoute))
+            return QStringLiteral("7050");
+        return primary ? QStringLiteral("7003") : QStringLiteral("5085");
+    }
+    return {};
+}
 
 class SampleTourTest : public page_tour::PageTourTest, public ::testing::WithParamInterface<Tourist> {
 protected:
@@ -154,15 +174,10 @@ protected:
         }
     }
 
-    // Records the sample school holds, so those pages show them: the principal's Term 1 algebra
-    // test and its first learner (of Maths 10A) (at the parent's school, its Fractions Test, which
-    // its staff mark, and the learner of the sample parent).
-    QString routeValue(const QString &name) const override {
-        if (name == QLatin1String("id") || name == QLatin1String("assessmentId"))
-            return person.schoolId == QLatin1String("502") ? QStringLiteral("34") : QStringLiteral("31");
-        if (name == QLatin1String("learnerId"))
-            return person.schoolId == QLatin1String("502") ? QStringLiteral("7003") : QStringLiteral("5085");
-        return PageTourTest::routeValue(name);
+    QString routeValue(const QString &name) const override { return routeValueOf(QString(), name); }
+    QString routeValueOf(const QString &route, const QString &name) const override {
+        const QString v = sampleRouteValue(person.schoolId, route, name);
+        return v.isEmpty() ? PageTourTest::routeValue(name) : v;
     }
 
     // The actions of the log lines the sample school marked as not answered, without repeats.
@@ -764,6 +779,20 @@ TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
     EXPECT_EQ(unnamed.join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(waiting.join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(faint.join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// The marking page the tours open finds its learner's script on its paper, for the school's staff
+// (the others are not let in): a learner of another class is "not found" there.
+TEST_P(SampleTourTest, TheMarkingPageOpensALearnerOnItsPaper) {
+    ASSERT_TRUE(sample);
+    if (person.roleId != QLatin1String("1") && person.roleId != QLatin1String("2"))
+        GTEST_SKIP() << "the marking page is the staff's";
+    const int paper = routeValueOf(QLatin1String(kMarkRoute), QStringLiteral("assessmentId")).toInt();
+    const int learner = routeValueOf(QLatin1String(kMarkRoute), QStringLiteral("learnerId")).toInt();
+    const std::optional<AssessmentLearner> script = testutil::await(AssessmentService::fetchLearnerScript(paper, learner));
+    ASSERT_TRUE(script) << "no script of learner " << learner << " on paper " << paper << " at " << person.schoolId.toStdString();
+    EXPECT_EQ(script->learnerId, learner);
+    EXPECT_FALSE(script->learnerFullName.isEmpty());
 }
 
 // Every button of every page pressed once with the sample school's records (the rows and cards they
