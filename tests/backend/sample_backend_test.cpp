@@ -103,7 +103,7 @@ protected:
         static const QMap<QString, QString> sessions = [] {
             QMap<QString, QString> out{{"1001", "sample-session-principal-1001"}, {"1002", "sample-session-newteacher-1002"},
                                        {"1003", "sample-session-parent-1003"},    {"1004", "sample-session-learner-1004"},
-                                       {"1201", "sample-session-primaryadmin-1201"}};
+                                       {"1201", "sample-session-primaryadmin-1201"}, {"1203", "sample-session-coach-1203"}};
             QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/sample_school/identity/identity.json"));
             const std::optional<Json> identity = f.open(QIODevice::ReadOnly) ? tryParseJson(f.readAll()) : std::nullopt;
             const Json none = Json::object();
@@ -1769,6 +1769,19 @@ TEST_F(SampleBackendTest, MenuPerRoleGrantsAndPanelRulesAreKeptForTheRun) {
     EXPECT_EQ(call({{"path", "savePanelConfig"}, {"SID", "501"}, {"role_id", "4"}, {"item_type", "Marks"}, {"is_visible", "0"}, principalSession})
                   .body["success"], true);
     EXPECT_EQ(call({{"path", "getPanelConfig"}, {"SID", "501"}, principalSession}).body["config"].size(), before + 1);
+}
+
+// The primary school's sports coach signs in to a menu that leads to the pages the coach plans
+// with (the sport events, the activity forms); the administrators' and teachers' pages stay theirs.
+TEST_F(SampleBackendTest, TheSportsCoachsMenuLeadsToTheActivityForms) {
+    const Json signIn = call({{"path", "loginUserV2"}, {"GoogleEmail", "coach@sample.school"}, {"GooglePassword", "sample"}}).body;
+    ASSERT_EQ(signIn.value("success", Json()), true) << signIn.dump();
+    const QStringList menu =
+        menuNames(call({{"path", "getUserMenu"}, {"SID", "502"}, {"UserPerms", "6"}, {"UID", "1203"}, {"token", sessionOf("1203")}}).body["data"]);
+    for (const char *entry : {"Sports Events", "Create Activity Type", "Create Activity"})
+        EXPECT_TRUE(menu.contains(entry)) << entry << " in " << menu.join(", ").toStdString();
+    for (const char *entry : {"Menu Permissions", "My Classes", "Marks", "School Fees Admin"})
+        EXPECT_FALSE(menu.contains(entry)) << entry;
 }
 
 // The home panels' visibility per role was read and changed by anyone, without a session too: it
@@ -4044,6 +4057,7 @@ TEST_F(SampleBackendTest, SchedulingAndSportAreTheSchoolsMembersAndPlannedByItsS
         {"the learner", sessionOf("1004"), 200, 403, nullptr},
         {"a teacher of the school", sessionOf("1001"), 200, 201, nullptr},
         {"the school's administrator", sessionOf("1201"), 200, 201, nullptr},
+        {"the school's sports coach", sessionOf("1203"), 200, 201, nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.who);
@@ -4071,12 +4085,13 @@ TEST_F(SampleBackendTest, SchedulingAndSportAreTheSchoolsMembersAndPlannedByItsS
             }
         }
     }
-    // Only the staff's types and activities went in: one each for the teacher and the administrator.
+    // Only the staff's types and activities went in: one each for the teacher, the administrator
+    // and the coach.
     int chess = 0;
     const Json types = rest("GET", "/activity-types", {{"school_id", "502"}, {"search", "chess"}}).body["data"];
     for (const Json &t : types)
         chess += t["act_type_name"] == "Chess";
-    EXPECT_EQ(chess, 2);
+    EXPECT_EQ(chess, 3);
 }
 
 TEST_F(SampleBackendTest, SchedulingCreatesAnswer201AndAClashIsReportedNotBooked) {
