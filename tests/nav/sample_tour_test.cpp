@@ -107,6 +107,9 @@ protected:
         const Tourist &t = GetParam();
         person = {t.userId, t.name, t.surname, t.schoolId, t.schoolName, t.roleId, t.roleDesc, t.linkToUser, t.classId, t.className, t.permission, QString::fromLatin1(t.token)};
         PageTourTest::SetUp();
+        // The school's menu, as entering the school loads it: a page the menu grants the role
+        // (a coach's activity forms) opens for it.
+        testutil::await(Di::find<ChannelController>().fetchMenu());
         chooseLanguage(qEnvironmentVariable("QUORVALE_SAMPLE_LANGUAGE"));
         if (qEnvironmentVariable("QUORVALE_SAMPLE_THEME") == QLatin1String("dark"))
             darken();
