@@ -103,7 +103,8 @@ protected:
         static const QMap<QString, QString> sessions = [] {
             QMap<QString, QString> out{{"1001", "sample-session-principal-1001"}, {"1002", "sample-session-newteacher-1002"},
                                        {"1003", "sample-session-parent-1003"},    {"1004", "sample-session-learner-1004"},
-                                       {"1201", "sample-session-primaryadmin-1201"}, {"1203", "sample-session-coach-1203"}};
+                                       {"1201", "sample-session-primaryadmin-1201"}, {"1203", "sample-session-coach-1203"},
+                                       {"1204", "sample-session-finance-1204"}};
             QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/sample_school/identity/identity.json"));
             const std::optional<Json> identity = f.open(QIODevice::ReadOnly) ? tryParseJson(f.readAll()) : std::nullopt;
             const Json none = Json::object();
@@ -1782,6 +1783,48 @@ TEST_F(SampleBackendTest, TheSportsCoachsMenuLeadsToTheActivityForms) {
         EXPECT_TRUE(menu.contains(entry)) << entry << " in " << menu.join(", ").toStdString();
     for (const char *entry : {"Menu Permissions", "My Classes", "Marks", "School Fees Admin"})
         EXPECT_FALSE(menu.contains(entry)) << entry;
+}
+
+// The primary school's finance officer is of its fee office: her menu leads to the fee and
+// accounting pages, and the fee book, its administration, billing, collections, the payments
+// awaiting confirmation and the accounts answer her with their records there. Another school's
+// books and the administrators' own pages stay closed to her.
+TEST_F(SampleBackendTest, TheFinanceOfficerKeepsTheFeeBookAndTheAccounts) {
+    const QPair<QString, QString> finance{"token", sessionOf("1204")};
+    const Json signIn = call({{"path", "loginUserV2"}, {"GoogleEmail", "finance@sample.school"}, {"GooglePassword", "sample"}}).body;
+    ASSERT_EQ(signIn.value("success", Json()), true) << signIn.dump();
+    const QStringList menu =
+        menuNames(call({{"path", "getUserMenu"}, {"SID", "502"}, {"UserPerms", "7"}, {"UID", "1204"}, finance}).body["data"]);
+    for (const char *entry : {"Fee Reports", "Accounting", "School Fees Admin", "Bulk Invoice Wizard", "Family Accounts"})
+        EXPECT_TRUE(menu.contains(entry)) << entry << " in " << menu.join(", ").toStdString();
+    for (const char *entry : {"Menu Permissions", "My Classes", "Pay Fees"})
+        EXPECT_FALSE(menu.contains(entry)) << entry;
+
+    const QList<QPair<QString, QString>> reads[] = {
+        {{"path", "fees_getInvoices"}, {"SID", "502"}},
+        {{"path", "fees_getFeeStructures"}, {"SID", "502"}},
+        {{"path", "fees_getInvoiceTemplates"}, {"SID", "502"}},
+        {{"path", "fees_getFeeExemptions"}, {"SID", "502"}},
+        {{"path", "fees_getCollectionCases"}, {"SID", "502"}},
+        {{"path", "payments_getPendingManualPayments"}, {"SID", "502"}},
+        {{"path", "acc_getJournalEntries"}, {"SID", "502"}},
+    };
+    for (const auto &read : reads) {
+        SCOPED_TRACE(read[0].second.toStdString());
+        const Json mine = call(read + QList<QPair<QString, QString>>{finance}).body;
+        EXPECT_EQ(mine.value("success", Json()), true) << mine.dump();
+        EXPECT_FALSE(mine.value("data", Json()).empty()) << mine.dump();
+        // The same as the school's administrator reads.
+        EXPECT_EQ(mine.value("data", Json()), call(read + QList<QPair<QString, QString>>{primarySession}).body.value("data", Json()));
+        QList<QPair<QString, QString>> elsewhere = read;
+        elsewhere[1].second = QStringLiteral("501");
+        EXPECT_NE(call(elsewhere + QList<QPair<QString, QString>>{finance}).body.value("success", Json()), true);
+    }
+    expectRefusedCall({{"path", "savePanelConfig"}, {"SID", "502"}, {"role_id", "3"}, {"item_type", "Marks"}, {"is_visible", "0"}},
+                      sessionOf("1204"), "Only the school's administrators can change its panels");
+    // Her writes to the books go in as the office's do.
+    const Json category = call({{"path", "fees_createCategory"}, {"SID", "502"}, {"name", "Sport tours"}, {"description", "Away games"}, finance}).body;
+    EXPECT_EQ(category.value("success", Json()), true) << category.dump();
 }
 
 // The home panels' visibility per role was read and changed by anyone, without a session too: it

@@ -1,6 +1,6 @@
 // Every page opened against the sample school that `make run` serves, as each of its accounts (the
 // principal at the high school and as the primary school's teacher, a parent, a learner, its
-// sports coach; the
+// finance officer and its sports coach; the
 // keyboard tour also as the high school's own teacher, the primary school's bus driver and its
 // administrator, whose menus hold the finance, hostel and sports pages of that school): a page
 // that asks for something the sample school does not answer would show an empty screen, or
@@ -56,6 +56,7 @@ const Tourist kTourists[] = {
     {"Teacher", "1001", "Thandi", "Mokoena", "502", "Sample Primary School", "2", "Teacher", "3001", "603", "6A", "Admin", "sample-session-principal-1001", "principal@sample.school"},
     {"Parent", "1003", "Lerato", "Steyn", "502", "Sample Primary School", "3", "Parent", "4002", "601", "4A", "0", "sample-session-parent-1003", "parent@sample.school"},
     {"Learner", "1004", "Zoe", "Steyn", "502", "Sample Primary School", "4", "Learner", "7003", "601", "4A", "0", "sample-session-learner-1004", "learner@sample.school"},
+    {"Finance", "1204", "Refilwe", "Mahlangu", "502", "Sample Primary School", "7", "Finance Officer", "3005", "601", "4A", "0", "sample-session-finance-1204", "finance@sample.school"},
     {"Coach", "1203", "Kagiso", "Molefe", "502", "Sample Primary School", "6", "Sports Coach", "3004", "601", "4A", "0", "sample-session-coach-1203", "coach@sample.school"},
 };
 // The keyboard tour goes round as these too: the other roles of the sample school's accounts.

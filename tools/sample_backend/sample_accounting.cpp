@@ -102,8 +102,9 @@ void SampleAccounting::nameLearners(const std::function<Json(const QString &sid,
 std::optional<StandInReply> SampleAccounting::answer(const StandInRequest &request) {
     if (!request.action.startsWith(QLatin1String("acc_")))
         return std::nullopt;
-    // The books are the school's administrators'; the setup wizard, which the school's menu also
-    // gives its teachers, reads and writes the setup, the chart and the bank accounts.
+    // The books are the fee office's (the school's administrators and finance officers); the setup
+    // wizard, which the school's menu also gives its teachers, reads and writes the setup, the
+    // chart and the bank accounts.
     static const QStringList wizard{QStringLiteral("acc_getSetupStatus"),    QStringLiteral("acc_saveSetupStep"),
                                     QStringLiteral("acc_completeSetup"),     QStringLiteral("acc_getSchoolTemplate"),
                                     QStringLiteral("acc_applyChartTemplate"), QStringLiteral("acc_getAccounts"),
@@ -112,8 +113,8 @@ std::optional<StandInReply> SampleAccounting::answer(const StandInRequest &reque
     if (user.isEmpty())
         return StandInReply::json(SampleSupport::refused(QStringLiteral("Please sign in again")));
     const QString sid = request.field(QStringLiteral("SID"));
-    const bool allowed = wizard.contains(request.action) ? SampleSupport::holdsAnyRole(m_roleHeld, user, sid, {"1", "2"})
-                                                         : SampleSupport::holdsAnyRole(m_roleHeld, user, sid, {"1"});
+    const bool allowed = SampleSupport::inFeeOffice(m_roleHeld, user, sid) ||
+                         (wizard.contains(request.action) && SampleSupport::holdsAnyRole(m_roleHeld, user, sid, {"2"}));
     if (!allowed)
         return StandInReply::json(SampleSupport::refused(QStringLiteral("Only the school's administrators can use its books")));
     auto it = m_books.find(sid);

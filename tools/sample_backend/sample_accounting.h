@@ -24,7 +24,7 @@ public:
     // The reply to an accounting action ("acc_") it keeps; none for any other action.
     std::optional<StandInReply> answer(const StandInRequest &request);
     // The user a session token is of (empty for none) and the roles users hold at each school:
-    // the books are read and written in a session, by the school's administrators.
+    // the books are read and written in a session, by the school's administrators and finance officers.
     void useSessions(SampleSupport::SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
     void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
 

@@ -110,11 +110,12 @@ std::optional<StandInReply> SampleBilling::answer(const StandInRequest &request)
     auto it = m_books.find(request.field(QStringLiteral("SID")));
     if (it == m_books.end())
         return std::nullopt;
-    // Invoices, templates and the families' statements are the fee office's: the school's administrators.
+    // Invoices, templates and the families' statements are the fee office's: the school's
+    // administrators and finance officers.
     const QString user = SampleSupport::sessionUserOf(request, m_userOfToken);
     if (user.isEmpty())
         return StandInReply::json(SampleSupport::refused(QStringLiteral("Please sign in again")));
-    if (!SampleSupport::holdsAnyRole(m_roleHeld, user, it.key(), {"1"}))
+    if (!SampleSupport::inFeeOffice(m_roleHeld, user, it.key()))
         return StandInReply::json(SampleSupport::refused(QStringLiteral("Only the school's administrators can manage its fees")));
     return reply(request, *it);
 }

@@ -27,7 +27,7 @@ public:
     // The reply to a billing action; none for any other action.
     std::optional<StandInReply> answer(const StandInRequest &request);
     // The user a session token is of (empty for none) and the roles users hold at each school:
-    // billing is the school's administrators', in a session.
+    // billing is the school's administrators' and finance officers', in a session.
     void useSessions(SampleSupport::SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
     void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
     // The keyed addresses of the statement PDFs its replies hand out.

@@ -178,11 +178,12 @@ std::optional<StandInReply> SampleFeeAdmin::answer(const StandInRequest &r) {
     Json &book = *it;
     const QString a = r.action;
     if (a != "fees_getDataConsentStatus" && a != "fees_updateDataConsent") {
-        // The families' exemptions and incomes are the fee office's: the school's administrators.
+        // The families' exemptions and incomes are the fee office's: the school's administrators
+        // and finance officers.
         const QString user = SampleSupport::sessionUserOf(r, m_userOf);
         if (user.isEmpty())
             return StandInReply::json(refusedWithMessage(QStringLiteral("Please sign in again")));
-        if (!SampleSupport::holdsAnyRole(m_roleHeld, user, it.key(), {"1"}))
+        if (!SampleSupport::inFeeOffice(m_roleHeld, user, it.key()))
             return StandInReply::json(refusedWithMessage(QStringLiteral("Only the school's administrators can manage its fees")));
     }
     if (a == "fees_getFeeExemptions") {

@@ -26,7 +26,7 @@ public:
     // their own.
     void useSessions(std::function<QString(const QString &token)> userOf) { m_userOf = std::move(userOf); }
     // The roles users hold at each school: the exemptions, means test and reports are the school's
-    // administrators'.
+    // administrators' and finance officers'.
     void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
     // The reply to an exemption, means-test, report or consent action; none for any other.
     std::optional<StandInReply> answer(const StandInRequest &request);

@@ -244,9 +244,9 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
     Json &d = b.data;
     const QString a = r.action;
     auto json = [](const Json &body) { return StandInReply::json(body); };
-    // The office is the school's administrators: the principal is a teacher (and a parent) at the
-    // primary school, whose register is its administrator's.
-    const bool office = SampleSupport::holdsAnyRole(m_roleHeld, SampleSupport::sessionUserOf(r, m_userOfToken), r.field(QStringLiteral("SID")), {"1"});
+    // The office is the school's administrators and finance officers: the principal is a teacher
+    // (and a parent) at the primary school, whose register is its fee office's.
+    const bool office = SampleSupport::inFeeOffice(m_roleHeld, SampleSupport::sessionUserOf(r, m_userOfToken), r.field(QStringLiteral("SID")));
     // The payment plans page reads the school's plans (no parent named): the office's register, as
     // the page reads them, for the office only; a parent's own plans answer from that parent's book.
     if (a == "fees_getPaymentPlans" && r.field("parent_id").isEmpty() && office) {

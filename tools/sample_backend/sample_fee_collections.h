@@ -2,7 +2,7 @@
 // The sample schools' finance office: a school-wide payments register, parents' account credits,
 // overdue invoices, payment plans and collection cases, made up once per run from a fixed list of
 // families (nothing is read from or written to disk). Reversals, applied credits, reminders, new
-// plans and case notes change the run's copy. Only the school's administrators get these answers;
+// plans and case notes change the run's copy. Only the school's fee office (administrators, finance officers) gets these answers;
 // a parent's own fee screens keep their own book.
 #include <QHash>
 #include <QString>
@@ -20,7 +20,7 @@ public:
     bool load(const QString &fixturesDir, QString *error);
     std::optional<StandInReply> answer(const StandInRequest &request);
     // The user a session token is of (empty for none) and the roles users hold at each school: the
-    // office is the school's administrators, in a session.
+    // office is the school's administrators and finance officers, in a session.
     void useSessions(SampleSupport::SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
     void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
 

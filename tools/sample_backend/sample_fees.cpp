@@ -310,7 +310,7 @@ std::optional<StandInReply> SampleFees::answer(const StandInRequest &request) {
 
 SampleFees::Standing SampleFees::standingOf(const QString &uid, const QString &sid, const Json &book) const {
     using namespace sample_fees_detail;
-    if (SampleSupport::holdsAnyRole(m_roleHeld, uid, sid, {"1"}))
+    if (SampleSupport::inFeeOffice(m_roleHeld, uid, sid))
         return Standing::Office;
     // The family is that of the learners its invoices bill, not every parent of the school (the
     // principal is a parent at the primary school, of another family).

@@ -25,13 +25,13 @@ public:
     std::optional<StandInReply> answer(const StandInRequest &request);
     // The user a session token is of (empty for none) and the roles users hold at each school: the
     // fee administration (structures, discounts, categories, family accounts, settings) and the
-    // office's writes are the school's administrators', and nothing is answered without a session.
+    // office's writes are its fee office's (administrators, finance officers), and nothing is answered without a session.
     void useSessions(SampleSupport::SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
     void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
     // The learners a user is family of at a school: those their parent records list, and the
     // learner their own account is. A family's fee records (its statements, invoices, payments,
     // plans and its own figures and reports) are read by the school's fee office (its
-    // administrators), the family's parents and its learners; another parent or learner of the
+    // administrators and finance officers), the family's parents and its learners; another parent or learner of the
     // school reads an empty book, and only the office and the family's parents pay.
     using LearnersOf = std::function<QStringList(const QString &uid, const QString &sid)>;
     void useFamilies(LearnersOf childrenOf, LearnersOf ownRecordOf) {

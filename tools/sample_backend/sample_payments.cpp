@@ -88,7 +88,7 @@ std::optional<Json> SamplePayments::refusalToPay(const StandInRequest &request) 
                                                    : QStringLiteral("Only the school's members can buy from it"));
         return std::nullopt;
     }
-    if (!SampleSupport::holdsAnyRole(m_roleHeld, uid, sid, {"1", "3"}))
+    if (!SampleSupport::holdsAnyRole(m_roleHeld, uid, sid, {"3"}) && !SampleSupport::inFeeOffice(m_roleHeld, uid, sid))
         return SampleSupport::refused(QStringLiteral("Only the school's parents and its fee office can pay its fees"));
     return std::nullopt;
 }
@@ -112,7 +112,7 @@ std::optional<StandInReply> SamplePayments::answer(const StandInRequest &request
         const QString office = SampleSupport::sessionUserOf(request, m_userOfToken);
         if (office.isEmpty())
             return StandInReply::json(SampleSupport::refused(QStringLiteral("Please sign in again")));
-        if (!SampleSupport::holdsAnyRole(m_roleHeld, office, request.field(QStringLiteral("SID")).trimmed(), {"1"}))
+        if (!SampleSupport::inFeeOffice(m_roleHeld, office, request.field(QStringLiteral("SID")).trimmed()))
             return StandInReply::json(SampleSupport::refused(QStringLiteral("Only the school's administrators can manage its fees")));
     }
     if (auto invoices = m_invoicePayments.answer(request))

@@ -43,7 +43,7 @@ public:
     using SessionUser = SampleSupport::SessionUser;
     void useSessions(SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
     // The roles users hold at each school: the pay-at-office payments are listed for, and
-    // confirmed by, the school's fee office (its administrators).
+    // confirmed by, the school's fee office (its administrators and finance officers).
     void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
     // The keyed addresses its pages are handed out under, shared with the fee books.
     void useLinks(std::shared_ptr<SamplePaymentLinks> links) { m_links = std::move(links); }
@@ -55,7 +55,7 @@ private:
     static QString schoolOf(const StandInRequest &request);
     // Why a payment request is not answered (none when it is): every payment and the payment
     // settings are read and made in a session; fees and invoices are paid by the school's parents
-    // and its fee office (its administrators), anything else by the school's members.
+    // and its fee office (its administrators and finance officers), anything else by the school's members.
     std::optional<Json> refusalToPay(const StandInRequest &request) const;
     QString pageFor(const StandInRequest &request, const QString &gateway, const QString &invoice) const;
     std::shared_ptr<SamplePaymentLinks> m_links;

@@ -38,6 +38,8 @@ bool holdsAnyRole(const RoleHeld &held, const QString &uid, const QString &sid, 
     return false;
 }
 
+bool inFeeOffice(const RoleHeld &held, const QString &uid, const QString &sid) { return holdsAnyRole(held, uid, sid, {"1", kFinanceOfficer}); }
+
 bool belongsTo(const RoleHeld &held, const QString &uid, const QString &sid) {
     return holdsAnyRole(held, uid, sid, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"});
 }

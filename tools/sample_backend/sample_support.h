@@ -60,6 +60,11 @@ bool holdsAnyRole(const RoleHeld &held, const QString &uid, const QString &sid, 
 // Whether the user belongs to the school in any role, a guest's ("0") too: what a member reads
 // of a school (its news, its documents folder) is read by them only.
 bool belongsTo(const RoleHeld &held, const QString &uid, const QString &sid);
+// The school's finance officer's role id ("Finance Officer" in the role catalogue).
+inline constexpr const char *kFinanceOfficer = "7";
+// Whether the user is of the school's fee office: its administrators and its finance officers, who
+// keep its fee book and its accounts.
+bool inFeeOffice(const RoleHeld &held, const QString &uid, const QString &sid);
 
 // A string as it is, null as empty, any other value as its JSON text.
 QString text(const Json &v);
