@@ -5,6 +5,7 @@
 #include "widgets/kit_accessibility.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFocusEvent>
@@ -63,13 +64,15 @@ bool isTextEditor(const QWidget *w) {
 
 // Controls that wear the ring: anything reached with Tab, except plain scroll areas (a screen's
 // own "kitScrollFocus" one, reached with Tab to scroll by keys, wears it) and the barrier of a
-// dialog (it takes the focus only so that Escape reaches it).
+// dialog (it takes the focus only so that Escape reaches it). Tables and lists are controls: the
+// style marks their current cell faintly (in dark mode hardly at all), so they wear it too.
 bool wearsRing(const QWidget *w) {
     if (!w || !(w->focusPolicy() & Qt::TabFocus) || w->isWindow())
         return false;
     if (w->inherits("OverlayFrame"))
         return false;
-    if (qobject_cast<const QAbstractScrollArea *>(w) && !isTextEditor(w) && !w->property("kitScrollFocus").toBool())
+    if (qobject_cast<const QAbstractScrollArea *>(w) && !isTextEditor(w) && !qobject_cast<const QAbstractItemView *>(w) &&
+        !w->property("kitScrollFocus").toBool())
         return false;
     return true;
 }

@@ -3,6 +3,8 @@
 // inside a dialog and the keyboard's focus is marked; fields keep their height and their calm
 // colour until typed in; toasts keep their text readable.
 #include <QApplication>
+#include <QListView>
+#include <QTreeView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QFrame>
@@ -612,6 +614,38 @@ TEST_F(KeyboardTest, TheFocusRingMarksKeyboardFocusOnly) {
     EXPECT_TRUE(field->isAncestorOf(ring));
     QTest::mouseClick(a, Qt::LeftButton);
     EXPECT_FALSE(KitKeyboard::focusRingShown());
+}
+
+// A table or list reached with Tab wears the ring as any control does: the style's own mark of its
+// current cell is a faint frame that dark mode all but hides.
+TEST_F(KeyboardTest, TablesAndListsReachedWithTabWearTheFocusRing) {
+    KitKeyboard::ensureInstalled();
+    QStandardItemModel model(5, 2);
+    for (int r = 0; r < 5; ++r)
+        model.setItem(r, 0, new QStandardItem(QStringLiteral("Row %1").arg(r)));
+    const QList<std::pair<const char *, std::function<QAbstractItemView *()>>> views{
+        {"table", [] { auto *t = new QTableView; t->setTabKeyNavigation(false); return t; }},
+        {"list", [] { return new QListView; }},
+        {"tree", [] { return new QTreeView; }},
+    };
+    for (const auto &[kind, make] : views) {
+        auto *before = new QLineEdit;
+        QAbstractItemView *view = make();
+        view->setModel(&model);
+        auto *after = new QLineEdit;
+        showPage({before, view, after});
+        before->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), view) << kind;
+        EXPECT_TRUE(KitKeyboard::focusRingShown()) << kind;
+        auto *ring = view->findChild<QWidget *>("kitFocusRing");
+        EXPECT_TRUE(ring && ring->isVisible()) << kind;
+        QTest::keyClick(view, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), after) << kind;
+        Navigator::instance().resetForTests();
+        Navigator::instance().setHost(&window);
+        settle();
+    }
 }
 
 TEST_F(KeyboardTest, FieldsKeepTheirHeightAndTurnRedOnlyOnceTypedOrChecked) {
