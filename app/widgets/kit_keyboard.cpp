@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -83,6 +84,7 @@ public:
         switch (event->type()) {
         case QEvent::KeyPress:
             m_keyboard = true;
+            tabLeavesDateField(watched, static_cast<QKeyEvent *>(event));
             return pressFocusedButton(watched, static_cast<QKeyEvent *>(event)) ||
                    submitFromPlainField(watched, static_cast<QKeyEvent *>(event));
         case QEvent::MouseButtonPress:
@@ -149,6 +151,23 @@ private:
         if (!e->isAutoRepeat())
             button->click();
         return true;
+    }
+
+    // Tab in a date or time field goes on to the next control, as from any other field: Qt's
+    // field took it to its next part first (day, month, year), so a date took three Tabs to pass
+    // and Shift+Tab into it stopped on its last part. The arrows and a typed separator still move
+    // between its parts.
+    static void tabLeavesDateField(QObject *watched, const QKeyEvent *e) {
+        if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            return;
+        const bool back = e->key() == Qt::Key_Backtab || (e->key() == Qt::Key_Tab && (e->modifiers() & Qt::ShiftModifier));
+        if (!back && e->key() != Qt::Key_Tab)
+            return;
+        auto *field = qobject_cast<QDateTimeEdit *>(watched);
+        if (!field || !field->hasFocus() || field->sectionCount() < 2)
+            return;
+        // From its first or last part, the field hands Tab on to the controls around it.
+        field->setCurrentSectionIndex(back ? 0 : field->sectionCount() - 1);
     }
 
     // Enter in a plain line edit of a dialog or sheet that has no Enter of its own (nothing takes

@@ -3,7 +3,9 @@
 // inside a dialog and the keyboard's focus is marked; fields keep their height and their calm
 // colour until typed in; toasts keep their text readable.
 #include <QApplication>
+#include <QDateEdit>
 #include <QListView>
+#include <QTimeEdit>
 #include <QTreeView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -642,6 +644,38 @@ TEST_F(KeyboardTest, TablesAndListsReachedWithTabWearTheFocusRing) {
         EXPECT_TRUE(ring && ring->isVisible()) << kind;
         QTest::keyClick(view, Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), after) << kind;
+        Navigator::instance().resetForTests();
+        Navigator::instance().setHost(&window);
+        settle();
+    }
+}
+
+// Tab and Shift+Tab pass a date or time field in one step, as any other field; its parts are
+// reached with the arrows.
+TEST_F(KeyboardTest, TabPassesADateOrTimeFieldInOneStep) {
+    KitKeyboard::ensureInstalled();
+    const QList<std::pair<const char *, std::function<QDateTimeEdit *()>>> fields{
+        {"date", [] { auto *d = new QDateEdit(QDate(2026, 12, 4)); d->setDisplayFormat("d/M/yyyy"); d->setCalendarPopup(true); return d; }},
+        {"time", [] { auto *t = new QTimeEdit(QTime(8, 30)); t->setDisplayFormat("HH:mm"); return t; }},
+    };
+    for (const auto &[kind, make] : fields) {
+        auto *before = new QLineEdit;
+        QDateTimeEdit *field = make();
+        auto *after = new QLineEdit;
+        showPage({before, field, after});
+        const QList<QWidget *> forward{before, field, after};
+        EXPECT_EQ(tabbing(before, 2), forward) << kind;
+        QTest::keyClick(after, Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), field) << kind;
+        QTest::keyClick(field, Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), before) << kind;
+        // The arrows still go from part to part.
+        field->setFocus(Qt::TabFocusReason);
+        field->setCurrentSectionIndex(0);
+        QTest::keyClick(field, Qt::Key_Right);
+        QTest::keyClick(field, Qt::Key_Right);
+        QTest::keyClick(field, Qt::Key_Right);
+        EXPECT_EQ(field->currentSectionIndex(), 1) << kind;
         Navigator::instance().resetForTests();
         Navigator::instance().setHost(&window);
         settle();
