@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QFocusEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMetaMethod>
@@ -66,11 +67,12 @@ bool isTextEditor(const QWidget *w) {
 // Controls that wear the ring: anything reached with Tab, except plain scroll areas (a screen's
 // own "kitScrollFocus" one, reached with Tab to scroll by keys, wears it) and the barrier of a
 // dialog (it takes the focus only so that Escape reaches it). Tables and lists are controls: the
-// style marks their current cell faintly (in dark mode hardly at all), so they wear it too.
+// style marks their current cell faintly (in dark mode hardly at all), so they wear it too; a
+// table's headings that take the focus mark their current heading themselves.
 bool wearsRing(const QWidget *w) {
     if (!w || !(w->focusPolicy() & Qt::TabFocus) || w->isWindow())
         return false;
-    if (w->inherits("OverlayFrame"))
+    if (w->inherits("OverlayFrame") || qobject_cast<const QHeaderView *>(w))
         return false;
     if (qobject_cast<const QAbstractScrollArea *>(w) && !isTextEditor(w) && !qobject_cast<const QAbstractItemView *>(w) &&
         !w->property("kitScrollFocus").toBool())
