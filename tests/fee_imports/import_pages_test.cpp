@@ -155,9 +155,6 @@ TEST_F(ImportPagesTest, BankStatementFromFileToMatchesWithoutRecordingAnything) 
         EXPECT_EQ(r.action, "fees_getFeeReport");
 }
 
-// Rows the user unticked stay unticked on coming back to step 2 with the same file, whether from
-// step 1 (after changing the period) or from step 3; rows shown for the first time start ticked,
-// and another file starts with every row ticked.
 // An outstanding invoice whose balance did not read (too large, not a number) was offered for a
 // manual match as "R 0.00 due", as if it owed nothing; it now says the balance could not be read.
 TEST_F(ImportPagesTest, ManualMatchSaysWhenABalanceDueCouldNotBeRead) {
@@ -190,6 +187,9 @@ TEST_F(ImportPagesTest, ManualMatchSaysWhenABalanceDueCouldNotBeRead) {
                                   "INV-2026-022 — Fox Maple — balance due could not be read", "INV-2026-023 — Golf Maple — R 1250.00 due"}));
 }
 
+// Rows the user unticked stay unticked on coming back to step 2 with the same file, whether from
+// step 1 (after changing the period) or from step 3; rows shown for the first time start ticked,
+// and another file starts with every row ticked.
 TEST_F(ImportPagesTest, BankStatementKeepsTheUsersTicksForTheSameFile) {
     using namespace import_pages_test_detail;
     FeesBankImportPage page;

@@ -72,11 +72,7 @@ QList<T> recordsOf(const Json &list) {
 // What a done reversal says. A balance that does not read, or is too large to hold, is not
 // given as R 0.00 (as if the invoice were settled), nor taken for a failed reversal: it was done.
 QString reversedText(const Json &balance) {
-    std::optional<Money> m;
-    try {
-        m = balance.is_null() ? std::optional<Money>(Money()) : Money::parse(balance);
-    } catch (const MoneyRangeError &) {
-    }
+    const std::optional<Money> m = Money::shown(balance);
     return m ? QStringLiteral("Payment reversed. New invoice balance: ") + MoneyFormat{}.format(*m)
              : QStringLiteral("Payment reversed. The new invoice balance could not be read; it shows once the payments are read again.");
 }

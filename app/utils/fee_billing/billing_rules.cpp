@@ -14,13 +14,7 @@ QDateTime midnight(int year, int month, int day) { return QDateTime(QDate(year, 
 
 namespace BillingRules {
 std::optional<Money> amountOf(const Json &value) {
-    if (value.is_null())
-        return Money();
-    try {
-        return Money::parse(value);
-    } catch (const MoneyRangeError &) {
-        return std::nullopt;
-    }
+    return Money::shown(value);
 }
 
 bool amountUnreadable(const Json &value) {

@@ -58,14 +58,9 @@ OutstandingInvoice OutstandingInvoice::fromRow(const Json &row) {
     inv.dueDate = textOf(row, {"due_date"});
     const Json &given = TypeUtil::field(row, "balance_due");
     const Json &balance = given.is_null() ? TypeUtil::field(row, "amount") : given;
-    try {
-        const std::optional<Money> m = balance.is_null() ? std::optional<Money>(Money()) : Money::parse(balance);
-        inv.balanceDue = m.value_or(Money());
-        inv.balanceUnread = !m;
-    } catch (const MoneyRangeError &) {
-        inv.balanceDue = Money();
-        inv.balanceUnread = true;
-    }
+    const std::optional<Money> m = Money::shown(balance);
+    inv.balanceDue = m.value_or(Money());
+    inv.balanceUnread = !m;
     return inv;
 }
 

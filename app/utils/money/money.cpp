@@ -206,6 +206,16 @@ std::optional<Money> Money::parse(const Json &value) {
     return std::nullopt;
 }
 
+std::optional<Money> Money::shown(const Json &value) {
+    if (value.is_null())
+        return Money();
+    try {
+        return parse(value);
+    } catch (const MoneyRangeError &) {
+        return std::nullopt;
+    }
+}
+
 Money Money::read(const Json &value) { return parse(value).value_or(Money()); }
 
 QString Money::wireText() const { return money_detail::decimalText(m_cents, 2); }

@@ -58,6 +58,9 @@ public:
     static std::optional<Money> parseText(QStringView text);
     // parse(), with nothing readable giving 0 (the "real" rule of records). Throws MoneyRangeError.
     static Money read(const Json &value);
+    // An amount as a page shows it: no value is 0; a value that does not read, or is too large to
+    // hold, is none (shown as a dash, never added as 0). Never throws.
+    static std::optional<Money> shown(const Json &value);
 
     // "150.0", "99.5", "12.34", "-20.0", "0.0": the text an amount is sent as.
     QString wireText() const;

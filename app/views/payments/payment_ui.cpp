@@ -179,11 +179,5 @@ QCoro::Task<std::optional<QDate>> PaymentUi::pickDate(QDate first, QDate initial
 }
 
 std::optional<Money> PaymentUi::shownAmount(const Json &value) {
-    if (value.is_null())
-        return Money();
-    try {
-        return Money::parse(value);
-    } catch (const MoneyRangeError &) {
-        return std::nullopt;
-    }
+    return Money::shown(value);
 }
