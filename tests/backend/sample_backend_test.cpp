@@ -5653,8 +5653,8 @@ TEST_F(SampleBackendTest, OnlyTheSchoolsAdministratorsDecideItsRoleRequests) {
                                 {"pageIndex", "0"}, {"token", reader}}).body.value("data", Json::array());
         return list.empty() ? Json() : list.back();
     };
-    EXPECT_FALSE(requestOf("501", "1005").is_null());
-    EXPECT_TRUE(requestOf("502", "1005").is_null()) << "a seeded request at the primary school";
+    EXPECT_FALSE(requestOf("501", "1015").is_null());
+    EXPECT_TRUE(requestOf("502", "1015").is_null()) << "a seeded request at the primary school";
     for (const char *sid : {"502", "501"}) {
         SCOPED_TRACE(sid);
         const char *requester = QByteArray(sid) == "501" ? "1086" : "1003";
@@ -5784,7 +5784,7 @@ TEST_F(SampleBackendTest, OnlyThePrincipalAdministersTheHighSchool) {
                                     {"token", token}})
                                   .body;
         for (const Json &q : requests.value("data", Json::array()))
-            EXPECT_NE(q["UID"], "1005") << token << " reads another user's request";
+            EXPECT_NE(q["UID"], "1015") << token << " reads another user's request";
     }
     const Json reports = call({{"path", "chat_getReports"}, {"school_id", "501"}, {"status", "all"}, {"token", "sample-session-principal-1001"}}).body;
     EXPECT_EQ(reports["success"], true) << reports.dump();
@@ -5809,11 +5809,11 @@ TEST_F(SampleBackendTest, TheRoleRequestListIsTheSchoolsAdministratorsAndEachReq
     };
     const auto [all, everyone] = listed("sample-session-principal-1001", "");
     EXPECT_TRUE(all);
-    EXPECT_TRUE(everyone.count("1005") && everyone.count("1003")) << "the administrator reads every request";
-    for (const char *uid : {"", "1003", "1005"}) {
+    EXPECT_TRUE(everyone.count("1015") && everyone.count("1003")) << "the administrator reads every request";
+    for (const char *uid : {"", "1003", "1015"}) {
         const auto [read, uids] = listed("sample-session-parent-1003", uid);
         EXPECT_TRUE(read) << uid;
-        EXPECT_EQ(uids, (QByteArray(uid) == "1005" ? std::set<std::string>{} : std::set<std::string>{"1003"})) << uid;
+        EXPECT_EQ(uids, (QByteArray(uid) == "1015" ? std::set<std::string>{} : std::set<std::string>{"1003"})) << uid;
     }
     for (const char *token : {"", "sample-session-guess"}) {
         const auto [read, uids] = listed(token, "");
