@@ -591,6 +591,13 @@ void ChannelController::onSchoolChanged(QObject *owner, std::function<void()> fo
     });
 }
 
+void ChannelController::onSchoolEntered(QObject *owner, std::function<void()> read) {
+    auto *channels = Di::tryFind<ChannelController>();
+    if (!channels || !owner || !read)
+        return;
+    connect(&channels->group(QStringLiteral("school_entered")), &Notifier::changed, owner, std::move(read));
+}
+
 void ChannelController::setSchoolSwitchStep(SchoolSwitchStep step, QObject *owner, SchoolSwitchWork work) {
     if (!work) {
         m_switchSteps.remove(int(step));

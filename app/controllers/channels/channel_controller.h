@@ -129,6 +129,11 @@ public:
     // school. For holders of one school's records. `fromNone`: also when a school is first chosen.
     // Nothing without the channel controller; the link ends with the owner.
     static void onSchoolChanged(QObject *owner, std::function<void()> forget, bool fromNone = true);
+    // Runs `read` each time a switch of school has ended with the owner alive (the "school_entered"
+    // point: the last school's records forgotten), for a page whose loads go through no shared
+    // controller: it reads the school entered. A read still out then, and rows read before, are the
+    // last school's. Nothing without the channel controller; the link ends with the owner.
+    static void onSchoolEntered(QObject *owner, std::function<void()> read);
 
     // ---- search, join, create, leave ------------------------------------------------------
     // One page of school search hits for the search fields above; a new search (resetPage)

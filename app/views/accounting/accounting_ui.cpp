@@ -317,13 +317,6 @@ std::function<bool()> schoolLeftSince(QObject *owner) {
     return [switched, sent = SentFor::now()] { return *switched || !sent.unchanged(); };
 }
 
-void reloadAtSchoolEntered(QWidget *page, std::function<void()> load) {
-    auto *channels = Di::tryFind<ChannelController>();
-    if (!page || !channels || !load)
-        return;
-    QObject::connect(&channels->group(QStringLiteral("school_entered")), &Notifier::changed, page, std::move(load));
-}
-
 void closeAtSchoolSwitch(QWidget *dialog, std::function<bool()> saving) {
     QPointer<QWidget> self(dialog);
     ChannelController::onSchoolChanged(dialog, [self, saving = std::move(saving)] {

@@ -105,8 +105,4 @@ void closeAtSchoolSwitch(QWidget *dialog, std::function<bool()> saving);
 // Whether another school was selected, or the session changed, since the call (watched while
 // `owner` lives): a dialog whose write was out then holds the last school's input.
 std::function<bool()> schoolLeftSince(QObject *owner);
-// For a page whose loads do not go through a shared controller: once another school has been
-// entered with the page open (the switch ended, that school's records forgotten), `load` reads
-// that school's. A read still out then, and rows read before, are the last school's.
-void reloadAtSchoolEntered(QWidget *page, std::function<void()> load);
 } // namespace AccountingUi

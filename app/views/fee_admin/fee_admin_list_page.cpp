@@ -6,13 +6,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "controllers/channels/channel_controller.h"
 #include "controllers/forms/k_text_controller.h"
 #include "core/async.h"
 #include "services/fees/fees/fees_service.h"
 #include "services/fees/fees_exception.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
-#include "views/accounting/accounting_ui.h"
 #include "views/fee_admin/fee_admin_ui.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
@@ -32,7 +32,7 @@ FeeAdminListPage::FeeAdminListPage(Texts texts, QWidget *parent) : QWidget(paren
             self->load();
     });
     // Another school entered with the page open: its list is read (the last school's, and its form, go).
-    AccountingUi::reloadAtSchoolEntered(this, [self] {
+    ChannelController::onSchoolEntered(this, [self] {
         if (!self)
             return;
         self->forgetForeignList();

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controllers/channels/channel_controller.h"
 #include "controllers/forms/k_text_controller.h"
 #include "core/async.h"
 #include "routes/page_registry.h"
@@ -23,7 +24,6 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
-#include "views/accounting/accounting_ui.h"
 
 namespace fees_admin_categories_page_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_admin_categories"), [](const RouteCtx &) { return new FeesAdminCategoriesPage(); });
@@ -111,7 +111,7 @@ FeesAdminCategoriesPage::FeesAdminCategoriesPage(QWidget *parent) : QWidget(pare
             fireAndForget(self->loadCategories(), QStringLiteral("Fee categories"));
     });
     // Another school entered with the page open: its categories are read (the last school's, and its form, go).
-    AccountingUi::reloadAtSchoolEntered(this, [self] {
+    ChannelController::onSchoolEntered(this, [self] {
         if (!self)
             return;
         self->forgetForeignList();

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "controllers/channels/channel_controller.h"
 #include "core/async.h"
 #include "core/console.h"
 #include "routes/page_registry.h"
@@ -43,7 +44,6 @@
 #include "widgets/utils/card_blocks.h"
 #include "widgets/utils/checked_label_room.h"
 #include "widgets/utils/layout_reset.h"
-#include "views/accounting/accounting_ui.h"
 
 namespace fees_admin_exemptions_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_admin_exemptions"), [](const RouteCtx &) { return new FeesAdminExemptions(); });
@@ -259,7 +259,7 @@ FeesAdminExemptions::FeesAdminExemptions(QWidget *parent) : QWidget(parent) {
             fireAndForget(self->loadExemptions(), QStringLiteral("Fee exemptions"));
     });
     // Another school entered with the page open: its exemptions are read (the last school's go).
-    AccountingUi::reloadAtSchoolEntered(this, [self] {
+    ChannelController::onSchoolEntered(this, [self] {
         if (!self)
             return;
         self->forgetForeignList();

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "controllers/channels/channel_controller.h"
 #include "controllers/forms/k_text_controller.h"
 #include "core/async.h"
 #include "core/console.h"
@@ -26,7 +27,6 @@
 #include "widgets/kit_keyboard.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
-#include "views/accounting/accounting_ui.h"
 
 namespace fees_admin_settings_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_admin_settings"), [](const RouteCtx &) { return new FeesAdminSettings(); });
@@ -190,7 +190,7 @@ FeesAdminSettings::FeesAdminSettings(QWidget *parent) : QWidget(parent) {
             fireAndForget(self->loadSettings(), QStringLiteral("Fee Settings"));
     });
     // Another school entered with the page open: its settings are read in place of the last school's.
-    AccountingUi::reloadAtSchoolEntered(this, [self] {
+    ChannelController::onSchoolEntered(this, [self] {
         if (self)
             fireAndForget(self->loadSettings(), QStringLiteral("Fee Settings"));
     });

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "controllers/channels/channel_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "routes/page_registry.h"
@@ -28,7 +29,6 @@
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/checked_label_room.h"
 #include "widgets/utils/keyboard_keeper.h"
-#include "views/accounting/accounting_ui.h"
 #include "widgets/utils/unsaved_input.h"
 
 namespace fees_family_accounts_page_detail {
@@ -182,7 +182,7 @@ FeesFamilyAccountsPage::FeesFamilyAccountsPage(QWidget *parent) : QWidget(parent
             self->loadFamilyAccounts();
     });
     // Another school entered with the page open: its families are read (the last school's go).
-    AccountingUi::reloadAtSchoolEntered(this, [self] {
+    ChannelController::onSchoolEntered(this, [self] {
         if (!self)
             return;
         self->forgetForeignList();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "controllers/channels/channel_controller.h"
 #include "controllers/fee_billing/billing_replies.h"
 #include "core/async.h"
 #include "core/console.h"
@@ -33,7 +34,6 @@
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
-#include "views/accounting/accounting_ui.h"
 
 namespace fees_invoice_templates_page_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_invoice_templates"), [](const RouteCtx &) { return new FeesInvoiceTemplatesPage(); });
@@ -163,7 +163,7 @@ FeesInvoiceTemplatesPage::FeesInvoiceTemplatesPage(QWidget *parent) : QWidget(pa
             fireAndForget(self->loadData(), QStringLiteral("Invoice templates"));
     });
     // Another school entered with the page open: its templates are read (the last school's go).
-    AccountingUi::reloadAtSchoolEntered(this, [self] {
+    ChannelController::onSchoolEntered(this, [self] {
         if (!self)
             return;
         self->forgetForeignLists();

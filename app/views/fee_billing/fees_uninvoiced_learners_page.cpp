@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "controllers/channels/channel_controller.h"
 #include "controllers/fee_billing/billing_replies.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -36,7 +37,6 @@
 #include "widgets/kit_modal.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
-#include "views/accounting/accounting_ui.h"
 #include "widgets/utils/unsaved_input.h"
 
 namespace fees_uninvoiced_learners_page_detail {
@@ -378,7 +378,7 @@ FeesUninvoicedLearnersPage::FeesUninvoicedLearnersPage(QWidget *parent) : QWidge
             fireAndForget(self->loadData(), QStringLiteral("Uninvoiced learners"));
     });
     // Another school entered with the page open: its learners are read (the last school's go).
-    AccountingUi::reloadAtSchoolEntered(this, [self] {
+    ChannelController::onSchoolEntered(this, [self] {
         if (!self)
             return;
         self->forgetForeignRows();

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "controllers/channels/channel_controller.h"
 #include "controllers/fee_collections/collections_controller.h"
 #include "core/async.h"
 #include "routes/page_registry.h"
@@ -105,7 +106,7 @@ FeesAdminCollections::FeesAdminCollections(QWidget *parent) : QWidget(parent) {
     connect(m_cases, &Notifier::changed, this, &FeesAdminCollections::render);
     render();
     afterFrame(this, reload);
-    AccountingUi::reloadAtSchoolEntered(this, reload);
+    ChannelController::onSchoolEntered(this, reload);
 }
 
 bool FeesAdminCollections::isLoading() const { return m_cases->isLoading(); }

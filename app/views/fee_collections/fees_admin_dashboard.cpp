@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "controllers/channels/channel_controller.h"
 #include "controllers/fee_collections/fees_admin_hub_controller.h"
 #include "core/async.h"
 #include "l10n/app_localizations.h"
@@ -191,7 +192,7 @@ FeesAdminDashboard::FeesAdminDashboard(QWidget *parent) : QWidget(parent) {
             fireAndForget(self->m_hub->checkSetupAndLoad(), QStringLiteral("fees hub setup check"));
     };
     afterFrame(this, load);
-    AccountingUi::reloadAtSchoolEntered(this, load);
+    ChannelController::onSchoolEntered(this, load);
 }
 
 QWidget *FeesAdminDashboard::buildFigures() {

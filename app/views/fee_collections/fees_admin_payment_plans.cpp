@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 
+#include "controllers/channels/channel_controller.h"
 #include "controllers/fee_collections/payment_plans_controller.h"
 #include "core/async.h"
 #include "routes/page_registry.h"
@@ -102,7 +103,7 @@ FeesAdminPaymentPlans::FeesAdminPaymentPlans(QWidget *parent) : QWidget(parent) 
     connect(m_plans, &Notifier::changed, this, &FeesAdminPaymentPlans::render);
     render();
     afterFrame(this, reload);
-    AccountingUi::reloadAtSchoolEntered(this, reload);
+    ChannelController::onSchoolEntered(this, reload);
 }
 
 bool FeesAdminPaymentPlans::isLoading() const { return m_plans->isLoading(); }

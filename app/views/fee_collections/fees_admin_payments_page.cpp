@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "controllers/channels/channel_controller.h"
 #include "controllers/fee_collections/payments_register_controller.h"
 #include "core/async.h"
 #include "routes/page_registry.h"
@@ -290,7 +291,7 @@ FeesAdminPaymentsPage::FeesAdminPaymentsPage(QWidget *parent) : QWidget(parent) 
         fireAndForget(self->m_register->loadCredits(), QStringLiteral("credits"));
     };
     afterFrame(this, load);
-    AccountingUi::reloadAtSchoolEntered(this, load);
+    ChannelController::onSchoolEntered(this, load);
 }
 
 QCoro::Task<> FeesAdminPaymentsPage::reverse(FeePayment payment) {

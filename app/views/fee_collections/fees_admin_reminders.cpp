@@ -12,6 +12,7 @@
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
 
+#include "controllers/channels/channel_controller.h"
 #include "controllers/fee_collections/payment_reminders_controller.h"
 #include "core/async.h"
 #include "routes/page_registry.h"
@@ -177,7 +178,7 @@ FeesAdminReminders::FeesAdminReminders(QWidget *parent) : QWidget(parent) {
             fireAndForget(self->m_reminders->loadOverdueInvoices(), QStringLiteral("overdue invoices"));
     };
     afterFrame(this, load);
-    AccountingUi::reloadAtSchoolEntered(this, load);
+    ChannelController::onSchoolEntered(this, load);
 }
 
 bool FeesAdminReminders::isLoading() const { return m_reminders->isLoading(); }

@@ -17,6 +17,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
+#include "controllers/channels/channel_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "plugins/plugin_error.h"
@@ -25,7 +26,6 @@
 #include "services/fees/fees_service.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/tables/table_values.h"
-#include "views/accounting/accounting_ui.h"
 #include "views/fee_imports/import_wizard_frame.h"
 #include "views/fee_reports/fee_card_list.h"
 #include "widgets/buttons/k_button.h"
@@ -400,7 +400,7 @@ FeesBankImportPage::FeesBankImportPage(QWidget *parent) : QWidget(parent) {
     // Another school entered once the statement was matched (or while it was): the matches are the
     // last school's invoices and learners, so the statement is matched again to the school's own,
     // in step 3, where the matching and a failure to read them are shown.
-    AccountingUi::reloadAtSchoolEntered(this, [this] {
+    ChannelController::onSchoolEntered(this, [this] {
         if (m_step < 3)
             return;
         m_step = 3;

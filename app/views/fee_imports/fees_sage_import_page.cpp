@@ -13,13 +13,13 @@
 #include <memory>
 #include <qcoro/qcorofuture.h>
 
+#include "controllers/channels/channel_controller.h"
 #include "core/async.h"
 #include "plugins/plugins.h"
 #include "routes/page_registry.h"
 #include "services/fees/fees/fees_service.h"
 #include "services/fees/fees_exception.h"
 #include "utils/http_service.h"
-#include "views/accounting/accounting_ui.h"
 #include "views/fee_imports/import_wizard_frame.h"
 #include "views/fee_reports/fee_card_list.h"
 #include "widgets/buttons/k_button.h"
@@ -201,7 +201,7 @@ FeesSageImportPage::FeesSageImportPage(QWidget *parent) : QWidget(parent) {
     // Another school entered once its family accounts were read (or while they were): the file's
     // families were matched to the last school's, so they are read again at step 3. A pass under
     // way or done stays as it was, for the school it was made at.
-    AccountingUi::reloadAtSchoolEntered(this, [this] {
+    ChannelController::onSchoolEntered(this, [this] {
         if (m_step < 3 || m_importing || m_passDone)
             return;
         m_step = 3;

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "controllers/channels/channel_controller.h"
 #include "core/async.h"
 #include "core/toaster.h"
 #include "routes/page_registry.h"
@@ -22,7 +23,6 @@
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
-#include "views/accounting/accounting_ui.h"
 
 namespace fees_admin_aging_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_admin_aging"), [](const RouteCtx &) { return new FeesAdminAging(); });
@@ -214,7 +214,7 @@ FeesAdminAging::FeesAdminAging(QWidget *parent) : QWidget(parent) {
             fireAndForget(self->loadAgingData(), QStringLiteral("Aging Analysis"));
     });
     // Another school entered with the page open: its analysis is read in place of the last school's.
-    AccountingUi::reloadAtSchoolEntered(this, [self] {
+    ChannelController::onSchoolEntered(this, [self] {
         if (self)
             fireAndForget(self->loadAgingData(), QStringLiteral("Aging Analysis"));
     });

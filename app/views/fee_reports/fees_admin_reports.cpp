@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "controllers/channels/channel_controller.h"
 #include "core/async.h"
 #include "services/fees/fees_exception.h"
 #include "core/clock.h"
@@ -31,7 +32,6 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/relabel_on_language.h"
-#include "views/accounting/accounting_ui.h"
 
 namespace fees_admin_reports_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_admin_reports"), [](const RouteCtx &) { return new FeesAdminReports(); });
@@ -214,7 +214,7 @@ FeesAdminReports::FeesAdminReports(QWidget *parent) : QWidget(parent) {
             fireAndForget(self->loadReportData(), QStringLiteral("Payment Reports"));
     });
     // Another school entered with the page open: its report is read in place of the last school's.
-    AccountingUi::reloadAtSchoolEntered(this, [self] {
+    ChannelController::onSchoolEntered(this, [self] {
         if (self)
             fireAndForget(self->loadReportData(), QStringLiteral("Payment Reports"));
     });

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "controllers/channels/channel_controller.h"
 #include "core/async.h"
 #include "routes/page_registry.h"
 #include "services/payments/manual_payment_service.h"
@@ -29,7 +30,6 @@
 #include "widgets/style/app_style.h"
 #include "widgets/utils/card_blocks.h"
 #include "widgets/utils/layout_reset.h"
-#include "views/accounting/accounting_ui.h"
 
 namespace manual_payments_admin_page_detail {
 const PageRegistry::Add page(QStringLiteral("/manual_payments_admin"), [](const RouteCtx &) { return new ManualPaymentsAdminPage(); });
@@ -132,7 +132,7 @@ ManualPaymentsAdminPage::ManualPaymentsAdminPage(QWidget *parent) : QWidget(pare
     render();
     QTimer::singleShot(0, this, [this] { fireAndForget(loadPayments(), QStringLiteral("manual payments")); });
     // Another school entered with the page open: its payments are read (the last school's go).
-    AccountingUi::reloadAtSchoolEntered(this, [this] {
+    ChannelController::onSchoolEntered(this, [this] {
         if (!m_listFor.stillHere())
             forgetForeignList();
         fireAndForget(loadPayments(), QStringLiteral("manual payments"));
