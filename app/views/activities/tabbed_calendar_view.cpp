@@ -208,12 +208,10 @@ TabbedCalendarView::TabbedCalendarView(std::function<void()> onNewsSelected, QWi
     // A read made as the school changed took the news and the learner record still held then, the
     // last school's (the switch forgets them after): once the switch has ended, the tabs are read
     // again from the school entered's.
-    if (auto *channels = Di::tryFind<ChannelController>())
-        connect(&channels->group(QStringLiteral("school_entered")), &Notifier::changed, this, [this, readAgain] {
-            if (!std::exchange(m_readAtSwitch, false))
-                return;
+    ChannelController::onSchoolEntered(this, [this, readAgain] {
+        if (std::exchange(m_readAtSwitch, false))
             readAgain();
-        });
+    });
     connect(m_controller, &KCalendarController::displayDateChanged, this, &TabbedCalendarView::followDates);
     connect(m_controller, &KCalendarController::viewChanged, this, &TabbedCalendarView::followDates);
     refreshButtons();

@@ -118,8 +118,7 @@ ChatRoomsPage::ChatRoomsPage(QWidget *parent) : QWidget(parent) {
     });
     // Another school entered with the page open: the last school's rooms went with the switch (a
     // read still out then is dropped as that school's), so the new school's rooms and classes are read.
-    if (auto *channels = Di::tryFind<ChannelController>())
-        connect(&channels->group(QStringLiteral("school_entered")), &Notifier::changed, this, &ChatRoomsPage::refreshAll);
+    ChannelController::onSchoolEntered(this, [this] { refreshAll(); });
 }
 
 void ChatRoomsPage::showRooms() {

@@ -192,9 +192,7 @@ TeacherTimetableSetPage::TeacherTimetableSetPage(QWidget *parent) : QWidget(pare
     apply();
     // Another school entered with the page open: its timetable, classes and rooms are read once the
     // switch has loaded that school's teacher record (a load still out is the last school's).
-    if (auto *channels = Di::tryFind<ChannelController>())
-        connect(&channels->group(QStringLiteral("school_entered")), &Notifier::changed, this,
-                [this] { fireAndForget(loadAll(), QStringLiteral("Set My Timetable")); });
+    ChannelController::onSchoolEntered(this, [this] { fireAndForget(loadAll(), QStringLiteral("Set My Timetable")); });
     // The first load starts after the first frame.
     QPointer<TeacherTimetableSetPage> self(this);
     QTimer::singleShot(0, this, [self] {

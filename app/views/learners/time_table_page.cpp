@@ -418,13 +418,7 @@ TeacherTimeTablePage *TeacherTimeTablePage::forSignedInTeacher() {
         fireAndForget(page->loadTeacher(), QStringLiteral("Timetable"));
     // Another school entered with the page open: its teacher record is loaded by then, and the
     // day shown (or a read still out, dropped as the last school's) was the last school's teacher's.
-    if (auto *channels = Di::tryFind<ChannelController>()) {
-        QPointer<TeacherTimeTablePage> self(page);
-        connect(&channels->group(QStringLiteral("school_entered")), &Notifier::changed, page, [self] {
-            if (self)
-                self->followSignedInTeacher();
-        });
-    }
+    ChannelController::onSchoolEntered(page, [page] { page->followSignedInTeacher(); });
     return page;
 }
 

@@ -114,9 +114,7 @@ MarksOverviewPage::MarksOverviewPage(QWidget *parent) : QWidget(parent) {
     fireAndForget(loadConfig(), QStringLiteral("marks overview"));
     // Another school entered with the page open: the classes shown (or a read still out, dropped
     // as the last school's) were the last school's teacher's, so the new school's terms and classes are read.
-    if (auto *channels = Di::tryFind<ChannelController>())
-        connect(&channels->group(QStringLiteral("school_entered")), &Notifier::changed, this,
-                [this] { fireAndForget(loadConfig(), QStringLiteral("marks overview")); });
+    ChannelController::onSchoolEntered(this, [this] { fireAndForget(loadConfig(), QStringLiteral("marks overview")); });
 }
 
 QString MarksOverviewPage::termLabel(int term) const {

@@ -209,8 +209,7 @@ ParentPaymentDashboard::ParentPaymentDashboard(QWidget *parent) : QWidget(parent
     });
     // Another school entered with the page open: the last school's invoices went with the switch
     // (and a read still out then is dropped as that school's), so the new school's are read.
-    if (auto *channels = Di::tryFind<ChannelController>())
-        connect(&channels->group(QStringLiteral("school_entered")), &Notifier::changed, this, &ParentPaymentDashboard::reloadFirstPage);
+    ChannelController::onSchoolEntered(this, [this] { reloadFirstPage(); });
 }
 
 QWidget *ParentPaymentDashboard::invoicesTab() {
