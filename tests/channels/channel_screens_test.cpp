@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <functional>
 
 #include "controllers/forms/k_text_controller.h"
@@ -846,6 +847,65 @@ TEST_F(ChannelScreensTest, TypeChipsShowWholeOnASmallWindow) {
     for (QPushButton *chip : chips) {
         SCOPED_TRACE(chip->accessibleName().toStdString());
         EXPECT_LE(chip->mapTo(viewport, QPoint(0, chip->height())).y(), viewport->height());
+    }
+}
+
+// The type chips are filters that are on or off: each is said as a toggle, checked while its type is
+// chosen and only then, and Space on the focused chip switches it on and off as a click does. They
+// were plain buttons whose state a screen reader heard only as a description.
+TEST_F(ChannelScreensTest, TypeChipsAreTogglesThatSpaceSwitches) {
+    auto &channels = start();
+    backend.reply("searchChannels", Json{{"success", true}, {"data", Json{{"channels", Json::array()}, {"total", 0}}}});
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *join = new ChannelSearchJoinView;
+    layout->addWidget(join);
+    window.resize(1000, 600);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QList<QPushButton *> chips = join->typeChips();
+    ASSERT_GE(chips.size(), 2);
+    const auto chip = [&](const char *type) -> QPushButton * {
+        for (QPushButton *c : chips)
+            if (c->property("orgType").toString() == QLatin1String(type))
+                return c;
+        return nullptr;
+    };
+    const auto checkedTypes = [&] {
+        QStringList on;
+        for (QPushButton *c : chips) {
+            QAccessibleInterface *said = QAccessible::queryAccessibleInterface(c);
+            EXPECT_TRUE(said && said->state().checkable) << c->accessibleName().toStdString();
+            EXPECT_EQ(said && said->state().checked, c->isChecked()) << c->accessibleName().toStdString();
+            if (c->isChecked())
+                on << c->accessibleName();
+        }
+        return on.join(',');
+    };
+    QPushButton *all = chip("");
+    QPushButton *clubs = chip("club");
+    QPushButton *schools = chip("school");
+    ASSERT_TRUE(all && clubs && schools);
+    EXPECT_EQ(checkedTypes(), "All"); // no type chosen: every type
+
+    const struct {
+        QPushButton *pressed;
+        const char *checked; // the types said on afterwards
+        const char *sent;    // the type the search asked for
+    } steps[] = {{clubs, "Clubs", "club"}, {schools, "Schools", "school"}, {schools, "All", ""}, {clubs, "Clubs", "club"}, {all, "All", ""}};
+    int searches = backend.count("searchChannels");
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.pressed->accessibleName().toStdString() + " -> '" + step.checked + "'");
+        step.pressed->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(testutil::waitUntil([&] { return step.pressed->hasFocus(); }));
+        QTest::keyClick(step.pressed, Qt::Key_Space);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("searchChannels") == searches + 1; }));
+        searches = backend.count("searchChannels");
+        EXPECT_EQ(backend.last("searchChannels")->field("org_type"), step.sent);
+        EXPECT_EQ(channels.searchOrgType.get(), step.sent);
+        EXPECT_EQ(checkedTypes(), step.checked);
+        testutil::waitUntil([&] { return !channels.isSearching.get(); });
     }
 }
 

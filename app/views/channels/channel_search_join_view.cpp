@@ -117,17 +117,20 @@ ChannelSearchJoinView::ChannelSearchJoinView(QWidget *parent) : QWidget(parent) 
         chip->setObjectName(QStringLiteral("orgTypeChip"));
         chip->setProperty("orgType", t.value);
         chip->setAccessibleName(t.label);
+        // A filter that is on or off: said as a toggle, pressed while its type is chosen. Space
+        // or a click toggles it; which type is on follows the search's state, not the click.
+        chip->setCheckable(true);
         chip->setFixedHeight(36);
         chip->setAutoDefault(false);
         chip->setCursor(Qt::PointingHandCursor);
         const QString value = t.value;
         connect(chip, &QPushButton::clicked, this, [this, value] {
             auto *c = controller();
-            if (!c)
-                return;
-            c->searchOrgType.set(c->searchOrgType.get() == value ? QString(QStringLiteral("")) : value);
-            updateChips();
-            performSearch();
+            if (c)
+                c->searchOrgType.set(c->searchOrgType.get() == value ? QString(QStringLiteral("")) : value);
+            updateChips(); // the chips show the type chosen, not the click's own toggle
+            if (c)
+                performSearch();
         });
         chipRow->addWidget(chip);
         m_chips << chip;
@@ -248,6 +251,7 @@ void ChannelSearchJoinView::updateChips() {
     const QString chosen = c ? c->searchOrgType.get() : QString();
     for (QPushButton *chip : m_chips) {
         const bool on = chip->property("orgType").toString() == chosen;
+        chip->setChecked(on);
         chip->setStyleSheet(QLatin1String(on ? channel_search_join_view_detail::kChipOn : channel_search_join_view_detail::kChipOff));
         chip->setAccessibleDescription(on ? QStringLiteral("selected") : QString());
     }
