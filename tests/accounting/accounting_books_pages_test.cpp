@@ -667,6 +667,44 @@ TEST_F(AccountingBooksPagesTest, BankAccountSummaryAndTheActiveFlag) {
     EXPECT_EQ(routeArgs.last()["account_number"], Json("62012345678"));
 }
 
+// Each row's Edit is a button of its own, named for its account, that Tab reaches from the table in
+// the rows' order and Enter presses: the edit dialog of that account opens. It was a table cell
+// reached only with the arrows.
+TEST_F(AccountingBooksPagesTest, EachBankAccountHasAnEditButtonThatTabAndEnterReach) {
+    backend.reply("acc_getBankAccounts", js(R"({"success":true,"data":[
+        {"id":3,"account_name":"Main","bank_name":"FNB","account_number":"62012345678","current_balance":100},
+        {"id":4,"account_name":"Fees","bank_name":"ABSA","account_number":"40712345678","current_balance":20}]})"));
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    BankAccountsPage page;
+    page.resize(1000, 700);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.table()->model()->rowCount() == 2; }));
+    QList<QAbstractButton *> edits;
+    for (int row = 0; row < 2; ++row) {
+        auto *cell = page.table()->indexWidget(page.table()->model()->index(row, 3));
+        auto *b = cell ? cell->findChild<QAbstractButton *>("bankEditButton") : nullptr;
+        ASSERT_TRUE(b) << row;
+        edits << b;
+    }
+    EXPECT_EQ(edits[0]->accessibleName(), "Edit Main");
+    EXPECT_EQ(edits[1]->accessibleName(), "Edit Fees");
+    EXPECT_EQ(page.table()->model()->index(1, 3).data(Qt::AccessibleTextRole).toString(), "Edit Fees");
+    EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
+
+    page.table()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.table()->hasFocus(); }));
+    QTest::keyClick(page.table(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), edits[0]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), edits[1]);
+    QTest::keyClick(edits[1], Qt::Key_Return);
+    auto *dialog = waitDialog<BankAccountFormDialog>();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(find<QLineEdit>(dialog, "bankAccountName")->text(), "Fees");
+    EXPECT_TRUE(routes.isEmpty()); // the reconciliation did not open as well
+}
+
 // Balances that each can be held but together add up past what an amount holds: the sum threw
 // out of the page, which kept its spinner's figures and listed no account. The total shows a dash
 // and every account is listed with its balance.

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -103,7 +104,7 @@ BankAccountsPage::BankAccountsPage(QWidget *parent) : QWidget(parent) {
     m_table->setWordWrap(true);
     m_table->setToolTip(QStringLiteral("Open a row to reconcile it; \"Edit\" or a long press edits the account"));
     cl->addWidget(m_table, 1);
-    const auto edit = [self](int row) {
+    m_edit = [self](int row) {
         if (!self || !self->m_controller)
             return;
         const Json list = self->m_controller->bankAccounts.get();
@@ -120,18 +121,18 @@ BankAccountsPage::BankAccountsPage(QWidget *parent) : QWidget(parent) {
         hold->setProperty("held", false);
         hold->start();
     });
-    connect(hold, &QTimer::timeout, this, [hold, edit] {
+    connect(hold, &QTimer::timeout, this, [this, hold] {
         hold->setProperty("held", true);
-        edit(hold->property("row").toInt());
+        m_edit(hold->property("row").toInt());
     });
-    CellPress::connect(m_table, [self, edit, hold](const QModelIndex &i) {
+    CellPress::connect(m_table, [self, hold](const QModelIndex &i) {
         hold->stop();
         if (!self || hold->property("held").toBool()) {
             hold->setProperty("held", false);
             return;
         }
         if (i.column() == kEditColumn)
-            edit(i.row());
+            self->m_edit(i.row());
         else
             self->openReconciliation(i.row());
     });
@@ -250,6 +251,13 @@ void BankAccountsPage::rebuild() {
     m_balance->setStyleSheet(
         QStringLiteral("color: %1;").arg(QColor(s.balance && s.balance->isNegative() ? AccountingUi::kRed : AccountingUi::kBlue).name()));
 
+    // The keyboard on a row's Edit stays on that account's Edit when the rows are made again (the
+    // list read again after a save).
+    QString editFocused;
+    for (const QPointer<QPushButton> &b : std::as_const(m_editButtons))
+        if (b && b->hasFocus())
+            editFocused = b->property("accountId").toString();
+    m_editButtons.clear();
     m_model->removeRows(0, m_model->rowCount());
     for (const Json &a : list) {
         QString name = textOf(a, "account_name");
@@ -271,12 +279,39 @@ void BankAccountsPage::rebuild() {
         amountItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         amountItem->setForeground(QColor(balance.isNegative() ? AccountingUi::kRed : AccountingUi::kGreen));
         amountItem->setFont(bold);
-        auto *editItem = new QStandardItem(QStringLiteral("Edit"));
-        editItem->setToolTip(KitText::plainToolTip(QStringLiteral("Edit ") + textOf(a, "account_name")));
-        editItem->setData(QStringLiteral("Edit ") + textOf(a, "account_name"), Qt::AccessibleTextRole); // which account, read out
+        // The cell holds the row's Edit button; Enter on the cell (reached with the arrows) edits too.
+        const QString editName = QStringLiteral("Edit ") + textOf(a, "account_name");
+        auto *editItem = new QStandardItem();
+        editItem->setToolTip(KitText::plainToolTip(editName));
+        editItem->setData(editName, Qt::AccessibleTextRole); // which account, read out
         m_model->appendRow({nameItem, new QStandardItem(bank), amountItem, editItem});
+        const int row = m_model->rowCount() - 1;
+        auto *cell = new QWidget();
+        auto *cellRow = new QHBoxLayout(cell);
+        cellRow->setContentsMargins(6, 4, 6, 4);
+        QPushButton *button = AccountingUi::textButton(QStringLiteral("Edit"), 0xe3c9, [self = QPointer<BankAccountsPage>(this), row] {
+            if (self)
+                self->m_edit(row);
+        }, QStringLiteral("bankEditButton"));
+        button->setAccessibleName(editName);
+        button->setToolTip(KitText::plainToolTip(editName));
+        const QString id = textOf(a, "id");
+        button->setProperty("accountId", id.isEmpty() ? QStringLiteral("row ") + QString::number(row) : id);
+        cellRow->addWidget(button, 0, Qt::AlignCenter);
+        m_table->setIndexWidget(m_model->index(row, kEditColumn), cell);
+        m_editButtons.append(button);
+    }
+    // Tab goes from the table to each row's Edit in the rows' order, then on past the table.
+    QWidget *before = m_table;
+    for (const QPointer<QPushButton> &b : std::as_const(m_editButtons)) {
+        QWidget::setTabOrder(before, b);
+        before = b;
     }
     m_table->resizeColumnToContents(0);
     m_table->resizeColumnToContents(2);
+    m_table->resizeColumnToContents(kEditColumn);
     m_table->resizeRowsToContents();
+    for (const QPointer<QPushButton> &b : std::as_const(m_editButtons))
+        if (!editFocused.isEmpty() && b->property("accountId").toString() == editFocused)
+            b->setFocus(Qt::OtherFocusReason);
 }

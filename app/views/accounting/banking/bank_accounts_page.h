@@ -1,9 +1,11 @@
 #pragma once
 // The school's bank accounts ("/accounting_bank_accounts"): counts, the total balance, one row
-// per account (opening its reconciliation; its "Edit" cell, or a long press, opens the edit
-// dialog) and the add dialog. Nothing is deleted here.
+// per account (opening its reconciliation; its "Edit" button, reached with Tab, or a long press
+// opens the edit dialog) and the add dialog. Nothing is deleted here.
+#include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -12,6 +14,7 @@
 
 class AccountingBankingController;
 class QLabel;
+class QPushButton;
 class QStackedWidget;
 class QStandardItemModel;
 class QTableView;
@@ -46,4 +49,6 @@ private:
     QLabel *m_total = nullptr, *m_active = nullptr, *m_balance = nullptr;
     QStandardItemModel *m_model = nullptr;
     QTableView *m_table = nullptr;
+    std::function<void(int)> m_edit;           // opens the edit dialog of the account on a row
+    QList<QPointer<QPushButton>> m_editButtons; // each row's Edit, in the rows' order
 };
