@@ -6,12 +6,16 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
+#include <QKeySequence>
 #include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "accessibility_audit.h"
 #include "plugins/i_file_picker.h"
@@ -823,6 +827,47 @@ TEST_F(ImportPagesTest, FirstStepCaptionsSitOnTheirFields) {
     EXPECT_GT(bankGap, 0);
     EXPECT_LE(std::abs(bankGap - dateGap), 4) << bankGap << " against " << dateGap;
     EXPECT_EQ(box->height(), from->height());
+}
+
+// Enter or Space in a statement date opens its calendar, as in the kit's date fields (Qt's field
+// opened it only for a press on its arrow): the arrows there move the day, Enter takes it, Escape
+// leaves the date as it was.
+TEST_F(ImportPagesTest, StatementDatesOpenTheirCalendarOnEnterOrSpace) {
+    FeesBankImportPage page;
+    page.resize(1000, 800);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    auto *from = page.findChild<QDateEdit *>("bankImportFrom");
+    ASSERT_TRUE(from);
+    QCalendarWidget *calendar = from->calendarWidget();
+    ASSERT_TRUE(calendar);
+    const QDate start = from->date();
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}, {Qt::Key_Space, Qt::NoModifier}};
+    for (const auto &[key, modifiers] : keys) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        from->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(testutil::waitUntil([&] { return from->hasFocus(); }));
+        QTest::keyClick(from, key, modifiers);
+        ASSERT_TRUE(testutil::waitUntil([&] { return calendar->isVisible(); }));
+        EXPECT_EQ(calendar->selectedDate(), start);
+        QTest::keyClick(calendar->findChild<QAbstractItemView *>(), Qt::Key_Escape);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !calendar->isVisible(); }));
+        EXPECT_EQ(from->date(), start);
+    }
+    from->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(testutil::waitUntil([&] { return from->hasFocus(); }));
+    QTest::keyClick(from, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return calendar->isVisible(); }));
+    QTest::keyClick(calendar->findChild<QAbstractItemView *>(), Qt::Key_Right);
+    QTest::keyClick(calendar->findChild<QAbstractItemView *>(), Qt::Key_Return);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !calendar->isVisible(); }));
+    EXPECT_EQ(from->date(), start.addDays(1));
+    // A key that is no date's part still does nothing: a letter leaves the date and the calendar.
+    QTest::keyClick(from, Qt::Key_A);
+    EXPECT_FALSE(calendar->isVisible());
+    EXPECT_EQ(from->date(), start.addDays(1));
 }
 
 // The statement's rows and the accounting file's preview are one stop each for Tab: the arrows

@@ -6,12 +6,16 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -54,6 +58,41 @@ QColor confidenceColor(const QString &c) {
         return kRed;
     return QColor::fromRgba(0xFFF2F2F2);
 }
+
+// A statement date: typed part by part, or picked on the calendar its arrow opens; Enter or Space
+// opens that calendar too, as the kit's date fields do (Qt's field takes no key for it).
+class StatementDateEdit : public QDateEdit {
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override {
+        const bool plain = e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier;
+        const bool opens = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space;
+        if (plain && opens && calendarPopup() && !isReadOnly()) {
+            e->accept();
+            if (!e->isAutoRepeat())
+                openCalendar();
+            return;
+        }
+        QDateEdit::keyPressEvent(e);
+    }
+
+private:
+    // Opened as a press on the field's arrow opens it: the same calendar, placed and answered the
+    // same way. Nothing when the style draws no arrow there (a press elsewhere would step the date).
+    void openCalendar() {
+        QStyleOptionComboBox opt;
+        opt.initFrom(this);
+        opt.editable = true;
+        opt.subControls = QStyle::SC_All;
+        const QPoint at = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, this).center();
+        if (style()->hitTestComplexControl(QStyle::CC_ComboBox, &opt, at, this) != QStyle::SC_ComboBoxArrow)
+            return;
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(mapToGlobal(at)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QDateEdit::mousePressEvent(&press);
+    }
+};
 
 QString dmy(const QDate &d) { return QStringLiteral("%1/%2/%3").arg(d.day()).arg(d.month()).arg(d.year()); }
 
@@ -253,7 +292,7 @@ FeesBankImportPage::FeesBankImportPage(QWidget *parent) : QWidget(parent) {
         auto *dc = new QVBoxLayout();
         const QString name = i == 0 ? QStringLiteral("Statement Start Date") : QStringLiteral("Statement End Date");
         dc->addWidget(ImportWizard::text(name, 14, kDark, true));
-        auto *edit = new QDateEdit(i == 0 ? m_from : m_to);
+        auto *edit = new StatementDateEdit(i == 0 ? m_from : m_to);
         edit->setObjectName(i == 0 ? QStringLiteral("bankImportFrom") : QStringLiteral("bankImportTo"));
         edit->setAccessibleName(name);
         edit->setCalendarPopup(true);
