@@ -873,6 +873,56 @@ TEST_F(HomeScreensTest, MenuPageOfAnEntryWithoutANameKeepsItsTitleRowAndBackButt
     EXPECT_EQ(frame->headerBlock()->height(), usual);
 }
 
+// "/MenuOptions" opened by its route alone (a restored page, a link, a tour of the routes) has no
+// entry of the drawer behind it: it showed a blank page under an empty title. It says no menu is
+// chosen and opens the drawer, whose entries open their menus.
+TEST_F(HomeScreensTest, MenuPageOpenedByItsRouteAloneOffersTheDrawer) {
+    auto &c = enter("1");
+    PageFrameEnv::hooks().drawerMenu = [](QWidget *parent) -> QWidget * { return new DrawerMenuList(parent); };
+    ASSERT_TRUE(c.currentMenu.get().displayMenu.isEmpty());
+    auto *page = open<MenuOptions>("/MenuOptions");
+    ASSERT_TRUE(page);
+    auto *frame = page->findChild<CustomAppBar *>();
+    ASSERT_TRUE(frame && frame->titleLabel());
+    EXPECT_EQ(frame->titleLabel()->text(), "Menus");
+    auto *none = page->findChild<QWidget *>("menuNoneChosen");
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(testutil::waitUntil([&] { return none->isVisible(); }));
+    auto *note = none->findChild<QLabel *>("menuEmptyNote");
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->text(), "No menu is chosen. Open the menu and choose one of the school's menus.");
+    auto *openMenu = none->findChild<QAbstractButton *>("menuOpenDrawer");
+    ASSERT_TRUE(openMenu);
+    EXPECT_EQ(openMenu->accessibleName(), "Open the menu");
+    openMenu->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return frame->isDrawerOpen(); }));
+    QAbstractButton *classroom = nullptr;
+    for (QAbstractButton *row : frame->drawer()->findChildren<QAbstractButton *>())
+        if (row->accessibleName() == "classroom")
+            classroom = row;
+    ASSERT_TRUE(classroom);
+    classroom->click();
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        auto *chosen = qobject_cast<MenuOptions *>(Navigator::instance().currentPage());
+        return chosen && chosen != page && chosen->tileLabels() == QStringList({"Assessments", "My Classes"});
+    }));
+
+    // An entry of the drawer without entries of its own says so rather than showing nothing.
+    MenuModel empty;
+    for (const MenuModel &m : c.menuList.get())
+        if (m.ID == "10")
+            empty = m;
+    ASSERT_EQ(empty.Naam, "classroom");
+    empty.displayMenu.clear();
+    c.currentMenu.set(empty);
+    auto *bare = open<MenuOptions>("/MenuOptions");
+    ASSERT_TRUE(bare);
+    ASSERT_TRUE(bare->findChild<QWidget *>("menuNoEntries"));
+    EXPECT_EQ(bare->findChild<QLabel *>("menuEmptyNote")->text(), "This menu has no entries.");
+    EXPECT_FALSE(bare->findChild<QWidget *>("menuOpenDrawer"));
+    EXPECT_EQ(bare->findChild<CustomAppBar *>()->titleLabel()->text(), "classroom");
+}
+
 // The "Whoops" page at the smallest and a large window: its logo ends above the title, which was
 // drawn over the logo in a window 600 high.
 TEST_F(HomeScreensTest, WhoopsTitleIsNotDrawnOverTheLogo) {

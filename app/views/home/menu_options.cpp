@@ -92,6 +92,12 @@ void navigationError() {
     Toaster::post(t);
 }
 
+// No entry stands behind the page: opened by its route alone (a restored page, a link), not from
+// the drawer, which chooses the entry first.
+bool noneChosen(const MenuModel &entry) {
+    return entry.ID.isEmpty() && entry.Naam.isEmpty() && entry.pageName.isEmpty() && entry.displayMenu.isEmpty();
+}
+
 // A tile for an entry; `open` runs after the entry was recorded.
 KMenuIcons *tile(const MenuModel &entry, std::function<void()> open) {
     const QString name = entry.Naam.isNull() ? QString() : entry.Naam;
@@ -282,10 +288,12 @@ MenuOptions::MenuOptions(bool allMenus, bool embedded, QWidget *parent)
         QString title = tr3("Menus", "Kieslyste", "Amamenyu");
         if (!m_allMenus) {
             auto *c = channels();
-            title = c ? c->currentMenu.get().Naam : QString();
+            if (c && !noneChosen(c->currentMenu.get()))
+                title = c->currentMenu.get().Naam;
             o.keepTitleRow = true; // an entry without a name still leaves a way back
         }
-        outer->addWidget(new CustomAppBar(title, std::move(o), this));
+        m_frame = new CustomAppBar(title, std::move(o), this);
+        outer->addWidget(m_frame);
     }
     if (auto *c = channels()) {
         if (m_recent)
@@ -340,6 +348,36 @@ void MenuOptions::rebuild() {
     auto openAfterCheck = [](const MenuModel &e) { return [e] { MenuOptions::onPress(e); }; };
     if (!m_allMenus) {
         QList<MenuModel> children = c->currentMenu.get().displayMenu;
+        if (children.isEmpty()) {
+            // A blank page would read as a broken one: it says why it is empty, and with no menu
+            // chosen offers the drawer, where the school's menus are chosen.
+            const bool none = noneChosen(c->currentMenu.get());
+            auto *box = new QWidget;
+            box->setObjectName(none ? QStringLiteral("menuNoneChosen") : QStringLiteral("menuNoEntries"));
+            auto *bl = new QVBoxLayout(box);
+            bl->setContentsMargins(24, 32, 24, 24);
+            bl->setSpacing(16);
+            auto *note = centred(none ? tr3("No menu is chosen. Open the menu and choose one of the school's menus.",
+                                            "Geen kieslys is gekies nie. Maak die kieslys oop en kies een van die skool se kieslyste.",
+                                            "Ayikho imenyu ekhethiwe. Vula imenyu bese ukhetha eyodwa yamamenyu esikole.")
+                                      : tr3("This menu has no entries.", "Hierdie kieslys het geen inskrywings nie.",
+                                            "Le menyu ayinakho okufakiwe."));
+            note->setObjectName(QStringLiteral("menuEmptyNote"));
+            bl->addWidget(note);
+            if (none && m_frame) {
+                auto *open = new KButton(tr3("Open Menu", "Maak Kieslys Oop", "Vula Imenyu"),
+                                         KButtonOptions{[frame = QPointer<CustomAppBar>(m_frame)] {
+                                             if (frame)
+                                                 frame->openDrawer();
+                                         }});
+                open->setObjectName(QStringLiteral("menuOpenDrawer"));
+                open->setAccessibleName(tr3("Open the menu", "Maak die kieslys oop", "Vula imenyu"));
+                bl->addWidget(open, 0, Qt::AlignCenter);
+            }
+            m_sections->addWidget(box);
+            m_sectionWidgets.append(box);
+            return;
+        }
         MenuAccess::sortByName(children);
         auto *grid = new MenuGrid;
         for (const MenuModel &child : children)

@@ -1,7 +1,8 @@
 #pragma once
 // The server-driven menu as coloured tiles: every category of the selected school's menu with
 // its entries ("/MenuOptionsIcons" and the home screen's Menu tab), or the children of one entry
-// ("/MenuOptions", opened from the drawer). Checks the role before it opens an entry.
+// ("/MenuOptions", opened from the drawer; opened by its route with no entry chosen, it says so and
+// offers the drawer). Checks the role before it opens an entry.
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -61,6 +62,7 @@ private:
     QWidget *m_banner = nullptr;
     class RecentActionsWidget *m_recent = nullptr;
     class CustomInputBar *m_searchBar = nullptr;
+    class CustomAppBar *m_frame = nullptr; // the page's frame, with the drawer (none in the home tab)
     QList<QPointer<QWidget>> m_sectionWidgets;
     QSet<QString> m_collapsed; // sections the user closed, by name: kept closed when the page is rebuilt
     Shown m_shown;
