@@ -698,7 +698,17 @@ TEST_F(AccountingBooksPagesTest, EachBankAccountHasAnEditButtonThatTabAndEnterRe
     EXPECT_EQ(QApplication::focusWidget(), edits[0]);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), edits[1]);
-    QTest::keyClick(edits[1], Qt::Key_Return);
+    // The rows made again (the list read anew): the keyboard is on the same account's new Edit.
+    Json again = Di::find<AccountingBankingController>().bankAccounts.get();
+    again[1]["current_balance"] = 25;
+    Di::find<AccountingBankingController>().bankAccounts.set(again);
+    QAbstractButton *focused = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        focused = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+        return focused && !edits.contains(focused);
+    }));
+    EXPECT_EQ(focused->accessibleName(), "Edit Fees");
+    QTest::keyClick(focused, Qt::Key_Return);
     auto *dialog = waitDialog<BankAccountFormDialog>();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(find<QLineEdit>(dialog, "bankAccountName")->text(), "Fees");
