@@ -69,7 +69,7 @@ TEST_F(FeeRecords, AmountsAreExactAndHugeOnesFailTheRecord) {
     EXPECT_EQ(i.amountPaid.cents(), 10);
     EXPECT_EQ(i.balanceDue.cents(), 0);
     EXPECT_EQ(i.netAmount.cents(), -2001);
-    EXPECT_EQ(i.vatAmount.cents(), 1500);
+    EXPECT_EQ(i.vatAmount.cents(), 150); // a decimal comma, not the 15 its digits make
     for (const char *huge : {R"({"total_amount":"99999999999999999999"})", R"({"balance_due":1e20})",
                              R"({"amount_paid":18446744073709551615})"})
         EXPECT_THROW(FeeInvoice::fromJson(parse(huge)), RecordError) << huge;

@@ -1,5 +1,6 @@
 #include "utils/money/money.h"
 
+#include <QRegularExpression>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -14,7 +15,7 @@ struct Digits {
     QString fraction;
 };
 
-// The shared cleaning of numeric texts: every character but digits, "." and "-" goes; then
+// The cleaning of a rate's text ("15%", "2.5"): every character but digits, "." and "-" goes; then
 // "-" may only lead, one "." at most, at least one digit.
 std::optional<Digits> digitsOf(QStringView text) {
     QString t;
@@ -46,6 +47,53 @@ std::optional<Digits> digitsOf(QStringView text) {
         (point ? d.fraction : d.whole).append(c);
     }
     if (digits == 0)
+        return std::nullopt;
+    while (d.whole.startsWith(QLatin1Char('0')))
+        d.whole.remove(0, 1);
+    return d;
+}
+
+// An amount as a reply or a person writes it: blanks around it, a sign ("-" or "+"), an "R" (the
+// sign before or after it), then digits with "." before the decimals. The whole rand may be in
+// groups of three split by commas or by blanks ("1,500.00", "1 500.00"); with blanks or no groups
+// a comma followed by one or two digits is the decimal mark ("1 250,50", "99,5"). Anything else
+// ("1e20", "1.2.3", "12-3", "1.234,50", "1,50,0", "15%") is none: keeping only its digits would
+// read another amount.
+std::optional<Digits> amountDigits(QStringView text) {
+    const QString t = text.trimmed().toString();
+    qsizetype i = 0;
+    Digits d;
+    bool sign = false;
+    const auto readSign = [&] {
+        if (sign || i >= t.size() || (t[i] != QLatin1Char('-') && t[i] != QLatin1Char('+')))
+            return;
+        d.negative = t[i] == QLatin1Char('-');
+        sign = true;
+        ++i;
+    };
+    readSign();
+    if (i < t.size() && (t[i] == QLatin1Char('R') || t[i] == QLatin1Char('r'))) {
+        ++i;
+        while (i < t.size() && t[i].isSpace())
+            ++i;
+        readSign();
+    }
+    // Groups split by a blank of any width: the plain blank, the no-break and the narrow one.
+    static const QRegularExpression pointed(QStringLiteral(
+        "^([0-9]*|[0-9]{1,3}(?:,[0-9]{3})+|[0-9]{1,3}(?:[ \\x{00A0}\\x{202F}][0-9]{3})+)(?:\\.([0-9]*))?$"));
+    static const QRegularExpression comma(QStringLiteral(
+        "^([0-9]+|[0-9]{1,3}(?:[ \\x{00A0}\\x{202F}][0-9]{3})+),([0-9]{1,2})$"));
+    const QString body = t.mid(i);
+    QRegularExpressionMatch m = pointed.match(body);
+    if (!m.hasMatch())
+        m = comma.match(body);
+    if (!m.hasMatch())
+        return std::nullopt;
+    for (const QChar c : m.captured(1))
+        if (c.isDigit())
+            d.whole.append(c);
+    d.fraction = m.captured(2);
+    if (d.whole.isEmpty() && d.fraction.isEmpty())
         return std::nullopt;
     while (d.whole.startsWith(QLatin1Char('0')))
         d.whole.remove(0, 1);
@@ -174,7 +222,7 @@ Money Money::fromRand(qint64 rand) {
 }
 
 std::optional<Money> Money::parseText(QStringView text) {
-    const auto d = money_detail::digitsOf(text);
+    const auto d = money_detail::amountDigits(text);
     if (!d)
         return std::nullopt;
     return Money(money_detail::centsOf(*d));

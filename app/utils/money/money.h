@@ -1,6 +1,6 @@
 #pragma once
 // Amounts of money held exactly, as a signed whole number of cents. Replies send amounts as
-// JSON integers, reals or texts ("R 1,500.00"); they are read to the cent (halves away from
+// JSON integers, reals or texts ("R 1,500.00", "1 250,50"); they are read to the cent (halves away from
 // zero), added and compared in cents only, and sent back as the shortest decimal text with at
 // least one decimal digit ("150.0", "99.5", "12.34"). Amounts beyond 2^53 cents are refused
 // with MoneyRangeError rather than wrapped or rounded. An amount written as a JSON real reads
@@ -49,10 +49,11 @@ public:
     bool isZero() const { return m_cents == 0; }
     bool isNegative() const { return m_cents < 0; }
 
-    // The lenient reading of an amount: an integer as rand; a real to the cent (read from its
-    // shortest decimal form, so 1.005 is 1.01); a text keeps only its digits, "." and "-" and must
-    // then be a plain decimal ("R 1,500.00" is 1500.00, "1,5" is 15). None for null, a text with
-    // nothing numeric left, or any other kind. Throws MoneyRangeError for an amount beyond 2^53 cents.
+    // The reading of an amount: an integer as rand; a real to the cent (read from its shortest
+    // decimal form, so 1.005 is 1.01); a text as an amount is written: "1500", "-42.125", ".5",
+    // "R 1,500.00", "-R 20.00", "R -150.50", "1 500.00", and with a decimal comma "1 250,50" or
+    // "99,5". None for null, any other text ("1e20", "1.2.3", "12-3", "TBC") or any other kind.
+    // Throws MoneyRangeError for an amount beyond 2^53 cents.
     static std::optional<Money> parse(const Json &value);
     // parse() of a text.
     static std::optional<Money> parseText(QStringView text);
