@@ -99,7 +99,9 @@ TEST_F(FeeDashboardTest, FiguresFromGoldenReplies) {
     EXPECT_EQ(list->transactions()->index(1).data().toString(), "Payment received, 20 May 2025 · CARD, -R 1,500");
     EXPECT_EQ(list->transactions()->index(3).data().toString(), "APRIL 2025, Net +R 5,500");
     EXPECT_TRUE(page->findChild<QWidget *>("feesTrendCard")->isVisibleTo(page));
-    EXPECT_EQ(page->trend(), (QList<Money>{Money::fromRand(4000), Money(), Money(), Money(), Money::fromRand(1500), Money()}));
+    EXPECT_FALSE(page->findChild<QLabel *>("feesRingNote")->isVisibleTo(page));
+    EXPECT_FALSE(page->findChild<QLabel *>("feesTrendNote")->isVisibleTo(page));
+    EXPECT_EQ(page->trend().months, (QList<Money>{Money::fromRand(4000), Money(), Money(), Money(), Money::fromRand(1500), Money()}));
     EXPECT_EQ(backend.last("fees_getStatements")->field("SID"), "77");
 
     list->activateRow(1);
@@ -148,6 +150,47 @@ TEST_F(FeeDashboardTest, RowsAndNetsTooLargeToHoldShowADash) {
                                   "APRIL 2025, Net — (an amount could not be read)",
                                   "School fee invoice, 2 Apr 2025 · Invoice, +R 90,071,992,547,410",
                                   "School fee invoice, 1 Apr 2025 · Invoice, +R 90,071,992,547,410"}));
+}
+
+// An invoice or a payment whose amount does not read ("TBC") counted as 0: the ring read 100% paid
+// beside R 4,000 owed and the trend drew a month of nothing paid. They are left out, and the page
+// says how many; with no amount readable the ring shows a dash and the trend no line.
+TEST_F(FeeDashboardTest, UnreadAmountsAreLeftOutOfTheRingAndTheTrendAndSaid) {
+    backend.reply("fees_getFeeDashboardStats", Json{{"success", true}, {"data", Json{{"outstanding", Json{{"total_balance", 4000}}}}}});
+    backend.reply("fees_getStatements", Json{{"success", true}, {"data", parseJson(QByteArray(R"([{"invoices": [
+        {"issue_date": "2025-01-10", "net_amount": 6000},
+        {"issue_date": "2025-02-10", "net_amount": "TBC"}],
+      "payments": [{"payment_date": "2025-03-20", "amount": 2000},
+                   {"payment_date": "2025-05-20", "amount": "R 1 250,50,1"}]}])"))}});
+    auto *page = open<FeesDashboard>("/fees_dashboard");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->transactions().size() == 4; }));
+    auto *ring = page->findChild<FeeProgressRing *>();
+    EXPECT_EQ(ring->percentText(), "33%"); // R 2,000 paid of R 6,000
+    auto *ringNote = page->findChild<QLabel *>("feesRingNote");
+    auto *trendNote = page->findChild<QLabel *>("feesTrendNote");
+    ASSERT_TRUE(ringNote && trendNote);
+    EXPECT_TRUE(ringNote->isVisibleTo(page));
+    EXPECT_EQ(ringNote->text(), "2 amounts could not be read and are left out of the paid share");
+    EXPECT_TRUE(trendNote->isVisibleTo(page));
+    EXPECT_EQ(trendNote->text(), "1 amount could not be read and is left out of the trend");
+    auto *line = page->findChild<FeeSparkline *>();
+    EXPECT_EQ(*line->painter().values(), (QList<double>{0, 0, 2000, 0, 0, 0}));
+    EXPECT_TRUE(line->accessibleName().endsWith(" (1 amount could not be read and is left out of the trend)")) << line->accessibleName().toStdString();
+    EXPECT_EQ(page->trend().months, (QList<Money>{Money(), Money(), Money::fromRand(2000), Money(), Money(), Money()}));
+
+    // Nothing owed by the figures, and no statement amount readable: not "100% PAID".
+    backend.reply("fees_getFeeDashboardStats", Json{{"success", true}, {"data", Json{{"outstanding", Json{{"total_balance", 0}}}}}});
+    backend.reply("fees_getStatements", Json{{"success", true}, {"data", parseJson(QByteArray(R"([{"invoices": [
+        {"issue_date": "2025-01-10", "net_amount": "TBC"}],
+      "payments": [{"payment_date": "2025-03-20", "amount": "n/a"}, {"payment_date": "2025-05-20", "amount": true}]}])"))}});
+    await(page->loadFeesSummary());
+    EXPECT_EQ(ring->percentText(), "—");
+    EXPECT_EQ(ring->accessibleName(), "Paid share could not be read");
+    EXPECT_EQ(ringNote->text(), "No amount on the statement could be read, so no paid share is shown");
+    EXPECT_TRUE(line->painter().values()->isEmpty()); // no line, not a flat one of nothing paid
+    EXPECT_EQ(line->accessibleName(), "The payments of these months could not be read");
+    EXPECT_EQ(trendNote->text(), "The payments of these months could not be read");
+    EXPECT_TRUE(trendNote->isVisibleTo(page));
 }
 
 TEST_F(FeeDashboardTest, EmptyRepliesAndFailures) {

@@ -281,10 +281,10 @@ TEST(FeeTransactions, DashboardFiguresAreExact) {
     EXPECT_NEAR(share.fraction, 5500.0 / 11500.0, 1e-12);
     EXPECT_EQ(FeeTransactions::nextDueDate(statements)->date(), QDate(2025, 3, 31));
     EXPECT_EQ(TypeUtil::toInt((*FeeTransactions::firstOutstandingInvoice(statements))["invoice_id"]), 2);
-    EXPECT_EQ(FeeTransactions::sixMonthPayments(all, QDate(2025, 6, 15)),
+    EXPECT_EQ(FeeTransactions::sixMonthPayments(all, QDate(2025, 6, 15)).months,
               (QList<Money>{frt::rand(4000), Money(), Money(), Money(), frt::rand(1500), Money()}));
     // Across a year end: July 2024 .. December 2024 from January 2025's view is Aug..Jan.
-    EXPECT_EQ(FeeTransactions::sixMonthPayments(all, QDate(2025, 1, 2)).last(), frt::rand(4000));
+    EXPECT_EQ(FeeTransactions::sixMonthPayments(all, QDate(2025, 1, 2)).months.last(), frt::rand(4000));
 
     struct Case {
         double invoiced, paid, owed;
@@ -361,7 +361,56 @@ TEST(FeeTransactions, ARefundTakesOffItsMonthsPayments) {
         {"a refund alone in its month", {at(5, 500), at(4, -800)}, {Money(), Money(), Money(), frt::rand(800), frt::rand(-500), Money()}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(FeeTransactions::sixMonthPayments(c.rows, QDate(2025, 6, 15)), c.months) << c.name;
+        EXPECT_EQ(FeeTransactions::sixMonthPayments(c.rows, QDate(2025, 6, 15)).months, c.months) << c.name;
+}
+
+// A row whose amount could not be read counted as 0: an unread invoice made the ring read more
+// paid (100% beside R 4,000 still owed) and an unread payment a month of nothing paid in the trend.
+// Such rows are left out and counted; with none readable there is no share and no trend.
+TEST(FeeTransactions, UnreadAmountsAreLeftOutOfTheRingAndTheTrendAndCounted) {
+    const auto row = [](FeeTransactionType type, int month, std::optional<double> amount) {
+        FeeTransaction t;
+        t.type = type;
+        t.date = QDateTime(QDate(2025, month, 10), QTime(9, 0));
+        t.amount = amount ? frt::rand(*amount) : Money();
+        t.amountUnread = !amount;
+        return t;
+    };
+    using T = FeeTransactionType;
+    const std::optional<double> unread;
+    struct Case {
+        const char *name;
+        QList<FeeTransaction> rows;
+        double owed;
+        int percent, shareLeftOut;
+        bool shareUnread;
+        QList<Money> months; // January .. June 2025
+        int trendLeftOut;
+        bool trendUnread;
+    };
+    const Money none;
+    const Case cases[] = {
+        {"an unread invoice", {row(T::Invoice, 1, 6000), row(T::Invoice, 2, unread), row(T::Payment, 3, -2000)}, 4000, 33, 1, false,
+         {none, none, frt::rand(2000), none, none, none}, 0, false},
+        {"an unread payment", {row(T::Invoice, 1, 6000), row(T::Payment, 2, unread), row(T::Payment, 3, -3000)}, 3000, 50, 1, false,
+         {none, none, frt::rand(3000), none, none, none}, 1, false},
+        {"no payment read", {row(T::Invoice, 1, 6000), row(T::Payment, 2, unread), row(T::Payment, 4, unread)}, 6000, 0, 2, false,
+         {none, none, none, none, none, none}, 2, true},
+        {"no row read", {row(T::Invoice, 1, unread), row(T::Payment, 2, unread)}, 0, 0, 2, true, {none, none, none, none, none, none}, 1,
+         true},
+        {"months past what an amount holds", {row(T::Payment, 5, -90071992547409.92), row(T::Payment, 5, -1), row(T::Payment, 6, -10)},
+         0, 100, 0, false, {none, none, none, none, Money::fromCents(Money::kMaxCents), frt::rand(10)}, 1, false},
+    };
+    for (const Case &c : cases) {
+        const FeePaidShare share = FeeTransactions::paidShare(c.rows, frt::rand(c.owed));
+        EXPECT_EQ(share.percent, c.percent) << c.name;
+        EXPECT_EQ(share.leftOut, c.shareLeftOut) << c.name;
+        EXPECT_EQ(share.unread, c.shareUnread) << c.name;
+        const FeePaymentTrend trend = FeeTransactions::sixMonthPayments(c.rows, QDate(2025, 6, 15));
+        EXPECT_EQ(trend.months, c.months) << c.name;
+        EXPECT_EQ(trend.leftOut, c.trendLeftOut) << c.name;
+        EXPECT_EQ(trend.unread, c.trendUnread) << c.name;
+    }
 }
 
 TEST(FeeTransactions, HistoryTotalsCountEachInvoiceOnceAndOnlyReadableDates) {

@@ -231,7 +231,13 @@ FeePaidShare FeeTransactions::paidShare(const QList<FeeTransaction> &all, Money 
     // was invoiced and a refund off what was paid (counted as magnitudes they added to them, and an
     // account paid up after a credit note read as less than fully paid).
     __int128 invoiced = 0, paid = 0;
+    int leftOut = 0;
     for (const FeeTransaction &t : all) {
+        // Taken as 0, an unread invoice read as paid and an unread payment as owed.
+        if (t.amountUnread) {
+            ++leftOut;
+            continue;
+        }
         if (t.type == FeeTransactionType::Payment)
             paid -= t.amount.cents();
         else
@@ -239,6 +245,13 @@ FeePaidShare FeeTransactions::paidShare(const QList<FeeTransaction> &all, Money 
     }
     const __int128 base = std::max(invoiced, paid + owed.cents());
     FeePaidShare share;
+    share.leftOut = leftOut;
+    if (!all.isEmpty() && leftOut == all.size()) {
+        share.unread = true;
+        share.fraction = 0.0;
+        share.percent = 0;
+        return share;
+    }
     if (base <= 0) {
         share.fraction = owed > Money() ? 0.0 : 1.0;
     } else if (paid >= base) {
@@ -282,8 +295,9 @@ std::optional<Json> FeeTransactions::firstOutstandingInvoice(const Json &stateme
     return found;
 }
 
-QList<Money> FeeTransactions::sixMonthPayments(const QList<FeeTransaction> &all, QDate today) {
-    QList<Money> sums(6);
+FeePaymentTrend FeeTransactions::sixMonthPayments(const QList<FeeTransaction> &all, QDate today) {
+    FeePaymentTrend trend;
+    int read = 0;
     const QDate first = QDate(today.year(), today.month(), 1).addMonths(-5);
     for (const FeeTransaction &t : all) {
         if (t.type != FeeTransactionType::Payment)
@@ -294,12 +308,19 @@ QList<Money> FeeTransactions::sixMonthPayments(const QList<FeeTransaction> &all,
             continue;
         // A payment is listed negative and a refund positive: the refund takes off what the month
         // paid (counted as a magnitude it added to it, as if paid).
+        if (t.amountUnread) {
+            ++trend.leftOut;
+            continue;
+        }
         try {
-            sums[index] -= t.amount;
+            trend.months[index] -= t.amount;
+            ++read;
         } catch (const MoneyRangeError &) {
+            ++trend.leftOut;
         }
     }
-    return sums;
+    trend.unread = trend.leftOut > 0 && read == 0;
+    return trend;
 }
 
 FeeHistoryTotals FeeTransactions::historyTotals(const Json &payments, int year) {

@@ -42,6 +42,16 @@ struct FeeMonthGroup {
 struct FeePaidShare {
     double fraction = 1.0; // 0..1, for drawing
     int percent = 100;     // the fraction as a whole percentage, halves away from zero
+    int leftOut = 0;       // rows whose amount could not be read, left out of the share
+    bool unread = false;   // there are rows, and none of their amounts could be read: no share
+};
+
+// The payments of six calendar months, oldest first. A payment whose amount could not be read
+// (or would take its month past what an amount holds) is left out and counted, never added as 0.
+struct FeePaymentTrend {
+    QList<Money> months = QList<Money>(6);
+    int leftOut = 0;
+    bool unread = false; // the months had payments, and none of them could be read
 };
 
 // A total is none when an amount in it is too large to hold or the sum goes past what an amount
@@ -75,14 +85,14 @@ std::optional<Money> runningBalance(const Json &statements);
 Json outstandingInvoices(const Json &statement);
 
 // The dashboard: what share of what was invoiced (less credit notes) has been paid (less refunds),
-// given what is still owed.
+// given what is still owed. Rows whose amount could not be read are left out and counted.
 FeePaidShare paidShare(const QList<FeeTransaction> &all, Money owed);
 // The earliest "due_date" of an invoice with a balance due above 0.
 std::optional<QDateTime> nextDueDate(const Json &statements);
 // The first invoice (in reply order) with a balance due above 0.
 std::optional<Json> firstOutstandingInvoice(const Json &statements);
 // Payments, less refunds, of the six calendar months that end with `today`'s month, oldest first.
-QList<Money> sixMonthPayments(const QList<FeeTransaction> &all, QDate today);
+FeePaymentTrend sixMonthPayments(const QList<FeeTransaction> &all, QDate today);
 
 // The payment history's summary: completed payments dated in `year` (the status in any case, as
 // its badge reads it), and what is still owed, each invoice counted once with its latest

@@ -45,6 +45,12 @@ const QColor kGreen(0x04, 0x78, 0x57);
 const QColor kInk(0x0F, 0x17, 0x2A);
 const QColor kMuted(0x64, 0x74, 0x8B);
 
+// What a drawing says of the amounts it leaves out: "1 amount could not be read and is left out".
+QString leftOutText(int count, const QString &ofWhat) {
+    return count == 1 ? QStringLiteral("1 amount could not be read and is left out of ") + ofWhat
+                      : QStringLiteral("%1 amounts could not be read and are left out of ").arg(count) + ofWhat;
+}
+
 QWidget *card(QWidget *parent, const QString &name) {
     auto *w = new QWidget(parent);
     w->setObjectName(name);
@@ -149,6 +155,11 @@ QWidget *FeesDashboard::buildHero() {
     m_due->setObjectName(QStringLiteral("feesDue"));
     chipRow->addWidget(m_due);
     left->addWidget(chip, 0, Qt::AlignLeft);
+    m_ringNote = SettingsUi::label(QString(), 11, Qt::white, 600);
+    m_ringNote->setObjectName(QStringLiteral("feesRingNote"));
+    m_ringNote->setWordWrap(true);
+    m_ringNote->hide();
+    left->addWidget(m_ringNote);
     row->addLayout(left, 1);
     m_ring = new FeeProgressRing(hero);
     row->addWidget(m_ring, 0, Qt::AlignVCenter);
@@ -235,6 +246,11 @@ QWidget *FeesDashboard::buildTrend() {
     // Tab brings it clear of the button (nothing in it did, and it stayed hidden behind it).
     m_sparkline->setFocusPolicy(Qt::StrongFocus);
     column->addWidget(m_sparkline);
+    m_trendNote = SettingsUi::label(QString(), 12, d::kMuted, 600);
+    m_trendNote->setObjectName(QStringLiteral("feesTrendNote"));
+    m_trendNote->setWordWrap(true);
+    m_trendNote->hide();
+    column->addWidget(m_trendNote);
     return m_trendCard;
 }
 
@@ -295,7 +311,7 @@ std::optional<QDateTime> FeesDashboard::nextDueDate() const { return FeeTransact
 
 std::optional<Json> FeesDashboard::firstOutstandingInvoice() const { return FeeTransactions::firstOutstandingInvoice(m_rows); }
 
-QList<Money> FeesDashboard::trend() const { return FeeTransactions::sixMonthPayments(*m_transactions, Clock::now().date()); }
+FeePaymentTrend FeesDashboard::trend() const { return FeeTransactions::sixMonthPayments(*m_transactions, Clock::now().date()); }
 
 QString FeesDashboard::dueText() const {
     return QStringLiteral("Due ") + FeeScreenReaders::dueDay(nextDueDate(), Clock::now().date());
@@ -325,8 +341,15 @@ void FeesDashboard::refresh() {
     m_heroWhole->setAccessibleName(m_outstandingTooLarge ? QStringLiteral("— (") + tooLarge + QLatin1Char(')')
                                                          : m_heroWhole->text() + m_heroCents->text());
     m_due->setText(dueText());
+    namespace d = fees_dashboard_detail;
     const FeePaidShare share = paidShare();
-    m_ring->set(share.percent, share.fraction);
+    if (share.unread)
+        m_ring->setUnread();
+    else
+        m_ring->set(share.percent, share.fraction);
+    m_ringNote->setText(share.unread ? QStringLiteral("No amount on the statement could be read, so no paid share is shown")
+                                     : d::leftOutText(share.leftOut, QStringLiteral("the paid share")));
+    m_ringNote->setVisible(share.unread || share.leftOut > 0);
 
     const QString owed = m_outstandingTooLarge ? QString() : FeeScreenReaders::currency(m_outstanding, false);
     m_payChip->setText(m_outstandingTooLarge ? QStringLiteral("Pay outstanding") : QStringLiteral("Pay ") + owed);
@@ -350,19 +373,31 @@ void FeesDashboard::refresh() {
         payments += t.type == FeeTransactionType::Payment ? 1 : 0;
     m_trendCard->setVisible(payments >= 2);
     if (payments >= 2) {
+        const FeePaymentTrend months = trend();
+        const QString note = months.unread ? QStringLiteral("The payments of these months could not be read")
+                                           : d::leftOutText(months.leftOut, QStringLiteral("the trend"));
+        m_trendNote->setText(note);
+        m_trendNote->setVisible(months.unread || months.leftOut > 0);
+        if (months.unread) {
+            // No line rather than a flat one of nothing paid; the empty line keeps the keyboard.
+            m_sparkline->setValues({});
+            m_sparkline->setAccessibleName(note);
+            return;
+        }
         QList<double> values;
         // The line is drawn only: a screen reader is told the months' payments it shows.
         QStringList spoken;
         const QDate today = Clock::now().date();
         QDate month = QDate(today.year(), today.month(), 1).addMonths(-5);
         const QLocale english(QLocale::English, QLocale::UnitedStates);
-        for (Money m : trend()) {
+        for (Money m : months.months) {
             values.append(m.toDouble());
             spoken << english.toString(month, QStringLiteral("MMMM yyyy")) + QLatin1Char(' ') + FeeScreenReaders::currency(m, false);
             month = month.addMonths(1);
         }
         m_sparkline->setValues(values);
-        m_sparkline->setAccessibleName(QStringLiteral("Payments of the last six months: ") + spoken.join(QStringLiteral(", ")));
+        m_sparkline->setAccessibleName(QStringLiteral("Payments of the last six months: ") + spoken.join(QStringLiteral(", ")) +
+                                       (months.leftOut > 0 ? QStringLiteral(" (") + note + QLatin1Char(')') : QString()));
     }
 }
 

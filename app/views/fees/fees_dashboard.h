@@ -38,7 +38,7 @@ public:
     FeePaidShare paidShare() const;
     std::optional<QDateTime> nextDueDate() const;
     std::optional<Json> firstOutstandingInvoice() const;
-    QList<Money> trend() const;
+    FeePaymentTrend trend() const;
     // "Due 5 Mar" / "Due 30 Apr 2025" (another year) / "Due No due date".
     QString dueText() const;
     QString heroText() const; // the hero amount as shown ("R 12,345.67")
@@ -83,12 +83,14 @@ private:
     QLabel *m_heroCents = nullptr;
     QLabel *m_due = nullptr;
     FeeProgressRing *m_ring = nullptr;
+    QLabel *m_ringNote = nullptr;
     KButton *m_payChip = nullptr;
     QWidget *m_activity = nullptr;
     QWidget *m_emptyActivity = nullptr;
     FeeTransactionList *m_list = nullptr;
     QWidget *m_trendCard = nullptr;
     FeeSparkline *m_sparkline = nullptr;
+    QLabel *m_trendNote = nullptr;
     KButton *m_floatingPay = nullptr;
     QWidget *m_fade = nullptr;
 };

@@ -122,6 +122,12 @@ void FeeProgressRing::set(int percent, double fraction) {
         update();
 }
 
+void FeeProgressRing::setUnread() {
+    set(0, 0.0);
+    m_percent->setText(QStringLiteral("\u2014"));
+    setAccessibleName(QStringLiteral("Paid share could not be read"));
+}
+
 QString FeeProgressRing::percentText() const { return m_percent->text(); }
 
 void FeeProgressRing::paintEvent(QPaintEvent *) {

@@ -52,6 +52,8 @@ class FeeProgressRing : public QWidget {
 public:
     explicit FeeProgressRing(QWidget *parent = nullptr);
     void set(int percent, double fraction);
+    // No share could be read: "—" over the bare track, never a share made of the amounts left.
+    void setUnread();
     QString percentText() const;
     const ProgressRingPainter &painter() const { return m_painter; }
 
