@@ -1196,6 +1196,30 @@ TEST_F(MarksReportsPagesTest, AnalyticsShowsFiguresWithoutInventedTrends) {
     EXPECT_NE(card("analyticsFilters"), nullptr);
 }
 
+// A learner with marks whose percentage was absent or no number ("n/a") counted as 0%: Maths read
+// 40% and a fail beside the one real 80%. A class whose learner count was no number counted as 0
+// learners with its 6 marked, so Grade 7 read 100% captured. Both are left out of the figures.
+TEST_F(MarksReportsPagesTest, AnalyticsLeaveOutPercentagesAndCountsThatDoNotRead) {
+    const Json subjects = Json::array({Json{{"SubjectId", 7}, {"SubjectName", "Mathematics"}}});
+    const Json learners = Json::array({
+        Json{{"name", "Ann"}, {"surname", "A"}, {"subjects", {{"7", {{"hasMarks", true}, {"weightedPercent", 80}}}}}},
+        Json{{"name", "Bo"}, {"surname", "B"}, {"subjects", {{"7", {{"hasMarks", true}, {"weightedPercent", "n/a"}}}}}},
+        Json{{"name", "Cy"}, {"surname", "C"}, {"subjects", {{"7", {{"hasMarks", true}}}}}}});
+    backend.reply("getMarksOverview", ok(Json{{"subjects", subjects}, {"learners", learners}}));
+    backend.reply("getClassMarksStatus", ok(Json{{"classes", Json::array({Json{{"grade", "7"}, {"learnerCount", 10}, {"learnersWithMarks", 4}},
+                                                                            Json{{"grade", "7"}, {"learnerCount", "n/a"}, {"learnersWithMarks", 6}}})}}));
+    MarksAnalyticsDashboard page;
+    page.resize(1000, 900);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.rankedNames().size() == 1 && page.gradeRows().size() == 1; }));
+    EXPECT_EQ(page.heroTexts()[3], "Class Avg: 80% 3 learners");
+    EXPECT_EQ(page.gradeRows(), QStringList({"Gr 7 40%"}));
+    const QList<SubjectMetric> m = MarksAnalytics::subjectMetrics(subjects, learners);
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_EQ(m[0].average, 80);
+    EXPECT_EQ(m[0].passRate, 100);
+}
+
 // At 800x600 a long subject or learner name in the subject breakdown made the page wider than the
 // window: the hero's Focus tile, the ranked percentages and the term pill were cut off at the right.
 TEST_F(MarksReportsPagesTest, AnalyticsFitAn800WideWindowWithLongNames) {

@@ -68,7 +68,12 @@ QList<SubjectMetric> MarksAnalytics::subjectMetrics(const Json &subjects, const 
                 const Json &has = member(entry, "hasMarks");
                 if (!has.is_boolean() || !has.get<bool>())
                     continue;
-                const double p = real(member(entry, "weightedPercent"));
+                // A percentage that is absent or no number is no mark: taken as 0 it pulled the
+                // average down and counted as a fail.
+                const std::optional<double> read = TypeUtil::parseDouble(member(entry, "weightedPercent"));
+                if (!read)
+                    continue;
+                const double p = *read;
                 if (p >= best) {
                     best = p;
                     top = (text(member(l, "name")) + QLatin1Char(' ') + text(member(l, "surname"))).trimmed();
@@ -169,11 +174,17 @@ QList<GradeMiniMetric> MarksAnalytics::gradeMiniMetrics(const Json &classes, int
             const QString key = text(g.is_null() ? member(c, "Grade") : g);
             if (key.isEmpty())
                 continue;
+            // A count sent but not a number leaves its class out: taken as 0, a class of "n/a"
+            // learners with 6 marked made its grade's coverage read above 100%.
+            const Json &learnerCount = member(c, "learnerCount");
+            const Json &withMarks = member(c, "learnersWithMarks");
+            if ((!learnerCount.is_null() && !TypeUtil::parseInt(learnerCount)) || (!withMarks.is_null() && !TypeUtil::parseInt(withMarks)))
+                continue;
             if (!sums.contains(key))
                 order << key;
             auto &s = sums[key];
-            s.first += whole(member(c, "learnerCount"));
-            s.second += whole(member(c, "learnersWithMarks"));
+            s.first += whole(learnerCount);
+            s.second += whole(withMarks);
         }
     QList<GradeMiniMetric> rows;
     for (const QString &key : order) {
