@@ -160,10 +160,12 @@ TEST_F(DashboardRulesTest, AlertCountsAndLevels) {
 }
 
 TEST_F(DashboardRulesTest, CurrencyText) {
-    for (auto [in, out] : {std::pair{"1234.5", "R1234.50"}, {"\"1234.5\"", "R1234.50"}, {"\"abc\"", "R0.00"},
-                           {"null", "R0.00"}, {"-20", "R-20.00"}, {"\"1,234.50\"", "R0.00"}, {"\"NaN\"", "R0.00"},
-                           {"[1]", "R0.00"}})
-        EXPECT_EQ(PrincipalDashboardController::formatCurrency(j(in)), QString::fromLatin1(out)) << in;
+    // An amount there that does not read (or cannot be held) was "R0.00", as if nothing were owed.
+    for (auto [in, out] : {std::pair{"1234.5", "R1234.50"}, {"\"1234.5\"", "R1234.50"}, {"\"abc\"", "—"},
+                           {"null", "R0.00"}, {"-20", "R-20.00"}, {"\"1,234.50\"", "R1234.50"}, {"\"NaN\"", "—"},
+                           {"[1]", "—"}, {"true", "—"}, {"1e300", "—"}, {"\"1e3\"", "—"}, {"1.005", "R1.01"},
+                           {"\"R 1 250,50\"", "R1250.50"}})
+        EXPECT_EQ(PrincipalDashboardController::formatCurrency(j(in)), QString::fromUtf8(out)) << in;
 }
 
 // A completion short of the whole never reads 100%: a term at 99.6 with marks still missing

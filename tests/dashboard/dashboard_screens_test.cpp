@@ -215,6 +215,12 @@ TEST_F(DashboardScreensTest, ModalCountsAndEmptyStates) {
     modal.sortBy(1);
     EXPECT_EQ(modal.shownText(0, 0), QStringLiteral("Ben")); // absent first when descending
     EXPECT_EQ(modal.shownText(0, 1), QStringLiteral("R0.00"));
+
+    // An outstanding amount the school sent but that does not read is not "R0.00" owed.
+    DrillDownModal unread(QStringLiteral("T"), QString(), {j(R"({"full_name":"Ann","amount":"TBC"})"), j(R"({"full_name":"Ben","amount":"1,250.50"})")},
+                          nameAndAmount());
+    EXPECT_EQ(unread.shownText(0, 1), QStringLiteral("—"));
+    EXPECT_EQ(unread.shownText(1, 1), QStringLiteral("R1250.50"));
 }
 
 // The modal takes the room its window gives (at most 1200 wide, 85% of the height; the frame keeps

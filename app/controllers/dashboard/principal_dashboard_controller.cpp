@@ -15,6 +15,7 @@
 #include "services/dashboard/dashboard_service.h"
 #include "services/fees/fees_service.h"
 #include "stores/kv_store.h"
+#include "utils/money/money_format.h"
 
 namespace principal_dashboard_controller_detail {
 QCoro::Task<Json> ready(Json value) { co_return value; }
@@ -372,17 +373,12 @@ QStringList PrincipalDashboardController::yearChoices() {
 }
 
 QString PrincipalDashboardController::formatCurrency(const Json &value) {
-    double amount = 0;
-    if (value.is_number()) {
-        amount = value.get<double>();
-    } else if (!value.is_null()) {
-        bool ok = false;
-        const double d = (value.is_string() ? value.get<QString>() : QString::fromUtf8(dumpJson(value))).trimmed().toDouble(&ok);
-        amount = ok ? d : 0;
-    }
-    if (!std::isfinite(amount))
-        amount = 0;
-    return QStringLiteral("R") + QString::number(amount, 'f', 2);
+    // An amount that is there but does not read, or is too large to hold, is a dash: "R0.00" said
+    // the learner owed nothing.
+    const std::optional<Money> amount = Money::shown(value);
+    if (!amount)
+        return QStringLiteral("\u2014");
+    return MoneyFormat{.space = false, .grouping = false, .sign = MoneyFormat::Sign::AfterSymbol}.format(*amount);
 }
 
 DrillDownPlan PrincipalDashboardController::feePlan(const QString &category) const {

@@ -82,7 +82,8 @@ public:
     DrillDownPlan feePlan(const QString &category) const;
     DrillDownPlan disciplinePlan(const QString &category) const;
     std::optional<DrillDownPlan> alertPlan(const QString &category, const QString &code) const;
-    // "R" and the amount with two decimals; nothing or an unreadable text gives "R0.00".
+    // "R" and the amount with two decimals ("R1234.50", "R-20.00"); nothing gives "R0.00", an
+    // amount that does not read or is too large to hold "—".
     static QString formatCurrency(const Json &value);
 
 private:
