@@ -323,18 +323,29 @@ TEST_F(SectionsTest, FeeCollectionRateMoneySharesAndBars) {
     s.setData(data("fees_getFeeDashboardStats"));
     EXPECT_EQ(text(&s, "collectionRate"), "80.0%"); // 79.96
     EXPECT_EQ(s.findChild<DashboardBar *>("collectionRateBar")->findChild<QWidget *>(), nullptr);
-    EXPECT_EQ(SectionValues::collectionRateColor(FeeCollectionSection::collectionRate(data("fees_getFeeDashboardStats"))).rgb() & 0xFFFFFF,
+    EXPECT_EQ(SectionValues::collectionRateColor(*FeeCollectionSection::collectionRate(data("fees_getFeeDashboardStats"))).rgb() & 0xFFFFFF,
               0xFF9800u);
-    QStringList money;
-    for (const char *k : {"row_expected", "row_collected", "row_outstanding"})
-        money << button(&s, QString::fromLatin1(k))->findChild<QLabel *>("rowValue")->text();
-    EXPECT_EQ(money, QStringList({"R16,000.00", "R12,793.60", "R0.00"}));
-    EXPECT_EQ(text(&s, "totalStudents"), "7"); // 3 + "1" + 3.9 + "3.5"(0)
-    QStringList shares;
-    for (const char *k : {"row_paid", "row_partial", "row_outstanding_students", "row_overdue"})
-        shares << button(&s, QString::fromLatin1(k))->findChild<QLabel *>("rowShare")->text();
-    EXPECT_EQ(shares, QStringList({"(42.9%)", "(14.3%)", "(42.9%)", "(0.0%)"}));
+    const auto values = [&](std::initializer_list<const char *> keys, const char *label) {
+        QStringList out;
+        for (const char *k : keys)
+            out << button(&s, QString::fromLatin1(k))->findChild<QLabel *>(QString::fromLatin1(label))->text();
+        return out;
+    };
+    // "R 1 234,50" is an amount with a decimal comma (it read R0.00).
+    EXPECT_EQ(values({"row_expected", "row_collected", "row_outstanding"}, "rowValue"), QStringList({"R16,000.00", "R12,793.60", "R1,234.50"}));
+    const std::initializer_list<const char *> statuses = {"row_paid", "row_partial", "row_outstanding_students", "row_overdue"};
+    // A count of "3.5" learners is no count: a dash, and the total and shares are unknown (it read
+    // as 0 and the total as 7).
+    EXPECT_EQ(values(statuses, "rowValue"), QStringList({"3", "1", "3", "—"}));
+    EXPECT_EQ(text(&s, "totalStudents"), "—");
+    EXPECT_EQ(values(statuses, "rowShare"), QStringList({"(—)", "(—)", "(—)", "(—)"}));
     EXPECT_FALSE(tappable(button(&s, "row_overdue")));
+    Json whole = data("fees_getFeeDashboardStats");
+    whole["overdue_count"] = "0";
+    s.setData(whole);
+    EXPECT_EQ(text(&s, "totalStudents"), "7"); // 3 + "1" + 3.9 + "0"
+    EXPECT_EQ(values(statuses, "rowShare"), QStringList({"(42.9%)", "(14.3%)", "(42.9%)", "(0.0%)"}));
+    s.setData(data("fees_getFeeDashboardStats"));
     EXPECT_TRUE(tappable(button(&s, "row_expected")));
     const auto bars = s.findChildren<QPushButton *>("gradeBar");
     ASSERT_EQ(bars.size(), 3);
@@ -350,6 +361,26 @@ TEST_F(SectionsTest, FeeCollectionRateMoneySharesAndBars) {
     s.setData(Json::object());
     EXPECT_EQ(text(&s, "collectionRate"), "0.0%");
     EXPECT_EQ(text(&s, "noGradeData"), "No grade-level data available");
+}
+
+// A total there that does not read ("TBC") was R0.00 and the rate made of it 0.0% collected; a
+// grade's outstanding amount likewise R0 with no bar. They show a dash, and the rate is unknown.
+TEST_F(SectionsTest, FeeCollectionAmountsThatDoNotReadShowADash) {
+    FeeCollectionSection s([](const QString &) {});
+    s.setData(j(R"({"total_expected": 16000, "total_collected": "TBC", "total_outstanding": 1e300,
+                    "outstanding_by_grade": [{"grade": "8", "outstanding": "n/a"}, {"grade": "9", "outstanding": "R 6 000,00"}]})"));
+    EXPECT_EQ(text(&s, "collectionRate"), "—");
+    QStringList money;
+    for (const char *k : {"row_expected", "row_collected", "row_outstanding"})
+        money << button(&s, QString::fromLatin1(k))->findChild<QLabel *>("rowValue")->text();
+    EXPECT_EQ(money, QStringList({"R16,000.00", "—", "—"}));
+    EXPECT_EQ(s.findChild<DashboardBar *>("collectionRateBar")->fraction(), 0.0);
+    const auto bars = s.findChildren<QPushButton *>("gradeBar");
+    ASSERT_EQ(bars.size(), 2);
+    EXPECT_EQ(bars[0]->findChild<DashboardBar *>()->text(), "—");
+    EXPECT_FALSE(tappable(bars[0]));
+    EXPECT_EQ(bars[1]->findChild<DashboardBar *>()->text(), "R6,000");
+    EXPECT_EQ(bars[1]->findChild<DashboardBar *>()->fraction(), 1.0);
 }
 
 TEST_F(SectionsTest, StaffRatesAgainstThresholds) {
@@ -506,6 +537,27 @@ TEST_F(SectionsTest, AttendancePieBarsComparisonsAndAbsentLearners) {
     EXPECT_EQ(text(&s, "absentBadge"), "0 learners");
     EXPECT_EQ(text(&s, "perfectAttendance"), "Perfect Attendance!");
     EXPECT_FALSE(s.gradeChart());
+}
+
+// A present or absent count, or a grade's rate, that is there but is no number drew as 0: the
+// ring read 100% present beside an absent count of "n/a" and the grade a bar of nobody present.
+// The ring says the counts could not be read; the bars leave such a grade out and say so, or say
+// the rates could not be read when none can.
+TEST_F(SectionsTest, AttendanceFiguresThatDoNotReadAreNotDrawnAsNone) {
+    AttendanceSectionView s([](const QString &) {});
+    s.resize(1000, 1200);
+    s.setData(j(R"({"attendance": {"present_count": 30, "absent_count": "n/a"},
+                    "attendance_by_grade": [{"grade": "8", "attendance_rate": 90}, {"grade": "9", "attendance_rate": "n/a"},
+                                            {"grade": "10", "attendance_rate": " 74.5 "}],
+                    "attendance_by_gender": [{"gender": "Female", "attendance_rate": true}]})"));
+    EXPECT_FALSE(s.pie());
+    EXPECT_EQ(text(&s, "attendanceUnread"), "The attendance counts could not be read");
+    ASSERT_TRUE(s.gradeChart());
+    EXPECT_EQ(s.gradeChart()->model().categories, QStringList({"Gr 8\n(0/0)", "Gr 10\n(0/0)"}));
+    EXPECT_EQ(s.gradeChart()->model().series[0].values, (QList<double>{90, 74.5}));
+    EXPECT_EQ(text(s.findChild<QWidget *>("gradeCard"), "ratesLeftOut"), "1 rate could not be read and is left out");
+    EXPECT_FALSE(s.genderChart());
+    EXPECT_EQ(text(s.findChild<QWidget *>("genderCard"), "ratesUnread"), "The attendance rates could not be read");
 }
 
 TEST_F(SectionsTest, AcademicChartCategoriesAndAttentionList) {

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <cmath>
+#include <limits>
 
 #include "utils/type_util.h"
 
@@ -49,6 +50,26 @@ qint64 whole(const Json &value) {
 
 qint64 wholeAt(const Json &map, const char *key) { return whole(at(map, key)); }
 
+std::optional<qint64> knownWhole(const Json &value) {
+    if (value.is_null())
+        return 0;
+    if (value.is_number_unsigned())
+        return value.get<quint64>() <= quint64(std::numeric_limits<qint64>::max()) ? std::optional<qint64>(qint64(value.get<quint64>()))
+                                                                                 : std::nullopt;
+    if (value.is_number_integer())
+        return value.get<qint64>();
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        return std::isfinite(d) && std::abs(d) < 9.2e18 ? std::optional<qint64>(qint64(std::trunc(d))) : std::nullopt;
+    }
+    if (value.is_string()) {
+        bool ok = false;
+        const qint64 n = value.get<QString>().trimmed().toLongLong(&ok);
+        return ok ? std::optional<qint64>(n) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 double real(const Json &value) {
     double d = 0;
     if (value.is_number()) {
@@ -63,6 +84,23 @@ double real(const Json &value) {
 }
 
 double realAt(const Json &map, const char *key) { return real(at(map, key)); }
+
+std::optional<double> knownReal(const Json &value) {
+    if (value.is_null())
+        return 0.0;
+    double d = 0;
+    if (value.is_number()) {
+        d = value.get<double>();
+    } else if (value.is_string()) {
+        bool ok = false;
+        d = value.get<QString>().trimmed().toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+}
 
 QString text(const Json &value, const QString &absent) { return value.is_null() ? absent : TypeUtil::textForm(value); }
 

@@ -20,10 +20,16 @@ const Json &listAt(const Json &map, const char *key);
 // number parsed ("12" 12, "12.5" 0, "1,234" 0); anything else 0.
 qint64 whole(const Json &value);
 qint64 wholeAt(const Json &map, const char *key);
+// whole(), but a value that is there and holds no whole number (the text "3.5" or "many", a truth
+// value, a list, a number past 64 bits) is none rather than 0: a count to show or add up.
+std::optional<qint64> knownWhole(const Json &value);
 // Decimal: null 0; a number as is; a text holding a number parsed; anything else, and a value that
 // is not finite, 0.
 double real(const Json &value);
 double realAt(const Json &map, const char *key);
+// real(), but a value that is there and holds no finite number ("n/a", a truth value, a list) is
+// none rather than 0: a figure to draw or add up.
+std::optional<double> knownReal(const Json &value);
 // The value's text form (as the reply gave it), or `absent` when missing or null.
 QString text(const Json &value, const QString &absent);
 QString textAt(const Json &map, const char *key, const QString &absent);

@@ -104,10 +104,16 @@ QWidget *AttendanceSectionView::overallCard() {
     QFrame *c = DashboardParts::card(this, QStringLiteral("overallCard"));
     auto *v = DashboardParts::column(c);
     v->addWidget(DashboardParts::text(QStringLiteral("Overall Attendance"), c, QStringLiteral("font-weight: 700; font-size: 15px;")));
-    const double present = SectionValues::realAt(overall, "present_count");
-    const double absent = SectionValues::realAt(overall, "absent_count");
+    // A count that is there but is no number drew as 0: the ring read 100% present beside an
+    // absent count of "n/a". The ring is not drawn then.
+    const std::optional<double> presentRead = SectionValues::knownReal(SectionValues::at(overall, "present_count"));
+    const std::optional<double> absentRead = SectionValues::knownReal(SectionValues::at(overall, "absent_count"));
+    const double present = presentRead.value_or(0), absent = absentRead.value_or(0);
     const double sum = present + absent;
-    if (sum <= 0 || !std::isfinite(sum)) {
+    if (!presentRead || !absentRead) {
+        v->addWidget(DashboardParts::text(QStringLiteral("The attendance counts could not be read"), c,
+                                          QStringLiteral("color: #757575; padding: 24px;"), QStringLiteral("attendanceUnread")));
+    } else if (sum <= 0 || !std::isfinite(sum)) {
         v->addWidget(DashboardParts::text(QStringLiteral("No attendance data"), c, QStringLiteral("color: #757575; padding: 24px;"),
                                           QStringLiteral("noAttendanceData")));
     } else {
@@ -147,10 +153,23 @@ QWidget *AttendanceSectionView::barCard(const QString &name, const QString &titl
     BarChartModel model;
     ChartSeries series{title, QColor(0x42A5F5), {}};
     QList<Json> entries;
+    // A rate that is there but is no number is left out (drawn as 0 it read as nobody present),
+    // and the card says how many.
+    int leftOut = 0;
     for (const Json &entry : list) {
+        const std::optional<double> rate = SectionValues::knownReal(SectionValues::at(entry, "attendance_rate"));
+        if (!rate) {
+            ++leftOut;
+            continue;
+        }
         model.categories << barLabel(entry, grade);
-        series.values << SectionValues::realAt(entry, "attendance_rate");
+        series.values << *rate;
         entries << entry;
+    }
+    if (entries.isEmpty()) {
+        v->addWidget(DashboardParts::text(QStringLiteral("The attendance rates could not be read"), c,
+                                          QStringLiteral("color: #757575; padding: 24px;"), QStringLiteral("ratesUnread")));
+        return c;
     }
     model.series = {series};
     model.axisMin = 0;
@@ -163,6 +182,10 @@ QWidget *AttendanceSectionView::barCard(const QString &name, const QString &titl
     chart->setModel(model);
     (grade ? m_grade : m_gender) = chart;
     v->addWidget(chart);
+    if (leftOut > 0)
+        v->addWidget(DashboardParts::text(leftOut == 1 ? QStringLiteral("1 rate could not be read and is left out")
+                                                       : QStringLiteral("%1 rates could not be read and are left out").arg(leftOut),
+                                          c, QStringLiteral("color: #757575;"), QStringLiteral("ratesLeftOut")));
     return c;
 }
 

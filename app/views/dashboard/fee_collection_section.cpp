@@ -2,14 +2,23 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
+#include <iterator>
 
 #include "models/dashboard/section_values.h"
+#include "utils/money/money_format.h"
 #include "views/dashboard/dashboard_parts.h"
 #include "widgets/style/app_style.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace fee_collection_section_detail {
 const QColor kBlue(0x2196F3), kGreen(0x4CAF50), kOrange(0xFF9800), kRed(0xF44336), kDarkRed(0xC62828);
+
+// An amount of the figures: absent is 0; one that is there but does not read, or is too large to
+// hold, is none and shows a dash (taken as 0 it said nothing was expected, collected or owed).
+std::optional<Money> amountAt(const Json &map, const char *key) { return Money::shown(SectionValues::at(map, key)); }
+QString shown(const std::optional<Money> &amount, int decimals) {
+    return amount ? MoneyFormat{.space = false, .decimals = decimals}.format(*amount) : QStringLiteral("\u2014");
+}
 } // namespace fee_collection_section_detail
 
 FeeCollectionSection::FeeCollectionSection(std::function<void(const QString &)> onDrillDown, QWidget *parent)
@@ -30,9 +39,13 @@ void FeeCollectionSection::setData(const Json &data) {
 
 bool FeeCollectionSection::cardsSideBySide() const { return m_cards && m_cards->sideBySide(); }
 
-double FeeCollectionSection::collectionRate(const Json &data) {
-    const double expected = SectionValues::realAt(data, "total_expected");
-    return expected > 0 ? SectionValues::realAt(data, "total_collected") / expected * 100.0 : 0.0;
+std::optional<double> FeeCollectionSection::collectionRate(const Json &data) {
+    using fee_collection_section_detail::amountAt;
+    const std::optional<Money> expected = amountAt(data, "total_expected");
+    const std::optional<Money> collected = amountAt(data, "total_collected");
+    if (!expected || !collected)
+        return std::nullopt;
+    return expected->cents() > 0 ? double(collected->cents()) / double(expected->cents()) * 100.0 : 0.0;
 }
 
 void FeeCollectionSection::tap(const QString &key) const {
@@ -55,17 +68,19 @@ void FeeCollectionSection::rebuild() {
 
 QWidget *FeeCollectionSection::summary() {
     using namespace fee_collection_section_detail;
-    const double rate = collectionRate(m_data);
+    const std::optional<double> rate = collectionRate(m_data);
     QFrame *c = DashboardParts::card(this, QStringLiteral("collectionSummary"));
     auto *v = DashboardParts::column(c);
     v->addWidget(DashboardParts::heading(DashboardParts::icon("payments"), QStringLiteral("Collection Summary"), kGreen, c));
     auto *rateRow = new QHBoxLayout;
-    rateRow->addWidget(DashboardParts::bigNumber(SectionValues::oneDecimalPercent(rate) + QLatin1Char('%'), QColor(0x1B5E20), c,
-                                                 QStringLiteral("collectionRate")),
+    rateRow->addWidget(DashboardParts::bigNumber(rate ? SectionValues::oneDecimalPercent(*rate) + QLatin1Char('%') : QStringLiteral("\u2014"),
+                                                 QColor(0x1B5E20), c, QStringLiteral("collectionRate")),
                        0, Qt::AlignBottom);
-    rateRow->addWidget(DashboardParts::text(QStringLiteral("Collected"), c, QStringLiteral("color: #757575;")), 1, Qt::AlignBottom);
+    rateRow->addWidget(DashboardParts::text(rate ? QStringLiteral("Collected") : QStringLiteral("Collected (a total could not be read)"), c,
+                                            QStringLiteral("color: #757575;")),
+                       1, Qt::AlignBottom);
     v->addLayout(rateRow);
-    auto *bar = new DashboardBar(rate / 100.0, SectionValues::collectionRateColor(rate), c, 6);
+    auto *bar = new DashboardBar(rate ? *rate / 100.0 : 0.0, rate ? SectionValues::collectionRateColor(*rate) : QColor(0x9E9E9E), c, 6);
     bar->setObjectName(QStringLiteral("collectionRateBar"));
     v->addWidget(bar);
     const struct {
@@ -79,7 +94,7 @@ QWidget *FeeCollectionSection::summary() {
     for (const auto &r : rows) {
         const QString drill = QString::fromLatin1(r.drill);
         v->addWidget(DashboardParts::dotRow(c, QStringLiteral("row_") + drill, QString::fromLatin1(r.label),
-                                            SectionValues::money(SectionValues::realAt(m_data, r.key), 2), r.color, true,
+                                            shown(amountAt(m_data, r.key), 2), r.color, true,
                                             [this, drill] { tap(drill); }));
     }
     v->addStretch();
@@ -97,27 +112,39 @@ QWidget *FeeCollectionSection::status() {
                 {"Partial Payment", "partial_count", kOrange, "partial"},
                 {"Outstanding", "outstanding_count", kRed, "outstanding_students"},
                 {"Overdue", "overdue_count", kDarkRed, "overdue"}};
-    qint64 total = 0;
-    for (const auto &r : rows)
-        total += SectionValues::wholeAt(m_data, r.key);
+    // A count that is there but holds no whole number ("3.5") shows a dash and leaves the total and
+    // the shares unknown: added as 0 the total read fewer learners than the school has.
+    std::optional<qint64> counts[std::size(rows)];
+    std::optional<qint64> total = 0;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        counts[i] = SectionValues::knownWhole(SectionValues::at(m_data, rows[i].key));
+        qint64 sum = 0;
+        if (!counts[i] || !total || __builtin_add_overflow(*total, *counts[i], &sum))
+            total.reset();
+        else
+            total = sum;
+    }
     QFrame *c = DashboardParts::card(this, QStringLiteral("paymentStatus"));
     auto *v = DashboardParts::column(c);
     v->addWidget(DashboardParts::heading(DashboardParts::icon("pie_chart"), QStringLiteral("Payment Status"), kBlue, c));
     auto *totalRow = new QHBoxLayout;
-    totalRow->addWidget(DashboardParts::bigNumber(QString::number(total), QColor(0x212121), c, QStringLiteral("totalStudents")), 0,
-                        Qt::AlignBottom);
+    totalRow->addWidget(DashboardParts::bigNumber(total ? QString::number(*total) : QStringLiteral("\u2014"), QColor(0x212121), c,
+                                                  QStringLiteral("totalStudents")),
+                        0, Qt::AlignBottom);
     totalRow->addWidget(DashboardParts::text(QStringLiteral("Total Students"), c, QStringLiteral("color: #757575;")), 1, Qt::AlignBottom);
     v->addLayout(totalRow);
-    for (const auto &r : rows) {
-        const qint64 count = SectionValues::wholeAt(m_data, r.key);
-        const double share = total < 1 ? 0.0 : double(count) / double(total) * 100.0;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const auto &r = rows[i];
+        const std::optional<qint64> count = counts[i];
+        const QString shareText = !total ? QStringLiteral("\u2014")
+                                         : SectionValues::oneDecimal(*total < 1 ? 0.0 : double(*count) / double(*total) * 100.0) + QLatin1Char('%');
         const QString drill = QString::fromLatin1(r.drill);
-        QPushButton *row = DashboardParts::dotRow(c, QStringLiteral("row_") + drill, QString::fromLatin1(r.label), QString::number(count),
-                                                  r.color, count >= 1, [this, drill] { tap(drill); });
+        QPushButton *row = DashboardParts::dotRow(c, QStringLiteral("row_") + drill, QString::fromLatin1(r.label),
+                                                  count ? QString::number(*count) : QStringLiteral("\u2014"), r.color, count && *count >= 1,
+                                                  [this, drill] { tap(drill); });
         auto *h = static_cast<QHBoxLayout *>(row->layout());
         // The share sits after the count, before the chevron.
-        h->insertWidget(3, DashboardParts::passive(DashboardParts::text(QStringLiteral("(") + SectionValues::oneDecimal(share) +
-                                                                            QStringLiteral("%)"),
+        h->insertWidget(3, DashboardParts::passive(DashboardParts::text(QStringLiteral("(") + shareText + QStringLiteral(")"),
                                                                         row, QStringLiteral("color: %1;").arg(KitColors::mutedText.name()), QStringLiteral("rowShare"))));
         v->addWidget(row);
     }
@@ -132,7 +159,8 @@ QWidget *FeeCollectionSection::byGrade() {
         return DashboardParts::noGradeData(this);
     double largest = 0;
     for (const Json &item : list)
-        largest = std::max(largest, SectionValues::realAt(item, "outstanding"));
+        if (const std::optional<Money> m = amountAt(item, "outstanding"))
+            largest = std::max(largest, m->toDouble());
     auto *box = new QWidget(this);
     box->setObjectName(QStringLiteral("outstandingByGrade"));
     auto *v = new QVBoxLayout(box);
@@ -140,10 +168,10 @@ QWidget *FeeCollectionSection::byGrade() {
     v->addWidget(DashboardParts::text(QStringLiteral("Outstanding Fees by Grade"), box, QStringLiteral("font-weight: 700; font-size: 15px;")));
     for (const Json &item : list) {
         const QString grade = SectionValues::textAt(item, "grade", QStringLiteral("Unknown"));
-        const double amount = SectionValues::realAt(item, "outstanding");
-        const double fraction = largest > 0 ? amount / largest : 0;
+        const std::optional<Money> amount = amountAt(item, "outstanding");
+        const double fraction = amount && largest > 0 ? std::max(0.0, amount->toDouble() / largest) : 0;
         const QString key = QStringLiteral("grade_") + grade;
-        v->addWidget(DashboardParts::gradeBar(box, grade, SectionValues::money(amount, 0), fraction, amount > 0, kOrange, 90,
+        v->addWidget(DashboardParts::gradeBar(box, grade, shown(amount, 0), fraction, amount && *amount > Money(), kOrange, 90,
                                               [this, key] { tap(key); }));
     }
     return box;

@@ -5,6 +5,7 @@
 // bars with an amount hand their key back for the fee drill-down.
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "core/json.h"
 
@@ -17,8 +18,9 @@ public:
     explicit FeeCollectionSection(std::function<void(const QString &)> onDrillDown, QWidget *parent = nullptr);
     void setData(const Json &data);
     bool cardsSideBySide() const;
-    // Collected against expected in percent; 0 when nothing is expected.
-    static double collectionRate(const Json &data);
+    // Collected against expected in percent; 0 when nothing is expected, none when either total
+    // is there but does not read (or is too large to hold).
+    static std::optional<double> collectionRate(const Json &data);
 
 private:
     void rebuild();
