@@ -325,6 +325,60 @@ TEST_F(SampleBackendTest, ServesChannelsAndGenericReplies) {
     EXPECT_EQ(probe.status, 200);
 }
 
+// A reply recorded in the fixture folder is the signed-in user's or a school's: given in a session,
+// to the school's members when it names a school; the profile of a school outside the directory
+// and the remote configuration are public.
+TEST_F(SampleBackendTest, RecordedRepliesAreGivenInASessionToTheSchoolsMembers) {
+    using Fields = QList<QPair<QString, QString>>;
+    const auto share = [](const QString &uid) {
+        return Fields{{"path", "share_log"}, {"SID", "502"}, {"user_id", uid}, {"user_name", "Someone"}, {"content_type", "learner_report"},
+                      {"content_id", "7003"}, {"share_method", "email"}, {"popia_acknowledged", "1"}};
+    };
+    const Fields events{{"path", "getEvents"}, {"SID", "502"}, {"since", "0"}};
+    const Fields versions{{"path", "sync_getDataVersions"}, {"SID", "502"}};
+    const Fields ownVersions{{"path", "sync_getDataVersions"}, {"SID", ""}};
+    const char *signIn = "Please sign in again";
+    const char *eventsRefused = "Only the school's members can follow its events";
+    const char *recordsRefused = "Only the school's members can read its records";
+    const char *shareRefused = "Only the school's members can log a share there";
+    const struct {
+        const char *who;
+        QString uid, token;
+        const char *eventsRefusal; // none: answered
+        const char *versionsRefusal;
+        const char *ownVersionsRefusal;
+        const char *shareRefusal;
+    } cases[] = {{"no session", "1003", "", signIn, signIn, signIn, signIn},
+                 {"a guessed session", "1003", "sample-session-guess", signIn, signIn, signIn, signIn},
+                 {"someone of no school", "1098", sessionOf("1098"), eventsRefused, recordsRefused, nullptr, shareRefused},
+                 {"the high school's teacher", "1002", sessionOf("1002"), eventsRefused, recordsRefused, nullptr, shareRefused},
+                 {"the parent", "1003", sessionOf("1003"), nullptr, nullptr, nullptr, nullptr},
+                 {"the learner", "1004", sessionOf("1004"), nullptr, nullptr, nullptr, nullptr},
+                 {"the school's administrator", "1201", sessionOf("1201"), nullptr, nullptr, nullptr, nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.who);
+        const auto expect = [&](const Fields &request, const char *refusal) {
+            SCOPED_TRACE(request[0].second.toStdString());
+            if (refusal)
+                return expectRefusedCall(request, c.token, refusal);
+            Fields fields = request;
+            fields << qMakePair(QStringLiteral("token"), c.token);
+            const Json body = call(fields).body;
+            EXPECT_EQ(body.value("success", Json()), true) << body.dump();
+        };
+        expect(events, c.eventsRefusal);
+        expect(versions, c.versionsRefusal);
+        expect(ownVersions, c.ownVersionsRefusal);
+        expect(share(c.uid), c.shareRefusal);
+    }
+    // A share is logged under the sharer's own name.
+    expectRefusedCall(share("1201"), sessionOf("1003"), "A share is logged for the signed-in user only");
+    EXPECT_EQ(call({{"path", "sync_getDataVersions"}, {"SID", "502"}, {"token", sessionOf("1003")}}).body["data"]["data"]["learners"], "7f3a9c21");
+    // Public by design.
+    EXPECT_EQ(call({{"path", "getChannelInfo"}, {"SID", "999"}}).body["data"]["SchoolName"], "Sample High School");
+    EXPECT_EQ(finish(nam.get(QNetworkRequest(QUrl(origin + "/api_web/services/app_config/getAppConfig.php")))).body["success"], true);
+}
+
 TEST_F(SampleBackendTest, KeepsTimetableSlotsWithTheirClashesForTheRun) {
     const Answer classes = staffCall({{"path", "getClassesTeacher"}, {"SID", "501"}, {"TID", "2001"}, {"classType", ""}});
     ASSERT_TRUE(classes.body["data"].is_array());

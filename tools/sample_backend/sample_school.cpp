@@ -453,7 +453,10 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
                                     : std::nullopt) {
         reply = *dashboard;
     } else if (auto it = m_replies.constFind(request.action); it != m_replies.cend()) {
-        reply.body = *it;
+        if (const std::optional<QString> refusal = refusalOfRecordedReply(request))
+            reply = StandInReply::json(SampleSupport::refused(*refusal));
+        else
+            reply.body = *it;
     } else if (request.action == "errorsAdd") {
         reply = StandInReply::json(Json{{"success", true}});
     } else if (request.method == QLatin1String("GET") && request.path.endsWith(QLatin1String("/controller.php"))) {
@@ -471,6 +474,36 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
     }
     Console::line(QStringLiteral("%1 %2 -> %3%4").arg(request.method, request.action).arg(reply.status).arg(unknown));
     return reply;
+}
+
+std::optional<QString> SampleSchool::refusalOfRecordedReply(const StandInRequest &request) const {
+    // A school's public profile (of a school outside the directory) and the remote configuration.
+    if (request.action == QLatin1String("getChannelInfo") || request.action == QLatin1String("app_config"))
+        return std::nullopt;
+    const QString uid = SampleSupport::sessionUserOf(
+        request, [this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
+    if (uid.isEmpty())
+        return QStringLiteral("Please sign in again");
+    const SampleSupport::RoleHeld held = [this](const QString &user, const QString &sid, const QString &roleId) {
+        return m_channels && m_channels->holdsRole(user, sid, roleId);
+    };
+    const QString sid = request.field(QStringLiteral("SID")).trimmed();
+    // A school's events are its members' to follow; a share is logged at the sharer's own school,
+    // under their own name.
+    if (request.action == QLatin1String("getEvents") && !SampleSupport::belongsTo(held, uid, sid))
+        return QStringLiteral("Only the school's members can follow its events");
+    if (request.action == QLatin1String("share_log")) {
+        if (!SampleSupport::belongsTo(held, uid, sid))
+            return QStringLiteral("Only the school's members can log a share there");
+        const QString named = request.field(QStringLiteral("user_id")).trimmed();
+        if (!named.isEmpty() && named != uid)
+            return QStringLiteral("A share is logged for the signed-in user only");
+    }
+    // Any other (the data versions, a file added for another action): the signed-in user's own,
+    // and of the school the request names its members'.
+    if (!sid.isEmpty() && !SampleSupport::belongsTo(held, uid, sid))
+        return QStringLiteral("Only the school's members can read its records");
+    return std::nullopt;
 }
 
 // The parent's home bundle: the replies of the single actions it replaces, in one. The version

@@ -4,12 +4,15 @@
 // the accounts in "users.json"; the school lists, search, joining, creating and leaving answer from
 // SampleChannels; the classes, learners and timetables answer from SampleClassroom
 // (which keeps their writes for the run), the fee actions from SampleFees (likewise), the payment settings, starts and status checks from
-// SamplePayments, the news and the parent's home bundle from SampleNews; other reads get an empty list, other writes a refusal. The remote
+// SamplePayments, the news and the parent's home bundle from SampleNews; other reads get an empty list, other writes a refusal. A
+// recorded reply is given in a session only (to the members of the school a request names), but the
+// profile of a school and the remote configuration, which are public. The remote
 // configuration ("app_config.json") and the desktop update feed ("appcast.xml") are served at their
 // own addresses.
 #include <QHash>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "core/json.h"
 
@@ -51,6 +54,9 @@ public:
 private:
     StandInReply signIn(const StandInRequest &request) const;
     StandInReply parentDashboard(const StandInRequest &request) const;
+    // Why the signed-in user of a request may not have the recorded reply of its action (none when
+    // they may): those replies are a school's or the user's own, asked for in a session.
+    std::optional<QString> refusalOfRecordedReply(const StandInRequest &request) const;
 
     struct Account {
         QString email, passwordSha256, token;
