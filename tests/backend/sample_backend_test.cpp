@@ -4413,7 +4413,8 @@ TEST_F(SampleBackendTest, SomeOfTheSampleClassHavePhotos) {
     ASSERT_GE(cls.body["data"].size(), 12u);
     const auto photo = [this](const QString &sid, const Json &learner) {
         QUrl url(origin + "/api_web/services/proxy/learnerPhoto.php");
-        url.setQuery("sid=" + sid + "&id=" + QUrl::toPercentEncoding(learner["Toelatingsnommer"].get<QString>()) + "&token=t");
+        url.setQuery("sid=" + sid + "&id=" + QUrl::toPercentEncoding(learner["Toelatingsnommer"].get<QString>()) + "&token=" +
+                     principalSession.second);
         QNetworkReply *reply = nam.get(QNetworkRequest(url));
         EXPECT_TRUE(testutil::waitUntil([&] { return reply->isFinished(); }));
         reply->deleteLater();
@@ -4427,7 +4428,59 @@ TEST_F(SampleBackendTest, SomeOfTheSampleClassHavePhotos) {
     EXPECT_EQ(photo("501", cls.body["data"][2]).first, 200);
     EXPECT_EQ(photo("501", cls.body["data"][1]).first, 404); // the rest have none: the app shows its fallback
     EXPECT_EQ(photo("501", cls.body["data"][12]).first, 404);
-    EXPECT_EQ(photo("999", cls.body["data"][0]).first, 404); // another school's
+    EXPECT_EQ(photo("999", cls.body["data"][0]).first, 403); // a school she is no staff of
+}
+
+// A learner's photo, fetched by its address with the session's token in the query (the photo
+// proxy's, and the one face enrolment reads), is seen by the learner's school's staff and the
+// learner's family only.
+TEST_F(SampleBackendTest, LearnerPhotosAreSeenByTheSchoolsStaffAndTheLearnersFamily) {
+    const QString withPhoto = call({{"path", "getChildrenDetails"}, principalSession, {"SID", "501"}, {"KlasID", "404"}, {"pageSize", "1"},
+                                    {"pageIndex", "0"}}).body["data"][0]["Toelatingsnommer"].get<QString>();
+    // 7003 is the sample parent's child and the learner account's own, 7004 a child of a family
+    // with no account here.
+    const auto admission = [this](const char *lid) {
+        return staffCall({{"path", "getLearnerDetails"}, {"SID", "502"}, {"LID", lid}}).body["data"]["Toelatingsnommer"].get<QString>();
+    };
+    const QString zoe = admission("7003"), other = admission("7004");
+    ASSERT_FALSE(withPhoto.isEmpty() || zoe.isEmpty() || other.isEmpty());
+    const auto proxy = [this](const QString &sid, const QString &number) {
+        QUrl url(origin + "/api_web/services/proxy/learnerPhoto.php");
+        url.setQuery("sid=" + sid + "&id=" + QUrl::toPercentEncoding(number));
+        return url;
+    };
+    const auto enrolment = [this](const QString &sid, const QString &number) {
+        return QUrl(origin + "/api_web/assets/images/channels/" + sid + "/Fotos/" + QUrl::toPercentEncoding(number) + ".jpg");
+    };
+    const QUrl photos[] = {proxy("501", withPhoto), proxy("502", zoe), enrolment("502", zoe), enrolment("502", other)};
+    // The status of each address in turn: 200 a photo, 404 none (the proxy has Zoe's none), 401
+    // without a session, 403 refused.
+    const struct {
+        const char *who;
+        QString token;
+        int status[4];
+    } cases[] = {{"no session", "", {401, 401, 401, 401}},
+                 {"a guessed session", "sample-session-guess", {401, 401, 401, 401}},
+                 {"someone of no school", sessionOf("1098"), {403, 403, 403, 403}},
+                 {"the high school's teacher", sessionOf("1002"), {200, 403, 403, 403}},
+                 {"the primary school's administrator", sessionOf("1201"), {403, 404, 200, 200}},
+                 {"Zoe's parent", sessionOf("1003"), {403, 404, 200, 403}},
+                 {"Zoe", sessionOf("1004"), {403, 404, 200, 403}},
+                 {"the principal, a teacher at the primary school", sessionOf("1001"), {200, 404, 200, 200}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.who);
+        for (int i = 0; i < 4; ++i) {
+            QUrl url = photos[i];
+            if (!c.token.isEmpty()) {
+                QUrlQuery q(url);
+                q.addQueryItem("token", c.token);
+                url.setQuery(q);
+            }
+            const auto [status, body] = fetch(url);
+            EXPECT_EQ(status, c.status[i]) << url.path().toStdString();
+            EXPECT_EQ(!QImage::fromData(body).isNull(), c.status[i] == 200) << url.path().toStdString();
+        }
+    }
 }
 // The fee administration lists, as the structures and discounts pages read and write them.
 TEST_F(SampleBackendTest, FeeStructuresAndDiscountsAreKeptForTheRun) {

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QVBoxLayout>
 #include <atomic>
 
@@ -29,6 +31,7 @@
 #include "stores/box_db.h"
 #include "ui/navigator.h"
 #include "core/settings.h"
+#include "utils/image_cache/disk_image_cache.h"
 #include "utils/urls.h"
 #include "views/media/face_enrollment_page.h"
 #include "widgets/input/person_list_view.h"
@@ -88,8 +91,10 @@ protected:
     }
     QString text(const char *name) const { return page->findChild<QLabel *>(QString::fromLatin1(name))->text(); }
     QString button() const { return page->findChild<QPushButton *>(QStringLiteral("enrollAllButton"))->text(); }
+    // A learner's photo address at school 77, in the session signed in.
     QString photo(const char *id) const {
-        return URLS::keyAssets() + QStringLiteral("/images/channels/77/Fotos/") + QString::fromLatin1(id) + QStringLiteral(".jpg");
+        return URLS::keyAssets() + QStringLiteral("/images/channels/77/Fotos/") + QString::fromLatin1(id) + QStringLiteral(".jpg?token=") +
+               QString::fromLatin1(kToken);
     }
 
     std::shared_ptr<FakeEnroller> fake = std::make_shared<FakeEnroller>();
@@ -241,7 +246,7 @@ TEST_F(FaceEnrollmentPageTest, LearnersOfTheLastSchoolAreNeverEnrolledAtTheNext)
         EXPECT_EQ(p.filteredLearners().first().id, "2001");
         fake->calls.clear();
         await(p.enrollAll());
-        const QString photo88 = URLS::keyAssets() + QStringLiteral("/images/channels/88/Fotos/B001.jpg");
+        const QString photo88 = URLS::keyAssets() + QStringLiteral("/images/channels/88/Fotos/B001.jpg?token=") + QString::fromLatin1(kToken);
         EXPECT_EQ(fake->calls, QStringList{"2001@88 " + photo88});
     };
     {
@@ -296,6 +301,17 @@ TEST_F(FaceEnrollmentPageTest, SearchMatchesNameOrAdmissionNumberAndPhotoAddress
     hostile.id = "5";
     hostile.toelatingsnommer = "../../secret";
     EXPECT_EQ(FaceEnrollmentPage::photoUrl(hostile), photo("..%2F..%2Fsecret"));
+}
+
+// The photos are the school staff's and the learner family's to see, so their address carries the
+// session, which the image caches leave out of the keys they store.
+TEST_F(FaceEnrollmentPageTest, APhotoAddressCarriesTheSessionButItsCacheKeyDoesNot) {
+    LearnersModal learner;
+    learner.id = "5";
+    learner.toelatingsnommer = "A012";
+    const QUrl address(FaceEnrollmentPage::photoUrl(learner));
+    EXPECT_EQ(QUrlQuery(address).queryItemValue(QStringLiteral("token")), QString::fromLatin1(kToken));
+    EXPECT_EQ(DiskImageCache::cacheKeyFor(address), URLS::keyAssets() + QStringLiteral("/images/channels/77/Fotos/A012.jpg"));
 }
 
 // A photo address that is neither https nor http to this machine (an active host set to plain

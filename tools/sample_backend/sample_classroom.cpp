@@ -455,6 +455,8 @@ std::optional<StandInReply> SampleClassroom::answer(const StandInRequest &r) {
         // Every other one of the sample class's first twelve learners has a photo; nobody else.
         const auto school = m_schools.find(r.field(QStringLiteral("sid")));
         const QString number = r.field(QStringLiteral("id"));
+        if (std::optional<StandInReply> refusal = portraitRefusal(r, r.field(QStringLiteral("sid")), number))
+            return refusal;
         if (school != m_schools.end() && !number.isEmpty()) {
             const QStringList sampleClass = school->members.value(QStringLiteral("404")).mid(0, 12);
             for (int i = 0; i < sampleClass.size(); i += 2) {
@@ -499,6 +501,27 @@ std::optional<QString> SampleClassroom::refusalToRead(const StandInRequest &r, c
     if (school != m_schools.cend() && (isStaff(uid, school->sid) || ownLearners(r, *school).contains(lid.trimmed())))
         return std::nullopt;
     return QStringLiteral("Only the learner's parents and the school's staff can read the learner's records");
+}
+
+std::optional<StandInReply> SampleClassroom::portraitRefusal(const StandInRequest &r, const QString &sid, const QString &number) const {
+    using namespace sample_classroom_detail;
+    QString lid;
+    if (const auto school = m_schools.constFind(sid.trimmed()); school != m_schools.cend() && !number.trimmed().isEmpty()) {
+        for (const Json &l : school->learners)
+            if (text(l.value("Toelatingsnommer", Json())) == number.trimmed())
+                lid = text(l.value("ID", Json()));
+        for (const Json &l : school->learners)
+            if (lid.isEmpty() && text(l.value("ID", Json())) == number.trimmed())
+                lid = text(l.value("ID", Json()));
+    }
+    const std::optional<QString> refusal = refusalToRead(r, sid, lid);
+    if (!refusal)
+        return std::nullopt;
+    StandInReply denied;
+    denied.status = SampleSupport::sessionUserOf(r, m_userOfToken).isEmpty() ? 401 : 403;
+    denied.body = refusal->toUtf8();
+    denied.contentType = "text/plain";
+    return denied;
 }
 
 std::optional<QString> SampleClassroom::refusalOf(const StandInRequest &r, const School &s) const {

@@ -30,6 +30,11 @@ public:
     // Why the signed-in user of a request may not read a learner's records at a school (none when
     // they may): the school's staff and the learner's family read them, in a session.
     std::optional<QString> refusalToRead(const StandInRequest &request, const QString &sid, const QString &lid) const;
+    // The refusal of a learner's portrait, fetched by its address with the session's token in the
+    // query (none when the signed-in user may see it): the learner's school's staff and family see
+    // it. `number` is the learner's admission number, or the learner's id when it has none. 401
+    // without a session, 403 for anyone else.
+    std::optional<StandInReply> portraitRefusal(const StandInRequest &request, const QString &sid, const QString &number) const;
     // Whose the learners of a parent's reads are, set by the sample school: the user a session
     // token is of, and the learners that user is a parent of at a school.
     using UserOfToken = std::function<QString(const QString &token)>;

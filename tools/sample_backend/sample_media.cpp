@@ -50,9 +50,16 @@ std::optional<StandInReply> SampleMedia::oembed(const StandInRequest &r) const {
 }
 
 // A learner's photo for face enrolment: one of two sample pictures; admission numbers ending in 9
-// have no photo (404), so the page shows a failed enrolment too.
+// have no photo (404), so the page shows a failed enrolment too. Seen by those who may see the
+// learner's photo, in the session the address's query carries.
 std::optional<StandInReply> SampleMedia::learnerPhoto(const StandInRequest &r) const {
     const QString number = QFileInfo(r.path).completeBaseName();
+    // "/api_web/assets/images/channels/<school>/Fotos/<number>.jpg"
+    const QString sid = r.path.section(QLatin1Char('/'), 5, 5);
+    if (!m_portraitCheck || r.path.section(QLatin1Char('/'), 6, 6) != QLatin1String("Fotos"))
+        return SampleSupport::notFound("Not Found");
+    if (std::optional<StandInReply> refusal = m_portraitCheck(r, sid, number))
+        return refusal;
     QFile file(QDir(QStringLiteral(SAMPLE_BACKEND_FIXTURES "/news/media"))
                    .filePath(number.endsWith(QLatin1Char('0')) || number.endsWith(QLatin1Char('2')) ? QStringLiteral("choir.png")
                                                                                                     : QStringLiteral("sports_day.png")));

@@ -5,6 +5,8 @@
 // first sample learners are there from the start. "/oembed" answers the video-link look-up for a
 // few sample videos, and learners' photos are served for face enrolment.
 #include <QList>
+#include <QString>
+#include <functional>
 #include <optional>
 
 #include "core/json.h"
@@ -24,6 +26,11 @@ public:
     // The roles users hold at each school: stickers are linked, and faces enrolled and read, by
     // the school's staff.
     void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
+    // The refusal of a learner's photo at a school by admission number (none when the signed-in
+    // user may see it): the photos are the learner's school's staff's and family's, asked for with
+    // the session's token in the address's query. Without it every photo is refused.
+    using PortraitCheck = std::function<std::optional<StandInReply>(const StandInRequest &, const QString &sid, const QString &number)>;
+    void checkPortraits(PortraitCheck check) { m_portraitCheck = std::move(check); }
 
 private:
     std::optional<StandInReply> oembed(const StandInRequest &request) const;
@@ -33,4 +40,5 @@ private:
     int m_nextTagId = 1;
     SampleSupport::SessionUser m_userOfToken;
     SampleSupport::RoleHeld m_roleHeld;
+    PortraitCheck m_portraitCheck;
 };

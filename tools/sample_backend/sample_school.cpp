@@ -200,6 +200,10 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_media->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
         return channels->holdsRole(uid, sid, roleId);
     });
+    // A learner's photo for face enrolment is seen as the learner's photo through the proxy is.
+    m_media->checkPortraits([classroom = m_classroom](const StandInRequest &r, const QString &sid, const QString &number) {
+        return classroom->portraitRefusal(r, sid, number);
+    });
     m_pdfForms = std::make_shared<SamplePdfForms>(fixturesDir);
     m_identity = std::make_shared<SampleIdentity>();
     if (!m_identity->load(fixturesDir, error))

@@ -21,6 +21,7 @@
 #include "services/learners/school_directory.h"
 #include "services/media/face_enrollment_service.h"
 #include "utils/gateway/sent_for.h"
+#include "utils/http_service.h"
 #include "utils/urls.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/input/person_list_view.h"
@@ -311,8 +312,19 @@ QString FaceEnrollmentPage::photoUrl(const LearnersModal &l) {
     if (sid.isEmpty() || number.isEmpty())
         return QString();
     // Both parts come from replies: encoded so that neither can leave the photos folder.
-    return URLS::keyAssets() + QStringLiteral("/images/channels/") + QString::fromUtf8(QUrl::toPercentEncoding(sid)) +
-           QStringLiteral("/Fotos/") + QString::fromUtf8(QUrl::toPercentEncoding(number)) + QStringLiteral(".jpg");
+    QString url = URLS::keyAssets() + QStringLiteral("/images/channels/") + QString::fromUtf8(QUrl::toPercentEncoding(sid)) +
+                  QStringLiteral("/Fotos/") + QString::fromUtf8(QUrl::toPercentEncoding(number)) + QStringLiteral(".jpg");
+    // A learner's photo is shown to the school's staff and the learner's family only: the address
+    // carries the session, as the photo proxy's does (the image caches key it without the token).
+    QString token;
+    try {
+        token = HttpService::instance().sessionToken();
+    } catch (...) {
+        // A session that cannot be read (a locked secret store) asks without one, and is refused.
+    }
+    if (!token.isEmpty())
+        url += QStringLiteral("?token=") + QString::fromUtf8(QUrl::toPercentEncoding(token));
+    return url;
 }
 
 qint64 FaceEnrollmentPage::passSid() {

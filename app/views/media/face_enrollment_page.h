@@ -50,7 +50,8 @@ public:
     QCoro::Task<> enrollAll();
     void stopEnrolling();
 
-    // The learner's photo on the assets host; empty without a school or an admission number/ID.
+    // The learner's photo on the assets host, with the session's token; empty without a school or
+    // an admission number/ID.
     static QString photoUrl(const LearnersModal &learner);
     static QString displayName(const LearnersModal &learner);
     QList<LearnersModal> filteredLearners() const;
