@@ -3863,6 +3863,40 @@ TEST_F(SampleBackendTest, AnAssessmentsScriptsAreItsClasssLearners) {
     }
 }
 
+// An event's teachers come back with their names beside their ids, as the edit form reads them:
+// stored without names, an event made in the run opened for editing with no teachers (and saving it
+// then took them off), and one whose teachers were changed named the old ones beside the new ids.
+TEST_F(SampleBackendTest, EventTeachersAreReadBackByNameAfterAnAddOrAnEdit) {
+    const auto eventNamed = [this](const char *search) {
+        const Json events = call({{"path", "getActivities"}, primarySession, {"SID", "502"}, {"search", search}}).body["data"];
+        return events.size() == 1 ? events[0] : Json();
+    };
+    ASSERT_EQ(call({{"path", "addActivities"}, primarySession, {"SID", "502"}, {"eventName", "Grade 5 Outing"},
+                    {"date_start", "2027-02-05 08:00:00"}, {"date_end", "2027-02-05 14:00:00"}, {"place", "Zoo"},
+                    {"responsibleTID", "3004"}, {"allowedTID", "3002,3003,9999"}, {"allowedRID", "3"}})
+                  .body["success"],
+              true);
+    const Json added = eventNamed("grade 5 outing");
+    EXPECT_EQ(added.value("responsibleTID", Json()), "3004");
+    EXPECT_EQ(added.value("responsibleTDetails", Json()), "Kagiso Molefe");
+    EXPECT_EQ(added.value("allowedTID", Json()), "3002,3003"); // no teacher 9999 at the school
+    EXPECT_EQ(added.value("allowedTDetails", Json()), "Elize Fourie,Bongani Ndlovu");
+
+    // The seeded Grade 7 Farewell (Elize Fourie in charge) handed to Bongani Ndlovu.
+    const Json seeded = eventNamed("grade 7 farewell");
+    ASSERT_FALSE(seeded.is_null());
+    ASSERT_EQ(call({{"path", "updateActivities"}, primarySession, {"SID", "502"}, {"aID", seeded["act_id"].get<QString>()},
+                    {"eventName", "Grade 7 Farewell"}, {"date_start", seeded["date_start"].get<QString>()},
+                    {"date_end", seeded["date_end"].get<QString>()}, {"place", seeded["place"].get<QString>()},
+                    {"responsibleTID", "3003"}, {"allowedTID", ""}, {"allowedRID", "3"}})
+                  .body["success"],
+              true);
+    const Json edited = eventNamed("grade 7 farewell");
+    EXPECT_EQ(edited.value("responsibleTID", Json()), "3003");
+    EXPECT_EQ(edited.value("responsibleTDetails", Json()), "Bongani Ndlovu");
+    EXPECT_EQ(edited.value("allowedTDetails", Json()), "");
+}
+
 TEST_F(SampleBackendTest, EventsTasksAndGymMembershipsAreKeptForTheRun) {
     EXPECT_EQ(call({{"path", "addActivities"}, principalSession, {"eventName", " "}}).body["success"], false);
     ASSERT_EQ(call({{"path", "addActivities"}, principalSession, {"eventName", "Quiz Night"}, {"date_start", "2027-02-05 18:00:00"},

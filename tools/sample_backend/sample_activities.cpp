@@ -128,10 +128,25 @@ std::optional<StandInReply> SampleActivities::answerEvents(const StandInRequest 
     if (a == QLatin1String("addActivities") || a == QLatin1String("updateActivities")) {
         if (r.field("eventName").trimmed().isEmpty())
             return StandInReply::json(refused("The event needs a name."));
+        // The teachers are stored with their names beside their ids, as the event forms read them
+        // back (an id the school has no teacher of is left out of both).
+        const auto teachers = [&](const char *key) {
+            QStringList ids, names;
+            for (const QString &id : r.field(key).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                const QString name = m_teacherName ? m_teacherName(r.field("SID").trimmed(), id.trimmed()) : QString();
+                if (!name.isEmpty()) {
+                    ids << id.trimmed();
+                    names << name;
+                }
+            }
+            return std::pair(ids.join(QLatin1Char(',')), names.join(QLatin1Char(',')));
+        };
+        const auto [responsibleIds, responsibleNames] = teachers("responsibleTID");
+        const auto [allowedIds, allowedNames] = teachers("allowedTID");
         Json e{{"name", r.field("eventName")},     {"date_start", r.field("date_start")}, {"date_end", r.field("date_end")},
                {"place", r.field("place")},        {"total", "0"},                       {"status", "1"},
-               {"responsibleTID", r.field("responsibleTID")}, {"responsibleTDetails", ""},
-               {"allowedTID", r.field("allowedTID")}, {"allowedTDetails", ""}, {"allowedRID", r.field("allowedRID")},
+               {"responsibleTID", responsibleIds}, {"responsibleTDetails", responsibleNames},
+               {"allowedTID", allowedIds}, {"allowedTDetails", allowedNames}, {"allowedRID", r.field("allowedRID")},
                {"SID", r.field("SID")}};
         if (a == QLatin1String("addActivities")) {
             e["act_id"] = std::to_string(m_next++);
@@ -144,8 +159,7 @@ std::optional<StandInReply> SampleActivities::answerEvents(const StandInRequest 
         if (!old)
             return StandInReply::json(refused("No such event."));
         for (auto it = e.begin(); it != e.end(); ++it)
-            if (it.key() != "total" && it.key() != "responsibleTDetails" && it.key() != "allowedTDetails" &&
-                it.key() != "SID") // an edit keeps the event at its school
+            if (it.key() != "total" && it.key() != "SID") // an edit keeps the event at its school
                 (*old)[it.key()] = it.value();
         return StandInReply::json(ok(Json::array(), "Event updated"));
     }

@@ -37,6 +37,10 @@ public:
     // fetches it for a while (see SamplePdfForms::keyedName). Without it the stored names are given.
     using SignedCopyName = std::function<QString(const QString &sid, const QString &name)>;
     void nameSignedCopies(SignedCopyName name) { m_signedCopyName = std::move(name); }
+    // A teacher's name at a school ("Elize Fourie"; empty for none), as an event's teacher lists
+    // give it beside their ids.
+    using TeacherName = std::function<QString(const QString &sid, const QString &tid)>;
+    void nameTeachers(TeacherName name) { m_teacherName = std::move(name); }
 
 private:
     std::optional<StandInReply> answerEvents(const StandInRequest &r);
@@ -71,4 +75,5 @@ private:
     RoleHeld m_roleHeld;
     LearnerRefusal m_learnerRefusal;
     SignedCopyName m_signedCopyName;
+    TeacherName m_teacherName;
 };

@@ -382,6 +382,12 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         return classroom->refusalToRead(r, sid, lid);
     });
     m_activities->nameSignedCopies([forms = m_pdfForms](const QString &sid, const QString &name) { return forms->keyedName(sid, name); });
+    m_activities->nameTeachers([classroom = m_classroom](const QString &sid, const QString &tid) {
+        for (const Json &t : classroom->teachers(sid))
+            if (SampleSupport::text(t.value("ID", Json())) == tid)
+                return (SampleSupport::text(t.value("Name", Json())) + QLatin1Char(' ') + SampleSupport::text(t.value("Surname", Json()))).trimmed();
+        return QString();
+    });
     return m_fees->load(fixturesDir, error);
 }
 
