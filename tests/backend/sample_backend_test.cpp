@@ -3863,6 +3863,21 @@ TEST_F(SampleBackendTest, AnAssessmentsScriptsAreItsClasssLearners) {
     }
 }
 
+// The events page lists a school's events as they come: by their start, an event without a date
+// last, one added later in its place among them.
+TEST_F(SampleBackendTest, EventsComeByTheirStartTheUndatedLast) {
+    ASSERT_EQ(call({{"path", "addActivities"}, principalSession, {"SID", "501"}, {"eventName", "Staff Braai"},
+                    {"date_start", QDate::currentDate().addDays(3).toString(Qt::ISODate) + " 17:00:00"},
+                    {"date_end", QDate::currentDate().addDays(3).toString(Qt::ISODate) + " 20:00:00"}, {"place", "Quad"}})
+                  .body["success"],
+              true);
+    const Json events = call({{"path", "getActivities"}, principalSession, {"SID", "501"}}).body["data"];
+    QStringList names;
+    for (const Json &e : events)
+        names << e["name"].get<QString>();
+    EXPECT_EQ(names, (QStringList{"Science Expo", "Inter-house Athletics", "Staff Braai", "Matric Farewell", "Parents' Evening"}));
+}
+
 // An event's teachers come back with their names beside their ids, as the edit form reads them:
 // stored without names, an event made in the run opened for editing with no teachers (and saving it
 // then took them off), and one whose teachers were changed named the old ones beside the new ids.

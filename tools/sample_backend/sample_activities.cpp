@@ -123,6 +123,12 @@ std::optional<StandInReply> SampleActivities::answerEvents(const StandInRequest 
             if (!school.isEmpty() && text(e.value("SID", Json())) == school &&
                 (search.isEmpty() || text(e.value("name", Json())).toLower().contains(search)))
                 out.push_back(e);
+        // By their start, the undated last: in the order they were added the list jumped about in time.
+        const auto startOf = [](const Json &e) {
+            const QString start = text(e.value("date_start", Json()));
+            return start.isEmpty() || start.startsWith(QLatin1String("0000")) ? QStringLiteral("9999") : start;
+        };
+        std::stable_sort(out.begin(), out.end(), [&](const Json &x, const Json &y) { return startOf(x) < startOf(y); });
         return StandInReply::json(ok(out));
     }
     if (a == QLatin1String("addActivities") || a == QLatin1String("updateActivities")) {
