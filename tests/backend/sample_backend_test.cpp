@@ -2020,6 +2020,30 @@ TEST_F(SampleBackendTest, EveryGradeOfASchoolsClassesHasMarksAnalytics) {
     }
 }
 
+// A grade's marks analytics are of that grade's learners as the class lists have them: every grade
+// listed the same fourteen names, of no class list (the sports coach's and the new teacher's among
+// them), so Grade 8 and Grade 12 read alike.
+TEST_F(SampleBackendTest, AGradesMarksAnalyticsAreOfItsOwnLearners) {
+    for (const char *sid : {"501", "502"}) {
+        const Json classList = call({{"path", "getChannelLearners"}, adminSessionAt(sid), {"SID", sid}}).body["data"];
+        std::map<QString, QStringList> byGrade;
+        for (const Json &l : classList)
+            byGrade[l["Graad"].get<QString>()] << l["Name"].get<QString>() + QLatin1Char(' ') + l["Surname"].get<QString>();
+        ASSERT_GE(byGrade.size(), 2u) << sid;
+        for (auto &[grade, names] : byGrade) {
+            const Json data = call({{"path", "getMarksOverview"}, {"SID", sid}, adminSessionAt(sid), {"Grade", grade}, {"Term", "Term1"},
+                                    {"DataYear", "2026"}, {"IncludeAnalytics", "1"}}).body["data"];
+            QStringList analysed;
+            for (const Json &l : data["learners"])
+                analysed << l["name"].get<QString>() + QLatin1Char(' ') + l["surname"].get<QString>();
+            names.sort();
+            analysed.sort();
+            EXPECT_EQ(analysed, names) << sid << " grade " << grade.toStdString();
+            EXPECT_EQ(data["analytics"]["summary"]["totalLearners"], int(names.size())) << sid << " grade " << grade.toStdString();
+        }
+    }
+}
+
 // So does a bank line ("Salaries - January" was paid in December).
 TEST_F(SampleBackendTest, AJournalNamesNoMonthButItsOwn) {
     Json entries = call({{"path", "acc_getJournalEntries"}, {"SID", "501"}, principalSession}).body["data"];

@@ -378,13 +378,26 @@ StandInReply SampleMarksReports::analytics(const StandInRequest &r) {
     const bool known = school && (primarySchool ? g >= 1 && g <= 7 : g >= 8 && g <= 12);
     if (!known)
         return StandInReply::json(ok(Json{{"subjects", Json::array()}, {"learners", Json::array()}, {"analytics", Json::object()}}));
-    const Json &names = memberOf(*school, "learners");
+    // The grade's own learners (the seed's names, the same in every grade, were of no class list).
+    QList<std::pair<QString, QString>> names;
+    const Json schoolLearners = m_schoolLearners ? m_schoolLearners(r.field(QStringLiteral("SID")).trimmed()) : Json();
+    if (schoolLearners.is_array()) {
+        for (const Json &l : schoolLearners)
+            if (text(l.value("Graad", Json())).toInt() == g)
+                names.append({text(l.value("Name", Json())), text(l.value("Surname", Json()))});
+    } else {
+        for (const Json &n : memberOf(*school, "learners")) {
+            const QString full = text(n);
+            const int blank = int(full.indexOf(QLatin1Char(' ')));
+            names.append({full.left(blank), full.mid(blank + 1)});
+        }
+    }
     const Json &subjectList = memberOf(*school, "subjects");
     Json learners = Json::array();
     int atRisk = 0, missing = 0;
     double total = 0;
-    for (size_t i = 0; i < names.size(); ++i) {
-        const QString full = text(names[i]);
+    for (const auto &[first, surname] : names) {
+        const QString full = first + QLatin1Char(' ') + surname;
         Json subjects = Json::object();
         double sum = 0;
         int n = 0;
@@ -404,8 +417,7 @@ StandInReply SampleMarksReports::analytics(const StandInRequest &r) {
         const double avg = n ? sum / n : 0;
         atRisk += avg > 0 && avg < 40 ? 1 : 0;
         total += avg;
-        const int blank = int(full.indexOf(QLatin1Char(' ')));
-        learners.push_back(Json{{"name", full.left(blank)}, {"surname", full.mid(blank + 1)}, {"overallAverage", avg}, {"subjects", subjects}});
+        learners.push_back(Json{{"name", first}, {"surname", surname}, {"overallAverage", avg}, {"subjects", subjects}});
     }
     const Json summary{{"schoolAverage", names.empty() ? 0.0 : total / double(names.size())},
                        {"atRiskCount", atRisk},

@@ -28,6 +28,10 @@ public:
     // The seeded changes of the audit log name the schools' own learners (each learner's "FullName"
     // in the class lists' order) rather than the seed's names, whom the class lists do not have.
     void nameSeededLearners(const Json &highSchool, const Json &primarySchool);
+    // A school's learners as its class lists have them now ("Name", "Surname", "Graad"): a grade's
+    // marks analytics are of that grade's learners. Without it every grade has the seed's names.
+    using SchoolLearners = std::function<Json(const QString &sid)>;
+    void useSchoolLearners(SchoolLearners learners) { m_schoolLearners = std::move(learners); }
     // Puts back the mark an entry of the run replaced; false when the entry is of no save.
     void setMarkRestorer(std::function<bool(const Json &entry)> restore) { m_restore = std::move(restore); }
     // Enters the marks a save changed (see SampleMarks::MarksChanged) at the head of the log.
@@ -73,6 +77,7 @@ private:
     SampleSupport::DocumentKeys m_documentKeys{30 * 60};
     LearnerName m_names;
     LearnerRecord m_records;
+    SchoolLearners m_schoolLearners;
     std::function<bool(const Json &entry)> m_restore;
     SampleSupport::SessionUser m_userOfToken;
     SampleSupport::RoleHeld m_roleHeld;
