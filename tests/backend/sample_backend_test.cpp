@@ -3302,7 +3302,7 @@ TEST_F(SampleBackendTest, AReportedSenderIsBlockedInTheRoomUntilUnblocked) {
         if (r["reported_user_id"] == 3007)
             report = r;
     ASSERT_TRUE(report) << pendingReports.body.dump();
-    EXPECT_EQ((*report)["room_name"], "Grade 5 Parents");
+    EXPECT_EQ((*report)["room_name"], "Grade 8 Parents");
     EXPECT_EQ((*report)["school_id"], 501);
     EXPECT_TRUE(chat({{"path", "chat_getReports"}, principalSession, {"school_id", "502"}, {"status", "all"}}).body["reports"].empty())
         << "another school's reports";
@@ -6687,6 +6687,33 @@ TEST_F(SampleBackendTest, AnOpenClassChatIsItsSchoolsMembersOnly) {
             EXPECT_EQ(call(fields).body.value("success", Json()), true) << uid << " " << request[0].second.toStdString();
         }
     }
+}
+
+// The high school's chats are of its own classes and grades: its principal's list held a "Grade 4A
+// Class Chat" (a class of no high school, asking about aftercare) and "Grade 5 Parents".
+TEST_F(SampleBackendTest, TheHighSchoolsChatsAreOfItsOwnClassesAndGrades) {
+    QMap<QString, QString> classes; // id -> register name
+    QSet<QString> grades;
+    for (const Json &c : call({{"path", "getClasses"}, {"SID", "501"}, principalSession}).body.value("data", Json::array())) {
+        classes.insert(c["ID"].get<QString>(), c["VakPrefix"].get<QString>());
+        grades.insert(c["Grade"].get<QString>());
+    }
+    ASSERT_FALSE(classes.isEmpty());
+    const Json rooms = chat({{"path", "chat_getRooms"}, {"user_id", "1001"}, {"school_id", "501"}}).body["rooms"];
+    int checked = 0;
+    for (const Json &room : rooms) {
+        const QString name = room["room_name"].get<QString>();
+        if (room["room_type"] == "class") {
+            const QString klas = room["class_id"].get<QString>();
+            ASSERT_TRUE(classes.contains(klas)) << name.toStdString();
+            EXPECT_TRUE(name.contains(classes.value(klas))) << name.toStdString();
+            ++checked;
+        } else if (room["room_type"] == "grade") {
+            EXPECT_TRUE(grades.contains(room["grade"].get<QString>())) << name.toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 2) << rooms.dump();
 }
 
 // A class's chat is opened (made when it has none) by the class's teacher or an administrator of
