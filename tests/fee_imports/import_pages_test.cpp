@@ -86,6 +86,27 @@ protected:
     void waitIdle(Page &page) {
         EXPECT_TRUE(testutil::waitUntil([&] { return !page.isBusy(); }));
     }
+    // A statement chosen, read and reviewed for January 2026: the page at step 2.
+    void toReview(FeesBankImportPage &page, const QByteArray &csv = import_pages_test_detail::kStatement) {
+        picker->path = file("fnb.csv", csv);
+        await(page.pickFile());
+        waitIdle(page);
+        ASSERT_TRUE(page.statement().ok()) << page.statement().error.toStdString();
+        page.setPeriod(QDate(2026, 1, 1), QDate(2026, 1, 31));
+        page.next();
+        ASSERT_EQ(page.step(), 2);
+    }
+    // An accounting file read, mapped as guessed and matched against a school with no family
+    // accounts: the page at step 4, Start Import offered.
+    void toStart(FeesSageImportPage &page, const char *csv, const char *name = "sage.csv") {
+        await(page.readFile(file(name, csv), qint64(qstrlen(csv))));
+        page.next();
+        backend.reply("fees_getFamilyAccounts", ok(Json{{"families", Json::array()}}));
+        page.next();
+        waitIdle(page);
+        page.next();
+        ASSERT_EQ(page.step(), 4);
+    }
 };
 
 TEST_F(ImportPagesTest, BankStatementFromFileToMatchesWithoutRecordingAnything) {
@@ -165,12 +186,7 @@ TEST_F(ImportPagesTest, ManualMatchSaysWhenABalanceDueCouldNotBeRead) {
     using namespace import_pages_test_detail;
     FeesBankImportPage page;
     page.show();
-    picker->path = file("fnb.csv", kStatement);
-    await(page.pickFile());
-    waitIdle(page);
-    page.setPeriod(QDate(2026, 1, 1), QDate(2026, 1, 31));
-    page.next();
-    ASSERT_EQ(page.step(), 2);
+    ASSERT_NO_FATAL_FAILURE(toReview(page));
     backend.reply("fees_getFeeReport", ok(Json::array({
         Json{{"invoice_id", 21}, {"invoice_number", "INV-2026-021"}, {"learner_name", "Echo Maple"}, {"balance_due", 1e20}},
         Json{{"invoice_id", 22}, {"invoice_number", "INV-2026-022"}, {"learner_name", "Fox Maple"}, {"balance_due", "TBC"}},
@@ -250,11 +266,7 @@ TEST_F(ImportPagesTest, MoneyGoingOutIsNeverMatchedToAnInvoice) {
     using namespace import_pages_test_detail;
     FeesBankImportPage page;
     page.show();
-    picker->path = file("fnb.csv", kStatement);
-    await(page.pickFile());
-    waitIdle(page);
-    page.setPeriod(QDate(2026, 1, 1), QDate(2026, 1, 31));
-    page.next();
+    ASSERT_NO_FATAL_FAILURE(toReview(page));
     page.setCreditsOnly(false); // the bank charge is listed and ticked too
     page.setAllTicked(true);
     backend.reply("fees_getFeeReport", ok(outstanding()));
@@ -283,12 +295,7 @@ TEST_F(ImportPagesTest, BankStatementMatchedAgainstARefusedInvoiceListIsNotAllUn
     using namespace import_pages_test_detail;
     FeesBankImportPage page;
     page.show();
-    picker->path = file("fnb.csv", kStatement);
-    await(page.pickFile());
-    waitIdle(page);
-    page.setPeriod(QDate(2026, 1, 1), QDate(2026, 1, 31));
-    page.next();
-    ASSERT_EQ(page.step(), 2);
+    ASSERT_NO_FATAL_FAILURE(toReview(page));
     backend.reply("fees_getFeeReport", refusal("Session expired for this school"));
     page.next();
     waitIdle(page);
@@ -322,12 +329,7 @@ TEST_F(ImportPagesTest, BankStatementIsNotMatchedToTheLastSchoolsInvoices) {
     using namespace import_pages_test_detail;
     FeesBankImportPage page;
     page.show();
-    picker->path = file("fnb.csv", kStatement);
-    await(page.pickFile());
-    waitIdle(page);
-    page.setPeriod(QDate(2026, 1, 1), QDate(2026, 1, 31));
-    page.next();
-    ASSERT_EQ(page.step(), 2);
+    ASSERT_NO_FATAL_FAILURE(toReview(page));
     for (const bool refused : {false, true}) {
         SCOPED_TRACE(refused ? "refused" : "read");
         signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
@@ -378,12 +380,7 @@ TEST_F(ImportPagesTest, BankStatementOpenOverASchoolSwitchIsMatchedToTheNextScho
         await(channels.addSelectedChannel(ChannelsModel::fromJson(Json{{"ChannelID", "501"}, {"roleId", "1"}})));
         FeesBankImportPage page;
         page.show();
-        picker->path = file("fnb.csv", kStatement);
-        await(page.pickFile());
-        waitIdle(page);
-        page.setPeriod(QDate(2026, 1, 1), QDate(2026, 1, 31));
-        page.next();
-        ASSERT_EQ(page.step(), 2);
+        ASSERT_NO_FATAL_FAILURE(toReview(page));
         if (c.held)
             answers.hold(QStringLiteral("fees_getFeeReport"));
         const int asked = backend.count("fees_getFeeReport");
@@ -415,12 +412,7 @@ TEST_F(ImportPagesTest, BankStatementLeftWhileTheInvoicesLoadTakesTheirLateFailu
     auto *page = new FeesBankImportPage();
     Navigator::instance().push([page] { return page; });
     QPointer<FeesBankImportPage> alive(page);
-    picker->path = file("fnb.csv", kStatement);
-    await(page->pickFile());
-    waitIdle(*page);
-    page->setPeriod(QDate(2026, 1, 1), QDate(2026, 1, 31));
-    page->next();
-    ASSERT_EQ(page->step(), 2);
+    ASSERT_NO_FATAL_FAILURE(toReview(*page));
     backend.reply("fees_getFeeReport", Json{{"message", "Server Error"}}, 500);
     backend.delay("fees_getFeeReport", 200);
     page->next();
@@ -603,17 +595,8 @@ TEST_F(ImportPagesTest, AccountingImportKeepsAnEditedMappingWhenSteppingBackToTh
 TEST_F(ImportPagesTest, AccountingImportOfAnotherFileAfterAPassIsNotShownAsDone) {
     FeesSageImportPage page;
     page.show();
-    const auto toStep4 = [&] {
-        page.next();
-        page.next();
-        waitIdle(page);
-        page.next();
-        ASSERT_EQ(page.step(), 4);
-    };
-    backend.reply("fees_getFamilyAccounts", ok(Json{{"families", Json::array()}}));
     backend.reply("fees_createFamilyAccount", ok(Json{{"family_id", 30}}));
-    await(page.readFile(file("first.csv", "Account,Name\nA1,One\n"), 20));
-    toStep4();
+    ASSERT_NO_FATAL_FAILURE(toStart(page, "Account,Name\nA1,One\n", "first.csv"));
     page.startImport();
     ASSERT_TRUE(testutil::waitUntil([&] { return !page.isImporting(); }));
     ASSERT_EQ(page.statusLine()->text(), "Import completed!");
@@ -622,8 +605,7 @@ TEST_F(ImportPagesTest, AccountingImportOfAnotherFileAfterAPassIsNotShownAsDone)
     for (int i = 0; i < 3; ++i)
         page.back();
     ASSERT_EQ(page.step(), 1);
-    await(page.readFile(file("second.csv", "Account,Name\nB1,Two\nB2,Three\n"), 30));
-    toStep4();
+    ASSERT_NO_FATAL_FAILURE(toStart(page, "Account,Name\nB1,Two\nB2,Three\n", "second.csv"));
     EXPECT_EQ(page.statusLine()->text(), "Ready to start import");
     EXPECT_TRUE(page.startButton()->isVisibleTo(&page));
     EXPECT_FALSE(page.findChild<QWidget *>("sageSuccess")->isVisibleTo(&page));
@@ -649,15 +631,9 @@ TEST_F(ImportPagesTest, AccountingImportSuccessBoxDoesNotClaimUnrecordedRows) {
         SCOPED_TRACE(c.type);
         FeesSageImportPage page;
         page.show();
-        backend.reply("fees_getFamilyAccounts", ok(Json{{"families", Json::array()}}));
         backend.reply("fees_createFamilyAccount", ok(Json{{"family_id", 30}}));
         page.setImportType(c.type);
-        await(page.readFile(file("sage.csv", "Account,Name,Total\nA1,One,1150.00\n"), 30));
-        page.next();
-        page.next();
-        waitIdle(page);
-        page.next();
-        ASSERT_EQ(page.step(), 4);
+        ASSERT_NO_FATAL_FAILURE(toStart(page, "Account,Name,Total\nA1,One,1150.00\n"));
         page.startImport();
         ASSERT_TRUE(testutil::waitUntil([&] { return !page.isImporting(); }));
         QWidget *box = page.findChild<QWidget *>("sageSuccess");
@@ -674,13 +650,7 @@ TEST_F(ImportPagesTest, AccountingImportSuccessBoxDoesNotClaimUnrecordedRows) {
 TEST_F(ImportPagesTest, AccountingImportStopsAtTheFirstOfflineFailure) {
     FeesSageImportPage page;
     page.show();
-    await(page.readFile(file("sage.csv", "Account,Name\nA1,One\nA2,Two\n"), 30));
-    page.next();
-    backend.reply("fees_getFamilyAccounts", ok(Json{{"families", Json::array()}}));
-    page.next();
-    waitIdle(page);
-    page.next();
-    ASSERT_EQ(page.step(), 4);
+    ASSERT_NO_FATAL_FAILURE(toStart(page, "Account,Name\nA1,One\nA2,Two\n"));
     setOnline(false);
     page.startImport();
     EXPECT_TRUE(testutil::waitUntil([&] { return !page.isImporting(); }));
@@ -699,13 +669,7 @@ TEST_F(ImportPagesTest, AccountingImportStopsAtAFamilyWithNoReplyAndCallsItNoErr
         backend.reset();
         FeesSageImportPage page;
         page.show();
-        await(page.readFile(file("sage.csv", last ? "Account,Name\nA1,One\n" : "Account,Name\nA1,One\nA2,Two\n"), 30));
-        page.next();
-        backend.reply("fees_getFamilyAccounts", ok(Json{{"families", Json::array()}}));
-        page.next();
-        waitIdle(page);
-        page.next();
-        ASSERT_EQ(page.step(), 4);
+        ASSERT_NO_FATAL_FAILURE(toStart(page, last ? "Account,Name\nA1,One\n" : "Account,Name\nA1,One\nA2,Two\n"));
         HttpService::instance().options().receiveTimeoutMs = 300;
         backend.reply("fees_createFamilyAccount", ok(Json{{"family_id", 30}}));
         backend.delay("fees_createFamilyAccount", 900);
@@ -877,11 +841,7 @@ TEST_F(ImportPagesTest, TabLeavesTheRowTables) {
     using namespace import_pages_test_detail;
     FeesBankImportPage bank;
     bank.show();
-    await(bank.readFile(file("fnb.csv", kStatement), qint64(qstrlen(kStatement))));
-    waitIdle(bank);
-    bank.setPeriod(QDate(2026, 1, 1), QDate(2026, 1, 31));
-    bank.next();
-    ASSERT_EQ(bank.step(), 2);
+    ASSERT_NO_FATAL_FAILURE(toReview(bank));
     FeesSageImportPage sage;
     sage.show();
     await(sage.readFile(file("sage.csv", "Account,Name,Email\nA1,One,a@example.org\nA2,Two,b@example.org\n"), 60));
@@ -990,13 +950,7 @@ TEST_F(ImportPagesTest, AccountingImportSendsNothingMoreAfterTheSchoolOrUserChan
         signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
         FeesSageImportPage page;
         page.show();
-        await(page.readFile(file("sage.csv", "Account,Name\nA1,One\nA2,Two\nA3,Three\n"), 40));
-        page.next();
-        backend.reply("fees_getFamilyAccounts", ok(Json{{"families", Json::array()}}));
-        page.next();
-        waitIdle(page);
-        page.next();
-        ASSERT_EQ(page.step(), 4);
+        ASSERT_NO_FATAL_FAILURE(toStart(page, "Account,Name\nA1,One\nA2,Two\nA3,Three\n"));
         backend.reply("fees_createFamilyAccount", ok(Json{{"family_id", 30}}));
         backend.delay("fees_createFamilyAccount", 300);
         page.startImport();
@@ -1167,11 +1121,7 @@ TEST_F(ImportPagesTest, ALongBankReferenceKeepsTheManualMatchInTheWindow) {
     FeesBankImportPage page;
     page.resize(800, 600);
     page.show();
-    await(page.readFile(file("fnb.csv", QByteArray::fromStdString(statement)), qint64(statement.size())));
-    waitIdle(page);
-    ASSERT_TRUE(page.statement().ok()) << page.statement().error.toStdString();
-    page.setPeriod(QDate(2026, 1, 1), QDate(2026, 1, 31));
-    page.next();
+    ASSERT_NO_FATAL_FAILURE(toReview(page, QByteArray::fromStdString(statement)));
     backend.reply("fees_getFeeReport", ok(outstanding()));
     page.next();
     waitIdle(page);
