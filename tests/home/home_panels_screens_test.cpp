@@ -113,6 +113,18 @@ protected:
         testutil::waitUntil([] { return Navigator::instance().currentPage() != nullptr; });
     }
     MiscellaneousController &misc() { return Di::find<MiscellaneousController>(); }
+    // The dialog of type D once it is on top of the pages; null, the wait failed, when none came.
+    template <class D>
+    static D *dialogOnTop() {
+        D *found = nullptr;
+        EXPECT_TRUE(testutil::waitUntil([&found] { return (found = qobject_cast<D *>(Navigator::instance().topWidget())) != nullptr; }));
+        return found;
+    }
+    // The medical aid dialog of the first child, Anna Botha, open.
+    static MedicalAidDialog *openMedicalAid() {
+        MedicalAidDialog::show(0, "Anna Botha", {});
+        return dialogOnTop<MedicalAidDialog>();
+    }
     ParentsPanel *openParents() {
         auto *panel = new ParentsPanel;
         fireAndForget(Navigator::instance().push([panel] { return panel; }), "panel");
@@ -900,7 +912,7 @@ TEST_F(HomePanelsScreensTest, AlternatePickupNeedsTheChildsAdmissionNumber) {
     EXPECT_EQ(Navigator::instance().topWidget(), under);
     EXPECT_EQ(backend.count("createAlternatePickupAuth"), 0);
     panel->runOption("Authorize Alternate Pickup", 0);
-    EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget()) != nullptr; }));
+    EXPECT_TRUE(dialogOnTop<CreateAlternateAuthDialog>());
     Navigator::instance().back();
 }
 
@@ -1150,10 +1162,10 @@ TEST_F(HomePanelsScreensTest, APhotoThatCannotBeSentSaysWhyInPlainWords) {
     }
     // The medical aid card's picker says so in the same words.
     Plugins::registerPlugin<IFilePicker>(std::make_shared<BrokenPicker>());
-    MedicalAidDialog::show(0, "Anna Botha", {});
-    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()) != nullptr; }));
+    MedicalAidDialog *medical = openMedicalAid();
+    ASSERT_TRUE(medical);
     toaster.shown.clear();
-    await(qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget())->pickCard(MedicalAidEditor::Side::Front));
+    await(medical->pickCard(MedicalAidEditor::Side::Front));
     ASSERT_EQ(toaster.shown.size(), 1);
     EXPECT_EQ(toaster.shown[0].title, "");
     EXPECT_EQ(toaster.shown[0].message, "Error selecting image: the picture could not be opened");
@@ -1447,9 +1459,8 @@ TEST_F(HomePanelsScreensTest, MedicalAidCardUploadWithoutAReplyIsNotCalledAFailu
     const auto picture = std::make_shared<home_panels_screens_test_detail::OnePicture>(testutil::pictureBytes(Qt::red, {40, 30}));
     Plugins::registerPlugin<IFilePicker>(picture);
     HttpService::instance().options().receiveTimeoutMs = 300;
-    MedicalAidDialog::show(0, "Anna Botha", {});
-    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()) != nullptr; }));
-    auto *dialog = qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget());
+    auto *dialog = openMedicalAid();
+    ASSERT_TRUE(dialog);
     dialog->field("Medical Aid Name")->setText("Bonitas");
     const struct {
         const char *what;
@@ -1493,9 +1504,8 @@ TEST_F(HomePanelsScreensTest, AMedicalAidSaveWithoutAReplyIsNotCalledAFailure) {
     backend.reply("getParentDetailsWithMedical", Json{{"success", true}, {"data", Json::array({parentJson()})}});
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        MedicalAidDialog::show(0, "Anna Botha", {});
-        ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()) != nullptr; }));
-        auto *dialog = qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget());
+        auto *dialog = openMedicalAid();
+        ASSERT_TRUE(dialog);
         dialog->field("Medical Aid Name")->setText("Bonitas");
         toaster.shown.clear();
         backend.replySequence("updateLearnerMedical", {c.reply});
@@ -1536,9 +1546,8 @@ TEST_F(HomePanelsScreensTest, AMedicalAidSaveIsSentAndToldOnlyAtTheSchoolItWasOp
         SCOPED_TRACE(c.what);
         signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
         parents->parentRecord.set(ParentsDetailsModel::fromJson(parentJson()));
-        MedicalAidDialog::show(0, "Anna Botha", {});
-        ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()) != nullptr; }));
-        QPointer<MedicalAidDialog> dialog = qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget());
+        QPointer<MedicalAidDialog> dialog = openMedicalAid();
+        ASSERT_TRUE(dialog);
         dialog->field("Medical Aid Name")->setText("Bonitas");
         backend.replySequence("updateLearnerMedical", {c.reply});
         const int saves = backend.count("updateLearnerMedical"), reads = backend.count("getParentDetailsWithMedical");
@@ -1586,9 +1595,8 @@ TEST_F(HomePanelsScreensTest, AMedicalAidCardIsSentAndToldOnlyAtTheSchoolItWasOp
         SCOPED_TRACE(c.what);
         signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
         parents->parentRecord.set(ParentsDetailsModel::fromJson(parentJson()));
-        MedicalAidDialog::show(0, "Anna Botha", {});
-        ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()) != nullptr; }));
-        QPointer<MedicalAidDialog> dialog = qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget());
+        QPointer<MedicalAidDialog> dialog = openMedicalAid();
+        ASSERT_TRUE(dialog);
         backend.replySequence("universalUpload", {c.reply});
         const int uploads = backend.count("universalUpload");
         if (!c.whileOut)
@@ -1614,9 +1622,8 @@ TEST_F(HomePanelsScreensTest, AMedicalAidCardIsSentAndToldOnlyAtTheSchoolItWasOp
 // While the save is out, Escape, Cancel and a click beside the dialog leave it open, so the
 // refusal that follows is said over what was typed; once it is in, Escape closes it again.
 TEST_F(HomePanelsScreensTest, AMedicalAidSaveOutHoldsTheDialogOpenUntilItsAnswer) {
-    MedicalAidDialog::show(0, "Anna Botha", {});
-    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()) != nullptr; }));
-    QPointer<MedicalAidDialog> dialog = qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget());
+    QPointer<MedicalAidDialog> dialog = openMedicalAid();
+    ASSERT_TRUE(dialog);
     dialog->field("Medical Aid Name")->setText("Bonitas");
     backend.reply("updateLearnerMedical", refused("Invalid learner"));
     backend.delay("updateLearnerMedical", 300);
@@ -1640,9 +1647,8 @@ TEST_F(HomePanelsScreensTest, AMedicalAidSaveOutHoldsTheDialogOpenUntilItsAnswer
 
 TEST_F(HomePanelsScreensTest, MedicalAidCancelKeepsTheRecordAndAbsenceFormFallsBackToDefaults) {
     const ParentsDetailsModel original = parents->parentRecord.get();
-    MedicalAidDialog::show(0, "Anna Botha", {});
-    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()) != nullptr; }));
-    auto *dialog = qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget());
+    auto *dialog = openMedicalAid();
+    ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->title(), "Edit Medical Aid Information for Anna Botha");
     dialog->field("Medical Aid Name")->setText("Bonitas");
     home_panels_screens_test_detail::button(dialog, "medicalAidCancel")->click();
@@ -1668,9 +1674,8 @@ TEST_F(HomePanelsScreensTest, MedicalAidCancelKeepsTheRecordAndAbsenceFormFallsB
 // The medical aid dialog is built of the kit's labelled fields and buttons, as the child's other
 // dialogs are: no bare system line edit beside its kit buttons.
 TEST_F(HomePanelsScreensTest, TheMedicalAidDialogIsBuiltOfTheKitsControls) {
-    MedicalAidDialog::show(0, "Anna Botha", {});
-    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()) != nullptr; }));
-    auto *dialog = qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget());
+    auto *dialog = openMedicalAid();
+    ASSERT_TRUE(dialog);
     for (const char *label : {"Medical Aid Name", "Contact Name", "Contact Number", "Schema"}) {
         auto *field = dialog->findChild<KTextField *>(QStringLiteral("medicalAid_") + QString::fromLatin1(label));
         ASSERT_TRUE(field) << label;
@@ -1716,9 +1721,8 @@ TEST_F(HomePanelsScreensTest, TheChildsDialogsTakeEnterAndTabInTheirOrder) {
             EXPECT_EQ(pressed.count(), i + 1 < fields.size() ? 0 : 1);
         }
     };
-    MedicalAidDialog::show(0, "Anna Botha", {});
-    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()) != nullptr; }));
-    QPointer<QWidget> medical = Navigator::instance().topWidget();
+    QPointer<QWidget> medical = openMedicalAid();
+    ASSERT_TRUE(medical);
     enterGoesOn(medical, {"medicalAid_Medical Aid Name", "medicalAid_Contact Name", "medicalAid_Contact Number", "medicalAid_Schema"},
                 "medicalAidSave");
     EXPECT_TRUE(testutil::waitForAnswers()); // the save it pressed ends
@@ -1735,8 +1739,8 @@ TEST_F(HomePanelsScreensTest, TheChildsDialogsTakeEnterAndTabInTheirOrder) {
     parents->parentRecord.set(ParentsDetailsModel::fromJson(parentJson()));
     backend.reply("updateParentDetails", Json{{"success", true}, {"data", Json{{"success", true}}}});
     fireAndForget(CompleteProfileDialog::ask(false), "profile");
-    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<CompleteProfileDialog *>(Navigator::instance().topWidget()) != nullptr; }));
-    QPointer<QWidget> profile = Navigator::instance().topWidget();
+    QPointer<QWidget> profile = dialogOnTop<CompleteProfileDialog>();
+    ASSERT_TRUE(profile);
     enterGoesOn(profile, {"profileFirstName", "profileSurname", "profileEmail", "profileCell"}, "completeProfileSave");
     EXPECT_TRUE(testutil::waitUntil([this] { return backend.count("updateParentDetails") == 1; })) << "Enter in the cell number saved nothing";
     testutil::waitUntil([&] { return !profile || !profile->isVisible(); }, 3000);
@@ -1807,8 +1811,8 @@ TEST_F(HomePanelsScreensTest, AbsenceFormMakesThePicturePreviewOnceAtItsShownSiz
 TEST_F(HomePanelsScreensTest, AlternatePickupDialogChecksTheIdAndStaysOpenWhenRefused) {
     ParentsPanel *panel = openParents();
     fireAndForget(panel->showAlternatePickupDialog(1), "alternate");
-    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget()) != nullptr; }));
-    auto *dialog = qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget());
+    auto *dialog = dialogOnTop<CreateAlternateAuthDialog>();
+    ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->findChild<QLabel *>("alternateFor")->text(), "For Ben Botha");
     EXPECT_EQ(dialog->dayCount(), 1);
     QLineEdit *id = dialog->field("alternateIdNumber");
@@ -1855,8 +1859,8 @@ TEST_F(HomePanelsScreensTest, AlternatePickupDialogChecksTheIdAndStaysOpenWhenRe
 
     // Otherwise Escape answers as "Cancel".
     fireAndForget(panel->showAlternatePickupDialog(1), "alternate");
-    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget()) != nullptr; }));
-    dialog = qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget());
+    dialog = dialogOnTop<CreateAlternateAuthDialog>();
+    ASSERT_TRUE(dialog);
     QTest::keyClick(dialog->field("alternateName"), Qt::Key_Escape);
     EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget()) == nullptr; }));
     EXPECT_EQ(backend.count("createAlternatePickupAuth"), 2);
@@ -1873,8 +1877,8 @@ TEST_F(HomePanelsScreensTest, AnAuthorizationIsSentAndToldOnlyAtTheSchoolItOpene
         signIn(QString::fromLatin1(kToken), opened);
         toaster.shown.clear();
         fireAndForget(panel->showAlternatePickupDialog(1), "alternate");
-        ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget()) != nullptr; }));
-        QPointer<CreateAlternateAuthDialog> dialog = qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget());
+        QPointer<CreateAlternateAuthDialog> dialog = dialogOnTop<CreateAlternateAuthDialog>();
+        ASSERT_TRUE(dialog);
         QTest::keyClicks(dialog->field("alternateName"), "Sarah Nkosi");
         QTest::keyClicks(dialog->field("alternateIdNumber"), "8001015009087");
         backend.reply("createAlternatePickupAuth", ok(Json{{"auth_id", 9}}));
@@ -1904,8 +1908,8 @@ TEST_F(HomePanelsScreensTest, AnAuthorizationWithoutAReplyIsNotReportedAsFailed)
     ParentsPanel *panel = openParents();
     HttpService::instance().options().receiveTimeoutMs = 300;
     fireAndForget(panel->showAlternatePickupDialog(1), "alternate");
-    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget()) != nullptr; }));
-    auto *dialog = qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget());
+    auto *dialog = dialogOnTop<CreateAlternateAuthDialog>();
+    ASSERT_TRUE(dialog);
     QTest::keyClicks(dialog->field("alternateIdNumber"), "8001015009087");
     QTest::keyClicks(dialog->field("alternateName"), "Sarah Nkosi");
     StandInReply slow = StandInReply::json(ok(Json{{"auth_id", 9}}));
@@ -1953,8 +1957,8 @@ TEST_F(HomePanelsScreensTest, AnAuthorizationOnItsWayClosesOnlyItsOwnDialog) {
         SCOPED_TRACE(c.what);
         toaster.shown.clear();
         fireAndForget(panel->showAlternatePickupDialog(1), "alternate");
-        ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget()) != nullptr; }));
-        QPointer<CreateAlternateAuthDialog> dialog = qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget());
+        QPointer<CreateAlternateAuthDialog> dialog = dialogOnTop<CreateAlternateAuthDialog>();
+        ASSERT_TRUE(dialog);
         QTest::keyClicks(dialog->field("alternateName"), "Sarah Nkosi");
         QTest::keyClicks(dialog->field("alternateIdNumber"), "8001015009087");
         backend.reply("createAlternatePickupAuth", ok(Json{{"auth_id", 9}}));
