@@ -97,6 +97,22 @@ protected:
         return call(fields);
     }
 
+    // A message by the parent Sarah Adams held for the moderator of the class chat (room 12 at
+    // school 501): its pending id.
+    QString holdInTheClassChat(const char *text) {
+        const Answer held = chat({{"path", "chat_submitPendingMessage"}, {"room_id", "12"}, {"sender_id", "3004"},
+                                  {"sender_name", "Sarah Adams"}, {"sender_role", "parent"}, {"message_text", text}});
+        EXPECT_EQ(held.body.value("success", false), true) << held.body.dump();
+        return QString::number(held.body["data"]["pending_id"].get<qint64>());
+    }
+    // Whether the held message `id` still waits in the class chat's queue, as its moderator reads it.
+    bool waitsInTheClassChat(const QString &id) {
+        const Answer listed = chat({{"path", "chat_getPendingMessages"}, {"teacher_id", "1001"}, {"room_id", "12"}, {"school_id", "501"}});
+        for (const Json &h : listed.body["pending_messages"])
+            if (h["pending_id"].dump() == id.toStdString())
+                return true;
+        return false;
+    }
     // The sample session of a user: the sample accounts' and those the fixture holds for the
     // school's other people (empty for anyone else).
     static QString sessionOf(const QString &uid) {
@@ -3177,16 +3193,8 @@ TEST_F(SampleBackendTest, AHeldPictureInTheQueueIsTheStoredOne) {
 // A held message is decided only by a moderator of its room at the room's school: a decision sent
 // under another school, or by a user who moderates none of it, was taken.
 TEST_F(SampleBackendTest, AHeldMessageIsDecidedOnlyByItsRoomsModeratorAtItsSchool) {
-    const Answer held = chat({{"path", "chat_submitPendingMessage"}, {"room_id", "12"}, {"sender_id", "3004"},
-                              {"sender_name", "Sarah Adams"}, {"sender_role", "parent"}, {"message_text", "Is Friday a half day?"}});
-    const QString id = QString::number(held.body["data"]["pending_id"].get<qint64>());
-    const auto waiting = [&] {
-        const Answer listed = chat({{"path", "chat_getPendingMessages"}, {"teacher_id", "1001"}, {"room_id", "12"}, {"school_id", "501"}});
-        for (const Json &h : listed.body["pending_messages"])
-            if (h["pending_id"].dump() == id.toStdString())
-                return true;
-        return false;
-    };
+    const QString id = holdInTheClassChat("Is Friday a half day?");
+    const auto waiting = [&] { return waitsInTheClassChat(id); };
     const QList<QPair<QString, QString>> refusedAs[] = {
         {{"message_id", id}, {"moderator_id", "1001"}, {"SID", "502"}},
         {{"message_id", id}, {"moderator_id", "1002"}, {"SID", "501"}},
@@ -3234,16 +3242,8 @@ TEST_F(SampleBackendTest, APrivateReplyIsARoomOfItsTwoPeopleOnly) {
 // A held message answered privately is its room's moderator's to take: anyone signed in, or the
 // moderator under another school, cleared it from the queue by opening a private chat for it.
 TEST_F(SampleBackendTest, AHeldMessageIsAnsweredPrivatelyOnlyByItsRoomsModerator) {
-    const Answer held = chat({{"path", "chat_submitPendingMessage"}, {"room_id", "12"}, {"sender_id", "3004"},
-                              {"sender_name", "Sarah Adams"}, {"sender_role", "parent"}, {"message_text", "Can we talk?"}});
-    const QString id = QString::number(held.body["data"]["pending_id"].get<qint64>());
-    const auto waiting = [&] {
-        const Answer listed = chat({{"path", "chat_getPendingMessages"}, {"teacher_id", "1001"}, {"room_id", "12"}, {"school_id", "501"}});
-        for (const Json &h : listed.body["pending_messages"])
-            if (h["pending_id"].dump() == id.toStdString())
-                return true;
-        return false;
-    };
+    const QString id = holdInTheClassChat("Can we talk?");
+    const auto waiting = [&] { return waitsInTheClassChat(id); };
     const auto reply = [&](const char *teacher, const char *school) {
         return chat({{"path", "chat_createPrivateChat"}, {"pending_id", id}, {"teacher_id", teacher}, {"teacher_name", "Staff"},
                      {"parent_room_id", "12"}, {"other_user_id", "3004"}, {"other_user_name", "Sarah Adams"},
@@ -6020,17 +6020,9 @@ TEST_F(SampleBackendTest, TheSchoolsPaymentPlansAreTheFeeOfficesOnly) {
 // A held message is decided by the signed-in moderator, whoever the request names: a parent's
 // session approved the class chat's held message by naming its moderator.
 TEST_F(SampleBackendTest, AHeldMessageIsDecidedByTheSignedInModerator) {
-    const Answer held = chat({{"path", "chat_submitPendingMessage"}, {"room_id", "12"}, {"sender_id", "3004"},
-                              {"sender_name", "Sarah Adams"}, {"sender_role", "parent"}, {"message_text", "Is the bus late?"}});
-    ASSERT_EQ(held.body.value("success", false), true) << held.body.dump();
-    const QString id = QString::number(held.body["data"]["pending_id"].get<qint64>());
-    const auto waiting = [&] {
-        const Answer listed = chat({{"path", "chat_getPendingMessages"}, {"teacher_id", "1001"}, {"room_id", "12"}, {"school_id", "501"}});
-        for (const Json &h : listed.body["pending_messages"])
-            if (h["pending_id"].dump() == id.toStdString())
-                return true;
-        return false;
-    };
+    const QString id = holdInTheClassChat("Is the bus late?");
+    ASSERT_FALSE(HasFailure());
+    const auto waiting = [&] { return waitsInTheClassChat(id); };
     ASSERT_TRUE(waiting());
     for (const char *token : {"sample-session-parent-1003", "sample-session-newteacher-1002", "sample-session-guess"}) {
         EXPECT_EQ(chat({{"path", "chat_moderateMessage"}, {"action", "approve"}, {"message_id", id}, {"moderator_id", "1001"},
