@@ -95,6 +95,13 @@ QCoro::Task<UniversalPermissionManager::ReminderChoice> remind(int) {
     ++reminders;
     co_return UniversalPermissionManager::ReminderChoice::NotNow;
 }
+// The teacher role (2) as the role lists hold it.
+RolesModel teacherRole() {
+    RolesModel teacher;
+    teacher.RoleID = "2";
+    teacher.RolDesc = "Teacher";
+    return teacher;
+}
 } // namespace home_screens_test_detail
 
 class HomeScreensTest : public ChannelsFixture {
@@ -119,6 +126,21 @@ protected:
         EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<T *>(Navigator::instance().currentPage()) != nullptr; }))
             << Navigator::instance().currentRoute().toStdString();
         return qobject_cast<T *>(Navigator::instance().currentPage());
+    }
+    // The home page shown in a window of `size`, its drawer open and shown: the page's bar, null
+    // (a failure added) when the page or its drawer did not come.
+    CustomAppBar *homeWithTheDrawerOpen(QSize size) {
+        showAppOn(host, size.width(), size.height());
+        Home *home = open<Home>("/homeSR");
+        auto *frame = home ? home->findChild<CustomAppBar *>() : nullptr;
+        EXPECT_TRUE(frame);
+        if (!frame)
+            return nullptr;
+        frame->openDrawer();
+        QWidget *drawer = frame->drawer();
+        EXPECT_TRUE(drawer && testutil::waitUntil([drawer] { return drawer->isVisible(); }));
+        QCoreApplication::processEvents();
+        return drawer ? frame : nullptr;
     }
     QWidget host;
 };
@@ -769,16 +791,10 @@ TEST_F(HomeScreensTest, ALongMenuNameInTheDrawerGoesOnOverLines) {
     PageFrameEnv::hooks().drawerMenu = [](QWidget *parent) -> QWidget * { return new DrawerMenuList(parent); };
     for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
         SCOPED_TRACE(size.width());
-        showAppOn(host, size.width(), size.height());
-        Home *home = open<Home>("/homeSR");
-        ASSERT_TRUE(home);
-        auto *frame = home->findChild<CustomAppBar *>();
+        CustomAppBar *frame = homeWithTheDrawerOpen(size);
         ASSERT_TRUE(frame);
-        frame->openDrawer();
-        auto *drawer = home->findChild<QWidget *>(QStringLiteral("appDrawer"));
-        ASSERT_TRUE(drawer);
-        ASSERT_TRUE(testutil::waitUntil([drawer] { return drawer->isVisible(); }));
-        QCoreApplication::processEvents();
+        QWidget *drawer = frame->drawer();
+        ASSERT_EQ(drawer->objectName(), "appDrawer");
         QStringList past;
         for (QToolButton *row : drawer->findChildren<QToolButton *>())
             if (row->isVisible() && row->mapTo(drawer, QPoint(row->width(), 0)).x() > drawer->width())
@@ -815,15 +831,9 @@ TEST_F(HomeScreensTest, TheDrawersLastRowsAreReachedWholeInASmallWindow) {
     PageFrameEnv::hooks().drawerMenu = [](QWidget *parent) -> QWidget * { return new DrawerMenuList(parent); };
     for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
         SCOPED_TRACE(size.width());
-        showAppOn(host, size.width(), size.height());
-        Home *home = open<Home>("/homeSR");
-        ASSERT_TRUE(home);
-        auto *frame = home->findChild<CustomAppBar *>();
+        CustomAppBar *frame = homeWithTheDrawerOpen(size);
         ASSERT_TRUE(frame);
-        frame->openDrawer();
         QWidget *drawer = frame->drawer();
-        ASSERT_TRUE(testutil::waitUntil([drawer] { return drawer->isVisible(); }));
-        QCoreApplication::processEvents();
         auto *scroll = drawer->findChild<QScrollArea *>();
         ASSERT_TRUE(scroll);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
@@ -957,9 +967,7 @@ TEST_F(HomeScreensTest, RoleGrantPreselectsGrantedEntriesAndSendsTheSelection) {
     all[2]["mStatus"] = "1";
     backend.reply("getAllMenus", Json{{"success", true}, {"data", all}});
     backend.reply("addGroupPerm", Json{{"success", true}});
-    RolesModel teacher;
-    teacher.RoleID = "2";
-    teacher.RolDesc = "Teacher";
+    const RolesModel teacher = home_screens_test_detail::teacherRole();
     c.selectedRole.set(teacher);
     auto *page = open<MenuAssign>("/menuAssign");
     ASSERT_TRUE(page);
@@ -989,9 +997,7 @@ TEST_F(HomeScreensTest, AGrantWithoutAReplyIsNotCalledFailed) {
     StandInReply cut = StandInReply::json(Json{{"success", true}});
     cut.truncate = true;
     backend.replySequence("addGroupPerm", {cut});
-    RolesModel teacher;
-    teacher.RoleID = "2";
-    teacher.RolDesc = "Teacher";
+    const RolesModel teacher = home_screens_test_detail::teacherRole();
     c.selectedRole.set(teacher);
     auto *page = open<MenuAssign>("/menuAssign");
     ASSERT_TRUE(page);
@@ -1022,9 +1028,7 @@ TEST_F(HomeScreensTest, AGrantAnsweredAfterASignOutOrASchoolSwitchMovesAndTellsN
                  {"signed out", true, false, true},
                  {"signed out, refused", true, false, false},
                  {"another school", false, true, true}};
-    RolesModel teacher;
-    teacher.RoleID = "2";
-    teacher.RolDesc = "Teacher";
+    const RolesModel teacher = home_screens_test_detail::teacherRole();
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
         KvStore::instance().setString("TOKEN", kToken);
@@ -1091,9 +1095,7 @@ TEST_F(HomeScreensTest, AMenuCardSaysWhetherItsEntryIsGranted) {
     all[0]["displayMenu"][0]["mStatus"] = "1"; // My Classes: granted
     all[2]["overrideRole"] = "2";               // Elections: compulsory for teachers
     backend.reply("getAllMenus", Json{{"success", true}, {"data", all}});
-    RolesModel teacher;
-    teacher.RoleID = "2";
-    teacher.RolDesc = "Teacher";
+    const RolesModel teacher = home_screens_test_detail::teacherRole();
     c.selectedRole.set(teacher);
     auto *page = open<MenuAssign>("/menuAssign");
     ASSERT_TRUE(page);
@@ -1135,9 +1137,7 @@ TEST_F(HomeScreensTest, AMenuCardSaysWhetherItsEntryIsGranted) {
 TEST_F(HomeScreensTest, TheAssignLegendsCirclesShowOnTheBar) {
     auto &c = enter("1");
     backend.reply("getAllMenus", Json{{"success", true}, {"data", home_screens_test_detail::sampleMenu()}});
-    RolesModel teacher;
-    teacher.RoleID = "2";
-    teacher.RolDesc = "Teacher";
+    const RolesModel teacher = home_screens_test_detail::teacherRole();
     c.selectedRole.set(teacher);
     host.resize(800, 600);
     auto *page = open<MenuAssign>("/menuAssign");
@@ -1181,9 +1181,7 @@ TEST_F(HomeScreensTest, AddWaitsForBothCataloguesAndAFailedOneSaysSoUntilRetried
         {"main server error", StandInReply::json(Json{{"success", false}}, 500), portalOk},
     };
     backend.reply("addGroupPerm", Json{{"success", true}});
-    RolesModel teacher;
-    teacher.RoleID = "2";
-    teacher.RolDesc = "Teacher";
+    const RolesModel teacher = home_screens_test_detail::teacherRole();
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
         StandInReply mainReply = k.main, portalReply = k.portal;
@@ -1697,9 +1695,7 @@ TEST_F(HomeScreensTest, RetryOnTheAssignCataloguesHandsTheKeyboardToTheFirstCard
     backend.replyWith("getAllMenus", [&](const StandInRequest &r) {
         return failing && r.field("adminPortal") != QLatin1String("1") ? refused : ok;
     });
-    RolesModel teacher;
-    teacher.RoleID = "2";
-    teacher.RolDesc = "Teacher";
+    const RolesModel teacher = home_screens_test_detail::teacherRole();
     c.selectedRole.set(teacher);
     auto *page = open<MenuAssign>("/menuAssign");
     ASSERT_TRUE(page);
