@@ -174,6 +174,46 @@ protected:
                       ok(Json::array({Json{{"id", "1"}, {"ActivityID", "31"}, {"LearnerID", "T2"}, {"CriterionID", "8"},
                                            {"RawMark", "-1"}, {"Datayear", "2026"}, {"SID", "501"}}})));
     }
+    // A record's deletion pressed from the keyboard, and where the keyboard is to land then: the
+    // control `then` of record `at` (the page's own `then` when `at` is 0), `left` read again after it.
+    struct KeyboardDelete {
+        int deleted;
+        Json left;
+        const char *then;
+        int at;
+    };
+    // Each of `cases` in turn on `page`, pushed in the window: Space on the record's `deleteName`
+    // control, then the dialog's Delete, `readAction` answering `left`; `shown` says how many
+    // records the page lists. The keyboard lands where the case says.
+    template <class Page, class Shown>
+    void deleteFromTheKeyboard(Page *page, Shown shown, const char *deleteName, const char *readAction,
+                               std::initializer_list<KeyboardDelete> cases) {
+        fireAndForget(Navigator::instance().push([page] { return page; }), "delete from the keyboard");
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        const auto control = [&](const char *name, int id) -> QWidget * {
+            for (QWidget *w : page->template findChildren<QWidget *>(QString::fromLatin1(name)))
+                if (w->property(KeyboardKeeper::kKey) == QVariant(id) && w->isVisibleTo(page))
+                    return w;
+            return nullptr;
+        };
+        for (const KeyboardDelete &c : cases) {
+            SCOPED_TRACE(c.deleted);
+            QWidget *del = nullptr;
+            ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && (del = control(deleteName, c.deleted)) && del->isVisible(); }));
+            del->setFocus();
+            backend.reply(readAction, ok(c.left));
+            QTest::keyClick(del, Qt::Key_Space);
+            ASSERT_TRUE(press("marksDialogDelete"));
+            ASSERT_TRUE(testutil::waitUntil([&] { return shown(*page) == qsizetype(c.left.size()) && !page->isLoading(); }));
+            // A rebuilt list's controls are shown by a queued call of their layout.
+            QWidget *expected = nullptr;
+            ASSERT_TRUE(testutil::waitUntil(
+                [&] { return (expected = c.at ? control(c.then, c.at) : page->template findChild<QWidget *>(c.then)); }));
+            EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == expected; }))
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("nothing"));
+        }
+    }
     std::unique_ptr<MarksV2Page> openCapture() {
         auto page = std::make_unique<MarksV2Page>();
         page->resize(1000, 760);
@@ -3076,40 +3116,12 @@ TEST_F(MarksPagesTest, MarkSetupDeleteFromTheKeyboardLeavesItOnTheNextSubjectsBo
     const Json robotics = subject(11, 90, "Robotics", 10, 1), drama = subject(2, 91, "Drama", 10, 1), coding = subject(13, 92, "Coding", 10, 1);
     backend.reply("getSubjectsPerSchool", ok(Json::array({robotics, drama, coding})));
     backend.reply("deleteCustomSubject", Json{{"success", true}});
-    auto *page = new MarkSetupPage(Json{{"grade", "10"}, {"className", "10A"}});
-    fireAndForget(Navigator::instance().push([page] { return page; }), "mark setup");
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    const auto control = [&](const char *name, int id) -> QWidget * {
-        for (QWidget *w : page->findChildren<QWidget *>(QString::fromLatin1(name)))
-            if (w->property(KeyboardKeeper::kKey) == QVariant(id) && w->isVisibleTo(page))
-                return w;
-        return nullptr;
-    };
-    struct Case {
-        int deleted;
-        Json left;        // the subjects read again after it
-        const char *then; // the control with the keyboard then, of subject `at`
-        int at;
-    };
-    const Case cases[] = {{2, Json::array({robotics, coding}), "markSetupTick", 13},
-                          {13, Json::array({robotics}), "markSetupTick", 11},
-                          {11, Json::array(), "markSetupAddCustom", 0}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.deleted);
-        QWidget *del = nullptr;
-        ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && (del = control("markSetupDeleteSubject", c.deleted)) && del->isVisible(); }));
-        del->setFocus();
-        backend.reply("getSubjectsPerSchool", ok(c.left));
-        QTest::keyClick(del, Qt::Key_Space);
-        ASSERT_TRUE(press("marksDialogDelete"));
-        ASSERT_TRUE(testutil::waitUntil([&] { return page->subjects().size() == qsizetype(c.left.size()) && !page->isLoading(); }));
-        // A rebuilt list's controls are shown by a queued call of their layout.
-        QWidget *expected = nullptr;
-        ASSERT_TRUE(testutil::waitUntil([&] { return (expected = c.at ? control(c.then, c.at) : page->findChild<QWidget *>(c.then)); }));
-        EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == expected; }))
-            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("nothing"));
-    }
+    ASSERT_NO_FATAL_FAILURE(deleteFromTheKeyboard(new MarkSetupPage(Json{{"grade", "10"}, {"className", "10A"}}),
+                                                  [](const MarkSetupPage &p) { return p.subjects().size(); }, "markSetupDeleteSubject",
+                                                  "getSubjectsPerSchool",
+                                                  {{2, Json::array({robotics, coding}), "markSetupTick", 13},
+                                                   {13, Json::array({robotics}), "markSetupTick", 11},
+                                                   {11, Json::array(), "markSetupAddCustom", 0}}));
     EXPECT_EQ(backend.count("deleteCustomSubject"), 3);
 }
 
@@ -3123,39 +3135,11 @@ TEST_F(MarksPagesTest, TaskManagementDeleteFromTheKeyboardLeavesItOnTheNextTasks
     const Json test = criterion(1, 7, "Test 1", 30, 50), exam = criterion(2, 9, "Exam", 40, 100), project = criterion(3, 11, "Project", 30, 100);
     backend.reply("getSubjectCriteriaV2", ok(Json::array({test, exam, project})));
     backend.reply("deleteSubjectCriterion", Json{{"success", true}});
-    auto *page = new TaskManagementPage(maths, "Grade 10");
-    fireAndForget(Navigator::instance().push([page] { return page; }), "tasks");
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    const auto control = [&](const char *name, int criterionId) -> QWidget * {
-        for (QWidget *w : page->findChildren<QWidget *>(QString::fromLatin1(name)))
-            if (w->property(KeyboardKeeper::kKey) == QVariant(criterionId) && w->isVisibleTo(page))
-                return w;
-        return nullptr;
-    };
-    struct Case {
-        int deleted;
-        Json left;
-        const char *then; // the control with the keyboard then, of task `at`
-        int at;
-    };
-    const Case cases[] = {{9, Json::array({test, project}), "taskCard", 11}, {11, Json::array({test}), "taskCard", 7},
-                          {7, Json::array(), "taskAdd", 0}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.deleted);
-        QWidget *del = nullptr;
-        ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && (del = control("taskDelete", c.deleted)) && del->isVisible(); }));
-        del->setFocus();
-        backend.reply("getSubjectCriteriaV2", ok(c.left));
-        QTest::keyClick(del, Qt::Key_Space);
-        ASSERT_TRUE(press("marksDialogDelete"));
-        ASSERT_TRUE(testutil::waitUntil([&] { return page->tasks().size() == qsizetype(c.left.size()) && !page->isLoading(); }));
-        // A rebuilt list's controls are shown by a queued call of their layout.
-        QWidget *expected = nullptr;
-        ASSERT_TRUE(testutil::waitUntil([&] { return (expected = c.at ? control(c.then, c.at) : page->findChild<QWidget *>(c.then)); }));
-        EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == expected; }))
-            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("nothing"));
-    }
+    ASSERT_NO_FATAL_FAILURE(deleteFromTheKeyboard(new TaskManagementPage(maths, "Grade 10"),
+                                                  [](const TaskManagementPage &p) { return p.tasks().size(); }, "taskDelete",
+                                                  "getSubjectCriteriaV2",
+                                                  {{9, Json::array({test, project}), "taskCard", 11}, {11, Json::array({test}), "taskCard", 7},
+                                                   {7, Json::array(), "taskAdd", 0}}));
     EXPECT_EQ(backend.count("deleteSubjectCriterion"), 3);
 }
 
