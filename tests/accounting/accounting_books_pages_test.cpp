@@ -82,6 +82,45 @@ protected:
         EXPECT_TRUE(testutil::waitUntil([&] { return (d = KitModal::top<T>()) != nullptr; }));
         return d;
     }
+    // The choice list `Page` reads from `action` for its add dialog, refused and then not answered:
+    // the dialog offers only its first entry and says so (`failedName`), with nothing unnamed;
+    // Retry (`retryName`) reads `next`, whose one entry is then shown as `shownAs`, and the word
+    // goes. `forget` empties the list read before the next case.
+    struct ChoiceList {
+        const char *action, *choice, *failedName, *retryName, *next, *shownAs;
+    };
+    template <class Page, class Dialog>
+    void choicesThatCouldNotBeLoaded(const ChoiceList &list, const std::function<void()> &forget) {
+        for (const bool refused : {true, false}) {
+            SCOPED_TRACE(refused ? "refused" : "no answer");
+            if (refused)
+                backend.reply(list.action, js(R"({"success":false,"desc":"No access"})"));
+            else
+                backend.replyRaw(list.action, 500, "down", "text/plain");
+            const int asked = backend.count(list.action);
+            Page page;
+            page.show();
+            ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && backend.count(list.action) == asked + 1; }));
+            fireAndForget(Dialog::open(std::nullopt), QStringLiteral("add"));
+            auto *add = waitDialog<Dialog>();
+            ASSERT_TRUE(add);
+            auto *choice = find<QComboBox>(add, list.choice);
+            auto *failed = find<QWidget>(add, list.failedName);
+            EXPECT_EQ(choice->count(), 1);
+            ASSERT_TRUE(failed);
+            EXPECT_TRUE(failed->isVisibleTo(add));
+            EXPECT_EQ(testutil::accessibilityProblems(add).join("\n").toStdString(), "");
+            // Retry: the entries read now fill the choice, and the message goes.
+            backend.reply(list.action, js(list.next));
+            find<QAbstractButton>(add, list.retryName)->click();
+            ASSERT_TRUE(testutil::waitUntil([&] { return choice->count() == 2; }));
+            EXPECT_EQ(choice->itemText(1), list.shownAs);
+            EXPECT_FALSE(failed->isVisibleTo(add));
+            KitModal::close(add);
+            ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<Dialog>() == nullptr; }));
+            forget();
+        }
+    }
 };
 
 TEST_F(AccountingBooksPagesTest, ChartGroupsSortsAndCounts) {
@@ -862,35 +901,10 @@ TEST_F(AccountingBooksPagesTest, BankEditKeepsAGlLinkTheChartDoesNotList) {
 // (optional)" with no word, so the account was created unlinked as if the chart had none to offer.
 TEST_F(AccountingBooksPagesTest, GlAccountsThatCouldNotBeLoadedAreSaidInTheBankDialog) {
     backend.reply("acc_getBankAccounts", js(R"({"success":true,"data":[]})"));
-    for (const bool refused : {true, false}) {
-        SCOPED_TRACE(refused ? "refused" : "no answer");
-        if (refused)
-            backend.reply("acc_getAccounts", js(R"({"success":false,"desc":"No access"})"));
-        else
-            backend.replyRaw("acc_getAccounts", 500, "down", "text/plain");
-        const int asked = backend.count("acc_getAccounts");
-        BankAccountsPage page;
-        page.show();
-        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && backend.count("acc_getAccounts") == asked + 1; }));
-        fireAndForget(BankAccountFormDialog::open(std::nullopt), QStringLiteral("add bank"));
-        auto *add = waitDialog<BankAccountFormDialog>();
-        ASSERT_TRUE(add);
-        auto *gl = find<QComboBox>(add, "bankGlAccount");
-        auto *failed = find<QWidget>(add, "bankGlAccountsFailed");
-        EXPECT_EQ(gl->count(), 1);
-        ASSERT_TRUE(failed);
-        EXPECT_TRUE(failed->isVisibleTo(add));
-        EXPECT_EQ(testutil::accessibilityProblems(add).join("\n").toStdString(), "");
-        // Retry: the accounts read now fill the choice, and the message goes.
-        backend.reply("acc_getAccounts", js(R"({"success":true,"data":[{"id":2,"account_code":"1100","account_name":"Bank","category":"asset"}]})"));
-        find<QAbstractButton>(add, "bankGlAccountsRetry")->click();
-        ASSERT_TRUE(testutil::waitUntil([&] { return gl->count() == 2; }));
-        EXPECT_EQ(gl->itemText(1), "1100 - Bank");
-        EXPECT_FALSE(failed->isVisibleTo(add));
-        KitModal::close(add);
-        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<BankAccountFormDialog>() == nullptr; }));
-        Di::find<AccountingBankingController>().chartOfAccounts.set(Json::array());
-    }
+    ASSERT_NO_FATAL_FAILURE((choicesThatCouldNotBeLoaded<BankAccountsPage, BankAccountFormDialog>(
+        {"acc_getAccounts", "bankGlAccount", "bankGlAccountsFailed", "bankGlAccountsRetry",
+         R"({"success":true,"data":[{"id":2,"account_code":"1100","account_name":"Bank","category":"asset"}]})", "1100 - Bank"},
+        [] { Di::find<AccountingBankingController>().chartOfAccounts.set(Json::array()); })));
     // Accounts that arrive while an edit is open show in it; the choice made is kept, and the
     // account's stored link stays offered.
     auto &c = Di::find<AccountingBankingController>();
@@ -1256,35 +1270,10 @@ TEST_F(AccountingBooksPagesTest, AccountEditKeepsATypeTheListDoesNotOffer) {
 
 TEST_F(AccountingBooksPagesTest, AccountTypesThatCouldNotBeLoadedAreSaidInTheAddDialog) {
     backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
-    for (const bool refused : {true, false}) {
-        SCOPED_TRACE(refused ? "refused" : "no answer");
-        if (refused)
-            backend.reply("acc_getAccountTypes", js(R"({"success":false,"desc":"No access"})"));
-        else
-            backend.replyRaw("acc_getAccountTypes", 500, "down", "text/plain");
-        const int asked = backend.count("acc_getAccountTypes");
-        ChartOfAccountsPage page;
-        page.show();
-        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && backend.count("acc_getAccountTypes") == asked + 1; }));
-        fireAndForget(AccountFormDialog::open(std::nullopt), QStringLiteral("add"));
-        auto *add = waitDialog<AccountFormDialog>();
-        ASSERT_TRUE(add);
-        auto *types = find<QComboBox>(add, "accountType");
-        auto *failed = find<QWidget>(add, "accountTypesFailed");
-        EXPECT_EQ(types->count(), 1);
-        ASSERT_TRUE(failed);
-        EXPECT_TRUE(failed->isVisibleTo(add));
-        EXPECT_EQ(testutil::accessibilityProblems(add).join("\n").toStdString(), "");
-        // Retry: the types read now fill the choice, and the message goes.
-        backend.reply("acc_getAccountTypes", js(R"({"success":true,"data":[{"id":4,"name":"Income","category":"income"}]})"));
-        find<QAbstractButton>(add, "accountTypesRetry")->click();
-        ASSERT_TRUE(testutil::waitUntil([&] { return types->count() == 2; }));
-        EXPECT_EQ(types->itemText(1), "Income (income)");
-        EXPECT_FALSE(failed->isVisibleTo(add));
-        KitModal::close(add);
-        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<AccountFormDialog>() == nullptr; }));
-        Di::find<AccountingController>().accountTypes.set(Json::array());
-    }
+    ASSERT_NO_FATAL_FAILURE((choicesThatCouldNotBeLoaded<ChartOfAccountsPage, AccountFormDialog>(
+        {"acc_getAccountTypes", "accountType", "accountTypesFailed", "accountTypesRetry",
+         R"({"success":true,"data":[{"id":4,"name":"Income","category":"income"}]})", "Income (income)"},
+        [] { Di::find<AccountingController>().accountTypes.set(Json::array()); })));
     // Types that arrive while the dialog is open show in it, the choice made kept.
     auto &c = Di::find<AccountingController>();
     c.accountTypes.set(js(R"([{"id":4,"name":"Income","category":"income"}])"));
