@@ -148,7 +148,11 @@ protected:
     // The real navigator drawing its pages and pop-ups in `host`, shown at 900x700.
     void showWithNavigator(QWidget &host) {
         useRealNavigator();
-        host.resize(900, 700);
+        hostPages(host);
+    }
+    // The navigator's pages and pop-ups drawn in `host`, shown at `size`, without animations.
+    static void hostPages(QWidget &host, QSize size = QSize(900, 700)) {
+        host.resize(size);
         host.show();
         Navigator::setAnimationsEnabled(false);
         Navigator::instance().setHost(&host);
@@ -175,10 +179,7 @@ protected:
     }
     // Opens the event's add-task dialog in a shown window (`host`); null when it did not open.
     QWidget *openAddTaskDialog(ActEvents &page, QWidget &host) {
-        host.resize(900, 700);
-        host.show();
-        Navigator::setAnimationsEnabled(false);
-        Navigator::instance().setHost(&host);
+        hostPages(host);
         page.showAddTaskDialog("12");
         QWidget *dialog = nullptr;
         testutil::waitUntil([&] {
@@ -776,10 +777,7 @@ TEST_F(ActivityPages, AddTaskRefusesATitleOrDescriptionOfBlanks) {
 TEST_F(ActivityPages, TasksThatCouldNotBeReadAreNotNoTasks) {
     using namespace pages_test_detail;
     QWidget host;
-    host.resize(900, 700);
-    host.show();
-    Navigator::setAnimationsEnabled(false);
-    Navigator::instance().setHost(&host);
+    hostPages(host);
     backend.reply("getActivitiesTasks", Json(), 500);
     ActEvents page;
     page.openTasks(ActivitiesModel::fromJson(event("12", "Gala", "2026-03-04 08:00:00", "2026-03-04 12:00:00")));
@@ -814,10 +812,7 @@ TEST_F(ActivityPages, TasksThatCouldNotBeReadAreNotNoTasks) {
 TEST_F(ActivityPages, ATaskToggleSendsOnceAndSaysWhenNotTaken) {
     using namespace pages_test_detail;
     QWidget host;
-    host.resize(900, 700);
-    host.show();
-    Navigator::setAnimationsEnabled(false);
-    Navigator::instance().setHost(&host);
+    hostPages(host);
     backend.reply("getActivitiesTasks", ok(Json::array({Json{{"ID", "1"}, {"title", "Chairs"}, {"status", "0"}}})));
     ActEvents page;
     page.openTasks(ActivitiesModel::fromJson(event("12", "Gala", "2026-03-04 08:00:00", "2026-03-04 12:00:00")));
@@ -884,10 +879,7 @@ TEST_F(ActivityPages, ATaskToggleSendsOnceAndSaysWhenNotTaken) {
 TEST_F(ActivityPages, ATaskChangeOutWhenTheEventsPageIsLeftStillSaysWhatBecameOfIt) {
     using namespace pages_test_detail;
     QWidget host;
-    host.resize(900, 700);
-    host.show();
-    Navigator::setAnimationsEnabled(false);
-    Navigator::instance().setHost(&host);
+    hostPages(host);
     TeachersModel teacher;
     teacher.id = "3001";
     teacher.fullName = "Thandi Mokoena";
@@ -1072,10 +1064,7 @@ TEST_F(ActivityPages, TheKeyboardStaysOnATaskToggled) {
 TEST_F(ActivityPages, TaskTogglesAreSaidWithTheirTask) {
     using namespace pages_test_detail;
     QWidget host;
-    host.resize(900, 700);
-    host.show();
-    Navigator::setAnimationsEnabled(false);
-    Navigator::instance().setHost(&host);
+    hostPages(host);
     backend.reply("getActivitiesTasks", ok(Json::array({Json{{"ID", "1"}, {"title", "Chairs"}, {"status", "1"}},
                                                         Json{{"ID", "2"}, {"title", "Sound"}, {"status", "0"}},
                                                         Json{{"ID", "3"}, {"status", "0"}}})));
@@ -2535,10 +2524,7 @@ TEST_F(ActivityPages, AFailedMembershipReadOffersNoApplication) {
 // The member's gym code opens the door: the pop-up shows it, the console only notes the press.
 TEST_F(ActivityPages, TheGymCodeIsShownButNeverWrittenToTheConsole) {
     QWidget host;
-    host.resize(900, 700);
-    host.show();
-    Navigator::setAnimationsEnabled(false);
-    Navigator::instance().setHost(&host);
+    hostPages(host);
     backend.reply("gymVisits", ok(Json::array()));
     backend.reply("gymMember", ok(Json{{"ID", "17"}, {"Status", "1"}}));
     AccessControlPage page;
@@ -3665,10 +3651,7 @@ TEST_F(ActivityPages, AScanEndedAfterASchoolSwitchRecordsNoAttendance) {
 TEST_F(ActivityPages, ALongEventNameIsNotCutInTheTicketSale) {
     useRealNavigator();
     QWidget host;
-    host.resize(800, 600);
-    host.show();
-    Navigator::setAnimationsEnabled(false);
-    Navigator::instance().setHost(&host);
+    hostPages(host, QSize(800, 600));
     const std::string longText = "Grade twelve farewell gala dinner, prize giving and awards evening for parents, learners and staff";
     fireAndForget(Navigator::instance().push([] { return new QWidget; }), "home");
     fireAndForget(CreateTicketDialog::open(ActivitiesModel::fromJson(pages_test_detail::event(
