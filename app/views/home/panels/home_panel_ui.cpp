@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "controllers/learners/class_controller.h"
+#include "controllers/learners/learner_photo.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
@@ -31,6 +32,7 @@
 #include "utils/top_snack_bar.h"
 #include "views/home/panels/panel_dialog_box.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/cards/k_card_name.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/k_small_spinner.h"
 #include "widgets/safe_image.h"
@@ -114,6 +116,16 @@ QWidget *HomePanelUi::learnerCardPlaceholder() {
         return static_cast<QWidget *>(box);
     };
     return SafeImage::asset(QStringLiteral("assets/images/only_logo_trans.png"), logo);
+}
+
+KCardName *HomePanelUi::learnerCard(const QColor &border, const QString &nameShown, const QString &numberShown, const QString &admissionNr,
+                                    std::function<void()> onLongPress, QWidget *parent) {
+    KCardNameOptions o;
+    o.widthCard = 156;
+    o.heightCard = 206;
+    o.onLongPress = std::move(onLongPress);
+    return new KCardName(border, {{{"title", "Name"}, {"desc", nameShown}}, {{"title", "AdminNr"}, {"desc", numberShown}}},
+                         admissionNr.isEmpty() ? QString() : getLearnerImage(admissionNr), learnerCardPlaceholder(), o, parent);
 }
 
 void HomePanelUi::closeDialogOf(const QWidget *content) { Navigator::instance().backFrom(content); }

@@ -13,6 +13,7 @@
 #include "core/json.h"
 
 class KButton;
+class KCardName;
 class QLabel;
 
 namespace HomePanelUi {
@@ -32,6 +33,11 @@ KButton *textButton(const QString &text, const QString &objectName, std::functio
 // What a learner card shows until the photo comes: the school logo, or a grey person icon when that
 // cannot be shown.
 QWidget *learnerCardPlaceholder();
+// A learner's card on a home panel: the name and admission number as shown over the learner's
+// photo (by `admissionNr`; none without one) at the panels' card size, the placeholder until it
+// comes; `onLongPress` runs on a long press. The caller names it and says what it offers.
+KCardName *learnerCard(const QColor &border, const QString &nameShown, const QString &numberShown, const QString &admissionNr,
+                       std::function<void()> onLongPress, QWidget *parent);
 
 // Closes the dialog that holds `content` when it is the top entry.
 void closeDialogOf(const QWidget *content);

@@ -15,7 +15,6 @@
 #include "controllers/home/parent_child_options.h"
 #include "controllers/identity/parents_controller.h"
 #include "controllers/learners/class_controller.h"
-#include "controllers/learners/learner_photo.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
@@ -242,20 +241,15 @@ void LearnerInfo::rebuildCard() {
     if (m_card)
         m_card->deleteLater();
     const LearnersModal me = learner();
-    QWidget *placeholder = HomePanelUi::learnerCardPlaceholder();
-    KCardNameOptions o;
-    o.widthCard = 156;
-    o.heightCard = 206;
     QPointer<LearnerInfo> self(this);
-    o.onLongPress = [self] {
+    const QString number = me.toelatingsnommer;
+    const QString name = me.fullName.isEmpty() ? QStringLiteral("N/A") : me.fullName;
+    const auto options = [self] {
         if (self)
             self->showLearnerOptionsDialog();
     };
-    const QString number = me.toelatingsnommer;
-    const QString name = me.fullName.isEmpty() ? QStringLiteral("N/A") : me.fullName;
-    auto *card = new KCardName(QColor::fromRgba(0xfff2f2f2),
-                               {{{"title", "Name"}, {"desc", name}}, {{"title", "AdminNr"}, {"desc", number.isEmpty() ? QStringLiteral("N/A") : number}}},
-                               number.isEmpty() ? QString() : getLearnerImage(number), placeholder, o, this);
+    KCardName *card = HomePanelUi::learnerCard(QColor::fromRgba(0xfff2f2f2), name, number.isEmpty() ? QStringLiteral("N/A") : number,
+                                               number, options, this);
     card->setObjectName(QStringLiteral("learnerInfoCard"));
     card->setAccessibleName(name);
     card->setToolTip(QStringLiteral("Press and hold, or Shift+Enter, for the learner's options"));

@@ -13,7 +13,6 @@
 #include "controllers/home/miscellaneous_controller.h"
 #include "controllers/home/parent_child_options.h"
 #include "controllers/identity/user_controller.h"
-#include "controllers/learners/learner_photo.h"
 #include "core/async.h"
 #include "core/di.h"
 #include "plugins/i_clipboard.h"
@@ -132,18 +131,13 @@ void LearnersPanel::rebuildCard() {
     if (m_card)
         m_card->deleteLater();
     const LearnersModal me = learner();
-    QWidget *placeholder = HomePanelUi::learnerCardPlaceholder();
-    KCardNameOptions o;
-    o.widthCard = 156;
-    o.heightCard = 206;
     QPointer<LearnersPanel> self(this);
-    o.onLongPress = [self] {
+    const QString number = me.toelatingsnommer.isNull() ? QString() : me.toelatingsnommer;
+    const auto showCode = [self] {
         if (self)
             self->showCodeDialog();
     };
-    const QString number = me.toelatingsnommer.isNull() ? QString() : me.toelatingsnommer;
-    m_card = new KCardName(QColor(0x32, 0x79, 0xB6), {{{"title", "Name"}, {"desc", me.fullName}}, {{"title", "AdminNr"}, {"desc", number}}},
-                           number.isEmpty() ? QString() : getLearnerImage(number), placeholder, o, this);
+    m_card = HomePanelUi::learnerCard(QColor(0x32, 0x79, 0xB6), me.fullName, number, number, showCode, this);
     m_card->setObjectName(QStringLiteral("learnerCard"));
     m_card->setAccessibleName(me.fullName.isEmpty() ? QStringLiteral("Learner card") : me.fullName);
     m_card->setToolTip(QStringLiteral("Press and hold, or Shift+Enter, to show your code"));
