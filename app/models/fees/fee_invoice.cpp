@@ -1,7 +1,7 @@
 #include "models/fees/fee_invoice.h"
 
 #include <QHash>
-#include "core/clock.h"
+#include "models/fees/invoice_aging.h"
 #include "utils/type_util.h"
 
 const RecordFields<FeeInvoice> &FeeInvoice::fields() {
@@ -65,23 +65,9 @@ QString FeeInvoice::getStatusDisplay() const {
 }
 
 qint64 FeeInvoice::getDaysOverdue() const {
-    if (dueDate.isNull())
-        return 0;
     if (status == QLatin1String("paid") || status == QLatin1String("cancelled"))
         return 0;
-    // A date alone is the start of that day in local time; a zone makes it a UTC moment.
-    const auto due = TypeUtil::parseDateTime(Json(dueDate));
-    if (!due)
-        return 0;
-    const qint64 days = due->msecsTo(Clock::now()) / 86400000; // truncated toward zero
-    return days > 0 ? days : 0;
+    return InvoiceAging::daysOverdue(dueDate);
 }
 
-QString FeeInvoice::getAgingDisplay() const {
-    const qint64 days = getDaysOverdue();
-    if (days == 0)
-        return QStringLiteral("Current");
-    if (days == 1)
-        return QStringLiteral("1 day overdue");
-    return QString::number(days) + QStringLiteral(" days overdue");
-}
+QString FeeInvoice::getAgingDisplay() const { return InvoiceAging::text(getDaysOverdue()); }

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <string>
 
-#include "core/clock.h"
+#include "models/fees/invoice_aging.h"
 #include "utils/type_util.h"
 
 void PaymentRecordRules::requireKeys(const Json &json, const char *record, std::initializer_list<const char *> keys) {
@@ -80,21 +80,10 @@ Json PaymentInvoiceModel::toJson() const {
 qint64 PaymentInvoiceModel::getDaysOverdue() const {
     if (hasStatus("PAID") || hasStatus("CANCELLED"))
         return 0;
-    const auto due = TypeUtil::parseDateTime(Json(dueDate));
-    if (!due)
-        return 0;
-    const qint64 days = due->msecsTo(Clock::now()) / 86400000; // whole days, truncated
-    return days > 0 ? days : 0;
+    return InvoiceAging::daysOverdue(dueDate);
 }
 
-QString PaymentInvoiceModel::getAgingDisplay() const {
-    const qint64 days = getDaysOverdue();
-    if (days == 0)
-        return QStringLiteral("Current");
-    if (days == 1)
-        return QStringLiteral("1 day overdue");
-    return QString::number(days) + QStringLiteral(" days overdue");
-}
+QString PaymentInvoiceModel::getAgingDisplay() const { return InvoiceAging::text(getDaysOverdue()); }
 
 QString PaymentInvoiceModel::getAgingColorHex() const {
     const qint64 days = getDaysOverdue();
