@@ -91,6 +91,26 @@ protected:
         testutil::waitUntil([&] { return (t = KitModal::top<T>()) != nullptr; });
         return t;
     }
+    // The reversal dialog on top with the reason "Captured twice" typed: its Confirm, null when
+    // no dialog came.
+    QAbstractButton *reversalReady() {
+        auto *d = topDialog<ReversePaymentDialog>();
+        if (!d)
+            return nullptr;
+        d->reasonField()->setPlainText("Captured twice");
+        return d->confirmButton();
+    }
+    // The credit dialog on top with invoice 12 typed (and `amount`, when given, over the amount
+    // it offers): its Apply, null when no dialog came.
+    QAbstractButton *creditReady(const char *amount = nullptr) {
+        auto *d = topDialog<ApplyCreditDialog>();
+        if (!d)
+            return nullptr;
+        d->invoiceField()->setText("12");
+        if (amount)
+            d->amountField()->setText(amount);
+        return d->applyButton();
+    }
     static QString labelText(QWidget *root, const char *name) {
         auto *l = root->findChild<QLabel *>(QString::fromLatin1(name));
         return l ? l->text() : QStringLiteral("<none>");
@@ -724,18 +744,9 @@ TEST_F(CollectionPagesTest, RegisterRowsChangedByAWriteAreToldAnew) {
         const int reloads = backend.count(c.reload);
         QSignalSpy changed(c.view->model(), &QAbstractItemModel::dataChanged);
         c.view->pressAction(c.row);
-        if (c.view == page->paymentsView()) {
-            auto *dialog = topDialog<ReversePaymentDialog>();
-            ASSERT_TRUE(dialog);
-            dialog->reasonField()->setPlainText("Captured twice");
-            dialog->confirmButton()->click();
-        } else {
-            auto *dialog = topDialog<ApplyCreditDialog>();
-            ASSERT_TRUE(dialog);
-            dialog->invoiceField()->setText("12");
-            dialog->amountField()->setText("100");
-            dialog->applyButton()->click();
-        }
+        QAbstractButton *send = c.view == page->paymentsView() ? reversalReady() : creditReady("100");
+        ASSERT_TRUE(send);
+        send->click();
         ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }, 5000));
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.reload) > reloads && !page->isLoading(); }, 5000));
         EXPECT_EQ(c.view->model()->index(c.row, 0).data(Qt::AccessibleTextRole).toString().toStdString(), c.said);
@@ -785,10 +796,9 @@ TEST_F(CollectionPagesTest, TheKeyboardsRowStaysOnItsRecordWhenTheListIsReadAgai
             page->findChild<QAbstractButton *>("paymentsRefresh")->click();
         } else {
             c.view->pressAction(c.row);
-            auto *dialog = topDialog<ApplyCreditDialog>();
-            ASSERT_TRUE(dialog);
-            dialog->invoiceField()->setText("12");
-            dialog->applyButton()->click();
+            QAbstractButton *apply = creditReady();
+            ASSERT_TRUE(apply);
+            apply->click();
             ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }, 5000));
         }
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.reload) > reloads && !page->isLoading(); }, 5000));
@@ -822,17 +832,9 @@ TEST_F(CollectionPagesTest, AfterAWriteFromTheKeyboardTheKeyboardIsBackOnItsList
         std::function<QAbstractButton *()> fill; // the dialog's fields; its main button
     } cases[] = {
         {"fees_getPaymentHistory", 0, page->paymentsView(),
-         [&]() -> QAbstractButton * {
-             auto *d = topDialog<ReversePaymentDialog>();
-             d->reasonField()->setPlainText("Captured twice");
-             return d->confirmButton();
-         }},
+         [&] { return reversalReady(); }},
         {"fees_getAccountCredits", 1, page->creditsView(),
-         [&]() -> QAbstractButton * {
-             auto *d = topDialog<ApplyCreditDialog>();
-             d->invoiceField()->setText("12");
-             return d->applyButton();
-         }},
+         [&] { return creditReady(); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.reload);
@@ -880,16 +882,12 @@ TEST_F(CollectionPagesTest, TheKeyboardWaitsForARefusedWrite) {
         {"fees_reversePayment",
          [&]() -> QAbstractButton * {
              register_->paymentsView()->pressAction(0);
-             auto *d = topDialog<ReversePaymentDialog>();
-             d->reasonField()->setPlainText("Captured twice");
-             return d->confirmButton();
+             return reversalReady();
          }},
         {"fees_applyCredit",
          [&]() -> QAbstractButton * {
              register_->creditsView()->pressAction(0);
-             auto *d = topDialog<ApplyCreditDialog>();
-             d->invoiceField()->setText("12");
-             return d->applyButton();
+             return creditReady();
          }},
         {"fees_createPaymentPlan",
          [&]() -> QAbstractButton * {
@@ -1104,17 +1102,9 @@ TEST_F(CollectionPagesTest, AWriteDoneOrWithNoReplyIsNotOfferedAgainUntilTheList
         backend.replyRaw(c.reload, 500, "down", "text/plain");
         const int reloads = backend.count(c.reload);
         c.view->pressAction(0);
-        if (c.view == page->paymentsView()) {
-            auto *dialog = topDialog<ReversePaymentDialog>();
-            ASSERT_TRUE(dialog);
-            dialog->reasonField()->setPlainText("Captured twice");
-            dialog->confirmButton()->click();
-        } else {
-            auto *dialog = topDialog<ApplyCreditDialog>();
-            ASSERT_TRUE(dialog);
-            dialog->invoiceField()->setText("12");
-            dialog->applyButton()->click();
-        }
+        QAbstractButton *send = c.view == page->paymentsView() ? reversalReady() : creditReady();
+        ASSERT_TRUE(send);
+        send->click();
         ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }, 5000));
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.reload) > reloads && !page->isLoading(); }, 5000));
         EXPECT_EQ(c.view->model()->rowCount(), 1); // the list from before the write
