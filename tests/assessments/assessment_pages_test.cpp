@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
+#include <vector>
 #include <memory>
 
 #include "controllers/identity/parents_controller.h"
@@ -58,6 +59,32 @@ Json script(int learnerId, const char *name, const char *status, double score = 
     if (std::string(status) == "marked")
         j["TotalScore"] = score;
     return j;
+}
+// The pages that show papers as cards: the list, the dashboard's recent ones and a child's
+// results, with the names of a card and of its status chip.
+struct PaperCards {
+    const char *page;
+    std::function<QWidget *()> make;
+    const char *card, *chip;
+};
+const std::vector<PaperCards> &paperCardPages() {
+    static const std::vector<PaperCards> pages{
+        {"list", [] { return new AssessmentListScreen(); }, "assessmentCard", "assessmentCardChip"},
+        {"dashboard", [] { return new AssessmentDashboard(); }, "assessmentRecentCard", "assessmentRecentChip"},
+        {"parent's results", [] { return new ParentAssessmentView(7003); }, "parentAssessmentCard", "parentAssessmentChip"},
+    };
+    return pages;
+}
+// The child `name` of a page once its first drawing and the reload it asks for are in (that
+// reload draws its cards again); null, a failure added, when none came.
+template <class W>
+W *drawnChild(QWidget *page, const char *name) {
+    const auto child = [page, name] { return page->findChild<W *>(QString::fromLatin1(name)); };
+    EXPECT_TRUE(testutil::waitUntil([&] { return child() != nullptr; }));
+    EXPECT_TRUE(testutil::waitForAnswers());
+    W *found = nullptr;
+    EXPECT_TRUE(testutil::waitUntil([&] { return (found = child()) != nullptr; }));
+    return found;
 }
 } // namespace assessment_pages_test_detail
 
@@ -1267,24 +1294,13 @@ TEST_F(AssessmentsTest, LongTitlesWrapInsideTheWindow) {
     controller(list);
     backend.reply("getAssessments", ok(list));
     backend.reply("getLearnerAssessments", ok(list));
-    struct Case {
-        const char *page;
-        std::function<QWidget *()> make;
-        const char *chip;
-    } cases[] = {
-        {"list", [] { return new AssessmentListScreen(); }, "assessmentCardChip"},
-        {"dashboard", [] { return new AssessmentDashboard(); }, "assessmentRecentChip"},
-        {"parent's results", [] { return new ParentAssessmentView(7003); }, "parentAssessmentChip"},
-    };
-    for (const Case &c : cases) {
+    for (const PaperCards &c : paperCardPages()) {
         SCOPED_TRACE(c.page);
         std::unique_ptr<QWidget> page(c.make());
         page->resize(800, 600);
         page->show();
-        ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QLabel *>(QString::fromLatin1(c.chip)) != nullptr; }));
-        ASSERT_TRUE(testutil::waitForAnswers()); // the page's own reload draws its cards again
-        QLabel *chip = nullptr;
-        ASSERT_TRUE(testutil::waitUntil([&] { return (chip = page->findChild<QLabel *>(QString::fromLatin1(c.chip))) != nullptr; }));
+        QLabel *chip = drawnChild<QLabel>(page.get(), c.chip);
+        ASSERT_TRUE(chip);
         EXPECT_LE(page->minimumSizeHint().width(), 800);
         EXPECT_LE(chip->mapTo(page.get(), QPoint(chip->width(), 0)).x(), 800);
     }
@@ -1331,25 +1347,14 @@ TEST_F(AssessmentsTest, CardsStandInACentredColumnInAWideWindow) {
     controller(list);
     backend.reply("getAssessments", ok(list));
     backend.reply("getLearnerAssessments", ok(list));
-    struct Case {
-        const char *page;
-        std::function<QWidget *()> make;
-        const char *card;
-    } pages[] = {
-        {"list", [] { return new AssessmentListScreen(); }, "assessmentCard"},
-        {"dashboard", [] { return new AssessmentDashboard(); }, "assessmentRecentCard"},
-        {"parent's results", [] { return new ParentAssessmentView(7003); }, "parentAssessmentCard"},
-    };
-    for (const Case &c : pages) {
+    for (const PaperCards &c : paperCardPages()) {
         for (const int width : {1920, 800}) {
             SCOPED_TRACE(std::string(c.page) + " at " + std::to_string(width));
             std::unique_ptr<QWidget> page(c.make());
             page->resize(width, width == 800 ? 600 : 1080);
             page->show();
-            QWidget *card = nullptr;
-            ASSERT_TRUE(testutil::waitUntil([&] { return (card = page->findChild<QWidget *>(QString::fromLatin1(c.card))) != nullptr; }));
-            ASSERT_TRUE(testutil::waitForAnswers()); // the page's own reload draws its cards again
-            ASSERT_TRUE(testutil::waitUntil([&] { return (card = page->findChild<QWidget *>(QString::fromLatin1(c.card))) != nullptr; }));
+            QWidget *card = drawnChild<QWidget>(page.get(), c.card);
+            ASSERT_TRUE(card);
             QApplication::processEvents();
             const int left = card->mapTo(page.get(), QPoint(0, 0)).x();
             const int right = width - (left + card->width());
