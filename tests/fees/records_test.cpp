@@ -1,6 +1,8 @@
 // The fee records read from recorded replies (golden files beside each reply), their strict
 // text rule, flags, list rules, labels, defaults, and the ageing and validity checks against the
 // test clock.
+#include <cmath>
+#include <limits>
 #include <QDate>
 #include <QTime>
 #include <functional>
@@ -283,6 +285,9 @@ TEST_F(FeeRecords, ExemptionValueAndValidity) {
         {"full", 40, 0, "100% Exemption"},   {"partial", 12.5, 0, "13% Exemption"}, {"partial", 50, 75000, "50% Exemption"},
         {"partial", 0, 75000, "R750.00 Exemption"}, {"partial", 0, 150000, "R1500.00 Exemption"},
         {"partial", 0, 0, "N/A"},            {"partial", -5, -100, "N/A"},
+        // No share of a fee: past 100% (1e65 would not even fit a whole number) or endless.
+        {"partial", 100, 0, "100% Exemption"}, {"partial", 150, 75000, "—"}, {"partial", 1e65, 0, "—"},
+        {"partial", std::numeric_limits<double>::infinity(), 0, "—"}, {"partial", std::nan(""), 0, "—"},
     };
     for (const auto &[type, percentage, cents, shown] : values) {
         FeeExemption e;

@@ -45,6 +45,10 @@ Json FeeExemption::toJson() const {
 QString FeeExemption::getExemptionValue() const {
     if (exemptionType == QLatin1String("full"))
         return QStringLiteral("100% Exemption");
+    // A share of the fee is at most 100%; a larger or endless one is no percentage that can be
+    // shown (and past 2^63 its whole number would not even be held).
+    if (!std::isfinite(exemptionPercentage) || exemptionPercentage > 100)
+        return QStringLiteral("—");
     if (exemptionPercentage > 0)
         return QString::number(qint64(std::round(exemptionPercentage))) + QStringLiteral("% Exemption");
     if (exemptionAmount > Money())

@@ -75,6 +75,9 @@ public:
     explicit ClickCard(std::function<void()> onClick) {
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
+        // A button keeps its preferred width and height; a card's texts wrap to the list's width
+        // instead, and the card grows to the height its wrapped texts need.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         QObject::connect(this, &QAbstractButton::clicked, this, std::move(onClick));
     }
 
