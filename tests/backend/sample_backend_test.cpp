@@ -1569,10 +1569,19 @@ TEST_F(SampleBackendTest, BusesAreFollowedByTheSchoolsStaffDriversAndFamilies) {
 
 // The parent's payments page bills the fee book's tuition and, before anything is paid in the
 // run, has what the fee book says is owed to pay (R 7,450.50 due there beside R 7,675 owed on the
-// fees page read as a mistake).
+// fees page read as a mistake), each open invoice under the name the fee book gives it (the Grade 5
+// child's tour was the "Grade 6 school tour" there).
 TEST_F(SampleBackendTest, ThePaymentsPageOwesWhatTheFeeBookOwes) {
     const auto ask = [&](const QList<QPair<QString, QString>> &fields) {
         return call(fields).body["data"];
+    };
+    const Json owing = ask({{"path", "fees_getInvoices"}, {"SID", "502"}, {"token", sessionOf("1003")}});
+    const auto namedInTheBook = [&](const QString &notes, double amount) {
+        const QString name = QString(notes).remove(QStringLiteral(" (balance)"));
+        for (const Json &i : owing)
+            if (i["description"].get<QString>() == name && i["balance_due"].get<double>() == amount)
+                return true;
+        return false;
     };
     double due = 0;
     for (const char *page : {"1", "2", "3"}) {
@@ -1584,12 +1593,17 @@ TEST_F(SampleBackendTest, ThePaymentsPageOwesWhatTheFeeBookOwes) {
             if (notes.startsWith(QStringLiteral("Tuition")) && !notes.endsWith(QStringLiteral("(balance)"))) {
                 EXPECT_EQ(i["total_amount"], "2450.00");
             }
-            if (i["status"] == "PENDING" || i["status"] == "OVERDUE")
-                due += QString::fromStdString(i["total_amount"].get<std::string>()).toDouble();
+            if (i["status"] == "PENDING" || i["status"] == "OVERDUE") {
+                const double amount = QString::fromStdString(i["total_amount"].get<std::string>()).toDouble();
+                due += amount;
+                // The tuition's month is named in a form of its own ("Tuition – January 2027" in the book).
+                if (!notes.startsWith(QStringLiteral("Tuition"))) {
+                    EXPECT_TRUE(namedInTheBook(notes, amount)) << notes.toStdString();
+                }
+            }
         }
     }
     double owed = 0;
-    const Json owing = ask({{"path", "fees_getInvoices"}, {"SID", "502"}, {"token", sessionOf("1003")}});
     for (const Json &i : owing)
         owed += i["balance_due"].get<double>();
     EXPECT_GT(owed, 0.0);

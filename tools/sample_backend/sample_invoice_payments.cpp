@@ -45,7 +45,7 @@ SampleInvoicePayments::SampleInvoicePayments() {
     // are dated from today, so a name says no month of its own: "%M" stands for the due month.
     const Seed seeds[] = {
         {"Grade 4 camp", 18, nullptr, "850.00"},
-        {"Grade 6 school tour (balance)", 10, nullptr, "2775.00"},
+        {"Grade 5 school tour (balance)", 10, nullptr, "2775.00"},
         {"Tuition - %M", 6, nullptr, "2450.00", 0},
         {"Late payment penalty", 27, nullptr, "150.00", 1},
         {"Tuition - %M (balance)", 6, nullptr, "1450.00", 1},
