@@ -1363,6 +1363,33 @@ TEST_F(SampleBackendTest, MissingTasksComeWithTheMarksSavedForThem) {
         EXPECT_EQ(after[i].value("current_mark", Json("")), before[i].value("current_mark", Json(""))) << i;
 }
 
+// Each school's news names only the grades it teaches: the high school, of grades 8 to 12, had a
+// "Grade 7" news category and called netball trials for Grade 4 to 7.
+TEST_F(SampleBackendTest, EachSchoolsNewsNamesItsOwnGrades) {
+    for (const auto &[sid, lowest, highest] : {std::tuple{"501", 8, 12}, std::tuple{"502", 1, 7}}) {
+        SCOPED_TRACE(sid);
+        QStringList texts;
+        const Json categories = call({{"path", "getNewsCategory"}, adminSessionAt(sid), {"SID", sid}}).body["data"];
+        for (const Json &c : categories)
+            texts << c["name"].get<QString>();
+        const Json articles = call({{"path", "getNewsV5"}, adminSessionAt(sid), {"SID", sid}}).body["data"];
+        ASSERT_FALSE(articles.empty());
+        for (const Json &a : articles)
+            texts << a["title"].get<QString>() + QLatin1Char(' ') + a["message"].get<QString>();
+        // "Grade 7", "Grade 4 to 7", "Grades 8-12": every number of a grade range.
+        static const QRegularExpression grades(QStringLiteral("Grades? (\\d+)(?:\\s*(?:to|-|and)\\s*(\\d+))?"));
+        for (const QString &text : texts)
+            for (auto m = grades.globalMatch(text); m.hasNext();) {
+                const QRegularExpressionMatch g = m.next();
+                for (int i = 1; i <= 2; ++i)
+                    if (!g.captured(i).isEmpty()) {
+                        EXPECT_GE(g.captured(i).toInt(), lowest) << text.toStdString();
+                        EXPECT_LE(g.captured(i).toInt(), highest) << text.toStdString();
+                    }
+            }
+    }
+}
+
 // Each school lists its own events (a Grade 7 farewell at the high school, of grades 8 to 12,
 // read as a mistake), each named for grades the school teaches, its teachers named as the school
 // names them; an edit that names no school keeps the event at its school.
