@@ -1363,10 +1363,13 @@ TEST_F(SampleBackendTest, MissingTasksComeWithTheMarksSavedForThem) {
         EXPECT_EQ(after[i].value("current_mark", Json("")), before[i].value("current_mark", Json(""))) << i;
 }
 
-// Each school's news names only the grades it teaches: the high school, of grades 8 to 12, had a
-// "Grade 7" news category and called netball trials for Grade 4 to 7.
-TEST_F(SampleBackendTest, EachSchoolsNewsNamesItsOwnGrades) {
-    for (const auto &[sid, lowest, highest] : {std::tuple{"501", 8, 12}, std::tuple{"502", 1, 7}}) {
+// Each school's news is its own: it names only the grades it teaches (the high school, of grades 8
+// to 12, had a "Grade 7" news category and called netball trials for Grade 4 to 7) and gives its own
+// office's address (the primary school's term letter sent questions to the high school's domain,
+// beside office@primary.sample.school on its Contact us page).
+TEST_F(SampleBackendTest, EachSchoolsNewsIsItsOwn) {
+    for (const auto &[sid, lowest, highest, mailDomain] :
+         {std::tuple{"501", 8, 12, "@sample.school"}, std::tuple{"502", 1, 7, "@primary.sample.school"}}) {
         SCOPED_TRACE(sid);
         QStringList texts;
         const Json categories = call({{"path", "getNewsCategory"}, adminSessionAt(sid), {"SID", sid}}).body["data"];
@@ -1386,6 +1389,12 @@ TEST_F(SampleBackendTest, EachSchoolsNewsNamesItsOwnGrades) {
                         EXPECT_GE(g.captured(i).toInt(), lowest) << text.toStdString();
                         EXPECT_LE(g.captured(i).toInt(), highest) << text.toStdString();
                     }
+            }
+        static const QRegularExpression mail(QStringLiteral("[\\w.]+@[\\w.]*\\w"));
+        for (const QString &text : texts)
+            for (auto m = mail.globalMatch(text); m.hasNext();) {
+                const QString address = m.next().captured();
+                EXPECT_EQ("@" + address.section(QLatin1Char('@'), 1).toStdString(), mailDomain) << address.toStdString();
             }
     }
 }
