@@ -1399,6 +1399,21 @@ TEST_F(SampleBackendTest, EachSchoolsNewsIsItsOwn) {
     }
 }
 
+// The person a school's Contact us page names is one of its staff (the primary school named a
+// Peter Naidoo, whom none of its lists knows).
+TEST_F(SampleBackendTest, EachSchoolsContactIsOneOfItsStaff) {
+    for (const char *sid : {"501", "502"}) {
+        SCOPED_TRACE(sid);
+        QStringList staff;
+        const Json teachers = call({{"path", "getTeachersChannel"}, {"SID", sid}, adminSessionAt(sid), {"loadAll", "1"}}).body["data"];
+        for (const Json &t : teachers)
+            staff << t["Name"].get<QString>() + QLatin1Char(' ') + t["Surname"].get<QString>();
+        ASSERT_FALSE(staff.isEmpty());
+        const QString contact = call({{"path", "getChannelInfo"}, {"SID", sid}, adminSessionAt(sid)}).body["data"]["Contact"].get<QString>();
+        EXPECT_TRUE(staff.contains(contact)) << contact.toStdString() << " among " << staff.join(QStringLiteral(", ")).toStdString();
+    }
+}
+
 // Each school lists its own events (a Grade 7 farewell at the high school, of grades 8 to 12,
 // read as a mistake), each named for grades the school teaches, its teachers named as the school
 // names them; an edit that names no school keeps the event at its school.
