@@ -543,11 +543,15 @@ TEST_F(SampleBackendTest, FeeSchoolOfOneParentKeepsItsWritesForTheRun) {
               "Sports");
     EXPECT_EQ(call({{"path", "fees_deleteCategory"}, {"SID", "502"}, primarySession, {"category_id", id}}).body["success"], true);
     EXPECT_EQ(feeCall({{"path", "fees_getCategories"}, {"SID", "502"}}).body["data"].size(), 1u);
-    // The payment screen's open invoices; an online payment settles its invoice at once.
+    // The payment screen's open invoices, the longest due first (they came in the book's order: the
+    // tour and the camp above last month's overdue tuition); an online payment settles its invoice
+    // at once.
     const Json open = feeCall({{"path", "fees_getInvoices"}, {"SID", "502"}, {"status", "pending,partially_paid,overdue"}}).body["data"];
     ASSERT_EQ(open.size(), 5u);
-    EXPECT_EQ(open[0]["amount"], "R 2,775.00");
-    const QString last = QString::number(open[4]["id"].get<int>());
+    for (size_t i = 1; i < open.size(); ++i)
+        EXPECT_LE(open[i - 1]["due_date"].get<std::string>(), open[i]["due_date"].get<std::string>()) << open[i]["name"].get<std::string>();
+    EXPECT_EQ(open[0]["amount"], "R 1,450.00"); // last month's tuition, partly paid
+    const QString last = QString::number(open[2]["id"].get<int>()); // this month's tuition
     const Answer paid = feeCall({{"path", "fees_processNetcashPayment"}, {"SID", "502"}, {"invoice_id", last}, {"amount", "2450.0"}});
     EXPECT_TRUE(QString::fromStdString(paid.body["data"]["payment_url"].get<std::string>()).startsWith("http://127.0.0.1"));
     EXPECT_EQ(feeCall({{"path", "fees_getInvoices"}, {"SID", "502"}, {"status", "pending,partially_paid,overdue"}}).body["data"].size(), 4u);

@@ -182,6 +182,8 @@ Json SampleFeeHistory::openItems(const Json &book, const QString &statuses) {
         i["amount"] = d::rand(d::amountOf(i, "balance_due"));
         out.push_back(i);
     }
+    // The longest due first, as a school's server lists what is owed.
+    std::stable_sort(out.begin(), out.end(), [](const Json &a, const Json &b) { return d::dayOf(a, "due_date") < d::dayOf(b, "due_date"); });
     return out;
 }
 
