@@ -1625,7 +1625,8 @@ TEST_F(SampleBackendTest, BusesAreFollowedByTheSchoolsStaffDriversAndFamilies) {
 // The parent's payments page bills the fee book's tuition and, before anything is paid in the
 // run, has what the fee book says is owed to pay (R 7,450.50 due there beside R 7,675 owed on the
 // fees page read as a mistake), each open invoice under the name the fee book gives it (the Grade 5
-// child's tour was the "Grade 6 school tour" there).
+// child's tour was the "Grade 6 school tour" there), newest due first (last month's tuition balance,
+// due on the 7th, stood above a bus invoice due on the 14th).
 TEST_F(SampleBackendTest, ThePaymentsPageOwesWhatTheFeeBookOwes) {
     const auto ask = [&](const QList<QPair<QString, QString>> &fields) {
         return call(fields).body["data"];
@@ -1639,12 +1640,15 @@ TEST_F(SampleBackendTest, ThePaymentsPageOwesWhatTheFeeBookOwes) {
         return false;
     };
     double due = 0;
+    std::string lastDue = "9999-12-31"; // the pages run from the newest due date back
     for (const char *page : {"1", "2", "3"}) {
         const Json invoices = ask({{"path", "services/payments/getInvoices.php"}, {"user_id", "1003"}, {"token", sessionOf("1003")}, {"page", page}, {"limit", "10"},
                                    {"school_id", "502"}, {"SID", "502"}})["invoices"];
         ASSERT_FALSE(invoices.empty()) << page;
         for (const Json &i : invoices) {
             const QString notes = i["notes"].get<QString>();
+            EXPECT_LE(i["due_date"].get<std::string>(), lastDue) << notes.toStdString();
+            lastDue = i["due_date"].get<std::string>();
             if (notes.startsWith(QStringLiteral("Tuition")) && !notes.endsWith(QStringLiteral("(balance)"))) {
                 EXPECT_EQ(i["total_amount"], "2450.00");
             }

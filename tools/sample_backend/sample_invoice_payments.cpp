@@ -39,7 +39,7 @@ SampleInvoicePayments::SampleInvoicePayments() {
         const char *amount;
         int monthsBack = -1; // the monthly tuition: its month, this month being 0
     };
-    // 23 invoices of the sample parent, newest first: three pages of ten. What is still owed is
+    // 23 invoices of the sample parent: three pages of ten. What is still owed is
     // what the fee book owes (the Steyn family's camp, the tour's balance, this month's tuition,
     // last month's balance and its late fee, at the fee book's due dates); the rest is paid. They
     // are dated from today, so a name says no month of its own: "%M" stands for the due month.
@@ -68,18 +68,17 @@ SampleInvoicePayments::SampleInvoicePayments() {
         {"Textbooks", -190, "PAID", "1640.00"},
         {"Bus transport", -200, "PAID", "650.00"},
     };
-    int id = 7301;
     for (const Seed &s : seeds) {
         const QDate due = s.monthsBack >= 0 ? QDate(today.year(), today.month(), 1).addMonths(-s.monthsBack).addDays(s.dueInDays)
                                             : today.addDays(s.dueInDays);
         const char *status = s.status ? s.status : due < today ? "OVERDUE" : "PENDING";
         const QDate issued = due.addDays(-30);
         Json inv = Json::object();
-        inv["invoice_id"] = id;
+        inv["invoice_id"] = 0; // numbered below, in the order listed
         inv["school_id"] = 77;
         inv["user_id"] = 31;
         inv["learner_id"] = 9001;
-        inv["invoice_number"] = QStringLiteral("INV-%1-%2").arg(issued.year()).arg(id).toStdString();
+        inv["invoice_number"] = "";
         inv["total_amount"] = s.amount;
         inv["status"] = status;
         inv["due_date"] = due.toString(Qt::ISODate).toStdString();
@@ -92,6 +91,17 @@ SampleInvoicePayments::SampleInvoicePayments() {
         inv["created_at"] = (issued.toString(Qt::ISODate) + QStringLiteral(" 08:00:00")).toStdString();
         inv["updated_at"] = (issued.toString(Qt::ISODate) + QStringLiteral(" 08:00:00")).toStdString();
         m_invoices.push_back(inv);
+    }
+    // Newest due first, as the school lists them: the monthly tuition's due dates fall among the
+    // others' by the day of the month the backend starts on.
+    std::stable_sort(m_invoices.begin(), m_invoices.end(), [](const Json &a, const Json &b) {
+        return sample_invoice_payments_detail::text(a, "due_date") > sample_invoice_payments_detail::text(b, "due_date");
+    });
+    int id = 7301;
+    for (Json &inv : m_invoices) {
+        const QDate issued = QDate::fromString(sample_invoice_payments_detail::text(inv, "issue_date"), Qt::ISODate);
+        inv["invoice_id"] = id;
+        inv["invoice_number"] = QStringLiteral("INV-%1-%2").arg(issued.year()).arg(id).toStdString();
         ++id;
     }
     struct Manual {
