@@ -455,14 +455,22 @@ TEST_F(ScanRollCallTest, DoneWithAClassThatDidNotLoadNeitherReportsNorCloses) {
         std::function<void()> fail;
     } cases[] = {{"not JSON", [this] { backend.replyRaw("getChildrenDetails", 200, "<html>Fatal error</html>", "text/html"); }},
                  {"server error", [this] { backend.replyRaw("getChildrenDetails", 500, "Internal Server Error", "text/plain"); }}};
+    QPointer<RollcallScanPage> last;
     for (const Case &c : cases) {
         c.fail();
         toaster.shown.clear();
         handed.clear();
+        const int reads = backend.count("getChildrenDetails");
+        const int leaving = last ? 1 : 0;
         RollcallScanPage *page = open(Json{{"classId", "401"}, {"period", "Register"}, {"day", "Day 1"}});
         ASSERT_TRUE(page) << c.name;
         EXPECT_TRUE(page->rosterFailed()) << c.name;
         EXPECT_TRUE(page->roster().isEmpty()) << c.name;
+        // The last round's page, replaced, reads its class again as it goes (for the class page):
+        // that read is in before this round counts.
+        ASSERT_TRUE(testutil::waitUntil([&] { return !last && backend.count("getChildrenDetails") == reads + 1 + leaving; }))
+            << c.name;
+        last = page;
 
         backend.clearRequests();
         fireAndForget(page->handleDonePressed(), "done");

@@ -64,14 +64,14 @@ inline void serveEvents(int maxMs = 20) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Processes events until pred() holds or the time runs out; returns pred(). Deferred deletions
-// asked outside any event handler wait (some tests hold pages that a later turn deletes).
+// Serves events, a turn at a time as the program's loop does (serveEvents), until pred() holds or
+// the time runs out; returns pred().
 template <class Pred>
 bool waitUntil(Pred pred, int timeoutMs = 5000) {
     QElapsedTimer t;
     t.start();
     while (!pred() && t.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        serveEvents();
     return pred();
 }
 
