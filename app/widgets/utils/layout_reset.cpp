@@ -1,6 +1,5 @@
 #include "widgets/utils/layout_reset.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QLayout>
 #include <QList>
@@ -35,13 +34,6 @@ void deleteByTurns(QList<QList<QPointer<QWidget>>> groups) {
             continue;
         for (const QPointer<QWidget> &w : std::as_const(group))
             w->deleteLater();
-        // A deletion asked outside any event handler (a page emptied straight from a key press
-        // sent to it) waits for an event loop to be entered, which processEvents() is not: what
-        // is still there at the next turn is deleted then (the handler has returned by then).
-        QTimer::singleShot(0, QCoreApplication::instance(), [group] {
-            for (const QPointer<QWidget> &w : group)
-                delete w.data();
-        });
         if (groups.isEmpty())
             return;
         // The last of a group is deleted after the others of its turn.
