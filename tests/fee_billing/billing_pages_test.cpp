@@ -300,7 +300,8 @@ TEST_F(BillingPagesTest, WizardResultsOfAWholeSchoolFailingComeABatchAtATime) {
             added = l->parentWidget();
     ASSERT_TRUE(added);
     EXPECT_EQ(added->parentWidget()->layout()->indexOf(added), count / 2); // where the learner's row was
-    EXPECT_TRUE(added->isVisible());
+    // A row put into a shown list is shown by a queued call of its layout.
+    EXPECT_TRUE(testutil::waitUntil([&] { return added->isVisible(); }));
 }
 
 // Retry Failed over a long list that was scrolled through keeps the rows of learners whose outcome
