@@ -12,6 +12,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QAbstractButton>
+#include <QImageReader>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -67,6 +70,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/utils/unsaved_input.h"
+#include "test_pictures.h"
 
 namespace note_pages_test_detail {
 class LinkLauncher : public IUrlLauncher {
@@ -2889,6 +2893,42 @@ TEST_F(NotePagesTest, PicturesAndPdfsFallBackFromNotesToNews) {
 
 // "Not found" is said only when both folders answered that they do not have the file: a server
 // error or a broken transfer says the file could not be loaded, and the PDF's page stays with Retry.
+// A note's photo is held reduced to cover the screen, never whole: a phone photo took some hundred
+// megabytes a tile, and one past the reader's limit did not decode and read as not found. A
+// picture smaller than the screen keeps its size, and each is drawn as before.
+TEST_F(NotePagesTest, NotePicturesAreHeldAtMostCoveringTheScreen) {
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const QSize screenPixels = (QSizeF(screen->size()) * screen->devicePixelRatio()).toSize();
+    const int oldLimit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(64); // MB: a 6000 x 4000 photo (96 MB decoded) is past it
+    const auto restoreLimit = qScopeGuard([oldLimit] { QImageReader::setAllocationLimit(oldLimit); });
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QSize held;
+    } cases[] = {
+        {"photo.jpg", testutil::pictureBytes(Qt::darkGreen, QSize(6000, 4000)), QSize(6000, 4000).scaled(screenPixels, Qt::KeepAspectRatioByExpanding)},
+        {"small.jpg", testutil::pictureBytes(Qt::darkGreen, QSize(300, 200)), QSize(300, 200)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.replyRaw(QStringLiteral("/media/77/Notes/") + c.name, 200, c.bytes, "image/jpeg");
+        const NoteRules::Addresses a = NoteRules::fileAddresses(c.name);
+        for (const QSize shownAt : {QSize(80, 80), screen->size()}) {
+            auto image = std::make_unique<FallbackImage>(a.primary, a.fallback, Qt::KeepAspectRatioByExpanding);
+            image->resize(shownAt);
+            image->show();
+            ASSERT_TRUE(testutil::waitUntil([&image] { return image->state() != FallbackImage::State::Loading; }, 10000));
+            EXPECT_EQ(image->state(), FallbackImage::State::Shown);
+            EXPECT_EQ(image->imageSize(), c.held);
+            const QImage drawn = image->grab().toImage();
+            for (const QPoint at : {QPoint(2, 2), drawn.rect().center(), drawn.rect().bottomRight() - QPoint(2, 2)})
+                EXPECT_LE(std::abs(qGreen(drawn.pixel(at)) - QColor(Qt::darkGreen).green()), 8) << at.x() << "," << at.y();
+        }
+    }
+}
+
 TEST_F(NotePagesTest, MediaThatCouldNotBeFetchedIsNotCalledMissing) {
     KPdfDocument letter;
     letter.paragraph(QStringLiteral("Term letter"));
@@ -3368,3 +3408,4 @@ TEST_F(NotePagesTest, ALongListOfALearnersNotesComesABatchAtATime) {
     // (2.2 s once on a loaded machine), so the bound is loose.
     EXPECT_LT(turn.longestMs(), 4000) << "the window's thread stood still for " << turn.longestMs() << " ms";
 }
+

@@ -6,10 +6,9 @@
 #include <QNetworkRequest>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 #include <memory>
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 
 #include "core/async.h"
@@ -23,6 +22,7 @@
 #include "views/notes/note_ui.h"
 #include "widgets/style/app_style.h"
 #include "widgets/documents/k_pdf_page.h"
+#include "widgets/safe_image.h"
 
 QCoro::Task<FallbackMedia::Fetched> FallbackMedia::fetch(QString url) {
     Fetched out;
@@ -93,9 +93,10 @@ QCoro::Task<> FallbackImage::load() {
         unreachable = unreachable || got.unreachable;
         QImage image;
         if (got.error.isEmpty()) {
-            const QByteArray bytes = got.bytes;
-            QFuture<QImage> decoding = QtConcurrent::run([bytes] { return QImage::fromData(bytes); });
-            image = co_await decoding;
+            // Decoded on a worker, reduced to cover the screen: the picture is never drawn larger,
+            // and a phone photo held whole took some hundred megabytes a tile (one past the
+            // reader's limit did not decode at all and read as not found).
+            image = co_await SafeImage::decodeCoveringOffThread(got.bytes, coverBox());
             if (!alive)
                 co_return;
         }
@@ -114,6 +115,11 @@ QCoro::Task<> FallbackImage::load() {
         setState(unreachable ? State::Unreachable : State::NotFound);
         co_return;
     }
+}
+
+QSize FallbackImage::coverBox() const {
+    const QScreen *shownOn = screen();
+    return shownOn ? (QSizeF(shownOn->size()) * shownOn->devicePixelRatio()).toSize() : QSize();
 }
 
 void FallbackImage::paintEvent(QPaintEvent *e) {

@@ -31,6 +31,8 @@ protected:
 private:
     QCoro::Task<> load();
     void setState(State s);
+    // The screen's size in device pixels: the most the picture is ever drawn at.
+    QSize coverBox() const;
     QString m_primary, m_fallback, m_current, m_notFound;
     Qt::AspectRatioMode m_fit;
     bool m_usedFallback = false;
