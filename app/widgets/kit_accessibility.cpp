@@ -27,6 +27,7 @@ constexpr const char *kDecorative = "kitDecorative";
 constexpr const char *kDialogTitle = "kitDialogTitle";
 constexpr const char *kPressHook = "kitPressHook";
 constexpr const char *kChecked = "kitChecked";
+constexpr const char *kSelected = "kitSelected";
 
 // The press action of a pressable widget; also takes Enter and Space while the widget has the focus.
 class PressHook : public QObject {
@@ -202,6 +203,10 @@ public:
             s.checkable = true;
             s.checked = checked.toBool();
         }
+        if (const QVariant selected = w->property(kSelected); selected.isValid()) {
+            s.selectable = true;
+            s.selected = selected.toBool();
+        }
         return s;
     }
 
@@ -233,6 +238,80 @@ public:
         return out;
     }
 };
+
+// A button that paints itself and shows a role or a selection of its own (a tab, a tile marked
+// current): Qt's interface for buttons would say it as a plain button, its selection unsaid.
+class KitButtonAccessible : public QAccessibleWidget {
+public:
+    explicit KitButtonAccessible(QAbstractButton *b) : QAccessibleWidget(b, QAccessible::Button) {}
+
+    QAccessible::Role role() const override {
+        if (const QVariant r = widget()->property(kRole); r.isValid())
+            return QAccessible::Role(r.toInt());
+        if (button()->isCheckable())
+            return button()->autoExclusive() ? QAccessible::RadioButton : QAccessible::CheckBox;
+        return QAccessible::Button;
+    }
+
+    QString text(QAccessible::Text t) const override {
+        if (t != QAccessible::Name)
+            return QAccessibleWidget::text(t);
+        if (!widget()->accessibleName().isEmpty())
+            return KitAccessibility::withoutIcons(widget()->accessibleName());
+        return KitAccessibility::withoutIcons(KitText::withoutShortcutMarks(button()->text()));
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (button()->isCheckable()) {
+            s.checkable = true;
+            s.checked = button()->isChecked();
+        }
+        if (button()->isDown())
+            s.pressed = true;
+        if (const QVariant selected = widget()->property(kSelected); selected.isValid()) {
+            s.selectable = true;
+            s.selected = selected.toBool();
+        }
+        return s;
+    }
+
+    QStringList actionNames() const override {
+        QStringList names{pressAction()};
+        if (button()->isCheckable())
+            names << toggleAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &name) override {
+        if (name == pressAction() || name == toggleAction()) {
+            if (button()->isEnabled())
+                button()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+    QStringList keyBindingsForAction(const QString &name) const override {
+        if (name == pressAction())
+            return {QStringLiteral("Space"), QStringLiteral("Return")};
+        return QAccessibleWidget::keyBindingsForAction(name);
+    }
+
+private:
+    QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
+};
+
+// Tells a reader that a state shown by the kit's properties changed.
+void stateChanged(QWidget *w, bool checked) {
+    QAccessible::State changed;
+    if (checked)
+        changed.checked = true;
+    else
+        changed.selected = true;
+    QAccessibleStateChangeEvent event(w, changed);
+    QAccessible::updateAccessibility(&event);
+}
 
 // Rules every widget meets when it is first shown, so that screens read well without each one
 // thinking of it:
@@ -333,6 +412,10 @@ QAccessibleInterface *factory(const QString &className, QObject *object) {
     // Any widget marked decorative before it was first asked about (a button that only decorates).
     if (object->property(kDecorative).toBool())
         return new KitAccessible(static_cast<QWidget *>(object));
+    // A painted button given a role or a selection by the kit (KButton reads through its own).
+    if (auto *b = qobject_cast<QAbstractButton *>(object);
+        b && !b->inherits("KButton") && !hookOf(b) && (b->property(kRole).isValid() || b->property(kSelected).isValid()))
+        return new KitButtonAccessible(b);
     if (className == QLatin1String("QLabel") || className == QLatin1String("QFrame") ||
         className == QLatin1String("QWidget") || className == QLatin1String("OverlayFrame"))
         return new KitAccessible(static_cast<QWidget *>(object));
@@ -398,8 +481,22 @@ bool press(QWidget *w) {
 }
 
 void setChecked(QWidget *w, bool checked) {
-    if (w)
-        w->setProperty(kit_accessibility_detail::kChecked, checked);
+    if (!w)
+        return;
+    const QVariant was = w->property(kit_accessibility_detail::kChecked);
+    w->setProperty(kit_accessibility_detail::kChecked, checked);
+    if (was.isValid() && was.toBool() != checked)
+        kit_accessibility_detail::stateChanged(w, true);
+}
+
+void setSelected(QWidget *w, bool selected) {
+    if (!w)
+        return;
+    ensureInstalled();
+    const QVariant was = w->property(kit_accessibility_detail::kSelected);
+    w->setProperty(kit_accessibility_detail::kSelected, selected);
+    if (was.isValid() && was.toBool() != selected)
+        kit_accessibility_detail::stateChanged(w, false);
 }
 
 void setRole(QWidget *w, QAccessible::Role role) {

@@ -6,6 +6,8 @@
 //   name, else the texts it shows);
 // - icon-font glyphs are never read out: a label showing only glyphs is decorative (no name, hidden),
 //   and glyphs are left out of every other name;
+// - a control that shows which one of a set is current (a painted tab, a tile marked current) is
+//   said as selectable, and selected while it is;
 // - the navigator's dialogs and bottom sheets are dialogs named after their title;
 // - snack bars and toasts are alerts, announced when they appear;
 // - a plain top-level window is a frame named after its title; a page of the navigator is named by
@@ -41,10 +43,20 @@ bool press(QWidget *w);
 // have no mouse handling of their own.
 void pressOnClick(QWidget *w);
 
-// A pressable widget that shows a choice (a radio row, a check tile): its checked state.
+// A pressable widget that shows a choice (a radio row, a check tile): its checked state. A reader
+// is told when it changes.
 void setChecked(QWidget *w, bool checked);
 
-// The role a painted widget has (StaticText for a painted text, Heading for a painted title...).
+// A control that shows which one of a set is current (a tab, the tile of the page last opened):
+// said as selectable, and as selected while it is; a reader is told when it changes. Also for a
+// button that paints itself (a QAbstractButton), which the kit then reads: its accessible name or
+// text, the role set with setRole (a tab), its checked state, press (Space) by its click. Call it
+// (or setRole) on such a button first thing in its constructor, before anything asks for its
+// interface.
+void setSelected(QWidget *w, bool selected);
+
+// The role a painted widget has (StaticText for a painted text, Heading for a painted title, PageTab
+// for a painted tab button...).
 void setRole(QWidget *w, QAccessible::Role role);
 
 // A widget that only decorates: no name, hidden from assistive technology. Plain widgets, frames

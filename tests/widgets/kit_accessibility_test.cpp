@@ -27,7 +27,10 @@
 #include "core/async.h"
 #include "ui/focus_order.h"
 #include "ui/navigator.h"
+#include "views/home/panels/panel_tile_grid.h"
+#include "views/home/panels/teachers_panel.h"
 #include "views/identity/social_sign_in_buttons.h"
+#include "widgets/builders/collapsed_app_bar_with_tabs.h"
 #include "widgets/buttons/k_floating_action_button.h"
 #include "widgets/buttons/k_small_button.h"
 #include "widgets/cards/k_condition.h"
@@ -393,6 +396,101 @@ TEST_F(AccessibilityTest, TheKitsControlsSayWhatTheyAre) {
             EXPECT_EQ(labels, QStringList{r.comboLabel}) << r.what;
         }
         delete w;
+    }
+}
+
+// Painted buttons that show which one of a set is current (the tabs of a shrinking header, a home
+// panel's tiles, a teacher's menu tiles) are said as such: the role, the name, selectable and
+// whether selected; Space and the press action press them.
+TEST_F(AccessibilityTest, PaintedTabsAndTilesSayWhichIsSelected) {
+    struct Row {
+        const char *what;
+        std::function<QList<QAbstractButton *>(QWidget *holder, int *presses)> build;
+        std::function<void(const QList<QAbstractButton *> &, int)> select; // as the page marks the current one
+        QAccessible::Role role;
+        QStringList names;
+    };
+    const QList<Row> rows = {
+        {"tabs of a shrinking header",
+         [](QWidget *holder, int *presses) {
+             auto *tabs = new KTabController(2, 0, holder);
+             auto *bar = new CollapsedAppBarWithTabs(tabs, {{"Fees", nullptr}, {"Receipts", nullptr}}, [] {}, KitColors::materialBlue, holder);
+             QObject::connect(tabs, &KTabController::indexChanged, holder, [presses] { ++*presses; });
+             return QList<QAbstractButton *>(bar->pills().cbegin(), bar->pills().cend());
+         },
+         [](const QList<QAbstractButton *> &b, int i) { b[i]->click(); },
+         QAccessible::PageTab, {"Fees", "Receipts"}},
+        {"home panel tiles",
+         [](QWidget *holder, int *presses) {
+             QList<QAbstractButton *> out;
+             for (const auto &[type, label] : {std::pair{ItemType::BooksOut, "Books Out"}, std::pair{ItemType::TimeTable, "Timetable"}}) {
+                 auto *t = new PanelTile(PanelItemType::Panel::Parents, type, label, holder);
+                 QObject::connect(t, &QAbstractButton::clicked, holder, [presses] { ++*presses; });
+                 out << t;
+             }
+             return out;
+         },
+         [](const QList<QAbstractButton *> &b, int i) {
+             for (int k = 0; k < b.size(); ++k)
+                 static_cast<PanelTile *>(b[k])->setSelected(k == i);
+         },
+         QAccessible::Button, {"Books Out", "Timetable"}},
+        {"teacher menu tiles",
+         [](QWidget *holder, int *presses) {
+             QList<QAbstractButton *> out;
+             for (const char *title : {"Attendance", "Merits"})
+                 out << new TeacherMenuTile({.title = title, .icon = "star", .action = [presses] { ++*presses; }}, 60, holder);
+             return out;
+         },
+         [](const QList<QAbstractButton *> &b, int i) {
+             for (int k = 0; k < b.size(); ++k)
+                 static_cast<TeacherMenuTile *>(b[k])->setSelected(k == i);
+         },
+         QAccessible::Button, {"Attendance", "Merits"}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        auto *holder = new QWidget;
+        auto *line = new QHBoxLayout(holder);
+        int presses = 0;
+        const QList<QAbstractButton *> buttons = r.build(holder, &presses);
+        for (QAbstractButton *b : buttons)
+            if (b->parentWidget() == holder)
+                line->addWidget(b);
+        if (auto *bar = holder->findChild<CollapsedAppBarWithTabs *>())
+            line->addWidget(bar);
+        place(holder);
+        r.select(buttons, 0);
+        const auto selected = [&] {
+            QList<bool> out;
+            for (QAbstractButton *b : buttons)
+                out << (a11y(b)->state().selectable && a11y(b)->state().selected);
+            return out;
+        };
+        ASSERT_EQ(buttons.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QAccessibleInterface *a = a11y(buttons[i]);
+            ASSERT_TRUE(a);
+            EXPECT_EQ(a->role(), r.role);
+            EXPECT_EQ(a->text(QAccessible::Name), r.names[i]);
+            EXPECT_TRUE(a->state().focusable);
+            ASSERT_TRUE(a->actionInterface());
+            EXPECT_TRUE(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        }
+        EXPECT_EQ(selected(), (QList<bool>{true, false}));
+
+        r.select(buttons, 1);
+        EXPECT_EQ(selected(), (QList<bool>{false, true}));
+
+        // Pressed by a reader and by Space.
+        presses = 0;
+        a11y(buttons[0])->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(presses, 1);
+        QApplication::setActiveWindow(window.get());
+        buttons[1]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(buttons[1], Qt::Key_Space);
+        EXPECT_EQ(presses, 2);
+        delete holder;
     }
 }
 

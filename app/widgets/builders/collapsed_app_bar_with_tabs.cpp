@@ -9,6 +9,7 @@
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
+#include "widgets/kit_accessibility.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
@@ -36,6 +37,9 @@ protected:
 
 
 KTabPill::KTabPill(const QString &label, QWidget *parent) : QAbstractButton(parent) {
+    // Said as a tab, and which tab is the one shown.
+    KitAccessibility::setRole(this, QAccessible::PageTab);
+    KitAccessibility::setSelected(this, false);
     setText(label);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -52,6 +56,7 @@ void KTabPill::setSelectedPill(bool on) {
     if (on == m_selected)
         return;
     m_selected = on;
+    KitAccessibility::setSelected(this, on);
     setFont(collapsed_app_bar_with_tabs_detail::pillStyle(on).font());
     updateGeometry();
     m_anim->stop();

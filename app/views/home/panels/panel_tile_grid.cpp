@@ -8,6 +8,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include "widgets/kit_accessibility.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -15,6 +16,7 @@
 PanelTile::PanelTile(PanelItemType::Panel panel, ItemType type, const QString &label, QWidget *parent)
     : QAbstractButton(parent), m_panel(panel), m_type(type), m_label(label) {
     KitKeyboard::ensureInstalled();
+    KitAccessibility::setSelected(this, false); // said selected while it is the item opened
     setObjectName(QStringLiteral("panelTile_") + PanelItemType::name(type));
     setAccessibleName(label);
     KitText::setPlainToolTip(this, label);
@@ -27,6 +29,7 @@ void PanelTile::setSelected(bool selected) {
     if (m_selected == selected)
         return;
     m_selected = selected;
+    KitAccessibility::setSelected(this, selected);
     update();
 }
 

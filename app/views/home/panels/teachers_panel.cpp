@@ -99,6 +99,7 @@ QPixmap roundPhoto(const QImage &image, int size) {
 
 TeacherMenuTile::TeacherMenuTile(TeacherMenuItem item, int tileSize, QWidget *parent)
     : QAbstractButton(parent), m_item(std::move(item)), m_tile(tileSize) {
+    KitAccessibility::setSelected(this, false); // said selected while it is the item opened
     setObjectName(QStringLiteral("teacherTile"));
     setAccessibleName(m_item.title);
     KitText::setPlainToolTip(this, m_item.title);
@@ -113,6 +114,7 @@ TeacherMenuTile::TeacherMenuTile(TeacherMenuItem item, int tileSize, QWidget *pa
 
 void TeacherMenuTile::setSelected(bool selected) {
     m_selected = selected;
+    KitAccessibility::setSelected(this, selected);
     update();
 }
 
