@@ -30,6 +30,7 @@
 #include "views/home/panels/panel_tile_grid.h"
 #include "views/home/panels/teachers_panel.h"
 #include "views/identity/social_sign_in_buttons.h"
+#include "views/marks/report_card_sparkline.h"
 #include "widgets/builders/collapsed_app_bar_with_tabs.h"
 #include "widgets/buttons/k_floating_action_button.h"
 #include "widgets/buttons/k_small_button.h"
@@ -492,6 +493,15 @@ TEST_F(AccessibilityTest, PaintedTabsAndTilesSayWhichIsSelected) {
         EXPECT_EQ(presses, 2);
         delete holder;
     }
+}
+
+// A trend line's terms are said with their marks, a term without one as not marked.
+TEST_F(AccessibilityTest, ATrendLineSaysItsFigures) {
+    auto *spark = static_cast<ReportCardSparkline *>(
+        place(new ReportCardSparkline({62.4, std::nullopt, 70.6}, 2, Qt::blue, {"Term 1", "", "Term 3"})));
+    QAccessibleInterface *a = a11y(spark);
+    EXPECT_EQ(a->text(QAccessible::Name), "Trend across the terms");
+    EXPECT_EQ(a->text(QAccessible::Description), "Term 1 62%, Term 2 not marked, Term 3 71%");
 }
 
 // A greyed button is unavailable to the keyboard and to screen readers too, and back in the Tab

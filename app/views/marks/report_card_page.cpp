@@ -370,7 +370,10 @@ void ReportCardPage::render() {
         const QList<std::optional<double>> trend = ReportCardRules::trend(*report, s.subjectId);
         const bool anyValue = std::any_of(trend.cbegin(), trend.cend(), [](const std::optional<double> &v) { return v.has_value(); });
         if (isMarked && anyValue) {
-            auto *spark = new ReportCardSparkline(trend, shownIndex, accent);
+            QStringList termNames;
+            for (const ReportTermModel &t : report->terms)
+                termNames << t.name;
+            auto *spark = new ReportCardSparkline(trend, shownIndex, accent, termNames);
             spark->setAttribute(Qt::WA_TransparentForMouseEvents);
             texts->addWidget(spark);
         }

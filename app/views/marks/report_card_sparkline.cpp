@@ -3,11 +3,20 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 
-ReportCardSparkline::ReportCardSparkline(QList<std::optional<double>> values, int current, QColor accent, QWidget *parent)
+ReportCardSparkline::ReportCardSparkline(QList<std::optional<double>> values, int current, QColor accent, const QStringList &termNames,
+                                         QWidget *parent)
     : QWidget(parent), m_values(std::move(values)), m_current(current), m_accent(accent) {
     setMinimumHeight(30);
     setAccessibleName(QStringLiteral("Trend across the terms"));
+    // The figures the line is drawn through: "Term 1 62%, Term 2 not marked, Term 3 70%".
+    QStringList said;
+    for (int i = 0; i < m_values.size(); ++i) {
+        const QString term = termNames.value(i).trimmed().isEmpty() ? QStringLiteral("Term %1").arg(i + 1) : termNames.value(i).trimmed();
+        said << term + (m_values[i] ? QStringLiteral(" %1%").arg(qint64(std::round(*m_values[i]))) : QStringLiteral(" not marked"));
+    }
+    setAccessibleDescription(said.join(QStringLiteral(", ")));
 }
 
 int ReportCardSparkline::pointCount() const {

@@ -4,13 +4,17 @@
 // values, one dot per term (coloured where a value exists, grey elsewhere).
 #include <QColor>
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 #include <optional>
 
 class ReportCardSparkline : public QWidget {
     Q_OBJECT
 public:
-    ReportCardSparkline(QList<std::optional<double>> values, int current, QColor accent, QWidget *parent = nullptr);
+    // termNames: the terms' names in the order of values, for what a screen reader hears (a term
+    // without a name is said by its number).
+    ReportCardSparkline(QList<std::optional<double>> values, int current, QColor accent, const QStringList &termNames = {},
+                        QWidget *parent = nullptr);
     int pointCount() const;
     QSize sizeHint() const override { return {160, 34}; }
 
