@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -19,6 +18,7 @@
 #include "ui/after_frame.h"
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
+#include "views/accounting/row_action_buttons.h"
 #include "widgets/utils/cell_press.h"
 #include "views/accounting/banking/bank_account_form_dialog.h"
 #include "widgets/builders/custom_app_bar.h"
@@ -96,6 +96,7 @@ BankAccountsPage::BankAccountsPage(QWidget *parent) : QWidget(parent) {
     m_table->setObjectName(QStringLiteral("bankAccountsTable"));
     m_table->setAccessibleName(QStringLiteral("Bank Accounts"));
     m_table->setModel(m_model);
+    m_editButtons = new RowActionButtons(m_table);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -253,11 +254,7 @@ void BankAccountsPage::rebuild() {
 
     // The keyboard on a row's Edit stays on that account's Edit when the rows are made again (the
     // list read again after a save).
-    QString editFocused;
-    for (const QPointer<QPushButton> &b : std::as_const(m_editButtons))
-        if (b && b->hasFocus())
-            editFocused = b->property("accountId").toString();
-    m_editButtons.clear();
+    m_editButtons->clear();
     m_model->removeRows(0, m_model->rowCount());
     for (const Json &a : list) {
         QString name = textOf(a, "account_name");
@@ -286,32 +283,15 @@ void BankAccountsPage::rebuild() {
         editItem->setData(editName, Qt::AccessibleTextRole); // which account, read out
         m_model->appendRow({nameItem, new QStandardItem(bank), amountItem, editItem});
         const int row = m_model->rowCount() - 1;
-        auto *cell = new QWidget();
-        auto *cellRow = new QHBoxLayout(cell);
-        cellRow->setContentsMargins(6, 4, 6, 4);
-        QPushButton *button = AccountingUi::textButton(QStringLiteral("Edit"), 0xe3c9, [self = QPointer<BankAccountsPage>(this), row] {
-            if (self)
-                self->m_edit(row);
-        }, QStringLiteral("bankEditButton"));
-        button->setAccessibleName(editName);
-        button->setToolTip(KitText::plainToolTip(editName));
-        const QString id = textOf(a, "id");
-        button->setProperty("accountId", id.isEmpty() ? QStringLiteral("row ") + QString::number(row) : id);
-        cellRow->addWidget(button, 0, Qt::AlignCenter);
-        m_table->setIndexWidget(m_model->index(row, kEditColumn), cell);
-        m_editButtons.append(button);
-    }
-    // Tab goes from the table to each row's Edit in the rows' order, then on past the table.
-    QWidget *before = m_table;
-    for (const QPointer<QPushButton> &b : std::as_const(m_editButtons)) {
-        QWidget::setTabOrder(before, b);
-        before = b;
+        m_editButtons->add(row, kEditColumn, QStringLiteral("Edit"), editName, textOf(a, "id"), QStringLiteral("bankEditButton"),
+                           [self = QPointer<BankAccountsPage>(this), row] {
+                               if (self)
+                                   self->m_edit(row);
+                           });
     }
     m_table->resizeColumnToContents(0);
     m_table->resizeColumnToContents(2);
     m_table->resizeColumnToContents(kEditColumn);
     m_table->resizeRowsToContents();
-    for (const QPointer<QPushButton> &b : std::as_const(m_editButtons))
-        if (!editFocused.isEmpty() && b->property("accountId").toString() == editFocused)
-            b->setFocus(Qt::OtherFocusReason);
+    m_editButtons->finish();
 }

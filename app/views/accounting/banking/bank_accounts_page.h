@@ -2,7 +2,6 @@
 // The school's bank accounts ("/accounting_bank_accounts"): counts, the total balance, one row
 // per account (opening its reconciliation; its "Edit" button, reached with Tab, or a long press
 // opens the edit dialog) and the add dialog. Nothing is deleted here.
-#include <QList>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -14,7 +13,7 @@
 
 class AccountingBankingController;
 class QLabel;
-class QPushButton;
+class RowActionButtons;
 class QStackedWidget;
 class QStandardItemModel;
 class QTableView;
@@ -50,5 +49,5 @@ private:
     QStandardItemModel *m_model = nullptr;
     QTableView *m_table = nullptr;
     std::function<void(int)> m_edit;           // opens the edit dialog of the account on a row
-    QList<QPointer<QPushButton>> m_editButtons; // each row's Edit, in the rows' order
+    RowActionButtons *m_editButtons = nullptr; // each row's Edit, in the rows' order
 };
