@@ -76,6 +76,26 @@ protected:
         return root->findChild<W *>(QString::fromLatin1(name));
     }
     QString lastSnack() const { return toaster.shown.isEmpty() ? QString() : toaster.shown.last().message; }
+    // Tab from `table` reaches its rows' action buttons named `names`, in that order, then leaves
+    // the table; the buttons reached, in order.
+    QList<QAbstractButton *> tabThroughRowActions(QTableView *table, const QStringList &names) {
+        QList<QAbstractButton *> reached;
+        table->window()->activateWindow();
+        table->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(testutil::waitUntil([&] { return table->hasFocus(); }));
+        QStringList said;
+        for (int i = 0; i <= names.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            auto *b = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+            if (!b || !table->isAncestorOf(b))
+                break;
+            reached << b;
+            said << b->accessibleName();
+        }
+        EXPECT_EQ(said.join(" | ").toStdString(), names.join(" | ").toStdString());
+        EXPECT_FALSE(table->isAncestorOf(QApplication::focusWidget())) << "Tab stayed in the table";
+        return reached;
+    }
     template <class T>
     T *waitDialog() {
         T *d = nullptr;
@@ -752,6 +772,47 @@ TEST_F(AccountingBooksPagesTest, EachBankAccountHasAnEditButtonThatTabAndEnterRe
     ASSERT_TRUE(dialog);
     EXPECT_EQ(find<QLineEdit>(dialog, "bankAccountName")->text(), "Fees");
     EXPECT_TRUE(routes.isEmpty()); // the reconciliation did not open as well
+}
+
+// A chart section's Edit of each account is a button of its own (a system account has none): Tab
+// goes from the section through them in the rows' order and Enter opens that account's dialog.
+// The Edit was a cell reached only with the arrows. The chart built again (a filter chosen) gives
+// the keyboard back to the same account's Edit.
+TEST_F(AccountingBooksPagesTest, ChartEditsAreButtonsThatTabAndEnterReach) {
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[
+        {"id":1,"account_code":"1000","account_name":"Bank","category":"asset"},
+        {"id":4,"account_code":"1100","account_name":"Debtors","category":"asset","is_system_account":1},
+        {"id":3,"account_code":"200","account_name":"Petty cash","category":"asset"},
+        {"id":2,"account_code":"2000","account_name":"Creditors","category":"liability"}]})"));
+    backend.reply("acc_getAccountTypes", js(R"({"success":true,"data":[]})"));
+    ChartOfAccountsPage page;
+    page.resize(1000, 900);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.sectionTable("asset"); }));
+    QTableView *assets = page.sectionTable("asset");
+    EXPECT_EQ(assets->indexWidget(assets->model()->index(1, 3)), nullptr); // the system account's cell says "System"
+    EXPECT_EQ(assets->model()->index(1, 3).data().toString(), "System");
+    const QList<QAbstractButton *> edits =
+        tabThroughRowActions(assets, {"Edit Account 1000 - Bank", "Edit Account 200 - Petty cash"});
+    ASSERT_EQ(edits.size(), 2);
+    EXPECT_EQ(edits[1]->objectName(), "accountEditButton");
+    EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
+    edits[1]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(edits[1], Qt::Key_Return);
+    auto *dialog = waitDialog<AccountFormDialog>();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(find<KTextField>(dialog, "accountName")->controller()->text(), "Petty cash");
+    KitModal::close(dialog);
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<AccountFormDialog>() == nullptr; }));
+
+    const QPointer<QAbstractButton> old = edits[1];
+    old->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(testutil::waitUntil([&] { return old && old->hasFocus(); }));
+    page.setCategoryFilter(QStringLiteral("asset"));
+    EXPECT_TRUE(testutil::waitUntil([&] {
+        QWidget *f = QApplication::focusWidget();
+        return f && f != old && f->objectName() == "accountEditButton" && f->accessibleName() == "Edit Account 200 - Petty cash";
+    }));
 }
 
 // Balances that each can be held but together add up past what an amount holds: the sum threw

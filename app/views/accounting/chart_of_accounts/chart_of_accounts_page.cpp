@@ -19,6 +19,7 @@
 #include "ui/after_frame.h"
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
+#include "views/accounting/row_action_buttons.h"
 #include "widgets/utils/layout_reset.h"
 #include "widgets/utils/cell_press.h"
 #include "views/accounting/chart_of_accounts/account_form_dialog.h"
@@ -31,7 +32,6 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
-#include "widgets/text/kit_text.h"
 #include "widgets/text/kit_text.h"
 
 namespace chart_of_accounts_page_detail {
@@ -360,11 +360,12 @@ void ChartOfAccountsPage::fillContent() {
             vat->setForeground(KitColors::mutedText);
             if (vat->text().isEmpty())
                 vat->setData(QStringLiteral("No VAT"), Qt::AccessibleTextRole); // read out, not a silent cell
-            auto *action = new QStandardItem(isSystem(a) ? QStringLiteral("System") : QStringLiteral("Edit"));
-            action->setIcon(MaterialIcons::icon(isSystem(a) ? char16_t(0xe897) : char16_t(0xe3c9),
-                                                isSystem(a) ? QColor(AccountingUi::kGrey) : QColor(AccountingUi::kPrimary), 18));
-            if (isSystem(a))
+            // A system account says so; another's cell holds its Edit button (below).
+            auto *action = new QStandardItem(isSystem(a) ? QStringLiteral("System") : QString());
+            if (isSystem(a)) {
+                action->setIcon(MaterialIcons::icon(char16_t(0xe897), QColor(AccountingUi::kGrey), 18));
                 action->setForeground(KitColors::mutedText);
+            }
             action->setToolTip(isSystem(a) ? QStringLiteral("System Account") : QStringLiteral("Edit Account"));
             // Read out with its account: every row's cell would otherwise sound the same.
             action->setData(action->toolTip() + QLatin1Char(' ') + AccountingValues::accountLabel(a), Qt::AccessibleTextRole);
@@ -373,6 +374,22 @@ void ChartOfAccountsPage::fillContent() {
         table->setObjectName(QStringLiteral("accountsSection_") + key);
         table->setAccessibleName(AccountingValues::capitalised(key) + QStringLiteral(" accounts"));
         table->setModel(model);
+        // Each editable account's Edit is a button of its own, reached with Tab from the table.
+        auto *edits = new RowActionButtons(table);
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const Json a = rows[size_t(r)];
+            if (isSystem(a))
+                continue;
+            const QString id = textOf(a, "id");
+            QPushButton *edit = edits->add(r, 3, QStringLiteral("Edit"), model->item(r, 3)->data(Qt::AccessibleTextRole).toString(), id,
+                                           QStringLiteral("accountEditButton"), [a] {
+                                               fireAndForget(AccountFormDialog::open(a), QStringLiteral("edit account"));
+                                           });
+            // The chart is built again at each filter and read: the keyboard goes back to this
+            // account's Edit.
+            edit->setProperty(KeyboardKeeper::kKey, id.isEmpty() ? textOf(a, "account_code") : id);
+        }
+        edits->finish();
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
         table->setSelectionBehavior(QAbstractItemView::SelectRows);
         table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -382,6 +399,7 @@ void ChartOfAccountsPage::fillContent() {
         table->resizeRowsToContents();
         table->resizeColumnToContents(0);
         table->setColumnWidth(0, qMax(80, table->columnWidth(0)));
+        table->resizeColumnToContents(3);
         int height = table->horizontalHeader()->sizeHint().height() + 4;
         for (int r = 0; r < model->rowCount(); ++r)
             height += table->rowHeight(r);
