@@ -70,21 +70,6 @@ std::optional<qint64> knownWhole(const Json &value) {
     return std::nullopt;
 }
 
-double real(const Json &value) {
-    double d = 0;
-    if (value.is_number()) {
-        d = value.get<double>();
-    } else if (value.is_string()) {
-        bool ok = false;
-        d = value.get<QString>().trimmed().toDouble(&ok);
-        if (!ok)
-            d = 0;
-    }
-    return std::isfinite(d) ? d : 0;
-}
-
-double realAt(const Json &map, const char *key) { return real(at(map, key)); }
-
 std::optional<double> knownReal(const Json &value) {
     if (value.is_null())
         return 0.0;
@@ -101,6 +86,10 @@ std::optional<double> knownReal(const Json &value) {
     }
     return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
 }
+
+double real(const Json &value) { return knownReal(value).value_or(0.0); }
+
+double realAt(const Json &map, const char *key) { return real(at(map, key)); }
 
 QString text(const Json &value, const QString &absent) { return value.is_null() ? absent : TypeUtil::textForm(value); }
 
