@@ -5263,7 +5263,7 @@ TEST_F(SampleBackendTest, ALearnerIsChangedByTheSchoolsStaffInTheLearnersOwnFiel
          "Only the learner's parents and the school's staff can change the medical aid"},
     };
     const auto otherParent = [this] { // of 7001 and 7002
-        const Json rows = call({{"path", "getParentDetailsWithMedical"}, {"PID", "4001"}, {"token", sessionOf("1002")}}).body["data"];
+        const Json rows = call({{"path", "getParentDetailsWithMedical"}, {"PID", "4001"}, {"token", sessionOf("1008")}}).body["data"];
         return rows.empty() ? Json() : rows[0];
     };
     const Json otherBefore = otherParent();
@@ -5472,7 +5472,7 @@ TEST_F(SampleBackendTest, MeritsSlipsAndParentsNameTheSchoolsOwnPeople) {
     for (const char *pid : {"4001", "4002"}) {
         SCOPED_TRACE(pid);
         const Json parents = call({{"path", "getParentDetailsWithMedical"}, {"SID", "502"}, {"PID", pid},
-                                   {"token", sessionOf(QByteArray(pid) == "4001" ? "1002" : "1003")}})
+                                   {"token", sessionOf(QByteArray(pid) == "4001" ? "1008" : "1003")}})
                                  .body["data"];
         ASSERT_EQ(parents.size(), 1u);
         const QStringList ids = parents[0]["LIDs"].get<QString>().split(QLatin1Char(','));
@@ -7570,8 +7570,8 @@ TEST_F(SampleBackendTest, AParentsMissingDetailsAreReadByThatParentOrTheSchoolsA
         SCOPED_TRACE(c.who);
         expectRefusedCall(read, c.token, c.refusal);
     }
-    // Parent 4001 is the new teacher's own record; the primary school's administrator reads it too.
-    for (const QString &reader : {sessionOf("1002"), sessionOf("1201")}) {
+    // Parent 4001 is Pieter Botha's own record; the primary school's administrator reads it too.
+    for (const QString &reader : {sessionOf("1008"), sessionOf("1201")}) {
         QList<QPair<QString, QString>> fields = read;
         fields << qMakePair(QStringLiteral("token"), reader);
         const Json body = call(fields).body;
