@@ -15,6 +15,11 @@
 #include <QUrlQuery>
 #include <functional>
 #include <set>
+#include <sstream>
+#include <cstring>
+#include <algorithm>
+#include <cctype>
+#include <vector>
 #include <span>
 #include <tuple>
 #include <map>
@@ -4821,7 +4826,7 @@ TEST_F(SampleBackendTest, SchoolStaffFormAndUserListAreKeptForTheRun) {
                               ServiceHelpers::tryReadReplyList<UserModel>(a.body["data"], "getAllUsers").value_or(QList<UserModel>{}));
     };
     EXPECT_EQ(users("501", 0, "").second.size(), 10);
-    EXPECT_EQ(users("501", 1, "").second.size(), 5);
+    EXPECT_EQ(users("501", 1, "").second.size(), 6);
     EXPECT_TRUE(users("501", 2, "").second.isEmpty()); // the end of the list
     const QList<UserModel> khumalo = users("501", 0, "khumalo").second;
     ASSERT_EQ(khumalo.size(), 1);
@@ -7812,6 +7817,234 @@ TEST_F(SampleBackendTest, ALearnersPhotoIsTheFamilysAndStaffsAndATagTheStaffs) {
         QList<QPair<QString, QString>> fields = a.request;
         fields << qMakePair(QStringLiteral("token"), sessionOf(QString::fromLatin1(a.uid)));
         EXPECT_EQ(call(fields).body.value("success", Json()), true);
+    }
+}
+
+// The sample school's records agree across its files: one user id is one person wherever it is
+// named, one staff record one teacher, everyone in a chat room (who writes, waits for approval,
+// reports or is reported) is one of the school's people, and a parent's or member's learners are
+// learners of that school. They did not: user 1002 was the new teacher and, as a parent record,
+// the father of two primary school learners; chat senders wrote under staff record ids (the
+// principal's 2001, the primary school's 3002) with other people's names, in rooms of a school
+// they were not of; a report card named another teacher for staff record 2003.
+class SampleSchoolRecordsTest : public ::testing::Test {
+protected:
+    static Json file(const char *path) {
+        QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/sample_school/") + QString::fromLatin1(path));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path;
+        return tryParseJson(f.readAll()).value_or(Json());
+    }
+    static std::string text(const Json &v) { return v.is_string() ? v.get<std::string>() : v.is_null() ? std::string() : v.dump(); }
+    // A name as written anywhere (in any case), of its parts.
+    static std::string name(const Json &first, const Json &last = Json()) {
+        std::string n = text(last).empty() ? text(first) : text(first) + " " + text(last);
+        std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        return n;
+    }
+    static std::vector<std::string> split(const Json &list) {
+        std::vector<std::string> out;
+        std::string s = text(list), part;
+        std::stringstream in(s);
+        while (std::getline(in, part, ','))
+            if (!part.empty())
+                out.push_back(part);
+        return out;
+    }
+    // Every name given to each id, with where it was given.
+    using Names = std::map<std::string, std::map<std::string, std::string>>;
+    static void expectOneNameEach(const Names &names) {
+        for (const auto &[id, given] : names) {
+            std::set<std::string> distinct;
+            std::string where;
+            for (const auto &[source, n] : given) {
+                distinct.insert(n);
+                where += source + ": " + n + "; ";
+            }
+            EXPECT_EQ(distinct.size(), 1u) << id << " names " << where;
+        }
+    }
+    // The people of each school: its people list, the schools each user starts with (the
+    // sample accounts without a list of their own start with the principal's).
+    static std::map<std::string, std::set<std::string>> schoolPeople() {
+        std::map<std::string, std::set<std::string>> out;
+        const Json people = file("channels/users.json");
+        for (auto it = people.begin(); it != people.end(); ++it)
+            for (const Json &u : it.value())
+                out[it.key()].insert(text(u["ID"]));
+        const Json byUser = file("channels/by_user.json");
+        for (auto it = byUser.begin(); it != byUser.end(); ++it)
+            for (const Json &s : it.value())
+                out[text(s["ChannelID"])].insert(it.key());
+        const Json principals = file("getUserChannelV2.json");
+        for (const Json &a : file("users.json"))
+            if (!byUser.contains(text(a["user"]["ID"])))
+                for (const Json &s : principals["data"])
+                    out[text(s["ChannelID"])].insert(text(a["user"]["ID"]));
+        return out;
+    }
+};
+
+TEST_F(SampleSchoolRecordsTest, EveryUserIdNamesOnePerson) {
+    Names names;
+    const auto add = [&names](const Json &id, const std::string &n, const std::string &source) {
+        if (!text(id).empty())
+            names[text(id)][source] = n;
+    };
+    const struct {
+        const char *file;
+        std::function<void(const Json &, const std::function<void(const Json &, const std::string &, const std::string &)> &)> names;
+    } sources[] = {
+        {"users.json", [](const Json &f, const auto &add) { for (const Json &a : f) add(a["user"]["ID"], name(a["user"]["Name"], a["user"]["Surname"]), "account"); }},
+        {"channels/users.json", [](const Json &f, const auto &add) {
+             for (auto it = f.begin(); it != f.end(); ++it)
+                 for (const Json &u : it.value())
+                     add(u["ID"], name(u["Name"], u["Surname"]), "people of " + it.key());
+         }},
+        {"identity/identity.json", [](const Json &f, const auto &add) {
+             for (const Json &q : f["requests"])
+                 add(q["UID"], name(q["Name"], q["Surname"]), "role request " + text(q["uPermissionID"]));
+             for (const Json &p : f["parents"])
+                 add(p["UID"], name(p["name"], p["surname"]), "parent record " + text(p["ID"]));
+         }},
+        {"classroom/classroom.json", [](const Json &f, const auto &add) {
+             for (auto it = f["schools"].begin(); it != f["schools"].end(); ++it)
+                 for (const Json &t : it.value()["teachers"])
+                     add(t["UID"], name(t["Name"], t["Surname"]), "staff record " + text(t["ID"]));
+         }},
+        {"chat/chat.json", [](const Json &f, const auto &add) {
+             for (const char *list : {"messages", "held"})
+                 for (auto it = f[list].begin(); it != f[list].end(); ++it)
+                     for (const Json &m : it.value())
+                         add(m["sender_id"], name(m["sender_name"]), std::string(list) + " of room " + it.key());
+             for (const Json &r : f["reports"]) {
+                 add(r["reported_user_id"], name(r["reported_user_name"]), "report " + text(r["report_id"]));
+                 add(r["reported_by"], name(r["reported_by_name"]), "reporter of " + text(r["report_id"]));
+             }
+         }},
+        {"activities/activities.json", [](const Json &f, const auto &add) {
+             for (const Json &u : f["gym_users"])
+                 add(u["ID"], name(u["Name"], u["Surname"]), "gym user at " + text(u["SID"]));
+         }},
+    };
+    for (const auto &s : sources) {
+        SCOPED_TRACE(s.file);
+        s.names(file(s.file), [&](const Json &id, const std::string &n, const std::string &where) {
+            add(id, n, std::string(s.file) + " " + where);
+        });
+    }
+    ASSERT_GT(names.size(), 20u);
+    expectOneNameEach(names);
+}
+
+TEST_F(SampleSchoolRecordsTest, EveryStaffRecordNamesOneTeacher) {
+    Names names;
+    const auto without = [](std::string n) { // "Ms Naledi Khumalo" is Naledi Khumalo
+        for (const char *title : {"mr ", "mrs ", "ms ", "dr "})
+            if (n.rfind(title, 0) == 0)
+                return n.substr(std::strlen(title));
+        return n;
+    };
+    const Json classroom = file("classroom/classroom.json");
+    for (auto it = classroom["schools"].begin(); it != classroom["schools"].end(); ++it)
+        for (const Json &t : it.value()["teachers"])
+            names[text(t["ID"])]["classroom"] = name(t["Name"], t["Surname"]);
+    const Json activities = file("activities/activities.json");
+    for (const Json &e : activities["events"])
+        for (const auto &[ids, details] : {std::pair{"responsibleTID", "responsibleTDetails"}, std::pair{"allowedTID", "allowedTDetails"}}) {
+            const auto id = split(e[ids]), who = split(e[details]);
+            ASSERT_EQ(id.size(), who.size()) << e.dump();
+            for (size_t k = 0; k < id.size(); ++k)
+                names[id[k]]["event " + text(e["act_id"])] = name(Json(who[k]));
+        }
+    for (const Json &task : activities["tasks"])
+        names[text(task["tID"])]["task " + text(task["ID"])] = name(task["TDetails"]);
+    const std::function<void(const Json &)> reports = [&](const Json &v) {
+        if (v.is_object() && v.contains("teacherId") && v.contains("teacher"))
+            names[text(v["teacherId"])]["report class " + text(v.value("klasId", Json()))] = without(name(v["teacher"]));
+        if (v.is_structured())
+            for (const Json &child : v)
+                reports(child);
+    };
+    reports(file("marks/reports.json"));
+    ASSERT_GE(names.size(), 10u);
+    expectOneNameEach(names);
+}
+
+TEST_F(SampleSchoolRecordsTest, EveryoneInAChatRoomIsOfItsSchool) {
+    const auto people = schoolPeople();
+    const Json chat = file("chat/chat.json");
+    std::map<std::string, std::string> schoolOfRoom;
+    std::map<std::string, std::set<std::string>> roomMembers;
+    for (const Json &room : chat["rooms"]) {
+        schoolOfRoom[text(room["room_id"])] = text(room["school_id"]);
+        for (const Json &m : room.value("members", Json::array()))
+            roomMembers[text(room["room_id"])].insert(text(m));
+    }
+    const auto expectOfSchool = [&](const std::string &room, const Json &who, const std::string &what) {
+        // Messages kept for a room the school has not got are never shown (they are refused).
+        if (!schoolOfRoom.count(room))
+            return;
+        const std::string &school = schoolOfRoom[room];
+        EXPECT_TRUE(people.count(school) && people.at(school).count(text(who))) << what << " " << text(who) << " in room " << room
+                                                                               << " is not one of school " << school << "'s people";
+        if (roomMembers.count(room)) {
+            EXPECT_TRUE(roomMembers[room].count(text(who))) << what << " " << text(who) << " is not a member of room " << room;
+        }
+    };
+    size_t checked = 0;
+    for (const char *list : {"messages", "held"})
+        for (auto it = chat[list].begin(); it != chat[list].end(); ++it)
+            for (const Json &m : it.value()) {
+                expectOfSchool(it.key(), m["sender_id"], std::string(list) + " sender");
+                ++checked;
+            }
+    for (const Json &r : chat["reports"])
+        for (const char *who : {"reported_user_id", "reported_by"}) {
+            expectOfSchool(text(r["room_id"]), r[who], who);
+            ++checked;
+        }
+    for (const auto &[room, members] : roomMembers)
+        for (const std::string &m : members)
+            EXPECT_TRUE(people.at(schoolOfRoom[room]).count(m)) << "member " << m << " of room " << room;
+    EXPECT_GT(checked, 20u);
+}
+
+TEST_F(SampleSchoolRecordsTest, ALearnerLinkedToSomeoneIsALearnerOfThatSchool) {
+    // Each school's learner ids: from its first one, as many as its register classes hold.
+    const Json classroom = file("classroom/classroom.json");
+    std::map<std::string, std::pair<qint64, qint64>> learnerIds;
+    for (auto it = classroom["schools"].begin(); it != classroom["schools"].end(); ++it) {
+        qint64 count = 0;
+        for (const Json &c : it.value()["classes"])
+            count += c.value("Size", 0);
+        const qint64 first = it.value()["firstLearnerId"].get<qint64>();
+        learnerIds[it.key()] = {first, first + count - 1};
+    }
+    const auto people = schoolPeople();
+    const auto expectLearnerOf = [&](const std::string &school, const std::string &lid, const std::string &what) {
+        ASSERT_TRUE(learnerIds.count(school)) << what;
+        const qint64 id = QString::fromStdString(lid).toLongLong();
+        EXPECT_TRUE(id >= learnerIds[school].first && id <= learnerIds[school].second) << what << ": " << lid << " is no learner of " << school;
+    };
+    const Json identity = file("identity/identity.json"), activities = file("activities/activities.json");
+    for (const Json &p : identity["parents"]) {
+        const std::string what = "parent record " + text(p["ID"]);
+        EXPECT_TRUE(people.count(text(p["SID"])) && people.at(text(p["SID"])).count(text(p["UID"]))) << what << "'s user is not of its school";
+        for (const std::string &lid : split(p["LIDs"]))
+            expectLearnerOf(text(p["SID"]), lid, what);
+    }
+    for (const Json &m : activities["gym_members"])
+        if (!text(m["LID"]).empty())
+            expectLearnerOf(text(m["SID"]), text(m["LID"]), "gym member " + text(m["ID"]));
+    const Json byUser = file("channels/by_user.json");
+    for (auto it = byUser.begin(); it != byUser.end(); ++it)
+        for (const Json &s : it.value())
+            if (text(s["roleId"]) == "4")
+                expectLearnerOf(text(s["ChannelID"]), text(s["linkToUser"]), "learner account " + it.key());
+    for (auto it = classroom["schools"].begin(); it != classroom["schools"].end(); ++it) {
+        const Json accounts = it.value().value("learnerAccounts", Json::object());
+        for (auto a = accounts.begin(); a != accounts.end(); ++a)
+            expectLearnerOf(it.key(), a.key(), "learner account " + text(a.value()));
     }
 }
 
