@@ -2205,7 +2205,11 @@ TEST_F(SampleBackendTest, AccountingBooksTakeTheWrites) {
     EXPECT_EQ(closed["success"], true);
     EXPECT_TRUE(closed["data"]["next_year"]["name"].is_string());
     EXPECT_FALSE(body({{"path", "acc_getDebtorsDashboard"}})["data"]["recent_payments"].empty());
-    EXPECT_EQ(body({{"path", "acc_getAgeAnalysis"}, {"as_at_date", "2025-01-01"}, {"grade_filter", "5"}})["data"]["debtors"].size(), 1u);
+    // The age analysis of one grade: the grade's learners who owe the school.
+    const Json owing = body({{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}})["data"];
+    const auto inGrade5 = std::count_if(owing.begin(), owing.end(), [](const Json &i) { return i["grade"] == "Grade 5"; });
+    ASSERT_GT(inGrade5, 0);
+    EXPECT_EQ(body({{"path", "acc_getAgeAnalysis"}, {"as_at_date", "2025-01-01"}, {"grade_filter", "5"}})["data"]["debtors"].size(), size_t(inGrade5));
 }
 
 // Each school's debtors are learners of its own classes, named, graded and classed as its class
@@ -2231,6 +2235,87 @@ TEST_F(SampleBackendTest, EachSchoolsDebtorsAreItsOwnLearners) {
             for (const Json &row : dash[list])
                 EXPECT_TRUE(names.count(row["learner_name"])) << sid << " " << row.dump();
         }
+    }
+}
+
+// The books' debtors are the fee office's open invoices: the debtors dashboard and the age
+// analysis owed R 61,850.50 at the high school from a list of their own while its fee pages and
+// their ageing said R 88,395 was outstanding. Each debtor is an invoice's learner and balance, in
+// the age column of how late it is, and a credit applied on the fee pages lowers the debtors too.
+TEST_F(SampleBackendTest, TheBooksDebtorsAreTheFeeOfficesOpenInvoices) {
+    const auto amount = [](const Json &v) { return Money::parse(v).value_or(Money()); };
+    for (const char *sid : {"501", "502"}) {
+        SCOPED_TRACE(sid);
+        const auto ask = [&](QList<QPair<QString, QString>> f) {
+            f.prepend({"SID", sid});
+            f << adminSessionAt(sid);
+            return call(f).body["data"];
+        };
+        const auto owedByLearner = [&] {
+            std::multiset<std::pair<std::string, qint64>> out;
+            for (const Json &i : ask({{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}}))
+                if (amount(i["balance_due"]).cents() > 0)
+                    out.insert({i["learner_name"].get<std::string>(), amount(i["balance_due"]).cents()});
+            return out;
+        };
+        const auto debtors = [&] {
+            std::multiset<std::pair<std::string, qint64>> out;
+            const Json analysis = ask({{"path", "acc_getAgeAnalysis"}, {"as_at_date", "2025-01-01"}});
+            for (const Json &row : analysis["debtors"])
+                out.insert({row["learner_name"].get<std::string>(), amount(row["total_balance"]).cents()});
+            return out;
+        };
+        const auto total = [](const std::multiset<std::pair<std::string, qint64>> &rows) {
+            qint64 cents = 0;
+            for (const auto &r : rows)
+                cents += r.second;
+            return Money::fromCents(cents);
+        };
+        const auto owed = owedByLearner();
+        ASSERT_FALSE(owed.empty());
+        EXPECT_EQ(debtors(), owed);
+        const Json summary = ask({{"path", "acc_getDebtorsDashboard"}})["summary"];
+        EXPECT_EQ(amount(summary["total_outstanding"]), total(owed));
+        EXPECT_EQ(summary["total_debtors"], Json(qint64(owed.size())));
+        EXPECT_EQ(amount(ask({{"path", "acc_getDashboardStats"}})["total_debtors"]), total(owed));
+
+        // Each invoice's balance in the column of its lateness, and the late ones listed as late
+        // as the fee pages say.
+        std::multiset<std::pair<std::string, int>> late, listed;
+        for (const Json &i : ask({{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}})) {
+            const int days = i["days_overdue"].get<int>();
+            if (days > 0)
+                late.insert({i["learner_name"].get<std::string>(), days});
+        }
+        const Json dashboard = ask({{"path", "acc_getDebtorsDashboard"}});
+        for (const Json &o : dashboard["overdue_invoices"])
+            listed.insert({o["learner_name"].get<std::string>(), o["days_overdue"].get<int>()});
+        EXPECT_EQ(listed, late);
+        const struct {
+            const char *column;
+            int from, to;
+        } columns[] = {{"current_amount", -1000, 0}, {"days_30", 1, 30}, {"days_60", 31, 60}, {"days_90", 61, 90}, {"days_120_plus", 91, 100000}};
+        std::map<std::string, int> lateness;
+        for (const Json &i : ask({{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}}))
+            lateness[i["learner_name"].get<std::string>()] = i["days_overdue"].get<int>();
+        const Json analysis = ask({{"path", "acc_getAgeAnalysis"}, {"as_at_date", "2025-01-01"}});
+        for (const Json &row : analysis["debtors"]) {
+            const int days = lateness[row["learner_name"].get<std::string>()];
+            for (const auto &c : columns)
+                EXPECT_EQ(amount(row[c.column]), days >= c.from && days <= c.to ? amount(row["total_balance"]) : Money())
+                    << c.column << " " << row.dump();
+        }
+
+        // A credit applied to an open invoice lowers what the books say is owed by as much.
+        const Json credits = ask({{"path", "fees_getAccountCredits"}});
+        const Json open = ask({{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}});
+        ASSERT_FALSE(credits.empty());
+        ASSERT_FALSE(open.empty());
+        const Json applied = ask({{"path", "fees_applyCredit"}, {"credit_id", QString::fromUtf8(dumpJson(credits[0]["credit_id"]))},
+                                  {"invoice_id", QString::fromUtf8(dumpJson(open[0]["invoice_id"]))}, {"amount", "10.00"}});
+        ASSERT_EQ(amount(applied["applied"]), Money::fromCents(1000));
+        EXPECT_EQ(amount(ask({{"path", "acc_getDebtorsDashboard"}})["summary"]["total_outstanding"]), total(owed) - Money::fromCents(1000));
+        EXPECT_EQ(debtors(), owedByLearner());
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDir>
 #include <algorithm>
+#include <string_view>
 
 #include "sample_accounting_setup.h"
 #include "sample_support.h"
@@ -79,6 +80,35 @@ bool SampleAccounting::load(const QString &fixturesDir, QString *error) {
     return true;
 }
 
+namespace sample_accounting_detail {
+// The debtors' age analysis of open invoices: each invoice's balance in the column of its age
+// from the invoice date (issued 30 days before it is due), so "current" is not yet overdue and
+// each later column 30 more days overdue.
+Json debtorsOf(const Json &invoices) {
+    Json rows = Json::array();
+    for (const Json &i : invoices) {
+        const Money balance = Money::read(i.value("balance_due", Json()));
+        const int overdue = i.value("days_overdue", 0);
+        const char *const column = overdue <= 0    ? "current_amount"
+                                   : overdue <= 30 ? "days_30"
+                                   : overdue <= 60 ? "days_60"
+                                   : overdue <= 90 ? "days_90"
+                                                   : "days_120_plus";
+        QString grade = text(i.value("grade", Json()));
+        if (grade.startsWith(QLatin1String("Grade ")))
+            grade = grade.mid(6);
+        Json row{{"learner_id", i.value("learner_id", Json(""))}, {"learner_name", i.value("learner_name", Json(""))},
+                 {"grade", grade}, {"class_name", i.value("class_name", Json(""))}};
+        for (const char *k : {"current_amount", "days_30", "days_60", "days_90", "days_120_plus"})
+            row[k] = (k == std::string_view(column) ? balance : Money()).toJson();
+        row["total_balance"] = balance.toJson();
+        row["days_overdue"] = std::max(0, overdue);
+        rows.push_back(row);
+    }
+    return rows;
+}
+} // namespace sample_accounting_detail
+
 void SampleAccounting::nameLearners(const std::function<Json(const QString &sid, const QString &lid)> &learnerOf) {
     using sample_accounting_detail::text;
     for (auto b = m_books.begin(); b != m_books.end(); ++b) {
@@ -120,6 +150,8 @@ std::optional<StandInReply> SampleAccounting::answer(const StandInRequest &reque
     auto it = m_books.find(sid);
     if (it == m_books.end())
         return std::nullopt;
+    if (m_openInvoices)
+        it->data["debtors"] = sample_accounting_detail::debtorsOf(m_openInvoices(sid));
     return reply(request, *it);
 }
 

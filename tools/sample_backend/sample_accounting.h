@@ -21,6 +21,9 @@ public:
     // Names each school's debtors and their payments as its class lists do (by id: name, grade
     // and register class).
     void nameLearners(const std::function<Json(const QString &sid, const QString &lid)> &learnerOf);
+    // The debtors are the fee office's open invoices (`openInvoices` of a school), read afresh for
+    // every reply, so the books owe what the fee pages and their ageing say is outstanding.
+    void followFeeBook(std::function<Json(const QString &sid)> openInvoices) { m_openInvoices = std::move(openInvoices); }
     // The reply to an accounting action ("acc_") it keeps; none for any other action.
     std::optional<StandInReply> answer(const StandInRequest &request);
     // The user a session token is of (empty for none) and the roles users hold at each school:
@@ -43,4 +46,5 @@ private:
     QHash<QString, Book> m_books; // by school id
     SampleSupport::SessionUser m_userOfToken;
     SampleSupport::RoleHeld m_roleHeld;
+    std::function<Json(const QString &sid)> m_openInvoices;
 };

@@ -143,7 +143,8 @@ bool SampleAccounting::extend(Json &book, const QString &fixturesDir, QString *e
         b = withAccountLink(b, book);
     }
     // Each school owes and pays its own: its learners by id, named from its class lists once they
-    // are known (SampleAccounting::nameLearners).
+    // are known (SampleAccounting::nameLearners). A school whose debtors follow the fee office's
+    // open invoices (SampleAccounting::followFeeBook) keeps none of its own here.
     book["debtors_by_school"] = s.value("debtors_by_school", Json::object());
     for (auto &[sid, list] : book["debtors_by_school"].items())
         for (Json &d : list) {
@@ -362,9 +363,12 @@ std::optional<StandInReply> SampleAccounting::replyBooks(const StandInRequest &r
             total += money(row["total_balance"]);
             const Money late = money(row["total_balance"]) - money(row["current_amount"]);
             if (late > Money()) {
-                const int days = !money(row["days_120_plus"]).isZero() ? 124 : !money(row["days_90"]).isZero() ? 97
-                                 : !money(row["days_60"]).isZero()      ? 68
-                                                                        : 41;
+                // A debtor made from an invoice says how late it is; the others by their oldest column.
+                const int days = row.contains("days_overdue")              ? row["days_overdue"].get<int>()
+                                 : !money(row["days_120_plus"]).isZero() ? 124
+                                 : !money(row["days_90"]).isZero()       ? 97
+                                 : !money(row["days_60"]).isZero()       ? 68
+                                                                         : 41;
                 overdue.push_back(Json{{"learner_name", row["learner_name"]}, {"days_overdue", days}, {"balance_due", late.toJson()}});
             }
         }

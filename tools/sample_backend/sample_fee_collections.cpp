@@ -25,9 +25,6 @@ const char *const kFirst[] = {"Sipho", "Priya", "Johan", "Lerato", "Anika", "Tha
 const char *const kMethods[] = {"eft", "card", "netcash", "cash", "debit_order"};
 
 QString date(int daysAgo) { return QDate::currentDate().addDays(-daysAgo).toString(Qt::ISODate); }
-QString parent(int f) {
-    return QString::fromLatin1(kFirst[f % 20]) + QLatin1Char(' ') + QString::fromLatin1(kSurnames[(f * 7) % 20]);
-}
 // A deterministic spread of amounts in cents.
 qint64 amountCents(int i, int seed) { return (((i * 7919 + seed * 104729) % 4600) + 150) * 100 + ((i * 37) % 4) * 25; }
 
@@ -83,8 +80,25 @@ void moveBalance(Json &invoice, Money owedMore) {
 }
 } // namespace sample_fee_collections_detail
 
-Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &grades, qint64 tuitionCents) {
+Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &grades, qint64 tuitionCents, const Json &classList) {
     using namespace sample_fee_collections_detail;
+    // Family f's learner: a learner of the school's class list when there is one (spread over the
+    // list, so the families are in every grade), else a made-up name in one of `grades`.
+    struct Child {
+        QString name, surname, grade, className, id;
+    };
+    const auto childOf = [&](int f) {
+        const qsizetype n = classList.is_array() ? qsizetype(classList.size()) : 0;
+        if (n == 0)
+            return Child{QString::fromLatin1(kFirst[(f + 5) % 20]), QString::fromLatin1(kSurnames[(f * 7) % 20]),
+                         grades.value(f % std::max<qsizetype>(1, grades.size())), QString(), QString()};
+        const Json &l = classList[size_t(qsizetype(f) * n / std::max(1, families) % n)];
+        return Child{SampleSupport::text(l.value("Name", Json())), SampleSupport::text(l.value("Surname", Json())),
+                     QStringLiteral("Grade ") + SampleSupport::text(l.value("Graad", Json())), SampleSupport::text(l.value("RegKlas", Json())),
+                     SampleSupport::text(l.value("ID", Json()))};
+    };
+    // The family's parent carries the learner's surname.
+    const auto parentOf = [&](int f) { return QString::fromLatin1(kFirst[f % 20]) + QLatin1Char(' ') + childOf(f).surname; };
     Json learners = Json::array();
     Json payments = Json::array();
     Json invoices = Json::array();
@@ -93,7 +107,8 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
     Json cases = Json::array();
     int paymentId = 50001;
     for (int f = 0; f < families; ++f) {
-        const QString name = parent(f);
+        const Child child = childOf(f);
+        const QString name = parentOf(f);
         // Four payments a family over half a year, one in forty reversed.
         for (int k = 0; k < 4; ++k) {
             const int i = f * 4 + k;
@@ -116,8 +131,8 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
             payments.push_back(p);
         }
         // The family's learner, in a grade of the school.
-        const QString learner = QString::fromLatin1(kFirst[(f + 5) % 20]) + QLatin1Char(' ') + QString::fromLatin1(kSurnames[(f * 7) % 20]);
-        const QString grade = grades.value(f % std::max<qsizetype>(1, grades.size()));
+        const QString learner = child.name + QLatin1Char(' ') + child.surname;
+        const QString grade = child.grade;
         learners.push_back(Json{{"parent_id", 4000 + f}, {"parent_name", name}, {"learner_name", learner}, {"grade", grade}});
         // Every third family owes money on an invoice that is due or overdue.
         if (f % 3 == 0) {
@@ -138,14 +153,16 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
                                     {"student", learner},
                                     {"grade", grade},
                                     {"amount", Money::fromCents(balance).toJson()},
-                                    {"days_overdue", std::max(0, overdue)}});
+                                    {"days_overdue", std::max(0, overdue)},
+                                    {"learner_id", child.id},
+                                    {"class_name", child.className}});
         }
     }
     const char *const sources[] = {"overpayment", "manual", "reversal_refund", "overpayment", "bursary", "overpayment"};
     for (int c = 0; c < 6; ++c)
         credits.push_back(Json{{"credit_id", 801 + c},
                                {"parent_id", 4000 + c * 5},
-                               {"parent_name", parent(c * 5)},
+                               {"parent_name", parentOf(c * 5)},
                                {"amount", Money::fromCents(amountCents(c, seed + 2)).toJson()},
                                {"amount_used", 0.0},
                                {"balance", Money::fromCents(amountCents(c, seed + 2)).toJson()},
@@ -216,7 +233,7 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
     return Json{{"learners", learners}, {"payments", payments}, {"invoices", invoices}, {"credits", credits}, {"plans", plans}, {"cases", cases}};
 }
 
-bool SampleFeeCollections::load(const QString &fixturesDir, QString *error) {
+bool SampleFeeCollections::load(const QString &fixturesDir, QString *error, const std::function<Json(const QString &sid)> &classListOf) {
     Q_UNUSED(fixturesDir);
     Q_UNUSED(error);
     int seed = 1;
@@ -226,10 +243,22 @@ bool SampleFeeCollections::load(const QString &fixturesDir, QString *error) {
         QStringList grades;
         for (int g = primary ? 1 : 8; g <= (primary ? 7 : 12); ++g)
             grades << QStringLiteral("Grade %1").arg(g);
-        b.data = makeBook(primary ? 80 : 60, seed++, grades, primary ? 245000 : 285000); // each school's monthly tuition
+        const Json classList = classListOf ? classListOf(QString::fromLatin1(sid)) : Json::array();
+        b.data = makeBook(primary ? 80 : 60, seed++, grades, primary ? 245000 : 285000, classList); // each school's monthly tuition
         m_books.insert(QString::fromLatin1(sid), b);
     }
     return true;
+}
+
+Json SampleFeeCollections::openInvoices(const QString &sid) const {
+    Json out = Json::array();
+    const auto it = m_books.constFind(sid);
+    if (it == m_books.cend())
+        return out;
+    for (const Json &i : it->data["invoices"])
+        if (Money::read(i.value("balance_due", Json())).cents() > 0)
+            out.push_back(i);
+    return out;
 }
 
 std::optional<StandInReply> SampleFeeCollections::answer(const StandInRequest &request) {

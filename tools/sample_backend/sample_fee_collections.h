@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "core/json.h"
@@ -17,7 +18,11 @@ struct StandInReply;
 
 class SampleFeeCollections {
 public:
-    bool load(const QString &fixturesDir, QString *error);
+    // `classListOf`: a school's learners as its class lists have them, whom the families' learners
+    // are (made-up names when it gives none).
+    bool load(const QString &fixturesDir, QString *error, const std::function<Json(const QString &sid)> &classListOf = {});
+    // The school's invoices that still owe something, as the office's lists show them now.
+    Json openInvoices(const QString &sid) const;
     std::optional<StandInReply> answer(const StandInRequest &request);
     // The user a session token is of (empty for none) and the roles users hold at each school: the
     // office is the school's administrators and finance officers, in a session.
@@ -26,8 +31,9 @@ public:
 
     // The register made for one school (also for tests and benchmarks of large lists).
     // `grades`: the school's grades the open invoices' learners are in ("Grade 8", ...);
-    // `tuitionCents`: the school's monthly tuition, which a payment noted as tuition pays.
-    static Json makeBook(int families, int seed, const QStringList &grades, qint64 tuitionCents);
+    // `tuitionCents`: the school's monthly tuition, which a payment noted as tuition pays;
+    // `classList`: the school's learners the families' learners are taken from (made up when empty).
+    static Json makeBook(int families, int seed, const QStringList &grades, qint64 tuitionCents, const Json &classList = Json::array());
 
 private:
     struct Book {

@@ -294,8 +294,12 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         return channels->holdsRole(uid, sid, roleId);
     });
     m_feeCollections = std::make_shared<SampleFeeCollections>();
-    if (!m_feeCollections->load(fixturesDir, error))
+    if (!m_feeCollections->load(fixturesDir, error, [classroom = m_classroom](const QString &sid) { return classroom->learners(sid); }))
         return false;
+    m_accounting->followFeeBook([collections = std::weak_ptr(m_feeCollections)](const QString &sid) {
+        const auto kept = collections.lock();
+        return kept ? kept->openInvoices(sid) : Json::array();
+    });
     m_feeCollections->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
     m_feeCollections->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
         return channels->holdsRole(uid, sid, roleId);
