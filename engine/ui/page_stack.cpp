@@ -199,6 +199,14 @@ PageStack::PageStack(QWidget *parent) : QWidget(parent) {
     page_stack_detail::watchPresses();
 }
 
+PageStack::~PageStack() {
+    // QWidget's destructor would delete the pages and dialogs after this one has run, leaving
+    // them a parent that is no longer a stack; a page that moves the focus as it goes (the chat
+    // page closing its room) would then have the navigator look at a stack half taken down.
+    while (auto *w = findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        delete w;
+}
+
 void PageStack::resizeEvent(QResizeEvent *) {
     for (QObject *o : children())
         if (auto *w = qobject_cast<QWidget *>(o)) {

@@ -70,6 +70,8 @@ class PageStack : public QWidget {
     Q_OBJECT
 public:
     explicit PageStack(QWidget *parent = nullptr);
+    // Deletes the entries while the stack is still whole (see the definition).
+    ~PageStack() override;
 
     // Adds w over everything and plays the transition; done (optional) runs when it has finished.
     void enter(QWidget *w, Transition t, int durationMs, std::function<void()> done = {});

@@ -7,6 +7,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -486,6 +487,38 @@ TEST_F(NavigatorTest, TheKeyboardGoesWithThePageAndComesBackWithBack) {
         nav().back();
     }
     Navigator::setAnimationsEnabled(false);
+    host.hide();
+}
+
+// The stack going with a dialog open (the window closing, the next test's reset): its pages go
+// while it is still whole, so one that moves the focus as it goes (the chat page closing its
+// room) does not have the navigator's focus guard look at a stack already half taken down.
+TEST_F(NavigatorTest, PagesGoWhileTheirStackIsWhole) {
+    struct GoingPage : QWidget {
+        bool *inStack;
+        QPushButton *other = new QPushButton("Other", this);
+        explicit GoingPage(bool *seen) : inStack(seen) { (new QVBoxLayout(this))->addWidget(other); }
+        ~GoingPage() override {
+            *inStack = qobject_cast<PageStack *>(parentWidget()) != nullptr;
+            other->setFocus();
+        }
+    };
+    started();
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    bool inStack = false;
+    QPointer<QWidget> page;
+    (void)nav().push([&] {
+        auto *p = new GoingPage(&inStack);
+        page = p;
+        return p;
+    }, Transition::None);
+    (void)nav().showDialog(new QLineEdit("name"));
+    ASSERT_TRUE(nav().isOverlayOpen());
+    delete host.findChild<PageStack *>(QString(), Qt::FindDirectChildrenOnly);
+    EXPECT_FALSE(page);
+    EXPECT_TRUE(inStack);
     host.hide();
 }
 
