@@ -448,9 +448,15 @@ TEST_F(AccountingPagesTest, JournalEntriesKeptFromAnEarlierReadAreSaidToBeSo) {
         backend.reply("acc_getJournalEntries", Json{{"success", false}}, 500);
         const int before = backend.count("acc_getJournalEntries");
         page.setStatusFilter(k.failed);
-        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getJournalEntries") == before + 1 && !page.isLoading(); }));
-        auto *stale = find<QWidget>(&page, "journalRefreshFailed");
-        EXPECT_EQ(stale && stale->isVisible(), k.kept);
+        // A notice put into the shown page shows once the event loop has run again.
+        const auto staleShown = [&] {
+            auto *stale = find<QWidget>(&page, "journalRefreshFailed");
+            return stale && stale->isVisible();
+        };
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            return backend.count("acc_getJournalEntries") == before + 1 && !page.isLoading() && staleShown() == k.kept;
+        }));
+        EXPECT_EQ(staleShown(), k.kept);
         EXPECT_EQ(page.refreshFailed(), k.kept);
         EXPECT_EQ(page.loadFailed(), !k.kept);
         EXPECT_EQ(page.table()->isVisible(), k.kept);
