@@ -815,39 +815,6 @@ TEST_F(AccountingBooksPagesTest, ChartEditsAreButtonsThatTabAndEnterReach) {
     }));
 }
 
-// A bank line's action (Mark as reconciled, Unmatch) is a button of its own: Tab goes from the
-// lines through them in order and Enter sends that line's action; the lines read again keep the
-// keyboard on that line's action. It was a cell reached only with the arrows.
-TEST_F(AccountingBooksPagesTest, ReconciliationLineActionsAreButtonsThatTabAndEnterReach) {
-    Clock::setManual(QDateTime(QDate(2025, 6, 30), QTime(10, 0)));
-    backend.reply("acc_getBankTransactions", js(R"({"success":true,"data":{"total":2,"transactions":[
-        {"id":11,"transaction_date":"2025-06-01","amount":-150.5,"is_reconciled":0},
-        {"id":12,"transaction_date":"2025-06-02","amount":20,"is_reconciled":1}]}})"));
-    backend.reply("acc_getReconciliationSummary", js(R"({"success":true,"data":{"summary":{}}})"));
-    BankReconciliationPage page(js(R"({"id":5,"account_name":"Main","current_balance":"1500"})"));
-    page.resize(1000, 800);
-    page.show();
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.table()->model()->rowCount() == 2; }));
-    EXPECT_EQ(page.table()->model()->index(1, 6).data().toString(), "Unmatch");
-    const QList<QAbstractButton *> actions = tabThroughRowActions(
-        page.table(), {"Mark as reconciled: 01 Jun 2025, R -150.50", "Unmatch: 02 Jun 2025, R 20.00"});
-    ASSERT_EQ(actions.size(), 2);
-    EXPECT_EQ(actions[1]->text(), "Unmatch");
-    EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
-    backend.reply("acc_reconcileTransaction", js(R"({"success":true})"));
-    const int reads = backend.count("acc_getBankTransactions");
-    actions[1]->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(actions[1], Qt::Key_Return);
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_reconcileTransaction") == 1; }));
-    EXPECT_EQ(backend.last("acc_reconcileTransaction")->field("action"), "unmatch");
-    EXPECT_EQ(backend.last("acc_reconcileTransaction")->field("bank_transaction_id"), "12");
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getBankTransactions") > reads && !page.isLoading(); }));
-    EXPECT_TRUE(testutil::waitUntil([&] {
-        QWidget *f = QApplication::focusWidget();
-        return f && f->objectName() == "reconcileLineAction" && f->accessibleName() == "Unmatch: 02 Jun 2025, R 20.00";
-    }));
-}
-
 // Balances that each can be held but together add up past what an amount holds: the sum threw
 // out of the page, which kept its spinner's figures and listed no account. The total shows a dash
 // and every account is listed with its balance.

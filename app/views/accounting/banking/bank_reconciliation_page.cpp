@@ -23,7 +23,6 @@
 #include "utils/gateway/sent_for.h"
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
-#include "views/accounting/row_action_buttons.h"
 #include "widgets/utils/cell_press.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_flow_layout.h"
@@ -269,8 +268,7 @@ BankReconciliationPage::BankReconciliationPage(const Json &arguments, QWidget *p
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     m_table->setMinimumHeight(360);
-    m_lineActions = new RowActionButtons(m_table);
-    m_act = [self](const QModelIndex &i) {
+    const auto act = [self](const QModelIndex &i) {
         if (!self || i.column() != kActionColumn)
             return;
         const qint64 id = self->m_model->item(i.row(), 0)->data(Qt::UserRole).toLongLong();
@@ -279,10 +277,7 @@ BankReconciliationPage::BankReconciliationPage(const Json &arguments, QWidget *p
         else
             fireAndForget(self->reconcileLine(id), QStringLiteral("reconcile"));
     };
-    CellPress::connect(m_table, [self](const QModelIndex &i) {
-        if (self)
-            self->m_act(i);
-    });
+    CellPress::connect(m_table, act);
     cl->addWidget(m_table, 1);
     m_empty = new QWidget();
     m_empty->setObjectName(QStringLiteral("reconcileEmpty"));
@@ -668,7 +663,6 @@ void BankReconciliationPage::rebuild() {
 
     const Json lines = m_failed ? Json::array() : m_controller->bankTransactions.get();
     m_filling = true;
-    m_lineActions->clear();
     m_model->removeRows(0, m_model->rowCount());
     m_model->setRowCount(0);
     for (const Json &line : lines) {
@@ -703,15 +697,7 @@ void BankReconciliationPage::rebuild() {
         action->setForeground(QColor(AccountingUi::kPrimary));
         m_model->appendRow({check, new QStandardItem(date), new QStandardItem(description),
                             new QStandardItem(textOr(TypeUtil::field(line, "reference"))), amountItem, status, action});
-        const int row = m_model->rowCount() - 1;
-        m_lineActions->add(row, kActionColumn, action->text(), action->data(Qt::AccessibleTextRole).toString(),
-                           id ? QString::number(*id) : QString(), QStringLiteral("reconcileLineAction"),
-                           [self = QPointer<BankReconciliationPage>(this), row] {
-                               if (self)
-                                   self->m_act(self->m_model->index(row, kActionColumn));
-                           });
     }
-    m_lineActions->finish();
     m_filling = false;
     const bool empty = lines.empty();
     m_table->setVisible(!empty);
@@ -725,7 +711,6 @@ void BankReconciliationPage::rebuild() {
         m_table->resizeColumnToContents(1);
         m_table->resizeColumnToContents(4);
         m_table->resizeColumnToContents(6);
-        m_table->resizeRowsToContents(); // as tall as the lines' buttons
     }
     const int pages = totalPages();
     const qint64 total = m_controller->transactionsTotal.get();

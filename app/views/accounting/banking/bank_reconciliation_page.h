@@ -8,7 +8,6 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -20,13 +19,11 @@ class AccountingBankingController;
 class LoadFailedView;
 class QCheckBox;
 class QComboBox;
-class QModelIndex;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QStandardItemModel;
 class QTableView;
-class RowActionButtons;
 
 class BankReconciliationPage : public QWidget {
     Q_OBJECT
@@ -98,8 +95,6 @@ private:
     QCheckBox *m_all = nullptr;
     QStandardItemModel *m_model = nullptr;
     QTableView *m_table = nullptr;
-    std::function<void(const QModelIndex &)> m_act; // a line's action (reconcile or unmatch) by its action cell
-    RowActionButtons *m_lineActions = nullptr;       // each line's action, in the lines' order
     QWidget *m_empty = nullptr, *m_pager = nullptr;
     LoadFailedView *m_failedView = nullptr;
     QWidget *m_cards = nullptr;
