@@ -2924,6 +2924,22 @@ TEST_F(ClassroomScreensTest, ChoosingAClassByKeyboardKeepsTheKeyboardOnItsCard) 
     while (next->focusPolicy() == Qt::NoFocus || !next->isVisibleTo(page))
         next = next->nextInFocusChain();
     EXPECT_EQ(next, page->grid());
+
+    // The cards made anew while another window is active (an answer that came while the user
+    // looked away): the window keeps its keyboard on the class's card for when they come back.
+    QWidget away;
+    away.show();
+    away.activateWindow();
+    ASSERT_TRUE(testutil::waitUntil([&] { return away.isActiveWindow() && !host.isActiveWindow(); }));
+    old = cardOf("402");
+    classes->classesList.mutate([](QList<ClassesModel> &) {});
+    ASSERT_TRUE(old.isNull() || !page->cards().contains(old.data())); // the cards were made anew
+    ASSERT_TRUE(cardOf("402"));
+    EXPECT_EQ(host.focusWidget(), cardOf("402"));
+    away.hide();
+    host.activateWindow();
+    ASSERT_TRUE(testutil::waitUntil([&] { return host.isActiveWindow(); }));
+    EXPECT_EQ(QApplication::focusWidget(), cardOf("402"));
 }
 
 // Chat with Learner, Contact Parents, Late For Class's demerit and the absence forms open only once

@@ -224,11 +224,14 @@ QString ClassManagementPage::rosterCountText() const { return m_rosterCount->tex
 
 void ClassManagementPage::rebuildCards() {
     // The cards are made anew at every change (choosing a class is one): the keyboard stays on
-    // the card of the class it was on, rather than falling off the deleted card.
+    // the card of the class it was on, rather than falling off the deleted card. The window's own
+    // keyboard place is asked, not hasFocus(): that is false while another window is active, and
+    // an answer coming in then (the roster's, a class list's) would leave the keyboard off the card.
     QString focusedClass;
     bool hadFocus = false;
+    const QWidget *focus = m_cardsBox->window()->focusWidget();
     for (ClassSummaryCard *card : cards())
-        if (card->hasFocus()) {
+        if (focus && (card == focus || card->isAncestorOf(focus))) {
             focusedClass = card->property("classId").toString();
             hadFocus = true;
         }
