@@ -711,6 +711,20 @@ TEST_F(DashboardPageTest, AListOfAnotherShapeIsNoSectionWithNone) {
     PrincipalDashboard *page = openPage();
     ASSERT_TRUE(page);
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    // Presses the section's button and waits for the read it starts: sent, answered and taken in
+    // (the section is no longer loading), and drawn, which the page does by a queued call, so
+    // the section shows what its read ended in.
+    const auto readAgain = [&](const Case &c, QAbstractButton *button) {
+        const QString key = QString::fromLatin1(c.key);
+        const int asked = backend.count(QString::fromLatin1(c.action));
+        button->click();
+        return testutil::waitUntil([&] {
+            const LoadStatus s = page->controller().sectionState(key).status;
+            const char *drawn = s == LoadStatus::error ? "error" : s == LoadStatus::loading ? "loading" : "content";
+            return backend.count(QString::fromLatin1(c.action)) > asked && s != LoadStatus::loading &&
+                   page->section(key)->bodyShown() == QLatin1String(drawn);
+        }, 10000);
+    };
     for (const Case &c : cases) {
         const auto answer = [&](const Json &list) {
             Json reply = section(c.action);
@@ -721,11 +735,7 @@ TEST_F(DashboardPageTest, AListOfAnotherShapeIsNoSectionWithNone) {
         ASSERT_TRUE(frame) << c.key;
         for (const Json &wrong : {Json{{"title", "Sports day"}, {"term", "Term 1"}}, Json::array({1, 2}), Json("Query failed")}) {
             answer(wrong);
-            frame->refreshButton()->click();
-            // The section's read is not the page's loading: its answer is waited for itself.
-            ASSERT_TRUE(testutil::waitForAnswers()) << c.action;
-            ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); })) << c.action;
-            QCoreApplication::processEvents();
+            ASSERT_TRUE(readAgain(c, frame->refreshButton())) << c.action;
             const std::string shape = c.action + std::string(" ") + dumpJsonText(wrong).toStdString();
             EXPECT_EQ(frame->bodyShown(), QStringLiteral("error")) << shape;
             EXPECT_EQ(frame->errorLabel()->text(), QString::fromLatin1(c.failed)) << shape;
@@ -733,9 +743,8 @@ TEST_F(DashboardPageTest, AListOfAnotherShapeIsNoSectionWithNone) {
         }
         for (const Json &none : {Json::array(), Json()}) {
             answer(none);
-            frame->retryButton()->click();
-            ASSERT_TRUE(testutil::waitUntil([&] { return frame->bodyShown() == QLatin1String("content"); })) << c.action;
-            QCoreApplication::processEvents();
+            ASSERT_TRUE(readAgain(c, frame->retryButton())) << c.action;
+            EXPECT_EQ(frame->bodyShown(), QStringLiteral("content")) << c.action;
             EXPECT_TRUE(saysNone(frame, c.none)) << c.action << " " << dumpJsonText(none).toStdString();
         }
     }
