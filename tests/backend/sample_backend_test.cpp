@@ -80,6 +80,20 @@ protected:
         EXPECT_TRUE(body.value("data", Json::array()).empty()) << body.dump();
     }
 
+    // A refusal table's row: who sends `request`, under `token` (none when empty), and the refusal it meets.
+    struct RefusedCall {
+        const char *who;
+        QList<QPair<QString, QString>> request;
+        QString token;
+        const char *refusal;
+    };
+    void expectRefusedCalls(std::span<const RefusedCall> cases) {
+        for (const RefusedCall &c : cases) {
+            SCOPED_TRACE(std::string(c.who) + " " + c.request[0].second.toStdString());
+            expectRefusedCall(c.request, c.token, c.refusal);
+        }
+    }
+
     // A chat request signed with the session of the user it names (the sample accounts', and the
     // sample sessions of the school's other people): the chat answers the session's user, not the
     // ids sent. A request naming its own token, or no one with a session, goes as it is.
@@ -5159,12 +5173,7 @@ TEST_F(SampleBackendTest, CptdRecordsInvitationsAndLearnerLookupsAreChecked) {
     const QList<QPair<QString, QString>> lookup{{"path", "quickLinkLearner"}, {"SID", "502"}, {"id_number", "1301015009087"}};
     const char *staffOnly = "Only the school's staff can use its CPTD records";
     const char *adminsOnly = "Only the school's administrators can invite its teachers";
-    const struct {
-        const char *who;
-        QList<QPair<QString, QString>> request;
-        QString token;
-        const char *refusal;
-    } cases[] = {
+    const RefusedCall cases[] = {
         {"no session", read, "", "Please sign in again"},
         {"a parent", read, sessionOf("1003"), staffOnly},
         {"another school's teacher", read, sessionOf("1002"), staffOnly},
@@ -5177,10 +5186,7 @@ TEST_F(SampleBackendTest, CptdRecordsInvitationsAndLearnerLookupsAreChecked) {
         {"the school's teacher", invite, sessionOf("1001"), adminsOnly},
         {"no session", lookup, "", "Please sign in again"},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.who) + " " + c.request[0].second.toStdString());
-        expectRefusedCall(c.request, c.token, c.refusal);
-    }
+    expectRefusedCalls(cases);
     EXPECT_EQ(records(), before);
     // The teacher adds her own; the administrator invites.
     QList<QPair<QString, QString>> mine = ownAdd, invited = invite;
@@ -7602,12 +7608,7 @@ TEST_F(SampleBackendTest, ATeachersPhotoIsTheSchoolsStaffsAndChangedByTheTeacher
                                               {"entityType", "teacher"}, {"imageBytes", "c25lYWtlZA=="}, {"fileExtention", "jpg"}};
     };
     const char *staffOnly = "Only the school's staff can see its teachers' photos";
-    const struct {
-        const char *who;
-        QList<QPair<QString, QString>> request;
-        QString token;
-        const char *refusal;
-    } cases[] = {
+    const RefusedCall cases[] = {
         {"no session", upload("3001"), "", "Please sign in again"},
         {"a parent", upload("3001"), sessionOf("1003"), staffOnly},
         {"a learner", upload("3001"), sessionOf("1004"), staffOnly},
@@ -7617,10 +7618,7 @@ TEST_F(SampleBackendTest, ATeachersPhotoIsTheSchoolsStaffsAndChangedByTheTeacher
         {"another school's teacher reading", {{"path", "getTeacherProfileImage"}, {"SID", "502"}, {"teacherId", "3001"}}, sessionOf("1002"),
          staffOnly},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.who);
-        expectRefusedCall(c.request, c.token, c.refusal);
-    }
+    expectRefusedCalls(cases);
     EXPECT_EQ(photo("502", sessionOf("1001"))["data"]["data"]["hasCustomImage"], false);
     // The teacher changes her own, the administrator another teacher's.
     QList<QPair<QString, QString>> own = upload("3001"), other = upload("3003");
@@ -7874,12 +7872,7 @@ TEST_F(SampleBackendTest, ALearnersPhotoIsTheFamilysAndStaffsAndATagTheStaffs) {
     const QList<QPair<QString, QString>> tag{{"path", "nfc_scanTag"}, {"SID", "501"}, {"tag_uid", "04A512FF"}};
     const char *photoRefusal = "Only the learner's parents and the school's staff can change the learner's photo";
     const char *tagRefusal = "Only the school's staff can read its tags";
-    const struct {
-        const char *who;
-        QList<QPair<QString, QString>> request;
-        QString token;
-        const char *refusal;
-    } cases[] = {
+    const RefusedCall cases[] = {
         {"no session", photo("SPS7003"), "", "Please sign in again"},
         {"an unknown session", photo("SPS7003"), "sample-session-nobody", "Please sign in again"},
         {"a parent, another family's child", photo("SPS7001"), sessionOf("1003"), photoRefusal},
@@ -7889,10 +7882,7 @@ TEST_F(SampleBackendTest, ALearnersPhotoIsTheFamilysAndStaffsAndATagTheStaffs) {
         {"a parent of the school, a tag", tag, sessionOf("3004"), tagRefusal},
         {"another school's parent, a tag", tag, sessionOf("1003"), tagRefusal},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.who);
-        expectRefusedCall(c.request, c.token, c.refusal);
-    }
+    expectRefusedCalls(cases);
     const struct {
         QList<QPair<QString, QString>> request;
         const char *uid;
