@@ -2562,6 +2562,35 @@ TEST_F(SampleBackendTest, NewsSubscriptionsAreTheSignedInUsersWhateverUserTheyNa
     expectRefusedCall({{"path", "getParentDashboard"}, {"SID", "502"}, {"UID", "1001"}}, "", "Please sign in again");
 }
 
+// The payment page's invoices are a parent's of the school named: the school's learner, driver,
+// coach and fee office, another school's staff and a parent asking for a school where they are
+// none hold none (the pay actions refuse them), while the school's parents have theirs.
+TEST_F(SampleBackendTest, OnlyTheSchoolsParentsHaveInvoicesToPay) {
+    struct Reader {
+        const char *who, *token, *school;
+        size_t records;
+    };
+    const Reader readers[] = {
+        {"the primary school's parent", "sample-session-parent-1003", "502", 23},
+        {"the principal, a parent at the primary school", "sample-session-principal-1001", "502", 23},
+        {"the principal at the high school", "sample-session-principal-1001", "501", 0},
+        {"the parent at the high school", "sample-session-parent-1003", "501", 0},
+        {"the primary school's learner", "sample-session-learner-1004", "502", 0},
+        {"the primary school's driver", "sample-session-driver-1005", "502", 0},
+        {"the primary school's coach", "sample-session-coach-1203", "502", 0},
+        {"the primary school's finance officer", "sample-session-finance-1204", "502", 0},
+        {"the high school's new teacher", "sample-session-newteacher-1002", "501", 0},
+    };
+    for (const Reader &r : readers) {
+        SCOPED_TRACE(r.who);
+        const Json body = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1003"}, {"token", r.token}, {"page", "1"},
+                                {"limit", "10"}, {"school_id", r.school}, {"SID", r.school}}).body;
+        ASSERT_EQ(body.value("success", Json()), true) << body.dump();
+        EXPECT_EQ(body["data"]["pagination"]["total_records"], r.records);
+        EXPECT_EQ(body["data"]["invoices"].size(), std::min<size_t>(r.records, 10));
+    }
+}
+
 TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     const Answer first = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, principalSession, {"page", "3"}, {"limit", "10"},
                                {"school_id", "502"}, {"SID", "502"}});
@@ -2580,7 +2609,7 @@ TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     EXPECT_EQ(unsigned_.value("desc", Json()), "Please sign in again");
     EXPECT_TRUE(unsigned_.value("data", Json::array()).empty());
     const Json pending = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, principalSession, {"page", "1"}, {"limit", "10"},
-                               {"status", "PENDING"}}).body["data"]["invoices"];
+                               {"school_id", "502"}, {"status", "PENDING"}}).body["data"]["invoices"];
     ASSERT_GE(pending.size(), 2u); // the camp and the tour; this month's tuition too until its due date
     // A card payment of a pending invoice: a page on the sample's own address, paid from the second check.
     const QString id = QString::number(pending[0]["invoice_id"].get<int>());
@@ -2592,7 +2621,7 @@ TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
         finish(nam.get(QNetworkRequest(QUrl(origin + "/api_web/services/payments/checkInvoiceStatus.php?invoice_number=" + number +
                                             "&token=" + principalSession.second))));
     EXPECT_EQ(call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, principalSession, {"page", "1"}, {"limit", "10"},
-                    {"status", "PENDING"}}).body["data"]["invoices"].size(), pending.size() - 1);
+                    {"school_id", "502"}, {"status", "PENDING"}}).body["data"]["invoices"].size(), pending.size() - 1);
 
     // Pay-at-office payments: the stored ones awaiting and in all (another test may add orders of
     // its own); a confirmation is kept and not repeated.

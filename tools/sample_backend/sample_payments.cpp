@@ -103,6 +103,12 @@ std::optional<StandInReply> SamplePayments::answer(const StandInRequest &request
         const QString reader = SampleSupport::sessionUserOf(request, m_userOfToken);
         if (reader.isEmpty())
             return StandInReply::json(SampleSupport::refused(QStringLiteral("Please sign in again")));
+        // They are a parent's of the school named: anyone else there (a learner, the driver, its
+        // staff) or of no school holds none, as the pay actions refuse them.
+        const QString school = request.field(QStringLiteral("school_id")).trimmed();
+        if (!SampleSupport::holdsAnyRole(m_roleHeld, reader, school.isEmpty() ? schoolOf(request) : school, {"3"}))
+            return StandInReply::json(ok(Json{{"invoices", Json::array()},
+                                              {"pagination", Json{{"current_page", 1}, {"total_pages", 1}, {"total_records", 0}}}}));
         StandInRequest own = request;
         own.fields.removeIf([](const QPair<QString, QString> &f) { return f.first == QLatin1String("user_id"); });
         own.fields.append({QStringLiteral("user_id"), reader});
