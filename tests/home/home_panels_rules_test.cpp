@@ -475,6 +475,32 @@ TEST_F(ParentPanelFixture, MedicalAidSaveWritesBackAtTheLearnersCurrentPosition)
     EXPECT_EQ(parents->parentRecord.get().medical_aid_names, QStringList({"Discovery"}));
 }
 
+// A learner reports their own absence from the learners panel: no parent record names them, their
+// own record does; a learner record of someone else (or without an id) names no one.
+TEST_F(ParentPanelFixture, ALearnersOwnAbsenceReportNamesTheLearner) {
+    auto &users = Di::find<UserController>();
+    struct Case {
+        const char *recordId, *fullName;
+        qint64 reported;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"7003", "Zoe Steyn", 7003, "Zoe Steyn"},
+        {"7003", "Zoe Steyn", 7050, "Unknown"},
+        {"", "Zoe Steyn", 0, "Unknown"},
+        {"7003", "  ", 7003, "Unknown"},
+        {"7002", "Someone Else", 7002, "Ben Botha"}, // the parent record's name stands
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shown);
+        LearnersModal me;
+        me.id = QString::fromLatin1(c.recordId);
+        me.fullName = QString::fromLatin1(c.fullName);
+        users.learnerRecord.set(me);
+        EXPECT_EQ(AbsenceReport(c.reported).learnerName(), QString::fromLatin1(c.shown));
+    }
+}
+
 TEST_F(ParentPanelFixture, AbsenceReportFieldsAndDefaultReasons) {
     // The school's refusal is its word that it has no reasons of its own: the usual ones, no failure.
     backend.reply("SAMS_getAbsentReasonsDropdown", Json{{"success", false}, {"desc", "No SA-SAMS link"}});

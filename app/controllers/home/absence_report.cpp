@@ -6,6 +6,7 @@
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/identity/parents_controller.h"
+#include "controllers/identity/user_controller.h"
 #include "core/clock.h"
 #include "core/di.h"
 #include "models/identity/parents_details_model.h"
@@ -16,6 +17,14 @@
 AbsenceReport::AbsenceReport(qint64 learnerId, QObject *parent) : QObject(parent), m_learnerId(learnerId) {
     auto *parents = Di::tryFind<ParentsController>();
     m_learnerName = parents ? learnerNameFor(parents->parentRecord.get(), learnerId) : QStringLiteral("Unknown");
+    // A learner reporting their own absence has no parent record: their own record names them.
+    if (m_learnerName == QLatin1String("Unknown"))
+        if (auto *users = Di::tryFind<UserController>()) {
+            const LearnersModal &me = users->learnerRecord.get();
+            bool number = false;
+            if (!me.fullName.trimmed().isEmpty() && me.id.trimmed().toLongLong(&number) == learnerId && number)
+                m_learnerName = me.fullName.trimmed();
+        }
 }
 
 QList<SasamsAbsentReasonsModel> AbsenceReport::defaultReasons() {
