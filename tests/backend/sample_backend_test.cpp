@@ -2591,6 +2591,51 @@ TEST_F(SampleBackendTest, OnlyTheSchoolsParentsHaveInvoicesToPay) {
     }
 }
 
+// A parent's pay-at-office order of school fees (Pay School Fees, Pay at School Office) leaves the
+// fee book as it was while it waits; once the fee office confirms it, the invoice it was made for
+// is paid there and the payment is in the family's history, as the fee pages read them.
+TEST_F(SampleBackendTest, SchoolFeesPaidAtTheOfficeReachTheFeeBookOnceConfirmed) {
+    const QString parent = sessionOf("1003");
+    const auto camp = [&] {
+        const Json invoices = call({{"path", "fees_getInvoices"}, {"SID", "502"}, {"token", parent}}).body["data"];
+        for (const Json &i : invoices)
+            if (i.value("invoice_id", Json()) == 103)
+                return i;
+        return Json();
+    };
+    const auto paymentsOfTheCamp = [&] {
+        int n = 0;
+        const Json history = call({{"path", "fees_getPaymentHistory"}, {"SID", "502"}, {"token", parent}}).body["data"];
+        for (const Json &p : history)
+            n += p.value("invoice_id", Json()) == 103 ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ(camp().value("balance_due", Json()), 850.0) << camp().dump();
+    const int paidBefore = paymentsOfTheCamp();
+    const Json order = call({{"path", "payments_initiatePayment"}, {"SID", "502"}, {"UID", "1003"}, {"purchase_type", "school_fees"},
+                             {"total_amount", "850.00"}, {"invoice_id", "103"}, {"payment_method", "manual"},
+                             {"notes", "Grade 4 camp"}, {"token", parent}}).body;
+    const QString number = QString::fromStdString(order["data"]["invoice_number"].get<std::string>());
+    EXPECT_EQ(camp().value("balance_due", Json()), 850.0) << "paid before the office saw the money";
+    QString orderId;
+    const Json awaiting = call({{"path", "payments_getPendingManualPayments"}, {"SID", "502"}, {"token", sessionOf("1204")},
+                                {"status", "awaiting_payment"}}).body["data"]["data"]["payments"];
+    for (const Json &p : awaiting)
+        if (p.value("invoice_number", Json()) == number.toStdString())
+            orderId = QString::number(p["invoice_id"].get<qint64>());
+    ASSERT_FALSE(orderId.isEmpty()) << number.toStdString();
+    ASSERT_EQ(call({{"path", "payments_confirmManualPayment"}, {"SID", "502"}, {"token", sessionOf("1204")}, {"invoice_id", orderId}})
+                  .body["data"]["success"], true);
+    const Json settled = camp();
+    EXPECT_EQ(settled.value("balance_due", Json()), 0.0) << settled.dump();
+    EXPECT_EQ(settled.value("status", Json()), "paid");
+    EXPECT_EQ(paymentsOfTheCamp(), paidBefore + 1);
+    // Confirmed once only: a second confirmation pays nothing more.
+    EXPECT_EQ(call({{"path", "payments_confirmManualPayment"}, {"SID", "502"}, {"token", sessionOf("1204")}, {"invoice_id", orderId}})
+                  .body["data"]["success"], false);
+    EXPECT_EQ(paymentsOfTheCamp(), paidBefore + 1);
+}
+
 TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     const Answer first = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, principalSession, {"page", "3"}, {"limit", "10"},
                                {"school_id", "502"}, {"SID", "502"}});

@@ -187,28 +187,18 @@ Json SampleFeeHistory::openItems(const Json &book, const QString &statuses) {
     return out;
 }
 
-Json SampleFeeHistory::payOnline(Json &book, const StandInRequest &request, int &nextId, SamplePaymentLinks *links) {
+Json &SampleFeeHistory::settle(Json &book, const QString &invoiceId, Money amount, const char *method, int &nextId) {
     namespace d = sample_fee_history_detail;
-    Money amount;
-    try {
-        amount = Money::parseText(request.field(QStringLiteral("amount"))).value_or(Money());
-    } catch (const MoneyRangeError &) {
-    }
-    if (amount <= Money())
-        return Json{{"success", false}, {"code", 400}, {"desc", "Invalid amount"}};
-    const QString invoiceId = request.field(QStringLiteral("invoice_id"));
     Json *invoice = nullptr;
     for (Json &i : book["invoices"])
         if (d::text(i.value("invoice_id", Json())) == invoiceId)
             invoice = &i;
-    const int paymentId = nextId++;
     d::Family payer;
     if (invoice) {
         payer.parentId = invoice->value("parent_id", payer.parentId);
         payer.schoolId = invoice->value("school_id", payer.schoolId);
     }
-    Json p = d::payment(payer, paymentId, invoice ? (*invoice)["invoice_id"].get<int>() : 0, amount, QDate::currentDate(), "card");
-    p["notes"] = request.field(QStringLiteral("notes"));
+    Json p = d::payment(payer, nextId++, invoice ? (*invoice)["invoice_id"].get<int>() : 0, amount, QDate::currentDate(), method);
     if (invoice) {
         const Money balance = std::max(Money(), d::amountOf(*invoice, "balance_due") - amount);
         (*invoice)["balance_due"] = balance.toJson();
@@ -218,7 +208,21 @@ Json SampleFeeHistory::payOnline(Json &book, const StandInRequest &request, int 
         p["invoice_balance"] = balance.toJson();
     }
     book["payments"].push_back(p);
+    return book["payments"].back();
+}
+
+Json SampleFeeHistory::payOnline(Json &book, const StandInRequest &request, int &nextId, SamplePaymentLinks *links) {
+    namespace d = sample_fee_history_detail;
+    Money amount;
+    try {
+        amount = Money::parseText(request.field(QStringLiteral("amount"))).value_or(Money());
+    } catch (const MoneyRangeError &) {
+    }
+    if (amount <= Money())
+        return Json{{"success", false}, {"code", 400}, {"desc", "Invalid amount"}};
+    Json &p = settle(book, request.field(QStringLiteral("invoice_id")), amount, "card", nextId);
+    p["notes"] = request.field(QStringLiteral("notes"));
     // The sample payment page on the sample backend's own loopback address.
-    const QString url = links ? links->page(request, QStringLiteral("netcash"), QStringLiteral("PAY-%1").arg(paymentId)) : QString();
+    const QString url = links ? links->page(request, QStringLiteral("netcash"), QStringLiteral("PAY-%1").arg(p["payment_id"].get<int>())) : QString();
     return Json{{"success", true}, {"code", 200}, {"data", Json{{"payment_url", url}}}};
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "core/json.h"
+#include "utils/money/money.h"
 
 struct StandInRequest;
 class SamplePaymentLinks;
@@ -26,4 +27,7 @@ Json openItems(const Json &book, const QString &statuses);
 // holds the sample payment page's keyed address (from `links`). Refused for an amount that is not
 // above 0.
 Json payOnline(Json &book, const StandInRequest &request, int &nextId, SamplePaymentLinks *links);
+// Records a payment of `amount` by `method` on the invoice of the book with that id (when there
+// is one, its balance and status follow): the payment as recorded.
+Json &settle(Json &book, const QString &invoiceId, Money amount, const char *method, int &nextId);
 } // namespace SampleFeeHistory

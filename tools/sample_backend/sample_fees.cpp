@@ -308,6 +308,13 @@ std::optional<StandInReply> SampleFees::answer(const StandInRequest &request) {
     return reply(request, *it);
 }
 
+void SampleFees::recordOfficePayment(const QString &sid, const QString &invoiceId, Money amount) {
+    auto it = m_books.find(sid.trimmed());
+    if (it == m_books.end() || invoiceId.trimmed().isEmpty() || amount <= Money())
+        return;
+    SampleFeeHistory::settle(it->data, invoiceId.trimmed(), amount, "cash", it->nextId);
+}
+
 SampleFees::Standing SampleFees::standingOf(const QString &uid, const QString &sid, const Json &book) const {
     using namespace sample_fees_detail;
     if (SampleSupport::inFeeOffice(m_roleHeld, uid, sid))

@@ -12,6 +12,7 @@
 
 #include "core/json.h"
 #include "sample_support.h"
+#include "utils/money/money.h"
 
 struct StandInRequest;
 struct StandInReply;
@@ -47,6 +48,9 @@ public:
     static Json standing(const Json &book);
     // The keyed addresses of the sample payment pages and invoice PDFs its replies hand out.
     void useLinks(std::shared_ptr<SamplePaymentLinks> links) { m_links = std::move(links); }
+    // A pay-at-office payment of the school's fees that its fee office confirmed: recorded in the
+    // school's book on the invoice it was made for (none when the book has no such invoice).
+    void recordOfficePayment(const QString &sid, const QString &invoiceId, Money amount);
 
 private:
     struct Book {

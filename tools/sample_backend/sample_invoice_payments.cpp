@@ -152,6 +152,7 @@ QString SampleInvoicePayments::recordManual(const StandInRequest &request, const
     p["status"] = "awaiting_payment";
     p["school_id"] = request.field(QStringLiteral("SID")).trimmed().toInt();
     m_manual.insert(m_manual.begin(), p);
+    m_feeInvoiceOf.insert(QString::number(id), request.field(QStringLiteral("invoice_id")).trimmed());
     return number;
 }
 
@@ -219,6 +220,10 @@ std::optional<StandInReply> SampleInvoicePayments::answer(const StandInRequest &
             if (text(p, "status") == QLatin1String("PAID"))
                 return StandInReply::json(ok(Json{{"success", false}, {"message", "This payment was already confirmed"}}));
             p["status"] = "PAID";
+            // School fees paid at the office are in the school's fee book from now on.
+            if (m_feesConfirmed && text(p, "purchase_type") == QLatin1String("school_fees"))
+                m_feesConfirmed(request.field(QStringLiteral("SID")).trimmed(), m_feeInvoiceOf.value(text(p, "invoice_id")),
+                                text(p, "total_amount"));
             return StandInReply::json(ok(Json{{"success", true}, {"message", "Payment confirmed"}}));
         }
         return StandInReply::json(ok(Json{{"success", false}, {"message", "Payment not found"}}));

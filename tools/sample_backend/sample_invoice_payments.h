@@ -2,8 +2,10 @@
 // The sample parent's invoices for the payment dashboard and the school's pay-at-office payments,
 // kept in memory for a run. Invoices are dated around the day the sample backend starts, so their
 // ageing reads as real; a paid status check marks the invoice paid, and a confirmation marks the
-// pay-at-office payment paid.
+// pay-at-office payment paid (and tells the school's fee book of school fees paid so).
+#include <QHash>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "core/json.h"
@@ -23,8 +25,14 @@ public:
     // "manual"): listed first among the payments awaiting its school's confirmation, and at no
     // other school. Its number.
     QString recordManual(const StandInRequest &request, const QString &payerName, const QString &payerPhone);
+    // Told of each school-fees order its school confirms: the school, the fee invoice the order
+    // was made for (empty when none) and its amount.
+    using FeesConfirmed = std::function<void(const QString &sid, const QString &invoiceId, const QString &amount)>;
+    void onFeesConfirmed(FeesConfirmed told) { m_feesConfirmed = std::move(told); }
 
 private:
     Json m_invoices = Json::array();
     Json m_manual = Json::array();
+    QHash<QString, QString> m_feeInvoiceOf; // a recorded order's id: the fee invoice it pays
+    FeesConfirmed m_feesConfirmed;
 };

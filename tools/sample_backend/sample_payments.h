@@ -47,6 +47,8 @@ public:
     void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
     // The keyed addresses its pages are handed out under, shared with the fee books.
     void useLinks(std::shared_ptr<SamplePaymentLinks> links) { m_links = std::move(links); }
+    // Told of each school-fees order paid at the office once its school confirms it.
+    void onFeesConfirmed(SampleInvoicePayments::FeesConfirmed told) { m_invoicePayments.onFeesConfirmed(std::move(told)); }
 
 private:
     QString startInvoice(const QString &stem);

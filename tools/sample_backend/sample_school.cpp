@@ -30,6 +30,7 @@
 #include "sample_dashboard.h"
 #include "stand_in_backend.h"
 #include "utils/backend_actions.h"
+#include "utils/money/money.h"
 
 namespace sample_school_detail {
 
@@ -285,6 +286,13 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     const auto paymentLinks = std::make_shared<SamplePaymentLinks>();
     m_payments->useLinks(paymentLinks);
     m_fees->useLinks(paymentLinks);
+    // School fees paid at the office reach the school's fee book once its fee office confirms them.
+    m_payments->onFeesConfirmed([fees = m_fees](const QString &sid, const QString &invoiceId, const QString &amount) {
+        try {
+            fees->recordOfficePayment(sid, invoiceId, Money::parseText(amount).value_or(Money()));
+        } catch (const MoneyRangeError &) { // an amount past what a payment holds pays nothing
+        }
+    });
     m_accounting = std::make_shared<SampleAccounting>();
     if (!m_accounting->load(fixturesDir, error))
         return false;
