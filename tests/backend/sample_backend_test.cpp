@@ -2830,6 +2830,41 @@ TEST_F(SampleBackendTest, APayAtOfficeOrderIsListedAndConfirmedAtItsSchoolOnly) 
     EXPECT_EQ(call({{"path", "payments_confirmManualPayment"}, {"SID", "502"}, primarySession, {"invoice_id", id}}).body["data"]["success"], true);
 }
 
+// The primary school's administrator has role requests of her school to decide (the role requests
+// page showed her none): people of its people list waiting, each under their own name, and not in
+// the high school's list; one approved is listed as approved.
+TEST_F(SampleBackendTest, ThePrimarySchoolHasRoleRequestsForItsAdministrator) {
+    const QString admin = sessionOf("1201");
+    const auto requestsAt = [this](const char *sid, const QString &token) {
+        return call({{"path", "requestRoleExisting"}, {"SID", sid}, {"Role", "0"}, {"pageSize", "0"}, {"pageIndex", "0"}, {"token", token}})
+            .body["data"];
+    };
+    const Json people = call({{"path", "getAllUsers"}, {"SID", "502"}, {"token", admin}}).body["data"];
+    QMap<QString, QString> waiting; // by user id: the request's id
+    for (const Json &q : requestsAt("502", admin)) {
+        EXPECT_EQ(q["SID"], "502");
+        if (q["Status"] != "0")
+            continue;
+        const QString uid = q["UID"].get<QString>();
+        waiting.insert(uid, q["uPermissionID"].get<QString>());
+        bool named = false;
+        for (const Json &p : people)
+            named = named || (p.value("ID", Json()) == q["UID"] && p.value("Name", Json()) == q["Name"] &&
+                              p.value("Surname", Json()) == q["Surname"]);
+        EXPECT_TRUE(named) << q.dump();
+    }
+    ASSERT_GE(waiting.size(), 2) << "no requests waiting at the primary school";
+    for (const Json &q : requestsAt("501", sessionOf("1001")))
+        EXPECT_FALSE(waiting.contains(q["UID"].get<QString>()) && q["SID"] == "502") << q.dump();
+    const QString first = waiting.firstKey();
+    ASSERT_EQ(call({{"path", "requestRoleApprove"}, {"SID", "502"}, {"uPermissionID", waiting[first]}, {"token", admin}}).body["success"], true);
+    for (const Json &q : requestsAt("502", admin)) {
+        if (q["UID"] == first.toStdString()) {
+            EXPECT_EQ(q["Status"], "1");
+        }
+    }
+}
+
 // A role request is its own school's: one asked at one school was listed, and could be approved,
 // in the other school's role requests (decided by the principal, the high school's administrator).
 TEST_F(SampleBackendTest, ARoleRequestIsListedAndDecidedAtItsSchoolOnly) {
