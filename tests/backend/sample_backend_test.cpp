@@ -5445,7 +5445,8 @@ TEST_F(SampleBackendTest, EditedLearnersAndClassesReadTheSameEverywhere) {
 }
 
 // A learner is changed by the school's administrators and teachers (the medical aid by the learner's
-// parents too), in the learner's own fields only: not without a session, not by a parent, and never
+// parents too), in the learner's own fields only: not without a session, not by a parent (nor by the
+// learner, the medical aid neither), and never
 // the account link or the gateway's fields of the request. A refused medical aid leaves the parents'
 // lists as they were.
 TEST_F(SampleBackendTest, ALearnerIsChangedByTheSchoolsStaffInTheLearnersOwnFieldsOnly) {
@@ -5466,6 +5467,9 @@ TEST_F(SampleBackendTest, ALearnerIsChangedByTheSchoolsStaffInTheLearnersOwnFiel
         {"updateLearnerFull_v2", "7003", "a parent", parent, "Only the school's staff can change a learner"},
         {"updateLearnerMedical", "7001", "another's parent", parent,
          "Only the learner's parents and the school's staff can change the medical aid"},
+        {"updateLearnerMedical", "7003", "the learner", {"token", sessionOf("1004")},
+         "Only the learner's parents and the school's staff can change the medical aid"},
+        {"updateLearner", "7003", "the learner", {"token", sessionOf("1004")}, "Only the school's staff can change a learner"},
     };
     const auto otherParent = [this] { // of 7001 and 7002
         const Json rows = call({{"path", "getParentDetailsWithMedical"}, {"PID", "4001"}, {"token", sessionOf("1008")}}).body["data"];

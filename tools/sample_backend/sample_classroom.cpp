@@ -1064,7 +1064,9 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         Json *l = learnerById(id);
         if (!l)
             return json(refused(QStringLiteral("Learner not found")));
-        if (!isStaff(changer, s.sid) && !(medical && ownLearners(r, s).contains(id)))
+        // The parents' own children: a learner's own record is not theirs to change.
+        const bool parentOf = medical && m_childrenOf && m_childrenOf(changer, s.sid).contains(id);
+        if (!isStaff(changer, s.sid) && !parentOf)
             return json(refused(medical ? QStringLiteral("Only the learner's parents and the school's staff can change the medical aid")
                                         : QStringLiteral("Only the school's staff can change a learner")));
         // The admission number names one learner of the school, as on adding one.
