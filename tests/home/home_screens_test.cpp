@@ -1014,6 +1014,40 @@ TEST_F(HomeScreensTest, AGrantWithoutAReplyIsNotCalledFailed) {
     EXPECT_TRUE(page->selectedMenuIds().contains("12"));
 }
 
+// Add pressed again (or Enter on it) while the grant is out sends nothing more, and the button
+// says it is at work; a refusal brings it back with the choice kept, and said once.
+TEST_F(HomeScreensTest, AddPressedAgainWhileTheGrantIsOutSendsOnce) {
+    auto &c = enter("1");
+    backend.reply("getAllMenus", Json{{"success", true}, {"data", home_screens_test_detail::sampleMenu()}});
+    backend.reply("addGroupPerm", Json{{"success", false}});
+    backend.delay("addGroupPerm", 300);
+    c.selectedRole.set(home_screens_test_detail::teacherRole());
+    auto *page = open<MenuAssign>("/menuAssign");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->menusReady(); }));
+    page->toggle("12");
+    auto *add = page->findChild<KButton *>("assignAdd");
+    ASSERT_TRUE(add);
+    toaster.shown.clear();
+    add->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("addGroupPerm") == 1; }));
+    EXPECT_TRUE(add->isBusy());
+    add->handleTap();
+    add->setFocus();
+    QTest::keyClick(add, Qt::Key_Return);
+    page->add();
+    ASSERT_TRUE(testutil::waitUntil([add] { return !add->isBusy(); }));
+    ASSERT_TRUE(testutil::waitForAnswers());
+    EXPECT_EQ(backend.count("addGroupPerm"), 1);
+    EXPECT_EQ(toastTexts(), QStringList{"Error: The permissions were not saved. Please try again."});
+    EXPECT_TRUE(page->selectedMenuIds().contains("12"));
+    // Ready again: the next press sends the same choice.
+    add->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("addGroupPerm") == 2; }));
+    EXPECT_EQ(backend.requests("addGroupPerm").last().field("Granted"), backend.requests("addGroupPerm").first().field("Granted"));
+    ASSERT_TRUE(testutil::waitForAnswers());
+}
+
 // A grant answered once the administrator has signed out or moved to another school does not
 // take whoever is at the window now to the assignment pages, nor tell them how it went.
 TEST_F(HomeScreensTest, AGrantAnsweredAfterASignOutOrASchoolSwitchMovesAndTellsNobody) {

@@ -98,6 +98,7 @@ MenuAssign::MenuAssign(QWidget *parent) : QWidget(parent) {
     m_add->setObjectName(QStringLiteral("assignAdd"));
     m_add->setAccessibleName(QStringLiteral("Add"));
     m_add->setFixedHeight(40);
+    m_granting.showOn(m_add);
     col->addWidget(m_add);
     col->addStretch(1);
 
@@ -290,7 +291,7 @@ QString MenuAssign::grantedList() const {
 void MenuAssign::add() {
     auto *c = menu_assign_detail::channels();
     // Until both catalogues of this assignee are in, the selection lacks grants they hold.
-    if (!c || m_sending || !menusReady())
+    if (!c || m_granting.running() || !menusReady())
         return;
     // Without the assignee's id no grant can be sent: said, rather than nothing at all.
     if ((m_isRole ? m_assigneeRoleId : m_assigneeUserId).isEmpty()) {
@@ -298,15 +299,14 @@ void MenuAssign::add() {
                                                              : QStringLiteral("This user has no id: no menus can be granted to them."));
         return;
     }
-    m_sending = true;
-    QPointer<MenuAssign> self(this);
+    std::optional<WriteInFlight::Run> run = m_granting.start();
     QCoro::Task<bool> send = m_isRole ? c->addSpecialPermToUser(grantedList(), m_assigneeRoleId, QString())
                                       : c->addSpecialPermToUser(grantedList(), QString(), m_assigneeUserId);
-    fireAndForget([](QCoro::Task<bool> task, QPointer<MenuAssign> page) -> QCoro::Task<> {
+    // The run ends with the grant, also when the page has gone meanwhile.
+    fireAndForget([](QCoro::Task<bool> task, std::optional<WriteInFlight::Run> granting) -> QCoro::Task<> {
         co_await std::move(task);
-        if (page)
-            page->m_sending = false;
-    }(std::move(send), self), QStringLiteral("Grant menus"));
+        granting.reset();
+    }(std::move(send), std::move(run)), QStringLiteral("Grant menus"));
 }
 
 QList<MenuCard *> MenuAssign::cards() const { return findChildren<MenuCard *>(); }

@@ -11,6 +11,7 @@
 
 #include "models/identity/roles_model.h"
 #include "widgets/utils/keyboard_keeper.h"
+#include "widgets/utils/write_in_flight.h"
 
 class KButton;
 class QLabel;
@@ -66,5 +67,5 @@ private:
     QLabel *m_loadError = nullptr;
     KButton *m_retry = nullptr;
     KButton *m_add = nullptr;
-    bool m_sending = false;
+    WriteInFlight m_granting; // the grant out now: Add shows busy and sends nothing more
 };
