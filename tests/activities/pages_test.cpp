@@ -2468,6 +2468,43 @@ TEST_F(ActivityPages, AnApplicationReopensOnlyTheGymPage) {
     }
 }
 
+// Apply pressed again while the application is out sends nothing more and says it is at work; a
+// refusal brings Apply back with the package and dates kept, and is said once.
+TEST_F(ActivityPages, ApplyPressedAgainWhileTheApplicationIsOutSendsOnce) {
+    Clock::setManual(QDateTime(QDate(2026, 1, 20), QTime(9, 0)));
+    backend.reply("gymMember", refused("none"));
+    backend.reply("gymPackages", ok(Json::array({Json{{"ID", "1"}, {"Description", "Monthly"}, {"Duration", "1"}, {"cost", "250"},
+                                                      {"pdf_required", ""}}})));
+    backend.reply("gymVisits", ok(Json::array()));
+    backend.reply("applyMember", refused("Applications are closed"));
+    backend.delay("applyMember", 300);
+    AccessControlPage page;
+    ASSERT_TRUE(testutil::waitUntil([this] { return gym->packages.get().size() == 1; }));
+    page.choosePackage("Monthly");
+    page.setStartDate(QDate(2026, 1, 31));
+    auto *apply = page.findChild<KButton *>("gymApply");
+    ASSERT_TRUE(apply);
+    toaster.shown.clear();
+    apply->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("applyMember") == 1; }));
+    EXPECT_TRUE(apply->isBusy());
+    apply->handleTap();
+    EXPECT_FALSE(await(page.apply()));
+    ASSERT_TRUE(testutil::waitForAnswers());
+    apply = page.findChild<KButton *>("gymApply");
+    ASSERT_TRUE(apply);
+    EXPECT_TRUE(testutil::waitUntil([apply] { return !apply->isBusy(); }));
+    EXPECT_EQ(backend.count("applyMember"), 1);
+    EXPECT_EQ(toastTexts().size(), 1) << toastTexts().join('|').toStdString();
+    EXPECT_TRUE(toastTexts().join('|').contains("Applications are closed")) << toastTexts().join('|').toStdString();
+    EXPECT_FALSE(apply->options().disabled);
+    EXPECT_TRUE(page.formsComplete());
+    backend.delay("applyMember", 0);
+    apply->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("applyMember") == 2; }));
+    ASSERT_TRUE(testutil::waitForAnswers());
+}
+
 // An application needs the member id read back before its signed forms can go up: one kept
 // offline for later sent none of them and left "Apply" ready to keep a second application.
 TEST_F(ActivityPages, AGymApplicationMadeOfflineIsNeverQueued) {

@@ -366,6 +366,7 @@ QWidget *AccessControlPage::applyView() {
         };
         auto *applyButton = new KButton(QStringLiteral("Apply"), apply);
         applyButton->setObjectName(QStringLiteral("gymApply"));
+        m_application.showOn(applyButton);
         l->addWidget(applyButton);
     }
     return w;
@@ -387,6 +388,8 @@ QCoro::Task<bool> AccessControlPage::apply() {
     if (m_applying || !end || !m_start || !formsComplete())
         co_return false;
     m_applying = true;
+    // Until its forms are up (or it failed), Apply says it is at work rather than looking ready.
+    const std::optional<WriteInFlight::Run> running = m_application.start();
     const GymPackagesModel package = m_package;
     const QStringList forms = requiredForms();
     const QDate start = *m_start;

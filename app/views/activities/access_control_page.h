@@ -14,6 +14,7 @@
 
 #include "models/activities/gym_records.h"
 #include "widgets/utils/keyboard_keeper.h"
+#include "widgets/utils/write_in_flight.h"
 
 class KButton;
 class QVBoxLayout;
@@ -55,7 +56,8 @@ private:
     GymPackagesModel m_package;
     std::optional<QDate> m_start;
     bool m_visitsLoaded = false;
-    bool m_applying = false;
+    bool m_applying = false; // no second application: Apply is off until the page is opened afresh
+    WriteInFlight m_application; // the application out now: Apply shows busy
     bool m_memberFailed = false; // the page's last read of the membership failed
     // The page is built again on every choice and reply: the keyboard stays on the control it was on.
     KeyboardKeeper m_keyboard{this};
