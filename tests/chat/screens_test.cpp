@@ -4675,6 +4675,41 @@ TEST_F(QuietHoursScreen, ARefusedSwitchOffShowsTheQuietHoursOnAgain) {
     }
 }
 
+// The switch flipped off, on and off again (or Save pressed) while the first switch-off is out
+// sends no second save: the switch and Save wait for the answer, which is said once; a refusal
+// gives both back, with the quiet hours on again.
+TEST_F(QuietHoursScreen, FlippedAgainWhileTheSwitchOffIsOutSavesOnce) {
+    backend.reply("chat_getDNDSettings", ok({{"data", {{"id", 4}, {"dnd_start_time", "21:30"}, {"dnd_end_time", "06:15"}, {"enabled", true}}}}));
+    backend.reply("chat_updateDNDSettings", refusal("Not allowed"));
+    backend.delay("chat_updateDNDSettings", 300);
+    auto *page = openRoute<DNDSettingsPage>("/settings/dnd");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->loadedSettings.get() && !page->isLoadingSettings.get(); }));
+    auto *toggle = page->findChild<QCheckBox *>("dndSwitch");
+    auto *save = page->findChild<KButton *>("saveSettings");
+    ASSERT_TRUE(toggle && save);
+    const qsizetype toasts = toastTexts().size();
+    toggle->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_updateDNDSettings") == 1; }));
+    EXPECT_FALSE(toggle->isEnabled());
+    EXPECT_TRUE(save->isBusy());
+    toggle->click();
+    toggle->click();
+    page->setEnabled(false);
+    save->handleTap();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isSavingSettings.get(); }));
+    settle();
+    EXPECT_EQ(backend.count("chat_updateDNDSettings"), 1);
+    const QStringList told = toastTexts().mid(toasts);
+    EXPECT_EQ(told.count("Error: Failed to save DND settings"), 1) << told.join(" | ").toStdString();
+    EXPECT_EQ(told.count("Error: Not allowed"), 1) << told.join(" | ").toStdString(); // the school's reason
+    EXPECT_TRUE(toggle->isEnabled());
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_FALSE(save->isBusy());
+    toggle->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_updateDNDSettings") == 2; }));
+    settle();
+}
+
 // Switched off and left at once (Back while the save was out), a refused save is still said, to
 // the same user at the same school only: the quiet hours are still on.
 TEST_F(QuietHoursScreen, ASwitchOffRefusedAfterLeavingIsSaidAtTheSameSchoolOnly) {

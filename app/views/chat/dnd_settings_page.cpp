@@ -25,6 +25,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/calendar/k_date_pickers.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 
@@ -246,6 +247,9 @@ void DNDSettingsPage::refresh() {
     }
     m_save->setBusy(isSavingSettings.get());
     m_save->setDisabledState(!m_loaded);
+    // Switching off saves at once: while a save is out the switch waits for it, so flipping it
+    // again sends no second save and the answer of the first is said once.
+    KitKeyboard::setOffKeepingKeyboard(m_switch, isSavingSettings.get(), this);
     m_loadFailed->setVisible(!m_loaded && !isLoadingSettings.get());
 }
 
@@ -313,6 +317,8 @@ void DNDSettingsPage::setEnabled(bool on) {
 QCoro::Task<> DNDSettingsPage::saveSettings() {
     using namespace dnd_settings_page_detail;
     QPointer<DNDSettingsPage> alive(this);
+    if (isSavingSettings.get())
+        co_return; // one save at a time
     // Hours read for the school left (or in a session ended) would go over the new school's own.
     if (m_loaded && !m_loadedFor.stillHere())
         m_loaded = false;
