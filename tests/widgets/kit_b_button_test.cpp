@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <optional>
 #include <qcoro/qcorotimer.h>
 #include <stdexcept>
@@ -22,6 +23,7 @@
 #include "widgets/buttons/custom_button.h"
 #include "widgets/kit_env.h"
 #include "widgets/settings/dark_mode.h"
+#include "widgets/style/app_style.h"
 #include "widgets/utils/checked_label_room.h"
 #include "widgets/utils/write_in_flight.h"
 #include "test_util.h"
@@ -100,6 +102,23 @@ TEST(KButton, FollowingTheBusyFlagShowsDotsAndBlocksASecondTap) {
     follows.handleTap();
     EXPECT_EQ(taps, 3);
     KitEnv::setBusyFlag(nullptr);
+}
+
+// A busy button shows its dots on whatever fill it has: on a green one (Apply, Confirm) the busy
+// green dots were invisible, and the button looked like an empty bar.
+TEST(KButton, BusyDotsShowOnEveryFill) {
+    for (const QRgb fill : {0xFF3279B6u, 0xFF4CAF50u, 0xFF43A047u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(QColor::fromRgba(fill).name().toStdString());
+        KButton b("Apply", {.onTap = [] {}, .color = QColor::fromRgba(fill), .width = 200});
+        b.resize(200, 40);
+        b.setBusy(true);
+        const QImage shot = b.grab().toImage();
+        const int y = shot.height() / 2;
+        double best = 1;
+        for (int x = 20; x < shot.width() - 20; ++x) // inside the box, clear of its rounded ends
+            best = std::max(best, KitColors::contrastRatio(shot.pixelColor(x, y), QColor::fromRgba(fill)));
+        EXPECT_GE(best, 1.5);
+    }
 }
 
 // An "&" in a label is part of the text: it made an Alt shortcut for the character after it

@@ -21,13 +21,15 @@ namespace k_button_detail {
 constexpr int kMinBoxWidth = 100;
 constexpr int kIconSize = 18;
 
-// Three dots in the busy green, standing in for the label while the app is busy.
-void paintBusyDots(QPainter &p, const QRectF &r) {
+// Three dots in the busy green, standing in for the label while the app is busy. On a fill of
+// (nearly) that green they would not show, so there they take the label's colour.
+void paintBusyDots(QPainter &p, const QRectF &r, const QColor &fill, const QColor &label) {
     const qreal d = 8;
     const qreal gap = 6;
     qreal x = r.center().x() - (3 * d + 2 * gap) / 2;
+    const QColor green = QColor::fromRgba(0xFF4CAF50);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(0xFF4CAF50));
+    p.setBrush(KitColors::contrastRatio(green, fill) < 1.5 ? label : green);
     for (int i = 0; i < 3; ++i, x += d + gap)
         p.drawEllipse(QRectF(x, r.center().y() - d / 2, d, d));
 }
@@ -288,7 +290,7 @@ void KButton::paintEvent(QPaintEvent *) {
         p.drawPath(path);
     }
     if (showsBusy()) {
-        k_button_detail::paintBusyDots(p, box);
+        k_button_detail::paintBusyDots(p, box, fillColor(), labelColor());
         return;
     }
     QFont f = font();
