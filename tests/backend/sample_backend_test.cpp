@@ -563,18 +563,44 @@ TEST_F(SampleBackendTest, FeeSchoolOfOneParentKeepsItsWritesForTheRun) {
     EXPECT_EQ(call({{"path", "fees_deleteCategory"}, {"SID", "502"}, primarySession, {"category_id", id}}).body["success"], true);
     EXPECT_EQ(feeCall({{"path", "fees_getCategories"}, {"SID", "502"}}).body["data"].size(), 1u);
     // The payment screen's open invoices, the longest due first (they came in the book's order: the
-    // tour and the camp above last month's overdue tuition); an online payment settles its invoice
-    // at once.
-    const Json open = feeCall({{"path", "fees_getInvoices"}, {"SID", "502"}, {"status", "pending,partially_paid,overdue"}}).body["data"];
+    // tour and the camp above last month's overdue tuition).
+    const auto openInvoices = [&] {
+        return feeCall({{"path", "fees_getInvoices"}, {"SID", "502"}, {"status", "pending,partially_paid,overdue"}}).body["data"];
+    };
+    const Json open = openInvoices();
     ASSERT_EQ(open.size(), 5u);
     for (size_t i = 1; i < open.size(); ++i)
         EXPECT_LE(open[i - 1]["due_date"].get<std::string>(), open[i]["due_date"].get<std::string>()) << open[i]["name"].get<std::string>();
     EXPECT_EQ(open[0]["amount"], "R 1,450.00"); // last month's tuition, partly paid
-    const QString last = QString::number(open[2]["id"].get<int>()); // this month's tuition
-    const Answer paid = feeCall({{"path", "fees_processNetcashPayment"}, {"SID", "502"}, {"invoice_id", last}, {"amount", "2450.0"}});
-    EXPECT_TRUE(QString::fromStdString(paid.body["data"]["payment_url"].get<std::string>()).startsWith("http://127.0.0.1"));
-    EXPECT_EQ(feeCall({{"path", "fees_getInvoices"}, {"SID", "502"}, {"status", "pending,partially_paid,overdue"}}).body["data"].size(), 4u);
-    EXPECT_EQ(feeCall({{"path", "fees_processNetcashPayment"}, {"SID", "502"}, {"invoice_id", last}, {"amount", "0"}}).body["success"], false);
+    // An online payment is pending, and its invoice still owed, until the gateway confirms it (its
+    // page opened); then the invoice is paid, and the payment completed.
+    const int last = open[2]["id"].get<int>(); // this month's tuition
+    const auto paymentOf = [&] {
+        const Json history = feeCall({{"path", "fees_getPaymentHistory"}, {"SID", "502"}}).body["data"];
+        for (const Json &p : history)
+            if (p["invoice_id"] == last)
+                return p;
+        return Json();
+    };
+    const auto owed = [&](const Json &expected) {
+        return feeCall({{"path", "fees_getFeeDashboardStats"}, {"SID", "502"}}).body["data"]["outstanding"]["total_balance"] == expected;
+    };
+    const Json owedBefore = stats.body["data"]["outstanding"]["total_balance"];
+    const Answer started = feeCall({{"path", "fees_processNetcashPayment"}, {"SID", "502"}, {"invoice_id", QString::number(last)}, {"amount", "2450.0"}});
+    const QUrl page(QString::fromStdString(started.body["data"]["payment_url"].get<std::string>()));
+    EXPECT_TRUE(page.toString().startsWith("http://127.0.0.1"));
+    EXPECT_EQ(openInvoices().size(), 5u);
+    EXPECT_EQ(paymentOf().value("status", Json()), "pending");
+    EXPECT_TRUE(owed(owedBefore));
+    const Json statementsBefore = feeCall({{"path", "fees_getStatements"}, {"SID", "502"}}).body["data"];
+    EXPECT_EQ(statementsBefore.back()["closing_balance"], statements.body["data"].back()["closing_balance"]);
+    EXPECT_EQ(fetch(page).first, 200);
+    EXPECT_EQ(openInvoices().size(), 4u);
+    EXPECT_EQ(paymentOf().value("status", Json()), "completed");
+    EXPECT_TRUE(owed(owedBefore.get<double>() - 2450.0));
+    EXPECT_EQ(fetch(page).first, 200); // a second confirmation pays nothing more
+    EXPECT_TRUE(owed(owedBefore.get<double>() - 2450.0));
+    EXPECT_EQ(feeCall({{"path", "fees_processNetcashPayment"}, {"SID", "502"}, {"invoice_id", QString::number(last)}, {"amount", "0"}}).body["success"], false);
     // A parent does not reverse a payment (the fee office does), and another school has no fees.
     EXPECT_EQ(feeCall({{"path", "fees_reversePayment"}, {"SID", "502"}, {"payment_id", "201"}}).body["success"], false);
     EXPECT_EQ(feeCall({{"path", "fees_getPaymentHistory"}, {"SID", "999"}}).body["data"], Json::array());
@@ -2656,17 +2682,32 @@ TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     const Json pending = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, principalSession, {"page", "1"}, {"limit", "10"},
                                {"school_id", "502"}, {"status", "PENDING"}}).body["data"]["invoices"];
     ASSERT_GE(pending.size(), 2u); // the camp and the tour; this month's tuition too until its due date
-    // A card payment of a pending invoice: a page on the sample's own address, paid from the second check.
+    // A card payment of a pending invoice: a page on the sample's own address. Its status checks
+    // say pending, however many, until the payment is confirmed (its page opened); then paid.
     const QString id = QString::number(pending[0]["invoice_id"].get<int>());
     const QString number = QString::fromStdString(pending[0]["invoice_number"].get<std::string>());
     const Answer started = call({{"path", "services/payments/processPayment.php"}, {"invoice_id", id}, {"user_id", "1001"},
                                  {"amount", "2450.0"}, {"payment_method", "netcash"}, {"SID", "502"}, principalSession});
-    EXPECT_TRUE(QString::fromStdString(started.body["data"]["payment_url"].get<std::string>()).startsWith(origin + "/payment/sample/netcash"));
-    for (int i = 0; i < 2; ++i)
-        finish(nam.get(QNetworkRequest(QUrl(origin + "/api_web/services/payments/checkInvoiceStatus.php?invoice_number=" + number +
-                                            "&token=" + principalSession.second))));
-    EXPECT_EQ(call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, principalSession, {"page", "1"}, {"limit", "10"},
-                    {"school_id", "502"}, {"status", "PENDING"}}).body["data"]["invoices"].size(), pending.size() - 1);
+    const QUrl page(QString::fromStdString(started.body["data"]["payment_url"].get<std::string>()));
+    EXPECT_TRUE(page.toString().startsWith(origin + "/payment/sample/netcash"));
+    const auto check = [&] {
+        return finish(nam.get(QNetworkRequest(QUrl(origin + "/api_web/services/payments/checkInvoiceStatus.php?invoice_number=" + number +
+                                                   "&token=" + principalSession.second))))
+            .body["data"];
+    };
+    const auto stillPending = [&] {
+        return call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, principalSession, {"page", "1"}, {"limit", "10"},
+                     {"school_id", "502"}, {"status", "PENDING"}}).body["data"]["invoices"].size();
+    };
+    for (int i = 0; i < 3; ++i) {
+        const Json status = check();
+        EXPECT_EQ(status["is_paid"], false) << i;
+        EXPECT_EQ(status["status"], "pending") << i;
+    }
+    EXPECT_EQ(stillPending(), pending.size());
+    EXPECT_EQ(fetch(page).first, 200);
+    EXPECT_EQ(check()["status"], "paid");
+    EXPECT_EQ(stillPending(), pending.size() - 1);
 
     // Pay-at-office payments: the stored ones awaiting and in all (another test may add orders of
     // its own); a confirmation is kept and not repeated.

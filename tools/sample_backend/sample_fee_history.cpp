@@ -131,7 +131,8 @@ Json SampleFeeHistory::statements(const Json &book) {
         for (const Json &i : it.value()["invoices"])
             balance += d::amountOf(i, "net_amount");
         for (const Json &p : it.value()["payments"])
-            balance -= d::amountOf(p, "amount");
+            if (d::text(p.value("status", Json())) != QLatin1String("pending")) // not yet confirmed: nothing paid
+                balance -= d::amountOf(p, "amount");
         s["statement_id"] = number;
         s["statement_number"] = QStringLiteral("STM-%1").arg(number++, 4, 10, QLatin1Char('0'));
         s["period"] = first.isValid() ? QLocale(QLocale::English, QLocale::UnitedStates).toString(first, QStringLiteral("MMMM yyyy")) : QString();
@@ -187,28 +188,44 @@ Json SampleFeeHistory::openItems(const Json &book, const QString &statuses) {
     return out;
 }
 
-Json &SampleFeeHistory::settle(Json &book, const QString &invoiceId, Money amount, const char *method, int &nextId) {
-    namespace d = sample_fee_history_detail;
+namespace sample_fee_history_detail {
+// A payment of `amount` taken off its invoice: the invoice's balance and status follow.
+void payInvoice(Json &invoice, Json &payment, Money amount) {
+    const Money balance = std::max(Money(), amountOf(invoice, "balance_due") - amount);
+    invoice["balance_due"] = balance.toJson();
+    invoice["amount_paid"] = (amountOf(invoice, "amount_paid") + amount).toJson();
+    invoice["status"] = balance.isZero() ? "paid" : "partially_paid";
+    payment["invoice_balance"] = balance.toJson();
+}
+
+// A payment of `amount` by `method` on the invoice with that id, recorded in the book without
+// touching the invoice; the invoice, or null when the book has none of that id.
+Json &recordPayment(Json &book, const QString &invoiceId, Money amount, const char *method, int &nextId, Json **invoiceOut) {
     Json *invoice = nullptr;
     for (Json &i : book["invoices"])
-        if (d::text(i.value("invoice_id", Json())) == invoiceId)
+        if (text(i.value("invoice_id", Json())) == invoiceId)
             invoice = &i;
-    d::Family payer;
+    Family payer;
     if (invoice) {
         payer.parentId = invoice->value("parent_id", payer.parentId);
         payer.schoolId = invoice->value("school_id", payer.schoolId);
     }
-    Json p = d::payment(payer, nextId++, invoice ? (*invoice)["invoice_id"].get<int>() : 0, amount, QDate::currentDate(), method);
-    if (invoice) {
-        const Money balance = std::max(Money(), d::amountOf(*invoice, "balance_due") - amount);
-        (*invoice)["balance_due"] = balance.toJson();
-        (*invoice)["amount_paid"] = (d::amountOf(*invoice, "amount_paid") + amount).toJson();
-        (*invoice)["status"] = balance.isZero() ? "paid" : "partially_paid";
+    Json p = payment(payer, nextId++, invoice ? (*invoice)["invoice_id"].get<int>() : 0, amount, QDate::currentDate(), method);
+    if (invoice)
         p["invoice_number"] = (*invoice)["invoice_number"];
-        p["invoice_balance"] = balance.toJson();
-    }
     book["payments"].push_back(p);
+    *invoiceOut = invoice;
     return book["payments"].back();
+}
+} // namespace sample_fee_history_detail
+
+Json &SampleFeeHistory::settle(Json &book, const QString &invoiceId, Money amount, const char *method, int &nextId) {
+    namespace d = sample_fee_history_detail;
+    Json *invoice = nullptr;
+    Json &p = d::recordPayment(book, invoiceId, amount, method, nextId, &invoice);
+    if (invoice)
+        d::payInvoice(*invoice, p, amount);
+    return p;
 }
 
 Json SampleFeeHistory::payOnline(Json &book, const StandInRequest &request, int &nextId, SamplePaymentLinks *links) {
@@ -220,9 +237,31 @@ Json SampleFeeHistory::payOnline(Json &book, const StandInRequest &request, int 
     }
     if (amount <= Money())
         return Json{{"success", false}, {"code", 400}, {"desc", "Invalid amount"}};
-    Json &p = settle(book, request.field(QStringLiteral("invoice_id")), amount, "card", nextId);
+    Json *invoice = nullptr;
+    Json &p = d::recordPayment(book, request.field(QStringLiteral("invoice_id")), amount, "card", nextId, &invoice);
+    // Each school's book numbers its own payments: the school in the reference keeps the one
+    // payment page (and its confirmation) to one payment.
+    p["payment_reference"] = QStringLiteral("PAY-%1-%2").arg(request.field(QStringLiteral("SID")).trimmed()).arg(p["payment_id"].get<int>());
     p["notes"] = request.field(QStringLiteral("notes"));
-    // The sample payment page on the sample backend's own loopback address.
-    const QString url = links ? links->page(request, QStringLiteral("netcash"), QStringLiteral("PAY-%1").arg(p["payment_id"].get<int>())) : QString();
+    // Started, not paid: the invoice owes what it owed until the gateway confirms the payment.
+    p["status"] = "pending";
+    // The sample payment page on the sample backend's own loopback address; opening it stands for
+    // the payer completing the payment and the gateway confirming it.
+    const QString url = links ? links->page(request, QStringLiteral("netcash"), p["payment_reference"].get<QString>()) : QString();
     return Json{{"success", true}, {"code", 200}, {"data", Json{{"payment_url", url}}}};
+}
+
+bool SampleFeeHistory::confirmOnline(Json &book, const QString &reference) {
+    namespace d = sample_fee_history_detail;
+    for (Json &p : book["payments"]) {
+        if (d::text(p.value("payment_reference", Json())) != reference || d::text(p.value("status", Json())) != QLatin1String("pending"))
+            continue;
+        p["status"] = "completed";
+        const Money amount = d::amountOf(p, "amount");
+        for (Json &i : book["invoices"])
+            if (i.value("invoice_id", Json()) == p.value("invoice_id", Json()))
+                d::payInvoice(i, p, amount);
+        return true;
+    }
+    return false;
 }

@@ -3,7 +3,7 @@
 // starts: monthly tuition invoices for the last six months (the older ones paid, last month's
 // partly paid with a late fee, this month's still open), billed to the learner and at the tuition
 // of the book's "history", the statements by month, the open
-// invoices as the payment screen lists them, and online payments that settle at once.
+// invoices as the payment screen lists them, and online payments that settle when confirmed.
 #include <QDate>
 #include <QString>
 
@@ -23,11 +23,14 @@ Json paymentHistory(const Json &book);
 // The invoices in one of the comma-listed statuses (all without a list), each with the "id",
 // "name", "amount" ("R 2,450.00", what is still owed) and "due_date" of the payment screen.
 Json openItems(const Json &book, const QString &statuses);
-// Records an online payment of `amount` (settled at once) on the invoice; the reply's data
-// holds the sample payment page's keyed address (from `links`). Refused for an amount that is not
-// above 0.
+// Records an online payment of `amount` on the invoice, pending until confirmed: the invoice owes
+// what it owed meanwhile. The reply's data holds the sample payment page's keyed address (from
+// `links`), named by the payment's reference. Refused for an amount that is not above 0.
 Json payOnline(Json &book, const StandInRequest &request, int &nextId, SamplePaymentLinks *links);
 // Records a payment of `amount` by `method` on the invoice of the book with that id (when there
 // is one, its balance and status follow): the payment as recorded.
 Json &settle(Json &book, const QString &invoiceId, Money amount, const char *method, int &nextId);
+// The payment gateway's confirmation of the pending payment `reference`: the payment is completed
+// and its invoice settled by its amount. False when the book has no such pending payment.
+bool confirmOnline(Json &book, const QString &reference);
 } // namespace SampleFeeHistory

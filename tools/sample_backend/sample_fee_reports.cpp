@@ -19,12 +19,13 @@ QHash<qint64, QString> learnerByInvoice(const Json &book) {
 
 QString ownLearner(const Json &book) { return text(book.value("history", Json::object()).value("learner_name", Json())); }
 
-// The book's payments that stand (not reversed), paid between the dates asked for.
+// The book's payments that brought money in (neither reversed nor awaiting confirmation), paid
+// between the dates asked for.
 QList<Json> paymentsBetween(const Json &book, const QString &startDate, const QString &endDate) {
     QList<Json> rows;
     for (const Json &p : book.value("payments", Json::array())) {
         const QString day = text(p.value("payment_date", Json())).left(10);
-        if (text(p.value("status", Json())) == QLatin1String("reversed") || (!startDate.isEmpty() && day < startDate) ||
+        if (!SampleSupport::broughtIn(p) || (!startDate.isEmpty() && day < startDate) ||
             (!endDate.isEmpty() && day > endDate))
             continue;
         rows << p;

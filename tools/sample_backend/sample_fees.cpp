@@ -375,7 +375,7 @@ Json SampleFees::standing(const Json &d) {
         f.worst = std::max(f.worst, late ? 3 : status == "partially_paid" ? 2 : 1);
     }
     for (const Json &p : d["payments"])
-        if (p.value("status", std::string()) != "reversed") // a reversed payment brought nothing in
+        if (SampleSupport::broughtIn(p)) // a reversed or unconfirmed payment brought nothing in
             families[text(p.value("parent_id", Json()))].paid += amountOf(p, "amount");
     static const char *const statuses[] = {"paid", "outstanding", "partial", "overdue"};
     Json rows = Json::array();
@@ -401,9 +401,9 @@ Json SampleFees::dashboardStats(const Json &d) {
     Json breakdown = Json::array();
     for (auto c = counts.begin(); c != counts.end(); ++c)
         breakdown.push_back(Json{{"status", c.key()}, {"invoice_count", c.value()}});
-    // A reversed payment brought nothing in.
+    // A reversed payment, or one the gateway has not confirmed, brought nothing in.
     for (const Json &p : d["payments"])
-        if (p.value("status", std::string()) != "reversed")
+        if (SampleSupport::broughtIn(p))
             collected += amountOf(p, "amount");
     // The school's collection as the principal's dashboard shows it: the same book, per learner.
     Json tally{{"paid", 0}, {"partial", 0}, {"outstanding", 0}, {"overdue", 0}};
@@ -429,6 +429,13 @@ Json SampleFees::dashboardStats(const Json &d) {
                 {"paid_count", tally["paid"]}, {"partial_count", tally["partial"]},
                 {"outstanding_count", tally["outstanding"]}, {"overdue_count", tally["overdue"]},
                 {"outstanding_by_grade", grades}};
+}
+
+bool SampleFees::confirmOnline(const QString &reference) {
+    for (Book &b : m_books)
+        if (SampleFeeHistory::confirmOnline(b.data, reference))
+            return true;
+    return false;
 }
 
 StandInReply SampleFees::reply(const StandInRequest &r, Book &b) {

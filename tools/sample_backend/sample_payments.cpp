@@ -190,8 +190,9 @@ std::optional<StandInReply> SamplePayments::answer(const StandInRequest &request
             return StandInReply::json(SampleSupport::refused(QStringLiteral("Please sign in again")));
         if (!m_checks.contains(invoice) || m_payerOf.value(invoice) != reader)
             return StandInReply::json(Json{{"success", false}, {"message", "Invoice not found"}});
-        const int checks = ++m_checks[invoice];
-        const bool paid = m_paid.value(invoice) || checks >= 2;
+        ++m_checks[invoice];
+        // Paid once the gateway has confirmed it (its page was opened), and pending until then.
+        const bool paid = m_paid.value(invoice);
         if (paid)
             m_invoicePayments.markPaid(invoice);
         return StandInReply::json(ok(Json{{"is_paid", paid},
@@ -208,6 +209,8 @@ std::optional<StandInReply> SamplePayments::answer(const StandInRequest &request
         const QString number = request.field(QStringLiteral("invoice"));
         if (m_paid.contains(number))
             m_paid[number] = true;
+        if (m_confirmed)
+            m_confirmed(number);
         StandInReply page;
         page.contentType = "text/html; charset=utf-8";
         page.body = QStringLiteral("<!doctype html><title>Sample payment</title><h1>Sample payment page</h1>"

@@ -1,8 +1,9 @@
 #pragma once
 // The sample school's payment side for local runs: the school's payment settings (both methods
 // offered), and payment starts whose pages are served by the sample backend itself on its own
-// loopback address, so nothing leaves the machine. An invoice started here reads as paid from
-// its second status check on; opening its payment page marks it paid at once.
+// loopback address, so nothing leaves the machine. A payment started here stays pending (its
+// status checks say so) until its payment page is opened, which stands for the payer completing
+// it and the gateway confirming it to the backend: then its invoice reads as paid.
 #include <QHash>
 #include <QString>
 #include <memory>
@@ -49,6 +50,10 @@ public:
     void useLinks(std::shared_ptr<SamplePaymentLinks> links) { m_links = std::move(links); }
     // Told of each school-fees order paid at the office once its school confirms it.
     void onFeesConfirmed(SampleInvoicePayments::FeesConfirmed told) { m_invoicePayments.onFeesConfirmed(std::move(told)); }
+    // Told the reference of each payment whose page is opened (the gateway's confirmation), so a
+    // fee book settles the payment it started.
+    using Confirmed = std::function<void(const QString &reference)>;
+    void onConfirmed(Confirmed confirmed) { m_confirmed = std::move(confirmed); }
 
 private:
     QString startInvoice(const QString &stem);
@@ -70,4 +75,5 @@ private:
     Payer m_payer;
     SessionUser m_userOfToken;
     SampleSupport::RoleHeld m_roleHeld;
+    Confirmed m_confirmed;
 };

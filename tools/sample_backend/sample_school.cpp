@@ -293,6 +293,11 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         } catch (const MoneyRangeError &) { // an amount past what a payment holds pays nothing
         }
     });
+    // An online payment of a fee book is settled once its payment page is opened.
+    m_payments->onConfirmed([fees = std::weak_ptr(m_fees)](const QString &reference) {
+        if (const auto kept = fees.lock())
+            kept->confirmOnline(reference);
+    });
     m_accounting = std::make_shared<SampleAccounting>();
     if (!m_accounting->load(fixturesDir, error))
         return false;

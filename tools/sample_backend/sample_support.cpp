@@ -68,6 +68,10 @@ Money money(const Json &v) {
     }
 }
 Money amountOf(const Json &row, const char *key) { return money(row.value(key, Json())); }
+bool broughtIn(const Json &payment) {
+    const QString status = text(payment.value("status", Json()));
+    return status != QLatin1String("reversed") && status != QLatin1String("pending");
+}
 QString storedWithSlashes(const QString &text) {
     QString out;
     out.reserve(text.size() + text.size() / 8);

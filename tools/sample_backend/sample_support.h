@@ -72,6 +72,9 @@ QString text(const Json &v);
 Money money(const Json &v);
 // The amount under `key` of a row; zero when absent or unreadable.
 Money amountOf(const Json &row, const char *key);
+// Whether a payment of a fee book brought money in: neither reversed nor still waiting for the
+// payment gateway's confirmation ("pending").
+bool broughtIn(const Json &payment);
 // Now, as the backend stamps its writes: "yyyy-MM-dd HH:mm:ss".
 QString now();
 // Rich text as the backend stores it: a backslash before each backslash and quote, the layer the
