@@ -8277,4 +8277,45 @@ TEST_F(SampleSchoolRecordsTest, ALearnerLinkedToSomeoneIsALearnerOfThatSchool) {
     }
 }
 
+// Each role a user holds at a school links that user's own record there: a staff role their staff
+// record, a parent role their parent record, a learner role the learner their account is. The
+// principal's parent role at the primary school linked parent record 4001, Pieter Botha's.
+TEST_F(SampleSchoolRecordsTest, EveryRoleLinksTheUsersOwnRecordAtItsSchool) {
+    const Json classroom = file("classroom/classroom.json"), identity = file("identity/identity.json");
+    std::map<std::pair<std::string, std::string>, std::string> ownerOf; // (school, staff or parent record) -> its user
+    for (auto it = classroom["schools"].begin(); it != classroom["schools"].end(); ++it)
+        for (const Json &t : it.value()["teachers"])
+            ownerOf[{it.key(), "staff " + text(t["ID"])}] = text(t["UID"]);
+    for (const Json &p : identity["parents"])
+        ownerOf[{text(p["SID"]), "parent " + text(p["ID"])}] = text(p["UID"]);
+    for (auto it = classroom["schools"].begin(); it != classroom["schools"].end(); ++it) {
+        const Json accounts = it.value().value("learnerAccounts", Json::object());
+        for (auto a = accounts.begin(); a != accounts.end(); ++a)
+            ownerOf[{it.key(), "learner " + a.key()}] = text(a.value());
+    }
+    // The schools each user starts with; the principal's are the school list's own reply.
+    std::vector<std::pair<std::string, Json>> lists;
+    const Json byUser = file("channels/by_user.json");
+    for (auto it = byUser.begin(); it != byUser.end(); ++it)
+        lists.emplace_back(it.key(), it.value());
+    const Json principal = file("getUserChannelV2.json");
+    lists.emplace_back("1001", principal["data"]);
+    size_t links = 0;
+    for (const auto &[uid, schools] : lists)
+        for (const Json &s : schools) {
+            const std::vector<std::string> roles = split(s["list_roleId"]), linked = split(s["list_linkToUser"]);
+            for (size_t k = 0; k < linked.size(); ++k) {
+                ASSERT_LT(k, roles.size()) << uid << " at " << text(s["ChannelID"]);
+                const std::string &role = roles[k];
+                const std::string kind = role == "3" ? "parent " : role == "4" ? "learner " : "staff ";
+                const auto owner = ownerOf.find({text(s["ChannelID"]), kind + linked[k]});
+                EXPECT_TRUE(owner != ownerOf.end() && owner->second == uid)
+                    << "user " << uid << "'s role " << role << " at " << text(s["ChannelID"]) << " links " << kind << linked[k] << ", "
+                    << (owner == ownerOf.end() ? std::string("no record of that school") : "user " + owner->second + "'s");
+                ++links;
+            }
+        }
+    EXPECT_GE(links, 9u);
+}
+
 } // namespace sample_backend_test
