@@ -8318,4 +8318,32 @@ TEST_F(SampleSchoolRecordsTest, EveryRoleLinksTheUsersOwnRecordAtItsSchool) {
     EXPECT_GE(links, 9u);
 }
 
+// A school's people list and its gym's users are people of that school: a user whose school list is
+// known is listed only at the schools it holds. The new teacher of the high school (user 1002) was
+// in the primary school's people and gym lists too, copied from the high school's.
+TEST_F(SampleSchoolRecordsTest, ASchoolsPeopleAreThoseWhoseSchoolListHoldsIt) {
+    std::map<std::string, std::set<std::string>> schoolsOf; // user -> the schools of their school list
+    const Json byUser = file("channels/by_user.json");
+    for (auto it = byUser.begin(); it != byUser.end(); ++it)
+        for (const Json &s : it.value())
+            schoolsOf[it.key()].insert(text(s["ChannelID"]));
+    const Json principal = file("getUserChannelV2.json");
+    for (const Json &s : principal["data"])
+        schoolsOf["1001"].insert(text(s["ChannelID"]));
+    const Json people = file("channels/users.json");
+    std::map<std::string, std::set<std::string>> listed; // school -> its people list
+    for (auto it = people.begin(); it != people.end(); ++it)
+        for (const Json &u : it.value()) {
+            const std::string uid = text(u["ID"]);
+            listed[it.key()].insert(uid);
+            if (schoolsOf.count(uid)) {
+                EXPECT_TRUE(schoolsOf[uid].count(it.key())) << "user " << uid << " is in the people of " << it.key() << ", not of their school list";
+            }
+        }
+    const Json activities = file("activities/activities.json");
+    for (const Json &u : activities["gym_users"]) {
+        EXPECT_TRUE(listed[text(u["SID"])].count(text(u["ID"]))) << "gym user " << text(u["ID"]) << " is not one of school " << text(u["SID"]) << "'s people";
+    }
+}
+
 } // namespace sample_backend_test
