@@ -739,7 +739,7 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
             ASSERT_FALSE(uninvoiced.empty()) << since;
             for (const Json &l : uninvoiced) {
                 EXPECT_TRUE(school.grades.contains(l["grade"].get<QString>())) << l["full_name"];
-                // Named as the class lists name the learner of that id ("Bianca Steenkamp" was 8A's Zoe Steyn).
+                // Named as the class lists name the learner of that id ("Bianca Steenkamp" was an 8A learner of another name).
                 EXPECT_EQ(l["full_name"], learners.value(l["learner_id"].get<QString>().toInt(), "(not a learner here)")) << l["learner_id"];
                 EXPECT_NE(l["full_name"], "Zoe Steyn");
                 EXPECT_NE(l["full_name"], "Kagiso Radebe");
@@ -877,8 +877,8 @@ TEST_F(SampleBackendTest, TheFeesPageOwesWhatItsStatementLeavesOwing) {
 }
 
 // The principal dashboard names the high school's learners and teachers as its class lists do
-// (its learner 5003 was "Pieter van der Merwe", a teacher's name, where the class list has Zoe
-// Steyn; "Mrs Naidoo" teaches nobody there), with their grades and register classes.
+// (its learner 5003 was "Pieter van der Merwe", a teacher's name, where the class list has Luca
+// Ferreira; "Mrs Naidoo" teaches nobody there), with their grades and register classes.
 TEST_F(SampleBackendTest, TheDashboardNamesLearnersAndTeachersAsTheClassListsDo) {
     QMap<QString, std::pair<std::string, std::string>> learners; // id -> name, grade
     const Json classList = call({{"path", "getChannelLearners"}, principalSession, {"SID", "501"}}).body["data"];
@@ -929,7 +929,7 @@ TEST_F(SampleBackendTest, TheDashboardNamesLearnersAndTeachersAsTheClassListsDo)
     EXPECT_EQ(record["basic_info"]["grade"], learners["5003"].second);
     for (const Json &r : record["attendance"]["detailed_records"])
         if (r.contains("class_name")) {
-            EXPECT_EQ(r["class_name"], "8A"); // Zoe Steyn's register class
+            EXPECT_EQ(r["class_name"], "8A"); // Luca Ferreira's register class
             EXPECT_TRUE(teachers.contains(r["teacher_name"].get<QString>())) << r["teacher_name"];
         }
 }
@@ -8343,6 +8343,64 @@ TEST_F(SampleSchoolRecordsTest, ASchoolsPeopleAreThoseWhoseSchoolListHoldsIt) {
     const Json activities = file("activities/activities.json");
     for (const Json &u : activities["gym_users"]) {
         EXPECT_TRUE(listed[text(u["SID"])].count(text(u["ID"]))) << "gym user " << text(u["ID"]) << " is not one of school " << text(u["SID"]) << "'s people";
+    }
+}
+
+// The sample school's people as it answers them, made up at start (the learners, the fee office's
+// families) or read from the fixtures alike.
+class SampleSchoolIdsTest : public SampleBackendTest {
+protected:
+    static Json fixture(const char *path) {
+        QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/sample_school/") + QString::fromLatin1(path));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path;
+        return tryParseJson(f.readAll()).value_or(Json());
+    }
+    static std::string text(const Json &v) { return v.is_string() ? v.get<std::string>() : v.is_null() ? std::string() : v.dump(); }
+    static std::string lower(std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        return s;
+    }
+    // Each school's class list, as its staff read it.
+    std::map<std::string, Json> classLists() {
+        std::map<std::string, Json> out;
+        for (const char *sid : {"501", "502"})
+            out[sid] = call({{"path", "getChannelLearners"}, adminSessionAt(sid), {"SID", sid}}).body["data"];
+        return out;
+    }
+};
+
+// A learner the sample's people name (a parent's child, a learner's own account) is one learner, at
+// one school: Zoe Steyn, the sample learner and the sample parent's daughter at the primary school,
+// was also two learners of the high school (8A and 11A), her brother Kagiso Radebe likewise.
+TEST_F(SampleSchoolIdsTest, ALearnerOfTheSamplesPeopleIsOneLearnerAtOneSchool) {
+    std::map<std::string, std::vector<std::string>> named; // full name -> the learners of that name, "school/id"
+    std::map<std::string, std::string> nameOf;             // "school/id" -> full name
+    for (const auto &[sid, list] : classLists())
+        for (const Json &l : list) {
+            named[lower(text(l["FullName"]))].push_back(sid + "/" + text(l["ID"]));
+            nameOf[sid + "/" + text(l["ID"])] = lower(text(l["FullName"]));
+        }
+    std::set<std::string> theirs;
+    const Json identity = fixture("identity/identity.json");
+    for (const Json &p : identity["parents"]) {
+        std::stringstream ids(text(p["LIDs"]));
+        for (std::string lid; std::getline(ids, lid, ',');)
+            theirs.insert(text(p["SID"]) + "/" + lid);
+    }
+    const Json classroom = fixture("classroom/classroom.json");
+    for (auto it = classroom["schools"].begin(); it != classroom["schools"].end(); ++it) {
+        const Json accounts = it.value().value("learnerAccounts", Json::object());
+        for (auto a = accounts.begin(); a != accounts.end(); ++a)
+            theirs.insert(it.key() + "/" + a.key());
+    }
+    ASSERT_GE(theirs.size(), 4u);
+    for (const std::string &learner : theirs) {
+        ASSERT_TRUE(nameOf.count(learner)) << learner << " is no learner of that school";
+        const std::vector<std::string> &same = named[nameOf[learner]];
+        std::string all;
+        for (const std::string &l : same)
+            all += l + " ";
+        EXPECT_EQ(same.size(), 1u) << nameOf[learner] << " is the learners " << all;
     }
 }
 
