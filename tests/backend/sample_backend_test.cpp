@@ -100,7 +100,7 @@ protected:
     Answer chat(QList<QPair<QString, QString>> fields) {
         static const QMap<QString, QString> sessions{{"1001", "sample-session-principal-1001"}, {"1002", "sample-session-newteacher-1002"},
                                                      {"1003", "sample-session-parent-1003"},    {"1004", "sample-session-learner-1004"},
-                                                     {"3004", "sample-session-parent-3004"},    {"3007", "sample-session-parent-3007"}};
+                                                     {"1308", "sample-session-parent-1308"},    {"1309", "sample-session-parent-1309"}};
         const auto named = [&fields](const char *key) {
             for (const auto &f : fields)
                 if (f.first == QLatin1String(key))
@@ -119,7 +119,7 @@ protected:
     // A message by the parent Sarah Adams held for the moderator of the class chat (room 12 at
     // school 501): its pending id.
     QString holdInTheClassChat(const char *text) {
-        const Answer held = chat({{"path", "chat_submitPendingMessage"}, {"room_id", "12"}, {"sender_id", "3004"},
+        const Answer held = chat({{"path", "chat_submitPendingMessage"}, {"room_id", "12"}, {"sender_id", "1308"},
                                   {"sender_name", "Sarah Adams"}, {"sender_role", "parent"}, {"message_text", text}});
         EXPECT_EQ(held.body.value("success", false), true) << held.body.dump();
         return QString::number(held.body["data"]["pending_id"].get<qint64>());
@@ -3545,7 +3545,7 @@ TEST_F(SampleBackendTest, AHeldMessageIsDecidedOnlyByItsRoomsModeratorAtItsSchoo
 // it, and as its moderator).
 TEST_F(SampleBackendTest, APrivateReplyIsARoomOfItsTwoPeopleOnly) {
     const Answer made = chat({{"path", "chat_createPrivateChat"}, {"pending_id", "501"}, {"teacher_id", "1001"},
-                              {"teacher_name", "Thandi Mokoena"}, {"parent_room_id", "12"}, {"other_user_id", "3004"},
+                              {"teacher_name", "Thandi Mokoena"}, {"parent_room_id", "12"}, {"other_user_id", "1308"},
                               {"other_user_name", "Sarah Adams"}, {"other_user_role", "parent"}, {"school_id", "501"}});
     ASSERT_EQ(made.body["success"], true) << made.body.dump();
     const Json id = made.body["room_id"];
@@ -3556,7 +3556,7 @@ TEST_F(SampleBackendTest, APrivateReplyIsARoomOfItsTwoPeopleOnly) {
                 return r;
         return std::nullopt;
     };
-    for (const char *own : {"1001", "3004"}) {
+    for (const char *own : {"1001", "1308"}) {
         const auto room = listed(own);
         ASSERT_TRUE(room) << own;
         EXPECT_NE(room->value("is_moderator", Json()), Json(true)) << own;
@@ -3573,7 +3573,7 @@ TEST_F(SampleBackendTest, AHeldMessageIsAnsweredPrivatelyOnlyByItsRoomsModerator
     const auto waiting = [&] { return waitsInTheClassChat(id); };
     const auto reply = [&](const char *teacher, const char *school) {
         return chat({{"path", "chat_createPrivateChat"}, {"pending_id", id}, {"teacher_id", teacher}, {"teacher_name", "Staff"},
-                     {"parent_room_id", "12"}, {"other_user_id", "3004"}, {"other_user_name", "Sarah Adams"},
+                     {"parent_room_id", "12"}, {"other_user_id", "1308"}, {"other_user_name", "Sarah Adams"},
                      {"other_user_role", "parent"}, {"school_id", school}})
             .body;
     };
@@ -3589,7 +3589,7 @@ TEST_F(SampleBackendTest, AHeldMessageIsAnsweredPrivatelyOnlyByItsRoomsModerator
 // so (with why and since when), the sender's messages are refused, and the report is the room's and
 // its school's; resolved with "unblock", the sender may post again.
 TEST_F(SampleBackendTest, AReportedSenderIsBlockedInTheRoomUntilUnblocked) {
-    const Answer held = chat({{"path", "chat_submitPendingMessage"}, {"room_id", "41"}, {"sender_id", "3007"},
+    const Answer held = chat({{"path", "chat_submitPendingMessage"}, {"room_id", "41"}, {"sender_id", "1309"},
                               {"sender_name", "Ann Brink"}, {"sender_role", "parent"}, {"message_text", "Buy my raffle tickets!"},
                               {"school_id", "501"}});
     ASSERT_EQ(held.body["data"]["success"], true) << held.body.dump();
@@ -3599,25 +3599,25 @@ TEST_F(SampleBackendTest, AReportedSenderIsBlockedInTheRoomUntilUnblocked) {
                                   {"school_id", "501"}});
     ASSERT_EQ(reported.body["success"], true) << reported.body.dump();
     const auto blocked = [&] {
-        return chat({{"path", "chat_checkIfBlocked"}, {"user_id", "3007"}, {"room_id", "41"}, {"school_id", "501"}}).body;
+        return chat({{"path", "chat_checkIfBlocked"}, {"user_id", "1309"}, {"room_id", "41"}, {"school_id", "501"}}).body;
     };
     const Json block = blocked();
     ASSERT_EQ(block["is_blocked"], true) << block.dump();
     const BlockDetailsModel details = BlockDetailsModel::fromJson(block["block_details"]);
     EXPECT_EQ(details.blockedReason, "Advertising");
     EXPECT_EQ(details.blockedUserName, "Ann Brink");
-    EXPECT_EQ(chat({{"path", "chat_checkIfBlocked"}, {"user_id", "3007"}, {"room_id", "12"}, {"school_id", "501"}}).body["is_blocked"],
+    EXPECT_EQ(chat({{"path", "chat_checkIfBlocked"}, {"user_id", "1309"}, {"room_id", "12"}, {"school_id", "501"}}).body["is_blocked"],
               false) << "another room";
     // Another user's block (who blocked them, and why) is not answered to a session asking for it.
     for (const char *token : {"sample-session-principal-1001", "sample-session-parent-1003", "", "sample-session-guess"}) {
-        const Json other = call({{"path", "chat_checkIfBlocked"}, {"user_id", "3007"}, {"room_id", "41"}, {"school_id", "501"},
+        const Json other = call({{"path", "chat_checkIfBlocked"}, {"user_id", "1309"}, {"room_id", "41"}, {"school_id", "501"},
                                  {"token", token}})
                                .body;
         EXPECT_NE(other.value("is_blocked", Json()), Json(true)) << token << ": " << other.dump();
         EXPECT_FALSE(other.contains("block_details")) << token;
     }
     for (const char *action : {"chat_sendMessage", "chat_submitPendingMessage"})
-        EXPECT_EQ(call({{"path", action}, {"room_id", "41"}, {"sender_id", "3007"}, {"sender_type", "parent"},
+        EXPECT_EQ(call({{"path", action}, {"room_id", "41"}, {"sender_id", "1309"}, {"sender_type", "parent"},
                         {"message_text", "Again"}, {"school_id", "501"}})
                       .body["success"],
                   false)
@@ -3626,7 +3626,7 @@ TEST_F(SampleBackendTest, AReportedSenderIsBlockedInTheRoomUntilUnblocked) {
     std::optional<Json> report;
     const Answer pendingReports = chat({{"path", "chat_getReports"}, principalSession, {"school_id", "501"}, {"status", "pending"}});
     for (const Json &r : pendingReports.body["reports"])
-        if (r["reported_user_id"] == 3007)
+        if (r["reported_user_id"] == 1309)
             report = r;
     ASSERT_TRUE(report) << pendingReports.body.dump();
     EXPECT_EQ((*report)["room_name"], "Grade 8 Parents");
@@ -4466,10 +4466,10 @@ TEST_F(SampleBackendTest, AGymApplicationIsTheSignedInUsersWhateverUserItNames) 
     }
     EXPECT_EQ(membershipOf("1002"), teachers);
     // Sent in a parent's session, it is the parent's application, and the teacher's membership stays.
-    ASSERT_EQ(call(application + QList<QPair<QString, QString>>{{"token", "sample-session-parent-3004"}}).body["success"], true);
+    ASSERT_EQ(call(application + QList<QPair<QString, QString>>{{"token", "sample-session-parent-1308"}}).body["success"], true);
     EXPECT_EQ(membershipOf("1002"), teachers);
-    const Json parents = membershipOf("3004")["data"];
-    EXPECT_EQ(parents["UID"], "3004");
+    const Json parents = membershipOf("1308")["data"];
+    EXPECT_EQ(parents["UID"], "1308");
     EXPECT_EQ(parents["Status"], "0");
     EXPECT_EQ(parents["start_date"], "2027-04-01");
 }
@@ -5752,7 +5752,7 @@ TEST_F(SampleBackendTest, AParentsRecordIsReadByThatParentOrTheSchoolsAdministra
         bool read;
     };
     for (const Case &c : {Case{"4002", "sample-session-parent-1003", true}, Case{"4002", "sample-session-principal-1001", false},
-                          Case{"4002", "sample-session-newteacher-1002", false}, Case{"4002", "sample-session-parent-3004", false},
+                          Case{"4002", "sample-session-newteacher-1002", false}, Case{"4002", "sample-session-parent-1308", false},
                           Case{ruths, "sample-session-applicant-1088", true}, Case{ruths, "sample-session-principal-1001", true},
                           Case{ruths, "sample-session-parent-1003", false}, Case{"4002", "", false}, Case{"4002", "guess", false}}) {
         const Answer a = call({{"path", "getParentDetailsWithMedical"}, {"PID", c.pid}, {"token", c.token}});
@@ -5794,7 +5794,7 @@ TEST_F(SampleBackendTest, AParentsRecordIsChangedByThatParentOrTheSchoolsAdminis
                           Case{"updateParentProfile", "4002", "", "Please sign in again"},
                           Case{"removeLearnerFromParent", "4002", "", "Please sign in again"},
                           Case{"updateParentDetails", "4002", "1002", notYours},
-                          Case{"updateParentProfile", "4002", "3004", notYours},
+                          Case{"updateParentProfile", "4002", "1308", notYours},
                           // The principal administers the high school, not the primary school.
                           Case{"updateParentDetails", "4002", "1001", notYours},
                           Case{"removeLearnerFromParent", "4002", "1002", notYours},
@@ -5803,7 +5803,7 @@ TEST_F(SampleBackendTest, AParentsRecordIsChangedByThatParentOrTheSchoolsAdminis
                           Case{"updateParentProfile", "", "1003", "Parent not found"},
                           // Changes sent for review, by the parent only.
                           Case{"parentSelfUpdate", "4002", "", "Please sign in again"},
-                          Case{"parentSelfUpdate", "4002", "3004", notYours},
+                          Case{"parentSelfUpdate", "4002", "1308", notYours},
                           Case{"parentSelfUpdate", "4999", "1003", "Parent not found"},
                           Case{"parentSelfUpdate", "4002", "1003", nullptr},
                           Case{"updateParentDetails", siphos, "1001", nullptr},
@@ -6277,10 +6277,10 @@ TEST_F(SampleBackendTest, OnlyThePrincipalAdministersTheHighSchool) {
     };
     EXPECT_TRUE(schoolsOf("1001").contains("501:1"));
     EXPECT_TRUE(schoolsOf("1002").contains("501:2"));
-    for (const char *uid : {"1002", "3004"})
+    for (const char *uid : {"1002", "1308"})
         for (const QString &held : schoolsOf(uid))
             EXPECT_FALSE(held.section(QLatin1Char(':'), 1).split(QLatin1Char(',')).contains("1")) << uid << " " << held.toStdString();
-    for (const char *token : {"sample-session-newteacher-1002", "sample-session-parent-3004", "sample-session-applicant-1086"}) {
+    for (const char *token : {"sample-session-newteacher-1002", "sample-session-parent-1308", "sample-session-applicant-1086"}) {
         const Json reports = call({{"path", "chat_getReports"}, {"school_id", "501"}, {"status", "all"}, {"token", token}}).body;
         EXPECT_EQ(reports["success"], false) << token << ": " << reports.dump();
         const Json requests = call({{"path", "requestRoleExisting"}, {"SID", "501"}, {"Role", "0"}, {"pageSize", "0"}, {"pageIndex", "0"},
@@ -6968,7 +6968,7 @@ TEST_F(SampleBackendTest, ASchoolsChatRoomsAreListedToItsMembersOnly) {
     }
     // The members each list their own rooms there.
     const std::tuple<const char *, const char *, std::set<int>> members[] = {
-        {"501", "1001", {12, 21, 31, 41}}, {"501", "1002", {21}}, {"501", "3004", {12}}, {"502", "1003", {9601, 9602}}, {"502", "1004", {9601}}};
+        {"501", "1001", {12, 21, 31, 41}}, {"501", "1002", {21}}, {"501", "1308", {12}}, {"502", "1003", {9601, 9602}}, {"502", "1004", {9601}}};
     for (const auto &[school, uid, rooms] : members) {
         QList<QPair<QString, QString>> fields = roomsAt(school);
         fields << qMakePair(QStringLiteral("token"), sessionOf(QString::fromLatin1(uid)));
@@ -8033,7 +8033,7 @@ TEST_F(SampleBackendTest, ALearnersPhotoIsTheFamilysAndStaffsAndATagTheStaffs) {
         {"another school's teacher", photo("SPS7003"), sessionOf("1002"), photoRefusal},
         {"someone of no school", photo("SPS7003"), sessionOf("1099"), photoRefusal},
         {"no session, a tag", tag, "", "Please sign in again"},
-        {"a parent of the school, a tag", tag, sessionOf("3004"), tagRefusal},
+        {"a parent of the school, a tag", tag, sessionOf("1308"), tagRefusal},
         {"another school's parent, a tag", tag, sessionOf("1003"), tagRefusal},
     };
     expectRefusedCalls(cases);
@@ -8368,6 +8368,119 @@ protected:
         return out;
     }
 };
+
+// Users, staff records, parent records and learners are told apart by their ids (a role's link, a
+// chat's member or a fee book's parent is one of them), so an id is of one kind only; a parent id
+// is one family's, at one school, under one name. The fee office's families were parents 4000 to
+// 4079 at both schools (4001 and 4002 the parent records of Pieter Botha and Lerato Steyn, there
+// under other names), 10A's learners had user ids 7000 to 7029 (the primary school's learner ids),
+// and two parents of the high school's chats user ids 3004 and 3007 (3004 the primary school
+// coach's staff record).
+TEST_F(SampleSchoolIdsTest, EachIdIsOfOneKindAndEachParentIdOneFamily) {
+    std::map<std::string, std::map<std::string, std::set<std::string>>> kinds; // id -> kind -> where
+    struct Parent {
+        std::set<std::string> schools, names;
+    };
+    std::map<std::string, Parent> parents;
+    const auto add = [&kinds](const char *kind, const Json &id, const std::string &where) {
+        if (!text(id).empty())
+            kinds[text(id)][kind].insert(where);
+    };
+    const auto addParent = [&](const Json &id, const std::string &sid, const Json &name, const std::string &where) {
+        if (text(id).empty())
+            return;
+        add("parent", id, where);
+        parents[text(id)].schools.insert(sid);
+        if (!text(name).empty())
+            parents[text(id)].names.insert(lower(text(name)));
+    };
+    // Users.
+    for (const Json &a : fixture("users.json"))
+        add("user", a["user"]["ID"], "account");
+    const Json people = fixture("channels/users.json");
+    for (auto it = people.begin(); it != people.end(); ++it)
+        for (const Json &u : it.value())
+            add("user", u["ID"], "people of " + it.key());
+    const Json byUser = fixture("channels/by_user.json");
+    for (auto it = byUser.begin(); it != byUser.end(); ++it)
+        add("user", Json(it.key()), "school list");
+    const Json identity = fixture("identity/identity.json");
+    for (auto it = identity["sessions"].begin(); it != identity["sessions"].end(); ++it)
+        add("user", it.value(), "session " + it.key());
+    for (const Json &q : identity["requests"])
+        add("user", q["UID"], "role request");
+    const Json chat = fixture("chat/chat.json");
+    for (const Json &room : chat["rooms"])
+        for (const Json &m : room.value("members", Json::array()))
+            add("user", m, "member of room " + text(room["room_id"]));
+    for (const char *list : {"messages", "held"})
+        for (auto it = chat[list].begin(); it != chat[list].end(); ++it)
+            for (const Json &m : it.value())
+                add("user", m["sender_id"], std::string(list) + " of room " + it.key());
+    for (const Json &r : chat["reports"])
+        for (const char *who : {"reported_user_id", "reported_by"})
+            add("user", r[who], "report " + text(r["report_id"]));
+    const Json activities = fixture("activities/activities.json");
+    for (const Json &u : activities["gym_users"])
+        add("user", u["ID"], "gym user");
+    for (const Json &m : activities["gym_members"])
+        add("user", m["UID"], "gym member");
+    // Staff records and their users.
+    const Json classroom = fixture("classroom/classroom.json");
+    for (auto it = classroom["schools"].begin(); it != classroom["schools"].end(); ++it)
+        for (const Json &t : it.value()["teachers"]) {
+            add("staff", t["ID"], "teachers of " + it.key());
+            add("user", t["UID"], "teacher's user at " + it.key());
+        }
+    // Learners, and the users of those who have an account.
+    size_t learners = 0;
+    for (const auto &[sid, list] : classLists()) {
+        ASSERT_GT(list.size(), 50u) << sid;
+        for (const Json &l : list) {
+            add("learner", l["ID"], "class list of " + sid);
+            add("user", l["UID"], "learner " + text(l["ID"]) + "'s user");
+            ++learners;
+        }
+    }
+    // Parent records, and the parents of each school's fee books.
+    for (const Json &p : identity["parents"]) {
+        addParent(p["ID"], text(p["SID"]), Json(text(p["name"]) + " " + text(p["surname"])), "parent record");
+        add("user", p["UID"], "parent record " + text(p["ID"]) + "'s user");
+    }
+    for (const char *sid : {"501", "502"}) {
+        const auto office = [&](QList<QPair<QString, QString>> fields) {
+            fields << qMakePair(QStringLiteral("SID"), QString::fromLatin1(sid)) << adminSessionAt(sid);
+            const Json body = call(fields).body;
+            EXPECT_EQ(body.value("success", Json()), true) << fields[0].second.toStdString() << " at " << sid;
+            return body.value("data", Json::array());
+        };
+        for (const Json &p : office({{"path", "fees_getPaymentHistory"}}))
+            addParent(p["parent_id"], sid, Json(), std::string("office payment at ") + sid);
+        for (const Json &i : office({{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}}))
+            addParent(i["parent_id"], sid, i.value("parent_name", Json()), std::string("office invoice at ") + sid);
+        for (const Json &c : office({{"path", "fees_getAccountCredits"}}))
+            addParent(c["parent_id"], sid, c.value("parent_name", Json()), std::string("account credit at ") + sid);
+        for (const Json &e : office({{"path", "fees_getFeeExemptions"}}))
+            addParent(e["parent_id"], sid, Json(), std::string("exemption at ") + sid);
+        const Json fees = fixture("fees/fees.json");
+        const Json family = sid == std::string("502") ? fees["book"] : fees["by_school"][sid];
+        for (const char *list : {"invoices", "payments"})
+            for (const Json &row : family[list])
+                addParent(row["parent_id"], sid, row.value("parent_name", Json()), std::string("family book at ") + sid);
+    }
+    ASSERT_GT(parents.size(), 50u);
+    ASSERT_GT(learners, 200u);
+    for (const auto &[id, of] : kinds) {
+        std::string where;
+        for (const auto &[kind, places] : of)
+            where += kind + " (" + *places.begin() + (places.size() > 1 ? ", ..." : "") + ") ";
+        EXPECT_EQ(of.size(), 1u) << id << " is " << where;
+    }
+    for (const auto &[id, p] : parents) {
+        EXPECT_EQ(p.schools.size(), 1u) << "parent " << id << " is a parent at " << p.schools.size() << " schools";
+        EXPECT_LE(p.names.size(), 1u) << "parent " << id << " has " << p.names.size() << " names";
+    }
+}
 
 // A learner the sample's people name (a parent's child, a learner's own account) is one learner, at
 // one school: Zoe Steyn, the sample learner and the sample parent's daughter at the primary school,

@@ -156,7 +156,9 @@ void mixStatus(Json &l, int i, const QString &granter) {
     case 7: l["_isHasRollCall"] = false; break;
     default: l["_isPresent"] = true; break;
     }
-    l["UID"] = QString::number(7000 + i);
+    // The learner's own user account (a chat with the learner is with it): user ids of their own,
+    // apart from the learner ids (the primary school's run from 7001).
+    l["UID"] = QString::number(1500 + i);
 }
 
 // Every action the classroom answers.

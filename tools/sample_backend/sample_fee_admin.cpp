@@ -134,6 +134,14 @@ bool SampleFeeAdmin::load(const QString &fixturesDir, QString *error) {
         for (auto it = own.begin(); it != own.end(); ++it)
             book[it.key()] = it.value();
         const Money fees = SampleSupport::amountOf(book, "annual_school_fees");
+        // A school's families are its own: where it names its first exemption's parent, its
+        // exemptions are of parents numbered from there, not the other school's.
+        if (const Json first = book.value("first_exemption_parent_id", Json()); first.is_number_integer()) {
+            qint64 next = first.get<qint64>();
+            for (Json &e : book["exemptions"])
+                e["parent_id"] = next++;
+            book.erase("first_exemption_parent_id");
+        }
         for (Json &e : book["exemptions"]) {
             const Json share = e.value("exemption_percentage", Json());
             if (SampleSupport::amountOf(e, "exemption_amount").cents() > 0 && share.is_number() && share.get<double>() > 0)

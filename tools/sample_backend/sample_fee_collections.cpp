@@ -80,7 +80,8 @@ void moveBalance(Json &invoice, Money owedMore) {
 }
 } // namespace sample_fee_collections_detail
 
-Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &grades, qint64 tuitionCents, const Json &classList) {
+Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &grades, qint64 tuitionCents, const Json &classList,
+                                    int firstParentId) {
     using namespace sample_fee_collections_detail;
     // Family f's learner: a learner of the school's class list when there is one (spread over the
     // list, so the families are in every grade), else a made-up name in one of `grades`.
@@ -118,7 +119,7 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
             Json p{{"payment_id", paymentId++},
                    {"payment_reference", QStringLiteral("PAY-%1").arg(paymentId - 1)},
                    {"invoice_id", 30000 + f * 3 + (k % 3)},
-                   {"parent_id", 4000 + f},
+                   {"parent_id", firstParentId + f},
                    // The noted payment is a month's tuition; the others pay other items and balances.
                    {"amount", Money::fromCents(k == 0 ? tuitionCents : amountCents(i, seed)).toJson()},
                    {"payment_method", kMethods[i % 5]},
@@ -133,7 +134,7 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
         // The family's learner, in a grade of the school.
         const QString learner = child.name + QLatin1Char(' ') + child.surname;
         const QString grade = child.grade;
-        learners.push_back(Json{{"parent_id", 4000 + f}, {"parent_name", name}, {"learner_name", learner}, {"grade", grade}});
+        learners.push_back(Json{{"parent_id", firstParentId + f}, {"parent_name", name}, {"learner_name", learner}, {"grade", grade}});
         // Every third family owes money on an invoice that is due or overdue.
         if (f % 3 == 0) {
             const int overdue = (f * 17) % 120 - 10; // -10 (not yet due) .. 109 days overdue
@@ -141,7 +142,7 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
             // The outstanding report reads the same rows: its columns ride along with the invoice keys.
             invoices.push_back(Json{{"invoice_id", 30000 + f * 3},
                                     {"invoice_number", QStringLiteral("INV-%1").arg(30000 + f * 3)},
-                                    {"parent_id", 4000 + f},
+                                    {"parent_id", firstParentId + f},
                                     {"parent_name", name},
                                     {"learner_name", learner},
                                     {"total_amount", Money::fromCents(balance + 150000).toJson()},
@@ -161,7 +162,7 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
     const char *const sources[] = {"overpayment", "manual", "reversal_refund", "overpayment", "bursary", "overpayment"};
     for (int c = 0; c < 6; ++c)
         credits.push_back(Json{{"credit_id", 801 + c},
-                               {"parent_id", 4000 + c * 5},
+                               {"parent_id", firstParentId + c * 5},
                                {"parent_name", parentOf(c * 5)},
                                {"amount", Money::fromCents(amountCents(c, seed + 2)).toJson()},
                                {"amount_used", 0.0},
@@ -215,7 +216,7 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
         Json row{{"case_id", 701 + c},
                  {"invoice_id", 30000 + c * 3},
                  {"invoice_number", QStringLiteral("INV-%1").arg(30000 + c * 3)},
-                 {"parent_id", 4000 + c},
+                 {"parent_id", firstParentId + c},
                  {"balance_due", Money::fromCents(amountCents(c, seed + 3) * 3).toJson()},
                  {"stage", s.stage},
                  {"status", s.status},
@@ -244,7 +245,9 @@ bool SampleFeeCollections::load(const QString &fixturesDir, QString *error, cons
         for (int g = primary ? 1 : 8; g <= (primary ? 7 : 12); ++g)
             grades << QStringLiteral("Grade %1").arg(g);
         const Json classList = classListOf ? classListOf(QString::fromLatin1(sid)) : Json::array();
-        b.data = makeBook(primary ? 80 : 60, seed++, grades, primary ? 245000 : 285000, classList); // each school's monthly tuition
+        // Each school's monthly tuition, and its families' parent ids: a range of their own, clear
+        // of the parent records of the sample accounts (4001 to 4003) and of the other school's families.
+        b.data = makeBook(primary ? 80 : 60, seed++, grades, primary ? 245000 : 285000, classList, primary ? 4700 : 4500);
         m_books.insert(QString::fromLatin1(sid), b);
     }
     return true;

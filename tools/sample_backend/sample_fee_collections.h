@@ -32,8 +32,10 @@ public:
     // The register made for one school (also for tests and benchmarks of large lists).
     // `grades`: the school's grades the open invoices' learners are in ("Grade 8", ...);
     // `tuitionCents`: the school's monthly tuition, which a payment noted as tuition pays;
-    // `classList`: the school's learners the families' learners are taken from (made up when empty).
-    static Json makeBook(int families, int seed, const QStringList &grades, qint64 tuitionCents, const Json &classList = Json::array());
+    // `classList`: the school's learners the families' learners are taken from (made up when empty);
+    // `firstParentId`: the parent id of the first family, the others following it.
+    static Json makeBook(int families, int seed, const QStringList &grades, qint64 tuitionCents, const Json &classList = Json::array(),
+                         int firstParentId = 4500);
 
 private:
     struct Book {
