@@ -3985,6 +3985,89 @@ TEST_F(SampleBackendTest, BulkInvoicedLearnersLeaveTheUninvoicedList) {
     EXPECT_EQ(uninvoiced().join(",").toStdString(), expected.join(",").toStdString());
 }
 
+TEST_F(SampleBackendTest, AnInvoiceRaisedIsOwedInTheFeeOfficesListsAndFigures) {
+    // An invoice made on the billing pages (one learner's, or a bulk run's) is owed at once where the
+    // office reads what the school is owed: the outstanding report, the fee hub's totals, the books'
+    // debtors and the principal dashboard's drill-down.
+    const auto cents = [](const Json &v) { return Money::read(v).cents(); };
+    const auto ask = [this](QList<QPair<QString, QString>> f) {
+        f.prepend({"SID", "501"});
+        f << principalSession;
+        return call(f).body;
+    };
+    const auto outstandingOf = [&](const QString &learner) {
+        qint64 owed = 0;
+        const Json report = ask({{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}});
+        for (const Json &i : report["data"])
+            if (i["learner_name"] == Json(learner))
+                owed += cents(i["balance_due"]);
+        return owed;
+    };
+    const auto hubOwed = [&] { return cents(ask({{"path", "fees_getFeeDashboardStats"}})["data"]["total_outstanding"]); };
+    const auto booksOwed = [&] { return cents(ask({{"path", "acc_getDebtorsDashboard"}})["data"]["summary"]["total_outstanding"]); };
+    const auto drillDownNames = [&] {
+        QStringList names;
+        const Json rows = ask({{"path", "getFeeDetails"}, {"category", "outstanding"}});
+        for (const Json &row : rows["data"]["data"])
+            names << row["full_name"].get<QString>();
+        return names;
+    };
+    struct Case {
+        const char *name, *learnerId;
+        QList<QPair<QString, QString>> fields;
+        qint64 owed; // cents
+    };
+    // The high school's monthly tuition (structure 1) is R 2 850.00; its VAT 15%.
+    const Case cases[] = {
+        {"one learner's invoice, with VAT", "5007",
+         {{"path", "fees_createInvoice"}, {"learner_id", "5007"}, {"parent_id", "3100"}, {"items[0][fee_structure_id]", "1"},
+          {"items[0][description]", "Tuition"}, {"items[0][quantity]", "1"}, {"items[0][unit_price]", "2850.00"},
+          {"items[1][fee_structure_id]", "2"}, {"items[1][description]", "Levy"}, {"items[1][quantity]", "2"},
+          {"items[1][unit_price]", "100.00"}, {"due_date", "2031-02-07"}, {"include_vat", "1"}, {"notes", ""}},
+         (285000 + 20000) * 115 / 100},
+        {"a bulk run's invoice", "5053",
+         {{"path", "fees_generateBulkInvoices"}, {"fee_structure_ids", "1"}, {"learner_ids", "5053"}, {"include_vat", "0"},
+          {"auto_email", "0"}, {"due_date", "2031-02-14"}},
+         285000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString name; // as the uninvoiced list names the learner
+        const Json uninvoiced = ask({{"path", "fees_getUninvoicedLearners"}, {"period", "year"}});
+        for (const Json &l : uninvoiced["data"]["learners"])
+            if (l["learner_id"].get<QString>() == QLatin1String(c.learnerId))
+                name = l["full_name"].get<QString>();
+        ASSERT_FALSE(name.isEmpty());
+        const qint64 before = outstandingOf(name), hub = hubOwed(), books = booksOwed();
+        const Json made = ask(c.fields);
+        ASSERT_EQ(made["success"], true) << made.dump();
+        EXPECT_EQ(outstandingOf(name) - before, c.owed);
+        EXPECT_EQ(hubOwed() - hub, c.owed);
+        EXPECT_EQ(booksOwed() - books, c.owed);
+        EXPECT_TRUE(drillDownNames().contains(name)) << name.toStdString();
+    }
+}
+
+TEST_F(SampleBackendTest, AFeeStructureAddedInTheRunIsBilledAtItsAmount) {
+    const auto ask = [this](QList<QPair<QString, QString>> f) {
+        f.prepend({"SID", "501"});
+        f << principalSession;
+        return call(f).body;
+    };
+    const Json made = ask({{"path", "fees_createFeeStructure"}, {"name", "Grade 8 camp"}, {"description", ""}, {"amount", "1850.50"},
+                           {"frequency", "Once"}});
+    ASSERT_EQ(made["success"], true);
+    const QString id = QString::number(made["data"]["fee_structure_id"].get<qint64>());
+    const auto preview = [&] {
+        return ask({{"path", "fees_previewBulkInvoices"}, {"fee_structure_ids", id}, {"learner_ids", "5001"}, {"learner_ids", "5002"},
+                    {"include_vat", "0"}})["data"]["total_amount"];
+    };
+    EXPECT_EQ(preview(), 2 * 1850.5);
+    ASSERT_EQ(ask({{"path", "fees_updateFeeStructure"}, {"structure_id", id}, {"name", "Grade 8 camp"}, {"description", ""}, {"amount", "1900"},
+                   {"frequency", "Once"}})["success"], true);
+    EXPECT_EQ(preview(), 2 * 1900.0);
+}
+
 TEST_F(SampleBackendTest, BillingRunsTemplatesAndStatementsAreKeptForTheRun) {
     // Preview and generation over the fee structures' amounts; learners without a parent fail until one is added.
     const Answer preview = call({{"path", "fees_previewBulkInvoices"}, {"SID", "501"}, principalSession, {"fee_structure_ids", "1"},

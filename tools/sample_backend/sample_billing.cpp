@@ -49,6 +49,16 @@ Json statementOf(const Json &parent, const StandInRequest &r, const QString &pdf
                 {"date_from", r.field("date_from")},
                 {"date_to", r.field("date_to")}};
 }
+// The day an invoice made now is due: the one sent, else after the payment terms (a week unless
+// they are given).
+QString dueDateOf(const StandInRequest &r, const QString &today) {
+    const QDate sent = QDate::fromString(r.field("due_date").trimmed(), Qt::ISODate);
+    if (sent.isValid())
+        return sent.toString(Qt::ISODate);
+    bool whole = false;
+    const int terms = r.field("payment_terms_days").trimmed().toInt(&whole);
+    return QDate::fromString(today, Qt::ISODate).addDays(whole && terms >= 0 && terms <= 365 ? terms : 7).toString(Qt::ISODate);
+}
 // The statement's PDF address, keyed for it; none when no keyed addresses are given.
 QString statementPdf(const std::shared_ptr<SamplePaymentLinks> &links, const StandInRequest &r, const Json &parent) {
     return links ? links->invoicePdf(r, text(parent.value("parent_id", Json()))) : QString();
@@ -117,6 +127,9 @@ std::optional<StandInReply> SampleBilling::answer(const StandInRequest &request)
         return StandInReply::json(SampleSupport::refused(QStringLiteral("Please sign in again")));
     if (!SampleSupport::inFeeOffice(m_roleHeld, user, it.key()))
         return StandInReply::json(SampleSupport::refused(QStringLiteral("Only the school's administrators can manage its fees")));
+    if (m_structuresOf)
+        if (Json now = m_structuresOf(it.key()); now.is_array())
+            it->data["structures"] = std::move(now);
     return reply(request, *it);
 }
 
@@ -242,6 +255,9 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
                 continue;
             }
             invoices.push_back(Json{{"invoice_id", b.nextId++}, {"learner_id", id.toLongLong()}, {"amount", amount.toJson()}});
+            if (m_invoiced)
+                m_invoiced(r.field("SID"), Json{{"invoice_id", invoices.back()["invoice_id"]}, {"learner_id", id}, {"amount", amount.toJson()},
+                                                {"due_date", dueDateOf(r, today)}});
             // Invoiced now: off the uninvoiced list, as a single invoice takes its learner off.
             Json &uninvoiced = d["uninvoiced"];
             for (size_t i = 0; i < uninvoiced.size(); ++i)
@@ -276,13 +292,28 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
     if (a == "fees_createInvoice") {
         if (!r.hasField("items[0][fee_structure_id]"))
             return json(refusedWithMessage(QStringLiteral("An invoice needs at least one item")));
+        // The invoice owes its items' prices (and VAT on them when asked for).
+        Money amount;
+        for (int k = 0; r.hasField(QStringLiteral("items[%1][fee_structure_id]").arg(k)); ++k) {
+            const std::optional<Money> price = Money::parseText(r.field(QStringLiteral("items[%1][unit_price]").arg(k)));
+            const int quantity = r.hasField(QStringLiteral("items[%1][quantity]").arg(k)) ? r.field(QStringLiteral("items[%1][quantity]").arg(k)).toInt() : 1;
+            if (!price || price->cents() < 0 || quantity < 1 || quantity > 1000)
+                return json(refusedWithMessage(QStringLiteral("An invoice item has no valid price or quantity")));
+            amount += Money::fromCents(price->cents() * quantity);
+        }
+        if (r.field("include_vat") == "1")
+            amount += amount.percentRounded(Json(15)).value_or(Money());
         Json &list = d["uninvoiced"];
         for (size_t i = 0; i < list.size(); ++i)
             if (text(list[i].value("learner_id", Json())) == r.field("learner_id")) {
                 list.erase(i);
                 break;
             }
-        return json(ok(Json{{"success", true}, {"message", "Invoice created"}, {"invoice_id", b.nextId++}}));
+        const int id = b.nextId++;
+        if (m_invoiced)
+            m_invoiced(r.field("SID"), Json{{"invoice_id", id}, {"learner_id", r.field("learner_id")}, {"amount", amount.toJson()},
+                                            {"due_date", dueDateOf(r, today)}});
+        return json(ok(Json{{"success", true}, {"message", "Invoice created"}, {"invoice_id", id}}));
     }
     if (a == "fees_generateStatementPdf") {
         for (const Json &p : d["statement_parents"])

@@ -32,6 +32,16 @@ public:
     void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
     // The keyed addresses of the statement PDFs its replies hand out.
     void useLinks(std::shared_ptr<SamplePaymentLinks> links) { m_links = std::move(links); }
+    // The fee administration's structures as they are now (null for a school it has not got), so
+    // that one added or repriced in the run is billed at its amount; and the fee office's book,
+    // told of each invoice made here ({invoice_id, learner_id, amount, due_date}), so that its
+    // lists, the debtors and the dashboards owe it.
+    using StructuresOf = std::function<Json(const QString &sid)>;
+    using Invoiced = std::function<void(const QString &sid, const Json &invoice)>;
+    void useFeeBook(StructuresOf structuresOf, Invoiced invoiced) {
+        m_structuresOf = std::move(structuresOf);
+        m_invoiced = std::move(invoiced);
+    }
 
 private:
     struct Book {
@@ -43,4 +53,6 @@ private:
     SampleSupport::SessionUser m_userOfToken;
     SampleSupport::RoleHeld m_roleHeld;
     std::shared_ptr<SamplePaymentLinks> m_links;
+    StructuresOf m_structuresOf;
+    Invoiced m_invoiced;
 };

@@ -264,6 +264,61 @@ Json SampleFeeCollections::openInvoices(const QString &sid) const {
     return out;
 }
 
+void SampleFeeCollections::noteInvoice(const QString &sid, const Json &invoice, const Json &learner) {
+    using SampleSupport::text;
+    auto it = m_books.find(sid);
+    if (it == m_books.end())
+        return;
+    Json &d = it->data;
+    const QString lid = text(invoice.value("learner_id", Json()));
+    QString name = text(learner.value("FullName", Json())).trimmed();
+    if (name.isEmpty())
+        name = (text(learner.value("Name", Json())) + QLatin1Char(' ') + text(learner.value("Surname", Json()))).trimmed();
+    const QString graad = text(learner.value("Graad", Json())).trimmed();
+    const QString grade = graad.isEmpty() ? QString() : QStringLiteral("Grade ") + graad;
+    // The learner's family: the one an invoice of the learner names, else the one the book lists
+    // the learner under, else a new one.
+    Json family;
+    for (const Json &i : d["invoices"])
+        if (!lid.isEmpty() && text(i.value("learner_id", Json())) == lid)
+            family = Json{{"parent_id", i.value("parent_id", Json())}, {"parent_name", i.value("parent_name", Json())}};
+    for (const Json &l : d["learners"])
+        if (family.is_null() && !name.isEmpty() && text(l.value("learner_name", Json())) == name)
+            family = Json{{"parent_id", l.value("parent_id", Json())}, {"parent_name", l.value("parent_name", Json())}};
+    if (family.is_null()) {
+        qint64 next = 4000;
+        for (const Json &l : d["learners"])
+            next = std::max(next, l.value("parent_id", 0LL) + 1);
+        QString parent = text(learner.value("Parents", Json())).trimmed();
+        if (parent.isEmpty())
+            parent = QStringLiteral("Parent of ") + name;
+        family = Json{{"parent_id", next}, {"parent_name", parent}};
+        d["learners"].push_back(Json{{"parent_id", next}, {"parent_name", parent}, {"learner_name", name}, {"grade", grade}});
+    }
+    const Money amount = Money::read(invoice.value("amount", Json()));
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString due = text(invoice.value("due_date", Json()));
+    const qint64 late = std::max<qint64>(0, QDate::fromString(due, Qt::ISODate).daysTo(QDate::currentDate()));
+    const qint64 id = invoice.value("invoice_id", 0LL);
+    d["invoices"].push_back(Json{{"invoice_id", id},
+                                 {"invoice_number", QStringLiteral("INV-%1").arg(id)},
+                                 {"parent_id", family["parent_id"]},
+                                 {"parent_name", family["parent_name"]},
+                                 {"learner_name", name},
+                                 {"total_amount", amount.toJson()},
+                                 {"amount_paid", 0.0},
+                                 {"balance_due", amount.toJson()},
+                                 {"status", late > 0 ? "overdue" : "issued"},
+                                 {"issue_date", today},
+                                 {"due_date", due.isEmpty() ? today : due},
+                                 {"student", name},
+                                 {"grade", grade},
+                                 {"amount", amount.toJson()},
+                                 {"days_overdue", late},
+                                 {"learner_id", lid},
+                                 {"class_name", text(learner.value("RegKlas", Json()))}});
+}
+
 std::optional<StandInReply> SampleFeeCollections::answer(const StandInRequest &request) {
     auto it = m_books.find(request.field(QStringLiteral("SID")));
     if (it == m_books.end())

@@ -24,6 +24,11 @@ public:
     // The school's invoices that still owe something, as the office's lists show them now.
     Json openInvoices(const QString &sid) const;
     std::optional<StandInReply> answer(const StandInRequest &request);
+    // An invoice the billing pages made ({invoice_id, learner_id, amount, due_date}) for a learner
+    // of the school's class list (`learner`: its record there, null when unknown): it is owed in
+    // full from today, under the learner's family in the book (a family of its own when the book
+    // has none for the learner).
+    void noteInvoice(const QString &sid, const Json &invoice, const Json &learner);
     // The user a session token is of (empty for none) and the roles users hold at each school: the
     // office is the school's administrators and finance officers, in a session.
     void useSessions(SampleSupport::SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }

@@ -295,6 +295,11 @@ bool SampleFees::load(const QString &fixturesDir, QString *error) {
     return true;
 }
 
+Json SampleFees::structures(const QString &sid) const {
+    const auto it = m_books.constFind(sid);
+    return it == m_books.cend() ? Json() : it->data.value("structures", Json::array());
+}
+
 std::optional<StandInReply> SampleFees::answer(const StandInRequest &request) {
     using namespace sample_fees_detail;
     if (!request.action.startsWith(QLatin1String("fees_")) && !request.action.startsWith(QLatin1String("fee_arrangements_")))

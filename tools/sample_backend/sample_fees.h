@@ -46,6 +46,8 @@ public:
     // it paid, what it still owes and how it stands ("paid", "partial", "outstanding", "overdue").
     // The rows of the dashboard's fee drill-down.
     static Json standing(const Json &book);
+    // A school's fee structures as the fee administration keeps them now (null for a school it has not got).
+    Json structures(const QString &sid) const;
     // The keyed addresses of the sample payment pages and invoice PDFs its replies hand out.
     void useLinks(std::shared_ptr<SamplePaymentLinks> links) { m_links = std::move(links); }
     // A pay-at-office payment of the school's fees that its fee office confirmed: recorded in the

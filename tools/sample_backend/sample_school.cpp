@@ -338,6 +338,13 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         return channels->holdsRole(uid, sid, roleId);
     });
     m_billing->useLinks(paymentLinks);
+    m_billing->useFeeBook([this](const QString &sid) { return m_fees ? m_fees->structures(sid) : Json(); },
+                          [this](const QString &sid, const Json &invoice) {
+                              if (m_feeCollections)
+                                  m_feeCollections->noteInvoice(sid, invoice,
+                                                                m_classroom ? m_classroom->learner(sid, SampleSupport::text(invoice.value("learner_id", Json())))
+                                                                            : Json());
+                          });
     m_billing->nameLearners([classroom = m_classroom](const QString &sid, const QString &lid) { return classroom->learner(sid, lid); });
     m_teachers = std::make_shared<SampleTeachers>();
     m_teachers->setLearnerNames([classroom = m_classroom](const QString &sid, const QString &lid) {
