@@ -4048,6 +4048,45 @@ TEST_F(SampleBackendTest, AnInvoiceRaisedIsOwedInTheFeeOfficesListsAndFigures) {
     }
 }
 
+TEST_F(SampleBackendTest, InvoicesGeneratedFromATemplateAreItsGradesLearnersOwed) {
+    // The high school's matric farewell template: structure 2 with VAT, for Grade 12.
+    const auto ask = [this](QList<QPair<QString, QString>> f) {
+        f.prepend({"SID", "501"});
+        f << principalSession;
+        return call(f).body;
+    };
+    const auto outstanding = [&] {
+        std::multiset<std::string> grades;
+        const Json report = ask({{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}});
+        for (const Json &i : report["data"])
+            grades.insert(i["grade"].get<std::string>());
+        return grades;
+    };
+    const auto hubOwed = [&] { return Money::read(ask({{"path", "fees_getFeeDashboardStats"}})["data"]["total_outstanding"]).cents(); };
+    const qint64 each = Money::read(ask({{"path", "fees_previewBulkInvoices"}, {"fee_structure_ids", "2"}, {"learner_ids", "5001"},
+                                         {"include_vat", "1"}})["data"]["total_amount"]).cents();
+    ASSERT_GT(each, 0);
+    const std::multiset<std::string> before = outstanding();
+    const qint64 owed = hubOwed();
+    const Json made = ask({{"path", "fees_generateFromTemplate"}, {"template_id", "602"}});
+    ASSERT_EQ(made["success"], true) << made.dump();
+    const qint64 created = made["data"]["invoices_created"].get<qint64>();
+    EXPECT_GT(created, 0);
+    EXPECT_EQ(hubOwed() - owed, created * each);
+    std::multiset<std::string> after = outstanding();
+    for (const std::string &g : before)
+        after.erase(after.find(g));
+    const std::vector<std::string> grade12(size_t(created), "Grade 12");
+    EXPECT_EQ(after, std::multiset<std::string>(grade12.begin(), grade12.end()));
+    Json farewell;
+    const Json templates = ask({{"path", "fees_getInvoiceTemplates"}});
+    for (const Json &t : templates["data"])
+        if (t["template_id"] == 602)
+            farewell = t;
+    EXPECT_EQ(farewell["total_invoices_generated"], created);
+    EXPECT_EQ(Money::read(farewell["total_amount_generated"]).cents(), created * each);
+}
+
 TEST_F(SampleBackendTest, AFeeStructureAddedInTheRunIsBilledAtItsAmount) {
     const auto ask = [this](QList<QPair<QString, QString>> f) {
         f.prepend({"SID", "501"});
@@ -4087,6 +4126,19 @@ TEST_F(SampleBackendTest, BillingRunsTemplatesAndStatementsAreKeptForTheRun) {
     EXPECT_EQ(call({{"path", "fees_addParentToLearner"}, {"SID", "501"}, principalSession, {"learner_id", "5004"}, {"parent_name", "A"}}).body["success"], true);
     EXPECT_EQ(generate().body["data"]["failed_count"], 0);
 
+    // A single invoice takes the learner off the uninvoiced list (before a template for every grade
+    // invoices them all).
+    const Json month = call({{"path", "fees_getUninvoicedLearners"}, {"SID", "501"}, principalSession, {"period", "month"}}).body["data"];
+    const Json year = call({{"path", "fees_getUninvoicedLearners"}, {"SID", "501"}, principalSession, {"period", "year"}}).body["data"];
+    ASSERT_GT(month["count"].get<int>(), 0);
+    EXPECT_GT(year["count"].get<int>(), month["count"].get<int>());
+    const std::string learner = month["learners"][0]["learner_id"].get<std::string>();
+    const Answer invoice = call({{"path", "fees_createInvoice"}, {"SID", "501"}, principalSession, {"learner_id", QString::fromStdString(learner)},
+                                 {"parent_id", "3100"}, {"items[0][fee_structure_id]", "1"}, {"items[0][unit_price]", "4500.0"}});
+    EXPECT_EQ(invoice.body["data"]["success"], true);
+    EXPECT_EQ(call({{"path", "fees_getUninvoicedLearners"}, {"SID", "501"}, principalSession, {"period", "month"}}).body["data"]["count"],
+              month["count"].get<int>() - 1);
+
     // A template made by the wizard is listed, generated from and deleted.
     const size_t seeded = call({{"path", "fees_getInvoiceTemplates"}, {"SID", "501"}, principalSession}).body["data"].size();
     const Answer made = call({{"path", "fees_createInvoiceTemplate"}, {"SID", "501"}, principalSession, {"template_id", ""}, {"name", "Term 2"},
@@ -4106,18 +4158,6 @@ TEST_F(SampleBackendTest, BillingRunsTemplatesAndStatementsAreKeptForTheRun) {
     EXPECT_EQ(listed["payment_terms_days"], 14);
     EXPECT_GT(call({{"path", "fees_generateFromTemplate"}, {"SID", "501"}, principalSession, {"template_id", id}}).body["data"]["invoices_created"], 0);
     EXPECT_EQ(call({{"path", "fees_deleteInvoiceTemplate"}, {"SID", "501"}, principalSession, {"template_id", id}}).body["success"], true);
-
-    // A single invoice takes the learner off the uninvoiced list.
-    const Json month = call({{"path", "fees_getUninvoicedLearners"}, {"SID", "501"}, principalSession, {"period", "month"}}).body["data"];
-    const Json year = call({{"path", "fees_getUninvoicedLearners"}, {"SID", "501"}, principalSession, {"period", "year"}}).body["data"];
-    ASSERT_GT(month["count"].get<int>(), 0);
-    EXPECT_GT(year["count"].get<int>(), month["count"].get<int>());
-    const std::string learner = month["learners"][0]["learner_id"].get<std::string>();
-    const Answer invoice = call({{"path", "fees_createInvoice"}, {"SID", "501"}, principalSession, {"learner_id", QString::fromStdString(learner)},
-                                 {"parent_id", "3100"}, {"items[0][fee_structure_id]", "1"}, {"items[0][unit_price]", "4500.0"}});
-    EXPECT_EQ(invoice.body["data"]["success"], true);
-    EXPECT_EQ(call({{"path", "fees_getUninvoicedLearners"}, {"SID", "501"}, principalSession, {"period", "month"}}).body["data"]["count"],
-              month["count"].get<int>() - 1);
 
     // Statements: one parent's figures, and all parents with one failure.
     const Json one = call({{"path", "fees_generateStatementPdf"}, {"SID", "501"}, principalSession, {"parent_id", "3100"}, {"date_from", "2025-01-01"},

@@ -205,18 +205,50 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
     if (a == "fees_generateFromTemplate") {
         for (Json &t : d["templates"])
             if (text(t.value("template_id", Json())) == r.field("template_id")) {
-                const int created = 24;
-                // Each invoice is the sum of the template's fee structures ("[1,2]", [1, 2] or "1").
-                QStringList ids;
-                const QString listed = t.value("fee_structure_ids", Json()).is_array() ? QString::fromStdString(t["fee_structure_ids"].dump())
-                                                                                         : text(t.value("fee_structure_ids", Json()));
+                // Each invoice is the sum of the template's fee structures ("[1,2]", [1, 2] or "1"),
+                // and VAT on it when the template adds VAT.
                 static const QRegularExpression number(QStringLiteral("\\d+"));
-                for (auto m = number.globalMatch(listed); m.hasNext();)
-                    ids << m.next().captured();
+                const auto listOf = [](const Json &v) {
+                    QStringList out;
+                    const QString listed = v.is_array() ? QString::fromStdString(v.dump()) : text(v);
+                    for (auto m = number.globalMatch(listed); m.hasNext();)
+                        out << m.next().captured();
+                    return out;
+                };
+                const QStringList ids = listOf(t.value("fee_structure_ids", Json()));
+                Money each = perLearner(d, ids);
+                if (text(t.value("include_vat", Json())) == "1")
+                    each += each.percentRounded(Json(15)).value_or(Money());
+                // The learners of the template's grades (every grade when it names none) with a
+                // parent to bill; without the class lists, a run of 24 that keeps nothing.
+                int created = 24;
+                if (m_learnersOf) {
+                    created = 0;
+                    const QStringList grades = listOf(t.value("target_grades", Json()));
+                    const int terms = t.value("payment_terms_days", Json()).is_number_integer() ? t["payment_terms_days"].get<int>() : 7;
+                    const QString due = QDate::currentDate().addDays(qBound(0, terms, 365)).toString(Qt::ISODate);
+                    for (const Json &l : m_learnersOf(r.field("SID"))) {
+                        const QString lid = text(l.value("ID", Json()));
+                        bool noParent = lid.isEmpty();
+                        for (const Json &n : d["without_parent"])
+                            noParent = noParent || text(n.value("learner_id", Json())) == lid;
+                        if (noParent || (!grades.isEmpty() && !grades.contains(text(l.value("Graad", Json())).trimmed())))
+                            continue;
+                        ++created;
+                        Json &uninvoiced = d["uninvoiced"];
+                        for (size_t i = 0; i < uninvoiced.size(); ++i)
+                            if (text(uninvoiced[i].value("learner_id", Json())) == lid) {
+                                uninvoiced.erase(i);
+                                break;
+                            }
+                        if (m_invoiced)
+                            m_invoiced(r.field("SID"), Json{{"invoice_id", b.nextId++}, {"learner_id", lid}, {"amount", each.toJson()}, {"due_date", due}});
+                    }
+                }
                 t["last_generated_at"] = now();
                 t["total_invoices_generated"] = t.value("total_invoices_generated", 0) + created;
                 t["total_amount_generated"] = (money(t.value("total_amount_generated", Json())) +
-                                               Money::fromCents(created * perLearner(d, ids).cents())).toJson();
+                                               Money::fromCents(created * each.cents())).toJson();
                 return json(ok(Json{{"invoices_created", created}}, QStringLiteral("Invoices generated")));
             }
         return json(refusedWithMessage(QStringLiteral("Template not found")));

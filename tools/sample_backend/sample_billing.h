@@ -42,6 +42,8 @@ public:
         m_structuresOf = std::move(structuresOf);
         m_invoiced = std::move(invoiced);
     }
+    // A school's learners as its class lists have them now: a template bills those of its grades.
+    void useClassLists(std::function<Json(const QString &sid)> learnersOf) { m_learnersOf = std::move(learnersOf); }
 
 private:
     struct Book {
@@ -55,4 +57,5 @@ private:
     std::shared_ptr<SamplePaymentLinks> m_links;
     StructuresOf m_structuresOf;
     Invoiced m_invoiced;
+    std::function<Json(const QString &sid)> m_learnersOf;
 };

@@ -345,6 +345,7 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
                                                                 m_classroom ? m_classroom->learner(sid, SampleSupport::text(invoice.value("learner_id", Json())))
                                                                             : Json());
                           });
+    m_billing->useClassLists([classroom = m_classroom](const QString &sid) { return classroom->learners(sid); });
     m_billing->nameLearners([classroom = m_classroom](const QString &sid, const QString &lid) { return classroom->learner(sid, lid); });
     m_teachers = std::make_shared<SampleTeachers>();
     m_teachers->setLearnerNames([classroom = m_classroom](const QString &sid, const QString &lid) {
