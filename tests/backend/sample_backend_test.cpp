@@ -4087,6 +4087,43 @@ TEST_F(SampleBackendTest, InvoicesGeneratedFromATemplateAreItsGradesLearnersOwed
     EXPECT_EQ(Money::read(farewell["total_amount_generated"]).cents(), created * each);
 }
 
+TEST_F(SampleBackendTest, AnUninvoicedLearnerWithoutAParentIsBilledOnceOneIsAdded) {
+    // Lwazi Khumalo (5042) is on the high school's uninvoiced list with no parent: not billed until
+    // a parent is added, and then listed with that parent, whom an invoice can be made out to.
+    const auto ask = [this](QList<QPair<QString, QString>> f) {
+        f.prepend({"SID", "501"});
+        f << principalSession;
+        return call(f).body;
+    };
+    const auto row = [&] {
+        const Json listed = ask({{"path", "fees_getUninvoicedLearners"}, {"period", "year"}});
+        for (const Json &l : listed["data"]["learners"])
+            if (l["learner_id"] == Json("5042"))
+                return l;
+        return Json();
+    };
+    ASSERT_TRUE(row().is_object());
+    ASSERT_EQ(row()["parent_ids"], "");
+    const auto bill = [&] {
+        return ask({{"path", "fees_generateBulkInvoices"}, {"fee_structure_ids", "1"}, {"learner_ids", "5042"}, {"include_vat", "0"}, {"auto_email", "0"}});
+    };
+    const Json refused = bill();
+    EXPECT_EQ(refused["data"]["generated_count"], 0);
+    ASSERT_EQ(refused["data"]["failed_learners"].size(), 1u);
+    EXPECT_EQ(refused["data"]["failed_learners"][0]["reason"], "No parent linked to learner");
+    EXPECT_TRUE(row().is_object());
+
+    const Json added = ask({{"path", "fees_addParentToLearner"}, {"learner_id", "5042"}, {"parent_name", "Nandi"}, {"parent_surname", "Khumalo"},
+                            {"parent_email", "nandi@example.co.za"}});
+    ASSERT_EQ(added["success"], true) << added.dump();
+    const Json now = row();
+    EXPECT_EQ(now["parent_name"], "Nandi Khumalo");
+    EXPECT_EQ(now["parent_ids"], Json(QString::number(added["data"]["parent_id"].get<qint64>())));
+    EXPECT_EQ(ask({{"path", "fees_addParentToLearner"}, {"learner_id", "5042"}, {"parent_name", "Nandi"}})["success"], false);
+    EXPECT_EQ(bill()["data"]["generated_count"], 1);
+    EXPECT_TRUE(row().is_null());
+}
+
 TEST_F(SampleBackendTest, AFeeStructureAddedInTheRunIsBilledAtItsAmount) {
     const auto ask = [this](QList<QPair<QString, QString>> f) {
         f.prepend({"SID", "501"});

@@ -49,6 +49,18 @@ Json statementOf(const Json &parent, const StandInRequest &r, const QString &pdf
                 {"date_from", r.field("date_from")},
                 {"date_to", r.field("date_to")}};
 }
+// Whether a learner has no parent to bill: listed without one, or on the uninvoiced list with no
+// parent's id.
+bool withoutParent(const Json &book, const QString &lid) {
+    for (const Json &n : book["without_parent"])
+        if (text(n.value("learner_id", Json())) == lid)
+            return true;
+    for (const Json &l : book["uninvoiced"])
+        if (text(l.value("learner_id", Json())) == lid && text(l.value("parent_ids", Json())).trimmed().isEmpty())
+            return true;
+    return false;
+}
+
 // The day an invoice made now is due: the one sent, else after the payment terms (a week unless
 // they are given).
 QString dueDateOf(const StandInRequest &r, const QString &today) {
@@ -229,10 +241,7 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
                     const QString due = QDate::currentDate().addDays(qBound(0, terms, 365)).toString(Qt::ISODate);
                     for (const Json &l : m_learnersOf(r.field("SID"))) {
                         const QString lid = text(l.value("ID", Json()));
-                        bool noParent = lid.isEmpty();
-                        for (const Json &n : d["without_parent"])
-                            noParent = noParent || text(n.value("learner_id", Json())) == lid;
-                        if (noParent || (!grades.isEmpty() && !grades.contains(text(l.value("Graad", Json())).trimmed())))
+                        if (lid.isEmpty() || withoutParent(d, lid) || (!grades.isEmpty() && !grades.contains(text(l.value("Graad", Json())).trimmed())))
                             continue;
                         ++created;
                         Json &uninvoiced = d["uninvoiced"];
@@ -275,14 +284,14 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
         const Money amount = each + (vat ? each.percentRounded(Json(15)).value_or(Money()) : Money());
         Json invoices = Json::array(), failed = Json::array();
         for (const QString &id : learnerIds) {
-            bool noParent = false;
-            for (const Json &n : d["without_parent"])
-                noParent = noParent || text(n.value("learner_id", Json())) == id;
-            if (noParent) {
+            if (withoutParent(d, id)) {
                 QString name;
                 for (const Json &n : d["without_parent"])
                     if (text(n.value("learner_id", Json())) == id)
                         name = text(n.value("learner_name", Json()));
+                for (const Json &n : d["uninvoiced"])
+                    if (name.isEmpty() && text(n.value("learner_id", Json())) == id)
+                        name = text(n.value("full_name", Json()));
                 failed.push_back(Json{{"learner_id", id.toLongLong()}, {"learner_name", name}, {"reason", "No parent linked to learner"}});
                 continue;
             }
@@ -302,13 +311,26 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
                             {"failed_learners", failed}, {"invoices", invoices}}));
     }
     if (a == "fees_addParentToLearner") {
+        const QString lid = r.field("learner_id").trimmed();
+        if (!withoutParent(d, lid))
+            return json(refusedWithMessage(QStringLiteral("This learner already has a parent")));
+        const QString parent = (r.field("parent_name").trimmed() + QLatin1Char(' ') + r.field("parent_surname").trimmed()).trimmed();
+        if (parent.isEmpty())
+            return json(refusedWithMessage(QStringLiteral("The parent needs a name")));
+        const int id = b.nextId++;
         Json &list = d["without_parent"];
         for (size_t i = 0; i < list.size(); ++i)
-            if (text(list[i].value("learner_id", Json())) == r.field("learner_id")) {
+            if (text(list[i].value("learner_id", Json())) == lid) {
                 list.erase(i);
-                return json(ok(Json{{"parent_id", b.nextId++}}, QStringLiteral("Parent added")));
+                break;
             }
-        return json(refusedWithMessage(QStringLiteral("This learner already has a parent")));
+        // The uninvoiced list names the learner's parent now, who can be billed.
+        for (Json &l : d["uninvoiced"])
+            if (text(l.value("learner_id", Json())) == lid) {
+                l["parent_ids"] = QString::number(id);
+                l["parent_name"] = parent;
+            }
+        return json(ok(Json{{"parent_id", id}}, QStringLiteral("Parent added")));
     }
     if (a == "fees_getUninvoicedLearners") {
         // The term and year lists hold the month's learners and a few more.
