@@ -110,18 +110,26 @@ QByteArray storedText(const QString &key) {
     return stored.is_string() ? QByteArray::fromStdString(stored.get<std::string>()) : dumpJson(stored);
 }
 
-// The entry read from its text, its age as of `now`; none when it is not a cache entry.
-std::optional<CachedDataResult> entryOf(const QByteArray &text, const QDateTime &now) {
+// The entry read from its text, its age as of `now`; none when it is not a cache entry, with
+// why in `unreadable` (left empty for an absent entry).
+std::optional<CachedDataResult> entryOf(const QByteArray &text, const QDateTime &now, QString *unreadable = nullptr) {
+    auto fail = [unreadable](const char *why) {
+        if (unreadable)
+            *unreadable = QString::fromLatin1(why);
+        return std::nullopt;
+    };
     try {
         if (text.isEmpty())
             return std::nullopt;
         auto entry = tryParseJson(text);
-        if (!entry || !entry->is_object())
-            return std::nullopt;
+        if (!entry)
+            return fail("not JSON (cut short or damaged)");
+        if (!entry->is_object())
+            return fail("not an entry");
         const Json &at = TypeUtil::field(*entry, "cached_at");
         const QDateTime cachedAt = at.is_string() ? QDateTime::fromString(jsonString(at), Qt::ISODateWithMs) : QDateTime();
         if (!cachedAt.isValid())
-            return std::nullopt;
+            return fail("no time it was cached");
         CachedDataResult r;
         if (auto data = entry->find("data"); data != entry->end())
             r.data = std::move(*data);
@@ -132,16 +140,40 @@ std::optional<CachedDataResult> entryOf(const QByteArray &text, const QDateTime 
         r.ageMinutes = ageMs / 60000; // cut toward zero
         r.isExpired = r.ageMinutes > r.ttlMinutes;
         return r;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        if (unreadable)
+            *unreadable = QString::fromUtf8(e.what());
         return std::nullopt;
+    }
+}
+
+// An entry that does not read is dropped, so it is not read (and failed) again at every load;
+// unless the key was written anew meanwhile (`text` is what was read).
+void dropUnreadable(const QString &key, const QByteArray &text, const QString &why) {
+    Console::line(QStringLiteral("Error reading cache for ") + key + QStringLiteral(": ") + why);
+    if (printing().latest.contains(key))
+        return; // a newer copy is on its way
+    try {
+        if (storedText(key) == text)
+            KvStore::instance().remove(key);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("⚠️ Could not drop ") + key + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     }
 }
 
 // From this size on an entry is parsed on the worker.
 constexpr qsizetype kLargeEntryBytes = 256 * 1024;
 
-QCoro::Task<std::optional<CachedDataResult>> parsed(QFuture<std::optional<CachedDataResult>> parsing) {
-    co_return co_await parsing;
+struct ParsedEntry {
+    std::optional<CachedDataResult> entry;
+    QString unreadable;
+};
+
+QCoro::Task<std::optional<CachedDataResult>> parsed(QFuture<ParsedEntry> parsing, QString key, QByteArray text) {
+    ParsedEntry p = co_await parsing;
+    if (!p.unreadable.isEmpty())
+        dropUnreadable(key, text, p.unreadable);
+    co_return std::move(p.entry);
 }
 QCoro::Task<std::optional<CachedDataResult>> ready(std::optional<CachedDataResult> entry) { co_return entry; }
 } // namespace data_cache_manager_detail
@@ -149,25 +181,43 @@ QCoro::Task<std::optional<CachedDataResult>> ready(std::optional<CachedDataResul
 std::optional<CachedDataResult> DataCacheManager::getCachedData(const QString &key) {
     using namespace data_cache_manager_detail;
     try {
-        return entryOf(storedText(key), Clock::now());
-    } catch (const std::exception &) {
+        const QByteArray text = storedText(key);
+        QString unreadable;
+        std::optional<CachedDataResult> entry = entryOf(text, Clock::now(), &unreadable);
+        if (!unreadable.isEmpty())
+            dropUnreadable(key, text, unreadable);
+        return entry;
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error reading cache for ") + key + QStringLiteral(": ") + QString::fromUtf8(e.what()));
         return std::nullopt;
     }
 }
 
-// Not itself a coroutine: the text is moved to the worker, never copied into a coroutine frame.
+// Not itself a coroutine: the text goes to the worker shared, never copied into a coroutine frame.
 QCoro::Task<std::optional<CachedDataResult>> DataCacheManager::getCachedDataOffThread(const QString &key) {
     using namespace data_cache_manager_detail;
     QByteArray text;
     try {
         text = storedText(key);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("Error reading cache for ") + key + QStringLiteral(": ") + QString::fromUtf8(e.what()));
         return ready(std::nullopt);
     }
     const QDateTime now = Clock::now();
-    if (text.size() < kLargeEntryBytes)
-        return ready(entryOf(text, now));
-    return parsed(QtConcurrent::run(OffThreadReader::pool(), [t = std::move(text), now] { return entryOf(t, now); }));
+    if (text.size() < kLargeEntryBytes) {
+        QString unreadable;
+        std::optional<CachedDataResult> entry = entryOf(text, now, &unreadable);
+        if (!unreadable.isEmpty())
+            dropUnreadable(key, text, unreadable);
+        return ready(std::move(entry));
+    }
+    // The worker gets a shared copy of the text (not a deep one), kept to tell a rewritten key.
+    auto parse = [text, now] {
+        ParsedEntry p;
+        p.entry = entryOf(text, now, &p.unreadable);
+        return p;
+    };
+    return parsed(QtConcurrent::run(OffThreadReader::pool(), std::move(parse)), key, text);
 }
 
 QCoro::Task<> DataCacheManager::clearCachesByPrefix(QString prefix) {

@@ -511,6 +511,48 @@ TEST_F(ConnectivityTest, CacheAgesAndWarnings) {
     EXPECT_FALSE(testutil::await(DataCacheManager::getCachedDataOffThread("none")));
 }
 
+// An offline copy that does not read (its text cut short by a crash or a full disk, damaged, or
+// not an entry at all) reads as none, is said on the console and is dropped, so it is not read and
+// failed again at every load; small and large ones alike, on either road. An absent key says nothing.
+TEST_F(ConnectivityTest, AnUnreadableCopyIsSaidAndDropped) {
+    Json large = Json::array();
+    for (int i = 0; i < 600; ++i)
+        large.push_back(Json{{"id", i}, {"text", std::string(500, 'x')}});
+    testutil::await(DataCacheManager::cacheData(Json::array({Json{{"id", 1}}}), "small_whole", "77", 60));
+    testutil::await(DataCacheManager::cacheData(large, "large_whole", "77", 60));
+    ASSERT_TRUE(testutil::waitUntil([] { return DataCacheManager::getCachedData("large_whole").has_value(); }));
+    auto text = [](const char *key) { return QString::fromStdString(KvStore::instance().value(key).get<std::string>()); };
+    const QString small = text("small_whole");
+    const QString big = text("large_whole");
+    const std::pair<const char *, QString> cases[] = {
+        {"cut_small", small.left(small.size() / 2)},
+        {"cut_large", big.left(big.size() - 40)},
+        {"damaged", QStringLiteral("{\"data\": [1, 2}, \"cached_at\"")},
+        {"not_an_entry", QStringLiteral("[1, 2, 3]")},
+        {"no_time", QStringLiteral("{\"data\": [1], \"ttl_minutes\": 60}")},
+    };
+    for (const bool offThread : {false, true}) {
+        for (const auto &[key, stored] : cases) {
+            SCOPED_TRACE(std::string(key) + (offThread ? " off the window's thread" : ""));
+            KvStore::instance().setString(key, stored);
+            Console::Capture capture;
+            const auto read = offThread ? testutil::await(DataCacheManager::getCachedDataOffThread(key))
+                                        : DataCacheManager::getCachedData(key);
+            EXPECT_FALSE(read);
+            EXPECT_TRUE(capture.contains(QStringLiteral("Error reading cache for ") + key + QStringLiteral(": ")))
+                << capture.lines().join('\n').toStdString();
+            EXPECT_FALSE(KvStore::instance().contains(key));
+        }
+    }
+    Console::Capture capture;
+    EXPECT_FALSE(DataCacheManager::getCachedData("absent"));
+    EXPECT_FALSE(testutil::await(DataCacheManager::getCachedDataOffThread("absent")));
+    EXPECT_FALSE(capture.contains(QStringLiteral("Error reading cache"))) << capture.lines().join('\n').toStdString();
+    // The whole copies still read.
+    EXPECT_TRUE(DataCacheManager::getCachedData("small_whole"));
+    EXPECT_TRUE(testutil::await(DataCacheManager::getCachedDataOffThread("large_whole")));
+}
+
 TEST_F(ConnectivityTest, LargeListsAreCachedAsSmallOnesAre) {
     // A large list's entry is printed on a worker and taken over by the store; a small one is
     // printed here. Both read back the same way, with the same fields, age and user.
