@@ -43,6 +43,7 @@
 #include "ui/page_stack.h"
 #include "utils/http_service.h"
 #include "services/learners/school_directory.h"
+#include "utils/data_cache_manager.h"
 #include "views/home/panels/absence_report_form.h"
 #include "ui/focus_order.h"
 #include "views/home/panels/attendance_page.h"
@@ -2134,6 +2135,83 @@ TEST_F(HomePanelsScreensTest, BooksOutThatCouldNotBeReadOffersRetry) {
     BooksOutView none(7001);
     ASSERT_TRUE(testutil::waitUntil([&none] { return !none.isLoading(); }));
     EXPECT_FALSE(none.findChild<LoadFailedView *>("booksOutLoadFailed"));
+}
+
+// Books Out with no answer (offline, or the connection dropped): the learner's books last read
+// are shown, with a word that they were not just read and how old they are, not "could not be
+// loaded"; only to the user who read them and at the school they were read at.
+TEST_F(HomePanelsScreensTest, BooksOutWithoutAnAnswerShowsTheLastReadBooksWithTheirAge) {
+    Clock::setManual(QDateTime(QDate(2025, 3, 3), QTime(9, 0)));
+    backend.reply("getSpecificUserBooks", ok(Json::array({Json{{"Bname", "Maths"}, {"Department", "Maths"}, {"Grade", "7"}, {"ISBN", "1"}},
+                                                          Json{{"Bname", "Atlas"}, {"Department", "Geography"}, {"Grade", "7"}, {"ISBN", "2"}}})));
+    {
+        BooksOutView read(7001);
+        ASSERT_TRUE(testutil::waitUntil([&read] { return !read.isLoading(); }));
+        ASSERT_TRUE(read.findChild<QLabel *>("booksIssued"));
+        EXPECT_FALSE(read.findChild<QLabel *>("booksOutNotice")); // just read: nothing to say
+    }
+    const QString key = QStringLiteral("user_books_502_L7001_books_page0");
+    ASSERT_TRUE(testutil::waitUntil([&key] { return DataCacheManager::getCachedData(key).has_value(); }));
+    StandInReply dropped;
+    dropped.dropConnection = true;
+    backend.replyWith("getSpecificUserBooks", [dropped](const StandInRequest &) { return dropped; });
+    struct Case {
+        const char *what;
+        bool online;
+        int minutesLater;
+        const char *notice;
+    };
+    int at = 0;
+    for (const Case &c : {Case{"no answer", true, 0, "The books issued could not be refreshed (cached just now)"},
+                          Case{"offline", false, 20, "The books issued could not be refreshed (cached 20 min ago)"},
+                          Case{"offline, older", false, 45, "This data may be outdated (cached 45 min ago)"},
+                          Case{"offline, expired", false, 180, "This data has expired (cached 3 hours ago)"}}) {
+        SCOPED_TRACE(c.what);
+        setOnline(c.online);
+        Clock::advance(qint64(c.minutesLater - at) * 60000);
+        at = c.minutesLater;
+        BooksOutView view(7001);
+        ASSERT_TRUE(testutil::waitUntil([&view] { return !view.isLoading(); }));
+        EXPECT_FALSE(view.findChild<LoadFailedView *>("booksOutLoadFailed"));
+        ASSERT_TRUE(view.findChild<QLabel *>("booksIssued"));
+        EXPECT_TRUE(view.findChild<QLabel *>("booksIssued")->text().contains("<b>2</b>"));
+        EXPECT_EQ(view.findChildren<QWidget *>("bookCard").size(), 2);
+        auto *notice = view.findChild<QLabel *>("booksOutNotice");
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->text(), c.notice);
+    }
+    // Another user on this computer, or the same user at another school, has no copy to be shown.
+    auto &users = Di::find<UserController>();
+    const UserModel first = users.sessionUser.get();
+    struct Other {
+        const char *what;
+        const char *userId;
+        const char *school;
+    };
+    for (const Other &o : {Other{"another user", "1002", "502"}, Other{"another school", "1001", "501"}}) {
+        SCOPED_TRACE(o.what);
+        Json who = user();
+        who["ID"] = o.userId;
+        users.sessionUser.set(UserModel::fromJson(who));
+        signIn(QString::fromLatin1(kToken), QString::fromLatin1(o.school));
+        BooksOutView view(7001);
+        ASSERT_TRUE(testutil::waitUntil([&view] { return !view.isLoading(); }));
+        EXPECT_FALSE(view.findChild<QWidget *>("bookCard"));
+        EXPECT_FALSE(view.findChild<QLabel *>("booksOutNotice"));
+        EXPECT_TRUE(view.findChild<LoadFailedView *>("booksOutLoadFailed"));
+    }
+    users.sessionUser.set(first);
+    signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+    // A refusal (the school's "none issued") is said as none, and leaves the copy as it was.
+    setOnline(true);
+    backend.reply("getSpecificUserBooks", refused("No"));
+    BooksOutView none(7001);
+    ASSERT_TRUE(testutil::waitUntil([&none] { return !none.isLoading(); }));
+    EXPECT_FALSE(none.findChild<QWidget *>("bookCard"));
+    const auto kept = DataCacheManager::getCachedData(key);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->data.size(), 2u);
+    Clock::reset();
 }
 
 // Books Out answered once another school was chosen, or someone else signed in, lists nothing of

@@ -43,10 +43,10 @@ QCoro::Task<> BooksOutView::load() {
     spinner->setObjectName(QStringLiteral("booksOutSpinner"));
     m_layout->addWidget(spinner, 0, Qt::AlignHCenter);
     const SentFor askedFor = SentFor::now();
-    std::optional<QList<BooksModel>> read =
-        co_await BooksService::fetchSpecificUserBooksAsync(100, 0, QString::number(m_learnerId));
+    HeldBooks held = co_await BooksService::fetchSpecificUserBooksKept(100, 0, QString::number(m_learnerId));
     if (!alive)
         co_return;
+    std::optional<QList<BooksModel>> &read = held.books;
     if (!askedFor.stillHere())
         read.reset(); // the last school's learner's books: not listed at the school chosen since
     m_loading = false;
@@ -65,6 +65,14 @@ QCoro::Task<> BooksOutView::load() {
         };
         m_layout->addWidget(new LoadFailedView(QStringLiteral("The books issued could not be loaded."), o));
         co_return;
+    }
+    if (held.notice) {
+        // The offline copy: said above the list, so it does not pass for the books just read.
+        auto *notice = new QLabel(*held.notice, this);
+        notice->setObjectName(QStringLiteral("booksOutNotice"));
+        notice->setWordWrap(true);
+        notice->setStyleSheet(QStringLiteral("QLabel#booksOutNotice { background: #FFF3E0; color: #8D4B00; border-radius: 8px; padding: 6px 10px; }"));
+        m_layout->addWidget(notice);
     }
     const QList<BooksModel> &books = *read;
     if (books.isEmpty()) {
