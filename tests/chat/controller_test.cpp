@@ -90,13 +90,29 @@ TEST_F(ChatControllerTest, RoomsComeFromTheCacheThenTheBackend) {
     EXPECT_EQ(stored.size(), 3u);
     EXPECT_EQ(stored[0]["room_id"], 12);
 
-    // A failed or refused refresh empties the list shown but keeps the cached copy.
+    // A failed or refused refresh keeps the rooms shown, said as the saved copy, and the cache as
+    // it was; the next answer is shown as read.
     for (const Json &failed : {Json{{"x", 1}}, refusal("Session expired")}) {
         backend.reply("chat_getRooms", failed, failed.contains("x") ? 500 : 200);
         await(chat->refreshRooms());
-        EXPECT_TRUE(chat->gChatRooms.get().isEmpty());
+        EXPECT_EQ(chat->gChatRooms.get().size(), 3);
+        EXPECT_TRUE(chat->roomsFromSaved.get());
+        EXPECT_TRUE(chat->gRoomsLoadFailed.get());
         EXPECT_EQ(parseJson(KvStore::instance().getString("CHAT_ROOMS").toUtf8()).size(), 3u);
     }
+    backend.reply("chat_getRooms", testutil::readFixture("chat/chat_getRooms.json"));
+    await(chat->refreshRooms());
+    EXPECT_FALSE(chat->roomsFromSaved.get());
+    EXPECT_FALSE(chat->gRoomsLoadFailed.get());
+    // With no rooms shown, a failure has nothing to keep: the list stays empty, said as failed.
+    KvStore::instance().remove("CHAT_ROOMS");
+    Di::remove<ChatController>();
+    chat = &Di::putPermanent<ChatController>();
+    backend.reply("chat_getRooms", Json{{"x", 1}}, 500);
+    await(chat->refreshRooms());
+    EXPECT_TRUE(chat->gChatRooms.get().isEmpty());
+    EXPECT_FALSE(chat->roomsFromSaved.get());
+    EXPECT_TRUE(chat->gRoomsLoadFailed.get());
 }
 
 TEST_F(ChatControllerTest, OpeningShowsTheCacheThenTheFirstPage) {
@@ -106,11 +122,29 @@ TEST_F(ChatControllerTest, OpeningShowsTheCacheThenTheFirstPage) {
     auto opening = chat->openRoom(room());
     ASSERT_TRUE(testutil::waitUntil([&] { return chat->isLoadingMessages.get(); }));
     EXPECT_EQ(ids(), (QList<qint64>{10, 9}));
+    EXPECT_FALSE(chat->messagesFromSaved.get());
     await(std::move(opening));
-    EXPECT_TRUE(chat->messages.get().isEmpty());
+    // No answer: the saved messages stay, said as such, and the polls go on from the newest.
+    EXPECT_EQ(ids(), (QList<qint64>{10, 9}));
+    EXPECT_TRUE(chat->messagesFromSaved.get());
     EXPECT_FALSE(chat->isLoadingMessages.get());
     EXPECT_TRUE(chat->isPolling());
     EXPECT_FALSE(sentField("chat_getMessages", "since_message_id"));
+    // The connection back, the first poll brings what came since and the list is current again.
+    backend.delay("chat_getMessages", 0);
+    backend.reply("chat_getMessages", page({11}));
+    tick([&] { return ids().size() == 3; });
+    EXPECT_EQ(sent("chat_getMessages", "since_message_id"), "10");
+    EXPECT_EQ(ids(), (QList<qint64>{11, 10, 9}));
+    EXPECT_FALSE(chat->messagesFromSaved.get());
+    EXPECT_FALSE(chat->messagesLoadFailed.get());
+    // A room with nothing saved has nothing to keep: its failure is said as one.
+    KvStore::instance().remove(ChatController::cacheKey(13));
+    backend.reply("chat_getMessages", Json{{"x", 1}}, 500);
+    await(chat->openRoom(room(13)));
+    EXPECT_TRUE(chat->messages.get().isEmpty());
+    EXPECT_FALSE(chat->messagesFromSaved.get());
+    EXPECT_TRUE(chat->messagesLoadFailed.get());
 
     backend.reply("chat_getMessages", page({21, 20}));
     backend.delay("chat_getMessages", 0);

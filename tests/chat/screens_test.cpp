@@ -406,6 +406,31 @@ TEST_F(ChatViewScreen, AFailedFirstPageIsSaidWithRetryNotShownAsAnEmptyRoom) {
     EXPECT_TRUE(page->messageList()->isVisibleTo(page));
 }
 
+// Opened without an answer, a room whose messages are saved on this computer shows them under a
+// band saying they may be out of date, not "Could not load the messages"; the band goes once a
+// read is answered.
+TEST_F(ChatViewScreen, WithoutAnAnswerTheSavedMessagesShowUnderABand) {
+    KvStore::instance().setString(ChatController::cacheKey(room(false).roomId),
+                                  dumpJsonText(Json::array({{{"message_id", 40}, {"sender_id", "3001"}, {"sender_name", "Pieter"},
+                                                             {"message_text", "Saved hello"}, {"created_at", "2026-03-02 08:00:00"}}})));
+    backend.reply("chat_getMessages", Json{{"x", 1}}, 500);
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return chat->messagesFromSaved.get(); }));
+    EXPECT_FALSE(showing(page, "messagesLoadFailed"));
+    EXPECT_TRUE(page->messageList()->isVisibleTo(page));
+    auto *band = page->findChild<QLabel *>("messagesSavedNotice");
+    ASSERT_TRUE(band);
+    EXPECT_TRUE(band->isVisibleTo(page));
+    EXPECT_EQ(ChatUi::withoutBreaks(band->text()),
+              "Could not load new messages. Showing those saved on this computer; they may be out of date.");
+    backend.reply("chat_getMessages",
+                  ok({{"messages", Json::array({{{"message_id", 40}, {"sender_id", "3001"}, {"sender_name", "Pieter"}, {"message_text", "Saved hello"}}})}}));
+    fireAndForget(chat->loadMessages(std::nullopt, true), "reload");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !chat->messagesFromSaved.get() && !chat->isLoadingMessages.get(); }));
+    EXPECT_FALSE(band->isVisibleTo(page));
+}
+
 TEST_F(ChatViewScreen, EmptyComposerSendsNothingAndAFileAloneIsAnAttachment) {
     backend.reply("chat_uploadAttachment", ok({{"data", {{"success", true}, {"file_url", "chat/12/list.pdf"}}}}));
     backend.reply("chat_sendMessage", ok({{"message_id", 901}}));
@@ -2513,6 +2538,30 @@ TEST_F(ChatRoomsScreen, AFailedReadIsSaidWithRetryNotShownAsNone) {
     page->findChild<QAbstractButton *>("roomsRetry")->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return page->roomList()->isVisibleTo(page); }));
     EXPECT_EQ(page->roomModel()->rowCount(), 1);
+}
+
+// Rooms shown (saved from the last run, or read before) whose refresh gets no answer stay, under a
+// band saying they may be out of date, rather than giving way to "Could not load your chats".
+TEST_F(ChatRoomsScreen, RoomsWhoseRefreshGetsNoAnswerStayUnderABand) {
+    setUser("Class Teacher");
+    backend.reply("chat_getRooms", ok({{"rooms", Json::array({{{"room_id", 1}, {"room_name", "4A"}, {"room_type", "class"}}})}}));
+    auto *page = openRoute<ChatRoomsPage>("/chat-rooms");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->roomModel()->rowCount() == 1 && !chat->gIsLoadingRooms.get(); }));
+    auto *band = page->findChild<QLabel *>("roomsSavedNotice");
+    ASSERT_TRUE(band);
+    EXPECT_FALSE(band->isVisibleTo(page));
+    backend.reply("chat_getRooms", Json{{"x", 1}}, 500);
+    await(chat->refreshRooms());
+    ASSERT_TRUE(testutil::waitUntil([&] { return band->isVisibleTo(page); }));
+    EXPECT_FALSE(showing(page, "roomsLoadFailed"));
+    EXPECT_TRUE(page->roomList()->isVisibleTo(page));
+    EXPECT_EQ(page->roomModel()->rowCount(), 1);
+    EXPECT_EQ(ChatUi::withoutBreaks(band->text()),
+              "Could not refresh your chats. Showing those saved on this computer; they may be out of date.");
+    backend.reply("chat_getRooms", ok({{"rooms", Json::array({{{"room_id", 1}, {"room_name", "4A"}, {"room_type", "class"}}})}}));
+    await(chat->refreshRooms());
+    ASSERT_TRUE(testutil::waitUntil([&] { return !band->isVisibleTo(page); }));
 }
 
 // A screen reader hears all a room's row shows: its kind (but for a class) and when its last

@@ -285,6 +285,8 @@ void ChatController::forgetSchool() {
     gRoomsLoadFailed.set(false);
     messagesLoadFailed.set(false);
     pendingLoadFailed.set(false);
+    roomsFromSaved.set(false);
+    messagesFromSaved.set(false);
     KvStore::instance().remove(QString::fromLatin1(kRoomsCacheKey));
 }
 
@@ -319,11 +321,14 @@ QCoro::Task<> ChatController::refreshRooms(bool showLoading) {
         // would empty the rooms just read, a late list bring back rooms since gone.
         if (session == m_session && asked > m_roomsShown) {
             m_roomsShown = asked;
-            // A failed call empties the list shown, as an empty answer does; only answers are cached.
+            // A failed call keeps the rooms shown (this user's at this school: they go at a switch
+            // or sign-out), said as saved, rather than emptying the list; only answers are cached.
             gRoomsLoadFailed.set(!rooms);
-            gChatRooms.set(rooms.value_or(QList<ChatRoomModel>()));
-            if (rooms)
+            roomsFromSaved.set(!rooms && !gChatRooms.get().isEmpty());
+            if (rooms) {
+                gChatRooms.set(*rooms);
                 saveRoomsToCache(*rooms);
+            }
         }
     }
     // The spinner goes once the refresh that showed it last, or a newer one, has ended.
@@ -341,6 +346,7 @@ QCoro::Task<> ChatController::openRoom(ChatRoomModel room) {
     m_knownEmpty = false;
     m_roomAnswered = false;
     messagesLoadFailed.set(false);
+    messagesFromSaved.set(false);
     // Sends that failed after the room was left show again, failed, on top.
     messages.set(m_failedInRoomsLeft.take(room.roomId));
     co_await loadMessages(std::nullopt, true);
@@ -355,6 +361,7 @@ void ChatController::closeRoom() {
     currentRoom.reset();
     messages.set({});
     messagesLoadFailed.set(false);
+    messagesFromSaved.set(false);
     lastMessageId = 0;
     stopPolling();
 }
@@ -367,10 +374,12 @@ QCoro::Task<> ChatController::loadMessages(std::optional<qint64> beforeMessageId
     const quint64 opening = m_opening;
     const int roomId = currentRoom->roomId;
     const quint64 read = beforeMessageId ? 0 : ++m_roomReads;
+    bool savedShown = false;
     if (initialLoad) {
         if (auto cached = loadMessagesFromCache(roomId, *userId); cached && !cached->isEmpty()) {
             lastMessageId = cached->first().messageId;
             messages.set(chat_controller_detail::localCopies(messages.get()) + *cached);
+            savedShown = true;
         }
         isLoadingMessages.set(true);
     }
@@ -381,7 +390,13 @@ QCoro::Task<> ChatController::loadMessages(std::optional<qint64> beforeMessageId
         if (!beforeMessageId && !answer && (m_roomReadAnswered > read || m_roomAnswered)) {
             // No answer, but a read of the room asked later was answered, or the room's messages
             // were read before (this is a reload): what is shown stays, and the polls go on.
+        } else if (!beforeMessageId && !answer && savedShown) {
+            // No answer, but the room's saved messages are shown: they stay, said as saved, and
+            // the polls bring what came since once the connection is back.
+            messagesLoadFailed.set(true);
+            messagesFromSaved.set(true);
         } else if (!beforeMessageId) {
+            messagesFromSaved.set(false);
             if (answer) {
                 m_roomReadAnswered = std::max(m_roomReadAnswered, read);
                 m_roomAnswered = true;
@@ -496,9 +511,12 @@ QCoro::Task<> ChatController::pollNewMessages() {
         m_roomReadAnswered = std::max(m_roomReadAnswered, read);
         m_roomAnswered = true;
     }
-    // The newest page, read after the first one failed, is the answer that page did not get.
-    if (answer && !since)
+    // The newest page, read after the first one failed, is the answer that page did not get; so
+    // is the page since the newest saved message shown.
+    if (answer && (!since || messagesFromSaved.get()))
         messagesLoadFailed.set(false);
+    if (answer)
+        messagesFromSaved.set(false);
     if (!answer || answer->isEmpty())
         co_return;
     if (answer->size() >= ChatService::kPageSize) {

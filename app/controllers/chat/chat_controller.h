@@ -54,6 +54,11 @@ public:
     Rx<bool> gRoomsLoadFailed{false};
     Rx<bool> messagesLoadFailed{false};
     Rx<bool> pendingLoadFailed{false};
+    // Whether the rooms, or the open room's messages, shown are those saved on this computer:
+    // their newest read got no answer, and they are kept (said as maybe out of date) rather than
+    // replaced by an error.
+    Rx<bool> roomsFromSaved{false};
+    Rx<bool> messagesFromSaved{false};
 
     ChatController();
     ~ChatController() override;

@@ -1,6 +1,7 @@
 #include "views/chat/chat_rooms_page.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListView>
 #include <QPointer>
 #include <QScrollBar>
@@ -78,7 +79,16 @@ ChatRoomsPage::ChatRoomsPage(QWidget *parent) : QWidget(parent) {
                                            .fill = true}));
 
     m_classes = new ClassChatsTab;
-    QList<KTabEntry> tabs{{QStringLiteral("Chats"), m_chats}, {QStringLiteral("Classes"), m_classes}};
+    // The Chats tab: the rooms, under a band while they are the copy saved on this computer.
+    auto *chatsBox = new QWidget;
+    auto *chatsLayout = new QVBoxLayout(chatsBox);
+    chatsLayout->setContentsMargins(0, 0, 0, 0);
+    chatsLayout->setSpacing(0);
+    m_roomsSaved = ChatUi::savedCopyNotice(QStringLiteral("roomsSavedNotice"),
+                                           QStringLiteral("Could not refresh your chats. Showing those saved on this computer; they may be out of date."));
+    chatsLayout->addWidget(m_roomsSaved);
+    chatsLayout->addWidget(m_chats, 1);
+    QList<KTabEntry> tabs{{QStringLiteral("Chats"), chatsBox}, {QStringLiteral("Classes"), m_classes}};
     if (m_staff) {
         m_queue = new ModerationQueuePage;
         tabs.append({QStringLiteral("Pending"), m_queue});
@@ -108,6 +118,7 @@ ChatRoomsPage::ChatRoomsPage(QWidget *parent) : QWidget(parent) {
     connect(&chat.gChatRooms, &Notifier::changed, this, &ChatRoomsPage::showRooms);
     connect(&chat.gIsLoadingRooms, &Notifier::changed, this, &ChatRoomsPage::showRooms);
     connect(&chat.gRoomsLoadFailed, &Notifier::changed, this, &ChatRoomsPage::showRooms);
+    connect(&chat.roomsFromSaved, &Notifier::changed, this, &ChatRoomsPage::showRooms);
     showRooms();
     QPointer<ChatRoomsPage> self(this);
     afterFrame(this, [self] {
@@ -123,6 +134,7 @@ ChatRoomsPage::ChatRoomsPage(QWidget *parent) : QWidget(parent) {
 
 void ChatRoomsPage::showRooms() {
     const ChatController &chat = ChatController::to();
+    m_roomsSaved->setVisible(chat.roomsFromSaved.get() && !chat.gIsLoadingRooms.get() && !chat.gChatRooms.get().isEmpty());
     if (chat.gIsLoadingRooms.get()) {
         m_chats->setCurrentIndex(0);
         return;

@@ -10,6 +10,7 @@ class ClassChatsTab;
 class CustomAppBar;
 class KTabController;
 class ModerationQueuePage;
+class QLabel;
 class QListView;
 class QStackedWidget;
 
@@ -39,6 +40,7 @@ private:
     KTabController *m_tabs = nullptr;
     CustomAppBar *m_frame = nullptr;
     QStackedWidget *m_chats = nullptr;
+    QLabel *m_roomsSaved = nullptr;
     QListView *m_list = nullptr;
     ChatRoomListModel *m_model = nullptr;
     ClassChatsTab *m_classes = nullptr;

@@ -39,6 +39,14 @@ QLabel *ChatUi::waitingToSend() {
     return l;
 }
 
+QLabel *ChatUi::savedCopyNotice(const QString &objectName, const QString &text) {
+    auto *l = wrapping(text, 13, QColor::fromRgba(0xFF8D4B00));
+    l->setObjectName(objectName);
+    l->setStyleSheet(QStringLiteral("QLabel#%1 { background: #FFF3E0; padding: 6px 12px; }").arg(objectName));
+    l->hide();
+    return l;
+}
+
 void ChatUi::snack(Tone tone, const QString &title, const QString &message, bool top, int durationMs) {
     ToastRequest t;
     t.title = title;

@@ -41,6 +41,10 @@ void savedOffline(const QString &what, const QString &then = QStringLiteral("wil
 // off until the list is read again, so the same item is not decided twice.
 QLabel *waitingToSend();
 
+// The band over a list shown from what is saved on this computer because its newest read got no
+// answer (hidden until the list is such a copy).
+QLabel *savedCopyNotice(const QString &objectName, const QString &text);
+
 // An icon button named for assistive technology, with a tool tip.
 QToolButton *iconButton(char16_t icon, const QString &name, const QColor &color, std::function<void()> onPress,
                         QWidget *parent = nullptr, int size = 24);

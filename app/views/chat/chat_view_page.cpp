@@ -240,6 +240,10 @@ ChatViewPage::ChatViewPage(ChatRoomModel room, QWidget *parent) : QWidget(parent
                                                },
                                                .icon = true,
                                                .fill = true}));
+    m_messagesSaved = ChatUi::savedCopyNotice(
+        QStringLiteral("messagesSavedNotice"),
+        QStringLiteral("Could not load new messages. Showing those saved on this computer; they may be out of date."));
+    l->addWidget(m_messagesSaved);
     l->addWidget(m_listStack, 1);
 
     // Composer area
@@ -254,6 +258,7 @@ ChatViewPage::ChatViewPage(ChatRoomModel room, QWidget *parent) : QWidget(parent
     connect(&chat.messages, &Notifier::changed, this, &ChatViewPage::showMessages);
     connect(&chat.isLoadingMessages, &Notifier::changed, this, &ChatViewPage::showMessages);
     connect(&chat.messagesLoadFailed, &Notifier::changed, this, &ChatViewPage::showMessages);
+    connect(&chat.messagesFromSaved, &Notifier::changed, this, &ChatViewPage::showMessages);
     connect(&chat.roomsSending, &Notifier::changed, this, &ChatViewPage::refreshSendButton);
     connect(&chat.selectedRecipients, &Notifier::changed, this, &ChatViewPage::rebuildRecipients);
     connect(&isBlocked, &Notifier::changed, this, &ChatViewPage::rebuildComposerArea);
@@ -304,6 +309,7 @@ void ChatViewPage::open() {
 void ChatViewPage::showMessages() {
     const ChatController &chat = ChatController::to();
     m_list->messages()->sync(chat.messages.get());
+    m_messagesSaved->setVisible(chat.messagesFromSaved.get() && !chat.messages.get().isEmpty());
     if (chat.isLoadingMessages.get())
         m_listStack->setCurrentIndex(0);
     else if (!chat.messages.get().isEmpty())

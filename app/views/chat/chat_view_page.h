@@ -107,6 +107,7 @@ private:
     LoadFailedView *m_pendingFailed = nullptr;
     PendingMessagesSection *m_pendingSection = nullptr;
     QStackedWidget *m_listStack = nullptr;
+    QLabel *m_messagesSaved = nullptr;
     ChatMessageListView *m_list = nullptr;
     QWidget *m_loadingMore = nullptr;
     // Hides the "loading older" bar a moment after a page came: pages loaded one after another
