@@ -309,9 +309,10 @@ TEST_F(SessionTest, SignOutRemovesTheTokenFromEveryStoredRecord) {
 }
 
 TEST_F(SessionTest, ASessionThatEndsWithoutSignOutTakesItsCachedLookUpsWithIt) {
-    // Their keys name the school, not the user: the next user of the computer would be shown them offline.
+    // Their keys name the school (or the chat room), not the user: the next user of the computer
+    // would be shown them offline, also where the chats were not opened this run.
     const char *const cachedKeys[] = {"news_77_category_5", "menu_501_1", "learners_list_501_all", "teachers_list_501_all",
-                                      "parentDashboard_501_1_1001"};
+                                      "parentDashboard_501_1_1001", "CHAT_ROOMS", "chat_messages_room_12"};
     const struct Case {
         const char *name;
         bool online;

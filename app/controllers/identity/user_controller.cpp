@@ -81,10 +81,12 @@ QString storedUserId(const KvStore &store) {
 }
 
 // The look-ups kept for offline use whose keys name no user (the school's news, its menus, its
-// directory): they go with the session however it ends, or the next user of the computer is shown
-// them offline.
+// directory, the chat rooms and each room's messages): they go with the session however it ends
+// (also one that expired before the chats were opened this run), or the next user of the computer
+// is shown them offline.
 void clearSessionCaches() {
-    for (const char *prefix : {"parentDashboard_", "menu_", "news_", "learners_list_", "teachers_list_"})
+    for (const char *prefix : {"parentDashboard_", "menu_", "news_", "learners_list_", "teachers_list_", "CHAT_ROOMS",
+                               "chat_messages_room_"})
         DataCacheManager::removeByPrefix(QString::fromLatin1(prefix));
 }
 } // namespace user_controller_detail
