@@ -31,6 +31,7 @@
 #include "utils/gateway/reply_text.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/k_toasties.h"
+#include "utils/network/base64_field.h"
 #include "utils/network/exit_safe_client.h"
 #include "utils/network/multipart_form.h"
 #include "utils/network/once_body.h"
@@ -188,6 +189,25 @@ EncodedForm encodeMultipart(const QList<QPair<QString, QString>> &fields, const 
     MultipartForm::Encoded form = MultipartForm::encode(fields, &part);
     return {form.contentType, form.head + file->bytes + form.tail};
 }
+
+// A form from this many bytes of text and file on (a file as Base64 text) is put together on a
+// worker: on the window's thread its text was converted and copied over and over, tens of
+// milliseconds for a 10 MB file.
+constexpr qint64 kFormOnWorkerFrom = 1024 * 1024;
+qint64 formBytes(const Json &params, const FormFile *file) {
+    qint64 n = file ? file->bytes.size() : 0;
+    if (params.is_object())
+        for (const auto &v : params)
+            if (v.is_string())
+                n += qint64(v.get_ref<const std::string &>().size());
+    return n;
+}
+// The fields and the body, or why the fields could not be made.
+struct BuiltForm {
+    QList<QPair<QString, QString>> fields;
+    EncodedForm form;
+    std::string error;
+};
 
 QByteArray encodeQuery(const QList<QPair<QString, QString>> &fields) {
     QByteArray q;
@@ -455,6 +475,10 @@ GatewayReply failed(HttpService::FailFn &cb, bool allowed, const QString &error)
 QCoro::Task<GatewayReply> HttpService::run(std::shared_ptr<Call> call) {
     Json &params = call->params;
     const CallOptions &o = call->opts;
+    // Room for the common fields at once: a growing ordered map copies its entries (their keys
+    // cannot be moved), and a value may be a file's megabytes of text.
+    if (params.is_object())
+        params.get_ref<Json::object_t &>().reserve(params.size() + 8);
     try {
         // The session is read inside: a token that cannot be read (a locked secret store) is a
         // failed call like any other, not an exception out of send.
@@ -476,7 +500,8 @@ QCoro::Task<GatewayReply> HttpService::run(std::shared_ptr<Call> call) {
             params["token"] = call->token;
         }
         if (o.bytesToFile && o.fileExtention) {
-            params["imageBytes"] = QString::fromLatin1(o.bytesToFile->toBase64());
+            std::string encoded = co_await Base64Field::encode(*o.bytesToFile);
+            params["imageBytes"] = std::move(encoded);
             params["fileExtention"] = *o.fileExtention;
         }
         if (TypeUtil::field(params, "school_id").is_null())
@@ -569,6 +594,7 @@ QCoro::Task<GatewayReply> HttpService::run(std::shared_ptr<Call> call) {
     }
 }
 
+// coroutine-check: allow (the gateway is created once and never deleted)
 QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
     const CallOptions &o = call->opts;
     Json &params = call->params;
@@ -576,8 +602,31 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
     const bool isGet = o.method == HttpMethod::Get;
 
     QList<QPair<QString, QString>> fields;
+    std::optional<http_service_detail::EncodedForm> built;
+    const FormFile *inMemory = o.file && o.file->path.isEmpty() ? &*o.file : nullptr;
+    if (!isGet && !skipForm && !(o.file && !inMemory) &&
+        http_service_detail::formBytes(params, inMemory) >= http_service_detail::kFormOnWorkerFrom) {
+        // Nothing else reads or changes the parameters while the call waits for the form.
+        const Json *source = &params;
+        std::optional<FormFile> file = o.file;
+        QFuture<std::shared_ptr<http_service_detail::BuiltForm>> building = QtConcurrent::run([source, file = std::move(file)] {
+            auto out = std::make_shared<http_service_detail::BuiltForm>();
+            try {
+                out->fields = flattenFields(*source);
+                out->form = http_service_detail::encodeMultipart(out->fields, file ? &*file : nullptr);
+            } catch (const std::exception &e) {
+                out->error = e.what();
+            }
+            return out;
+        });
+        const std::shared_ptr<http_service_detail::BuiltForm> form = co_await building;
+        if (!form->error.empty())
+            throw std::runtime_error("Failed to create form data: " + form->error);
+        fields = std::move(form->fields);
+        built = std::move(form->form);
+    }
     try {
-        if (!skipForm || isGet)
+        if (!built && (!skipForm || isGet))
             fields = flattenFields(params);
     } catch (const std::exception &e) {
         throw std::runtime_error("Failed to create form data: " + std::string(e.what()));
@@ -623,7 +672,7 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
             req.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType);
             raw = OnceBody::post(client(), req, std::move(form.head), std::move(device), std::move(form.tail));
         } else {
-            const auto form = http_service_detail::encodeMultipart(fields, o.file ? &*o.file : nullptr);
+            const auto form = built ? std::move(*built) : http_service_detail::encodeMultipart(fields, o.file ? &*o.file : nullptr);
             req.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType);
             raw = post(form.body);
         }
