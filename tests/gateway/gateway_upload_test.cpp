@@ -3,11 +3,20 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "backend_test.h"
+#include "controllers/home/absence_report.h"
 #include "core/settings.h"
+#include "plugins/i_file_picker.h"
+#include "services/activities/access_control_service.h"
+#include "services/assessments/assessment_service.h"
+#include "services/chat/chat_service.h"
+#include "services/home/miscellaneous_service.h"
+#include "services/home/parent_child_service.h"
 #include "turn_watch.h"
+#include "utils/files/upload_to_server.h"
 #include "utils/network/multipart_form.h"
 #include "utils/urls.h"
 
@@ -56,6 +65,10 @@ QByteArray noise(qsizetype size) {
     QByteArray bytes(size, '\0');
     QRandomGenerator gen(7);
     gen.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    // Read as a JPEG by a quick look at its start.
+    bytes[0] = char(0xff);
+    bytes[1] = char(0xd8);
+    bytes[2] = char(0xff);
     return bytes;
 }
 
@@ -72,6 +85,65 @@ protected:
         URLS::resetForTests();
     }
 };
+
+struct UploadPath {
+    const char *name;
+    const char *action;
+    const char *field; // the form field (or file part) carrying the file
+    bool asText;       // the file goes as Base64 text (else as a file part of its own)
+    std::function<QCoro::Task<bool>(QByteArray)> run;
+};
+
+QList<UploadPath> paths() {
+    return {
+        {"chat attachment", "chat_uploadAttachment", "file_data", true,
+         [](QByteArray b) -> QCoro::Task<bool> {
+             const qint64 size = b.size();
+             PickedFile picked{"scan.pdf", "", size, std::move(b)};
+             const Json r = co_await ChatService::uploadAttachment(std::move(picked), 12);
+             co_return r.value("success", false);
+         }},
+        {"gym member document", "addPdfsToMember", "pdfData", true,
+         [](QByteArray b) -> QCoro::Task<bool> {
+             const AccessControlService::GymWrite w = co_await AccessControlService::addPdfsToMember(QStringLiteral("form.pdf"), std::move(b), QStringLiteral("5"));
+             co_return w.ok;
+         }},
+        {"learner photo (parent)", "UPLOAD_IMAGE", "imageBytes", true,
+         [](QByteArray b) -> QCoro::Task<bool> {
+             const PhotoUpload p = co_await ParentChildService::sendLearnerPhoto(std::move(b), QStringLiteral("77"), QStringLiteral("A100"));
+             co_return p.done;
+         }},
+        {"learner photo (staff)", "UPLOAD_IMAGE", "imageBytes", true,
+         [](QByteArray b) -> QCoro::Task<bool> {
+             const MiscellaneousService::PhotoUpload p =
+                 co_await MiscellaneousService::uploadImageWrite(std::move(b), QStringLiteral("jpg"), QStringLiteral("learners"),
+                                                                QStringLiteral("9"), QStringLiteral("77"), QStringLiteral("1"));
+             co_return p.ok;
+         }},
+        {"universal upload (medical aid card)", "universalUpload", "file", false,
+         [](QByteArray b) -> QCoro::Task<bool> {
+             UploadCallbacks none;
+             const UploadResult r = co_await Uploads::upload(QStringLiteral("card.jpg"), std::move(b), UploadCategory::MedicalAid,
+                                                             QStringLiteral("77"), std::move(none));
+             co_return r.ok;
+         }},
+        {"marked script (file part)", "uploadAnnotatedScript", "File", false,
+         [](QByteArray b) -> QCoro::Task<bool> {
+             const auto r = co_await AssessmentService::uploadAnnotatedScript(3, QStringLiteral("Teacher"), std::move(b));
+             co_return r.has_value();
+         }},
+        {"absence sick note", "addDailyActivity", "sickNoteImage", true,
+         [](QByteArray b) -> QCoro::Task<bool> {
+             AbsenceReport report(42);
+             co_await report.loadReasons();
+             report.chooseReason(QStringLiteral("Sick"));
+             if (!report.attach(b, QStringLiteral("note.jpg")).isEmpty())
+                 co_return false;
+             b.clear();
+             co_return co_await report.submit();
+         }},
+    };
+}
 
 // The body as the form was encoded before, from what the request carried: its fields in order,
 // then its file part, between the request's own boundary lines.
@@ -93,9 +165,57 @@ QByteArray encodedBefore(const StandInRequest &req) {
     return body.replace(ours, theirs);
 }
 
+constexpr const char *kAccepted =
+    R"({"success":true,"file_url":"chat/12/scan.pdf","data":{"success":true,"file_url":"chat/12/scan.pdf"},"message":"ok"})";
 } // namespace gateway_upload_test
 
 using gateway_upload_test::UploadTest;
+
+// A file of megabytes is made into text and put into the form on a worker: on the window's
+// thread a 10 MB file held it for 25 to 70 ms, the file here (past what a screen lets through, so
+// that the stall stands well clear of a loaded machine's noise) for 180 to 240 ms; now about 20.
+TEST_F(UploadTest, TheWindowKeepsTurningWhileAFileIsEncoded) {
+    gateway_upload_test::SinkServer sink(gateway_upload_test::kAccepted);
+    useSink(sink);
+    const QByteArray file = gateway_upload_test::noise(32 * 1024 * 1024);
+    for (const auto &p : gateway_upload_test::paths()) {
+        // A sick note is a picture of at most 10 MB: its encoding is the helper the others use.
+        if (!qstrcmp(p.action, "addDailyActivity"))
+            continue;
+        SCOPED_TRACE(p.name);
+        testutil::TurnWatch turn;
+        turn.start();
+        EXPECT_TRUE(await(p.run(file), 60000));
+        turn.stop();
+        EXPECT_LT(turn.longestMs(), 100) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    }
+}
+
+// A small file is encoded where it is picked up, a large one on a worker: both go out as the
+// form always went, the file as its Base64 text (or its bytes) in the same place.
+TEST_F(UploadTest, EachUploadSendsTheFormItAlwaysSent) {
+    backend.setFallback([](const StandInRequest &) { return StandInReply{200, QByteArray(gateway_upload_test::kAccepted)}; });
+    for (const qsizetype size : {qsizetype(1000), qsizetype(3 * 1024 * 1024)}) {
+        const QByteArray file = gateway_upload_test::noise(size);
+        for (const auto &p : gateway_upload_test::paths()) {
+            SCOPED_TRACE(std::string(p.name) + ", " + std::to_string(size) + " bytes");
+            backend.clearRequests();
+            EXPECT_TRUE(await(p.run(file), 60000));
+            const QList<StandInRequest> sentNow = backend.requests(QString::fromLatin1(p.action));
+            ASSERT_EQ(sentNow.size(), 1);
+            const StandInRequest &req = sentNow.first();
+            if (p.asText) {
+                EXPECT_TRUE(req.files.isEmpty());
+                EXPECT_TRUE(req.field(QString::fromLatin1(p.field)) == QString::fromLatin1(file.toBase64()));
+            } else {
+                ASSERT_EQ(req.files.size(), 1);
+                EXPECT_EQ(req.files.first().field, QString::fromLatin1(p.field));
+                EXPECT_TRUE(req.files.first().data == file);
+            }
+            EXPECT_TRUE(req.body == gateway_upload_test::encodedBefore(req)) << "the body differs from the form as encoded before";
+        }
+    }
+}
 
 // The gateway's own part: a form over the size built on a worker carries the same fields, in the
 // same order, framed the same way, with a file part after them; one that cannot be made fails

@@ -13,6 +13,7 @@
 #include "services/home/parent_child_service.h"
 #include "services/learners/class_service.h"
 #include "services/learners/sasams_service.h"
+#include "utils/network/base64_field.h"
 
 AbsenceReport::AbsenceReport(qint64 learnerId, QObject *parent) : QObject(parent), m_learnerId(learnerId) {
     auto *parents = Di::tryFind<ParentsController>();
@@ -103,6 +104,10 @@ QString AbsenceReport::isoLocal(const QDateTime &t) {
 }
 
 Json AbsenceReport::requestMap(const QDateTime &now) const {
+    return requestMap(now, m_attachment.isEmpty() ? std::string() : m_attachment.toBase64().toStdString(), m_attachmentName);
+}
+
+Json AbsenceReport::requestMap(const QDateTime &now, std::string image, const QString &imageName) const {
     QString teacher;
     if (auto *channels = Di::tryFind<ChannelController>())
         teacher = channels->selectedChannel.get().linkToUser;
@@ -116,9 +121,9 @@ Json AbsenceReport::requestMap(const QDateTime &now) const {
            {"endTime", isoLocal(now.addSecs(24 * 3600))},
            {"TID", teacher.isNull() ? QStringLiteral("") : teacher},
            {"notifyParents", "0"}};
-    if (!m_attachment.isEmpty()) {
-        m["sickNoteImage"] = QString::fromLatin1(m_attachment.toBase64());
-        m["sickNoteImageName"] = m_attachmentName.isEmpty() ? QStringLiteral("sick_note.jpg") : m_attachmentName;
+    if (!image.empty()) {
+        m["sickNoteImage"] = std::move(image);
+        m["sickNoteImageName"] = imageName.isEmpty() ? QStringLiteral("sick_note.jpg") : imageName;
     }
     return m;
 }
@@ -133,7 +138,13 @@ QCoro::Task<bool> AbsenceReport::submit() {
     // reported as learner "0": nothing is sent.
     if (m_reason.isEmpty() || m_learnerId <= 0)
         co_return false;
-    Json params = requestMap(Clock::now());
+    const QDateTime now = Clock::now();
+    // The picture as it was when sent: one attached or taken away meanwhile is not mixed in.
+    const QString imageName = m_attachmentName;
+    std::string image = co_await Base64Field::encode(m_attachment);
+    if (!alive)
+        co_return false;
+    Json params = requestMap(now, std::move(image), imageName);
     const ClassService::Sent sent = co_await ClassService::sendDailyActivity(std::move(params));
     if (!alive)
         co_return sent.ok;

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <qcoro/qcorotask.h>
+#include <string>
 
 #include "core/json.h"
 #include "models/learners/sasams_absent_reasons_model.h"
@@ -53,6 +54,8 @@ public:
 
     // The map sent, built at `now` (the end is 24 hours later).
     Json requestMap(const QDateTime &now) const;
+    // The same with the picture's Base64 text made already (empty: no picture).
+    Json requestMap(const QDateTime &now, std::string image, const QString &imageName) const;
     // Sends the report; true only when the backend confirmed it (or it was queued offline).
     // Without a reason or a valid learner id nothing is sent and the answer is false.
     QCoro::Task<bool> submit();

@@ -2,6 +2,7 @@
 
 #include "models/record_fields.h"
 #include "utils/gateway/reply_text.h"
+#include "utils/network/base64_field.h"
 #include "utils/service_helpers.h"
 
 namespace access_control_service_detail {
@@ -68,7 +69,9 @@ QCoro::Task<AccessControlService::GymWrite> AccessControlService::applyGymMember
 }
 
 QCoro::Task<AccessControlService::GymWrite> AccessControlService::addPdfsToMember(QString name, QByteArray pdf, QString memberId) {
-    Json params{{"name", name}, {"pdfData", QString::fromLatin1(pdf.toBase64())}, {"MID", memberId}};
+    std::string data = co_await Base64Field::encode(std::move(pdf));
+    Json params{{"name", name}, {"pdfData", nullptr}, {"MID", memberId}};
+    params["pdfData"] = std::move(data); // once every key is there (see Base64Field)
     const GatewayReply r = co_await access_control_service_detail::call(std::move(params), QStringLiteral("addPdfsToMember"));
     co_return access_control_service_detail::takenOrUnknown(r);
 }

@@ -5,6 +5,7 @@
 #include "core/json_items.h"
 #include "models/record_fields.h"
 #include "utils/http_service.h"
+#include "utils/network/base64_field.h"
 #include "utils/type_util.h"
 
 namespace chat_service_detail {
@@ -156,11 +157,13 @@ QCoro::Task<ChatService::Sent> ChatService::postMessage(ChatSendRequest q) {
 QCoro::Task<Json> ChatService::uploadAttachment(PickedFile file, int roomId) {
     if (file.bytes.isEmpty())
         co_return Json{{"success", false}, {"message", "File data not available"}};
+    std::string data = co_await Base64Field::encode(std::move(file.bytes));
     Json params{{"room_id", QString::number(roomId)},
-                {"file_data", QString::fromLatin1(file.bytes.toBase64())},
+                {"file_data", nullptr},
                 {"file_name", file.name},
                 {"file_size", QString::number(file.size)},
                 {"file_extension", fileExtension(file.name)}};
+    params["file_data"] = std::move(data); // once every key is there (see Base64Field)
     file.bytes.clear();
     CallOptions options;
     options.kind = ValueKind::Map;

@@ -5,6 +5,7 @@
 #include "core/console.h"
 #include "utils/gateway/reply_text.h"
 #include "utils/http_service.h"
+#include "utils/network/base64_field.h"
 #include "utils/service_helpers.h"
 #include "utils/type_util.h"
 
@@ -25,10 +26,6 @@ QString ParentChildService::pictureProblem(const QByteArray &bytes) {
     return {};
 }
 
-Json ParentChildService::photoParams(const QByteArray &bytes, const QString &schoolId, const QString &admissionNumber) {
-    return Json{{"imageBytes", QString::fromLatin1(bytes.toBase64())}, {"SID", schoolId}, {"userSpesificID", admissionNumber.trimmed()}};
-}
-
 QCoro::Task<bool> ParentChildService::uploadLearnerPhoto(QByteArray bytes, QString schoolId, QString admissionNumber) {
     const PhotoUpload sent = co_await sendLearnerPhoto(std::move(bytes), std::move(schoolId), std::move(admissionNumber));
     co_return sent.done;
@@ -36,7 +33,10 @@ QCoro::Task<bool> ParentChildService::uploadLearnerPhoto(QByteArray bytes, QStri
 
 QCoro::Task<PhotoUpload> ParentChildService::sendLearnerPhoto(QByteArray bytes, QString schoolId, QString admissionNumber) {
     try {
-        Json params = photoParams(bytes, schoolId, admissionNumber);
+        std::string image = co_await Base64Field::encode(std::move(bytes));
+        // Moved in once every key is there (see Base64Field).
+        Json params{{"imageBytes", nullptr}, {"SID", schoolId}, {"userSpesificID", admissionNumber.trimmed()}};
+        params["imageBytes"] = std::move(image);
         // Told "not updated" when offline, so never replayed later behind the parent's back.
         CallOptions o = ServiceHelpers::unqueuedWrite();
         o.succeededMappingKey = QString();

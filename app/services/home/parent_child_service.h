@@ -32,7 +32,6 @@ public:
     // "" when the picture may be sent, else why not ("The file is not a picture.", ...).
     static QString pictureProblem(const QByteArray &bytes);
 
-    static Json photoParams(const QByteArray &bytes, const QString &schoolId, const QString &admissionNumber);
     // "UPLOAD_IMAGE" with "imageBytes" (Base64), "SID" and "userSpesificID" (the admission number
     // trimmed). True only when the backend confirmed the upload.
     static QCoro::Task<bool> uploadLearnerPhoto(QByteArray bytes, QString schoolId, QString admissionNumber);
