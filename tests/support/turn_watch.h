@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
+#include <ctime>
 
 namespace testutil {
 class TurnWatch {
@@ -13,6 +14,9 @@ public:
         QObject::connect(&m_turn, &QTimer::timeout, [this] {
             m_longest = std::max(m_longest, m_clock.elapsed() - m_last);
             m_last = m_clock.elapsed();
+            const qint64 cpu = threadCpuUs();
+            m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
+            m_lastCpu = cpu;
         });
     }
     TurnWatch(const TurnWatch &) = delete;
@@ -20,14 +24,25 @@ public:
     void start() {
         m_clock.start();
         m_last = m_longest = 0;
+        m_lastCpu = threadCpuUs();
+        m_longestCpu = 0;
         m_turn.start();
     }
     void stop() { m_turn.stop(); }
     qint64 longestMs() const { return m_longest; }
+    // The same in the window thread's own time: what it did itself in its longest turn, whatever
+    // other programs took from it on a loaded machine.
+    qint64 longestCpuMs() const { return m_longestCpu / 1000; }
 
 private:
+    static qint64 threadCpuUs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+    }
     QElapsedTimer m_clock;
     QTimer m_turn;
     qint64 m_last = 0, m_longest = 0;
+    qint64 m_lastCpu = 0, m_longestCpu = 0; // microseconds
 };
 } // namespace testutil
