@@ -2611,44 +2611,59 @@ TEST_F(HomePanelsScreensTest, AChildsItemPageAnsweredAfterASwitchShowsNothingOfI
 }
 
 // Retry on a learner's classes pressed from the keyboard: the button goes with the message while
-// the classes are read again, and the keyboard went with it (Tab began again at the window's top).
-// Failed again, the new Retry has it; read, it stays on the page, Tab going on to the first class.
+// the classes are read again, and the keyboard waits on the page's body (not nowhere, where Tab
+// began again at the window's top, the bar's Back). Failed again, the new Retry has it; read, it
+// still waits on the body, and Tab goes on to the first class. The answers come a while after the
+// press, as from a busy server, so the pressed Retry has gone before each answer is drawn.
 TEST_F(HomePanelsScreensTest, RetryOnALearnersClassesKeepsTheKeyboard) {
     const Json classes{{"success", true},
                        {"classes", Json::array({Json{{"class_id", 301}, {"class_name", "10A Maths"}, {"teacher_id", 2001},
                                                      {"teacher_name", "Mr Dlamini"}}})}};
     const StandInReply failed = StandInReply::json(Json::object(), 500);
     backend.replySequence("getLearnerClasses", {failed, failed, StandInReply::json(classes)});
+    backend.delay("getLearnerClasses", 300);
     ClassesPage page(QStringLiteral("7001"));
     page.resize(800, 600);
     page.show();
     QApplication::setActiveWindow(&page);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
     ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.findChild<QAbstractButton *>(QStringLiteral("classesRetry")); }));
-    const auto pressRetry = [&page] {
+    const auto focusName = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nowhere"; };
+    // Presses Retry from the keyboard; the page's body while the classes are read, once the
+    // pressed Retry has gone and before the answer is drawn.
+    QPointer<QWidget> body;
+    const auto pressRetry = [&] {
         auto *retry = page.findChild<QAbstractButton *>(QStringLiteral("classesRetry"));
         if (!retry)
             return false;
         retry->setFocus(Qt::TabFocusReason);
         const QPointer<QAbstractButton> pressed(retry);
         QTest::keyClick(retry, Qt::Key_Space);
-        return testutil::waitUntil([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return !page.isLoading() && !pressed;
-        });
+        auto *spinner = page.findChild<QWidget *>(QStringLiteral("classesSpinner"));
+        if (!page.isLoading() || !spinner)
+            return false;
+        body = spinner->parentWidget();
+        if (!testutil::waitUntil([&] { return !pressed; }))
+            return false;
+        testutil::serveEvents();
+        EXPECT_TRUE(page.isLoading()) << "answered before the pressed Retry had gone";
+        EXPECT_EQ(QApplication::focusWidget(), body.data()) << focusName();
+        return testutil::waitUntil([&] { return !page.isLoading(); });
     };
-    const auto focusName = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nowhere"; };
     ASSERT_TRUE(pressRetry());
     ASSERT_TRUE(testutil::waitUntil([] {
         return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == QLatin1String("classesRetry");
     })) << focusName();
     ASSERT_TRUE(pressRetry());
-    ASSERT_TRUE(testutil::waitUntil([&page] { return page.findChild<QWidget *>(QStringLiteral("chatWithTeacher")); }));
-    ASSERT_TRUE(testutil::waitUntil([&page] { return QApplication::focusWidget() && page.isAncestorOf(QApplication::focusWidget()); }));
-    QWidget *focus = QApplication::focusWidget();
-    ASSERT_TRUE(focus && page.isAncestorOf(focus)) << focusName();
-    if (focus->objectName() != QLatin1String("chatWithTeacher"))
-        QTest::keyClick(focus, Qt::Key_Tab);
+    // The classes are drawn shown a turn later (a layout shows what it is given then): a Tab sent
+    // before that, as a test can and a person cannot, goes round past them to the bar's Back.
+    ASSERT_TRUE(testutil::waitUntil([&page] {
+        auto *chat = page.findChild<QWidget *>(QStringLiteral("chatWithTeacher"));
+        return chat && chat->isVisible();
+    }));
+    ASSERT_TRUE(body);
+    EXPECT_EQ(QApplication::focusWidget(), body.data()) << focusName();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(focusName(), "chatWithTeacher");
 }
 
