@@ -1808,7 +1808,7 @@ TEST_F(AssessmentsTest, ALargeClassIsBuiltABatchOfRowsAtATime) {
     turn.stop();
     // A loaded machine stretches a turn (Debug): the bound catches a build of the whole class (about
     // a second here, 40 to 300 ms in batches); the count of cards built tells it exactly.
-    EXPECT_LT(turn.longestMs(), 800) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    EXPECT_LT(turn.longestMs(), testutil::stallBudgetMs(800)) << "the window's thread stood still for " << turn.longestMs() << " ms";
     EXPECT_EQ(cards().size(), LearnerListScreen::kColumns * LearnerListScreen::kRowsPerBatch);
     QScrollArea *scroll = testutil::scrollAreaOf(cards().value(0));
     ASSERT_TRUE(scroll);
@@ -1828,7 +1828,7 @@ TEST_F(AssessmentsTest, ALargeClassIsBuiltABatchOfRowsAtATime) {
         30000));
     testutil::drainEvents();
     turn.stop();
-    EXPECT_LT(turn.longestMs(), 800) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    EXPECT_LT(turn.longestMs(), testutil::stallBudgetMs(800)) << "the window's thread stood still for " << turn.longestMs() << " ms";
     EXPECT_EQ(window.focusWidget()->accessibleName(), QStringLiteral("Learner %1").arg(far + 1));
     EXPECT_LE(cards().size(), 3 * LearnerListScreen::kColumns * LearnerListScreen::kRowsPerBatch)
         << "only the keyboard's batch and those in sight are built";

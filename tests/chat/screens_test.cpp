@@ -3570,7 +3570,7 @@ TEST_F(ModerationQueueScreen, ALongQueueComesABatchAtATime) {
     // The count tells it exactly; the bound (Debug, on a loaded machine) catches the whole queue
     // built at once (about 3.7 s).
     EXPECT_EQ(cards().size(), BatchedCards::kBatch);
-    EXPECT_LT(turn.longestMs(), 1500) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    EXPECT_LT(turn.longestMs(), testutil::stallBudgetMs(1500)) << "the window's thread stood still for " << turn.longestMs() << " ms";
     QScrollArea *scroll = testutil::scrollAreaOf(cards().value(0));
     ASSERT_TRUE(scroll);
     ASSERT_TRUE(testutil::scrollToEndUntil(scroll, [&] { return cards().size() >= count; }));
@@ -3602,7 +3602,7 @@ TEST_F(ModerationQueueScreen, ALongQueueComesABatchAtATime) {
     EXPECT_TRUE(viewport->rect().contains(approveOf(far)->mapTo(viewport, QPoint()))) << "the card with the keyboard is in sight";
     // The count above tells a queue built at once; the 2,000 cards built by the scrolling go in this
     // turn too (about half a second here, Debug, and 3 s on a loaded machine), so the bound is loose.
-    EXPECT_LT(turn.longestMs(), 8000) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    EXPECT_LT(turn.longestMs(), testutil::stallBudgetMs(8000)) << "the window's thread stood still for " << turn.longestMs() << " ms";
 
     backend.reply("chat_moderateMessage", ok());
     const QPointer<QWidget> decided(approveOf(far)), before(approveOf(far - 1));
@@ -3673,7 +3673,7 @@ TEST_F(ModerationQueueScreen, AReloadOfALongQueueBuiltToItsEndShowsOnlyItsFirstB
     QWidget *viewport = scroll->viewport();
     EXPECT_TRUE(viewport->rect().contains(cards().first()->mapTo(viewport, QPoint()))) << "the first card is in sight";
     // The counts above tell a queue built again; the bound is loose, for a loaded two-core machine.
-    EXPECT_LT(turn.longestMs(), 4000) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    EXPECT_LT(turn.longestMs(), testutil::stallBudgetMs(4000)) << "the window's thread stood still for " << turn.longestMs() << " ms";
 }
 
 // Whatever takes the list's place, its cards go with it, in one move: behind the spinner the last
@@ -4062,7 +4062,7 @@ TEST_F(ReportsScreen, ALongListOfReportsComesABatchAtATime) {
     // The count tells it exactly; the bound (Debug, on a loaded machine) catches the whole list
     // built at once.
     EXPECT_EQ(cards().size(), BatchedCards::kBatch);
-    EXPECT_LT(turn.longestMs(), 1500) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    EXPECT_LT(turn.longestMs(), testutil::stallBudgetMs(1500)) << "the window's thread stood still for " << turn.longestMs() << " ms";
     QScrollArea *scroll = testutil::scrollAreaOf(cards().value(0));
     ASSERT_TRUE(scroll);
     ASSERT_TRUE(testutil::scrollToEndUntil(scroll, [&] { return cards().size() >= count; }));
@@ -4088,7 +4088,7 @@ TEST_F(ReportsScreen, ALongListOfReportsComesABatchAtATime) {
     EXPECT_LE(cards().size(), 3 * BatchedCards::kBatch) << "only the keyboard's batch and those in sight are built";
     // The count above tells a list built at once; the 2,000 cards built by the scrolling go in this
     // turn too (over a second here, Debug, and 3.6 s on a loaded machine), so the bound is loose.
-    EXPECT_LT(turn.longestMs(), 8000) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    EXPECT_LT(turn.longestMs(), testutil::stallBudgetMs(8000)) << "the window's thread stood still for " << turn.longestMs() << " ms";
 }
 
 // A resolution that went out and got no reply in time may have been made: the administrator is

@@ -17,6 +17,7 @@
 
 #include "backend_test.h"
 #include "recording_offline_queue.h"
+#include "turn_watch.h"
 #include "core/clock.h"
 #include "models/record_fields.h"
 #include "services/media/face_embedding_store.h"
@@ -324,7 +325,7 @@ TEST_F(FaceSyncTest, AFirstDownloadOfAWholeSchoolDoesNotHoldTheWindow) {
     EXPECT_EQ(await(sync.downloadEmbeddings(), 60000), kFaces);
     longest = std::max(longest, gap.elapsed());
     tick.stop();
-    EXPECT_LT(longest, 250) << "the window was held for " << longest << " ms";
+    EXPECT_LT(longest, testutil::stallBudgetMs(250)) << "the window was held for " << longest << " ms";
 
     QHash<qint64, int> count;
     for (const FaceEmbeddingModel &r : FaceEmbeddingStore::all())

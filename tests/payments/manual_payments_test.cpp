@@ -772,7 +772,7 @@ TEST_F(ManualPaymentsTest, ARenderDeepInALongListKeepsTheWindowTurning) {
         turn.stop();
         // A loaded machine stretches a turn (Debug, 2,000 records): the bound is for a build of the whole
         // list; the count of built cards below tells it exactly.
-        EXPECT_LT(turn.longestMs(), 1000) << "the window's thread stood still for " << turn.longestMs() << " ms";
+        EXPECT_LT(turn.longestMs(), testutil::stallBudgetMs(1000)) << "the window's thread stood still for " << turn.longestMs() << " ms";
     }
     ASSERT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == confirmOf(row + 1); }));
     EXPECT_EQ(cardOf(row + 1)->mapTo(scroll->viewport(), QPoint()).y(), place) << "the payment is where it was on the screen";

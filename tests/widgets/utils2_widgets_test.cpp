@@ -21,6 +21,7 @@
 
 #include "stand_in_backend.h"
 #include "test_util.h"
+#include "turn_watch.h"
 #include "widgets/safe_image.h"
 #include "widgets/utils/image_utils.h"
 #include "widgets/utils/k_add_space.h"
@@ -310,7 +311,7 @@ TEST(Utils2LayoutResetTest, EmptyingTwoThousandBuiltCardsKeepsTheWindowTurning) 
     EXPECT_TRUE(testutil::waitUntil([&] { return std::none_of(old.cbegin(), old.cend(), [](const QPointer<QWidget> &w) { return bool(w); }); }, 30000));
     turn.stop();
     EXPECT_TRUE(goneAtOnce) << "the old cards are still on the page when the list is emptied";
-    EXPECT_LT(longest / 1000000, 70) << "the window's thread stood still for " << longest / 1000000 << " ms";
+    EXPECT_LT(longest / 1000000, testutil::stallBudgetMs(70)) << "the window's thread stood still for " << longest / 1000000 << " ms";
 }
 
 // Cards far down listed first (a batch built out of order, the batches above waiting): Shift+Tab
