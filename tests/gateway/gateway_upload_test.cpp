@@ -187,7 +187,7 @@ TEST_F(UploadTest, TheWindowKeepsTurningWhileAFileIsEncoded) {
         turn.start();
         EXPECT_TRUE(await(p.run(file), 60000));
         turn.stop();
-        EXPECT_LT(turn.longestCpuMs(), 100) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";
+        EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(100)) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";
     }
 }
 
@@ -261,7 +261,7 @@ TEST_F(UploadTest, TheGatewayBuildsALargeFormAsASmallOne) {
         turn.start();
         EXPECT_TRUE(send(std::move(params), QStringLiteral("saveThings")).confirmed());
         turn.stop();
-        EXPECT_LT(turn.longestCpuMs(), 100) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";
+        EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(100)) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";
         for (const char *k : {"primary_host", "fallback_host", "laravel_host"})
             Settings::setOverride(QString::fromLatin1(k), backend.origin());
         URLS::resetForTests();
