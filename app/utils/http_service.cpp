@@ -173,9 +173,9 @@ QString reportBody(const Json &params) {
     return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
 
-// Any form as the bytes of a multipart body. Posted from memory, it leaves with the request:
-// a streamed body makes Qt's network thread ask the window's thread for it, which waits behind
-// whatever that thread is doing (a page's first paint) and costs two thread wake-ups.
+// Any form as the bytes of a multipart body, posted from memory. Qt's network thread still asks
+// the window's thread for a posted body, from memory or from a device alike, so this saves only
+// the device and its reads.
 struct EncodedForm {
     QByteArray contentType;
     QByteArray body;
