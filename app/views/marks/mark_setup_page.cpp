@@ -380,8 +380,8 @@ QCoro::Task<bool> MarkSetupPage::addCustomSubject(QPointer<MarkSetupPage> page, 
     const MarksWrite o = co_await MarksController::ensure().addCustomSubject(grade, name);
     if (page)
         page->m_addKeptOffline = o.ok && o.queued;
-    if (page && !o.ok && !o.refusalShown) // the school's reason the gateway has shown already
-        TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to add subject") : o.message);
+    if (page)
+        MarksTexts::tellFailed(o, QStringLiteral("Failed to add subject"));
     if (page && o.outcomeUnknown) // it may be there: the list behind the dialog shows it
         fireAndForget(page->loadSubjects(), QStringLiteral("mark setup subjects"));
     co_return o.ok;
@@ -416,8 +416,7 @@ QCoro::Task<> MarkSetupPage::confirmDeleteCustomSubject(SubjectModal s) {
     }
     deleting.reset();
     if (!o.ok) {
-        if (!o.refusalShown) // the school's reason the gateway has shown already
-            TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to delete subject") : o.message);
+        MarksTexts::tellFailed(o, QStringLiteral("Failed to delete subject"));
         if (o.outcomeUnknown)
             co_await loadSubjects();
         co_return;
@@ -481,14 +480,8 @@ QCoro::Task<> MarkSetupPage::done() {
     const QString joined = ids.join(QLatin1Char(','));
     const SentFor sentFor = SentFor::now();
     const MarksWrite o = co_await MarksController::ensure().addSubjectToVak(classId, joined);
-    const auto tell = [&o] {
-        if (!o.ok && o.refusalShown)
-            return; // the school's reason the gateway has shown already
-        if (!o.ok)
-            TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to save the class's subjects") : o.message);
-        else if (o.queued) // the class's subjects are linked once the computer is back online
-            MarksTexts::tellSavedOffline();
-    };
+    // Kept offline, the class's subjects are linked once the computer is back online.
+    const auto tell = [&o] { MarksTexts::tellUndone(o, QStringLiteral("Failed to save the class's subjects")); };
     if (!alive) {
         // Left (Back) while the save was out, it went on: a failure or a missing reply is still said,
         // else the teacher would take the subjects as saved. Not to the next user, nor at another school.

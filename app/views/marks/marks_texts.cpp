@@ -55,7 +55,12 @@ void MarksTexts::tellSavedOffline() { TopSnackBar::success(QStringLiteral("Saved
 void MarksTexts::tellUndone(const MarksWrite &o, const QString &failed) {
     if (o.ok && o.queued)
         tellSavedOffline();
-    else if (!o.ok && !o.refusalShown)
+    else
+        tellFailed(o, failed);
+}
+
+void MarksTexts::tellFailed(const MarksWrite &o, const QString &failed) {
+    if (!o.ok && !o.refusalShown) // the school's reason the gateway has shown already
         TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? failed : o.message);
 }
 

@@ -30,6 +30,9 @@ void tellSavedOffline();
 // A write the user would otherwise take as done: kept offline is said so; not done is said with the
 // school's reason (`failed` when it gave none), unless the gateway has shown that reason already.
 void tellUndone(const MarksWrite &o, const QString &failed);
+// A write not done is said with the school's reason (`failed` when it gave none), unless the
+// gateway has shown that reason already; a done one says nothing here.
+void tellFailed(const MarksWrite &o, const QString &failed);
 // What a screen reader calls a task (criterion): its description, "Untitled task" when it has none.
 QString taskName(const QString &description);
 // A save refused because another school (or user) is selected than the page was opened for.

@@ -275,8 +275,8 @@ QCoro::Task<bool> TaskManagementPage::addTask(QPointer<TaskManagementPage> page,
         co_await MarksController::ensure().addSubjectCriterion(score, year, description, grade, subjectId, term, weighting);
     if (page)
         page->m_keptOffline = o.ok && o.queued;
-    if (page && !o.ok && !o.refusalShown) // the school's reason the gateway has shown already
-        TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to add task") : o.message);
+    if (page)
+        MarksTexts::tellFailed(o, QStringLiteral("Failed to add task"));
     if (page && o.outcomeUnknown) // it may have been done: the list behind the dialog is read again
         fireAndForget(page->loadCriteria(), QStringLiteral("tasks after no reply"));
     co_return o.ok;
@@ -306,8 +306,8 @@ QCoro::Task<bool> TaskManagementPage::updateTask(QPointer<TaskManagementPage> pa
     const MarksWrite o = co_await MarksController::ensure().updateSubjectCriterion(score, description, id, weighting);
     if (page)
         page->m_keptOffline = o.ok && o.queued;
-    if (page && !o.ok && !o.refusalShown) // the school's reason the gateway has shown already
-        TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to update task") : o.message);
+    if (page)
+        MarksTexts::tellFailed(o, QStringLiteral("Failed to update task"));
     if (page && o.outcomeUnknown) // it may have been done: the list behind the dialog is read again
         fireAndForget(page->loadCriteria(), QStringLiteral("tasks after no reply"));
     co_return o.ok;
@@ -350,8 +350,7 @@ QCoro::Task<> TaskManagementPage::confirmDeleteTask(SubjectCriterionModel task) 
         TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Task deleted"));
         co_await loadCriteria();
     } else {
-        if (!o.refusalShown) // the school's reason the gateway has shown already
-            TopSnackBar::error(QStringLiteral("Error"), o.message.isEmpty() ? QStringLiteral("Failed to delete task") : o.message);
+        MarksTexts::tellFailed(o, QStringLiteral("Failed to delete task"));
         if (o.outcomeUnknown)
             co_await loadCriteria();
     }
