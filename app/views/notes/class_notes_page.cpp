@@ -29,7 +29,6 @@
 #include "views/notes/edit_learner_notes_page.h"
 #include "views/notes/note_card_parts.h"
 #include "views/notes/note_ui.h"
-#include "widgets/kit_accessibility.h"
 #include "widgets/static/no_content_widget.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/card_list_frame.h"
@@ -302,12 +301,7 @@ QWidget *ClassNotesPage::card(const LearnerNotesModel &note) {
             col->addWidget(add);
         }
     }
-    // Every note card has these buttons (Edit Note, its attachments): each is said with its note's
-    // title, and is told from the other cards' by its note's id when the cards are built again.
-    for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
-        KitAccessibility::nameAfter(b, note.title);
-        b->setProperty(KeyboardKeeper::kKey, note.id);
-    }
+    NoteCardParts::nameButtons(w, note);
     return w;
 }
 

@@ -1,6 +1,5 @@
 #include "views/notes/learner_notes_page.h"
 
-#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
@@ -27,7 +26,6 @@
 #include "views/notes/note_card_parts.h"
 #include "views/notes/note_ui.h"
 #include "widgets/builders/app_bar_page.h"
-#include "widgets/kit_accessibility.h"
 #include "widgets/style/app_style.h"
 #include "widgets/static/no_content_widget.h"
 #include "widgets/style/material_icons.h"
@@ -247,12 +245,7 @@ QWidget *LearnerNotesPage::card(const LearnerNotesModel &note) {
     if (QWidget *media = NoteCardParts::mediaSection(note, wide ? QSize(150, 150) : QSize(120, 120)))
         col->addWidget(media);
     col->addWidget(NoteCardParts::content(note));
-    // Every note card has these buttons (Edit Note, its attachments): each is said with its note's
-    // title, and is told from the other cards' by its note's id when the cards are built again.
-    for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
-        KitAccessibility::nameAfter(b, note.title);
-        b->setProperty(KeyboardKeeper::kKey, note.id);
-    }
+    NoteCardParts::nameButtons(w, note);
     return w;
 }
 

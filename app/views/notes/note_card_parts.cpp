@@ -1,5 +1,6 @@
 #include "views/notes/note_card_parts.h"
 
+#include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QFont>
@@ -32,6 +33,7 @@
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/text/k_elided_label.h"
+#include "widgets/utils/keyboard_keeper.h"
 
 QWidget *NoteCardParts::content(const LearnerNotesModel &note) {
     auto *view = new QTextBrowser;
@@ -67,6 +69,13 @@ QWidget *NoteCardParts::content(const LearnerNotesModel &note) {
     view->document()->adjustSize();
     fit();
     return view;
+}
+
+void NoteCardParts::nameButtons(QWidget *card, const LearnerNotesModel &note) {
+    for (QAbstractButton *b : card->findChildren<QAbstractButton *>()) {
+        KitAccessibility::nameAfter(b, note.title);
+        b->setProperty(KeyboardKeeper::kKey, note.id);
+    }
 }
 
 QCoro::Task<> NoteCardParts::openFile(QString name) {

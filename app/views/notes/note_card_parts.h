@@ -27,6 +27,9 @@ QWidget *videoLinks(const QStringList &links);
 QWidget *teacherVideos(const QStringList &names);
 // The whole media section of the learner notes page: nothing when every list is empty.
 QWidget *mediaSection(const LearnerNotesModel &note, QSize tile);
+// Every button of a note's card (Edit Note, its attachments) is said with the note's title, and is
+// told from the other cards' by the note's id when the cards are built again.
+void nameButtons(QWidget *card, const LearnerNotesModel &note);
 // Opens the picture or PDF page for a file of a note.
 QCoro::Task<> openFile(QString name);
 // Plays a note's voice note; it stops when `owner` (the page or list it was started from) goes.
