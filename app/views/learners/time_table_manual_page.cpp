@@ -407,14 +407,7 @@ QCoro::Task<> TimeTableManualPage::addTimeTableEntry(int day, int period, ClassL
 // timetable with no way back.
 QCoro::Task<> TimeTableManualPage::askRemove(int day, int period) {
     QPointer<TimeTableManualPage> alive(this);
-    const auto shownEntry = [this, day, period] {
-        TimeTableModel shown;
-        for (const TimeTableModel &e : m_entries)
-            if (e.dae == day && e.periode == period && !e.isBreak())
-                shown = e;
-        return shown;
-    };
-    const TimeTableModel asked = shownEntry();
+    const TimeTableModel asked = shownEntry(day, period);
     const QString vak = asked.vakPrefix;
     QString dayText = TimeTableGrid::dayLabel(day, m_weekdayFormat, m_days);
     if (dayText.isEmpty())
@@ -428,19 +421,23 @@ QCoro::Task<> TimeTableManualPage::askRemove(int day, int period) {
         co_return;
     // The grid may have been reloaded while the dialog was open: the slot is removed only when it
     // still shows the entry the user confirmed.
-    if (!m_built || slotText(day, period).isEmpty() || !isOwn() || shownEntry().id != asked.id)
+    if (!m_built || slotText(day, period).isEmpty() || !isOwn() || shownEntry(day, period).id != asked.id)
         co_return;
     co_await removeTimeTableEntry(day, period);
 }
 
-QCoro::Task<> TimeTableManualPage::removeTimeTableEntry(int day, int period) {
-    QPointer<TimeTableManualPage> alive(this);
-    // The entry the slot shows: the last of the slot's entries (a later one is drawn over an
-    // earlier one), so the class removed is the class the teacher tapped.
-    TimeTableModel entry;
+TimeTableModel TimeTableManualPage::shownEntry(int day, int period) const {
+    TimeTableModel shown;
     for (const TimeTableModel &e : m_entries)
         if (e.dae == day && e.periode == period && !e.isBreak())
-            entry = e;
+            shown = e;
+    return shown;
+}
+
+QCoro::Task<> TimeTableManualPage::removeTimeTableEntry(int day, int period) {
+    QPointer<TimeTableManualPage> alive(this);
+    // The entry the slot shows, so the class removed is the class the teacher tapped.
+    const TimeTableModel entry = shownEntry(day, period);
     if (entry.id.isEmpty()) {
         KToasties::error(QStringLiteral("Could not find timetable entry to remove"));
         co_return;

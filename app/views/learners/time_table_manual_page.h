@@ -50,6 +50,9 @@ private:
     QCoro::Task<> addTimeTableEntry(int day, int period, ClassLokaal room);
     QCoro::Task<> askRemove(int day, int period);
     QCoro::Task<> removeTimeTableEntry(int day, int period);
+    // The entry a slot shows: the last of its entries (a later one is drawn over an earlier one);
+    // an empty one when the slot has none.
+    TimeTableModel shownEntry(int day, int period) const;
     bool isOwn() const;
     QString teacherId() const;
     QString teacherFullName() const;
