@@ -40,6 +40,16 @@ char16_t iconOf(const QString &key) {
 // A refused save or delete says the backend's reason, not the "Invalid response format" it raises.
 QString errorText(const std::exception &e) { return FeesException::shownText(e); }
 
+// A save or delete that failed, said to the user and school it was for (a refusal the gateway has
+// shown is not said again). No reply in time is no plain failure: the category may have been saved
+// or deleted. Says whether the outcome is unknown.
+bool tellWriteFailed(const std::exception &e, const SentFor &sentFor, const QString &doing, const QString &errorPrefix) {
+    const bool unknown = FeesException::outcomeUnknownOf(e);
+    if (sentFor.stillHere() && !FeesException::refusalShownOf(e))
+        FeeAdminUi::notice(unknown ? GatewayReply::stillRunningText(doing) : errorPrefix + errorText(e), true);
+    return unknown;
+}
+
 QColor colorOf(quint32 argb) { return QColor::fromRgba(argb); }
 
 // A swatch's spoken name: a colour's code says nothing to a listener.
@@ -433,24 +443,26 @@ QCoro::Task<> FeesAdminCategoriesPage::saveCategory() {
         fireAndForget(loadCategories(), QStringLiteral("Fee categories"));
         co_return;
     } catch (const std::exception &e) {
-        unknown = FeesException::outcomeUnknownOf(e);
-        // No reply in time is no plain failure: the category may exist, and saving again would add it twice.
-        if (sentFor.stillHere() && !FeesException::refusalShownOf(e))
-            FeeAdminUi::notice(unknown ? GatewayReply::stillRunningText(QStringLiteral("saving the category"))
-                                       : QStringLiteral("Error saving category: ") + fees_admin_categories_page_detail::errorText(e),
-                               true);
+        // No reply in time: the category may exist, and saving again would add it twice.
+        unknown = fees_admin_categories_page_detail::tellWriteFailed(e, sentFor, QStringLiteral("saving the category"),
+                                                                     QStringLiteral("Error saving category: "));
     }
-    if (!alive)
+    // Without a reply the list shows whether it was saved.
+    if (!alive || !writeAnswered(sentFor, unknown))
         co_return;
+    reopen(editing, sent, opened);
+}
+
+bool FeesAdminCategoriesPage::writeAnswered(const SentFor &sentFor, bool reload) {
     if (!sentFor.stillHere()) {
         foreignAnswer(false);
-        co_return;
+        return false;
     }
     m_loading = false;
     showList();
-    if (unknown) // the list shows whether it was saved
+    if (reload)
         fireAndForget(loadCategories(), QStringLiteral("Fee categories"));
-    reopen(editing, sent, opened);
+    return true;
 }
 
 void FeesAdminCategoriesPage::reopen(const std::optional<FeeCategory> &editing, const Form &sent, const Form &opened) {
@@ -485,22 +497,11 @@ QCoro::Task<> FeesAdminCategoriesPage::deleteCategory(qint64 id, qint64 structur
         reload = true;
     } catch (const std::exception &e) {
         // No reply in time: the category may be gone; the list read again shows whether it is.
-        reload = FeesException::outcomeUnknownOf(e);
-        if (sentFor.stillHere() && !FeesException::refusalShownOf(e))
-            FeeAdminUi::notice(reload ? GatewayReply::stillRunningText(QStringLiteral("deleting the category"))
-                                      : QStringLiteral("Error deleting category: ") + fees_admin_categories_page_detail::errorText(e),
-                               true);
+        reload = fees_admin_categories_page_detail::tellWriteFailed(e, sentFor, QStringLiteral("deleting the category"),
+                                                                    QStringLiteral("Error deleting category: "));
     }
-    if (!alive)
-        co_return;
-    if (!sentFor.stillHere()) {
-        foreignAnswer(false);
-        co_return;
-    }
-    m_loading = false;
-    showList();
-    if (reload)
-        fireAndForget(loadCategories(), QStringLiteral("Fee categories"));
+    if (alive)
+        writeAnswered(sentFor, reload);
 }
 
 QCoro::Task<> FeesAdminCategoriesPage::openSheet() {

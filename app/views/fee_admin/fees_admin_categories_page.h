@@ -95,6 +95,9 @@ private:
     // An answer sent for another session or school: nothing of it is listed or told here, and a
     // list of that school still shown goes (`list`: a list's answer, so the list is unread).
     void foreignAnswer(bool list);
+    // A save's or delete's answer, the page still open: one for another session or school goes as
+    // foreignAnswer says (false), else the list is shown again (and read again when `reload`).
+    bool writeAnswered(const SentFor &sentFor, bool reload);
     void showList();
     void refreshPickers();
     QWidget *buildCard(const FeeCategory &c);
