@@ -290,3 +290,27 @@ TEST_F(AttendanceTest, ALongLearnerNameKeepsThePageInTheWindow) {
     EXPECT_LE(name->mapTo(&page, QPoint(name->width(), 0)).x(), 800);
     EXPECT_EQ(testutil::cutTexts(&page).join("\n").toStdString(), "");
 }
+
+// In a wide window the records stand in a page column in the middle: across 1920 px a record's
+// status badge stood the window's width away from its date.
+TEST_F(AttendanceTest, InAWideWindowTheRecordsStandInACentredColumn) {
+    backend.reply("getLearnerRollCall", Json{{"success", true}, {"data", Json::array({rec("2024-03-02"), rec("2024-03-01", "activities", "1")})}});
+    AttendancePage page("7001", "Zoe");
+    ASSERT_TRUE(testutil::waitUntil([&page] { return page.content()->state() == AttendanceContent::State::Records; }));
+    for (const int width : {800, 1920}) {
+        page.resize(width, 1080);
+        page.show();
+        testutil::drainEvents();
+        auto *list = page.findChild<CardListView *>("attendanceRecords");
+        auto *summary = page.findChild<QWidget *>("attendanceSummary");
+        ASSERT_TRUE(list && summary);
+        for (QWidget *part : {static_cast<QWidget *>(list), summary}) {
+            const int left = part->mapTo(&page, QPoint(0, 0)).x(), right = width - left - part->width();
+            EXPECT_LE(part->width(), 1200) << width << " " << part->objectName().toStdString();
+            EXPECT_NEAR(left, right, 40) << width << " " << part->objectName().toStdString();
+        }
+        if (width == 800) {
+            EXPECT_EQ(list->width(), 800); // a small window keeps the whole width
+        }
+    }
+}

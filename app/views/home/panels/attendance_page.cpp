@@ -426,10 +426,15 @@ AttendancePage::AttendancePage(QString learnerId, QString learnerName, QWidget *
     area->setObjectName(QStringLiteral("attendanceArea"));
     area->setAttribute(Qt::WA_StyledBackground, true);
     area->setStyleSheet(QStringLiteral("#attendanceArea { background: #ECEFF1; }"));
-    auto *al = new QVBoxLayout(area);
+    // A page column in a wide window: across 1920 px a record's status stood a window's width from its date.
+    auto *al = new QHBoxLayout(area);
     al->setContentsMargins(0, 0, 0, 0);
+    al->setSpacing(0);
     m_content = new AttendanceContent(learnerId, learnerName, area);
-    al->addWidget(m_content);
+    m_content->setMaximumWidth(KitLayout::maxPageWidth);
+    al->addStretch(0);
+    al->addWidget(m_content, 1);
+    al->addStretch(0);
     l->addWidget(new PlainAppBar(title(learnerName), true, {}, this));
     l->addWidget(area, 1);
 }
