@@ -1667,6 +1667,29 @@ TEST_F(ClassroomScreensTest, MeritsPageTotalsAndBadgesRead) {
     EXPECT_EQ(testutil::faintTexts(&page).join("\n").toStdString(), "");
 }
 
+// In a wide window the merits stand in a centred page column: across 1920 px a merit's points
+// stood the window's width from its reason; a small window keeps the whole width.
+TEST_F(ClassroomScreensTest, MeritsInAWideWindowStandInACentredColumn) {
+    backend.reply("getLearnerMerits", ok(Json::array({Json{{"Punte", "2"}, {"Beskrywing", "Excellent homework"}, {"TFullName", "Ms Fourie"}}})));
+    MeritsPage page("11");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+    for (const int width : {1920, 800}) {
+        page.resize(width, 1080);
+        page.show();
+        testutil::drainEvents();
+        auto *card = page.findChild<QWidget *>("merit0");
+        auto *badge = page.findChild<QLabel *>("meritBadge");
+        ASSERT_TRUE(card && badge);
+        const int left = card->mapTo(&page, QPoint(0, 0)).x(), right = width - left - card->width();
+        EXPECT_LE(card->width(), 1200) << width;
+        EXPECT_NEAR(left, right, 40) << width;
+        EXPECT_LE(badge->mapTo(&page, QPoint(badge->width(), 0)).x(), left + card->width()) << width;
+        if (width == 800) {
+            EXPECT_GT(card->width(), 700);
+        }
+    }
+}
+
 // The merit cards are no controls: a learner's merits running past an 800x600 window are reached
 // with Tab as the list itself, whose Page Down then brings the later ones up; a list that fits is
 // no Tab stop.

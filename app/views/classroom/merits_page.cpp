@@ -18,6 +18,7 @@
 #include "views/classroom/classroom_ui.h"
 #include "widgets/settings/settings_ui.h"
 #include "widgets/static/load_failed_view.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -60,9 +61,17 @@ MeritsPage::MeritsPage(QString learnerId, QWidget *parent) : QWidget(parent), m_
     bl->addWidget(back);
     bl->addWidget(ClassroomUi::label(QStringLiteral("Merits & Demerits"), 16, Qt::white, 600), 1);
     outer->addWidget(bar);
+    // A page column in a wide window: across 1920 px a merit's points stood the window's width from its reason.
     auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("meritsBody"));
+    body->setMaximumWidth(KitLayout::maxPageWidth);
     m_body = new QVBoxLayout(body);
-    outer->addWidget(body, 1);
+    auto *column = new QHBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addStretch(0);
+    column->addWidget(body, 1);
+    column->addStretch(0);
+    outer->addLayout(column, 1);
     render();
     fireAndForget(load(), QStringLiteral("merits"));
 }
