@@ -1465,6 +1465,28 @@ TEST_F(MarksReportsPagesTest, ReportCardTextsReadAtEveryLevel) {
     }
 }
 
+// In a wide window the report stands in a centred page column: across 1920 px a subject's mark
+// stood the window's width from its name; a small window keeps the whole width.
+TEST_F(MarksReportsPagesTest, ReportCardInAWideWindowStandsInACentredColumn) {
+    backend.reply("reportCard_getMarksForLearner", testutil::readFixture("marks/reportCard_getMarksForLearner.json"));
+    auto page = std::make_unique<ReportCardPage>(1, "501");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->stateName() == "report"; }));
+    for (const int width : {1920, 800}) {
+        page->resize(width, 1080);
+        page->show();
+        testutil::drainEvents();
+        const QList<QWidget *> subjects = page->findChildren<QWidget *>("reportCardSubject");
+        ASSERT_FALSE(subjects.isEmpty());
+        QWidget *card = subjects.first();
+        const int left = card->mapTo(page.get(), QPoint(0, 0)).x(), right = width - left - card->width();
+        EXPECT_LE(card->width(), 1200) << width;
+        EXPECT_NEAR(left, right, 40) << width;
+        if (width == 800) {
+            EXPECT_GT(card->width(), 700);
+        }
+    }
+}
+
 // A second report card (another learner, opened from a page above) took the first page's
 // controller away: back on the first, its term chips and Retry did nothing.
 TEST_F(MarksReportsPagesTest, ASecondReportCardLeavesTheFirstItsOwn) {

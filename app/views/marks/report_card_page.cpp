@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -88,9 +89,18 @@ ReportCardPage::ReportCardPage(int learnerId, QString schoolId, QWidget *parent)
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // A page column in a wide window: across 1920 px a subject's mark stood the window's width
+    // from its name and its trend line. The ground beside the column is the page's own.
+    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    QPalette ground = scroll->viewport()->palette();
+    ground.setColor(QPalette::Window, QColor(0xF7, 0xF8, 0xFB));
+    ground.setColor(QPalette::Base, QColor(0xF7, 0xF8, 0xFB));
+    scroll->viewport()->setPalette(ground);
+    scroll->viewport()->setAutoFillBackground(true);
     auto *page = new QWidget();
     page->setObjectName(QStringLiteral("reportCardBody"));
     page->setStyleSheet(QStringLiteral("#reportCardBody { background: #F7F8FB; }"));
+    page->setMaximumWidth(KitLayout::maxPageWidth);
     m_body = new QVBoxLayout(page);
     m_body->setContentsMargins(16, 12, 16, 16);
     m_body->setSpacing(12);
