@@ -1202,6 +1202,37 @@ TEST_F(AssessmentsTest, ParentsPickAChildAndSeeOnlyThatChildsResults) {
     EXPECT_EQ(view->cardTexts().first(), "Spelling | English • 4B | 85%");
 }
 
+// In a wide window the child cards stand in a centred page column, as the results do: across
+// 1920 px two children's cards filled the window's left and left its right empty.
+TEST_F(AssessmentsTest, ChildCardsInAWideWindowStandInACentredColumn) {
+    controller();
+    QList<LearnersModal> kids;
+    for (const char *name : {"Zoe Steyn", "Kagiso Radebe"}) {
+        LearnersModal l;
+        l.id = QString::number(7003 + kids.size());
+        l.fullName = QString::fromLatin1(name);
+        kids << l;
+    }
+    channels->channelLearners.set(kids);
+    ParentAssessmentDashboard page;
+    for (const int width : {1920, 800}) {
+        page.resize(width, 1080);
+        page.show();
+        testutil::drainEvents();
+        const QList<QWidget *> cards = page.findChildren<QWidget *>("parentChildCard");
+        ASSERT_EQ(cards.size(), 2);
+        const int from = cards.first()->mapTo(&page, QPoint(0, 0)).x();
+        const int to = cards.last()->mapTo(&page, QPoint(cards.last()->width(), 0)).x();
+        auto *heading = page.findChild<QLabel *>("parentDashboardHeading");
+        ASSERT_TRUE(heading);
+        const int margin = (width - std::min(width, 1200)) / 2;
+        EXPECT_GE(from, margin) << width;
+        EXPECT_LE(to, width - margin) << width;
+        EXPECT_EQ(heading->mapTo(&page, QPoint(0, 0)).x(), from) << width;
+        EXPECT_LE(cards.first()->width(), 1200 / 3) << width;
+    }
+}
+
 // The child cards are built again when the width or the children change, and a card chosen makes
 // way for the results: the keyboard on a card went with it (Tab began again at the page's top). It
 // stays on the same child's new card, and goes to the results once they open.

@@ -173,8 +173,12 @@ void ParentAssessmentDashboard::renderContent() {
     auto *scroll = new QScrollArea();
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // A page column in a wide window, as the child's results have: across 1920 px two children's
+    // cards filled the left of the window and left its right empty.
+    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_content = scroll;
     auto *body = new QWidget();
+    body->setMaximumWidth(KitLayout::maxPageWidth);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
@@ -231,7 +235,7 @@ void ParentAssessmentDashboard::renderContent() {
     auto *grid = new QGridLayout(gridHost);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(12);
-    m_columns = columnsFor(width() - 32);
+    m_columns = columnsFor(std::min(width(), KitLayout::maxPageWidth) - 32);
     for (int c = 0; c < m_columns; ++c) // a row not full keeps its cards one column wide
         grid->setColumnStretch(c, 1);
     for (int i = 0; i < n; ++i) {
@@ -274,7 +278,7 @@ void ParentAssessmentDashboard::choose(int index) {
 
 void ParentAssessmentDashboard::resizeEvent(QResizeEvent *e) {
     QWidget::resizeEvent(e);
-    if (!m_results && columnsFor(width() - 32) != m_columns)
+    if (!m_results && columnsFor(std::min(width(), KitLayout::maxPageWidth) - 32) != m_columns)
         render();
 }
 
