@@ -2610,6 +2610,31 @@ TEST_F(HomePanelsScreensTest, AChildsItemPageAnsweredAfterASwitchShowsNothingOfI
     }
 }
 
+// In a wide window a learner's classes stand in a centred page column: across 1920 px a class's
+// card and its two chat buttons ran the window's width; a small window keeps the whole width.
+TEST_F(HomePanelsScreensTest, ALearnersClassesInAWideWindowStandInACentredColumn) {
+    backend.reply("getLearnerClasses", Json{{"success", true},
+                                            {"classes", Json::array({Json{{"class_id", 301}, {"class_name", "4A"}, {"teacher_id", 3002},
+                                                                          {"teacher_name", "Ms Elize Fourie"}}})}});
+    ClassesPage page(QStringLiteral("7003"));
+    ASSERT_TRUE(testutil::waitUntil([&page] { return page.findChild<QWidget *>(QStringLiteral("learnerClassCard")); }));
+    for (const int width : {1920, 800}) {
+        page.resize(width, 1080);
+        page.show();
+        testutil::drainEvents();
+        auto *card = page.findChild<QWidget *>(QStringLiteral("learnerClassCard"));
+        auto *chat = page.findChild<QWidget *>(QStringLiteral("chatWithTeacher"));
+        ASSERT_TRUE(card && chat);
+        const int left = card->mapTo(&page, QPoint(0, 0)).x(), right = width - left - card->width();
+        EXPECT_LE(card->width(), 1200) << width;
+        EXPECT_NEAR(left, right, 40) << width;
+        EXPECT_LE(chat->width(), 600) << width;
+        if (width == 800) {
+            EXPECT_GT(card->width(), 700);
+        }
+    }
+}
+
 // Retry on a learner's classes pressed from the keyboard: the button goes with the message while
 // the classes are read again, and the keyboard waits on the page's body (not nowhere, where Tab
 // began again at the window's top, the bar's Back). Failed again, the new Retry has it; read, it

@@ -55,9 +55,18 @@ ClassesPage::ClassesPage(QString learnerId, QWidget *parent) : QWidget(parent), 
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(new PlainAppBar(QStringLiteral("Classes"), true, {}, this));
+    // A page column in a wide window: across 1920 px a class's card and its chat buttons ran the
+    // window's width.
     auto *area = new QWidget(this);
+    area->setObjectName(QStringLiteral("classesBody"));
+    area->setMaximumWidth(KitLayout::maxPageWidth);
     m_body = new QVBoxLayout(area);
-    l->addWidget(area, 1);
+    auto *column = new QHBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addStretch(0);
+    column->addWidget(area, 1);
+    column->addStretch(0);
+    l->addLayout(column, 1);
     render();
     QPointer<ClassesPage> self(this);
     Clock::singleShot(0, this, [self] {
