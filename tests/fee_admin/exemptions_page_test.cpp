@@ -1101,6 +1101,34 @@ TEST_F(ExemptionsPageTest, TabsMakeTheCalculatorAndReportsAfreshEachTime) {
     EXPECT_EQ(page->meansTest()->dependents()->text(), "1");
 }
 
+// A consent's name and its date keep one line where the card has room: beside the row's stretch a
+// wrapped label took about twenty characters' width, so "School Fundraising Updates" and
+// "Consented on: 15/2/2026" broke over two lines in a window of any width.
+TEST_F(ExemptionsPageTest, ConsentNamesAndDatesKeepOneLineWhereThereIsRoom) {
+    backend.reply("fees_getDataConsentStatus",
+                  Json{{"success", true},
+                       {"data",
+                        {{"consents", Json::array({Json{{"type", "payment_reminders"}, {"name", "Payment Reminders"}, {"consent_given", true},
+                                                        {"consent_date", "2026-02-15 09:00:00"}},
+                                                   Json{{"type", "marketing"}, {"name", "School Fundraising Updates"}, {"consent_given", false}}})},
+                         {"popi_compliant", true}}}});
+    FeesPopiConsentPage page;
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+    for (const int width : {800, 1920}) {
+        page.resize(width, 1080);
+        page.show();
+        testutil::drainEvents();
+        const QStringList shortTexts{"Payment Reminders", "Consented on: 15/2/2026", "School Fundraising Updates"};
+        QStringList seen;
+        for (QLabel *l : page.findChildren<QLabel *>())
+            if (l->isVisible() && shortTexts.contains(l->text())) {
+                seen << l->text();
+                EXPECT_LT(l->height(), 2 * l->fontMetrics().lineSpacing()) << width << " " << l->text().toStdString();
+            }
+        EXPECT_EQ(seen.join(" | ").toStdString(), shortTexts.join(" | ").toStdString()) << width;
+    }
+}
+
 TEST_F(ExemptionsPageTest, ConsentSwitchSendsItsChangeAndShowsTheBackendsState) {
     auto status = [](bool given) {
         return Json{{"success", true},

@@ -7,6 +7,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/async.h"
 #include "core/toaster.h"
@@ -49,6 +50,16 @@ QWidget *rounded(QWidget *child, const QColor &colour, const char *name) {
     auto *c = new KRoundedContainer(child, o);
     c->setObjectName(QString::fromLatin1(name));
     return c;
+}
+// A short text beside a stretch (a consent's name before its badge, the consent date): a wrapped
+// label asks for about twenty characters' width there, so "School Fundraising Updates" broke over
+// two lines with the card's whole width free. It keeps one line as long as it is no wider than
+// this; a longer one still wraps in a small window.
+constexpr int kOneLineUpTo = 420;
+QLabel *oneLineWhenShort(QLabel *l) {
+    l->ensurePolished(); // the style sheet's font size
+    l->setMinimumWidth(std::min(l->fontMetrics().horizontalAdvance(l->text()) + 2, kOneLineUpTo));
+    return l;
 }
 } // namespace fees_popi_consent_page_detail
 
@@ -348,7 +359,9 @@ QWidget *FeesPopiConsentPage::buildCard(const QString &type) {
     auto *texts = new QVBoxLayout();
     auto *titleRow = new QHBoxLayout();
     const QString name = textOf(c, "name", type);
-    titleRow->addWidget(FeeAdminUi::text(name, 15, kDark, 700));
+    auto *title = oneLineWhenShort(FeeAdminUi::text(name, 15, kDark, 700));
+    title->setObjectName(QStringLiteral("consentName"));
+    titleRow->addWidget(title);
     if (required) {
         auto *badge = FeeAdminUi::chip(QStringLiteral("Required"), QColor(0xFF, 0xEB, 0xEE), QColor(0xC6, 0x28, 0x28));
         badge->setObjectName(QStringLiteral("consentRequired"));
@@ -380,7 +393,7 @@ QWidget *FeesPopiConsentPage::buildCard(const QString &type) {
         col->addWidget(line);
         auto *r = new QHBoxLayout();
         r->addWidget(MaterialIcons::label(MaterialIcons::checkCircle, 14, QColor(0x43, 0xA0, 0x47)));
-        auto *when = FeeAdminUi::text(QStringLiteral("Consented on: ") + consentDate(TypeUtil::textForm(date)), 12, kGrey);
+        auto *when = oneLineWhenShort(FeeAdminUi::text(QStringLiteral("Consented on: ") + consentDate(TypeUtil::textForm(date)), 12, kGrey));
         when->setObjectName(QStringLiteral("consentDate"));
         r->addWidget(when);
         const Json &method = TypeUtil::field(c, "consent_method");
