@@ -1129,6 +1129,32 @@ TEST_F(ExemptionsPageTest, ConsentNamesAndDatesKeepOneLineWhereThereIsRoom) {
     }
 }
 
+// In a wide window the consents stand in a centred page column: across 1920 px a consent's switch
+// stood 1,800 px from its name; a small window keeps the whole width.
+TEST_F(ExemptionsPageTest, ConsentsInAWideWindowStandInACentredColumn) {
+    backend.reply("fees_getDataConsentStatus",
+                  Json{{"success", true},
+                       {"data", {{"consents", Json::array({Json{{"type", "marketing"}, {"name", "School Fundraising Updates"}, {"consent_given", false}}})},
+                                 {"popi_compliant", true}}}});
+    FeesPopiConsentPage page;
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+    for (const int width : {1920, 800}) {
+        page.resize(width, 1080);
+        page.show();
+        testutil::drainEvents();
+        QWidget *card = page.findChild<QWidget *>("consentCard");
+        QWidget *sw = page.switchFor("marketing");
+        ASSERT_TRUE(card && sw);
+        const int left = card->mapTo(&page, QPoint(0, 0)).x(), right = width - left - card->width();
+        EXPECT_LE(card->width(), 1200) << width;
+        EXPECT_NEAR(left, right, 40) << width;
+        EXPECT_LE(sw->mapTo(&page, QPoint(sw->width(), 0)).x(), left + card->width()) << width;
+        if (width == 800) {
+            EXPECT_GT(card->width(), 700);
+        }
+    }
+}
+
 TEST_F(ExemptionsPageTest, ConsentSwitchSendsItsChangeAndShowsTheBackendsState) {
     auto status = [](bool given) {
         return Json{{"success", true},

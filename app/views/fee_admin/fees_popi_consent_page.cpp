@@ -92,7 +92,10 @@ FeesPopiConsentPage::FeesPopiConsentPage(QWidget *parent) : QWidget(parent) {
     auto *scroll = new QScrollArea();
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // A page column in a wide window: across 1920 px a consent's switch stood 1,800 px from its name.
+    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_content = new QWidget();
+    m_content->setMaximumWidth(KitLayout::maxPageWidth);
     m_contentLayout = new QVBoxLayout(m_content);
     m_contentLayout->setContentsMargins(16, 16, 16, 16);
     m_contentLayout->setSpacing(12);
